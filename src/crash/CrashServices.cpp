@@ -1,0 +1,214 @@
+#include "crash/CrashServices.h"
+
+#include <cxxabi.h>
+#include <dirent.h>
+#include <elfutils/libdwfl.h>
+#include <execinfo.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace zr {
+
+namespace {
+
+struct ThreadEntry {
+  std::string name;
+  std::string className;
+  uintptr_t creatorAddr = 0;
+  ThreadId creatorId = 0;
+};
+
+std::mutex& ListMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<ThreadId, ThreadEntry>& List() {
+  static std::map<ThreadId, ThreadEntry> l;
+  return l;
+}
+
+bool ThreadAlive(ThreadId id) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/self/task/%u", id);
+  return access(path, F_OK) == 0;
+}
+
+std::atomic<int> gReportNumber{0};
+
+std::string Demangle(const char* name) {
+  if (!name) return std::string();
+  int status = 0;
+  std::unique_ptr<char, decltype(&free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), &free);
+  return status == 0 && d ? std::string(d.get()) : std::string(name);
+}
+
+}  // namespace
+
+ThreadId CurrentThreadId() { return static_cast<ThreadId>(syscall(SYS_gettid)); }
+
+std::string ThreadIdText(ThreadId id) {
+  char buf[16];
+  snprintf(buf, sizeof buf, "$%x", id);
+  return buf;
+}
+
+void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
+                       uintptr_t creatorAddr, const std::string& className) {
+  std::lock_guard<std::mutex> g(ListMutex());
+  auto& list = List();
+  bool stays = !name.empty() || creatorAddr != 0;
+  auto it = list.find(id);
+  if (!stays) {
+    if (it != list.end()) list.erase(it);
+  } else {
+    ThreadEntry e;
+    if (it != list.end()) e = it->second;
+    if (!name.empty()) e.name = name;
+    if (!className.empty()) e.className = className;
+    if (creatorAddr) e.creatorAddr = creatorAddr;
+    if (creatorId) e.creatorId = creatorId;
+    list[id] = e;
+  }
+  // Drop at most one entry whose thread has ended, as each change of the list does.
+  for (auto i = list.begin(); i != list.end(); ++i) {
+    if (i->first != id && !ThreadAlive(i->first)) {
+      list.erase(i);
+      break;
+    }
+  }
+}
+
+void RegisterThreadName(ThreadId id, const std::string& name) {
+  if (name.empty()) {
+    UpdateThreadEntry(id, std::string(), 0, 0, std::string());
+    return;
+  }
+  UpdateThreadEntry(id, name, 0, 0, std::string());
+}
+
+std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, ThreadId* creatorId) {
+  if (creatorAddr) *creatorAddr = 0;
+  if (creatorId) *creatorId = 0;
+  ThreadEntry e;
+  {
+    std::unique_lock<std::mutex> g(ListMutex(), std::defer_lock);
+    // Readers never wait long: a busy list answers the plain text.
+    bool locked = false;
+    for (int i = 0; i < 50 && !(locked = g.try_lock()); ++i) usleep(1000);
+    if (!locked) return "thread " + ThreadIdText(id);
+    auto it = List().find(id);
+    if (it != List().end()) e = it->second;
+  }
+  if (creatorAddr) *creatorAddr = e.creatorAddr;
+  if (creatorId) *creatorId = e.creatorId;
+  if (!showAll && (e.name == "-" || e.name == "vexExcept - AntiFreezeThread" ||
+                   e.name == "vexExcept - HandleExceptionThread" ||
+                   e.name == "vexExcept - TraceProcessThread"))
+    return std::string();
+  if (!e.name.empty() && e.name != "-") return e.name + " (" + ThreadIdText(id) + ")";
+  std::string text = "thread " + ThreadIdText(id);
+  if (!e.className.empty()) text += " (" + e.className + ")";
+  return text;
+}
+
+std::string ThreadDescriptionText(ThreadId id) {
+  if (id == 0) id = CurrentThreadId();
+  return ThreadNameText(id, true);
+}
+
+std::string CurrentThreadStackText(bool, bool, bool) {
+  void* frames[64];
+  int n = backtrace(frames, 64);
+  static std::mutex dwflMutex;
+  std::lock_guard<std::mutex> g(dwflMutex);
+  static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo,
+                                           nullptr, nullptr};
+  Dwfl* dwfl = dwfl_begin(&callbacks);
+  if (dwfl) {
+    if (dwfl_linux_proc_report(dwfl, getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
+      dwfl_end(dwfl);
+      dwfl = nullptr;
+    }
+  }
+  std::string out;
+  // Frame 0 is this function itself.
+  for (int i = 1; i < n; ++i) {
+    uintptr_t addr = reinterpret_cast<uintptr_t>(frames[i]);
+    // Return addresses point after the call; look up the call itself.
+    uintptr_t pc = i > 0 ? addr - 1 : addr;
+    char buf[32];
+    snprintf(buf, sizeof buf, "%016lx", static_cast<unsigned long>(addr));
+    std::string line = buf;
+    if (dwfl) {
+      Dwfl_Module* mod = dwfl_addrmodule(dwfl, pc);
+      if (mod) {
+        const char* modName = dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr);
+        std::string m = modName ? modName : "";
+        size_t slash = m.rfind('/');
+        if (slash != std::string::npos) m = m.substr(slash + 1);
+        line += " " + m;
+        const char* sym = dwfl_module_addrname(mod, pc);
+        if (sym) line += " " + Demangle(sym);
+        Dwfl_Line* dl = dwfl_module_getsrc(mod, pc);
+        if (dl) {
+          int lineNo = 0;
+          const char* file = dwfl_lineinfo(dl, nullptr, &lineNo, nullptr, nullptr, nullptr);
+          if (file) {
+            std::string f = file;
+            size_t s2 = f.rfind('/');
+            if (s2 != std::string::npos) f = f.substr(s2 + 1);
+            line += " (" + f + ":" + std::to_string(lineNo) + ")";
+          }
+        }
+      }
+    }
+    if (!out.empty()) out += "\r\n";
+    out += line;
+  }
+  if (dwfl) dwfl_end(dwfl);
+  return out;
+}
+
+std::string BuildBugReportText() {
+  int number = ++gReportNumber;
+  std::string out;
+  time_t now = time(nullptr);
+  tm lt;
+  localtime_r(&now, &lt);
+  char date[64];
+  strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &lt);
+  out += "date/time          : " + std::string(date) + "\r\n";
+  out += "exception number   : " + std::to_string(number) + "\r\n";
+  out += "process id         : " + std::to_string(getpid()) + "\r\n";
+  out += "\r\n";
+  ThreadId me = CurrentThreadId();
+  out += "main thread / calling thread " + ThreadDescriptionText(me) + ":\r\n";
+  out += CurrentThreadStackText() + "\r\n";
+  std::vector<ThreadId> others;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d)) {
+      if (e->d_name[0] == '.') continue;
+      ThreadId id = static_cast<ThreadId>(strtoul(e->d_name, nullptr, 10));
+      if (id != me) others.push_back(id);
+    }
+    closedir(d);
+  }
+  for (ThreadId id : others) {
+    std::string text = ThreadNameText(id, false);
+    if (text.empty()) continue;
+    out += "\r\n" + text + ":\r\n";
+  }
+  return out;
+}
+
+}  // namespace zr

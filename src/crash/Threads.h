@@ -1,0 +1,58 @@
+#pragma once
+// The one way the server starts a thread. The wrapper names the thread ("ZR_" + role,
+// per-object threads add " (" + id + ")") in the process-wide name list and for the
+// kernel, removes the name at the end, and catches anything that escapes the body so a
+// failing worker is reported instead of terminating the process.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "crash/CrashServices.h"
+
+namespace zr {
+
+// Receives what escaped a thread body (thread name, message). Crash capture installs the
+// real handler; until then the text goes to standard error.
+using ThreadExceptionSink = std::function<void(const std::string& threadName, const std::string& what)>;
+void SetThreadExceptionSink(ThreadExceptionSink sink);
+void ReportThreadException(const std::string& threadName, const std::string& what);
+
+class TZRThread {
+ public:
+  using Body = std::function<void(TZRThread& self)>;
+
+  // Created suspended; Start() runs the body on a new thread.
+  TZRThread(std::string name, Body body);
+  ~TZRThread();  // asks the body to end and waits for it
+  TZRThread(const TZRThread&) = delete;
+  TZRThread& operator=(const TZRThread&) = delete;
+
+  void Start();
+  // Sets the flag the body polls; the body decides when to leave.
+  void Terminate() { terminated_.store(true); }
+  bool Terminated() const { return terminated_.load(); }
+  // Waits until the body has returned (no-op when never started or called on itself).
+  void WaitFor();
+  bool Running() const { return running_.load(); }
+  bool Started() const { return started_; }
+  const std::string& Name() const { return name_; }
+  ThreadId Id() const { return tid_.load(); }
+
+ private:
+  void Run();
+
+  std::string name_;
+  Body body_;
+  std::thread thread_;
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<ThreadId> tid_{0};
+  bool started_ = false;
+};
+
+// Names the calling thread (main thread, listener threads not started by TZRThread).
+void NameCurrentThread(const std::string& name);
+
+}  // namespace zr

@@ -1,0 +1,80 @@
+#pragma once
+// The two lock kinds the whole server uses.
+//
+// TCriticalSection: a recursive mutex (the owning thread may enter again).
+// TMREWSync: multi-reader/single-writer lock that is re-entrant in every direction the
+// server relies on: a writer may take the write side again and the read side while it
+// writes; a reader may take the read side again even while a writer waits. std::shared_mutex
+// deadlocks in those cases, hence this small lock of our own.
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace zr {
+
+class TCriticalSection {
+ public:
+  void Enter() { m_.lock(); }
+  void Leave() { m_.unlock(); }
+  bool TryEnter() { return m_.try_lock(); }
+  // BasicLockable, for std::lock_guard / std::unique_lock.
+  void lock() { m_.lock(); }
+  void unlock() { m_.unlock(); }
+  bool try_lock() { return m_.try_lock(); }
+
+ private:
+  std::recursive_mutex m_;
+};
+
+using CSGuard = std::lock_guard<TCriticalSection>;
+
+class TMREWSync {
+ public:
+  TMREWSync() = default;
+  TMREWSync(const TMREWSync&) = delete;
+  TMREWSync& operator=(const TMREWSync&) = delete;
+
+  void BeginRead();
+  void EndRead();
+  void BeginWrite();
+  void EndWrite();
+  // True when the calling thread holds the write side.
+  bool IsWriter() const;
+
+ struct Holds;  // the calling thread's holds of this lock (internal)
+
+ private:
+  Holds& MyHolds();
+  void DropHolds();
+
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  int readers_ = 0;          // read holds of threads other than the writer (counted)
+  int waitingWriters_ = 0;
+  std::thread::id writer_;   // default id: no writer
+  int writeDepth_ = 0;
+};
+
+class ReadGuard {
+ public:
+  explicit ReadGuard(TMREWSync& l) : l_(l) { l_.BeginRead(); }
+  ~ReadGuard() { l_.EndRead(); }
+  ReadGuard(const ReadGuard&) = delete;
+  ReadGuard& operator=(const ReadGuard&) = delete;
+
+ private:
+  TMREWSync& l_;
+};
+
+class WriteGuard {
+ public:
+  explicit WriteGuard(TMREWSync& l) : l_(l) { l_.BeginWrite(); }
+  ~WriteGuard() { l_.EndWrite(); }
+  WriteGuard(const WriteGuard&) = delete;
+  WriteGuard& operator=(const WriteGuard&) = delete;
+
+ private:
+  TMREWSync& l_;
+};
+
+}  // namespace zr

@@ -1,0 +1,82 @@
+#include "platform/Clock.h"
+
+#include <errno.h>
+#include <time.h>
+
+#include <chrono>
+
+namespace zr {
+
+namespace {
+SystemClock gSystemClock;
+std::atomic<IClock*> gClock{&gSystemClock};
+}  // namespace
+
+IClock& Clock() { return *gClock.load(std::memory_order_acquire); }
+
+void SetClock(IClock* clock) { gClock.store(clock ? clock : &gSystemClock, std::memory_order_release); }
+
+int64_t SystemClock::MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int64_t SystemClock::UnixMs() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void SystemClock::SleepMs(int64_t ms) {
+  if (ms <= 0) return;
+  timespec req{static_cast<time_t>(ms / 1000), static_cast<long>((ms % 1000) * 1000000)};
+  // Signals (stack sampling by crash capture) interrupt sleeps: sleep the rest.
+  while (nanosleep(&req, &req) == -1 && errno == EINTR) {
+  }
+}
+
+ScopedClock::ScopedClock(IClock& c) : prev_(&Clock()) { SetClock(&c); }
+ScopedClock::~ScopedClock() { SetClock(prev_); }
+
+void TEvent::SetEvent() {
+  {
+    std::lock_guard<std::mutex> g(m_);
+    signaled_ = true;
+  }
+  cv_.notify_all();
+}
+
+void TEvent::ResetEvent() {
+  std::lock_guard<std::mutex> g(m_);
+  signaled_ = false;
+}
+
+bool TEvent::WaitFor(int64_t ms) {
+  IClock& clock = Clock();
+  std::unique_lock<std::mutex> g(m_);
+  auto take = [&] {
+    if (!signaled_) return false;
+    if (!manual_) signaled_ = false;
+    return true;
+  };
+  if (take()) return true;
+  if (clock.IsVirtual()) {
+    if (ms < 0) {
+      cv_.wait(g, [&] { return signaled_; });
+      return take();
+    }
+    g.unlock();
+    clock.SleepMs(ms);
+    g.lock();
+    return take();
+  }
+  if (ms < 0) {
+    cv_.wait(g, [&] { return signaled_; });
+  } else {
+    cv_.wait_for(g, std::chrono::milliseconds(ms), [&] { return signaled_; });
+  }
+  return take();
+}
+
+}  // namespace zr
