@@ -1,0 +1,231 @@
+#include "foundation/DateText.h"
+
+#include <time.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Clock.h"
+
+namespace zr {
+
+namespace {
+
+constexpr int64_t kMsPerDay = 86400000;
+// Days from 1899-12-30 to 1970-01-01.
+constexpr int64_t kUnixEpochDays = 25569;
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yy + (m <= 2));
+}
+
+int DaysInMonth(int y, int m) {
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m == 2 && ((y % 4 == 0 && y % 100 != 0) || y % 400 == 0)) return 29;
+  return kDays[m - 1];
+}
+
+// Reads digits at [pos, pos+len) (0-based); missing or non-numeric gives 0.
+int FieldAt(std::string_view s, size_t pos, size_t len) {
+  if (pos + len > s.size()) return 0;
+  int v = 0;
+  for (size_t i = pos; i < pos + len; ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    v = v * 10 + (s[i] - '0');
+  }
+  return v;
+}
+
+int64_t RoundMs(TDateTime v) { return static_cast<int64_t>(std::llround(v * kMsPerDay)); }
+
+}  // namespace
+
+bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms,
+                       TDateTime& out) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+      day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59 || ms < 0 || ms > 999)
+    return false;
+  int64_t days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
+                 kUnixEpochDays;
+  int64_t msOfDay = ((hour * 60 + minute) * 60 + second) * 1000LL + ms;
+  out = static_cast<double>(days) + static_cast<double>(msOfDay) / kMsPerDay;
+  return true;
+}
+
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
+  TDateTime v = 0;
+  TryEncodeDateTime(year, month, day, hour, minute, second, ms, v);
+  return v;
+}
+
+DateTimeParts DecodeDateTime(TDateTime v) {
+  int64_t total = RoundMs(v);
+  int64_t days = total / kMsPerDay;
+  int64_t msOfDay = total % kMsPerDay;
+  if (msOfDay < 0) {
+    msOfDay += kMsPerDay;
+    --days;
+  }
+  DateTimeParts p{};
+  CivilFromDays(days - kUnixEpochDays, p.year, p.month, p.day);
+  p.ms = static_cast<int>(msOfDay % 1000);
+  int64_t secs = msOfDay / 1000;
+  p.second = static_cast<int>(secs % 60);
+  p.minute = static_cast<int>((secs / 60) % 60);
+  p.hour = static_cast<int>(secs / 3600);
+  return p;
+}
+
+TDateTime UnixMsToDateTime(int64_t unixMs) {
+  return static_cast<double>(kUnixEpochDays) + static_cast<double>(unixMs) / kMsPerDay;
+}
+
+int64_t DateTimeToUnixMs(TDateTime v) { return RoundMs(v - static_cast<double>(kUnixEpochDays)); }
+
+TDateTime UnixMsToLocal(int64_t unixMs) {
+  time_t secs = static_cast<time_t>(unixMs >= 0 ? unixMs / 1000 : (unixMs - 999) / 1000);
+  int ms = static_cast<int>(unixMs - static_cast<int64_t>(secs) * 1000);
+  tm lt{};
+  localtime_r(&secs, &lt);
+  return EncodeDateTime(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min,
+                        lt.tm_sec, ms);
+}
+
+int64_t LocalToUnixMs(TDateTime local) {
+  DateTimeParts p = DecodeDateTime(local);
+  tm t{};
+  t.tm_year = p.year - 1900;
+  t.tm_mon = p.month - 1;
+  t.tm_mday = p.day;
+  t.tm_hour = p.hour;
+  t.tm_min = p.minute;
+  t.tm_sec = p.second;
+  t.tm_isdst = -1;
+  time_t secs = mktime(&t);
+  return static_cast<int64_t>(secs) * 1000 + p.ms;
+}
+
+TDateTime Now() { return UnixMsToLocal(Clock().UnixMs()); }
+
+TDateTime Date() { return std::floor(Now()); }
+
+TDateTime UTCNow() { return UnixMsToDateTime(Clock().UnixMs()); }
+
+std::string FormatDateTimeText(int n, TDateTime value) {
+  DateTimeParts p = DecodeDateTime(value);
+  char buf[48];
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
+           p.minute, p.second, p.ms);
+  std::string s = buf;
+  if (n < 0) n = 0;
+  return s.substr(0, static_cast<size_t>(n));
+}
+
+TDateTime TextToDateTime(std::string_view text) noexcept {
+  int y = FieldAt(text, 0, 4), m = FieldAt(text, 5, 2), d = FieldAt(text, 8, 2);
+  int h = FieldAt(text, 11, 2), n = FieldAt(text, 14, 2), s = FieldAt(text, 17, 2);
+  TDateTime v = 0;
+  if (!TryEncodeDateTime(y, m, d, h, n, s, 0, v)) return 0;
+  return v;
+}
+
+std::string LocalToUTCText(std::string_view text, int n) {
+  const std::string zero = std::string("0000-00-00 00:00:00").substr(0, static_cast<size_t>(n < 0 ? 0 : n));
+  int y = FieldAt(text, 0, 4), m = FieldAt(text, 5, 2), d = FieldAt(text, 8, 2);
+  int h = FieldAt(text, 11, 2), mi = FieldAt(text, 14, 2), s = FieldAt(text, 17, 2);
+  TDateTime check;
+  if (!TryEncodeDateTime(y, m, d, h, mi, s, 0, check)) return zero;
+  // Try the local time as standard and as daylight time; keep the readings that map back
+  // to the same wall-clock time. Both fit in the repeated hour: take standard time.
+  time_t found = static_cast<time_t>(-1);
+  bool have = false;
+  for (int dst : {0, 1}) {
+    tm t{};
+    t.tm_year = y - 1900;
+    t.tm_mon = m - 1;
+    t.tm_mday = d;
+    t.tm_hour = h;
+    t.tm_min = mi;
+    t.tm_sec = s;
+    t.tm_isdst = dst;
+    time_t secs = mktime(&t);
+    if (secs == static_cast<time_t>(-1)) continue;
+    tm back{};
+    localtime_r(&secs, &back);
+    if (back.tm_year == y - 1900 && back.tm_mon == m - 1 && back.tm_mday == d && back.tm_hour == h &&
+        back.tm_min == mi && back.tm_sec == s && back.tm_isdst == dst) {
+      if (!have) {
+        found = secs;
+        have = true;
+      }
+    }
+  }
+  if (!have) return zero;  // skipped by a daylight-saving change
+  TDateTime utc = UnixMsToDateTime(static_cast<int64_t>(found) * 1000);
+  if (utc == 0) return zero;
+  return FormatDateTimeText(n, utc);
+}
+
+bool ValidDateTimeText(std::string_view t) noexcept {
+  if (t.size() != 16 || t[4] != '-' || t[7] != '-' || t[10] != ' ' || t[13] != ':') return false;
+  auto digits = [&](size_t pos, size_t len, int& v) {
+    v = 0;
+    for (size_t i = pos; i < pos + len; ++i) {
+      if (t[i] < '0' || t[i] > '9') return false;
+      v = v * 10 + (t[i] - '0');
+    }
+    return true;
+  };
+  int y, m, d, h, n;
+  if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d) || !digits(11, 2, h) ||
+      !digits(14, 2, n))
+    return false;
+  return m <= 12 && d <= 31 && h <= 23 && n <= 59;
+}
+
+std::string FormatMinSec(int64_t s) { return std::to_string(s / 60) + ":" + ZeroPad2(s % 60); }
+
+std::string FormatThousandths(int64_t n) {
+  bool neg = n < 0;
+  std::string d = std::to_string(neg ? -n : n);
+  while (d.size() < 4) d.insert(d.begin(), '0');
+  d.insert(d.end() - 3, '.');
+  return neg ? "-" + d : d;
+}
+
+std::string FormatFloatDecimals(int n, double x) {
+  if (n <= 0) return std::to_string(static_cast<int64_t>(std::nearbyint(x)));
+  double scaled = std::nearbyint(x * std::pow(10.0, n));  // to nearest, ties to even
+  std::string d = std::to_string(static_cast<int64_t>(scaled));
+  while (static_cast<int>(d.size()) < n + 1) d.insert(d.begin(), '0');
+  d.insert(d.end() - n, '.');
+  return d;
+}
+
+std::string ZeroPad2(int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string ZeroPad3(int64_t n) {
+  return (n < 10 ? "00" : n < 100 ? "0" : "") + std::to_string(n);
+}
+
+}  // namespace zr

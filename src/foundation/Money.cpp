@@ -1,0 +1,213 @@
+#include "foundation/Money.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "foundation/Text.h"
+
+namespace zr {
+
+namespace {
+
+// Cents of a non-negative count, a half cent rounded up (display rounding).
+std::string FormatNonNegative(uint64_t count) {
+  if (count % 10000 == 0) return std::to_string(count / 10000);
+  uint64_t cents = (count + 50) / 100;
+  std::string frac = std::to_string(cents % 100);
+  if (frac.size() < 2) frac.insert(frac.begin(), '0');
+  return std::to_string(cents / 100) + "." + frac;
+}
+
+uint64_t Magnitude(Currency v) {
+  return v < 0 ? static_cast<uint64_t>(-(v + 1)) + 1 : static_cast<uint64_t>(v);
+}
+
+// Half-to-even integer division of a non-negative count.
+uint64_t DivRoundEven(uint64_t v, uint64_t d) {
+  uint64_t q = v / d, r = v % d;
+  if (r * 2 > d || (r * 2 == d && (q & 1))) ++q;
+  return q;
+}
+
+}  // namespace
+
+std::string FormatAmount(Currency amount) {
+  std::string s = FormatNonNegative(Magnitude(amount));
+  if (amount < 0) return "-" + s;
+  return s;
+}
+
+std::string FormatAmountShort(Currency amount) {
+  if (amount < 0) return FormatAmount(amount);
+  uint64_t v = static_cast<uint64_t>(amount);
+  const char* suffix = "";
+  if (v >= 10000000000000ULL) {
+    v = DivRoundEven(v, 1000000000ULL);
+    suffix = "B";
+  } else if (v >= 10000000000ULL) {
+    v = DivRoundEven(v, 1000000ULL);
+    suffix = "M";
+  } else if (v >= 100000000ULL) {
+    v = DivRoundEven(v, 1000ULL);
+    suffix = "K";
+  }
+  return FormatNonNegative(v) + suffix;
+}
+
+std::string FormatAmountThousands(Currency amount) {
+  uint64_t cents = (Magnitude(amount) + 50) / 100;
+  std::string whole = std::to_string(cents / 100);
+  std::string grouped;
+  int n = 0;
+  for (size_t i = whole.size(); i > 0; --i) {
+    if (n && n % 3 == 0) grouped.insert(grouped.begin(), ',');
+    grouped.insert(grouped.begin(), whole[i - 1]);
+    ++n;
+  }
+  std::string frac = std::to_string(cents % 100);
+  if (frac.size() < 2) frac.insert(frac.begin(), '0');
+  return (amount < 0 ? "-" : "") + grouped + "." + frac;
+}
+
+std::string ApplyCurrencyMaskText(std::string_view text, std::string_view mask) {
+  size_t p = mask.find("%1%");
+  if (p == std::string_view::npos) return std::string(text);
+  std::string out(mask.substr(0, p));
+  out.append(text);
+  out.append(mask.substr(p + 3));
+  return out;
+}
+
+namespace {
+// Decimal number as sign, digits and a decimal exponent: value = digits * 10^exp.
+struct Decimal {
+  bool negative = false;
+  std::string digits;  // without leading zeros
+  int64_t exp = 0;
+};
+
+bool ReadDecimal(std::string_view s, Decimal& d) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  s = s.substr(b, e - b);
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) d.negative = s[i++] == '-';
+  bool any = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    d.digits += s[i++];
+    any = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      d.digits += s[i++];
+      --d.exp;
+      any = true;
+    }
+  }
+  if (!any) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    bool eneg = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) eneg = s[i++] == '-';
+    int64_t ev = 0;
+    bool edig = false;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      if (ev < 100000) ev = ev * 10 + (s[i] - '0');
+      ++i;
+      edig = true;
+    }
+    if (!edig) return false;
+    d.exp += eneg ? -ev : ev;
+  }
+  if (i != s.size()) return false;
+  size_t nz = d.digits.find_first_not_of('0');
+  d.digits = nz == std::string::npos ? std::string() : d.digits.substr(nz);
+  return true;
+}
+
+// Rounds the decimal to whole cents (half to even) and answers the count; false on overflow.
+bool DecimalToCount(const Decimal& d, Currency& out) {
+  if (d.digits.empty()) {
+    out = 0;
+    return true;
+  }
+  // Value in cents = digits * 10^(exp + 2).
+  int64_t shift = d.exp + 2;
+  std::string intPart, fracPart;
+  if (shift >= 0) {
+    if (static_cast<int64_t>(d.digits.size()) + shift > 19) return false;
+    intPart = d.digits + std::string(static_cast<size_t>(shift), '0');
+  } else {
+    int64_t fracLen = -shift;
+    if (fracLen >= static_cast<int64_t>(d.digits.size())) {
+      fracPart = std::string(static_cast<size_t>(fracLen - static_cast<int64_t>(d.digits.size())), '0') + d.digits;
+    } else {
+      intPart = d.digits.substr(0, d.digits.size() - static_cast<size_t>(fracLen));
+      fracPart = d.digits.substr(d.digits.size() - static_cast<size_t>(fracLen));
+    }
+  }
+  if (intPart.size() > 19) return false;
+  unsigned __int128 cents = 0;
+  for (char c : intPart) cents = cents * 10 + static_cast<unsigned>(c - '0');
+  if (!fracPart.empty()) {
+    char first = fracPart[0];
+    bool restNonZero = fracPart.find_first_not_of('0', 1) != std::string::npos;
+    bool up = first > '5' || (first == '5' && (restNonZero || (cents & 1)));
+    if (up) ++cents;
+  }
+  unsigned __int128 count = cents * 100;
+  unsigned __int128 limit = d.negative ? static_cast<unsigned __int128>(INT64_MAX) + 1
+                                       : static_cast<unsigned __int128>(INT64_MAX);
+  if (count > limit) return false;
+  if (d.negative) {
+    out = count == static_cast<unsigned __int128>(INT64_MAX) + 1 ? INT64_MIN
+                                                                 : -static_cast<Currency>(count);
+  } else {
+    out = static_cast<Currency>(count);
+  }
+  return true;
+}
+}  // namespace
+
+bool TryParseAmount(std::string_view text, Currency& out) noexcept {
+  try {
+    Decimal d;
+    if (!ReadDecimal(text, d)) return false;
+    return DecimalToCount(d, out);
+  } catch (...) {
+    return false;
+  }
+}
+
+Currency ParseAmount(std::string_view text, Currency def) noexcept {
+  Currency v;
+  if (TryParseAmount(text, v)) return v;
+  try {
+    Decimal d;
+    if (!ReadDecimal(text, d)) {
+      // Not a number: the default, rounded to whole cents like any parsed value.
+      Decimal dd;
+      dd.negative = def < 0;
+      dd.digits = std::to_string(Magnitude(def));
+      dd.exp = -4;
+      size_t nz = dd.digits.find_first_not_of('0');
+      dd.digits = nz == std::string::npos ? std::string() : dd.digits.substr(nz);
+      if (DecimalToCount(dd, v)) return v;
+    }
+  } catch (...) {
+  }
+  return def;
+}
+
+Currency RoundDownToChip(Currency amount, Currency chip) {
+  if (chip <= 0) return amount;
+  Currency r = amount % chip;
+  if (r < 0) r += chip;
+  return amount - r;
+}
+
+}  // namespace zr

@@ -1,0 +1,266 @@
+#include "foundation/ZRObject.h"
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "foundation/Text.h"
+
+namespace zr {
+
+bool ZRObject::OpenObj() {
+  CSGuard g(cs_);
+  if (kill_) return false;
+  ++accessCount_;
+  return true;
+}
+
+bool ZRObject::ReleaseAndFree() {
+  CSGuard g(cs_);
+  --accessCount_;
+  return accessCount_ <= 0 && kill_;
+}
+
+bool ZRObject::FreeNow() {
+  CSGuard g(cs_);
+  kill_ = true;
+  return accessCount_ <= 0;
+}
+
+int ZRObject::GetAccessCount() {
+  CSGuard g(cs_);
+  return accessCount_;
+}
+
+bool ZRObject::Killed() {
+  CSGuard g(cs_);
+  return kill_;
+}
+
+ZRObjectList::~ZRObjectList() { Clear(false); }
+
+size_t ZRObjectList::LowerBound(std::string_view key) const {
+  size_t lo = 0, hi = keyList_.size();
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    if (CompareText(keyList_[mid].key, key) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+int ZRObjectList::IndexOfObject(const ZRObject* obj) const {
+  for (size_t i = 0; i < keyList_.size(); ++i)
+    if (keyList_[i].obj.get() == obj) return static_cast<int>(i);
+  return -1;
+}
+
+bool ZRObjectList::IsObject(std::string_view key) noexcept {
+  try {
+    CSGuard g(cs_);
+    size_t i = LowerBound(key);
+    return i < keyList_.size() && SameText(keyList_[i].key, key);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept {
+  try {
+    if (!obj) return false;
+    CSGuard g(cs_);
+    size_t i = LowerBound(key);
+    if (i < keyList_.size() && SameText(keyList_[i].key, key)) return false;
+    keyList_.insert(keyList_.begin() + static_cast<long>(i), Entry{std::string(key), std::move(obj)});
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+ZRHold<ZRObject> ZRObjectList::GetKeyObject(std::string_view key) noexcept {
+  try {
+    CSGuard g(cs_);
+    size_t i = LowerBound(key);
+    if (i < keyList_.size() && SameText(keyList_[i].key, key)) return OpenHold(keyList_[i].obj);
+  } catch (...) {
+  }
+  return ZRHold<ZRObject>();
+}
+
+std::string ZRObjectList::GetKeyList() noexcept {
+  try {
+    CSGuard g(cs_);
+    std::string out;
+    for (const auto& e : keyList_) {
+      out += e.key;
+      out += "\r\n";
+    }
+    return out;
+  } catch (...) {
+    return std::string();
+  }
+}
+
+ZRHold<ZRObject> ZRObjectList::GetIndexObject(int index) noexcept {
+  try {
+    CSGuard g(cs_);
+    if (index < 0 || index >= static_cast<int>(keyList_.size())) return ZRHold<ZRObject>();
+    return OpenHold(keyList_[static_cast<size_t>(index)].obj);
+  } catch (...) {
+    return ZRHold<ZRObject>();
+  }
+}
+
+ZRHold<ZRObject> ZRObjectList::OpenObject(const ZRObject* obj) noexcept {
+  try {
+    if (!obj) return ZRHold<ZRObject>();
+    CSGuard g(cs_);
+    int i = IndexOfObject(obj);
+    if (i < 0) return ZRHold<ZRObject>();
+    return OpenHold(keyList_[static_cast<size_t>(i)].obj);
+  } catch (...) {
+    return ZRHold<ZRObject>();
+  }
+}
+
+bool ZRObjectList::RemoveKey(std::string_view key) noexcept {
+  ZRObjectPtr doomed;  // destroyed outside the registry lock when it is the last reference
+  try {
+    CSGuard g(cs_);
+    size_t i = LowerBound(key);
+    if (i >= keyList_.size() || !SameText(keyList_[i].key, key)) return false;
+    keyList_[i].obj->FreeNow();
+    doomed = std::move(keyList_[i].obj);
+    keyList_.erase(keyList_.begin() + static_cast<long>(i));
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool ZRObjectList::RemoveObject(const ZRObject* obj) noexcept {
+  if (!obj) return false;
+  ZRObjectPtr doomed;
+  try {
+    CSGuard g(cs_);
+    const_cast<ZRObject*>(obj)->FreeNow();
+    int i = IndexOfObject(obj);
+    if (i < 0) return false;
+    doomed = std::move(keyList_[static_cast<size_t>(i)].obj);
+    keyList_.erase(keyList_.begin() + i);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) noexcept {
+  if (!obj) return false;
+  try {
+    CSGuard g(cs_);
+    int i = IndexOfObject(obj);
+    if (i < 0) return true;
+    Entry e = std::move(keyList_[static_cast<size_t>(i)]);
+    keyList_.erase(keyList_.begin() + i);
+    e.key = std::string(newKey);
+    size_t at = LowerBound(e.key);
+    // An equal key may already be filed (callers test IsObject first): file after it.
+    while (at < keyList_.size() && SameText(keyList_[at].key, e.key)) ++at;
+    keyList_.insert(keyList_.begin() + static_cast<long>(at), std::move(e));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ZRObjectList::Clear(bool) noexcept {
+  std::vector<Entry> doomed;
+  try {
+    CSGuard g(cs_);
+    for (auto& e : keyList_) e.obj->FreeNow();
+    doomed.swap(keyList_);
+  } catch (...) {
+  }
+  // doomed releases the registry's references here, outside the lock; held records live on
+  // until their holders release them.
+}
+
+int ZRObjectList::Count() noexcept {
+  CSGuard g(cs_);
+  return static_cast<int>(keyList_.size());
+}
+
+const std::vector<ZRObjectList::Entry>& ZRObjectList::LockList() {
+  cs_.Enter();
+  return keyList_;
+}
+
+void ZRObjectList::UnlockList() { cs_.Leave(); }
+
+void TGUIUpdate::QueueAdd(std::string_view command, std::string_view key) {
+  WriteGuard g(lock_);
+  std::string line = std::string(command) + "=" + std::string(key);
+  if (command == "Ref" && queue_.IndexOf(line) >= 0) return;
+  queue_.Add(std::move(line));
+}
+
+int TGUIUpdate::QueueCount() {
+  ReadGuard g(lock_);
+  return queue_.Count();
+}
+
+bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
+  WriteGuard g(lock_);
+  if (queue_.Empty()) {
+    command.clear();
+    key.clear();
+    return false;
+  }
+  const std::string& line = queue_[0];
+  size_t eq = line.find('=');
+  command = line.substr(0, eq);
+  key = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+  queue_.Delete(0);
+  return true;
+}
+
+namespace {
+std::string Utf16ToUtf8(const std::string& data, size_t start, bool bigEndian) {
+  std::string out;
+  for (size_t i = start; i + 1 < data.size(); i += 2) {
+    unsigned char a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
+    char32_t u = bigEndian ? (a << 8 | b) : (b << 8 | a);
+    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < data.size()) {
+      unsigned char c = static_cast<unsigned char>(data[i + 2]), d = static_cast<unsigned char>(data[i + 3]);
+      char32_t lo = bigEndian ? (c << 8 | d) : (d << 8 | c);
+      if (lo >= 0xDC00 && lo <= 0xDFFF) {
+        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+        i += 2;
+      }
+    }
+    out += EncodeUtf8(u);
+  }
+  return out;
+}
+}  // namespace
+
+void TStringList2::LoadFromFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\"");
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("Cannot read file \"" + path + "\"");
+  std::string data = ss.str();
+  if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    SetText(std::string_view(data).substr(3));
+  } else if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE') {
+    SetText(Utf16ToUtf8(data, 2, false));
+  } else if (data.size() >= 2 && data[0] == '\xFE' && data[1] == '\xFF') {
+    SetText(Utf16ToUtf8(data, 2, true));
+  } else {
+    SetText(data);
+  }
+}
+
+}  // namespace zr

@@ -1,0 +1,170 @@
+#pragma once
+// Shared long-lived records (tables, tournaments, accounts, sessions, blacklist entries,
+// e-mail lists) and their keyed registries.
+//
+// Records live under shared ownership: a registry keeps one reference, every holder
+// another. Removal marks a record killed so that nobody can open it again; the record is
+// destroyed when the last reference goes, so never while a thread holds it, even after a
+// forced Clear. Callers hold records through ZRHold, which releases on every path.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/Locks.h"
+#include "foundation/StringList.h"
+
+namespace zr {
+
+class ZRObject {
+ public:
+  ZRObject() = default;
+  virtual ~ZRObject() = default;
+  ZRObject(const ZRObject&) = delete;
+  ZRObject& operator=(const ZRObject&) = delete;
+
+  // Raises the holder count unless the record was removed.
+  bool OpenObj();
+  // Lowers the count; true when it reached 0 on a removed record (the last holder).
+  bool ReleaseAndFree();
+  // Marks the record removed; true when nobody holds it.
+  bool FreeNow();
+  int GetAccessCount();
+  bool Killed();
+
+  // Guards the fields of the derived record: getters take the read side, setters the write side.
+  TMREWSync& Lock() const { return lock_; }
+
+ private:
+  TCriticalSection cs_;  // guards accessCount_ and kill_ only
+  int accessCount_ = 0;
+  bool kill_ = false;
+  mutable TMREWSync lock_;
+};
+
+using ZRObjectPtr = std::shared_ptr<ZRObject>;
+
+// An opened record. Empty when the lookup found nothing or the record was being removed.
+template <class T>
+class ZRHold {
+ public:
+  ZRHold() = default;
+  // Takes over one open count of p (p->OpenObj() answered true).
+  explicit ZRHold(std::shared_ptr<T> p) : p_(std::move(p)) {}
+  ~ZRHold() { Release(); }
+  ZRHold(ZRHold&& o) noexcept : p_(std::move(o.p_)) {}
+  ZRHold& operator=(ZRHold&& o) noexcept {
+    if (this != &o) {
+      Release();
+      p_ = std::move(o.p_);
+    }
+    return *this;
+  }
+  ZRHold(const ZRHold&) = delete;
+  ZRHold& operator=(const ZRHold&) = delete;
+
+  T* get() const { return p_.get(); }
+  T* operator->() const { return p_.get(); }
+  T& operator*() const { return *p_; }
+  explicit operator bool() const { return static_cast<bool>(p_); }
+  const std::shared_ptr<T>& ptr() const { return p_; }
+
+  // Releases early; the record is destroyed here when this was its last reference.
+  void Release() {
+    if (p_) {
+      p_->ReleaseAndFree();
+      p_.reset();
+    }
+  }
+
+  template <class U>
+  ZRHold<U> As() && {
+    auto q = std::dynamic_pointer_cast<U>(p_);
+    if (!q) return ZRHold<U>();
+    p_.reset();  // the open count moves to the new holder
+    return ZRHold<U>(std::move(q));
+  }
+
+ private:
+  std::shared_ptr<T> p_;
+};
+
+// Opens a record the caller already references (e.g. its own shared pointer).
+template <class T>
+ZRHold<T> OpenHold(const std::shared_ptr<T>& p) {
+  if (p && p->OpenObj()) return ZRHold<T>(p);
+  return ZRHold<T>();
+}
+
+class ZRObjectList {
+ public:
+  struct Entry {
+    std::string key;
+    ZRObjectPtr obj;
+  };
+
+  ZRObjectList() = default;
+  ~ZRObjectList();
+  ZRObjectList(const ZRObjectList&) = delete;
+  ZRObjectList& operator=(const ZRObjectList&) = delete;
+
+  bool IsObject(std::string_view key) noexcept;
+  // False when the key is present (ignoring letter case). Filing does not open the record.
+  bool AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept;
+  ZRHold<ZRObject> GetKeyObject(std::string_view key) noexcept;
+  template <class T>
+  ZRHold<T> GetKey(std::string_view key) noexcept {
+    return GetKeyObject(key).template As<T>();
+  }
+  // Every key in sorted order, each followed by a line break.
+  std::string GetKeyList() noexcept;
+  ZRHold<ZRObject> GetIndexObject(int index) noexcept;
+  template <class T>
+  ZRHold<T> GetIndex(int index) noexcept {
+    return GetIndexObject(index).template As<T>();
+  }
+  // Opens obj when it is filed here.
+  ZRHold<ZRObject> OpenObject(const ZRObject* obj) noexcept;
+  bool RemoveKey(std::string_view key) noexcept;
+  bool RemoveObject(const ZRObject* obj) noexcept;
+  // Re-files obj under newKey; true also when obj is not filed (nothing changes).
+  bool ResortObject(const ZRObject* obj, std::string_view newKey) noexcept;
+  // Marks every record removed and empties the list. Held records stay alive with their
+  // holders whether or not force is set.
+  void Clear(bool force) noexcept;
+  int Count() noexcept;
+
+  // Holds the registry for a consistent walk; the caller must call UnlockList.
+  const std::vector<Entry>& LockList();
+  void UnlockList();
+
+ private:
+  size_t LowerBound(std::string_view key) const;
+  int IndexOfObject(const ZRObject* obj) const;
+
+  TCriticalSection cs_;
+  std::vector<Entry> keyList_;  // sorted by key, case-insensitive
+};
+
+// First-in-first-out queue of (command, key) console update requests.
+class TGUIUpdate {
+ public:
+  // "Ref" (case-sensitive) is not queued again while a "Ref" of that key waits.
+  void QueueAdd(std::string_view command, std::string_view key);
+  int QueueCount();
+  bool QueueNext(std::string& command, std::string& key);
+
+ private:
+  TMREWSync lock_;
+  TStringList queue_;
+};
+
+// Text list whose loader reads files that other writers still hold open. Understands
+// UTF-8 and UTF-16 byte-order marks; text without one is taken as UTF-8.
+class TStringList2 : public TStringList {
+ public:
+  void LoadFromFile(const std::string& path);
+};
+
+}  // namespace zr

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "foundation/Json.h"
+
+namespace zr {
+namespace {
+
+TEST(JsonTest, StringEscapesExactlyEight) {
+  EXPECT_EQ(JSONString("a\tb/c\x01"), "\"a\\tb\\/c\x01\"");
+  EXPECT_EQ(JSONString("\b\n\f\r\"\\"), "\"\\b\\n\\f\\r\\\"\\\\\"");
+  EXPECT_EQ(JSONString("äß"), "\"äß\"");
+}
+
+TEST(JsonTest, ObjectAndArrayBuilders) {
+  TStringList l;
+  EXPECT_EQ(JSONObject(l), "{}");
+  l.Add("Command=\"PayoutImport\"");
+  l.Add("N=5");
+  EXPECT_EQ(JSONObject(l), "{\"Command\":\"PayoutImport\",\"N\":5}");
+  TStringList items;
+  EXPECT_EQ(JSONArray(items, true), "[]");
+  items.Add("a\"b");
+  items.Add("2");
+  EXPECT_EQ(JSONArray(items, true), "[\"a\\\"b\",\"2\"]");
+  EXPECT_EQ(JSONArray(items, false), "[a\"b,2]");
+}
+
+TEST(JsonTest, ParseObjectTable) {
+  struct Case {
+    const char* text;
+    bool requote;
+    const char* lines;  // Text() of the result
+  } cases[] = {
+      {R"({"a":"x\"y","b":12,"c":true})", false, "a=x\"y\r\nb=12\r\nc=true\r\n"},
+      {R"({"a":"x\"y","b":12,"c":true})", true, "a=\"x\"y\"\r\nb=12\r\nc=true\r\n"},
+      {R"({"L":[[1,2],[3]],"N":5})", false, "L=[[1,2],[3]]\r\nN=5\r\n"},
+      {R"({"O":{"i":{"j":1}},"N":5})", false, "O={\"i\":{\"j\":1}}\r\nN=5\r\n"},
+      {R"({"S":["a]b",{"x":"}"}],"N":1})", false, "S=[\"a]b\",{\"x\":\"}\"}]\r\nN=1\r\n"},
+      {R"({"n":12 ,"m":1})", false, "n=12 \r\nm=1\r\n"},
+      {R"({"a":1,"b":23)", false, "a=1\r\n"},
+      {R"(junk {"u":"\u0041\/\\"})", false, "u=u0041/\\\r\n"},
+      {R"({"a=b":1,"c":2})", false, "c=2\r\n"},
+      {"{\"a\x01\":1,\"c\":\"\"}", false, "c=\r\n"},
+      {R"({"e":"","f":" "})", false, "e=\r\nf= \r\n"},
+      {"no object", false, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseJSONObject(c.text, c.requote).Text(), c.lines) << c.text;
+  }
+}
+
+TEST(JsonTest, ParseArrayTable) {
+  struct Case {
+    const char* text;
+    const char* lines;
+  } cases[] = {
+      {"[]", ""},
+      {"[1, 2]", "1\r\n 2\r\n"},
+      {R"(["a","b\"c"])", "a\r\nb\"c\r\n"},
+      {R"([{"x":1}])", "{\"x\":1}\r\n"},
+      {"[1,2", "1\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseJSONArray(c.text).Text(), c.lines) << c.text;
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "foundation/ZRObject.h"
+
+namespace zr {
+namespace {
+
+// Counts destructions so tests can see a record destroyed exactly once.
+struct Rec : ZRObject {
+  explicit Rec(std::atomic<int>* d) : destroyed(d) {}
+  ~Rec() override { ++*destroyed; }
+  std::atomic<int>* destroyed;
+};
+
+TEST(ZRObjectTest, RegistryEdgeCases) {
+  std::atomic<int> destroyed{0};
+  ZRObjectList list;
+  auto a = std::make_shared<Rec>(&destroyed);
+  ASSERT_TRUE(list.AddKeyObject("Alice", a));
+  EXPECT_FALSE(list.AddKeyObject("ALICE", std::make_shared<Rec>(&destroyed)));
+  EXPECT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetKeyObject("alice").get(), a.get());
+  EXPECT_EQ(a->GetAccessCount(), 0) << "a temporary holder releases at once";
+
+  EXPECT_FALSE(list.GetIndexObject(-1));
+  EXPECT_FALSE(list.GetIndexObject(1));
+  EXPECT_TRUE(list.GetIndexObject(0));
+
+  Rec unfiled(&destroyed);
+  EXPECT_TRUE(list.ResortObject(&unfiled, "X"));
+  EXPECT_EQ(list.GetKeyList(), "Alice\r\n");
+  EXPECT_FALSE(list.RemoveObject(nullptr));
+  EXPECT_FALSE(list.RemoveKey("nobody"));
+
+  ASSERT_TRUE(list.AddKeyObject("bob", std::make_shared<Rec>(&destroyed)));
+  EXPECT_TRUE(list.ResortObject(a.get(), "Zed"));
+  EXPECT_EQ(list.GetKeyList(), "bob\r\nZed\r\n");
+}
+
+TEST(ZRObjectTest, RemovedWhileHeldIsDestroyedOnceByLastHolder) {
+  std::atomic<int> destroyed{0};
+  ZRObjectList list;
+  list.AddKeyObject("T1", std::make_shared<Rec>(&destroyed));
+  {
+    ZRHold<Rec> h = list.GetKey<Rec>("t1");
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->GetAccessCount(), 1);
+    EXPECT_TRUE(list.RemoveKey("T1"));
+    EXPECT_FALSE(list.GetKeyObject("T1")) << "a removed record cannot be opened";
+    EXPECT_EQ(destroyed, 0) << "never destroyed while held";
+    EXPECT_TRUE(h->Killed());
+  }
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ZRObjectTest, RemovedWhileUnheldIsDestroyedAtOnce) {
+  std::atomic<int> destroyed{0};
+  ZRObjectList list;
+  list.AddKeyObject("T1", std::make_shared<Rec>(&destroyed));
+  EXPECT_TRUE(list.RemoveKey("t1"));
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST(ZRObjectTest, ClearKeepsHeldRecordsAliveWhetherForcedOrNot) {
+  for (bool force : {false, true}) {
+    std::atomic<int> destroyed{0};
+    ZRObjectList list;
+    for (const char* k : {"a", "b", "c"}) list.AddKeyObject(k, std::make_shared<Rec>(&destroyed));
+    ZRHold<Rec> held = list.GetKey<Rec>("b");
+    list.Clear(force);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(destroyed, 2) << "force=" << force;
+    held.Release();
+    EXPECT_EQ(destroyed, 3) << "force=" << force;
+  }
+}
+
+TEST(ZRObjectTest, GUIUpdateCoalescesRef) {
+  TGUIUpdate q;
+  q.QueueAdd("Ref", "Alice");
+  q.QueueAdd("Ref", "ALICE");
+  q.QueueAdd("ref", "alice");
+  q.QueueAdd("Add", "k=v");
+  q.QueueAdd("Add", "k=v");
+  EXPECT_EQ(q.QueueCount(), 4);
+  std::string c, k;
+  std::vector<std::pair<std::string, std::string>> got;
+  while (q.QueueNext(c, k)) got.emplace_back(c, k);
+  EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{
+                     {"Ref", "Alice"}, {"ref", "alice"}, {"Add", "k=v"}, {"Add", "k=v"}}));
+  EXPECT_FALSE(q.QueueNext(c, k));
+  EXPECT_EQ(c, "");
+  EXPECT_EQ(k, "");
+}
+
+TEST(ZRObjectConcurrencyTest, OpenReleaseRemoveAddStress) {
+  std::atomic<int> created{0}, destroyed{0};
+  {
+    ZRObjectList list;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+      threads.emplace_back([&, t] {
+        std::mt19937 rng(static_cast<unsigned>(t));
+        for (int i = 0; i < 3000; ++i) {
+          std::string key = "k" + std::to_string(rng() % 16);
+          switch (rng() % 4) {
+            case 0:
+              ++created;  // a refused record is destroyed at once, so count every one made
+              list.AddKeyObject(key, std::make_shared<Rec>(&destroyed));
+              break;
+            case 1:
+              list.RemoveKey(key);
+              break;
+            default: {
+              ZRHold<Rec> h = list.GetKey<Rec>(key);
+              if (h) {
+                WriteGuard w(h->Lock());
+                ReadGuard r(h->Lock());
+              }
+              break;
+            }
+          }
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+  }
+  EXPECT_EQ(created.load(), destroyed.load());
+}
+
+TEST(LocksConcurrencyTest, WriterReentersWriteAndRead) {
+  TMREWSync l;
+  l.BeginWrite();
+  l.BeginWrite();
+  l.BeginRead();
+  EXPECT_TRUE(l.IsWriter());
+  l.EndRead();
+  l.EndWrite();
+  l.EndWrite();
+  EXPECT_FALSE(l.IsWriter());
+  // Another thread can now write.
+  std::thread([&] {
+    WriteGuard w(l);
+  }).join();
+}
+
+TEST(LocksConcurrencyTest, ReaderReentersWhileWriterWaits) {
+  TMREWSync l;
+  std::atomic<bool> writerIn{false};
+  l.BeginRead();
+  std::thread writer([&] {
+    WriteGuard w(l);
+    writerIn = true;
+  });
+  // Give the writer time to queue; a nested read must not wait behind it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  l.BeginRead();
+  EXPECT_FALSE(writerIn.load());
+  l.EndRead();
+  l.EndRead();
+  writer.join();
+  EXPECT_TRUE(writerIn.load());
+}
+
+TEST(LocksConcurrencyTest, ExclusiveWritersCountExactly) {
+  TMREWSync l;
+  int64_t counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2000; ++i) {
+        if (i % 3 == 0) {
+          ReadGuard r(l);
+          volatile int64_t seen = counter;
+          (void)seen;
+        } else {
+          WriteGuard w(l);
+          ReadGuard r(l);
+          ++counter;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  int64_t expected = 8 * (2000 - (2000 + 2) / 3);
+  EXPECT_EQ(counter, expected);
+}
+
+}  // namespace
+}  // namespace zr
