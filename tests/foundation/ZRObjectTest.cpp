@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <stdexcept>
 #include <random>
 #include <thread>
 #include <vector>
@@ -190,6 +192,37 @@ TEST(LocksConcurrencyTest, ExclusiveWritersCountExactly) {
   for (auto& th : threads) th.join();
   int64_t expected = 8 * (2000 - (2000 + 2) / 3);
   EXPECT_EQ(counter, expected);
+}
+
+}  // namespace
+}  // namespace zr
+
+namespace zr {
+namespace {
+
+TEST(StringList2Test, ReadsByteOrderMarkedFiles) {
+  std::string dir = ::testing::TempDir();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"utf8bom.txt", "\xEF\xBB\xBF" "a=\xC3\xA4\r\nb"},
+      {"utf16le.txt", std::string("\xFF\xFE" "a\0=\0\xE4\0\r\0\n\0b\0", 14)},
+      {"utf16be.txt", std::string("\xFE\xFF\0a\0=\0\xE4\0\r\0\n\0b", 14)},
+      {"plain.txt", "a=\xC3\xA4\nb\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir + "/" + c.name;
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f);
+    fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    fclose(f);
+    TStringList2 l;
+    l.LoadFromFile(path);
+    EXPECT_EQ(l.Text(), "a=\xC3\xA4\r\nb\r\n") << c.name;
+  }
+  TStringList2 missing;
+  EXPECT_THROW(missing.LoadFromFile(dir + "/does-not-exist.txt"), std::runtime_error);
 }
 
 }  // namespace
