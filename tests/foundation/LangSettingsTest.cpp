@@ -104,7 +104,9 @@ TEST(LangTableTest, DefaultsAndPlaceholders) {
     ++withPlaceholders;
     // Numbered from 1 without gaps, so FillPlaceholders' list lines up.
     EXPECT_EQ(*numbers.rbegin(), static_cast<int>(numbers.size())) << v.Key();
-    if (numbers.count(7)) EXPECT_EQ(v.Key(), "HHSummaryStats");
+    if (numbers.count(7)) {
+      EXPECT_EQ(v.Key(), "HHSummaryStats");
+    }
     EXPECT_TRUE(helpSet.count(v.Help())) << v.Key() << ": " << v.Help();
   }
   EXPECT_EQ(withPlaceholders, 200);
