@@ -8,6 +8,7 @@
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "foundation/Text.h"
+#include "platform/HttpClient.h"
 
 namespace zr {
 
@@ -369,6 +370,24 @@ void BindRandomHex(TRandomHexSource source) {
 void SetPublicIPService(std::string baseUrl) {
   std::lock_guard<std::mutex> g(gBindLock);
   gPublicIPService = std::move(baseUrl);
+}
+
+std::string LookupPublicIP() {
+  std::string base;
+  {
+    std::lock_guard<std::mutex> g(gBindLock);
+    base = gPublicIPService;
+  }
+  if (base.empty()) return "No public address service configured";
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  THttpOptions o;
+  o.userAgent = kServerUserAgent;
+  o.timeoutMs = 15000;
+  o.maxBodyBytes = 64 * 1024;
+  const THttpResult r = HttpGet(base + "/poker.php?Command=GetIP", o);
+  if (!r.ok) return r.error;
+  if (r.body.rfind("IP=", 0) == 0) return Trim(std::string_view(r.body).substr(3, 99));
+  return r.body;
 }
 
 }  // namespace zr

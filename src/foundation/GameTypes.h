@@ -158,6 +158,9 @@ void BindRandomHex(TRandomHexSource source);
 // Recomputes URLDec, URLEnc, URLSalt and URLCRC of the globals from the settings.
 void PrepareInternetURL();
 
+// The user agent of every request the server makes of other sites.
+inline constexpr const char* kServerUserAgent = "Mozilla/5.0 (compatible; ZR Server)";
+
 // The public-address service is an outside site ("/poker.php?Command=GetIP" is asked of
 // it); its base address, e.g. "https://host", is set at start-up. Unset, the look-up
 // answers an error text.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Json.h"
+#include "platform/HttpClientTestServer.h"
 
 namespace zr {
 namespace {
@@ -358,6 +359,44 @@ TEST(GameTypesTest, CountsThroughBoundRegistries) {
   EXPECT_EQ(b, 2);
   BindRingGameCounter(nullptr);
   BindTournamentCounter(nullptr);
+}
+
+TEST(GameTypesTest, LookupPublicIPAgainstLoopbackService) {
+  using test::LoopbackHttpServer;
+  SetPublicIPService("");
+  EXPECT_EQ(LookupPublicIP(), "No public address service configured");
+
+  LoopbackHttpServer server;
+  SetPublicIPService(server.Url("/"));
+  struct Case {
+    LoopbackHttpServer::Reply reply;
+    std::string answer;
+  } cases[] = {
+      {LoopbackHttpServer::Text(200, "OK", "IP=203.0.113.9"), "203.0.113.9"},
+      {LoopbackHttpServer::Text(200, "OK", "IP=203.0.113.9\r\n"), "203.0.113.9"},
+      {LoopbackHttpServer::Text(200, "OK", "IP=" + std::string(150, '1')), std::string(99, '1')},
+      {LoopbackHttpServer::Text(200, "OK", "Unknown command"), "Unknown command"},
+      {LoopbackHttpServer::Text(503, "Service Unavailable", "busy"),
+       "HTTP/1.1 503 Service Unavailable"},
+  };
+  for (const Case& c : cases) {
+    server.SetReply(c.reply);
+    EXPECT_EQ(LookupPublicIP(), c.answer);
+  }
+  auto reqs = server.Requests();
+  ASSERT_FALSE(reqs.empty());
+  EXPECT_EQ(reqs[0].method, "GET");
+  EXPECT_EQ(reqs[0].target, "/poker.php?Command=GetIP");
+  EXPECT_EQ(reqs[0].Header("User-Agent"), "Mozilla/5.0 (compatible; ZR Server)");
+
+  // A failed request answers the failure's text, never an address.
+  LoopbackHttpServer::Reply dropped;
+  dropped.closeWithoutReply = true;
+  server.SetReply(dropped);
+  const std::string failure = LookupPublicIP();
+  EXPECT_FALSE(failure.empty());
+  EXPECT_EQ(failure.find("IP="), std::string::npos);
+  SetPublicIPService("");
 }
 
 }  // namespace
