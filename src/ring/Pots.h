@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "foundation/GameTypes.h"
 #include "foundation/Types.h"
 
 namespace zr {
@@ -15,8 +16,6 @@ inline constexpr int kMaxSeats = 10;
 
 using TPotAmounts = std::array<Currency, kMaxPots + 1>;    // [1..9]
 using TSeatAmounts = std::array<Currency, kMaxSeats + 1>;  // [1..10]
-// One amount per number of players dealt in, 2 to 10 (the layout of TRakeArray).
-using TRakeAmounts = std::array<Currency, 9>;
 
 // A seat's money in one hand.
 struct TPotSeat {
@@ -59,8 +58,8 @@ struct TGatherResult {
 
 // Rake settings of a ring table for one hand.
 struct TRakeRule {
-  TRakeAmounts Percent{};  // 5 % is the amount 5 (50000 units)
-  TRakeAmounts Cap{};      // most rake per hand; 0 = no cap
+  TRakeArray Percent{};  // per players dealt 2..10; 5 % is the amount 5 (50000 units)
+  TRakeArray Cap{};      // most rake per hand; 0 = no cap
   int Dealt = 0;           // players dealt into the hand
   Currency MinChip = kCurrencyUnit;
 };

@@ -90,8 +90,8 @@ std::vector<TPotAward> SettleBoard(const TPotTable& board, const TSeatHands& han
       a.Share[a.Winner] = a.Amount;
     } else {
       a.Kind = akShowdown;
-      int32_t bestHigh = 0;
-      int32_t bestLow = kNoLow;
+      HandValue bestHigh = 0;
+      LowValue bestLow = NoLow;
       bool first = true;
       for (int s : a.Contenders) {
         if (!announced[s]) {
@@ -105,8 +105,8 @@ std::vector<TPotAward> SettleBoard(const TPotTable& board, const TSeatHands& han
       Currency low = 0;
       if (rules.Split == psLow) {
         low = a.Amount;
-        a.HasLow = bestLow != kNoLow;
-      } else if (rules.Split == psHiLo && bestLow != kNoLow) {
+        a.HasLow = bestLow != NoLow;
+      } else if (rules.Split == psHiLo && bestLow != NoLow) {
         low = HalfInChips(a.Amount, rules.MinChip);
         a.HasLow = true;
       }

@@ -5,17 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "cards/HandEval.h"
 #include "ring/Pots.h"
 
 namespace zr {
 
-// A low value that does not qualify (and the low of a game without one).
-inline constexpr int32_t kNoLow = 0xFFFFFF;
-
-// A seat's hand on one board: high value (higher wins, 0 = none), low value (lower wins).
+// A seat's hand on one board: high value (higher wins, 0 = none), low value (lower wins,
+// NoLow when none qualifies).
 struct TSeatHand {
-  int32_t High = 0;
-  int32_t Low = kNoLow;
+  HandValue High = 0;
+  LowValue Low = NoLow;
 };
 using TSeatHands = std::array<TSeatHand, kMaxSeats + 1>;  // [1..10]
 

@@ -72,45 +72,45 @@ TEST(ShowdownTest, AwardTable) {
   halfChip.MinChip = U / 2;
   const std::vector<Case> cases = {
       {"two-way split: the odd chip to the first winner after the button", high,
-       {5 * U, {{2, 100, kNoLow}, {5, 100, kNoLow}, {1, 50, kNoLow}}},
+       {5 * U, {{2, 100, NoLow}, {5, 100, NoLow}, {1, 50, NoLow}}},
        "showdown hi 2:2 5:3 nolow"},
       {"odd chip round the table past the last seat", button5,
-       {5 * U, {{2, 100, kNoLow}, {4, 100, kNoLow}}},
+       {5 * U, {{2, 100, NoLow}, {4, 100, NoLow}}},
        "showdown hi 2:3 4:2 nolow"},
       {"button on the last seat: seat 1 is next", button10,
-       {5 * U, {{1, 100, kNoLow}, {9, 100, kNoLow}}},
+       {5 * U, {{1, 100, NoLow}, {9, 100, NoLow}}},
        "showdown hi 1:3 9:2 nolow"},
       {"stud: the bring-in seat itself gets the odd chip", stud4,
-       {5 * U, {{2, 100, kNoLow}, {4, 100, kNoLow}}},
+       {5 * U, {{2, 100, NoLow}, {4, 100, NoLow}}},
        "showdown hi 2:2 4:3 nolow"},
       {"stud: else the first winner after the bring-in seat", stud3,
-       {5 * U, {{2, 100, kNoLow}, {5, 100, kNoLow}}},
+       {5 * U, {{2, 100, NoLow}, {5, 100, NoLow}}},
        "showdown hi 2:2 5:3 nolow"},
       {"three-way split of 10", high,
-       {10 * U, {{1, 7, kNoLow}, {4, 7, kNoLow}, {8, 7, kNoLow}}},
+       {10 * U, {{1, 7, NoLow}, {4, 7, NoLow}, {8, 7, NoLow}}},
        "showdown hi 1:3 4:4 8:3 nolow"},
       {"hi-lo with a low: 11 gives 6 high and 5 low", hiLo,
-       {11 * U, {{1, 900, kNoLow}, {2, 500, 0x54321}, {3, 400, 0x86421}}},
+       {11 * U, {{1, 900, NoLow}, {2, 500, 0x54321}, {3, 400, 0x86421}}},
        "showdown hi 1:6 lo 2:5"},
       {"hi-lo without a low: the whole pot goes high", hiLo,
-       {11 * U, {{1, 900, kNoLow}, {2, 500, kNoLow}}},
+       {11 * U, {{1, 900, NoLow}, {2, 500, NoLow}}},
        "showdown hi 1:11 nolow"},
       {"scoop", hiLo,
        {11 * U, {{1, 900, 0x54321}, {2, 500, 0x86421}}},
        "showdown hi 1:6 lo 1:5"},
       {"quarters: best high alone, the low shared", hiLo,
-       {12 * U, {{1, 900, 0x76321}, {2, 500, 0x76321}, {4, 300, kNoLow}}},
+       {12 * U, {{1, 900, 0x76321}, {2, 500, 0x76321}, {4, 300, NoLow}}},
        "showdown hi 1:6 lo 1:3 2:3"},
       {"razz: the lowest hand takes it all", razz,
        {9 * U, {{1, 0, 0x154321}, {2, 0, 0x186532}}},
        "showdown hi lo 1:9"},
       {"a pot that is not whole chips is still paid in full", high,
-       {55000, {{2, 100, kNoLow}, {5, 100, kNoLow}}},
+       {55000, {{2, 100, NoLow}, {5, 100, NoLow}}},
        "showdown hi 2:2 5:3.5 nolow"},
       {"half chips split exactly", halfChip,
-       {5 * U, {{2, 100, kNoLow}, {5, 100, kNoLow}}},
+       {5 * U, {{2, 100, NoLow}, {5, 100, NoLow}}},
        "showdown hi 2:2.5 5:2.5 nolow"},
-      {"one contender", high, {8 * U, {{6, 0, kNoLow}}}, "uncontested hi 6:8 nolow"},
+      {"one contender", high, {8 * U, {{6, 0, NoLow}}}, "uncontested hi 6:8 nolow"},
   };
   for (const Case& c : cases) {
     TSeatHands hands{};
@@ -144,9 +144,9 @@ TPotTable MainAndSidePot() {
 TEST(ShowdownTest, SidePotsFirstEachHandAnnouncedOnce) {
   TPotTable t = MainAndSidePot();
   TSeatHands hands{};
-  hands[1] = {900, kNoLow};
-  hands[2] = {300, kNoLow};
-  hands[3] = {500, kNoLow};
+  hands[1] = {900, NoLow};
+  hands[2] = {300, NoLow};
+  hands[3] = {500, NoLow};
   std::vector<TPotAward> awards = SettleBoard(t, hands, {psHigh, false, 4, 0, U});
   ASSERT_EQ(awards.size(), 2u);
   EXPECT_EQ(awards[0].Pot, 2);
@@ -170,8 +170,8 @@ TEST(ShowdownTest, SidePotWithOneContenderIsUncontested) {
   t.Seat[3].Live = false;  // folded after paying into both pots
   t.Seat[3].Pots = 0;
   TSeatHands hands{};
-  hands[1] = {300, kNoLow};
-  hands[2] = {900, kNoLow};
+  hands[1] = {300, NoLow};
+  hands[2] = {900, NoLow};
   std::vector<TPotAward> awards = SettleBoard(t, hands, {psHigh, false, 4, 0, U});
   ASSERT_EQ(awards.size(), 2u);
   EXPECT_EQ(awards[0].Kind, akUncontested);
@@ -232,10 +232,10 @@ TEST(ShowdownTest, RunTwiceWithHiLo) {
   const TAwardRules rules{psHiLo, false, 3, 0, U};
 
   TSeatHands board1{};
-  board1[1] = {900, kNoLow};
+  board1[1] = {900, NoLow};
   board1[2] = {500, 0x87654};
   TSeatHands board2{};
-  board2[1] = {400, kNoLow};
+  board2[1] = {400, NoLow};
   board2[2] = {800, 0x65432};
 
   std::vector<TPotAward> a1 = SettleBoard(one, board1, rules);
