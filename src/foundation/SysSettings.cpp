@@ -42,7 +42,8 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
 
 bool TSysVar::bValue() const {
   ReadGuard g(lock_);
-  return AsciiLower(value_) == "yes";
+  // Letters A to Z fold; nothing else does.
+  return value_.size() == 3 && (value_[0] | 0x20) == 'y' && (value_[1] | 0x20) == 'e' && (value_[2] | 0x20) == 's';
 }
 
 Currency TSysVar::cValue() const {
@@ -152,10 +153,8 @@ const std::vector<TSysVar*>& SysVarList() { return Registry().list; }
 
 const std::vector<TSysVar*>& AllSysVars() { return Registry().all; }
 
-#ifdef ZR_TEST_HOOKS
 void RestoreSysVarDefaults() {
   for (TSysVar* v : Registry().all) v->BindValue(v->Default());
 }
-#endif
 
 }  // namespace zr

@@ -103,9 +103,7 @@ const std::vector<TSysVar*>& SysVarList();
 // Every setting in catalogue order: the 261 listed ones, then SiteNewsDate.
 const std::vector<TSysVar*>& AllSysVars();
 
-#ifdef ZR_TEST_HOOKS
-// Puts every setting back to its catalogue default without saving anything.
+// Tests: puts every setting back to its catalogue default without saving anything.
 void RestoreSysVarDefaults();
-#endif
 
 }  // namespace zr
