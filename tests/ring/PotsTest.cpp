@@ -13,22 +13,22 @@ constexpr Currency U = kCurrencyUnit;
 
 // A seat at the end of a betting round: its bet, what it has behind, whether it is still
 // in the hand, and the pot it already plays for.
-struct SeatSpec {
+struct SeatEnd {
   Currency Bet = 0;
   Currency Chips = 0;
   bool Live = true;
   int Pots = 0;
 };
 
-TPotTable Table(std::initializer_list<SeatSpec> seats) {
+TPotTable Table(std::initializer_list<SeatEnd> seats) {
   TPotTable t;
   t.Seats = static_cast<int>(seats.size());
   int s = 1;
-  for (const SeatSpec& spec : seats) {
-    t.Seat[s].Bet = spec.Bet * U;
-    t.Seat[s].Chips = spec.Chips * U;
-    t.Seat[s].Live = spec.Live;
-    t.Seat[s].Pots = spec.Pots;
+  for (const SeatEnd& e : seats) {
+    t.Seat[s].Bet = e.Bet * U;
+    t.Seat[s].Chips = e.Chips * U;
+    t.Seat[s].Live = e.Live;
+    t.Seat[s].Pots = e.Pots;
     ++s;
   }
   return t;
