@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <set>
 
 #include "foundation/LangSettings.h"
@@ -235,6 +237,28 @@ TEST_F(LanguageSlotTest, SessionSlot) {
     SetLanguages(c.on);
     EXPECT_EQ(SessionLanguage(c.requested), c.slot) << c.on << " asks " << c.requested;
   }
+}
+
+// Session threads read a text while a console thread changes its slots.
+TEST(LangVarConcurrencyTest, ReadersSeeWholeValues) {
+  TLangVar var{"TestText", "Default", "label", "", true};
+  const std::string a(200, 'a'), b(300, 'b');
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!stop) {
+        std::string v = var.Value(2, false);
+        if (v != a && v != b && v != "Default") ++torn;
+        LanguageTexts texts;
+        FillLanguageSlotsFromVar(texts, var);
+      }
+    });
+  for (int i = 0; i < 2000; ++i) var.SetValue(2, i % 2 ? a : b);
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(LangPlaceholderTest, FillsFirstOccurrenceOnly) {
