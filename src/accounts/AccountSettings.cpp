@@ -435,14 +435,6 @@ bool TAcctSettings::HashOK() {
 
 // ---- password hashes ----
 
-bool SplitSaltHash(std::string_view stored, std::string& salt, std::string& hash) {
-  const size_t dash = stored.find('-');
-  if (dash == std::string_view::npos) return false;
-  salt = stored.substr(0, dash);
-  hash = stored.substr(dash + 1);
-  return true;
-}
-
 std::string MakePasswordHash(std::string_view password, std::string_view salt) {
   std::string inner = SHA256Hex(std::string(password) + std::string(salt));
   return std::string(salt) + "-" + SHA256Hex(inner);

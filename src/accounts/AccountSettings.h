@@ -148,8 +148,6 @@ class TAcctSettings {
 
 // ---- password hashes ----
 
-// The stored form's two parts (split at the first "-"); false when there is no "-".
-bool SplitSaltHash(std::string_view stored, std::string& salt, std::string& hash);
 // The stored form for a password and salt: salt + "-" + SHA256Hex(SHA256Hex(password + salt)).
 std::string MakePasswordHash(std::string_view password, std::string_view salt);
 // True when the stored hash matches the plain password.

@@ -5,6 +5,7 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
+#include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -486,19 +487,17 @@ ZRHold<TAccountData> GetAccount(std::string_view player) {
   return AccountList().GetKey<TAccountData>(player);
 }
 
-bool EmailInUse(std::string_view email, std::string_view player) {
-  if (email.empty()) return false;
-  ZRObjectList& list = AccountList();
-  for (int i = 0;; ++i) {
-    ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
-    if (!acct) {
-      if (i >= list.Count()) return false;
-      continue;  // being removed
+void BindAccountServices() {
+  SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
+    ZRObjectList& list = AccountList();
+    const int n = list.Count();
+    for (int i = 0; i < n; ++i) {
+      ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
+      if (acct && !visit(acct->Player(), acct->Email())) return;
     }
-    if (SameText(acct->Player(), player)) continue;
-    std::string e = acct->Email();
-    if (!e.empty() && SameText(e, email)) return true;
-  }
+  });
+  // Called under the dealing stream's lock, which comes before the house lock.
+  SetHandNumberSource([] { return static_cast<int>(HouseAccounts().NextHandNumber()); });
 }
 
 void SumAccountBalances(Currency& bal, Currency& bal2) {

@@ -253,9 +253,9 @@ THouseAccounts& HouseAccounts();
 
 // Opens an account by name; empty when there is none.
 ZRHold<TAccountData> GetAccount(std::string_view player);
-// True when some account other than player has a non-empty e-mail equal to email (both
-// compared ignoring case).
-bool EmailInUse(std::string_view email, std::string_view player);
+// Binds what lower layers reach of the accounts: the e-mail walk behind EmailInUse and the
+// house hand numbers behind the shuffles. Called once at service start-up.
+void BindAccountServices();
 // Sums every account's balances (compare with the house Player balances when quiet).
 void SumAccountBalances(Currency& bal, Currency& bal2);
 

@@ -1,12 +1,5 @@
 #include "accounts/AccountsStore.h"
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <map>
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
@@ -16,6 +9,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
+#include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/Text.h"
 
@@ -24,8 +18,6 @@ namespace zr {
 namespace {
 
 constexpr const char* kFile = "Accounts.db";
-constexpr const char* kVersion = "7.00";
-constexpr int kSqliteDone = 101;
 constexpr int kCycleMs = 100;
 
 struct KindInfo {
@@ -50,30 +42,6 @@ std::string PlayerUpdateSQL() {
   std::string s = "REPLACE INTO Players (" + JoinStrings(cols, ", ") + ") VALUES(?";
   for (size_t i = 1; i < cols.size(); ++i) s += ", ?";
   return s + ")";
-}
-
-std::string LastErrorText(TSQLite3Database& db) {
-  sqlite3* h = db.Handle();
-  return h ? sqlite3_errmsg(h) : "";
-}
-
-int LastErrorCode(TSQLite3Database& db) {
-  sqlite3* h = db.Handle();
-  return h ? sqlite3_errcode(h) : 0;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-// The new file is readable by the service only: it holds password hashes and balances.
-void CreatePrivateFile(const std::string& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace
@@ -117,60 +85,28 @@ TAccountsManager::~TAccountsManager() { Stop(); }
 bool TAccountsManager::DBReady() const { return dbReady_.load(); }
 bool TAccountsManager::WriterAlive() const { return dbReady_.load() && !writerFailed_.load(); }
 
-bool TAccountsManager::LoadAccounts() { return LoadAccountsFrom(Globals().DataFolder() + kFile); }
-
-bool TAccountsManager::LoadAccountsFrom(const std::string& fileName) {
+bool TAccountsManager::LoadAccounts() {
   if (dbReady_.load() || stopped_.load()) return dbReady_.load();
-  if (!Load(fileName)) return false;
+  if (!Load(Globals().DataFolder())) return false;
   dbReady_.store(true);
   thread_->Start();
   return true;
 }
 
-bool TAccountsManager::Load(const std::string& fileName) {
+bool TAccountsManager::Load(const std::string& folder) {
   TSQLite3Database& db = *db_;
-  if (FileExists(fileName)) {
-    db.Open(fileName);
-    TStringList meta;
-    {
-      auto st = db.Prepare("SELECT Name, Value FROM Meta");
-      while (st->Step() == 100) meta.AddPair(st->ColumnText(0), st->ColumnText(1));
-    }
-    const std::string version = meta.Values("Version");
-    if (version != kVersion) {
-      LogData().AddError(version.empty() ? std::string("Unknown ") + kFile + " format found"
-                                         : std::string("Unexpected ") + kFile + " version found: " + version);
-      // Never written in this run: the file may belong to another version of the program.
-      db.Close();
-      return false;
-    }
-  } else {
-    CreatePrivateFile(fileName);
-    db.Open(fileName);
-    // One transaction: a file is either complete or holds no Meta version at all.
-    db.BeginTransaction();
-    try {
-      db.ExecSQL("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
-      db.ExecSQL(std::string("INSERT INTO Meta (Name, Value) VALUES('Version', '") + kVersion + "')");
-      db.ExecSQL("CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)");
-      std::string players = "CREATE TABLE Players (";
-      const auto& cols = PlayersColumns();
-      for (size_t i = 0; i < cols.size(); ++i)
-        players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
-      db.ExecSQL(players + ")");
-      db.ExecSQL("CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)");
-      auto ins = db.Prepare("INSERT INTO House (Name, Value) VALUES(?, '0')");
-      for (const std::string& row : HouseRowNames()) {
-        ins->BindText(1, row);
-        if (int rc = ins->StepAndReset(); rc != kSqliteDone)
-          throw ESQLite3Error("SQLite3 error: " + LastErrorText(db));
-      }
-      ins.reset();
-      db.Commit();
-    } catch (...) {
-      if (db.TransactionOpen()) db.Rollback();
-      throw;
-    }
+  std::string players = "CREATE TABLE Players (";
+  const auto& cols = PlayersColumns();
+  for (size_t i = 0; i < cols.size(); ++i) players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
+  std::vector<std::string> create = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)", players + ")",
+                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)"};
+  for (const std::string& row : HouseRowNames())
+    create.push_back("INSERT INTO House (Name, Value) VALUES('" + row + "', '0')");
+  // A refused file (unknown format, other version) is closed without a single write.
+  const TStoreOpenResult opened = OpenStoreDatabase(db, folder, kFile, create);
+  if (!opened.ready) {
+    LogData().AddError(opened.error);
+    return false;
   }
 
   if (AccountHooks().LoadAdminProfiles) AccountHooks().LoadAdminProfiles(db);
@@ -272,14 +208,7 @@ void TAccountsManager::SaveAccounts(bool saveAll) {
 std::string TAccountsManager::Vacuum() {
   if (!dbReady_.load()) return std::string(kFile) + " not open";
   CSGuard g(lock_);
-  try {
-    db_->ExecSQL("VACUUM");
-  } catch (const std::exception& e) {
-    return std::string(kFile) + " vacuum error: " + e.what();
-  }
-  if (int code = LastErrorCode(*db_); code != 0)
-    return std::string(kFile) + " vacuum error, SQLite code " + IntToStr(code) + " (" + LastErrorText(*db_) + ")";
-  return {};
+  return VacuumStore(*db_, kFile);
 }
 
 void TAccountsManager::LockDatabase(bool dbLock) {
@@ -305,16 +234,15 @@ std::string TAccountsManager::WriteQueued(Statements& st) {
       for (size_t i = 0; i < rec.Values.size(); ++i) s.BindText(static_cast<int>(i + 1), rec.Values[i]);
       const int rc = s.Step();
       s.Reset();
-      if (rc != 0 && rc != kSqliteDone) {
+      if (!WriteStepOK(rc)) {
         error = std::string(kFile) + " write error, code " + IntToStr(rc);
         break;
       }
     }
-    db.Commit();
+    const std::string commitError = CommitStoreTransaction(db, kFile);
+    if (!commitError.empty()) return commitError;  // nothing written: every record stays queued
     // The stepped records are written; the failed one and those after it stay queued.
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
-    if (int code = LastErrorCode(db); code != 0 && error.empty())
-      error = std::string(kFile) + " commit error, SQLite code " + IntToStr(code) + " (" + LastErrorText(db) + ")";
   } catch (const std::exception& e) {
     LogData().AddError(std::string(kFile) + " write stack trace 7.29: " +
                        StringReplace(CurrentThreadStackText(), "\r\n", " - "));

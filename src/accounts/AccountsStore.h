@@ -43,9 +43,8 @@ class TAccountsManager {
   // Opens or creates DataFolder + "Accounts.db" and loads accounts, rights profiles and the
   // house books; true when the store is ready and its writer runs. A refused file (unknown
   // format, other version) answers false and is never written in this run. Open and read
-  // failures raise.
+  // failures raise ESQLite3Error.
   bool LoadAccounts();
-  bool LoadAccountsFrom(const std::string& fileName);
 
   // Appends one record (known kinds must carry their statement's number of values). Dropped
   // while the store is not loaded, since it could never be written.
@@ -73,7 +72,7 @@ class TAccountsManager {
   void ThreadBody(TZRThread& self);
   // One write cycle under Lock; answers the error text (empty when all went well).
   std::string WriteQueued(Statements& st);
-  bool Load(const std::string& fileName);
+  bool Load(const std::string& folder);
 
   TCriticalSection lock_;  // guards queue_ and every use of db_ once loaded
   std::deque<AccountWriteRecord> queue_;

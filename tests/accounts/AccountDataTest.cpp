@@ -2,6 +2,8 @@
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "cards/PRNG.h"
+#include "foundation/TextUtils.h"
 #include "accounts/AccountTestSupport.h"
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
@@ -323,7 +325,12 @@ TEST_F(AccountDataTest, SaveAccountNeedsLoadedStore) {
   AccountsManager().LockDatabase(false);
 }
 
-TEST_F(AccountDataTest, EmailInUseSkipsTheAccountItself) {
+TEST_F(AccountDataTest, BoundServicesReachTheRegistryAndTheHouse) {
+  TCardDeck deck;
+  EXPECT_EQ(ShuffleDeck(deck), 1);
+  EXPECT_EQ(ShuffleDeck(deck), 2);
+  EXPECT_EQ(HouseAccounts().HandNumber(), 2) << "shuffles take the house hand numbers";
+
   AddAccount("Kim")->SetEmail("Kim@Example.com");
   AddAccount("Lee");
   EXPECT_TRUE(EmailInUse("kim@example.COM", "Lee"));

@@ -12,9 +12,11 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
+#include "cards/PRNG.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
+#include "foundation/TextUtils.h"
 
 namespace zr::test {
 
@@ -51,6 +53,7 @@ class AccountsTest : public ::testing::Test {
     oldFolder_ = Globals().DataFolder();
     Globals().SetDataFolder(dir_);
     module_ = std::make_unique<ScopedAccountsModule>();
+    BindAccountServices();
     oldHooks_ = AccountHooks();
     TAccountHooks& h = AccountHooks();
     h.AddTransaction = [this](const std::string& p, const std::string& c, const std::string& ch,
@@ -76,6 +79,8 @@ class AccountsTest : public ::testing::Test {
 
   void TearDown() override {
     module_.reset();
+    SetAccountEmailWalk(nullptr);
+    SetHandNumberSource(nullptr);
     AccountHooks() = oldHooks_;
     Globals().SetDataFolder(oldFolder_);
     std::error_code ec;
