@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -359,6 +361,45 @@ TEST_F(AccountsStoreTest, DeletedAccountLeavesTheTable) {
   Drain();
   EXPECT_TRUE(Query("SELECT Player FROM Players").empty());
   EXPECT_EQ(HouseAccounts().BooksTotal(true), total) << "the balance went to the Master account";
+}
+
+// Producers, the console's vacuum and file lock, and the stop-time save all meet the writer.
+using AccountsStoreConcurrencyTest = AccountsStoreTest;
+
+TEST_F(AccountsStoreConcurrencyTest, WriterKeepsUpWithProducersVacuumAndLocks) {
+  LoadStore();
+  std::vector<std::shared_ptr<TAccountData>> accts;
+  for (int i = 0; i < 20; ++i) accts.push_back(AddAccount("C" + std::to_string(i), C(50)));
+  std::atomic<bool> done{false};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 4; ++t)
+    producers.emplace_back([&, t] {
+      for (int n = 0; n < 300; ++n) {
+        auto& a = *accts[(t * 7 + n) % accts.size()];
+        if (n % 2) a.IncBalance(C(1), "win");
+        else a.DecBalance(C(2), "bet", negZero);
+        a.SaveAccount();
+      }
+    });
+  std::thread console([&] {
+    while (!done) {
+      EXPECT_EQ(AccountsManager().Vacuum(), "");
+      AccountsManager().LockDatabase(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      AccountsManager().LockDatabase(false);
+      AccountsManager().SaveAccounts(true);
+    }
+  });
+  for (auto& t : producers) t.join();
+  done = true;
+  console.join();
+  AccountsManager().Stop();
+
+  EXPECT_TRUE(Errors().empty());
+  Rows want;
+  for (auto& a : accts) want.push_back({a->Player(), FormatAmount(a->Balance())});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"), want);
 }
 
 }  // namespace
