@@ -1,0 +1,155 @@
+#include "accounts/EMails.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/SQLite3Utils.h"
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr {
+
+namespace {
+
+constexpr const char* kFile = "EMailLists.db";
+
+TCriticalSection& FileLock() {
+  static TCriticalSection* cs = new TCriticalSection;
+  return *cs;
+}
+
+// Set by a load that found (or made) a file of this version; nothing else is ever written.
+std::atomic<bool> gLoaded{false};
+
+std::string FilePath() { return Globals().DataFolder() + kFile; }
+
+}  // namespace
+
+TEMailData::TEMailData(std::string id, std::string_view elist) : id_(std::move(id)), elist_(elist) {}
+
+std::string TEMailData::ID() const { return id_; }
+
+std::string TEMailData::EList() const {
+  ReadGuard g(Lock());
+  return elist_.Text();
+}
+
+void TEMailData::SetEList(std::string_view elist) {
+  TStringList lines(elist);
+  WriteGuard g(Lock());
+  elist_ = std::move(lines);
+}
+
+TStringList TEMailData::Addresses() const {
+  ReadGuard g(Lock());
+  return elist_;
+}
+
+ZRObjectList& EMailLists() {
+  static ZRObjectList* list = new ZRObjectList;  // lives to program end
+  return *list;
+}
+
+std::string LoadEMailLists() {
+  CSGuard g(FileLock());
+  gLoaded.store(false);
+  const std::string path = FilePath();
+  TSQLite3Database db;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    try {
+      const std::string error =
+          OpenStoreDB(db, path, kFile, {"CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)"});
+      if (!error.empty()) return error;
+    } catch (const std::exception&) {
+      return "Error creating database file: " + path;
+    }
+    gLoaded.store(true);
+    return {};
+  }
+  const std::string error = OpenStoreDB(db, path, kFile, {});
+  if (!error.empty()) return error;
+  EMailLists().Clear(true);
+  auto st = db.Prepare("SELECT Name, List FROM Emails");
+  while (st->Step() == SQLITE_ROW) {
+    std::string name = st->ColumnText(0);
+    const TStringList addresses = ParseJSONArray(st->ColumnText(1));
+    EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
+  }
+  gLoaded.store(true);
+  return {};
+}
+
+std::string SaveEMailLists() {
+  CSGuard g(FileLock());
+  if (!gLoaded.load()) return "Error updating EMailLists.db";
+  std::vector<ZRObjectPtr> lists;
+  for (const auto& e : EMailLists().LockList()) lists.push_back(e.obj);
+  EMailLists().UnlockList();
+
+  TSQLite3Database db;
+  try {
+    db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
+    db.BeginTransaction();
+    db.Execute("DELETE FROM Emails");
+    auto st = db.Prepare("INSERT INTO Emails (Name, List) VALUES (?, ?)");
+    for (const ZRObjectPtr& obj : lists) {
+      auto list = OpenHold(std::dynamic_pointer_cast<TEMailData>(obj));
+      if (!list) continue;  // removed meanwhile
+      const std::string name = list->ID();
+      const TStringList addresses = list->Addresses();
+      list.Release();
+      st->BindText(1, name);
+      st->BindText(2, JSONArray(addresses, true));
+      const int code = st->StepAndReset();
+      if (code != SQLITE_DONE) {
+        throw ESQLite3Error("SQLite3 error: " + std::string(sqlite3_errstr(code)));
+      }
+    }
+    st.reset();
+    db.Commit();
+  } catch (const std::exception& e) {
+    try {
+      if (db.TransactionOpen()) db.Rollback();  // the stored lists survive
+    } catch (...) {
+    }
+    LogData().AddError(std::string("EMailLists.db update failed: ") + e.what());
+    return "Error updating EMailLists.db";
+  }
+  return {};
+}
+
+void LockEMailLists(bool lock) {
+  if (lock) {
+    FileLock().Enter();
+  } else {
+    FileLock().Leave();
+  }
+}
+
+std::string VacuumEMailLists() {
+  CSGuard g(FileLock());
+  try {
+    TSQLite3Database db;
+    db.Open(FilePath(), SQLITE_OPEN_READWRITE);
+    db.Execute("VACUUM");
+    const int code = sqlite3_errcode(db.Handle());
+    if (code != SQLITE_OK) {
+      return "EMailLists.db vacuum error, SQLite code " + std::to_string(code) + " (" +
+             sqlite3_errmsg(db.Handle()) + ")";
+    }
+  } catch (const std::exception& e) {
+    return std::string("EMailLists.db vacuum error: ") + e.what();
+  }
+  return {};
+}
+
+}  // namespace zr
