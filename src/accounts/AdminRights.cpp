@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "foundation/EventLog.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/SysSettings.h"
 
 namespace zr {
 
@@ -96,7 +98,24 @@ TRightsRows ConnGridRightsRows() {
   return rows;
 }
 
-TAdminRights::TAdminRights() { sources_[raConn] = ConnGridRightsRows; }
+TRightsRows SysSettingsRightsRows() {
+  TRightsRows rows;
+  for (const TSysVar* v : SysVarList()) rows.push_back({v->IsHeader() ? std::string() : v->Key(), v->Desc()});
+  return rows;
+}
+
+TAdminRights::TAdminRights() {
+  sources_[raSys] = SysSettingsRightsRows;
+  sources_[raConn] = ConnGridRightsRows;
+}
+
+void TAdminRights::LoadProfiles(TSQLite3Database& db) {
+  auto st = db.Prepare("SELECT Name, Value FROM Admin");
+  std::map<std::string, std::string, TextLess> loaded;
+  while (st->Step() == kSQLiteRow) loaded[st->ColumnText(0)] = st->ColumnText(1);
+  WriteGuard g(lock_);
+  profiles_ = std::move(loaded);
+}
 
 bool TAdminRights::ProfileExists(std::string_view profile) {
   ReadGuard g(lock_);

@@ -94,6 +94,8 @@ class TAdminRights {
 
 TAdminRights& AdminRights();
 
+// The settings list in console order, group headers with an empty key.
+TRightsRows SysSettingsRightsRows();
 // The twelve player-connection grid columns as the console defines them.
 TRightsRows ConnGridRightsRows();
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace zr {
 
 namespace {
 
+constexpr const char* kCreateTable = "CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)";
 constexpr const char* kFile = "Blacklist.db";
 
 TCriticalSection& FileLock() {
@@ -28,7 +30,7 @@ TCriticalSection& FileLock() {
 // Set by a load that found (or made) a file of this version; nothing else is ever written.
 std::atomic<bool> gLoaded{false};
 
-std::string FilePath() { return Globals().DataFolder() + kFile; }
+std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
 
 }  // namespace
 
@@ -81,22 +83,21 @@ std::string LoadBlacklist() {
   const std::string path = FilePath();
   TSQLite3Database db;
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  if (std::filesystem::file_size(path, ec) == 0 || ec) {  // missing (or empty): create it
     try {
-      const std::string error = OpenStoreDB(
-          db, path, kFile, {"CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)"});
-      if (!error.empty()) return error;
+      const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
+      if (!open.ready) return open.error;
     } catch (const std::exception&) {
       return "Error creating database file: " + path;
     }
     gLoaded.store(true);
     return {};
   }
-  const std::string error = OpenStoreDB(db, path, kFile, {});
-  if (!error.empty()) return error;
+  const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {});
+  if (!open.ready) return open.error;
   BlacklistEntries().Clear(true);
   auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
-  while (st->Step() == SQLITE_ROW) {
+  while (st->Step() == kSQLiteRow) {
     std::string id = Globals().NextBlackListKey();
     auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
                                                   st->ColumnText(2), st->ColumnText(3),
@@ -118,7 +119,7 @@ std::string SaveBlacklist() {
   TSQLite3Database db;
   try {
     db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
-    db.BeginTransaction();
+    TSQLite3Transaction transaction(db);  // rolls back on every failure
     db.Execute("DELETE FROM Blacklist");
     auto st = db.Prepare("INSERT INTO Blacklist (Date, Player, IP, PC, Match, Note) VALUES (?, ?, ?, ?, ?, ?)");
     for (const ZRObjectPtr& obj : entries) {
@@ -129,17 +130,13 @@ std::string SaveBlacklist() {
       entry.Release();
       for (int i = 0; i < 6; ++i) st->BindText(i + 1, fields[i]);
       const int code = st->StepAndReset();
-      if (code != SQLITE_DONE) {
-        throw ESQLite3Error("SQLite3 error: " + std::string(sqlite3_errstr(code)));
+      if (!WriteStepOK(code)) {
+        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
       }
     }
     st.reset();
-    db.Commit();
+    transaction.Commit();
   } catch (const std::exception& e) {
-    try {
-      if (db.TransactionOpen()) db.Rollback();  // the stored list survives
-    } catch (...) {
-    }
     LogData().AddError(std::string("Blacklist.db update failed: ") + e.what());
     return "Error updating Blacklist.db";
   }
@@ -159,16 +156,10 @@ std::string VacuumBlacklist() {
   try {
     TSQLite3Database db;
     db.Open(FilePath(), SQLITE_OPEN_READWRITE);
-    db.Execute("VACUUM");
-    const int code = sqlite3_errcode(db.Handle());
-    if (code != SQLITE_OK) {
-      return "Blacklist.db vacuum error, SQLite code " + std::to_string(code) + " (" +
-             sqlite3_errmsg(db.Handle()) + ")";
-    }
-  } catch (const std::exception& e) {
+    return VacuumStore(db, kFile);
+  } catch (const std::exception& e) {  // the file would not open
     return std::string("Blacklist.db vacuum error: ") + e.what();
   }
-  return {};
 }
 
 }  // namespace zr

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace zr {
 
 namespace {
 
+constexpr const char* kCreateTable = "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)";
 constexpr const char* kFile = "EMailLists.db";
 
 TCriticalSection& FileLock() {
@@ -29,7 +31,7 @@ TCriticalSection& FileLock() {
 // Set by a load that found (or made) a file of this version; nothing else is ever written.
 std::atomic<bool> gLoaded{false};
 
-std::string FilePath() { return Globals().DataFolder() + kFile; }
+std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
 
 }  // namespace
 
@@ -64,22 +66,21 @@ std::string LoadEMailLists() {
   const std::string path = FilePath();
   TSQLite3Database db;
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
+  if (std::filesystem::file_size(path, ec) == 0 || ec) {  // missing (or empty): create it
     try {
-      const std::string error =
-          OpenStoreDB(db, path, kFile, {"CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)"});
-      if (!error.empty()) return error;
+      const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
+      if (!open.ready) return open.error;
     } catch (const std::exception&) {
       return "Error creating database file: " + path;
     }
     gLoaded.store(true);
     return {};
   }
-  const std::string error = OpenStoreDB(db, path, kFile, {});
-  if (!error.empty()) return error;
+  const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {});
+  if (!open.ready) return open.error;
   EMailLists().Clear(true);
   auto st = db.Prepare("SELECT Name, List FROM Emails");
-  while (st->Step() == SQLITE_ROW) {
+  while (st->Step() == kSQLiteRow) {
     std::string name = st->ColumnText(0);
     const TStringList addresses = ParseJSONArray(st->ColumnText(1));
     EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
@@ -98,7 +99,7 @@ std::string SaveEMailLists() {
   TSQLite3Database db;
   try {
     db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
-    db.BeginTransaction();
+    TSQLite3Transaction transaction(db);  // rolls back on every failure
     db.Execute("DELETE FROM Emails");
     auto st = db.Prepare("INSERT INTO Emails (Name, List) VALUES (?, ?)");
     for (const ZRObjectPtr& obj : lists) {
@@ -110,17 +111,13 @@ std::string SaveEMailLists() {
       st->BindText(1, name);
       st->BindText(2, JSONArray(addresses, true));
       const int code = st->StepAndReset();
-      if (code != SQLITE_DONE) {
-        throw ESQLite3Error("SQLite3 error: " + std::string(sqlite3_errstr(code)));
+      if (!WriteStepOK(code)) {
+        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
       }
     }
     st.reset();
-    db.Commit();
+    transaction.Commit();
   } catch (const std::exception& e) {
-    try {
-      if (db.TransactionOpen()) db.Rollback();  // the stored lists survive
-    } catch (...) {
-    }
     LogData().AddError(std::string("EMailLists.db update failed: ") + e.what());
     return "Error updating EMailLists.db";
   }
@@ -140,16 +137,10 @@ std::string VacuumEMailLists() {
   try {
     TSQLite3Database db;
     db.Open(FilePath(), SQLITE_OPEN_READWRITE);
-    db.Execute("VACUUM");
-    const int code = sqlite3_errcode(db.Handle());
-    if (code != SQLITE_OK) {
-      return "EMailLists.db vacuum error, SQLite code " + std::to_string(code) + " (" +
-             sqlite3_errmsg(db.Handle()) + ")";
-    }
-  } catch (const std::exception& e) {
+    return VacuumStore(db, kFile);
+  } catch (const std::exception& e) {  // the file would not open
     return std::string("EMailLists.db vacuum error: ") + e.what();
   }
-  return {};
 }
 
 }  // namespace zr

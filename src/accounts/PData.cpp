@@ -1,7 +1,6 @@
 #include "accounts/PData.h"
 
 #include <openssl/evp.h>
-#include <sqlite3.h>
 
 #include <exception>
 #include <string>
@@ -50,6 +49,7 @@ const std::vector<std::string> kCreateTables = {
     "CREATE INDEX Date_Player ON Transactions (Date, Player)",
 };
 
+constexpr const char* kFile = "PlayerData.db";
 constexpr std::string_view kStackTraceHead = "PlayerData.db write stack trace 7.29: ";
 
 // A JSON array of strings built item by item; Close() gives the text.
@@ -64,11 +64,6 @@ class JSONStrings {
  private:
   std::string text_ = "[";
 };
-
-std::string SQLiteErrorText(TSQLite3Database& db) {
-  sqlite3* h = db.Handle();
-  return std::to_string(sqlite3_errcode(h)) + " (" + sqlite3_errmsg(h) + ")";
-}
 
 }  // namespace
 
@@ -121,13 +116,11 @@ TPlayerData::~TPlayerData() { Shutdown(); }
 
 bool TPlayerData::OpenDB() {
   if (ready_.load()) return true;
-  const std::string path = Globals().DataFolder() + "PlayerData.db";
   {
     CSGuard g(lock_);
-    const std::string error = OpenStoreDB(*db_, path, "PlayerData.db", kCreateTables);
-    if (!error.empty()) {
-      db_->Close();  // never written in this run
-      LogData().AddError(error);
+    const TStoreOpenResult open = OpenStoreDatabase(*db_, Globals().DataFolder(), kFile, kCreateTables);
+    if (!open.ready) {  // another version: left closed and untouched for the run
+      LogData().AddError(open.error);
       return false;
     }
     ready_.store(true);
@@ -246,17 +239,15 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
         TSQLite3Statement& st = *statements[r.kind];
         for (size_t i = 0; i < r.values.size(); ++i) st.BindText(static_cast<int>(i) + 1, r.values[i]);
         const int code = st.StepAndReset();
-        if (code != SQLITE_OK && code != SQLITE_DONE) {
+        if (!WriteStepOK(code)) {
           // The failing request stays first in the queue; what went before is committed.
           error = "PlayerData.db write error, code " + std::to_string(code);
           break;
         }
         queue_.pop_front();
       }
-      db_->Commit();
-      if (sqlite3_errcode(db_->Handle()) != SQLITE_OK) {
-        error = "PlayerData.db commit error, SQLite code " + SQLiteErrorText(*db_);
-      }
+      const std::string commitError = CommitStoreTransaction(*db_, kFile);
+      if (!commitError.empty()) error = commitError;
     } catch (const std::exception& e) {
       LogData().AddError(std::string(kStackTraceHead) +
                          StringReplace(CurrentThreadStackText(), "\r\n", " - "));
@@ -284,7 +275,7 @@ int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::st
       CSGuard g(lock_);
       auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
       st->BindText(1, author);
-      while (st->Step() == SQLITE_ROW) {
+      while (st->Step() == kSQLiteRow) {
         subjects.Add(st->ColumnText(0));
         colors.Add(st->ColumnText(1));
         chats.Add(st->ColumnText(2));
@@ -310,7 +301,7 @@ int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStr
     CSGuard g(lock_);
     auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
     st->BindText(1, author);
-    while (st->Step() == SQLITE_ROW) {
+    while (st->Step() == kSQLiteRow) {
       std::string s = st->ColumnText(0);
       std::string n = st->ColumnText(3);
       if (s == kLabelsSubject) {
@@ -339,7 +330,7 @@ std::string TPlayerData::GetSettings(std::string_view player) {
     CSGuard g(lock_);
     auto st = db_->Prepare("SELECT Value FROM Settings WHERE Player = ?");
     st->BindText(1, player);
-    if (st->Step() == SQLITE_ROW) value = st->ColumnText(0);
+    if (st->Step() == kSQLiteRow) value = st->ColumnText(0);
   } catch (const std::exception& e) {
     LogData().AddError(std::string("PlayerData.GetSettings error: ") + e.what());
   }
@@ -361,7 +352,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
           "WHERE Date >= ? AND Date <= ?");
       st->BindText(1, dateStart);
       st->BindText(2, dateEnd);
-      while (st->Step() == SQLITE_ROW) {
+      while (st->Step() == kSQLiteRow) {
         std::string name = st->ColumnText(1);
         // Names compare as the account registry compares them, non-ASCII letters included.
         if (!wanted.empty() && !SameText(name, wanted)) continue;
@@ -398,15 +389,7 @@ void TPlayerData::LockDatabase(bool dbLock) {
 std::string TPlayerData::Vacuum() {
   if (!ready_.load()) return "PlayerData.db not open";
   CSGuard g(lock_);
-  try {
-    db_->Execute("VACUUM");
-    if (sqlite3_errcode(db_->Handle()) != SQLITE_OK) {
-      return "PlayerData.db vacuum error, SQLite code " + SQLiteErrorText(*db_);
-    }
-  } catch (const std::exception& e) {
-    return std::string("PlayerData.db vacuum error: ") + e.what();
-  }
-  return {};
+  return VacuumStore(*db_, kFile);
 }
 
 TPlayerData& PlayerData() {

@@ -6,6 +6,7 @@
 
 #include "accounts/AdminRights.h"
 #include "foundation/EventLog.h"
+#include "foundation/SQLite3Wrap.h"
 
 namespace zr {
 namespace {
@@ -98,6 +99,23 @@ TEST(AdminRightsTest, ProfilesRoundTripAndQueueEachChange) {
   const std::string events = LogData().GetAllEvents();
   EXPECT_NE(events.find("|System|Edit admin rights profile \"Support\""), std::string::npos);
   EXPECT_NE(events.find("|System|Delete admin rights profile \"ghost\""), std::string::npos);
+}
+
+TEST(AdminRightsTest, LoadProfilesReplacesWhatWasHeld) {
+  TSQLite3Database db;
+  db.Open(":memory:");
+  db.Execute("CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+             "INSERT INTO Admin VALUES('Support', '{\"logEvent\":\"ReadOnly\"}');"
+             "INSERT INTO Admin VALUES('admins', '{}');");
+  TAdminRights r;
+  r.SetRights("stale", "{}");
+  r.LoadProfiles(db);
+  EXPECT_EQ(r.GetProfiles(), "admins|Support");
+  EXPECT_EQ(r.GetRights("support"), "{\"logEvent\":\"ReadOnly\"}");
+  TSQLite3Database empty;
+  empty.Open(":memory:");
+  EXPECT_THROW(r.LoadProfiles(empty), ESQLite3Error);  // no Admin table: the load fails
+  EXPECT_EQ(r.GetProfiles(), "admins|Support");
 }
 
 }  // namespace
