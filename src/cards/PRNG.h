@@ -1,0 +1,51 @@
+#pragma once
+// The one process-wide dealing random stream: RC4 keyed once from the operating system's
+// cryptographic random source, with the first 256 bytes dropped. Shuffles, seat draws,
+// salts, codes and session keys all draw from it under one lock, and a shuffle takes the
+// next global hand number under that same hold, so hand numbers follow the shuffle order.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "cards/Cards.h"
+#include "foundation/Locks.h"
+
+namespace zr {
+
+// Serializes every use of the stream. Taken before the house accounts' lock, never after.
+TCriticalSection& PRNGLock();
+
+// Keys the stream; runs at program load (and on first use, whichever comes first).
+// Raises std::runtime_error when the operating system gives no random bytes.
+void SeedRandom();
+
+// The next stream byte and an unbiased value in 0..n-1 (1 <= n <= 65535). The caller holds
+// PRNGLock(). RandomBelow raises std::out_of_range for any other n.
+uint8_t NextRandomByte();
+uint16_t RandomBelow(int n);
+
+// Take the lock themselves.
+uint16_t LockedRandomBelow(int n);
+// count bytes as 2 * count upper-case hex digits; "" for count <= 0.
+std::string RandomHex(int count);
+
+// Permute the deck in place from its current order and return the next global hand number,
+// both under one hold of the lock. An exception from the hand-number source leaves the
+// deck shuffled and reaches the caller.
+int ShuffleDeck(TCardDeck& deck);
+int ShuffleDeck6(TCardDeck6& deck);
+
+// Where global hand numbers come from. The house accounts bind their NextHandNumber at
+// start-up; until then (and in tests) a counter starting at 1 answers. Called under
+// PRNGLock(). An empty function restores the counter.
+using HandNumberSource = std::function<int()>;
+void SetHandNumberSource(HandNumberSource source);
+
+#ifdef ZR_TEST_HOOKS
+// Test builds only: rekey the stream with a known RC4 key (1..256 bytes, used as the key
+// schedule's key without hashing), then drop `drop` bytes (256 in the real stream).
+void TestSeedRandomKey(std::span<const uint8_t> key, int drop = 256);
+#endif
+
+}  // namespace zr

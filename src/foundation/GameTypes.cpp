@@ -1,0 +1,393 @@
+#include "foundation/GameTypes.h"
+
+#include <openssl/rand.h>
+
+#include <mutex>
+#include <vector>
+
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "platform/HttpClient.h"
+
+namespace zr {
+
+namespace {
+
+struct GameTable {
+  std::array<std::string, kGameTypeCount> names;
+  std::array<std::string, kGameTypeCount> keys;
+};
+
+// "Game" + the name without blanks, apostrophes and hyphens, "6+Holdem" as "Holdem6".
+std::string CompactKey(const std::string& name) {
+  std::string k;
+  for (char c : name)
+    if (c != ' ' && c != '\'' && c != '-') k += c;
+  return "Game" + StringReplace(k, "6+Holdem", "Holdem6");
+}
+
+const GameTable& Games() {
+  static const GameTable table = [] {
+    GameTable t;
+    static const char* const kFamilies[] = {
+        "Hold'em", "6+Hold'em",      "Omaha",      "Omaha Hi-Lo",      "Omaha-5",
+        "Omaha-5 Hi-Lo", "Omaha-6", "Omaha-6 Hi-Lo", "Courchevel", "Courchevel Hi-Lo"};
+    static const char* const kLimits[] = {"Limit", "Pot Limit", "No Limit", "Cap Limit"};
+    int i = 0;
+    for (const char* family : kFamilies) {
+      const bool sixPlus = std::string_view(family) == "6+Hold'em";
+      for (const char* limit : kLimits) {
+        if (sixPlus && std::string_view(limit) == "Limit") continue;  // no fixed-limit 6+
+        t.names[i++] = std::string(limit) + " " + family;
+      }
+    }
+    for (const char* tail : {"Limit Razz", "Limit Stud", "Limit Stud Hi-Lo", "Mixed", "Mixed Choice"})
+      t.names[i++] = tail;
+    for (int k = 0; k < kGameTypeCount; ++k) t.keys[k] = CompactKey(t.names[k]);
+    return t;
+  }();
+  return table;
+}
+
+bool Contains(std::string_view game, std::string_view part) {
+  return AsciiLower(game).find(part) != std::string::npos;
+}
+
+// ",item,item": blanks removed, lower-cased, a comma in front, so ",limit" finds an item
+// that starts with "limit" and not "pot limit".
+std::string LimitForm(std::string_view game) {
+  std::string s = ",";
+  for (char c : AsciiLower(game))
+    if (c != ' ') s += c;
+  return s;
+}
+
+// Splits at every occurrence of a separator; an empty text gives no parts.
+std::vector<std::string> SplitAt(std::string_view text, std::string_view sep) {
+  std::vector<std::string> parts;
+  if (text.empty()) return parts;
+  size_t pos = 0;
+  for (;;) {
+    size_t next = text.find(sep, pos);
+    if (next == std::string_view::npos) {
+      parts.emplace_back(text.substr(pos));
+      return parts;
+    }
+    parts.emplace_back(text.substr(pos, next - pos));
+    pos = next + sep.size();
+  }
+}
+
+bool ReadNonNegativeInt(std::string_view text, int64_t& v) {
+  return TryStrToInt64(text, v) && v >= 0 && v <= INT32_MAX;
+}
+
+std::mutex gBindLock;
+TGameCounter gRingCounter;
+TGameCounter gTrnyCounter;
+TRandomHexSource gRandomHex;
+std::string gPublicIPService;
+
+void Count(const TGameCounter& bound, int& noPassword, int& withPassword) {
+  noPassword = 0;
+  withPassword = 0;
+  TGameCounter counter;
+  {
+    std::lock_guard<std::mutex> g(gBindLock);
+    counter = bound;
+  }
+  if (counter) counter(noPassword, withPassword);
+}
+
+}  // namespace
+
+// ---- Game types ----------------------------------------------------------------------
+
+std::string_view GameTypeName(int index) {
+  if (index < 0 || index >= kGameTypeCount) return {};
+  return Games().names[index];
+}
+
+std::string_view GameTypeKey(int index) {
+  if (index < 0 || index >= kGameTypeCount) return {};
+  return Games().keys[index];
+}
+
+int GameTypeIndex(std::string_view name) {
+  const GameTable& t = Games();
+  for (int i = 0; i < kGameTypeCount; ++i)
+    if (SameText(t.names[i], name)) return i;
+  return -1;
+}
+
+std::string NormalizeMixedList(std::string_view list) {
+  std::vector<std::string> known;
+  for (const std::string& item : SplitString(list, ',')) {
+    int i = GameTypeIndex(Trim(item));
+    if (i >= 0 && i < kMixableGameCount) known.emplace_back(GameTypeName(i));
+  }
+  return JoinStrings(known, ", ");
+}
+
+bool IsFlopGame(std::string_view g) {
+  return Contains(g, "hold") || Contains(g, "omaha") || Contains(g, "courchevel");
+}
+bool IsStudGame(std::string_view g) { return Contains(g, "stud") || Contains(g, "razz"); }
+bool IsCourchevel(std::string_view g) { return Contains(g, "courchevel"); }
+bool IsSixPlus(std::string_view g) { return Contains(g, "6+"); }
+bool IsSixPlusHoldem(std::string_view g) { return Contains(g, "6+hold"); }
+bool IsOmaha5(std::string_view g) { return Contains(g, "omaha-5"); }
+bool IsOmaha6(std::string_view g) { return Contains(g, "omaha-6"); }
+bool IsLimit(std::string_view g) { return LimitForm(g).find(",limit") != std::string::npos; }
+bool IsCapLimit(std::string_view g) { return LimitForm(g).find(",caplimit") != std::string::npos; }
+bool IsPotOrNoLimit(std::string_view g) {
+  const std::string f = LimitForm(g);
+  return f.find(",potlimit") != std::string::npos || f.find(",nolimit") != std::string::npos;
+}
+bool IsBigBetGame(std::string_view g) { return IsPotOrNoLimit(g) || IsCapLimit(g); }
+
+bool AllLimit(std::string_view list) {
+  if (Trim(list).empty()) return true;
+  for (const std::string& item : SplitString(list, ','))
+    if (AsciiLower(Trim(item)).rfind("limit", 0) != 0) return false;
+  return true;
+}
+
+int CountCommaItems(std::string_view text) {
+  if (Trim(text).empty()) return 0;
+  int n = 1;
+  for (char c : text)
+    if (c == ',') ++n;
+  return n;
+}
+
+// ---- Running games -------------------------------------------------------------------
+
+void BindRingGameCounter(TGameCounter counter) {
+  std::lock_guard<std::mutex> g(gBindLock);
+  gRingCounter = std::move(counter);
+}
+void BindTournamentCounter(TGameCounter counter) {
+  std::lock_guard<std::mutex> g(gBindLock);
+  gTrnyCounter = std::move(counter);
+}
+void CountRingGames(int& noPassword, int& withPassword) {
+  Count(gRingCounter, noPassword, withPassword);
+}
+void CountTournaments(int& noPassword, int& withPassword) {
+  Count(gTrnyCounter, noPassword, withPassword);
+}
+
+// ---- Structures ----------------------------------------------------------------------
+
+const std::string& DefaultBlindLevels() {
+  static const std::string text =
+      "10/20/0, 15/30/0, 25/50/0, 50/100/0, 75/150/0, 100/200/0, 100/200/25, 200/400/25, "
+      "300/600/50, 400/800/50, 600/1200/75, 800/1600/75, 1000/2000/100, 1500/3000/150, "
+      "2000/4000/200, 3000/6000/300, 4000/8000/400, 6000/12000/600, 8000/16000/800, "
+      "10000/20000/1000, 15000/30000/1500, 20000/40000/2000, 25000/50000/2500, "
+      "35000/70000/3500, 45000/90000/4500, 55000/110000/5500, 70000/140000/7000, "
+      "85000/170000/8500, 100000/200000/10000, 125000/250000/12500";
+  return text;
+}
+
+const std::string& DefaultPayoutStructure() {
+  static const std::string text =
+      "2-4, 100.00|5-7, 65.00, 35.00|8-10, 50.00, 30.00, 20.00|11-20, 45.00, 28.00, 17.00, "
+      "10.00|21-40, 36.00, 23.00, 15.00, 11.00, 8.00, 7.00|41-70, 30.00, 20.00, 14.00, 10.00, "
+      "8.00, 7.00, 6.00, 5.00|71-100, 29.00, 18.00, 12.50, 10.00, 8.00, 6.50, 5.50, 4.50, "
+      "3.50, 2.50|101-200, 28.00, 17.50, 11.50, 8.50, 7.00, 5.50, 4.50, 3.50, 2.50, 1.50, "
+      "1.00x10|201-400, 27.00, 16.50, 10.50, 8.00, 6.25, 4.75, 3.75, 2.75, 1.75, 1.25, "
+      "0.75x10, 0.50x20|401-700, 26.00, 15.50, 10.00, 7.50, 6.00, 4.50, 3.50, 2.50, 1.50, "
+      "1.00, 0.65x10, 0.40x20, 0.25x30|701-1000, 25.00, 15.00, 10.00, 7.25, 5.50, 4.25, "
+      "3.25, 2.25, 1.25, 0.75, 0.55x10, 0.40x20, 0.25x30, 0.15x30";
+  return text;
+}
+
+bool ValidBlindStructure(std::string_view text) {
+  const std::vector<std::string> levels = SplitAt(text, ", ");
+  if (levels.empty()) return false;
+  for (const std::string& level : levels) {
+    const std::vector<std::string> parts = SplitAt(Trim(level), "/");
+    if (parts.size() != 3) return false;
+    for (const std::string& p : parts) {
+      int64_t v;
+      if (!ReadNonNegativeInt(p, v)) return false;
+    }
+  }
+  return true;
+}
+
+bool ValidPayoutStructure(std::string_view text) {
+  const std::vector<std::string> entries = SplitAt(text, "|");
+  if (entries.empty()) return false;
+  int64_t lastHigh = 0;
+  for (const std::string& entry : entries) {
+    const std::vector<std::string> parts = SplitAt(Trim(entry), ", ");
+    if (parts.size() < 2) return false;
+    const std::vector<std::string> range = SplitAt(parts[0], "-");
+    int64_t low, high;
+    if (range.size() != 2 || !ReadNonNegativeInt(range[0], low) ||
+        !ReadNonNegativeInt(range[1], high) || low < 1 || high < low || low <= lastHigh)
+      return false;
+    lastHigh = high;
+    for (size_t i = 1; i < parts.size(); ++i) {
+      std::string pct = parts[i];
+      const size_t x = pct.find('x');
+      if (x != std::string::npos) {
+        int64_t count;
+        if (!ReadNonNegativeInt(std::string_view(pct).substr(x + 1), count) || count < 1)
+          return false;
+        pct.resize(x);
+      }
+      Currency amount;
+      if (!TryParseAmount(pct, amount) || amount < 0 || amount > 100 * kCurrencyUnit)
+        return false;
+    }
+  }
+  return true;
+}
+
+std::string RakeArrayText(const TRakeArray& rake) {
+  size_t n = rake.size();
+  while (n > 1 && rake[n - 1] == rake[n - 2]) --n;
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    if (i) s += ',';
+    s += FormatAmount(rake[i]);
+  }
+  return s;
+}
+
+void ParseRakeArray(std::string_view text, TRakeArray& rake) {
+  std::vector<std::string> items = text.empty() ? std::vector<std::string>{} : SplitString(text, ',');
+  const std::string filler = items.empty() ? std::string("0") : items.back();
+  while (items.size() < rake.size()) items.push_back(filler);
+  for (size_t k = 0; k < rake.size(); ++k) rake[k] = ParseAmount(Trim(items[k]), -kCurrencyUnit);
+}
+
+bool RakeArrayIsZero(const TRakeArray& rake) {
+  for (Currency c : rake)
+    if (c != 0) return false;
+  return true;
+}
+
+// ---- Replay --------------------------------------------------------------------------
+
+void ClearReplay(TReplayRec& replay) { replay = TReplayRec{}; }
+
+std::string ReplayToJSON(const TReplayRec& r, int slot) {
+  if (slot < 0 || slot >= kReplaySlots) slot = 0;
+  std::string s;
+  s.reserve(1024);
+  auto member = [&s](const char* name) {
+    if (s.size() > 1) s += ',';
+    s += '"';
+    s += name;
+    s += "\":";
+  };
+  auto array = [&](const char* name, int count, const auto& item) {
+    member(name);
+    s += '[';
+    for (int i = 0; i < count; ++i) {
+      if (i) s += ',';
+      s += item(i);
+    }
+    s += ']';
+  };
+  s += '{';
+  member("Hand");
+  s += JSONString(r.Hand);
+  member("Game");
+  s += JSONString(r.Game[slot]);
+  member("Board");
+  s += JSONString(r.Board);
+  member("Board2");
+  s += JSONString(r.Board2);
+  array("Rabbit", 5, [&](int i) { return JSONBool(r.Rabbit[i]); });
+  member("Dealer");
+  s += std::to_string(r.Dealer);
+  member("BringIn");
+  s += std::to_string(r.BringIn);
+  member("Pots");
+  s += std::to_string(r.Pots);
+  member("Total");
+  s += FormatAmount(r.Total);
+  member("Rake");
+  s += FormatAmount(r.Rake);
+  array("Seat", kReplaySeats, [&](int i) { return std::to_string(r.Seat[i]); });
+  array("Name", kReplaySeats, [&](int i) { return JSONString(r.Name[i]); });
+  array("Stack", kReplaySeats, [&](int i) { return FormatAmount(r.Stack[i]); });
+  array("Avatar", kReplaySeats, [&](int i) { return std::to_string(r.Avatar[i]); });
+  array("AvatarCrc", kReplaySeats, [&](int i) { return JSONString(r.AvatarCrc[i]); });
+  array("Cards", kReplaySeats, [&](int i) { return JSONString(r.Cards[i]); });
+  array("Action", kReplaySeats, [&](int i) { return JSONString(r.Action[slot][i]); });
+  s += '}';
+  return s;
+}
+
+// ---- Other helpers -------------------------------------------------------------------
+
+std::string StripBrackets(std::string_view text) {
+  std::string s;
+  for (char c : text)
+    if (c != '[' && c != ']' && c != ' ') s += c;
+  return s;
+}
+
+void SplitTourneyTable(std::string_view name, std::string& tournament, int& tableNumber) {
+  const size_t blank = name.rfind(' ');
+  const size_t dash = blank == std::string_view::npos ? blank : name.rfind('-', blank);
+  if (blank == std::string_view::npos || dash == std::string_view::npos) {
+    tournament = std::string(name);
+    tableNumber = 0;
+    return;
+  }
+  // The text before the blank in front of the "-".
+  tournament = std::string(name.substr(0, dash > 0 ? dash - 1 : 0));
+  tableNumber = StrToIntDef(name.substr(blank + 1, 4), 0);
+}
+
+std::string TextBeforeColon(std::string_view text) {
+  const size_t colon = text.find(':');
+  return colon == std::string_view::npos ? std::string() : std::string(text.substr(0, colon));
+}
+
+std::string PropTypeName(int type) {
+  static const char* const kNames[kPropTypeCount] = {
+      "ptStr",  "ptMemo",   "ptInt",    "ptCur",   "ptPick", "ptMix",  "ptDate",
+      "ptRake", "ptBlinds", "ptPayout", "ptColor", "ptHash", "ptFile", "ptAP"};
+  if (type < 0 || type >= kPropTypeCount) return "?";
+  return kNames[type];
+}
+
+void BindRandomHex(TRandomHexSource source) {
+  std::lock_guard<std::mutex> g(gBindLock);
+  gRandomHex = std::move(source);
+}
+
+void SetPublicIPService(std::string baseUrl) {
+  std::lock_guard<std::mutex> g(gBindLock);
+  gPublicIPService = std::move(baseUrl);
+}
+
+std::string LookupPublicIP() {
+  std::string base;
+  {
+    std::lock_guard<std::mutex> g(gBindLock);
+    base = gPublicIPService;
+  }
+  if (base.empty()) return "No public address service configured";
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  THttpOptions o;
+  o.userAgent = kServerUserAgent;
+  o.timeoutMs = 15000;
+  o.maxBodyBytes = 64 * 1024;
+  const THttpResult r = HttpGet(base + "/poker.php?Command=GetIP", o);
+  if (!r.ok) return r.error;
+  if (r.body.rfind("IP=", 0) == 0) return Trim(std::string_view(r.body).substr(3, 99));
+  return r.body;
+}
+
+}  // namespace zr

@@ -1,0 +1,171 @@
+#pragma once
+// Game names, the text forms of blind, payout and rake structures, the hand replay record
+// and a few naming helpers shared by ring tables and tournaments.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "foundation/Types.h"
+
+namespace zr {
+
+// The action a seat shows at a table; ring and tournament tables share it, and the
+// numbers travel in table packets, so the order is fixed.
+enum TPlayerAction : uint8_t {
+  paNone,
+  paAddOn,
+  paAllIn,
+  paAnte,
+  paBB,
+  paBet,
+  paBlind,
+  paBringIn,
+  paCall,
+  paCheck,
+  paFold,
+  paRaise,
+  paRebuy,
+  paReserved,
+  paSB,
+  paSBBB,
+  paSit,
+  paStraddle,
+  paWait,
+};
+constexpr int kPlayerActionCount = 19;
+
+// The kind of a settings row; the console receives it by name (PropTypeName).
+enum TPropType : uint8_t {
+  ptStr,
+  ptMemo,
+  ptInt,
+  ptCur,
+  ptPick,
+  ptMix,
+  ptDate,
+  ptRake,
+  ptBlinds,
+  ptPayout,
+  ptColor,
+  ptHash,
+  ptFile,
+  ptAP,
+};
+constexpr int kPropTypeCount = 14;
+
+// ---- Game types ----------------------------------------------------------------------
+// 44 names in a fixed order; the first 42 may appear in a mixed game's rotation.
+constexpr int kGameTypeCount = 44;
+constexpr int kMixableGameCount = 42;
+constexpr int kGameMixed = 42;
+constexpr int kGameMixedChoice = 43;
+
+// The name of an index ("Limit Hold'em" .. "Mixed Choice"); empty outside 0-43.
+std::string_view GameTypeName(int index);
+// The key of the name's client text: "Game" + the compact name ("GamePotLimitHoldem6").
+std::string_view GameTypeKey(int index);
+// Index of a name, compared case-insensitively; -1 when unknown.
+int GameTypeIndex(std::string_view name);
+// The name's client text in a language slot; "?" when the name is unknown.
+std::string GameTypeText(std::string_view name, int slot);
+// Known items of a comma list (the first 42 names) in the table's spelling, ", "-joined.
+std::string NormalizeMixedList(std::string_view list);
+// Client text "PlayerAction" + the value's name; empty for paNone and unknown values.
+std::string PlayerActionText(TPlayerAction action, int slot);
+std::string GameYesNoText(bool yes, int slot);
+
+// Tests on a game name or a whole mixed list.
+bool IsFlopGame(std::string_view game);
+bool IsStudGame(std::string_view game);
+bool IsCourchevel(std::string_view game);
+bool IsSixPlus(std::string_view game);
+bool IsSixPlusHoldem(std::string_view game);
+bool IsOmaha5(std::string_view game);
+bool IsOmaha6(std::string_view game);
+bool IsLimit(std::string_view game);      // some item is fixed limit
+bool IsCapLimit(std::string_view game);
+bool IsPotOrNoLimit(std::string_view game);
+bool IsBigBetGame(std::string_view game);
+bool AllLimit(std::string_view list);     // true for an empty list
+int CountCommaItems(std::string_view text);
+
+// ---- Running games (counted by their registries, which sit above the foundation) -----
+using TGameCounter = std::function<void(int& noPassword, int& withPassword)>;
+// The ring and tournament registries bind these at start-up; unbound, both count 0.
+void BindRingGameCounter(TGameCounter counter);
+void BindTournamentCounter(TGameCounter counter);
+// Ring tables paused, running or waiting; tournaments registering or later.
+void CountRingGames(int& noPassword, int& withPassword);
+void CountTournaments(int& noPassword, int& withPassword);
+
+// ---- Structures ----------------------------------------------------------------------
+const std::string& DefaultBlindLevels();
+const std::string& DefaultPayoutStructure();
+// Levels joined by ", ", each "small/big/ante" with whole numbers of 0 or more.
+bool ValidBlindStructure(std::string_view text);
+// Entries joined by "|": "low-high, pct, pct, ..." with ascending, disjoint entrant ranges
+// and percentages (0-100, optionally "x" + count) as the tournament code reads them.
+bool ValidPayoutStructure(std::string_view text);
+
+// One amount per number of players, 2 to 10.
+using TRakeArray = std::array<Currency, 9>;
+// Amounts joined by "," with trailing repeats of the previous amount left out.
+std::string RakeArrayText(const TRakeArray& rake);
+// The last item fills the missing ones; an item that is not a number reads as -1.00.
+void ParseRakeArray(std::string_view text, TRakeArray& rake);
+bool RakeArrayIsZero(const TRakeArray& rake);
+
+// ---- Replay of a table's last hand ---------------------------------------------------
+constexpr int kReplaySlots = 6;
+constexpr int kReplaySeats = 10;
+struct TReplayRec {
+  std::string Hand;
+  std::array<std::string, kReplaySlots> Game;
+  std::string Board;
+  std::string Board2;
+  std::array<bool, 5> Rabbit{};
+  int32_t Dealer = 0;
+  int32_t BringIn = 0;
+  int32_t Pots = 0;
+  Currency Total = 0;
+  Currency Rake = 0;
+  std::array<int32_t, kReplaySeats> Seat{};
+  std::array<std::string, kReplaySeats> Name;
+  std::array<Currency, kReplaySeats> Stack{};
+  std::array<int32_t, kReplaySeats> Avatar{};
+  std::array<std::string, kReplaySeats> AvatarCrc;
+  std::array<std::string, kReplaySeats> Cards;
+  std::array<std::array<std::string, kReplaySeats>, kReplaySlots> Action;  // slot, seat
+};
+void ClearReplay(TReplayRec& replay);
+// The record as one JSON object in a language slot (slots outside 0-5 read slot 0).
+std::string ReplayToJSON(const TReplayRec& replay, int slot);
+
+// ---- Other helpers -------------------------------------------------------------------
+std::string StripBrackets(std::string_view text);  // drops every "[", "]" and blank
+// "Name - Table 12" -> "Name", 12; a name without that form -> the whole name, 0.
+void SplitTourneyTable(std::string_view name, std::string& tournament, int& tableNumber);
+std::string TextBeforeColon(std::string_view text);
+std::string PropTypeName(int type);  // "?" outside the range
+
+// The salt of the listing address comes from the dealing random stream, which lives above
+// the foundation; the cards layer binds it at start-up. Unbound, the system's random
+// source is used.
+using TRandomHexSource = std::function<std::string(int bytes)>;
+void BindRandomHex(TRandomHexSource source);
+// Recomputes URLDec, URLEnc, URLSalt and URLCRC of the globals from the settings.
+void PrepareInternetURL();
+
+// The user agent of every request the server makes of other sites.
+inline constexpr const char* kServerUserAgent = "Mozilla/5.0 (compatible; ZR Server)";
+
+// The public-address service is an outside site ("/poker.php?Command=GetIP" is asked of
+// it); its base address, e.g. "https://host", is set at start-up. Unset, the look-up
+// answers an error text.
+void SetPublicIPService(std::string baseUrl);
+// The address the service reports, or its reply or failure text when it gave none.
+std::string LookupPublicIP();
+
+}  // namespace zr

@@ -1,0 +1,161 @@
+#include "foundation/LangSettings.h"
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "foundation/Text.h"
+
+namespace zr {
+
+namespace {
+
+struct TEntryDef {
+  const char* key;  // nullptr for a group header
+  bool send;
+  const char* def;
+  const char* desc;
+  const char* help;
+};
+
+constexpr TEntryDef kEntries[] = {
+#define ZR_LANG_GROUP(name, help) {nullptr, false, "", name, help},
+#define ZR_LANG_TEXT(key, send, def, desc, help) {#key, send, def, desc, help},
+#include "foundation/LangTextTable.inc"
+#undef ZR_LANG_TEXT
+#undef ZR_LANG_GROUP
+};
+
+struct TLangTable {
+  std::vector<std::unique_ptr<TLangVar>> owned;  // list order
+  std::vector<TLangVar*> texts;                  // by TLangKey
+  std::map<std::string, TLangVar*, TextLess> byKey;
+  TLangVarList list;
+};
+
+}  // namespace
+
+TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::string help, bool send)
+    : key_(std::move(key)), desc_(std::move(desc)), help_(std::move(help)), send_(send) {
+  value_[0] = std::move(def);
+}
+
+std::string TLangVar::Value(int slot, bool exact) const {
+  ReadGuard g(lock_);
+  if (slot < 1 || slot >= LanguageSlotCount) return value_[0];
+  const std::string& v = value_[static_cast<size_t>(slot)];
+  if (exact) return v;
+  std::string t = Trim(v);
+  if (t.empty()) return value_[0];
+  if (t == "%blank%") return {};
+  return v;
+}
+
+void TLangVar::SetValue(int slot, std::string v) {
+  if (slot < 0 || slot >= LanguageSlotCount) return;
+  WriteGuard g(lock_);
+  value_[static_cast<size_t>(slot)] = std::move(v);
+}
+
+namespace {
+
+TLangTable& Table() {
+  // Never destroyed: threads still composing messages at exit must not find it gone.
+  static TLangTable* table = [] {
+    auto* t = new TLangTable;
+    std::vector<TLangVar*> items;
+    t->owned.reserve(std::size(kEntries));
+    t->texts.reserve(LangTextCount);
+    for (const TEntryDef& e : kEntries) {
+      t->owned.push_back(std::make_unique<TLangVar>(e.key ? e.key : "", e.def, e.desc, e.help, e.send));
+      TLangVar* v = t->owned.back().get();
+      items.push_back(v);
+      if (e.key) {
+        t->texts.push_back(v);
+        t->byKey.emplace(e.key, v);
+      }
+    }
+    t->list = TLangVarList(std::move(items));
+    return t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+TLangVar* TLangVarList::Find(std::string_view key) const {
+  for (TLangVar* v : items_)
+    if (SameText(v->Key(), key)) return v;
+  return nullptr;
+}
+
+const TLangVarList& LangVarList() { return Table().list; }
+
+TLangVar& LangVar(TLangKey key) {
+  TLangTable& t = Table();
+  if (key >= t.texts.size()) throw std::out_of_range("LangVar: no client text " + IntToStr(key));
+  return *t.texts[key];
+}
+
+TLangVar* FindLangVar(std::string_view key) {
+  if (key.empty()) return nullptr;
+  TLangTable& t = Table();
+  auto it = t.byKey.find(key);
+  return it == t.byKey.end() ? nullptr : it->second;
+}
+
+void FillLanguageSlots(LanguageTexts& texts, std::string_view s) {
+  for (auto& t : texts) t.assign(s);
+}
+
+void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var) {
+  for (int i = 0; i < LanguageSlotCount; ++i) texts[static_cast<size_t>(i)] = var.Value(i, false);
+}
+
+namespace {
+
+template <typename Values>
+std::string FillFirst(std::string_view text, const Values& values) {
+  const size_t n = std::size(values);
+  std::vector<bool> done(n, false);
+  std::string out;
+  out.reserve(text.size() + 16);
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == '%' && i + 2 < text.size() && text[i + 2] == '%' && text[i + 1] >= '1' &&
+        text[i + 1] <= '9') {
+      size_t k = static_cast<size_t>(text[i + 1] - '1');
+      if (k < n && !done[k]) {
+        done[k] = true;
+        out.append(*(std::begin(values) + static_cast<std::ptrdiff_t>(k)));
+        i += 3;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
+  return FillFirst(text, values);
+}
+
+std::string FillPlaceholders(std::string_view text, const std::vector<std::string>& values) {
+  return FillFirst(text, values);
+}
+
+std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_view value) {
+  if (n < 1 || n > 9) return std::string(text);
+  const char ph[] = {'%', static_cast<char>('0' + n), '%'};
+  return StringReplace(text, std::string_view(ph, 3), value, true, false);
+}
+
+void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values) {
+  for (auto& t : texts) t = FillFirst(t, values);
+}
+
+}  // namespace zr

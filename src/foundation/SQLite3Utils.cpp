@@ -1,0 +1,104 @@
+#include "foundation/SQLite3Utils.h"
+
+#include <sys/stat.h>
+
+#include "foundation/Text.h"
+
+namespace zr {
+
+namespace {
+
+// 1: a non-empty file, 0: missing or empty (an empty file is what an interrupted creation
+// leaves behind; it holds no data and is created afresh).
+bool HasContent(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0);
+}
+
+std::string CodeText(std::string_view fileName, std::string_view what, int code, const std::string& msg) {
+  return std::string(fileName) + " " + std::string(what) + " error, SQLite code " + IntToStr(code) + " (" + msg + ")";
+}
+
+}  // namespace
+
+std::string StorePath(const std::string& folder, std::string_view fileName) {
+  std::string p = folder;
+  if (!p.empty() && p.back() != '/') p += '/';
+  p.append(fileName);
+  return p;
+}
+
+TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder, std::string_view fileName,
+                                   const std::vector<std::string>& createSQL) {
+  TStoreOpenResult r;
+  const std::string path = StorePath(folder, fileName);
+  const std::string name(fileName);
+  try {
+    if (HasContent(path)) {
+      db.Open(path);
+      std::string version;
+      bool found = false;
+      {
+        TSQLite3Statement q(db, "SELECT Name, Value FROM Meta");
+        while (q.Step() == kSQLiteRow) {
+          if (!found && SameText(q.ColumnText(0), "Version")) {
+            version = q.ColumnText(1);
+            found = true;
+          }
+        }
+      }
+      if (version == kStoreVersion) {
+        r.ready = true;
+        return r;
+      }
+      db.Close();
+      r.error = version.empty() ? "Unknown " + name + " format found"
+                                : "Unexpected " + name + " version found: " + version;
+      return r;
+    }
+    db.Open(path);
+    TSQLite3Transaction t(db);
+    db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+    db.Execute("INSERT INTO Meta (Name, Value) VALUES('Version', '7.00')");
+    for (const std::string& sql : createSQL) db.Execute(sql);
+    t.Commit();
+    r.ready = true;
+    r.created = true;
+    return r;
+  } catch (...) {
+    db.Close();
+    throw;
+  }
+}
+
+std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept {
+  try {
+    db.Commit();
+    int code = db.ErrorCode();
+    return code == 0 ? std::string() : CodeText(fileName, "commit", code, db.ErrorMessage());
+  } catch (const std::exception& e) {
+    std::string text = db.Connected() && db.ErrorCode() != 0
+                           ? CodeText(fileName, "commit", db.ErrorCode(), db.ErrorMessage())
+                           : std::string(fileName) + " commit error: " + e.what();
+    if (db.TransactionOpen()) {
+      try {
+        db.Rollback();
+      } catch (const std::exception&) {
+        // Close() rolls back whatever is still open.
+      }
+    }
+    return text;
+  }
+}
+
+std::string VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept {
+  try {
+    db.Execute("VACUUM");
+    int code = db.ErrorCode();
+    return code == 0 ? std::string() : CodeText(fileName, "vacuum", code, db.ErrorMessage());
+  } catch (const std::exception& e) {
+    return std::string(fileName) + " vacuum error: " + e.what();
+  }
+}
+
+}  // namespace zr

@@ -1,0 +1,48 @@
+#pragma once
+// The layout rule every store file follows: a table Meta(Name, Value) holding the row
+// Version "7.00"; a missing file is created with Meta and the store's own tables; a file
+// without that row, or of another version, is refused and left as it is.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr {
+
+inline constexpr std::string_view kStoreVersion = "7.00";
+
+struct TStoreOpenResult {
+  bool ready = false;    // open at version 7.00, or just created
+  bool created = false;  // the file was missing (or empty) and now holds the new tables
+  std::string error;     // refusal text when not ready, else empty
+};
+
+// The data folder (with or without a trailing separator) joined with the file name.
+std::string StorePath(const std::string& folder, std::string_view fileName);
+
+// Opens folder + fileName into db (closing db first).
+// - Existing file, Version "7.00": ready; db stays open for the store to read.
+// - Existing file, other version: error "Unexpected <file> version found: <version>".
+// - Existing file, no Version row: error "Unknown <file> format found".
+// - Missing or empty file: created (owner-only permissions) with Meta, the Version row and
+//   the store's createSQL statements, all in one transaction.
+// A refused file is closed again without a single write. SQLite failures (a file without
+// a Meta table, a file that is not a database) raise ESQLite3Error, db closed.
+TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder, std::string_view fileName,
+                                   const std::vector<std::string>& createSQL);
+
+// True for the step results of a successful write (0 and done).
+inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
+
+// Commits the open transaction. Answers "" on success, otherwise
+// "<file> commit error, SQLite code <n> (<message>)"; a transaction the failed commit left
+// open is rolled back so that the next one can begin. Never raises.
+std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept;
+
+// Runs VACUUM. Answers "" on success, "<file> vacuum error, SQLite code <n> (<message>)"
+// when SQLite reports a code, or "<file> vacuum error: <message>" for any other failure.
+// The caller holds the store's own lock and answers its own "not open" text first.
+std::string VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept;
+
+}  // namespace zr

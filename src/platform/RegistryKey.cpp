@@ -1,0 +1,155 @@
+#include "platform/RegistryKey.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+namespace zr {
+
+namespace {
+
+bool IsComment(std::string_view line) {
+  size_t i = line.find_first_not_of(" \t");
+  return i == std::string_view::npos || line[i] == '#' || line[i] == ';';
+}
+
+std::string_view Trimmed(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string ErrnoText(const std::string& what, const std::string& file, int err) {
+  return what + " " + file + ": " + std::strerror(err);
+}
+
+}  // namespace
+
+TRegistryKey::TRegistryKey(std::string fileName) : fileName_(std::move(fileName)) {
+  int fd = ::open(fileName_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return;
+    throw std::runtime_error(ErrnoText("Cannot read registry file", fileName_, errno));
+  }
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      ::close(fd);
+      throw std::runtime_error(ErrnoText("Cannot read registry file", fileName_, err));
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    size_t nl = rest.find('\n');
+    std::string_view line = rest.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines_.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+}
+
+int TRegistryKey::Find(std::string_view name) const {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const std::string& line = lines_[i];
+    size_t eq = line.find('=');
+    if (eq == std::string::npos || IsComment(line)) continue;
+    if (SameAscii(Trimmed(std::string_view(line).substr(0, eq)), name)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+bool TRegistryKey::ValueExists(std::string_view name) const { return Find(name) >= 0; }
+
+std::string TRegistryKey::ReadString(std::string_view name, std::string_view def) const {
+  int i = Find(name);
+  if (i < 0) return std::string(def);
+  const std::string& line = lines_[static_cast<size_t>(i)];
+  return line.substr(line.find('=') + 1);
+}
+
+void TRegistryKey::WriteString(std::string_view name, std::string_view value) {
+  auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  if (Trimmed(name).empty() || name.find('=') != std::string_view::npos || breaks(name) ||
+      breaks(value) || IsComment(name))
+    throw std::invalid_argument("Registry value " + std::string(name) + " cannot be stored as one line");
+  std::string line = std::string(Trimmed(name)) + "=" + std::string(value);
+  std::vector<std::string> before = lines_;
+  int i = Find(name);
+  if (i >= 0)
+    lines_[static_cast<size_t>(i)] = std::move(line);
+  else
+    lines_.push_back(std::move(line));
+  try {
+    Save();
+  } catch (...) {
+    lines_ = std::move(before);
+    throw;
+  }
+}
+
+void TRegistryKey::Save() const {
+  namespace fs = std::filesystem;
+  fs::path path(fileName_);
+  fs::path dir = path.parent_path();
+  if (!dir.empty()) {
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) {
+      fs::create_directories(dir, ec);
+      if (ec) throw std::runtime_error("Cannot create registry folder " + dir.string() + ": " + ec.message());
+      ::chmod(dir.c_str(), 0700);
+    }
+  }
+  std::string text;
+  for (const std::string& l : lines_) text += l + "\n";
+
+  std::string tmp = fileName_ + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error(ErrnoText("Cannot write registry file", tmp, errno));
+  int err = 0;
+  if (::fchmod(fd, 0600) != 0) err = errno;
+  size_t done = 0;
+  while (!err && done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+    } else {
+      done += static_cast<size_t>(n);
+    }
+  }
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(tmp.c_str(), fileName_.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(tmp.c_str());
+    throw std::runtime_error(ErrnoText("Cannot write registry file", fileName_, err));
+  }
+}
+
+}  // namespace zr

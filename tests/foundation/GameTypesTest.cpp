@@ -1,0 +1,403 @@
+#include "foundation/GameTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/Json.h"
+#include "platform/HttpClientTestServer.h"
+
+namespace zr {
+namespace {
+
+constexpr Currency U = kCurrencyUnit;
+
+// Every game in index order with its client-text key and the answers of the tests.
+struct GameRow {
+  int index;
+  const char* name;
+  const char* key;
+  bool flop, stud, courchevel, sixPlus, omaha5, omaha6, limit, cap, potNo;
+};
+const GameRow kGames[] = {
+    {0, "Limit Hold'em", "GameLimitHoldem", 1, 0, 0, 0, 0, 0, 1, 0, 0},
+    {1, "Pot Limit Hold'em", "GamePotLimitHoldem", 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {2, "No Limit Hold'em", "GameNoLimitHoldem", 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {3, "Cap Limit Hold'em", "GameCapLimitHoldem", 1, 0, 0, 0, 0, 0, 0, 1, 0},
+    {4, "Pot Limit 6+Hold'em", "GamePotLimitHoldem6", 1, 0, 0, 1, 0, 0, 0, 0, 1},
+    {5, "No Limit 6+Hold'em", "GameNoLimitHoldem6", 1, 0, 0, 1, 0, 0, 0, 0, 1},
+    {6, "Cap Limit 6+Hold'em", "GameCapLimitHoldem6", 1, 0, 0, 1, 0, 0, 0, 1, 0},
+    {7, "Limit Omaha", "GameLimitOmaha", 1, 0, 0, 0, 0, 0, 1, 0, 0},
+    {8, "Pot Limit Omaha", "GamePotLimitOmaha", 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {9, "No Limit Omaha", "GameNoLimitOmaha", 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {10, "Cap Limit Omaha", "GameCapLimitOmaha", 1, 0, 0, 0, 0, 0, 0, 1, 0},
+    {11, "Limit Omaha Hi-Lo", "GameLimitOmahaHiLo", 1, 0, 0, 0, 0, 0, 1, 0, 0},
+    {12, "Pot Limit Omaha Hi-Lo", "GamePotLimitOmahaHiLo", 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {13, "No Limit Omaha Hi-Lo", "GameNoLimitOmahaHiLo", 1, 0, 0, 0, 0, 0, 0, 0, 1},
+    {14, "Cap Limit Omaha Hi-Lo", "GameCapLimitOmahaHiLo", 1, 0, 0, 0, 0, 0, 0, 1, 0},
+    {15, "Limit Omaha-5", "GameLimitOmaha5", 1, 0, 0, 0, 1, 0, 1, 0, 0},
+    {16, "Pot Limit Omaha-5", "GamePotLimitOmaha5", 1, 0, 0, 0, 1, 0, 0, 0, 1},
+    {17, "No Limit Omaha-5", "GameNoLimitOmaha5", 1, 0, 0, 0, 1, 0, 0, 0, 1},
+    {18, "Cap Limit Omaha-5", "GameCapLimitOmaha5", 1, 0, 0, 0, 1, 0, 0, 1, 0},
+    {19, "Limit Omaha-5 Hi-Lo", "GameLimitOmaha5HiLo", 1, 0, 0, 0, 1, 0, 1, 0, 0},
+    {20, "Pot Limit Omaha-5 Hi-Lo", "GamePotLimitOmaha5HiLo", 1, 0, 0, 0, 1, 0, 0, 0, 1},
+    {21, "No Limit Omaha-5 Hi-Lo", "GameNoLimitOmaha5HiLo", 1, 0, 0, 0, 1, 0, 0, 0, 1},
+    {22, "Cap Limit Omaha-5 Hi-Lo", "GameCapLimitOmaha5HiLo", 1, 0, 0, 0, 1, 0, 0, 1, 0},
+    {23, "Limit Omaha-6", "GameLimitOmaha6", 1, 0, 0, 0, 0, 1, 1, 0, 0},
+    {24, "Pot Limit Omaha-6", "GamePotLimitOmaha6", 1, 0, 0, 0, 0, 1, 0, 0, 1},
+    {25, "No Limit Omaha-6", "GameNoLimitOmaha6", 1, 0, 0, 0, 0, 1, 0, 0, 1},
+    {26, "Cap Limit Omaha-6", "GameCapLimitOmaha6", 1, 0, 0, 0, 0, 1, 0, 1, 0},
+    {27, "Limit Omaha-6 Hi-Lo", "GameLimitOmaha6HiLo", 1, 0, 0, 0, 0, 1, 1, 0, 0},
+    {28, "Pot Limit Omaha-6 Hi-Lo", "GamePotLimitOmaha6HiLo", 1, 0, 0, 0, 0, 1, 0, 0, 1},
+    {29, "No Limit Omaha-6 Hi-Lo", "GameNoLimitOmaha6HiLo", 1, 0, 0, 0, 0, 1, 0, 0, 1},
+    {30, "Cap Limit Omaha-6 Hi-Lo", "GameCapLimitOmaha6HiLo", 1, 0, 0, 0, 0, 1, 0, 1, 0},
+    {31, "Limit Courchevel", "GameLimitCourchevel", 1, 0, 1, 0, 0, 0, 1, 0, 0},
+    {32, "Pot Limit Courchevel", "GamePotLimitCourchevel", 1, 0, 1, 0, 0, 0, 0, 0, 1},
+    {33, "No Limit Courchevel", "GameNoLimitCourchevel", 1, 0, 1, 0, 0, 0, 0, 0, 1},
+    {34, "Cap Limit Courchevel", "GameCapLimitCourchevel", 1, 0, 1, 0, 0, 0, 0, 1, 0},
+    {35, "Limit Courchevel Hi-Lo", "GameLimitCourchevelHiLo", 1, 0, 1, 0, 0, 0, 1, 0, 0},
+    {36, "Pot Limit Courchevel Hi-Lo", "GamePotLimitCourchevelHiLo", 1, 0, 1, 0, 0, 0, 0, 0, 1},
+    {37, "No Limit Courchevel Hi-Lo", "GameNoLimitCourchevelHiLo", 1, 0, 1, 0, 0, 0, 0, 0, 1},
+    {38, "Cap Limit Courchevel Hi-Lo", "GameCapLimitCourchevelHiLo", 1, 0, 1, 0, 0, 0, 0, 1, 0},
+    {39, "Limit Razz", "GameLimitRazz", 0, 1, 0, 0, 0, 0, 1, 0, 0},
+    {40, "Limit Stud", "GameLimitStud", 0, 1, 0, 0, 0, 0, 1, 0, 0},
+    {41, "Limit Stud Hi-Lo", "GameLimitStudHiLo", 0, 1, 0, 0, 0, 0, 1, 0, 0},
+    {42, "Mixed", "GameMixed", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+    {43, "Mixed Choice", "GameMixedChoice", 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
+TEST(GameTypesTest, AllNamesIndexesKeysAndTests) {
+  ASSERT_EQ(std::size(kGames), static_cast<size_t>(kGameTypeCount));
+  for (const GameRow& g : kGames) {
+    SCOPED_TRACE(g.name);
+    EXPECT_EQ(GameTypeName(g.index), g.name);
+    EXPECT_EQ(GameTypeKey(g.index), g.key);
+    EXPECT_EQ(GameTypeIndex(g.name), g.index);
+    EXPECT_EQ(IsFlopGame(g.name), g.flop);
+    EXPECT_EQ(IsStudGame(g.name), g.stud);
+    EXPECT_EQ(IsCourchevel(g.name), g.courchevel);
+    EXPECT_EQ(IsSixPlus(g.name), g.sixPlus);
+    EXPECT_EQ(IsSixPlusHoldem(g.name), g.sixPlus);
+    EXPECT_EQ(IsOmaha5(g.name), g.omaha5);
+    EXPECT_EQ(IsOmaha6(g.name), g.omaha6);
+    EXPECT_EQ(IsLimit(g.name), g.limit);
+    EXPECT_EQ(IsCapLimit(g.name), g.cap);
+    EXPECT_EQ(IsPotOrNoLimit(g.name), g.potNo);
+    EXPECT_EQ(IsBigBetGame(g.name), g.cap || g.potNo);
+    EXPECT_EQ(AllLimit(g.name), g.limit);
+  }
+  EXPECT_EQ(GameTypeName(-1), "");
+  EXPECT_EQ(GameTypeName(44), "");
+  EXPECT_EQ(GameTypeKey(44), "");
+}
+
+TEST(GameTypesTest, IndexIgnoresCaseButNotSpelling) {
+  EXPECT_EQ(GameTypeIndex("no limit hold'em"), 2);
+  EXPECT_EQ(GameTypeIndex("MIXED CHOICE"), 43);
+  EXPECT_EQ(GameTypeIndex("Limit 6+Hold'em"), -1);
+  EXPECT_EQ(GameTypeIndex(" Limit Razz"), -1);
+  EXPECT_EQ(GameTypeIndex("No Limit Holdem"), -1);
+  EXPECT_EQ(GameTypeIndex(""), -1);
+}
+
+TEST(GameTypesTest, NormalizeMixedList) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"limit razz,  POT LIMIT OMAHA , Texas Shuffle", "Limit Razz, Pot Limit Omaha"},
+      {"Limit Stud,Mixed,Mixed Choice,no limit 6+hold'em", "Limit Stud, No Limit 6+Hold'em"},
+      {"Unknown", ""},
+      {"", ""},
+      {",,", ""},
+      {"Limit Stud Hi-Lo", "Limit Stud Hi-Lo"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NormalizeMixedList(c.in), c.out) << c.in;
+}
+
+TEST(GameTypesTest, TestsOnMixedLists) {
+  const std::string mixed = "Pot Limit Omaha, Limit Stud";
+  EXPECT_TRUE(IsLimit(mixed));
+  EXPECT_TRUE(IsPotOrNoLimit(mixed));
+  EXPECT_TRUE(IsFlopGame(mixed));
+  EXPECT_TRUE(IsStudGame(mixed));
+  EXPECT_FALSE(AllLimit(mixed));
+  EXPECT_FALSE(IsLimit("Pot Limit Hold'em"));
+  EXPECT_TRUE(IsCapLimit("Limit Razz, Cap Limit Omaha"));
+  EXPECT_TRUE(AllLimit("Limit Razz, limit stud , LIMIT Omaha"));
+  EXPECT_TRUE(AllLimit(""));
+  EXPECT_FALSE(AllLimit("Limit Razz,"));  // an empty item is not a limit game
+  EXPECT_FALSE(IsLimit(""));
+}
+
+TEST(GameTypesTest, CountCommaItems) {
+  EXPECT_EQ(CountCommaItems(""), 0);
+  EXPECT_EQ(CountCommaItems("   "), 0);
+  EXPECT_EQ(CountCommaItems("Limit Razz"), 1);
+  EXPECT_EQ(CountCommaItems("a, b,c"), 3);
+  EXPECT_EQ(CountCommaItems(",,"), 3);
+}
+
+TEST(GameTypesTest, BlindStructures) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"10/20/0", true},
+      {"10/20/0, 15/30/0", true},
+      {" 10/20/0 , 15/30/5 ", true},  // each level is trimmed
+      {"10/20/0,15/30/0", false},      // comma without a blank
+      {"", false},
+      {" ", false},
+      {"10/20", false},
+      {"10/20/0/0", false},
+      {"10/20/-5", false},
+      {"10/20/x", false},
+      {"10/20/1.5", false},
+      {"10//0", false},
+      {"10/20/0, ", false},
+      {"0/0/0", true},
+      {"10/20/99999999999", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidBlindStructure(c.text), c.valid) << c.text;
+  EXPECT_TRUE(ValidBlindStructure(DefaultBlindLevels()));
+}
+
+TEST(GameTypesTest, DefaultStructures) {
+  // 30 levels, 11 entrant ranges, each valid.
+  EXPECT_EQ(CountCommaItems(DefaultBlindLevels()), 30);
+  EXPECT_EQ(DefaultBlindLevels().substr(0, 17), "10/20/0, 15/30/0,");
+  EXPECT_EQ(DefaultBlindLevels().substr(DefaultBlindLevels().size() - 19), "125000/250000/12500");
+  size_t bars = 0;
+  for (char c : DefaultPayoutStructure()) bars += c == '|';
+  EXPECT_EQ(bars, 10u);
+  EXPECT_EQ(DefaultPayoutStructure().substr(0, 30), "2-4, 100.00|5-7, 65.00, 35.00|");
+  EXPECT_TRUE(ValidPayoutStructure(DefaultPayoutStructure()));
+}
+
+TEST(GameTypesTest, PayoutStructures) {
+  struct Case {
+    const char* text;
+    bool valid;
+  } cases[] = {
+      {"2-4, 100.00", true},
+      {"2-4, 100|5-10, 60, 40", true},
+      {"2-4, 70.00, 0.50x20", true},
+      {"", false},
+      {"2-4", false},              // no percentage
+      {"2-4, 100.00|", false},     // empty entry
+      {"4-2, 100", false},         // range backwards
+      {"0-4, 100", false},         // no entrants
+      {"2-10, 100|5-20, 100", false},  // ranges overlap
+      {"2-4, abc", false},
+      {"2-4, -5", false},
+      {"2-4, 101", false},
+      {"2-4, 1.00x", false},
+      {"2-4, 1.00x0", false},
+      {"2-4 100", false},
+      {"two-four, 100", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ValidPayoutStructure(c.text), c.valid) << c.text;
+}
+
+TEST(GameTypesTest, RakeArrayTextAndBack) {
+  struct Case {
+    TRakeArray rake;
+    const char* text;
+  } cases[] = {
+      {{5 * U, 5 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U}, "5,5,3"},
+      {{0, 0, 0, 0, 0, 0, 0, 0, 0}, "0"},
+      {{1 * U, 2 * U, 3 * U, 4 * U, 5 * U, 6 * U, 7 * U, 8 * U, 9 * U}, "1,2,3,4,5,6,7,8,9"},
+      {{U / 2, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100,
+        25 * U / 100, 25 * U / 100, 3 * U},
+       "0.50,0.25,0.25,0.25,0.25,0.25,0.25,0.25,3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RakeArrayText(c.rake), c.text);
+    TRakeArray back;
+    back.fill(-99);
+    ParseRakeArray(c.text, back);
+    EXPECT_EQ(back, c.rake) << c.text;
+  }
+}
+
+TEST(GameTypesTest, ParseRakeArrayFillsAndRefuses) {
+  struct Case {
+    const char* text;
+    TRakeArray want;
+  } cases[] = {
+      {"", {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"1,x", {U, -U, -U, -U, -U, -U, -U, -U, -U}},
+      {" 2 , 3", {2 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U}},
+      {"1,2,3,4,5,6,7,8,9,10,11", {U, 2 * U, 3 * U, 4 * U, 5 * U, 6 * U, 7 * U, 8 * U, 9 * U}},
+      {"1;2", {-U, -U, -U, -U, -U, -U, -U, -U, -U}},
+      {"1,", {U, -U, -U, -U, -U, -U, -U, -U, -U}},  // the empty last item fills the rest
+      {"0.125", {1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200}},  // whole cents, half to even
+  };
+  for (const Case& c : cases) {
+    TRakeArray got;
+    ParseRakeArray(c.text, got);
+    EXPECT_EQ(got, c.want) << c.text;
+  }
+  TRakeArray zero{};
+  EXPECT_TRUE(RakeArrayIsZero(zero));
+  zero[8] = 1;
+  EXPECT_FALSE(RakeArrayIsZero(zero));
+}
+
+TEST(GameTypesTest, ReplayToJSONGolden) {
+  TReplayRec r;
+  r.Hand = "x";
+  r.Rabbit[2] = true;
+  r.Seat[0] = 7;
+  ClearReplay(r);
+  EXPECT_EQ(ReplayToJSON(r, 0),
+            "{\"Hand\":\"\",\"Game\":\"\",\"Board\":\"\",\"Board2\":\"\","
+            "\"Rabbit\":[false,false,false,false,false],\"Dealer\":0,\"BringIn\":0,\"Pots\":0,"
+            "\"Total\":0,\"Rake\":0,\"Seat\":[0,0,0,0,0,0,0,0,0,0],"
+            "\"Name\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"],"
+            "\"Stack\":[0,0,0,0,0,0,0,0,0,0],\"Avatar\":[0,0,0,0,0,0,0,0,0,0],"
+            "\"AvatarCrc\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"],"
+            "\"Cards\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"],"
+            "\"Action\":[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]}");
+
+  r.Hand = "1234-5";
+  r.Game[0] = "NL Hold'em";
+  r.Game[2] = "NL \"Texas\"";
+  r.Board = "AhKd2c";
+  r.Board2 = "AhKd2c7s9s";
+  r.Rabbit = {false, false, false, true, true};
+  r.Dealer = 3;
+  r.Pots = 2;
+  r.Total = 1250 * U / 10;
+  r.Rake = 25 * U / 10;
+  for (int i = 0; i < 6; ++i) r.Seat[i] = i + 1;
+  r.Name[0] = "Al/Bo";
+  r.Name[2] = "Cy";
+  r.Stack[0] = 100 * U;
+  r.Stack[2] = -U / 2;
+  r.Avatar[0] = 12;
+  r.AvatarCrc[2] = "DEADBEEF";
+  r.Cards[0] = "AsAc";
+  r.Action[0][0] = "(+62.50) wins";
+  r.Action[2][0] = "(+62.50) gagne";
+  r.Action[2][2] = "(-10) perd";
+  const std::string tail10 = ",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]";
+  EXPECT_EQ(ReplayToJSON(r, 2),
+            "{\"Hand\":\"1234-5\",\"Game\":\"NL \\\"Texas\\\"\",\"Board\":\"AhKd2c\","
+            "\"Board2\":\"AhKd2c7s9s\",\"Rabbit\":[false,false,false,true,true],\"Dealer\":3,"
+            "\"BringIn\":0,\"Pots\":2,\"Total\":125,\"Rake\":2.50,"
+            "\"Seat\":[1,2,3,4,5,6,0,0,0,0],"
+            "\"Name\":[\"Al\\/Bo\",\"\",\"Cy\"" + tail10 + ","
+            "\"Stack\":[100,0,-0.50,0,0,0,0,0,0,0],\"Avatar\":[12,0,0,0,0,0,0,0,0,0],"
+            "\"AvatarCrc\":[\"\",\"\",\"DEADBEEF\"" + tail10 + ","
+            "\"Cards\":[\"AsAc\",\"\",\"\"" + tail10 + ","
+            "\"Action\":[\"(+62.50) gagne\",\"\",\"(-10) perd\"" + tail10 + "}");
+  // The object reads back as JSON, and a slot out of range falls back to slot 0.
+  TStringList back = ParseJSONObject(ReplayToJSON(r, 9));
+  EXPECT_EQ(back.Values("Game"), "NL Hold'em");
+  EXPECT_EQ(back.Values("Hand"), "1234-5");
+}
+
+TEST(GameTypesTest, SplitTourneyTable) {
+  struct Case {
+    const char* name;
+    const char* tournament;
+    int table;
+  } cases[] = {
+      {"Sunday Special - Table 12", "Sunday Special", 12},
+      {"Sit-n-Go 5 - Table 3", "Sit-n-Go 5", 3},
+      {"Big Game - Table 123456", "Big Game", 1234},  // at most four digits
+      {"Big Game - Table X", "Big Game", 0},
+      {"Sunday Special", "Sunday Special", 0},         // blank but no "-"
+      {"Solo", "Solo", 0},
+      {"Main-Event Table 2", "Mai", 2},                // the character before "-" is dropped
+      {"-x 7", "", 7},
+  };
+  for (const Case& c : cases) {
+    std::string t = "old";
+    int n = -1;
+    SplitTourneyTable(c.name, t, n);
+    EXPECT_EQ(t, c.tournament) << c.name;
+    EXPECT_EQ(n, c.table) << c.name;
+  }
+}
+
+TEST(GameTypesTest, SmallTextHelpers) {
+  EXPECT_EQ(StripBrackets("[Ah Kd] [2c]"), "AhKd2c");
+  EXPECT_EQ(StripBrackets(""), "");
+  EXPECT_EQ(TextBeforeColon("Skype:Your Skype name"), "Skype");
+  EXPECT_EQ(TextBeforeColon("a:b:c"), "a");
+  EXPECT_EQ(TextBeforeColon("no colon"), "");
+  EXPECT_EQ(PropTypeName(ptStr), "ptStr");
+  EXPECT_EQ(PropTypeName(ptPayout), "ptPayout");
+  EXPECT_EQ(PropTypeName(ptAP), "ptAP");
+  EXPECT_EQ(PropTypeName(14), "?");
+  EXPECT_EQ(PropTypeName(-1), "?");
+}
+
+TEST(GameTypesTest, CountsThroughBoundRegistries) {
+  int a = 9, b = 9;
+  BindRingGameCounter(nullptr);
+  CountRingGames(a, b);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 0);
+  BindRingGameCounter([](int& no, int& with) {
+    no = 3;
+    with = 1;
+  });
+  BindTournamentCounter([](int& no, int& with) {
+    no = 0;
+    with = 2;
+  });
+  CountRingGames(a, b);
+  EXPECT_EQ(a, 3);
+  EXPECT_EQ(b, 1);
+  CountTournaments(a, b);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 2);
+  BindRingGameCounter(nullptr);
+  BindTournamentCounter(nullptr);
+}
+
+TEST(GameTypesTest, LookupPublicIPAgainstLoopbackService) {
+  using test::LoopbackHttpServer;
+  SetPublicIPService("");
+  EXPECT_EQ(LookupPublicIP(), "No public address service configured");
+
+  LoopbackHttpServer server;
+  SetPublicIPService(server.Url("/"));
+  struct Case {
+    LoopbackHttpServer::Reply reply;
+    std::string answer;
+  } cases[] = {
+      {LoopbackHttpServer::Text(200, "OK", "IP=203.0.113.9"), "203.0.113.9"},
+      {LoopbackHttpServer::Text(200, "OK", "IP=203.0.113.9\r\n"), "203.0.113.9"},
+      {LoopbackHttpServer::Text(200, "OK", "IP=" + std::string(150, '1')), std::string(99, '1')},
+      {LoopbackHttpServer::Text(200, "OK", "Unknown command"), "Unknown command"},
+      {LoopbackHttpServer::Text(503, "Service Unavailable", "busy"),
+       "HTTP/1.1 503 Service Unavailable"},
+  };
+  for (const Case& c : cases) {
+    server.SetReply(c.reply);
+    EXPECT_EQ(LookupPublicIP(), c.answer);
+  }
+  auto reqs = server.Requests();
+  ASSERT_FALSE(reqs.empty());
+  EXPECT_EQ(reqs[0].method, "GET");
+  EXPECT_EQ(reqs[0].target, "/poker.php?Command=GetIP");
+  EXPECT_EQ(reqs[0].Header("User-Agent"), "Mozilla/5.0 (compatible; ZR Server)");
+
+  // A failed request answers the failure's text, never an address.
+  LoopbackHttpServer::Reply dropped;
+  dropped.closeWithoutReply = true;
+  server.SetReply(dropped);
+  const std::string failure = LookupPublicIP();
+  EXPECT_FALSE(failure.empty());
+  EXPECT_EQ(failure.find("IP="), std::string::npos);
+  SetPublicIPService("");
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "foundation/LangSettings.h"
+#include "foundation/Text.h"
+
+namespace zr {
+namespace {
+
+// The table's shape is fixed: the console, Language.db, the export file and the
+// session-start packet all rely on it.
+TEST(LangTableTest, GroupsTextsAndOrder) {
+  const int groupSizes[] = {7,  1,  7,  7,  54, 17, 8,  4,  8,  20, 26, 11, 4,  93,
+                            6,  19, 41, 153, 10, 65, 23, 28, 29, 29, 37, 9,  52, 11,
+                            3,  3,  18, 3,  10, 5,  3,  6,  7,  4,  5,  8,  6,  20,
+                            7,  26, 23, 8,  15, 10, 13, 8,  13, 17, 14};
+  static_assert(std::size(groupSizes) == LangGroupCount);
+  const TLangVarList& list = LangVarList();
+  ASSERT_EQ(list.Count(), 1087);
+  EXPECT_EQ(LangTextCount, 1034);
+
+  std::vector<int> sizes;
+  int textIndex = 0;
+  for (TLangVar* v : list) {
+    if (v->IsHeader()) {
+      sizes.push_back(0);
+      EXPECT_FALSE(v->Send());
+      EXPECT_EQ(v->Value(0), "");
+      EXPECT_FALSE(v->Desc().empty());
+      EXPECT_FALSE(v->Help().empty());
+      continue;
+    }
+    ASSERT_FALSE(sizes.empty()) << "a text before the first group header";
+    ++sizes.back();
+    // The handles follow the list order.
+    EXPECT_EQ(&LangVar(static_cast<TLangKey>(textIndex)), v) << v->Key();
+    ++textIndex;
+  }
+  EXPECT_EQ(sizes, std::vector<int>(std::begin(groupSizes), std::end(groupSizes)));
+  EXPECT_EQ(list[0].Desc(), "Language Dialog");
+  EXPECT_EQ(list[1].Key(), "LanguageTitle");
+  EXPECT_EQ(list[1087 - 15].Desc(), "Validation Code Dialog");
+  EXPECT_EQ(list[1086].Key(), "ValCodeSent2");
+}
+
+TEST(LangTableTest, KeysLabelsAndSendFlags) {
+  std::set<std::string> folded;
+  const std::regex keyForm("[A-Za-z0-9]{5,28}");
+  int sent = 0;
+  for (int i = 0; i < LangTextCount; ++i) {
+    const TLangVar& v = LangVar(static_cast<TLangKey>(i));
+    EXPECT_TRUE(std::regex_match(v.Key(), keyForm)) << v.Key();
+    EXPECT_TRUE(folded.insert(UpperCase(v.Key())).second) << "duplicate key " << v.Key();
+    EXPECT_FALSE(v.Desc().empty()) << v.Key() << " has no console label";
+    EXPECT_LE(Utf16Length(v.Value(0)), 231u) << v.Key();
+    sent += v.Send();
+  }
+  EXPECT_EQ(sent, 530);
+  // Neither sent nor composed by the server, but listed like the others.
+  for (const char* key : {"AccountRealNameLength", "AccountLocationLength", "DealerGamePausedCode",
+                          "DealerGameRestartedCode", "GameBBet", "GameBBlind", "GameSBet",
+                          "GameSBlind", "MessageLoginsTab", "MessageMaxConnections",
+                          "MessageSessionError", "PauseCodeDisabled", "PauseCodeIncorrect"}) {
+    ASSERT_NE(FindLangVar(key), nullptr) << key;
+    EXPECT_FALSE(FindLangVar(key)->Send()) << key;
+  }
+}
+
+TEST(LangTableTest, DefaultsAndPlaceholders) {
+  const std::set<std::string> helpSet = {
+      "The %1% variable will be replaced with a value at runtime.",
+      "The %n% variables will be replaced with values at runtime.",
+      "The %1% variable will be replaced with a player name at runtime.",
+      "The %1% variable will be replaced with the player's name at runtime.",
+      "The %1% variable will be replaced with a chip value at runtime.",
+      "The %n% variables will be replaced with chip values at runtime.",
+      "The %1% variable will be replaced with a chip count at runtime.",
+      "The %1% variable will be replaced with a card value at runtime.",
+      "The %1% variable will be replaced with card values at runtime.",
+      "The %n% variables will be replaced with card values at runtime.",
+      "The %1% variable will be replaced with an email address at runtime.",
+      "The %1% variable will be replaced with a start time at runtime.",
+      "The %1% variable will be replaced with a hand number at runtime.",
+      "The %1% variable will be replaced with the site name at runtime.",
+      "The <br> tags are used to force line breaks in the message and the %n% variables will "
+      "be replaced with values at runtime."};
+  const std::string customHelp = "The default value is specified on System tab -> Account Settings.";
+  const std::regex placeholder("%([0-9])%");
+  int withPlaceholders = 0;
+  for (int i = 0; i < LangTextCount; ++i) {
+    const TLangVar& v = LangVar(static_cast<TLangKey>(i));
+    const std::string def = v.Value(0);
+    std::set<int> numbers;
+    for (std::sregex_iterator it(def.begin(), def.end(), placeholder), end; it != end; ++it)
+      numbers.insert(std::stoi((*it)[1]));
+    const bool custom = StartsText("AccountCustom", v.Key());
+    EXPECT_EQ(def.empty(), custom) << v.Key();
+    if (numbers.empty()) {
+      EXPECT_EQ(v.Help(), custom ? customHelp : "") << v.Key();
+      continue;
+    }
+    ++withPlaceholders;
+    // Numbered from 1 without gaps, so FillPlaceholders' list lines up.
+    EXPECT_EQ(*numbers.rbegin(), static_cast<int>(numbers.size())) << v.Key();
+    if (numbers.count(7)) {
+      EXPECT_EQ(v.Key(), "HHSummaryStats");
+    }
+    EXPECT_TRUE(helpSet.count(v.Help())) << v.Key() << ": " << v.Help();
+  }
+  EXPECT_EQ(withPlaceholders, 200);
+
+  // Defaults copied exactly, doubled and leading blanks and quotes included.
+  EXPECT_EQ(LangVar(lkDealerNewBlindsAnte).Value(0), "New Blinds: %1%  Ante: %2%");
+  EXPECT_EQ(LangVar(lkGameRakePlayers).Value(0), "  %1% players:");
+  EXPECT_EQ(LangVar(lkGameRakePercent).Value(0), "%1%% (%2% cap)");
+  EXPECT_EQ(LangVar(lkHHSummaryStats).Value(0),
+            "Board: %1%, Rabbit: %2%, Players: %3%, Pots: %4%, Total: %5%, Rake: %6%, End: %7%");
+  EXPECT_NE(LangVar(lkAccountNoVal).Value(0).find("\"Resend Validation Code\" button."),
+            std::string::npos);
+  EXPECT_NE(LangVar(lkSuspendText).Value(0).find("<b>"), std::string::npos);
+  EXPECT_EQ(LangVar(lkLanguageTitle).Desc(), "Dialog caption");
+  EXPECT_EQ(LangVar(lkCardsAce).Desc(), "Ace");
+}
+
+TEST(LangTableTest, LookupIgnoresCase) {
+  ASSERT_NE(FindLangVar("dealerwins"), nullptr);
+  EXPECT_EQ(FindLangVar("DEALERWINS"), &LangVar(lkDealerWins));
+  EXPECT_EQ(FindLangVar("NoSuchText"), nullptr);
+  EXPECT_EQ(FindLangVar(""), nullptr);
+  EXPECT_EQ(LangVarList().Find("gamerE"), &LangVar(lkGameRE));
+  EXPECT_TRUE(LangVarList().Find("")->IsHeader());
+}
+
+// A text of its own so that the table's shared texts stay untouched.
+class LangVarValueTest : public ::testing::Test {
+ protected:
+  TLangVar var{"TestText", "Default", "label", "", true};
+};
+
+TEST_F(LangVarValueTest, ValueSemantics) {
+  struct Case {
+    int slot;
+    const char* stored;  // into that slot (nothing for slots outside 1..5)
+    bool exact;
+    const char* expected;
+  } cases[] = {
+      {0, nullptr, false, "Default"},          {0, nullptr, true, "Default"},
+      {9, nullptr, true, "Default"},           {-1, nullptr, false, "Default"},
+      {1, "", false, "Default"},               {1, "", true, ""},
+      {2, "   ", false, "Default"},            {2, "   ", true, "   "},
+      {3, "\t\r\n", false, "Default"},         {3, "%blank%", false, ""},
+      {3, "  %blank% ", false, ""},            {3, "  %blank% ", true, "  %blank% "},
+      {4, "%BLANK%", false, "%BLANK%"},        {4, " Hola ", false, " Hola "},
+      {5, "Bonjour", false, "Bonjour"},        {5, "Bonjour", true, "Bonjour"},
+  };
+  for (const auto& c : cases) {
+    if (c.stored) var.SetValue(c.slot, c.stored);
+    EXPECT_EQ(var.Value(c.slot, c.exact), c.expected)
+        << "slot " << c.slot << " stored '" << (c.stored ? c.stored : "") << "' exact " << c.exact;
+  }
+}
+
+TEST_F(LangVarValueTest, SetValueIgnoresSlotsOutOfRange) {
+  for (int slot : {-1, 6, 100}) var.SetValue(slot, "changed");
+  for (int slot = 0; slot < LanguageSlotCount; ++slot)
+    EXPECT_EQ(var.Value(slot, false), "Default") << slot;
+  var.SetValue(0, "New default");
+  EXPECT_EQ(var.Value(3, false), "New default");  // an empty translation follows slot 0
+}
+
+TEST_F(LangVarValueTest, FillSlots) {
+  var.SetValue(2, "Zwei");
+  var.SetValue(4, "%blank%");
+  LanguageTexts texts;
+  FillLanguageSlotsFromVar(texts, var);
+  EXPECT_EQ(texts, (LanguageTexts{"Default", "Default", "Zwei", "Default", "", "Default"}));
+  FillLanguageSlots(texts, "Bob");
+  EXPECT_EQ(texts, (LanguageTexts{"Bob", "Bob", "Bob", "Bob", "Bob", "Bob"}));
+}
+
+TEST(LangPlaceholderTest, FillsFirstOccurrenceOnly) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> values;
+    const char* expected;
+  } cases[] = {
+      {"%1% wins %2% (%3%)", {"Bob", "120", "a Flush"}, "Bob wins 120 (a Flush)"},
+      {"%2% before %1%", {"one", "two"}, "two before one"},
+      {"%1% and %1%", {"x"}, "x and %1%"},
+      {"%1%% (%2% cap)", {"5", "3"}, "5% (3 cap)"},
+      {"%1%% (no cap)", {"2.5"}, "2.5% (no cap)"},
+      {"missing %3%", {"a", "b"}, "missing %3%"},
+      {"no placeholders", {"a"}, "no placeholders"},
+      // Inserted values are never searched again: a name holding "%2%" stays as typed.
+      {"%1% calls %2%", {"evil%2%", "10"}, "evil%2% calls 10"},
+      {"%1%%2%", {"a", "b"}, "ab"},
+      {"trailing %", {"a"}, "trailing %"},
+      {"%7%", {"1", "2", "3", "4", "5", "6", "seven"}, "seven"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillPlaceholders(c.text, c.values), c.expected) << c.text;
+
+  EXPECT_EQ(FillPlaceholders("Seat %1%: %2%", {"3", "Ann"}), "Seat 3: Ann");
+  EXPECT_EQ(FillPlaceholderEverywhere("(%1%) or %1%", 1, "Omaha"), "(Omaha) or Omaha");
+  EXPECT_EQ(FillPlaceholderEverywhere("%1%", 0, "x"), "%1%");
+
+  LanguageTexts texts{"%1% folds", "%1% passe", "", "%1%", "x", "%1%%1%"};
+  FillPlaceholders(texts, {"Ann"});
+  EXPECT_EQ(texts, (LanguageTexts{"Ann folds", "Ann passe", "", "Ann", "x", "Ann%1%"}));
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/RegistryKey.h"
+#include "platform/SpecialFolders.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RegistryKeyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zr_registry_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/etc/registry.conf";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Contents() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  void Write(const std::string& text) {
+    fs::create_directories(fs::path(file_).parent_path());
+    std::ofstream(file_, std::ios::binary) << text;
+  }
+
+  std::string dir_, file_;
+};
+
+TEST_F(RegistryKeyTest, MissingFileIsEmptyKeyCreatedOnFirstWrite) {
+  TRegistryKey key(file_);
+  EXPECT_FALSE(key.ValueExists("DataFolder"));
+  EXPECT_EQ(key.ReadString("HTTPPort", "80"), "80");
+  EXPECT_FALSE(fs::exists(file_));  // reading writes nothing
+
+  key.WriteString("ProgramPath", "/opt/pc7/pokercorvane7");
+  EXPECT_EQ(Contents(), "ProgramPath=/opt/pc7/pokercorvane7\n");
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const auto& e : fs::directory_iterator(fs::path(file_).parent_path()))
+    EXPECT_EQ(e.path().filename(), "registry.conf") << "temporary file left behind";
+}
+
+TEST_F(RegistryKeyTest, ReadsNameValueLinesAndKeepsTheRestOnRewrite) {
+  Write("\xEF\xBB\xBF# written by the operator\r\nhttpport=8081\r\n\r\nSSLPassword=a=b c \r\n"
+        "; old value\r\nLocalIP=\r\n");
+  chmod(file_.c_str(), 0644);
+  TRegistryKey key(file_);
+  EXPECT_EQ(key.ReadString("HTTPPort"), "8081");   // names ignore letter case
+  EXPECT_EQ(key.ReadString("SSLPassword"), "a=b c ");  // value after the first "=", as is
+  EXPECT_TRUE(key.ValueExists("LocalIP"));
+  EXPECT_EQ(key.ReadString("LocalIP", "All"), "");  // present but empty is not absent
+  EXPECT_FALSE(key.ValueExists("# written by the operator"));
+
+  key.WriteString("HTTPPort", "9000");
+  key.WriteString("DataFolder", "/srv/pc7/");
+  EXPECT_EQ(Contents(),
+            "# written by the operator\nHTTPPort=9000\n\nSSLPassword=a=b c \n; old value\nLocalIP=\n"
+            "DataFolder=/srv/pc7/\n");
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(TRegistryKey(file_).ReadString("datafolder"), "/srv/pc7/");
+}
+
+TEST_F(RegistryKeyTest, RefusesWhatCannotBeOneLineAndKeepsTheFile) {
+  Write("HTTPPort=80\n");
+  TRegistryKey key(file_);
+  for (auto [name, value] : std::initializer_list<std::pair<const char*, const char*>>{
+           {"", "x"}, {"A=B", "x"}, {"Name", "two\nlines"}, {"Name", "cr\r"}, {"Bad\nName", "x"},
+           {"#Name", "x"}}) {
+    EXPECT_THROW(key.WriteString(name, value), std::invalid_argument) << name;
+  }
+  EXPECT_EQ(Contents(), "HTTPPort=80\n");
+}
+
+TEST_F(RegistryKeyTest, UnwritablePlaceRaisesAndKeepsTheValues) {
+  // A regular file where the folder should be stops even root.
+  TRegistryKey key(file_);
+  std::ofstream(dir_ + "/etc") << "not a folder";
+  EXPECT_THROW(key.WriteString("ProgramPath", "/x"), std::runtime_error);
+  EXPECT_FALSE(key.ValueExists("ProgramPath"));
+}
+
+TEST_F(RegistryKeyTest, UnreadableFileRaises) {
+  fs::create_directories(file_);  // a folder where the file should be
+  EXPECT_THROW(TRegistryKey key(file_), std::runtime_error);
+}
+
+TEST(SpecialFoldersTest, CommonDocumentsFolder) {
+  struct Case {
+    bool root;
+    const char* xdg;
+    const char* home;
+    const char* expected;
+  } cases[] = {
+      {true, "/home/ann/.data", "/home/ann", "/var/lib"},
+      {false, "/home/ann/.data/", "/home/ann", "/home/ann/.data"},
+      {false, nullptr, "/home/ann", "/home/ann/.local/share"},
+      {false, "relative/path", "/home/ann/", "/home/ann/.local/share"},  // not absolute: ignored
+      {false, "", "/", "/.local/share"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CommonDocumentsFolderFor(c.root, c.xdg, c.home), c.expected)
+        << c.root << " " << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null");
+  EXPECT_TRUE(fs::path(ProgramFilePath()).is_absolute());
+  EXPECT_EQ(fs::path(ProgramFilePath()).filename(), "service_tests");
+}
+
+}  // namespace
+}  // namespace zr
