@@ -36,8 +36,9 @@ TConnectRec* TConnectRec::Create(TConnContext& connection, std::string id, std::
 }
 
 TConnectRec::~TConnectRec() {
-  // A swept record has left its list already and its destruction must not wait for the lock.
-  if (!isAdmin_ && !killed_.load() && owner_) owner_->RemoveConn(this);
+  // Also a swept record goes through the lock: the sweep may still be closing this very
+  // connection, and the record must not vanish under it.
+  if (!isAdmin_ && owner_) owner_->RemoveConn(this);
 }
 
 std::string TConnectRec::ID() const {

@@ -27,8 +27,9 @@ class TConnectData;
 class TConnContext {
  public:
   virtual ~TConnContext();
-  // Closes the socket and drops unread input, ignoring failures. The idle sweep calls it
-  // from the timer thread while the connection's own thread may still be running.
+  // Closes the socket and drops unread input, ignoring failures; must not wait for the
+  // connection's own thread. The idle sweep calls it from the timer thread, holding the
+  // tracker's lock, while the connection's own thread may still be running.
   virtual void CloseConnection() noexcept = 0;
 
   TConnectRec* ConnectRec() const { return rec_.get(); }
@@ -46,7 +47,7 @@ class TConnectRec {
   // records this way; listed ones come from TConnectData::AddHTTP and AddTCP.
   static TConnectRec* Create(TConnContext& connection, std::string id, std::string ip,
                              std::string proxy, bool isHTTP, bool isAdmin);
-  // Leaves its list unless swept already or a console record.
+  // Leaves its list (when still on it), after any sweep in progress.
   ~TConnectRec();
   TConnectRec(const TConnectRec&) = delete;
   TConnectRec& operator=(const TConnectRec&) = delete;
