@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "foundation/LanguageDB.h"
 #include "foundation/Text.h"
 
 namespace zr {
@@ -156,6 +157,18 @@ std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_
 
 void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values) {
   for (auto& t : texts) t = FillFirst(t, values);
+}
+
+void LoadLanguageSettings(const std::string& dataFolder, std::string& message) {
+  LoadLanguageSettings(LanguageDB(), dataFolder, message);
+}
+
+void LoadLanguageSettings(TLanguageDB& db, const std::string& dataFolder, std::string& message) {
+  db.LoadSettings(dataFolder, message);
+  std::vector<TLangVar*> missing;
+  for (TLangVar* v : LangVarList())
+    if (!db.ReadStoredSettings(*v) && !v->IsHeader()) missing.push_back(v);
+  db.SaveSettingsList(missing);
 }
 
 }  // namespace zr

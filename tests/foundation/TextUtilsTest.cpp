@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "foundation/TextUtils.h"
+#include "platform/ShellFolders.h"
 #include "platform/HostResolver.h"
 
 namespace zr {
@@ -245,7 +246,7 @@ TEST(TextUtilsTest, ProcessFigures) {
   EXPECT_NE(ids.find(me), std::string::npos) << ids;
   EXPECT_EQ(ids.find(std::to_string(other) + "\r\n"), std::string::npos) << "ended thread listed";
   EXPECT_GE(ProcessThreadCount(), 1);
-  EXPECT_EQ(SpecialFolderPath(46), "/var/lib");
+  EXPECT_EQ(SpecialFolderPath(46), CommonDocumentsFolder());
   EXPECT_EQ(SpecialFolderPath(9999), "");
 }
 
