@@ -7,6 +7,7 @@
 #include "accounts/AdminRights.h"
 #include "foundation/EventLog.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/SysSettings.h"
 
 namespace zr {
 namespace {
@@ -69,6 +70,23 @@ TEST(AdminRightsTest, CatalogueAreasWithTheirSources) {
   // A second build (next start) does not double the lists.
   r.InitKeys();
   EXPECT_EQ(r.GetLangKey().Count(), 7);
+}
+
+TEST(AdminRightsTest, SystemAreaFollowsTheSettingsList) {
+  TAdminRights r;
+  r.InitKeys();
+  const TStringList keys = r.GetSysKey(), props = r.GetSysProp();
+  int settings = 0;
+  for (const TSysVar* v : SysVarList()) settings += v->IsHeader() ? 0 : 1;
+  ASSERT_EQ(settings, 261);
+  ASSERT_EQ(keys.Count(), 9 + settings);
+  EXPECT_EQ(keys[9], "sysSiteName");
+  EXPECT_EQ(props[9], "Site Information: Site name");
+  EXPECT_EQ(keys[keys.Count() - 1], "sysCallbackLobbyChatRegEx");
+  EXPECT_EQ(props[props.Count() - 1], "Callback Events: Lobby chat event regex");
+  // Without other sources the areas hold their fixed entries, and the connection grid.
+  EXPECT_EQ(r.GetRingKey().Count(), 10);
+  EXPECT_EQ(r.GetConnKey().Count(), 25);
 }
 
 TEST(AdminRightsTest, ProfilesRoundTripAndQueueEachChange) {
