@@ -169,6 +169,22 @@ bool TAccountsManager::Load(const std::string& folder) {
     house.IncPlayerBalance(bal);
     house.IncPlayerBalance2(bal2);
   }
+  st.reset();
+
+  // Columns this build stores but the table lacks (a file from another build) are added
+  // after the read, so every account can be written back and kept its initial values.
+  {
+    std::vector<std::string> have;
+    auto info = db.Prepare("SELECT name FROM pragma_table_info('Players')");
+    while (info->Step() == kSQLiteRow) have.push_back(info->ColumnText(0));
+    for (const std::string& col : PlayersColumns()) {
+      bool found = false;
+      for (const std::string& h : have) found = found || SameText(h, col);
+      if (!found) db.ExecSQL("ALTER TABLE Players ADD COLUMN " + col + " TEXT");
+    }
+  }
+  // Prepared now so that a table this build cannot write stops the start instead of the writer.
+  stmts_ = std::make_unique<Statements>(db);
   return true;
 }
 
@@ -218,9 +234,10 @@ void TAccountsManager::LockDatabase(bool dbLock) {
     lock_.Leave();
 }
 
-std::string TAccountsManager::WriteQueued(Statements& st) {
+std::string TAccountsManager::WriteQueued() {
   CSGuard g(lock_);
-  if (queue_.empty()) return {};
+  if (queue_.empty() || !stmts_) return {};
+  Statements& st = *stmts_;
   TSQLite3Database& db = *db_;
   std::string error;
   size_t done = 0;  // records stepped (or dropped) in this transaction
@@ -257,27 +274,18 @@ std::string TAccountsManager::WriteQueued(Statements& st) {
 }
 
 void TAccountsManager::ThreadBody(TZRThread& self) {
-  std::unique_ptr<Statements> st;
   std::string error;
-  try {
-    CSGuard g(lock_);
-    st = std::make_unique<Statements>(*db_);
-  } catch (const std::exception& e) {
-    error = std::string(kFile) + " write error: " + e.what();
-  }
-  while (error.empty()) {
+  for (;;) {
     // A stop request still writes what is queued: one more cycle runs after it.
     const bool last = self.Terminated();
     if (!last) wake_.WaitFor(kCycleMs);
-    error = WriteQueued(*st);
-    if (last) break;
+    error = WriteQueued();
+    if (last || !error.empty()) break;
   }
   if (!error.empty()) {
-    writerFailed_.store(true);
     LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
+    writerFailed_.store(true);
   }
-  CSGuard g(lock_);
-  st.reset();
 }
 
 void TAccountsManager::Stop() {
@@ -289,19 +297,14 @@ void TAccountsManager::Stop() {
   }
   CSGuard g(lock_);
   // Records queued after the writer's last cycle (other threads finishing up).
-  if (dbReady_.load() && !writerFailed_.load() && !queue_.empty()) {
-    std::string error;
-    try {
-      Statements st(*db_);
-      error = WriteQueued(st);
-    } catch (const std::exception& e) {
-      error = std::string(kFile) + " write error: " + e.what();
-    }
+  if (dbReady_.load() && !writerFailed_.load()) {
+    const std::string error = WriteQueued();
     if (!error.empty()) {
-      writerFailed_.store(true);
       LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
+      writerFailed_.store(true);
     }
   }
+  stmts_.reset();
   dbReady_.store(false);
   db_->Close();
 }

@@ -71,12 +71,13 @@ class TAccountsManager {
   struct Statements;
   void ThreadBody(TZRThread& self);
   // One write cycle under Lock; answers the error text (empty when all went well).
-  std::string WriteQueued(Statements& st);
+  std::string WriteQueued();
   bool Load(const std::string& folder);
 
   TCriticalSection lock_;  // guards queue_ and every use of db_ once loaded
   std::deque<AccountWriteRecord> queue_;
   std::unique_ptr<TSQLite3Database> db_;
+  std::unique_ptr<Statements> stmts_;  // the five write statements, prepared by the load
   std::atomic<bool> dbReady_{false};
   std::atomic<bool> writerFailed_{false};
   std::atomic<bool> stopped_{false};

@@ -260,6 +260,12 @@ TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
   EXPECT_EQ(HouseAccounts().PlayerBalance2(), C(2));
   EXPECT_EQ(HouseAccounts().MasterBalance(), -C(10));
   EXPECT_EQ(HouseAccounts().NextHandNumber(), 42) << "continues from the stored number";
+
+  max->SetCustom(5, "five");
+  max->SaveAccount();
+  Drain();
+  EXPECT_TRUE(AccountsManager().WriterAlive()) << "the missing columns were added at load";
+  EXPECT_EQ(Query("SELECT Custom5, Chat FROM Players WHERE Player = 'Max'"), (Rows{{"five", "0000-00-00 00:00"}}));
 }
 
 TEST_F(AccountsStoreTest, OneTransactionPerCycleLastChangeWins) {
