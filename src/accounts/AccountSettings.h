@@ -1,5 +1,5 @@
 #pragma once
-// Settings rows of an account (and the row types the table and tournament settings share),
+// Settings rows of an account (and the row list helpers the table and tournament settings share),
 // the account editor's copy and validation passes, and salted password hashes.
 //
 // A TAcctSettings is a short-lived working object: each console command, API call, sign-up,
@@ -12,31 +12,13 @@
 #include <vector>
 
 #include "accounts/AccountsStore.h"
+#include "foundation/GameTypes.h"
 #include "foundation/Json.h"
 #include "foundation/Text.h"
 
 namespace zr {
 
 class TAccountData;
-
-enum TPropType : uint8_t {
-  ptStr,
-  ptMemo,
-  ptInt,
-  ptCur,
-  ptPick,
-  ptMix,
-  ptDate,
-  ptRake,
-  ptBlinds,
-  ptPayout,
-  ptColor,
-  ptHash,
-  ptFile,
-  ptAP,
-};
-// "ptStr" ... "ptAP"; "?" for any other number.
-std::string PropTypeName(int type);
 
 class TAcctProp {
  public:
