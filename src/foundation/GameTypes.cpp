@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Json.h"
+#include "foundation/LangSettings.h"
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "platform/HttpClient.h"
@@ -49,6 +50,32 @@ const GameTable& Games() {
   }();
   return table;
 }
+
+// The client text of each game, in index order.
+const TLangKey kGameTexts[kGameTypeCount] = {
+    lkGameLimitHoldem, lkGamePotLimitHoldem, lkGameNoLimitHoldem, lkGameCapLimitHoldem,
+    lkGamePotLimitHoldem6, lkGameNoLimitHoldem6, lkGameCapLimitHoldem6, lkGameLimitOmaha,
+    lkGamePotLimitOmaha, lkGameNoLimitOmaha, lkGameCapLimitOmaha, lkGameLimitOmahaHiLo,
+    lkGamePotLimitOmahaHiLo, lkGameNoLimitOmahaHiLo, lkGameCapLimitOmahaHiLo,
+    lkGameLimitOmaha5, lkGamePotLimitOmaha5, lkGameNoLimitOmaha5, lkGameCapLimitOmaha5,
+    lkGameLimitOmaha5HiLo, lkGamePotLimitOmaha5HiLo, lkGameNoLimitOmaha5HiLo,
+    lkGameCapLimitOmaha5HiLo, lkGameLimitOmaha6, lkGamePotLimitOmaha6, lkGameNoLimitOmaha6,
+    lkGameCapLimitOmaha6, lkGameLimitOmaha6HiLo, lkGamePotLimitOmaha6HiLo,
+    lkGameNoLimitOmaha6HiLo, lkGameCapLimitOmaha6HiLo, lkGameLimitCourchevel,
+    lkGamePotLimitCourchevel, lkGameNoLimitCourchevel, lkGameCapLimitCourchevel,
+    lkGameLimitCourchevelHiLo, lkGamePotLimitCourchevelHiLo, lkGameNoLimitCourchevelHiLo,
+    lkGameCapLimitCourchevelHiLo, lkGameLimitRazz, lkGameLimitStud, lkGameLimitStudHiLo,
+    lkGameMixed, lkGameMixedChoice,
+};
+
+// The client text of each action from paAddOn on.
+const TLangKey kActionTexts[kPlayerActionCount - 1] = {
+    lkPlayerActionAddOn, lkPlayerActionAllIn, lkPlayerActionAnte, lkPlayerActionBB,
+    lkPlayerActionBet, lkPlayerActionBlind, lkPlayerActionBringIn, lkPlayerActionCall,
+    lkPlayerActionCheck, lkPlayerActionFold, lkPlayerActionRaise, lkPlayerActionRebuy,
+    lkPlayerActionReserved, lkPlayerActionSB, lkPlayerActionSBBB, lkPlayerActionSit,
+    lkPlayerActionStraddle, lkPlayerActionWait,
+};
 
 bool Contains(std::string_view game, std::string_view part) {
   return AsciiLower(game).find(part) != std::string::npos;
@@ -119,6 +146,21 @@ int GameTypeIndex(std::string_view name) {
   for (int i = 0; i < kGameTypeCount; ++i)
     if (SameText(t.names[i], name)) return i;
   return -1;
+}
+
+std::string GameTypeText(std::string_view name, int slot) {
+  const int i = GameTypeIndex(name);
+  if (i < 0) return "?";
+  return LangVar(kGameTexts[i]).Value(slot, false);
+}
+
+std::string PlayerActionText(TPlayerAction action, int slot) {
+  if (action <= paNone || action >= kPlayerActionCount) return {};
+  return LangVar(kActionTexts[action - 1]).Value(slot, false);
+}
+
+std::string GameYesNoText(bool yes, int slot) {
+  return LangVar(yes ? lkGameYes : lkGameNo).Value(slot, false);
 }
 
 std::string NormalizeMixedList(std::string_view list) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "foundation/LanguageDB.h"
+#include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 
 namespace zr {
@@ -104,6 +106,38 @@ TLangVar* FindLangVar(std::string_view key) {
   return it == t.byKey.end() ? nullptr : it->second;
 }
 
+namespace {
+
+constexpr TVarType kLanguageSettings[] = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4, vtLanguage5};
+
+bool LanguageOn(int n) { return SysVar(kLanguageSettings[n - 1]).bValue(); }
+
+}  // namespace
+
+int LanguageCount() {
+  int count = 0;
+  for (int n = 1; n <= 5; ++n) count += LanguageOn(n);
+  return count;
+}
+
+bool LanguageEnabled(int slot) {
+  if (slot == 0) return LanguageCount() == 0;
+  if (slot < 1 || slot > 5) return false;
+  return LanguageOn(slot);
+}
+
+int DefaultLanguage() { return LanguageOn(1) ? 1 : 0; }
+
+int SessionLanguage(int requested) { return LanguageEnabled(requested) ? requested : DefaultLanguage(); }
+
+std::string LanguageSlotsError() {
+  for (int n = 5; n >= 2; --n)
+    if (LanguageOn(n) && !LanguageOn(n - 1))
+      return "You cannot enable Language " + IntToStr(n) + " unless Language " + IntToStr(n - 1) +
+             " is also enabled.";
+  return {};
+}
+
 void FillLanguageSlots(LanguageTexts& texts, std::string_view s) {
   for (auto& t : texts) t.assign(s);
 }
@@ -156,6 +190,18 @@ std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_
 
 void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values) {
   for (auto& t : texts) t = FillFirst(t, values);
+}
+
+void LoadLanguageSettings(const std::string& dataFolder, std::string& message) {
+  LoadLanguageSettings(LanguageDB(), dataFolder, message);
+}
+
+void LoadLanguageSettings(TLanguageDB& db, const std::string& dataFolder, std::string& message) {
+  db.LoadSettings(dataFolder, message);
+  std::vector<TLangVar*> missing;
+  for (TLangVar* v : LangVarList())
+    if (!db.ReadStoredSettings(*v) && !v->IsHeader()) missing.push_back(v);
+  db.SaveSettingsList(missing);
 }
 
 }  // namespace zr

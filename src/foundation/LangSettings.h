@@ -111,9 +111,14 @@ std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_
 // Fills each slot of a message with the same values.
 void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values);
 
-// Service start: opens Language.db, then gives every text its stored translations (and
-// writes empty rows for texts the file lacks). Answers the database's message, empty on
-// success; SQLite failures raise.
-void LoadLanguageSettings(std::string& message);
+// Service start: opens dataFolder + "Language.db", then gives every text its stored
+// translations (and writes empty rows for texts the file lacks). Answers the database's
+// message, empty on success; SQLite failures raise ESQLite3Error.
+// The rows of texts the file lacks are written in one transaction (a new file would
+// otherwise take a thousand commits).
+void LoadLanguageSettings(const std::string& dataFolder, std::string& message);
+// The same on a store other than LanguageDB().
+class TLanguageDB;
+void LoadLanguageSettings(TLanguageDB& db, const std::string& dataFolder, std::string& message);
 
 }  // namespace zr

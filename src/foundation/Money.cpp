@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 
 namespace zr {
@@ -208,6 +209,18 @@ Currency RoundDownToChip(Currency amount, Currency chip) {
   Currency r = amount % chip;
   if (r < 0) r += chip;
   return amount - r;
+}
+
+}  // namespace zr
+
+namespace zr {
+
+std::string ApplyCurrencyMask(std::string_view text, bool primary) {
+  return ApplyCurrencyMaskText(text, SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue());
+}
+
+std::string FormatCurrency(bool primary, Currency amount) {
+  return ApplyCurrencyMask(FormatAmount(amount), primary);
 }
 
 }  // namespace zr

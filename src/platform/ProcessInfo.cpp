@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 
 namespace zr {
 
@@ -37,6 +39,13 @@ std::vector<uint32_t> ProcessThreadIdList() noexcept {
     ids.clear();
   }
   return ids;
+}
+
+std::string ProgramFilePath() {
+  std::error_code ec;
+  auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) throw std::runtime_error("Cannot find the program file: " + ec.message());
+  return p.string();
 }
 
 }  // namespace zr

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "foundation/Json.h"
+#include "foundation/LangSettings.h"
 #include "platform/HttpClientTestServer.h"
 
 namespace zr {
@@ -74,6 +76,9 @@ TEST(GameTypesTest, AllNamesIndexesKeysAndTests) {
     EXPECT_EQ(GameTypeName(g.index), g.name);
     EXPECT_EQ(GameTypeKey(g.index), g.key);
     EXPECT_EQ(GameTypeIndex(g.name), g.index);
+    const TLangVar* text = FindLangVar(g.key);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(GameTypeText(g.name, 0), text->Value(0));
     EXPECT_EQ(IsFlopGame(g.name), g.flop);
     EXPECT_EQ(IsStudGame(g.name), g.stud);
     EXPECT_EQ(IsCourchevel(g.name), g.courchevel);
@@ -90,6 +95,75 @@ TEST(GameTypesTest, AllNamesIndexesKeysAndTests) {
   EXPECT_EQ(GameTypeName(-1), "");
   EXPECT_EQ(GameTypeName(44), "");
   EXPECT_EQ(GameTypeKey(44), "");
+}
+
+// Translations reach the game and action names per language slot.
+class GameTypesLanguageTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto& [var, slot, value] : restore_) var->SetValue(slot, value);
+  }
+  void Translate(std::string_view key, int slot, std::string text) {
+    TLangVar* var = FindLangVar(key);
+    ASSERT_NE(var, nullptr) << key;
+    restore_.emplace_back(var, slot, var->Value(slot, true));
+    var->SetValue(slot, std::move(text));
+  }
+  std::vector<std::tuple<TLangVar*, int, std::string>> restore_;
+};
+
+TEST_F(GameTypesLanguageTest, GameNamesPerSlot) {
+  Translate("GameNoLimitHoldem6", 2, "NL 6+ Texas");
+  Translate("GameMixedChoice", 5, "%blank%");
+  EXPECT_EQ(GameTypeText("no limit 6+hold'em", 0), "NL 6+Hold'em");
+  EXPECT_EQ(GameTypeText("No Limit 6+Hold'em", 2), "NL 6+ Texas");
+  EXPECT_EQ(GameTypeText("No Limit 6+Hold'em", 1), "NL 6+Hold'em");  // untranslated slot
+  EXPECT_EQ(GameTypeText("No Limit 6+Hold'em", 9), "NL 6+Hold'em");
+  EXPECT_EQ(GameTypeText("Mixed Choice", 5), "");
+  EXPECT_EQ(GameTypeText("Limit 6+Hold'em", 0), "?");
+  EXPECT_EQ(GameTypeText("", 2), "?");
+}
+
+TEST_F(GameTypesLanguageTest, ActionCaptionsAndYesNo) {
+  struct Row {
+    TPlayerAction action;
+    const char* key;
+    const char* caption;
+  } rows[] = {
+      {paAddOn, "PlayerActionAddOn", "Add-on"},
+      {paAllIn, "PlayerActionAllIn", "All-in"},
+      {paAnte, "PlayerActionAnte", "Post Ante"},
+      {paBB, "PlayerActionBB", "Post BB"},
+      {paBet, "PlayerActionBet", "Bet"},
+      {paBlind, "PlayerActionBlind", "Post Blind"},
+      {paBringIn, "PlayerActionBringIn", "Bring in"},
+      {paCall, "PlayerActionCall", "Call"},
+      {paCheck, "PlayerActionCheck", "Check"},
+      {paFold, "PlayerActionFold", "Fold"},
+      {paRaise, "PlayerActionRaise", "Raise"},
+      {paRebuy, "PlayerActionRebuy", "Rebuy"},
+      {paReserved, "PlayerActionReserved", "Reserved"},
+      {paSB, "PlayerActionSB", "Post SB"},
+      {paSBBB, "PlayerActionSBBB", "Post SB+BB"},
+      {paSit, "PlayerActionSit", "Sitting Out"},
+      {paStraddle, "PlayerActionStraddle", "Straddle"},
+      {paWait, "PlayerActionWait", "Wait for BB"},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<size_t>(kPlayerActionCount - 1));
+  for (const Row& r : rows) {
+    EXPECT_EQ(static_cast<int>(r.action), &r - rows + 1);  // the packet numbers
+    EXPECT_EQ(PlayerActionText(r.action, 0), r.caption) << r.key;
+    Translate(r.key, 3, std::string("T-") + r.key);
+    EXPECT_EQ(PlayerActionText(r.action, 3), std::string("T-") + r.key);
+  }
+  EXPECT_EQ(PlayerActionText(paNone, 0), "");
+  EXPECT_EQ(PlayerActionText(static_cast<TPlayerAction>(19), 0), "");
+
+  Translate("GameYes", 1, "Oui");
+  EXPECT_EQ(GameYesNoText(true, 0), "Yes");
+  EXPECT_EQ(GameYesNoText(false, 0), "No");
+  EXPECT_EQ(GameYesNoText(true, 1), "Oui");
+  EXPECT_EQ(GameYesNoText(false, 1), "No");
 }
 
 TEST(GameTypesTest, IndexIgnoresCaseButNotSpelling) {

@@ -165,3 +165,23 @@ TEST(DateTextTest, SmallNumberTexts) {
 
 }  // namespace
 }  // namespace zr
+
+#include "foundation/SysSettings.h"
+
+namespace zr {
+namespace {
+
+TEST(MoneyTest, FormatCurrencyUsesTheSiteMasks) {
+  TSysVar& primary = SysVar(vtFormatPrimary);
+  TSysVar& secondary = SysVar(vtFormatSecondary);
+  std::string p = primary.sValue(), s = secondary.sValue();
+  primary.BindValue("$%1%");
+  secondary.BindValue("%1% chips");
+  EXPECT_EQ(FormatCurrency(true, 125000), "$12.50");
+  EXPECT_EQ(FormatCurrency(false, 120000), "12 chips");
+  primary.BindValue(p);
+  secondary.BindValue(s);
+}
+
+}  // namespace
+}  // namespace zr

@@ -7,7 +7,8 @@
 #include <sstream>
 
 #include "platform/RegistryKey.h"
-#include "platform/SpecialFolders.h"
+#include "platform/ProcessInfo.h"
+#include "platform/ShellFolders.h"
 
 namespace zr {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(RegistryKeyTest, UnreadableFileRaises) {
   EXPECT_THROW(TRegistryKey key(file_), std::runtime_error);
 }
 
-TEST(SpecialFoldersTest, CommonDocumentsFolder) {
+TEST(ShellFoldersTest, CommonDocumentsFolder) {
   struct Case {
     bool root;
     const char* xdg;
@@ -114,6 +115,7 @@ TEST(SpecialFoldersTest, CommonDocumentsFolder) {
   for (const auto& c : cases)
     EXPECT_EQ(CommonDocumentsFolderFor(c.root, c.xdg, c.home), c.expected)
         << c.root << " " << (c.xdg ? c.xdg : "null") << " " << (c.home ? c.home : "null");
+  EXPECT_EQ(ShellFolderPath(CSIDL_COMMON_DOCUMENTS), CommonDocumentsFolder());
   EXPECT_TRUE(fs::path(ProgramFilePath()).is_absolute());
   EXPECT_EQ(fs::path(ProgramFilePath()).filename(), "service_tests");
 }

@@ -1,0 +1,219 @@
+#include "foundation/LanguageDB.h"
+
+#include <cstdio>
+#include <exception>
+#include <mutex>
+
+#include "foundation/SQLite3Utils.h"
+#include "foundation/StringList.h"
+#include "foundation/TextUtils.h"
+
+namespace zr {
+
+namespace {
+
+constexpr std::string_view kFile = "Language.db";
+constexpr std::string_view kReplaceSQL =
+    "REPLACE INTO Language (Property, Lang1, Lang2, Lang3, Lang4, Lang5) VALUES(?, ?, ?, ?, ?, ?)";
+
+std::mutex reporterLock;
+LanguageDBErrorReporter reporter;
+
+void LogError(const std::string& message) {
+  if (message.empty()) return;
+  LanguageDBErrorReporter r;
+  {
+    std::lock_guard<std::mutex> g(reporterLock);
+    r = reporter;
+  }
+  if (r)
+    r(message);
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+}  // namespace
+
+void SetLanguageDBErrorReporter(LanguageDBErrorReporter r) {
+  std::lock_guard<std::mutex> g(reporterLock);
+  reporter = std::move(r);
+}
+
+TLanguageDB::~TLanguageDB() { db_.Close(); }
+
+void TLanguageDB::Close() {
+  CSGuard g(lock_);
+  dbReady_ = false;
+  db_.Close();
+}
+
+void TLanguageDB::LoadSettings(const std::string& folder, std::string& message) {
+  message.clear();
+  if (dbReady_) return;
+  TStoreOpenResult r = OpenStoreDatabase(
+      db_, folder, kFile,
+      {"CREATE TABLE Language (Property TEXT PRIMARY KEY, Lang1 TEXT, Lang2 TEXT, Lang3 TEXT, "
+       "Lang4 TEXT, Lang5 TEXT)"});
+  if (!r.ready) {
+    message = r.error;
+    return;
+  }
+  keyList_.clear();
+  keyIndex_.clear();
+  for (auto& l : langList_) l.clear();
+  if (!r.created) {
+    try {
+      auto st = db_.Prepare("SELECT Property, Lang1, Lang2, Lang3, Lang4, Lang5 FROM Language");
+      for (int rc = st->Step(); rc == kSQLiteRow; rc = st->Step()) {
+        keyIndex_.emplace(st->ColumnText(0), keyList_.size());
+        keyList_.push_back(st->ColumnText(0));
+        for (int n = 0; n < 5; ++n) langList_[static_cast<size_t>(n)].push_back(st->ColumnText(n + 1));
+      }
+    } catch (...) {
+      db_.Close();
+      throw;
+    }
+  }
+  dbReady_ = true;
+}
+
+bool TLanguageDB::ReadStoredSettings(TLangVar& data) {
+  if (data.IsHeader()) return false;
+  auto it = keyIndex_.find(data.Key());
+  if (it == keyIndex_.end()) {
+    for (int n = 1; n <= 5; ++n) data.SetValue(n, "");
+    return false;
+  }
+  for (int n = 1; n <= 5; ++n) data.SetValue(n, langList_[static_cast<size_t>(n - 1)][it->second]);
+  return true;
+}
+
+void TLanguageDB::ReadSettings(TLangVar& data) {
+  if (!ReadStoredSettings(data) && !data.IsHeader()) SaveSettings(data);
+}
+
+std::string TLanguageDB::WriteRow(TSQLite3Statement& st, const TLangVar& data) {
+  st.BindText(1, data.Key());
+  for (int n = 1; n <= 5; ++n) st.BindText(n + 1, data.Value(n, true));
+  int rc = st.Step();
+  st.Reset();
+  return WriteStepOK(rc) ? std::string() : IntToStr(rc);
+}
+
+void TLanguageDB::SaveSettings(const TLangVar& data) {
+  if (data.Key().empty()) return;
+  std::string message;
+  {
+    CSGuard g(lock_);
+    if (!dbReady_) return;
+    try {
+      auto st = db_.Prepare(kReplaceSQL);
+      std::string code = WriteRow(*st, data);
+      if (!code.empty()) message = "Language.db step error, code " + code;
+    } catch (const std::exception& e) {
+      message = std::string("Language.db write error: ") + e.what();
+    }
+  }
+  LogError(message);
+}
+
+void TLanguageDB::SaveSettingsList(const std::vector<TLangVar*>& dataList) {
+  if (dataList.empty()) return;
+  std::string message;
+  {
+    CSGuard g(lock_);
+    if (!dbReady_) return;
+    try {
+      auto st = db_.Prepare(kReplaceSQL);
+      TSQLite3Transaction tr(db_);
+      for (const TLangVar* data : dataList) {
+        if (!data || data->Key().empty()) continue;
+        std::string code = WriteRow(*st, *data);
+        if (!code.empty()) {
+          message = "Language.db write error, code " + code;
+          break;
+        }
+      }
+      // After a failed row the guard is left uncommitted and rolls the whole batch back;
+      // a failed commit is rolled back by CommitStoreTransaction.
+      if (message.empty()) message = CommitStoreTransaction(db_, kFile);
+    } catch (const std::exception& e) {
+      message = std::string("Language.db write error: ") + e.what();
+    }
+  }
+  LogError(message);
+}
+
+void TLanguageDB::Vacuum(std::string& message) {
+  message.clear();
+  CSGuard g(lock_);
+  if (!dbReady_) {
+    message = "Langauge.db not open";
+    return;
+  }
+  message = VacuumStore(db_, kFile);
+}
+
+void TLanguageDB::LockDatabase(bool dbLock) {
+  if (dbLock)
+    lock_.Enter();
+  else
+    lock_.Leave();
+}
+
+TLanguageDB& LanguageDB() {
+  // Never destroyed: a console thread may still write while the process ends.
+  static TLanguageDB* db = new TLanguageDB;
+  return *db;
+}
+
+// --- Language file -------------------------------------------------------------------
+
+std::string LanguageFileText(int slot) {
+  const std::string root(LanguageFileRoot);
+  std::string out = "\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<" + root + ">\r\n  <Version>" +
+                    std::string(LanguageFileVersion) + "</Version>\r\n";
+  for (TLangVar* v : LangVarList()) {
+    if (v->IsHeader()) continue;
+    out += "  <" + v->Key() + ">" + XMLEscape(v->Value(slot, true)) + "</" + v->Key() + ">\r\n";
+  }
+  out += "</" + root + ">\r\n";
+  return out;
+}
+
+bool ExportLanguageFile(const std::string& fileName, int slot) {
+  std::string text = LanguageFileText(slot);
+  FILE* f = std::fopen(fileName.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = (std::fclose(f) == 0) && ok;
+  return ok;
+}
+
+TLanguageImport ImportLanguageFile(TLanguageDB& db, const std::string& fileName, int slot) {
+  TLanguageImport result;
+  if (slot < 1 || slot > 5) return result;
+  TStringList lines;
+  if (!ParseSimpleXML(fileName, lines)) {
+    result.status = TLanguageImport::liUnreadable;
+    return result;
+  }
+  const std::string rootPath = "<" + std::string(LanguageFileRoot) + ">";
+  result.version = lines.Values(rootPath + "<Version>");
+  if (result.version.empty()) {
+    result.status = TLanguageImport::liInvalid;
+    return result;
+  }
+  for (TLangVar* v : LangVarList()) {
+    if (v->IsHeader()) continue;
+    int i = lines.IndexOfName(rootPath + "<" + v->Key() + ">");
+    if (i < 0) continue;
+    v->SetValue(slot, lines.ValueFromIndex(i));
+    result.texts.push_back(v);
+  }
+  db.SaveSettingsList(result.texts);
+  result.status = TLanguageImport::liImported;
+  return result;
+}
+
+}  // namespace zr

@@ -1,0 +1,91 @@
+#pragma once
+// Language.db: the stored translations (slots 1..5) of the client texts, one row per key.
+// Read once at service start; afterwards only written, one text at a time by the console's
+// edit and in one transaction by its copy, delete and import.
+#include <array>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/LangSettings.h"
+#include "foundation/Locks.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/Text.h"
+
+namespace zr {
+
+// Where Language.db sends its error lines: standard error until start-up binds the error
+// log. Called without the store's lock held.
+using LanguageDBErrorReporter = std::function<void(const std::string& text)>;
+void SetLanguageDBErrorReporter(LanguageDBErrorReporter reporter);
+
+class TLanguageDB {
+ public:
+  TLanguageDB() = default;
+  ~TLanguageDB();
+  TLanguageDB(const TLanguageDB&) = delete;
+  TLanguageDB& operator=(const TLanguageDB&) = delete;
+
+  // Opens (or creates) folder + "Language.db" and reads every row. message: empty, or the
+  // refusal of a file of another version or without one (the file is then left alone and
+  // nothing is ever written). SQLite failures raise ESQLite3Error. A second call after a
+  // successful one does nothing.
+  void LoadSettings(const std::string& folder, std::string& message);
+  // Fills slots 1..5 of a text from the rows read; a text the file lacks gets empty slots
+  // and a new row. Group headers are left alone.
+  void ReadSettings(TLangVar& data);
+  // The same without the write: answers false for a text the file lacks (or a header).
+  bool ReadStoredSettings(TLangVar& data);
+  // Writes the row of one text (its exact slots 1..5). Failures go to the error log.
+  void SaveSettings(const TLangVar& data);
+  // Writes the rows of all the texts in one transaction, all or none: any failure rolls
+  // the batch back and goes to the error log. An empty list writes nothing.
+  void SaveSettingsList(const std::vector<TLangVar*>& dataList);
+  // message: empty on success.
+  void Vacuum(std::string& message);
+  // true holds the store's lock (no write changes the file while it is copied); false
+  // releases it. Calls pair up on one thread.
+  void LockDatabase(bool dbLock);
+
+  bool Ready() const { return dbReady_; }
+  void Close();
+
+ private:
+  std::string WriteRow(TSQLite3Statement& st, const TLangVar& data);
+
+  TCriticalSection lock_;
+  TSQLite3Database db_;
+  std::vector<std::string> keyList_;
+  std::array<std::vector<std::string>, 5> langList_;
+  std::map<std::string, size_t, TextLess> keyIndex_;  // first position of each key
+  bool dbReady_ = false;
+};
+
+// The one store of the process, from program load on.
+TLanguageDB& LanguageDB();
+
+// --- The language file: one slot's exact texts as XML ----------------------------------
+
+inline constexpr std::string_view LanguageFileRoot = "Poker_Corvane_Language_Settings";
+inline constexpr std::string_view LanguageFileVersion = "7.29";
+
+// The file's content: UTF-8 with a byte-order mark, CR LF line ends, every text with a key
+// in list order (empty ones as empty elements). Slots outside 0..5 read as slot 0.
+std::string LanguageFileText(int slot);
+// Writes that text; false when the file cannot be written.
+bool ExportLanguageFile(const std::string& fileName, int slot);
+
+struct TLanguageImport {
+  enum TStatus { liImported, liNoSlot, liUnreadable, liInvalid } status = liNoSlot;
+  std::string version;           // the file's Version
+  std::vector<TLangVar*> texts;  // the texts whose slot the file set, in list order
+};
+// Reads a language file and sets the slot (1..5) of every text whose element it holds
+// (element names ignore letter case), then stores those texts in one batch in db.
+// liNoSlot: slot outside 1..5, nothing read; liUnreadable: the file cannot be read;
+// liInvalid: no root element with a non-empty Version. Only liImported changes texts.
+TLanguageImport ImportLanguageFile(TLanguageDB& db, const std::string& fileName, int slot);
+
+}  // namespace zr
