@@ -52,6 +52,9 @@ class AccountsTest : public ::testing::Test {
     dir_ = std::string(tmpl) + "/";
     oldFolder_ = Globals().DataFolder();
     Globals().SetDataFolder(dir_);
+    // Tests expect every error line, repeats included.
+    oldDupes_ = SysVar(vtLogErrorDupes).sValue();
+    SysVar(vtLogErrorDupes).BindValue("0");
     module_ = std::make_unique<ScopedAccountsModule>();
     BindAccountServices();
     oldHooks_ = AccountHooks();
@@ -79,6 +82,8 @@ class AccountsTest : public ::testing::Test {
     LogData().ClearErrorLog();
   }
 
+  std::string oldDupes_;
+
   void TearDown() override {
     dupes_.reset();
     module_.reset();
@@ -86,6 +91,7 @@ class AccountsTest : public ::testing::Test {
     SetHandNumberSource(nullptr);
     AccountHooks() = oldHooks_;
     Globals().SetDataFolder(oldFolder_);
+    SysVar(vtLogErrorDupes).BindValue(oldDupes_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
