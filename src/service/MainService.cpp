@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "accounts/Accounts.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -122,9 +123,15 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
-  // RingGames.db, Tournaments.db, EmailLists.db, Blacklist.db, Accounts.db, PlayerData.db
-  // and AdminData.db open here, in that order, each through OpenStore (a loader that logs
-  // its own errors answers an empty text).
+  // RingGames.db, Tournaments.db, EmailLists.db and Blacklist.db open here, in that order,
+  // each through OpenStore (a loader that logs its own errors answers an empty text).
+  BindAccountServices();
+  OpenStore("Accounts.db", [] {
+    // A refused file was logged; the game server's start refuses while the store is not ready.
+    AccountsManager().LoadAccounts();
+    return std::string();
+  });
+  // PlayerData.db and AdminData.db open here, in that order.
 
   // Then: the administrator rights keys, crash recovery, the listeners, the game server's
   // automatic start (only when options.allowAutoStart and the AutoStart setting allow it),
@@ -135,8 +142,18 @@ std::string ServiceInit(const TServiceOptions& options) {
 }
 
 void ShutdownServer() noexcept {
-  // Stopping the game server, saving the accounts, the listeners, the housekeeping
-  // threads and the pipe come before this as they are built; the event log goes last.
+  // (Stopping the game server comes first once it is built.)
+  try {
+    AccountsManager().SaveAccounts(false);
+  } catch (...) {
+  }
+  // The listeners, the housekeeping threads and the pipe stop here as they are built.
+  // The accounts writer drains its queue while the event log can still take a failure;
+  // the event log goes last.
+  try {
+    AccountsManager().Stop();
+  } catch (...) {
+  }
   try {
     LogData().Stop();
   } catch (...) {

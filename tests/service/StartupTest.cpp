@@ -130,6 +130,8 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
     EXPECT_TRUE(fs::is_directory(data_ + sub)) << sub;
   EXPECT_EQ(CountRows(data_ + "System.db", "Settings"), "262");
   EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
+  EXPECT_EQ(CountRows(data_ + "Accounts.db", "House"), "12");
+  EXPECT_EQ(CountRows(data_ + "Accounts.db", "Players"), "0");
   EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
   const std::string registry = ReadFile(registry_);
   EXPECT_NE(registry.find("ProgramPath=" + fs::canonical(exe_).string() + "\n"), std::string::npos);
