@@ -1,6 +1,5 @@
 #include "accounts/AccountsStore.h"
 
-
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
