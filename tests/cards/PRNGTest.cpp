@@ -14,14 +14,6 @@
 namespace zr {
 namespace {
 
-// Draws from the stream, as the dealing code does, under its lock.
-std::vector<uint8_t> Bytes(int n) {
-  CSGuard g(PRNGLock());
-  std::vector<uint8_t> out;
-  for (int k = 0; k < n; ++k) out.push_back(NextRandomByte());
-  return out;
-}
-
 class PRNGTest : public ::testing::Test {
  protected:
   void TearDown() override { SetHandNumberSource({}); }
@@ -125,6 +117,14 @@ TEST_F(PRNGTest, ShufflesAreUniform) {
 }
 
 #ifdef ZR_TEST_HOOKS
+
+// Draws from the stream, as the dealing code does, under its lock.
+std::vector<uint8_t> Bytes(int n) {
+  CSGuard g(PRNGLock());
+  std::vector<uint8_t> out;
+  for (int k = 0; k < n; ++k) out.push_back(NextRandomByte());
+  return out;
+}
 
 std::vector<uint8_t> Hex(std::string_view h) {
   std::vector<uint8_t> out;
