@@ -49,9 +49,7 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The test binaries sit at the top of the build tree.
-    const char* bin = std::getenv("ZR_BINARY_DIR");
-    const fs::path top = bin ? fs::path(bin) : fs::path(ProgramFilePath()).parent_path();
-    exe_ = (top / "src/service/main/pokercorvane7").string();
+    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
     ASSERT_TRUE(fs::exists(exe_)) << exe_;
     char tmpl[] = "/tmp/zr_startup_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
