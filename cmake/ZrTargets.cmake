@@ -23,10 +23,12 @@ function(zr_add_tests name)
   add_executable(${name}_tests ${srcs} ${support})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE zr_${name} zr_testing GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}_tests
-    TEST_PREFIX "${name}."
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZR_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZR_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  target_compile_definitions(${name}_tests PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET pokercorvane7)
+    add_dependencies(${name}_tests pokercorvane7)  # start-up tests run the real program
+  endif()
+  gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Test-only code (known random keys, counter presets) from src/<subsystem>/testing/: linked
