@@ -334,7 +334,6 @@ TEST(PlayerDataConcurrencyTest, ProducersReadersAndTheWriter) {
     EXPECT_EQ(pd.GetTransactions("0000", "9999", "", false, d, p, c, ch, b, s), 800);
     EXPECT_FALSE(pd.WriterFailed());
   }
-  LogData().CloseLogFiles();
   Globals().SetDataFolder("");
   fs::remove_all(dir);
 }
