@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "accounts/AdminRights.h"
+#include "accounts/Blacklist.h"
+#include "accounts/EMails.h"
+#include "accounts/PData.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -122,13 +126,23 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
-  // RingGames.db, Tournaments.db, EmailLists.db, Blacklist.db, Accounts.db, PlayerData.db
-  // and AdminData.db open here, in that order, each through OpenStore (a loader that logs
-  // its own errors answers an empty text).
+  // RingGames.db and Tournaments.db open here, in that order, each through OpenStore (a
+  // loader that logs its own errors answers an empty text).
+  OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
+  OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
+  // Accounts.db opens here.
+  OpenStore("PlayerData.db", [] {
+    PlayerData().OpenDB();
+    return std::string();
+  });
+  // AdminData.db opens here.
 
-  // Then: the administrator rights keys, crash recovery, the listeners, the game server's
-  // automatic start (only when options.allowAutoStart and the AutoStart setting allow it),
-  // the control pipe and a first status refresh.
+  // Every definition the rights catalogue lists is loaded by now.
+  AdminRights().InitKeys();
+
+  // Then: crash recovery, the listeners, the game server's automatic start (only when
+  // options.allowAutoStart and the AutoStart setting allow it), the control pipe and a
+  // first status refresh.
 
   LogData().AddEvent("System", "Service started");
   return dataFolder;
@@ -137,6 +151,10 @@ std::string ServiceInit(const TServiceOptions& options) {
 void ShutdownServer() noexcept {
   // Stopping the game server, saving the accounts, the listeners, the housekeeping
   // threads and the pipe come before this as they are built; the event log goes last.
+  try {
+    PlayerData().Shutdown();  // writes the transactions and notes still queued
+  } catch (...) {
+  }
   try {
     LogData().Stop();
   } catch (...) {
