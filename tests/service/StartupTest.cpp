@@ -73,6 +73,10 @@ class StartupTest : public ::testing::Test {
   void Start(std::vector<std::string> args) {
     out_ = dir_ + "/stdout" + std::to_string(++runs_);
     err_ = dir_ + "/stderr" + std::to_string(runs_);
+    // Everything the child needs is prepared before fork: it may not allocate.
+    std::vector<char*> argv = {const_cast<char*>(exe_.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
@@ -80,9 +84,6 @@ class StartupTest : public ::testing::Test {
       int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(o, 1);
       dup2(e, 2);
-      std::vector<char*> argv = {const_cast<char*>(exe_.c_str())};
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
       execv(exe_.c_str(), argv.data());
       _exit(127);
     }
