@@ -27,13 +27,14 @@ struct ThreadEntry {
   ThreadId creatorId = 0;
 };
 
+// Never destroyed: threads may still name or unname themselves while the process exits.
 std::mutex& ListMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::map<ThreadId, ThreadEntry>& List() {
-  static std::map<ThreadId, ThreadEntry> l;
-  return l;
+  static auto* l = new std::map<ThreadId, ThreadEntry>;
+  return *l;
 }
 
 bool ThreadAlive(ThreadId id) {

@@ -6,6 +6,12 @@
 #include <stdexcept>
 
 #include "accounts/Accounts.h"
+#include "cards/PRNG.h"
+#include "foundation/GameTypes.h"
+#include "accounts/AdminRights.h"
+#include "accounts/Blacklist.h"
+#include "accounts/EMails.h"
+#include "accounts/PData.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -93,6 +99,8 @@ void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const st
 
 std::string ServiceInit(const TServiceOptions& options) {
   NameCurrentThread("ZR_Service");
+  // Lower layers reach services of higher ones through hooks bound here.
+  BindRandomHex([](int count) { return RandomHex(count); });
   // (Mail sending's lock is created here once mail exists.)
 
   std::string dataFolder;
@@ -123,19 +131,28 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
-  // RingGames.db, Tournaments.db, EmailLists.db and Blacklist.db open here, in that order,
-  // each through OpenStore (a loader that logs its own errors answers an empty text).
+  // RingGames.db and Tournaments.db open here, in that order, each through OpenStore (a
+  // loader that logs its own errors answers an empty text).
+  OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
+  OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
   BindAccountServices();
   OpenStore("Accounts.db", [] {
     // A refused file was logged; the game server's start refuses while the store is not ready.
     AccountsManager().LoadAccounts();
     return std::string();
   });
-  // PlayerData.db and AdminData.db open here, in that order.
+  OpenStore("PlayerData.db", [] {
+    PlayerData().OpenDB();
+    return std::string();
+  });
+  // AdminData.db opens here.
 
-  // Then: the administrator rights keys, crash recovery, the listeners, the game server's
-  // automatic start (only when options.allowAutoStart and the AutoStart setting allow it),
-  // the control pipe and a first status refresh.
+  // Every definition the rights catalogue lists is loaded by now.
+  AdminRights().InitKeys();
+
+  // Then: crash recovery, the listeners, the game server's automatic start (only when
+  // options.allowAutoStart and the AutoStart setting allow it), the control pipe and a
+  // first status refresh.
 
   LogData().AddEvent("System", "Service started");
   return dataFolder;
@@ -152,6 +169,10 @@ void ShutdownServer() noexcept {
   // the event log goes last.
   try {
     AccountsManager().Stop();
+  } catch (...) {
+  }
+  try {
+    PlayerData().Shutdown();  // writes the transactions and notes still queued
   } catch (...) {
   }
   try {

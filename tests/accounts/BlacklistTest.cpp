@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accounts/Blacklist.h"
+#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Wrap.h"
 
@@ -25,6 +26,8 @@ class BlacklistTest : public ::testing::Test {
   }
   void TearDown() override {
     BlacklistEntries().Clear(true);
+    LogData().CloseLogFiles();
+    Globals().SetDataFolder("");
     fs::remove_all(dir_);
   }
   fs::path File() const { return dir_ / "Blacklist.db"; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "accounts/EMails.h"
+#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Wrap.h"
 
@@ -23,6 +24,8 @@ class EMailListsTest : public ::testing::Test {
   }
   void TearDown() override {
     EMailLists().Clear(true);
+    LogData().CloseLogFiles();
+    Globals().SetDataFolder("");
     fs::remove_all(dir_);
   }
   fs::path File() const { return dir_ / "EMailLists.db"; }

@@ -49,14 +49,19 @@ class PlayerDataTest : public ::testing::Test {
     Globals().SetDataFolder(dir_.string() + "/");
     SysVar(vtDBTransLog).SetbValue(true);
     SysVar(vtDBTransDays).SetiValue(0);
+    dupes_ = SysVar(vtLogErrorDupes).iValue();
+    SysVar(vtLogErrorDupes).SetiValue(0);  // each test sees its own error lines
     LogData().ClearErrorLog();
     pd_ = std::make_unique<TPlayerData>();
   }
   void TearDown() override {
     pd_.reset();
+    LogData().CloseLogFiles();
+    Globals().SetDataFolder("");
     fs::remove_all(dir_);
     SysVar(vtDBTransLog).SetbValue(true);
     SysVar(vtDBTransDays).SetiValue(0);
+    SysVar(vtLogErrorDupes).SetiValue(dupes_);
   }
   fs::path File() const { return dir_ / "PlayerData.db"; }
   // A restart: everything queued is written, then the file is opened again.
@@ -75,6 +80,7 @@ class PlayerDataTest : public ::testing::Test {
                                 players, cur, chg, bal, src);
   }
 
+  int dupes_ = 0;
   VirtualClock clock_;  // outlives the writer, which may glimpse it
   fs::path dir_;
   std::unique_ptr<TPlayerData> pd_;
@@ -328,6 +334,7 @@ TEST(PlayerDataConcurrencyTest, ProducersReadersAndTheWriter) {
     EXPECT_EQ(pd.GetTransactions("0000", "9999", "", false, d, p, c, ch, b, s), 800);
     EXPECT_FALSE(pd.WriterFailed());
   }
+  Globals().SetDataFolder("");
   fs::remove_all(dir);
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "foundation/SQLite3Wrap.h"
 #include "platform/ProcessInfo.h"
@@ -132,6 +133,11 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "House"), "12");
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "Players"), "0");
   EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
+  for (auto [file, table] : {std::pair{"EMailLists.db", "Emails"}, std::pair{"Blacklist.db", "Blacklist"},
+                             std::pair{"PlayerData.db", "Transactions"}}) {
+    EXPECT_EQ(CountRows(data_ + file, table), "0") << file;
+    EXPECT_EQ(CountRows(data_ + file, "Meta WHERE Name = 'Version' AND Value = '7.00'"), "1") << file;
+  }
   const std::string registry = ReadFile(registry_);
   EXPECT_NE(registry.find("ProgramPath=" + fs::canonical(exe_).string() + "\n"), std::string::npos);
   EXPECT_NE(registry.find("DataFolder=" + dir_ + "/data\n"), std::string::npos);  // left as written
