@@ -41,22 +41,6 @@ std::string CutChars(std::string_view s, size_t n) {
   return out;
 }
 
-locale_t UnicodeCType() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-    return l;
-  }();
-  return loc;
-}
-
-bool IsUnicodeLetterOrDigit(char32_t c) {
-  if (c < 128) return std::isalnum(static_cast<int>(c)) != 0;
-  if (c == 0xFFFD) return false;  // an invalid byte
-  locale_t l = UnicodeCType();
-  return l && iswalnum_l(static_cast<wint_t>(c), l) != 0;
-}
-
 bool IsHexText(std::string_view s) {
   for (char c : s)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
@@ -354,7 +338,7 @@ std::string TAcctSettings::Validate1(bool checkName, bool checkDupeEmail) const 
     for (char32_t c : DecodeUtf8(name)) {
       if (c == '-' || c == '_') continue;
       if (unicode) {
-        if (!IsUnicodeLetterOrDigit(c))
+        if (!IsLetterOrDigit(c))
           return "Player name may only contain letters, numbers, dashes, and underscores";
       } else if (c >= 128 || !std::isalnum(static_cast<int>(c))) {
         return "Player name may only contain ASCII letters, numbers, dashes, and underscores";

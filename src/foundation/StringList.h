@@ -8,6 +8,10 @@
 
 namespace zr {
 
+// UTF-8 text of a file's bytes, as its byte-order mark (UTF-8, UTF-16 LE or BE) tells;
+// bytes without a mark are taken as UTF-8.
+std::string TextFromFileBytes(const std::string& data);
+
 class TStringList {
  public:
   enum TDuplicates { dupAccept, dupIgnore, dupError };
@@ -55,7 +59,8 @@ class TStringList {
   // Binary search in a sorted list: true when found; index is the match or insertion point.
   bool Find(std::string_view s, int& index) const;
 
-  // Reads the file (UTF-8; a byte-order mark is skipped). Raises std::runtime_error.
+  // Reads the file: UTF-8, or UTF-16 after its byte-order mark (a UTF-8 mark is skipped).
+  // Raises std::runtime_error.
   void LoadFromFile(const std::string& path);
   // Writes the lines with CR LF, optionally after a UTF-8 byte-order mark.
   void SaveToFile(const std::string& path, bool bom = false) const;

@@ -221,6 +221,13 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+bool IsLetterOrDigit(char32_t c) {
+  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  if (c == 0xFFFD) return false;
+  locale_t l = UnicodeLocale();
+  return l && (iswalpha_l(static_cast<wint_t>(c), l) || iswdigit_l(static_cast<wint_t>(c), l));
+}
+
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(static_cast<unsigned char>(s[b]))) ++b;

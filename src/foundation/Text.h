@@ -35,6 +35,9 @@ std::vector<char32_t> DecodeUtf8(std::string_view s);
 std::string EncodeUtf8(char32_t cp);
 std::string EncodeUtf8(const std::vector<char32_t>& cps);
 bool IsValidUtf8(std::string_view s);
+// Letters of every script and decimal digits (glibc's Unicode tables); U+FFFD, which
+// stands for an invalid byte, is neither.
+bool IsLetterOrDigit(char32_t c);
 
 std::string Trim(std::string_view s);  // blanks and control characters at both ends
 std::string TrimLeft(std::string_view s);

@@ -66,23 +66,6 @@ char32_t NextUnitCodePoint(const std::u16string& u, size_t& i) {
   return c;
 }
 
-locale_t UnicodeCType() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
-    return l;
-  }();
-  return loc;
-}
-
-// Letters of every script and decimal digits (glibc counts non-ASCII digits as alphabetic).
-bool IsLetterOrDigit(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-  locale_t l = UnicodeCType();
-  if (!l) return false;
-  return iswalpha_l(static_cast<wint_t>(c), l) || iswdigit_l(static_cast<wint_t>(c), l);
-}
-
 // Valid UTF-8 from bytes that may not be (each bad byte becomes U+FFFD).
 std::string SanitizeUtf8(const std::string& bytes) {
   if (IsValidUtf8(bytes)) return bytes;

@@ -1,8 +1,5 @@
 #include "foundation/ZRObject.h"
 
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
 
 #include "foundation/Text.h"
 
@@ -225,42 +222,6 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   return true;
 }
 
-namespace {
-std::string Utf16ToUtf8(const std::string& data, size_t start, bool bigEndian) {
-  std::string out;
-  for (size_t i = start; i + 1 < data.size(); i += 2) {
-    unsigned char a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
-    char32_t u = bigEndian ? (a << 8 | b) : (b << 8 | a);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 3 < data.size()) {
-      unsigned char c = static_cast<unsigned char>(data[i + 2]), d = static_cast<unsigned char>(data[i + 3]);
-      char32_t lo = bigEndian ? (c << 8 | d) : (d << 8 | c);
-      if (lo >= 0xDC00 && lo <= 0xDFFF) {
-        u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
-        i += 2;
-      }
-    }
-    out += EncodeUtf8(u);
-  }
-  return out;
-}
-}  // namespace
-
-void TStringList2::LoadFromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file \"" + path + "\"");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("Cannot read file \"" + path + "\"");
-  std::string data = ss.str();
-  if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    SetText(std::string_view(data).substr(3));
-  } else if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE') {
-    SetText(Utf16ToUtf8(data, 2, false));
-  } else if (data.size() >= 2 && data[0] == '\xFE' && data[1] == '\xFF') {
-    SetText(Utf16ToUtf8(data, 2, true));
-  } else {
-    SetText(data);
-  }
-}
+void TStringList2::LoadFromFile(const std::string& path) { TStringList::LoadFromFile(path); }
 
 }  // namespace zr

@@ -160,8 +160,8 @@ class TGUIUpdate {
   TStringList queue_;
 };
 
-// Text list whose loader reads files that other writers still hold open. Understands
-// UTF-8 and UTF-16 byte-order marks; text without one is taken as UTF-8.
+// Text list whose loader reads files that other writers still hold open (Linux never
+// denies a reader, so it loads as TStringList does).
 class TStringList2 : public TStringList {
  public:
   void LoadFromFile(const std::string& path);

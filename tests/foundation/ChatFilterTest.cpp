@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SettingOverride.h"
+
 #include <string>
 
 #include "foundation/ChatFilters.h"
@@ -7,19 +9,6 @@
 
 namespace zr {
 namespace {
-
-// Sets a setting for one test and puts the old value back after.
-class SettingOverride {
- public:
-  SettingOverride(TVarType vt, std::string value) : vt_(vt), old_(SysVar(vt).sValue()) {
-    SysVar(vt).BindValue(std::move(value));
-  }
-  ~SettingOverride() { SysVar(vt_).BindValue(old_); }
-
- private:
-  TVarType vt_;
-  std::string old_;
-};
 
 const std::string kSmile = "\xF0\x9F\x98\x8A";   // U+1F60A
 const std::string kTongue = "\xF0\x9F\x98\x9D";  // U+1F61D

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SettingOverride.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,18 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBOM = "\xEF\xBB\xBF";
-
-class SettingOverride {
- public:
-  SettingOverride(TVarType vt, std::string value) : vt_(vt), old_(SysVar(vt).sValue()) {
-    SysVar(vt).BindValue(std::move(value));
-  }
-  ~SettingOverride() { SysVar(vt_).BindValue(old_); }
-
- private:
-  TVarType vt_;
-  std::string old_;
-};
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SettingOverride.h"
+
 #include <set>
 #include <string>
 #include <thread>
@@ -10,18 +12,6 @@
 
 namespace zr {
 namespace {
-
-class SettingOverride {
- public:
-  SettingOverride(TVarType vt, std::string value) : vt_(vt), old_(SysVar(vt).sValue()) {
-    SysVar(vt).BindValue(std::move(value));
-  }
-  ~SettingOverride() { SysVar(vt_).BindValue(old_); }
-
- private:
-  TVarType vt_;
-  std::string old_;
-};
 
 TEST(GlobalsTest, IdentifierCounters) {
   TGlobalVar g;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/SettingOverride.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,18 +125,6 @@ TEST(TextUtilsTest, ValidTokenTable) {
   };
   for (const auto& c : cases) EXPECT_EQ(ValidToken(c.text, c.negation), c.valid) << c.text;
 }
-
-class SettingOverride {
- public:
-  SettingOverride(TVarType vt, std::string value) : vt_(vt), old_(SysVar(vt).sValue()) {
-    SysVar(vt).BindValue(std::move(value));
-  }
-  ~SettingOverride() { SysVar(vt_).BindValue(old_); }
-
- private:
-  TVarType vt_;
-  std::string old_;
-};
 
 class TextOverride {
  public:
