@@ -9,13 +9,13 @@
 // house is possible) it comes from a table indexed by that suit's 13-bit rank mask.
 //
 // Tables hold 16-bit indexes into the sorted list of every distinct value, so comparing
-// indexes compares values; Omaha takes the highest index over its 2 x 3 choices from a
-// table indexed by (hole-pair ranks, board-triple ranks).
+// indexes compares values; Omaha takes the highest index over its 2 + 3 choices from a
+// table indexed by (board-triple ranks, hole-pair ranks), adding flushes only when three
+// board cards and two hole cards share a suit.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
-#include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -306,9 +306,6 @@ inline const Tables& Tab() {
   const Tables* t = gTables.load(std::memory_order_acquire);
   return t ? *t : BuildTables();
 }
-
-// Build at program load rather than inside the first hand of some table.
-[[maybe_unused]] const bool builtAtLoad = (Tab(), true);
 
 void CheckHoleCount(size_t n) {
   if (n < 2 || n > 6) throw std::invalid_argument("Omaha hands hold 2 to 6 hole cards");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/LanguageDB.h"
+#include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 
 namespace zr {
@@ -103,6 +104,38 @@ TLangVar* FindLangVar(std::string_view key) {
   TLangTable& t = Table();
   auto it = t.byKey.find(key);
   return it == t.byKey.end() ? nullptr : it->second;
+}
+
+namespace {
+
+constexpr TVarType kLanguageSettings[] = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4, vtLanguage5};
+
+bool LanguageOn(int n) { return SysVar(kLanguageSettings[n - 1]).bValue(); }
+
+}  // namespace
+
+int LanguageCount() {
+  int count = 0;
+  for (int n = 1; n <= 5; ++n) count += LanguageOn(n);
+  return count;
+}
+
+bool LanguageEnabled(int slot) {
+  if (slot == 0) return LanguageCount() == 0;
+  if (slot < 1 || slot > 5) return false;
+  return LanguageOn(slot);
+}
+
+int DefaultLanguage() { return LanguageOn(1) ? 1 : 0; }
+
+int SessionLanguage(int requested) { return LanguageEnabled(requested) ? requested : DefaultLanguage(); }
+
+std::string LanguageSlotsError() {
+  for (int n = 5; n >= 2; --n)
+    if (LanguageOn(n) && !LanguageOn(n - 1))
+      return "You cannot enable Language " + IntToStr(n) + " unless Language " + IntToStr(n - 1) +
+             " is also enabled.";
+  return {};
 }
 
 void FillLanguageSlots(LanguageTexts& texts, std::string_view s) {

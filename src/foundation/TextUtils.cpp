@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
+#include "foundation/LangSettings.h"
+#include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/ZRObject.h"
 #include "platform/HostResolver.h"
@@ -302,6 +305,75 @@ bool ParseSimpleXML(const std::string& fileName, TStringList& list) {
 }
 
 // --- Checks --------------------------------------------------------------------------------------
+
+namespace {
+
+// The reserved names as every session may see them: the built-in texts, and in each
+// language in use both the stored translation and what is displayed for it (an empty or
+// blank translation displays the built-in text).
+bool IsReservedName(std::string_view name) {
+  for (TLangKey key : {lkReservedAdmin, lkReservedDealer, lkReservedSystem}) {
+    const TLangVar& var = LangVar(key);
+    std::vector<std::string> names{var.Value(0, false)};
+    for (int slot = 0; slot < LanguageSlotCount; ++slot) {
+      if (!LanguageEnabled(slot)) continue;
+      names.push_back(var.Value(slot, true));
+      names.push_back(var.Value(slot, false));
+    }
+    for (const auto& reserved : names)
+      if (!reserved.empty() && SameText(name, reserved)) return true;
+  }
+  return false;
+}
+
+bool IsNameCharacter(char32_t c, bool unicode) {
+  if (c == '-' || c == '_') return true;
+  if (unicode) return IsLetterOrDigit(c);
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+void ValidatePlayerName(std::string_view name, std::string_view password, std::string_view email,
+                        std::string& error, int slot, bool checkName) {
+  error.clear();
+  try {
+    auto text = [slot](TLangKey key) { return LangVar(key).Value(slot, false); };
+    if (checkName) {
+      constexpr size_t kMaxName = 12;
+      const TSysVar& minVar = SysVar(vtPlayerNameMin);
+      int minLen = minVar.iValue();
+      size_t len = Utf16Length(name);
+      if ((minLen > 0 && len < static_cast<size_t>(minLen)) || len > kMaxName) {
+        error = FillPlaceholders(text(lkAccountNameLengths), {minVar.sValue(), "12"});
+        return;
+      }
+      bool unicode = SysVar(vtAllowUnicodeNames).bValue();
+      for (char32_t c : DecodeUtf8(name)) {
+        if (!IsNameCharacter(c, unicode)) {
+          error = text(lkAccountNameChar);
+          return;
+        }
+      }
+      if (IsReservedName(name)) {
+        error = FillPlaceholders(text(lkAccountNameReserved), {name});
+        return;
+      }
+    }
+    if (password.empty()) {
+      error = text(lkAccountPWLength);
+      return;
+    }
+    if (Utf16Length(email) > 100) {
+      error = text(lkAccountEmailLength);
+    } else if (email.find('@') == std::string_view::npos || email.find('.') == std::string_view::npos) {
+      error = text(lkAccountEmailBad);
+    }
+  } catch (...) {
+    // A check that cannot run must not pass the name.
+    if (error.empty()) error = "Player name could not be checked";
+  }
+}
 
 bool ValidToken(std::string_view text, bool allowNegation) {
   if (text.empty()) return true;

@@ -66,10 +66,12 @@ inline std::vector<CardNumber> ShortDeck() {
   return d;
 }
 
-// The value of exactly these five cards (absent ones as 0).
+// The value of exactly these five cards (absent ones as 0). The table lookup equals the
+// reference on every five-card hand of both decks (HighHandTest.AllFiveCardHands and
+// AllShortDeckFiveCardHands), and keeps the brute-force checks quick.
 inline HandValue FiveCardValue(const CardNumber* five, bool shortDeck) {
   std::array<CardNumber, 7> c{five[0], five[1], five[2], five[3], five[4], 0, 0};
-  return ReferenceSevenCardValue(c, shortDeck);
+  return SevenCardValue(c, shortDeck);
 }
 
 // Best five of seven by trying all 21 choices.

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
 #include <set>
 
 #include "foundation/LangSettings.h"
+#include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 
 namespace zr {
@@ -178,6 +181,84 @@ TEST_F(LangVarValueTest, FillSlots) {
   EXPECT_EQ(texts, (LanguageTexts{"Default", "Default", "Zwei", "Default", "", "Default"}));
   FillLanguageSlots(texts, "Bob");
   EXPECT_EQ(texts, (LanguageTexts{"Bob", "Bob", "Bob", "Bob", "Bob", "Bob"}));
+}
+
+class LanguageSlotTest : public ::testing::Test {
+ protected:
+  void TearDown() override { RestoreSysVarDefaults(); }
+  static void SetLanguages(const char* on) {  // on: "10100" = Language1 and Language3
+    const TVarType vars[] = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4, vtLanguage5};
+    for (int i = 0; i < 5; ++i) SysVar(vars[i]).BindValue(on[i] == '1' ? "Yes" : "No");
+  }
+};
+
+TEST_F(LanguageSlotTest, SlotPolicy) {
+  struct Case {
+    const char* on;
+    int count;
+    const char* enabled;  // slots 0..5
+    int def;
+    const char* error;
+  } cases[] = {
+      {"00000", 0, "100000", 0, ""},
+      {"10000", 1, "010000", 1, ""},
+      {"11000", 2, "011000", 1, ""},
+      {"11111", 5, "011111", 1, ""},
+      // Possible while the game server is stopped: the default falls back to the built-in
+      // texts although slot 0 is not enabled.
+      {"01000", 1, "001000", 0, "You cannot enable Language 2 unless Language 1 is also enabled."},
+      {"11010", 3, "011010", 1, "You cannot enable Language 4 unless Language 3 is also enabled."},
+      {"10101", 3, "010101", 1, "You cannot enable Language 5 unless Language 4 is also enabled."},
+      {"00100", 1, "000100", 0, "You cannot enable Language 3 unless Language 2 is also enabled."},
+  };
+  for (const auto& c : cases) {
+    SetLanguages(c.on);
+    EXPECT_EQ(LanguageCount(), c.count) << c.on;
+    for (int slot = 0; slot < 6; ++slot)
+      EXPECT_EQ(LanguageEnabled(slot), c.enabled[slot] == '1') << c.on << " slot " << slot;
+    EXPECT_FALSE(LanguageEnabled(-1));
+    EXPECT_FALSE(LanguageEnabled(6));
+    EXPECT_EQ(DefaultLanguage(), c.def) << c.on;
+    EXPECT_EQ(LanguageSlotsError(), c.error) << c.on;
+  }
+}
+
+TEST_F(LanguageSlotTest, SessionSlot) {
+  struct Case {
+    const char* on;
+    int requested;
+    int slot;
+  } cases[] = {
+      {"00000", 0, 0}, {"00000", 1, 0}, {"00000", 7, 0},  {"00000", -1, 0},
+      {"11000", 0, 1}, {"11000", 2, 2}, {"11000", 3, 1},  {"11000", 7, 1},
+      {"01000", 0, 0}, {"01000", 2, 2}, {"01000", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SetLanguages(c.on);
+    EXPECT_EQ(SessionLanguage(c.requested), c.slot) << c.on << " asks " << c.requested;
+  }
+}
+
+// Session threads read a text while a console thread changes its slots.
+TEST(LangVarConcurrencyTest, ReadersSeeWholeValues) {
+  TLangVar var{"TestText", "Default", "label", "", true};
+  const std::string a(200, 'a'), b(300, 'b');
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::vector<std::thread> readers;
+  for (int r = 0; r < 3; ++r)
+    readers.emplace_back([&] {
+      while (!stop) {
+        std::string v = var.Value(2, false);
+        if (v != a && v != b && v != "Default") ++torn;
+        LanguageTexts texts;
+        FillLanguageSlotsFromVar(texts, var);
+      }
+    });
+  for (int i = 0; i < 2000; ++i) var.SetValue(2, i % 2 ? a : b);
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(torn.load(), 0);
 }
 
 TEST(LangPlaceholderTest, FillsFirstOccurrenceOnly) {

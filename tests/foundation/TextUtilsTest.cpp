@@ -8,6 +8,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "foundation/LangSettings.h"
+#include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
 #include "platform/ShellFolders.h"
 #include "platform/HostResolver.h"
@@ -122,6 +124,106 @@ TEST(TextUtilsTest, ValidTokenTable) {
   for (const auto& c : cases) EXPECT_EQ(ValidToken(c.text, c.negation), c.valid) << c.text;
 }
 
+class SettingOverride {
+ public:
+  SettingOverride(TVarType vt, std::string value) : vt_(vt), old_(SysVar(vt).sValue()) {
+    SysVar(vt).BindValue(std::move(value));
+  }
+  ~SettingOverride() { SysVar(vt_).BindValue(old_); }
+
+ private:
+  TVarType vt_;
+  std::string old_;
+};
+
+class TextOverride {
+ public:
+  TextOverride(TLangKey key, int slot, std::string value)
+      : key_(key), slot_(slot), old_(LangVar(key).Value(slot, true)) {
+    LangVar(key).SetValue(slot, std::move(value));
+  }
+  ~TextOverride() { LangVar(key_).SetValue(slot_, old_); }
+
+ private:
+  TLangKey key_;
+  int slot_;
+  std::string old_;
+};
+
+std::string NameError(std::string_view name, int slot = 0, bool checkName = true,
+                      std::string_view password = "pw", std::string_view email = "a@b.example") {
+  std::string error = "stale";
+  ValidatePlayerName(name, password, email, error, slot, checkName);
+  return error;
+}
+
+TEST(TextUtilsTest, ValidatePlayerNameTable) {
+  const std::string kLength = "Player name must from 3 to 12 characters in length";
+  const std::string kChar = "Player name may only contain letters, numbers, dashes, and underscores";
+  const std::string kScript = "\xF0\x9D\x92\x9C";  // U+1D49C, two UTF-16 units
+  struct Case {
+    std::string name;
+    bool unicode;
+    std::string error;
+  } cases[] = {
+      {"Alice", true, ""},
+      {"Al", true, kLength},
+      {"abcdefghijkl", true, ""},
+      {"abcdefghijklm", true, kLength},
+      {kScript + "bcdefghijk", true, ""},        // 11 characters, 12 units
+      {kScript + "bcdefghijkl", true, kLength},  // 12 characters, 13 units
+      {"J\xC3\xB6rg_2-x", true, ""},
+      {"\xE5\x90\x8D\xE4\xBA\xBA\xE7\x8E\x8B", true, ""},  // CJK letters
+      {"J\xC3\xB6rg", false, kChar},
+      {"Jo_rg-1", false, ""},
+      {"two words", true, kChar},
+      {"a.b.c", true, kChar},
+      {"smile\xF0\x9F\x98\x80", true, kChar},  // emoji are no letters
+      {"dealer", true, "dealer is a reserved player name"},
+      {"SYSTEM", false, "SYSTEM is a reserved player name"},
+  };
+  for (const auto& c : cases) {
+    SettingOverride unicode(vtAllowUnicodeNames, c.unicode ? "Yes" : "No");
+    EXPECT_EQ(NameError(c.name), c.error) << c.name;
+  }
+  SettingOverride min(vtPlayerNameMin, "1");
+  EXPECT_EQ(NameError("x"), "");
+  EXPECT_EQ(NameError("abcdefghijklm"), "Player name must from 1 to 12 characters in length");
+}
+
+TEST(TextUtilsTest, ValidatePlayerNamePasswordAndEmail) {
+  // The name is checked first, and only when asked.
+  EXPECT_EQ(NameError("abcdefghijklm", 0, true, ""), "Player name must from 3 to 12 characters in length");
+  EXPECT_EQ(NameError("abcdefghijklm", 0, false), "");
+  EXPECT_EQ(NameError("x", 0, false, ""), "Password cannot be blank");
+  std::string longMail = std::string(95, 'a') + "@b.com";  // 101
+  EXPECT_EQ(NameError("Alice", 0, true, "pw", longMail), "Email address cannot exceed 100 characters in length");
+  for (const char* bad : {"", "nobody", "a@b", "a.b"})
+    EXPECT_EQ(NameError("Alice", 0, true, "pw", bad), "Email address is invalid or incomplete") << bad;
+  // Texts come in the caller's language slot.
+  SettingOverride lang1(vtLanguage1, "Yes");
+  TextOverride german(lkAccountPWLength, 1, "Passwort fehlt");
+  EXPECT_EQ(NameError("Alice", 1, true, ""), "Passwort fehlt");
+  EXPECT_EQ(NameError("Alice", 0, true, ""), "Password cannot be blank");
+}
+
+TEST(TextUtilsTest, ReservedNamesOfEveryLanguageAsDisplayed) {
+  // Custom languages on and untranslated: sessions show the built-in names, so those stay
+  // reserved although no slot in use holds them.
+  SettingOverride lang1(vtLanguage1, "Yes");
+  SettingOverride lang2(vtLanguage2, "Yes");
+  EXPECT_EQ(NameError("dealer"), "dealer is a reserved player name");
+  EXPECT_EQ(NameError("System"), "System is a reserved player name");
+  TextOverride croupier(lkReservedDealer, 1, "Croupier");
+  TextOverride blank(lkReservedSystem, 1, "%blank%");
+  TextOverride chef(lkReservedAdmin, 2, "Chef");
+  TextOverride spaces(lkReservedDealer, 2, "   ");
+  TextOverride off(lkReservedDealer, 3, "Banquier");  // language 3 is not in use
+  for (const char* name : {"croupier", "Dealer", "system", "CHEF"})
+    EXPECT_EQ(NameError(name), std::string(name) + " is a reserved player name") << name;
+  EXPECT_EQ(NameError("Banquier"), "");
+}
+
 class FakeResolver {
  public:
   FakeResolver() {
@@ -193,6 +295,19 @@ TEST(TextUtilsTest, HostHelpers) {
   EXPECT_EQ(URLHost("not a url"), "");
   EXPECT_EQ(IPWithProxy("10.0.0.1", ""), "10.0.0.1");
   EXPECT_EQ(IPWithProxy("10.0.0.1", "10.0.0.2"), "10.0.0.1 (proxy 10.0.0.2)");
+}
+
+TEST(TextUtilsTest, EmailInUseWalksTheBoundRegistry) {
+  EXPECT_FALSE(EmailInUse("a@b.example", "Alice"));  // nothing bound yet
+  SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
+    for (auto [name, mail] : {std::pair{"Alice", "alice@x.example"}, {"Bob", ""}, {"Carol", "CAROL@x.example"}})
+      if (!visit(name, mail)) return;
+  });
+  EXPECT_TRUE(EmailInUse("carol@X.example", "Alice"));
+  EXPECT_FALSE(EmailInUse("carol@x.example", "carol"));  // the player's own address
+  EXPECT_FALSE(EmailInUse("", "Alice"));                 // empty addresses never count
+  EXPECT_FALSE(EmailInUse("nobody@x.example", "Alice"));
+  SetAccountEmailWalk(nullptr);
 }
 
 TEST(TextUtilsTest, DigestsAndKeys) {

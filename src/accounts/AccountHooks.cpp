@@ -1,0 +1,10 @@
+#include "accounts/AccountHooks.h"
+
+namespace zr {
+
+TAccountHooks& AccountHooks() {
+  static TAccountHooks hooks;
+  return hooks;
+}
+
+}  // namespace zr

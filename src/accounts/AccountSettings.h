@@ -1,0 +1,168 @@
+#pragma once
+// Settings rows of an account (and the row types the table and tournament settings share),
+// the account editor's copy and validation passes, and salted password hashes.
+//
+// A TAcctSettings is a short-lived working object: each console command, API call, sign-up,
+// load or save makes one, fills it, uses it and frees it. Rows hold text and never refuse a
+// value; the two validation passes answer the first failure.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "accounts/AccountsStore.h"
+#include "foundation/Json.h"
+#include "foundation/Text.h"
+
+namespace zr {
+
+class TAccountData;
+
+enum TPropType : uint8_t {
+  ptStr,
+  ptMemo,
+  ptInt,
+  ptCur,
+  ptPick,
+  ptMix,
+  ptDate,
+  ptRake,
+  ptBlinds,
+  ptPayout,
+  ptColor,
+  ptHash,
+  ptFile,
+  ptAP,
+};
+// "ptStr" ... "ptAP"; "?" for any other number.
+std::string PropTypeName(int type);
+
+class TAcctProp {
+ public:
+  TAcctProp(TPropType type, std::string adminKey, std::string label, std::string def,
+            std::string pickList, std::string help);
+  TAcctProp(const TAcctProp&) = delete;
+  TAcctProp& operator=(const TAcctProp&) = delete;
+
+  bool isNum() const { return PropType == ptInt || PropType == ptCur; }
+  bool isStr() const { return !isNum(); }
+
+  TPropType PropType;
+  std::string AdminKey;
+  std::string PropLabel;
+  std::string PickList;
+  std::string Default;
+  std::string Value;
+  std::string Help;
+  bool canEdit = false;
+  bool apiInclude = false;
+  std::string apiList;
+};
+
+// A name list: each entry a name and the row it names.
+template <class Row>
+struct TPropListOf {
+  std::vector<std::pair<std::string, Row*>> Items;
+
+  void Add(std::string name, Row* row) { Items.emplace_back(std::move(name), row); }
+  int Count() const { return static_cast<int>(Items.size()); }
+  // Letter case ignored; nullptr when absent.
+  Row* Find(std::string_view name) const {
+    for (const auto& [n, r] : Items)
+      if (SameText(n, name)) return r;
+    return nullptr;
+  }
+};
+using TPropList = TPropListOf<TAcctProp>;
+
+// The rows of a name list as one JSON object text: every value a string, no blanks.
+template <class Row>
+std::string PropsToJSON(const TPropListOf<Row>& list) {
+  std::string s = "{";
+  bool first = true;
+  for (const auto& [name, row] : list.Items) {
+    if (!first) s += ",";
+    first = false;
+    s += JSONString(name) + ":" + JSONString(row->Value);
+  }
+  return s + "}";
+}
+
+// Sets the rows of the list to their defaults, then takes the values the text names;
+// names no row has are ignored, rows the text lacks keep their defaults.
+template <class Row>
+void PropsFromJSON(const TPropListOf<Row>& list, std::string_view json) {
+  for (const auto& [name, row] : list.Items) row->Value = row->Default;
+  TStringList pairs = ParseJSONObject(json);
+  for (int i = 0; i < pairs.Count(); ++i)
+    if (Row* row = list.Find(pairs.Names(i))) row->Value = pairs.ValueFromIndex(i);
+}
+
+class TAcctSettings {
+ public:
+  // Reads BalanceStarting, BalanceStarting2 and the clock for the defaults.
+  TAcctSettings();
+  TAcctSettings(const TAcctSettings&) = delete;
+  TAcctSettings& operator=(const TAcctSettings&) = delete;
+
+  // Every row of EditList takes its default.
+  void ResetDefaults();
+  // Copies the account into the rows; with api, also the run-time rows marked apiInclude.
+  void LoadFrom(const TAccountData& acct, bool api);
+  // Copies every row (all) or the rows marked canEdit into the account. Balance rows go
+  // through SetBalance/SetBalance2 and the opposite change through the house Master
+  // balances; reason is source, or source + ": " + log when log is not empty.
+  void SaveTo(TAccountData& acct, bool all, std::string_view source, std::string_view log);
+  // The account's "PlayerUpdate" write record: the 42 DBList values in list order.
+  AccountWriteRecord DBSave() const;
+
+  // The first failure, or "" when every check passes.
+  std::string Validate1(bool checkName, bool checkDupeEmail) const;
+  std::string Validate2() const;
+
+  // PasswordHash = new salt + "-" + SHA256Hex(SHA256Hex(Password + salt)).
+  void PasswordToHash();
+  // True when PasswordHash has the stored form (8 hex, "-", 64 hex, either case); an
+  // accepted hash is brought to upper case so that it can always match at login.
+  bool HashOK();
+
+  TPropList DBList;    // 42 stored names (Players columns, export keys)
+  TPropList GridList;  // 42 console grid columns
+  TPropList EditList;  // 43: DBList with "Password" after "RealName"
+  TPropList APIList;   // 48: EditList with PW/PWHash, then the run-time rows
+
+  TAcctProp Player, LoggedIn, Creator, AdminProfile, Title, Level, RealName, Password,
+      PasswordHash, Gender, Location, Balance, Balance2, LastReset, LastReset2, Permissions,
+      Tickets, ChipsTransfer, ChipsTransfer2, ChipsAccept, ChipsAccept2, Suspend, Chat,
+      ChatColor1, ChatColor2, FirstLogin, LastLogin, Logins, Email, ValCode, Avatar,
+      AvatarFile, Custom1, Custom2, Custom3, Custom4, Custom5, Note, ERake, ERake2, PRake,
+      PRake2, TFees, TFees2;
+  // Run-time rows, filled only for the HTTP API.
+  TAcctProp RingChips, RingChips2, RegChips, RegChips2, SessionID;
+
+ private:
+  TAcctProp* Custom(int n);
+  const TAcctProp* Custom(int n) const;
+};
+
+// ---- password hashes ----
+
+// The stored form for a password and salt: salt + "-" + SHA256Hex(SHA256Hex(password + salt)).
+std::string MakePasswordHash(std::string_view password, std::string_view salt);
+// True when the stored hash matches the plain password.
+bool PasswordMatches(std::string_view stored, std::string_view password);
+// True when the stored hash matches a client's proof SHA256Hex(password + salt).
+bool PasswordProofMatches(std::string_view stored, std::string_view proof);
+
+// ---- avatar files ----
+
+// Avatar images live in this folder under the data folder; AvatarFile names a file there.
+constexpr const char* kAvatarFolder = "Avatars";
+constexpr uint64_t kAvatarFileMaxBytes = 256 * 1024;
+// "" when fileName may be served as an avatar (a plain PNG, JPEG, GIF, BMP or WebP image
+// of at most kAvatarFileMaxBytes inside the avatar folder, named by file name or by a path
+// in that folder, no links); otherwise the refusal text. The resolved path goes to path.
+std::string CheckAvatarFile(std::string_view fileName, std::string* path = nullptr);
+
+}  // namespace zr

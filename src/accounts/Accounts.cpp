@@ -1,0 +1,517 @@
+#include "accounts/Accounts.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "accounts/AccountHooks.h"
+#include "accounts/AccountSettings.h"
+#include "cards/PRNG.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Money.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "platform/Clock.h"
+
+namespace zr {
+
+namespace {
+
+// Trimmed, non-empty pieces of a comma text, in order.
+std::vector<std::string> CommaTokens(std::string_view text) {
+  std::vector<std::string> out;
+  for (const std::string& piece : SplitString(text, ',')) {
+    std::string t = Trim(piece);
+    if (!t.empty()) out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::string JoinTokens(const std::vector<std::string>& list) {
+  std::string s;
+  for (const std::string& t : list) {
+    if (Trim(t).empty()) continue;
+    if (!s.empty()) s += ", ";
+    s += t;
+  }
+  return s;
+}
+
+// A token may be a permission or ticket: letters or digits, at most 15, no negation.
+// The empty token passes ValidToken but would only add an invisible entry, so it is refused.
+bool UsableToken(std::string_view token) { return !token.empty() && ValidToken(token, false); }
+
+}  // namespace
+
+TAccountData::TAccountData(std::string player) : player_(std::move(player)) {}
+
+std::string TAccountData::ChatTimes() const {
+  ReadGuard g(Lock());
+  std::string s;
+  for (uint32_t t : chatTimes_) s += IntToHex(t, 8) + "\r\n";
+  return s;
+}
+
+std::string TAccountData::Custom(int n) const {
+  if (n < 1 || n > 5) return {};
+  return Get(custom_[n - 1]);
+}
+
+void TAccountData::SetCustom(int n, std::string v) {
+  if (n < 1 || n > 5) return;
+  Put(custom_[n - 1], std::move(v));
+}
+
+void TAccountData::SetSessionKey(std::string v) {
+  WriteGuard g(Lock());
+  sessionKey_ = std::move(v);
+}
+
+void TAccountData::SetLoggedIn(bool v) {
+  WriteGuard g(Lock());
+  loggedIn_ = v;
+}
+
+void TAccountData::SetModified(bool v) {
+  WriteGuard g(Lock());
+  modified_ = v;
+}
+
+void TAccountData::RebuildPermissions() { permissions_ = JoinTokens(permList_); }
+void TAccountData::RebuildTickets() { tickets_ = JoinTokens(ticketList_); }
+
+void TAccountData::SetPermissions(std::string_view text) {
+  WriteGuard g(Lock());
+  permList_.clear();
+  for (std::string& t : CommaTokens(text)) {
+    auto it = std::lower_bound(permList_.begin(), permList_.end(), t);
+    if (it == permList_.end() || *it != t) permList_.insert(it, std::move(t));
+  }
+  RebuildPermissions();
+  modified_ = true;
+}
+
+void TAccountData::SetTickets(std::string_view text) {
+  const bool dupes = SysVar(vtAllowDupeTickets).bValue();
+  WriteGuard g(Lock());
+  ticketList_.clear();
+  for (std::string& t : CommaTokens(text)) {
+    auto it = std::lower_bound(ticketList_.begin(), ticketList_.end(), t);
+    if (!dupes && it != ticketList_.end() && *it == t) continue;
+    ticketList_.insert(std::upper_bound(ticketList_.begin(), ticketList_.end(), t), std::move(t));
+  }
+  RebuildTickets();
+  modified_ = true;
+}
+
+// ---- balances ----
+
+void TAccountData::BalanceChanged(bool primary, const std::string& player, const std::string& change,
+                                  const std::string& balance, std::string_view source, bool notify) {
+  const TAccountHooks& hooks = AccountHooks();
+  if (hooks.AddTransaction)
+    hooks.AddTransaction(player, primary ? "Primary" : "Secondary", change, balance, std::string(source));
+  if (!notify) return;
+  AccountsGUIQueue().QueueAdd("Ref", player);
+  if (!Globals().Running() || !SysVar(vtCallbackEnable).bValue()) return;
+  if (!SysVar(primary ? vtCallbackBalance : vtCallbackBalance2).bValue()) return;
+  if (!hooks.QueueCallback) return;
+  hooks.QueueCallback(CallbackFields{{"Event", primary ? "Balance" : "Balance2"},
+                                     {"Player", player},
+                                     {"Change", change},
+                                     {primary ? "Balance" : "Balance2", balance},
+                                     {"Source", std::string(source)}});
+}
+
+void TAccountData::Credit(bool primary, Currency chips, std::string_view source) {
+  if (chips < 0) return;
+  std::string player, balText;
+  {
+    WriteGuard g(Lock());
+    Currency& bal = primary ? balance_ : balance2_;
+    bal += chips;
+    balText = FormatAmount(bal);
+    player = player_;
+    modified_ = true;
+  }
+  THouseAccounts& house = HouseAccounts();
+  primary ? house.IncPlayerBalance(chips) : house.IncPlayerBalance2(chips);
+  const std::string amount = FormatAmount(chips);
+  LogData().AddEvent("Account", player + " +" + amount + (primary ? " balance " : " balance2 ") +
+                                    balText + " (" + std::string(source) + ")");
+  BalanceChanged(primary, player, amount, balText, source, chips > 0);
+}
+
+Currency TAccountData::Debit(bool primary, Currency chips, std::string_view source,
+                             TAllowNegative mode) {
+  if (chips < 0) return 0;
+  std::string player, balText;
+  {
+    WriteGuard g(Lock());
+    Currency& bal = primary ? balance_ : balance2_;
+    switch (mode) {
+      case negAllow:
+        break;
+      case negZero:
+        // Never more than the balance holds; a balance at or below zero gives nothing
+        // (taking a negative amount would create money).
+        chips = std::max<Currency>(0, std::min(chips, bal));
+        break;
+      case negSkip:
+        if (bal < chips) chips = 0;
+        break;
+    }
+    bal -= chips;
+    balText = FormatAmount(bal);
+    player = player_;
+    if (chips > 0) modified_ = true;
+  }
+  THouseAccounts& house = HouseAccounts();
+  primary ? house.IncPlayerBalance(-chips) : house.IncPlayerBalance2(-chips);
+  LogData().AddEvent("Account", player + " -" + FormatAmount(chips) +
+                                    (primary ? " balance " : " balance2 ") + balText + " (" +
+                                    std::string(source) + ")");
+  BalanceChanged(primary, player, FormatAmount(-chips), balText, source, chips > 0);
+  return chips;
+}
+
+Currency TAccountData::Assign(bool primary, Currency chips, std::string_view source) {
+  Currency change;
+  std::string player;
+  {
+    WriteGuard g(Lock());
+    Currency& bal = primary ? balance_ : balance2_;
+    change = chips - bal;
+    bal = chips;
+    player = player_;
+    modified_ = true;
+  }
+  if (change == 0) return 0;
+  THouseAccounts& house = HouseAccounts();
+  primary ? house.IncPlayerBalance(change) : house.IncPlayerBalance2(change);
+  const std::string balText = FormatAmount(chips);
+  const std::string changeText = FormatAmount(change);
+  LogData().AddEvent("Account", player + (primary ? " set balance " : " set balance2 ") + balText +
+                                    " net " + (change >= 0 ? "+" : "") + changeText + " (" +
+                                    std::string(source) + ")");
+  BalanceChanged(primary, player, changeText, balText, source, true);
+  return change;
+}
+
+void TAccountData::LoadBalance(Currency chips) {
+  WriteGuard g(Lock());
+  balance_ = chips;
+}
+
+void TAccountData::LoadBalance2(Currency chips) {
+  WriteGuard g(Lock());
+  balance2_ = chips;
+}
+
+// ---- rake, fees, logins ----
+
+void TAccountData::IncRake(Currency eRake, Currency pRake) {
+  std::string player;
+  {
+    WriteGuard g(Lock());
+    eRake_ += eRake;
+    pRake_ += pRake;
+    modified_ = true;
+    player = player_;
+  }
+  AccountsGUIQueue().QueueAdd("Ref", player);
+}
+
+void TAccountData::IncRake2(Currency eRake2, Currency pRake2) {
+  std::string player;
+  {
+    WriteGuard g(Lock());
+    eRake2_ += eRake2;
+    pRake2_ += pRake2;
+    modified_ = true;
+    player = player_;
+  }
+  AccountsGUIQueue().QueueAdd("Ref", player);
+}
+
+void TAccountData::IncFees(Currency fee) {
+  std::string player;
+  {
+    WriteGuard g(Lock());
+    tFees_ += fee;
+    modified_ = true;
+    player = player_;
+  }
+  AccountsGUIQueue().QueueAdd("Ref", player);
+}
+
+void TAccountData::IncFees2(Currency fee2) {
+  std::string player;
+  {
+    WriteGuard g(Lock());
+    tFees2_ += fee2;
+    modified_ = true;
+    player = player_;
+  }
+  AccountsGUIQueue().QueueAdd("Ref", player);
+}
+
+int32_t TAccountData::IncLogins() {
+  WriteGuard g(Lock());
+  if (logins_ < INT32_MAX) ++logins_;
+  modified_ = true;
+  return logins_;
+}
+
+// ---- permissions ----
+
+bool TAccountData::AddPermission(std::string_view perm, std::string_view source) {
+  const std::string token = Trim(perm);
+  if (!UsableToken(token)) return false;
+  WriteGuard g(Lock());
+  auto it = std::lower_bound(permList_.begin(), permList_.end(), token);
+  if (it != permList_.end() && *it == token) return false;
+  permList_.insert(it, token);
+  RebuildPermissions();
+  modified_ = true;
+  LogData().AddEvent("Account", "Permission " + token + " added to " + player_ + " (" +
+                                    std::string(source) + ")");
+  return true;
+}
+
+bool TAccountData::DeletePermission(std::string_view perm, std::string_view source) {
+  const std::string token = Trim(perm);
+  if (token.empty()) return false;
+  WriteGuard g(Lock());
+  auto it = std::lower_bound(permList_.begin(), permList_.end(), token);
+  if (it == permList_.end() || *it != token) return false;
+  permList_.erase(it);
+  RebuildPermissions();
+  modified_ = true;
+  LogData().AddEvent("Account", "Permission " + token + " removed from " + player_ + " (" +
+                                    std::string(source) + ")");
+  return true;
+}
+
+bool TAccountData::HasPermission(std::string_view perm) const {
+  if (Trim(perm).empty()) return true;
+  bool negate = perm.front() == '-';
+  std::string token(negate ? perm.substr(1, 255) : perm);
+  ReadGuard g(Lock());
+  bool held = std::binary_search(permList_.begin(), permList_.end(), token);
+  return negate ? !held : held;
+}
+
+int TAccountData::CountPermissions() const {
+  ReadGuard g(Lock());
+  return static_cast<int>(permList_.size());
+}
+
+// ---- tickets ----
+
+bool TAccountData::AddTicket(std::string_view ticket, std::string_view source) {
+  if (!UsableToken(ticket)) return false;
+  const bool dupes = SysVar(vtAllowDupeTickets).bValue();
+  const std::string t(ticket);
+  WriteGuard g(Lock());
+  auto range = std::equal_range(ticketList_.begin(), ticketList_.end(), t);
+  if (!dupes && range.first != range.second) return false;
+  ticketList_.insert(range.second, t);
+  RebuildTickets();
+  modified_ = true;
+  LogData().AddEvent("Account", player_ + " +ticket " + t + " (" + std::string(source) + ")");
+  if (AccountHooks().AddTransaction)
+    AccountHooks().AddTransaction(player_, "Ticket", "+" + t, "", std::string(source));
+  AccountsGUIQueue().QueueAdd("Ref", player_);
+  return true;
+}
+
+bool TAccountData::DeleteTicket(std::string_view ticket, std::string_view source) {
+  if (ticket.empty()) return false;
+  const std::string t(ticket);
+  WriteGuard g(Lock());
+  auto it = std::lower_bound(ticketList_.begin(), ticketList_.end(), t);
+  if (it == ticketList_.end() || *it != t) return false;
+  ticketList_.erase(it);
+  RebuildTickets();
+  modified_ = true;
+  LogData().AddEvent("Account", player_ + " -ticket " + t + " (" + std::string(source) + ")");
+  if (AccountHooks().AddTransaction)
+    AccountHooks().AddTransaction(player_, "Ticket", "-" + t, "", std::string(source));
+  AccountsGUIQueue().QueueAdd("Ref", player_);
+  return true;
+}
+
+int32_t TAccountData::HasTicket(std::string_view ticket) const {
+  if (ticket.empty()) return 0;
+  const std::string t(ticket);
+  ReadGuard g(Lock());
+  auto range = std::equal_range(ticketList_.begin(), ticketList_.end(), t);
+  return static_cast<int32_t>(range.second - range.first);
+}
+
+int TAccountData::CountTickets() const {
+  ReadGuard g(Lock());
+  return static_cast<int>(ticketList_.size());
+}
+
+int32_t TAccountData::RedeemBonusTicket(std::string_view prefix, std::string_view source) {
+  if (prefix.empty()) return 0;
+  WriteGuard g(Lock());
+  auto it = std::find_if(ticketList_.begin(), ticketList_.end(),
+                         [&](const std::string& t) { return t.starts_with(prefix); });
+  if (it == ticketList_.end()) return 0;
+  const std::string rest = it->substr(prefix.size(), 15);
+  int32_t bonus = StrToIntDef(rest, 0);
+  if (bonus <= 0 || Trim(rest) != rest) return 0;
+  const std::string whole = *it;
+  ticketList_.erase(it);
+  RebuildTickets();
+  modified_ = true;
+  LogData().AddEvent("Account", player_ + " -ticket " + whole + " (" + std::string(source) + ")");
+  return bonus;
+}
+
+// ---- chat flood ----
+
+bool TAccountData::FloodCheck() {
+  const int64_t maxCount = SysVar(vtChatFloodMax).iValue();
+  // Periods beyond 24 days are clamped so the window fits the 32-bit tick arithmetic.
+  const int period = std::clamp(SysVar(vtChatFloodPeriod).iValue(), 0, 2000000);
+  const uint32_t window = static_cast<uint32_t>(period) * 1000u;
+  const int64_t penaltyMin = SysVar(vtChatFloodPenalty).iValue();
+  bool ok = true;
+  {
+    WriteGuard g(Lock());
+    const uint32_t now = GetTickCount();
+    // Unsigned difference: the 32-bit tick counter's wrap is harmless.
+    while (!chatTimes_.empty() && static_cast<uint32_t>(now - chatTimes_.front()) > window)
+      chatTimes_.erase(chatTimes_.begin());
+    chatTimes_.push_back(now);
+    if (static_cast<int64_t>(chatTimes_.size()) > maxCount) {
+      const TDateTime until = Now() + (static_cast<double>(penaltyMin) * 60.0 + 30.0) / 86400.0;
+      chat_ = FormatDateTimeText(16, until);
+      ok = false;
+    }
+  }
+  if (!ok) SaveAccount();
+  return ok;
+}
+
+// ---- deletion and saving ----
+
+void TAccountData::DeleteRecord(Currency& bal, Currency& bal2) {
+  std::string player;
+  {
+    WriteGuard g(Lock());
+    bal = balance_;
+    bal2 = balance2_;
+    balance_ = 0;
+    balance2_ = 0;
+    player = player_;
+    deleted_ = true;
+    // Queued under the account's lock like every save, so no later save of this record
+    // can bring the row back.
+    AccountsManager().QueueAdd({"PlayerDelete", {player}});
+  }
+  HouseAccounts().IncPlayerBalance(-bal);
+  HouseAccounts().IncPlayerBalance2(-bal2);
+  const TAccountHooks& hooks = AccountHooks();
+  if (hooks.DeletePlayerData) hooks.DeletePlayerData(player);
+  if (hooks.DeleteAdminSettings) hooks.DeleteAdminSettings(player);
+  LogData().AddEvent("Account", "Account deleted for " + player + " with balance " +
+                                    FormatAmount(bal) + " balance2 " + FormatAmount(bal2));
+}
+
+void TAccountData::SaveAccount() {
+  TAccountsManager& store = AccountsManager();
+  if (!store.DBReady()) return;
+  WriteGuard g(Lock());
+  if (deleted_) return;
+  TAcctSettings rows;
+  rows.LoadFrom(*this, false);
+  store.QueueAdd(rows.DBSave());
+  modified_ = false;
+}
+
+// ---- module globals ----
+
+namespace {
+
+struct TAccountsModule {
+  // Created in this order; at the end the store stops first (its writer drains the queue),
+  // then the registry is cleared.
+  TAccountsManager manager;
+  ZRObjectList accounts;
+  TGUIUpdate guiQueue;
+  THouseAccounts house;
+  ~TAccountsModule() {
+    manager.Stop();
+    accounts.Clear(true);
+  }
+};
+
+std::atomic<TAccountsModule*> g_override{nullptr};
+
+TAccountsModule& Module() {
+  if (TAccountsModule* m = g_override.load(std::memory_order_acquire)) return *m;
+  static TAccountsModule module;
+  return module;
+}
+
+}  // namespace
+
+TAccountsManager& AccountsManager() { return Module().manager; }
+ZRObjectList& AccountList() { return Module().accounts; }
+TGUIUpdate& AccountsGUIQueue() { return Module().guiQueue; }
+THouseAccounts& HouseAccounts() { return Module().house; }
+
+struct ScopedAccountsModule::Impl {
+  TAccountsModule module;
+  TAccountsModule* previous = nullptr;
+};
+
+ScopedAccountsModule::ScopedAccountsModule() : impl_(std::make_unique<Impl>()) {
+  impl_->previous = g_override.exchange(&impl_->module, std::memory_order_acq_rel);
+}
+
+ScopedAccountsModule::~ScopedAccountsModule() {
+  // Stop the writer while this module is still the current one: its last cycle may log.
+  impl_->module.manager.Stop();
+  g_override.store(impl_->previous, std::memory_order_release);
+}
+
+ZRHold<TAccountData> GetAccount(std::string_view player) {
+  return AccountList().GetKey<TAccountData>(player);
+}
+
+void BindAccountServices() {
+  SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
+    ZRObjectList& list = AccountList();
+    const int n = list.Count();
+    for (int i = 0; i < n; ++i) {
+      ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
+      if (acct && !visit(acct->Player(), acct->Email())) return;
+    }
+  });
+  // Called under the dealing stream's lock, which comes before the house lock.
+  SetHandNumberSource([] { return static_cast<int>(HouseAccounts().NextHandNumber()); });
+}
+
+void SumAccountBalances(Currency& bal, Currency& bal2) {
+  bal = 0;
+  bal2 = 0;
+  ZRObjectList& list = AccountList();
+  const int n = list.Count();
+  for (int i = 0; i < n; ++i) {
+    ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
+    if (!acct) continue;
+    ReadGuard g(acct->Lock());
+    bal += acct->Balance();
+    bal2 += acct->Balance2();
+  }
+}
+
+}  // namespace zr

@@ -1,0 +1,276 @@
+#pragma once
+// One player's account as the server holds it from start-up to shut-down, and the module's
+// globals (store, registry, account-view queue, house books).
+//
+// Money moves only through the balance operations here. Each keeps the house Player
+// balance equal to the sum of all account balances, logs an "Account" event, asks the
+// player data for a transaction record and may raise a balance callback. They release the
+// account's write lock before calling those services; the permission, ticket and save
+// operations call the log, the player data, the view queue and the store's queue while
+// still holding it (none of those ever calls back into an account).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "accounts/AccountsStore.h"
+#include "accounts/HouseAccounts.h"
+#include "foundation/Types.h"
+#include "foundation/ZRObject.h"
+
+namespace zr {
+
+// The debit mode.
+enum TAllowNegative : uint8_t {
+  negAllow,  // the balance may go below zero
+  negZero,   // takes at most what the balance holds (nothing from a balance at or below 0)
+  negSkip,   // takes nothing unless the whole amount is there
+};
+
+class TAccountData : public ZRObject {
+ public:
+  explicit TAccountData(std::string player);
+
+  // Properties: getters take the read side, setters the write side and set Modified.
+  std::string AdminProfile() const { return Get(adminProfile_); }
+  void SetAdminProfile(std::string v) { Put(adminProfile_, std::move(v)); }
+  int32_t Avatar() const { return Get(avatar_); }
+  void SetAvatar(int32_t v) { Put(avatar_, v); }
+  std::string AvatarFile() const { return Get(avatarFile_); }
+  void SetAvatarFile(std::string v) { Put(avatarFile_, std::move(v)); }
+  Currency Balance() const { return Get(balance_); }
+  Currency Balance2() const { return Get(balance2_); }
+  std::string Chat() const { return Get(chat_); }
+  void SetChat(std::string v) { Put(chat_, std::move(v)); }
+  std::string ChatColor1() const { return Get(chatColor1_); }
+  void SetChatColor1(std::string v) { Put(chatColor1_, std::move(v)); }
+  std::string ChatColor2() const { return Get(chatColor2_); }
+  void SetChatColor2(std::string v) { Put(chatColor2_, std::move(v)); }
+  // The recent chat tick counts, one 8-digit hex entry per line.
+  std::string ChatTimes() const;
+  bool ChipsAccept() const { return Get(chipsAccept_); }
+  void SetChipsAccept(bool v) { Put(chipsAccept_, v); }
+  bool ChipsAccept2() const { return Get(chipsAccept2_); }
+  void SetChipsAccept2(bool v) { Put(chipsAccept2_, v); }
+  bool ChipsTransfer() const { return Get(chipsTransfer_); }
+  void SetChipsTransfer(bool v) { Put(chipsTransfer_, v); }
+  bool ChipsTransfer2() const { return Get(chipsTransfer2_); }
+  void SetChipsTransfer2(bool v) { Put(chipsTransfer2_, v); }
+  std::string Creator() const { return Get(creator_); }
+  void SetCreator(std::string v) { Put(creator_, std::move(v)); }
+  // Custom fields 1 to 5.
+  std::string Custom(int n) const;
+  void SetCustom(int n, std::string v);
+  std::string Email() const { return Get(email_); }
+  void SetEmail(std::string v) { Put(email_, std::move(v)); }
+  Currency ERake() const { return Get(eRake_); }
+  void SetERake(Currency v) { Put(eRake_, v); }
+  Currency ERake2() const { return Get(eRake2_); }
+  void SetERake2(Currency v) { Put(eRake2_, v); }
+  std::string FirstLogin() const { return Get(firstLogin_); }
+  void SetFirstLogin(std::string v) { Put(firstLogin_, std::move(v)); }
+  std::string Gender() const { return Get(gender_); }
+  void SetGender(std::string v) { Put(gender_, std::move(v)); }
+  std::string LastLogin() const { return Get(lastLogin_); }
+  void SetLastLogin(std::string v) { Put(lastLogin_, std::move(v)); }
+  std::string LastReset() const { return Get(lastReset_); }
+  void SetLastReset(std::string v) { Put(lastReset_, std::move(v)); }
+  std::string LastReset2() const { return Get(lastReset2_); }
+  void SetLastReset2(std::string v) { Put(lastReset2_, std::move(v)); }
+  std::string Level() const { return Get(level_); }
+  void SetLevel(std::string v) { Put(level_, std::move(v)); }
+  std::string Location() const { return Get(location_); }
+  void SetLocation(std::string v) { Put(location_, std::move(v)); }
+  int32_t Logins() const { return Get(logins_); }
+  void SetLogins(int32_t v) { Put(logins_, v); }
+  std::string Note() const { return Get(note_); }
+  void SetNote(std::string v) { Put(note_, std::move(v)); }
+  std::string PasswordHash() const { return Get(passwordHash_); }
+  void SetPasswordHash(std::string v) { Put(passwordHash_, std::move(v)); }
+  // The permission tokens joined by ", ". Writing rebuilds the list from a comma text.
+  std::string Permissions() const { return Get(permissions_); }
+  void SetPermissions(std::string_view text);
+  std::string Player() const { return Get(player_); }
+  void SetPlayer(std::string v) { Put(player_, std::move(v)); }
+  Currency PRake() const { return Get(pRake_); }
+  void SetPRake(Currency v) { Put(pRake_, v); }
+  Currency PRake2() const { return Get(pRake2_); }
+  void SetPRake2(Currency v) { Put(pRake2_, v); }
+  std::string RealName() const { return Get(realName_); }
+  void SetRealName(std::string v) { Put(realName_, std::move(v)); }
+  // Not stored: writing does not set Modified.
+  std::string SessionKey() const { return Get(sessionKey_); }
+  void SetSessionKey(std::string v);
+  std::string Suspend() const { return Get(suspend_); }
+  void SetSuspend(std::string v) { Put(suspend_, std::move(v)); }
+  Currency TFees() const { return Get(tFees_); }
+  void SetTFees(Currency v) { Put(tFees_, v); }
+  Currency TFees2() const { return Get(tFees2_); }
+  void SetTFees2(Currency v) { Put(tFees2_, v); }
+  // The ticket tokens joined by ", ". Writing rebuilds the list (repeats kept only while
+  // AllowDupeTickets is on).
+  std::string Tickets() const { return Get(tickets_); }
+  void SetTickets(std::string_view text);
+  std::string Title() const { return Get(title_); }
+  void SetTitle(std::string v) { Put(title_, std::move(v)); }
+  std::string ValCode() const { return Get(valCode_); }
+  void SetValCode(std::string v) { Put(valCode_, std::move(v)); }
+  // Not stored: writing does not set Modified.
+  bool LoggedIn() const { return Get(loggedIn_); }
+  void SetLoggedIn(bool v);
+  bool Modified() const { return Get(modified_); }
+  void SetModified(bool v);
+
+  // Balances. A negative amount does nothing (a debit then answers 0).
+  void IncBalance(Currency chips, std::string_view source) { Credit(true, chips, source); }
+  void IncBalance2(Currency chips, std::string_view source) { Credit(false, chips, source); }
+  // Answers the amount actually taken.
+  Currency DecBalance(Currency chips, std::string_view source, TAllowNegative allowNeg) {
+    return Debit(true, chips, source, allowNeg);
+  }
+  Currency DecBalance2(Currency chips, std::string_view source, TAllowNegative allowNeg) {
+    return Debit(false, chips, source, allowNeg);
+  }
+  // Answers new minus old.
+  Currency SetBalance(Currency chips, std::string_view source) { return Assign(true, chips, source); }
+  Currency SetBalance2(Currency chips, std::string_view source) { return Assign(false, chips, source); }
+  // Only the accounts load uses these: no event, record, notice or Modified.
+  void LoadBalance(Currency chips);
+  void LoadBalance2(Currency chips);
+
+  void IncRake(Currency eRake, Currency pRake);
+  void IncRake2(Currency eRake2, Currency pRake2);
+  void IncFees(Currency fee);
+  void IncFees2(Currency fee2);
+  int32_t IncLogins();
+
+  bool AddPermission(std::string_view perm, std::string_view source);
+  bool DeletePermission(std::string_view perm, std::string_view source);
+  // Empty: true. "-x": true when x is NOT held. Otherwise: held (case-sensitive).
+  bool HasPermission(std::string_view perm) const;
+  int CountPermissions() const;
+
+  bool AddTicket(std::string_view ticket, std::string_view source);
+  bool DeleteTicket(std::string_view ticket, std::string_view source);
+  // Copies held.
+  int32_t HasTicket(std::string_view ticket) const;
+  int CountTickets() const;
+  // Removes the first ticket (sorted order) that begins with prefix and answers the number
+  // after the prefix; 0 (ticket kept) when there is none or it is not a positive number.
+  int32_t RedeemBonusTicket(std::string_view prefix, std::string_view source);
+
+  // Records one chat message; false when it breaks the flood limit (chat is then barred
+  // for ChatFloodPenalty minutes plus 30 seconds and the account saved).
+  bool FloodCheck();
+
+  // Empties the account before it is removed from AccountList; answers both balances,
+  // which the caller moves to the house Master balances. The stored row is deleted and
+  // later saves of this record are ignored.
+  void DeleteRecord(Currency& bal, Currency& bal2);
+  bool Deleted() const { return Get(deleted_); }
+
+  // Queues the whole record for Accounts.db (nothing while the store is not loaded).
+  void SaveAccount();
+
+ private:
+  template <class T>
+  T Get(const T& field) const {
+    ReadGuard g(Lock());
+    return field;
+  }
+  template <class T, class V>
+  void Put(T& field, V&& v) {
+    WriteGuard g(Lock());
+    field = std::forward<V>(v);
+    modified_ = true;
+  }
+  void Credit(bool primary, Currency chips, std::string_view source);
+  Currency Debit(bool primary, Currency chips, std::string_view source, TAllowNegative mode);
+  Currency Assign(bool primary, Currency chips, std::string_view source);
+  void BalanceChanged(bool primary, const std::string& player, const std::string& change,
+                      const std::string& balance, std::string_view source, bool notify);
+  void RebuildPermissions();
+  void RebuildTickets();
+
+  std::string adminProfile_;
+  int32_t avatar_ = 0;
+  std::string avatarFile_;
+  Currency balance_ = 0;
+  Currency balance2_ = 0;
+  std::string chat_ = "0000-00-00 00:00";
+  std::string chatColor1_;
+  std::string chatColor2_;
+  std::vector<uint32_t> chatTimes_;  // oldest first
+  bool chipsAccept_ = true;
+  bool chipsAccept2_ = true;
+  bool chipsTransfer_ = true;
+  bool chipsTransfer2_ = true;
+  std::string creator_;
+  std::string custom_[5];
+  std::string email_;
+  Currency eRake_ = 0;
+  Currency eRake2_ = 0;
+  std::string firstLogin_;
+  std::string gender_;
+  std::string lastLogin_;
+  std::string lastReset_;
+  std::string lastReset2_;
+  std::string level_;
+  std::string location_;
+  int32_t logins_ = 0;
+  std::string note_;
+  std::string passwordHash_;
+  std::string permissions_;
+  std::string player_;
+  Currency pRake_ = 0;
+  Currency pRake2_ = 0;
+  std::string realName_;
+  std::string sessionKey_;
+  std::string suspend_;
+  Currency tFees_ = 0;
+  Currency tFees2_ = 0;
+  std::string tickets_;
+  std::string title_;
+  std::string valCode_;
+  bool loggedIn_ = false;
+  bool modified_ = false;
+  bool deleted_ = false;
+  std::vector<std::string> permList_;    // sorted, case-sensitive, no repeats
+  std::vector<std::string> ticketList_;  // sorted, case-sensitive, repeats kept
+};
+
+using TAccountDataPtr = std::shared_ptr<TAccountData>;
+
+// ---- module globals ----
+
+TAccountsManager& AccountsManager();
+// Every account, keyed by player name (letter case ignored).
+ZRObjectList& AccountList();
+// Requests for the console's account view: "Ref"/"Add"/"Del" with a name, "Pause"/"Resume" with "*".
+TGUIUpdate& AccountsGUIQueue();
+THouseAccounts& HouseAccounts();
+
+// Opens an account by name; empty when there is none.
+ZRHold<TAccountData> GetAccount(std::string_view player);
+// Binds what lower layers reach of the accounts: the e-mail walk behind EmailInUse and the
+// house hand numbers behind the shuffles. Called once at service start-up.
+void BindAccountServices();
+// Sums every account's balances (compare with the house Player balances when quiet).
+void SumAccountBalances(Currency& bal, Currency& bal2);
+
+// Replaces the module globals with fresh ones for the life of the object (tests). The
+// previous globals come back afterwards. Not for use while other threads use accounts.
+class ScopedAccountsModule {
+ public:
+  ScopedAccountsModule();
+  ~ScopedAccountsModule();
+  ScopedAccountsModule(const ScopedAccountsModule&) = delete;
+  ScopedAccountsModule& operator=(const ScopedAccountsModule&) = delete;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace zr

@@ -1,0 +1,165 @@
+#include "accounts/Blacklist.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/SQLite3Utils.h"
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr {
+
+namespace {
+
+constexpr const char* kCreateTable = "CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)";
+constexpr const char* kFile = "Blacklist.db";
+
+TCriticalSection& FileLock() {
+  static TCriticalSection* cs = new TCriticalSection;
+  return *cs;
+}
+
+// Set by a load that found (or made) a file of this version; nothing else is ever written.
+std::atomic<bool> gLoaded{false};
+
+std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
+
+}  // namespace
+
+TBlacklistData::TBlacklistData(std::string id, std::string date, std::string player, std::string ip,
+                               std::string pc, std::string match, std::string note)
+    : date_(std::move(date)),
+      id_(std::move(id)),
+      ip_(std::move(ip)),
+      match_(std::move(match)),
+      note_(std::move(note)),
+      pc_(std::move(pc)),
+      player_(std::move(player)) {}
+
+std::string TBlacklistData::Get(const std::string& field) const {
+  try {
+    ReadGuard g(Lock());
+    return field;
+  } catch (...) {
+    return {};
+  }
+}
+
+void TBlacklistData::Set(std::string& field, std::string v) {
+  WriteGuard g(Lock());
+  field = std::move(v);
+}
+
+std::string TBlacklistData::ID() const { return Get(id_); }
+std::string TBlacklistData::Date() const { return Get(date_); }
+std::string TBlacklistData::Player() const { return Get(player_); }
+std::string TBlacklistData::IP() const { return Get(ip_); }
+std::string TBlacklistData::PC() const { return Get(pc_); }
+std::string TBlacklistData::Match() const { return Get(match_); }
+std::string TBlacklistData::Note() const { return Get(note_); }
+void TBlacklistData::SetDate(std::string v) { Set(date_, std::move(v)); }
+void TBlacklistData::SetPlayer(std::string v) { Set(player_, std::move(v)); }
+void TBlacklistData::SetIP(std::string v) { Set(ip_, std::move(v)); }
+void TBlacklistData::SetPC(std::string v) { Set(pc_, std::move(v)); }
+void TBlacklistData::SetMatch(std::string v) { Set(match_, std::move(v)); }
+void TBlacklistData::SetNote(std::string v) { Set(note_, std::move(v)); }
+
+ZRObjectList& BlacklistEntries() {
+  static ZRObjectList* list = new ZRObjectList;  // lives to program end
+  return *list;
+}
+
+std::string LoadBlacklist() {
+  CSGuard g(FileLock());
+  gLoaded.store(false);
+  const std::string path = FilePath();
+  TSQLite3Database db;
+  std::error_code ec;
+  if (std::filesystem::file_size(path, ec) == 0 || ec) {  // missing (or empty): create it
+    try {
+      const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
+      if (!open.ready) return open.error;
+    } catch (const std::exception&) {
+      return "Error creating database file: " + path;
+    }
+    gLoaded.store(true);
+    return {};
+  }
+  const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {});
+  if (!open.ready) return open.error;
+  BlacklistEntries().Clear(true);
+  auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
+  while (st->Step() == kSQLiteRow) {
+    std::string id = Globals().NextBlackListKey();
+    auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
+                                                  st->ColumnText(2), st->ColumnText(3),
+                                                  st->ColumnText(4), st->ColumnText(5));
+    BlacklistEntries().AddKeyObject(id, std::move(entry));
+  }
+  gLoaded.store(true);
+  return {};
+}
+
+std::string SaveBlacklist() {
+  CSGuard g(FileLock());
+  if (!gLoaded.load()) return "Error updating Blacklist.db";
+  // The entries as they stand, read through their getters outside the registry's lock.
+  std::vector<ZRObjectPtr> entries;
+  for (const auto& e : BlacklistEntries().LockList()) entries.push_back(e.obj);
+  BlacklistEntries().UnlockList();
+
+  TSQLite3Database db;
+  try {
+    db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
+    TSQLite3Transaction transaction(db);  // rolls back on every failure
+    db.Execute("DELETE FROM Blacklist");
+    auto st = db.Prepare("INSERT INTO Blacklist (Date, Player, IP, PC, Match, Note) VALUES (?, ?, ?, ?, ?, ?)");
+    for (const ZRObjectPtr& obj : entries) {
+      auto entry = OpenHold(std::dynamic_pointer_cast<TBlacklistData>(obj));
+      if (!entry) continue;  // removed meanwhile
+      const std::string fields[] = {entry->Date(), entry->Player(), entry->IP(),
+                                    entry->PC(),   entry->Match(),  entry->Note()};
+      entry.Release();
+      for (int i = 0; i < 6; ++i) st->BindText(i + 1, fields[i]);
+      const int code = st->StepAndReset();
+      if (!WriteStepOK(code)) {
+        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
+      }
+    }
+    st.reset();
+    transaction.Commit();
+  } catch (const std::exception& e) {
+    LogData().AddError(std::string("Blacklist.db update failed: ") + e.what());
+    return "Error updating Blacklist.db";
+  }
+  return {};
+}
+
+void LockBlacklist(bool lock) {
+  if (lock) {
+    FileLock().Enter();
+  } else {
+    FileLock().Leave();
+  }
+}
+
+std::string VacuumBlacklist() {
+  CSGuard g(FileLock());
+  try {
+    TSQLite3Database db;
+    db.Open(FilePath(), SQLITE_OPEN_READWRITE);
+    return VacuumStore(db, kFile);
+  } catch (const std::exception& e) {  // the file would not open
+    return std::string("Blacklist.db vacuum error: ") + e.what();
+  }
+}
+
+}  // namespace zr

@@ -1,0 +1,400 @@
+#include "accounts/PData.h"
+
+#include <openssl/evp.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "crash/CrashServices.h"
+#include "crash/Threads.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/SQLite3Utils.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+
+namespace zr {
+
+namespace {
+
+void XorPositions(std::string& bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>(static_cast<unsigned char>(bytes[i]) ^ ((i + 1) & 0xFF));
+  }
+}
+
+constexpr const char* kRequestSQL[TPlayerData::rkCount] = {
+    "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, ?, ?)",
+    "DELETE FROM Notes WHERE Author = ?",
+    "DELETE FROM Notes WHERE Author = ? OR Subject = ?",
+    "DELETE FROM Settings WHERE Player = ?",
+    "DELETE FROM Transactions WHERE Player = ?",
+    "DELETE FROM Transactions WHERE Date < ?",
+    "REPLACE INTO Notes (Author, Subject, Color, Chat, Note) VALUES(?, ?, ?, ?, ?)",
+    "DELETE FROM Notes WHERE Author = ? AND Subject = ?",
+    "REPLACE INTO Settings (Player, Value) VALUES(?, ?)",
+};
+
+const std::vector<std::string> kCreateTables = {
+    "CREATE TABLE Notes (Author TEXT, Subject TEXT, Color TEXT, Chat TEXT, Note TEXT, "
+    "PRIMARY KEY (Author, Subject))",
+    "CREATE TABLE Settings (Player TEXT PRIMARY KEY, Value TEXT)",
+    "CREATE TABLE Transactions (Date TEXT, Player TEXT, Currency TEXT, Change TEXT, Balance TEXT, "
+    "Source TEXT)",
+    "CREATE INDEX Date_Player ON Transactions (Date, Player)",
+};
+
+constexpr const char* kFile = "PlayerData.db";
+constexpr std::string_view kStackTraceHead = "PlayerData.db write stack trace 7.29: ";
+
+// A JSON array of strings built item by item; Close() gives the text.
+class JSONStrings {
+ public:
+  void Add(std::string_view s) {
+    text_ += text_.size() > 1 ? "," : "";
+    text_ += JSONString(s);
+  }
+  std::string Close() const { return text_ + "]"; }
+
+ private:
+  std::string text_ = "[";
+};
+
+}  // namespace
+
+std::string NoteEncrypt(std::string_view note) {
+  if (note.empty()) return {};
+  std::string bytes(note);
+  XorPositions(bytes);
+  std::string b64(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()),
+                                static_cast<int>(bytes.size()));
+  b64.resize(static_cast<size_t>(n));
+  // Stored notes carry a line break after every 76 characters, also after the last full line.
+  std::string out;
+  out.reserve(b64.size() + b64.size() / 38 + 2);
+  for (size_t i = 0; i < b64.size(); i += 76) {
+    out.append(b64, i, 76);
+    if (i + 76 <= b64.size()) out += "\r\n";
+  }
+  return out;
+}
+
+std::string NoteDecrypt(std::string_view enote) {
+  std::string b64;
+  b64.reserve(enote.size());
+  for (char c : enote) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f') continue;
+    b64 += c;
+  }
+  if (b64.empty() || b64.size() % 4 != 0) return {};
+  std::string bytes(b64.size() / 4 * 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
+                                reinterpret_cast<const unsigned char*>(b64.data()),
+                                static_cast<int>(b64.size()));
+  if (n < 0) return {};  // not base64: nothing readable
+  size_t len = static_cast<size_t>(n);
+  // The decoder counts padding as zero bytes.
+  if (b64.back() == '=') --len;
+  if (b64[b64.size() - 2] == '=') --len;
+  bytes.resize(len);
+  XorPositions(bytes);
+  return bytes;
+}
+
+TPlayerData::TPlayerData()
+    : db_(std::make_unique<TSQLite3Database>()),
+      thread_(std::make_unique<TZRThread>("ZR_PlayerData", [this](TZRThread& self) { WriterLoop(self); })) {}
+
+TPlayerData::~TPlayerData() { Shutdown(); }
+
+bool TPlayerData::OpenDB() {
+  if (ready_.load()) return true;
+  {
+    CSGuard g(lock_);
+    const TStoreOpenResult open = OpenStoreDatabase(*db_, Globals().DataFolder(), kFile, kCreateTables);
+    if (!open.ready) {  // another version: left closed and untouched for the run
+      LogData().AddError(open.error);
+      return false;
+    }
+    ready_.store(true);
+    failed_.store(false);
+  }
+  if (thread_->Started()) {  // opened again after a shutdown
+    thread_ = std::make_unique<TZRThread>("ZR_PlayerData", [this](TZRThread& self) { WriterLoop(self); });
+  }
+  thread_->Start();
+  return true;
+}
+
+void TPlayerData::Queue(TRequestKind kind, std::vector<std::string> values) {
+  Request r{kind, std::move(values)};
+  CSGuard g(lock_);
+  queue_.push_back(std::move(r));
+}
+
+void TPlayerData::AddTransaction(std::string_view player, std::string_view currency,
+                                 std::string_view change, std::string_view balance,
+                                 std::string_view source) {
+  if (!ready_.load() || !SysVar(vtDBTransLog).bValue()) return;
+  Queue(rkAddTransaction, {FormatDateTimeText(19, Now()), std::string(player), std::string(currency),
+                           std::string(change), std::string(balance), std::string(source)});
+}
+
+void TPlayerData::DeleteNotes(std::string_view player, bool subjectToo) {
+  if (!ready_.load()) return;
+  if (subjectToo) {
+    Queue(rkDeleteNotesSubject, {std::string(player), std::string(player)});
+  } else {
+    Queue(rkDeleteNotes, {std::string(player)});
+  }
+}
+
+void TPlayerData::DeleteSettings(std::string_view player) {
+  if (ready_.load()) Queue(rkDeleteSettings, {std::string(player)});
+}
+
+void TPlayerData::DeleteTransactions(std::string_view player) {
+  if (ready_.load()) Queue(rkDeleteTransactions, {std::string(player)});
+}
+
+void TPlayerData::ExpireTransactions() {
+  if (!ready_.load()) return;
+  const int days = SysVar(vtDBTransDays).iValue();
+  if (days <= 0) return;
+  Queue(rkExpireTransactions, {FormatDateTimeText(19, Now() - days)});
+}
+
+void TPlayerData::SaveNote(std::string_view author, std::string_view subject, std::string_view color,
+                           std::string_view chat, std::string_view note, bool encrypt) {
+  if (!ready_.load()) return;
+  if (color == "0" && chat == "Yes" && note.empty()) {
+    Queue(rkSaveNoteDelete, {std::string(author), std::string(subject)});
+    return;
+  }
+  Queue(rkSaveNote, {std::string(author), std::string(subject), std::string(color), std::string(chat),
+                     encrypt ? NoteEncrypt(note) : std::string(note)});
+}
+
+void TPlayerData::SaveSettings(std::string_view player, std::string_view value) {
+  if (ready_.load()) Queue(rkSaveSettings, {std::string(player), std::string(value)});
+}
+
+int TPlayerData::QueueCount() {
+  CSGuard g(lock_);
+  return static_cast<int>(queue_.size());
+}
+
+void TPlayerData::WriterLoop(TZRThread& self) {
+  std::vector<std::unique_ptr<TSQLite3Statement>> statements;
+  struct Finalize {  // statements go under the lock, before the connection can close
+    TPlayerData& pd;
+    std::vector<std::unique_ptr<TSQLite3Statement>>& st;
+    ~Finalize() {
+      CSGuard g(pd.lock_);
+      st.clear();
+    }
+  } finalize{*this, statements};
+  try {
+    CSGuard g(lock_);
+    for (const char* sql : kRequestSQL) statements.push_back(db_->Prepare(sql));
+  } catch (const std::exception& e) {
+    failed_.store(true);
+    LogData().AddError(std::string("FATAL DATABASE ERROR - Restart Server: PlayerData.db write error: ") +
+                       e.what());
+    return;
+  }
+  while (!self.Terminated()) {
+    wake_.WaitFor(100);
+    if (!WriteBatch(statements)) return;
+  }
+  // A clean stop writes what was queued before it.
+  WriteBatch(statements);
+}
+
+void TPlayerData::Shutdown() {
+  thread_->Terminate();
+  wake_.SetEvent();
+  thread_->WaitFor();
+  CSGuard g(lock_);
+  ready_.store(false);
+  db_->Close();
+}
+
+bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& statements) {
+  std::string error;
+  {
+    CSGuard g(lock_);
+    if (queue_.empty()) return true;
+    try {
+      db_->BeginTransaction();
+      while (!queue_.empty()) {
+        const Request& r = queue_.front();
+        TSQLite3Statement& st = *statements[r.kind];
+        for (size_t i = 0; i < r.values.size(); ++i) st.BindText(static_cast<int>(i) + 1, r.values[i]);
+        const int code = st.StepAndReset();
+        if (!WriteStepOK(code)) {
+          // The failing request stays first in the queue; what went before is committed.
+          error = "PlayerData.db write error, code " + std::to_string(code);
+          break;
+        }
+        queue_.pop_front();
+      }
+      const std::string commitError = CommitStoreTransaction(*db_, kFile);
+      if (!commitError.empty()) error = commitError;
+    } catch (const std::exception& e) {
+      LogData().AddError(std::string(kStackTraceHead) +
+                         StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+      error = std::string("PlayerData.db write error: ") + e.what();
+      if (db_->TransactionOpen()) {
+        try {
+          db_->Rollback();  // leave no transaction open for readers and the vacuum
+        } catch (...) {
+        }
+      }
+    }
+  }
+  if (error.empty()) return true;
+  failed_.store(true);
+  LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
+  return false;
+}
+
+int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::string& color,
+                          std::string& chat, std::string& note) {
+  JSONStrings subjects, colors, chats, notes;
+  int count = 0;
+  if (ready_.load()) {
+    try {
+      CSGuard g(lock_);
+      auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
+      st->BindText(1, author);
+      while (st->Step() == kSQLiteRow) {
+        subjects.Add(st->ColumnText(0));
+        colors.Add(st->ColumnText(1));
+        chats.Add(st->ColumnText(2));
+        notes.Add(NoteDecrypt(st->ColumnText(3)));
+        ++count;
+      }
+    } catch (const std::exception& e) {
+      LogData().AddError(std::string("PlayerData.GetNotes error: ") + e.what());
+    }
+  }
+  subject = subjects.Close();
+  color = colors.Close();
+  chat = chats.Close();
+  note = notes.Close();
+  return count;
+}
+
+int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStringList& color,
+                             TStringList& chat, TStringList& note, TStringList& labels) {
+  int count = 0;
+  if (!ready_.load()) return 0;
+  try {
+    CSGuard g(lock_);
+    auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
+    st->BindText(1, author);
+    while (st->Step() == kSQLiteRow) {
+      std::string s = st->ColumnText(0);
+      std::string n = st->ColumnText(3);
+      if (s == kLabelsSubject) {
+        // The player client stores the label list scrambled, the API may store it plain:
+        // read both forms alike.
+        if (!StartsText("[", TrimLeft(n))) n = NoteDecrypt(n);
+        labels = ParseJSONArray(n);
+        continue;
+      }
+      subject.Add(std::move(s));
+      color.Add(st->ColumnText(1));
+      chat.Add(st->ColumnText(2));
+      note.Add(std::move(n));
+      ++count;
+    }
+  } catch (const std::exception& e) {
+    LogData().AddError(std::string("PlayerData.GetNotesAPI error: ") + e.what());
+  }
+  return count;
+}
+
+std::string TPlayerData::GetSettings(std::string_view player) {
+  std::string value = "{}";
+  if (!ready_.load()) return value;
+  try {
+    CSGuard g(lock_);
+    auto st = db_->Prepare("SELECT Value FROM Settings WHERE Player = ?");
+    st->BindText(1, player);
+    if (st->Step() == kSQLiteRow) value = st->ColumnText(0);
+  } catch (const std::exception& e) {
+    LogData().AddError(std::string("PlayerData.GetSettings error: ") + e.what());
+  }
+  return value;
+}
+
+int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view dateEnd,
+                                 std::string_view account, bool utc, std::string& date,
+                                 std::string& player, std::string& currency, std::string& change,
+                                 std::string& balance, std::string& source) {
+  JSONStrings dates, players, currencies, changes, balances, sources;
+  int count = 0;
+  const std::string wanted = Trim(account);
+  if (ready_.load()) {
+    try {
+      CSGuard g(lock_);
+      auto st = db_->Prepare(
+          "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions "
+          "WHERE Date >= ? AND Date <= ?");
+      st->BindText(1, dateStart);
+      st->BindText(2, dateEnd);
+      while (st->Step() == kSQLiteRow) {
+        std::string name = st->ColumnText(1);
+        // Names compare as the account registry compares them, non-ASCII letters included.
+        if (!wanted.empty() && !SameText(name, wanted)) continue;
+        const std::string d = st->ColumnText(0);
+        dates.Add(utc ? LocalToUTCText(d, 19) : d);
+        players.Add(name);
+        currencies.Add(st->ColumnText(2));
+        changes.Add(st->ColumnText(3));
+        balances.Add(st->ColumnText(4));
+        sources.Add(st->ColumnText(5));
+        ++count;
+      }
+    } catch (const std::exception& e) {
+      LogData().AddError(std::string("PlayerData.GetTransactions error: ") + e.what());
+    }
+  }
+  date = dates.Close();
+  player = players.Close();
+  currency = currencies.Close();
+  change = changes.Close();
+  balance = balances.Close();
+  source = sources.Close();
+  return count;
+}
+
+void TPlayerData::LockDatabase(bool dbLock) {
+  if (dbLock) {
+    lock_.Enter();
+  } else {
+    lock_.Leave();
+  }
+}
+
+std::string TPlayerData::Vacuum() {
+  if (!ready_.load()) return "PlayerData.db not open";
+  CSGuard g(lock_);
+  return VacuumStore(*db_, kFile);
+}
+
+TPlayerData& PlayerData() {
+  static TPlayerData* data = new TPlayerData;  // lives to program end
+  return *data;
+}
+
+}  // namespace zr

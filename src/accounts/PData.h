@@ -1,0 +1,122 @@
+#pragma once
+// Per-player data kept outside the account record, in PlayerData.db: the log of account
+// transactions, the notes players write about each other, and each player's client
+// settings. Writes are queued and applied by the "ZR_PlayerData" thread every 100 ms, one
+// transaction per batch; reads query the database on the caller's thread.
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Locks.h"
+#include "foundation/StringList.h"
+#include "platform/Clock.h"
+
+namespace zr {
+
+class TSQLite3Database;
+class TSQLite3Statement;
+class TZRThread;
+
+// The keyless scrambling of stored notes (players' clients and the API rely on this form):
+// each UTF-8 byte XOR its 1-based position mod 256, then base64 with CR LF after every
+// 76 characters. Empty in, empty out. Undecodable text gives an empty note.
+std::string NoteEncrypt(std::string_view note);
+std::string NoteDecrypt(std::string_view enote);
+
+// The subject under which an author's label names are kept, as a JSON array of strings.
+inline constexpr std::string_view kLabelsSubject = "*labels*";
+
+class TPlayerData {
+ public:
+  // The queued writes, one statement each.
+  enum TRequestKind {
+    rkAddTransaction,      // Date, Player, Currency, Change, Balance, Source
+    rkDeleteNotes,         // Author
+    rkDeleteNotesSubject,  // Author, Subject (both the player)
+    rkDeleteSettings,      // Player
+    rkDeleteTransactions,  // Player
+    rkExpireTransactions,  // cut-off date-time
+    rkSaveNote,            // Author, Subject, Color, Chat, Note
+    rkSaveNoteDelete,      // Author, Subject
+    rkSaveSettings,        // Player, Value
+    rkCount
+  };
+
+  TPlayerData();
+  ~TPlayerData();  // Shutdown()
+  TPlayerData(const TPlayerData&) = delete;
+  TPlayerData& operator=(const TPlayerData&) = delete;
+
+  // Opens or creates DataFolder + "PlayerData.db" and starts the writer. False (logged)
+  // for a file of another version, which is then left alone for the run. Raises
+  // ESQLite3Error when the file cannot be opened.
+  bool OpenDB();
+  bool DBReady() const { return ready_.load(); }
+  // At program end: stops the writer after it has written what is queued and closes the
+  // database; the store is not ready afterwards.
+  void Shutdown();
+
+  // Queued writes; each returns at once and does nothing while the store is not ready.
+  // Every balance change of an account: currency "Primary", "Secondary" or "Ticket"; change
+  // an amount text (tickets: "+" or "-" and the token); balance the amount after it.
+  void AddTransaction(std::string_view player, std::string_view currency, std::string_view change,
+                      std::string_view balance, std::string_view source);
+  void DeleteNotes(std::string_view player, bool subjectToo);
+  void DeleteSettings(std::string_view player);
+  void DeleteTransactions(std::string_view player);
+  // Deletes transactions older than DBTransDays whole days (from now, not from midnight).
+  void ExpireTransactions();
+  // A note at its defaults (color "0", chat "Yes", empty text) deletes the stored one.
+  void SaveNote(std::string_view author, std::string_view subject, std::string_view color,
+                std::string_view chat, std::string_view note, bool encrypt);
+  void SaveSettings(std::string_view player, std::string_view value);
+
+  // The author's notes as four JSON arrays of strings, notes in clear; answers the count.
+  int GetNotes(std::string_view author, std::string& subject, std::string& color, std::string& chat,
+               std::string& note);
+  // The author's notes in their stored form, without the label row, whose names go to labels.
+  int GetNotesAPI(std::string_view author, TStringList& subject, TStringList& color,
+                  TStringList& chat, TStringList& note, TStringList& labels);
+  // The stored client settings, "{}" when the player has none.
+  std::string GetSettings(std::string_view player);
+  // Transactions dated from dateStart to dateEnd (19-character texts), of one account
+  // (letter case and surrounding blanks ignored) or of everyone when account is blank; six
+  // JSON arrays of strings; dates converted to UTC when utc is set. Answers the count.
+  int GetTransactions(std::string_view dateStart, std::string_view dateEnd, std::string_view account,
+                      bool utc, std::string& date, std::string& player, std::string& currency,
+                      std::string& change, std::string& balance, std::string& source);
+
+  // Held by the console while it copies the file: blocks the writer, readers and producers.
+  void LockDatabase(bool dbLock);
+  std::string Vacuum();
+
+  // Requests waiting for the writer.
+  int QueueCount();
+  // The writer has ended after a fatal write error.
+  bool WriterFailed() const { return failed_.load(); }
+
+ private:
+  struct Request {
+    TRequestKind kind;
+    std::vector<std::string> values;
+  };
+  void Queue(TRequestKind kind, std::vector<std::string> values);
+  void WriterLoop(TZRThread& self);
+  // Writes what is queued in one transaction; false after a fatal error.
+  bool WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& statements);
+
+  TCriticalSection lock_;  // the queue and every use of the database
+  std::unique_ptr<TSQLite3Database> db_;
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> failed_{false};
+  std::deque<Request> queue_;
+  TEvent wake_;
+  std::unique_ptr<TZRThread> thread_;
+};
+
+TPlayerData& PlayerData();
+
+}  // namespace zr

@@ -1,0 +1,511 @@
+#include "foundation/EventLog.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "crash/CrashServices.h"
+#include "crash/Threads.h"
+#include "foundation/DateText.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/StringList.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+
+namespace zr {
+
+namespace {
+
+constexpr const char* kCategoryNames[kLogCategoryCount] = {
+    "Account", "Admin", "API", "Audit", "Connect", "File", "Listing",
+    "Login", "Logout", "House", "Resource", "System", "Table"};
+
+// The switch of each category; Audit has none.
+constexpr TVarType kCategorySwitch[kLogCategoryCount] = {
+    vtLogAccount, vtLogAdmin, vtLogAPI, vtLogAccount /* unused */, vtLogConnect, vtLogFile,
+    vtLogListing, vtLogLogin, vtLogLogout, vtLogHouse, vtLogResource, vtLogSystem, vtLogTable};
+
+constexpr const char kBOM[] = "\xEF\xBB\xBF";
+
+std::mutex gHookLock;
+LogLineHook gEventHook;
+LogLineHook gErrorHook;
+
+void Push(const LogLineHook& slot, const std::string& line) noexcept {
+  try {
+    LogLineHook hook;
+    {
+      std::lock_guard<std::mutex> g(gHookLock);
+      hook = slot;
+    }
+    if (hook) hook(line);
+  } catch (...) {
+  }
+}
+
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void WriteAll(int fd, const char* data, size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, data, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowErrno("write");
+    }
+    data += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+std::string LogsFolder() {
+  std::string folder = Globals().DataFolder();
+  if (folder.empty()) return {};
+  if (folder.back() != '/') folder += '/';
+  return folder + "Logs";
+}
+
+// The Logs folder, created with any missing parents; raises when there is none.
+std::string EnsureLogsFolder() {
+  std::string folder = LogsFolder();
+  if (folder.empty()) throw std::runtime_error("no data folder");
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) throw std::runtime_error(folder + ": " + ec.message());
+  return folder;
+}
+
+std::string DayFile(const std::string& folder, const char* prefix, std::string_view date) {
+  return folder + "/" + prefix + std::string(date) + ".txt";
+}
+
+// Player text must never start a line of its own in a log.
+std::string OneLine(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
+bool IsDateText(std::string_view s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+void TrimList(std::deque<std::string>& list, int maxItems) {
+  size_t limit = maxItems > 0 ? static_cast<size_t>(maxItems) : 0;
+  while (list.size() > limit) list.pop_front();
+}
+
+std::string JoinLines(const std::deque<std::string>& list) {
+  std::string out;
+  for (const auto& l : list) {
+    out += l;
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* LogCategoryName(TLogCategory c) {
+  return (c >= 0 && c < kLogCategoryCount) ? kCategoryNames[c] : "";
+}
+
+void SetEventLogBroadcast(LogLineHook hook) {
+  std::lock_guard<std::mutex> g(gHookLock);
+  gEventHook = std::move(hook);
+}
+
+void SetErrorLogBroadcast(LogLineHook hook) {
+  std::lock_guard<std::mutex> g(gHookLock);
+  gErrorHook = std::move(hook);
+}
+
+TLogData::TLogData(bool startThread) {
+  if (!startThread) return;
+  // Make the process-wide thread-name list before the thread that uses it, so the list
+  // outlives this object.
+  (void)ThreadNameText(CurrentThreadId(), true);
+  thread_ = std::make_unique<TZRThread>("ZR_Log", [this](TZRThread& self) { ThreadBody(self); });
+  thread_->Start();
+}
+
+TLogData::~TLogData() {
+  try {
+    Stop();
+  } catch (...) {
+  }
+}
+
+void TLogData::ThreadBody(TZRThread& self) {
+  while (!self.Terminated()) {
+    {
+      std::unique_lock<std::mutex> g(wakeLock_);
+      wake_.wait_for(g, std::chrono::milliseconds(1000), [&] { return self.Terminated(); });
+    }
+    FlushEventLog(true);
+    FlushErrorLog(true);
+    FlushChatLog(true);
+    FlushCallbackLog(true);
+  }
+}
+
+void TLogData::Stop() {
+  if (thread_) {
+    {
+      std::lock_guard<std::mutex> g(wakeLock_);
+      thread_->Terminate();
+    }
+    wake_.notify_all();
+    thread_->WaitFor();
+    thread_.reset();
+  }
+  WriteGuard g(lock_);
+  direct_ = true;
+  CloseLogFiles();
+}
+
+// --- Adding lines ---------------------------------------------------------------------------
+
+void TLogData::AddEvent(std::string_view event, std::string_view description) noexcept {
+  try {
+    int maxItems = SysVar(vtLogMaxItems).iValue();
+    bool save = SysVar(vtLogSave).bValue();
+    if (maxItems <= 0 && !save) return;
+    int cat = -1;
+    for (int i = 0; i < kLogCategoryCount; ++i)
+      if (SameText(event, kCategoryNames[i])) cat = i;
+    if (cat < 0) return;
+    if (cat != lcAudit && !SysVar(kCategorySwitch[cat]).bValue()) return;
+    TDateTime now = Now();
+    std::string line = FormatDateTimeText(19, now);
+    line += '|';
+    line += event;
+    line += '|';
+    line += description;
+    {
+      WriteGuard g(lock_);
+      eventList_.push_back(line);
+      TrimList(eventList_, maxItems);
+      if (save) {
+        try {
+          std::string folder = EnsureLogsFolder();
+          WriteLogLine(kEvent, DayFile(folder, "EventLog", FormatDateTimeText(10, now)), line);
+        } catch (...) {
+        }
+      }
+    }
+    Push(gEventHook, line);
+  } catch (...) {
+  }
+}
+
+void TLogData::AddError(std::string_view description) noexcept { AddErrorLine(description, true, true); }
+
+void TLogData::Debug(std::string_view description) noexcept {
+  try {
+    AddErrorLine("[debug] " + std::string(description), false, false);
+  } catch (...) {
+  }
+}
+
+void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool replaceBreaks) noexcept {
+  try {
+    int maxItems = SysVar(vtLogMaxItems).iValue();
+    int dupeSeconds = SysVar(vtLogErrorDupes).iValue();
+    std::string line;
+    {
+      WriteGuard g(lock_);
+      std::string text = replaceBreaks ? StringReplace(description, "\r\n", " - ") : std::string(description);
+      if (dedupe) {
+        uint32_t window = dupeSeconds > 0 ? static_cast<uint32_t>(dupeSeconds) * 1000u : 0u;
+        if (!ErrorIsNew(text, window)) return;
+      }
+      TDateTime now = Now();
+      line = FormatDateTimeText(19, now) + "|" + text;
+      errorList_.push_back(line);
+      TrimList(errorList_, maxItems);
+      try {
+        std::string folder = EnsureLogsFolder();
+        WriteLogLine(kError, DayFile(folder, "ErrorLog", FormatDateTimeText(10, now)), line);
+      } catch (...) {
+      }
+    }
+    Push(gErrorHook, line);
+  } catch (...) {
+  }
+}
+
+void TLogData::AddChat(std::string_view title, std::string_view player, std::string_view chat) noexcept {
+  std::string failure;
+  try {
+    WriteGuard g(lock_);
+    try {
+      TDateTime now = Now();
+      std::string line = FormatDateTimeText(19, now) + " ";
+      if (!title.empty()) line += "[" + OneLine(title) + "] ";
+      line += OneLine(player) + ": " + OneLine(chat);
+      std::string folder = EnsureLogsFolder();
+      WriteLogLine(kChat, DayFile(folder, "LobbyChat", FormatDateTimeText(10, now)), line);
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "unknown error";
+    }
+  } catch (...) {
+    return;
+  }
+  if (!failure.empty()) AddError("Error saving lobby chat (" + failure + ")");
+}
+
+int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexcept {
+  std::string failure;
+  int index = 0;
+  try {
+    WriteGuard g(lock_);
+    try {
+      // The date becomes part of a file name: nothing but a date may pass.
+      if (!IsDateText(cdate)) throw std::runtime_error("invalid date \"" + OneLine(cdate) + "\"");
+      std::string folder = EnsureLogsFolder();
+      TStringList lines(event);
+      std::string json = "{";
+      bool first = true;
+      for (const std::string& l : lines) {
+        if (l.empty()) continue;
+        size_t eq = l.find('=');
+        std::string name = l.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : l.substr(eq + 1);
+        if (!first) json += ',';
+        first = false;
+        json += JSONString(name) + ":" + JSONString(value);
+      }
+      json += "}";
+      WriteLogLine(kCallback, DayFile(folder, "Callback", cdate), json);
+      index = cbIndex_ - 1;
+    } catch (const std::exception& e) {
+      failure = e.what();
+      if (failure.empty()) failure = "unknown error";
+      index = 0;
+    }
+  } catch (...) {
+    return 0;
+  }
+  if (!failure.empty()) AddError("Error saving callback log (" + failure + ")");
+  return index;
+}
+
+// --- Files ----------------------------------------------------------------------------------------
+
+void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line) {
+  LogFile& f = files_[kind];
+  struct stat st{};
+  bool exists = ::stat(fileName.c_str(), &st) == 0;
+  if (!exists) {
+    // A new day (or a file removed under us): finish the old file, start the new one.
+    if (f.fd >= 0) CloseFile(kind);
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST)
+      fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(fileName);
+    try {
+      if (::fstat(fd, &st) == 0 && st.st_size == 0) WriteAll(fd, kBOM, 3);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    f.fd = fd;
+    f.name = fileName;
+    if (kind == kCallback) cbIndex_ = 0;
+  } else if (f.fd < 0 || f.name != fileName) {
+    // Lines always go to the file their date names, so a callback's line number refers to
+    // the file the API will read it from.
+    if (f.fd >= 0) CloseFile(kind);
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) ThrowErrno(fileName);
+    try {
+      if (::fstat(fd, &st) == 0 && st.st_size == 0) WriteAll(fd, kBOM, 3);
+    } catch (...) {
+      ::close(fd);
+      throw;
+    }
+    f.fd = fd;
+    f.name = fileName;
+    if (kind == kCallback) cbIndex_ = CountFileLines(fileName);
+  }
+  f.buffer += line;
+  f.buffer += "\r\n";
+  if (kind == kCallback) ++cbIndex_;
+  if (direct_) Flush(kind, false);
+}
+
+int TLogData::CountFileLines(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  int count = 0;
+  char buf[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i)
+      if (buf[i] == '\r') ++count;
+  }
+  ::close(fd);
+  return count;
+}
+
+bool TLogData::ErrorIsNew(const std::string& text, uint32_t window) {
+  uint32_t now = GetTickCount();
+  bool duplicate = false;
+  for (size_t i = errorDupes_.size(); i-- > 0;) {
+    const Dupe& d = errorDupes_[i];
+    if (now - d.tick < window) {
+      if (d.text == text) duplicate = true;
+    } else {
+      errorDupes_.erase(errorDupes_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
+  if (duplicate) return false;
+  errorDupes_.push_back({now, text});
+  return true;
+}
+
+void TLogData::Flush(Kind kind, bool lockit) {
+  auto flush = [&] {
+    LogFile& f = files_[kind];
+    if (f.buffer.empty() || f.fd < 0) return;
+    try {
+      WriteAll(f.fd, f.buffer.data(), f.buffer.size());
+    } catch (...) {
+      // A disk that refuses writes loses this second's lines; the log goes on.
+    }
+    f.buffer.clear();
+  };
+  if (lockit) {
+    WriteGuard g(lock_);
+    flush();
+  } else {
+    flush();
+  }
+}
+
+void TLogData::FlushEventLog(bool lockit) { Flush(kEvent, lockit); }
+void TLogData::FlushErrorLog(bool lockit) { Flush(kError, lockit); }
+void TLogData::FlushChatLog(bool lockit) { Flush(kChat, lockit); }
+void TLogData::FlushCallbackLog(bool lockit) { Flush(kCallback, lockit); }
+
+void TLogData::CloseFile(Kind kind) {
+  LogFile& f = files_[kind];
+  if (f.fd < 0) return;
+  Flush(kind, false);
+  ::close(f.fd);
+  f.fd = -1;
+  f.name.clear();
+}
+
+void TLogData::CloseLogFiles() {
+  WriteGuard g(lock_);
+  for (Kind k : {kCallback, kChat, kError, kEvent}) CloseFile(k);
+}
+
+void TLogData::DeleteExpired(const char* const* prefixes, int count, int days) noexcept {
+  try {
+    if (days <= 0) return;
+    std::string folder = LogsFolder();
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
+    WriteGuard g(lock_);
+    std::string cutoffDate = FormatDateTimeText(10, Date() - days);
+    for (int p = 0; p < count; ++p) {
+      std::string pattern = std::string(prefixes[p]) + "\?\?\?\?-\?\?-\?\?.txt";
+      std::string cutoff = std::string(prefixes[p]) + cutoffDate + ".txt";
+      for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        std::string name = entry.path().filename().string();
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || name > cutoff) continue;
+        std::string path = entry.path().string();
+        for (int k = 0; k < kKindCount; ++k)
+          if (files_[k].fd >= 0 && files_[k].name == path) CloseFile(static_cast<Kind>(k));
+        std::filesystem::remove(entry.path(), ec);
+      }
+    }
+  } catch (...) {
+  }
+}
+
+void TLogData::DeleteExpiredLogs() noexcept {
+  static const char* const kPrefixes[] = {"EventLog", "ErrorLog"};
+  DeleteExpired(kPrefixes, 2, SysVar(vtLogDays).iValue());
+}
+
+void TLogData::DeleteExpiredCallbacks() noexcept {
+  static const char* const kPrefixes[] = {"Callback"};
+  DeleteExpired(kPrefixes, 1, SysVar(vtCallbackFileDays).iValue());
+}
+
+void TLogData::DeleteExpiredChat() noexcept {
+  static const char* const kPrefixes[] = {"LobbyChat"};
+  DeleteExpired(kPrefixes, 1, SysVar(vtLobbyChatDays).iValue());
+}
+
+// --- Reading ----------------------------------------------------------------------------------------
+
+std::string TLogData::GetAllEvents() const {
+  ReadGuard g(lock_);
+  return JoinLines(eventList_);
+}
+
+std::string TLogData::GetAllErrors() const {
+  ReadGuard g(lock_);
+  return JoinLines(errorList_);
+}
+
+int TLogData::EventCount() const {
+  ReadGuard g(lock_);
+  return static_cast<int>(eventList_.size());
+}
+
+int TLogData::ErrorCount() const {
+  ReadGuard g(lock_);
+  return static_cast<int>(errorList_.size());
+}
+
+std::string TLogData::GetEvent(int index) const {
+  ReadGuard g(lock_);
+  if (index < 0 || static_cast<size_t>(index) >= eventList_.size()) return {};
+  return eventList_[static_cast<size_t>(index)];
+}
+
+std::string TLogData::GetError(int index) const {
+  ReadGuard g(lock_);
+  if (index < 0 || static_cast<size_t>(index) >= errorList_.size()) return {};
+  return errorList_[static_cast<size_t>(index)];
+}
+
+void TLogData::ClearEventLog() {
+  WriteGuard g(lock_);
+  eventList_.clear();
+}
+
+void TLogData::ClearErrorLog() {
+  WriteGuard g(lock_);
+  errorList_.clear();
+}
+
+TLogData& LogData() {
+  static TLogData* instance = new TLogData(true);
+  return *instance;
+}
+
+}  // namespace zr

@@ -1,0 +1,125 @@
+#pragma once
+// The one log of the server: categorised events, errors, lobby chat and callbacks. Callers
+// never wait for the disk: lines go to a memory buffer per kind, which the "ZR_Log" thread
+// appends once a second to the day's file of that kind in the data folder's "Logs" folder
+// (UTF-8 with a byte-order mark, CR LF line ends, one file per kind and local date).
+// Event and error lines are also kept in memory for the console's views and pushed to the
+// open consoles as they come.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "foundation/Locks.h"
+
+namespace zr {
+
+class TZRThread;
+
+// Event categories in the order of the lookup table; each but Audit has its on/off setting.
+enum TLogCategory {
+  lcAccount, lcAdmin, lcAPI, lcAudit, lcConnect, lcFile, lcListing,
+  lcLogin, lcLogout, lcHouse, lcResource, lcSystem, lcTable
+};
+constexpr int kLogCategoryCount = lcTable + 1;
+const char* LogCategoryName(TLogCategory c);
+
+// Receivers of each new event or error line (the admin consoles bind them at start-up).
+// They run after the log has released its lock; until bound nothing is pushed.
+using LogLineHook = std::function<void(const std::string& line)>;
+void SetEventLogBroadcast(LogLineHook hook);
+void SetErrorLogBroadcast(LogLineHook hook);
+
+class TLogData {
+ public:
+  // startThread false leaves the writing to the Flush calls (tests drive it step by step).
+  explicit TLogData(bool startThread = true);
+  ~TLogData();
+  TLogData(const TLogData&) = delete;
+  TLogData& operator=(const TLogData&) = delete;
+
+  // The category is matched ignoring case and written as given; an unknown name or a
+  // category switched off is dropped.
+  void AddEvent(std::string_view event, std::string_view description) noexcept;
+  // CR LF pairs become " - "; the same text again within LogErrorDupes seconds is dropped.
+  void AddError(std::string_view description) noexcept;
+  // Title may be empty. Line breaks in any part become blanks.
+  void AddChat(std::string_view title, std::string_view player, std::string_view chat) noexcept;
+  // cdate: the event's ten-character date; event: Name=Value lines. Answers the 0-based
+  // line number of the JSON line in that date's callback file (0 on failure).
+  int AddCallback(std::string_view cdate, std::string_view event) noexcept;
+  // Like AddError with "[debug] " in front, without duplicate suppression or line-break
+  // replacement.
+  void Debug(std::string_view description) noexcept;
+
+  std::string GetAllEvents() const;  // each line followed by CR LF
+  std::string GetAllErrors() const;
+  int EventCount() const;
+  int ErrorCount() const;
+  std::string GetEvent(int index) const;  // "" out of range
+  std::string GetError(int index) const;
+  void ClearEventLog();
+  void ClearErrorLog();
+
+  // Write the kind's buffer to its open file; lockit false when the caller holds the lock.
+  void FlushEventLog(bool lockit = true);
+  void FlushErrorLog(bool lockit = true);
+  void FlushChatLog(bool lockit = true);
+  void FlushCallbackLog(bool lockit = true);
+  // Flushes and closes every open file; the next line of a kind opens its file again.
+  void CloseLogFiles();
+
+  // Delete the files older than the kind's days setting (0 keeps all; today is kept).
+  void DeleteExpiredLogs() noexcept;
+  void DeleteExpiredCallbacks() noexcept;
+  void DeleteExpiredChat() noexcept;
+
+  // Stops the log thread and writes what is buffered; lines logged afterwards are written
+  // at once. Called last at service stop and by the destructor.
+  void Stop();
+
+ private:
+  enum Kind { kCallback, kChat, kError, kEvent, kKindCount };
+  struct LogFile {
+    int fd = -1;
+    std::string name;    // file name of the open file
+    std::string buffer;  // encoded lines not yet written
+  };
+
+  void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line);
+  bool ErrorIsNew(const std::string& text, uint32_t windowMs);
+  static int CountFileLines(const std::string& path);
+  void Flush(Kind kind, bool lockit);
+  void CloseFile(Kind kind);
+  void AfterLine(Kind kind);
+  void AddErrorLine(std::string_view text, bool dedupe, bool replaceBreaks) noexcept;
+  void DeleteExpired(const char* const* prefixes, int count, int days) noexcept;
+  void ThreadBody(TZRThread& self);
+
+  mutable TMREWSync lock_;
+  std::deque<std::string> eventList_;
+  std::deque<std::string> errorList_;
+  struct Dupe {
+    uint32_t tick;
+    std::string text;
+  };
+  std::deque<Dupe> errorDupes_;
+  int32_t cbIndex_ = 0;
+  LogFile files_[kKindCount];
+  bool direct_ = false;  // no thread writes: lines go to disk as they come
+  // The writer's pacing runs on real time even under a virtual clock: a background loop
+  // that slept on virtual time would move it for everyone else.
+  std::mutex wakeLock_;
+  std::condition_variable wake_;
+  std::unique_ptr<TZRThread> thread_;
+};
+
+// The process-wide log: created on first use (service start-up creates it before anything
+// else logs) and never destroyed, so code that logs while the process ends stays safe.
+TLogData& LogData();
+
+}  // namespace zr

@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "accounts/AccountSettings.h"
+#include "accounts/Accounts.h"
+#include "accounts/AccountTestSupport.h"
+#include "foundation/Money.h"
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr::test {
+namespace {
+
+constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
+
+using Rows = std::vector<std::vector<std::string>>;
+
+class AccountsStoreTest : public AccountsTest {
+ protected:
+  std::string DbFile() const { return dir_ + "Accounts.db"; }
+
+  Rows Query(const std::string& sql) {
+    sqlite3* db = nullptr;
+    Rows rows;
+    EXPECT_EQ(sqlite3_open_v2(DbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> r;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        r.push_back(p ? p : "<null>");
+      }
+      rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  void Exec(const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(DbFile().c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+
+  // Fresh globals, as after a restart of the service.
+  void Restart() {
+    module_.reset();
+    module_ = std::make_unique<ScopedAccountsModule>();
+    ClearRecorders();
+  }
+
+  // Waits until the writer has emptied the queue.
+  void Drain() {
+    for (int i = 0; i < 500 && AccountsManager().QueueCount() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(AccountsManager().QueueCount(), 0);
+  }
+
+  // SQLite's file change counter: one step per committed write transaction.
+  uint32_t ChangeCounter() {
+    std::ifstream f(DbFile(), std::ios::binary);
+    unsigned char b[28] = {};
+    f.read(reinterpret_cast<char*>(b), sizeof b);
+    return (uint32_t{b[24]} << 24) | (uint32_t{b[25]} << 16) | (uint32_t{b[26]} << 8) | b[27];
+  }
+
+  std::string FileBytes() {
+    std::ifstream f(DbFile(), std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(AccountsStoreTest, FirstStartCreatesTablesAndHouseRows) {
+  LoadStore();
+  EXPECT_TRUE(AccountsManager().DBReady());
+  EXPECT_EQ(AccountList().Count(), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(DbFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
+            (Rows{{"Meta"}, {"Admin"}, {"Players"}, {"House"}}));
+  EXPECT_EQ(Query("SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
+  Rows house = Query("SELECT Name, Value FROM House ORDER BY rowid");
+  Rows want;
+  for (const std::string& n : HouseRowNames()) want.push_back({n, "0"});
+  EXPECT_EQ(house, want);
+  ASSERT_EQ(want.size(), 12u);
+
+  Rows cols = Query("SELECT name, type, pk FROM pragma_table_info('Players')");
+  ASSERT_EQ(cols.size(), 42u);
+  const char* const order[] = {"Player", "Creator", "AdminProfile", "Title", "Level", "RealName", "PasswordHash",
+                               "Gender", "Location", "Balance", "Balance2", "LastReset", "LastReset2",
+                               "Permissions", "Tickets", "ChipsTransfer", "ChipsTransfer2", "ChipsAccept",
+                               "ChipsAccept2", "Suspend", "Chat", "ChatColor1", "ChatColor2", "FirstLogin",
+                               "LastLogin", "Logins", "Email", "ValCode", "Avatar", "AvatarFile", "Custom1",
+                               "Custom2", "Custom3", "Custom4", "Custom5", "Note", "ERake", "ERake2", "PRake",
+                               "PRake2", "TFees", "TFees2"};
+  for (size_t i = 0; i < 42; ++i) {
+    EXPECT_EQ(cols[i][0], order[i]);
+    EXPECT_EQ(cols[i][1], "TEXT");
+    EXPECT_EQ(cols[i][2], i == 0 ? "1" : "0");
+  }
+  EXPECT_EQ(HouseAccounts().NextHandNumber(), 1);
+  EXPECT_EQ(AccountsManager().Vacuum(), "");
+}
+
+TEST_F(AccountsStoreTest, EveryColumnSurvivesARestart) {
+  LoadStore();
+  auto a = AddAccount("Zoë");
+  a->SetBalance(C(1234) + 5600, "Admin");
+  a->SetBalance2(-C(7), "Admin");
+  a->SetCreator("Boss");
+  a->SetAdminProfile("Support");
+  a->SetTitle("Banker");
+  a->SetLevel("Gold \"3\"");
+  a->SetRealName("Zoë Q'Public");
+  a->SetPasswordHash(MakePasswordHash("pw", "0A1B2C3D"));
+  a->SetGender("Female");
+  a->SetLocation("Zürich");
+  a->SetLastReset("2025-01-02 03:04");
+  a->SetLastReset2("2025-02-03 04:05");
+  a->SetPermissions("vip, mod");
+  a->SetTickets("sat1, bonus50");
+  a->SetChipsTransfer(false);
+  a->SetChipsTransfer2(true);
+  a->SetChipsAccept(true);
+  a->SetChipsAccept2(false);
+  a->SetSuspend("9999-99-99 99:99");
+  a->SetChat("2026-05-06 07:08");
+  a->SetChatColor1("#FF0000");
+  a->SetChatColor2("#00FF00");
+  a->SetFirstLogin("2024-01-01 00:00");
+  a->SetLastLogin("2026-01-01 12:34");
+  a->SetLogins(77);
+  a->SetEmail("zoe@example.com");
+  a->SetValCode("ABC123");
+  a->SetAvatar(0);
+  a->SetAvatarFile("zoe.png");
+  for (int n = 1; n <= 5; ++n) a->SetCustom(n, "c" + std::to_string(n));
+  a->SetNote("line one\r\nline two");  // a line break never splits the record
+  a->IncRake(C(1), C(2));
+  a->IncRake2(C(3), C(4));
+  a->IncFees(C(5));
+  a->IncFees2(C(6));
+  a->SaveAccount();
+  TAcctSettings before;
+  before.LoadFrom(*a, false);
+  a.reset();
+
+  Restart();
+  LoadStore();
+  EXPECT_TRUE(Errors().empty());
+  ZRHold<TAccountData> b = GetAccount("ZOË");
+  ASSERT_TRUE(b);
+  EXPECT_FALSE(b->Modified());
+  TAcctSettings after;
+  after.LoadFrom(*b, false);
+  for (size_t i = 0; i < before.DBList.Items.size(); ++i)
+    EXPECT_EQ(after.DBList.Items[i].second->Value, before.DBList.Items[i].second->Value)
+        << before.DBList.Items[i].first;
+  EXPECT_EQ(b->Note(), "line one\r\nline two");
+  EXPECT_EQ(b->Balance(), 12345600);
+  EXPECT_EQ(b->CountTickets(), 2);
+  EXPECT_EQ(HouseAccounts().PlayerBalance(), 12345600) << "rebuilt from the accounts";
+  EXPECT_EQ(HouseAccounts().PlayerBalance2(), -C(7));
+}
+
+TEST_F(AccountsStoreTest, RefusedVersionsAreNeverWritten) {
+  struct {
+    const char* meta;
+    const char* error;
+  } const cases[] = {
+      {"INSERT INTO Meta VALUES('Version', '6.00')", "Unexpected Accounts.db version found: 6.00"},
+      {"INSERT INTO Meta VALUES('Other', '1')", "Unknown Accounts.db format found"},
+      {"INSERT INTO Meta VALUES('Version', '')", "Unknown Accounts.db format found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::remove(DbFile().c_str());
+    Exec(std::string("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); ") + c.meta +
+         "; CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO House VALUES('RingAccount', '5');");
+    const std::string bytes = FileBytes();
+    Restart();
+    EXPECT_FALSE(AccountsManager().LoadAccounts());
+    EXPECT_FALSE(AccountsManager().DBReady());
+    EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
+    EXPECT_EQ(HouseAccounts().RingBalance(), 0) << "nothing loaded";
+    EXPECT_EQ(AccountsManager().Vacuum(), "Accounts.db not open");
+
+    auto a = AddAccount("Ann", C(5));
+    a->SetNote("x");
+    a->SaveAccount();
+    HouseAccounts().IncMasterBalance(C(1), "API");
+    HouseAccounts().NextHandNumber();
+    EXPECT_EQ(AccountsManager().QueueCount(), 0);
+    AccountsManager().Stop();
+    EXPECT_EQ(FileBytes(), bytes);
+  }
+}
+
+TEST_F(AccountsStoreTest, UnreadableFileRaises) {
+  Exec("CREATE TABLE Other (x)");
+  EXPECT_THROW(AccountsManager().LoadAccounts(), ESQLite3Error);
+  EXPECT_FALSE(AccountsManager().DBReady());
+}
+
+TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
+  // A table from another build: columns in another order, an extra one, Custom5 missing.
+  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '7.00');"
+       "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+       "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
+       "INSERT INTO House VALUES('RingAccount', '5'), ('RingAccount2', '-1'), ('TourneyAccount', '-3'),"
+       "  ('TourneyAccount2', '2.5'), ('MasterAccount', '-10'), ('LastHandNumber', '41');"
+       "CREATE TABLE Players (Extra TEXT, BALANCE TEXT, player TEXT PRIMARY KEY, Custom1 TEXT, Note TEXT,"
+       "  ChipsAccept TEXT, Logins TEXT, Balance2 TEXT);"
+       "INSERT INTO Players VALUES('zzz', '12.50', 'Max', 'one', 'n', 'no', 'many', NULL);"
+       "INSERT INTO Players VALUES('zzz', '1', 'MAX', '', '', '', '', '');"
+       "INSERT INTO Players VALUES('zzz', 'junk', 'Moe', '', '', '', '3', '2');");
+  LoadStore();
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          "Unexpected balance (5) in House Ring account at startup",
+                          "Unexpected balance (-1) in House Ring2 account at startup",
+                          "Unexpected balance (2.50) in House Tourney2 account at startup",
+                          "Accounts.db: account \"MAX\" skipped (name already loaded)",
+                      }));
+  ZRHold<TAccountData> max = GetAccount("max");
+  ASSERT_TRUE(max);
+  EXPECT_EQ(max->Player(), "Max");
+  EXPECT_EQ(max->Balance(), 125000);
+  EXPECT_EQ(max->Balance2(), 0);
+  EXPECT_EQ(max->Custom(1), "one");
+  EXPECT_EQ(max->Custom(5), "");
+  EXPECT_FALSE(max->ChipsAccept());
+  EXPECT_TRUE(max->ChipsTransfer()) << "missing column keeps the initial value";
+  EXPECT_EQ(max->Logins(), 0);
+  EXPECT_EQ(max->Chat(), "0000-00-00 00:00");
+  EXPECT_FALSE(max->Modified());
+  ZRHold<TAccountData> moe = GetAccount("Moe");
+  ASSERT_TRUE(moe);
+  EXPECT_EQ(moe->Balance(), 0);
+  EXPECT_EQ(moe->Logins(), 3);
+  EXPECT_EQ(HouseAccounts().PlayerBalance(), 125000) << "the skipped duplicate is not counted";
+  EXPECT_EQ(HouseAccounts().PlayerBalance2(), C(2));
+  EXPECT_EQ(HouseAccounts().MasterBalance(), -C(10));
+  EXPECT_EQ(HouseAccounts().NextHandNumber(), 42) << "continues from the stored number";
+}
+
+TEST_F(AccountsStoreTest, OneTransactionPerCycleLastChangeWins) {
+  LoadStore();
+  auto a = AddAccount("Ned");
+  a->SaveAccount();
+  Drain();
+  const uint32_t before = ChangeCounter();
+  AccountsManager().LockDatabase(true);
+  for (int i = 1; i <= 10; ++i) {
+    a->SetTitle("T" + std::to_string(i));
+    a->SaveAccount();
+  }
+  AccountsManager().QueueAdd({"NoSuchKind", {"x"}});
+  AccountsManager().QueueAdd({"HouseUpdate", {"RakeAccount", "3"}});
+  EXPECT_EQ(AccountsManager().QueueCount(), 12);
+  AccountsManager().LockDatabase(false);
+  Drain();
+  EXPECT_EQ(ChangeCounter(), before + 1) << "one transaction for the whole queue";
+  EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"T10"}}));
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RakeAccount'"), (Rows{{"3"}}));
+  EXPECT_TRUE(Errors().empty()) << "an unknown kind is dropped without error";
+  EXPECT_TRUE(AccountsManager().WriterAlive());
+}
+
+TEST_F(AccountsStoreTest, MalformedRecordsAreRefusedAtTheQueue) {
+  LoadStore();
+  AccountsManager().LockDatabase(true);
+  AccountsManager().QueueAdd({"HouseUpdate", {"RakeAccount"}});
+  AccountsManager().QueueAdd({"PlayerUpdate", {"a", "b"}});
+  EXPECT_EQ(AccountsManager().QueueCount(), 0);
+  AccountsManager().LockDatabase(false);
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"Accounts.db record refused: HouseUpdate with 1 values",
+                                                "Accounts.db record refused: PlayerUpdate with 2 values"}));
+  EXPECT_TRUE(AccountsManager().WriterAlive());
+}
+
+TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
+  LoadStore();
+  AccountsManager().Stop();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Restart();
+  LoadStore();
+  AccountsManager().LockDatabase(true);
+  for (const char* name : {"A1", "A2", "Bad", "A4", "A5"}) AccountsManager().QueueAdd({"HouseUpdate", {name, "1"}});
+  AccountsManager().LockDatabase(false);
+  for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(AccountsManager().WriterAlive());
+  EXPECT_EQ(Errors(), (std::vector<std::string>{"FATAL DATABASE ERROR - Restart Server: Accounts.db write error, code 19"}));
+  auto q = AccountsManager().QueueSnapshot();
+  ASSERT_EQ(q.size(), 3u);
+  EXPECT_EQ(q[0].Values[0], "Bad");
+  EXPECT_EQ(q[2].Values[0], "A5");
+
+  HouseAccounts().IncMasterBalance(C(1), "API");
+  EXPECT_EQ(AccountsManager().QueueCount(), 4) << "later records still queue";
+  AccountsManager().Stop();
+  EXPECT_EQ(Query("SELECT Name FROM House WHERE Name LIKE 'A%' ORDER BY Name"), (Rows{{"A1"}, {"A2"}}));
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'MasterAccount'"), (Rows{{"0"}}))
+      << "nothing is written after the fatal error, not even at stop";
+}
+
+TEST_F(AccountsStoreTest, SaveAccountsAndStopDrainTheQueue) {
+  LoadStore();
+  auto a = AddAccount("Old");
+  auto b = AddAccount("New");
+  a->SaveAccount();
+  b->SaveAccount();
+  Drain();
+  AccountsManager().LockDatabase(true);
+  a->SetTitle("changed");
+  AccountsManager().SaveAccounts(false);
+  auto q = AccountsManager().QueueSnapshot();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].Values[0], "Old");
+  AccountsManager().SaveAccounts(false);
+  EXPECT_EQ(AccountsManager().QueueCount(), 1) << "already saved";
+  AccountsManager().SaveAccounts(true);
+  EXPECT_EQ(AccountsManager().QueueCount(), 3);
+  for (int i = 0; i < 200; ++i) HouseAccounts().NextHandNumber();
+  AccountsManager().LockDatabase(false);
+  AccountsManager().Stop();  // at once: the writer must still write everything queued
+  EXPECT_EQ(Query("SELECT Title FROM Players WHERE Player = 'Old'"), (Rows{{"changed"}}));
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'LastHandNumber'"), (Rows{{"200"}}));
+  EXPECT_FALSE(AccountsManager().DBReady());
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(AccountsStoreTest, DeletedAccountLeavesTheTable) {
+  LoadStore();
+  auto a = AddAccount("Gone", C(3));
+  a->SaveAccount();
+  Drain();
+  const Currency total = HouseAccounts().BooksTotal(true);
+  Currency bal, bal2;
+  a->DeleteRecord(bal, bal2);
+  AccountList().RemoveKey("Gone");
+  HouseAccounts().IncMasterBalance(bal, "Admin");
+  Drain();
+  EXPECT_TRUE(Query("SELECT Player FROM Players").empty());
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), total) << "the balance went to the Master account";
+}
+
+// Producers, the console's vacuum and file lock, and the stop-time save all meet the writer.
+using AccountsStoreConcurrencyTest = AccountsStoreTest;
+
+TEST_F(AccountsStoreConcurrencyTest, WriterKeepsUpWithProducersVacuumAndLocks) {
+  LoadStore();
+  std::vector<std::shared_ptr<TAccountData>> accts;
+  for (int i = 0; i < 20; ++i) accts.push_back(AddAccount("C" + std::to_string(i), C(50)));
+  std::atomic<bool> done{false};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < 4; ++t)
+    producers.emplace_back([&, t] {
+      for (int n = 0; n < 300; ++n) {
+        auto& a = *accts[(t * 7 + n) % accts.size()];
+        if (n % 2) a.IncBalance(C(1), "win");
+        else a.DecBalance(C(2), "bet", negZero);
+        a.SaveAccount();
+      }
+    });
+  std::thread console([&] {
+    while (!done) {
+      EXPECT_EQ(AccountsManager().Vacuum(), "");
+      AccountsManager().LockDatabase(true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      AccountsManager().LockDatabase(false);
+      AccountsManager().SaveAccounts(true);
+    }
+  });
+  for (auto& t : producers) t.join();
+  done = true;
+  console.join();
+  AccountsManager().Stop();
+
+  EXPECT_TRUE(Errors().empty());
+  Rows want;
+  for (auto& a : accts) want.push_back({a->Player(), FormatAmount(a->Balance())});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"), want);
+}
+
+}  // namespace
+}  // namespace zr::test

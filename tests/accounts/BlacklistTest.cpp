@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "accounts/Blacklist.h"
+#include "foundation/Globals.h"
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+class BlacklistTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/blacklistXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    Globals().SetDataFolder(dir_.string() + "/");
+    BlacklistEntries().Clear(true);
+  }
+  void TearDown() override {
+    BlacklistEntries().Clear(true);
+    fs::remove_all(dir_);
+  }
+  fs::path File() const { return dir_ / "Blacklist.db"; }
+  std::string Add(const std::string& player, const std::string& ip, const std::string& pc,
+                  const std::string& match, const std::string& note = "") {
+    const std::string id = Globals().NextBlackListKey();
+    BlacklistEntries().AddKeyObject(
+        id, std::make_shared<TBlacklistData>(id, "2026-01-02 03:04", player, ip, pc, match, note));
+    return id;
+  }
+  // Each entry as its fields joined by "|", in registry order.
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int i = 0; i < BlacklistEntries().Count(); ++i) {
+      auto e = BlacklistEntries().GetIndex<TBlacklistData>(i);
+      rows.push_back(e->Date() + "|" + e->Player() + "|" + e->IP() + "|" + e->PC() + "|" + e->Match() +
+                     "|" + e->Note());
+    }
+    return rows;
+  }
+  void Restart() {
+    BlacklistEntries().Clear(true);
+    ASSERT_EQ(LoadBlacklist(), "");
+  }
+  void Exec(const std::string& sql) {
+    TSQLite3Database db;
+    db.Open(File().string());
+    db.Execute(sql);
+  }
+  static std::string ReadFile(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(BlacklistTest, RoundTripThroughARestart) {
+  ASSERT_EQ(LoadBlacklist(), "");  // a first start creates the file
+  EXPECT_TRUE(fs::exists(File()));
+  EXPECT_EQ(BlacklistEntries().Count(), 0);
+  const std::string first = Add("Bob", "", "", "Any", "cheating");
+  Add("", "192.168.*.*", "PC-1", "All", "Ümlaut, \"quoted\"\r\nsecond line");
+  Add("Zoë", "::1", "", "all");
+  ASSERT_EQ(SaveBlacklist(), "");
+  const std::vector<std::string> saved = Rows();
+
+  Restart();
+  EXPECT_EQ(Rows(), saved);  // same rows, stored order
+  auto e = BlacklistEntries().GetIndex<TBlacklistData>(0);
+  EXPECT_NE(e->ID(), first) << "keys are given afresh at every start";
+  EXPECT_EQ(BlacklistEntries().GetKey<TBlacklistData>(e->ID())->Player(), "Bob");
+
+  e->SetNote("edited");
+  e->SetMatch("All");
+  e.Release();
+  ASSERT_EQ(SaveBlacklist(), "");
+  Restart();
+  EXPECT_EQ(Rows()[0], "2026-01-02 03:04|Bob|||All|edited");
+
+  while (BlacklistEntries().Count() > 0) {
+    BlacklistEntries().RemoveKey(BlacklistEntries().GetIndex<TBlacklistData>(0)->ID());
+  }
+  ASSERT_EQ(SaveBlacklist(), "");
+  Restart();
+  EXPECT_EQ(BlacklistEntries().Count(), 0);
+  EXPECT_EQ(VacuumBlacklist(), "");
+}
+
+TEST_F(BlacklistTest, AFailedSaveKeepsTheStoredRows) {
+  ASSERT_EQ(LoadBlacklist(), "");
+  Add("keep1", "", "", "Any");
+  Add("keep2", "", "", "Any");
+  ASSERT_EQ(SaveBlacklist(), "");
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON Blacklist WHEN NEW.Player = 'bad' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Add("new", "", "", "Any");
+  Add("bad", "", "", "Any");
+  EXPECT_EQ(SaveBlacklist(), "Error updating Blacklist.db");
+  Restart();
+  std::vector<std::string> rows = Rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], "2026-01-02 03:04|keep1|||Any|");
+  EXPECT_EQ(rows[1], "2026-01-02 03:04|keep2|||Any|");
+
+  fs::remove(File());  // a file that went away is not made again by a save
+  EXPECT_EQ(SaveBlacklist(), "Error updating Blacklist.db");
+  EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(BlacklistTest, RefusedFilesAreLeftAlone) {
+  struct Case {
+    const char* setup;
+    const char* error;
+  } cases[] = {
+      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '6.00');"
+       "CREATE TABLE Blacklist (Date, Player, IP, PC, Match, Note);"
+       "INSERT INTO Blacklist VALUES('d', 'old', '', '', 'Any', '');",
+       "Unexpected Blacklist.db version found: 6.00"},
+      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);", "Unknown Blacklist.db format found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    fs::remove(File());
+    Exec(c.setup);
+    const std::string before = ReadFile(File());
+    BlacklistEntries().Clear(true);
+    EXPECT_EQ(LoadBlacklist(), c.error);
+    EXPECT_EQ(BlacklistEntries().Count(), 0);
+    Add("new", "", "", "Any");
+    EXPECT_EQ(SaveBlacklist(), "Error updating Blacklist.db");
+    EXPECT_EQ(ReadFile(File()), before);
+  }
+  fs::remove(File());
+  Exec("CREATE TABLE Other (x)");  // no Meta table: the load raises to the start-up
+  EXPECT_THROW(LoadBlacklist(), ESQLite3Error);
+}
+
+}  // namespace
+}  // namespace zr

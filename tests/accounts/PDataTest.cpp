@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/PData.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/SysSettings.h"
+#include "platform/Clock.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Waits for the writer thread; the limit only guards against a hang.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 1000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return done();
+}
+
+class PlayerDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/pdataXXXXXX";
+    dir_ = mkdtemp(tmpl);
+    Globals().SetDataFolder(dir_.string() + "/");
+    SysVar(vtDBTransLog).SetbValue(true);
+    SysVar(vtDBTransDays).SetiValue(0);
+    LogData().ClearErrorLog();
+    pd_ = std::make_unique<TPlayerData>();
+  }
+  void TearDown() override {
+    pd_.reset();
+    fs::remove_all(dir_);
+    SysVar(vtDBTransLog).SetbValue(true);
+    SysVar(vtDBTransDays).SetiValue(0);
+  }
+  fs::path File() const { return dir_ / "PlayerData.db"; }
+  // A restart: everything queued is written, then the file is opened again.
+  void Restart() {
+    pd_->Shutdown();
+    ASSERT_TRUE(pd_->OpenDB());
+  }
+  void Exec(const std::string& sql) {
+    TSQLite3Database db;
+    db.Open(File().string());
+    db.Execute(sql);
+  }
+  int Transactions(std::string_view account, std::string& players, std::string& dates) {
+    std::string cur, chg, bal, src;
+    return pd_->GetTransactions("0000-00-00 00:00:00", "9999-12-31 23:59:59", account, false, dates,
+                                players, cur, chg, bal, src);
+  }
+
+  VirtualClock clock_;  // outlives the writer, which may glimpse it
+  fs::path dir_;
+  std::unique_ptr<TPlayerData> pd_;
+};
+
+TEST_F(PlayerDataTest, InertUntilOpened) {
+  pd_->AddTransaction("bob", "Primary", "5", "5", "x");
+  pd_->SaveSettings("bob", "{\"a\":1}");
+  EXPECT_EQ(pd_->QueueCount(), 0);
+  EXPECT_EQ(pd_->GetSettings("bob"), "{}");
+  std::string s, c, ch, n;
+  EXPECT_EQ(pd_->GetNotes("bob", s, c, ch, n), 0);
+  EXPECT_EQ(s + c + ch + n, "[][][][]");
+  EXPECT_EQ(pd_->Vacuum(), "PlayerData.db not open");
+  EXPECT_FALSE(fs::exists(File()));
+}
+
+TEST_F(PlayerDataTest, StoreConventionTable) {
+  struct Case {
+    const char* name;
+    const char* setup;  // nullptr: no file
+    bool ready;
+    const char* error;
+  } cases[] = {
+      {"fresh folder", nullptr, true, ""},
+      {"current version", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                          "INSERT INTO Meta VALUES('Version', '7.00');"
+                          "CREATE TABLE Notes (Author, Subject, Color, Chat, Note, PRIMARY KEY (Author, Subject));"
+                          "CREATE TABLE Settings (Player PRIMARY KEY, Value);"
+                          "CREATE TABLE Transactions (Date, Player, Currency, Change, Balance, Source);",
+       true, ""},
+      {"older version", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+                        "INSERT INTO Meta VALUES('Version', '6.00');", false,
+       "Unexpected PlayerData.db version found: 6.00"},
+      {"no version", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);", false,
+       "Unknown PlayerData.db format found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pd_ = std::make_unique<TPlayerData>();
+    fs::remove(File());
+    LogData().ClearErrorLog();
+    if (c.setup) Exec(c.setup);
+    const std::string before = c.setup ? ReadFile(File()) : "";
+    EXPECT_EQ(pd_->OpenDB(), c.ready);
+    EXPECT_EQ(pd_->DBReady(), c.ready);
+    const std::string errors = LogData().GetAllErrors();
+    if (*c.error) {
+      EXPECT_NE(errors.find(std::string("|") + c.error + "\r\n"), std::string::npos) << errors;
+      pd_->SaveSettings("bob", "{}");
+      pd_->Shutdown();
+      EXPECT_EQ(ReadFile(File()), before) << "a refused file is never written";
+      EXPECT_EQ(pd_->Vacuum(), "PlayerData.db not open");
+    } else {
+      EXPECT_EQ(errors, "");
+      EXPECT_TRUE(pd_->OpenDB());  // again: already open
+      EXPECT_EQ(pd_->Vacuum(), "");
+      if (!c.setup) {
+        EXPECT_EQ(fs::status(File()).permissions() & (fs::perms::group_all | fs::perms::others_all),
+                  fs::perms::none);
+      }
+    }
+  }
+}
+
+TEST_F(PlayerDataTest, TransactionsAndTheAccountFilter) {
+  ASSERT_TRUE(pd_->OpenDB());
+  pd_->AddTransaction("bob", "Primary", "10", "110", "Deposit");
+  pd_->AddTransaction("BOB", "Ticket", "+TOKEN1", "", "Tourney X");
+  pd_->AddTransaction("alice", "Secondary", "-2.50", "7.50", "Ring Table 1");
+  pd_->AddTransaction("Ölaf", "Primary", "1", "1", "x");
+  SysVar(vtDBTransLog).SetbValue(false);
+  pd_->AddTransaction("bob", "Primary", "1", "111", "not logged");
+  SysVar(vtDBTransLog).SetbValue(true);
+  Restart();
+
+  std::string players, dates;
+  EXPECT_EQ(Transactions(" Bob ", players, dates), 2);
+  EXPECT_TRUE(players == "[\"bob\",\"BOB\"]" || players == "[\"BOB\",\"bob\"]") << players;
+  EXPECT_EQ(Transactions("", players, dates), 4);
+  EXPECT_EQ(Transactions("öLAF", players, dates), 1);
+  EXPECT_EQ(Transactions("nobody", players, dates), 0);
+  EXPECT_EQ(players, "[]");
+
+  std::string d, p, cur, chg, bal, src;
+  ASSERT_EQ(pd_->GetTransactions("0000", "9999", "alice", false, d, p, cur, chg, bal, src), 1);
+  EXPECT_EQ(cur, "[\"Secondary\"]");
+  EXPECT_EQ(chg, "[\"-2.50\"]");
+  EXPECT_EQ(bal, "[\"7.50\"]");
+  EXPECT_EQ(src, "[\"Ring Table 1\"]");
+  const std::string local = d.substr(2, 19);
+  EXPECT_TRUE(ValidDateTimeText(local.substr(0, 16)) && local[16] == ':') << d;
+  pd_->GetTransactions("0000", "9999", "alice", true, d, p, cur, chg, bal, src);
+  EXPECT_EQ(d, "[\"" + LocalToUTCText(local, 19) + "\"]");
+  // The range is inclusive at both ends and compared as text.
+  EXPECT_EQ(pd_->GetTransactions(local, local, "alice", false, d, p, cur, chg, bal, src), 1);
+  EXPECT_EQ(pd_->GetTransactions("0000", "2000-01-01 00:00:00", "", false, d, p, cur, chg, bal, src), 0);
+
+  pd_->DeleteTransactions("bob");  // the stored spelling only
+  Restart();
+  EXPECT_EQ(Transactions("bob", players, dates), 1);
+}
+
+TEST_F(PlayerDataTest, ExpiryAtTheCutOff) {
+  ASSERT_TRUE(pd_->OpenDB());
+  const int64_t now = LocalToUnixMs(EncodeDateTime(2026, 3, 1, 10, 15, 0));
+  pd_->LockDatabase(true);  // the writer waits while the clock is moved
+  {
+    ScopedClock scoped(clock_);
+    for (int64_t offset : {-1000, 0, 1000}) {
+      clock_.SetUnix(now - 30LL * 86400000 + offset);
+      pd_->AddTransaction("bob", "Primary", std::to_string(offset), "0", "");
+    }
+    clock_.SetUnix(now);
+    SysVar(vtDBTransDays).SetiValue(0);
+    pd_->ExpireTransactions();  // 0 keeps everything
+    EXPECT_EQ(pd_->QueueCount(), 3);
+    SysVar(vtDBTransDays).SetiValue(30);
+    pd_->ExpireTransactions();
+  }
+  pd_->LockDatabase(false);
+  Restart();
+  std::string d, p, cur, chg, bal, src;
+  ASSERT_EQ(pd_->GetTransactions("0000", "9999", "", false, d, p, cur, chg, bal, src), 2);
+  EXPECT_EQ(chg, "[\"0\",\"1000\"]");  // dated at the cut-off or after it
+  EXPECT_EQ(d, "[\"2026-01-30 10:15:00\",\"2026-01-30 10:15:01\"]");
+}
+
+TEST_F(PlayerDataTest, NotesAreStoredScrambledAndReadInClear) {
+  ASSERT_TRUE(pd_->OpenDB());
+  std::string longNote;
+  while (longNote.size() < 200) longNote += "line with ümlaut\r\n";
+  longNote.resize(200);
+  pd_->SaveNote("amy", "bob", "3", "No", "abc", true);
+  pd_->SaveNote("amy", "carl", "0", "Yes", longNote, true);
+  pd_->SaveNote("amy", "dave", "1", "Yes", "plain", false);
+  pd_->SaveNote("amy", std::string(kLabelsSubject), "0", "Yes", "[\"red\",\"blue\"]", true);
+  pd_->SaveNote("zed", "amy", "2", "Yes", "about amy", true);
+  Restart();
+
+  TStringList subj, color, chat, note, labels;
+  ASSERT_EQ(pd_->GetNotesAPI("amy", subj, color, chat, note, labels), 3);
+  EXPECT_EQ(subj.CommaText(), "bob,carl,dave");
+  EXPECT_EQ(note[0], "YGBg");  // stored form
+  EXPECT_EQ(note[2], "plain");
+  EXPECT_EQ(labels.CommaText(), "red,blue");
+
+  std::string s, c, ch, n;
+  ASSERT_EQ(pd_->GetNotes("amy", s, c, ch, n), 4);
+  EXPECT_EQ(s, "[\"*labels*\",\"bob\",\"carl\",\"dave\"]");
+  EXPECT_EQ(c, "[\"0\",\"3\",\"0\",\"1\"]");
+  EXPECT_EQ(ch, "[\"Yes\",\"No\",\"Yes\",\"Yes\"]");
+  EXPECT_NE(n.find("\"abc\""), std::string::npos);
+  EXPECT_NE(n.find("\"[\\\"red\\\",\\\"blue\\\"]\""), std::string::npos);
+  EXPECT_EQ(n.find("plain"), std::string::npos) << "a note stored plain does not read back";
+
+  // The long note with its line breaks comes back whole.
+  std::string carl;
+  {
+    TStringList s2, c2, ch2, n2, l2;
+    pd_->GetNotesAPI("amy", s2, c2, ch2, n2, l2);
+    carl = NoteDecrypt(n2[1]);
+  }
+  EXPECT_EQ(carl, longNote);
+
+  // Labels saved plain (as the API may) read the same.
+  pd_->SaveNote("amy", std::string(kLabelsSubject), "0", "Yes", "[\"green\"]", false);
+  pd_->SaveNote("amy", "bob", "0", "Yes", "", true);  // back at its defaults: deleted
+  Restart();
+  subj.Clear(), color.Clear(), chat.Clear(), note.Clear(), labels.Clear();
+  EXPECT_EQ(pd_->GetNotesAPI("amy", subj, color, chat, note, labels), 2);
+  EXPECT_EQ(labels.CommaText(), "green");
+
+  pd_->DeleteNotes("amy", false);
+  Restart();
+  EXPECT_EQ(pd_->GetNotes("amy", s, c, ch, n), 0);
+  EXPECT_EQ(pd_->GetNotes("zed", s, c, ch, n), 1);
+  pd_->DeleteNotes("amy", true);  // also the notes about amy
+  Restart();
+  EXPECT_EQ(pd_->GetNotes("zed", s, c, ch, n), 0);
+}
+
+TEST_F(PlayerDataTest, ClientSettings) {
+  ASSERT_TRUE(pd_->OpenDB());
+  EXPECT_EQ(pd_->GetSettings("bob"), "{}");
+  pd_->SaveSettings("bob", "{\"Sound\":\"Yes\",\n\"Deck\":\"4\"}");
+  pd_->SaveSettings("bob", "{\"Sound\":\"No\"}");
+  Restart();
+  EXPECT_EQ(pd_->GetSettings("bob"), "{\"Sound\":\"No\"}");
+  EXPECT_EQ(pd_->GetSettings("BOB"), "{}");
+  pd_->DeleteSettings("bob");
+  Restart();
+  EXPECT_EQ(pd_->GetSettings("bob"), "{}");
+}
+
+TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
+  ASSERT_TRUE(pd_->OpenDB());
+  pd_->Shutdown();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Player = 'bad' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  ASSERT_TRUE(pd_->OpenDB());
+
+  pd_->LockDatabase(true);  // one batch of three
+  pd_->AddTransaction("good", "Primary", "1", "1", "");
+  pd_->AddTransaction("bad", "Primary", "2", "2", "");
+  pd_->AddTransaction("late", "Primary", "3", "3", "");
+  pd_->LockDatabase(false);
+  ASSERT_TRUE(WaitUntil([&] { return pd_->WriterFailed(); }));
+  EXPECT_EQ(pd_->QueueCount(), 2) << "the failing request stays first";
+  pd_->SaveSettings("bob", "{}");  // still queued, never written
+  EXPECT_EQ(pd_->QueueCount(), 3);
+
+  const std::string errors = LogData().GetAllErrors();
+  EXPECT_NE(errors.find("|FATAL DATABASE ERROR - Restart Server: PlayerData.db write error, code 19\r\n"),
+            std::string::npos)
+      << errors;
+  std::string players, dates;
+  EXPECT_EQ(Transactions("", players, dates), 1);  // reads still work
+  EXPECT_EQ(players, "[\"good\"]");
+  EXPECT_EQ(pd_->Vacuum(), "");
+  EXPECT_EQ(pd_->GetSettings("bob"), "{}");
+}
+
+TEST(PlayerDataConcurrencyTest, ProducersReadersAndTheWriter) {
+  char tmpl[] = "/tmp/pdataXXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  Globals().SetDataFolder(dir.string() + "/");
+  SysVar(vtDBTransLog).SetbValue(true);
+  {
+    TPlayerData pd;
+    ASSERT_TRUE(pd.OpenDB());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&pd, t] {
+        const std::string name = "p" + std::to_string(t);
+        for (int i = 0; i < 200; ++i) {
+          pd.AddTransaction(name, "Primary", std::to_string(i), "0", "load");
+          if (i % 50 == 0) {
+            std::string d, p, c, ch, b, s;
+            pd.GetTransactions("0000", "9999", name, false, d, p, c, ch, b, s);
+            pd.SaveSettings(name, "{}");
+            pd.GetSettings(name);
+          }
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    pd.Shutdown();
+    ASSERT_TRUE(pd.OpenDB());
+    std::string d, p, c, ch, b, s;
+    EXPECT_EQ(pd.GetTransactions("0000", "9999", "", false, d, p, c, ch, b, s), 800);
+    EXPECT_FALSE(pd.WriterFailed());
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zr

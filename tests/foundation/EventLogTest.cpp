@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/SysSettings.h"
+#include "platform/Clock.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBOM = "\xEF\xBB\xBF";
+
+class SettingOverride {
+ public:
+  SettingOverride(TVarType vt, std::string value) : vt_(vt), old_(SysVar(vt).sValue()) {
+    SysVar(vt).BindValue(std::move(value));
+  }
+  ~SettingOverride() { SysVar(vt_).BindValue(old_); }
+
+ private:
+  TVarType vt_;
+  std::string old_;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// A data folder of its own, a virtual clock, and the console pushes recorded.
+class EventLogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zr_log_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    oldFolder_ = Globals().DataFolder();
+    Globals().SetDataFolder(dir_.string() + "/");
+    SetEventLogBroadcast([this](const std::string& l) { pushedEvents_.push_back(l); });
+    SetErrorLogBroadcast([this](const std::string& l) { pushedErrors_.push_back(l); });
+  }
+  void TearDown() override {
+    SetEventLogBroadcast(nullptr);
+    SetErrorLogBroadcast(nullptr);
+    Globals().SetDataFolder(oldFolder_);
+    fs::remove_all(dir_);
+  }
+  std::string Stamp() const { return FormatDateTimeText(19, Now()); }
+  std::string Today() const { return FormatDateTimeText(10, Now()); }
+  fs::path LogFile(const std::string& prefix, const std::string& date) const {
+    return dir_ / "Logs" / (prefix + date + ".txt");
+  }
+
+  fs::path dir_;
+  std::string oldFolder_;
+  VirtualClock clock_{1767268800000LL};  // 2026-01-01 12:00 UTC
+  ScopedClock scoped_{clock_};
+  std::vector<std::string> pushedEvents_, pushedErrors_;
+};
+
+TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
+  SettingOverride tableOff(vtLogTable, "No");
+  TLogData log(false);
+  std::string t1 = Stamp();
+  log.AddEvent("Account", "alice +100 balance 100");
+  log.AddEvent("table", "dropped: switched off");
+  log.AddEvent("File", "dropped: off by default");
+  log.AddEvent("Accounts", "dropped: no such category");
+  log.AddEvent("audit", "always recorded, written as given");
+  log.AddEvent("Login", "line\r\nbreaks kept in events");
+  clock_.Advance(1500);
+  std::string t2 = Stamp();
+  log.AddError("disk\r\nfull\r\nagain\nlone LF stays");
+  log.AddError("disk\r\nfull\r\nagain\nlone LF stays");  // duplicate: dropped
+  log.Debug("state\r\ndump");
+  log.AddChat("", "bob", "hi\r\nforged|line");
+  log.AddChat("VIP", "carol\n", "gl");
+  EXPECT_EQ(log.AddCallback(Today(), "Event=Login\rPlayer=bo\"b\r\nTime=" + t2), 0);
+  EXPECT_EQ(log.AddCallback(Today(), "Event=Logout\nPlayer=x\r\ny=1"), 1);
+
+  // Files are created (with their mark) on the first line; the lines wait in memory.
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM);
+  log.FlushEventLog();
+  log.FlushErrorLog();
+  log.FlushChatLog();
+  log.FlushCallbackLog();
+
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
+            kBOM + t1 + "|Account|alice +100 balance 100\r\n" +
+                t1 + "|audit|always recorded, written as given\r\n" +
+                t1 + "|Login|line\r\nbreaks kept in events\r\n");
+  EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
+            kBOM + t2 + "|disk - full - again\nlone LF stays\r\n" +
+                t2 + "|[debug] state\r\ndump\r\n");
+  EXPECT_EQ(ReadFile(LogFile("LobbyChat", Today())),
+            kBOM + t2 + " bob: hi  forged|line\r\n" + t2 + " [VIP] carol : gl\r\n");
+  EXPECT_EQ(ReadFile(LogFile("Callback", Today())),
+            kBOM + "{\"Event\":\"Login\",\"Player\":\"bo\\\"b\",\"Time\":\"" + t2 + "\"}\r\n" +
+                "{\"Event\":\"Logout\",\"Player\":\"x\",\"y\":\"1\"}\r\n");
+
+  EXPECT_EQ(log.EventCount(), 3);
+  EXPECT_EQ(log.ErrorCount(), 2);
+  EXPECT_EQ(log.GetEvent(0), t1 + "|Account|alice +100 balance 100");
+  EXPECT_EQ(log.GetEvent(-1), "");
+  EXPECT_EQ(log.GetEvent(3), "");
+  EXPECT_EQ(log.GetError(1), t2 + "|[debug] state\r\ndump");
+  EXPECT_EQ(log.GetAllErrors(), t2 + "|disk - full - again\nlone LF stays\r\n" + t2 + "|[debug] state\r\ndump\r\n");
+  // Events and errors reach the consoles; chat and callbacks do not.
+  EXPECT_EQ(pushedEvents_.size(), 3u);
+  ASSERT_EQ(pushedErrors_.size(), 2u);
+  EXPECT_EQ(pushedErrors_[0], log.GetError(0));
+
+  struct stat st{};
+  ASSERT_EQ(::stat(LogFile("EventLog", Today()).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(EventLogTest, DestructionWritesWhatIsBuffered) {
+  {
+    TLogData log(false);
+    log.AddEvent("System", "last words");
+  }
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + Stamp() + "|System|last words\r\n");
+}
+
+TEST_F(EventLogTest, RestartOnTheSameDayAppendsWithoutASecondMark) {
+  std::string stamp = Stamp();
+  {
+    TLogData log(false);
+    log.AddError("first run");
+    EXPECT_EQ(log.AddCallback(Today(), "Event=A"), 0);
+    EXPECT_EQ(log.AddCallback(Today(), "Event=B"), 1);
+  }
+  {
+    TLogData log(false);
+    log.AddError("second run");
+    EXPECT_EQ(log.AddCallback(Today(), "Event=C"), 2);  // continues the file's numbering
+    log.CloseLogFiles();
+    // After a close the next line opens the file again and counts on.
+    EXPECT_EQ(log.AddCallback(Today(), "Event=D"), 3);
+  }
+  EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
+            kBOM + stamp + "|first run\r\n" + stamp + "|second run\r\n");
+  EXPECT_EQ(ReadFile(LogFile("Callback", Today())),
+            kBOM + "{\"Event\":\"A\"}\r\n{\"Event\":\"B\"}\r\n{\"Event\":\"C\"}\r\n{\"Event\":\"D\"}\r\n");
+}
+
+TEST_F(EventLogTest, NewDayStartsANewFile) {
+  TLogData log(false);
+  std::string day1 = Today();
+  log.AddEvent("System", "before midnight");
+  clock_.Advance(24 * 3600 * 1000LL);
+  std::string day2 = Today();
+  ASSERT_NE(day1, day2);
+  log.AddEvent("System", "after midnight");
+  // The old file got its buffered line when the new one was started.
+  EXPECT_NE(ReadFile(LogFile("EventLog", day1)).find("before midnight\r\n"), std::string::npos);
+  log.CloseLogFiles();
+  EXPECT_EQ(ReadFile(LogFile("EventLog", day2)), kBOM + Stamp() + "|System|after midnight\r\n");
+  // A callback for the earlier date goes to that date's file, numbered within it.
+  EXPECT_EQ(log.AddCallback(day2, "Event=New"), 0);
+  EXPECT_EQ(log.AddCallback(day1, "Event=Late"), 0);
+  EXPECT_EQ(log.AddCallback(day1, "Event=Later"), 1);
+  EXPECT_EQ(log.AddCallback(day2, "Event=New2"), 1);
+}
+
+TEST_F(EventLogTest, DuplicateErrorWindowOnTheTickCount) {
+  SettingOverride window(vtLogErrorDupes, "60");
+  TLogData log(false);
+  log.AddError("E");
+  log.AddError("E");
+  log.AddError("e");  // letter case makes it another text
+  EXPECT_EQ(log.ErrorCount(), 2);
+  clock_.Advance(59999);
+  log.AddError("E");  // a duplicate does not refresh its entry...
+  EXPECT_EQ(log.ErrorCount(), 2);
+  clock_.Advance(1);
+  log.AddError("E");  // ...so 60 s after it was written it is written again
+  EXPECT_EQ(log.ErrorCount(), 3);
+  EXPECT_EQ(pushedErrors_.size(), 3u);
+
+  // The window is measured on the 32-bit tick, across its wrap.
+  clock_.SetMonotonic(0xFFFFFFFFLL - 100);
+  log.AddError("W");
+  clock_.SetMonotonic(0x100000000LL + 100);
+  log.AddError("W");
+  EXPECT_EQ(log.ErrorCount(), 4);
+
+  SettingOverride off(vtLogErrorDupes, "0");
+  log.AddError("Z");
+  log.AddError("Z");
+  EXPECT_EQ(log.ErrorCount(), 6);
+}
+
+TEST_F(EventLogTest, ListLimitsAndTheSaveSwitch) {
+  {
+    SettingOverride items(vtLogMaxItems, "2");
+    SettingOverride save(vtLogSave, "No");
+    TLogData log(false);
+    for (const char* t : {"1", "2", "3"}) log.AddEvent("System", t);
+    EXPECT_EQ(log.EventCount(), 2);
+    EXPECT_EQ(log.GetEvent(0), Stamp() + "|System|2");
+    EXPECT_EQ(pushedEvents_.size(), 3u);
+    log.ClearEventLog();
+    EXPECT_EQ(log.GetAllEvents(), "");
+  }
+  EXPECT_FALSE(fs::exists(LogFile("EventLog", Today())));
+  pushedEvents_.clear();
+  {
+    SettingOverride items(vtLogMaxItems, "0");
+    SettingOverride save(vtLogSave, "No");
+    TLogData log(false);
+    log.AddEvent("System", "nowhere");
+    log.AddError("errors are always written");
+    EXPECT_EQ(log.EventCount(), 0);
+    EXPECT_EQ(log.ErrorCount(), 0);
+    EXPECT_TRUE(pushedEvents_.empty());
+    EXPECT_EQ(pushedErrors_.size(), 1u);
+    log.CloseLogFiles();
+    EXPECT_FALSE(fs::exists(LogFile("EventLog", Today())));
+    EXPECT_TRUE(fs::exists(LogFile("ErrorLog", Today())));
+  }
+  {
+    SettingOverride items(vtLogMaxItems, "0");
+    TLogData log(false);
+    log.AddEvent("System", "file and consoles only");
+    EXPECT_EQ(log.EventCount(), 0);
+    EXPECT_EQ(pushedEvents_.size(), 1u);
+    log.CloseLogFiles();
+    EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + Stamp() + "|System|file and consoles only\r\n");
+  }
+}
+
+TEST_F(EventLogTest, ExpiryOverDatedFiles) {
+  fs::create_directories(dir_ / "Logs");
+  auto day = [&](int back) { return FormatDateTimeText(10, Date() - back); };
+  auto touch = [&](const std::string& name) { std::ofstream(dir_ / "Logs" / name) << "x"; };
+  for (int back : {0, 1, 2, 30}) {
+    for (const char* prefix : {"EventLog", "ErrorLog", "LobbyChat", "Callback"})
+      touch(std::string(prefix) + day(back) + ".txt");
+  }
+  touch("EventLog-notes.txt");
+  touch("EventLog" + day(30) + ".txt.bak");
+  touch("eventlog" + day(30) + ".txt");
+  auto exists = [&](const std::string& prefix, int back) {
+    return fs::exists(LogFile(prefix, day(back)));
+  };
+
+  TLogData log(false);
+  log.DeleteExpiredLogs();  // LogDays 0: keep all
+  EXPECT_TRUE(exists("EventLog", 30));
+
+  SettingOverride logDays(vtLogDays, "1");
+  SettingOverride chatDays(vtLobbyChatDays, "2");
+  log.AddEvent("System", "today's file is open");
+  log.DeleteExpiredLogs();
+  log.DeleteExpiredChat();
+  log.DeleteExpiredCallbacks();  // CallbackFileDays 0: keep all
+  for (const char* prefix : {"EventLog", "ErrorLog"}) {
+    EXPECT_TRUE(exists(prefix, 0)) << prefix;
+    EXPECT_FALSE(exists(prefix, 1)) << prefix;
+    EXPECT_FALSE(exists(prefix, 30)) << prefix;
+  }
+  EXPECT_TRUE(exists("LobbyChat", 1));
+  EXPECT_FALSE(exists("LobbyChat", 2));
+  EXPECT_TRUE(exists("Callback", 30));
+  EXPECT_TRUE(fs::exists(dir_ / "Logs" / "EventLog-notes.txt"));
+  EXPECT_TRUE(fs::exists(dir_ / "Logs" / ("EventLog" + day(30) + ".txt.bak")));
+  EXPECT_TRUE(fs::exists(dir_ / "Logs" / ("eventlog" + day(30) + ".txt")));
+  log.CloseLogFiles();
+  EXPECT_NE(ReadFile(LogFile("EventLog", day(0))).find("today's file is open"), std::string::npos);
+}
+
+TEST_F(EventLogTest, FailuresBecomeErrorLinesAndNeverRaise) {
+  TLogData log(false);
+  EXPECT_EQ(log.AddCallback("../../etc", "Event=X"), 0);
+  EXPECT_EQ(log.GetError(0), Stamp() + "|Error saving callback log (invalid date \"../../etc\")");
+  // A Logs path that cannot be a folder: chat fails and says so; events and errors still list.
+  fs::remove_all(dir_ / "Logs");
+  std::ofstream(dir_ / "Logs") << "in the way";
+  log.AddChat("", "bob", "hi");
+  EXPECT_NE(log.GetError(1).find("Error saving lobby chat ("), std::string::npos);
+  log.AddEvent("System", "listed anyway");
+  EXPECT_EQ(log.EventCount(), 1);
+  EXPECT_EQ(log.AddCallback(Today(), "Event=Y"), 0);
+}
+
+TEST(EventLogStartTest, LoggingBeforeSettingsLoadAndWithoutDataFolder) {
+  // The settings hold their defaults from program load and no data folder is set yet:
+  // lines are listed and pushed, nothing is written, nothing raises.
+  std::string old = Globals().DataFolder();
+  Globals().SetDataFolder("");
+  TLogData& log = LogData();
+  int before = log.ErrorCount();
+  log.AddError("System.db could not be opened");
+  log.AddEvent("System", "starting");
+  EXPECT_EQ(log.ErrorCount(), before + 1);
+  EXPECT_EQ(&log, &LogData());
+  EXPECT_FALSE(fs::exists(fs::current_path() / "Logs"));
+  Globals().SetDataFolder(old);
+}
+
+TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
+  auto dir = fs::temp_directory_path() / ("zr_logc_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string old = Globals().DataFolder();
+  Globals().SetDataFolder(dir.string() + "/");
+  constexpr int kThreads = 6, kEach = 300;
+  std::string date;
+  {
+    TLogData log(true);
+    date = FormatDateTimeText(10, Now());
+    std::atomic<int> pushed{0};
+    SetEventLogBroadcast([&](const std::string&) { ++pushed; });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          log.AddEvent("Table", "t" + std::to_string(t) + " #" + std::to_string(i));
+          log.AddError("error " + std::to_string(t) + "/" + std::to_string(i));
+          if (i % 50 == 0) log.AddCallback(FormatDateTimeText(10, Now()), "Event=Tick");
+          if (i % 10 == 0) (void)log.GetAllEvents();
+        }
+      });
+    for (auto& t : threads) t.join();
+    SetEventLogBroadcast(nullptr);
+    EXPECT_EQ(pushed.load(), kThreads * kEach);
+    log.Stop();
+    // After the stop, lines are written at once.
+    log.AddEvent("System", "after stop");
+  }
+  std::string events = ReadFile(dir / "Logs" / ("EventLog" + date + ".txt"));
+  ASSERT_TRUE(events.starts_with(kBOM));
+  EXPECT_EQ(events.find(kBOM, 1), std::string::npos);
+  size_t lines = 0;
+  for (size_t p = 0; (p = events.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach + 1));
+  EXPECT_NE(events.find("|System|after stop\r\n"), std::string::npos);
+  Globals().SetDataFolder(old);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace zr
