@@ -27,10 +27,6 @@ namespace {
 constexpr const char* kNoDate = "0000-00-00 00:00";
 constexpr const char* kForever = "9999-99-99 99:99";
 
-const char* const kPropTypeNames[] = {"ptStr",   "ptMemo",   "ptInt",    "ptCur",  "ptPick",
-                                      "ptMix",   "ptDate",   "ptRake",   "ptBlinds", "ptPayout",
-                                      "ptColor", "ptHash",   "ptFile",   "ptAP"};
-
 // The first n characters, counted as the client counts them (UTF-16 code units); a
 // character that would be cut in half is left out.
 std::string CutChars(std::string_view s, size_t n) {
@@ -78,11 +74,6 @@ bool ValidTokenList(std::string_view text) {
 bool SuspendOrChatDate(std::string_view text) { return text == kForever || ValidDateTimeText(text); }
 
 }  // namespace
-
-std::string PropTypeName(int type) {
-  if (type < 0 || type >= static_cast<int>(std::size(kPropTypeNames))) return "?";
-  return kPropTypeNames[type];
-}
 
 TAcctProp::TAcctProp(TPropType type, std::string adminKey, std::string label, std::string def,
                      std::string pickList, std::string help)

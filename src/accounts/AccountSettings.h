@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "accounts/AccountsStore.h"
+#include "foundation/GameTypes.h"
 #include "foundation/Json.h"
 #include "foundation/Text.h"
 
@@ -19,24 +20,7 @@ namespace zr {
 
 class TAccountData;
 
-enum TPropType : uint8_t {
-  ptStr,
-  ptMemo,
-  ptInt,
-  ptCur,
-  ptPick,
-  ptMix,
-  ptDate,
-  ptRake,
-  ptBlinds,
-  ptPayout,
-  ptColor,
-  ptHash,
-  ptFile,
-  ptAP,
-};
-// "ptStr" ... "ptAP"; "?" for any other number.
-std::string PropTypeName(int type);
+// TPropType and PropTypeName come from foundation/GameTypes.h.
 
 class TAcctProp {
  public:

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/AccountHooks.h"
 #include "cards/Cards.h"
 #include "cards/HandEval.h"
 #include "foundation/GameTypes.h"
@@ -193,9 +194,8 @@ class ScopedPlayerServices {
   TPlayerServices* prev_;
 };
 
-// A callback event as ordered name/value fields, "Event" first; the callback manager adds
-// its own fields and does the joining, so no value can create a field.
-using RingCallbackFields = std::vector<std::pair<std::string, std::string>>;
+// A callback event as ordered name/value fields, "Event" first (the accounts' form).
+using RingCallbackFields = CallbackFields;
 
 // The admin consoles and the callback manager, bound the same way; unbound calls are
 // skipped.

@@ -1,7 +1,7 @@
 // A seat's high and low hand values for the game now played, and the stud and razz
 // first-to-act choices. Table thread only (it owns the seats).
 #include <algorithm>
-#include <functional>
+#include <utility>
 #include <span>
 
 #include "cards/HandEval.h"
@@ -17,6 +17,13 @@ THoleCards UpCardsOnly(THoleCards c) {
   c[1] = cdNone;
   c[6] = cdNone;
   return c;
+}
+
+// Exchange sort of a handful of cards, highest first.
+void SortHighToLow(CardNumber* c, size_t n) {
+  for (size_t i = 0; i + 1 < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (c[j] > c[i]) std::swap(c[i], c[j]);
 }
 
 }  // namespace
@@ -48,9 +55,9 @@ HandValue TRingGame::OmahaHighValue(int seat, const TBoardCards& board) const {
   const size_t n = static_cast<size_t>(HoleCardCount());
   std::array<CardNumber, 6> hole{};
   std::copy_n(Seat[static_cast<size_t>(seat)].Cards.begin(), 6, hole.begin());
-  std::sort(hole.begin(), hole.begin() + static_cast<std::ptrdiff_t>(n), std::greater<>());
+  SortHighToLow(hole.data(), n);
   TBoardCards b = board;
-  std::sort(b.begin(), b.end(), std::greater<>());
+  SortHighToLow(b.data(), b.size());
   return OmahaValue(std::span<const CardNumber>(hole.data(), n), b);
 }
 
