@@ -523,6 +523,7 @@ std::string LoadRingGames() {
     // One unreadable row must not keep the other tables from opening.
     try {
       settings.FromJSON(json);
+      settings.GameID.Value = id;  // the name the row is stored and filed under
       TRingGamePtr table = TRingGame::Create(id, "");
       settings.SaveTo(*table);
       table->UpdatePackets();
