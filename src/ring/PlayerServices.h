@@ -66,14 +66,13 @@ class TPlayerServices {
   // lines: "Seat" + seat + "=" + amount of one gathering pass.
   virtual void SendBetCollection(const std::string& table, const std::string& type, int pot,
                                  const TStringList& lines) = 0;
-  virtual void SendCards(const std::string& table, const std::string& type,
-                         const THoleCards& cards, int seat, CardNumber com7) = 0;
+  virtual void SendCards(const std::string& table, const std::string& type, const THoleCards& cards,
+                         int seat, CardNumber com7) = 0;
   virtual void SendDeal(const std::string& table, const std::string& type,
                         const std::string& seats) = 0;
   virtual void SendDealer(const std::string& table, const std::string& type, int seat) = 0;
   virtual void SendFlop(const std::string& table, const std::string& type, int stage,
-                        bool courchevel, CardNumber card1, CardNumber card2,
-                        CardNumber card3) = 0;
+                        bool courchevel, CardNumber card1, CardNumber card2, CardNumber card3) = 0;
   // texts: per slot, the lines separated by CR LF.
   virtual void SendHistory(const std::string& table, const std::string& type,
                            const std::string& hand, const LanguageTexts& texts) = 0;
@@ -83,8 +82,7 @@ class TPlayerServices {
                             const TStringList& lines, int board) = 0;
   virtual void SendPotRake(const std::string& table, const std::string& type, int pot,
                            Currency rake, Currency total, Currency value) = 0;
-  virtual void SendPreFlop(const std::string& table, const std::string& type,
-                           CardNumber card) = 0;
+  virtual void SendPreFlop(const std::string& table, const std::string& type, CardNumber card) = 0;
   virtual void SendReplay(const std::string& table, const std::string& type,
                           const TReplayRec& replay) = 0;
   virtual void SendReserve(const std::string& table, const std::string& type,
@@ -95,12 +93,10 @@ class TPlayerServices {
   virtual void SendRunItTwice(const std::string& table, const std::string& type,
                               const std::string& seats) = 0;
   virtual void SendSpecialSeat(const std::string& table, const std::string& type, int seat) = 0;
-  virtual void SendStraddleLive(const std::string& table, const std::string& type,
-                                bool live) = 0;
+  virtual void SendStraddleLive(const std::string& table, const std::string& type, bool live) = 0;
   virtual void SendStreet(const std::string& table, const std::string& type, int street,
                           const TStreetCards& cards) = 0;
-  virtual void SendSuspendChat(const std::string& table, const std::string& type,
-                               bool suspend) = 0;
+  virtual void SendSuspendChat(const std::string& table, const std::string& type, bool suspend) = 0;
   // "Table": the table's prepared table-state packet plus Closed.
   virtual void SendTable(const std::string& table, const std::string& type, bool closed) = 0;
   virtual void SendTableBanners(const std::string& table, const std::string& type) = 0;
@@ -108,8 +104,7 @@ class TPlayerServices {
                              const std::string& color, bool chips, const LanguageTexts& text,
                              const LanguageTexts& speaker, const std::string& title) = 0;
   virtual void SendTableGame(const std::string& table, const std::string& type,
-                             const std::string& game, bool straddle,
-                             const std::string& limit) = 0;
+                             const std::string& game, bool straddle, const std::string& limit) = 0;
   virtual void SendTableHeader(const std::string& table, const std::string& type) = 0;
   virtual void SendTableWaitMessages(const std::string& table, const std::string& type) = 0;
   virtual void SendTimeLeft(const std::string& table, const std::string& type, int seat,
@@ -125,8 +120,8 @@ class TPlayerServices {
                          const std::string& type) = 0;
   // Hole cards 1 to 6 (index 0 to 5 of cards).
   virtual void SendECards(const std::string& player, const std::string& table,
-                          const std::string& type, const std::string& hand,
-                          const THoleCards& cards, bool show) = 0;
+                          const std::string& type, const std::string& hand, const THoleCards& cards,
+                          bool show) = 0;
   virtual void SendFoldCards(const std::string& player, const std::string& table,
                              const std::string& type, bool ghost) = 0;
   virtual void SendHandHelper(const std::string& player, const std::string& table,

@@ -1,13 +1,15 @@
 // The crash-protection list: what every player has on an open table, kept in a small file
 // so that an unclean stop cannot lose it. The service host pays the files back at the next
 // start. Each line is name=amount; the file is UTF-8 with a byte-order mark and CR LF.
+#include "ring/RingCrash.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -18,7 +20,6 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "ring/RingGames.h"
-#include "ring/RingCrash.h"
 
 namespace zr {
 
@@ -73,7 +74,8 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
     const int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::runtime_error(std::strerror(errno));
-    if (std::rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error(std::strerror(errno));
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+      throw std::runtime_error(std::strerror(errno));
     return true;
   } catch (const std::exception& e) {
     if (fd >= 0) ::close(fd);

@@ -374,7 +374,8 @@ std::string TRingSettings::Validate(bool strict) const {
     if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
     if (startMin < 2 || startMin > seats) return "Start minimum must be from 2 to the seat count";
     if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
-    if (!InPickList(SmallestChip.Value, SmallestChip.PickList)) return "Invalid Smallest Chip value";
+    if (!InPickList(SmallestChip.Value, SmallestChip.PickList))
+      return "Invalid Smallest Chip value";
     if (buyInMin < kMinBuyIn) return "Min Buy-in must be at least 0.10";
     if (buyInMin > kBillion) return "Min Buy-in cannot exceed 1 billion";
     if (!multiple(buyInMin)) return "Min Buy-in must be a multiple of Smallest Chip value";
@@ -423,7 +424,8 @@ std::string TRingSettings::Validate(bool strict) const {
     if (turnWarning < 5) return "Time Warning must be at least 5 seconds";
     if (bankClock < 0 || bankClock > 600) return "Time Bank must be from 0 to 600 seconds";
     if (disconBank < 0 || disconBank > 180) return "Disconnect Bank must be from 0 to 180 seconds";
-    if (bankReset < 0 || bankReset > 999999) return "Time Bank Reset must be from 0 to 999999 hands";
+    if (bankReset < 0 || bankReset > 999999)
+      return "Time Bank Reset must be from 0 to 999999 hands";
     if (ratholeMinutes < 0 || ratholeMinutes > 999999)
       return "Rathole minutes must be from 0 to 999999";
     if (sitoutMinutes < 1 || sitoutMinutes > 120) return "Sitout minutes must be from 1 to 120";

@@ -191,12 +191,11 @@ bool TRingGame::StartGame(std::string_view source, std::string* error) {
     gameStatus_ = rsRunning;
     threadActive_ = true;
     TRingGamePtr self = shared_from_this();
-    gameThread_ = std::make_unique<TZRThread>("ZR_Ring (" + id + ")",
-                                              [self](TZRThread&) mutable {
-                                                TRingGamePtr keep = std::move(self);
-                                                keep->ThreadBody();
-                                                RetireTable(std::move(keep));
-                                              });
+    gameThread_ = std::make_unique<TZRThread>("ZR_Ring (" + id + ")", [self](TZRThread&) mutable {
+      TRingGamePtr keep = std::move(self);
+      keep->ThreadBody();
+      RetireTable(std::move(keep));
+    });
     gameThread_->Start();
   }
   LogTable(id + " opened (" + std::string(source) + ")");
@@ -385,7 +384,9 @@ namespace {
 bool Has(std::string_view game, std::string_view part) {
   return game.find(part) != std::string_view::npos;
 }
-bool Begins(std::string_view game, std::string_view part) { return game.substr(0, part.size()) == part; }
+bool Begins(std::string_view game, std::string_view part) {
+  return game.substr(0, part.size()) == part;
+}
 }  // namespace
 
 std::string TRingGame::CurrentGame() const {
@@ -592,10 +593,9 @@ void TRingGame::CloseTable() {
   }
   for (const std::string& player : waiting) {
     PlayerServices().RemovePlayerWaiting(player, id, kRingType);
-    RingCallback(vtCallbackRingGameWait, {{"Event", "RingGameWait"},
-                                          {"Name", id},
-                                          {"Player", player},
-                                          {"Action", "Leave"}});
+    RingCallback(
+        vtCallbackRingGameWait,
+        {{"Event", "RingGameWait"}, {"Name", id}, {"Player", player}, {"Action", "Leave"}});
   }
   for (const TRingRefund& r : refunds) {
     ZRHold<TAccountData> acct = GetAccount(r.Player);
@@ -762,8 +762,7 @@ void TRingGame::HandHistory(const std::string& text) {
       done += static_cast<size_t>(n);
     }
   } catch (const std::exception& e) {
-    LogData().AddError("Error writing to hand history file for " + gameID_ + " (" + e.what() +
-                       ")");
+    LogData().AddError("Error writing to hand history file for " + gameID_ + " (" + e.what() + ")");
   }
 }
 

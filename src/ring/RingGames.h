@@ -29,6 +29,7 @@
 
 #include "cards/Cards.h"
 #include "cards/HandEval.h"
+#include "crash/CrashServices.h"
 #include "foundation/GameTypes.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Locks.h"
@@ -36,7 +37,6 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
-#include "crash/CrashServices.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -121,26 +121,26 @@ struct TRingGameSeat {
   Currency Amount = 0;            // came with the last betting button
   Currency AutoRebuy = 0;         // 0 off, -1 to be fixed by the next request, else the level
   int32_t Avatar = 0;
-  std::string AvatarCrc;          // 8 hex digits of the avatar file's CRC-32
-  Currency Bet = 0;               // in front of the seat this betting round
-  Currency BustAdd = 0;           // the buy-in of the seating, at most BuyInMax
-  bool BustWait = false;          // busted and offered "Add Chips"; the hand end waits
-  std::string Button;             // caption of the last button clicked
-  THoleCards Cards{};             // in dealing order (index 0 = card 1), 0 for none
-  Currency Chips = 0;             // the stack
-  int32_t Choice = 0;             // Mixed Choice pick (index in GameList), -1 while awaited
+  std::string AvatarCrc;  // 8 hex digits of the avatar file's CRC-32
+  Currency Bet = 0;       // in front of the seat this betting round
+  Currency BustAdd = 0;   // the buy-in of the seating, at most BuyInMax
+  bool BustWait = false;  // busted and offered "Add Chips"; the hand end waits
+  std::string Button;     // caption of the last button clicked
+  THoleCards Cards{};     // in dealing order (index 0 = card 1), 0 for none
+  Currency Chips = 0;     // the stack
+  int32_t Choice = 0;     // Mixed Choice pick (index in GameList), -1 while awaited
   std::string Custom;
   bool DealtIn = false;
-  int32_t DisTimeBank = 0;        // disconnect time bank, seconds
+  int32_t DisTimeBank = 0;  // disconnect time bank, seconds
   int32_t Flops = 0;
   int32_t FlopHands = 0;
   std::string Gender;
   bool HadTurn = false;
   int32_t Hands = 0;
   TSharedValue<std::string> IP;
-  int32_t Lang = 0;               // language slot 0..5
+  int32_t Lang = 0;  // language slot 0..5
   TDateTime LastAction = 0;
-  Currency LastChips = 0;         // the stack when the current hand began; 0 between hands
+  Currency LastChips = 0;  // the stack when the current hand began; 0 between hands
   std::string Level;
   std::string Location;
   bool Muck = false;
@@ -148,28 +148,28 @@ struct TRingGameSeat {
   bool OweBB = false;
   bool OweSB = false;
   bool OweStraddle = false;
-  Currency Net = 0;               // since sitting down
+  Currency Net = 0;                  // since sitting down
   TSharedValue<std::string> Player;  // empty for an empty seat
-  TRingPots PotChips{};           // put into each pot of each board
-  int32_t Pots = 0;               // highest pot the seat can win, 0 for none
+  TRingPots PotChips{};              // put into each pot of each board
+  int32_t Pots = 0;                  // highest pot the seat can win, 0 for none
   bool Prev6 = false;
   std::string RealName;
-  std::string Rebuy;              // pending add-chips request
+  std::string Rebuy;  // pending add-chips request
   int32_t RebuyCount = 0;
   bool Reconnect = false;
   bool RunTwice = false;
   Currency Share = 0;
   Currency LoShare = 0;
-  bool Show = false;              // cards face up for everyone
-  std::string ShowMask;           // per card position "u" shown, "d" kept down
+  bool Show = false;     // cards face up for everyone
+  std::string ShowMask;  // per card position "u" shown, "d" kept down
   bool SitoutNextBlind = false;
   bool SitoutNextHand = false;
-  TDateTime SitoutStart = 0;      // when sitting out (or reserved) began; 0 otherwise
-  TDateTime StartTime = 0;        // when the player sat down
+  TDateTime SitoutStart = 0;  // when sitting out (or reserved) began; 0 otherwise
+  TDateTime StartTime = 0;    // when the player sat down
   TSharedValue<TRingSeatStatus> Status;
-  TSharedValue<bool> Straddle;    // asked to straddle when under the gun
+  TSharedValue<bool> Straddle;  // asked to straddle when under the gun
   TSummaryRec Summary;
-  int32_t TimeBank = 0;           // seconds
+  int32_t TimeBank = 0;  // seconds
   std::string Title;
   bool WaitForBigBlind = false;
   int32_t Wins = 0;
@@ -232,8 +232,8 @@ struct EngineCommand {
 struct TRingRefund {
   std::string Player;
   Currency Amount = 0;
-  Currency Net = 0;      // the seat's Net, for the leave callback
-  bool Seated = true;    // false: a player who left during the hand (pot contributions)
+  Currency Net = 0;    // the seat's Net, for the leave callback
+  bool Seated = true;  // false: a player who left during the hand (pot contributions)
 };
 
 class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame> {
@@ -578,7 +578,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   }
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
-  bool RebuildAllowedHere() const;                  // caller holds the write side
+  bool RebuildAllowedHere() const;                 // caller holds the write side
   void ServePendingPackets();
   void OfferSeats();
   void ProcessRebuys();
@@ -592,16 +592,16 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   bool allowDupeIPs_ = false, allowStraddle_ = false, anteAll_ = false, autoStart_ = true,
        bankSync_ = false, primaryCurrency_ = false, privateGame_ = false, runItTwice_ = false,
        sitoutRelaxed_ = false, suspendChatAllIn_ = false;
-  int32_t bankClock_ = 60, bankReset_ = 0, disconBank_ = 0, mixedHands_ = 0,
-          ratholeMinutes_ = 0, seats_ = 10, sitoutMinutes_ = 0, startCode_ = 0, startMin_ = 0,
-          turnClock_ = 30, turnWarning_ = 0;
+  int32_t bankClock_ = 60, bankReset_ = 0, disconBank_ = 0, mixedHands_ = 0, ratholeMinutes_ = 0,
+          seats_ = 10, sitoutMinutes_ = 0, startCode_ = 0, startMin_ = 0, turnClock_ = 30,
+          turnWarning_ = 0;
   Currency ante_ = 0, bigBet_ = 0, bigBlind_ = 20 * kCurrencyUnit, bringIn_ = 0,
            buyInDef_ = 1200 * kCurrencyUnit, buyInMax_ = 2000 * kCurrencyUnit,
            buyInMin_ = 400 * kCurrencyUnit, capLimit_ = 0, smallBet_ = 0,
            smallBlind_ = 10 * kCurrencyUnit, smallestChip_ = kCurrencyUnit;
-  std::string creator_, description_, gameID_, gameType_ = "No Limit Hold'em", mixedList_,
-      note_, password_, permObserve_, permObserverChat_, permPlay_, permPlayerChat_,
-      permVisible_, tableColorOff_, tableColorOn_, tableGraphic_;
+  std::string creator_, description_, gameID_,
+      gameType_ = "No Limit Hold'em", mixedList_, note_, password_, permObserve_, permObserverChat_,
+      permPlay_, permPlayerChat_, permVisible_, tableColorOff_, tableColorOn_, tableGraphic_;
   TRakeArray rakePercent_{}, rakeCap_{};
 
   // run-time fields under Lock

@@ -115,7 +115,8 @@ void TRingGame::BuildTablePacket() {
     action.push_back(IntToStr(seat.Action));
     chips.push_back(FormatAmount(seat.Chips));
     time.push_back(IntToStr(seat.TimeBank));
-    away.push_back(JSONString(seat.SitoutStart == 0 ? "" : FormatMinSec(MinutesSince(seat.SitoutStart))));
+    away.push_back(
+        JSONString(seat.SitoutStart == 0 ? "" : FormatMinSec(MinutesSince(seat.SitoutStart))));
     bet.push_back(FormatAmount(seat.Bet));
     twice.push_back(Flag(runTwiceIcon && seat.RunTwice));
     bounty.push_back("0");
@@ -162,7 +163,8 @@ void TRingGame::BuildTablePacket() {
   p.Add("Bet=" + Array(bet));
   p.Add("Twice=" + Array(twice));
   p.Add("Bounty=" + Array(bounty));
-  for (int k = 0; k < 7; ++k) p.Add("Card" + IntToStr(k + 1) + "=" + Array(cards[static_cast<size_t>(k)]));
+  for (int k = 0; k < 7; ++k)
+    p.Add("Card" + IntToStr(k + 1) + "=" + Array(cards[static_cast<size_t>(k)]));
   p.Add("Pot=" + Array(pots));
   p.Add("Total=" + FormatAmount(total));
   p.Add("Board=" + Array(board1));
@@ -275,7 +277,8 @@ void TRingGame::BuildPlayerInfo() {
 
 void TRingGame::NotifyPlayerInfo() {
   const std::string id = GameID();
-  if (RingHooks().BroadcastRingGamesPlaying) RingHooks().BroadcastRingGamesPlaying(id, GetPlayerInfo());
+  if (RingHooks().BroadcastRingGamesPlaying)
+    RingHooks().BroadcastRingGamesPlaying(id, GetPlayerInfo());
   PlayerServices().BroadcastGamePlayers(id, kRingType);
 }
 
@@ -301,7 +304,8 @@ void TRingGame::BuildWaitPacket() {
 
 void TRingGame::NotifyWaiting() {
   const std::string id = GameID();
-  if (RingHooks().BroadcastRingGamesWaiting) RingHooks().BroadcastRingGamesWaiting(id, GetWaiting());
+  if (RingHooks().BroadcastRingGamesWaiting)
+    RingHooks().BroadcastRingGamesWaiting(id, GetWaiting());
   PlayerServices().BroadcastGameWaiters(id, kRingType);
 }
 
@@ -379,7 +383,8 @@ std::string TRingGame::GetInfoPacket(int slot) const {
   l.push_back(Text(lkGameGame, slot) + ":|" + GameTypeText(gameType_, slot));
   if (mixed)
     for (size_t i = 0; i < gameList_.size(); ++i)
-      l.push_back("  " + IntToStr(static_cast<int64_t>(i) + 1) + ":|" + GameTypeText(gameList_[i], slot));
+      l.push_back("  " + IntToStr(static_cast<int64_t>(i) + 1) + ":|" +
+                  GameTypeText(gameList_[i], slot));
   l.push_back(Text(lkGamePermissions, slot));
   l.push_back("  " + Text(lkGameVisible, slot) + "|" + permission(permVisible_));
   l.push_back("  " + Text(lkGamePlay, slot) + "|" +
@@ -440,9 +445,11 @@ std::string TRingGame::GetInfoPacket(int slot) const {
                    ? fill(lkGameTimeBankValues, {IntToStr(bankClock_), IntToStr(bankReset_)})
                    : fill(lkGameSeconds, {IntToStr(bankClock_)})));
   l.push_back(Text(lkGameDisProtect, slot) + "|" + fill(lkGameSeconds, {IntToStr(disconBank_)}));
-  l.push_back(Text(lkGameMaxSitout, slot) + "|" +
-              fill(sitoutRelaxed_ ? lkGameSitoutRelaxed : lkGameMinutes, {IntToStr(sitoutMinutes_)}));
-  l.push_back(Text(lkGameRatholeWait, slot) + "|" + fill(lkGameMinutes, {IntToStr(ratholeMinutes_)}));
+  l.push_back(
+      Text(lkGameMaxSitout, slot) + "|" +
+      fill(sitoutRelaxed_ ? lkGameSitoutRelaxed : lkGameMinutes, {IntToStr(sitoutMinutes_)}));
+  l.push_back(Text(lkGameRatholeWait, slot) + "|" +
+              fill(lkGameMinutes, {IntToStr(ratholeMinutes_)}));
   if (SysVar(vtAllowDupeIPs).bValue())
     l.push_back(Text(lkGameDupeIPs, slot) + "|" + GameYesNoText(allowDupeIPs_, slot));
 

@@ -1,8 +1,8 @@
 // A seat's high and low hand values for the game now played, and the stud and razz
 // first-to-act choices. Table thread only (it owns the seats).
 #include <algorithm>
-#include <utility>
 #include <span>
+#include <utility>
 
 #include "cards/HandEval.h"
 #include "ring/RingGames.h"

@@ -150,8 +150,8 @@ TEST_F(RingCrashConcurrencyTest, FailedWriteIsLoggedAndKeepsTheList) {
   t->Seat[1].Chips = C(10);
   t->SaveCrashList(1);
   EXPECT_EQ(t->CrashList.Text(), "Ann=10\r\n");
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Error (No such file or directory) saving crash list: " +
-                                               t->CrashFile});
+  EXPECT_EQ(Errors(), std::vector<std::string>{
+                          "Error (No such file or directory) saving crash list: " + t->CrashFile});
 }
 
 TEST_F(RingCrashConcurrencyTest, ClosingTheTableDeletesTheFile) {

@@ -77,7 +77,8 @@ TEST_F(RingSettingsTest, ValidationMessages) {
       {{{"GameID", "*"}}, "Invalid table name specified"},
       {{{"GameID", std::string(41, 'x')}}, "Table name cannot exceed 40 characters in length"},
       {{{"GameID", std::string(40, 'x')}}, ""},
-      {{{"GameID", [] {
+      {{{"GameID",
+         [] {
            std::string s;
            for (int i = 0; i < 40; ++i) s += "\xC3\xA9";
            return s;
@@ -95,7 +96,8 @@ TEST_F(RingSettingsTest, ValidationMessages) {
       {{{"GameType", "no limit hold'em"}}, "Invalid Game Type specified"},
       {{{"Private", "Yes"}}, "Private setting must be \"No\" if password is blank"},
       {{{"Password", "pw"}, {"Private", "Yes"}}, ""},
-      {{{"Password", "pw"}, {"PermPlay", "VIP"}}, "Play permission must be blank if password is set"},
+      {{{"Password", "pw"}, {"PermPlay", "VIP"}},
+       "Play permission must be blank if password is set"},
       {{{"PermObserve", "VIP"}}, "Observe permission must be blank if play permission is blank"},
       {{{"PermVisible", "no way"}}, "Invalid visible permission"},
       {{{"PermVisible", "-VIP"}, {"PermPlay", "-Banned"}, {"PermObserve", "Club7"}}, ""},
@@ -143,7 +145,8 @@ TEST_F(RingSettingsTest, ValidationMessages) {
       {{{"RakePercent", "abc"}}, "Rake cannot be less than 0"},
       {{{"RakeCap", "-1"}}, "Rake Cap cannot be less than 0"},
       {{{"RakeCap", "0,1000000001,0"}}, "Rake Cap cannot exceed 1 billion"},
-      {{{"SmallestChip", "1"}, {"RakeCap", "0.50"}}, "Rake Cap must be a multiple of Smallest Chip value"},
+      {{{"SmallestChip", "1"}, {"RakeCap", "0.50"}},
+       "Rake Cap must be a multiple of Smallest Chip value"},
       {{{"RakePercent", "5,5,4.5"}, {"RakeCap", "3"}}, ""},
       // Second chain.
       {{{"TurnClock", "121"}}, "Turn Clock must be from 10 to 120 seconds"},
@@ -167,7 +170,8 @@ TEST_F(RingSettingsTest, ValidationMessages) {
       {{{"GameType", "Pot Limit 6+Hold'em"}, {"Ante", "1"}, {"SmallBlind", "0"}, {"BigBlind", "0"}},
        ""},
       {{{"GameType", "Limit Hold'em"}, {"SmallBlind", "0"}}, ""},
-      {{{"SmallBlind", "1000000001"}, {"BigBlind", "1000000002"}}, "Small Blind cannot exceed 1 billion"},
+      {{{"SmallBlind", "1000000001"}, {"BigBlind", "1000000002"}},
+       "Small Blind cannot exceed 1 billion"},
       {{{"SmallestChip", "1"}, {"SmallBlind", "10.50"}},
        "Small Blind must be a multiple of Smallest Chip value"},
       {{{"BigBlind", "0"}, {"SmallBlind", "0.01"}},
@@ -197,7 +201,8 @@ TEST_F(RingSettingsTest, ValidationMessages) {
       {with(studOk, {{"Ante", "2"}}),
        "Bring-in must be less than Small Bet and greater than or equal to Ante"},
       {{{"BringIn", "1000000001"}}, "Bring-in cannot exceed 1 billion"},
-      {{{"SmallestChip", "1"}, {"BringIn", "0.50"}}, "Bring-in must be a multiple of Smallest Chip value"},
+      {{{"SmallestChip", "1"}, {"BringIn", "0.50"}},
+       "Bring-in must be a multiple of Smallest Chip value"},
       {{{"GameType", "Cap Limit Hold'em"}}, "Cap Limit cannot be less than the Big Blind"},
       {{{"GameType", "Cap Limit Hold'em"}, {"CapLimit", "400"}}, ""},
       {{{"GameType", "Cap Limit Hold'em"}, {"CapLimit", "1000000001"}},
@@ -253,7 +258,8 @@ TEST_F(RingSettingsTest, JsonRoundTripAndDefaultsForMissingNames) {
   back.Seats.Value = "3";
   back.FromJSON(json);
   for (int i = 0; i < s.PropertyList.Count(); ++i)
-    EXPECT_EQ(back.PropertyList.Row(i)->Value, s.PropertyList.Row(i)->Value) << s.PropertyList.Names(i);
+    EXPECT_EQ(back.PropertyList.Row(i)->Value, s.PropertyList.Row(i)->Value)
+        << s.PropertyList.Names(i);
 
   // A stored object without some names, and with one no row has.
   back.FromJSON("{\"GameID\":\"Old\",\"Seats\":\"6\",\"Bogus\":\"1\",\"Seats=2\":\"x\"}");
@@ -268,23 +274,55 @@ TEST_F(RingSettingsTest, TableRoundTripThroughTheRows) {
   TRingSettings s;
   s.ResetDefaults();
   const std::vector<std::pair<std::string, std::string>> values = {
-      {"GameID", "Mixed 1"},        {"Creator", "Admin"},        {"Description", "desc"},
-      {"AutoStart", "No"},          {"GameType", "Mixed Choice"},
-      {"MixedList", "Limit Razz, Pot Limit Omaha"},             {"MixedHands", "12"},
-      {"Password", "pw"},           {"Private", "Yes"},          {"PermVisible", "A"},
-      {"PermPlay", "B"},            {"PermObserve", "C"},        {"PermPlayerChat", "D"},
-      {"PermObserverChat", "E"},    {"SuspendChatAllIn", "Yes"}, {"Seats", "6"},
-      {"StartMin", "3"},            {"StartCode", "4321"},       {"PrimaryCurrency", "No"},
-      {"SmallestChip", "0.25"},     {"BuyInMin", "100.50"},      {"BuyInMax", "900"},
-      {"BuyInDef", "500.25"},       {"CapLimit", "60"},          {"RakePercent", "1,2,3"},
-      {"RakeCap", "0,5"},           {"TurnClock", "25"},         {"TurnWarning", "7"},
-      {"BankClock", "90"},          {"BankSync", "No"},          {"BankReset", "50"},
-      {"DisconBank", "30"},         {"SmallBlind", "1"},         {"BigBlind", "2"},
-      {"AllowStraddle", "Yes"},     {"SmallBet", "2"},           {"BigBet", "4"},
-      {"Ante", "0.50"},             {"AnteAll", "Yes"},          {"BringIn", "1"},
-      {"AllowDupeIPs", "No"},       {"RatholeMinutes", "30"},    {"RunItTwice", "Yes"},
-      {"SitoutMinutes", "15"},      {"SitoutRelaxed", "Yes"},    {"TableGraphic", "/x.png"},
-      {"TableColorOn", "#FFFFFF"},  {"TableColorOff", "#000000"}, {"Note", "note"},
+      {"GameID", "Mixed 1"},
+      {"Creator", "Admin"},
+      {"Description", "desc"},
+      {"AutoStart", "No"},
+      {"GameType", "Mixed Choice"},
+      {"MixedList", "Limit Razz, Pot Limit Omaha"},
+      {"MixedHands", "12"},
+      {"Password", "pw"},
+      {"Private", "Yes"},
+      {"PermVisible", "A"},
+      {"PermPlay", "B"},
+      {"PermObserve", "C"},
+      {"PermPlayerChat", "D"},
+      {"PermObserverChat", "E"},
+      {"SuspendChatAllIn", "Yes"},
+      {"Seats", "6"},
+      {"StartMin", "3"},
+      {"StartCode", "4321"},
+      {"PrimaryCurrency", "No"},
+      {"SmallestChip", "0.25"},
+      {"BuyInMin", "100.50"},
+      {"BuyInMax", "900"},
+      {"BuyInDef", "500.25"},
+      {"CapLimit", "60"},
+      {"RakePercent", "1,2,3"},
+      {"RakeCap", "0,5"},
+      {"TurnClock", "25"},
+      {"TurnWarning", "7"},
+      {"BankClock", "90"},
+      {"BankSync", "No"},
+      {"BankReset", "50"},
+      {"DisconBank", "30"},
+      {"SmallBlind", "1"},
+      {"BigBlind", "2"},
+      {"AllowStraddle", "Yes"},
+      {"SmallBet", "2"},
+      {"BigBet", "4"},
+      {"Ante", "0.50"},
+      {"AnteAll", "Yes"},
+      {"BringIn", "1"},
+      {"AllowDupeIPs", "No"},
+      {"RatholeMinutes", "30"},
+      {"RunItTwice", "Yes"},
+      {"SitoutMinutes", "15"},
+      {"SitoutRelaxed", "Yes"},
+      {"TableGraphic", "/x.png"},
+      {"TableColorOn", "#FFFFFF"},
+      {"TableColorOff", "#000000"},
+      {"Note", "note"},
   };
   ASSERT_EQ(values.size(), 49u);
   for (const auto& [n, v] : values) s.PropertyList.Find(n)->Value = v;
@@ -334,7 +372,7 @@ TEST_F(RingSettingsTest, StatusTexts) {
   t->Seat[3].Player = "C";
   t->Seat[3].Status = ssSitOut;
   const std::pair<TRingStatus, std::string> cases[] = {
-      {rsClosed, "Offline"},   {rsPaused, "Paused: 3"},     {rsRunning, "Playing: 3"},
+      {rsClosed, "Offline"},          {rsPaused, "Paused: 3"},    {rsRunning, "Playing: 3"},
       {rsWaiting, "Waiting: 1/2 +2"}, {rsCloseNow, "Closing..."}, {rsCloseHand, "Closing..."},
   };
   for (const auto& [st, text] : cases) {
@@ -384,8 +422,9 @@ TEST_F(RingGamesDBTest, StoredTablesLoadWithoutValidationAndBadRowsAreSkipped) {
   {
     TSQLite3Database db;
     db.Open(dir_ + "RingGames.db");
-    db.Execute("INSERT INTO Games (GameID, Settings) VALUES ('Delta', "
-               "'{\"GameID\":\"Delta\",\"Bogus\":\"1\",\"GameType\":\"Limit Stud\"}')");
+    db.Execute(
+        "INSERT INTO Games (GameID, Settings) VALUES ('Delta', "
+        "'{\"GameID\":\"Delta\",\"Bogus\":\"1\",\"GameType\":\"Limit Stud\"}')");
     db.Execute("INSERT INTO Games (GameID, Settings) VALUES ('ALPHA', '{}')");
   }
   LogData().ClearEventLog();
@@ -436,7 +475,8 @@ TEST_F(RingGamesDBTest, RefusedFilesLoadNothing) {
 
 TEST_F(RingGamesDBTest, UncreatableFileAnswersTheError) {
   Globals().SetDataFolder(dir_ + "missing/folder/");
-  EXPECT_EQ(LoadRingGames(), "Error creating database file: " + dir_ + "missing/folder/RingGames.db");
+  EXPECT_EQ(LoadRingGames(),
+            "Error creating database file: " + dir_ + "missing/folder/RingGames.db");
   Globals().SetDataFolder(dir_);
 }
 

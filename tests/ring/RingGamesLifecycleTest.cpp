@@ -55,8 +55,7 @@ TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
   ASSERT_EQ(HouseAccounts().RingBalance(), C(500));
   std::atomic<bool> named{false};
   rec_.Listener = [&](const RecordingPlayerServices::Record&) {
-    if (t->OnTableThread() &&
-        ThreadNameText(CurrentThreadId(), true).rfind("ZR_Ring (T1)", 0) == 0)
+    if (t->OnTableThread() && ThreadNameText(CurrentThreadId(), true).rfind("ZR_Ring (T1)", 0) == 0)
       named = true;
   };
 
@@ -200,7 +199,8 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
       primary ? a->DecBalance(C(100), t->GameID(), negSkip)
               : a->DecBalance2(C(100), t->GameID(), negSkip);
     }
-    primary ? HouseAccounts().IncRingBalance(C(100), "adds") : HouseAccounts().IncRingBalance2(C(100), "adds");
+    primary ? HouseAccounts().IncRingBalance(C(100), "adds")
+            : HouseAccounts().IncRingBalance2(C(100), "adds");
     t->Seat[1].Chips += C(100);
     t->Seat[1].Added = C(100);
     // Bob has 30 in front of him, not yet gathered.
@@ -304,9 +304,9 @@ TEST_F(RingGameConcurrencyTest, CloseNowWritesTheClosingLineToAnOpenHandHistory)
   EXPECT_FALSE(t->HandHistoryOpen());
   const std::string file = dir_ + "HandHistory/HH" + t->HHDate() + " A%2FB.txt";
   const std::string text = ReadBytes(file);
-  EXPECT_TRUE(std::regex_match(
-      text, std::regex("\xEF\xBB\xBFHand #1-1\r\nTable closed - "
-                       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n\r\n")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex("\xEF\xBB\xBFHand #1-1\r\nTable closed - "
+                                        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n\r\n")))
       << text;
 }
 

@@ -28,8 +28,10 @@ std::vector<GameFacts> AllGames() {
     const char* flag;
     const char* shortLimit;
   };
-  const Limit all[] = {{"Limit ", "l", "fixed"}, {"Pot Limit ", "", "pot"},
-                       {"No Limit ", "", "no"}, {"Cap Limit ", "C", "cap"}};
+  const Limit all[] = {{"Limit ", "l", "fixed"},
+                       {"Pot Limit ", "", "pot"},
+                       {"No Limit ", "", "no"},
+                       {"Cap Limit ", "C", "cap"}};
   struct Family {
     const char* name;
     const char* flags;
@@ -38,11 +40,11 @@ std::vector<GameFacts> AllGames() {
     bool fixedLimit;
   };
   const Family families[] = {
-      {"Hold'em", "H", "holdem", 4, true},          {"6+Hold'em", "H6", "holdem", 4, false},
-      {"Omaha", "o", "omaha", 4, true},             {"Omaha Hi-Lo", "oh", "omaha", 4, true},
-      {"Omaha-5", "o", "omaha5", 5, true},          {"Omaha-5 Hi-Lo", "oh", "omaha5", 5, true},
-      {"Omaha-6", "o", "omaha6", 6, true},          {"Omaha-6 Hi-Lo", "oh", "omaha6", 6, true},
-      {"Courchevel", "oc", "omaha5", 5, true},      {"Courchevel Hi-Lo", "och", "omaha5", 5, true},
+      {"Hold'em", "H", "holdem", 4, true},     {"6+Hold'em", "H6", "holdem", 4, false},
+      {"Omaha", "o", "omaha", 4, true},        {"Omaha Hi-Lo", "oh", "omaha", 4, true},
+      {"Omaha-5", "o", "omaha5", 5, true},     {"Omaha-5 Hi-Lo", "oh", "omaha5", 5, true},
+      {"Omaha-6", "o", "omaha6", 6, true},     {"Omaha-6 Hi-Lo", "oh", "omaha6", 6, true},
+      {"Courchevel", "oc", "omaha5", 5, true}, {"Courchevel Hi-Lo", "och", "omaha5", 5, true},
   };
   for (const Family& f : families)
     for (const Limit& l : all) {
@@ -213,22 +215,22 @@ TEST_F(RingGameTest, WaitingListQueries) {
 
 struct StakeCase {
   const char* game;
-  int64_t smallBet;        // units
-  int64_t smallestChip;    // hundredths
+  int64_t smallBet;      // units
+  int64_t smallestChip;  // hundredths
   bool anteAll;
-  int64_t expectSB;        // hundredths
-  int64_t expectBetUnit;   // units
-  int64_t expectAnte;      // units
+  int64_t expectSB;       // hundredths
+  int64_t expectBetUnit;  // units
+  int64_t expectAnte;     // units
 };
 
 TEST_F(RingGameTest, DerivedStakes) {
   // Table: small blind 10, big blind 20, ante 3.
   const StakeCase cases[] = {
-      {"Limit Hold'em", 5, 100, false, 200, 5, 0},    // half of 5 chips is 2 chips
-      {"Limit Hold'em", 1, 100, false, 100, 1, 0},    // 0 chips: one smallest chip
-      {"Limit Hold'em", 20, 500, false, 1000, 20, 0},  // 4 chips of 5 -> 2 chips
+      {"Limit Hold'em", 5, 100, false, 200, 5, 0},      // half of 5 chips is 2 chips
+      {"Limit Hold'em", 1, 100, false, 100, 1, 0},      // 0 chips: one smallest chip
+      {"Limit Hold'em", 20, 500, false, 1000, 20, 0},   // 4 chips of 5 -> 2 chips
       {"Limit Hold'em", 25, 1000, false, 1000, 25, 0},  // 2.5 chips round to 2 -> 1 chip
-      {"Limit Omaha", 35, 1000, true, 2000, 35, 3},    // 3.5 chips round to 4 -> 2 chips
+      {"Limit Omaha", 35, 1000, true, 2000, 35, 3},     // 3.5 chips round to 4 -> 2 chips
       {"No Limit Hold'em", 40, 100, false, 1000, 20, 0},
       {"No Limit Hold'em", 40, 100, true, 1000, 20, 3},
       {"Pot Limit 6+Hold'em", 40, 100, false, 0, 0, 3},
@@ -330,7 +332,9 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   EngineCommand out;
   ASSERT_TRUE(t->QueueNext(out));
   EXPECT_EQ(out.Player, "Ann|Command=UnseatPlayer") << "the struct keeps the value whole";
-  EXPECT_EQ(out.Text(), "Command=SeatPlayer|Player=Ann Command=UnseatPlayer|Lang=2|BuyIn=1234.50|AutoRebuy=Yes");
+  EXPECT_EQ(
+      out.Text(),
+      "Command=SeatPlayer|Player=Ann Command=UnseatPlayer|Lang=2|BuyIn=1234.50|AutoRebuy=Yes");
   ASSERT_TRUE(t->QueueNext(out));
   EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40|Button=Raise  X=1");
   EXPECT_FALSE(t->QueueNext(out));

@@ -60,7 +60,8 @@ class RingTest : public AccountsTest {
   }
 
   // An account funded as an administrator funds one: the house Master balance pays.
-  std::shared_ptr<TAccountData> Fund(const std::string& name, Currency amount, bool primary = true) {
+  std::shared_ptr<TAccountData> Fund(const std::string& name, Currency amount,
+                                     bool primary = true) {
     auto a = AddAccount(name);
     if (primary) {
       a->IncBalance(amount, "Admin");

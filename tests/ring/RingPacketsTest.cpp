@@ -168,8 +168,8 @@ TEST_F(RingPacketsTest, LobbyRows) {
       {"Pot Limit 6+Hold'em", "", "pw", "", "", true, "StakesLo=0|StakesHi=0", "\"Yes+\""},
       {"Mixed", "Limit Razz, Limit Omaha", "", "VIP", "", false, "StakesLo=20|StakesHi=40",
        "\"Perm\""},
-      {"Mixed", "Limit Razz, No Limit Omaha", "", "VIP", "Club", false,
-       "StakesLo=10|StakesHi=20", "\"Perm+\""},
+      {"Mixed", "Limit Razz, No Limit Omaha", "", "VIP", "Club", false, "StakesLo=10|StakesHi=20",
+       "\"Perm+\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game + " " + c.mixedList);
@@ -181,7 +181,8 @@ TEST_F(RingPacketsTest, LobbyRows) {
     t->SetPermObserve(c.permObserve);
     t->BuildLobbyPacket();
     const TStringList row(t->GetLobbyPacket(0));
-    EXPECT_EQ("StakesLo=" + row.Values("StakesLo") + "|StakesHi=" + row.Values("StakesHi"), c.stakes);
+    EXPECT_EQ("StakesLo=" + row.Values("StakesLo") + "|StakesHi=" + row.Values("StakesHi"),
+              c.stakes);
     EXPECT_EQ(row.Values("Password"), c.passwordText);
   }
   std::string cmd, key;
@@ -221,7 +222,8 @@ TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {
   EXPECT_EQ(playing, std::vector<std::string>{"T1:" + t->GetPlayerInfo()});
   EXPECT_EQ(waitingTexts, std::vector<std::string>{"T1:Dan=1.2.3.4|0\r\nEve=1.2.3.5|2\r\n"});
   EXPECT_EQ(rec_.Lines("GamePlayers"),
-            std::vector<std::string>{"~lobby {\"Command\":\"GamePlayers\",\"Game\":\"T1\",\"Type\":\"R\"}"});
+            std::vector<std::string>{
+                "~lobby {\"Command\":\"GamePlayers\",\"Game\":\"T1\",\"Type\":\"R\"}"});
   EXPECT_EQ(rec_.Count("GameWaiters"), 1);
 
   ScopedSetting net(vtClientNetChips, "No");
@@ -294,7 +296,6 @@ TEST_F(RingPacketsTest, TableInformation) {
   for (int i = 0; i < 22; ++i) EXPECT_EQ(lines[i], expect[static_cast<size_t>(i)]) << i;
 }
 
-
 // The lines of the table information, labels and values trimmed of the alignment.
 std::vector<std::string> InfoLines(const TRingGame& t) {
   std::vector<std::string> out;
@@ -320,10 +321,12 @@ TEST_F(RingPacketsTest, TableInformationRakeLines) {
   const InfoRakeCase cases[] = {
       {"0", "0", {"Rake: None"}},
       {"5", "3", {"Rake:", "  2+ players: 5% (3 cap)"}},
-      {"5,5,5,5,10", "2",
+      {"5,5,5,5,10",
+       "2",
        {"Rake:", "  2 players: 5% (2 cap)", "  3 players: 5% (2 cap)", "  4 players: 5% (2 cap)",
         "  5 players: 5% (2 cap)", "  6+ players: 10% (2 cap)"}},
-      {"5", "0,0,0,0,0,0,0,0,4",
+      {"5",
+       "0,0,0,0,0,0,0,0,4",
        {"Rake:", "  2 players: 5% (no cap)", "  3 players: 5% (no cap)", "  4 players: 5% (no cap)",
         "  5 players: 5% (no cap)", "  6 players: 5% (no cap)", "  7 players: 5% (no cap)",
         "  8 players: 5% (no cap)", "  9 players: 5% (no cap)", "  10 players: 5% (4 cap)"}},

@@ -43,14 +43,16 @@ TEST_F(SeatValuesTest, EveryFamilyMatchesTheEvaluator) {
     SCOPED_TRACE(name);
     t->SetGameType(name);
     const bool sixPlus = name.find("6+") != std::string::npos;
-    const bool stud = name.find("Stud") != std::string::npos || name.find("Razz") != std::string::npos;
+    const bool stud =
+        name.find("Stud") != std::string::npos || name.find("Razz") != std::string::npos;
     const bool razz = name.find("Razz") != std::string::npos;
     const bool hiLo = name.find("Hi-Lo") != std::string::npos;
-    const size_t hole = name.find("Omaha-6") != std::string::npos ? 6
-                        : name.find("Omaha-5") != std::string::npos || name.find("Courchevel") != std::string::npos
-                            ? 5
-                        : name.find("Omaha") != std::string::npos ? 4
-                                                                  : 2;
+    const size_t hole =
+        name.find("Omaha-6") != std::string::npos ? 6
+        : name.find("Omaha-5") != std::string::npos || name.find("Courchevel") != std::string::npos
+            ? 5
+        : name.find("Omaha") != std::string::npos ? 4
+                                                  : 2;
     for (int deal = 0; deal < 200; ++deal) {
       TCardDeck deck;
       FillDeck(deck);

@@ -95,9 +95,9 @@ class RecordingPlayerServices : public TPlayerServices {
                    const TStringList& packet) override {
     Add(">" + table, packet);
   }
-  void SendActionChips(const std::string& table, const std::string& type,
-                       const std::string& sound, TPlayerAction action1, TPlayerAction action2,
-                       int timeMs, int seat, Currency chips) override {
+  void SendActionChips(const std::string& table, const std::string& type, const std::string& sound,
+                       TPlayerAction action1, TPlayerAction action2, int timeMs, int seat,
+                       Currency chips) override {
     ToTable(table, T("ActionChips", table, type)
                        .S("Sound", sound)
                        .N("Time", timeMs)
@@ -158,8 +158,11 @@ class RecordingPlayerServices : public TPlayerServices {
   }
   void SendPotRake(const std::string& table, const std::string& type, int pot, Currency rake,
                    Currency total, Currency value) override {
-    ToTable(table,
-            T("PotRake", table, type).N("Pot", pot).A("Value", value).A("Total", total).A("Rake", rake));
+    ToTable(table, T("PotRake", table, type)
+                       .N("Pot", pot)
+                       .A("Value", value)
+                       .A("Total", total)
+                       .A("Rake", rake));
   }
   void SendPreFlop(const std::string& table, const std::string& type, CardNumber card) override {
     ToTable(table, T("PreFlop", table, type).N("Board1", card));
@@ -190,7 +193,8 @@ class RecordingPlayerServices : public TPlayerServices {
                   const TStreetCards& cards) override {
     TStringList items;
     for (CardNumber c : cards) items.Add(IntToStr(c));
-    ToTable(table, T("Street", table, type).N("Street", street).R("Cards", JSONArray(items, false)));
+    ToTable(table,
+            T("Street", table, type).N("Street", street).R("Cards", JSONArray(items, false)));
   }
   void SendSuspendChat(const std::string& table, const std::string& type, bool suspend) override {
     ToTable(table, T("SuspendChat", table, type).S("Suspend", YesNo(suspend)));
@@ -275,13 +279,11 @@ class RecordingPlayerServices : public TPlayerServices {
                      bool ghost) override {
     ToPlayer(player, T("FoldCards", table, type).S("Ghost", YesNo(ghost)));
   }
-  void SendHandHelper(const std::string& player, const std::string& table,
-                      const std::string& type, bool sixPlus, LowValue low,
-                      HandValue high) override {
-    ToPlayer(player, T("HandHelper", table, type)
-                         .N("High", high)
-                         .N("Low", low)
-                         .S("SixPlus", YesNo(sixPlus)));
+  void SendHandHelper(const std::string& player, const std::string& table, const std::string& type,
+                      bool sixPlus, LowValue low, HandValue high) override {
+    ToPlayer(
+        player,
+        T("HandHelper", table, type).N("High", high).N("Low", low).S("SixPlus", YesNo(sixPlus)));
   }
   void SendInvite(const std::string& player, const std::string& table, int seconds,
                   Currency minimum, Currency maximum, Currency def, bool primary,
@@ -325,9 +327,9 @@ class RecordingPlayerServices : public TPlayerServices {
                           const std::string& type, const std::string& text) override {
     ToPlayer(player, T("TableCapBanner", table, type).S("Cap", text));
   }
-  void LoadPlayerTable(const std::string& player, const std::string& table,
-                       const std::string& type, Currency smallestChip, bool primary,
-                       bool straddle, const std::string& colorOff, const std::string& colorOn,
+  void LoadPlayerTable(const std::string& player, const std::string& table, const std::string& type,
+                       Currency smallestChip, bool primary, bool straddle,
+                       const std::string& colorOff, const std::string& colorOn,
                        const std::string& graphic, const std::string& shortMix,
                        const std::string& shortLimit, const std::string& shortGame) override {
     ToPlayer(player, T("LoadTable", table, type)
