@@ -550,9 +550,13 @@ std::vector<TRingRefund> TRingGame::CollectRefunds() const {
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     const TRingGameSeat& seat = Seat[s];
     if (!seat.HasPlayer()) continue;
+    // A player leaving during the hand has his pot chips in Vacated; until his seat is
+    // emptied, only what is still in front of him (nothing once paid out) is the seat's.
+    const TVacated& v = Vacated[static_cast<size_t>(s)];
+    const bool leaving = v.DealtIn && seat.DealtIn && v.Player == seat.Player.get();
     TRingRefund r;
     r.Player = seat.Player;
-    r.Amount = seat.LastChips > 0 ? seat.LastChips + seat.Added : seat.Chips;
+    r.Amount = seat.LastChips > 0 && !leaving ? seat.LastChips + seat.Added : seat.Chips;
     r.Net = seat.Net;
     out.push_back(std::move(r));
   }

@@ -70,9 +70,10 @@ TEST_F(RingCrashConcurrencyTest, FileFollowsEveryChange) {
   t->Vacated[3].Player = "Bob";
   t->Vacated[3].Stack = bob.LastChips;
   t->Vacated[3].PotChips = bob.PotChips;
+  bob.DealtIn = true;
+  t->SaveCrashList(3);
+  EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=200\r\n") << "not yet paid out: 180 + 20";
   bob.Chips = 0;  // paid out
-  bob.LastChips = 0;
-  bob.Added = 0;
   t->SaveCrashList(3);
   EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=20\r\n") << "his chips in the pot are still his";
   t->ResetSeat(3);
