@@ -786,6 +786,11 @@ std::string TRingGame::HHCacheText() const {
   return HHCache.Text();
 }
 
+void TRingGame::ClearHHCache() {
+  WriteGuard g(Lock());
+  HHCache.Clear();
+}
+
 void TRingGame::SendHistoryLines() {
   LanguageTexts texts;
   for (int i = 0; i < kRingSlots; ++i) {

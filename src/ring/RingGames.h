@@ -465,7 +465,10 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // Sends the six line lists to the viewers ("History"); the caller empties them.
   void SendHistoryLines();
   bool HandHistoryOpen() const;
+  // The slot-0 lines of the hand so far, and emptying them at the start of a hand (both
+  // under the write side of Lock: players' chat lines arrive from their own threads).
   std::string HHCacheText() const;
+  void ClearHHCache();
 
   // ---- prepared packets (RingPackets.cpp) ----
   void BuildTablePacket();

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "foundation/SQLiteTestDir.h"
 #include "ring/RingGamesTestSupport.h"
 
 namespace zr::test {
@@ -339,6 +342,42 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40|Button=Raise  X=1");
   EXPECT_FALSE(t->QueueNext(out));
   t->ExecuteCommand();  // an empty queue does nothing
+}
+
+
+TEST_F(RingGameTest, HandHistoryFilePerTableAndDay) {
+  ScopedSetting save(vtHistorySave, "Yes");
+  TRingGamePtr t = NewTable("A/B");
+  t->SetHHDate("2025-01-31");
+  t->HandHistory("Hand #1-1");
+  t->HandHistory("");
+  EXPECT_TRUE(t->HandHistoryOpen());
+  t->CloseHandHistory();
+  t->HandHistory("Hand #1-2");
+  t->CloseHandHistory();
+  const std::string file = dir_ + "HandHistory/HH2025-01-31 A%2FB.txt";
+  EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFHand #1-1\r\n\r\nHand #1-2\r\n") << "one mark, appended";
+  EXPECT_EQ(t->HHCacheText(), "Hand #1-1\r\n\r\nHand #1-2\r\n");
+  t->ClearHHCache();
+  EXPECT_EQ(t->HHCacheText(), "");
+
+  ScopedSetting off(vtHistorySave, "No");
+  t->SetHHDate("2025-02-01");
+  t->HandHistory("kept in the cache only");
+  EXPECT_FALSE(t->HandHistoryOpen());
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "HandHistory/HH2025-02-01 A%2FB.txt"));
+  EXPECT_EQ(t->HHCacheText(), "kept in the cache only\r\n");
+}
+
+TEST_F(RingGameTest, HandHistoryWriteFailureIsLogged) {
+  ScopedSetting save(vtHistorySave, "Yes");
+  TRingGamePtr t = NewTable("T");
+  std::ofstream(dir_ + "HandHistory") << "a file where the folder should be";
+  t->HandHistory("line");
+  EXPECT_FALSE(t->HandHistoryOpen());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind("Error writing to hand history file for T (", 0), 0u);
+  EXPECT_EQ(t->HHCacheText(), "line\r\n");
 }
 
 }  // namespace
