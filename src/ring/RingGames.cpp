@@ -303,6 +303,7 @@ void TRingGame::ThreadBody() {
     threadActive_ = false;
   }
   if (packetsPending_.exchange(false)) UpdatePackets();
+  threadId_ = 0;  // the kernel may give this id to another thread
 }
 
 // ---- queries -------------------------------------------------------------------------
