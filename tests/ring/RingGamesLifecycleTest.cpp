@@ -157,10 +157,11 @@ TEST_F(RingGameConcurrencyTest, PauseAndResume) {
   t->SetPauseAfter(true);
   ASSERT_TRUE(WaitUntil([&] { return t->GameStatus() == rsPaused; }));
   EXPECT_FALSE(t->PauseAfter());
+  // The table thread announces the pause just after it takes it.
+  ASSERT_TRUE(WaitUntil([&] { return rec_.Count("TableBanners") == 3; }));
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Game has been paused by the Administrator",
                                               "Game has been restarted by the Administrator",
                                               "Game has been paused by the Administrator"}));
-  EXPECT_EQ(rec_.Count("TableBanners"), 3);
 
   // A paused table still closes at once.
   CloseNowAndWait(*t);

@@ -42,6 +42,9 @@ class RingTest : public AccountsTest {
     }
     RingHooks() = oldRingHooks_;
     scopedServices_.reset();
+    // The log's writer thread would otherwise still be naming itself while a short test's
+    // process exits and destroys the thread-name list; later lines are written directly.
+    LogData().Stop();
     AccountsTest::TearDown();
   }
 
