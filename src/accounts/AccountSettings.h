@@ -20,6 +20,8 @@ namespace zr {
 
 class TAccountData;
 
+// TPropType and PropTypeName come from foundation/GameTypes.h.
+
 class TAcctProp {
  public:
   TAcctProp(TPropType type, std::string adminKey, std::string label, std::string def,

@@ -21,6 +21,8 @@
 #include "foundation/SystemDB.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
+#include "ring/RingGameSettings.h"
+#include "ring/RingGames.h"
 
 namespace zr {
 
@@ -131,8 +133,9 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
-  // RingGames.db and Tournaments.db open here, in that order, each through OpenStore (a
-  // loader that logs its own errors answers an empty text).
+  BindRingGameServices();
+  OpenStore("RingGames.db", [] { return LoadRingGames(); });
+  // Tournaments.db opens here.
   OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
   OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
   BindAccountServices();
@@ -159,7 +162,12 @@ std::string ServiceInit(const TServiceOptions& options) {
 }
 
 void ShutdownServer() noexcept {
-  // (Stopping the game server comes first once it is built.)
+  // The tables close first: their pay-backs must reach the accounts writer before it stops.
+  // (The rest of stopping the game server joins this once it is built.)
+  try {
+    FreeRingGames();  // every table closed (players paid back) and released
+  } catch (...) {
+  }
   try {
     AccountsManager().SaveAccounts(false);
   } catch (...) {

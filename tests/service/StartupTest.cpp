@@ -132,6 +132,7 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
   EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "House"), "12");
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "Players"), "0");
+  EXPECT_EQ(CountRows(data_ + "RingGames.db", "Games"), "0");
   EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
   for (auto [file, table] : {std::pair{"EMailLists.db", "Emails"}, std::pair{"Blacklist.db", "Blacklist"},
                              std::pair{"PlayerData.db", "Transactions"}}) {
@@ -175,6 +176,21 @@ TEST_F(StartupTest, RefusedLanguageFileIsLoggedAndStartGoesOn) {
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_NE(Log("ErrorLog").find("|Unexpected Language.db version found: 6.00\r\n"), std::string::npos);
   EXPECT_EQ(ReadFile(data_ + "Language.db"), before);
+}
+
+TEST_F(StartupTest, RefusedRingGamesFileIsLoggedAndStartGoesOn) {
+  fs::create_directories(data_);
+  {
+    TSQLite3Database db;
+    db.Open(data_ + "RingGames.db");
+    db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+  }
+  const std::string before = ReadFile(data_ + "RingGames.db");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(Log("ErrorLog").find("|Unknown RingGames.db format found\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(data_ + "RingGames.db"), before);
 }
 
 TEST_F(StartupTest, LanguageFileThatRaisesEndsTheStart) {

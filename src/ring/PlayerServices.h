@@ -1,0 +1,211 @@
+#pragma once
+// What the ring engine asks of the layers above it: the player connections (every packet a
+// table sends to its viewers or to one player, the players' table lists and the lobby),
+// the admin consoles' table views and the callback manager. The higher layers bind their
+// implementations at start-up; until then every call does nothing, so a table runs the
+// same with nobody watching.
+//
+// No sender returns a result and none raises for an absent player, a closed connection or
+// an empty table. Texts passed as LanguageTexts reach each session in its own slot.
+#include <array>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "accounts/AccountHooks.h"
+#include "cards/Cards.h"
+#include "cards/HandEval.h"
+#include "foundation/GameTypes.h"
+#include "foundation/LangSettings.h"
+#include "foundation/StringList.h"
+#include "foundation/Types.h"
+
+namespace zr {
+
+// The type letter of a ring table in every packet.
+inline constexpr const char* kRingType = "R";
+
+// The "Buttons" packet: four captions, the pre-flop flag and the amounts of a turn.
+struct TButtonsPacket {
+  std::string Button1, Button2, Button3, Button4;
+  bool Preflop = false;
+  Currency BringIn = 0;
+  Currency Call = 0;
+  Currency MinRaise = 0;
+  Currency MaxRaise = 0;
+  Currency IncRaise = 0;
+  Currency Multiple = 0;
+  Currency BB = 0;
+  Currency Bet = 0;
+  Currency Pot = 0;
+  int TimeBank = 0;
+};
+
+// The cards of one seat as "Street" sends them, seats 1 to 10 at index 0 to 9.
+using TStreetCards = std::array<CardNumber, 10>;
+
+class TPlayerServices {
+ public:
+  virtual ~TPlayerServices() = default;
+
+  // ---- queries ----
+  // The logged-in session of the player (name compared ignoring case); empty when none.
+  virtual std::string FindPlayerSessionID(const std::string& player) = 0;
+  // Time of the session's last activity (0 without a session); ping also sends it "Ping".
+  virtual TDateTime PingPlayer(const std::string& player, bool ping) = 0;
+
+  // ---- to the viewers of a table ----
+  virtual void SendToTable(const std::string& table, const std::string& type,
+                           const TStringList& packet) = 0;
+  virtual void SendActionChips(const std::string& table, const std::string& type,
+                               const std::string& sound, TPlayerAction action1,
+                               TPlayerAction action2, int timeMs, int seat, Currency chips) = 0;
+  virtual void SendBet(const std::string& table, const std::string& type, int seat,
+                       Currency amount) = 0;
+  // lines: "Seat" + seat + "=" + amount of one gathering pass.
+  virtual void SendBetCollection(const std::string& table, const std::string& type, int pot,
+                                 const TStringList& lines) = 0;
+  virtual void SendCards(const std::string& table, const std::string& type, const THoleCards& cards,
+                         int seat, CardNumber com7) = 0;
+  virtual void SendDeal(const std::string& table, const std::string& type,
+                        const std::string& seats) = 0;
+  virtual void SendDealer(const std::string& table, const std::string& type, int seat) = 0;
+  virtual void SendFlop(const std::string& table, const std::string& type, int stage,
+                        bool courchevel, CardNumber card1, CardNumber card2, CardNumber card3) = 0;
+  // texts: per slot, the lines separated by CR LF.
+  virtual void SendHistory(const std::string& table, const std::string& type,
+                           const std::string& hand, const LanguageTexts& texts) = 0;
+  virtual void SendHotSeat(const std::string& table, const std::string& type, int seat) = 0;
+  // lines: "Seat" + seat + "=" + amount and "Mask" + seat + "=" + a JSON string.
+  virtual void SendPotAward(const std::string& table, const std::string& type, int pot,
+                            const TStringList& lines, int board) = 0;
+  virtual void SendPotRake(const std::string& table, const std::string& type, int pot,
+                           Currency rake, Currency total, Currency value) = 0;
+  virtual void SendPreFlop(const std::string& table, const std::string& type, CardNumber card) = 0;
+  virtual void SendReplay(const std::string& table, const std::string& type,
+                          const TReplayRec& replay) = 0;
+  virtual void SendReserve(const std::string& table, const std::string& type,
+                           const std::string& player, int seat) = 0;
+  virtual void SendRiver(const std::string& table, const std::string& type, int stage,
+                         CardNumber card) = 0;
+  // seats: a JSON array text.
+  virtual void SendRunItTwice(const std::string& table, const std::string& type,
+                              const std::string& seats) = 0;
+  virtual void SendSpecialSeat(const std::string& table, const std::string& type, int seat) = 0;
+  virtual void SendStraddleLive(const std::string& table, const std::string& type, bool live) = 0;
+  virtual void SendStreet(const std::string& table, const std::string& type, int street,
+                          const TStreetCards& cards) = 0;
+  virtual void SendSuspendChat(const std::string& table, const std::string& type, bool suspend) = 0;
+  // "Table": the table's prepared table-state packet plus Closed.
+  virtual void SendTable(const std::string& table, const std::string& type, bool closed) = 0;
+  virtual void SendTableBanners(const std::string& table, const std::string& type) = 0;
+  virtual void SendTableChat(const std::string& table, const std::string& type,
+                             const std::string& color, bool chips, const LanguageTexts& text,
+                             const LanguageTexts& speaker, const std::string& title) = 0;
+  virtual void SendTableGame(const std::string& table, const std::string& type,
+                             const std::string& game, bool straddle, const std::string& limit) = 0;
+  virtual void SendTableHeader(const std::string& table, const std::string& type) = 0;
+  virtual void SendTableWaitMessages(const std::string& table, const std::string& type) = 0;
+  virtual void SendTimeLeft(const std::string& table, const std::string& type, int seat,
+                            int seconds, bool beep) = 0;
+  virtual void SendTotal(const std::string& table, const std::string& type, Currency total) = 0;
+  virtual void SendTurn(const std::string& table, const std::string& type, int stage,
+                        CardNumber card) = 0;
+
+  // ---- to one player ----
+  virtual void SendButtons(const std::string& player, const std::string& table,
+                           const std::string& type, const TButtonsPacket& buttons) = 0;
+  virtual void SendClear(const std::string& player, const std::string& table,
+                         const std::string& type) = 0;
+  // Hole cards 1 to 6 (index 0 to 5 of cards).
+  virtual void SendECards(const std::string& player, const std::string& table,
+                          const std::string& type, const std::string& hand, const THoleCards& cards,
+                          bool show) = 0;
+  virtual void SendFoldCards(const std::string& player, const std::string& table,
+                             const std::string& type, bool ghost) = 0;
+  virtual void SendHandHelper(const std::string& player, const std::string& table,
+                              const std::string& type, bool sixPlus, LowValue low,
+                              HandValue high) = 0;
+  virtual void SendInvite(const std::string& player, const std::string& table, int seconds,
+                          Currency minimum, Currency maximum, Currency def, bool primary,
+                          bool rathole) = 0;
+  // games: a JSON array text; "[]" withdraws the choice.
+  virtual void SendMixedChoice(const std::string& table, const std::string& player,
+                               const std::string& games, int select) = 0;
+  virtual void SendNextMove(const std::string& player, const std::string& table,
+                            const std::string& type, Currency call) = 0;
+  // A ready packet (Name=Value lines with JSON values, the command first).
+  virtual void SendPacketToPlayer(const std::string& player, const TStringList& packet) = 0;
+  virtual void SendPlayerMessage(const std::string& player, const std::string& text,
+                                 const std::string& table, const std::string& type) = 0;
+  virtual void SendPlayerTableMessage(const std::string& player, const std::string& table,
+                                      const std::string& type, const std::string& text) = 0;
+  virtual void SendRules6Holdem(const std::string& player, const std::string& table,
+                                const std::string& type) = 0;
+  virtual void SendSitOut(const std::string& player, const std::string& table,
+                          const std::string& type, bool show) = 0;
+  virtual void SendTableCapBanner(const std::string& player, const std::string& table,
+                                  const std::string& type, const std::string& text) = 0;
+  // Opens the table in the player's client.
+  virtual void LoadPlayerTable(const std::string& player, const std::string& table,
+                               const std::string& type, Currency smallestChip, bool primary,
+                               bool straddle, const std::string& colorOff,
+                               const std::string& colorOn, const std::string& graphic,
+                               const std::string& shortMix, const std::string& shortLimit,
+                               const std::string& shortGame) = 0;
+
+  // ---- the players' table lists and the lobby ----
+  virtual void AddPlayerSitting(const std::string& player, const std::string& table,
+                                const std::string& type) = 0;
+  virtual void RemovePlayerSitting(const std::string& player, const std::string& table,
+                                   const std::string& type) = 0;
+  virtual void AddPlayerWaiting(const std::string& player, const std::string& table,
+                                const std::string& type) = 0;
+  virtual void RemovePlayerWaiting(const std::string& player, const std::string& table,
+                                   const std::string& type) = 0;
+  virtual void BroadcastGamePlayers(const std::string& game, const std::string& type) = 0;
+  virtual void BroadcastGameWaiters(const std::string& game, const std::string& type) = 0;
+  // TGameListManager: queue one table for the next lobby broadcast, or the whole list.
+  virtual void UpdateRingGame(const std::string& table) = 0;
+  virtual void SetRefreshRingGameList(bool refresh) = 0;
+};
+
+// The bound services; a do-nothing implementation until SetPlayerServices is called.
+TPlayerServices& PlayerServices();
+// Binds an implementation (nullptr restores the do-nothing one). The caller keeps it alive
+// while bound. Bind at start-up, before any table runs.
+void SetPlayerServices(TPlayerServices* services);
+
+// Binds services for one scope and restores the previous ones after (tests).
+class ScopedPlayerServices {
+ public:
+  explicit ScopedPlayerServices(TPlayerServices& services);
+  ~ScopedPlayerServices();
+  ScopedPlayerServices(const ScopedPlayerServices&) = delete;
+  ScopedPlayerServices& operator=(const ScopedPlayerServices&) = delete;
+
+ private:
+  TPlayerServices* prev_;
+};
+
+// A callback event as ordered name/value fields, "Event" first (the accounts' form).
+using RingCallbackFields = CallbackFields;
+
+// The admin consoles and the callback manager, bound the same way; unbound calls are
+// skipped.
+struct TRingHooks {
+  // TCallbackManager.QueueAdd. Raisers check CallbackEnable and the event's own setting.
+  std::function<void(const RingCallbackFields& event)> QueueCallback;
+  // BroadcastRingGamesPlaying(table, PlayerInfo text) to the consoles viewing the table.
+  std::function<void(const std::string& table, const std::string& playerInfo)>
+      BroadcastRingGamesPlaying;
+  // BroadcastRingGamesWaiting(table, waiting-list text).
+  std::function<void(const std::string& table, const std::string& waiting)>
+      BroadcastRingGamesWaiting;
+};
+
+// Bind at start-up (or in a test's set-up) before any table runs.
+TRingHooks& RingHooks();
+
+}  // namespace zr

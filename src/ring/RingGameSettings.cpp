@@ -1,0 +1,581 @@
+#include "ring/RingGameSettings.h"
+
+#include <sys/stat.h>
+
+#include <stdexcept>
+
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "foundation/SQLite3Utils.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "ring/RingGames.h"
+
+namespace zr {
+
+namespace {
+
+constexpr std::string_view kFile = "RingGames.db";
+constexpr Currency kBillion = 1000000000LL * kCurrencyUnit;
+constexpr Currency kMinBuyIn = kCurrencyUnit / 10;  // 0.10
+
+std::string JoinNames(int from, int to) {
+  std::string s;
+  for (int i = from; i < to; ++i) {
+    if (i > from) s += "|";
+    s += GameTypeName(i);
+  }
+  return s;
+}
+
+const std::string kGameTypePickList = JoinNames(0, kGameTypeCount);
+const std::string kMixablePickList = JoinNames(0, kMixableGameCount);
+
+TCriticalSection& RingGamesDBLock() {
+  static TCriticalSection lock;
+  return lock;
+}
+
+bool InPickList(const std::string& value, const std::string& pickList) {
+  for (const std::string& item : SplitString(pickList, '|'))
+    if (item == value) return true;
+  return false;
+}
+
+int StrictInt(const TRingProp& row, const std::string& name) {
+  int64_t v;
+  if (!TryStrToInt64(Trim(row.Value), v) || v < INT32_MIN || v > INT32_MAX)
+    throw std::invalid_argument("'" + row.Value + "' is not a valid integer value for " + name);
+  return static_cast<int>(v);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const std::vector<std::string> kCreateSQL = {
+    "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT)"};
+
+}  // namespace
+
+// ---- rows ----------------------------------------------------------------------------
+
+TRingProp::TRingProp(TPropType type, std::string adminKey, std::string label, std::string def,
+                     std::string pickList, std::string help)
+    : PropType(type),
+      AdminKey(std::move(adminKey)),
+      PropLabel(std::move(label)),
+      PickList(std::move(pickList)),
+      Default(std::move(def)),
+      Value(Default),
+      Help(std::move(help)) {}
+
+TRingProp* TRingPropList::Find(std::string_view name) const {
+  for (const auto& [n, r] : items_)
+    if (SameText(n, name)) return r;
+  return nullptr;
+}
+
+TRingSettings::TRingSettings()
+    :
+#define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
+  member(type, adminKey, label, def, pick, help),
+#include "ring/RingGameSettingsRows.inc"
+#undef ZR_RING_ROW
+      Status(ptStr, "ringGameStatus", "Status", "", "", "") {
+  struct Names {
+    TRingProp* row;
+    const char* list;
+    const char* grid;
+    const char* api;
+  };
+  const Names names[] = {
+#define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
+  {&member, listName, grid, api},
+#include "ring/RingGameSettingsRows.inc"
+#undef ZR_RING_ROW
+  };
+  for (const Names& n : names) {
+    PropertyList.Add(n.list, n.row);
+    if (*n.grid) GridList.Add(n.grid, n.row);
+    APIList.Add(n.api, n.row);
+    if (n.row == &GameID) {
+      GridList.Add("Status", &Status);
+      APIList.Add("Status", &Status);
+    }
+  }
+}
+
+void TRingSettings::ResetDefaults() {
+  for (const auto& [name, row] : PropertyList) row->Value = row->Default;
+}
+
+std::string TRingSettings::ToJSON() const {
+  std::string s = "{";
+  bool first = true;
+  for (const auto& [name, row] : PropertyList) {
+    if (!first) s += ",";
+    first = false;
+    s += JSONString(name) + ":" + JSONString(row->Value);
+  }
+  return s + "}";
+}
+
+void TRingSettings::FromJSON(std::string_view json) {
+  ResetDefaults();
+  const TStringList pairs = ParseJSONObject(json);
+  for (int i = 0; i < pairs.Count(); ++i)
+    if (TRingProp* row = PropertyList.Find(pairs.Names(i))) row->Value = pairs.ValueFromIndex(i);
+}
+
+// ---- table <-> rows ------------------------------------------------------------------
+
+void TRingSettings::LoadFrom(const TRingGame& t) {
+  const int players = t.Players();
+  const int ready = t.PlayersReady();
+  switch (t.GameStatus()) {
+    case rsClosed:
+      Status.Value = "Offline";
+      break;
+    case rsPaused:
+      Status.Value = "Paused: " + IntToStr(players);
+      break;
+    case rsRunning:
+      Status.Value = "Playing: " + IntToStr(players);
+      break;
+    case rsWaiting:
+      Status.Value = "Waiting: " + IntToStr(ready) + "/" + IntToStr(t.StartMin());
+      if (players - ready > 0) Status.Value += " +" + IntToStr(players - ready);
+      break;
+    case rsCloseNow:
+    case rsCloseHand:
+      Status.Value = "Closing...";
+      break;
+    default:
+      Status.Value.clear();
+  }
+  auto yn = [](bool b) { return YesNo(b); };
+  auto n = [](int64_t v) { return IntToStr(v); };
+  GameID.Value = t.GameID();
+  Creator.Value = t.Creator();
+  Description.Value = t.Description();
+  AutoStart.Value = yn(t.AutoStart());
+  GameType.Value = t.GameType();
+  MixedList.Value = t.MixedList();
+  MixedHands.Value = n(t.MixedHands());
+  Password.Value = t.Password();
+  PrivateGame.Value = yn(t.PrivateGame());
+  PermVisible.Value = t.PermVisible();
+  PermPlay.Value = t.PermPlay();
+  PermObserve.Value = t.PermObserve();
+  PermPlayerChat.Value = t.PermPlayerChat();
+  PermObserverChat.Value = t.PermObserverChat();
+  SuspendChatAllIn.Value = yn(t.SuspendChatAllIn());
+  Seats.Value = n(t.Seats());
+  StartMin.Value = n(t.StartMin());
+  StartCode.Value = n(t.StartCode());
+  PrimaryCurrency.Value = yn(t.PrimaryCurrency());
+  SmallestChip.Value = FormatAmount(t.SmallestChip());
+  BuyInMin.Value = FormatAmount(t.BuyInMin());
+  BuyInMax.Value = FormatAmount(t.BuyInMax());
+  BuyInDef.Value = FormatAmount(t.BuyInDef());
+  CapLimit.Value = FormatAmount(t.CapLimit());
+  RakePercent.Value = RakeArrayText(t.RakePercent());
+  RakeCap.Value = RakeArrayText(t.RakeCap());
+  TurnClock.Value = n(t.TurnClock());
+  TurnWarning.Value = n(t.TurnWarning());
+  BankClock.Value = n(t.BankClock());
+  BankSync.Value = yn(t.BankSync());
+  BankReset.Value = n(t.BankReset());
+  DisconBank.Value = n(t.DisconBank());
+  SmallBlind.Value = FormatAmount(t.SmallBlind());
+  BigBlind.Value = FormatAmount(t.BigBlind());
+  AllowStraddle.Value = yn(t.AllowStraddle());
+  SmallBet.Value = FormatAmount(t.SmallBet());
+  BigBet.Value = FormatAmount(t.BigBet());
+  Ante.Value = FormatAmount(t.Ante());
+  AnteAll.Value = yn(t.AnteAll());
+  BringIn.Value = FormatAmount(t.BringIn());
+  AllowDupeIPs.Value = yn(t.AllowDupeIPs());
+  RatholeMinutes.Value = n(t.RatholeMinutes());
+  RunItTwice.Value = yn(t.RunItTwice());
+  SitoutMinutes.Value = n(t.SitoutMinutes());
+  SitoutRelaxed.Value = yn(t.SitoutRelaxed());
+  TableGraphic.Value = t.TableGraphic();
+  TableColorOn.Value = t.TableColorOn();
+  TableColorOff.Value = t.TableColorOff();
+  Note.Value = t.Note();
+}
+
+void TRingSettings::SaveTo(TRingGame& t) const {
+  auto yn = [](const TRingProp& r, bool def) { return ParseYesNo(r.Value, def); };
+  auto amount = [](const TRingProp& r) { return ParseAmount(r.Value, 0); };
+  TRakeArray rake;
+  // Integers first: a row that is not a number stops the copy before anything changed.
+  const int mixedHands = StrictInt(MixedHands, "MixedHands");
+  const int seats = StrictInt(Seats, "Seats");
+  const int startMin = StrictInt(StartMin, "StartMin");
+  const int startCode = StrictInt(StartCode, "StartCode");
+  const int turnClock = StrictInt(TurnClock, "TurnClock");
+  const int turnWarning = StrictInt(TurnWarning, "TurnWarning");
+  const int bankClock = StrictInt(BankClock, "BankClock");
+  const int bankReset = StrictInt(BankReset, "BankReset");
+  const int disconBank = StrictInt(DisconBank, "DisconBank");
+  const int ratholeMinutes = StrictInt(RatholeMinutes, "RatholeMinutes");
+  const int sitoutMinutes = StrictInt(SitoutMinutes, "SitoutMinutes");
+
+  t.SetGameID(GameID.Value);
+  t.SetCreator(Creator.Value);
+  t.SetDescription(Description.Value);
+  t.SetAutoStart(yn(AutoStart, true));
+  t.SetGameType(GameType.Value);
+  t.SetMixedList(NormalizeMixedList(MixedList.Value));
+  t.SetMixedHands(mixedHands);
+  t.SetPassword(Password.Value);
+  t.SetPrivateGame(yn(PrivateGame, false));
+  t.SetPermVisible(PermVisible.Value);
+  t.SetPermPlay(PermPlay.Value);
+  t.SetPermObserve(PermObserve.Value);
+  t.SetPermPlayerChat(PermPlayerChat.Value);
+  t.SetPermObserverChat(PermObserverChat.Value);
+  t.SetSuspendChatAllIn(yn(SuspendChatAllIn, false));
+  t.SetSeats(seats);
+  t.SetStartMin(startMin);
+  t.SetStartCode(startCode);
+  t.SetPrimaryCurrency(yn(PrimaryCurrency, true));
+  t.SetSmallestChip(ParseAmount(SmallestChip.Value, kCurrencyUnit));
+  t.SetBuyInMin(amount(BuyInMin));
+  t.SetBuyInMax(amount(BuyInMax));
+  t.SetBuyInDef(amount(BuyInDef));
+  t.SetCapLimit(amount(CapLimit));
+  ParseRakeArray(RakePercent.Value, rake);
+  t.SetRakePercent(rake);
+  ParseRakeArray(RakeCap.Value, rake);
+  t.SetRakeCap(rake);
+  t.SetTurnClock(turnClock);
+  t.SetTurnWarning(turnWarning);
+  t.SetBankClock(bankClock);
+  t.SetBankSync(yn(BankSync, true));
+  t.SetBankReset(bankReset);
+  t.SetDisconBank(disconBank);
+  t.SetSmallBlind(amount(SmallBlind));
+  t.SetBigBlind(amount(BigBlind));
+  t.SetAllowStraddle(yn(AllowStraddle, false));
+  t.SetSmallBet(amount(SmallBet));
+  t.SetBigBet(amount(BigBet));
+  t.SetAnte(amount(Ante));
+  t.SetAnteAll(yn(AnteAll, false));
+  t.SetBringIn(amount(BringIn));
+  t.SetAllowDupeIPs(yn(AllowDupeIPs, true));
+  t.SetRatholeMinutes(ratholeMinutes);
+  t.SetRunItTwice(yn(RunItTwice, false));
+  t.SetSitoutMinutes(sitoutMinutes);
+  t.SetSitoutRelaxed(yn(SitoutRelaxed, false));
+  t.SetTableGraphic(TableGraphic.Value);
+  t.SetTableColorOn(TableColorOn.Value);
+  t.SetTableColorOff(TableColorOff.Value);
+  t.SetNote(Note.Value);
+}
+
+// ---- validation ----------------------------------------------------------------------
+
+std::string TRingSettings::Validate(bool strict) const {
+  auto num = [](const TRingProp& r) { return StrToIntDef(Trim(r.Value), -1); };
+  auto amt = [](const TRingProp& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
+
+  // Parse first.
+  const std::string id = GameID.Value;
+  const std::string game = GameType.Value;
+  const std::string list = NormalizeMixedList(MixedList.Value);
+  const int mixedHands = num(MixedHands);
+  const int seats = num(Seats);
+  const int startMin = num(StartMin);
+  const int startCode = num(StartCode);
+  const int turnClock = num(TurnClock);
+  const int turnWarning = num(TurnWarning);
+  const int bankClock = num(BankClock);
+  const int disconBank = num(DisconBank);
+  const int bankReset = num(BankReset);
+  const int ratholeMinutes = num(RatholeMinutes);
+  const int sitoutMinutes = num(SitoutMinutes);
+  const Currency chip = amt(SmallestChip);
+  const Currency buyInMin = amt(BuyInMin);
+  const Currency buyInMax = amt(BuyInMax);
+  const Currency buyInDef = amt(BuyInDef);
+  const Currency capLimit = amt(CapLimit);
+  const Currency smallBlind = amt(SmallBlind);
+  const Currency bigBlind = amt(BigBlind);
+  const Currency smallBet = amt(SmallBet);
+  const Currency bigBet = amt(BigBet);
+  const Currency ante = amt(Ante);
+  const Currency bringIn = amt(BringIn);
+  TRakeArray rakePercent, rakeCap;
+  ParseRakeArray(RakePercent.Value, rakePercent);
+  ParseRakeArray(RakeCap.Value, rakeCap);
+
+  // Game facts: from the game's index and name, and for a mixed table from its list too.
+  const int index = GameTypeIndex(game);
+  auto begins = [&](std::string_view p) { return game.compare(0, p.size(), p) == 0; };
+  const bool mixed = begins("Mixed");
+  bool flop = index < 39;
+  bool stud = index >= 39 && index <= 41;
+  bool omaha5 = index >= 15 && index <= 22;
+  bool omaha6 = index >= 23 && index <= 30;
+  bool courchevel = index >= 31 && index <= 38;
+  bool sixPlus = game.find("6+") != std::string::npos;
+  bool cap = begins("Cap Limit");
+  bool limit = begins("Limit");
+  bool potNo = begins("Pot Limit") || begins("No Limit");
+  if (mixed) {
+    flop = flop || IsFlopGame(list);
+    stud = stud || IsStudGame(list);
+    omaha5 = omaha5 || IsOmaha5(list);
+    omaha6 = omaha6 || IsOmaha6(list);
+    courchevel = courchevel || IsCourchevel(list);
+    sixPlus = sixPlus || IsSixPlusHoldem(list);
+    cap = cap || IsCapLimit(list);
+    limit = limit || IsLimit(list);
+    potNo = potNo || IsPotOrNoLimit(list);
+  }
+  const bool bigBetGame = potNo || cap;
+  auto multiple = [&](Currency a) { return chip != 0 && a % chip == 0; };
+
+  auto firstChain = [&]() -> std::string {
+    if (id != Trim(id)) return "Table name cannot have leading or trailing spaces";
+    if (id.empty()) return "No table name specified";
+    if (id == "*") return "Invalid table name specified";
+    if (Utf16Length(id) > 40) return "Table name cannot exceed 40 characters in length";
+    if (Utf16Length(Description.Value) > 500) return "Description cannot exceed 500 characters";
+    if (Utf16Length(Note.Value) > 500) return "Note cannot exceed 500 characters";
+    if (mixedHands < 0 || mixedHands > 1000) return "Mixed Hands must be from 0 to 1000";
+    if (mixed && CountCommaItems(list) < 2)
+      return "Mixed property must contain at least 2 games when Game type is set to Mixed";
+    if (!mixed && !Trim(MixedList.Value).empty())
+      return "Mixed property must be blank when Game type is not set to Mixed";
+    if (!InPickList(game, GameType.PickList)) return "Invalid Game Type specified";
+    if (Password.Value.empty() && ParseYesNo(PrivateGame.Value, false))
+      return "Private setting must be \"No\" if password is blank";
+    if (!Password.Value.empty() && !PermPlay.Value.empty())
+      return "Play permission must be blank if password is set";
+    if (!PermObserve.Value.empty() && PermPlay.Value.empty())
+      return "Observe permission must be blank if play permission is blank";
+    if (!ValidToken(PermVisible.Value, true)) return "Invalid visible permission";
+    if (!ValidToken(PermPlay.Value, true)) return "Invalid play permission";
+    if (!ValidToken(PermObserve.Value, true)) return "Invalid observe permission";
+    if (!ValidToken(PermPlayerChat.Value, true)) return "Invalid chat permission";
+    if (!ValidToken(PermObserverChat.Value, true)) return "Invalid chat permission";
+    if (seats < 2 || seats > 10) return "Seat count must be from 2 to 10";
+    if (stud && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+    if (omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+    if (omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+    if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+    if (startMin < 2 || startMin > seats) return "Start minimum must be from 2 to the seat count";
+    if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
+    if (!InPickList(SmallestChip.Value, SmallestChip.PickList))
+      return "Invalid Smallest Chip value";
+    if (buyInMin < kMinBuyIn) return "Min Buy-in must be at least 0.10";
+    if (buyInMin > kBillion) return "Min Buy-in cannot exceed 1 billion";
+    if (!multiple(buyInMin)) return "Min Buy-in must be a multiple of Smallest Chip value";
+    if (buyInMax < kMinBuyIn) return "Max Buy-in must be at least 0.10";
+    if (buyInMax > kBillion) return "Max Buy-in cannot exceed 1 billion";
+    if (buyInMax < buyInMin) return "Max Buy-in cannot be less than Min Buy-in";
+    if (!multiple(buyInMax)) return "Max Buy-in must be a multiple of Smallest Chip value";
+    if (buyInDef < buyInMin || buyInDef > buyInMax)
+      return "Default Buy-in outside of Min to Max range";
+    if (!multiple(buyInDef)) return "Default Buy-in must be a multiple of Smallest Chip value";
+    return {};
+  };
+
+  // Rake rows, sizes 2 to 10: a later size's message replaces an earlier one, and a size
+  // that passes after a failure ends the validation with that failure.
+  bool stopAtRake = false;
+  auto rakeRows = [&]() -> std::string {
+    std::string msg;
+    for (size_t k = 0; k < rakePercent.size(); ++k) {
+      const Currency p = rakePercent[k];
+      const Currency c = rakeCap[k];
+      std::string m;
+      if (p < 0)
+        m = "Rake cannot be less than 0";
+      else if (p > 100 * kCurrencyUnit)
+        m = "Rake cannot exceed 100";
+      else if (c < 0)
+        m = "Rake Cap cannot be less than 0";
+      else if (c > kBillion)
+        m = "Rake Cap cannot exceed 1 billion";
+      else if (!multiple(c))
+        m = "Rake Cap must be a multiple of Smallest Chip value";
+      if (!m.empty()) {
+        msg = m;
+      } else if (!msg.empty()) {
+        stopAtRake = true;
+        return msg;
+      }
+    }
+    return msg;
+  };
+
+  auto secondChain = [&]() -> std::string {
+    if (turnClock < 10 || turnClock > 120) return "Turn Clock must be from 10 to 120 seconds";
+    if (turnWarning >= turnClock) return "Time Warning must less than the Turn Clock value";
+    if (turnWarning < 5) return "Time Warning must be at least 5 seconds";
+    if (bankClock < 0 || bankClock > 600) return "Time Bank must be from 0 to 600 seconds";
+    if (disconBank < 0 || disconBank > 180) return "Disconnect Bank must be from 0 to 180 seconds";
+    if (bankReset < 0 || bankReset > 999999)
+      return "Time Bank Reset must be from 0 to 999999 hands";
+    if (ratholeMinutes < 0 || ratholeMinutes > 999999)
+      return "Rathole minutes must be from 0 to 999999";
+    if (sitoutMinutes < 1 || sitoutMinutes > 120) return "Sitout minutes must be from 1 to 120";
+    if (RunItTwice.Value == "Yes" && !potNo)
+      return "Run It Twice only allowed in Pot Limit and No Limit games";
+    if (!flop && AllowStraddle.Value == "Yes")
+      return "Straddle option only available in Hold'em/Omaha/Courchevel";
+    if (sixPlus && AllowStraddle.Value == "Yes") return "Straddle not allowed in 6+Hold'em game";
+    if (smallBlind <= 0 && bigBetGame && !sixPlus)
+      return "Small Blind must be greater than 0 chips in PL/NL/CL games";
+    if (smallBlind > kBillion) return "Small Blind cannot exceed 1 billion";
+    if (!multiple(smallBlind)) return "Small Blind must be a multiple of Smallest Chip value";
+    if (bigBlind <= 0 && bigBetGame && !sixPlus)
+      return "Big Blind must be greater than 0 chips in PL/NL/CL games";
+    if (bigBlind > kBillion) return "Big Blind cannot exceed 1 billion";
+    if (bigBlind < smallBlind) return "Big Blind cannot be less than Small Blind";
+    if (!multiple(bigBlind)) return "Big Blind must be a multiple of Smallest Chip value";
+    if (smallBet <= 0 && limit) return "Small Bet must be greater than 0 chips in limit games";
+    if (smallBet > kBillion) return "Small Bet cannot exceed 1 billion";
+    if (!multiple(smallBet)) return "Small Bet must be a multiple of Smallest Chip value";
+    if (bigBet <= 0 && limit) return "Big Bet must be greater than 0 chips in limit games";
+    if (bigBet > kBillion) return "Big Bet cannot exceed 1 billion";
+    if (bigBet < smallBet) return "Big Bet cannot be less than Small Bet";
+    if (!multiple(bigBet)) return "Big Bet must be a multiple of Smallest Chip value";
+    if (ante < 0) return "Ante cannot be less than 0 chips";
+    if (ante == 0 && stud) return "Ante cannot be 0 in Stud or Razz games";
+    if (ante == 0 && sixPlus) return "Ante cannot be 0 in 6+Hold'em games";
+    if (ante > 0 && flop && !sixPlus && !stud && AnteAll.Value != "Yes")
+      return "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games";
+    if (ante > kBillion) return "Ante cannot exceed 1 billion";
+    if (!multiple(ante)) return "Ante must be a multiple of Smallest Chip value";
+    if (stud && !(ante <= bringIn && bringIn < smallBet))
+      return "Bring-in must be less than Small Bet and greater than or equal to Ante";
+    if (bringIn > kBillion) return "Bring-in cannot exceed 1 billion";
+    if (!multiple(bringIn)) return "Bring-in must be a multiple of Smallest Chip value";
+    if (cap && bigBlind > capLimit) return "Cap Limit cannot be less than the Big Blind";
+    if (cap && capLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
+    if (cap && !multiple(capLimit)) return "Cap Limit must be a multiple of Smallest Chip value";
+    if (strict && !Trim(TableGraphic.Value).empty() && !FileExists(Trim(TableGraphic.Value)))
+      return "Table graphic file not found";
+    return {};
+  };
+
+  std::string message = firstChain();
+  if (message.empty()) {
+    message = rakeRows();
+    if (stopAtRake) return message;
+  }
+  const std::string second = secondChain();
+  return second.empty() ? message : second;
+}
+
+// ---- RingGames.db --------------------------------------------------------------------
+
+bool TRingSettings::SaveToDB() const {
+  CSGuard g(RingGamesDBLock());
+  try {
+    TSQLite3Database db;
+    const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
+    if (!r.ready) return false;
+    bool ok;
+    {
+      TSQLite3Statement st(db, "REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
+      st.BindText(1, GameID.Value);
+      st.BindText(2, ToJSON());
+      ok = WriteStepOK(st.StepAndReset());
+    }
+    db.Close();
+    return ok;
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string LoadRingGames() {
+  const std::string folder = Globals().DataFolder();
+  const std::string path = StorePath(folder, kFile);
+  const bool existed = FileExists(path);
+  TSQLite3Database db;
+  TStoreOpenResult r;
+  try {
+    r = OpenStoreDatabase(db, folder, kFile, kCreateSQL);
+  } catch (const ESQLite3Error&) {
+    if (!existed) return "Error creating database file: " + path;
+    throw;
+  }
+  if (!r.ready) return r.error;
+  if (r.created) return {};
+  std::vector<std::pair<std::string, std::string>> rows;
+  {
+    TSQLite3Statement st(db, "SELECT GameID, Settings FROM Games");
+    while (st.Step() == kSQLiteRow) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
+  }
+  db.Close();
+  TRingSettings settings;
+  for (const auto& [id, json] : rows) {
+    // One unreadable row must not keep the other tables from opening.
+    try {
+      settings.FromJSON(json);
+      settings.GameID.Value = id;  // the name the row is stored and filed under
+      TRingGamePtr table = TRingGame::Create(id, "");
+      settings.SaveTo(*table);
+      table->UpdatePackets();
+      if (!RingGameList().AddKeyObject(id, table))
+        LogData().AddError("Ring game " + id + " in RingGames.db is listed twice; skipped");
+    } catch (const std::exception& e) {
+      LogData().AddError("Error loading ring game " + id + " from RingGames.db: " + e.what());
+    }
+  }
+  return {};
+}
+
+void LockRingGamesDB(bool lock) {
+  if (lock)
+    RingGamesDBLock().Enter();
+  else
+    RingGamesDBLock().Leave();
+}
+
+bool DeleteRingGame(std::string_view name, std::string_view source) {
+  bool ok = false;
+  {
+    CSGuard g(RingGamesDBLock());
+    try {
+      TSQLite3Database db;
+      const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
+      if (r.ready) {
+        {
+          TSQLite3Statement st(db, "DELETE FROM Games WHERE GameID = ?");
+          st.BindText(1, name);
+          ok = WriteStepOK(st.StepAndReset());
+        }
+        db.Close();
+      }
+    } catch (...) {
+      ok = false;
+    }
+  }
+  if (ok) TRingGame::LogTable(std::string(name) + " deleted (" + std::string(source) + ")");
+  return ok;
+}
+
+std::string VacuumRingGames() {
+  CSGuard g(RingGamesDBLock());
+  TSQLite3Database db;
+  const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
+  if (!r.ready) return r.error;
+  std::string answer = VacuumStore(db, kFile);
+  db.Close();
+  return answer;
+}
+
+}  // namespace zr

@@ -1,0 +1,106 @@
+#pragma once
+// A ring table's configuration as settings rows, and RingGames.db.
+//
+// TRingSettings is a short-lived working object: the console, the API, the loader and the
+// game-server start make one, fill it (ResetDefaults for a new table, LoadFrom for an
+// existing one, then the values received), Validate it, SaveTo the live table, SaveToDB,
+// and free it. Rows hold text and never refuse a value; Validate answers the first error.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/GameTypes.h"
+
+namespace zr {
+
+class TRingGame;
+
+class TRingProp {
+ public:
+  TRingProp(TPropType type, std::string adminKey, std::string label, std::string def,
+            std::string pickList, std::string help);
+  TRingProp(const TRingProp&) = delete;
+  TRingProp& operator=(const TRingProp&) = delete;
+
+  bool isNum() const { return PropType == ptInt || PropType == ptCur; }
+  bool isStr() const { return !isNum(); }
+
+  TPropType PropType;
+  std::string AdminKey;
+  std::string PropLabel;
+  std::string PickList;  // entries joined by "|"
+  std::string Default;
+  std::string Value;
+  std::string Help;
+  bool apiInclude = false;
+  std::string apiList;
+};
+
+// A name list: each entry a name and the row it names (rows belong to the settings).
+class TRingPropList {
+ public:
+  void Add(std::string name, TRingProp* row) { items_.emplace_back(std::move(name), row); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Names(int i) const { return items_[static_cast<size_t>(i)].first; }
+  TRingProp* Row(int i) const { return items_[static_cast<size_t>(i)].second; }
+  // Letter case ignored; nullptr when absent.
+  TRingProp* Find(std::string_view name) const;
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::pair<std::string, TRingProp*>> items_;
+};
+
+class TRingSettings {
+ public:
+  TRingSettings();
+  TRingSettings(const TRingSettings&) = delete;
+  TRingSettings& operator=(const TRingSettings&) = delete;
+
+  // Every row of PropertyList takes its default.
+  void ResetDefaults();
+  // The table's live values into the rows, and Status from its state.
+  void LoadFrom(const TRingGame& table);
+  // The rows into the table's properties. An integer row that is not a whole number
+  // raises std::invalid_argument (validate first).
+  void SaveTo(TRingGame& table) const;
+  // Stores the rows as the table's row of RingGames.db; false on any failure.
+  bool SaveToDB() const;
+  // The first error message, empty when valid. Strict also needs the table graphic file.
+  std::string Validate(bool strict) const;
+
+  // The rows of PropertyList as one JSON object, every value a string.
+  std::string ToJSON() const;
+  // ResetDefaults, then every row whose list name the object holds takes its value
+  // (other names are ignored).
+  void FromJSON(std::string_view json);
+
+  TRingPropList PropertyList;  // 49 stored rows
+  TRingPropList GridList;      // 49 console grid columns (Status second, no StartCode)
+  TRingPropList APIList;       // all 50 (Status second)
+
+#define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
+  TRingProp member;
+#include "ring/RingGameSettingsRows.inc"
+#undef ZR_RING_ROW
+  TRingProp Status;  // filled by LoadFrom only; never stored
+};
+
+// ---- RingGames.db (in the data folder) ----
+
+// Service start: creates the file when missing, otherwise files one table per stored row
+// in RingGameList (no validation; a row that cannot be read is logged and skipped). The
+// answer is the problem the loader handled ("Unknown RingGames.db format found", ...),
+// empty on success. Other SQLite failures raise ESQLite3Error.
+std::string LoadRingGames();
+// The console's database copy: true takes the RingGames.db lock, false releases it (on the
+// same thread).
+void LockRingGamesDB(bool lock);
+// Deletes the table's row; on success logs name + " deleted (" + source + ")".
+bool DeleteRingGame(std::string_view name, std::string_view source);
+// Empty on success, else the error text.
+std::string VacuumRingGames();
+
+}  // namespace zr

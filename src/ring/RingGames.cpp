@@ -1,0 +1,846 @@
+#include "ring/RingGames.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+
+#include "accounts/Accounts.h"
+#include "crash/Threads.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "platform/Clock.h"
+
+namespace zr {
+
+namespace {
+
+// Tables whose thread has ended, kept until a thread other than theirs lets them go: a
+// table must never be destroyed on its own thread (its thread object would join itself).
+std::mutex gRetiredLock;
+std::vector<TRingGamePtr> gRetired;
+
+void RetireTable(TRingGamePtr table) {
+  std::lock_guard<std::mutex> g(gRetiredLock);
+  gRetired.push_back(std::move(table));
+}
+
+void DrainRetiredTables() {
+  std::vector<TRingGamePtr> drop;
+  {
+    std::lock_guard<std::mutex> g(gRetiredLock);
+    for (auto it = gRetired.begin(); it != gRetired.end();) {
+      if ((*it)->OnTableThread()) {
+        ++it;
+      } else {
+        drop.push_back(std::move(*it));
+        it = gRetired.erase(it);
+      }
+    }
+  }
+  for (auto& t : drop) t->WaitForThread();
+  drop.clear();  // outside the lock: a destructor may run here
+}
+
+void AddField(std::string& s, std::string_view name, std::string_view value) {
+  std::string v(value);
+  for (char& c : v)
+    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+  s += "|";
+  s += name;
+  s += "=";
+  s += v;
+}
+
+// The waiting line's language: the text after the first "|", at most 99 characters.
+int WaitLineLanguage(const std::string& value) {
+  const size_t bar = value.find('|');
+  if (bar == std::string::npos) return 0;
+  return StrToIntDef(value.substr(bar + 1, 99), 0);
+}
+
+std::string TodayText() { return FormatDateTimeText(10, Now()); }
+
+}  // namespace
+
+// ---- EngineCommand -------------------------------------------------------------------
+
+std::string EngineCommand::Text() const {
+  std::string s = "Command=" + Command;
+  for (char& c : s)
+    if (c == '|' || c == '\r' || c == '\n') c = ' ';
+  if (!Player.empty()) AddField(s, "Player", Player);
+  if (!IP.empty()) AddField(s, "IP", IP);
+  if (Lang != 0) AddField(s, "Lang", IntToStr(Lang));
+  if (Seat != 0) AddField(s, "Seat", IntToStr(Seat));
+  if (!BuyIn.empty()) AddField(s, "BuyIn", BuyIn);
+  if (AutoRebuy) AddField(s, "AutoRebuy", "Yes");
+  if (!Amount.empty()) AddField(s, "Amount", Amount);
+  if (!Button.empty()) AddField(s, "Button", Button);
+  if (!Box.empty()) AddField(s, "Box", Box);
+  if (Checked) AddField(s, "Checked", "Yes");
+  if (!Choice.empty()) AddField(s, "Choice", Choice);
+  return s;
+}
+
+// ---- construction --------------------------------------------------------------------
+
+std::shared_ptr<TRingGame> TRingGame::Create(std::string id, std::string_view source) {
+  return std::shared_ptr<TRingGame>(new TRingGame(std::move(id), source));
+}
+
+TRingGame::TRingGame(std::string id, std::string_view source) {
+  gameID_ = std::move(id);
+  hhDate_ = TodayText();
+  gameList_.push_back(gameType_);
+  for (auto& s : Seat) {
+    s.Player.Bind(&Lock());
+    s.Status.Bind(&Lock());
+    s.Straddle.Bind(&Lock());
+    s.IP.Bind(&Lock());
+  }
+  HandNumber.Bind(&Lock());
+  FillDeck(Deck);
+  FillDeck6(Deck6);
+  for (int s = 1; s <= kRingMaxSeats; ++s) ResetSeat(s);
+  ClearVacated();
+  if (!source.empty()) LogTable(gameID_ + " created (" + std::string(source) + ")");
+}
+
+TRingGame::~TRingGame() {
+  CloseHandHistory();
+  // The thread held the table until it ended, so it has ended or is about to.
+  if (gameThread_) gameThread_->WaitFor();
+}
+
+void TRingGame::SetSeats(int32_t v) {
+  WriteGuard g(Lock());
+  seats_ = v;
+  if (tablePacket_.HasName("Seats")) tablePacket_.SetValue("Seats", IntToStr(v));
+}
+
+void TRingGame::SetGameType(std::string v) {
+  WriteGuard g(Lock());
+  gameType_ = std::move(v);
+  if (mixedList_.empty()) gameList_.assign(1, gameType_);
+}
+
+void TRingGame::SetMixedList(std::string v) {
+  WriteGuard g(Lock());
+  mixedList_ = std::move(v);
+  gameList_.clear();
+  size_t pos = 0;
+  while (!mixedList_.empty()) {
+    const size_t next = mixedList_.find(", ", pos);
+    gameList_.push_back(mixedList_.substr(pos, next == std::string::npos ? next : next - pos));
+    if (next == std::string::npos) break;
+    pos = next + 2;
+  }
+  if (gameList_.empty()) gameList_.push_back(gameType_);
+  gameListIndex_ = 0;
+}
+
+std::vector<std::string> TRingGame::GameList() const {
+  ReadGuard g(Lock());
+  return gameList_;
+}
+
+void TRingGame::SeatsInRange(int& first, int& last) const {
+  first = 1;
+  last = std::clamp(Seats(), 0, kRingMaxSeats);
+}
+
+// ---- opening and closing -------------------------------------------------------------
+
+bool TRingGame::StartGame(std::string_view source, std::string* error) {
+  DrainRetiredTables();
+  if (OnTableThread()) return false;
+  std::lock_guard<std::mutex> threadGuard(threadLock_);
+  if (GameStatus() != rsClosed) return false;
+  // A table is marked closed a little before its thread ends: let the old thread finish.
+  if (gameThread_) gameThread_->WaitFor();
+
+  std::string id;
+  {
+    WriteGuard g(Lock());
+    if (gameStatus_ != rsClosed) return false;
+    id = gameID_;
+    if (seats_ < 2 || seats_ > kRingMaxSeats) {
+      const std::string why = "Ring game " + id + " cannot open: its seat count (" +
+                              IntToStr(seats_) + ") must be from 2 to 10";
+      if (error) *error = why;
+      LogData().AddError(why);
+      return false;
+    }
+    const std::string folder = Globals().DataFolder() + "CrashProtect/";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    CrashFile =
+        folder + "Ring-" + (primaryCurrency_ ? "P-" : "S-") + EscapeFileName(gameID_) + ".dat";
+    MinChip = smallestChip_;
+    graphicID_ = Globals().TableID();
+    MixCap = mixedHands_ > 0 ? mixedHands_ : seats_;
+    gameStatus_ = rsRunning;
+    threadActive_ = true;
+    TRingGamePtr self = shared_from_this();
+    gameThread_ = std::make_unique<TZRThread>("ZR_Ring (" + id + ")", [self](TZRThread&) mutable {
+      TRingGamePtr keep = std::move(self);
+      keep->ThreadBody();
+      RetireTable(std::move(keep));
+    });
+    gameThread_->Start();
+  }
+  LogTable(id + " opened (" + std::string(source) + ")");
+  PlayerServices().SendTable(id, kRingType, false);
+  return true;
+}
+
+void TRingGame::StopGameAfterHand(std::string_view source) {
+  std::string id;
+  {
+    WriteGuard g(Lock());
+    if (gameStatus_ == rsClosed || gameStatus_ == rsCloseNow) return;
+    gameStatus_ = rsCloseHand;
+    id = gameID_;
+  }
+  LogTable(id + " CloseAfterHand (" + std::string(source) + ")");
+}
+
+void TRingGame::StopGameNow(std::string_view source) {
+  std::string id;
+  {
+    WriteGuard g(Lock());
+    if (gameStatus_ == rsClosed || gameStatus_ == rsCloseNow) return;
+    gameStatus_ = rsCloseNow;
+    id = gameID_;
+  }
+  LogTable(id + " CloseNow (" + std::string(source) + ")");
+}
+
+bool TRingGame::PauseNow() {
+  std::string id;
+  {
+    WriteGuard g(Lock());
+    if (gameStatus_ == rsClosed || gameStatus_ == rsCloseNow || gameStatus_ == rsPaused)
+      return false;
+    gameStatus_ = rsPaused;
+    pauseAfter_ = false;
+    id = gameID_;
+  }
+  SystemChat(lkDealerGamePaused);
+  PlayerServices().SendTableBanners(id, kRingType);
+  RingGamesGUIQueue().QueueAdd("Ref", id);
+  return true;
+}
+
+bool TRingGame::Resume() {
+  std::string id;
+  {
+    WriteGuard g(Lock());
+    if (gameStatus_ != rsPaused) return false;
+    gameStatus_ = rsRunning;
+    id = gameID_;
+  }
+  SystemChat(lkDealerGameRestarted);
+  PlayerServices().SendTableBanners(id, kRingType);
+  RingGamesGUIQueue().QueueAdd("Ref", id);
+  return true;
+}
+
+void TRingGame::WaitForThread() {
+  if (OnTableThread()) return;
+  std::lock_guard<std::mutex> threadGuard(threadLock_);
+  if (gameThread_) gameThread_->WaitFor();
+}
+
+bool TRingGame::OnTableThread() const {
+  const ThreadId id = threadId_.load();
+  return id != 0 && id == CurrentThreadId();
+}
+
+void TRingGame::ThreadBody() {
+  threadId_ = CurrentThreadId();
+  const std::string id = GameID();
+  auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };
+  auto failed = [&](const std::string& message) {
+    LogData().AddError("Ring game error for " + id + ": " + message);
+    LogData().AddError("Ring game error stack trace 7.29: " + stackText());
+    RingCallback(vtCallbackRingGameError,
+                 {{"Event", "RingGameError"}, {"Name", id}, {"Error", message}});
+  };
+  try {
+    UpdatePackets();
+    for (;;) {
+      const TRingStatus st = GameStatus();
+      if (st != rsPaused && st != rsRunning && st != rsWaiting) break;
+      PlayHand();
+      SleepMs(25);
+    }
+  } catch (const std::exception& e) {
+    failed(e.what());
+  } catch (...) {
+    failed("unknown exception");
+  }
+  try {
+    CloseTable();
+  } catch (const std::exception& e) {
+    LogData().AddError("Error closing ring game " + id + ": " + e.what());
+    LogData().AddError("Ring game close stack trace 7.29: " + stackText());
+  } catch (...) {
+    LogData().AddError("Error closing ring game " + id + ": unknown exception");
+    LogData().AddError("Ring game close stack trace 7.29: " + stackText());
+  }
+  {
+    WriteGuard g(Lock());
+    threadActive_ = false;
+  }
+  if (packetsPending_.exchange(false)) UpdatePackets();
+  threadId_ = 0;  // the kernel may give this id to another thread
+}
+
+// ---- queries -------------------------------------------------------------------------
+
+bool TRingGame::FullTable() const {
+  ReadGuard g(Lock());
+  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  for (int s = 1; s <= n; ++s)
+    if (Seat[s].Status.get() == ssEmpty) return false;
+  return true;
+}
+
+int TRingGame::Players() const {
+  ReadGuard g(Lock());
+  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  int count = 0;
+  for (int s = 1; s <= n; ++s)
+    if (Seat[s].Status.get() != ssEmpty) ++count;
+  return count;
+}
+
+int TRingGame::PlayersReady() const {
+  ReadGuard g(Lock());
+  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  int count = 0;
+  for (int s = 1; s <= n; ++s) {
+    const TRingSeatStatus st = Seat[s].Status;
+    if (st == ssSkip || st == ssPlaying) ++count;
+  }
+  return count;
+}
+
+int TRingGame::PlayerToSeat(std::string_view name) const {
+  ReadGuard g(Lock());
+  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  for (int s = 1; s <= n; ++s) {
+    const TRingSeatStatus st = Seat[s].Status;
+    if (st != ssEmpty && st != ssReserved && SameText(Seat[s].Player.get(), name)) return s;
+  }
+  return 0;
+}
+
+bool TRingGame::IsPlayerStraddled(std::string_view name) const {
+  ReadGuard g(Lock());
+  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  for (int s = 1; s <= n; ++s)
+    if (SameText(Seat[s].Player.get(), name)) return Seat[s].Straddle;
+  return false;
+}
+
+bool TRingGame::IsDupeIP(std::string_view address) const {
+  if (address == "127.0.0.1" || address == "0:0:0:0:0:0:0:1") return false;
+  ReadGuard g(Lock());
+  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  for (int s = 1; s <= n; ++s)
+    if (Seat[s].HasPlayer() && Seat[s].IP.get() == address) return true;
+  return false;
+}
+
+std::string TRingGame::GetWaiting() const {
+  ReadGuard g(Lock());
+  return Waiting.Text();
+}
+
+int TRingGame::WaitPosition(std::string_view player) const {
+  ReadGuard g(Lock());
+  return Waiting.IndexOfName(player) + 1;
+}
+
+int TRingGame::WaitLanguage(std::string_view player) const {
+  ReadGuard g(Lock());
+  const int i = Waiting.IndexOfName(player);
+  return i < 0 ? 0 : WaitLineLanguage(Waiting.ValueFromIndex(i));
+}
+
+// ---- the current game ----------------------------------------------------------------
+
+namespace {
+bool Has(std::string_view game, std::string_view part) {
+  return game.find(part) != std::string_view::npos;
+}
+bool Begins(std::string_view game, std::string_view part) {
+  return game.substr(0, part.size()) == part;
+}
+}  // namespace
+
+std::string TRingGame::CurrentGame() const {
+  ReadGuard g(Lock());
+  if (!Begins(gameType_, "Mixed")) return gameType_;
+  if (gameListIndex_ < 0 || gameListIndex_ >= static_cast<int>(gameList_.size())) return {};
+  return gameList_[static_cast<size_t>(gameListIndex_)];
+}
+
+int TRingGame::MixedGameCount() const {
+  ReadGuard g(Lock());
+  return static_cast<int>(gameList_.size());
+}
+
+Currency TRingGame::CurrentAnte() const {
+  const std::string game = CurrentGame();
+  ReadGuard g(Lock());
+  if (anteAll_ || Has(game, "Stud") || Has(game, "Razz") || Has(game, "6+")) return ante_;
+  return 0;
+}
+
+Currency TRingGame::BetUnit() const {
+  const std::string game = CurrentGame();
+  ReadGuard g(Lock());
+  if (Has(game, "6+")) return 0;
+  if (Begins(game, "Limit")) return smallBet_;
+  return bigBlind_;
+}
+
+Currency TRingGame::SmallBlindAmount() const {
+  const std::string game = CurrentGame();
+  ReadGuard g(Lock());
+  if (Has(game, "6+")) return 0;
+  if (!Begins(game, "Limit")) return smallBlind_;
+  if (smallestChip_ <= 0) return smallestChip_;
+  // Half the small bet in whole chips, the chip count rounded half to even first.
+  Currency chips = smallBet_ / smallestChip_;
+  const Currency rest = smallBet_ % smallestChip_;
+  if (rest * 2 > smallestChip_ || (rest * 2 == smallestChip_ && chips % 2 != 0)) ++chips;
+  const Currency half = chips / 2 * smallestChip_;
+  return half == 0 ? smallestChip_ : half;
+}
+
+bool TRingGame::IsStudGame() const {
+  const std::string g = CurrentGame();
+  return Has(g, "Stud") || Has(g, "Razz");
+}
+bool TRingGame::IsRazzGame() const { return Has(CurrentGame(), "Razz"); }
+bool TRingGame::IsHiLoGame() const { return Has(CurrentGame(), "Hi-Lo"); }
+bool TRingGame::IsHoldemGame() const { return Has(CurrentGame(), "Hold'em"); }
+bool TRingGame::IsHoldem6Game() const { return Has(CurrentGame(), "6+"); }
+bool TRingGame::IsOmahaGame() const {
+  const std::string g = CurrentGame();
+  return Has(g, "Omaha") || Has(g, "Courchevel");
+}
+bool TRingGame::IsCourchevelGame() const { return Has(CurrentGame(), "Courchevel"); }
+bool TRingGame::IsLimitGame() const { return Begins(CurrentGame(), "Limit"); }
+bool TRingGame::IsCapGame() const { return Begins(CurrentGame(), "Cap Limit"); }
+bool TRingGame::IsMixedGame() const { return Begins(GameType(), "Mixed"); }
+bool TRingGame::StraddleOk() const { return AllowStraddle() && !IsStudGame(); }
+
+int TRingGame::HoleCardCount() const {
+  const std::string g = CurrentGame();
+  if (Has(g, "Omaha-6")) return 6;
+  if (Has(g, "Omaha-5") || Has(g, "Courchevel")) return 5;
+  return 4;
+}
+
+// ---- command queue -------------------------------------------------------------------
+
+void TRingGame::QueueAdd(EngineCommand command) {
+  WriteGuard g(Lock());
+  gameQueue_.push_back(std::move(command));
+}
+
+bool TRingGame::QueueEmpty() const {
+  ReadGuard g(Lock());
+  return gameQueue_.empty();
+}
+
+int TRingGame::QueueCount() const {
+  ReadGuard g(Lock());
+  return static_cast<int>(gameQueue_.size());
+}
+
+bool TRingGame::QueueNext(EngineCommand& command) {
+  WriteGuard g(Lock());
+  if (gameQueue_.empty()) return false;
+  command = std::move(gameQueue_.front());
+  gameQueue_.pop_front();
+  return true;
+}
+
+void TRingGame::ExecuteCommand() {
+  EngineCommand command;
+  if (QueueNext(command)) RunCommand(command);
+}
+
+void TRingGame::ServeQueue() {
+  while (!QueueEmpty()) ExecuteCommand();
+  OfferSeats();
+  ProcessRebuys();
+  ServePendingPackets();
+}
+
+// The handlers of the twelve table commands come with the seating and betting code; until
+// then every command is consumed without effect, as an unknown one is.
+void TRingGame::RunCommand(const EngineCommand&) {}
+
+// Seat offers to the waiting list and purchases of added chips come with the seating code.
+void TRingGame::OfferSeats() {}
+void TRingGame::ProcessRebuys() {}
+
+bool TRingGame::WaitAndServe(int ms) {
+  while (GameStatus() == rsPaused) {
+    ServeQueue();
+    SleepMs(10);
+  }
+  const int64_t start = GetTickCount64();
+  for (;;) {
+    const TRingStatus st = GameStatus();
+    if (st == rsClosed || st == rsCloseNow) break;
+    ServeQueue();
+    SleepMs(10);
+    if (GetTickCount64() - start >= ms) break;
+  }
+  const TRingStatus st = GameStatus();
+  return st != rsClosed && st != rsCloseNow;
+}
+
+// ---- the hand ------------------------------------------------------------------------
+
+// The entry of the hand loop. Until the loop itself is built, an open table keeps its day
+// roll and its pause request and serves its queue.
+void TRingGame::PlayHand() {
+  const std::string today = TodayText();
+  if (today != HHDate()) {
+    SetHHDate(today);
+    CloseHandHistory();
+  }
+  bool pause = false;
+  {
+    WriteGuard g(Lock());
+    if (pauseAfter_) {
+      pauseAfter_ = false;
+      gameStatus_ = rsPaused;
+      pause = true;
+    }
+  }
+  if (pause) {
+    SystemChat(lkDealerGamePaused);
+    PlayerServices().SendTableBanners(GameID(), kRingType);
+    RingGamesGUIQueue().QueueAdd("Ref", GameID());
+  }
+  if (!WaitAndServe(100)) return;
+}
+
+std::vector<TRingRefund> TRingGame::CollectRefunds() const {
+  std::vector<TRingRefund> out;
+  // Every seat, not only 1..Seats: a player's money is never left behind.
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const TRingGameSeat& seat = Seat[s];
+    if (!seat.HasPlayer()) continue;
+    // A player leaving during the hand has his pot chips in Vacated; until his seat is
+    // emptied, only what is still in front of him (nothing once paid out) is the seat's.
+    const TVacated& v = Vacated[static_cast<size_t>(s)];
+    const bool leaving = v.DealtIn && seat.DealtIn && v.Player == seat.Player.get();
+    TRingRefund r;
+    r.Player = seat.Player;
+    r.Amount = seat.LastChips > 0 && !leaving ? seat.LastChips + seat.Added : seat.Chips;
+    r.Net = seat.Net;
+    out.push_back(std::move(r));
+  }
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const TVacated& v = Vacated[s];
+    if (!v.DealtIn || v.Player.empty()) continue;
+    Currency sum = 0;
+    for (int b = 1; b <= kRingBoards; ++b)
+      for (int p = 1; p <= kRingMaxPots; ++p) sum += v.PotChips[b][p];
+    if (sum <= 0) continue;
+    TRingRefund r;
+    r.Player = v.Player;
+    r.Amount = sum;
+    r.Seated = false;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+void TRingGame::CloseTable() {
+  std::vector<std::string> waiting;
+  std::vector<TRingRefund> refunds;
+  std::string id;
+  bool primary;
+  // Everything the close pays and tells is collected under the lock; the accounts, the
+  // house, the callbacks and the sessions are called after it is released.
+  {
+    WriteGuard g(Lock());
+    id = gameID_;
+    primary = primaryCurrency_;
+    for (int i = 0; i < Waiting.Count(); ++i) waiting.push_back(Waiting.Names(i));
+    Waiting.Clear();
+    refunds = CollectRefunds();
+    RatholeList.clear();
+    // Commands left from this opening must not run at the next one.
+    gameQueue_.clear();
+    ResetTable();
+  }
+  for (const std::string& player : waiting) {
+    PlayerServices().RemovePlayerWaiting(player, id, kRingType);
+    RingCallback(
+        vtCallbackRingGameWait,
+        {{"Event", "RingGameWait"}, {"Name", id}, {"Player", player}, {"Action", "Leave"}});
+  }
+  for (const TRingRefund& r : refunds) {
+    ZRHold<TAccountData> acct = GetAccount(r.Player);
+    if (!acct) continue;
+    const std::string name = acct->Player();
+    if (r.Amount > 0) {
+      if (primary) {
+        acct->IncBalance(r.Amount, id);
+        HouseAccounts().IncRingBalance(-r.Amount, name + " leaves " + id);
+      } else {
+        acct->IncBalance2(r.Amount, id);
+        HouseAccounts().IncRingBalance2(-r.Amount, name + " leaves " + id);
+      }
+    }
+    acct->SaveAccount();
+    acct.Release();
+    if (!r.Seated) continue;  // left the table already; only his pot chips come back
+    PlayerServices().RemovePlayerSitting(r.Player, id, kRingType);
+    RingCallback(vtCallbackRingGameLeave, {{"Event", "RingGameLeave"},
+                                           {"Name", id},
+                                           {"Player", r.Player},
+                                           {"Amount", FormatAmount(r.Amount)},
+                                           {"Net", FormatAmount(r.Net)},
+                                           {"Expired", "No"}});
+  }
+  // Only once everything is paid back: until then the file still covers the players.
+  ClearCrashList();
+
+  if (GameStatus() == rsCloseNow) {
+    SystemChat(lkDealerHandCancelled);
+    if (HandHistoryOpen()) {
+      HandHistory("Table closed - " + FormatDateTimeText(19, Now()));
+      HandHistory("");
+    }
+  }
+  SystemChat(lkDealerThisTableClose);
+  SetGameStatus(rsClosed);
+  RingGamesGUIQueue().QueueAdd("Ref", id);
+  BuildLobbyPacket();
+  BuildPlayerInfo();
+  BuildWaitPacket();
+  BuildBalancePacket();
+  BuildTablePacket();
+  PlayerServices().SendTable(id, kRingType, true);
+  PlayerServices().SetRefreshRingGameList(true);
+  CloseHandHistory();
+}
+
+// ---- resets --------------------------------------------------------------------------
+
+void TRingGame::ResetTable() {
+  NewGame = true;
+  Dealer = 1;
+  Turn = 0;
+  BringInPos = 1;
+  NPot = 1;
+  for (auto& board : Pot) board.fill(0);
+  for (auto& board : Board) board.fill(cdNone);
+  for (int s = 1; s <= kRingMaxSeats; ++s) ResetSeat(s);
+  FillDeck(Deck);
+  FillDeck6(Deck6);
+  ClearVacated();
+}
+
+void TRingGame::ResetSeat(int seat) {
+  if (seat < 1 || seat > kRingMaxSeats) return;
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  const int32_t choice = s.Choice;
+  const bool hadTurn = s.HadTurn;
+  const bool oweStraddle = s.OweStraddle;
+  s = TRingGameSeat();
+  s.Choice = choice;
+  s.HadTurn = hadTurn;
+  s.OweStraddle = oweStraddle;
+  s.TimeBank = BankClock();
+  s.DisTimeBank = DisconBank();
+  ClearSummary(seat);
+}
+
+void TRingGame::ClearSummary(int seat) {
+  if (seat < 1 || seat > kRingMaxSeats) return;
+  Seat[static_cast<size_t>(seat)].Summary = TSummaryRec();
+}
+
+void TRingGame::ClearVacated() {
+  for (auto& v : Vacated) v = TVacated();
+}
+
+// ---- chat, callbacks, log ------------------------------------------------------------
+
+void TRingGame::DealerChat(const LanguageTexts& text, bool chips) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+  PlayerServices().SendTableChat(GameID(), kRingType, SysVar(vtChatColorDealer).sValue(), chips,
+                                 text, speaker, "");
+}
+
+void TRingGame::SystemChat(const LanguageTexts& text) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedSystem);
+  PlayerServices().SendTableChat(GameID(), kRingType, SysVar(vtChatColorSystem).sValue(), false,
+                                 text, speaker, "");
+}
+
+void TRingGame::DealerChat(TLangKey key, bool chips) {
+  LanguageTexts text;
+  FillLanguageSlotsFromVar(text, key);
+  DealerChat(text, chips);
+}
+
+void TRingGame::SystemChat(TLangKey key) {
+  LanguageTexts text;
+  FillLanguageSlotsFromVar(text, key);
+  SystemChat(text);
+}
+
+void TRingGame::RingCallback(TVarType setting, RingCallbackFields fields) {
+  if (!SysVar(vtCallbackEnable).bValue() || !SysVar(setting).bValue()) return;
+  if (RingHooks().QueueCallback) RingHooks().QueueCallback(fields);
+}
+
+void TRingGame::LogTable(const std::string& text) { LogData().AddEvent("Table", text); }
+
+// ---- hand history --------------------------------------------------------------------
+
+void TRingGame::HandHistory(const std::string& text) {
+  WriteGuard g(Lock());
+  HHCache.Add(text);
+  if (!SysVar(vtHistorySave).bValue()) return;
+  try {
+    if (hhHandle_ < 0) {
+      const std::string folder = Globals().DataFolder() + "HandHistory/";
+      std::filesystem::create_directories(folder);
+      const std::string path = folder + "HH" + hhDate_ + " " + EscapeFileName(gameID_) + ".txt";
+      int fd;
+      do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      } while (fd < 0 && errno == EINTR);
+      if (fd >= 0) {
+        static const char kBom[] = "\xEF\xBB\xBF";
+        if (::write(fd, kBom, 3) != 3) {
+          const int err = errno;
+          ::close(fd);
+          throw std::runtime_error(std::strerror(err));
+        }
+        ::close(fd);
+      } else if (errno != EEXIST) {
+        throw std::runtime_error(std::strerror(errno));
+      }
+      do {
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) throw std::runtime_error(std::strerror(errno));
+      hhHandle_ = fd;
+    }
+    const std::string line = text + "\r\n";
+    size_t done = 0;
+    while (done < line.size()) {
+      const ssize_t n = ::write(hhHandle_, line.data() + done, line.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw std::runtime_error(std::strerror(errno));
+      }
+      done += static_cast<size_t>(n);
+    }
+  } catch (const std::exception& e) {
+    LogData().AddError("Error writing to hand history file for " + gameID_ + " (" + e.what() + ")");
+  }
+}
+
+void TRingGame::CloseHandHistory() {
+  WriteGuard g(Lock());
+  if (hhHandle_ >= 0) ::close(hhHandle_);
+  hhHandle_ = -1;
+}
+
+bool TRingGame::HandHistoryOpen() const {
+  ReadGuard g(Lock());
+  return hhHandle_ >= 0;
+}
+
+std::string TRingGame::HHCacheText() const {
+  WriteGuard g(Lock());
+  return HHCache.Text();
+}
+
+void TRingGame::ClearHHCache() {
+  WriteGuard g(Lock());
+  HHCache.Clear();
+}
+
+void TRingGame::SendHistoryLines() {
+  LanguageTexts texts;
+  for (int i = 0; i < kRingSlots; ++i) {
+    const TStringList& l = HHList[static_cast<size_t>(i)];
+    texts[static_cast<size_t>(i)] = l.JoinedText("\r\n");
+  }
+  PlayerServices().SendHistory(GameID(), kRingType, HandNumber.get(), texts);
+}
+
+// ---- module state --------------------------------------------------------------------
+
+ZRObjectList& RingGameList() {
+  static ZRObjectList list;
+  return list;
+}
+
+TGUIUpdate& RingGamesGUIQueue() {
+  static TGUIUpdate queue;
+  return queue;
+}
+
+ZRHold<TRingGame> GetRingGame(std::string_view name) {
+  return RingGameList().GetKey<TRingGame>(name);
+}
+
+void BindRingGameServices() {
+  BindRingGameCounter([](int& noPassword, int& withPassword) {
+    for (int i = 0; i < RingGameList().Count(); ++i) {
+      ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i);
+      if (!t) continue;
+      const TRingStatus st = t->GameStatus();
+      if (st != rsPaused && st != rsRunning && st != rsWaiting) continue;
+      if (t->Password().empty())
+        ++noPassword;
+      else
+        ++withPassword;
+    }
+  });
+}
+
+void FreeRingGames() {
+  std::vector<ZRHold<TRingGame>> tables;
+  for (int i = 0; i < RingGameList().Count(); ++i)
+    if (ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i)) tables.push_back(std::move(t));
+  for (auto& t : tables) t->StopGameNow("Shutdown");
+  for (auto& t : tables) t->WaitForThread();
+  tables.clear();
+  RingGameList().Clear(true);
+  DrainRetiredTables();
+}
+
+}  // namespace zr

@@ -1,0 +1,648 @@
+#pragma once
+// Ring (cash) tables: one TRingGame per table, filed in RingGameList under its name, with
+// its settings, ten seats, decks, boards, pots, prepared packets and command queue; one
+// thread per open table ("ZR_Ring (" + table + ")") plays hands back to back and alone
+// changes the seats.
+//
+// Threads. The table thread owns every run-time field below and works on them without the
+// table's lock. Other threads reach a table only through the locked setting properties,
+// the queries, the prepared packets and the command queue. The few seat and table fields
+// those queries read (a seat's Player, Status, Straddle and IP, the hand number) are
+// TSharedValue: the table thread writes them under the write side of the lock and reads
+// them freely; other threads read them under the read side. Packets that another thread
+// asks to rebuild while the table thread runs are rebuilt by the table thread at its next
+// serve, so no other thread ever reads a seat half-written.
+//
+// Money. A table's chips belong to the players' accounts; the house Ring balance holds
+// them while they are at a table. Closing a table pays every player back what he has on
+// it (see CloseTable), and the crash-protection file lists the same amounts.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cards/Cards.h"
+#include "cards/HandEval.h"
+#include "crash/CrashServices.h"
+#include "foundation/GameTypes.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Locks.h"
+#include "foundation/StringList.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Types.h"
+#include "foundation/ZRObject.h"
+#include "ring/PlayerServices.h"
+
+namespace zr {
+
+class TZRThread;
+
+enum TRingStatus : uint8_t {
+  rsClosed,     // not open; no table thread
+  rsCloseNow,   // closing at once: the hand in progress stops at its next wait
+  rsCloseHand,  // closing when the hand in progress ends
+  rsPaused,     // open and paused: the table thread only serves its queue
+  rsRunning,    // open and playing hands
+  rsWaiting,    // open, waiting for enough ready players
+};
+
+enum TRingSeatStatus : uint8_t {
+  ssEmpty,     // nobody sits here
+  ssReserved,  // held for a player until buy-in or expiry
+  ssSkip,      // seated, not dealt into the coming hand; playing from the next hand
+  ssPlaying,   // seated and dealt in
+  ssRemove,    // leaves when the current hand ends
+  ssSitOut,    // seated and sitting out
+};
+
+inline constexpr int kRingMaxSeats = 10;  // seats 1..10
+inline constexpr int kRingMaxPots = 9;    // pots 1..9 of each board
+inline constexpr int kRingBoards = 2;     // board 2 when a hand is run twice
+inline constexpr int kRingSlots = LanguageSlotCount;
+
+// Chips per pot of one board, index 1..9 (0 unused), and of both boards, [board][pot].
+using TRingBoardPots = std::array<Currency, kRingMaxPots + 1>;
+using TRingPots = std::array<TRingBoardPots, kRingBoards + 1>;
+
+// A value the table thread writes under the write side of the table's lock and reads
+// without it; other threads read it only under the read side (see the file comment).
+template <class T>
+class TSharedValue {
+ public:
+  TSharedValue() = default;
+  TSharedValue(const TSharedValue& o) : v_(o.v_) {}  // a copy is not bound to any lock
+  TSharedValue& operator=(const TSharedValue& o) {
+    if (this != &o) Set(o.v_);
+    return *this;
+  }
+  TSharedValue& operator=(T v) {
+    Set(std::move(v));
+    return *this;
+  }
+  void Bind(TMREWSync* lock) { lock_ = lock; }
+
+  const T& get() const { return v_; }
+  operator const T&() const { return v_; }
+  const T* operator->() const { return &v_; }
+  friend bool operator==(const TSharedValue& a, const T& b) { return a.v_ == b; }
+
+ private:
+  void Set(T v) {
+    if (lock_) {
+      WriteGuard g(*lock_);
+      v_ = std::move(v);
+    } else {
+      v_ = std::move(v);
+    }
+  }
+
+  TMREWSync* lock_ = nullptr;
+  T v_{};
+};
+
+// A seat's account of the last hand.
+struct TSummaryRec {
+  std::string Cards;      // "[" + the cards face up, blank-separated + "]"
+  std::string ShowCards;  // the same as the others saw them, "??" for cards kept down
+  Currency Net = 0;       // the hand's net
+  LanguageTexts Action;   // per slot: how the hand ended for the seat
+  bool Showdown = false;
+};
+
+struct TRingGameSeat {
+  TPlayerAction Action = paNone;  // shown at the seat
+  Currency Added = 0;             // chips added during the current hand
+  Currency Amount = 0;            // came with the last betting button
+  Currency AutoRebuy = 0;         // 0 off, -1 to be fixed by the next request, else the level
+  int32_t Avatar = 0;
+  std::string AvatarCrc;  // 8 hex digits of the avatar file's CRC-32
+  Currency Bet = 0;       // in front of the seat this betting round
+  Currency BustAdd = 0;   // the buy-in of the seating, at most BuyInMax
+  bool BustWait = false;  // busted and offered "Add Chips"; the hand end waits
+  std::string Button;     // caption of the last button clicked
+  THoleCards Cards{};     // in dealing order (index 0 = card 1), 0 for none
+  Currency Chips = 0;     // the stack
+  int32_t Choice = 0;     // Mixed Choice pick (index in GameList), -1 while awaited
+  std::string Custom;
+  bool DealtIn = false;
+  int32_t DisTimeBank = 0;  // disconnect time bank, seconds
+  int32_t Flops = 0;
+  int32_t FlopHands = 0;
+  std::string Gender;
+  bool HadTurn = false;
+  int32_t Hands = 0;
+  TSharedValue<std::string> IP;
+  int32_t Lang = 0;  // language slot 0..5
+  TDateTime LastAction = 0;
+  Currency LastChips = 0;  // the stack when the current hand began; 0 between hands
+  std::string Level;
+  std::string Location;
+  bool Muck = false;
+  bool OweB6 = false;
+  bool OweBB = false;
+  bool OweSB = false;
+  bool OweStraddle = false;
+  Currency Net = 0;                  // since sitting down
+  TSharedValue<std::string> Player;  // empty for an empty seat
+  TRingPots PotChips{};              // put into each pot of each board
+  int32_t Pots = 0;                  // highest pot the seat can win, 0 for none
+  bool Prev6 = false;
+  std::string RealName;
+  std::string Rebuy;  // pending add-chips request
+  int32_t RebuyCount = 0;
+  bool Reconnect = false;
+  bool RunTwice = false;
+  Currency Share = 0;
+  Currency LoShare = 0;
+  bool Show = false;     // cards face up for everyone
+  std::string ShowMask;  // per card position "u" shown, "d" kept down
+  bool SitoutNextBlind = false;
+  bool SitoutNextHand = false;
+  TDateTime SitoutStart = 0;  // when sitting out (or reserved) began; 0 otherwise
+  TDateTime StartTime = 0;    // when the player sat down
+  TSharedValue<TRingSeatStatus> Status;
+  TSharedValue<bool> Straddle;  // asked to straddle when under the gun
+  TSummaryRec Summary;
+  int32_t TimeBank = 0;  // seconds
+  std::string Title;
+  bool WaitForBigBlind = false;
+  int32_t Wins = 0;
+
+  bool HasPlayer() const { return !Player->empty(); }
+  // Holds cards: the first card is dealt and not folded.
+  bool HoldsCards() const { return Cards[0] != cdNone; }
+};
+
+// What the end of a hand (and a close in the middle of it) needs of a player who left
+// during the hand while chips of his were in the pots.
+struct TVacated {
+  bool DealtIn = false;
+  std::string Player;
+  Currency Stack = 0;  // the stack when the hand began
+  int32_t Avatar = 0;
+  std::string AvatarCrc;
+  TRingPots PotChips{};
+  TSummaryRec Summary;
+};
+
+// A player who left with more than the minimum buy-in must come back, until Expires,
+// with at least Chips.
+struct TRathole {
+  Currency Chips = 0;
+  int32_t Flops = 0;
+  int32_t FlopHands = 0;
+  int32_t Hands = 0;
+  Currency Net = 0;
+  int32_t Rebuys = 0;
+  TDateTime StartTime = 0;
+  int32_t TimeBank = 0;
+  int32_t Wins = 0;
+  TDateTime Expires = 0;
+};
+
+// A request to a table from a player session, the console or the API. It reaches the
+// table as this struct, never as separator-joined text, so a value a client sent can never
+// add or override a field.
+struct EngineCommand {
+  std::string Command;  // "SeatRequest", "Register", ... (letter case ignored)
+  std::string Player;
+  std::string IP;
+  int32_t Lang = 0;        // the sender's language slot
+  int32_t Seat = 0;        // SeatRequest (0 when the client's text is not a number)
+  std::string BuyIn;       // SeatPlayer: money text as sent (the table reads it)
+  bool AutoRebuy = false;  // SeatPlayer, AddChips: the client sent exactly "Yes"
+  std::string Amount;      // AddChips ("Min", "Max", "Last" or money), ButtonClick (money,
+                           // or the show mask with "Fold" and "Show")
+  std::string Button;      // ButtonClick caption
+  std::string Box;         // SitOut box
+  bool Checked = false;    // SitOut, Straddle, RunItTwice: the client sent "Yes"
+  std::string Choice;      // MixedChoice: index text as sent
+
+  // "Command=...|Player=...|..." for logs and tests: the fields that are set, each value
+  // with "|", CR and LF replaced by blanks.
+  std::string Text() const;
+};
+
+// One refund of a closing table.
+struct TRingRefund {
+  std::string Player;
+  Currency Amount = 0;
+  Currency Net = 0;    // the seat's Net, for the leave callback
+  bool Seated = true;  // false: a player who left during the hand (pot contributions)
+};
+
+class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame> {
+ public:
+  // A closed table named id with the construction defaults. A non-empty source (the
+  // console's administrator, "*API*") logs id + " created (" + source + ")". The caller
+  // sets the settings and files the table in RingGameList.
+  static std::shared_ptr<TRingGame> Create(std::string id, std::string_view source);
+  ~TRingGame() override;
+
+  // ---- settings (read side of Lock for getters, write side for setters) ----
+  bool AllowDupeIPs() const { return Get(allowDupeIPs_); }
+  void SetAllowDupeIPs(bool v) { Put(allowDupeIPs_, v); }
+  bool AllowStraddle() const { return Get(allowStraddle_); }
+  void SetAllowStraddle(bool v) { Put(allowStraddle_, v); }
+  bool AnteAll() const { return Get(anteAll_); }
+  void SetAnteAll(bool v) { Put(anteAll_, v); }
+  bool AutoStart() const { return Get(autoStart_); }
+  void SetAutoStart(bool v) { Put(autoStart_, v); }
+  bool BankSync() const { return Get(bankSync_); }
+  void SetBankSync(bool v) { Put(bankSync_, v); }
+  bool PrimaryCurrency() const { return Get(primaryCurrency_); }
+  void SetPrimaryCurrency(bool v) { Put(primaryCurrency_, v); }
+  bool PrivateGame() const { return Get(privateGame_); }
+  void SetPrivateGame(bool v) { Put(privateGame_, v); }
+  bool RunItTwice() const { return Get(runItTwice_); }
+  void SetRunItTwice(bool v) { Put(runItTwice_, v); }
+  bool SitoutRelaxed() const { return Get(sitoutRelaxed_); }
+  void SetSitoutRelaxed(bool v) { Put(sitoutRelaxed_, v); }
+  bool SuspendChatAllIn() const { return Get(suspendChatAllIn_); }
+  void SetSuspendChatAllIn(bool v) { Put(suspendChatAllIn_, v); }
+
+  int32_t BankClock() const { return Get(bankClock_); }
+  void SetBankClock(int32_t v) { Put(bankClock_, v); }
+  int32_t BankReset() const { return Get(bankReset_); }
+  void SetBankReset(int32_t v) { Put(bankReset_, v); }
+  int32_t DisconBank() const { return Get(disconBank_); }
+  void SetDisconBank(int32_t v) { Put(disconBank_, v); }
+  int32_t MixedHands() const { return Get(mixedHands_); }
+  void SetMixedHands(int32_t v) { Put(mixedHands_, v); }
+  int32_t RatholeMinutes() const { return Get(ratholeMinutes_); }
+  void SetRatholeMinutes(int32_t v) { Put(ratholeMinutes_, v); }
+  int32_t Seats() const { return Get(seats_); }
+  // Also sets "Seats" in the prepared table packet.
+  void SetSeats(int32_t v);
+  int32_t SitoutMinutes() const { return Get(sitoutMinutes_); }
+  void SetSitoutMinutes(int32_t v) { Put(sitoutMinutes_, v); }
+  int32_t StartCode() const { return Get(startCode_); }
+  void SetStartCode(int32_t v) { Put(startCode_, v); }
+  int32_t StartMin() const { return Get(startMin_); }
+  void SetStartMin(int32_t v) { Put(startMin_, v); }
+  int32_t TurnClock() const { return Get(turnClock_); }
+  void SetTurnClock(int32_t v) { Put(turnClock_, v); }
+  int32_t TurnWarning() const { return Get(turnWarning_); }
+  void SetTurnWarning(int32_t v) { Put(turnWarning_, v); }
+
+  Currency Ante() const { return Get(ante_); }
+  void SetAnte(Currency v) { Put(ante_, v); }
+  Currency BigBet() const { return Get(bigBet_); }
+  void SetBigBet(Currency v) { Put(bigBet_, v); }
+  Currency BigBlind() const { return Get(bigBlind_); }
+  void SetBigBlind(Currency v) { Put(bigBlind_, v); }
+  Currency BringIn() const { return Get(bringIn_); }
+  void SetBringIn(Currency v) { Put(bringIn_, v); }
+  Currency BuyInDef() const { return Get(buyInDef_); }
+  void SetBuyInDef(Currency v) { Put(buyInDef_, v); }
+  Currency BuyInMax() const { return Get(buyInMax_); }
+  void SetBuyInMax(Currency v) { Put(buyInMax_, v); }
+  Currency BuyInMin() const { return Get(buyInMin_); }
+  void SetBuyInMin(Currency v) { Put(buyInMin_, v); }
+  Currency CapLimit() const { return Get(capLimit_); }
+  void SetCapLimit(Currency v) { Put(capLimit_, v); }
+  Currency SmallBet() const { return Get(smallBet_); }
+  void SetSmallBet(Currency v) { Put(smallBet_, v); }
+  Currency SmallBlind() const { return Get(smallBlind_); }
+  void SetSmallBlind(Currency v) { Put(smallBlind_, v); }
+  Currency SmallestChip() const { return Get(smallestChip_); }
+  void SetSmallestChip(Currency v) { Put(smallestChip_, v); }
+
+  std::string Creator() const { return Get(creator_); }
+  void SetCreator(std::string v) { Put(creator_, std::move(v)); }
+  std::string Description() const { return Get(description_); }
+  void SetDescription(std::string v) { Put(description_, std::move(v)); }
+  std::string GameID() const { return Get(gameID_); }
+  // Renaming a table is the caller's to mirror in RingGameList and RingGames.db.
+  void SetGameID(std::string v) { Put(gameID_, std::move(v)); }
+  std::string GameType() const { return Get(gameType_); }
+  // Without a mixed list the game list becomes the one game type.
+  void SetGameType(std::string v);
+  std::string MixedList() const { return Get(mixedList_); }
+  // Replaces GameList by the items (split at ", "), the game type alone when there are
+  // none, and restarts the rotation at its first game.
+  void SetMixedList(std::string v);
+  std::string Note() const { return Get(note_); }
+  void SetNote(std::string v) { Put(note_, std::move(v)); }
+  std::string Password() const { return Get(password_); }
+  void SetPassword(std::string v) { Put(password_, std::move(v)); }
+  std::string PermObserve() const { return Get(permObserve_); }
+  void SetPermObserve(std::string v) { Put(permObserve_, std::move(v)); }
+  std::string PermObserverChat() const { return Get(permObserverChat_); }
+  void SetPermObserverChat(std::string v) { Put(permObserverChat_, std::move(v)); }
+  std::string PermPlay() const { return Get(permPlay_); }
+  void SetPermPlay(std::string v) { Put(permPlay_, std::move(v)); }
+  std::string PermPlayerChat() const { return Get(permPlayerChat_); }
+  void SetPermPlayerChat(std::string v) { Put(permPlayerChat_, std::move(v)); }
+  std::string PermVisible() const { return Get(permVisible_); }
+  void SetPermVisible(std::string v) { Put(permVisible_, std::move(v)); }
+  std::string TableColorOff() const { return Get(tableColorOff_); }
+  void SetTableColorOff(std::string v) { Put(tableColorOff_, std::move(v)); }
+  std::string TableColorOn() const { return Get(tableColorOn_); }
+  void SetTableColorOn(std::string v) { Put(tableColorOn_, std::move(v)); }
+  std::string TableGraphic() const { return Get(tableGraphic_); }
+  void SetTableGraphic(std::string v) { Put(tableGraphic_, std::move(v)); }
+
+  TRakeArray RakePercent() const { return Get(rakePercent_); }
+  void SetRakePercent(const TRakeArray& v) { Put(rakePercent_, v); }
+  TRakeArray RakeCap() const { return Get(rakeCap_); }
+  void SetRakeCap(const TRakeArray& v) { Put(rakeCap_, v); }
+
+  // ---- run-time properties ----
+  TRingStatus GameStatus() const { return Get(gameStatus_); }
+  void SetGameStatus(TRingStatus v) { Put(gameStatus_, v); }
+  std::string GraphicID() const { return Get(graphicID_); }
+  void SetGraphicID(std::string v) { Put(graphicID_, std::move(v)); }
+  std::string HHDate() const { return Get(hhDate_); }
+  void SetHHDate(std::string v) { Put(hhDate_, std::move(v)); }
+  bool PauseAfter() const { return Get(pauseAfter_); }
+  void SetPauseAfter(bool v) { Put(pauseAfter_, v); }
+  int32_t GameListIndex() const { return Get(gameListIndex_); }
+  void SetGameListIndex(int32_t v) { Put(gameListIndex_, v); }
+  // The games of the rotation (a mixed table's list; otherwise the one game type).
+  std::vector<std::string> GameList() const;
+
+  // ---- opening and closing (any thread) ----
+  // Opens a closed table and starts its thread; false (and nothing changes) unless the
+  // table is closed. A table whose Seats lie outside 2..10 refuses to open: error gets
+  // the reason, which is also logged.
+  bool StartGame(std::string_view source, std::string* error = nullptr);
+  // Close when the hand in progress ends / at its next wait. Nothing on a closed table
+  // or one already closing at once.
+  void StopGameAfterHand(std::string_view source);
+  void StopGameNow(std::string_view source);
+  // The console's and the API's pause and resume: false when the status does not allow
+  // it (pause: the table must be open and not closing at once; resume: paused).
+  bool PauseNow();
+  bool Resume();
+  // Waits until the table thread of the last opening has ended (never from that thread).
+  void WaitForThread();
+  bool OnTableThread() const;
+
+  // ---- queries (any thread; read side of Lock) ----
+  bool FullTable() const;
+  int Players() const;       // seats not empty (reserved seats count)
+  int PlayersReady() const;  // seats ssSkip or ssPlaying
+  // First seat whose player matches ignoring case and is neither empty nor reserved; 0.
+  int PlayerToSeat(std::string_view name) const;
+  bool IsPlayerStraddled(std::string_view name) const;
+  // True when a seated player has exactly this address (loopback addresses never count).
+  bool IsDupeIP(std::string_view address) const;
+  std::string GetWaiting() const;
+  int WaitPosition(std::string_view player) const;  // 1-based, 0 when absent
+  int WaitLanguage(std::string_view player) const;
+
+  // ---- the current game ----
+  std::string CurrentGame() const;
+  int MixedGameCount() const;
+  Currency CurrentAnte() const;
+  Currency BetUnit() const;
+  Currency SmallBlindAmount() const;
+  bool IsStudGame() const;
+  bool IsRazzGame() const;
+  bool IsHiLoGame() const;
+  bool IsHoldemGame() const;
+  bool IsHoldem6Game() const;
+  bool IsOmahaGame() const;
+  bool IsCourchevelGame() const;
+  bool IsLimitGame() const;
+  bool IsCapGame() const;
+  bool IsMixedGame() const;  // the table's GameType, not the current game
+  bool StraddleOk() const;
+  int HoleCardCount() const;
+
+  // ---- command queue ----
+  void QueueAdd(EngineCommand command);
+  bool QueueEmpty() const;
+  // Removes the oldest command; false when the queue is empty.
+  bool QueueNext(EngineCommand& command);
+  int QueueCount() const;
+  // Table thread only: runs the oldest command (nothing when the queue is empty).
+  void ExecuteCommand();
+  // Runs every queued command, then offers a free seat and processes rebuys, and rebuilds
+  // the packets other threads asked for.
+  void ServeQueue();
+  // Waits while paused, then up to ms, serving the queue every 10 ms. False once the
+  // table is closed or closing at once.
+  bool WaitAndServe(int ms);
+
+  // ---- the hand ----
+  // One hand, or the checks of an idle table. Table thread only.
+  void PlayHand();
+  // The refunds a close would pay now: each seated player's stack as it was when the hand
+  // began plus what he added since (his stack between hands), and the pot contributions
+  // of players who left during the hand. Table thread, or a closed table.
+  std::vector<TRingRefund> CollectRefunds() const;
+  // Called by the table thread when its loop ends.
+  void CloseTable();
+
+  // ---- resets (table thread, or a closed table) ----
+  void ResetTable();
+  void ResetSeat(int seat);
+  void ClearSummary(int seat);
+  void ClearVacated();
+
+  // ---- chat and events ----
+  // Dealer (ReservedDealer, ChatColorDealer) or system (ReservedSystem, ChatColorSystem)
+  // table chat in all six slots.
+  void DealerChat(const LanguageTexts& text, bool chips = false);
+  void SystemChat(const LanguageTexts& text);
+  void DealerChat(TLangKey key, bool chips = false);
+  void SystemChat(TLangKey key);
+  // Queues a callback event when CallbackEnable and the event's own setting are on.
+  static void RingCallback(TVarType setting, RingCallbackFields fields);
+  // Logs text in the event category "Table".
+  static void LogTable(const std::string& text);
+
+  // ---- hand history (slot-0 lines to the day's file and the hand cache) ----
+  void HandHistory(const std::string& text);
+  void CloseHandHistory();
+  // Sends the six line lists to the viewers ("History"); the caller empties them.
+  void SendHistoryLines();
+  bool HandHistoryOpen() const;
+  // The slot-0 lines of the hand so far, and emptying them at the start of a hand (both
+  // under the write side of Lock: players' chat lines arrive from their own threads).
+  std::string HHCacheText() const;
+  void ClearHHCache();
+
+  // ---- prepared packets (RingPackets.cpp) ----
+  void BuildTablePacket();
+  void BuildLobbyPacket();
+  void BuildPlayerInfo();
+  void BuildWaitPacket();
+  void BuildBalancePacket();
+  // Table packet, player info, "Waiting", balance list, lobby rows. From another thread
+  // while the table thread runs, the rebuild is left to the table thread's next serve.
+  void UpdatePackets();
+  TStringList BuildPlayerStats(int seat) const;
+  std::string GetInfoPacket(int slot) const;
+  std::string GetTablePacket() const;
+  std::string GetLobbyPacket(int slot) const;
+  std::string GetPlayerPacket() const;
+  std::string GetPlayerInfo() const;
+  std::string GetWaitPacket() const;
+  std::string GetBalancePacket() const;
+  std::string GetHandNumber() const;
+  std::string GetStakesBanner() const;
+  std::string ShortLimit() const;
+  std::string ShortType() const;
+  std::string ShortMix() const;
+  // "TableCapBanner" to the seat's player: its chips in the pots of board 1 plus its bet,
+  // "/", the cap.
+  void SendCapBanner(int seat);
+
+  // ---- crash protection (RingCrash.cpp) ----
+  // Recomputes the crash-protection list (the refunds a close would pay now, one line per
+  // player) and rewrites the file atomically, or deletes it when the list is empty. The
+  // seat names the change that prompted the save; every line is brought up to date.
+  void SaveCrashList(int seat = 0);
+  // Empties the list and deletes the file.
+  void ClearCrashList();
+
+  // ---- seat hand values (SeatValues.cpp) ----
+  HandValue SeatHighValue(int seat, const TBoardCards& board) const;
+  LowValue SeatLowValue(int seat, const TBoardCards& board) const;
+  HandValue HoldemHighValue(int seat, const TBoardCards& board) const;
+  HandValue OmahaHighValue(int seat, const TBoardCards& board) const;
+  HandValue StudHighValue(int seat, bool allCards) const;
+  LowValue OmahaLowValue(int seat, const TBoardCards& board) const;
+  LowValue StudLowValue(int seat) const;
+  LowValue RazzSeatValue(int seat, bool allCards) const;
+  int StudFirstToAct() const;
+  int RazzFirstToAct() const;
+  bool StudOpenPair() const;
+
+  // ---- run-time fields of the table thread (see the file comment) ----
+  TStringList BalancePacket;  // written by its builder under Lock
+  int32_t BBPos = 0;
+  std::array<TBoardCards, kRingBoards + 1> Board{};  // [1], [2]
+  int32_t BringInPos = 0;
+  bool CanDoubleBet = false;
+  int32_t CardPtr = 1;
+  TCardDeck Deck{};
+  TCardDeck6 Deck6{};
+  CardNumber Com7 = cdNone;
+  std::string CrashFile;
+  TStringList CrashList;
+  Currency CurrentBet = 0;
+  int32_t Dealer = 1;
+  int32_t Dealt = 0;
+  bool DoubleBet = false;
+  LanguageTexts HandEnds;
+  TSharedValue<std::string> HandNumber;
+  bool HoldButton = false;
+  TStringList HHCache;  // under the write side of Lock
+  std::array<TStringList, kRingSlots> HHList;
+  bool IsBringIn = false;
+  TDateTime LastPlayerInfo = 0;
+  Currency LastRaise = 0;
+  Currency MinChip = 0;
+  int32_t MixCap = 0;
+  int32_t MixedChooser = 0;
+  int32_t MixedHandCount = 0;
+  bool NewGame = true;
+  int32_t NPot = 1;
+  int32_t NRaises = 0;
+  bool PartialRaise = false;
+  TRingPots Pot{};
+  bool PreFlop = false;
+  bool PreTurn = false;
+  TRingPots Raked{};
+  std::vector<std::pair<std::string, TRathole>> RatholeList;
+  std::array<TRingGameSeat, kRingMaxSeats + 1> Seat;  // [1..10]
+  int32_t Street = 0;
+  bool StraddleLive = false;
+  int32_t StraddlePos = 0;
+  int32_t TableHandNumber = 0;
+  int32_t Turn = 0;
+  std::array<TVacated, kRingMaxSeats + 1> Vacated;  // [1..10]
+  // "name=address|slot" in arrival order; the table thread writes it under the write side
+  // of Lock.
+  TStringList Waiting;
+
+ protected:
+  TRingGame(std::string id, std::string_view source);
+
+ private:
+  template <class T>
+  T Get(const T& field) const {
+    ReadGuard g(Lock());
+    return field;
+  }
+  template <class T, class V>
+  void Put(T& field, V&& v) {
+    WriteGuard g(Lock());
+    field = std::forward<V>(v);
+  }
+  void ThreadBody();
+  void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
+  bool RebuildAllowedHere() const;                 // caller holds the write side
+  void ServePendingPackets();
+  void OfferSeats();
+  void ProcessRebuys();
+  void RunCommand(const EngineCommand& command);
+  void NotifyPlayerInfo();
+  void NotifyWaiting();
+  void NotifyLobby();
+  void WriteCrashFile();
+
+  // settings
+  bool allowDupeIPs_ = false, allowStraddle_ = false, anteAll_ = false, autoStart_ = true,
+       bankSync_ = false, primaryCurrency_ = false, privateGame_ = false, runItTwice_ = false,
+       sitoutRelaxed_ = false, suspendChatAllIn_ = false;
+  int32_t bankClock_ = 60, bankReset_ = 0, disconBank_ = 0, mixedHands_ = 0, ratholeMinutes_ = 0,
+          seats_ = 10, sitoutMinutes_ = 0, startCode_ = 0, startMin_ = 0, turnClock_ = 30,
+          turnWarning_ = 0;
+  Currency ante_ = 0, bigBet_ = 0, bigBlind_ = 20 * kCurrencyUnit, bringIn_ = 0,
+           buyInDef_ = 1200 * kCurrencyUnit, buyInMax_ = 2000 * kCurrencyUnit,
+           buyInMin_ = 400 * kCurrencyUnit, capLimit_ = 0, smallBet_ = 0,
+           smallBlind_ = 10 * kCurrencyUnit, smallestChip_ = kCurrencyUnit;
+  std::string creator_, description_, gameID_,
+      gameType_ = "No Limit Hold'em", mixedList_, note_, password_, permObserve_, permObserverChat_,
+      permPlay_, permPlayerChat_, permVisible_, tableColorOff_, tableColorOn_, tableGraphic_;
+  TRakeArray rakePercent_{}, rakeCap_{};
+
+  // run-time fields under Lock
+  TRingStatus gameStatus_ = rsClosed;
+  std::string graphicID_;
+  std::string hhDate_;
+  int hhHandle_ = -1;
+  bool pauseAfter_ = false;
+  int32_t gameListIndex_ = 0;
+  std::vector<std::string> gameList_;
+  std::deque<EngineCommand> gameQueue_;
+  TStringList tablePacket_;
+  std::array<TStringList, kRingSlots> lobbyPacket_;
+  TStringList playerPacket_;
+  TStringList playerInfo_;
+  TStringList waitPacket_;
+  std::mutex threadLock_;  // guards gameThread_: replacing and joining it
+  std::unique_ptr<TZRThread> gameThread_;
+  bool threadActive_ = false;  // from StartGame until the thread has closed the table
+  std::atomic<ThreadId> threadId_{0};
+  std::atomic<bool> packetsPending_{false};
+};
+
+using TRingGamePtr = std::shared_ptr<TRingGame>;
+
+// ---- module state ----
+
+// Every table, keyed by GameID (letter case ignored).
+ZRObjectList& RingGameList();
+// Requests for the console's table view: "Add", "Ref", "Del" with a table name.
+TGUIUpdate& RingGamesGUIQueue();
+// Opens a table by name; empty when there is none.
+ZRHold<TRingGame> GetRingGame(std::string_view name);
+// Binds the open-table counts of the game listing. Called once at start-up.
+void BindRingGameServices();
+// Stops every open table at once, waits for its thread, and empties RingGameList (program
+// end, and tests).
+void FreeRingGames();
+
+}  // namespace zr

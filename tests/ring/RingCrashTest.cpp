@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "foundation/SQLiteTestDir.h"
+#include "ring/RingCrash.h"
+#include "ring/RingGamesTestSupport.h"
+#include "ring/testing/RingCrashTesting.h"
+
+namespace zr::test {
+namespace {
+
+class RingCrashConcurrencyTest : public RingTest {
+ protected:
+  // A table that has been open once, so its crash file name is set; closed again so the
+  // test plays the table thread's part.
+  TRingGamePtr OpenedTable(const std::string& name, bool primary = true) {
+    TRingGamePtr t = NewTable(name);
+    t->SetPrimaryCurrency(primary);
+    EXPECT_TRUE(t->StartGame("Admin"));
+    t->StopGameNow("Admin");
+    t->WaitForThread();
+    return t;
+  }
+
+  std::string File(const TRingGame& t) {
+    if (!std::filesystem::exists(t.CrashFile)) return "(none)";
+    const std::string bytes = ReadBytes(t.CrashFile);
+    EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    return bytes.substr(3);
+  }
+};
+
+TEST_F(RingCrashConcurrencyTest, FileNameEscapesTheTableName) {
+  TRingGamePtr p = OpenedTable("A/B:C");
+  EXPECT_EQ(p->CrashFile, dir_ + "CrashProtect/Ring-P-A%2FB%3AC.dat");
+  TRingGamePtr s = OpenedTable("Sec", false);
+  EXPECT_EQ(s->CrashFile, dir_ + "CrashProtect/Ring-S-Sec.dat");
+}
+
+// The file after each event that changes what a player has on the table.
+TEST_F(RingCrashConcurrencyTest, FileFollowsEveryChange) {
+  TRingGamePtr t = OpenedTable("T1");
+  TRingGameSeat& ann = t->Seat[1];
+  TRingGameSeat& bob = t->Seat[3];
+  EXPECT_EQ(File(*t), "(none)");
+
+  ann.Player = "Ann";
+  ann.Chips = C(1500) + kCurrencyUnit / 2;
+  t->SaveCrashList(1);
+  EXPECT_EQ(File(*t), "Ann=1500.50\r\n");
+
+  bob.Player = "Bob";
+  bob.Chips = C(200);
+  t->SaveCrashList(3);
+  EXPECT_EQ(File(*t), "Ann=1500.50\r\nBob=200\r\n");
+
+  // A hand: both dealt in; Ann bets 100 and adds 50, Bob puts 20 in, folds and leaves.
+  ann.LastChips = ann.Chips;
+  bob.LastChips = bob.Chips;
+  ann.Chips -= C(100);
+  ann.PotChips[1][1] = C(100);
+  ann.Chips += C(50);
+  ann.Added = C(50);
+  t->SaveCrashList(1);
+  EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=200\r\n") << "stacks as the hand began, plus chips added";
+  bob.Chips -= C(20);
+  bob.PotChips[1][1] = C(20);
+  t->Vacated[3].DealtIn = true;
+  t->Vacated[3].Player = "Bob";
+  t->Vacated[3].Stack = bob.LastChips;
+  t->Vacated[3].PotChips = bob.PotChips;
+  bob.DealtIn = true;
+  t->SaveCrashList(3);
+  EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=200\r\n") << "not yet paid out: 180 + 20";
+  bob.Chips = 0;  // paid out
+  t->SaveCrashList(3);
+  EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=20\r\n") << "his chips in the pot are still his";
+  t->ResetSeat(3);
+
+  // The end of the hand: Ann takes the pot.
+  ann.Chips += C(120);
+  ann.LastChips = 0;
+  ann.Added = 0;
+  ann.PotChips = {};
+  t->ClearVacated();
+  t->SaveCrashList(0);
+  EXPECT_EQ(File(*t), "Ann=1570.50\r\n");
+
+  // Busting removes the line and the file; a rebuy writes them back.
+  ann.Chips = 0;
+  t->SaveCrashList(1);
+  EXPECT_EQ(File(*t), "(none)");
+  ann.Chips = C(100);
+  bob.Player = "Bob";
+  bob.Chips = C(5);
+  t->SaveCrashList(0);
+  EXPECT_EQ(File(*t), "Ann=100\r\nBob=5\r\n");
+
+  // Leaving: the last one out removes the file.
+  t->ResetSeat(3);
+  t->SaveCrashList(3);
+  EXPECT_EQ(File(*t), "Ann=100\r\n");
+  t->ResetSeat(1);
+  t->SaveCrashList(1);
+  EXPECT_EQ(File(*t), "(none)");
+  EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(RingCrashConcurrencyTest, CrashInTheMiddleOfAWriteLeavesTheLastWholeList) {
+  TRingGamePtr t = OpenedTable("T1");
+  t->Seat[1].Player = "Ann";
+  t->Seat[1].Chips = C(100);
+  t->Seat[2].Player = "Bob";
+  t->Seat[2].Chips = C(40);
+  t->SaveCrashList(0);
+  const std::string before = ReadBytes(t->CrashFile);
+
+  t->Seat[1].Chips = C(300);
+  InterruptNextCrashListWrite(7);
+  t->SaveCrashList(1);
+  EXPECT_EQ(ReadBytes(t->CrashFile), before) << "the old list survives the crash whole";
+  EXPECT_EQ(ReadBytes(CrashListTempPath(t->CrashFile)).size(), 7u);
+
+  // Recovery reads only "*.dat" files; the next save replaces the leftover.
+  t->SaveCrashList(1);
+  EXPECT_EQ(File(*t), "Ann=300\r\nBob=40\r\n");
+  EXPECT_FALSE(std::filesystem::exists(CrashListTempPath(t->CrashFile)));
+}
+
+TEST_F(RingCrashConcurrencyTest, NothingIsWrittenOrDeletedWhileCrashRecoveryIsOff) {
+  TRingGamePtr t = OpenedTable("T1");
+  t->Seat[1].Player = "Ann";
+  t->Seat[1].Chips = C(100);
+  t->SaveCrashList(1);
+  {
+    ScopedSetting off(vtCrashRecovery, "No");
+    t->Seat[1].Chips = C(50);
+    t->SaveCrashList(1);
+    EXPECT_EQ(File(*t), "Ann=100\r\n");
+    t->ResetSeat(1);
+    t->SaveCrashList(1);
+    EXPECT_EQ(File(*t), "Ann=100\r\n");
+  }
+}
+
+TEST_F(RingCrashConcurrencyTest, FailedWriteIsLoggedAndKeepsTheList) {
+  TRingGamePtr t = NewTable("T1");
+  t->CrashFile = dir_ + "no/such/folder/Ring-P-T1.dat";
+  t->Seat[1].Player = "Ann";
+  t->Seat[1].Chips = C(10);
+  t->SaveCrashList(1);
+  EXPECT_EQ(t->CrashList.Text(), "Ann=10\r\n");
+  EXPECT_EQ(Errors(), std::vector<std::string>{
+                          "Error (No such file or directory) saving crash list: " + t->CrashFile});
+}
+
+TEST_F(RingCrashConcurrencyTest, ClosingTheTableDeletesTheFile) {
+  TRingGamePtr t = OpenedTable("T1");
+  Fund("Ann", C(100));
+  Sit(*t, 1, "Ann", C(100));
+  t->SaveCrashList(1);
+  ASSERT_EQ(File(*t), "Ann=100\r\n");
+  ASSERT_TRUE(t->StartGame("Admin"));
+  t->StopGameNow("Admin");
+  t->WaitForThread();
+  EXPECT_EQ(File(*t), "(none)");
+  EXPECT_TRUE(t->CrashList.Empty());
+  EXPECT_EQ(Balance("Ann"), C(100));
+}
+
+}  // namespace
+}  // namespace zr::test

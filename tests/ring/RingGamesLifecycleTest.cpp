@@ -1,0 +1,370 @@
+// Opening, pausing, closing and refunding tables on their own threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "crash/CrashServices.h"
+#include "foundation/SQLiteTestDir.h"
+#include "ring/RingGamesTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+class RingGameConcurrencyTest : public RingTest {
+ protected:
+  // Polls until pred holds (a generous limit only guards against a hang).
+  template <class Pred>
+  static bool WaitUntil(Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  void CloseNowAndWait(TRingGame& t) {
+    t.StopGameNow("Admin");
+    t.WaitForThread();
+    ASSERT_EQ(t.GameStatus(), rsClosed);
+  }
+
+  std::vector<std::string> Chat() {
+    std::vector<std::string> out;
+    for (const auto& r : rec_.Records())
+      if (r.Command == "Chat") out.push_back(TStringList(ParseJSONObject(r.Json)).Values("Text"));
+    return out;
+  }
+};
+
+TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
+  ScopedSetting cb(vtCallbackEnable, "Yes");
+  ScopedSetting leave(vtCallbackRingGameLeave, "Yes");
+  ScopedSetting wait(vtCallbackRingGameWait, "Yes");
+  TRingGamePtr t = NewTable("T1");
+  Fund("Ann", C(1000));
+  Fund("Bob", C(500));
+  Sit(*t, 2, "Ann", C(300));
+  Sit(*t, 5, "Bob", C(200));
+  t->Seat[5].Net = -C(25);
+  t->Waiting.Add("Cid=10.0.0.9|2");
+  ASSERT_EQ(HouseAccounts().RingBalance(), C(500));
+  std::atomic<bool> named{false};
+  rec_.Listener = [&](const RecordingPlayerServices::Record&) {
+    if (t->OnTableThread() && ThreadNameText(CurrentThreadId(), true).rfind("ZR_Ring (T1)", 0) == 0)
+      named = true;
+  };
+
+  std::string error;
+  ASSERT_TRUE(t->StartGame("Admin", &error));
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(t->GameStatus(), rsRunning);
+  const size_t eventCount = Events().size();
+  EXPECT_FALSE(t->StartGame("Admin")) << "an open table does not open again";
+  EXPECT_EQ(Events().size(), eventCount) << "nor logs anything";
+  EXPECT_EQ(t->CrashFile, dir_ + "CrashProtect/Ring-P-T1.dat");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "CrashProtect"));
+  EXPECT_EQ(t->MinChip, t->SmallestChip());
+  EXPECT_EQ(t->MixCap, 9);
+  ASSERT_TRUE(WaitUntil([&] { return named.load(); })) << "the thread serves under its name";
+  CloseNowAndWait(*t);
+  rec_.Listener = nullptr;
+
+  EXPECT_EQ(Balance("Ann"), C(1000));
+  EXPECT_EQ(Balance("Bob"), C(500));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
+  EXPECT_EQ(t->Players(), 0);
+  EXPECT_EQ(t->GetWaiting(), "");
+  EXPECT_EQ(t->GetPlayerInfo(), "Count=0\r\n");
+  EXPECT_EQ(t->GetBalancePacket(), "");
+
+  const std::vector<std::string> events = Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Table|T1 opened (Admin)"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "Table|T1 CloseNow (Admin)"), events.end());
+  EXPECT_EQ(RingCallbackTexts(),
+            (std::vector<std::string>{
+                "Event=RingGameWait|Name=T1|Player=Cid|Action=Leave",
+                "Event=RingGameLeave|Name=T1|Player=Ann|Amount=300|Net=0|Expired=No",
+                "Event=RingGameLeave|Name=T1|Player=Bob|Amount=200|Net=-25|Expired=No"}));
+  EXPECT_EQ(Chat(), (std::vector<std::string>{"Hand cancelled", "This table is closed"}));
+  EXPECT_EQ(rec_.Lines("TablesWaiting"),
+            std::vector<std::string>{"@Cid {\"Command\":\"TablesWaiting\",\"Tables\":[]}"});
+  EXPECT_EQ(rec_.Lines("TablesSitting").size(), 2u);
+  EXPECT_EQ(rec_.Count("RefreshRingGameList"), 1);
+  const std::vector<std::string> tables = rec_.Lines("Table");
+  ASSERT_GE(tables.size(), 2u);
+  EXPECT_NE(tables.front().find("\"Closed\":\"No\""), std::string::npos);
+  EXPECT_NE(tables.back().find("\"Closed\":\"Yes\""), std::string::npos);
+  std::string cmd, key, refs;
+  while (RingGamesGUIQueue().QueueNext(cmd, key)) refs += cmd + ":" + key + " ";
+  EXPECT_NE(refs.find("Ref:T1"), std::string::npos);
+
+  // Opened again, it runs on a new thread.
+  ASSERT_TRUE(t->StartGame("API"));
+  CloseNowAndWait(*t);
+}
+
+TEST_F(RingGameConcurrencyTest, StopAfterHandOnAnIdleTableClosesAtOnce) {
+  TRingGamePtr t = NewTable("T1");
+  t->StopGameAfterHand("Admin");  // closed: nothing
+  t->StopGameNow("Admin");
+  EXPECT_EQ(t->GameStatus(), rsClosed);
+  EXPECT_TRUE(Events().empty());
+  ASSERT_TRUE(t->StartGame("Admin"));
+  t->StopGameAfterHand("Admin");
+  t->WaitForThread();
+  EXPECT_EQ(t->GameStatus(), rsClosed);
+  const std::vector<std::string> events = Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Table|T1 CloseAfterHand (Admin)"),
+            events.end());
+  EXPECT_EQ(Chat(), std::vector<std::string>{"This table is closed"})
+      << "no hand to cancel after a close at the end of the hand";
+}
+
+TEST_F(RingGameConcurrencyTest, SeatCountOutsideTwoToTenRefusesToOpen) {
+  for (int seats : {0, 1, 11, -3}) {
+    SCOPED_TRACE(seats);
+    TRingGamePtr t = TRingGame::Create("Bad", "");
+    t->SetSeats(seats);
+    std::string error;
+    EXPECT_FALSE(t->StartGame("Admin", &error));
+    EXPECT_EQ(error, "Ring game Bad cannot open: its seat count (" + IntToStr(seats) +
+                         ") must be from 2 to 10");
+    EXPECT_EQ(t->GameStatus(), rsClosed);
+    EXPECT_FALSE(t->OnTableThread());
+    EXPECT_EQ(Errors().back(), error);
+  }
+}
+
+TEST_F(RingGameConcurrencyTest, PauseAndResume) {
+  TRingGamePtr t = NewTable("T1");
+  EXPECT_FALSE(t->PauseNow()) << "a closed table cannot pause";
+  EXPECT_FALSE(t->Resume());
+  ASSERT_TRUE(t->StartGame("Admin"));
+  EXPECT_TRUE(t->PauseNow());
+  EXPECT_EQ(t->GameStatus(), rsPaused);
+  EXPECT_FALSE(t->PauseNow());
+  EXPECT_TRUE(t->Resume());
+  EXPECT_EQ(t->GameStatus(), rsRunning);
+  EXPECT_FALSE(t->Resume());
+
+  // Pause after the hand: the table pauses when the next hand would start.
+  t->SetPauseAfter(true);
+  ASSERT_TRUE(WaitUntil([&] { return t->GameStatus() == rsPaused; }));
+  EXPECT_FALSE(t->PauseAfter());
+  // The table thread announces the pause just after it takes it.
+  ASSERT_TRUE(WaitUntil([&] { return rec_.Count("TableBanners") == 3; }));
+  EXPECT_EQ(Chat(), (std::vector<std::string>{"Game has been paused by the Administrator",
+                                              "Game has been restarted by the Administrator",
+                                              "Game has been paused by the Administrator"}));
+
+  // A paused table still closes at once.
+  CloseNowAndWait(*t);
+}
+
+// The refunds of a table closed in the middle of a hand, in both currencies: everyone gets
+// back what he brought, and the house Ring balance returns to 0.
+TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
+  for (bool primary : {true, false}) {
+    SCOPED_TRACE(primary ? "primary" : "secondary");
+    TRingGamePtr t = NewTable(primary ? "P" : "S");
+    t->SetPrimaryCurrency(primary);
+    Fund("Ann" + t->GameID(), C(1000), primary);
+    Fund("Bob" + t->GameID(), C(1000), primary);
+    Fund("Cid" + t->GameID(), C(1000), primary);
+    const std::string ann = "Ann" + t->GameID(), bob = "Bob" + t->GameID(),
+                      cid = "Cid" + t->GameID();
+    Sit(*t, 1, ann, C(300));
+    Sit(*t, 2, bob, C(200));
+    Sit(*t, 3, cid, C(150));
+    auto ring = [&] {
+      return primary ? HouseAccounts().RingBalance() : HouseAccounts().RingBalance2();
+    };
+    auto bal = [&](const std::string& p) {
+      ZRHold<TAccountData> a = GetAccount(p);
+      return primary ? a->Balance() : a->Balance2();
+    };
+    // The hand: everyone was dealt in with his stack.
+    for (int s = 1; s <= 3; ++s) {
+      t->Seat[static_cast<size_t>(s)].LastChips = t->Seat[static_cast<size_t>(s)].Chips;
+      t->Seat[static_cast<size_t>(s)].DealtIn = true;
+    }
+    // Ann put 50 into the pot, then bought 100 more.
+    t->Seat[1].Chips -= C(50);
+    t->Seat[1].PotChips[1][1] = C(50);
+    {
+      ZRHold<TAccountData> a = GetAccount(ann);
+      primary ? a->DecBalance(C(100), t->GameID(), negSkip)
+              : a->DecBalance2(C(100), t->GameID(), negSkip);
+    }
+    primary ? HouseAccounts().IncRingBalance(C(100), "adds")
+            : HouseAccounts().IncRingBalance2(C(100), "adds");
+    t->Seat[1].Chips += C(100);
+    t->Seat[1].Added = C(100);
+    // Bob has 30 in front of him, not yet gathered.
+    t->Seat[2].Chips -= C(30);
+    t->Seat[2].Bet = C(30);
+    // Cid put 40 into the pot, folded and left: his remaining 110 were paid out.
+    {
+      ZRHold<TAccountData> a = GetAccount(cid);
+      primary ? a->IncBalance(C(110), t->GameID()) : a->IncBalance2(C(110), t->GameID());
+    }
+    primary ? HouseAccounts().IncRingBalance(-C(110), "leaves")
+            : HouseAccounts().IncRingBalance2(-C(110), "leaves");
+    t->Vacated[3].DealtIn = true;
+    t->Vacated[3].Player = cid;
+    t->Vacated[3].Stack = C(150);
+    t->Vacated[3].PotChips[1][1] = C(40);
+    t->ResetSeat(3);
+    t->Pot[1][1] = C(85);
+    t->Raked[1][1] = C(5);
+    ASSERT_EQ(ring(), C(640));
+
+    // Nothing is paid while the table's lock is held.
+    std::atomic<int> underLock{0};
+    rec_.Listener = [&](const RecordingPlayerServices::Record&) {
+      if (t->OnTableThread() && t->Lock().IsWriter()) ++underLock;
+    };
+    AccountHooks().AddTransaction = [&](const std::string&, const std::string&, const std::string&,
+                                        const std::string&, const std::string&) {
+      if (t->OnTableThread() && t->Lock().IsWriter()) ++underLock;
+    };
+
+    ASSERT_TRUE(t->StartGame("Admin"));
+    CloseNowAndWait(*t);
+    rec_.Listener = nullptr;
+    AccountHooks().AddTransaction = nullptr;
+
+    EXPECT_EQ(underLock.load(), 0);
+    EXPECT_EQ(bal(ann), C(1000));
+    EXPECT_EQ(bal(bob), C(1000));
+    EXPECT_EQ(bal(cid), C(1000));
+    EXPECT_EQ(ring(), 0);
+    EXPECT_EQ(HouseAccounts().BooksTotal(primary), 0);
+    EXPECT_EQ(t->Vacated[3].Player, "") << "the close clears the hand";
+    EXPECT_EQ(t->Pot[1][1], 0);
+  }
+}
+
+TEST_F(RingGameConcurrencyTest, PlayerWithoutAccountGetsNothing) {
+  ScopedSetting cb(vtCallbackEnable, "Yes");
+  ScopedSetting leave(vtCallbackRingGameLeave, "Yes");
+  TRingGamePtr t = NewTable("T1");
+  Fund("Ann", C(100));
+  Sit(*t, 1, "Ann", C(100));
+  t->Seat[2].Player = "Ghost";
+  t->Seat[2].Status = ssPlaying;
+  t->Seat[2].Chips = C(70);
+  HouseAccounts().IncRingBalance(C(70), "Ghost joins T1");
+  ASSERT_TRUE(t->StartGame("Admin"));
+  CloseNowAndWait(*t);
+  EXPECT_EQ(Balance("Ann"), C(100));
+  EXPECT_EQ(HouseAccounts().RingBalance(), C(70)) << "his chips stay with the house";
+  EXPECT_EQ(RingCallbackTexts(),
+            std::vector<std::string>{
+                "Event=RingGameLeave|Name=T1|Player=Ann|Amount=100|Net=0|Expired=No"});
+  EXPECT_EQ(t->Players(), 0);
+}
+
+TEST_F(RingGameConcurrencyTest, LoopFailureIsLoggedAndTheTableStillRefunds) {
+  ScopedSetting cb(vtCallbackEnable, "Yes");
+  ScopedSetting err(vtCallbackRingGameError, "Yes");
+  TRingGamePtr t = NewTable("T1");
+  Fund("Ann", C(100));
+  Sit(*t, 4, "Ann", C(60));
+  std::atomic<bool> thrown{false};
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command == "UpdateRingGame" && t->OnTableThread() && !thrown.exchange(true))
+      throw std::runtime_error("boom");
+  };
+  ASSERT_TRUE(t->StartGame("Admin"));
+  ASSERT_TRUE(WaitUntil([&] { return t->GameStatus() == rsClosed; }));
+  t->WaitForThread();
+  rec_.Listener = nullptr;
+  const std::vector<std::string> errors = Errors();
+  ASSERT_GE(errors.size(), 2u);
+  EXPECT_EQ(errors[0], "Ring game error for T1: boom");
+  EXPECT_EQ(errors[1].rfind("Ring game error stack trace 7.29: ", 0), 0u);
+  EXPECT_EQ(errors[1].find('\n'), std::string::npos);
+  EXPECT_EQ(RingCallbackTexts(),
+            std::vector<std::string>{"Event=RingGameError|Name=T1|Error=boom"});
+  EXPECT_EQ(Balance("Ann"), C(100));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+}
+
+TEST_F(RingGameConcurrencyTest, CloseNowWritesTheClosingLineToAnOpenHandHistory) {
+  ScopedSetting save(vtHistorySave, "Yes");
+  TRingGamePtr t = NewTable("A/B");
+  ASSERT_TRUE(t->StartGame("Admin"));
+  t->HandHistory("Hand #1-1");
+  EXPECT_TRUE(t->HandHistoryOpen());
+  CloseNowAndWait(*t);
+  EXPECT_FALSE(t->HandHistoryOpen());
+  const std::string file = dir_ + "HandHistory/HH" + t->HHDate() + " A%2FB.txt";
+  const std::string text = ReadBytes(file);
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex("\xEF\xBB\xBFHand #1-1\r\nTable closed - "
+                                        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n\r\n")))
+      << text;
+}
+
+// Readers on other threads while the table thread changes its seats and rebuilds its
+// packets; meant for the thread sanitizer.
+TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats) {
+  TRingGamePtr t = NewTable("T1", "No Limit Hold'em", 6);
+  std::atomic<int> flips{0};
+  std::atomic<bool> stop{false};
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command != "UpdateRingGame" || !t->OnTableThread() || stop) return;
+    // The table thread owns the seats: change a few between rebuilds.
+    const int n = ++flips;
+    TRingGameSeat& s = t->Seat[static_cast<size_t>(n % 6 + 1)];
+    if (s.HasPlayer()) {
+      t->ResetSeat(n % 6 + 1);
+    } else {
+      s.Player = "P" + IntToStr(n);
+      s.Status = n % 2 ? ssPlaying : ssReserved;
+      s.IP = "10.0.0." + IntToStr(n % 5);
+      s.Straddle = n % 3 == 0;
+      s.Chips = C(n);
+    }
+  };
+  ASSERT_TRUE(t->StartGame("Admin"));
+  std::vector<std::thread> readers;
+  for (int k = 0; k < 3; ++k)
+    readers.emplace_back([&, k] {
+      while (!stop) {
+        (void)t->Players();
+        (void)t->PlayersReady();
+        (void)t->FullTable();
+        (void)t->PlayerToSeat("P7");
+        (void)t->IsPlayerStraddled("P3");
+        (void)t->IsDupeIP("10.0.0.1");
+        (void)t->GetTablePacket();
+        (void)t->GetPlayerInfo();
+        (void)t->GetBalancePacket();
+        (void)t->GetLobbyPacket(k);
+        (void)t->CurrentGame();
+        EngineCommand c;
+        c.Command = "Register";
+        c.Player = "R" + IntToStr(k);
+        t->QueueAdd(c);
+        t->UpdatePackets();  // left to the table thread while it runs
+      }
+    });
+  ASSERT_TRUE(WaitUntil([&] { return flips.load() >= 50; }));
+  stop = true;
+  for (auto& r : readers) r.join();
+  CloseNowAndWait(*t);
+  rec_.Listener = nullptr;
+  EXPECT_EQ(t->Players(), 0);
+  EXPECT_EQ(t->QueueCount(), 0) << "commands left at the close are dropped";
+}
+
+}  // namespace
+}  // namespace zr::test

@@ -1,0 +1,421 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/DateText.h"
+#include "foundation/Json.h"
+#include "platform/Clock.h"
+#include "ring/RingGamesTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+class RingPacketsTest : public RingTest {
+ protected:
+  void SetUp() override {
+    RingTest::SetUp();
+    clock_ = std::make_unique<ScopedClock>(vclock_);
+  }
+  void TearDown() override {
+    clock_.reset();
+    RingTest::TearDown();
+  }
+  static TDateTime MinutesAgo(int m) { return Now() - m / 1440.0; }
+
+  // Four seats: empty, reserved, seated with hidden cards, seated and showing.
+  TRingGamePtr HoldemTable() {
+    TRingGamePtr t = NewTable("T1", "No Limit Hold'em", 4);
+    t->SetPassword("pw");
+    t->SetRunItTwice(true);
+    TRingGameSeat& ann = t->Seat[2];
+    ann.Player = "Ann";
+    ann.Status = ssReserved;
+    ann.Action = paReserved;
+    ann.SitoutStart = MinutesAgo(65);
+    ann.Avatar = 7;
+    ann.AvatarCrc = "0A1B2C3D";
+    TRingGameSeat& bob = t->Seat[3];
+    bob.Player = "Bob";
+    bob.Status = ssPlaying;
+    bob.Action = paCall;
+    bob.Chips = C(150) + kCurrencyUnit / 2;
+    bob.Bet = C(20);
+    bob.Cards = {5, 9, 0, 0, 0, 0, 0};
+    bob.Title = "Pro";
+    bob.Level = "Gold";
+    bob.Location = "Oslo";
+    bob.RunTwice = true;
+    bob.TimeBank = 45;
+    bob.Net = -C(12);
+    TRingGameSeat& cid = t->Seat[4];
+    cid.Player = "Cid \"C\"";
+    cid.Status = ssPlaying;
+    cid.Action = paAllIn;
+    cid.Bet = C(100);
+    cid.Cards = {49, 52, 0, 0, 0, 0, 0};
+    cid.Show = true;
+    cid.Custom = "c1";
+    cid.RealName = "Cid C";
+    cid.Gender = "M";
+    cid.Net = C(30);
+    t->Pot[1][1] = C(300);
+    t->Pot[1][2] = C(40) + kCurrencyUnit / 4;
+    t->Pot[2][1] = C(999);  // board 2's pots are not in the packet
+    t->Board[1] = {10, 20, 30, 0, 0};
+    t->Dealer = 3;
+    t->Turn = 4;
+    t->StraddleLive = true;
+    return t;
+  }
+
+  VirtualClock vclock_;
+  std::unique_ptr<ScopedClock> clock_;
+};
+
+TEST_F(RingPacketsTest, TableStateOfEmptyReservedSeatedAndShowingSeats) {
+  TRingGamePtr t = HoldemTable();
+  t->BuildTablePacket();
+  EXPECT_EQ(t->GetTablePacket(),
+            "Password=\"Yes\"\r\n"
+            "Seats=4\r\n"
+            "Dealer=3\r\n"
+            "Special=0\r\n"
+            "Turn=4\r\n"
+            "Straddle=\"Yes\"\r\n"
+            "RunItTwice=\"Yes\"\r\n"
+            "Game=\"holdem\"\r\n"
+            "Avatar=[\"\",7,0,0]\r\n"
+            "AvatarCrc=[\"\",\"0A1B2C3D\",\"\",\"\"]\r\n"
+            "Player=[\"\",\"Ann\",\"Bob\",\"Cid \\\"C\\\"\"]\r\n"
+            "Title=[\"\",\"\",\"Pro\",\"\"]\r\n"
+            "Level=[\"\",\"\",\"Gold\",\"\"]\r\n"
+            "Custom=[\"\",\"\",\"\",\"c1\"]\r\n"
+            "RealName=[\"\",\"\",\"\",\"Cid C\"]\r\n"
+            "Gender=[\"\",\"\",\"\",\"M\"]\r\n"
+            "Location=[\"\",\"\",\"Oslo\",\"\"]\r\n"
+            "Action=[0,13,8,2]\r\n"
+            "Chips=[\"\",0,150.50,0]\r\n"
+            "Time=[0,60,45,60]\r\n"
+            "Away=[\"\",\"1:05\",\"\",\"\"]\r\n"
+            "Bet=[\"\",0,20,100]\r\n"
+            "Twice=[\"No\",\"No\",\"Yes\",\"No\"]\r\n"
+            "Bounty=[0,0,0,0]\r\n"
+            "Card1=[\"\",0,53,49]\r\n"
+            "Card2=[\"\",0,53,52]\r\n"
+            "Card3=[\"\",0,0,0]\r\n"
+            "Card4=[\"\",0,0,0]\r\n"
+            "Card5=[\"\",0,0,0]\r\n"
+            "Card6=[\"\",0,0,0]\r\n"
+            "Card7=[\"\",0,0,0]\r\n"
+            "Pot=[300,40.25,0,0,0,0,0,0,0]\r\n"
+            "Total=460.25\r\n"
+            "Board=[10,20,30,0,0]\r\n"
+            "Board2=[0,0,0,0,0]\r\n");
+
+  // The run-it-twice icons follow the site setting; the seat count follows its setting.
+  ScopedSetting icon(vtRunTwiceIcon, "No");
+  t->BuildTablePacket();
+  EXPECT_NE(t->GetTablePacket().find("Twice=[\"No\",\"No\",\"No\",\"No\"]"), std::string::npos);
+  t->SetSeats(6);
+  EXPECT_NE(t->GetTablePacket().find("Seats=6\r\n"), std::string::npos);
+}
+
+TEST_F(RingPacketsTest, StudSeatsShowTheirUpCardsOnly) {
+  TRingGamePtr t = NewTable("S", "Limit Stud", 3);
+  t->Seat[1].Player = "Ann";
+  t->Seat[1].Status = ssPlaying;
+  t->Seat[1].Cards = {1, 2, 3, 4, 5, 6, 7};
+  t->Seat[2].Player = "Bob";
+  t->Seat[2].Status = ssPlaying;
+  t->Seat[2].Cards = {11, 12, 13, 14, 15, 16, 17};
+  t->Seat[2].Show = true;
+  t->Seat[3].Player = "Cid";
+  t->Seat[3].Status = ssPlaying;
+  t->Seat[3].Cards = {21, 22, 23, 0, 0, 0, 0};  // third street
+  t->BuildTablePacket();
+  const TStringList p(t->GetTablePacket());
+  EXPECT_EQ(p.Values("Game"), "\"stud\"");
+  EXPECT_EQ(p.Values("Card1"), "[53,11,53]");
+  EXPECT_EQ(p.Values("Card2"), "[53,12,53]");
+  EXPECT_EQ(p.Values("Card3"), "[3,13,23]");
+  EXPECT_EQ(p.Values("Card4"), "[4,14,0]");
+  EXPECT_EQ(p.Values("Card6"), "[6,16,0]");
+  EXPECT_EQ(p.Values("Card7"), "[53,17,0]");
+}
+
+TEST_F(RingPacketsTest, LobbyRows) {
+  TRingGamePtr t = HoldemTable();
+  t->SetStartCode(55);
+  t->SetAnte(C(2));
+  t->Waiting.Add("Dan=1.2.3.4|0");
+  t->BuildLobbyPacket();
+  EXPECT_EQ(t->GetLobbyPacket(0),
+            "ID=\"T1\"\r\nGame=\"NL Hold'em\"\r\nGameIndex=2\r\nPrimary=\"Yes\"\r\n"
+            "Seats=4\r\nStartCode=\"Yes\"\r\nStakesLo=10\r\nStakesHi=20\r\nAnte=2\r\n"
+            "BuyinMin=400\r\nBuyinMax=2000\r\nPlayers=3\r\nWaiting=1\r\nPassword=\"Yes\"\r\n"
+            "VisPerm=\"\"\r\n");
+  EXPECT_EQ(t->GetLobbyPacket(9), t->GetLobbyPacket(0)) << "an unknown slot reads slot 0";
+
+  struct Case {
+    std::string game, mixedList, password, permPlay, permObserve;
+    bool privateGame;
+    std::string stakes, passwordText;
+  };
+  const Case cases[] = {
+      {"Limit Hold'em", "", "", "", "", false, "StakesLo=20|StakesHi=40", "\"No\""},
+      {"Pot Limit 6+Hold'em", "", "pw", "", "", true, "StakesLo=0|StakesHi=0", "\"Yes+\""},
+      {"Mixed", "Limit Razz, Limit Omaha", "", "VIP", "", false, "StakesLo=20|StakesHi=40",
+       "\"Perm\""},
+      {"Mixed", "Limit Razz, No Limit Omaha", "", "VIP", "Club", false, "StakesLo=10|StakesHi=20",
+       "\"Perm+\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game + " " + c.mixedList);
+    t->SetGameType(c.game);
+    t->SetMixedList(c.mixedList);
+    t->SetPassword(c.password);
+    t->SetPrivateGame(c.privateGame);
+    t->SetPermPlay(c.permPlay);
+    t->SetPermObserve(c.permObserve);
+    t->BuildLobbyPacket();
+    const TStringList row(t->GetLobbyPacket(0));
+    EXPECT_EQ("StakesLo=" + row.Values("StakesLo") + "|StakesHi=" + row.Values("StakesHi"),
+              c.stakes);
+    EXPECT_EQ(row.Values("Password"), c.passwordText);
+  }
+  std::string cmd, key;
+  ASSERT_TRUE(RingGamesGUIQueue().QueueNext(cmd, key));
+  EXPECT_EQ(cmd + ":" + key, "Ref:T1");
+  EXPECT_EQ(rec_.Count("UpdateRingGame"), 5);
+}
+
+TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {
+  std::vector<std::string> playing, waitingTexts;
+  RingHooks().BroadcastRingGamesPlaying = [&](const std::string& table, const std::string& text) {
+    playing.push_back(table + ":" + text);
+  };
+  RingHooks().BroadcastRingGamesWaiting = [&](const std::string& table, const std::string& text) {
+    waitingTexts.push_back(table + ":" + text);
+  };
+  TRingGamePtr t = HoldemTable();
+  t->Seat[3].SitoutStart = MinutesAgo(3);
+  t->Waiting.Add("Dan=1.2.3.4|0");
+  t->Waiting.Add("Eve=1.2.3.5|2");
+  t->BuildPlayerInfo();
+  t->BuildWaitPacket();
+  t->BuildBalancePacket();
+  EXPECT_EQ(t->GetPlayerPacket(),
+            "Command=\"PlayerInfo\"\r\nTable=\"T1\"\r\nType=\"R\"\r\nCount=3\r\n"
+            "Player=[\"Ann\",\"Bob\",\"Cid \\\"C\\\"\"]\r\nChips=[0,150.50,0]\r\n"
+            "Net=[0,-12,30]\r\n");
+  EXPECT_EQ(t->GetPlayerInfo(),
+            "Player1=Ann\r\nSeat1=2\r\nChips1=0\r\nNet1=0\r\nAway1=65\r\n"
+            "Player2=Bob\r\nSeat2=3\r\nChips2=150.50\r\nNet2=-12\r\nAway2=3\r\n"
+            "Player3=Cid \"C\"\r\nSeat3=4\r\nChips3=0\r\nNet3=30\r\nAway3=0\r\nCount=3\r\n");
+  EXPECT_EQ(t->LastPlayerInfo, Now());
+  EXPECT_EQ(t->GetWaitPacket(),
+            "Command=\"Waiting\"\r\nTable=\"T1\"\r\nType=\"R\"\r\nCount=2\r\n"
+            "Wait=[\"Dan\",\"Eve\"]\r\n");
+  EXPECT_EQ(t->GetBalancePacket(), "Ann=0\r\nBob=150.50\r\nCid \"C\"=0\r\n");
+  EXPECT_EQ(playing, std::vector<std::string>{"T1:" + t->GetPlayerInfo()});
+  EXPECT_EQ(waitingTexts, std::vector<std::string>{"T1:Dan=1.2.3.4|0\r\nEve=1.2.3.5|2\r\n"});
+  EXPECT_EQ(rec_.Lines("GamePlayers"),
+            std::vector<std::string>{
+                "~lobby {\"Command\":\"GamePlayers\",\"Game\":\"T1\",\"Type\":\"R\"}"});
+  EXPECT_EQ(rec_.Count("GameWaiters"), 1);
+
+  ScopedSetting net(vtClientNetChips, "No");
+  t->BuildPlayerInfo();
+  EXPECT_NE(t->GetPlayerPacket().find("Net=[\"\",\"\",\"\"]"), std::string::npos);
+}
+
+TEST_F(RingPacketsTest, StatisticsAreAligned) {
+  TRingGamePtr t = HoldemTable();
+  TRingGameSeat& s = t->Seat[3];
+  s.Hands = 40;
+  s.FlopHands = 30;
+  s.Flops = 12;
+  s.Wins = 5;
+  s.Net = C(125) + kCurrencyUnit / 2;
+  s.StartTime = MinutesAgo(75);
+  s.RebuyCount = 2;
+  EXPECT_EQ(t->BuildPlayerStats(3).Text(),
+            "Command=\"PlayerStats\"\r\nTable=\"T1\"\r\nType=\"R\"\r\nCount=6\r\n"
+            "Line=[\"Hands dealt:  40\",\"Flops seen:   12\\/30 (40.0%)\","
+            "\"Pots won:     5 (12.5%)\",\"Net chips:    125.50\",\"Time:         1:15\","
+            "\"Rebuys:       2\"]\r\n");
+  // No flop games yet: no flop line, and no division by zero.
+  TRingGameSeat& n = t->Seat[4];
+  n.Hands = 0;
+  const TStringList p = t->BuildPlayerStats(4);
+  EXPECT_EQ(p.Values("Count"), "5");
+  EXPECT_NE(p.Values("Line").find("\"Pots won:     0 (0%)\""), std::string::npos) << p.Text();
+}
+
+struct InfoRakeCase {
+  std::string percent, cap;
+  std::vector<std::string> lines;
+};
+
+TEST_F(RingPacketsTest, TableInformation) {
+  TRingGamePtr t = HoldemTable();
+  t->SetDescription("<b>Welcome</b>");
+  t->SetBankReset(50);
+  const TStringList info(t->GetInfoPacket(0));
+  EXPECT_EQ(info.Values("Command"), "\"TableInfo\"");
+  EXPECT_EQ(info.Values("Desc"), "\"<b>Welcome<\\/b>\"");
+  EXPECT_EQ(info.Values("Count"), "22");
+  const TStringList lines = ParseJSONArray(info.Values("Line"));
+  const std::vector<std::string> expect = {
+      "Table name:             T1",
+      "Type:                   Ring Game",
+      "Game:                   NL Hold'em",
+      "Permissions:",
+      "  Visible:              Yes",
+      "  Play:                 Password",
+      "  Observe:              Yes",
+      "  Player chat:          Yes",
+      "  Observer chat:        Yes",
+      "Seats:                  4",
+      "Buy in:                 400 - 2000",
+      "Blinds:                 10/20",
+      "Ante:                   0",
+      "Smallest chip:          0.01",
+      "Straddle:               No",
+      "Run-it-twice:           Yes + Icon",
+      "Rake:                   None",
+      "Turn clock:             30 seconds",
+      "Time bank:              60 seconds (50 hand reset)",
+      "Disconnect protection:  60 seconds",
+      "Max sitout:             10 minutes",
+      "Rathole wait:           0 minutes",
+  };
+  ASSERT_GE(lines.Count(), 22);
+  for (int i = 0; i < 22; ++i) EXPECT_EQ(lines[i], expect[static_cast<size_t>(i)]) << i;
+}
+
+// The lines of the table information, labels and values trimmed of the alignment.
+std::vector<std::string> InfoLines(const TRingGame& t) {
+  std::vector<std::string> out;
+  const TStringList lines = ParseJSONArray(TStringList(t.GetInfoPacket(0)).Values("Line"));
+  for (const std::string& l : lines) {
+    std::string squeezed;
+    for (size_t i = 0; i < l.size(); ++i)
+      if (!(l[i] == ' ' && i > 0 && l[i - 1] == ' ' && i > 2)) squeezed += l[i];
+    out.push_back(squeezed);
+  }
+  return out;
+}
+
+std::vector<std::string> Between(const std::vector<std::string>& lines, const std::string& first,
+                                 const std::string& last) {
+  auto a = std::find(lines.begin(), lines.end(), first);
+  auto b = std::find(lines.begin(), lines.end(), last);
+  if (a == lines.end() || b == lines.end() || b < a) return {};
+  return std::vector<std::string>(a, b + 1);
+}
+
+TEST_F(RingPacketsTest, TableInformationRakeLines) {
+  const InfoRakeCase cases[] = {
+      {"0", "0", {"Rake: None"}},
+      {"5", "3", {"Rake:", "  2+ players: 5% (3 cap)"}},
+      {"5,5,5,5,10",
+       "2",
+       {"Rake:", "  2 players: 5% (2 cap)", "  3 players: 5% (2 cap)", "  4 players: 5% (2 cap)",
+        "  5 players: 5% (2 cap)", "  6+ players: 10% (2 cap)"}},
+      {"5",
+       "0,0,0,0,0,0,0,0,4",
+       {"Rake:", "  2 players: 5% (no cap)", "  3 players: 5% (no cap)", "  4 players: 5% (no cap)",
+        "  5 players: 5% (no cap)", "  6 players: 5% (no cap)", "  7 players: 5% (no cap)",
+        "  8 players: 5% (no cap)", "  9 players: 5% (no cap)", "  10 players: 5% (4 cap)"}},
+      {"0,2.5", "0,1.50", {"Rake:", "  2 players: 0% (no cap)", "  3+ players: 2.50% (1.50 cap)"}},
+  };
+  TRingGamePtr t = NewTable("T1");
+  for (const InfoRakeCase& c : cases) {
+    SCOPED_TRACE(c.percent + " / " + c.cap);
+    TRakeArray p, cap;
+    ParseRakeArray(c.percent, p);
+    ParseRakeArray(c.cap, cap);
+    t->SetRakePercent(p);
+    t->SetRakeCap(cap);
+    const std::vector<std::string> lines = InfoLines(*t);
+    const std::string last = c.lines.back();
+    EXPECT_EQ(Between(lines, c.lines.front(), last), c.lines);
+  }
+}
+
+TEST_F(RingPacketsTest, TableInformationOfMixedLimitCapAndStudTables) {
+  ScopedSetting dupes(vtAllowDupeIPs, "Yes");
+  TRingGamePtr t = NewTable("T1");
+  t->SetGameType("Mixed");
+  t->SetMixedList("Limit Razz, Limit Omaha");
+  t->SetSmallBet(C(4));
+  t->SetBigBet(C(8));
+  t->SetAnte(C(1));
+  t->SetBringIn(C(2));
+  t->SetPassword("pw");
+  t->SetPrivateGame(true);
+  t->SetAllowDupeIPs(false);
+  t->SetSitoutRelaxed(true);
+  std::vector<std::string> lines = InfoLines(*t);
+  EXPECT_EQ(Between(lines, "Game: Mixed", "  2: Limit Omaha"),
+            (std::vector<std::string>{"Game: Mixed", "  1: Limit Razz", "  2: Limit Omaha"}));
+  auto has = [&](const std::string& l) {
+    return std::find(lines.begin(), lines.end(), l) != lines.end();
+  };
+  EXPECT_TRUE(has("Stakes: 4/8")) << "every game of the list is fixed limit";
+  EXPECT_TRUE(has("Ante (Razz/Stud/6+): 1"));
+  EXPECT_TRUE(has("Bring in: 2"));
+  EXPECT_TRUE(has("  Observe: Password"));
+  EXPECT_TRUE(has("Max sitout: 10 minutes (if wait list)"));
+  EXPECT_TRUE(has("Duplicate IPs: No"));
+  EXPECT_FALSE(has("Cap limit: 0"));
+
+  t->SetMixedList("Limit Razz, Cap Limit Omaha");
+  t->SetCapLimit(C(80));
+  t->SetAnteAll(true);
+  lines = InfoLines(*t);
+  EXPECT_TRUE(has("Blinds: 10/20")) << "not every game is fixed limit";
+  EXPECT_TRUE(has("Cap limit: 80"));
+  EXPECT_TRUE(has("Ante: 1"));
+
+  t->SetGameType("No Limit 6+Hold'em");
+  t->SetMixedList("");
+  lines = InfoLines(*t);
+  EXPECT_TRUE(has("Blinds: 0/0"));
+  EXPECT_FALSE(has("  1: No Limit 6+Hold'em"));
+}
+
+TEST_F(RingPacketsTest, StakesBannerAndCapBanner) {
+  TRingGamePtr t = NewTable("T1");
+  t->SetSmallBlind(C(500));
+  t->SetBigBlind(C(1000));
+  EXPECT_EQ(t->GetStakesBanner(), "500/1000");
+  t->SetAnteAll(true);
+  t->SetAnte(C(100));
+  EXPECT_EQ(t->GetStakesBanner(), "500/1000/100");
+  t->SetGameType("Limit Stud");
+  t->SetSmallBet(C(20000));
+  t->SetBigBet(C(40000));
+  t->SetAnteAll(false);
+  EXPECT_EQ(t->GetStakesBanner(), "20K/40K/100");
+  t->SetGameType("Pot Limit 6+Hold'em");
+  EXPECT_EQ(t->GetStakesBanner(), "0/0/100");
+
+  t->SetGameType("Cap Limit Hold'em");
+  t->SetCapLimit(C(400));
+  t->Seat[2].Player = "Ann";
+  t->Seat[2].Bet = C(20);
+  t->Seat[2].PotChips[1][1] = C(40);
+  t->Seat[2].PotChips[1][2] = C(10) + kCurrencyUnit / 2;
+  t->Seat[2].PotChips[2][1] = C(99);  // board 2 is not counted
+  t->SendCapBanner(2);
+  EXPECT_EQ(rec_.Lines("TableCapBanner"),
+            std::vector<std::string>{"@Ann {\"Command\":\"TableCapBanner\",\"Table\":\"T1\","
+                                     "\"Type\":\"R\",\"Cap\":\"70.50\\/400\"}"});
+}
+
+}  // namespace
+}  // namespace zr::test
