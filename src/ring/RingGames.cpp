@@ -519,8 +519,8 @@ bool TRingGame::WaitAndServe(int ms) {
 
 // ---- the hand ------------------------------------------------------------------------
 
-// The entry of the hand loop. Until the loop itself is built, an open table keeps its day
-// roll and its pause request and serves its queue.
+// The entry of the hand loop: the day roll and the pause request, then the hand
+// (RingHandLoop.cpp).
 void TRingGame::PlayHand() {
   const std::string today = TodayText();
   if (today != HHDate()) {
@@ -542,6 +542,7 @@ void TRingGame::PlayHand() {
     RingGamesGUIQueue().QueueAdd("Ref", GameID());
   }
   if (!WaitAndServe(100)) return;
+  PlayHandSteps();
 }
 
 std::vector<TRingRefund> TRingGame::CollectRefunds() const {

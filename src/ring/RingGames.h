@@ -17,6 +17,7 @@
 // them while they are at a table. Closing a table pays every player back what he has on
 // it (see CloseTable), and the crash-protection file lists the same amounts.
 #include <array>
+#include <initializer_list>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -516,6 +517,70 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   int StudFirstToAct() const;
   int RazzFirstToAct() const;
   bool StudOpenPair() const;
+
+  // ---- pots, showdown and awards (RingShowdown.cpp) ----
+  Currency PotTotal() const;               // pots of board 1 plus every bet in front
+  Currency TotalRake() const;              // rake of board 1 so far
+  Currency SeatPotChips(int seat) const;   // the seat's chips in the pots of board 1
+  // Names of pot n in chat and history, in a language slot.
+  std::string PotName(int pot, int slot) const;
+  std::string PotNameHi(int pot, int slot) const;
+  std::string PotNameLo(int pot, int slot) const;
+  bool AllInFaceUp() const;
+  bool RunTwicePossible() const;
+  // Asks the players still holding cards to run the board twice; true when all agree.
+  // cardsNeeded: the deck cards both runs need.
+  bool RunItTwiceVote(int cardsNeeded);
+  // Books a contributor's share of a pot's rake on his account's statistics.
+  void CreditRakeShare(const std::string& player, int dealt, Currency potRake,
+                       Currency contribution, Currency allContributions);
+  // Deals board 2 when agreed and settles every pot of every board. False when a wait
+  // found the table closing at once: the pots not yet paid stay for the close's refunds.
+  bool Showdown();
+  // Moves the hand's rake from the house Ring balance to the house Rake balance and zeroes
+  // the rake of both boards.
+  void BookHandRake();
+  // The state of one hand that the showdown and the summary share.
+  int RunTwicePoint = 0;  // 0 not asked, -1 declined, else the board position board 2 differs from
+  int BoardStage = 0;     // 0 normal, 1 agreed to run twice, 2 dealing board 2
+  Currency HandPotTotal = 0;
+  Currency HandRakeTotal = 0;
+  std::array<bool, kRingMaxSeats + 1> WonPot{};
+
+  // ---- hand history lines (RingHandHistory.cpp) ----
+  std::string GetHHStakes(int slot) const;
+  // A history line: the text of each slot added to that slot's HHList, slot 0 also to the
+  // file and the hand cache.
+  void HistoryLine(const LanguageTexts& lines);
+  void HistoryLine(TLangKey key, std::initializer_list<std::string_view> values);
+  // A history line also sent as dealer chat.
+  void HistoryAndChat(const LanguageTexts& lines, bool chips);
+  void ClearHistoryLists();
+  // Sends the pending lines to the viewers and empties them.
+  void FlushHistoryLines();
+  void WriteHandHeader(TDateTime start);
+  void WriteSeatLines();
+  // The summary of a finished hand (file and cache only): the statistics line and one line
+  // per seat dealt in, vacated seats included. Fills the replay's board and seat fields.
+  void WriteHandSummary(TReplayRec& replay);
+
+  // ---- the hand loop (RingHandLoop.cpp) ----
+  // The hand after the day roll and the pause check of PlayHand.
+  void PlayHandSteps();
+  // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
+  // clean-up, crash list, rake booking.
+  void FinishHand();
+  void CancelHand();
+  CardNumber DealCard();
+  int StudBringInSeat() const;
+  int RazzBringInSeat() const;
+  // The stake a seat needs to be dealt in.
+  Currency MinimumStake() const;
+  // One betting round and the gathering of its bets; the seats still holding cards.
+  int PlayBettingRound();
+  // The gathering of the bets at the end of a betting round (pots, rake, refunds).
+  void GatherRoundBets();
+  TDateTime HandStart = 0;
 
   // ---- run-time fields of the table thread (see the file comment) ----
   TStringList BalancePacket;  // written by its builder under Lock

@@ -158,7 +158,8 @@ TEST_F(RingGameConcurrencyTest, PauseAndResume) {
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Game has been paused by the Administrator",
                                               "Game has been restarted by the Administrator",
                                               "Game has been paused by the Administrator"}));
-  EXPECT_EQ(rec_.Count("TableBanners"), 3);
+  // Pause, restart, the empty running table turning to waiting, pause.
+  EXPECT_EQ(rec_.Count("TableBanners"), 4);
 
   // A paused table still closes at once.
   CloseNowAndWait(*t);
