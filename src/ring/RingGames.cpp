@@ -83,7 +83,10 @@ std::string EngineCommand::Text() const {
   if (Seat != 0) AddField(s, "Seat", IntToStr(Seat));
   if (BuyIn != 0) AddField(s, "BuyIn", FormatAmount(BuyIn));
   if (AutoRebuy) AddField(s, "AutoRebuy", "Yes");
-  if (Amount != 0) AddField(s, "Amount", FormatAmount(Amount));
+  if (!AmountText.empty())
+    AddField(s, "Amount", AmountText);
+  else if (Amount != 0)
+    AddField(s, "Amount", FormatAmount(Amount));
   if (!Button.empty()) AddField(s, "Button", Button);
   if (!Box.empty()) AddField(s, "Box", Box);
   if (Checked) AddField(s, "Checked", "Yes");
@@ -492,13 +495,6 @@ void TRingGame::ServeQueue() {
   ServePendingPackets();
 }
 
-// The handlers of the twelve table commands come with the seating and betting code; until
-// then every command is consumed without effect, as an unknown one is.
-void TRingGame::RunCommand(const EngineCommand&) {}
-
-// Seat offers to the waiting list and purchases of added chips come with the seating code.
-void TRingGame::OfferSeats() {}
-void TRingGame::ProcessRebuys() {}
 
 bool TRingGame::WaitAndServe(int ms) {
   while (GameStatus() == rsPaused) {

@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,6 +39,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
+#include "ring/BetLimits.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -223,6 +225,9 @@ struct EngineCommand {
   std::string Box;
   bool Checked = false;
   int32_t Choice = 0;
+  // The amount field when it is not plain money: "Min", "Max" or "Last" of "AddChips", the
+  // show mask of a "Fold" or "Show" click.
+  std::string AmountText;
 
   // "Command=...|Player=...|..." for logs and tests: the fields that are set, each value
   // with "|", CR and LF replaced by blanks.
@@ -519,9 +524,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   bool StudOpenPair() const;
 
   // ---- pots, showdown and awards (RingShowdown.cpp) ----
-  Currency PotTotal() const;               // pots of board 1 plus every bet in front
-  Currency TotalRake() const;              // rake of board 1 so far
-  Currency SeatPotChips(int seat) const;   // the seat's chips in the pots of board 1
+  Currency TotalRake() const;  // rake of board 1 so far (PotTotal, SeatPotChips: below)
   // Names of pot n in chat and history, in a language slot.
   std::string PotName(int pot, int slot) const;
   std::string PotNameHi(int pot, int slot) const;
@@ -552,7 +555,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // A history line: the text of each slot added to that slot's HHList, slot 0 also to the
   // file and the hand cache.
   void HistoryLine(const LanguageTexts& lines);
-  void HistoryLine(TLangKey key, std::initializer_list<std::string_view> values);
   // A history line also sent as dealer chat.
   void HistoryAndChat(const LanguageTexts& lines, bool chips);
   void ClearHistoryLists();
@@ -574,13 +576,82 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   CardNumber DealCard();
   int StudBringInSeat() const;
   int RazzBringInSeat() const;
-  // The stake a seat needs to be dealt in.
-  Currency MinimumStake() const;
   // One betting round and the gathering of its bets; the seats still holding cards.
   int PlayBettingRound();
   // The gathering of the bets at the end of a betting round (pots, rake, refunds).
   void GatherRoundBets();
   TDateTime HandStart = 0;
+  // ---- table commands, waiting list and seating (RingSeating.cpp) ----
+  // The handlers of the table commands; table thread only. Players are found by their
+  // exact name (FindSeat), the waiting list ignores letter case.
+  void RegisterWaiting(const std::string& player, const std::string& ip, int lang);
+  void UnregisterWaiting(const std::string& player, int lang);
+  void SeatRequest(const std::string& player, int seat, const std::string& ip);
+  // The player's buy-in bounds: the table's, raised by his rathole record; true (and the
+  // record in rathole) when one applied. Drops expired records first.
+  bool RatholeBuyIn(const std::string& player, Currency& minimum, Currency& maximum,
+                    Currency& def, TRathole* rathole = nullptr);
+  void SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn);
+  void UnseatPlayer(const std::string& player);
+  void SaveRathole(int seat);
+  // Between hands: empties expired reservations and seats sitting out too long.
+  void RemoveIdleSeats();
+  // First seat 1..Seats whose player is exactly this name; 0.
+  int FindSeat(std::string_view player) const;
+
+  // ---- seat commands and rebuys (RingCommands.cpp) ----
+  // amountText: the show mask of "Fold" and "Show".
+  void ButtonClick(const std::string& player, const std::string& caption, Currency amount,
+                   const std::string& amountText);
+  void SetSitOut(const std::string& player, const std::string& box, bool checked);
+  void SetStraddle(const std::string& player, bool checked);
+  void SetMixedChoice(const std::string& player, int choice);
+  void SetRunItTwice(const std::string& player, bool checked);
+  void ReconnectPlayer(const std::string& player);
+  // amount: "Min", "Max", "Last" or an amount as text.
+  void AddChipsRequest(const std::string& player, const std::string& amount, bool autoRebuy);
+  void ShowSitOut(int seat, bool clearButtons);
+  std::string MixedGamesList(int slot) const;
+  void ResetMixedGame();
+  // The chips a seat needs to be dealt in.
+  Currency PlayStake() const;
+  // The "Ready"/"Wait" offer to a sitting-out seat ("Wait" outside stud when a blind is owed).
+  void SendReadyButtons(int seat);
+  // A history line in all six slots: to HHList, slot 0 to the hand history.
+  void HistoryLine(TLangKey key, std::initializer_list<std::string_view> values);
+  // The same, also sent to the viewers at once (the lists are emptied).
+  void HistoryLineSent(TLangKey key, std::initializer_list<std::string_view> values);
+  void DealerSays(TLangKey key, std::initializer_list<std::string_view> values);
+
+  // ---- button, blinds and antes (RingBlinds.cpp) ----
+  // Moves the button and marks this hand's blinds and straddle; playing is the hand's
+  // playing count, lowered for every seat skipped or sat out. False when the hand must be
+  // cancelled (the caller cancels it; the button or the 6+ flags are already kept).
+  bool AssignButtonAndBlinds(int& playing, int& sbPos);
+  // Antes, the 6+ button blind, then the blinds and straddle. False when the table closes
+  // during a pause.
+  bool PostAntesAndBlinds(int sbPos);
+  void PostAntes();
+  // Sits a seat out at once (owes a blind and asked to sit out at the next one).
+  void SitOutNow(int seat, int& playing);
+
+  // ---- betting rounds and player turns (RingBetting.cpp) ----
+  // One round, from the opening state to the settled bets; answers the seats still holding
+  // cards. The caller then gathers the bets into the pots. The table closing ends it early.
+  int BettingRound();
+  // One turn of seat Turn: the amount put in, -1 for a fold, 0 when the table closes.
+  Currency PlayerAction();
+  bool BettingRoundDone() const;
+  int BettorCount() const;
+  Currency MaxOtherBet() const;
+  bool FoldShowAllowed() const;
+  void SendNextMoves();
+  Currency PotTotal() const;
+  Currency SeatPotChips(int seat) const;  // the seat's chips in the pots of board 1
+  // The table's betting state and seats (index 0 = seat 1) as the shared limit functions
+  // see them.
+  TBetRound BetRoundState() const;
+  std::vector<TBetSeat> BetSeats() const;
 
   // ---- run-time fields of the table thread (see the file comment) ----
   TStringList BalancePacket;  // written by its builder under Lock

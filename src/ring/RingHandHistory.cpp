@@ -28,13 +28,6 @@ void TRingGame::HistoryLine(const LanguageTexts& lines) {
   HandHistory(lines[0]);
 }
 
-void TRingGame::HistoryLine(TLangKey key, std::initializer_list<std::string_view> values) {
-  LanguageTexts lines;
-  FillLanguageSlotsFromVar(lines, key);
-  FillPlaceholders(lines, values);
-  HistoryLine(lines);
-}
-
 void TRingGame::HistoryAndChat(const LanguageTexts& lines, bool chips) {
   HistoryLine(lines);
   DealerChat(lines, chips);

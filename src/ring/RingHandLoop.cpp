@@ -66,12 +66,6 @@ int TRingGame::RazzBringInSeat() const {
   return best;
 }
 
-Currency TRingGame::MinimumStake() const {
-  if (IsHoldem6Game()) return 2 * CurrentAnte();
-  if (IsStudGame() && !IsMixedGame()) return CurrentAnte() + BringIn();
-  return CurrentAnte() + BetUnit();
-}
-
 void TRingGame::CancelHand() {
   SystemChat(lkDealerHandCancelled);
   LanguageTexts text;
@@ -168,7 +162,8 @@ void TRingGame::PlayHandSteps() {
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
 
   // A. Who plays.
-  const Currency stake = MinimumStake();
+  if (IsMixedGame() && MixedHandCount > 0 && Players() == 0) ResetMixedGame();
+  const Currency stake = PlayStake();
   for (int s = 1; s <= last; ++s)
     if (ReadyStatus(Seat[s].Status) && Seat[s].Chips < stake) Seat[s].SitoutNextHand = true;
   for (int s = 1; s <= last; ++s) {
@@ -179,10 +174,7 @@ void TRingGame::PlayHandSteps() {
       seat.Status = ssSitOut;
       seat.Action = paSit;
       seat.SitoutStart = Now();
-      TButtonsPacket b;
-      b.Button1 = "Ready";
-      if (seat.OweSB || seat.OweBB) b.Button3 = "Wait";
-      PlayerServices().SendButtons(seat.Player, id, kRingType, b);
+      SendReadyButtons(s);
       PlayerServices().SendSitOut(seat.Player, id, kRingType, false);
       BuildTablePacket();
       PlayerServices().SendActionChips(id, kRingType, "", seat.Action, seat.Action, 0, s,
@@ -194,6 +186,7 @@ void TRingGame::PlayHandSteps() {
       if (GameStatus() == rsWaiting) RingGamesGUIQueue().QueueAdd("Ref", id);
     }
   }
+  RemoveIdleSeats();
   for (int s = 1; s <= last; ++s)
     if (Seat[s].Status.get() == ssSkip) Seat[s].Status = ssPlaying;
   auto playing = [&] {
@@ -279,7 +272,7 @@ void TRingGame::PlayHandSteps() {
     if (seat.HasPlayer()) PlayerServices().SendFoldCards(seat.Player, id, kRingType, false);
     if (NewGame && seat.Status.get() == ssPlaying) {
       seat.OweSB = seat.OweBB = seat.OweB6 = false;
-      seat.WaitForBigBlind = false;
+      if (seat.WaitForBigBlind) ShowSitOut(s, true);
     }
     ClearSummary(s);
     if (!seat.HasPlayer()) continue;
@@ -582,14 +575,6 @@ void TRingGame::FinishHand() {
       seat.Added = 0;
     }
   }
-  for (int s = 1; s <= kRingMaxSeats; ++s) {
-    TVacated& v = Vacated[s];
-    if (!v.DealtIn) continue;
-    Currency in = 0;
-    for (int b = 1; b <= kRingBoards; ++b)
-      for (int n = 1; n <= kRingMaxPots; ++n) in += v.PotChips[b][n];
-    (void)in;
-  }
   TReplayRec replay;
   ClearReplay(replay);
   replay.Hand = HandNumber.get();
@@ -602,7 +587,7 @@ void TRingGame::FinishHand() {
   // Rebuy offers.
   const int rebuySeconds = SysVar(vtRebuySeconds).iValue();
   if (rebuySeconds > 0) {
-    const Currency stake = MinimumStake();
+    const Currency stake = PlayStake();
     bool any = false;
     for (int s = 1; s <= last; ++s) {
       TRingGameSeat& seat = Seat[s];
@@ -640,6 +625,7 @@ void TRingGame::FinishHand() {
     if (seat.HasPlayer()) PlayerServices().SendFoldCards(seat.Player, id, kRingType, false);
     if (BankReset() > 0 && seat.Hands > 0 && seat.Hands % BankReset() == 0)
       seat.TimeBank = BankClock();
+    if (seat.Status.get() == ssRemove) UnseatPlayer(seat.Player);
     ClearSummary(s);
     if (IsCapGame() && seat.HasPlayer()) SendCapBanner(s);
   }
