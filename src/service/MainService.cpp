@@ -14,6 +14,8 @@
 #include "foundation/SystemDB.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
+#include "ring/RingGameSettings.h"
+#include "ring/RingGames.h"
 
 namespace zr {
 
@@ -122,9 +124,11 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
-  // RingGames.db, Tournaments.db, EmailLists.db, Blacklist.db, Accounts.db, PlayerData.db
-  // and AdminData.db open here, in that order, each through OpenStore (a loader that logs
-  // its own errors answers an empty text).
+  BindRingGameServices();
+  OpenStore("RingGames.db", [] { return LoadRingGames(); });
+  // Tournaments.db, EmailLists.db, Blacklist.db, Accounts.db, PlayerData.db and
+  // AdminData.db open here, in that order, each through OpenStore (a loader that logs its
+  // own errors answers an empty text).
 
   // Then: the administrator rights keys, crash recovery, the listeners, the game server's
   // automatic start (only when options.allowAutoStart and the AutoStart setting allow it),
@@ -137,6 +141,10 @@ std::string ServiceInit(const TServiceOptions& options) {
 void ShutdownServer() noexcept {
   // Stopping the game server, saving the accounts, the listeners, the housekeeping
   // threads and the pipe come before this as they are built; the event log goes last.
+  try {
+    FreeRingGames();  // every table closed (players paid back) and released
+  } catch (...) {
+  }
   try {
     LogData().Stop();
   } catch (...) {

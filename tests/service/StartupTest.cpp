@@ -129,6 +129,7 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
     EXPECT_TRUE(fs::is_directory(data_ + sub)) << sub;
   EXPECT_EQ(CountRows(data_ + "System.db", "Settings"), "262");
   EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
+  EXPECT_EQ(CountRows(data_ + "RingGames.db", "Games"), "0");
   EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
   const std::string registry = ReadFile(registry_);
   EXPECT_NE(registry.find("ProgramPath=" + fs::canonical(exe_).string() + "\n"), std::string::npos);
@@ -167,6 +168,21 @@ TEST_F(StartupTest, RefusedLanguageFileIsLoggedAndStartGoesOn) {
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_NE(Log("ErrorLog").find("|Unexpected Language.db version found: 6.00\r\n"), std::string::npos);
   EXPECT_EQ(ReadFile(data_ + "Language.db"), before);
+}
+
+TEST_F(StartupTest, RefusedRingGamesFileIsLoggedAndStartGoesOn) {
+  fs::create_directories(data_);
+  {
+    TSQLite3Database db;
+    db.Open(data_ + "RingGames.db");
+    db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+  }
+  const std::string before = ReadFile(data_ + "RingGames.db");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(Log("ErrorLog").find("|Unknown RingGames.db format found\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(data_ + "RingGames.db"), before);
 }
 
 TEST_F(StartupTest, LanguageFileThatRaisesEndsTheStart) {
