@@ -326,7 +326,9 @@ TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats
       t->ResetSeat(n % 6 + 1);
     } else {
       s.Player = "P" + IntToStr(n);
-      s.Status = n % 2 ? ssPlaying : ssReserved;
+      // Sitting out, so the hand loop deals no hand to seats that change under it.
+      s.Status = n % 2 ? ssSitOut : ssReserved;
+      s.Action = n % 2 ? paSit : paReserved;
       s.IP = "10.0.0." + IntToStr(n % 5);
       s.Straddle = n % 3 == 0;
       s.Chips = C(n);
