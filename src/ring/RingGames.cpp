@@ -489,7 +489,9 @@ void TRingGame::ExecuteCommand() {
 }
 
 void TRingGame::ServeQueue() {
-  while (!QueueEmpty()) ExecuteCommand();
+  // The commands waiting at the start of the pass: a flood of new ones must not keep the
+  // table from its hand (they run on the next pass, 10 ms later).
+  for (int n = QueueCount(); n > 0 && !QueueEmpty(); --n) ExecuteCommand();
   OfferSeats();
   ProcessRebuys();
   ServePendingPackets();

@@ -351,7 +351,7 @@ TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats
         (void)t->GetLobbyPacket(k);
         (void)t->CurrentGame();
         EngineCommand c;
-        c.Command = "Register";
+        c.Command = "Straddle";  // for nobody seated: consumed without effect
         c.Player = "R" + IntToStr(k);
         t->QueueAdd(c);
         t->UpdatePackets();  // left to the table thread while it runs
