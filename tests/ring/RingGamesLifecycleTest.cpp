@@ -158,8 +158,10 @@ TEST_F(RingGameConcurrencyTest, PauseAndResume) {
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Game has been paused by the Administrator",
                                               "Game has been restarted by the Administrator",
                                               "Game has been paused by the Administrator"}));
-  // Pause, restart, the empty running table turning to waiting, pause.
-  EXPECT_EQ(rec_.Count("TableBanners"), 4);
+  // Pause, restart, pause; and one more when the empty running table turned to waiting
+  // before the pause request reached its loop.
+  EXPECT_GE(rec_.Count("TableBanners"), 3);
+  EXPECT_LE(rec_.Count("TableBanners"), 4);
 
   // A paused table still closes at once.
   CloseNowAndWait(*t);
