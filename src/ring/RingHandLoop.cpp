@@ -362,7 +362,7 @@ void TRingGame::PlayHandSteps() {
     const LowValue low = (razz || (hilo && high != 0)) ? SeatLowValue(s, Board[1]) : LowValue{0};
     PlayerServices().SendHandHelper(seat.Player, id, kRingType, six, low, high);
   };
-  const int holeCards = stud ? 2 : HoleCardCount();
+  const int holeCards = stud || IsHoldemGame() ? 2 : HoleCardCount();
   if (stud) {
     for (int round = 0; round < 2; ++round)
       for (int s = 1; s <= last; ++s) {
