@@ -325,5 +325,68 @@ TEST_F(RingShowdownTest, RunItTwiceVote) {
   }
 }
 
+
+// The gathering on the table: side pots, rake after a pass, an uncalled bet handed back
+// with its history line and packets.
+TEST_F(RingShowdownTest, GatheringOpensSidePotsRakesAndRefundsTheUncalledBet) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  TRakeArray pct{}, cap{};
+  pct.fill(5 * kCurrencyUnit);  // 5 %
+  cap.fill(C(3));
+  t->SetRakePercent(pct);
+  t->SetRakeCap(cap);
+  Player(*t, 1, "Ann", C(50), 0, "Ah Kd");
+  Player(*t, 2, "Bob", C(300), 0, "Ac Kh");
+  Player(*t, 3, "Cid", C(120), 0, "2c 2d");
+  // Ann all in for 50, Bob bets 200, Cid all in for 120: Bob's last 80 is uncalled.
+  t->Seat[1].Bet = C(50);
+  t->Seat[1].Chips = 0;
+  t->Seat[2].Bet = C(200);
+  t->Seat[2].Chips = C(100);
+  t->Seat[3].Bet = C(120);
+  t->Seat[3].Chips = 0;
+  t->GatherRoundBets();
+  EXPECT_EQ(t->NPot, 2);
+  EXPECT_EQ(t->Seat[1].Pots, 1);
+  EXPECT_EQ(t->Seat[2].Pots, 2);
+  EXPECT_EQ(t->Pot[1][1] + t->Raked[1][1], C(150));
+  EXPECT_EQ(t->Pot[1][2] + t->Raked[1][2], C(140));
+  EXPECT_EQ(t->TotalRake(), C(3)) << "5 % of 150 is 7.5, held to the cap of 3 for the hand";
+  EXPECT_EQ(t->Raked[1][2], 0) << "nothing left under the cap for the side pot";
+  EXPECT_EQ(t->Seat[2].Chips, C(180));
+  EXPECT_EQ(t->Seat[2].Bet, 0);
+  EXPECT_EQ(History(*t), std::vector<std::string>{"Bob refunded 80"});
+  EXPECT_EQ(rec_.Count("BetCollection"), 2);
+  EXPECT_EQ(rec_.Count("PotRake"), 1);
+  // Nothing created or lost.
+  EXPECT_EQ(TableChips(*t) + t->PotTotal() + t->TotalRake(), C(470));
+}
+
+TEST_F(RingShowdownTest, StakesTextOfTheHeader) {
+  struct Case {
+    std::string game;
+    Currency sb, bb, smallBet, bigBet, ante;
+    std::string stakes;
+  };
+  const std::vector<Case> cases = {
+      {"No Limit Hold'em", C(1), C(2), 0, 0, 0, "Blinds 1/2"},
+      {"Pot Limit Omaha", 5000, C(1), 0, 0, 0, "Blinds 0.50/1"},
+      {"Limit Hold'em", 0, 0, C(5), C(10), 0, "Stakes 5/10"},
+      {"No Limit 6+Hold'em", 0, 0, 0, 0, C(5), "Blinds 0/0 Ante 5"},
+      {"Limit Stud", 0, 0, C(2), C(4), C(1), "Stakes 2/4 Ante 1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    TRingGamePtr t = NewTable("S" + std::to_string(++n), c.game, 6);
+    t->SetSmallBlind(c.sb);
+    t->SetBigBlind(c.bb);
+    t->SetSmallBet(c.smallBet);
+    t->SetBigBet(c.bigBet);
+    t->SetAnte(c.ante);
+    EXPECT_EQ(t->GetHHStakes(0), c.stakes);
+  }
+}
+
 }  // namespace
 }  // namespace zr::test
