@@ -153,7 +153,10 @@ TEST_F(RingGameConcurrencyTest, PauseAndResume) {
 
   // Pause after the hand: the table pauses when the next hand would start.
   t->SetPauseAfter(true);
-  ASSERT_TRUE(WaitUntil([&] { return t->GameStatus() == rsPaused; }));
+  // The status changes before the announcement goes out.
+  ASSERT_TRUE(WaitUntil([&] {
+    return t->GameStatus() == rsPaused && Chat().size() >= 3 && rec_.Count("TableBanners") >= 3;
+  }));
   EXPECT_FALSE(t->PauseAfter());
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Game has been paused by the Administrator",
                                               "Game has been restarted by the Administrator",
