@@ -3,16 +3,13 @@
 function(zr_add_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "/src/${name}/main/")
+  list(FILTER srcs EXCLUDE REGEX "/src/${name}/(main|testing)/")
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(zr_${name} STATIC ${srcs})
   target_include_directories(zr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(zr_${name} PUBLIC ${ARG_DEPS})
-  if(ZR_TEST_HOOKS)
-    target_compile_definitions(zr_${name} PUBLIC ZR_TEST_HOOKS=1)
-  endif()
 endfunction()
 
 # One test executable per subsystem from every .cpp in tests/<name>/.
@@ -25,9 +22,22 @@ function(zr_add_tests name)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(${name}_tests ${srcs} ${support})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name}_tests PRIVATE zr_${name} GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name}_tests
-    TEST_PREFIX "${name}."
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "ZR_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZR_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  target_link_libraries(${name}_tests PRIVATE zr_${name} zr_testing GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name}_tests PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                             ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET pokercorvane7)
+    add_dependencies(${name}_tests pokercorvane7)  # start-up tests run the real program
+  endif()
+  gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# Test-only code (known random keys, counter presets) from src/<subsystem>/testing/: linked
+# into test executables only, never into the program.
+function(zr_add_testing_library)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*/testing/*.cpp)
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(zr_testing STATIC ${srcs})
+  target_link_libraries(zr_testing PUBLIC zr_service)
 endfunction()

@@ -1,8 +1,9 @@
 #pragma once
-// Services the accounts reach in modules that sit above them or are built separately
-// (player data, callbacks, administrator rights and console data, player sessions, ring
-// and tournament chip counts). The owning modules bind them once at start-up, before any
-// account changes; an unbound service is skipped (or answers empty/0).
+// Services the accounts reach in other modules: the player data and the rights profiles of
+// this layer (bound from the start), and the callbacks, console data, player sessions and
+// ring and tournament chip counts of higher layers, which those bind at start-up before
+// any account changes. An unbound service is skipped (or answers empty/0). Tests replace
+// them to watch the calls.
 #include <functional>
 #include <string>
 #include <utility>

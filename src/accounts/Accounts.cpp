@@ -5,6 +5,7 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
+#include "accounts/AdminRights.h"
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -498,6 +499,20 @@ void BindAccountServices() {
   });
   // Called under the dealing stream's lock, which comes before the house lock.
   SetHandNumberSource([] { return static_cast<int>(HouseAccounts().NextHandNumber()); });
+  // Called under the rights lock, so a profile's stored rows follow the order of changes.
+  AdminRights().SetWriter([](bool deleted, const std::string& profile, const std::string& rights) {
+    if (deleted)
+      AccountsManager().QueueAdd({"AdminDelete", {profile}});
+    else
+      AccountsManager().QueueAdd({"AdminUpdate", {profile, rights}});
+  });
+  AdminRights().SetRowsSource(raAcct, [] {
+    TAcctSettings rows;
+    TRightsRows out;
+    for (const auto& [name, row] : rows.EditList.Items) out.push_back({row->AdminKey, row->PropLabel});
+    out.push_back({rows.LoggedIn.AdminKey, rows.LoggedIn.PropLabel});
+    return out;
+  });
 }
 
 void SumAccountBalances(Currency& bal, Currency& bal2) {

@@ -253,8 +253,9 @@ THouseAccounts& HouseAccounts();
 
 // Opens an account by name; empty when there is none.
 ZRHold<TAccountData> GetAccount(std::string_view player);
-// Binds what lower layers reach of the accounts: the e-mail walk behind EmailInUse and the
-// house hand numbers behind the shuffles. Called once at service start-up.
+// Binds what other modules reach of the accounts: the e-mail walk behind EmailInUse, the
+// house hand numbers behind the shuffles, and the rights profiles' Accounts.db records and
+// account rows. Called once at service start-up, before the stores load.
 void BindAccountServices();
 // Sums every account's balances (compare with the house Player balances when quiet).
 void SumAccountBalances(Currency& bal, Currency& bal2);

@@ -8,22 +8,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cards/PRNGInternal.h"
 #include "cards/SHA256.h"
 
 namespace zr {
 
-namespace {
-
-struct Stream {
-  TCriticalSection lock;
-  uint8_t s[256];
-  uint8_t i = 0;
-  uint8_t j = 0;
-  HandNumberSource source;
-  int counter = 0;  // stand-in hand numbers while no source is bound
-};
-
-Stream& TheStream();
+namespace prng_internal {
 
 void InitRandomStream(Stream& st, const uint8_t* key, size_t len) {
   for (int k = 0; k < 256; ++k) st.s[k] = uint8_t(k);
@@ -42,6 +32,12 @@ uint8_t NextByte(Stream& st) {
   std::swap(st.s[st.i], st.s[st.j]);
   return st.s[uint8_t(st.s[st.i] + st.s[st.j])];
 }
+
+}  // namespace prng_internal
+
+using namespace prng_internal;
+
+namespace {
 
 void OSRandomBytes(uint8_t* out, size_t len) {
   size_t got = 0;
@@ -67,14 +63,6 @@ void SeedStream(Stream& st) {
   for (int k = 0; k < 256; ++k) NextByte(st);
 }
 
-Stream& TheStream() {
-  static Stream* st = [] {
-    auto* s = new Stream;  // lives to program end: threads may draw during shutdown
-    SeedStream(*s);
-    return s;
-  }();
-  return *st;
-}
 
 // Seeds at program load, before the service starts any thread.
 [[maybe_unused]] const bool seededAtLoad = (TheStream(), true);
@@ -100,6 +88,17 @@ int Shuffle(std::array<CardNumber, N>& deck) {
 }
 
 }  // namespace
+
+namespace prng_internal {
+Stream& TheStream() {
+  static Stream* st = [] {
+    auto* s = new Stream;  // lives to program end: threads may draw during shutdown
+    SeedStream(*s);
+    return s;
+  }();
+  return *st;
+}
+}  // namespace prng_internal
 
 TCriticalSection& PRNGLock() { return TheStream().lock; }
 
@@ -143,14 +142,5 @@ void SetHandNumberSource(HandNumberSource source) {
   st.source = std::move(source);
 }
 
-#ifdef ZR_TEST_HOOKS
-void TestSeedRandomKey(std::span<const uint8_t> key, int drop) {
-  if (key.empty() || key.size() > 256) throw std::invalid_argument("RC4 key must be 1..256 bytes");
-  Stream& st = TheStream();
-  CSGuard g(st.lock);
-  InitRandomStream(st, key.data(), key.size());
-  for (int k = 0; k < drop; ++k) NextByte(st);
-}
-#endif
 
 }  // namespace zr

@@ -42,10 +42,5 @@ int ShuffleDeck6(TCardDeck6& deck);
 using HandNumberSource = std::function<int()>;
 void SetHandNumberSource(HandNumberSource source);
 
-#ifdef ZR_TEST_HOOKS
-// Test builds only: rekey the stream with a known RC4 key (1..256 bytes, used as the key
-// schedule's key without hashing), then drop `drop` bytes (256 in the real stream).
-void TestSeedRandomKey(std::span<const uint8_t> key, int drop = 256);
-#endif
 
 }  // namespace zr

@@ -3,12 +3,17 @@
 #include <openssl/rand.h>
 
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
+#include "foundation/Crc.h"
+#include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Money.h"
+#include "foundation/SysSettings.h"
 #include "foundation/Text.h"
+#include "foundation/TextUtils.h"
 #include "platform/HttpClient.h"
 
 namespace zr {
@@ -407,6 +412,83 @@ std::string PropTypeName(int type) {
 void BindRandomHex(TRandomHexSource source) {
   std::lock_guard<std::mutex> g(gBindLock);
   gRandomHex = std::move(source);
+}
+
+namespace {
+std::string SaltHex(int bytes) {
+  TRandomHexSource source;
+  {
+    std::lock_guard<std::mutex> g(gBindLock);
+    source = gRandomHex;
+  }
+  if (source) return source(bytes);
+  // Unbound (tools, tests): the system's random source.
+  std::vector<unsigned char> raw(static_cast<size_t>(bytes > 0 ? bytes : 0));
+  if (!raw.empty() && RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+    throw std::runtime_error("No random bytes for the listing salt");
+  std::string hex;
+  for (unsigned char b : raw) hex += IntToHex(b, 2);
+  return hex;
+}
+
+// UTF-16 code units of UTF-8 text.
+std::vector<uint16_t> Utf16Units(std::string_view text) {
+  std::vector<uint16_t> units;
+  for (char32_t cp : DecodeUtf8(text)) {
+    if (cp > 0xFFFF) {
+      cp -= 0x10000;
+      units.push_back(static_cast<uint16_t>(0xD800 + (cp >> 10)));
+      units.push_back(static_cast<uint16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      units.push_back(static_cast<uint16_t>(cp));
+    }
+  }
+  return units;
+}
+
+void PrepareURL() {
+  std::string dec = SysVar(vtInternetURL).sValue();
+  const bool ssl = SysVar(vtSSL).bValue();
+  const int port = SysVar(ssl ? vtHTTPSPort : vtHTTPPort).iValue();
+  if (!StartsText("http", dec)) dec = (ssl ? "https://" : "http://") + dec;
+  if (port != (ssl ? 443 : 80) && SysVar(vtAppendPort).bValue()) dec += ":" + std::to_string(port);
+  TGlobalVar& globals = Globals();
+  globals.SetURLDec(dec);
+
+  const std::string password = SysVar(vtSitePassword).sValue();
+  if (password.empty()) {
+    globals.SetURLCRC("");
+    globals.SetURLSalt("");
+    globals.SetURLEnc("");
+    return;
+  }
+  const std::string salt = SaltHex(4);
+  const std::string keyHex = SHA256Hex(password + salt);
+  unsigned char key[32];
+  for (int i = 0; i < 32; ++i)
+    key[i] = static_cast<unsigned char>(std::stoi(keyHex.substr(static_cast<size_t>(i) * 2, 2), nullptr, 16));
+  std::string enc;
+  size_t k = 0;
+  for (uint16_t unit : Utf16Units(dec)) {
+    enc += IntToHex(static_cast<uint16_t>(unit ^ key[k]), unit > 255 ? 4 : 2);
+    k = (k + 1) % 32;
+  }
+  globals.SetURLCRC(IntToHex(StringCrc(dec), 8));
+  globals.SetURLSalt(salt);
+  globals.SetURLEnc(enc);
+}
+
+}  // namespace
+
+void PrepareInternetURL() {
+  try {
+    PrepareURL();
+  } catch (...) {
+    // Without a salt there is no scrambled address; the plain one still lists the site.
+    Globals().SetURLCRC("");
+    Globals().SetURLSalt("");
+    Globals().SetURLEnc("");
+  }
 }
 
 void SetPublicIPService(std::string baseUrl) {

@@ -253,13 +253,5 @@ std::string TGlobalVar::FontFamily(int lang) const {
   return value;
 }
 
-#ifdef ZR_TEST_HOOKS
-void TGlobalVar::SetCountersForTest(int32_t session, int32_t admin, int32_t blacklist) {
-  WriteGuard g(lock_);
-  nextSessionID_ = session;
-  nextAdminID_ = admin;
-  nextBlacklistKey_ = blacklist;
-}
-#endif
 
 }  // namespace zr

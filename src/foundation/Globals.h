@@ -81,9 +81,8 @@ class TGlobalVar {
   // FontFamily.
   std::string FontFamily(int lang) const;
 
-#ifdef ZR_TEST_HOOKS
+  // Defined only in the test-support library (src/foundation/testing/).
   void SetCountersForTest(int32_t session, int32_t admin, int32_t blacklist);
-#endif
 
  private:
   std::string NextID(int32_t& counter);

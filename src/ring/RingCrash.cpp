@@ -2,6 +2,7 @@
 // so that an unclean stop cannot lose it. The service host pays the files back at the next
 // start. Each line is name=amount; the file is UTF-8 with a byte-order mark and CR LF.
 #include "ring/RingCrash.h"
+#include "ring/RingCrashInternal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,10 +26,6 @@ namespace zr {
 
 namespace {
 
-#ifdef ZR_TEST_HOOKS
-std::atomic<int> gInterruptAfter{-1};
-#endif
-
 void WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
@@ -43,9 +40,10 @@ void WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-#ifdef ZR_TEST_HOOKS
-void InterruptNextCrashListWrite(int bytes) { gInterruptAfter = bytes; }
-#endif
+std::atomic<int>& ring_crash_internal::InterruptAfter() {
+  static std::atomic<int> bytes{-1};
+  return bytes;
+}
 
 std::string CrashListTempPath(const std::string& crashFile) { return crashFile + ".tmp"; }
 
@@ -59,15 +57,13 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
       fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw std::runtime_error(std::strerror(errno));
-#ifdef ZR_TEST_HOOKS
-    const int stop = gInterruptAfter.exchange(-1);
+    const int stop = ring_crash_internal::InterruptAfter().exchange(-1);
     if (stop >= 0) {
       // As if the process died here: a partial temporary file, the old file untouched.
       WriteAll(fd, text.data(), std::min(text.size(), static_cast<size_t>(stop)));
       ::close(fd);
       return true;
     }
-#endif
     WriteAll(fd, text.data(), text.size());
     // On disk before it replaces the old list: a crash leaves one whole list or the other.
     if (::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));

@@ -14,10 +14,4 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
 // The temporary file's name: path + ".tmp" (not "*.dat", so recovery never reads it).
 std::string CrashListTempPath(const std::string& crashFile);
 
-#ifdef ZR_TEST_HOOKS
-// The next write stops after that many bytes of the temporary file, as if the process died
-// there (tests of a crash in the middle of a write).
-void InterruptNextCrashListWrite(int bytes);
-#endif
-
 }  // namespace zr

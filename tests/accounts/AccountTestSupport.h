@@ -76,6 +76,8 @@ class AccountsTest : public ::testing::Test {
       std::lock_guard g(m_);
       deleted_.push_back("admin:" + p);
     };
+    // Every error line shows, also one that an earlier case wrote moments ago.
+    dupes_ = std::make_unique<ScopedSetting>(vtLogErrorDupes, "0");
     LogData().ClearEventLog();
     LogData().ClearErrorLog();
   }
@@ -83,6 +85,7 @@ class AccountsTest : public ::testing::Test {
   std::string oldDupes_;
 
   void TearDown() override {
+    dupes_.reset();
     module_.reset();
     SetAccountEmailWalk(nullptr);
     SetHandNumberSource(nullptr);
@@ -147,6 +150,7 @@ class AccountsTest : public ::testing::Test {
   std::string dir_;
   std::string oldFolder_;
   std::unique_ptr<ScopedAccountsModule> module_;
+  std::unique_ptr<ScopedSetting> dupes_;
   TAccountHooks oldHooks_;
   std::mutex m_;
   std::vector<Tx> tx_;

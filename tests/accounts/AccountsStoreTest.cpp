@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "accounts/AccountSettings.h"
+#include "accounts/AdminRights.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountTestSupport.h"
 #include "foundation/Money.h"
@@ -361,6 +362,29 @@ TEST_F(AccountsStoreTest, DeletedAccountLeavesTheTable) {
   Drain();
   EXPECT_TRUE(Query("SELECT Player FROM Players").empty());
   EXPECT_EQ(HouseAccounts().BooksTotal(true), total) << "the balance went to the Master account";
+}
+
+TEST_F(AccountsStoreTest, RightsProfilesGoThroughTheWriter) {
+  LoadStore();
+  const std::string rights = "{\"acctBalance\":\"ReadOnly\"}\r\n{}";
+  AdminRights().SetRights("Support", rights);
+  AdminRights().SetRights("Gone", "{}");
+  AdminRights().SetRights("Gone", "");
+  Drain();
+  EXPECT_EQ(Query("SELECT Name, Value FROM Admin"), (Rows{{"Support", rights}}));
+  AccountsManager().Stop();
+  Exec("INSERT INTO Admin VALUES('Loaded', '{\"x\":\"ReadWrite\"}')");
+  Restart();
+  LoadStore();
+  EXPECT_EQ(AdminRights().GetRights("loaded"), "{\"x\":\"ReadWrite\"}");
+  EXPECT_FALSE(AdminRights().ProfileExists("Gone"));
+
+  AdminRights().InitKeys();
+  const TStringList keys = AdminRights().GetAcctKey();
+  ASSERT_GT(keys.Count(), 44);
+  EXPECT_EQ(keys[keys.Count() - 1], "acctLoggedIn");
+  EXPECT_EQ(keys[keys.Count() - 44], "acctPlayer");
+  EXPECT_EQ(AdminRights().GetAcctProp()[keys.Count() - 38], "Password");
 }
 
 // Producers, the console's vacuum and file lock, and the stop-time save all meet the writer.

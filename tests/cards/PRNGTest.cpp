@@ -1,4 +1,5 @@
 #include "cards/PRNG.h"
+#include "cards/testing/PRNGTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,6 @@
 
 namespace zr {
 namespace {
-
-// Draws from the stream, as the dealing code does, under its lock.
-std::vector<uint8_t> Bytes(int n) {
-  CSGuard g(PRNGLock());
-  std::vector<uint8_t> out;
-  for (int k = 0; k < n; ++k) out.push_back(NextRandomByte());
-  return out;
-}
 
 class PRNGTest : public ::testing::Test {
  protected:
@@ -111,10 +104,8 @@ double ChiSquare(int shuffles, CardNumber first, Shuffle shuffle) {
 }
 
 TEST_F(PRNGTest, ShufflesAreUniform) {
-#ifdef ZR_TEST_HOOKS
   const uint8_t key[] = {'c', 'h', 'i'};
   TestSeedRandomKey(key);  // reproducible
-#endif
   // N positions of N - 1 degrees of freedom each; allow six standard deviations.
   auto limit = [](double n) { return n * (n - 1) + 6 * std::sqrt(2 * n * (n - 1)); };
   double chi52 = ChiSquare<52>(52 * 200, 1, [](TCardDeck& d) { ShuffleDeck(d); });
@@ -124,7 +115,14 @@ TEST_F(PRNGTest, ShufflesAreUniform) {
   EXPECT_LT(chi36, limit(36));
 }
 
-#ifdef ZR_TEST_HOOKS
+
+// Draws from the stream, as the dealing code does, under its lock.
+std::vector<uint8_t> Bytes(int n) {
+  CSGuard g(PRNGLock());
+  std::vector<uint8_t> out;
+  for (int k = 0; k < n; ++k) out.push_back(NextRandomByte());
+  return out;
+}
 
 std::vector<uint8_t> Hex(std::string_view h) {
   std::vector<uint8_t> out;
@@ -236,7 +234,6 @@ TEST_F(PRNGTest, RandomHexShowsStreamBytes) {
   EXPECT_THROW(TestSeedRandomKey(std::span<const uint8_t>()), std::invalid_argument);
 }
 
-#endif
 
 // Hand numbers from eight threads shuffling at once are unique and without gaps; the
 // source's plain counter is only safe because it runs under the stream's lock.

@@ -6,8 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/LangSettings.h"
+#include "foundation/SysSettings.h"
 #include "platform/HttpClientTestServer.h"
 
 namespace zr {
@@ -433,6 +435,81 @@ TEST(GameTypesTest, CountsThroughBoundRegistries) {
   EXPECT_EQ(b, 2);
   BindRingGameCounter(nullptr);
   BindTournamentCounter(nullptr);
+}
+
+TEST(GameTypesTest, PrepareInternetURLWithFixedSalt) {
+  std::vector<std::pair<TSysVar*, std::string>> saved;
+  for (TSysVar* v : AllSysVars()) saved.emplace_back(v, v->sValue());
+  std::vector<int> saltRequests;
+  std::string salt;
+  BindRandomHex([&](int bytes) {
+    saltRequests.push_back(bytes);
+    return salt;
+  });
+
+  struct Case {
+    const char* internetURL;
+    const char* ssl;
+    const char* httpPort;
+    const char* httpsPort;
+    const char* appendPort;
+    const char* password;
+    const char* salt;
+    const char* dec;
+    const char* crc;
+    const char* enc;
+  } cases[] = {
+      {"203.0.113.5", "No", "80", "443", "Yes", "", "", "http://203.0.113.5", "", ""},
+      {"203.0.113.5", "No", "8000", "443", "Yes", "", "", "http://203.0.113.5:8000", "", ""},
+      {"203.0.113.5", "No", "8000", "443", "No", "", "", "http://203.0.113.5", "", ""},
+      {"HTTPS://poker.example.com", "No", "81", "443", "Yes", "", "",
+       "HTTPS://poker.example.com:81", "", ""},
+      {"poker.example.com", "Yes", "81", "443", "Yes", "", "", "https://poker.example.com", "", ""},
+      {"poker.example.com", "Yes", "80", "8443", "Yes", "secret", "0A1B2C3D",
+       "https://poker.example.com:8443", "081C972F",
+       "DDAAD098CA1EC0596DBD3EB2FF1C7B318A1C15DCC2ECA9FB31AF48EC5417"},
+      // A character above 255 takes four digits; the key restarts after 32 characters.
+      {"http://\xCF\x80oker.ex", "No", "80", "443", "Yes", "p\xC3\xA4sswort", "DEADBEEF",
+       "http://\xCF\x80oker.ex", "5F733E02", "0AC3A464252A220396BC2BB5EACF7C24"},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "No", "80", "443", "Yes", "x", "00000000",
+       "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "B9576F48",
+       "15F5A37FA0AA274DFBD1C15806C9D746A4D98B4C7DDA063F9B57D86D4EA04C2D1CE0B66EFBE4694DFBD1C1"
+       "5806C9D7"},
+      // Clearing the password clears the scrambled values again.
+      {"203.0.113.5", "No", "80", "443", "Yes", "", "", "http://203.0.113.5", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.internetURL);
+    SysVar(vtInternetURL).BindValue(c.internetURL);
+    SysVar(vtSSL).BindValue(c.ssl);
+    SysVar(vtHTTPPort).BindValue(c.httpPort);
+    SysVar(vtHTTPSPort).BindValue(c.httpsPort);
+    SysVar(vtAppendPort).BindValue(c.appendPort);
+    SysVar(vtSitePassword).BindValue(c.password);
+    salt = c.salt;
+    saltRequests.clear();
+    PrepareInternetURL();
+    EXPECT_EQ(Globals().URLDec(), c.dec);
+    EXPECT_EQ(Globals().URLCRC(), c.crc);
+    EXPECT_EQ(Globals().URLSalt(), c.salt);
+    EXPECT_EQ(Globals().URLEnc(), c.enc);
+    EXPECT_EQ(saltRequests, *c.password ? std::vector<int>{4} : std::vector<int>{});
+  }
+
+  // Unbound, the salt still comes as 8 upper-case hexadecimal digits.
+  BindRandomHex(nullptr);
+  SysVar(vtSitePassword).BindValue("secret");
+  PrepareInternetURL();
+  const std::string unboundSalt = Globals().URLSalt();
+  EXPECT_EQ(unboundSalt.size(), 8u);
+  EXPECT_EQ(unboundSalt.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(Globals().URLEnc().size(), 2 * Globals().URLDec().size());
+
+  for (auto& [v, value] : saved) v->BindValue(value);
+  Globals().SetURLDec("");
+  Globals().SetURLCRC("");
+  Globals().SetURLSalt("");
+  Globals().SetURLEnc("");
 }
 
 TEST(GameTypesTest, LookupPublicIPAgainstLoopbackService) {

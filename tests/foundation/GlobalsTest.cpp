@@ -37,7 +37,6 @@ TEST(GlobalsTest, IdentifierCounters) {
   EXPECT_EQ(g.NextBlackListKey(), "00000002");
 }
 
-#ifdef ZR_TEST_HOOKS
 TEST(GlobalsTest, CountersWrapAt32Bits) {
   TGlobalVar g;
   g.SetCountersForTest(0x7FFFFFFE, -2, 0x0000FFFF);
@@ -47,7 +46,6 @@ TEST(GlobalsTest, CountersWrapAt32Bits) {
   EXPECT_EQ(g.NextAdminID(), "A-00000000");
   EXPECT_EQ(g.NextBlackListKey(), "00010000");
 }
-#endif
 
 TEST(GlobalsTest, ByteTotals) {
   TGlobalVar g;

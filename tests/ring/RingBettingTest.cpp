@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/RingGamesTestSupport.h"
@@ -57,8 +58,7 @@ class RingBettingTest : public RingTest {
       c.Command = "ButtonClick";
       c.Player = player;
       c.Button = a.Button;
-      c.Amount = a.Amount;
-      c.AmountText = a.Text;
+      c.Amount = a.Text.empty() ? FormatAmount(a.Amount) : a.Text;
       t_->QueueAdd(c);
     };
   }

@@ -6,6 +6,7 @@
 #include "foundation/SQLiteTestDir.h"
 #include "ring/RingCrash.h"
 #include "ring/RingGamesTestSupport.h"
+#include "ring/testing/RingCrashTesting.h"
 
 namespace zr::test {
 namespace {

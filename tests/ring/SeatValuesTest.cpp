@@ -6,6 +6,7 @@
 
 #include "cards/HandEval.h"
 #include "cards/PRNG.h"
+#include "cards/testing/PRNGTesting.h"
 #include "ring/RingGamesTestSupport.h"
 
 namespace zr::test {

@@ -1,19 +1,54 @@
-// Program entry. Start-up and shut-down grow here as the subsystems land.
+// Program entry: the server runs as a foreground daemon. Start-up runs on the main thread
+// ("ZR_Service"), which then waits for SIGTERM or SIGINT and shuts everything down.
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <string>
 
-#include "crash/Threads.h"
+#include "service/MainService.h"
 
-int main() {
-  zr::NameCurrentThread("ZR_Service");
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  std::printf("Poker Corvane 7 (7.29): the game server is not built yet; waiting for SIGTERM.\n");
-  std::fflush(stdout);
+namespace {
+
+void Usage(std::FILE* out) {
+  std::fprintf(out,
+               "Usage: pokercorvane7 [--registry FILE] [ManualStart]\n"
+               "  --registry FILE  the registry file (default %s)\n"
+               "  ManualStart      keep the game server from starting on its own\n",
+               zr::DefaultRegistryFile);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zr::TServiceOptions options;
+  std::string error;
+  if (!zr::ParseServiceArguments(argc, argv, options, error)) {
+    std::fprintf(stderr, "pokercorvane7: %s\n", error.c_str());
+    Usage(stderr);
+    return 2;
+  }
+
+  // Blocked before any thread starts, so every thread inherits the mask and the signals
+  // reach only the sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  try {
+    std::string dataFolder = zr::ServiceInit(options);
+    std::printf("Poker Corvane 7 running; data folder %s\n", dataFolder.c_str());
+    std::fflush(stdout);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    zr::ShutdownServer();
+    return 1;
+  }
+
   int sig = 0;
-  sigwait(&set, &sig);
+  while (sigwait(&stopSignals, &sig) != 0) {
+  }
+  zr::ShutdownServer();
   return 0;
 }

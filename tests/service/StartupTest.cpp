@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "foundation/SQLite3Wrap.h"
+#include "platform/ProcessInfo.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string CountRows(const std::string& file, const std::string& table) {
+  TSQLite3Database db;
+  db.Open(file, 1 /* read-only */);
+  auto st = db.Prepare("SELECT COUNT(*) FROM " + table);
+  return st->Step() == kSQLiteRow ? st->ColumnText(0) : "?";
+}
+
+std::string Today() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  return buf;
+}
+
+// The real program on a registry file and data folder of its own, output to files.
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The test binaries sit at the top of the build tree.
+    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
+    ASSERT_TRUE(fs::exists(exe_)) << exe_;
+    char tmpl[] = "/tmp/zr_startup_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    registry_ = dir_ + "/etc/registry.conf";
+    data_ = dir_ + "/data/";
+    fs::create_directories(dir_ + "/etc");
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=8099\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  void Start(std::vector<std::string> args) {
+    out_ = dir_ + "/stdout" + std::to_string(++runs_);
+    err_ = dir_ + "/stderr" + std::to_string(runs_);
+    // Everything the child needs is prepared before fork: it may not allocate.
+    std::vector<char*> argv = {const_cast<char*>(exe_.c_str())};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      int o = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(e, 2);
+      execv(exe_.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  // True once the program says it runs; false when it ended first (status_ then holds why).
+  bool WaitRunning() {
+    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+      if (ReadFile(out_).find("running") != std::string::npos) return true;
+      if (waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = 0;
+        return false;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+  // The exit code once the process ended within the time, else -1.
+  int WaitExit(std::chrono::seconds limit) {
+    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+      if (pid_ == 0 || waitpid(pid_, &status_, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
+  int Stop(int sig) {
+    kill(pid_, sig);
+    return WaitExit(10s);
+  }
+  std::string Log(const std::string& kind) { return ReadFile(data_ + "Logs/" + kind + Today() + ".txt"); }
+
+  std::string exe_, dir_, registry_, data_, out_, err_;
+  pid_t pid_ = 0;
+  int status_ = 0;
+  int runs_ = 0;
+};
+
+TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+
+  for (const char* sub : {"Audio", "CrashProtect", "Export", "Graphics", "HandHistory", "Logs", "SSL",
+                          "TourneyResults", "WebRoot"})
+    EXPECT_TRUE(fs::is_directory(data_ + sub)) << sub;
+  EXPECT_EQ(CountRows(data_ + "System.db", "Settings"), "262");
+  EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
+  EXPECT_EQ(CountRows(data_ + "RingGames.db", "Games"), "0");
+  EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
+  const std::string registry = ReadFile(registry_);
+  EXPECT_NE(registry.find("ProgramPath=" + fs::canonical(exe_).string() + "\n"), std::string::npos);
+  EXPECT_NE(registry.find("DataFolder=" + dir_ + "/data\n"), std::string::npos);  // left as written
+  {
+    // The registry's port overwrote the stored setting.
+    TSQLite3Database db;
+    db.Open(data_ + "System.db", 1);
+    auto st = db.Prepare("SELECT Value FROM Settings WHERE Property = 'HTTPPort'");
+    ASSERT_EQ(st->Step(), kSQLiteRow);
+    EXPECT_EQ(st->ColumnText(0), "8099");
+  }
+
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(Log("EventLog").find("|System|Service started\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(err_), "");
+
+  // A second start finds everything in place; SIGINT stops it as well.
+  Start({"ManualStart", "--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
+  EXPECT_EQ(Stop(SIGINT), 0);
+}
+
+TEST_F(StartupTest, RefusedLanguageFileIsLoggedAndStartGoesOn) {
+  fs::create_directories(data_);
+  {
+    TSQLite3Database db;
+    db.Open(data_ + "Language.db");
+    db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+    db.Execute("INSERT INTO Meta (Name, Value) VALUES('Version', '6.00')");
+  }
+  const std::string before = ReadFile(data_ + "Language.db");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(Log("ErrorLog").find("|Unexpected Language.db version found: 6.00\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(data_ + "Language.db"), before);
+}
+
+TEST_F(StartupTest, RefusedRingGamesFileIsLoggedAndStartGoesOn) {
+  fs::create_directories(data_);
+  {
+    TSQLite3Database db;
+    db.Open(data_ + "RingGames.db");
+    db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+  }
+  const std::string before = ReadFile(data_ + "RingGames.db");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(Log("ErrorLog").find("|Unknown RingGames.db format found\r\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(data_ + "RingGames.db"), before);
+}
+
+TEST_F(StartupTest, LanguageFileThatRaisesEndsTheStart) {
+  fs::create_directories(data_);
+  std::ofstream(data_ + "Language.db") << "not a database, just some text that is long enough....";
+  Start({"--registry", registry_});
+  EXPECT_FALSE(WaitRunning());
+  EXPECT_EQ(WaitExit(10s), 1);
+  const std::string err = ReadFile(err_);
+  EXPECT_EQ(err.rfind("Error opening Language.db: ", 0), 0u) << err;
+  EXPECT_NE(Log("ErrorLog").find("|Error opening Language.db: "), std::string::npos);
+}
+
+TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
+  Start({"--registry"});
+  EXPECT_EQ(WaitExit(10s), 2);
+  EXPECT_NE(ReadFile(err_).find("Usage"), std::string::npos);
+
+  std::ofstream(dir_ + "/plainfile") << "x";
+  Start({"--registry", dir_ + "/plainfile/registry.conf"});
+  EXPECT_EQ(WaitExit(10s), 1);
+  EXPECT_NE(ReadFile(err_).find("registry"), std::string::npos) << ReadFile(err_);
+}
+
+}  // namespace
+}  // namespace zr
