@@ -31,14 +31,13 @@ void TRingGame::RunCommand(const EngineCommand& c) {
   } else if (SameText(name, "Unregister")) {
     UnregisterWaiting(c.Player, lang);
   } else if (SameText(name, "SeatPlayer")) {
-    SeatPlayer(c.Player, c.AutoRebuy, lang, c.BuyIn);
+    SeatPlayer(c.Player, c.AutoRebuy, lang, ParseAmount(c.BuyIn, 0));
   } else if (SameText(name, "UnseatPlayer")) {
     UnseatPlayer(c.Player);
   } else if (SameText(name, "AddChips")) {
-    AddChipsRequest(c.Player, c.AmountText.empty() ? FormatAmount(c.Amount) : c.AmountText,
-                    c.AutoRebuy);
+    AddChipsRequest(c.Player, c.Amount, c.AutoRebuy);
   } else if (SameText(name, "ButtonClick")) {
-    ButtonClick(c.Player, c.Button, c.Amount, c.AmountText);
+    ButtonClick(c.Player, c.Button, ParseAmount(c.Amount, 0), c.Amount);
   } else if (SameText(name, "SitOut")) {
     SetSitOut(c.Player, c.Box, c.Checked);
   } else if (SameText(name, "Reconnect")) {
@@ -46,7 +45,7 @@ void TRingGame::RunCommand(const EngineCommand& c) {
   } else if (SameText(name, "Straddle")) {
     SetStraddle(c.Player, c.Checked);
   } else if (SameText(name, "MixedChoice")) {
-    SetMixedChoice(c.Player, c.Choice);
+    SetMixedChoice(c.Player, StrToIntDef(c.Choice, -1));
   } else if (SameText(name, "RunItTwice")) {
     SetRunItTwice(c.Player, c.Checked);
   }

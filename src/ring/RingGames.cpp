@@ -81,16 +81,13 @@ std::string EngineCommand::Text() const {
   if (!IP.empty()) AddField(s, "IP", IP);
   if (Lang != 0) AddField(s, "Lang", IntToStr(Lang));
   if (Seat != 0) AddField(s, "Seat", IntToStr(Seat));
-  if (BuyIn != 0) AddField(s, "BuyIn", FormatAmount(BuyIn));
+  if (!BuyIn.empty()) AddField(s, "BuyIn", BuyIn);
   if (AutoRebuy) AddField(s, "AutoRebuy", "Yes");
-  if (!AmountText.empty())
-    AddField(s, "Amount", AmountText);
-  else if (Amount != 0)
-    AddField(s, "Amount", FormatAmount(Amount));
+  if (!Amount.empty()) AddField(s, "Amount", Amount);
   if (!Button.empty()) AddField(s, "Button", Button);
   if (!Box.empty()) AddField(s, "Box", Box);
   if (Checked) AddField(s, "Checked", "Yes");
-  if (Choice != 0) AddField(s, "Choice", IntToStr(Choice));
+  if (!Choice.empty()) AddField(s, "Choice", Choice);
   return s;
 }
 
@@ -306,6 +303,7 @@ void TRingGame::ThreadBody() {
     threadActive_ = false;
   }
   if (packetsPending_.exchange(false)) UpdatePackets();
+  threadId_ = 0;  // the kernel may give this id to another thread
 }
 
 // ---- queries -------------------------------------------------------------------------

@@ -216,18 +216,16 @@ struct EngineCommand {
   std::string Command;  // "SeatRequest", "Register", ... (letter case ignored)
   std::string Player;
   std::string IP;
-  int32_t Lang = 0;
-  int32_t Seat = 0;
-  Currency BuyIn = 0;
-  bool AutoRebuy = false;
-  Currency Amount = 0;
-  std::string Button;
-  std::string Box;
-  bool Checked = false;
-  int32_t Choice = 0;
-  // The amount field when it is not plain money: "Min", "Max" or "Last" of "AddChips", the
-  // show mask of a "Fold" or "Show" click.
-  std::string AmountText;
+  int32_t Lang = 0;        // the sender's language slot
+  int32_t Seat = 0;        // SeatRequest (0 when the client's text is not a number)
+  std::string BuyIn;       // SeatPlayer: money text as sent (the table reads it)
+  bool AutoRebuy = false;  // SeatPlayer, AddChips: the client sent exactly "Yes"
+  std::string Amount;      // AddChips ("Min", "Max", "Last" or money), ButtonClick (money,
+                           // or the show mask with "Fold" and "Show")
+  std::string Button;      // ButtonClick caption
+  std::string Box;         // SitOut box
+  bool Checked = false;    // SitOut, Straddle, RunItTwice: the client sent "Yes"
+  std::string Choice;      // MixedChoice: index text as sent
 
   // "Command=...|Player=...|..." for logs and tests: the fields that are set, each value
   // with "|", CR and LF replaced by blanks.

@@ -74,7 +74,7 @@ class RingCommandsTest : public RingTest {
     EngineCommand c;
     c.Command = "SeatPlayer";
     c.Player = player;
-    c.BuyIn = amount;
+    c.BuyIn = FormatAmount(amount);
     c.AutoRebuy = autoRebuy;
     Queue(c);
   }
@@ -82,7 +82,7 @@ class RingCommandsTest : public RingTest {
     EngineCommand c;
     c.Command = "AddChips";
     c.Player = player;
-    c.AmountText = amount;
+    c.Amount = amount;
     c.AutoRebuy = autoRebuy;
     Queue(c);
   }
@@ -92,8 +92,7 @@ class RingCommandsTest : public RingTest {
     c.Command = "ButtonClick";
     c.Player = player;
     c.Button = button;
-    c.Amount = amount;
-    c.AmountText = text;
+    c.Amount = text.empty() ? FormatAmount(amount) : text;
     Queue(c);
   }
   // Reserves seat and buys in through the commands.
@@ -431,7 +430,7 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
   c.Checked = true;
   Queue(c);
   c.Command = "MixedChoice";
-  c.Choice = 3;
+  c.Choice = "3";
   Queue(c);
   c.Command = "RunItTwice";  // the table's setting is off
   Queue(c);

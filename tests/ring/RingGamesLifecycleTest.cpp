@@ -63,7 +63,9 @@ TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
   ASSERT_TRUE(t->StartGame("Admin", &error));
   EXPECT_EQ(error, "");
   EXPECT_EQ(t->GameStatus(), rsRunning);
+  const size_t eventCount = Events().size();
   EXPECT_FALSE(t->StartGame("Admin")) << "an open table does not open again";
+  EXPECT_EQ(Events().size(), eventCount) << "nor logs anything";
   EXPECT_EQ(t->CrashFile, dir_ + "CrashProtect/Ring-P-T1.dat");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "CrashProtect"));
   EXPECT_EQ(t->MinChip, t->SmallestChip());

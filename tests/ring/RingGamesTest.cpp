@@ -320,14 +320,14 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   EngineCommand a;
   a.Command = "SeatPlayer";
   a.Player = "Ann|Command=UnseatPlayer";
-  a.BuyIn = C(1234) + kCurrencyUnit / 2;
+  a.BuyIn = "1234.5";
   a.AutoRebuy = true;
   a.Lang = 2;
   EngineCommand b;
   b.Command = "ButtonClick";
   b.Player = "Bob";
   b.Button = "Raise\r\nX=1";
-  b.Amount = C(40);
+  b.Amount = "40|Choice=9";
   EXPECT_TRUE(t->QueueEmpty());
   t->QueueAdd(a);
   t->QueueAdd(b);
@@ -337,9 +337,9 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   EXPECT_EQ(out.Player, "Ann|Command=UnseatPlayer") << "the struct keeps the value whole";
   EXPECT_EQ(
       out.Text(),
-      "Command=SeatPlayer|Player=Ann Command=UnseatPlayer|Lang=2|BuyIn=1234.50|AutoRebuy=Yes");
+      "Command=SeatPlayer|Player=Ann Command=UnseatPlayer|Lang=2|BuyIn=1234.5|AutoRebuy=Yes");
   ASSERT_TRUE(t->QueueNext(out));
-  EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40|Button=Raise  X=1");
+  EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40 Choice=9|Button=Raise  X=1");
   EXPECT_FALSE(t->QueueNext(out));
   t->ExecuteCommand();  // an empty queue does nothing
 }
