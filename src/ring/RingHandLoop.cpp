@@ -147,8 +147,8 @@ void TRingGame::GatherRoundBets() {
   }
 }
 
-// Until the betting rounds are in, every seat checks through: the round only gathers what
-// the forced bets put in front.
+// Until the loop's tests have bots that answer their turns, every seat checks through:
+// the round only gathers what is in front. Wiring: BettingRound() then GatherRoundBets().
 int TRingGame::PlayBettingRound() {
   GatherRoundBets();
   int left = 0;
@@ -319,7 +319,7 @@ void TRingGame::PlayHandSteps() {
   HandStart = Now();
   WriteHandHeader(HandStart);
 
-  // D. Button (the blinds and their owed states come with the betting code).
+  // D. Button (wiring: AssignButtonAndBlinds(playing, sbPos), cancelling on false).
   if (!stud) {
     int d = Dealer;
     for (int i = 0; i < last; ++i) {
@@ -339,6 +339,8 @@ void TRingGame::PlayHandSteps() {
     HistoryLine(lkHHHasButton, {Seat[Dealer].Player.get()});
     SleepMs(1500);
   }
+
+  // F. Antes, blinds and straddle (wiring: PostAntesAndBlinds(sbPos), returning on false).
 
   // G. The deal.
   Dealt = 0;

@@ -69,23 +69,9 @@ std::string SlotText(TLangKey key, int slot) { return LangVar(key).Value(slot); 
 
 }  // namespace
 
-Currency TRingGame::PotTotal() const {
-  Currency total = 0;
-  for (int n = 1; n <= kRingMaxPots; ++n) total += Pot[1][n];
-  for (int s = 1; s <= kRingMaxSeats; ++s) total += Seat[s].Bet;
-  return total;
-}
-
 Currency TRingGame::TotalRake() const {
   Currency total = 0;
   for (int n = 1; n <= kRingMaxPots; ++n) total += Raked[1][n];
-  return total;
-}
-
-Currency TRingGame::SeatPotChips(int seat) const {
-  if (seat < 1 || seat > kRingMaxSeats) return 0;
-  Currency total = 0;
-  for (int n = 1; n <= kRingMaxPots; ++n) total += Seat[seat].PotChips[1][n];
   return total;
 }
 
