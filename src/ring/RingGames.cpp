@@ -487,19 +487,14 @@ void TRingGame::ExecuteCommand() {
 }
 
 void TRingGame::ServeQueue() {
-  while (!QueueEmpty()) ExecuteCommand();
+  // The commands waiting at the start of the pass: a flood of new ones must not keep the
+  // table from its hand (they run on the next pass, 10 ms later).
+  for (int n = QueueCount(); n > 0 && !QueueEmpty(); --n) ExecuteCommand();
   OfferSeats();
   ProcessRebuys();
   ServePendingPackets();
 }
 
-// The handlers of the twelve table commands come with the seating and betting code; until
-// then every command is consumed without effect, as an unknown one is.
-void TRingGame::RunCommand(const EngineCommand&) {}
-
-// Seat offers to the waiting list and purchases of added chips come with the seating code.
-void TRingGame::OfferSeats() {}
-void TRingGame::ProcessRebuys() {}
 
 bool TRingGame::WaitAndServe(int ms) {
   while (GameStatus() == rsPaused) {
@@ -520,8 +515,8 @@ bool TRingGame::WaitAndServe(int ms) {
 
 // ---- the hand ------------------------------------------------------------------------
 
-// The entry of the hand loop. Until the loop itself is built, an open table keeps its day
-// roll and its pause request and serves its queue.
+// The entry of the hand loop: the day roll and the pause request, then the hand
+// (RingHandLoop.cpp).
 void TRingGame::PlayHand() {
   const std::string today = TodayText();
   if (today != HHDate()) {
@@ -543,6 +538,7 @@ void TRingGame::PlayHand() {
     RingGamesGUIQueue().QueueAdd("Ref", GameID());
   }
   if (!WaitAndServe(100)) return;
+  PlayHandSteps();
 }
 
 std::vector<TRingRefund> TRingGame::CollectRefunds() const {

@@ -17,9 +17,11 @@
 // them while they are at a table. Closing a table pays every player back what he has on
 // it (see CloseTable), and the crash-protection file lists the same amounts.
 #include <array>
+#include <initializer_list>
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +39,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
+#include "ring/BetLimits.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -517,6 +520,136 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   int StudFirstToAct() const;
   int RazzFirstToAct() const;
   bool StudOpenPair() const;
+
+  // ---- pots, showdown and awards (RingShowdown.cpp) ----
+  Currency TotalRake() const;  // rake of board 1 so far (PotTotal, SeatPotChips: below)
+  // Names of pot n in chat and history, in a language slot.
+  std::string PotName(int pot, int slot) const;
+  std::string PotNameHi(int pot, int slot) const;
+  std::string PotNameLo(int pot, int slot) const;
+  bool AllInFaceUp() const;
+  bool RunTwicePossible() const;
+  // Asks the players still holding cards to run the board twice; true when all agree.
+  // cardsNeeded: the deck cards both runs need.
+  bool RunItTwiceVote(int cardsNeeded);
+  // Books a contributor's share of a pot's rake on his account's statistics.
+  void CreditRakeShare(const std::string& player, int dealt, Currency potRake,
+                       Currency contribution, Currency allContributions);
+  // Deals board 2 when agreed and settles every pot of every board. False when a wait
+  // found the table closing at once: the pots not yet paid stay for the close's refunds.
+  bool Showdown();
+  // Moves the hand's rake from the house Ring balance to the house Rake balance and zeroes
+  // the rake of both boards.
+  void BookHandRake();
+  // The state of one hand that the showdown and the summary share.
+  int RunTwicePoint = 0;  // 0 not asked, -1 declined, else the board position board 2 differs from
+  int BoardStage = 0;     // 0 normal, 1 agreed to run twice, 2 dealing board 2
+  Currency HandPotTotal = 0;
+  Currency HandRakeTotal = 0;
+  std::array<bool, kRingMaxSeats + 1> WonPot{};
+
+  // ---- hand history lines (RingHandHistory.cpp) ----
+  std::string GetHHStakes(int slot) const;
+  // A history line: the text of each slot added to that slot's HHList, slot 0 also to the
+  // file and the hand cache.
+  void HistoryLine(const LanguageTexts& lines);
+  // A history line also sent as dealer chat.
+  void HistoryAndChat(const LanguageTexts& lines, bool chips);
+  void ClearHistoryLists();
+  // Sends the pending lines to the viewers and empties them.
+  void FlushHistoryLines();
+  void WriteHandHeader(TDateTime start);
+  void WriteSeatLines();
+  // The summary of a finished hand (file and cache only): the statistics line and one line
+  // per seat dealt in, vacated seats included. Fills the replay's board and seat fields.
+  void WriteHandSummary(TReplayRec& replay);
+
+  // ---- the hand loop (RingHandLoop.cpp) ----
+  // The hand after the day roll and the pause check of PlayHand.
+  void PlayHandSteps();
+  // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
+  // clean-up, crash list, rake booking.
+  void FinishHand();
+  void CancelHand();
+  CardNumber DealCard();
+  int StudBringInSeat() const;
+  int RazzBringInSeat() const;
+  // One betting round and the gathering of its bets; the seats still holding cards.
+  int PlayBettingRound();
+  // The gathering of the bets at the end of a betting round (pots, rake, refunds).
+  void GatherRoundBets();
+  TDateTime HandStart = 0;
+  // ---- table commands, waiting list and seating (RingSeating.cpp) ----
+  // The handlers of the table commands; table thread only. Players are found by their
+  // exact name (FindSeat), the waiting list ignores letter case.
+  void RegisterWaiting(const std::string& player, const std::string& ip, int lang);
+  void UnregisterWaiting(const std::string& player, int lang);
+  void SeatRequest(const std::string& player, int seat, const std::string& ip);
+  // The player's buy-in bounds: the table's, raised by his rathole record; true (and the
+  // record in rathole) when one applied. Drops expired records first.
+  bool RatholeBuyIn(const std::string& player, Currency& minimum, Currency& maximum,
+                    Currency& def, TRathole* rathole = nullptr);
+  void SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn);
+  void UnseatPlayer(const std::string& player);
+  void SaveRathole(int seat);
+  // Between hands: empties expired reservations and seats sitting out too long.
+  void RemoveIdleSeats();
+  // First seat 1..Seats whose player is exactly this name; 0.
+  int FindSeat(std::string_view player) const;
+
+  // ---- seat commands and rebuys (RingCommands.cpp) ----
+  // amountText: the show mask of "Fold" and "Show".
+  void ButtonClick(const std::string& player, const std::string& caption, Currency amount,
+                   const std::string& amountText);
+  void SetSitOut(const std::string& player, const std::string& box, bool checked);
+  void SetStraddle(const std::string& player, bool checked);
+  void SetMixedChoice(const std::string& player, int choice);
+  void SetRunItTwice(const std::string& player, bool checked);
+  void ReconnectPlayer(const std::string& player);
+  // amount: "Min", "Max", "Last" or an amount as text.
+  void AddChipsRequest(const std::string& player, const std::string& amount, bool autoRebuy);
+  void ShowSitOut(int seat, bool clearButtons);
+  std::string MixedGamesList(int slot) const;
+  void ResetMixedGame();
+  // The chips a seat needs to be dealt in.
+  Currency PlayStake() const;
+  // The "Ready"/"Wait" offer to a sitting-out seat ("Wait" outside stud when a blind is owed).
+  void SendReadyButtons(int seat);
+  // A history line in all six slots: to HHList, slot 0 to the hand history.
+  void HistoryLine(TLangKey key, std::initializer_list<std::string_view> values);
+  // The same, also sent to the viewers at once (the lists are emptied).
+  void HistoryLineSent(TLangKey key, std::initializer_list<std::string_view> values);
+  void DealerSays(TLangKey key, std::initializer_list<std::string_view> values);
+
+  // ---- button, blinds and antes (RingBlinds.cpp) ----
+  // Moves the button and marks this hand's blinds and straddle; playing is the hand's
+  // playing count, lowered for every seat skipped or sat out. False when the hand must be
+  // cancelled (the caller cancels it; the button or the 6+ flags are already kept).
+  bool AssignButtonAndBlinds(int& playing, int& sbPos);
+  // Antes, the 6+ button blind, then the blinds and straddle. False when the table closes
+  // during a pause.
+  bool PostAntesAndBlinds(int sbPos);
+  void PostAntes();
+  // Sits a seat out at once (owes a blind and asked to sit out at the next one).
+  void SitOutNow(int seat, int& playing);
+
+  // ---- betting rounds and player turns (RingBetting.cpp) ----
+  // One round, from the opening state to the settled bets; answers the seats still holding
+  // cards. The caller then gathers the bets into the pots. The table closing ends it early.
+  int BettingRound();
+  // One turn of seat Turn: the amount put in, -1 for a fold, 0 when the table closes.
+  Currency PlayerAction();
+  bool BettingRoundDone() const;
+  int BettorCount() const;
+  Currency MaxOtherBet() const;
+  bool FoldShowAllowed() const;
+  void SendNextMoves();
+  Currency PotTotal() const;
+  Currency SeatPotChips(int seat) const;  // the seat's chips in the pots of board 1
+  // The table's betting state and seats (index 0 = seat 1) as the shared limit functions
+  // see them.
+  TBetRound BetRoundState() const;
+  std::vector<TBetSeat> BetSeats() const;
 
   // ---- run-time fields of the table thread (see the file comment) ----
   TStringList BalancePacket;  // written by its builder under Lock

@@ -155,13 +155,20 @@ TEST_F(RingGameConcurrencyTest, PauseAndResume) {
 
   // Pause after the hand: the table pauses when the next hand would start.
   t->SetPauseAfter(true);
-  ASSERT_TRUE(WaitUntil([&] { return t->GameStatus() == rsPaused; }));
+  // The status changes before the announcement goes out.
+  ASSERT_TRUE(WaitUntil([&] {
+    return t->GameStatus() == rsPaused && Chat().size() >= 3 && rec_.Count("TableBanners") >= 3;
+  }));
   EXPECT_FALSE(t->PauseAfter());
   // The table thread announces the pause just after it takes it.
-  ASSERT_TRUE(WaitUntil([&] { return rec_.Count("TableBanners") == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return rec_.Count("TableBanners") >= 3; }));
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Game has been paused by the Administrator",
                                               "Game has been restarted by the Administrator",
                                               "Game has been paused by the Administrator"}));
+  // Pause, restart, pause; and one more when the empty running table turned to waiting
+  // before the pause request reached its loop.
+  EXPECT_GE(rec_.Count("TableBanners"), 3);
+  EXPECT_LE(rec_.Count("TableBanners"), 4);
 
   // A paused table still closes at once.
   CloseNowAndWait(*t);
@@ -328,7 +335,9 @@ TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats
       t->ResetSeat(n % 6 + 1);
     } else {
       s.Player = "P" + IntToStr(n);
-      s.Status = n % 2 ? ssPlaying : ssReserved;
+      // Sitting out, so the hand loop deals no hand to seats that change under it.
+      s.Status = n % 2 ? ssSitOut : ssReserved;
+      s.Action = n % 2 ? paSit : paReserved;
       s.IP = "10.0.0." + IntToStr(n % 5);
       s.Straddle = n % 3 == 0;
       s.Chips = C(n);
@@ -351,7 +360,7 @@ TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats
         (void)t->GetLobbyPacket(k);
         (void)t->CurrentGame();
         EngineCommand c;
-        c.Command = "Register";
+        c.Command = "Straddle";  // for nobody seated: consumed without effect
         c.Player = "R" + IntToStr(k);
         t->QueueAdd(c);
         t->UpdatePackets();  // left to the table thread while it runs

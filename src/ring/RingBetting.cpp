@@ -1,0 +1,476 @@
+// Betting rounds and player turns: the first actor, the legal buttons, the turn clock with
+// its time bank and disconnect protection, and the outcome of each turn.
+#include <algorithm>
+
+#include "foundation/DateText.h"
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+#include "ring/RingGames.h"
+
+namespace zr {
+
+namespace {
+
+int SeatCount(const TRingGame& t) { return std::clamp(t.Seats(), 1, kRingMaxSeats); }
+int Next(int seat, int n) { return seat % n + 1; }
+
+bool Closing(TRingStatus st) { return st == rsClosed || st == rsCloseNow; }
+
+}  // namespace
+
+// ---- queries -------------------------------------------------------------------------
+
+Currency TRingGame::SeatPotChips(int seat) const {
+  Currency sum = 0;
+  const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  for (int p = 1; p <= kRingMaxPots; ++p) sum += s.PotChips[1][static_cast<size_t>(p)];
+  return sum;
+}
+
+Currency TRingGame::PotTotal() const {
+  Currency sum = 0;
+  for (int p = 1; p <= kRingMaxPots; ++p) sum += Pot[1][static_cast<size_t>(p)];
+  for (int i = 1; i <= kRingMaxSeats; ++i) sum += Seat[static_cast<size_t>(i)].Bet;
+  return sum;
+}
+
+int TRingGame::BettorCount() const {
+  const int n = SeatCount(*this);
+  int count = 0;
+  for (int i = 1; i <= n; ++i)
+    if (Seat[static_cast<size_t>(i)].Bet > 0) ++count;
+  return count;
+}
+
+std::vector<TBetSeat> TRingGame::BetSeats() const {
+  const int n = SeatCount(*this);
+  std::vector<TBetSeat> out(static_cast<size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = Seat[static_cast<size_t>(i)];
+    TBetSeat& b = out[static_cast<size_t>(i - 1)];
+    b.Bet = s.Bet;
+    b.Chips = s.Chips;
+    b.PotChips = SeatPotChips(i);
+    b.Live = s.HoldsCards();
+    b.HadTurn = s.HadTurn;
+  }
+  return out;
+}
+
+TBetRound TRingGame::BetRoundState() const {
+  TBetRound r;
+  r.Limit = LimitTypeOf(CurrentGame());
+  r.CurrentBet = CurrentBet;
+  r.LastRaise = LastRaise;
+  r.PartialRaise = PartialRaise;
+  r.NRaises = NRaises;
+  r.PreFlop = PreFlop;
+  r.PreTurn = PreTurn;
+  for (int p = 1; p <= kRingMaxPots; ++p) r.Pots += Pot[1][static_cast<size_t>(p)];
+  r.BetUnit = IsHoldem6Game() ? CurrentAnte() : BetUnit();
+  r.MinChip = MinChip > 0 ? MinChip : SmallestChip();
+  r.SmallBet = SmallBet();
+  r.BigBet = BigBet();
+  r.StrictLimitCap = SysVar(vtStrictLimitCap).bValue();
+  r.Stud = IsStudGame();
+  r.Street = Street;
+  r.IsBringIn = IsBringIn;
+  r.BringIn = BringIn();
+  r.CanDoubleBet = CanDoubleBet;
+  r.DoubleBet = DoubleBet;
+  r.CapLimit = IsCapGame() ? CapLimit() : 0;
+  return r;
+}
+
+bool TRingGame::BettingRoundDone() const {
+  return ::zr::BettingRoundDone(BetSeats(), IsCapGame() ? CapLimit() : 0);
+}
+
+Currency TRingGame::MaxOtherBet() const {
+  if (Turn < 1) return 0;
+  return ::zr::MaxOtherBet(BetSeats(), static_cast<size_t>(Turn - 1));
+}
+
+bool TRingGame::FoldShowAllowed() const {
+  const int n = SeatCount(*this);
+  Currency highest = 0;
+  for (int i = 1; i <= n; ++i) highest = std::max(highest, Seat[static_cast<size_t>(i)].Bet);
+  int others = 0;
+  for (int i = 1; i <= n; ++i) {
+    const TRingGameSeat& s = Seat[static_cast<size_t>(i)];
+    if (i == Turn || s.Status != ssPlaying || !s.HoldsCards() || s.Chips <= 0) continue;
+    if (s.Bet < highest) return false;
+    ++others;
+  }
+  return others <= 1;
+}
+
+void TRingGame::SendNextMoves() {
+  const int n = SeatCount(*this);
+  if (Turn < 1 || Turn > n) return;
+  const std::string table = GameID();
+  for (int k = 0, i = Turn; k < n; ++k, i = Next(i, n)) {
+    const TRingGameSeat& s = Seat[static_cast<size_t>(i)];
+    if (s.Status != ssPlaying || !s.HoldsCards() || s.Chips <= 0 || s.HadTurn) continue;
+    PlayerServices().SendNextMove(s.Player, table, kRingType,
+                                  std::min(std::max<Currency>(CurrentBet - s.Bet, 0), s.Chips));
+  }
+}
+
+// ---- the round -----------------------------------------------------------------------
+
+int TRingGame::BettingRound() {
+  const int n = SeatCount(*this);
+  const std::string table = GameID();
+  auto seat = [&](int i) -> TRingGameSeat& { return Seat[static_cast<size_t>(i)]; };
+  int count = 0;
+  for (int i = 1; i <= n; ++i)
+    if (seat(i).HoldsCards()) ++count;
+  IsBringIn = CanDoubleBet = DoubleBet = false;
+
+  if (IsStudGame()) {
+    LastRaise = 0;
+    CurrentBet = 0;
+    if (Street == 3) {
+      // The hand loop names the bring-in seat (BringInPos) before third street's round.
+      IsBringIn = true;
+      Turn = BringInPos - 1;
+    } else {
+      Turn = (IsRazzGame() ? RazzFirstToAct() : StudFirstToAct()) - 1;
+      if (Street == 4 && !IsRazzGame() && !IsHiLoGame() && StudOpenPair()) {
+        CanDoubleBet = true;
+        DealerChat(lkDealerStudPair);
+      }
+    }
+  } else if (IsHoldem6Game()) {
+    LastRaise = CurrentAnte();
+    Turn = Dealer;
+    CurrentBet = PreFlop ? CurrentAnte() : 0;
+  } else {
+    LastRaise = BetUnit();
+    if (PreFlop) {
+      if (StraddlePos != 0) {
+        CurrentBet = 2 * BetUnit();
+        Turn = StraddlePos;
+      } else {
+        CurrentBet = BetUnit();
+        Turn = BBPos;
+      }
+    } else {
+      CurrentBet = 0;
+      Turn = Dealer;
+    }
+  }
+  if (Turn < 0 || Turn > n) Turn = 0;
+  for (int i = 1; i <= kRingMaxSeats; ++i) seat(i).HadTurn = false;
+  PartialRaise = false;
+  NRaises = 0;
+  for (auto& l : HHList) l.Clear();
+
+  const bool cap = IsCapGame();
+  // Each pass either gives a turn or passes a seat over; a round cannot outlast this many
+  // passes without a table fault, which then ends the round instead of hanging the table.
+  for (int guard = 0; guard < 100000; ++guard) {
+    if (BettingRoundDone()) break;
+    Turn = Next(Turn, n);
+    TRingGameSeat& s = seat(Turn);
+    if (s.HoldsCards() && s.Chips > 0) {
+      SendNextMoves();
+      BuildTablePacket();
+      PlayerServices().SendHotSeat(table, kRingType, Turn);
+      Currency amount;
+      if (s.Status == ssPlaying) {
+        amount = PlayerAction();
+      } else {
+        HistoryLineSent(lkHHFolds, {s.Player.get()});
+        s.Action = paFold;
+        amount = -1;
+      }
+      IsBringIn = false;
+      if (Closing(GameStatus())) return count;
+      const TPlayerAction turnAction = s.Action;
+      std::string sound;
+      if (amount >= 0) {
+        s.Bet += amount;
+        PlayerServices().SendBet(table, kRingType, Turn, s.Bet);
+        if (cap) SendCapBanner(Turn);
+        CurrentBet = std::max(CurrentBet, s.Bet);
+        s.Chips -= amount;
+        PlayerServices().SendTotal(table, kRingType, PotTotal());
+        sound = amount > 0 ? "Bet" : "Check";
+      } else {
+        if (s.Show) {
+          const THoleCards shown = HideDownCards(s.Cards, s.ShowMask);
+          PlayerServices().SendCards(table, kRingType, shown, Turn, Com7);
+          PlayerServices().SendActionChips(table, kRingType, "", paFold, paFold, 2000, Turn,
+                                           s.Chips);
+          WaitAndServe(2000);
+          s.Show = false;
+        }
+        s.Cards = THoleCards{};
+        PlayerServices().SendFoldCards(s.Player, table, kRingType, true);
+        const TLangVar& folded = LangVar(lkHHFolded);
+        for (int k = 0; k < kRingSlots; ++k)
+          s.Summary.Action[static_cast<size_t>(k)] =
+              FillPlaceholders(folded.Value(k), {HandEnds[static_cast<size_t>(k)]});
+        PlayerServices().SendCards(table, kRingType, THoleCards{}, Turn, Com7);
+        --count;
+      }
+      s.Action = s.Action == paAllIn ? paAllIn : paNone;
+      if (s.Status == ssSitOut) s.Action = paSit;
+      PlayerServices().SendActionChips(table, kRingType, sound, s.Action, turnAction, 2000, Turn,
+                                       s.Chips);
+      if (s.Chips <= 0 && SuspendChatAllIn())
+        PlayerServices().SendSuspendChat(table, kRingType, true);
+      if (s.Status == ssSitOut) {
+        s.SitoutStart = Now();
+        SendReadyButtons(Turn);
+        PlayerServices().SendSitOut(s.Player, table, kRingType, false);
+      }
+      BuildTablePacket();
+    }
+    s.HadTurn = true;
+    if (count <= 1) break;
+  }
+  Turn = 0;
+  BuildTablePacket();
+  PlayerServices().SendHotSeat(table, kRingType, 0);
+  return count;
+}
+
+// ---- the turn ------------------------------------------------------------------------
+
+Currency TRingGame::PlayerAction() {
+  const int n = SeatCount(*this);
+  if (Turn < 1 || Turn > n) return 0;
+  const int seat = Turn;
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  const std::string table = GameID();
+  const std::string player = s.Player;
+  const TBetRound round = BetRoundState();
+  const std::vector<TBetSeat> seats = BetSeats();
+  const TLegalActions legal = LegalActions(round, seats, static_cast<size_t>(seat - 1));
+  const bool bringInTurn = IsBringIn;
+
+  s.Button.clear();
+  s.Amount = 0;
+  const bool foldShow = FoldShowAllowed();
+
+  TButtonsPacket buttons;
+  buttons.Button1 = legal.Button1;
+  buttons.Button2 = legal.Button2;
+  buttons.Button3 = legal.Button3;
+  buttons.Button4 = legal.Button4;
+  buttons.Preflop = PreFlop;
+  buttons.BringIn = legal.BringIn;
+  buttons.Call = legal.ToCall;
+  buttons.MinRaise = legal.MinRaise;
+  buttons.MaxRaise = legal.MaxRaise;
+  buttons.IncRaise = legal.IncRaise;
+  buttons.Multiple = SmallestChip();
+  buttons.BB = legal.BB;
+  buttons.Bet = legal.Bet;
+  buttons.Pot = legal.Pot;
+  buttons.TimeBank = BankSync() ? 0 : s.TimeBank;
+
+  s.Show = false;
+  s.ShowMask.clear();
+  s.Action = paNone;
+  PlayerServices().SendClear(player, table, kRingType);
+  s.Reconnect = false;
+  s.LastAction = 0;
+  PlayerServices().SendButtons(player, table, kRingType, buttons);
+
+  enum { ocNone, ocFold, ocCall, ocBring, ocRaise } outcome = ocNone;
+  Currency raiseTo = 0;
+  const int warning = TurnWarning();
+  int secondsLeft = TurnClock();
+  bool bankActive = false, disActive = false, reconnectAllowance = true;
+  int64_t tick = GetTickCount64();
+
+  while (outcome == ocNone) {
+    // 1: the clock, in whole seconds of the tick count.
+    if (GetTickCount64() - tick >= 1000) {
+      --secondsLeft;
+      tick += 1000;
+      if (secondsLeft == warning && !bankActive && !disActive) {
+        if (s.TimeBank > 0) {
+          TButtonsPacket again = buttons;
+          again.TimeBank = s.TimeBank;
+          PlayerServices().SendButtons(player, table, kRingType, again);
+        }
+        PlayerServices().SendTimeLeft(table, kRingType, seat, warning, true);
+        DealerSays(lkDealerSecondsAct, {player, IntToStr(warning)});
+      }
+      if (secondsLeft == 3) s.LastAction = PlayerServices().PingPlayer(player, true);
+      if (bankActive && s.TimeBank <= 0) bankActive = false;
+      if (disActive && s.DisTimeBank <= 0) disActive = bankActive = false;
+      if (secondsLeft <= 0 && s.DisTimeBank > 0 && !disActive &&
+          PlayerServices().PingPlayer(player, false) == s.LastAction) {
+        disActive = true;
+        PlayerServices().SendTimeLeft(table, kRingType, seat, s.DisTimeBank + secondsLeft, false);
+        DealerSays(lkDealerDisconnect, {player});
+      }
+      if (secondsLeft <= 0 && (bankActive || disActive)) {
+        secondsLeft = 1;
+        int32_t& bank = disActive ? s.DisTimeBank : s.TimeBank;
+        --bank;
+        if (bank == warning) {
+          PlayerServices().SendTimeLeft(table, kRingType, seat, warning, true);
+          DealerSays(lkDealerSecondsAct, {player, IntToStr(warning)});
+        }
+      }
+      if (secondsLeft < 1) {
+        if (bringInTurn) {
+          outcome = ocBring;
+        } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
+          outcome = ocCall;
+        } else {
+          s.Status = ssSitOut;
+          HistoryLine(lkDealerHasTimedOut, {player});
+          DealerSays(lkDealerHasTimedOut, {player});
+          outcome = ocFold;
+        }
+        break;
+      }
+    }
+    // 2: sat out or leaving during the turn.
+    if (s.Status != ssPlaying) {
+      outcome = bringInTurn ? ocBring : ocFold;
+      break;
+    }
+    // 3: the table closes.
+    if (Closing(GameStatus())) {
+      PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
+      PlayerServices().SendClear(player, table, kRingType);
+      return 0;
+    }
+    // 4: a pause stops the clock.
+    if (GameStatus() == rsPaused) {
+      PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
+      const int64_t pausedAt = GetTickCount64();
+      while (GameStatus() == rsPaused) {
+        ServeQueue();
+        SleepMs(10);
+      }
+      tick += GetTickCount64() - pausedAt;
+      continue;
+    }
+    // 5
+    ServeQueue();
+    // 6: back after a lost connection.
+    if (s.Reconnect) {
+      s.Reconnect = false;
+      disActive = false;
+      if (bankActive) {
+        PlayerServices().SendTimeLeft(table, kRingType, seat, s.TimeBank + secondsLeft, false);
+        PlayerServices().SendClear(player, table, kRingType);
+      } else if (reconnectAllowance && secondsLeft < warning) {
+        reconnectAllowance = false;
+        secondsLeft = warning;
+        PlayerServices().SendTimeLeft(table, kRingType, seat, secondsLeft, false);
+      }
+      TButtonsPacket again = buttons;
+      again.TimeBank = 0;
+      PlayerServices().SendButtons(player, table, kRingType, again);
+    }
+    // 7: the click. One that does not fit this turn is ignored and the clock runs on.
+    const std::string button = s.Button;
+    s.Button.clear();
+    if (button == "Time") {
+      if (!bankActive) {
+        bankActive = true;
+        PlayerServices().SendTimeLeft(table, kRingType, seat, s.TimeBank + secondsLeft, false);
+        DealerSays(lkDealerHasActivated, {player});
+      }
+    } else if (button == "Fold") {
+      if (!bringInTurn) {
+        outcome = ocFold;
+        if (foldShow && s.ShowMask.find('u') != std::string::npos) s.Show = true;
+      }
+    } else if (button == "Check") {
+      // A stale "Check" must never put chips in.
+      if (!bringInTurn && legal.ToCall == 0) outcome = ocCall;
+    } else if (button == "Call") {
+      if (!bringInTurn) outcome = ocCall;
+    } else if (button == "Bring") {
+      if (bringInTurn) outcome = ocBring;
+    } else if (button == "Bet" || button == "Raise") {
+      if (legal.CanRaise) {
+        const TRaiseClick click =
+            ResolveRaise(legal, round, seats[static_cast<size_t>(seat - 1)], s.Amount);
+        if (click.Outcome == roFold) {
+          outcome = ocFold;
+        } else if (click.Outcome == roRaise) {
+          outcome = ocRaise;
+          raiseTo = click.RaiseTo;
+          if (click.ChoseBigBet) {
+            CanDoubleBet = false;
+            DoubleBet = true;
+          }
+        }
+      }
+    }
+    if (outcome == ocNone) SleepMs(10);
+  }
+
+  PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
+  PlayerServices().SendClear(player, table, kRingType);
+
+  switch (outcome) {
+    case ocFold:
+      if (s.Show) {
+        const std::string shown = CardsText(HideDownCards(s.Cards, s.ShowMask));
+        HistoryLineSent(lkDealerShowsFold, {player, shown});
+        DealerSays(lkDealerShowsFold, {player, shown});
+      } else {
+        HistoryLineSent(lkHHFolds, {player});
+      }
+      s.Action = paFold;
+      return -1;
+    case ocBring: {
+      const Currency amount = legal.BringIn;
+      const bool allIn = amount == s.Chips;
+      HistoryLineSent(allIn ? lkHHBringsInAllIn : lkHHBringsIn, {player, FormatAmount(amount)});
+      s.Action = allIn ? paAllIn : paBringIn;
+      return amount;
+    }
+    case ocCall: {
+      const Currency amount = legal.ToCall;
+      if (amount > 0) {
+        const bool allIn = amount == s.Chips;
+        HistoryLineSent(allIn ? lkHHCallsAllIn : lkHHCalls, {player, FormatAmount(amount)});
+        s.Action = allIn ? paAllIn : paCall;
+      } else {
+        HistoryLineSent(lkHHChecks, {player});
+        s.Action = paCheck;
+      }
+      return amount;
+    }
+    case ocRaise: {
+      const Currency amount = raiseTo - s.Bet;
+      const bool allIn = amount == s.Chips;
+      if (legal.ToCall != 0 || (PreFlop && !bringInTurn)) {
+        HistoryLineSent(allIn ? lkHHRaisesAllIn : lkHHRaises, {player, FormatAmount(raiseTo)});
+        s.Action = allIn ? paAllIn : paRaise;
+        ++NRaises;
+      } else {
+        HistoryLineSent(allIn ? lkHHBetsAllIn : lkHHBets, {player, FormatAmount(amount)});
+        s.Action = allIn ? paAllIn : paBet;
+      }
+      const Currency increment = raiseTo - CurrentBet;
+      PartialRaise = IsPartialRaise(round.Limit, increment, LastRaise);
+      if (!PartialRaise) {
+        for (int i = 1; i <= kRingMaxSeats; ++i) Seat[static_cast<size_t>(i)].HadTurn = false;
+        LastRaise = increment;
+      }
+      return amount;
+    }
+    case ocNone:
+      break;
+  }
+  return 0;
+}
+
+}  // namespace zr

@@ -1,0 +1,333 @@
+// The table's command dispatch and the commands of a seated player: buttons, sit-out and
+// straddle boxes, run it twice, mixed choice, reconnection and added chips.
+#include <algorithm>
+
+#include "accounts/Accounts.h"
+#include "foundation/DateText.h"
+#include "foundation/GameTypes.h"
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "ring/RingGames.h"
+
+namespace zr {
+
+namespace {
+
+int ClampSlot(int lang) { return lang < 0 || lang >= kRingSlots ? 0 : lang; }
+
+}  // namespace
+
+// ---- dispatch ------------------------------------------------------------------------
+
+void TRingGame::RunCommand(const EngineCommand& c) {
+  const std::string& name = c.Command;
+  const int lang = ClampSlot(c.Lang);
+  if (SameText(name, "SeatRequest")) {
+    SeatRequest(c.Player, c.Seat, c.IP);
+  } else if (SameText(name, "Register")) {
+    RegisterWaiting(c.Player, c.IP, lang);
+  } else if (SameText(name, "Unregister")) {
+    UnregisterWaiting(c.Player, lang);
+  } else if (SameText(name, "SeatPlayer")) {
+    SeatPlayer(c.Player, c.AutoRebuy, lang, ParseAmount(c.BuyIn, 0));
+  } else if (SameText(name, "UnseatPlayer")) {
+    UnseatPlayer(c.Player);
+  } else if (SameText(name, "AddChips")) {
+    AddChipsRequest(c.Player, c.Amount, c.AutoRebuy);
+  } else if (SameText(name, "ButtonClick")) {
+    ButtonClick(c.Player, c.Button, ParseAmount(c.Amount, 0), c.Amount);
+  } else if (SameText(name, "SitOut")) {
+    SetSitOut(c.Player, c.Box, c.Checked);
+  } else if (SameText(name, "Reconnect")) {
+    ReconnectPlayer(c.Player);
+  } else if (SameText(name, "Straddle")) {
+    SetStraddle(c.Player, c.Checked);
+  } else if (SameText(name, "MixedChoice")) {
+    SetMixedChoice(c.Player, StrToIntDef(c.Choice, -1));
+  } else if (SameText(name, "RunItTwice")) {
+    SetRunItTwice(c.Player, c.Checked);
+  }
+}
+
+int TRingGame::FindSeat(std::string_view player) const {
+  if (player.empty()) return 0;
+  int first, last;
+  SeatsInRange(first, last);
+  for (int s = first; s <= last; ++s)
+    if (Seat[static_cast<size_t>(s)].Player.get() == player) return s;
+  return 0;
+}
+
+// ---- small helpers -------------------------------------------------------------------
+
+Currency TRingGame::PlayStake() const {
+  if (IsStudGame()) return CurrentAnte() + BringIn();
+  if (IsHoldem6Game()) return 2 * CurrentAnte();
+  return CurrentAnte() + BetUnit();
+}
+
+void TRingGame::SendReadyButtons(int seat) {
+  const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  TButtonsPacket b;
+  if (!IsStudGame() && (s.OweSB || s.OweBB)) b.Button1 = "Wait";
+  b.Button2 = "Ready";
+  PlayerServices().SendButtons(s.Player, GameID(), kRingType, b);
+}
+
+void TRingGame::HistoryLine(TLangKey key, std::initializer_list<std::string_view> values) {
+  const TLangVar& var = LangVar(key);
+  std::string first;
+  for (int i = 0; i < kRingSlots; ++i) {
+    const std::string text = FillPlaceholders(var.Value(i), values);
+    if (i == 0) first = text;
+    HHList[static_cast<size_t>(i)].Add(text);
+  }
+  HandHistory(first);
+}
+
+void TRingGame::HistoryLineSent(TLangKey key, std::initializer_list<std::string_view> values) {
+  HistoryLine(key, values);
+  SendHistoryLines();
+  for (auto& l : HHList) l.Clear();
+}
+
+void TRingGame::DealerSays(TLangKey key, std::initializer_list<std::string_view> values) {
+  LanguageTexts text;
+  FillLanguageSlotsFromVar(text, key);
+  FillPlaceholders(text, values);
+  DealerChat(text);
+}
+
+// ---- seat commands -------------------------------------------------------------------
+
+void TRingGame::ButtonClick(const std::string& player, const std::string& caption,
+                            Currency amount, const std::string& amountText) {
+  const int seat = FindSeat(player);
+  if (seat == 0) return;
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  const std::string table = GameID();
+  if (caption == "Add Chips" || caption == "Sitout" || caption == "Leave") {
+    s.BustWait = false;
+  } else if (caption == "Start") {
+    ShowSitOut(seat, false);
+  } else if (caption == "Wait") {
+    s.Status = ssSkip;
+    s.Action = paWait;
+    s.WaitForBigBlind = true;
+    TButtonsPacket b;
+    b.Button2 = "Ready";
+    PlayerServices().SendButtons(player, table, kRingType, b);
+    PlayerServices().SendSitOut(player, table, kRingType, false);
+    BuildTablePacket();
+    PlayerServices().SendActionChips(table, kRingType, "", s.Action, s.Action, 0, seat, s.Chips);
+  } else if (caption == "Ready") {
+    if (s.Chips < PlayStake() && s.Rebuy.empty()) {
+      SendReadyButtons(seat);
+      std::string text = FillPlaceholders(LangVar(lkChipsOption).Value(s.Lang), {XMLEscape(table)});
+      PlayerServices().SendPlayerMessage(player, text, table, kRingType);
+      return;
+    }
+    s.WaitForBigBlind = false;
+    s.SitoutNextHand = false;
+    s.SitoutNextBlind = false;
+    s.Action = paNone;
+    BuildTablePacket();
+    PlayerServices().SendSitOut(player, table, kRingType, true);
+    PlayerServices().SendTable(table, kRingType, false);
+  } else {
+    s.Button = caption;
+    if (caption == "Fold" || caption == "Show") {
+      s.Amount = 0;
+      s.ShowMask = amountText;
+    } else {
+      s.Amount = RoundDownToChip(std::max<Currency>(amount, 0), MinChip > 0 ? MinChip : 1);
+    }
+  }
+}
+
+void TRingGame::SetSitOut(const std::string& player, const std::string& box, bool checked) {
+  const int seat = FindSeat(player);
+  if (seat == 0) return;
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  if (box == "SitHand")
+    s.SitoutNextHand = checked;
+  else if (box == "SitBlind")
+    s.SitoutNextBlind = checked;
+}
+
+void TRingGame::SetStraddle(const std::string& player, bool checked) {
+  const int seat = FindSeat(player);
+  if (seat != 0) Seat[static_cast<size_t>(seat)].Straddle = checked;
+}
+
+void TRingGame::SetMixedChoice(const std::string& player, int choice) {
+  const int seat = FindSeat(player);
+  if (seat != 0) Seat[static_cast<size_t>(seat)].Choice = choice;
+}
+
+void TRingGame::SetRunItTwice(const std::string& player, bool checked) {
+  const int seat = FindSeat(player);
+  if (seat == 0 || !RunItTwice()) return;
+  Seat[static_cast<size_t>(seat)].RunTwice = checked;
+}
+
+void TRingGame::ReconnectPlayer(const std::string& player) {
+  const int seat = FindSeat(player);
+  if (seat == 0) return;
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  const std::string table = GameID();
+  if (s.Status == ssSitOut) {
+    SendReadyButtons(seat);
+    PlayerServices().SendSitOut(player, table, kRingType, false);
+    return;
+  }
+  if (s.HoldsCards()) {
+    THoleCards own{};
+    if (IsStudGame()) {
+      own[0] = s.Cards[0];
+      own[1] = s.Cards[1];
+      own[2] = s.Cards[6];
+    } else {
+      for (size_t i = 0; i < 6; ++i) own[i] = s.Cards[i];
+    }
+    PlayerServices().SendECards(player, table, kRingType, HandNumber.get(), own, true);
+  }
+  PlayerServices().SendSitOut(player, table, kRingType, true);
+  if (Turn == seat) s.Reconnect = true;
+}
+
+void TRingGame::AddChipsRequest(const std::string& player, const std::string& amount,
+                                bool autoRebuy) {
+  const int seat = FindSeat(player);
+  if (seat == 0) return;
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  if (s.Status == ssReserved) return;
+  s.Rebuy = amount;
+  s.AutoRebuy = autoRebuy ? -1 : 0;
+}
+
+void TRingGame::ShowSitOut(int seat, bool clearButtons) {
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  const std::string table = GameID();
+  s.WaitForBigBlind = false;
+  s.SitoutStart = 0;
+  s.Action = paNone;
+  BuildTablePacket();
+  PlayerServices().SendPlayerTableMessage(s.Player, table, kRingType, "");
+  if (clearButtons) PlayerServices().SendClear(s.Player, table, kRingType);
+  PlayerServices().SendSitOut(s.Player, table, kRingType, true);
+  PlayerServices().SendTable(table, kRingType, false);
+}
+
+std::string TRingGame::MixedGamesList(int slot) const {
+  const std::vector<std::string> games = GameList();
+  std::string out = "[";
+  for (size_t i = 0; i < games.size(); ++i) {
+    if (i > 0) out += ",";
+    out += JSONString(GameTypeText(games[i], slot));
+  }
+  return out + "]";
+}
+
+void TRingGame::ResetMixedGame() {
+  {
+    WriteGuard g(Lock());
+    MixedHandCount = 0;
+    gameListIndex_ = 0;
+    MixedChooser = 0;
+  }
+  PlayerServices().SendTableBanners(GameID(), kRingType);
+  PlayerServices().SendTableGame(GameID(), kRingType, ShortType(), StraddleOk(), ShortLimit());
+}
+
+// ---- added chips ---------------------------------------------------------------------
+
+void TRingGame::ProcessRebuys() {
+  const std::string table = GameID();
+  const bool primary = PrimaryCurrency();
+  const Currency buyInMin = BuyInMin(), buyInMax = BuyInMax();
+  const Currency chip = MinChip > 0 ? MinChip : 1;
+  int first, last;
+  SeatsInRange(first, last);
+  for (int seat = first; seat <= last; ++seat) {
+    TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+    if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax)
+      continue;
+    if (s.Rebuy.empty() && s.AutoRebuy <= 0) continue;
+    const std::string player = s.Player;
+    Currency target;
+    if (!s.Rebuy.empty()) {
+      if (s.Rebuy == "Min")
+        target = buyInMin;
+      else if (s.Rebuy == "Max")
+        target = buyInMax;
+      else if (s.Rebuy == "Last")
+        target = s.BustAdd;
+      else
+        target = s.Chips + RoundDownToChip(std::max<Currency>(ParseAmount(s.Rebuy, 0), 0), chip);
+      s.Rebuy.clear();
+      target = std::min(target, buyInMax);
+      if (target < buyInMin) {
+        PlayerServices().SendPlayerMessage(
+            player, FillPlaceholders(LangVar(lkChipsRebuyMin).Value(s.Lang), {XMLEscape(table)}),
+            table, kRingType);
+        continue;
+      }
+      if (s.AutoRebuy == -1) s.AutoRebuy = target;
+      s.BustAdd = target;
+    } else {
+      target = std::min(s.AutoRebuy, buyInMax);
+    }
+    if (target <= s.Chips) continue;
+    ZRHold<TAccountData> acct = GetAccount(player);
+    if (!acct) continue;
+    const Currency need = target - s.Chips;
+    const bool negative = SysVar(primary ? vtBalanceNegative : vtBalanceNegative2).bValue();
+    const Currency balance = primary ? acct->Balance() : acct->Balance2();
+    const std::string source = table + " rebuy";
+    Currency taken = 0;
+    if (negative || buyInMin <= balance + s.Chips) {
+      const TAllowNegative rule = negative ? negAllow : negZero;
+      taken = primary ? acct->DecBalance(need, source, rule) : acct->DecBalance2(need, source, rule);
+    }
+    const Currency whole = RoundDownToChip(taken, chip);
+    if (taken > whole) {
+      if (primary)
+        acct->IncBalance(taken - whole, table);
+      else
+        acct->IncBalance2(taken - whole, table);
+    }
+    taken = whole;
+    if (taken <= 0) {
+      s.AutoRebuy = 0;
+      const Currency now = primary ? acct->Balance() : acct->Balance2();
+      acct->SaveAccount();
+      acct.Release();
+      PlayerServices().SendPlayerMessage(
+          player,
+          FillPlaceholders(LangVar(lkChipsRebuyBalance).Value(s.Lang),
+                           {FormatCurrency(primary, now)}),
+          table, kRingType);
+      continue;
+    }
+    if (primary)
+      HouseAccounts().IncRingBalance(taken, player + " rebuy " + table);
+    else
+      HouseAccounts().IncRingBalance2(taken, player + " rebuy " + table);
+    s.Chips += taken;
+    s.Added += taken;
+    ++s.RebuyCount;
+    BuildPlayerInfo();
+    BuildBalancePacket();
+    BuildTablePacket();
+    PlayerServices().SendActionChips(table, kRingType, "", s.Action, paRebuy, 2000, seat, s.Chips);
+    HistoryLineSent(lkHHAdds, {player, FormatAmount(taken)});
+    acct->SaveAccount();
+    acct.Release();
+    SaveCrashList(seat);
+  }
+}
+
+}  // namespace zr

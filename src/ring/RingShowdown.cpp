@@ -1,0 +1,543 @@
+// Pots on the table, the run-it-twice vote, the showdown with its awards, and the booking
+// of a hand's rake. The arithmetic lives in Pots.cpp and Showdown.cpp; this file moves the
+// table's seats into it and tells the viewers what happened.
+#include <algorithm>
+
+#include "accounts/Accounts.h"
+#include "accounts/HouseAccounts.h"
+#include "cards/HandText.h"
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "platform/Clock.h"
+#include "ring/BetLimits.h"
+#include "ring/Pots.h"
+#include "ring/RingGames.h"
+#include "ring/Showdown.h"
+
+namespace zr {
+
+namespace {
+
+// The money of board b as the pot functions see it. A seat that was not dealt in but whose
+// previous player left during the hand carries that player's contributions (not live).
+TPotTable BoardTable(const TRingGame& t, int b) {
+  TPotTable p;
+  p.Seats = kMaxSeats;
+  p.NPot = std::clamp(t.NPot, 1, kRingMaxPots);
+  for (int n = 1; n <= kRingMaxPots; ++n) {
+    p.Pot[n] = t.Pot[b][n];
+    p.Raked[n] = t.Raked[b][n];
+  }
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const TRingGameSeat& seat = t.Seat[s];
+    TPotSeat& ps = p.Seat[s];
+    if (seat.DealtIn) {
+      ps.Bet = seat.Bet;
+      ps.Chips = seat.Chips;
+      ps.Live = seat.HoldsCards();
+      ps.Pots = seat.Pots;
+      for (int n = 1; n <= kRingMaxPots; ++n) ps.PotChips[n] = seat.PotChips[b][n];
+    } else if (t.Vacated[s].DealtIn) {
+      for (int n = 1; n <= kRingMaxPots; ++n) ps.PotChips[n] = t.Vacated[s].PotChips[b][n];
+    }
+  }
+  return p;
+}
+
+void StoreBoard(TRingGame& t, int b, const TPotTable& p) {
+  for (int n = 1; n <= kRingMaxPots; ++n) {
+    t.Pot[b][n] = p.Pot[n];
+    t.Raked[b][n] = p.Raked[n];
+  }
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    if (t.Seat[s].DealtIn) {
+      for (int n = 1; n <= kRingMaxPots; ++n) t.Seat[s].PotChips[b][n] = p.Seat[s].PotChips[n];
+    } else if (t.Vacated[s].DealtIn) {
+      for (int n = 1; n <= kRingMaxPots; ++n) t.Vacated[s].PotChips[b][n] = p.Seat[s].PotChips[n];
+    }
+  }
+}
+
+LanguageTexts FillKey(TLangKey key, std::initializer_list<std::string_view> values) {
+  LanguageTexts out;
+  FillLanguageSlotsFromVar(out, key);
+  FillPlaceholders(out, values);
+  return out;
+}
+
+std::string SlotText(TLangKey key, int slot) { return LangVar(key).Value(slot); }
+
+}  // namespace
+
+Currency TRingGame::TotalRake() const {
+  Currency total = 0;
+  for (int n = 1; n <= kRingMaxPots; ++n) total += Raked[1][n];
+  return total;
+}
+
+static std::string PotNameOf(int pot, int slot, int npot, TLangKey single, TLangKey main,
+                             TLangKey side) {
+  if (npot <= 1) return SlotText(single, slot);
+  if (pot <= 1) return SlotText(main, slot);
+  return SlotText(side, slot) + " " + std::to_string(pot - 1);
+}
+
+std::string TRingGame::PotName(int pot, int slot) const {
+  return PotNameOf(pot, slot, NPot, lkDealerPot, lkDealerMainPot, lkDealerSidePot);
+}
+std::string TRingGame::PotNameHi(int pot, int slot) const {
+  return PotNameOf(pot, slot, NPot, lkDealerPotHi, lkDealerMainPotHi, lkDealerSidePotHi);
+}
+std::string TRingGame::PotNameLo(int pot, int slot) const {
+  return PotNameOf(pot, slot, NPot, lkDealerPotLo, lkDealerMainPotLo, lkDealerSidePotLo);
+}
+
+bool TRingGame::AllInFaceUp() const {
+  int holders = 0, withChips = 0;
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const TRingGameSeat& seat = Seat[s];
+    if (seat.Status.get() != ssPlaying || !seat.HoldsCards()) continue;
+    ++holders;
+    if (seat.Chips > 0) ++withChips;
+  }
+  return holders >= 2 && withChips <= 1;
+}
+
+bool TRingGame::RunTwicePossible() const {
+  const TLimitType limit = LimitTypeOf(CurrentGame());
+  if (limit == ltFixedLimit || limit == ltCapLimit) return false;
+  int withChips = 0;
+  for (int s = 1; s <= kRingMaxSeats; ++s)
+    if (Seat[s].HoldsCards() && Seat[s].Chips > 0) ++withChips;
+  return withChips < 2;
+}
+
+bool TRingGame::RunItTwiceVote(int cardsNeeded) {
+  const TLimitType limit = LimitTypeOf(CurrentGame());
+  if (limit == ltFixedLimit || limit == ltCapLimit || !RunItTwice()) return false;
+  std::vector<int> asked;
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    if (!Seat[s].HoldsCards()) continue;
+    if (!Seat[s].RunTwice) return false;
+    asked.push_back(s);
+  }
+  if (asked.size() < 2) return false;
+  const int deckEnd = IsHoldem6Game() ? 37 : 53;
+  if (CardPtr + cardsNeeded > deckEnd) {
+    DealerChat(lkDealerRunTwiceCards);
+    return false;
+  }
+  const std::string id = GameID();
+  for (int s : asked) {
+    Seat[s].Button.clear();
+    TButtonsPacket b;
+    b.Button1 = "Once";
+    b.Button3 = "Twice";
+    PlayerServices().SendButtons(Seat[s].Player, id, kRingType, b);
+  }
+  DealerChat(lkDealerRunTwiceWait);
+  SleepMs(1000);
+  // Each seat's first answer counts: it is kept here, later clicks change nothing.
+  std::vector<std::string> answer(asked.size());
+  const int64_t limitMs = int64_t{SysVar(vtRunTwiceSeconds).iValue()} * 1000;
+  const int64_t start = GetTickCount64();
+  bool once = false, allTwice = false;
+  for (;;) {
+    allTwice = true;
+    for (size_t i = 0; i < asked.size(); ++i) {
+      const std::string& click = Seat[asked[i]].Button;
+      if (answer[i].empty() && (click == "Once" || click == "Twice")) answer[i] = click;
+      if (answer[i] == "Once") once = true;
+      if (answer[i] != "Twice") allTwice = false;
+    }
+    if (once || allTwice) break;
+    if (static_cast<int64_t>(GetTickCount64() - start) >= limitMs) break;
+    if (!WaitAndServe(10)) break;
+  }
+  const bool agreed = !once && allTwice;
+  for (int s : asked) PlayerServices().SendClear(Seat[s].Player, id, kRingType);
+  DealerChat(agreed ? lkDealerRunTwiceYes : lkDealerRunTwiceNo);
+  return agreed;
+}
+
+void TRingGame::CreditRakeShare(const std::string& player, int dealt, Currency potRake,
+                                Currency contribution, Currency allContributions) {
+  if (dealt <= 0 || allContributions <= 0) return;
+  ZRHold<TAccountData> acct = GetAccount(player);
+  if (!acct) return;
+  const TRakeShare share = RakeShare(dealt, potRake, contribution, allContributions);
+  if (PrimaryCurrency())
+    acct->IncRake(share.Equal, share.Proportional);
+  else
+    acct->IncRake2(share.Equal, share.Proportional);
+  acct->SaveAccount();
+}
+
+void TRingGame::BookHandRake() {
+  Currency sum = 0;
+  for (int b = 1; b <= kRingBoards; ++b)
+    for (int n = 1; n <= kRingMaxPots; ++n) {
+      sum += Raked[b][n];
+      Raked[b][n] = 0;
+    }
+  if (sum <= 0) return;
+  const std::string id = GameID();
+  if (PrimaryCurrency()) {
+    HouseAccounts().IncRingBalance(-sum, "Rake " + id);
+    HouseAccounts().IncRakeBalance(sum, id);
+  } else {
+    HouseAccounts().IncRingBalance2(-sum, "Rake " + id);
+    HouseAccounts().IncRakeBalance2(sum, id);
+  }
+}
+
+// ---- the showdown --------------------------------------------------------------------
+
+namespace {
+
+// Pays an award's shares: into the stacks of seats dealt in, and back to the account of a
+// player who left during the hand (only refunds reach such a player).
+void PayShares(TRingGame& t, const TPotAward& a, int b) {
+  t.Pot[b][a.Pot] = 0;
+  if (a.Kind == akRefund) t.Raked[b][a.Pot] = 0;
+  const std::string id = t.GameID();
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const Currency amount = a.Share[s] + a.LoShare[s];
+    if (amount <= 0) continue;
+    TRingGameSeat& seat = t.Seat[s];
+    if (seat.DealtIn) {
+      seat.Chips += amount;
+      t.WonPot[s] = true;
+      continue;
+    }
+    TVacated& v = t.Vacated[s];
+    // The contribution is no longer owed to him at a close: it has been paid now.
+    for (int n = 1; n <= kRingMaxPots; ++n) v.PotChips[b][n] = n == a.Pot ? 0 : v.PotChips[b][n];
+    ZRHold<TAccountData> acct = GetAccount(v.Player);
+    if (!acct) continue;
+    const std::string name = acct->Player();
+    if (t.PrimaryCurrency()) {
+      acct->IncBalance(amount, id);
+      HouseAccounts().IncRingBalance(-amount, name + " leaves " + id);
+    } else {
+      acct->IncBalance2(amount, id);
+      HouseAccounts().IncRingBalance2(-amount, name + " leaves " + id);
+    }
+    acct->SaveAccount();
+  }
+}
+
+}  // namespace
+
+bool TRingGame::Showdown() {
+  const std::string id = GameID();
+  const bool stud = IsStudGame();
+  const bool razz = IsRazzGame();
+  const bool hilo = IsHiLoGame();
+  const bool six = IsHoldem6Game();
+  const bool omaha = IsOmahaGame();
+  const bool courchevel = IsCourchevelGame();
+  const int seats = std::clamp(Seats(), 1, kRingMaxSeats);
+  auto sendLines = [this] { FlushHistoryLines(); };
+
+  // 1. Preparation.
+  WonPot.fill(false);
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (!seat.Summary.Cards.empty()) {
+      seat.Summary.Cards += "]";
+      seat.Summary.ShowCards += "]";
+    }
+    TVacated& v = Vacated[s];
+    if (!v.Summary.Cards.empty()) {
+      v.Summary.Cards += "]";
+      v.Summary.ShowCards += "]";
+    }
+    if (seat.HoldsCards()) FillLanguageSlotsFromVar(seat.Summary.Action, lkHHWithoutShowdown);
+  }
+
+  // 2. Board 2.
+  int boards = 1;
+  if (RunTwicePoint > 0) {
+    boards = 2;
+    BoardStage = 2;
+    const int point = RunTwicePoint;
+    const int pause = SysVar(vtAllInPause).iValue() * 1000;
+    auto helpers = [&] {
+      for (int s = 1; s <= kRingMaxSeats; ++s) {
+        if (!Seat[s].HoldsCards()) continue;
+        PlayerServices().SendHandHelper(Seat[s].Player, id, kRingType, six,
+                                        SeatLowValue(s, Board[2]), SeatHighValue(s, Board[2]));
+      }
+    };
+    for (int i = 0; i < 3; ++i) Board[2][i] = i + 1 < point ? Board[1][i] : DealCard();
+    if (point < 3) {
+      SleepMs(pause);
+      helpers();
+      PlayerServices().SendFlop(id, kRingType, 2, courchevel, Board[2][0], Board[2][1],
+                                Board[2][2]);
+    }
+    Board[2][3] = point < 5 ? DealCard() : Board[1][3];
+    if (point <= 4) {
+      SleepMs(pause);
+      helpers();
+      PlayerServices().SendTurn(id, kRingType, 2, Board[2][3]);
+    }
+    Board[2][4] = DealCard();
+    SleepMs(pause);
+    helpers();
+    PlayerServices().SendRiver(id, kRingType, 2, Board[2][4]);
+
+    TPotTable b1 = BoardTable(*this, 1);
+    const TPotTable b2 = SplitForRunTwice(b1, MinChip > 0 ? MinChip : SmallestChip());
+    StoreBoard(*this, 1, b1);
+    StoreBoard(*this, 2, b2);
+  }
+
+  TAwardRules rules;
+  rules.Split = razz ? psLow : hilo ? psHiLo : psHigh;
+  rules.Stud = stud;
+  rules.Button = Dealer;
+  rules.BringInPos = BringInPos;
+  rules.MinChip = MinChip > 0 ? MinChip : SmallestChip();
+  const bool highlight = SysVar(vtHandHighlight).bValue();
+
+  HandPotTotal = 0;
+  HandRakeTotal = 0;
+  for (int b = 1; b <= boards; ++b) {
+    const TBoardCards& board = Board[b];
+    if (b == 2) {
+      HistoryLine(lkHHRunTwice, {});
+      const int point = RunTwicePoint;
+      if (point < 3) {
+        std::string flop;
+        for (int i = courchevel ? 1 : 0; i < 3; ++i)
+          flop += (flop.empty() ? "" : " ") + CardText(board[i]);
+        HistoryLine(lkHHFlop, {flop});
+      }
+      if (point <= 4) HistoryLine(lkHHTurn, {CardText(board[3])});
+      HistoryLine(lkHHRiver, {CardText(board[4])});
+    }
+
+    TSeatHands hands{};
+    for (int s = 1; s <= kRingMaxSeats; ++s) {
+      if (!Seat[s].HoldsCards()) continue;
+      hands[s].High = SeatHighValue(s, board);
+      hands[s].Low = hilo || razz ? SeatLowValue(s, board) : NoLow;
+    }
+    const std::vector<TPotAward> awards = SettleBoard(BoardTable(*this, b), hands, rules);
+
+    for (const TPotAward& a : awards) {
+      const int n = a.Pot;
+      HandPotTotal += Pot[b][n];
+      HandRakeTotal += Raked[b][n];
+      if (a.Kind == akUnpaid) continue;
+
+      // Contributors and their rake shares.
+      std::string contributors;
+      for (int s = 1; s <= kRingMaxSeats; ++s) {
+        std::string player;
+        Currency part = 0;
+        if (Seat[s].DealtIn) {
+          player = Seat[s].Player;
+          part = Seat[s].PotChips[b][n];
+        } else if (Vacated[s].DealtIn) {
+          player = Vacated[s].Player;
+          part = Vacated[s].PotChips[b][n];
+        } else {
+          continue;
+        }
+        contributors += (contributors.empty() ? "" : ", ") + player + ": " + FormatAmount(part);
+        if (a.Kind != akRefund) CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
+      }
+      const std::string rakeText = FormatAmount(a.Kind == akRefund ? 0 : Raked[b][n]);
+      auto rakeLine = [&] {
+        HistoryLine(lkHHRakePlayers, {rakeText, FormatAmount(a.Contributions), contributors});
+      };
+
+      if (a.Kind == akRefund) {
+        // Nobody left who can win it: each contributor gets his part back.
+        for (int s = 1; s <= kRingMaxSeats; ++s) {
+          const Currency amount = a.Share[s] + a.LoShare[s];
+          if (amount <= 0) continue;
+          const std::string player = Seat[s].DealtIn ? Seat[s].Player.get() : Vacated[s].Player;
+          HistoryLine(lkHHRefunded, {player, FormatAmount(amount)});
+        }
+        PayShares(*this, a, b);
+        BuildTablePacket();
+        continue;
+      }
+
+      if (a.Kind == akUncontested) {
+        const int w = a.Winner;
+        TRingGameSeat& seat = Seat[w];
+        LanguageTexts wins;
+        FillLanguageSlotsFromVar(wins, lkDealerWins);
+        for (int slot = 0; slot < kRingSlots; ++slot)
+          wins[slot] = FillPlaceholders(wins[slot], {seat.Player.get(), PotName(n, slot),
+                                                     FormatAmount(a.Amount)});
+        HistoryAndChat(wins, true);
+        rakeLine();
+        if (!seat.Show && !seat.Muck) {
+          seat.Button.clear();
+          TButtonsPacket buttons;
+          buttons.Button1 = "Show";
+          buttons.Button3 = "Muck";
+          PlayerServices().SendButtons(seat.Player, id, kRingType, buttons);
+          const int64_t start = GetTickCount64();
+          while (static_cast<int64_t>(GetTickCount64() - start) < 4000) {
+            if (!WaitAndServe(10)) break;
+            if (seat.Button == "Muck") {
+              seat.Muck = true;
+              break;
+            }
+            if (seat.Button == "Show") {
+              seat.Show = true;
+              BuildTablePacket();
+              const THoleCards shown = HideDownCards(seat.Cards, seat.ShowMask);
+              seat.Summary.ShowCards = CardsText(shown);
+              PlayerServices().SendCards(id, kRingType, shown, w, Com7);
+              LanguageTexts shows = FillKey(lkDealerShows, {seat.Player.get(), CardsText(shown)});
+              HistoryAndChat(shows, false);
+              if (!WaitAndServe(2000)) {
+                sendLines();
+                return false;
+              }
+              break;
+            }
+          }
+          if (GameStatus() == rsCloseNow || GameStatus() == rsClosed) {
+            sendLines();
+            return false;
+          }
+          PlayerServices().SendClear(seat.Player, id, kRingType);
+        }
+        TStringList lines;
+        lines.Add("Seat" + std::to_string(w) + "=" + FormatAmount(a.Amount));
+        PlayerServices().SendPotAward(id, kRingType, n, lines, b);
+        SleepMs(500);
+        PayShares(*this, a, b);
+        BuildTablePacket();
+        PlayerServices().SendActionChips(id, kRingType, "", seat.Action, seat.Action, 0, w,
+                                         seat.Chips);
+        if (!WaitAndServe(500)) {
+          sendLines();
+          return false;
+        }
+        continue;
+      }
+
+      // A showdown.
+      FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
+      {
+        LanguageTexts head;
+        FillLanguageSlotsFromVar(head, stud ? lkHHShowDown7 : lkHHShowDown);
+        std::string cards;
+        for (CardNumber c : board) cards += (cards.empty() ? "" : " ") + CardText(c);
+        for (int slot = 0; slot < kRingSlots; ++slot)
+          head[slot] = FillPlaceholders(head[slot], {PotName(n, slot), cards});
+        HistoryLine(head);
+      }
+      for (int s = 1; s <= kRingMaxSeats; ++s) {
+        TRingGameSeat& seat = Seat[s];
+        if (!seat.HoldsCards()) continue;
+        seat.Show = true;
+        seat.Summary.ShowCards = CardsText(seat.Cards);
+        PlayerServices().SendCards(id, kRingType, seat.Cards, s, Com7);
+      }
+      BuildTablePacket();
+      if (!WaitAndServe(500)) {
+        sendLines();
+        return false;
+      }
+      for (int s : a.Announce) {
+        TRingGameSeat& seat = Seat[s];
+        LanguageTexts line;
+        FillLanguageSlotsFromVar(line, hilo   ? lkDealerShowsHandHiLo
+                                       : razz ? lkDealerShowsHandRazz
+                                              : lkDealerShowsHand);
+        for (int slot = 0; slot < kRingSlots; ++slot) {
+          const std::string high = HandValueText(hands[s].High, true, six, slot);
+          const std::string low = LowValueText(hands[s].Low, slot);
+          std::string action;
+          if (hilo)
+            action = FillPlaceholders(SlotText(lkHHShowdownHiLo, slot), {high, low});
+          else
+            action = razz ? low : high;
+          std::string& sum = seat.Summary.Action[slot];
+          sum = b == 2 && seat.Summary.Showdown ? sum + " | " + action : action;
+          line[slot] = FillPlaceholders(
+              line[slot], {seat.Player.get(), CardsText(seat.Cards), razz ? low : high, low});
+        }
+        seat.Summary.Showdown = true;
+        HistoryAndChat(line, false);
+        if (!WaitAndServe(500)) {
+          sendLines();
+          return false;
+        }
+      }
+      // The halves.
+      auto announce = [&](const std::vector<int>& winners, const TSeatAmounts& share, bool low) {
+        for (int s : winners) {
+          if (share[s] <= 0) continue;
+          LanguageTexts line;
+          FillLanguageSlotsFromVar(line, winners.size() > 1 ? lkDealerSplits : lkDealerWinsHand);
+          for (int slot = 0; slot < kRingSlots; ++slot) {
+            std::string name = low ? (razz ? PotName(n, slot) : PotNameLo(n, slot))
+                                   : (a.HasLow ? PotNameHi(n, slot) : PotName(n, slot));
+            std::string hand = low ? LowValueText(hands[s].Low, slot)
+                                   : HandValueName(hands[s].High, slot, six);
+            line[slot] = FillPlaceholders(
+                line[slot], {Seat[s].Player.get(), name, FormatAmount(share[s]), hand});
+          }
+          HistoryAndChat(line, true);
+        }
+      };
+      if (!razz) announce(a.HighWinners, a.Share, false);
+      if (hilo || razz) {
+        if (!a.HasLow) {
+          LanguageTexts none;
+          FillLanguageSlotsFromVar(none, lkDealerNoLow);
+          HistoryAndChat(none, true);
+        } else {
+          announce(a.LowWinners, a.LoShare, true);
+        }
+      }
+      rakeLine();
+      TStringList lines;
+      for (int s = 1; s <= kRingMaxSeats; ++s) {
+        const Currency amount = a.Share[s] + a.LoShare[s];
+        if (amount <= 0) continue;
+        lines.Add("Seat" + std::to_string(s) + "=" + FormatAmount(amount));
+        if (!highlight || !AwardWantsMask(a, s, rules.Split)) continue;
+        const TRingGameSeat& seat = Seat[s];
+        std::string mask;
+        if (razz)
+          mask = RazzUsedCardsMask(seat.Cards, Com7, hands[s].Low);
+        else if (stud)
+          mask = StudUsedCardsMask(seat.Cards, Com7, hands[s].High);
+        else if (omaha)
+          mask = OmahaUsedCardsMask(
+              board, std::span<const CardNumber>(seat.Cards.data(), HoleCardCount()),
+              hands[s].High);
+        else
+          mask = HoldemUsedCardsMask(board, seat.Cards[0], seat.Cards[1], six, hands[s].High);
+        lines.Add("Mask" + std::to_string(s) + "=" + JSONString(mask));
+      }
+      PlayerServices().SendPotAward(id, kRingType, n, lines, b);
+      SleepMs(500);
+      PayShares(*this, a, b);
+      for (int s = 1; s <= kRingMaxSeats; ++s) {
+        if (a.Share[s] + a.LoShare[s] <= 0 || !Seat[s].DealtIn) continue;
+        PlayerServices().SendActionChips(id, kRingType, "", Seat[s].Action, Seat[s].Action, 0, s,
+                                         Seat[s].Chips);
+      }
+      BuildTablePacket();
+      WaitAndServe(SysVar(vtShowdownSeconds).iValue() * 1000);
+    }
+  }
+  (void)seats;
+  return true;
+}
+
+}  // namespace zr

@@ -1,0 +1,346 @@
+// Betting rounds played from the test thread in virtual time: simulated players answer the
+// "Buttons" packets addressed to them with real "ButtonClick" commands.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+#include "ring/RingGamesTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+class ScopedSetting {
+ public:
+  ScopedSetting(TVarType v, const std::string& value) : v_(v), old_(SysVar(v).sValue()) {
+    SysVar(v).BindValue(value);
+  }
+  ~ScopedSetting() { SysVar(v_).BindValue(old_); }
+
+ private:
+  TVarType v_;
+  std::string old_;
+};
+
+struct Answer {
+  Answer(std::string button, Currency amount = 0, std::string text = "")
+      : Button(std::move(button)), Amount(amount), Text(std::move(text)) {}
+  std::string Button;
+  Currency Amount;
+  std::string Text;
+};
+
+class RingBettingTest : public RingTest {
+ protected:
+  void SetUp() override {
+    RingTest::SetUp();
+    clock_ = std::make_unique<ScopedClock>(vc_);
+    rec_.Listener = [this](const RecordingPlayerServices::Record& r) {
+      if (r.To.empty() || r.To[0] != '@') return;
+      const std::string player = r.To.substr(1);
+      // A turn opens with "Clear" then "Buttons"; later "Buttons" of the same turn (the
+      // time-bank offer) are not answered again.
+      const std::string before = last_[player];
+      last_[player] = r.Command;
+      if (r.Command != "Buttons" || before != "Clear") return;
+      buttons_[player].push_back(r.Json);
+      auto& q = script_[player];
+      if (q.empty()) return;  // no answer: the clock decides
+      const Answer a = q.front();
+      q.pop_front();
+      EngineCommand c;
+      c.Command = "ButtonClick";
+      c.Player = player;
+      c.Button = a.Button;
+      c.Amount = a.Text.empty() ? FormatAmount(a.Amount) : a.Text;
+      t_->QueueAdd(c);
+    };
+  }
+  void TearDown() override {
+    rec_.Listener = nullptr;
+    t_.reset();
+    RingTest::TearDown();
+    clock_.reset();
+  }
+
+  void Table(const std::string& game, int seats = 6) {
+    t_ = NewTable("T1", game, seats);
+    t_->SetSmallBlind(C(10));
+    t_->SetBigBlind(C(20));
+    t_->SetSmallBet(C(20));
+    t_->SetBigBet(C(40));
+    t_->SetBringIn(C(5));
+    t_->SetAnte(0);
+    t_->SetSmallestChip(C(1));
+    t_->SetTurnClock(20);
+    t_->SetTurnWarning(5);
+    t_->SetBankClock(0);
+    t_->SetDisconBank(0);
+    t_->MinChip = C(1);
+    t_->SetGameStatus(rsRunning);
+  }
+  void Player(int seat, const std::string& name, Currency chips = C(1000)) {
+    Fund(name, C(10000));
+    Sit(*t_, seat, name, chips);
+    S(seat).Hands = 5;
+    S(seat).Cards[0] = MakeCard(2, 1) + seat;  // holds cards
+    S(seat).Cards[1] = MakeCard(3, 1) + seat;
+  }
+  // Three players, button 1, blinds 2 and 3, posted; the first round of the hand.
+  void Preflop(const std::string& game) {
+    Table(game);
+    Player(1, "Ann");
+    Player(2, "Bob");
+    Player(3, "Cat");
+    t_->Dealer = 3;
+    int playing = 3, sb = 0;
+    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
+    t_->PreFlop = t_->PreTurn = true;
+    rec_.Clear();
+  }
+  void Script(const std::string& player, std::vector<Answer> answers) {
+    for (auto& a : answers) script_[player].push_back(a);
+  }
+  TRingGameSeat& S(int seat) { return t_->Seat[static_cast<size_t>(seat)]; }
+  std::string Field(const std::string& json, const std::string& name) {
+    const std::string key = "\"" + name + "\":";
+    size_t p = json.find(key);
+    if (p == std::string::npos) return "?";
+    p += key.size();
+    size_t e = json.find_first_of(",}", json[p] == '"' ? json.find('"', p + 1) : p);
+    std::string v = json.substr(p, e - p);
+    if (!v.empty() && v.front() == '"') v = v.substr(1, v.size() - 2);
+    return v;
+  }
+  std::string HH() { return t_->HHCacheText(); }
+
+  VirtualClock vc_;
+  std::unique_ptr<ScopedClock> clock_;
+  TRingGamePtr t_;
+  std::map<std::string, std::deque<Answer>> script_;
+  std::map<std::string, std::vector<std::string>> buttons_;
+  std::map<std::string, std::string> last_;
+};
+
+TEST_F(RingBettingTest, NoLimitRoundWithARaiseAndCalls) {
+  Preflop("No Limit Hold'em");
+  Script("Ann", {{"Raise", C(60)}});
+  Script("Bob", {{"Call"}});
+  Script("Cat", {{"Raise", C(200)}});
+  Script("Ann", {{"Fold"}});
+  Script("Bob", {{"Call"}});
+  EXPECT_EQ(t_->BettingRound(), 2);
+  EXPECT_EQ(S(1).Bet, C(60));
+  EXPECT_FALSE(S(1).HoldsCards());
+  EXPECT_EQ(S(2).Bet, C(200));
+  EXPECT_EQ(S(3).Bet, C(200));
+  EXPECT_EQ(S(2).Chips, C(800));
+  EXPECT_EQ(t_->CurrentBet, C(200));
+  EXPECT_EQ(t_->LastRaise, C(140));
+  EXPECT_EQ(t_->Turn, 0);
+  const std::string hh = HH();
+  for (const char* line : {"Ann raises to 60", "Bob calls 50", "Cat raises to 200", "Ann folds",
+                           "Bob calls 140"})
+    EXPECT_NE(hh.find(line), std::string::npos) << line << "\n" << hh;
+  // Ann's first turn: call 20, raise from 40 to her stack.
+  const std::string& b = buttons_["Ann"][0];
+  EXPECT_EQ(Field(b, "Button1") + "/" + Field(b, "Button2") + "/" + Field(b, "Button3"),
+            "Fold/Call/Raise");
+  EXPECT_EQ(Field(b, "Call"), "20");
+  EXPECT_EQ(Field(b, "MinRaise"), "40");
+  EXPECT_EQ(Field(b, "MaxRaise"), "1000");
+  EXPECT_EQ(Field(b, "Pot"), "30");
+}
+
+struct LegalCase {
+  const char* game;
+  const char* buttons;  // Button1/2/3 of the first actor
+  const char* call;
+  const char* minRaise;
+  const char* maxRaise;
+};
+
+TEST_F(RingBettingTest, FirstTurnButtonsByLimit) {
+  const LegalCase cases[] = {
+      {"Limit Hold'em", "Fold/Call/Raise", "20", "40", "40"},
+      {"No Limit Hold'em", "Fold/Call/Raise", "20", "40", "1000"},
+      {"Pot Limit Hold'em", "Fold/Call/Raise", "20", "40", "70"},
+  };
+  int n = 0;
+  for (const LegalCase& c : cases) {
+    SCOPED_TRACE(c.game);
+    ++n;
+    t_.reset();
+    FreeRingGames();
+    Table(c.game);
+    const std::string a = "A" + IntToStr(n), b = "B" + IntToStr(n), d = "C" + IntToStr(n);
+    Player(1, a);
+    Player(2, b);
+    Player(3, d);
+    t_->Dealer = 3;
+    int playing = 3, sb = 0;
+    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
+    t_->PreFlop = t_->PreTurn = true;
+    Script(a, {{"Fold"}});
+    Script(b, {{"Fold"}});
+    t_->BettingRound();
+    ASSERT_FALSE(buttons_[a].empty());
+    const std::string& j = buttons_[a][0];
+    EXPECT_EQ(Field(j, "Button1") + "/" + Field(j, "Button2") + "/" + Field(j, "Button3"),
+              c.buttons);
+    EXPECT_EQ(Field(j, "Call"), c.call);
+    EXPECT_EQ(Field(j, "MinRaise"), c.minRaise);
+    EXPECT_EQ(Field(j, "MaxRaise"), c.maxRaise);
+  }
+}
+
+TEST_F(RingBettingTest, FixedLimitCapsAtThreeRaisesWithThreeBettors) {
+  Preflop("Limit Hold'em");
+  // Ann raises to 40, Bob to 60, Cat to 80 (three raises); Ann may only call.
+  Script("Ann", {{"Raise", C(40)}, {"Call"}});
+  Script("Bob", {{"Raise", C(60)}, {"Call"}});
+  Script("Cat", {{"Raise", C(80)}});
+  EXPECT_EQ(t_->BettingRound(), 3);
+  EXPECT_EQ(t_->NRaises, 3);
+  ASSERT_EQ(buttons_["Ann"].size(), 2u);
+  EXPECT_EQ(Field(buttons_["Ann"][1], "Button3"), "");
+  EXPECT_EQ(Field(buttons_["Ann"][1], "Call"), "40");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(80)) << i;
+}
+
+TEST_F(RingBettingTest, StaleCheckIsIgnoredAndTheClockFolds) {
+  ScopedSetting autoCheck(vtAutoCheck, "Yes");
+  Preflop("No Limit Hold'em");
+  Script("Ann", {{"Call"}});
+  Script("Bob", {{"Check"}});  // faces 10 more: ignored, no chips go in
+  Script("Cat", {{"Check"}});
+  const int64_t start = GetTickCount64();
+  EXPECT_EQ(t_->BettingRound(), 2);
+  EXPECT_GE(GetTickCount64() - start, 20000) << "Bob's turn ran its clock out";
+  EXPECT_EQ(S(2).Bet, C(10));
+  EXPECT_EQ(S(2).Chips, C(990));
+  EXPECT_FALSE(S(2).HoldsCards());
+  EXPECT_EQ(S(2).Status.get(), ssSitOut);
+  EXPECT_EQ(S(2).Action, paSit);
+  EXPECT_NE(HH().find("Bob has timed out"), std::string::npos) << HH();
+  EXPECT_NE(rec_.Text().find("Bob, you have 5 seconds to act"), std::string::npos);
+  EXPECT_EQ(S(3).Bet, C(20)) << "the big blind checked";
+}
+
+TEST_F(RingBettingTest, TimeoutChecksWhenNothingIsOwedAndAutoCheckIsOn) {
+  for (const char* autoCheck : {"Yes", "No"}) {
+    SCOPED_TRACE(autoCheck);
+    ScopedSetting s(vtAutoCheck, autoCheck);
+    t_.reset();
+    FreeRingGames();
+    script_.clear();
+    Table("No Limit Hold'em");
+    const std::string a = std::string("A") + autoCheck, b = std::string("B") + autoCheck;
+    Player(1, a);
+    Player(2, b);
+    t_->Dealer = 2;  // a later round: first to act is seat 1
+    t_->PreFlop = false;
+    Script(b, {{"Check"}});
+    t_->BettingRound();
+    if (std::string(autoCheck) == "Yes") {
+      EXPECT_TRUE(S(1).HoldsCards());
+      EXPECT_EQ(S(1).Status.get(), ssPlaying);
+      EXPECT_NE(HH().find(a + " checks"), std::string::npos) << HH();
+    } else {
+      EXPECT_FALSE(S(1).HoldsCards());
+      EXPECT_EQ(S(1).Status.get(), ssSitOut);
+    }
+  }
+}
+
+TEST_F(RingBettingTest, StudBringInAndCompletion) {
+  Table("Limit Stud");
+  Player(1, "Ann");
+  Player(2, "Bob");
+  Player(3, "Cat");
+  t_->Street = 3;
+  t_->PreFlop = t_->PreTurn = true;
+  t_->BringInPos = 2;
+  // "Call" does not fit a bring-in turn: the clock brings Bob in. Then he calls.
+  Script("Bob", {{"Call"}, {"Call"}});
+  Script("Cat", {{"Raise", C(1)}});  // held to the minimum: completes to the small bet
+  Script("Ann", {{"Call"}});
+  t_->BettingRound();
+  const std::string& bring = buttons_["Bob"][0];
+  EXPECT_EQ(Field(bring, "Button1") + "/" + Field(bring, "Button2") + "/" +
+                Field(bring, "Button3"),
+            "Bring//Bet");
+  EXPECT_EQ(Field(bring, "BringIn"), "5");
+  const std::string& facing = buttons_["Cat"][0];
+  EXPECT_EQ(Field(facing, "MinRaise"), "20") << "completing, not bring-in + small bet";
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(20)) << i << HH();
+  EXPECT_NE(HH().find("Bob brings in for 5"), std::string::npos) << HH();
+}
+
+TEST_F(RingBettingTest, StudLaterStreetsStartWithTheBestShowingHand) {
+  struct Case {
+    const char* game;
+    int up[4][2];  // seats 1..4: ranks of the two up cards (positions 3 and 4)
+    int first;
+  };
+  const Case cases[] = {
+      {"Limit Stud", {{14, 9}, {13, 13}, {14, 10}, {5, 6}}, 2},   // a pair beats ace-high
+      {"Limit Stud", {{12, 9}, {12, 9}, {5, 6}, {3, 2}}, 1},      // a tie: the lower seat
+      {"Limit Razz", {{12, 9}, {5, 3}, {5, 4}, {5, 3}}, 2},       // the lowest, then seat
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game + std::string(" ") + IntToStr(c.first));
+    ++n;
+    t_.reset();
+    FreeRingGames();
+    script_.clear();
+    buttons_.clear();
+    Table(c.game);
+    for (int s = 1; s <= 4; ++s) {
+      const std::string name = "S" + IntToStr(n) + "_" + IntToStr(s);
+      Player(s, name);
+      S(s).Cards[2] = MakeCard(c.up[s - 1][0], s % 4 + 1);
+      S(s).Cards[3] = MakeCard(c.up[s - 1][1], (s + 1) % 4 + 1);
+      Script(name, {{"Check"}});
+    }
+    t_->Street = 4;
+    t_->BettingRound();
+    const std::string first = "S" + IntToStr(n) + "_" + IntToStr(c.first);
+    ASSERT_FALSE(rec_.Lines("Buttons").empty());
+    EXPECT_EQ(rec_.Lines("Buttons")[0].substr(0, first.size() + 1), "@" + first);
+    rec_.Clear();
+  }
+}
+
+TEST_F(RingBettingTest, SitOutDuringTheTurnFoldsAndClosingEndsTheRound) {
+  Preflop("No Limit Hold'em");
+  // Ann sits out by leaving during her turn; the table then closes during Bob's turn.
+  rec_.Listener = [this](const RecordingPlayerServices::Record& r) {
+    if (r.Command != "Buttons") return;
+    if (r.To == "@Ann") {
+      EngineCommand c;
+      c.Command = "UnseatPlayer";
+      c.Player = "Ann";
+      t_->QueueAdd(c);
+    } else if (r.To == "@Bob") {
+      t_->SetGameStatus(rsCloseNow);
+    }
+  };
+  t_->BettingRound();
+  EXPECT_EQ(S(1).Status.get(), ssRemove);
+  EXPECT_FALSE(S(1).HoldsCards());
+  EXPECT_NE(HH().find("Ann folds"), std::string::npos);
+  EXPECT_EQ(S(2).Bet, C(10)) << "nothing done on the closing turn";
+}
+
+}  // namespace
+}  // namespace zr::test

@@ -1,0 +1,148 @@
+// Complete hands on a running table in virtual time: dealing, the hand-history lines of a
+// hand, the hand cache, and the money after the table closes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "cards/HandCache.h"
+#include "foundation/Globals.h"
+#include "platform/Clock.h"
+#include "ring/RingGamesTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+class RingHandLoopConcurrencyTest : public RingTest {
+ protected:
+  void SetUp() override {
+    RingTest::SetUp();
+    scopedClock_ = std::make_unique<ScopedClock>(clock_);
+  }
+  void TearDown() override {
+    RingTest::TearDown();
+    scopedClock_.reset();
+  }
+
+  template <class Pred>
+  static bool WaitUntil(Pred pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+
+  static std::vector<std::string> FileLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = ss.str();
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find("\r\n", at);
+      if (end == std::string::npos) break;
+      out.push_back(text.substr(at, end - at));
+      at = end + 2;
+    }
+    return out;
+  }
+
+  VirtualClock clock_;
+  std::unique_ptr<ScopedClock> scopedClock_;
+};
+
+TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
+  struct Case {
+    std::string game;
+    int holeCards;
+    bool stud;
+  };
+  const std::vector<Case> cases = {{"No Limit Hold'em", 2, false},
+                                   {"Pot Limit Omaha Hi-Lo", 4, false},
+                                   {"Pot Limit Courchevel", 5, false},
+                                   {"Limit Stud", 2, true},
+                                   {"Limit Razz", 2, true},
+                                   {"No Limit 6+Hold'em", 2, false}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    const std::string id = "T" + std::to_string(++n);
+    TRingGamePtr t = NewTable(id, c.game, 6);
+    if (c.game.find("6+") != std::string::npos) t->SetAnte(C(1));
+    const std::vector<std::string> names = {"Ann" + id, "Bob" + id, "Cid" + id};
+    for (size_t i = 0; i < names.size(); ++i) {
+      Fund(names[i], C(1000));
+      Sit(*t, static_cast<int>(i) + 1, names[i], C(500));
+    }
+    std::atomic<int> replays{0};
+    rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+      if (r.Command == "Replay" && r.To == ">" + id) ++replays;
+    };
+    ASSERT_TRUE(t->StartGame("Admin"));
+    ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 3; }));
+    t->StopGameNow("Admin");
+    t->WaitForThread();
+    rec_.Listener = nullptr;
+
+    // Whatever the hands did, every chip came back.
+    for (const std::string& p : names) EXPECT_EQ(Balance(p), C(1000)) << p;
+    EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+    EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
+
+    const std::string path =
+        Globals().DataFolder() + "HandHistory/HH" + t->HHDate() + " " + id + ".txt";
+    const std::vector<std::string> lines = FileLines(path);
+    ASSERT_GT(lines.size(), 12u) << path;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex(R"(Hand #(\d+)-1 - \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+        << lines[0];
+    const std::string handNumber = m[1].str() + "-1";
+    EXPECT_EQ(lines[1].rfind("Game: ", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("Site: ", 0), 0u);
+    EXPECT_EQ(lines[3], "Table: " + id);
+    EXPECT_EQ(lines[4], "Seat 1: " + names[0] + " (500)");
+    EXPECT_EQ(lines[5], "Seat 2: " + names[1] + " (500)");
+    EXPECT_EQ(lines[6], "Seat 3: " + names[2] + " (500)");
+    size_t at = 7;
+    if (!c.stud) {
+      EXPECT_EQ(lines[at++], names[1] + " has the dealer button");
+    }
+    for (; at < lines.size() && lines[at].find("posts") != std::string::npos; ++at) {
+    }
+    EXPECT_EQ(lines[at], "** Hole Cards ** [3 players]");
+
+    // The first hand's summary: statistics, one line per seat, an empty line.
+    size_t sum = at;
+    while (sum < lines.size() && lines[sum] != "** Summary **") ++sum;
+    ASSERT_LT(sum + 5, lines.size());
+    EXPECT_TRUE(std::regex_match(
+        lines[sum + 1],
+        std::regex(R"(Board: \[.*\], Rabbit: \[.*\], Players: 3, Pots: \d, Total: [\d.]+, Rake: [\d.]+, End: .+)")))
+        << lines[sum + 1];
+    for (int s = 0; s < 3; ++s) {
+      const std::string& l = lines[sum + 2 + static_cast<size_t>(s)];
+      const std::string pat = "Seat " + std::to_string(s + 1) + ": " + names[static_cast<size_t>(s)] +
+                              R"( \([+-][\d.]+\) \[(\S\S ?){)" +
+                              std::to_string(c.stud ? 7 : c.holeCards) + R"(}\] .+)";
+      EXPECT_TRUE(std::regex_match(l, std::regex(pat))) << l;
+    }
+    EXPECT_EQ(lines[sum + 5], "");
+    EXPECT_EQ(lines[sum + 6].rfind("Hand #", 0), 0u) << "the next hand follows";
+
+    // The hand cache holds the same lines.
+    const std::string cached = FindCachedHand(handNumber);
+    EXPECT_NE(cached.find("** Summary **"), std::string::npos);
+    EXPECT_EQ(cached.rfind("Hand #" + handNumber, 0), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace zr::test

@@ -1,0 +1,392 @@
+// The showdown and the awards on a table in a scripted end-of-hand state: who is paid what,
+// the lines the viewers and the history get, rake shares, and the house books after the
+// hand's rake is booked.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "cards/HandText.h"
+#include "foundation/Json.h"
+#include "platform/Clock.h"
+#include "ring/RingGamesTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+std::vector<CardNumber> CardList(const std::string& text) {
+  std::vector<CardNumber> cards;
+  std::istringstream in(text);
+  std::string c;
+  const std::string ranks = "23456789TJQKA", suits = "cdhs";
+  while (in >> c)
+    cards.push_back(MakeCard(static_cast<int>(ranks.find(c[0])) + 2,
+                             static_cast<int>(suits.find(c[1])) + 1));
+  return cards;
+}
+
+class RingShowdownTest : public RingTest {
+ protected:
+  void SetUp() override {
+    RingTest::SetUp();
+    scopedClock_ = std::make_unique<ScopedClock>(clock_);
+  }
+  void TearDown() override {
+    for (auto* t : running_) t->SetGameStatus(rsClosed);
+    RingTest::TearDown();
+    scopedClock_.reset();
+  }
+
+  // A table in the middle of a hand (no thread: the test plays the table thread).
+  TRingGamePtr HandTable(const std::string& game, Currency minChip = C(1)) {
+    TRingGamePtr t = NewTable("T1", game, 6);
+    t->SetGameStatus(rsRunning);
+    t->SetSmallestChip(minChip);
+    t->MinChip = minChip;
+    t->Dealer = 1;
+    t->HandNumber = std::string("77-1");
+    running_.push_back(t.get());
+    return t;
+  }
+
+  // A seated player dealt in with these cards, who put `in` into pot 1 (the chips come off
+  // his stack, as the betting would have taken them).
+  void Player(TRingGame& t, int seat, const std::string& name, Currency stack, Currency in,
+              const std::string& cards, bool folded = false) {
+    Fund(name, stack);
+    Sit(t, seat, name, stack);
+    TRingGameSeat& s = t.Seat[static_cast<size_t>(seat)];
+    s.LastChips = stack;
+    s.Chips = stack - in;
+    s.DealtIn = true;
+    s.PotChips[1][1] = in;
+    s.Pots = folded ? 0 : 1;
+    ++t.Dealt;
+    const std::vector<CardNumber> c = CardList(cards);
+    s.Summary.Cards = "[" + cards;
+    s.Summary.ShowCards = "[?? ??";
+    if (folded) return;
+    for (size_t i = 0; i < c.size(); ++i) s.Cards[i] = c[i];
+  }
+
+  void Board(TRingGame& t, const std::string& cards) {
+    const std::vector<CardNumber> c = CardList(cards);
+    for (size_t i = 0; i < 5 && i < c.size(); ++i) t.Board[1][i] = c[i];
+  }
+
+  // Gathers pot 1 from the contributions, with rake.
+  void Pot(TRingGame& t, Currency rake) {
+    Currency all = 0;
+    for (int s = 1; s <= kRingMaxSeats; ++s) all += t.Seat[s].PotChips[1][1];
+    t.Pot[1][1] = all - rake;
+    t.Raked[1][1] = rake;
+  }
+
+  std::vector<std::string> Chat() {
+    std::vector<std::string> out;
+    for (const auto& r : rec_.Records())
+      if (r.Command == "Chat") out.push_back(TStringList(ParseJSONObject(r.Json)).Values("Text"));
+    return out;
+  }
+
+  std::vector<std::string> History(TRingGame& t) {
+    TStringList l(t.HHCacheText());
+    std::vector<std::string> out;
+    for (int i = 0; i < l.Count(); ++i) out.push_back(l[i]);
+    return out;
+  }
+
+  Currency TableChips(TRingGame& t) {
+    Currency sum = 0;
+    for (int s = 1; s <= kRingMaxSeats; ++s) sum += t.Seat[s].Chips;
+    return sum;
+  }
+
+  VirtualClock clock_;
+  std::unique_ptr<ScopedClock> scopedClock_;
+  std::vector<TRingGame*> running_;
+};
+
+TEST_F(RingShowdownTest, SplitPotOddChipRakeSharesAndHouseBooks) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  t->Dealer = 3;
+  Player(*t, 1, "Ann", C(200), C(34), "Ah Kd");
+  Player(*t, 2, "Bob", C(200), C(34), "Ac Kh");
+  Player(*t, 4, "Cid", C(200), C(34), "2c 3d", true);  // folded
+  Board(*t, "Qs Jh Td 4c 5c");
+  Pot(*t, C(1));  // 102 gathered, 101 left: one odd chip
+
+  ASSERT_TRUE(t->Showdown());
+  // Odd chip: the first winner after the button (3) is seat 1.
+  EXPECT_EQ(t->Seat[1].Chips, C(200 - 34 + 51));
+  EXPECT_EQ(t->Seat[2].Chips, C(200 - 34 + 50));
+  EXPECT_EQ(t->Seat[4].Chips, C(200 - 34));
+  EXPECT_EQ(t->Pot[1][1], 0);
+  EXPECT_EQ(t->HandPotTotal, C(101));
+  EXPECT_EQ(t->HandRakeTotal, C(1));
+  EXPECT_TRUE(t->WonPot[1]);
+  EXPECT_FALSE(t->WonPot[4]);
+
+  // Amounts and the used-card masks of the winners (board 1-3 and both hole cards).
+  EXPECT_EQ(rec_.Lines("PotAward"),
+            std::vector<std::string>{
+                ">T1 {\"Command\":\"PotAward\",\"Table\":\"T1\",\"Type\":\"R\",\"Pot\":1,"
+                "\"Board\":1,\"Seat1\":51,\"Mask1\":\"1110011\",\"Seat2\":50,"
+                "\"Mask2\":\"1110011\"}"});
+
+  const std::vector<std::string> h = History(*t);
+  EXPECT_EQ(h, (std::vector<std::string>{
+                   "** Pot Show Down ** [Qs Jh Td 4c 5c]",
+                   "Ann shows [Ah Kd] (a Straight, Ten to Ace)",
+                   "Bob shows [Ac Kh] (a Straight, Ten to Ace)",
+                   "Ann splits Pot (51) with a Straight",
+                   "Bob splits Pot (50) with a Straight",
+                   "Rake (1) Pot (102) Players (Ann: 34, Bob: 34, Cid: 34)",
+               }));
+  EXPECT_EQ(t->Seat[1].Summary.Cards, "[Ah Kd]");
+  EXPECT_TRUE(t->Seat[1].Summary.Showdown);
+  EXPECT_EQ(t->Seat[1].Summary.Action[0], "a Straight, Ten to Ace");
+
+  // Every contributor's share of the rake: equal 1/3, proportional 1/3.
+  for (const char* p : {"Ann", "Bob", "Cid"}) {
+    ZRHold<TAccountData> a = GetAccount(p);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->ERake(), 3333) << p;
+    EXPECT_EQ(a->PRake(), 3333) << p;
+  }
+
+  // The rake leaves the Ring balance for the Rake balance; the books still balance.
+  t->BookHandRake();
+  EXPECT_EQ(t->Raked[1][1], 0);
+  EXPECT_EQ(HouseAccounts().RakeBalance(), C(1));
+  EXPECT_EQ(HouseAccounts().RingBalance(), TableChips(*t));
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
+}
+
+TEST_F(RingShowdownTest, UncontestedWinnerShowsWhatHisMaskLeavesUp) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
+  Player(*t, 2, "Bob", C(100), C(10), "2c 3d", true);
+  Pot(*t, 0);
+  t->Seat[1].ShowMask = "ud";
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command == "Buttons" && r.To == "@Ann") t->Seat[1].Button = "Show";
+  };
+  ASSERT_TRUE(t->Showdown());
+  rec_.Listener = nullptr;
+  EXPECT_TRUE(t->Seat[1].Show);
+  EXPECT_EQ(t->Seat[1].Chips, C(110));
+  EXPECT_EQ(t->Seat[1].Summary.ShowCards, "[Ah ??]");
+  EXPECT_EQ(t->Seat[1].Summary.Action[0], "Won without Showdown");
+  EXPECT_EQ(History(*t), (std::vector<std::string>{"Ann wins Pot (20)",
+                                                   "Rake (0) Pot (20) Players (Ann: 10, Bob: 10)",
+                                                   "Ann shows [Ah ??]"}));
+}
+
+TEST_F(RingShowdownTest, SilentWinnerKeepsHisCardsAfterFourSeconds) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
+  Player(*t, 2, "Bob", C(100), C(10), "2c 3d", true);
+  Pot(*t, 0);
+  const int64_t before = GetTickCount64();
+  ASSERT_TRUE(t->Showdown());
+  EXPECT_GE(GetTickCount64() - before, 4000u);
+  EXPECT_FALSE(t->Seat[1].Show);
+  EXPECT_EQ(rec_.Count("Cards"), 0);
+  EXPECT_EQ(t->Seat[1].Chips, C(110));
+}
+
+TEST_F(RingShowdownTest, HiLoPotsSplitWithAndWithoutALow) {
+  struct Case {
+    const char* name;
+    std::string board;
+    Currency ann, bob;
+  };
+  // Ann holds the nut low and a weak high; Bob the high. Pot 11 chips.
+  const std::vector<Case> cases = {
+      {"low qualifies: 5 low, 6 high", "2h 3s 8d Kc Kd", C(100 - 6 + 5), C(100 - 5 + 6)},
+      {"no low: the whole pot high", "9h Ts Jd Kc Kd", C(100 - 6), C(100 - 5 + 11)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRingGamePtr t = HandTable("Pot Limit Omaha Hi-Lo");
+    Player(*t, 1, "Ann" + std::to_string(&c - cases.data()), C(100), C(6), "Ac 4d 5h 6s");
+    Player(*t, 2, "Bob" + std::to_string(&c - cases.data()), C(100), C(5), "Ks Kh Qc Qd");
+    Board(*t, c.board);
+    Pot(*t, 0);
+    ASSERT_TRUE(t->Showdown());
+    EXPECT_EQ(t->Seat[1].Chips, c.ann);
+    EXPECT_EQ(t->Seat[2].Chips, c.bob);
+    EXPECT_EQ(t->Pot[1][1], 0);
+    t->SetGameStatus(rsClosed);
+    FreeRingGames();
+    running_.clear();
+  }
+}
+
+TEST_F(RingShowdownTest, RunTwiceSplitsThePotBetweenTheBoards) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
+  t->CardPtr = 20;  // 2c..6s are gone; board 2 comes from 7c on
+  Player(*t, 1, "Ann", C(100), C(4), "Ah Ad");
+  Player(*t, 2, "Bob", C(100), C(3), "Kh Kd");
+  Board(*t, "2h 7h 9s Js 3c");
+  Pot(*t, 0);  // 7 chips
+  t->RunTwicePoint = 1;
+  ASSERT_TRUE(t->Showdown());
+  // Board 2 dealt whole from the deck; Ann wins board 1's 4, board 2's 3 goes to the better
+  // hand there.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(t->Board[2][i], 20 + i);
+  EXPECT_EQ(t->CardPtr, 25);
+  EXPECT_EQ(t->Seat[1].Chips + t->Seat[2].Chips, C(200));
+  EXPECT_EQ(t->HandPotTotal, C(7));
+  const std::vector<std::string> awards = rec_.Lines("PotAward");
+  ASSERT_EQ(awards.size(), 2u);
+  EXPECT_NE(awards[0].find("\"Seat1\":4,"), std::string::npos) << awards[0];
+  EXPECT_NE(awards[1].find("\"Board\":2"), std::string::npos) << awards[1];
+  const std::vector<std::string> h = History(*t);
+  EXPECT_NE(std::find(h.begin(), h.end(), "** Run It Twice **"), h.end());
+  EXPECT_NE(t->Seat[1].Summary.Action[0].find(" | "), std::string::npos)
+      << "each board's hand in the summary";
+}
+
+TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPlayerWhoLeft) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
+  Player(*t, 2, "Bob", C(100), C(10), "2c 3d", true);
+  // Side pot 2 holds 15 that only Bob (who has since left) put in.
+  t->NPot = 2;
+  t->Pot[1][2] = C(15);
+  t->Vacated[3].DealtIn = true;
+  t->Vacated[3].Player = "Cid";
+  Fund("Cid", C(50));
+  Sit(*t, 3, "Cid", C(15));  // his chips went to the house Ring when he sat
+  t->Seat[3] = TRingGameSeat();
+  t->Vacated[3].PotChips[1][2] = C(15);
+  Pot(*t, 0);
+  t->Pot[1][2] = C(15);
+  const Currency ringBefore = HouseAccounts().RingBalance();
+  ASSERT_TRUE(t->Showdown());
+  EXPECT_EQ(Balance("Cid"), C(50));
+  EXPECT_EQ(HouseAccounts().RingBalance(), ringBefore - C(15));
+  EXPECT_EQ(t->Pot[1][2], 0);
+  EXPECT_EQ(t->Seat[1].Chips, C(110));
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
+}
+
+TEST_F(RingShowdownTest, ClosingAtOnceStopsBeforeAnyPay) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
+  Player(*t, 2, "Bob", C(100), C(10), "Ac Kh");
+  Board(*t, "Qs Jh Td 4c 5c");
+  Pot(*t, 0);
+  t->SetGameStatus(rsCloseNow);
+  EXPECT_FALSE(t->Showdown());
+  EXPECT_EQ(t->Pot[1][1], C(20)) << "left for the close's refunds";
+  EXPECT_EQ(rec_.Count("PotAward"), 0);
+}
+
+TEST_F(RingShowdownTest, RunItTwiceVote) {
+  struct Case {
+    const char* name;
+    std::string game;
+    bool ticked;
+    std::vector<std::string> clicks;  // Ann's, Bob's
+    int cardPtr;
+    bool agreed;
+  };
+  const std::vector<Case> cases = {
+      {"both twice", "No Limit Hold'em", true, {"Twice", "Twice"}, 1, true},
+      {"one once", "No Limit Hold'em", true, {"Twice", "Once"}, 1, false},
+      {"silence", "No Limit Hold'em", true, {"", ""}, 1, false},
+      {"box unticked", "No Limit Hold'em", false, {"Twice", "Twice"}, 1, false},
+      {"fixed limit", "Limit Hold'em", true, {"Twice", "Twice"}, 1, false},
+      {"deck too short", "No Limit Hold'em", true, {"Twice", "Twice"}, 44, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRingGamePtr t = HandTable(c.game);
+    t->SetRunItTwice(true);
+    t->CardPtr = c.cardPtr;
+    const std::string tag = std::to_string(&c - cases.data());
+    Player(*t, 1, "Ann" + tag, C(100), C(100), "Ah Kd");
+    Player(*t, 2, "Bob" + tag, C(100), C(100), "Ac Kh");
+    t->Seat[1].RunTwice = true;
+    t->Seat[2].RunTwice = c.ticked;
+    rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+      if (r.Command != "Buttons") return;
+      const int s = r.To == "@Ann" + tag ? 1 : 2;
+      t->Seat[s].Button = c.clicks[static_cast<size_t>(s - 1)];
+    };
+    EXPECT_EQ(t->RunItTwiceVote(10), c.agreed);
+    rec_.Listener = nullptr;
+    t->SetGameStatus(rsClosed);
+    FreeRingGames();
+    running_.clear();
+  }
+}
+
+
+// The gathering on the table: side pots, rake after a pass, an uncalled bet handed back
+// with its history line and packets.
+TEST_F(RingShowdownTest, GatheringOpensSidePotsRakesAndRefundsTheUncalledBet) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  TRakeArray pct{}, cap{};
+  pct.fill(5 * kCurrencyUnit);  // 5 %
+  cap.fill(C(3));
+  t->SetRakePercent(pct);
+  t->SetRakeCap(cap);
+  Player(*t, 1, "Ann", C(50), 0, "Ah Kd");
+  Player(*t, 2, "Bob", C(300), 0, "Ac Kh");
+  Player(*t, 3, "Cid", C(120), 0, "2c 2d");
+  // Ann all in for 50, Bob bets 200, Cid all in for 120: Bob's last 80 is uncalled.
+  t->Seat[1].Bet = C(50);
+  t->Seat[1].Chips = 0;
+  t->Seat[2].Bet = C(200);
+  t->Seat[2].Chips = C(100);
+  t->Seat[3].Bet = C(120);
+  t->Seat[3].Chips = 0;
+  t->GatherRoundBets();
+  EXPECT_EQ(t->NPot, 2);
+  EXPECT_EQ(t->Seat[1].Pots, 1);
+  EXPECT_EQ(t->Seat[2].Pots, 2);
+  EXPECT_EQ(t->Pot[1][1] + t->Raked[1][1], C(150));
+  EXPECT_EQ(t->Pot[1][2] + t->Raked[1][2], C(140));
+  EXPECT_EQ(t->TotalRake(), C(3)) << "5 % of 150 is 7.5, held to the cap of 3 for the hand";
+  EXPECT_EQ(t->Raked[1][2], 0) << "nothing left under the cap for the side pot";
+  EXPECT_EQ(t->Seat[2].Chips, C(180));
+  EXPECT_EQ(t->Seat[2].Bet, 0);
+  EXPECT_EQ(History(*t), std::vector<std::string>{"Bob refunded 80"});
+  EXPECT_EQ(rec_.Count("BetCollection"), 2);
+  EXPECT_EQ(rec_.Count("PotRake"), 1);
+  // Nothing created or lost.
+  EXPECT_EQ(TableChips(*t) + t->PotTotal() + t->TotalRake(), C(470));
+}
+
+TEST_F(RingShowdownTest, StakesTextOfTheHeader) {
+  struct Case {
+    std::string game;
+    Currency sb, bb, smallBet, bigBet, ante;
+    std::string stakes;
+  };
+  const std::vector<Case> cases = {
+      {"No Limit Hold'em", C(1), C(2), 0, 0, 0, "Blinds 1/2"},
+      {"Pot Limit Omaha", 5000, C(1), 0, 0, 0, "Blinds 0.50/1"},
+      {"Limit Hold'em", 0, 0, C(5), C(10), 0, "Stakes 5/10"},
+      {"No Limit 6+Hold'em", 0, 0, 0, 0, C(5), "Blinds 0/0 Ante 5"},
+      {"Limit Stud", 0, 0, C(2), C(4), C(1), "Stakes 2/4 Ante 1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    TRingGamePtr t = NewTable("S" + std::to_string(++n), c.game, 6);
+    t->SetSmallBlind(c.sb);
+    t->SetBigBlind(c.bb);
+    t->SetSmallBet(c.smallBet);
+    t->SetBigBet(c.bigBet);
+    t->SetAnte(c.ante);
+    EXPECT_EQ(t->GetHHStakes(0), c.stakes);
+  }
+}
+
+}  // namespace
+}  // namespace zr::test
