@@ -216,6 +216,56 @@ TEST_F(RingBettingTest, FixedLimitCapsAtThreeRaisesWithThreeBettors) {
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(80)) << i;
 }
 
+TEST_F(RingBettingTest, HeadsUpFixedLimitAllowsAFourthRaiseUnlessTheCapIsStrict) {
+  for (const char* strict : {"No", "Yes"}) {
+    SCOPED_TRACE(strict);
+    ScopedSetting s(vtStrictLimitCap, strict);
+    t_.reset();
+    FreeRingGames();
+    script_.clear();
+    buttons_.clear();
+    Table("Limit Hold'em");
+    const std::string a = std::string("A") + strict, b = std::string("B") + strict;
+    Player(1, a);
+    Player(2, b);
+    t_->Dealer = 2;  // button 1 posts the small blind and acts first
+    int playing = 2, sb = 0;
+    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
+    t_->PreFlop = t_->PreTurn = true;
+    const bool strictCap = std::string(strict) == "Yes";
+    Script(a, {{"Raise", C(40)}, {"Raise", C(80)}, {"Call"}});
+    Script(b, {{"Raise", C(60)}, strictCap ? Answer("Call") : Answer("Raise", C(100))});
+    t_->BettingRound();
+    ASSERT_EQ(buttons_[b].size(), 2u);
+    EXPECT_EQ(Field(buttons_[b][1], "Button3"), strictCap ? "" : "Raise");
+    EXPECT_EQ(S(1).Bet, strictCap ? C(80) : C(100));
+    EXPECT_EQ(S(2).Bet, strictCap ? C(80) : C(100));
+  }
+}
+
+TEST_F(RingBettingTest, CapLimitHoldsRaisesToTheCapAndPassesCappedSeats) {
+  Table("Cap Limit Hold'em");
+  t_->SetCapLimit(C(100));
+  Player(1, "Ann");
+  Player(2, "Bob");
+  Player(3, "Cat");
+  t_->Dealer = 3;
+  int playing = 3, sb = 0;
+  ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
+  ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
+  t_->PreFlop = t_->PreTurn = true;
+  Script("Ann", {{"Raise", C(1000)}});
+  Script("Bob", {{"Call"}});
+  Script("Cat", {{"Call"}});
+  EXPECT_EQ(t_->BettingRound(), 3);
+  EXPECT_EQ(Field(buttons_["Ann"][0], "MaxRaise"), "100");
+  EXPECT_EQ(Field(buttons_["Bob"][0], "Button3"), "") << "nobody can be raised past the cap";
+  EXPECT_EQ(buttons_["Ann"].size(), 1u) << "a capped seat does not act again";
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(100)) << i;
+  EXPECT_NE(rec_.Text().find("TableCapBanner"), std::string::npos);
+}
+
 TEST_F(RingBettingTest, StaleCheckIsIgnoredAndTheClockFolds) {
   ScopedSetting autoCheck(vtAutoCheck, "Yes");
   Preflop("No Limit Hold'em");

@@ -261,6 +261,13 @@ TEST_F(RingCommandsTest, BuyInTable) {
     rec_.Clear();
     Request(p, 1);
     BuyIn(p, c.buyIn);
+    if (c.buyIn == 0) {  // unreadable text is no buy-in either
+      EngineCommand bad;
+      bad.Command = "SeatPlayer";
+      bad.Player = p;
+      bad.BuyIn = "lots";
+      Queue(bad);
+    }
     t_->ServeQueue();
     if (c.seated > 0) {
       EXPECT_EQ(S(1).Player.get(), p);

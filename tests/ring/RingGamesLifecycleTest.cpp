@@ -86,9 +86,17 @@ TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
   const std::vector<std::string> events = Events();
   EXPECT_NE(std::find(events.begin(), events.end(), "Table|T1 opened (Admin)"), events.end());
   EXPECT_NE(std::find(events.begin(), events.end(), "Table|T1 CloseNow (Admin)"), events.end());
-  EXPECT_EQ(RingCallbackTexts(),
+  // The waiting player leaves the list at the close, or earlier when the table thread
+  // offered him a free seat (his reservation then ends with the close).
+  std::vector<std::string> cid, others;
+  for (const std::string& e : RingCallbackTexts())
+    (e.find("|Player=Cid|") != std::string::npos ? cid : others).push_back(e);
+  ASSERT_FALSE(cid.empty());
+  EXPECT_TRUE(cid[0] == "Event=RingGameWait|Name=T1|Player=Cid|Action=Leave" ||
+              cid[0] == "Event=RingGameWait|Name=T1|Player=Cid|Action=Leave+")
+      << cid[0];
+  EXPECT_EQ(others,
             (std::vector<std::string>{
-                "Event=RingGameWait|Name=T1|Player=Cid|Action=Leave",
                 "Event=RingGameLeave|Name=T1|Player=Ann|Amount=300|Net=0|Expired=No",
                 "Event=RingGameLeave|Name=T1|Player=Bob|Amount=200|Net=-25|Expired=No"}));
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Hand cancelled", "This table is closed"}));
