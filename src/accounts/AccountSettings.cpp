@@ -59,16 +59,6 @@ bool SuspendOrChatDate(std::string_view text) { return text == kForever || Valid
 
 }  // namespace
 
-TAcctProp::TAcctProp(TPropType type, std::string adminKey, std::string label, std::string def,
-                     std::string pickList, std::string help)
-    : PropType(type),
-      AdminKey(std::move(adminKey)),
-      PropLabel(std::move(label)),
-      PickList(std::move(pickList)),
-      Default(std::move(def)),
-      Value(Default),
-      Help(std::move(help)) {}
-
 // clang-format off
 TAcctSettings::TAcctSettings()
     : Player(ptStr, "acctPlayer", "Player", "", "", "The player name; it identifies the account everywhere and cannot be shared."),

@@ -22,26 +22,10 @@ class TAccountData;
 
 // TPropType and PropTypeName come from foundation/GameTypes.h.
 
-class TAcctProp {
+class TAcctProp : public TPropRow {
  public:
-  TAcctProp(TPropType type, std::string adminKey, std::string label, std::string def,
-            std::string pickList, std::string help);
-  TAcctProp(const TAcctProp&) = delete;
-  TAcctProp& operator=(const TAcctProp&) = delete;
-
-  bool isNum() const { return PropType == ptInt || PropType == ptCur; }
-  bool isStr() const { return !isNum(); }
-
-  TPropType PropType;
-  std::string AdminKey;
-  std::string PropLabel;
-  std::string PickList;
-  std::string Default;
-  std::string Value;
-  std::string Help;
+  using TPropRow::TPropRow;
   bool canEdit = false;
-  bool apiInclude = false;
-  std::string apiList;
 };
 
 // A name list: each entry a name and the row it names.

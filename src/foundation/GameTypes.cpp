@@ -514,4 +514,14 @@ std::string LookupPublicIP() {
   return r.body;
 }
 
+TPropRow::TPropRow(TPropType type, std::string adminKey, std::string label, std::string def,
+                   std::string pickList, std::string help)
+    : PropType(type),
+      AdminKey(std::move(adminKey)),
+      PropLabel(std::move(label)),
+      PickList(std::move(pickList)),
+      Default(std::move(def)),
+      Value(Default),
+      Help(std::move(help)) {}
+
 }  // namespace zr

@@ -150,6 +150,29 @@ void SplitTourneyTable(std::string_view name, std::string& tournament, int& tabl
 std::string TextBeforeColon(std::string_view text);
 std::string PropTypeName(int type);  // "?" outside the range
 
+// One settings row (account, ring table, tournament): the value and everything the console
+// shows about it. Rows belong to their settings object and are never copied.
+class TPropRow {
+ public:
+  TPropRow(TPropType type, std::string adminKey, std::string label, std::string def,
+           std::string pickList, std::string help);
+  TPropRow(const TPropRow&) = delete;
+  TPropRow& operator=(const TPropRow&) = delete;
+
+  bool isNum() const { return PropType == ptInt || PropType == ptCur; }
+  bool isStr() const { return !isNum(); }
+
+  TPropType PropType;
+  std::string AdminKey;
+  std::string PropLabel;
+  std::string PickList;  // entries joined by "|"
+  std::string Default;
+  std::string Value;
+  std::string Help;
+  bool apiInclude = false;
+  std::string apiList;
+};
+
 // The salt of the listing address comes from the dealing random stream, which lives above
 // the foundation; the cards layer binds it at start-up. Unbound, the system's random
 // source is used.

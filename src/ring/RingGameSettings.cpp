@@ -63,16 +63,6 @@ const std::vector<std::string> kCreateSQL = {
 
 // ---- rows ----------------------------------------------------------------------------
 
-TRingProp::TRingProp(TPropType type, std::string adminKey, std::string label, std::string def,
-                     std::string pickList, std::string help)
-    : PropType(type),
-      AdminKey(std::move(adminKey)),
-      PropLabel(std::move(label)),
-      PickList(std::move(pickList)),
-      Default(std::move(def)),
-      Value(Default),
-      Help(std::move(help)) {}
-
 TRingProp* TRingPropList::Find(std::string_view name) const {
   for (const auto& [n, r] : items_)
     if (SameText(n, name)) return r;

@@ -16,25 +16,9 @@ namespace zr {
 
 class TRingGame;
 
-class TRingProp {
+class TRingProp : public TPropRow {
  public:
-  TRingProp(TPropType type, std::string adminKey, std::string label, std::string def,
-            std::string pickList, std::string help);
-  TRingProp(const TRingProp&) = delete;
-  TRingProp& operator=(const TRingProp&) = delete;
-
-  bool isNum() const { return PropType == ptInt || PropType == ptCur; }
-  bool isStr() const { return !isNum(); }
-
-  TPropType PropType;
-  std::string AdminKey;
-  std::string PropLabel;
-  std::string PickList;  // entries joined by "|"
-  std::string Default;
-  std::string Value;
-  std::string Help;
-  bool apiInclude = false;
-  std::string apiList;
+  using TPropRow::TPropRow;
 };
 
 // A name list: each entry a name and the row it names (rows belong to the settings).
