@@ -153,13 +153,7 @@ void LockBlacklist(bool lock) {
 
 std::string VacuumBlacklist() {
   CSGuard g(FileLock());
-  try {
-    TSQLite3Database db;
-    db.Open(FilePath(), SQLITE_OPEN_READWRITE);
-    return VacuumStore(db, kFile);
-  } catch (const std::exception& e) {  // the file would not open
-    return std::string("Blacklist.db vacuum error: ") + e.what();
-  }
+  return VacuumStoreFile(FilePath(), kFile);
 }
 
 }  // namespace zr

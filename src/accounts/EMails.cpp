@@ -134,13 +134,7 @@ void LockEMailLists(bool lock) {
 
 std::string VacuumEMailLists() {
   CSGuard g(FileLock());
-  try {
-    TSQLite3Database db;
-    db.Open(FilePath(), SQLITE_OPEN_READWRITE);
-    return VacuumStore(db, kFile);
-  } catch (const std::exception& e) {  // the file would not open
-    return std::string("EMailLists.db vacuum error: ") + e.what();
-  }
+  return VacuumStoreFile(FilePath(), kFile);
 }
 
 }  // namespace zr

@@ -1,5 +1,7 @@
 #include "foundation/SQLite3Utils.h"
 
+#include <sqlite3.h>
+
 #include <sys/stat.h>
 
 #include "foundation/Text.h"
@@ -97,6 +99,16 @@ std::string VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcep
     int code = db.ErrorCode();
     return code == 0 ? std::string() : CodeText(fileName, "vacuum", code, db.ErrorMessage());
   } catch (const std::exception& e) {
+    return std::string(fileName) + " vacuum error: " + e.what();
+  }
+}
+
+std::string VacuumStoreFile(const std::string& path, std::string_view fileName) noexcept {
+  try {
+    TSQLite3Database db;
+    db.Open(path, SQLITE_OPEN_READWRITE);
+    return VacuumStore(db, fileName);
+  } catch (const std::exception& e) {  // the file would not open
     return std::string(fileName) + " vacuum error: " + e.what();
   }
 }

@@ -44,5 +44,8 @@ std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileNa
 // when SQLite reports a code, or "<file> vacuum error: <message>" for any other failure.
 // The caller holds the store's own lock and answers its own "not open" text first.
 std::string VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept;
+// Opens an existing store file (never creating it) for one vacuum; an open failure answers
+// fileName + " vacuum error: " + the message.
+std::string VacuumStoreFile(const std::string& path, std::string_view fileName) noexcept;
 
 }  // namespace zr
