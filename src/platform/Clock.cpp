@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <utility>
 
 namespace zr {
 
@@ -35,6 +36,44 @@ void SystemClock::SleepMs(int64_t ms) {
   while (nanosleep(&req, &req) == -1 && errno == EINTR) {
   }
 }
+
+namespace {
+std::atomic<uint64_t> gClockSerial{0};
+}  // namespace
+
+ThreadVirtualClock::ThreadVirtualClock(std::function<bool()> selects, int64_t unixMs,
+                                       int64_t monotonicMs)
+    : selects_(std::move(selects)), serial_(++gClockSerial), unix_(unixMs), mono_(monotonicMs) {}
+
+ThreadVirtualClock::Local& ThreadVirtualClock::Mine() const {
+  thread_local Local local;
+  if (local.owner != serial_) {
+    local.owner = serial_;
+    local.selected = selects_ && selects_();
+    local.advanced = 0;
+  }
+  return local;
+}
+
+int64_t ThreadVirtualClock::MonotonicMs() {
+  const Local& l = Mine();
+  return l.selected ? mono_ + l.advanced : system_.MonotonicMs();
+}
+
+int64_t ThreadVirtualClock::UnixMs() {
+  const Local& l = Mine();
+  return l.selected ? unix_ + l.advanced : system_.UnixMs();
+}
+
+void ThreadVirtualClock::SleepMs(int64_t ms) {
+  Local& l = Mine();
+  if (!l.selected)
+    system_.SleepMs(ms);
+  else if (ms > 0)
+    l.advanced += ms;
+}
+
+bool ThreadVirtualClock::IsVirtual() const { return Mine().selected; }
 
 ScopedClock::ScopedClock(IClock& c) : prev_(&Clock()) { SetClock(&c); }
 ScopedClock::~ScopedClock() { SetClock(prev_); }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace zr {
@@ -56,6 +57,34 @@ class VirtualClock final : public IClock {
  private:
   std::atomic<int64_t> unix_;
   std::atomic<int64_t> mono_;
+};
+
+// Virtual time for chosen threads only, for simulations that keep real background writers:
+// each thread the selector picks has its own virtual time, advanced only by its own sleeps
+// and waits, so one busy thread never hurries another's clock; every other thread sees the
+// system clock. The selector runs once per thread, at the thread's first clock call.
+class ThreadVirtualClock final : public IClock {
+ public:
+  explicit ThreadVirtualClock(std::function<bool()> selects,
+                              int64_t unixMs = 1767225600000LL /* 2026-01-01 UTC */,
+                              int64_t monotonicMs = 1000000);
+  int64_t MonotonicMs() override;
+  int64_t UnixMs() override;
+  void SleepMs(int64_t ms) override;
+  bool IsVirtual() const override;
+
+ private:
+  struct Local {
+    uint64_t owner = 0;  // the clock's serial number: a thread's state belongs to one clock
+    bool selected = false;
+    int64_t advanced = 0;
+  };
+  Local& Mine() const;
+
+  std::function<bool()> selects_;
+  uint64_t serial_;
+  int64_t unix_, mono_;
+  SystemClock system_;
 };
 
 // Installs a clock for one scope and restores the previous one after.

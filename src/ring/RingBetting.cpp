@@ -121,6 +121,35 @@ void TRingGame::SendNextMoves() {
 // ---- the round -----------------------------------------------------------------------
 
 int TRingGame::BettingRound() {
+  const int count = BettingTurns();
+  if (Closing(GameStatus())) return count;
+  GatherRoundBets();
+  const int n = SeatCount(*this);
+  const std::string table = GameID();
+  for (int i = 1; i <= n; ++i) {
+    TRingGameSeat& s = Seat[static_cast<size_t>(i)];
+    if (s.HoldsCards()) continue;
+    s.Pots = 0;
+    if (s.Status == ssRemove) UnseatPlayer(s.Player);
+  }
+  if (AllInFaceUp()) {
+    for (int i = 1; i <= n; ++i) {
+      TRingGameSeat& s = Seat[static_cast<size_t>(i)];
+      if (!s.HoldsCards()) continue;
+      s.Show = true;
+      // Still open: later streets extend it and the showdown closes the bracket.
+      std::string shown = CardsText(s.Cards);
+      shown.pop_back();
+      s.Summary.ShowCards = shown;
+      PlayerServices().SendCards(table, kRingType, s.Cards, i, Com7);
+    }
+  }
+  BuildTablePacket();
+  PlayerServices().SendHotSeat(table, kRingType, 0);
+  return count;
+}
+
+int TRingGame::BettingTurns() {
   const int n = SeatCount(*this);
   const std::string table = GameID();
   auto seat = [&](int i) -> TRingGameSeat& { return Seat[static_cast<size_t>(i)]; };
@@ -133,8 +162,8 @@ int TRingGame::BettingRound() {
     LastRaise = 0;
     CurrentBet = 0;
     if (Street == 3) {
-      // The hand loop names the bring-in seat (BringInPos) before third street's round.
       IsBringIn = true;
+      BringInPos = IsRazzGame() ? RazzBringInSeat() : StudBringInSeat();
       Turn = BringInPos - 1;
     } else {
       Turn = (IsRazzGame() ? RazzFirstToAct() : StudFirstToAct()) - 1;
@@ -234,8 +263,6 @@ int TRingGame::BettingRound() {
     if (count <= 1) break;
   }
   Turn = 0;
-  BuildTablePacket();
-  PlayerServices().SendHotSeat(table, kRingType, 0);
   return count;
 }
 

@@ -574,8 +574,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   CardNumber DealCard();
   int StudBringInSeat() const;
   int RazzBringInSeat() const;
-  // One betting round and the gathering of its bets; the seats still holding cards.
-  int PlayBettingRound();
   // The gathering of the bets at the end of a betting round (pots, rake, refunds).
   void GatherRoundBets();
   TDateTime HandStart = 0;
@@ -634,9 +632,12 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void SitOutNow(int seat, int& playing);
 
   // ---- betting rounds and player turns (RingBetting.cpp) ----
-  // One round, from the opening state to the settled bets; answers the seats still holding
-  // cards. The caller then gathers the bets into the pots. The table closing ends it early.
+  // One round: the turns, then the bets gathered into the pots, uncalled bets refunded,
+  // leaving seats emptied and an all-in hand turned face up. Answers the seats still
+  // holding cards; the table closing ends it early (nothing gathered).
   int BettingRound();
+  // The turns of a round, from the opening state to the settled bets (Turn back to 0).
+  int BettingTurns();
   // One turn of seat Turn: the amount put in, -1 for a fold, 0 when the table closes.
   Currency PlayerAction();
   bool BettingRoundDone() const;

@@ -147,16 +147,6 @@ void TRingGame::GatherRoundBets() {
   }
 }
 
-// Until the loop's tests have bots that answer their turns, every seat checks through:
-// the round only gathers what is in front. Wiring: BettingRound() then GatherRoundBets().
-int TRingGame::PlayBettingRound() {
-  GatherRoundBets();
-  int left = 0;
-  for (int s = 1; s <= kRingMaxSeats; ++s)
-    if (Seat[s].HoldsCards()) ++left;
-  return left;
-}
-
 void TRingGame::PlayHandSteps() {
   const std::string id = GameID();
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
@@ -319,15 +309,11 @@ void TRingGame::PlayHandSteps() {
   HandStart = Now();
   WriteHandHeader(HandStart);
 
-  // D. Button (wiring: AssignButtonAndBlinds(playing, sbPos), cancelling on false).
-  if (!stud) {
-    int d = Dealer;
-    for (int i = 0; i < last; ++i) {
-      d = d % last + 1;
-      if (Seat[d].Status.get() == ssPlaying) break;
-    }
-    Dealer = d;
-    PlayerServices().SendDealer(id, kRingType, Dealer);
+  // D. Button and blinds.
+  int players = playing(), sbPos = 0;
+  if (!AssignButtonAndBlinds(players, sbPos)) {
+    CancelHand();
+    return;
   }
 
   // E. Start callback and seat lines.
@@ -340,7 +326,8 @@ void TRingGame::PlayHandSteps() {
     SleepMs(1500);
   }
 
-  // F. Antes, blinds and straddle (wiring: PostAntesAndBlinds(sbPos), returning on false).
+  // F. Antes, blinds and straddle.
+  if (!PostAntesAndBlinds(sbPos)) return;
 
   // G. The deal.
   Dealt = 0;
@@ -441,7 +428,7 @@ void TRingGame::PlayHandSteps() {
   if (!WaitAndServe(last * perSeat + 1000)) return;
   NewGame = false;
   PreFlop = PreTurn = true;
-  int left = PlayBettingRound();
+  int left = BettingRound();
   PreFlop = false;
   SleepMs(500);
   if (!WaitAndServe(500)) return;
@@ -453,7 +440,7 @@ void TRingGame::PlayHandSteps() {
     while (left > 1 && Street <= 5) {
       ++Street;
       studStreet(kEnds[Street - 4], kHeads[Street - 4]);
-      left = PlayBettingRound();
+      left = BettingRound();
       SleepMs(500);
       if (!WaitAndServe(500)) return;
     }
@@ -481,7 +468,7 @@ void TRingGame::PlayHandSteps() {
         PlayerServices().SendRiver(id, kRingType, 0, Com7);
       else
         PlayerServices().SendStreet(id, kRingType, 7, TStreetCards{});
-      PlayBettingRound();
+      BettingRound();
       SleepMs(500);
       if (!WaitAndServe(500)) return;
     }
@@ -516,7 +503,7 @@ void TRingGame::PlayHandSteps() {
                                 Board[1][2]);
       HistoryLine(lkHHFlop, {flop});
       FlushHistoryLines();
-      left = PlayBettingRound();
+      left = BettingRound();
       PreTurn = false;
       SleepMs(500);
       if (!WaitAndServe(500)) return;
@@ -530,7 +517,7 @@ void TRingGame::PlayHandSteps() {
       PlayerServices().SendTurn(id, kRingType, BoardStage, Board[1][3]);
       HistoryLine(lkHHTurn, {CardText(Board[1][3])});
       FlushHistoryLines();
-      left = PlayBettingRound();
+      left = BettingRound();
       SleepMs(500);
       if (!WaitAndServe(500)) return;
     }
@@ -543,7 +530,7 @@ void TRingGame::PlayHandSteps() {
       PlayerServices().SendRiver(id, kRingType, BoardStage, Board[1][4]);
       HistoryLine(lkHHRiver, {CardText(Board[1][4])});
       FlushHistoryLines();
-      left = PlayBettingRound();
+      left = BettingRound();
       SleepMs(500);
       if (!WaitAndServe(500)) return;
     }

@@ -136,7 +136,7 @@ TEST_F(RingBettingTest, NoLimitRoundWithARaiseAndCalls) {
   Script("Cat", {{"Raise", C(200)}});
   Script("Ann", {{"Fold"}});
   Script("Bob", {{"Call"}});
-  EXPECT_EQ(t_->BettingRound(), 2);
+  EXPECT_EQ(t_->BettingTurns(), 2);
   EXPECT_EQ(S(1).Bet, C(60));
   EXPECT_FALSE(S(1).HoldsCards());
   EXPECT_EQ(S(2).Bet, C(200));
@@ -191,7 +191,7 @@ TEST_F(RingBettingTest, FirstTurnButtonsByLimit) {
     t_->PreFlop = t_->PreTurn = true;
     Script(a, {{"Fold"}});
     Script(b, {{"Fold"}});
-    t_->BettingRound();
+    t_->BettingTurns();
     ASSERT_FALSE(buttons_[a].empty());
     const std::string& j = buttons_[a][0];
     EXPECT_EQ(Field(j, "Button1") + "/" + Field(j, "Button2") + "/" + Field(j, "Button3"),
@@ -208,7 +208,7 @@ TEST_F(RingBettingTest, FixedLimitCapsAtThreeRaisesWithThreeBettors) {
   Script("Ann", {{"Raise", C(40)}, {"Call"}});
   Script("Bob", {{"Raise", C(60)}, {"Call"}});
   Script("Cat", {{"Raise", C(80)}});
-  EXPECT_EQ(t_->BettingRound(), 3);
+  EXPECT_EQ(t_->BettingTurns(), 3);
   EXPECT_EQ(t_->NRaises, 3);
   ASSERT_EQ(buttons_["Ann"].size(), 2u);
   EXPECT_EQ(Field(buttons_["Ann"][1], "Button3"), "");
@@ -236,7 +236,7 @@ TEST_F(RingBettingTest, HeadsUpFixedLimitAllowsAFourthRaiseUnlessTheCapIsStrict)
     const bool strictCap = std::string(strict) == "Yes";
     Script(a, {{"Raise", C(40)}, {"Raise", C(80)}, {"Call"}});
     Script(b, {{"Raise", C(60)}, strictCap ? Answer("Call") : Answer("Raise", C(100))});
-    t_->BettingRound();
+    t_->BettingTurns();
     ASSERT_EQ(buttons_[b].size(), 2u);
     EXPECT_EQ(Field(buttons_[b][1], "Button3"), strictCap ? "" : "Raise");
     EXPECT_EQ(S(1).Bet, strictCap ? C(80) : C(100));
@@ -258,7 +258,7 @@ TEST_F(RingBettingTest, CapLimitHoldsRaisesToTheCapAndPassesCappedSeats) {
   Script("Ann", {{"Raise", C(1000)}});
   Script("Bob", {{"Call"}});
   Script("Cat", {{"Call"}});
-  EXPECT_EQ(t_->BettingRound(), 3);
+  EXPECT_EQ(t_->BettingTurns(), 3);
   EXPECT_EQ(Field(buttons_["Ann"][0], "MaxRaise"), "100");
   EXPECT_EQ(Field(buttons_["Bob"][0], "Button3"), "") << "nobody can be raised past the cap";
   EXPECT_EQ(buttons_["Ann"].size(), 1u) << "a capped seat does not act again";
@@ -273,7 +273,7 @@ TEST_F(RingBettingTest, StaleCheckIsIgnoredAndTheClockFolds) {
   Script("Bob", {{"Check"}});  // faces 10 more: ignored, no chips go in
   Script("Cat", {{"Check"}});
   const int64_t start = GetTickCount64();
-  EXPECT_EQ(t_->BettingRound(), 2);
+  EXPECT_EQ(t_->BettingTurns(), 2);
   EXPECT_GE(GetTickCount64() - start, 20000) << "Bob's turn ran its clock out";
   EXPECT_EQ(S(2).Bet, C(10));
   EXPECT_EQ(S(2).Chips, C(990));
@@ -299,7 +299,7 @@ TEST_F(RingBettingTest, TimeoutChecksWhenNothingIsOwedAndAutoCheckIsOn) {
     t_->Dealer = 2;  // a later round: first to act is seat 1
     t_->PreFlop = false;
     Script(b, {{"Check"}});
-    t_->BettingRound();
+    t_->BettingTurns();
     if (std::string(autoCheck) == "Yes") {
       EXPECT_TRUE(S(1).HoldsCards());
       EXPECT_EQ(S(1).Status.get(), ssPlaying);
@@ -318,12 +318,15 @@ TEST_F(RingBettingTest, StudBringInAndCompletion) {
   Player(3, "Cat");
   t_->Street = 3;
   t_->PreFlop = t_->PreTurn = true;
-  t_->BringInPos = 2;
+  // Bob shows the lowest card: he brings in.
+  S(1).Cards[2] = MakeCard(13, 1);
+  S(2).Cards[2] = MakeCard(2, 2);
+  S(3).Cards[2] = MakeCard(12, 3);
   // "Call" does not fit a bring-in turn: the clock brings Bob in. Then he calls.
   Script("Bob", {{"Call"}, {"Call"}});
   Script("Cat", {{"Raise", C(1)}});  // held to the minimum: completes to the small bet
   Script("Ann", {{"Call"}});
-  t_->BettingRound();
+  t_->BettingTurns();
   const std::string& bring = buttons_["Bob"][0];
   EXPECT_EQ(Field(bring, "Button1") + "/" + Field(bring, "Button2") + "/" +
                 Field(bring, "Button3"),
@@ -363,7 +366,7 @@ TEST_F(RingBettingTest, StudLaterStreetsStartWithTheBestShowingHand) {
       Script(name, {{"Check"}});
     }
     t_->Street = 4;
-    t_->BettingRound();
+    t_->BettingTurns();
     const std::string first = "S" + IntToStr(n) + "_" + IntToStr(c.first);
     ASSERT_FALSE(rec_.Lines("Buttons").empty());
     EXPECT_EQ(rec_.Lines("Buttons")[0].substr(0, first.size() + 1), "@" + first);
@@ -385,7 +388,7 @@ TEST_F(RingBettingTest, SitOutDuringTheTurnFoldsAndClosingEndsTheRound) {
       t_->SetGameStatus(rsCloseNow);
     }
   };
-  t_->BettingRound();
+  t_->BettingTurns();
   EXPECT_EQ(S(1).Status.get(), ssRemove);
   EXPECT_FALSE(S(1).HoldsCards());
   EXPECT_NE(HH().find("Ann folds"), std::string::npos);

@@ -13,6 +13,7 @@
 #include "foundation/Globals.h"
 #include "platform/Clock.h"
 #include "ring/RingGamesTestSupport.h"
+#include "ring/testing/RingBots.h"
 
 namespace zr::test {
 namespace {
@@ -64,13 +65,14 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     std::string game;
     int holeCards;
     bool stud;
+    int button;  // the first hand's button seat
   };
-  const std::vector<Case> cases = {{"No Limit Hold'em", 2, false},
-                                   {"Pot Limit Omaha Hi-Lo", 4, false},
-                                   {"Pot Limit Courchevel", 5, false},
-                                   {"Limit Stud", 2, true},
-                                   {"Limit Razz", 2, true},
-                                   {"No Limit 6+Hold'em", 2, false}};
+  const std::vector<Case> cases = {{"No Limit Hold'em", 2, false, 2},
+                                   {"Pot Limit Omaha Hi-Lo", 4, false, 2},
+                                   {"Pot Limit Courchevel", 5, false, 2},
+                                   {"Limit Stud", 2, true, 0},
+                                   {"Limit Razz", 2, true, 0},
+                                   {"No Limit 6+Hold'em", 2, false, 1}};
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);
@@ -86,14 +88,21 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
       if (r.Command == "Replay" && r.To == ">" + id) ++replays;
     };
+    std::mt19937_64 rng(static_cast<uint64_t>(n));
+    rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
+      for (const EngineCommand& cmd : BotButtons(rng, TBotStyle{}, player, b)) t->QueueAdd(cmd);
+    };
     ASSERT_TRUE(t->StartGame("Admin"));
     ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 3; }));
     t->StopGameNow("Admin");
     t->WaitForThread();
     rec_.Listener = nullptr;
+    rec_.OnButtons = nullptr;
 
-    // Whatever the hands did, every chip came back.
-    for (const std::string& p : names) EXPECT_EQ(Balance(p), C(1000)) << p;
+    // Whatever the hands did, every chip came back to some player.
+    Currency total = 0;
+    for (const std::string& p : names) total += Balance(p);
+    EXPECT_EQ(total, C(3000));
     EXPECT_EQ(HouseAccounts().RingBalance(), 0);
     EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
 
@@ -113,7 +122,7 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     EXPECT_EQ(lines[6], "Seat 3: " + names[2] + " (500)");
     size_t at = 7;
     if (!c.stud) {
-      EXPECT_EQ(lines[at++], names[1] + " has the dealer button");
+      EXPECT_EQ(lines[at++], names[static_cast<size_t>(c.button - 1)] + " has the dealer button");
     }
     for (; at < lines.size() && lines[at].find("posts") != std::string::npos; ++at) {
     }
@@ -135,12 +144,16 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
       EXPECT_TRUE(std::regex_match(l, std::regex(pat))) << l;
     }
     EXPECT_EQ(lines[sum + 5], "");
-    EXPECT_EQ(lines[sum + 6].rfind("Hand #", 0), 0u) << "the next hand follows";
+    // The next hand follows (a rebuy between hands may write its line first).
+    size_t next = sum + 6;
+    while (next < lines.size() && lines[next].find(" adds ") != std::string::npos) ++next;
+    ASSERT_LT(next, lines.size());
+    EXPECT_EQ(lines[next].rfind("Hand #", 0), 0u) << lines[next];
 
     // The hand cache holds the same lines.
     const std::string cached = FindCachedHand(handNumber);
     EXPECT_NE(cached.find("** Summary **"), std::string::npos);
-    EXPECT_EQ(cached.rfind("Hand #" + handNumber, 0), 0u);
+    EXPECT_EQ(cached.rfind("Hand #" + handNumber, 0), 0u) << cached.substr(0, 300);
   }
 }
 

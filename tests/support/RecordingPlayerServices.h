@@ -37,6 +37,13 @@ class RecordingPlayerServices : public TPlayerServices {
   int Slot = 0;
   // Called for every record, outside the recorder's lock (simulated clients answer here).
   std::function<void(const Record&)> Listener;
+  // Simulated players (ring/testing/RingBots.h) take the packets they play by from these.
+  std::function<void(const std::string& player, const std::string& table,
+                     const TButtonsPacket& b)>
+      OnButtons;
+  std::function<void(const std::string& table, const std::string& player,
+                     const std::string& games, int select)>
+      OnMixedChoice;
 
   std::vector<Record> Records() const {
     std::lock_guard<std::mutex> g(m_);
@@ -264,6 +271,7 @@ class RecordingPlayerServices : public TPlayerServices {
                          .A("Bet", b.Bet)
                          .A("Pot", b.Pot)
                          .N("TimeBank", b.TimeBank));
+    if (OnButtons) OnButtons(player, table, b);
   }
   void SendClear(const std::string& player, const std::string& table,
                  const std::string& type) override {
@@ -299,6 +307,7 @@ class RecordingPlayerServices : public TPlayerServices {
   void SendMixedChoice(const std::string& table, const std::string& player,
                        const std::string& games, int select) override {
     ToPlayer(player, T("MixedChoice", table, kRingType).R("Games", games).N("Select", select));
+    if (OnMixedChoice) OnMixedChoice(table, player, games, select);
   }
   void SendNextMove(const std::string& player, const std::string& table, const std::string& type,
                     Currency call) override {

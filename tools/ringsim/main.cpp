@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <pthread.h>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
 #include "ring/RingGames.h"
+#include "ring/testing/RingBots.h"
 
 using namespace zr;
 
@@ -93,7 +96,13 @@ int main(int argc, char** argv) {
                             static_cast<uint8_t>(o.seed >> 16), static_cast<uint8_t>(o.seed >> 24)};
     TestSeedRandomKey(key);
   }
-  VirtualClock clock;
+  // Table threads play in virtual time, each on its own clock; the store writers keep real
+  // time, so their idle waits neither spin nor hurry the tables.
+  ThreadVirtualClock clock([] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::string_view(name).starts_with("ZR_Ring (");
+  });
   ScopedClock scopedClock(clock);
 
   std::atomic<int> hands{0};
@@ -150,6 +159,10 @@ int main(int argc, char** argv) {
     }
     tables.push_back(t);
   }
+
+  TRingBotServices bots(o.seed >= 0 ? static_cast<uint64_t>(o.seed) : 1);
+  for (auto& t : tables) bots.AddTable(t);
+  ScopedPlayerServices bound(bots);
 
   const auto start = std::chrono::steady_clock::now();
   for (auto& t : tables) t->StartGame("ringsim");
