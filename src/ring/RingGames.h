@@ -570,6 +570,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
   // clean-up, crash list, rake booking.
   void FinishHand();
+  // Mixed Choice: the next playing seat after MixedChooser picks the game (at most TurnClock
+  // seconds; the proposed index otherwise). False when the table closes meanwhile.
+  bool ChooseMixedGame(int proposed);
   void CancelHand();
   CardNumber DealCard();
   int StudBringInSeat() const;

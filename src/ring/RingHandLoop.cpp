@@ -8,6 +8,7 @@
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
+#include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/BetLimits.h"
 #include "ring/Pots.h"
@@ -147,6 +148,46 @@ void TRingGame::GatherRoundBets() {
   }
 }
 
+bool TRingGame::ChooseMixedGame(int proposed) {
+  const std::string id = GameID();
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  int chooser = 0;
+  for (int i = 1; i <= last && chooser == 0; ++i) {
+    const int s = (std::max(0, MixedChooser) + i - 1) % last + 1;
+    if (Seat[s].Status.get() == ssPlaying) chooser = s;
+  }
+  if (chooser == 0) {
+    SetGameListIndex(proposed);
+    return true;
+  }
+  MixedChooser = chooser;
+  TRingGameSeat& seat = Seat[chooser];
+  const std::string player = seat.Player;
+  BuildTablePacket();
+  {
+    LanguageTexts text;
+    FillLanguageSlotsFromVar(text, lkDealerGameChoice);
+    FillPlaceholders(text, {player});
+    SystemChat(text);
+  }
+  seat.Choice = -1;
+  PlayerServices().SendSpecialSeat(id, kRingType, chooser);
+  PlayerServices().SendHotSeat(id, kRingType, chooser);
+  PlayerServices().SendMixedChoice(id, player, MixedGamesList(seat.Lang), proposed);
+  // A chooser who leaves, stops playing or stays silent gets the proposed game.
+  const int64_t start = GetTickCount64();
+  bool open = true;
+  while (static_cast<int64_t>(GetTickCount64() - start) < int64_t{TurnClock()} * 1000) {
+    if (!(open = WaitAndServe(10))) break;
+    if (seat.Choice >= 0 || seat.Status.get() != ssPlaying || seat.Player.get() != player) break;
+  }
+  const int choice = seat.Player.get() == player ? seat.Choice : -1;
+  SetGameListIndex(choice >= 0 && choice < MixedGameCount() ? choice : proposed);
+  PlayerServices().SendHotSeat(id, kRingType, 0);
+  PlayerServices().SendMixedChoice(id, player, "[]", 0);
+  return open;
+}
+
 void TRingGame::PlayHandSteps() {
   const std::string id = GameID();
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
@@ -218,13 +259,19 @@ void TRingGame::PlayHandSteps() {
     RingGamesGUIQueue().QueueAdd("Ref", id);
   }
 
-  // B. The game of a mixed table: the plain rotation (the players' choice comes with the
-  // seat commands).
+  // B. The game of a mixed table.
   if (IsMixedGame()) {
     const int before = GameListIndex();
     const int cap = std::max(1, MixCap);
-    if (MixedHandCount % cap == 0)
-      SetGameListIndex(MixedHandCount == 0 ? 0 : (before + 1) % std::max(1, MixedGameCount()));
+    if (MixedHandCount % cap == 0) {
+      const int proposed =
+          MixedHandCount == 0 ? 0 : (before + 1) % std::max(1, MixedGameCount());
+      if (SameText(GameType(), "Mixed")) {
+        SetGameListIndex(proposed);
+      } else if (!ChooseMixedGame(proposed)) {
+        return;
+      }
+    }
     if (GameListIndex() != before) {
       PlayerServices().SendTableBanners(id, kRingType);
       PlayerServices().SendTableGame(id, kRingType, ShortType(), StraddleOk(), ShortLimit());
@@ -303,6 +350,16 @@ void TRingGame::PlayHandSteps() {
     FillLanguageSlotsFromVar(start, lkDealerStartingHand);
     FillPlaceholders(start, {HandNumber.get()});
     DealerChat(start);
+    if (IsMixedGame()) {
+      const int cap = std::max(1, MixCap);
+      LanguageTexts count;
+      FillLanguageSlotsFromVar(count, lkDealerMixedCount);
+      for (int slot = 0; slot < kRingSlots; ++slot)
+        count[slot] = FillPlaceholders(count[slot], {GameTypeText(CurrentGame(), slot),
+                                                     std::to_string(MixedHandCount % cap + 1),
+                                                     std::to_string(cap)});
+      DealerChat(count);
+    }
   }
   CardPtr = 1;
   ClearHHCache();
@@ -508,27 +565,24 @@ void TRingGame::PlayHandSteps() {
       SleepMs(500);
       if (!WaitAndServe(500)) return;
     }
-    if (left > 1) {
-      askTwice(4, 4);
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndTurn);
-      Board[1][3] = DealCard();
+    // Turn and river: one board card each, then a round.
+    struct LaterStreet {
+      int cardsForTwice, twicePoint, position;
+      TLangKey ends, head;
+      void (TPlayerServices::*send)(const std::string&, const std::string&, int, CardNumber);
+    };
+    static constexpr LaterStreet kLater[] = {
+        {4, 4, 3, lkHHEndTurn, lkHHTurn, &TPlayerServices::SendTurn},
+        {2, 5, 4, lkHHEndRiver, lkHHRiver, &TPlayerServices::SendRiver}};
+    for (const LaterStreet& street : kLater) {
+      if (left <= 1) break;
+      askTwice(street.cardsForTwice, street.twicePoint);
+      FillLanguageSlotsFromVar(HandEnds, street.ends);
+      const CardNumber c = Board[1][street.position] = DealCard();
       boardHelpers();
       BuildTablePacket();
-      PlayerServices().SendTurn(id, kRingType, BoardStage, Board[1][3]);
-      HistoryLine(lkHHTurn, {CardText(Board[1][3])});
-      FlushHistoryLines();
-      left = BettingRound();
-      SleepMs(500);
-      if (!WaitAndServe(500)) return;
-    }
-    if (left > 1) {
-      askTwice(2, 5);
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
-      Board[1][4] = DealCard();
-      boardHelpers();
-      BuildTablePacket();
-      PlayerServices().SendRiver(id, kRingType, BoardStage, Board[1][4]);
-      HistoryLine(lkHHRiver, {CardText(Board[1][4])});
+      (PlayerServices().*street.send)(id, kRingType, BoardStage, c);
+      HistoryLine(street.head, {CardText(c)});
       FlushHistoryLines();
       left = BettingRound();
       SleepMs(500);

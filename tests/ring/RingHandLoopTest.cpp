@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -155,6 +157,75 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     EXPECT_NE(cached.find("** Summary **"), std::string::npos);
     EXPECT_EQ(cached.rfind("Hand #" + handNumber, 0), 0u) << cached.substr(0, 300);
   }
+}
+
+// Mixed Choice, one hand a game: the first chooser picks a game, the second answers with an
+// index outside the rotation, the third says nothing; the last two get the proposed game.
+TEST_F(RingHandLoopConcurrencyTest, MixedChoiceChooserPicksOrGetsTheProposal) {
+  TRingSettings s;
+  s.ResetDefaults();
+  s.GameID.Value = "Mix";
+  s.GameType.Value = "Mixed Choice";
+  s.MixedList.Value = "Limit Hold'em, Limit Stud, Limit Razz";
+  s.MixedHands.Value = "1";
+  s.Seats.Value = "6";
+  TRingGamePtr t = TRingGame::Create("Mix", "");
+  s.SaveTo(*t);
+  ASSERT_TRUE(RingGameList().AddKeyObject("Mix", t));
+  t->SetTurnClock(15);
+  t->SetAnte(0);
+  const std::vector<std::string> names = {"Ann", "Bob", "Cid"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    Fund(names[i], C(1000));
+    Sit(*t, static_cast<int>(i) + 1, names[i], C(500));
+  }
+  std::map<std::string, std::string> answer = {{"Ann", "2"}, {"Bob", "7"}};
+  std::mt19937_64 rng(5);
+  std::atomic<int> replays{0};
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command == "Replay") ++replays;
+  };
+  rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
+    for (const EngineCommand& cmd : BotButtons(rng, TBotStyle{}, player, b)) t->QueueAdd(cmd);
+  };
+  rec_.OnMixedChoice = [&](const std::string&, const std::string& player, const std::string& games,
+                           int) {
+    if (games == "[]" || !answer.count(player)) return;
+    EngineCommand c;
+    c.Command = "MixedChoice";
+    c.Player = player;
+    c.Choice = answer[player];
+    t->QueueAdd(c);
+  };
+  ASSERT_TRUE(t->StartGame("Admin"));
+  ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 3; }));
+  t->StopGameNow("Admin");
+  t->WaitForThread();
+  rec_.Listener = nullptr;
+  rec_.OnButtons = nullptr;
+  rec_.OnMixedChoice = nullptr;
+
+  std::vector<std::string> offers;
+  for (const auto& r : rec_.Records())
+    if (r.Command == "MixedChoice") offers.push_back(r.To + " " + r.Json.substr(r.Json.find("\"Select\"")));
+  ASSERT_GE(offers.size(), 6u);
+  EXPECT_EQ(offers[0], "@Ann \"Select\":0}");
+  EXPECT_EQ(offers[1], "@Ann \"Select\":0}") << "the offer ends with an empty list";
+  EXPECT_EQ(offers[2], "@Bob \"Select\":0}");
+  EXPECT_EQ(offers[4], "@Cid \"Select\":1}");
+
+  const std::string path =
+      Globals().DataFolder() + "HandHistory/HH" + t->HHDate() + " Mix.txt";
+  std::vector<std::string> games;
+  for (const std::string& l : FileLines(path))
+    if (l.rfind("Game: ", 0) == 0) games.push_back(l);
+  ASSERT_GE(games.size(), 3u);
+  EXPECT_NE(games[0].find("Razz"), std::string::npos) << games[0];
+  EXPECT_NE(games[1].find("Hold'em"), std::string::npos) << games[1];
+  EXPECT_NE(games[2].find("Stud"), std::string::npos) << games[2];
+  Currency total = 0;
+  for (const std::string& p : names) total += Balance(p);
+  EXPECT_EQ(total, C(3000));
 }
 
 }  // namespace
