@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -157,6 +158,51 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     EXPECT_NE(cached.find("** Summary **"), std::string::npos);
     EXPECT_EQ(cached.rfind("Hand #" + handNumber, 0), 0u) << cached.substr(0, 300);
   }
+}
+
+// Eight stud players who all stay to seventh street need 56 cards: the last card is one
+// shared card dealt face up.
+TEST_F(RingHandLoopConcurrencyTest, StudDealsASharedSeventhCardWhenTheDeckRunsShort) {
+  TRingGamePtr t = NewTable("Stud8", "Limit Stud", 8);
+  t->SetAnte(0);
+  std::vector<std::string> names;
+  for (int i = 1; i <= 8; ++i) {
+    names.push_back("P" + std::to_string(i));
+    Fund(names.back(), C(1000));
+    Sit(*t, i, names.back(), C(500));
+  }
+  TBotStyle passive;
+  passive.Fold = passive.Raise = 0;
+  std::mt19937_64 rng(9);
+  std::atomic<int> replays{0};
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command == "Replay") ++replays;
+  };
+  rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
+    for (const EngineCommand& cmd : BotButtons(rng, passive, player, b)) t->QueueAdd(cmd);
+  };
+  ASSERT_TRUE(t->StartGame("Admin"));
+  ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 1; }));
+  t->StopGameNow("Admin");
+  t->WaitForThread();
+  rec_.Listener = nullptr;
+  rec_.OnButtons = nullptr;
+
+  const std::vector<std::string> lines =
+      FileLines(Globals().DataFolder() + "HandHistory/HH" + t->HHDate() + " Stud8.txt");
+  auto river = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("** River **", 0) == 0; });
+  ASSERT_NE(river, lines.end());
+  const std::string card = river->substr(13, 2);
+  EXPECT_TRUE(std::regex_match(*river, std::regex(R"(\*\* River \*\* \[\S\S\])"))) << *river;
+  // Every summary line ends its cards with the shared card.
+  int withIt = 0;
+  for (const std::string& l : lines)
+    if (l.rfind("Seat ", 0) == 0 && l.find(" " + card + "]") != std::string::npos) ++withIt;
+  EXPECT_EQ(withIt, 8);
+  Currency total = 0;
+  for (const std::string& p : names) total += Balance(p);
+  EXPECT_EQ(total, C(8000));
 }
 
 // Mixed Choice, one hand a game: the first chooser picks a game, the second answers with an
