@@ -45,6 +45,7 @@
 namespace zr {
 
 class TZRThread;
+class TAccountData;
 
 enum TRingStatus : uint8_t {
   rsClosed,     // not open; no table thread
@@ -592,6 +593,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
                     Currency& def, TRathole* rathole = nullptr);
   void SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn);
   void UnseatPlayer(const std::string& player);
+  // Moves the seat's chips to the account (house Ring pays), saves and releases it.
+  Currency PaySeatOut(int seat, ZRHold<TAccountData>& acct);
   void SaveRathole(int seat);
   // Between hands: empties expired reservations and seats sitting out too long.
   void RemoveIdleSeats();

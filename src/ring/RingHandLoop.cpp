@@ -409,34 +409,21 @@ void TRingGame::PlayHandSteps() {
     PlayerServices().SendHandHelper(seat.Player, id, kRingType, six, low, high);
   };
   const int holeCards = stud || IsHoldemGame() ? 2 : HoleCardCount();
-  if (stud) {
-    for (int round = 0; round < 2; ++round)
-      for (int s = 1; s <= last; ++s) {
-        TRingGameSeat& seat = Seat[s];
-        if (seat.Status.get() != ssPlaying) continue;
-        const CardNumber c = DealCard();
-        seat.Cards[round] = c;
-        if (round == 0)
-          startSeat(seat, c);
-        else
-          moreCard(seat, c, false);
-      }
-  } else {
-    if (Seat[Dealer].Status.get() != ssPlaying)
-      throw std::runtime_error("Status error for button position");
-    for (int round = 0; round < holeCards; ++round)
-      for (int i = 1; i <= last; ++i) {
-        const int s = (Dealer + i - 1) % last + 1;
-        TRingGameSeat& seat = Seat[s];
-        if (seat.Status.get() != ssPlaying) continue;
-        const CardNumber c = DealCard();
-        seat.Cards[round] = c;
-        if (round == 0)
-          startSeat(seat, c);
-        else
-          moreCard(seat, c, false);
-      }
-  }
+  // One card at a time round the table: stud from seat 1, the others after the button.
+  if (!stud && Seat[Dealer].Status.get() != ssPlaying)
+    throw std::runtime_error("Status error for button position");
+  const int from = stud ? 0 : Dealer;
+  for (int round = 0; round < holeCards; ++round)
+    for (int i = 1; i <= last; ++i) {
+      TRingGameSeat& seat = Seat[(from + i - 1) % last + 1];
+      if (seat.Status.get() != ssPlaying) continue;
+      const CardNumber c = DealCard();
+      seat.Cards[round] = c;
+      if (round == 0)
+        startSeat(seat, c);
+      else
+        moreCard(seat, c, false);
+    }
   HistoryLine(lkHHHoleCards, {std::to_string(Dealt)});
   FlushHistoryLines();
   for (int s = 1; s <= last; ++s) {

@@ -377,19 +377,7 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   if (s.Hands > 0) SaveRathole(seat);
   ZRHold<TAccountData> acct = GetAccount(player);
   if (!acct) return;
-  const bool primary = PrimaryCurrency();
-  const Currency chips = s.Chips;
-  const std::string name = acct->Player();
-  if (primary) {
-    acct->IncBalance(chips, table);
-    HouseAccounts().IncRingBalance(-chips, name + " leaves " + table);
-  } else {
-    acct->IncBalance2(chips, table);
-    HouseAccounts().IncRingBalance2(-chips, name + " leaves " + table);
-  }
-  acct->SaveAccount();
-  acct.Release();
-  s.Chips = 0;
+  const Currency chips = PaySeatOut(seat, acct);
   SaveCrashList(seat);
   PlayerServices().SendSitOut(player, table, kRingType, false);
   PlayerServices().RemovePlayerSitting(player, table, kRingType);
@@ -407,6 +395,24 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   BuildBalancePacket();
   BuildTablePacket();
   PlayerServices().SendTable(table, kRingType, false);
+}
+
+Currency TRingGame::PaySeatOut(int seat, ZRHold<TAccountData>& acct) {
+  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+  const std::string table = GameID();
+  const Currency chips = s.Chips;
+  const std::string name = acct->Player();
+  if (PrimaryCurrency()) {
+    acct->IncBalance(chips, table);
+    HouseAccounts().IncRingBalance(-chips, name + " leaves " + table);
+  } else {
+    acct->IncBalance2(chips, table);
+    HouseAccounts().IncRingBalance2(-chips, name + " leaves " + table);
+  }
+  acct->SaveAccount();
+  acct.Release();
+  s.Chips = 0;
+  return chips;
 }
 
 void TRingGame::SaveRathole(int seat) {
@@ -451,18 +457,7 @@ void TRingGame::RemoveIdleSeats() {
     ZRHold<TAccountData> acct = GetAccount(player);
     if (!acct) break;
     if (s.Hands > 0) SaveRathole(seat);
-    const Currency chips = s.Chips;
-    const std::string name = acct->Player();
-    if (PrimaryCurrency()) {
-      acct->IncBalance(chips, table);
-      HouseAccounts().IncRingBalance(-chips, name + " leaves " + table);
-    } else {
-      acct->IncBalance2(chips, table);
-      HouseAccounts().IncRingBalance2(-chips, name + " leaves " + table);
-    }
-    acct->SaveAccount();
-    acct.Release();
-    s.Chips = 0;
+    const Currency chips = PaySeatOut(seat, acct);
     PlayerServices().SendClear(player, table, kRingType);
     PlayerServices().RemovePlayerSitting(player, table, kRingType);
     SaveCrashList(seat);

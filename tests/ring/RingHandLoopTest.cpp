@@ -59,6 +59,25 @@ class RingHandLoopConcurrencyTest : public RingTest {
     return out;
   }
 
+  // Starts the table with simulated players and closes it once `hands` hands have ended.
+  void PlayHands(const TRingGamePtr& t, int hands, TBotStyle style = {}, uint64_t seed = 1) {
+    std::atomic<int> replays{0};
+    const std::string viewers = ">" + t->GameID();
+    rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+      if (r.Command == "Replay" && r.To == viewers) ++replays;
+    };
+    std::mt19937_64 rng(seed);
+    rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
+      for (const EngineCommand& cmd : BotButtons(rng, style, player, b)) t->QueueAdd(cmd);
+    };
+    ASSERT_TRUE(t->StartGame("Admin"));
+    EXPECT_TRUE(WaitUntil([&] { return replays.load() >= hands; }));
+    t->StopGameNow("Admin");
+    t->WaitForThread();
+    rec_.Listener = nullptr;
+    rec_.OnButtons = nullptr;
+  }
+
   VirtualClock clock_;
   std::unique_ptr<ScopedClock> scopedClock_;
 };
@@ -87,20 +106,7 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
       Fund(names[i], C(1000));
       Sit(*t, static_cast<int>(i) + 1, names[i], C(500));
     }
-    std::atomic<int> replays{0};
-    rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
-      if (r.Command == "Replay" && r.To == ">" + id) ++replays;
-    };
-    std::mt19937_64 rng(static_cast<uint64_t>(n));
-    rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
-      for (const EngineCommand& cmd : BotButtons(rng, TBotStyle{}, player, b)) t->QueueAdd(cmd);
-    };
-    ASSERT_TRUE(t->StartGame("Admin"));
-    ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 3; }));
-    t->StopGameNow("Admin");
-    t->WaitForThread();
-    rec_.Listener = nullptr;
-    rec_.OnButtons = nullptr;
+    PlayHands(t, 3, {}, static_cast<uint64_t>(n));
 
     // Whatever the hands did, every chip came back to some player.
     Currency total = 0;
@@ -173,20 +179,7 @@ TEST_F(RingHandLoopConcurrencyTest, StudDealsASharedSeventhCardWhenTheDeckRunsSh
   }
   TBotStyle passive;
   passive.Fold = passive.Raise = 0;
-  std::mt19937_64 rng(9);
-  std::atomic<int> replays{0};
-  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
-    if (r.Command == "Replay") ++replays;
-  };
-  rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
-    for (const EngineCommand& cmd : BotButtons(rng, passive, player, b)) t->QueueAdd(cmd);
-  };
-  ASSERT_TRUE(t->StartGame("Admin"));
-  ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 1; }));
-  t->StopGameNow("Admin");
-  t->WaitForThread();
-  rec_.Listener = nullptr;
-  rec_.OnButtons = nullptr;
+  PlayHands(t, 1, passive, 9);
 
   const std::vector<std::string> lines =
       FileLines(Globals().DataFolder() + "HandHistory/HH" + t->HHDate() + " Stud8.txt");
@@ -226,14 +219,6 @@ TEST_F(RingHandLoopConcurrencyTest, MixedChoiceChooserPicksOrGetsTheProposal) {
     Sit(*t, static_cast<int>(i) + 1, names[i], C(500));
   }
   std::map<std::string, std::string> answer = {{"Ann", "2"}, {"Bob", "7"}};
-  std::mt19937_64 rng(5);
-  std::atomic<int> replays{0};
-  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
-    if (r.Command == "Replay") ++replays;
-  };
-  rec_.OnButtons = [&](const std::string& player, const std::string&, const TButtonsPacket& b) {
-    for (const EngineCommand& cmd : BotButtons(rng, TBotStyle{}, player, b)) t->QueueAdd(cmd);
-  };
   rec_.OnMixedChoice = [&](const std::string&, const std::string& player, const std::string& games,
                            int) {
     if (games == "[]" || !answer.count(player)) return;
@@ -243,12 +228,7 @@ TEST_F(RingHandLoopConcurrencyTest, MixedChoiceChooserPicksOrGetsTheProposal) {
     c.Choice = answer[player];
     t->QueueAdd(c);
   };
-  ASSERT_TRUE(t->StartGame("Admin"));
-  ASSERT_TRUE(WaitUntil([&] { return replays.load() >= 3; }));
-  t->StopGameNow("Admin");
-  t->WaitForThread();
-  rec_.Listener = nullptr;
-  rec_.OnButtons = nullptr;
+  PlayHands(t, 3, {}, 5);
   rec_.OnMixedChoice = nullptr;
 
   std::vector<std::string> offers;
