@@ -604,6 +604,8 @@ void TRingGame::FinishHand() {
       seat.Net += net;
       seat.Added = 0;
     }
+    if (seat.Hands > 0 && seat.HasPlayer())
+      PlayerServices().SendPacketToPlayer(seat.Player, BuildPlayerStats(s));
   }
   TReplayRec replay;
   ClearReplay(replay);
