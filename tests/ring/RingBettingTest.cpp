@@ -397,3 +397,141 @@ TEST_F(RingBettingTest, SitOutDuringTheTurnFoldsAndClosingEndsTheRound) {
 
 }  // namespace
 }  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// The turn clock's extensions, measured in virtual time from Ann's first turn (she acts
+// first before the flop and never answers after her first click).
+TEST_F(RingBettingTest, TimeBankDisconnectProtectionAndReconnectExtendTheTurn) {
+  struct Case {
+    const char* name;
+    std::string click;     // the first actor's first answer ("" for none)
+    bool answersPing;      // his session shows activity after the 3-second ping
+    bool reconnects;       // he reconnects at the ping (3 seconds left)
+    int64_t turnSeconds;   // how long his turn lasts
+    const char* timeLeft;  // a "TimeLeft" time sent for his seat
+    const char* chat;      // dealer chat of the extension, after his name
+  };
+  const Case cases[] = {
+      {"time bank", "Time", true, false, 20 + 30, "50", " has activated time bank"},
+      {"disconnected", "", false, false, 20 + 15, "15", ""},
+      {"connected", "", true, false, 20, "", ""},
+      {"reconnect", "", true, true, 17 + 5, "5", ""},
+  };
+  const auto answer = rec_.Listener;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++n;
+    t_.reset();
+    FreeRingGames();
+    script_.clear();
+    last_.clear();
+    rec_.Clear();
+    Table("No Limit Hold'em");
+    const std::string a = "A" + IntToStr(n), b = "B" + IntToStr(n), d = "C" + IntToStr(n);
+    Player(1, a);
+    Player(2, b);
+    Player(3, d);
+    rec_.SetLastActivity(a, 1.0);
+    t_->Dealer = 3;
+    int playing = 3, sb = 0;
+    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
+    t_->PreFlop = t_->PreTurn = true;
+    S(1).TimeBank = 30;
+    S(1).DisTimeBank = 15;
+    if (!c.click.empty()) Script(a, {{c.click}});
+    Script(b, {{"Fold"}});
+    double activity = 1.0;
+    rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+      answer(r);
+      if (r.Command != "Ping" || r.To != "@" + a) return;
+      if (c.answersPing) rec_.SetLastActivity(a, activity += 1.0);
+      if (c.reconnects) {
+        EngineCommand cmd;
+        cmd.Command = "Reconnect";
+        cmd.Player = a;
+        t_->QueueAdd(cmd);
+      }
+    };
+    const int64_t start = GetTickCount64();
+    t_->BettingTurns();
+    rec_.Listener = answer;
+    // The first actor timed out (sat out and folded); the rest of the round took no time.
+    const int64_t took = GetTickCount64() - start;
+    EXPECT_GE(took, c.turnSeconds * 1000);
+    EXPECT_LT(took, (c.turnSeconds + 1) * 1000);
+    EXPECT_NE(HH().find(a + " has timed out"), std::string::npos) << HH();
+    const std::string text = rec_.Text();
+    if (*c.timeLeft) {
+      EXPECT_NE(text.find("\"Seat\":1,\"Time\":" + std::string(c.timeLeft)), std::string::npos)
+          << text;
+    }
+    if (*c.chat) {
+      EXPECT_NE(text.find(a + c.chat), std::string::npos);
+    }
+    EXPECT_EQ(text.find("Disconnect protection activated for " + a) != std::string::npos,
+              std::string(c.name) == "disconnected");
+  }
+}
+
+// Stud fourth street with an open pair: the big bet is on offer, and once taken the street
+// is played with big bets.
+TEST_F(RingBettingTest, StudOpenPairOffersTheBigBet) {
+  Table("Limit Stud");
+  Player(1, "Ann");
+  Player(2, "Bob");
+  Player(3, "Cat");
+  S(1).Cards[2] = MakeCard(9, 1);  // Ann shows a pair of nines
+  S(1).Cards[3] = MakeCard(9, 2);
+  S(2).Cards[2] = MakeCard(13, 1);
+  S(2).Cards[3] = MakeCard(4, 2);
+  S(3).Cards[2] = MakeCard(12, 3);
+  S(3).Cards[3] = MakeCard(3, 4);
+  t_->Street = 4;
+  Script("Ann", {{"Bet", C(40)}, {"Call"}});
+  Script("Bob", {{"Raise", C(1)}});  // held to the minimum: a big-bet raise
+  Script("Cat", {{"Call"}});
+  t_->BettingTurns();
+  const std::string& ann = buttons_["Ann"][0];
+  EXPECT_EQ(Field(ann, "Button3") + "/" + Field(ann, "Button4"), "Bet/Bet");
+  EXPECT_EQ(Field(ann, "MinRaise") + "-" + Field(ann, "MaxRaise"), "20-40");
+  EXPECT_EQ(Field(buttons_["Bob"][0], "MinRaise"), "80");
+  EXPECT_TRUE(t_->DoubleBet);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(80)) << i << HH();
+  EXPECT_NE(rec_.Text().find("Pair on board, upper limit allowed"), std::string::npos);
+}
+
+// 6+ Hold'em: everyone antes, the button posts one more ante, and the first turn is the seat
+// after the button, facing that button blind.
+TEST_F(RingBettingTest, SixPlusFirstRoundFacesTheButtonBlind) {
+  Table("No Limit 6+Hold'em");
+  t_->SetAnte(C(10));
+  Player(1, "Ann");
+  Player(2, "Bob");
+  Player(3, "Cat");
+  t_->Dealer = 3;
+  int playing = 3, sb = 0;
+  ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
+  ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
+  t_->PreFlop = t_->PreTurn = true;
+  const int button = t_->Dealer;
+  const int first = button % 3 + 1;
+  const std::string firstName = first == 1 ? "Ann" : first == 2 ? "Bob" : "Cat";
+  rec_.Clear();
+  for (const char* p : {"Ann", "Bob", "Cat"}) Script(p, {{"Call"}});
+  t_->BettingTurns();
+  ASSERT_FALSE(rec_.Lines("Buttons").empty());
+  const std::string firstButtons = rec_.Lines("Buttons")[0];
+  EXPECT_EQ(firstButtons.rfind("@" + firstName, 0), 0u) << firstButtons;
+  EXPECT_EQ(Field(firstButtons, "Call"), "10");
+  EXPECT_EQ(Field(firstButtons, "MinRaise"), "20");
+  EXPECT_EQ(Field(firstButtons, "BB"), "10");
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(10)) << i << HH();
+  EXPECT_EQ(S(button).Chips, C(1000) - C(20)) << "ante and button blind";
+}
+
+}  // namespace
+}  // namespace zr::test
