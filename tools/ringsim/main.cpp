@@ -118,12 +118,15 @@ class SimServices final : public TRingBotServices {
     if (TableBooks* b = Mine(table)) b->Cards.Clear();
   }
   void SendECards(const std::string& player, const std::string& table, const std::string&,
-                  const std::string&, const THoleCards& cards, bool) override {
+                  const std::string&, const THoleCards& cards, bool reconnect) override {
     TableBooks* b = Mine(table);
     if (!b) return;
     const int seat = b->Game->FindSeat(player);
+    // A stud player who reconnects is sent his down cards only: 1, 2 and 7.
+    const bool studDown = reconnect && b->Game->IsStudGame();
     for (int i = 0; i < 7; ++i)
-      if (cards[static_cast<size_t>(i)] != cdNone) b->Cards.Hole(seat, i, cards[static_cast<size_t>(i)]);
+      if (cards[static_cast<size_t>(i)] != cdNone)
+        b->Cards.Hole(seat, studDown && i == 2 ? 6 : i, cards[static_cast<size_t>(i)]);
   }
   void SendStreet(const std::string& table, const std::string&, int street,
                   const TStreetCards& cards) override {
@@ -198,20 +201,30 @@ std::string DefineTable(const Options& o, const std::string& id) {
   rows.BringIn.Value = "1";
   const bool antes = o.game.find("6+") != std::string::npos ||
                      o.game.find("Stud") != std::string::npos ||
-                     o.game.find("Razz") != std::string::npos;
+                     o.game.find("Razz") != std::string::npos || o.game.starts_with("Mixed");
   rows.Ante.Value = antes ? "1" : "0";
   rows.CapLimit.Value = "60";
   rows.BuyInMin.Value = "40";
   rows.BuyInMax.Value = "400";
   rows.BuyInDef.Value = "200";
   rows.RunItTwice.Value = "Yes";
-  rows.RatholeMinutes.Value = o.chaos ? "30" : "0";
   rows.AllowStraddle.Value = "Yes";
+  rows.RatholeMinutes.Value = o.chaos ? "30" : "0";
+  if (o.game.starts_with("Mixed")) {
+    rows.MixedList.Value = "No Limit Hold'em, Pot Limit Omaha Hi-Lo, Limit Razz, Limit Stud Hi-Lo";
+    rows.MixedHands.Value = "3";
+  }
   if (o.rake) {
     rows.RakePercent.Value = "5";
     rows.RakeCap.Value = "3";
   }
-  const std::string error = rows.Validate(false);
+  // Straddles and run-it-twice where the game has them.
+  std::string error = rows.Validate(false);
+  for (TRingProp* optional : {&rows.AllowStraddle, &rows.RunItTwice})
+    if (!error.empty()) {
+      optional->Value = "No";
+      error = rows.Validate(false);
+    }
   if (!error.empty()) return error;
   return rows.SaveToDB() ? std::string() : "RingGames.db refused the table " + id;
 }
