@@ -312,7 +312,9 @@ int main(int argc, char** argv) {
   }
 
   TBotStyle style;
+  style.AutoRebuy = 0;
   if (o.chaos) {
+    style.AutoRebuy = 10;
     style.SitOut = 1;
     style.Leave = 1;
     style.AddChips = 2;

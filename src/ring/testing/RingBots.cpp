@@ -95,12 +95,12 @@ std::vector<EngineCommand> BotExtras(std::mt19937_64& rng, const TBotStyle& styl
   return out;
 }
 
-EngineCommand BotSeatPlayer(std::mt19937_64& rng, const std::string& player, Currency minimum,
-                            Currency maximum, Currency def, Currency chip) {
+EngineCommand BotSeatPlayer(std::mt19937_64& rng, const TBotStyle& style, const std::string& player,
+                            Currency minimum, Currency maximum, Currency def, Currency chip) {
   EngineCommand c;
   c.Command = "SeatPlayer";
   c.Player = player;
-  c.AutoRebuy = Chance(rng, 10);
+  c.AutoRebuy = Chance(rng, style.AutoRebuy);
   Currency amount = def;
   if (maximum > minimum && Chance(rng, 40)) {
     const Currency unit = chip > 0 ? chip : kCurrencyUnit;
@@ -161,6 +161,25 @@ void TRingBotServices::SendButtons(const std::string& player, const std::string&
   Table* t = Find(table);
   if (t == nullptr) return;
   std::vector<EngineCommand> commands = BotButtons(t->Rng, style_, player, b);
+  if (b.Button2 == "Ready") {
+    // A seat short of the stake is offered "Ready" again at once: chips first, else the
+    // bot and the table would answer each other every pass.
+    TRingGamePtr game = t->Game.lock();
+    const int seat = game && game->OnTableThread() ? game->FindSeat(player) : 0;
+    if (seat != 0 && game->Seat[static_cast<size_t>(seat)].Chips < game->PlayStake()) {
+      EngineCommand add;
+      add.Command = "AddChips";
+      add.Player = player;
+      add.Amount = "Max";
+      if (Chance(t->Rng, style_.Rebuy)) {
+        commands.insert(commands.begin(), add);
+      } else {
+        add.Command = "UnseatPlayer";
+        add.Amount.clear();
+        commands = {add};
+      }
+    }
+  }
   if (b.Button1 == "Fold" || b.Button1 == "Bring") {
     // Disorder arrives in the middle of the hand, before the answer to the turn.
     std::vector<EngineCommand> extras = BotExtras(t->Rng, style_, player);
@@ -176,7 +195,7 @@ void TRingBotServices::SendInvite(const std::string& player, const std::string& 
   TRingGamePtr game = t->Game.lock();
   if (!game || !game->OnTableThread()) return;
   if (BeforeBuyIn) BeforeBuyIn(player, table, maximum);
-  game->QueueAdd(BotSeatPlayer(t->Rng, player, minimum, maximum, def, game->MinChip));
+  game->QueueAdd(BotSeatPlayer(t->Rng, style_, player, minimum, maximum, def, game->MinChip));
 }
 
 void TRingBotServices::SendTable(const std::string& table, const std::string&, bool) {

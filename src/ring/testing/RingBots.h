@@ -32,6 +32,7 @@ struct TBotStyle {
   int Reconnect = 0;
   int RunTwiceBox = 0;
   int WaitingList = 0;  // of the returns to a table: through the waiting list
+  int AutoRebuy = 10;   // of the buy-ins: with automatic top-up
 };
 
 // One player's answer to a "Buttons" packet: none, one or more commands in order.
@@ -42,8 +43,8 @@ std::vector<EngineCommand> BotExtras(std::mt19937_64& rng, const TBotStyle& styl
                                      const std::string& player);
 // The answer to a seat invitation: a buy-in from minimum to maximum in whole units of the
 // chip, usually the default.
-EngineCommand BotSeatPlayer(std::mt19937_64& rng, const std::string& player, Currency minimum,
-                            Currency maximum, Currency def, Currency chip);
+EngineCommand BotSeatPlayer(std::mt19937_64& rng, const TBotStyle& style, const std::string& player,
+                            Currency minimum, Currency maximum, Currency def, Currency chip);
 // The answer to a "MixedChoice" offer (games: the JSON array sent; "[]" ends the offer).
 std::vector<EngineCommand> BotMixedChoice(std::mt19937_64& rng, const std::string& player,
                                           const std::string& games, int selection);
