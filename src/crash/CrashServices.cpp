@@ -54,7 +54,12 @@ std::string Demangle(const char* name) {
 
 }  // namespace
 
-ThreadId CurrentThreadId() { return static_cast<ThreadId>(syscall(SYS_gettid)); }
+ThreadId CurrentThreadId() {
+  // Asked many times a hand by every table thread; a thread's id never changes (nothing here
+  // forks, where a child would inherit the cached value).
+  thread_local const ThreadId id = static_cast<ThreadId>(syscall(SYS_gettid));
+  return id;
+}
 
 std::string ThreadIdText(ThreadId id) {
   char buf[16];

@@ -245,6 +245,13 @@ void TRingGame::ResetMixedGame() {
 // ---- added chips ---------------------------------------------------------------------
 
 void TRingGame::ProcessRebuys() {
+  // Every serve pass comes here: settle the usual case, nothing to buy, from the seats alone.
+  bool any = false;
+  for (int seat = 1; seat <= kRingMaxSeats && !any; ++seat) {
+    const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
+    any = !s.HoldsCards() && (!s.Rebuy.empty() || (s.AutoRebuy > 0 && s.Chips < s.AutoRebuy));
+  }
+  if (!any) return;
   const std::string table = GameID();
   const bool primary = PrimaryCurrency();
   const Currency buyInMin = BuyInMin(), buyInMax = BuyInMax();

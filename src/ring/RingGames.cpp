@@ -211,6 +211,7 @@ void TRingGame::StopGameAfterHand(std::string_view source) {
     gameStatus_ = rsCloseHand;
     id = gameID_;
   }
+  queueWake_.SetEvent();
   LogTable(id + " CloseAfterHand (" + std::string(source) + ")");
 }
 
@@ -222,6 +223,7 @@ void TRingGame::StopGameNow(std::string_view source) {
     gameStatus_ = rsCloseNow;
     id = gameID_;
   }
+  queueWake_.SetEvent();
   LogTable(id + " CloseNow (" + std::string(source) + ")");
 }
 
@@ -235,6 +237,7 @@ bool TRingGame::PauseNow() {
     pauseAfter_ = false;
     id = gameID_;
   }
+  queueWake_.SetEvent();
   SystemChat(lkDealerGamePaused);
   PlayerServices().SendTableBanners(id, kRingType);
   RingGamesGUIQueue().QueueAdd("Ref", id);
@@ -249,6 +252,7 @@ bool TRingGame::Resume() {
     gameStatus_ = rsRunning;
     id = gameID_;
   }
+  queueWake_.SetEvent();
   SystemChat(lkDealerGameRestarted);
   PlayerServices().SendTableBanners(id, kRingType);
   RingGamesGUIQueue().QueueAdd("Ref", id);
@@ -461,6 +465,7 @@ int TRingGame::HoleCardCount() const {
 void TRingGame::QueueAdd(EngineCommand command) {
   WriteGuard g(Lock());
   gameQueue_.push_back(std::move(command));
+  queueWake_.SetEvent();
 }
 
 bool TRingGame::QueueEmpty() const {
@@ -486,13 +491,17 @@ void TRingGame::ExecuteCommand() {
   if (QueueNext(command)) RunCommand(command);
 }
 
-void TRingGame::ServeQueue() {
+void TRingGame::ServeQueue() { ServePass(); }
+
+bool TRingGame::ServePass() {
   // The commands waiting at the start of the pass: a flood of new ones must not keep the
   // table from its hand (they run on the next pass, 10 ms later).
-  for (int n = QueueCount(); n > 0 && !QueueEmpty(); --n) ExecuteCommand();
-  OfferSeats();
+  int ran = 0;
+  for (int n = QueueCount(); n > 0 && !QueueEmpty(); --n, ++ran) ExecuteCommand();
+  const bool offered = OfferSeats();
   ProcessRebuys();
   ServePendingPackets();
+  return ran > 0 || offered;
 }
 
 
@@ -505,9 +514,19 @@ bool TRingGame::WaitAndServe(int ms) {
   for (;;) {
     const TRingStatus st = GameStatus();
     if (st == rsClosed || st == rsCloseNow) break;
-    ServeQueue();
-    SleepMs(10);
-    if (GetTickCount64() - start >= ms) break;
+    queueWake_.ResetEvent();
+    const bool busy = ServePass();
+    const int64_t left = ms - static_cast<int64_t>(GetTickCount64() - start);
+    if (busy || left <= 10 || !QueueEmpty() || packetsPending_) {
+      SleepMs(10);
+    } else {
+      // A pass that ran nothing leaves nothing for the next one (rebuys are bought, seats
+      // offered): until a command or a status change arrives, the 10 ms passes would all
+      // be alike, so sleep through them.
+      queueWake_.WaitFor((left + 9) / 10 * 10 - 10);
+      SleepMs(10);
+    }
+    if (static_cast<int64_t>(GetTickCount64() - start) >= ms) break;
   }
   const TRingStatus st = GameStatus();
   return st != rsClosed && st != rsCloseNow;

@@ -40,6 +40,7 @@
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
 #include "ring/BetLimits.h"
+#include "platform/Clock.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -724,7 +725,15 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
   bool RebuildAllowedHere() const;                 // caller holds the write side
   void ServePendingPackets();
-  void OfferSeats();
+  // True when the pass changed the waiting list.
+  bool OfferSeats();
+  // One serve; true when a command ran or the waiting list changed.
+  bool ServePass();
+  // A rebuild asked from another thread; wakes an idle wait to do it.
+  void MarkPacketsPending() {
+    packetsPending_ = true;
+    queueWake_.SetEvent();
+  }
   void ProcessRebuys();
   void RunCommand(const EngineCommand& command);
   void NotifyPlayerInfo();
@@ -767,6 +776,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   bool threadActive_ = false;  // from StartGame until the thread has closed the table
   std::atomic<ThreadId> threadId_{0};
   std::atomic<bool> packetsPending_{false};
+  // Set by every queued command and status change: an idle wait sleeps until then.
+  TEvent queueWake_;
 };
 
 using TRingGamePtr = std::shared_ptr<TRingGame>;

@@ -78,7 +78,7 @@ void TRingGame::ServePendingPackets() {
 void TRingGame::BuildTablePacket() {
   WriteGuard g(Lock());
   if (!RebuildAllowedHere()) {
-    packetsPending_ = true;
+    MarkPacketsPending();
     return;
   }
   const int n = std::clamp(seats_, 0, kRingMaxSeats);
@@ -178,7 +178,7 @@ void TRingGame::BuildLobbyPacket() {
   {
     WriteGuard g(Lock());
     if (!RebuildAllowedHere()) {
-      packetsPending_ = true;
+      MarkPacketsPending();
       return;
     }
     id = gameID_;
@@ -237,7 +237,7 @@ void TRingGame::BuildPlayerInfo() {
   {
     WriteGuard g(Lock());
     if (!RebuildAllowedHere()) {
-      packetsPending_ = true;
+      MarkPacketsPending();
       return;
     }
     const int n = std::clamp(seats_, 0, kRingMaxSeats);
@@ -286,7 +286,7 @@ void TRingGame::BuildWaitPacket() {
   {
     WriteGuard g(Lock());
     if (!RebuildAllowedHere()) {
-      packetsPending_ = true;
+      MarkPacketsPending();
       return;
     }
     std::vector<std::string> names;
@@ -312,7 +312,7 @@ void TRingGame::NotifyWaiting() {
 void TRingGame::BuildBalancePacket() {
   WriteGuard g(Lock());
   if (!RebuildAllowedHere()) {
-    packetsPending_ = true;
+    MarkPacketsPending();
     return;
   }
   const int n = std::clamp(seats_, 0, kRingMaxSeats);
@@ -327,7 +327,7 @@ void TRingGame::UpdatePackets() {
   {
     WriteGuard g(Lock());
     if (!RebuildAllowedHere()) {
-      packetsPending_ = true;
+      MarkPacketsPending();
       return;
     }
   }

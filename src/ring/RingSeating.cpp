@@ -105,7 +105,7 @@ void TRingGame::UnregisterWaiting(const std::string& player, int lang) {
                                         {"Action", "Leave"}});
 }
 
-void TRingGame::OfferSeats() {
+bool TRingGame::OfferSeats() {
   int first, last;
   SeatsInRange(first, last);
   int seat = 0;
@@ -114,7 +114,7 @@ void TRingGame::OfferSeats() {
   std::string player, value;
   {
     WriteGuard g(Lock());
-    if (seat == 0 || Waiting.Count() == 0) return;
+    if (seat == 0 || Waiting.Count() == 0) return false;
     player = Waiting.Names(0);
     value = Waiting.ValueFromIndex(0);
   }
@@ -136,12 +136,12 @@ void TRingGame::OfferSeats() {
     BuildWaitPacket();
     PlayerServices().SendPlayerMessage(player, TableText(lkMessageDupeIP, lang, table), table,
                                        kRingType);
-    return;
+    return true;
   }
   // A player already seated here (he registered before sitting down) is not seated twice.
   if (FindSeat(player) != 0) {
     BuildWaitPacket();
-    return;
+    return true;
   }
   ResetSeat(seat);
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
@@ -165,6 +165,7 @@ void TRingGame::OfferSeats() {
   const bool rathole = RatholeBuyIn(player, mn, mx, def);
   PlayerServices().SendInvite(player, table, SysVar(vtInviteSeconds).iValue(), mn, mx, def,
                               PrimaryCurrency(), rathole);
+  return true;
 }
 
 // ---- seat requests and buying in -----------------------------------------------------

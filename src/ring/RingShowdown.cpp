@@ -162,7 +162,8 @@ bool TRingGame::RunItTwiceVote(int cardsNeeded) {
 
 void TRingGame::CreditRakeShare(const std::string& player, int dealt, Currency potRake,
                                 Currency contribution, Currency allContributions) {
-  if (dealt <= 0 || allContributions <= 0) return;
+  // A pot without rake leaves every share at 0: nothing to book or save.
+  if (dealt <= 0 || allContributions <= 0 || potRake <= 0) return;
   ZRHold<TAccountData> acct = GetAccount(player);
   if (!acct) return;
   const TRakeShare share = RakeShare(dealt, potRake, contribution, allContributions);

@@ -1,28 +1,41 @@
-// Ring simulator: bot players on ring tables of one game, played in virtual time, with a
-// money check at the end. Exit status 0 only when every chip is accounted for.
+// Ring simulator: bot players on ring tables of one game, played through the tables' real
+// command queues in virtual time, on a fresh data folder with the real stores. After every
+// hand it checks the table's money and cards; at the end it closes the tables, stops the
+// stores and checks the house books. Exit status 0 only when every chip is accounted for
+// and no check failed.
 //
-// ringsim --data DIR --game NAME --tables N --seats S --hands H [--seed X] [--rake]
+// ringsim --data DIR --game NAME --tables N --seats S --hands H [--seed X] [--rake] [--chaos]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
-#include <string_view>
+#include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
+#include "accounts/HouseAccounts.h"
+#include "accounts/PData.h"
 #include "cards/testing/PRNGTesting.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
+#include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
+#include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "ring/testing/RingAudit.h"
 #include "ring/testing/RingBots.h"
 
 using namespace zr;
@@ -33,14 +46,14 @@ struct Options {
   std::string data, game;
   int tables = 1, seats = 6, hands = 100;
   long seed = -1;
-  bool rake = false;
+  bool rake = false, chaos = false;
 };
 
-int Usage(const char* why) {
+int Usage(const std::string& why) {
   std::fprintf(stderr,
                "ringsim: %s\nusage: ringsim --data DIR --game NAME --tables N --seats S "
-               "--hands H [--seed X] [--rake]\n",
-               why);
+               "--hands H [--seed X] [--rake] [--chaos]\n",
+               why.c_str());
   return 2;
 }
 
@@ -50,6 +63,170 @@ bool ParseInt(const char* text, long lo, long hi, long& out) {
   if (!end || *end || v < lo || v > hi) return false;
   out = v;
   return true;
+}
+
+constexpr Currency kFund = 20000 * kCurrencyUnit;  // each funding of a bot account
+constexpr int kStallSeconds = 60;                  // real time without a hand: give up
+
+// An administrator's balance edit: the Master balance pays (see TAcctSettings::SaveTo).
+Currency AdminFund(TAccountData& account, Currency amount) {
+  TAcctSettings rows;
+  rows.LoadFrom(account, false);
+  rows.Balance.Value = FormatAmount(account.Balance() + amount);
+  rows.Balance.canEdit = true;
+  const Currency before = account.Balance();
+  rows.SaveTo(account, false, "ringsim", "funding");
+  account.SaveAccount();
+  return account.Balance() - before;
+}
+
+// One table's books. Its bots play nowhere else, so on the table thread, between hands,
+// the bots' balances + the chips on the table + the rake the table took always equal what
+// the administrator put into the bots' accounts.
+struct TableBooks {
+  TRingGamePtr Game;
+  std::vector<std::shared_ptr<TAccountData>> Bots;
+  Currency Funded = 0;
+  Currency Rake = 0;
+  TRingCardAudit Cards;
+  std::atomic<int> Hands{0};
+  std::atomic<int64_t> LastHandMs{0};  // real time of the last completed hand
+  int NextClose = 0;                   // chaos: close the table once it has played this many
+
+  Currency Balances() const {
+    Currency sum = 0;
+    for (const auto& a : Bots) sum += Game->PrimaryCurrency() ? a->Balance() : a->Balance2();
+    return sum;
+  }
+};
+
+int64_t RealMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+class Sim;
+
+// The bots, plus what a client sees of every hand: the cards and the rake.
+class SimServices final : public TRingBotServices {
+ public:
+  SimServices(uint64_t seed, TBotStyle style, std::map<std::string, TableBooks*> books)
+      : TRingBotServices(seed, style), books_(std::move(books)) {}
+
+  void SendTableHeader(const std::string& table, const std::string&) override {
+    if (TableBooks* b = Mine(table)) b->Cards.Clear();
+  }
+  void SendECards(const std::string& player, const std::string& table, const std::string&,
+                  const std::string&, const THoleCards& cards, bool reconnect) override {
+    TableBooks* b = Mine(table);
+    if (!b) return;
+    const int seat = b->Game->FindSeat(player);
+    // A stud player who reconnects is sent his down cards only: 1, 2 and 7.
+    const bool studDown = reconnect && b->Game->IsStudGame();
+    for (int i = 0; i < 7; ++i)
+      if (cards[static_cast<size_t>(i)] != cdNone)
+        b->Cards.Hole(seat, studDown && i == 2 ? 6 : i, cards[static_cast<size_t>(i)]);
+  }
+  void SendStreet(const std::string& table, const std::string&, int street,
+                  const TStreetCards& cards) override {
+    TableBooks* b = Mine(table);
+    if (!b) return;
+    for (int s = 1; s <= kRingMaxSeats; ++s)
+      if (cards[static_cast<size_t>(s - 1)] != cdNone)
+        b->Cards.Hole(s, street - 1, cards[static_cast<size_t>(s - 1)]);
+  }
+  void SendPreFlop(const std::string& table, const std::string&, CardNumber card) override {
+    if (TableBooks* b = Mine(table)) b->Cards.Board(1, 0, card);
+  }
+  void SendFlop(const std::string& table, const std::string&, int stage, bool courchevel,
+                CardNumber c1, CardNumber c2, CardNumber c3) override {
+    TableBooks* b = Mine(table);
+    if (!b) return;
+    const int board = stage == 2 ? 2 : 1;
+    // A Courchevel flop repeats the card dealt before it, on board 2 too.
+    if (board == 1)
+      b->Cards.Board(1, 0, c1);
+    else if (!courchevel)
+      b->Cards.Board(2, 0, c1);
+    b->Cards.Board(board, 1, c2);
+    b->Cards.Board(board, 2, c3);
+  }
+  void SendTurn(const std::string& table, const std::string&, int stage, CardNumber card) override {
+    if (TableBooks* b = Mine(table)) b->Cards.Board(stage == 2 ? 2 : 1, 3, card);
+  }
+  void SendRiver(const std::string& table, const std::string&, int stage, CardNumber card) override {
+    TableBooks* b = Mine(table);
+    if (!b) return;
+    if (b->Game->IsStudGame())
+      b->Cards.Shared(card);
+    else
+      b->Cards.Board(stage == 2 ? 2 : 1, 4, card);
+  }
+  void SendReplay(const std::string& table, const std::string&, const TReplayRec& replay) override {
+    if (TableBooks* b = Mine(table)) b->Rake += replay.Rake;
+  }
+
+ private:
+  // Only the table's own thread reports its hands.
+  TableBooks* Mine(const std::string& table) {
+    auto it = books_.find(table);
+    return it != books_.end() && it->second->Game->OnTableThread() ? it->second : nullptr;
+  }
+  std::map<std::string, TableBooks*> books_;
+};
+
+struct Failures {
+  std::mutex Lock;
+  int Count = 0;
+  void Add(const std::string& text) {
+    std::lock_guard<std::mutex> g(Lock);
+    if (++Count <= 20) std::fprintf(stderr, "ringsim: %s\n", text.c_str());
+  }
+};
+
+// A table row as the console defines one, stored in RingGames.db.
+std::string DefineTable(const Options& o, const std::string& id) {
+  TRingSettings rows;
+  rows.ResetDefaults();
+  rows.GameID.Value = id;
+  rows.Creator.Value = "ringsim";
+  rows.GameType.Value = o.game;
+  rows.Seats.Value = std::to_string(o.seats);
+  rows.SmallestChip.Value = "1";
+  rows.SmallBlind.Value = "1";
+  rows.BigBlind.Value = "2";
+  rows.SmallBet.Value = "2";
+  rows.BigBet.Value = "4";
+  rows.BringIn.Value = "1";
+  const bool antes = o.game.find("6+") != std::string::npos ||
+                     o.game.find("Stud") != std::string::npos ||
+                     o.game.find("Razz") != std::string::npos || o.game.starts_with("Mixed");
+  rows.Ante.Value = antes ? "1" : "0";
+  rows.CapLimit.Value = "60";
+  rows.BuyInMin.Value = "40";
+  rows.BuyInMax.Value = "400";
+  rows.BuyInDef.Value = "200";
+  rows.RunItTwice.Value = "Yes";
+  rows.AllowStraddle.Value = "Yes";
+  rows.RatholeMinutes.Value = o.chaos ? "30" : "0";
+  if (o.game.starts_with("Mixed")) {
+    rows.MixedList.Value = "No Limit Hold'em, Pot Limit Omaha Hi-Lo, Limit Razz, Limit Stud Hi-Lo";
+    rows.MixedHands.Value = "3";
+  }
+  if (o.rake) {
+    rows.RakePercent.Value = "5";
+    rows.RakeCap.Value = "3";
+  }
+  // Straddles and run-it-twice where the game has them.
+  std::string error = rows.Validate(false);
+  for (TRingProp* optional : {&rows.AllowStraddle, &rows.RunItTwice})
+    if (!error.empty()) {
+      optional->Value = "No";
+      error = rows.Validate(false);
+    }
+  if (!error.empty()) return error;
+  return rows.SaveToDB() ? std::string() : "RingGames.db refused the table " + id;
 }
 
 }  // namespace
@@ -62,8 +239,10 @@ int main(int argc, char** argv) {
     long v = 0;
     if (a == "--rake") {
       o.rake = true;
+    } else if (a == "--chaos") {
+      o.chaos = true;
     } else if (!hasValue) {
-      return Usage(("missing value for " + a).c_str());
+      return Usage("missing value for " + a);
     } else if (a == "--data") {
       o.data = argv[++i];
     } else if (a == "--game") {
@@ -77,20 +256,23 @@ int main(int argc, char** argv) {
     } else if (a == "--seed" && ParseInt(argv[++i], 0, 1L << 30, v)) {
       o.seed = v;
     } else {
-      return Usage(("bad option " + a).c_str());
+      return Usage("bad option " + a);
     }
   }
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
-  if (GameTypeIndex(o.game) < 0) return Usage(("unknown game " + o.game).c_str());
+  if (GameTypeIndex(o.game) < 0) return Usage("unknown game " + o.game);
 
-  // A fresh data folder with the real account store.
+  // A fresh data folder with the real stores.
   std::error_code ec;
   std::filesystem::remove_all(o.data, ec);
   std::filesystem::create_directories(o.data + "/HandHistory", ec);
-  if (ec) return Usage(("cannot create " + o.data).c_str());
+  if (ec) return Usage("cannot create " + o.data);
   Globals().SetDataFolder(std::filesystem::absolute(o.data).string() + "/");
+  BindRingGameServices();
+  if (std::string e = LoadRingGames(); !e.empty()) return Usage(e);
   BindAccountServices();
   if (!AccountsManager().LoadAccounts()) return Usage("Accounts.db refused");
+  if (!PlayerData().OpenDB()) return Usage("PlayerData.db refused");
   if (o.seed >= 0) {
     const uint8_t key[4] = {static_cast<uint8_t>(o.seed), static_cast<uint8_t>(o.seed >> 8),
                             static_cast<uint8_t>(o.seed >> 16), static_cast<uint8_t>(o.seed >> 24)};
@@ -105,87 +287,166 @@ int main(int argc, char** argv) {
   });
   ScopedClock scopedClock(clock);
 
-  std::atomic<int> hands{0};
-  SysVar(vtCallbackEnable).SetsValue("Yes");
-  SysVar(vtCallbackHand).SetsValue("Yes");
-  RingHooks().QueueCallback = [&](const RingCallbackFields& f) {
-    if (!f.empty() && f.front().second == "Hand") ++hands;
-  };
-
-  // Bots funded as an administrator funds an account: the house Master balance pays.
-  const Currency fund = 10000 * kCurrencyUnit;
-  Currency funded = 0;
-  std::vector<TRingGamePtr> tables;
+  // Tables defined in RingGames.db and loaded from it, bots funded by the administrator.
+  std::vector<std::unique_ptr<TableBooks>> books;
+  std::map<std::string, TableBooks*> byName;
   for (int n = 1; n <= o.tables; ++n) {
     const std::string id = "Sim " + std::to_string(n);
-    TRingGamePtr t = TRingGame::Create(id, "");
-    t->SetGameType(o.game);
-    t->SetPrimaryCurrency(true);
-    t->SetSeats(o.seats);
-    t->SetSmallBlind(1 * kCurrencyUnit);
-    t->SetBigBlind(2 * kCurrencyUnit);
-    t->SetSmallBet(2 * kCurrencyUnit);
-    t->SetBigBet(4 * kCurrencyUnit);
-    t->SetBringIn(1 * kCurrencyUnit);
-    t->SetAnte(o.game.find("6+") != std::string::npos || o.game.find("Stud") != std::string::npos ||
-                       o.game.find("Razz") != std::string::npos
-                   ? kCurrencyUnit
-                   : 0);
-    t->SetCapLimit(60 * kCurrencyUnit);
-    if (o.rake) {
-      TRakeArray pct{}, cap{};
-      pct.fill(5 * kCurrencyUnit);
-      cap.fill(3 * kCurrencyUnit);
-      t->SetRakePercent(pct);
-      t->SetRakeCap(cap);
-    }
-    RingGameList().AddKeyObject(id, t);
+    if (std::string e = DefineTable(o, id); !e.empty()) return Usage(e);
+  }
+  if (std::string e = LoadRingGames(); !e.empty()) return Usage(e);
+  for (int n = 1; n <= o.tables; ++n) {
+    const std::string id = "Sim " + std::to_string(n);
+    auto b = std::make_unique<TableBooks>();
+    b->Game = GetRingGame(id).ptr();
+    if (!b->Game) return Usage("RingGames.db lost the table " + id);
     for (int s = 1; s <= o.seats; ++s) {
       const std::string name = "Bot" + std::to_string(n) + "x" + std::to_string(s);
       auto a = std::make_shared<TAccountData>(name);
       AccountList().AddKeyObject(name, a);
-      a->IncBalance(fund, "Admin");
-      HouseAccounts().IncMasterBalance(-fund, "Admin");
-      funded += fund;
-      // The buy-in moves the chips from the account to the house Ring balance.
-      const Currency buyIn = t->BuyInDef();
-      a->DecBalance(buyIn, id, negSkip);
-      HouseAccounts().IncRingBalance(buyIn, name + " joins " + id);
-      TRingGameSeat& seat = t->Seat[static_cast<size_t>(s)];
-      seat.Player = name;
-      seat.Status = ssPlaying;
-      seat.Chips = buyIn;
-      a->SaveAccount();
+      b->Funded += AdminFund(*a, kFund);
+      b->Bots.push_back(a);
     }
-    tables.push_back(t);
+    byName[id] = b.get();
+    books.push_back(std::move(b));
   }
 
-  TRingBotServices bots(o.seed >= 0 ? static_cast<uint64_t>(o.seed) : 1);
-  for (auto& t : tables) bots.AddTable(t);
+  TBotStyle style;
+  style.AutoRebuy = 0;
+  if (o.chaos) {
+    style.AutoRebuy = 10;
+    style.SitOut = 1;
+    style.Leave = 1;
+    style.AddChips = 2;
+    style.Reconnect = 1;
+    style.RunTwiceBox = 2;
+    style.WaitingList = 30;
+    style.Silent = 1;
+  }
+  SimServices bots(o.seed >= 0 ? static_cast<uint64_t>(o.seed) : 1, style, byName);
+  for (auto& b : books) {
+    std::vector<std::string> roster;
+    for (auto& a : b->Bots) roster.push_back(a->Player());
+    bots.AddTable(b->Game, roster);
+  }
+  // Invitations are answered on the table thread: a bot short of money is funded again.
+  bots.BeforeBuyIn = [&](const std::string& player, const std::string& table, Currency maximum) {
+    TableBooks* b = byName.at(table);
+    for (auto& a : b->Bots)
+      if (a->Player() == player && a->Balance() < maximum) b->Funded += AdminFund(*a, kFund);
+  };
   ScopedPlayerServices bound(bots);
 
+  Failures failures;
+  std::atomic<int> hands{0};
+  SysVar(vtCallbackEnable).SetsValue("Yes");
+  SysVar(vtCallbackHand).SetsValue("Yes");
+  // The "Hand" event comes from the table thread after the hand's books are closed.
+  RingHooks().QueueCallback = [&](const RingCallbackFields& f) {
+    if (f.empty() || f.front().second != "Hand") return;
+    std::string table, hand;
+    for (const auto& [k, v] : f) {
+      if (k == "Name") table = v;
+      if (k == "Hand") hand = v;
+    }
+    auto it = byName.find(table);
+    if (it == byName.end()) return;
+    TableBooks& b = *it->second;
+    const TRingGame& t = *b.Game;
+    Currency onTable = 0;
+    for (int s = 1; s <= kRingMaxSeats; ++s) {
+      onTable += t.Seat[static_cast<size_t>(s)].Chips;
+      for (int board = 1; board <= kRingBoards; ++board)
+        for (int p = 1; p <= kRingMaxPots; ++p) onTable += t.Pot[static_cast<size_t>(board)][static_cast<size_t>(p)];
+    }
+    const Currency have = b.Balances() + onTable + b.Rake;
+    if (have != b.Funded)
+      failures.Add(table + " hand " + hand + ": chips " + FormatAmount(have - b.Funded) +
+                   " (balances + table + rake " + FormatAmount(have) + ", funded " +
+                   FormatAmount(b.Funded) + ")");
+    if (std::string bad = b.Cards.Check(); !bad.empty())
+      failures.Add(table + " hand " + hand + ": " + bad);
+    b.LastHandMs = RealMs();
+    ++b.Hands;
+    if (++hands == o.hands)
+      for (auto& other : books) other->Game->StopGameNow("ringsim");
+  };
+
+  // After a close the table holds nothing: the bots' balances and the rake are everything.
+  auto checkClosed = [&](TableBooks& b) {
+    const Currency have = b.Balances() + b.Rake;
+    if (have != b.Funded)
+      failures.Add(b.Game->GameID() + " closed: chips " + FormatAmount(have - b.Funded));
+  };
+
   const auto start = std::chrono::steady_clock::now();
-  for (auto& t : tables) t->StartGame("ringsim");
-  while (hands.load() < o.hands) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (auto& t : tables) t->StopGameNow("ringsim");
-  for (auto& t : tables) t->WaitForThread();
+  for (auto& b : books) {
+    b->LastHandMs = RealMs();
+    if (!b->Game->StartGame("ringsim")) return Usage("cannot open " + b->Game->GameID());
+    bots.RequestSeats(b->Game->GameID());
+  }
+  std::mt19937_64 chaosRng(o.seed >= 0 ? static_cast<uint64_t>(o.seed) : 1);
+  bool stalled = false;
+  while (hands.load() < o.hands && !stalled) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (auto& b : books) {
+      if (hands.load() >= o.hands) break;
+      if (RealMs() - b->LastHandMs.load() > kStallSeconds * 1000) {
+        failures.Add(b->Game->GameID() + ": no hand completed for " +
+                     std::to_string(kStallSeconds) + " s (" + std::to_string(b->Hands.load()) +
+                     " hands so far); stopping");
+        stalled = true;
+        break;
+      }
+      if (b->Game->GameStatus() == rsClosed) {
+        failures.Add(b->Game->GameID() + " closed by itself (see the error log in " + o.data + ")");
+        stalled = true;
+        break;
+      }
+      // Now and then a table closes at once, mostly in the middle of a hand, and opens again.
+      if (o.chaos && b->Hands.load() >= b->NextClose) {
+        b->NextClose = b->Hands.load() + 50 + static_cast<int>(chaosRng() % 250);
+        if (b->Hands.load() == 0) continue;
+        b->Game->StopGameNow("ringsim chaos");
+        b->Game->WaitForThread();
+        checkClosed(*b);
+        b->LastHandMs = RealMs();
+        if (hands.load() < o.hands) {
+          b->Game->StartGame("ringsim chaos");
+          bots.RequestSeats(b->Game->GameID());
+        }
+      }
+    }
+  }
+  for (auto& b : books) b->Game->StopGameNow("ringsim");
+  for (auto& b : books) b->Game->WaitForThread();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int played = hands.load();
+  for (auto& b : books) checkClosed(*b);
 
+  // Everything written: the tables are closed, the account and player-data writers drained.
+  Currency rakeSum = 0, funded = 0;
+  for (auto& b : books) {
+    rakeSum += b->Rake;
+    funded += b->Funded;
+  }
   Currency players = 0, players2 = 0;
   SumAccountBalances(players, players2);
   const Currency ring = HouseAccounts().RingBalance();
   const Currency rake = HouseAccounts().RakeBalance();
-  const bool conserved = ring == 0 && players + rake == funded && HouseAccounts().BooksTotal(true) == 0;
-
+  const bool conserved = failures.Count == 0 && ring == 0 && rake == rakeSum &&
+                         players + rake == funded && HouseAccounts().BooksTotal(true) == 0;
   AccountsManager().SaveAccounts(true);
   AccountsManager().Stop();
-  FreeRingGames();
+  PlayerData().Shutdown();
   RingHooks().QueueCallback = nullptr;
+  FreeRingGames();
+  for (auto& b : books) b->Game.reset();
+  LogData().Stop();
 
   std::printf("hands=%d conserved=%s ring=%s rake=%s hands_per_s=%.0f\n", played,
               conserved ? "yes" : "no", FormatAmount(ring).c_str(), FormatAmount(rake).c_str(),
               seconds > 0 ? played / seconds : 0.0);
-  return conserved ? 0 : 1;
+  return conserved && !stalled ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 #include "ring/testing/RingBots.h"
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "foundation/Json.h"
 #include "foundation/Money.h"
+#include "platform/Clock.h"
 
 namespace zr {
 
@@ -66,6 +69,47 @@ std::vector<EngineCommand> BotButtons(std::mt19937_64& rng, const TBotStyle& sty
   return {Click(player, b.Button2.empty() ? "Fold" : b.Button2)};
 }
 
+std::vector<EngineCommand> BotExtras(std::mt19937_64& rng, const TBotStyle& style,
+                                     const std::string& player) {
+  std::vector<EngineCommand> out;
+  auto add = [&](const char* command) -> EngineCommand& {
+    EngineCommand& c = out.emplace_back();
+    c.Command = command;
+    c.Player = player;
+    return c;
+  };
+  if (Chance(rng, style.SitOut)) {
+    EngineCommand& c = add("SitOut");
+    c.Box = Chance(rng, 50) ? "SitHand" : "SitBlind";
+    c.Checked = true;
+  }
+  if (Chance(rng, style.AddChips)) {
+    static const char* const kAmounts[] = {"Min", "Max", "Last", "25", "0.5", "bogus"};
+    EngineCommand& c = add("AddChips");
+    c.Amount = kAmounts[rng() % std::size(kAmounts)];
+    c.AutoRebuy = Chance(rng, 20);
+  }
+  if (Chance(rng, style.Reconnect)) add("Reconnect");
+  if (Chance(rng, style.RunTwiceBox)) add("RunItTwice").Checked = Chance(rng, 50);
+  if (Chance(rng, style.Leave)) add("UnseatPlayer");
+  return out;
+}
+
+EngineCommand BotSeatPlayer(std::mt19937_64& rng, const TBotStyle& style, const std::string& player,
+                            Currency minimum, Currency maximum, Currency def, Currency chip) {
+  EngineCommand c;
+  c.Command = "SeatPlayer";
+  c.Player = player;
+  c.AutoRebuy = Chance(rng, style.AutoRebuy);
+  Currency amount = def;
+  if (maximum > minimum && Chance(rng, 40)) {
+    const Currency unit = chip > 0 ? chip : kCurrencyUnit;
+    amount = minimum + static_cast<Currency>(rng() % static_cast<uint64_t>((maximum - minimum) / unit + 1)) * unit;
+  }
+  c.BuyIn = FormatAmount(amount);
+  return c;
+}
+
 std::vector<EngineCommand> BotMixedChoice(std::mt19937_64& rng, const std::string& player,
                                           const std::string& games, int selection) {
   if (games == "[]") return {};
@@ -79,9 +123,25 @@ std::vector<EngineCommand> BotMixedChoice(std::mt19937_64& rng, const std::strin
   return {c};
 }
 
-void TRingBotServices::AddTable(const TRingGamePtr& table) {
+void TRingBotServices::AddTable(const TRingGamePtr& table, std::vector<std::string> roster) {
   const std::string id = table->GameID();
-  tables_[id] = Table{table, std::mt19937_64(seed_ ^ std::hash<std::string>{}(id))};
+  tables_[id] = Table{table, std::mt19937_64(seed_ ^ std::hash<std::string>{}(id)),
+                      std::move(roster), {}};
+}
+
+void TRingBotServices::RequestSeats(const std::string& table) {
+  Table* t = Find(table);
+  if (t == nullptr) return;
+  TRingGamePtr game = t->Game.lock();
+  if (!game) return;
+  const int seats = game->Seats();
+  for (size_t i = 0; i < t->Roster.size() && static_cast<int>(i) < seats; ++i) {
+    EngineCommand c;
+    c.Command = "SeatRequest";
+    c.Player = t->Roster[i];
+    c.Seat = static_cast<int>(i) + 1;
+    game->QueueAdd(c);
+  }
 }
 
 TRingBotServices::Table* TRingBotServices::Find(const std::string& table) {
@@ -98,7 +158,77 @@ void TRingBotServices::Queue(const std::string& table, const std::vector<EngineC
 
 void TRingBotServices::SendButtons(const std::string& player, const std::string& table,
                                    const std::string&, const TButtonsPacket& b) {
-  if (Table* t = Find(table)) Queue(table, BotButtons(t->Rng, style_, player, b));
+  Table* t = Find(table);
+  if (t == nullptr) return;
+  std::vector<EngineCommand> commands = BotButtons(t->Rng, style_, player, b);
+  if (b.Button2 == "Ready") {
+    // A seat short of the stake is offered "Ready" again at once: chips first, else the
+    // bot and the table would answer each other every pass.
+    TRingGamePtr game = t->Game.lock();
+    const int seat = game && game->OnTableThread() ? game->FindSeat(player) : 0;
+    if (seat != 0 && game->Seat[static_cast<size_t>(seat)].Chips < game->PlayStake()) {
+      EngineCommand add;
+      add.Command = "AddChips";
+      add.Player = player;
+      add.Amount = "Max";
+      if (Chance(t->Rng, style_.Rebuy)) {
+        commands.insert(commands.begin(), add);
+      } else {
+        add.Command = "UnseatPlayer";
+        add.Amount.clear();
+        commands = {add};
+      }
+    }
+  }
+  if (b.Button1 == "Fold" || b.Button1 == "Bring") {
+    // Disorder arrives in the middle of the hand, before the answer to the turn.
+    std::vector<EngineCommand> extras = BotExtras(t->Rng, style_, player);
+    commands.insert(commands.begin(), extras.begin(), extras.end());
+  }
+  Queue(table, commands);
+}
+
+void TRingBotServices::SendInvite(const std::string& player, const std::string& table, int,
+                                  Currency minimum, Currency maximum, Currency def, bool, bool) {
+  Table* t = Find(table);
+  if (t == nullptr) return;
+  TRingGamePtr game = t->Game.lock();
+  if (!game || !game->OnTableThread()) return;
+  if (BeforeBuyIn) BeforeBuyIn(player, table, maximum);
+  game->QueueAdd(BotSeatPlayer(t->Rng, style_, player, minimum, maximum, def, game->MinChip));
+}
+
+void TRingBotServices::SendTable(const std::string& table, const std::string&, bool) {
+  Table* t = Find(table);
+  if (t == nullptr || t->Roster.empty()) return;
+  TRingGamePtr game = t->Game.lock();
+  // Seats are read on the table thread only, where they cannot change underneath.
+  if (!game || !game->OnTableThread()) return;
+  const int seats = std::clamp(game->Seats(), 1, kRingMaxSeats);
+  std::vector<int> free;
+  for (int s = 1; s <= seats; ++s)
+    if (game->Seat[static_cast<size_t>(s)].Status.get() == ssEmpty) free.push_back(s);
+  if (free.empty()) return;
+  const int64_t now = static_cast<int64_t>(GetTickCount64());
+  size_t next = 0;
+  for (const std::string& bot : t->Roster) {
+    if (next == free.size()) break;
+    if (game->FindSeat(bot) != 0 || game->WaitPosition(bot) != 0) continue;
+    auto asked = t->Asked.find(bot);
+    // A request may have been refused without an answer: ask again after a while.
+    if (asked != t->Asked.end() && now - asked->second < 5000) continue;
+    t->Asked[bot] = now;
+    EngineCommand c;
+    c.Player = bot;
+    if (Chance(t->Rng, style_.WaitingList)) {
+      c.Command = "Register";
+      c.IP = "127.0.0.1";
+    } else {
+      c.Command = "SeatRequest";
+      c.Seat = free[next++];
+    }
+    game->QueueAdd(c);
+  }
 }
 
 void TRingBotServices::SendMixedChoice(const std::string& table, const std::string& player,
