@@ -33,8 +33,6 @@ function(zr_add_tests name)
     # itself (heavy on GoogleTest macros) compiles twice as fast unoptimised.
     target_compile_options(${name}_tests PRIVATE -O0 -g0)
   endif()
-  target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <string> <vector> <map>
-                            <memory> <functional>)
   gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
 endfunction()
 
