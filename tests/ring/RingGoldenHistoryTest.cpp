@@ -15,78 +15,6 @@
 namespace zr::test {
 namespace {
 
-struct GoldenCase {
-  std::string Family;  // the golden file's name
-  TScriptedHand Hand;
-};
-
-std::ostream& operator<<(std::ostream& os, const GoldenCase& c) { return os << c.Family; }
-
-const std::vector<GoldenCase>& GoldenCases() {
-  static const std::vector<GoldenCase> cases = {
-      // A raise and a fold before the flop; a short stack all in on the flop; a bet on the
-      // river nobody calls: refunded, the side pot won without a showdown (and shown), the
-      // main pot shown down.
-      {"NoLimitHoldem",
-       {"No Limit Hold'em",
-        "golden-1",
-        1, 2, 2, 4, 0, 0, 5, 3, false,
-        {{1, "Ann", 60, {"Raise 8", "AllIn"}},
-         {2, "Bob", 300, {"Call", "Call", "Call", "Fold"}},
-         {3, "Cid", 300, {"Fold"}},
-         {4, "Dee", 300, {"Call", "Bet 20", "Call", "Bet 30", "Bet 50"}}}}},
-      // Antes and the button blind; a bet on the flop nobody calls, the winner shows.
-      {"SixPlusHoldem",
-       {"No Limit 6+Hold'em",
-        "golden-2",
-        0, 0, 2, 4, 2, 0, 5, 3, false,
-        {{1, "Ann", 200, {"Raise 12", "Bet 20", "Show"}},
-         {2, "Bob", 200, {"Fold"}},
-         {3, "Cid", 200, {"Call", "Call", "Check", "Fold"}}}}},
-      // The high half split two ways (the odd chip to the first winner after the button),
-      // the low half to a third player.
-      {"PotLimitOmahaHiLo",
-       {"Pot Limit Omaha Hi-Lo",
-        "hilo-39",
-        1, 2, 2, 4, 0, 0, 5, 3, false,
-        {{1, "Ann", 200, {"Raise 7"}},
-         {2, "Bob", 200, {"Call"}},
-         {3, "Cid", 200, {"Fold"}},
-         {4, "Dee", 200, {"Call"}}}}},
-      // All in on the flop, run twice.
-      {"PotLimitCourchevel",
-       {"Pot Limit Courchevel",
-        "golden-4",
-        1, 2, 2, 4, 0, 0, 5, 3, true,
-        {{1, "Ann", 16, {"Call", "AllIn", "Twice"}},
-         {2, "Bob", 150, {"Raise 6", "Call", "Twice"}},
-         {3, "Cid", 150, {"Fold"}}}}},
-      // The bring-in, its completion, bets on the later streets, folds on two streets.
-      {"LimitStud",
-       {"Limit Stud",
-        "golden-5",
-        0, 0, 2, 4, 1, 1, 5, 3, false,
-        {{1, "Ann", 100, {}},
-         {2, "Bob", 100, {"Raise 2", "Bet 2", "Bet 4"}},
-         {3, "Cid", 100, {"Fold"}},
-         {4, "Dee", 100, {"Bring", "Call", "Call", "Fold"}}}}},
-      // Nobody has a qualifying low: the whole pot goes high under the plain pot name.
-      {"LimitStudHiLo",
-       {"Limit Stud Hi-Lo",
-        "studhl-2",
-        0, 0, 2, 4, 1, 1, 5, 3, false,
-        {{1, "Ann", 100, {}}, {2, "Bob", 100, {}}, {3, "Cid", 100, {}}, {4, "Dee", 100, {}}}}},
-      {"LimitRazz",
-       {"Limit Razz",
-        "golden-6",
-        0, 0, 2, 4, 1, 1, 5, 3, false,
-        {{1, "Ann", 100, {"Raise 2"}},
-         {2, "Bob", 100, {"Bring", "Call"}},
-         {3, "Cid", 100, {"Fold"}}}}},
-  };
-  return cases;
-}
-
 std::string GoldenPath(const std::string& family) {
   return (std::filesystem::path(__FILE__).parent_path() / "golden" / (family + ".txt")).string();
 }
@@ -100,7 +28,7 @@ std::vector<std::string> ReadGolden(const std::string& path) {
 }
 
 class RingGoldenHistoryConcurrencyTest : public RingScriptedHandTest,
-                                         public ::testing::WithParamInterface<GoldenCase> {
+                                         public ::testing::WithParamInterface<TScriptedCase> {
  protected:
   void SetUp() override {
     RingScriptedHandTest::SetUp();
@@ -122,7 +50,7 @@ class RingGoldenHistoryConcurrencyTest : public RingScriptedHandTest,
 };
 
 TEST_P(RingGoldenHistoryConcurrencyTest, HandHistoryMatchesGoldenFile) {
-  const GoldenCase& c = GetParam();
+  const TScriptedCase& c = GetParam();
   TRingGamePtr t = Prepare("Gold " + c.Family, c.Hand);
   // The table closes when its first hand ends, so the file holds exactly that hand.
   OnRecord = [&](const RecordingPlayerServices::Record& r) {
@@ -156,8 +84,8 @@ TEST_P(RingGoldenHistoryConcurrencyTest, HandHistoryMatchesGoldenFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RingGoldenHistoryConcurrencyTest,
-                         ::testing::ValuesIn(GoldenCases()),
-                         [](const ::testing::TestParamInfo<GoldenCase>& i) {
+                         ::testing::ValuesIn(ScriptedHands()),
+                         [](const ::testing::TestParamInfo<TScriptedCase>& i) {
                            return i.param.Family;
                          });
 

@@ -10,8 +10,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +34,8 @@ struct TScriptedSeat {
   int Chips;  // whole units
   // Answers to this player's "Buttons" packets, in order. "Fold", "Check", "Call", "Bring",
   // "Show", "Muck", "Once", "Twice", "Raise N" / "Bet N" (to N, with the offered raise
-  // button), "AllIn" (the largest raise offered). Once they are used up, a betting turn
+  // button), "AllIn" (the largest raise offered), "FoldAndLeave" (folds and asks to leave
+  // the table in the same breath). Once they are used up, a betting turn
   // checks, calls or brings in, and any other offer goes unanswered.
   std::vector<std::string> Answers;
 };
@@ -47,6 +50,85 @@ struct TScriptedHand {
   bool RunTwice = false;             // the table offers it and every player ticked the box
   std::vector<TScriptedSeat> Seats;
 };
+
+// One hand per game family; the family also names the hand's golden history file.
+struct TScriptedCase {
+  std::string Family;
+  TScriptedHand Hand;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const TScriptedCase& c) { return os << c.Family; }
+
+inline const std::vector<TScriptedCase>& ScriptedHands() {
+  static const std::vector<TScriptedCase> cases = {
+      // A raise before the flop, and a fold by a player who leaves the table at once; a short
+      // stack all in on the flop; a bet on the river nobody calls: refunded, the side pot
+      // won without a showdown, the main pot shown down.
+      {"NoLimitHoldem",
+       {"No Limit Hold'em",
+        "golden-1",
+        1, 2, 2, 4, 0, 0, 5, 3, false,
+        {{1, "Ann", 60, {"Raise 8", "AllIn"}},
+         {2, "Bob", 300, {"Call", "Call", "Call", "Fold"}},
+         {3, "Cid", 300, {"FoldAndLeave"}},
+         {4, "Dee", 300, {"Call", "Bet 20", "Call", "Bet 30", "Bet 50"}}}}},
+      // Antes and the button blind; a bet on the flop nobody calls, the winner shows.
+      {"SixPlusHoldem",
+       {"No Limit 6+Hold'em",
+        "golden-2",
+        0, 0, 2, 4, 2, 0, 5, 3, false,
+        {{1, "Ann", 200, {"Raise 12", "Bet 20", "Show"}},
+         {2, "Bob", 200, {"Fold"}},
+         {3, "Cid", 200, {"Call", "Call", "Check", "Fold"}}}}},
+      // The high half split two ways (the odd chip to the first winner after the button),
+      // the low half to a third player.
+      {"PotLimitOmahaHiLo",
+       {"Pot Limit Omaha Hi-Lo",
+        "hilo-39",
+        1, 2, 2, 4, 0, 0, 5, 3, false,
+        {{1, "Ann", 200, {"Raise 7"}},
+         {2, "Bob", 200, {"Call"}},
+         {3, "Cid", 200, {"Fold"}},
+         {4, "Dee", 200, {"Call"}}}}},
+      // All in on the flop, run twice.
+      {"PotLimitCourchevel",
+       {"Pot Limit Courchevel",
+        "golden-4",
+        1, 2, 2, 4, 0, 0, 5, 3, true,
+        {{1, "Ann", 16, {"Call", "AllIn", "Twice"}},
+         {2, "Bob", 150, {"Raise 6", "Call", "Twice"}},
+         {3, "Cid", 150, {"Fold"}}}}},
+      // The bring-in, its completion, bets on the later streets, folds on two streets.
+      {"LimitStud",
+       {"Limit Stud",
+        "golden-5",
+        0, 0, 2, 4, 1, 1, 5, 3, false,
+        {{1, "Ann", 100, {}},
+         {2, "Bob", 100, {"Raise 2", "Bet 2", "Bet 4"}},
+         {3, "Cid", 100, {"Fold"}},
+         {4, "Dee", 100, {"Bring", "Call", "Call", "Fold"}}}}},
+      // Nobody has a qualifying low: the whole pot goes high under the plain pot name.
+      {"LimitStudHiLo",
+       {"Limit Stud Hi-Lo",
+        "studhl-2",
+        0, 0, 2, 4, 1, 1, 5, 3, false,
+        {{1, "Ann", 100, {}}, {2, "Bob", 100, {}}, {3, "Cid", 100, {}}, {4, "Dee", 100, {}}}}},
+      {"LimitRazz",
+       {"Limit Razz",
+        "golden-6",
+        0, 0, 2, 4, 1, 1, 5, 3, false,
+        {{1, "Ann", 100, {"Raise 2"}},
+         {2, "Bob", 100, {"Bring", "Call"}},
+         {3, "Cid", 100, {"Fold"}}}}},
+  };
+  return cases;
+}
+
+inline const TScriptedHand& ScriptedHand(const std::string& family) {
+  for (const TScriptedCase& c : ScriptedHands())
+    if (c.Family == family) return c.Hand;
+  throw std::invalid_argument("no scripted hand " + family);
+}
 
 class RingScriptedHandTest : public RingTest {
  protected:
@@ -198,6 +280,12 @@ class RingScriptedHandTest : public RingTest {
     if (answer.empty()) {
       if (!betting) return;
       c.Button = b.Button2.empty() ? b.Button1 : b.Button2;
+    } else if (answer == "FoldAndLeave") {
+      c.Button = "Fold";
+      table_->QueueAdd(c);
+      c = EngineCommand();
+      c.Command = "UnseatPlayer";
+      c.Player = player;
     } else if (answer == "AllIn") {
       c.Button = b.Button3;
       c.Amount = FormatAmount(b.MaxRaise);
