@@ -3,9 +3,9 @@
 // whatever the hand had moved into pots, awards or rake by then.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,17 +23,22 @@ class TableSleepClock final : public IClock {
   int64_t UnixMs() override { return inner_.UnixMs(); }
   bool IsVirtual() const override { return true; }
   void SleepMs(int64_t ms) override {
-    if (table_ && table_->OnTableThread() && onSleep_) onSleep_(ms);
+    {
+      // Any thread may sleep on the process clock while the test arms or disarms it.
+      std::lock_guard g(m_);
+      if (table_ && table_->OnTableThread() && onSleep_) onSleep_(ms);
+    }
     inner_.SleepMs(ms);
   }
-  // Before the table starts.
   void Watch(const TRingGame* table, std::function<void(int64_t)> onSleep) {
+    std::lock_guard g(m_);
     table_ = table;
     onSleep_ = std::move(onSleep);
   }
 
  private:
   VirtualClock inner_;
+  std::mutex m_;
   const TRingGame* table_ = nullptr;
   std::function<void(int64_t)> onSleep_;
 };
