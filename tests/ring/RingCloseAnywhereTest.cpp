@@ -72,7 +72,7 @@ class RingCloseAnywhereConcurrencyTest : public RingScriptedHandTest,
     ScopedClock scoped(clock);
     TRingGamePtr t = Prepare(id, h);
     if (::testing::Test::HasFatalFailure()) return run;
-    // Both hooks run on the table thread only.
+    // Counted on the table thread only (StartGame sends its first packet from here).
     int packets = 0, sleeps = 0;
     bool replayed = false, stopped = false;
     auto stop = [&] {
@@ -80,7 +80,7 @@ class RingCloseAnywhereConcurrencyTest : public RingScriptedHandTest,
       t->StopGameNow("Test");
     };
     OnRecord = [&](const RecordingPlayerServices::Record& r) {
-      if (r.To.rfind(">", 0) != 0 && r.To.rfind("@", 0) != 0) return;
+      if (!t->OnTableThread()) return;
       ++packets;
       if (r.Command == "Replay") replayed = true;
       if (r.Command != "Buttons" || stopped) return;
