@@ -173,7 +173,8 @@ class RingScriptedHandTest : public RingTest {
       script_.clear();
     }
     for (const TScriptedSeat& s : h.Seats) {
-      if (!GetAccount(s.Player)) Fund(s.Player, C(1000));
+      // Enough for every replay of a hand that runs to its end and moves money for good.
+      if (!GetAccount(s.Player)) Fund(s.Player, C(100000));
       funded_ += Balance(s.Player);
       Sit(*t, s.Seat, s.Player, C(s.Chips));
       t->Seat[static_cast<size_t>(s.Seat)].RunTwice = h.RunTwice;
