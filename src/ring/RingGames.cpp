@@ -463,9 +463,13 @@ int TRingGame::HoleCardCount() const {
 // ---- command queue -------------------------------------------------------------------
 
 void TRingGame::QueueAdd(EngineCommand command) {
-  WriteGuard g(Lock());
-  gameQueue_.push_back(std::move(command));
-  queueWake_.SetEvent();
+  {
+    WriteGuard g(Lock());
+    gameQueue_.push_back(std::move(command));
+  }
+  // Only a table thread asleep in an idle wait needs the wake-up; a busy one serves the
+  // queue at its next step anyway.
+  if (idleWait_.load()) queueWake_.SetEvent();
 }
 
 bool TRingGame::QueueEmpty() const {
@@ -522,8 +526,11 @@ bool TRingGame::WaitAndServe(int ms) {
     } else {
       // A pass that ran nothing leaves nothing for the next one (rebuys are bought, seats
       // offered): until a command or a status change arrives, the 10 ms passes would all
-      // be alike, so sleep through them.
-      queueWake_.WaitFor((left + 9) / 10 * 10 - 10);
+      // be alike, so sleep through them. Whoever queues a command after the check below
+      // sees idleWait_ and wakes the wait.
+      idleWait_.store(true);
+      if (QueueEmpty() && !packetsPending_) queueWake_.WaitFor((left + 9) / 10 * 10 - 10);
+      idleWait_.store(false);
       SleepMs(10);
     }
     if (static_cast<int64_t>(GetTickCount64() - start) >= ms) break;

@@ -732,7 +732,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // A rebuild asked from another thread; wakes an idle wait to do it.
   void MarkPacketsPending() {
     packetsPending_ = true;
-    queueWake_.SetEvent();
+    if (idleWait_.load()) queueWake_.SetEvent();
   }
   void ProcessRebuys();
   void RunCommand(const EngineCommand& command);
@@ -776,6 +776,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   bool threadActive_ = false;  // from StartGame until the thread has closed the table
   std::atomic<ThreadId> threadId_{0};
   std::atomic<bool> packetsPending_{false};
+  std::atomic<bool> idleWait_{false};  // the table thread sleeps until woken
   // Set by every queued command and status change: an idle wait sleeps until then.
   TEvent queueWake_;
 };

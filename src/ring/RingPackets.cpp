@@ -75,6 +75,28 @@ void TRingGame::ServePendingPackets() {
   if (packetsPending_.exchange(false)) UpdatePackets();
 }
 
+// One JSON array built in place: the table packet is rebuilt at almost every step of a
+// hand, so it appends items instead of collecting them first.
+class ArrayText {
+ public:
+  explicit ArrayText(const char* name) : text_(name) {
+    text_ += "=[";
+    open_ = text_.size();
+  }
+  void Add(std::string_view item) {
+    if (text_.size() > open_) text_ += ',';
+    text_ += item;
+  }
+  std::string Take() {
+    text_ += ']';
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  size_t open_;
+};
+
 void TRingGame::BuildTablePacket() {
   WriteGuard g(Lock());
   if (!RebuildAllowedHere()) {
@@ -84,58 +106,63 @@ void TRingGame::BuildTablePacket() {
   const int n = std::clamp(seats_, 0, kRingMaxSeats);
   const bool stud = IsStudGame();
   const bool runTwiceIcon = SysVar(vtRunTwiceIcon).bValue();
-  std::vector<std::string> avatar, avatarCrc, player, title, level, custom, realName, gender,
-      location, action, chips, time, away, bet, twice, bounty;
-  std::array<std::vector<std::string>, 7> cards;
-  const std::string empty = JSONString("");
+  ArrayText avatar("Avatar"), avatarCrc("AvatarCrc"), player("Player"), title("Title"),
+      level("Level"), custom("Custom"), realName("RealName"), gender("Gender"),
+      location("Location"), action("Action"), chips("Chips"), time("Time"), away("Away"),
+      bet("Bet"), twice("Twice"), bounty("Bounty");
+  std::array<ArrayText, 7> cards = {ArrayText("Card1"), ArrayText("Card2"), ArrayText("Card3"),
+                                    ArrayText("Card4"), ArrayText("Card5"), ArrayText("Card6"),
+                                    ArrayText("Card7")};
+  static const std::string empty = JSONString("");
+  static const std::string yes = Flag(true), no = Flag(false);
   Currency total = 0;
   for (int s = 1; s <= n; ++s) {
     const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
     total += seat.Bet;
     if (seat.Status.get() == ssEmpty) {
-      for (auto* v : {&avatar, &avatarCrc, &player, &title, &level, &custom, &realName, &gender,
-                      &location, &chips, &away, &bet})
-        v->push_back(empty);
-      action.push_back("0");
-      time.push_back("0");
-      bounty.push_back("0");
-      twice.push_back(Flag(false));
-      for (auto& c : cards) c.push_back(empty);
+      for (ArrayText* v : {&avatar, &avatarCrc, &player, &title, &level, &custom, &realName,
+                           &gender, &location, &chips, &away, &bet})
+        v->Add(empty);
+      action.Add("0");
+      time.Add("0");
+      bounty.Add("0");
+      twice.Add(no);
+      for (ArrayText& c : cards) c.Add(empty);
       continue;
     }
-    avatar.push_back(IntToStr(seat.Avatar));
-    avatarCrc.push_back(JSONString(seat.AvatarCrc));
-    player.push_back(JSONString(seat.Player.get()));
-    title.push_back(JSONString(seat.Title));
-    level.push_back(JSONString(seat.Level));
-    custom.push_back(JSONString(seat.Custom));
-    realName.push_back(JSONString(seat.RealName));
-    gender.push_back(JSONString(seat.Gender));
-    location.push_back(JSONString(seat.Location));
-    action.push_back(IntToStr(seat.Action));
-    chips.push_back(FormatAmount(seat.Chips));
-    time.push_back(IntToStr(seat.TimeBank));
-    away.push_back(
-        JSONString(seat.SitoutStart == 0 ? "" : FormatMinSec(MinutesSince(seat.SitoutStart))));
-    bet.push_back(FormatAmount(seat.Bet));
-    twice.push_back(Flag(runTwiceIcon && seat.RunTwice));
-    bounty.push_back("0");
+    avatar.Add(IntToStr(seat.Avatar));
+    avatarCrc.Add(JSONString(seat.AvatarCrc));
+    player.Add(JSONString(seat.Player.get()));
+    title.Add(JSONString(seat.Title));
+    level.Add(JSONString(seat.Level));
+    custom.Add(JSONString(seat.Custom));
+    realName.Add(JSONString(seat.RealName));
+    gender.Add(JSONString(seat.Gender));
+    location.Add(JSONString(seat.Location));
+    action.Add(IntToStr(seat.Action));
+    chips.Add(FormatAmount(seat.Chips));
+    time.Add(IntToStr(seat.TimeBank));
+    away.Add(seat.SitoutStart == 0 ? empty
+                                   : JSONString(FormatMinSec(MinutesSince(seat.SitoutStart))));
+    bet.Add(FormatAmount(seat.Bet));
+    twice.Add(runTwiceIcon && seat.RunTwice ? yes : no);
+    bounty.Add("0");
     for (int k = 0; k < 7; ++k) {
       CardNumber c = seat.Cards[static_cast<size_t>(k)];
       const bool downCard = !stud || k == 0 || k == 1 || k == 6;
       if (c != cdNone && downCard && !seat.Show) c = cdFaceDown;
-      cards[static_cast<size_t>(k)].push_back(IntToStr(c));
+      cards[static_cast<size_t>(k)].Add(IntToStr(c));
     }
   }
-  std::vector<std::string> pots;
+  ArrayText pots("Pot");
   for (int p = 1; p <= kRingMaxPots; ++p) {
-    pots.push_back(FormatAmount(Pot[1][static_cast<size_t>(p)]));
+    pots.Add(FormatAmount(Pot[1][static_cast<size_t>(p)]));
     total += Pot[1][static_cast<size_t>(p)];
   }
-  std::vector<std::string> board1, board2;
+  ArrayText board1("Board"), board2("Board2");
   for (int k = 0; k < 5; ++k) {
-    board1.push_back(IntToStr(Board[1][static_cast<size_t>(k)]));
-    board2.push_back(IntToStr(Board[2][static_cast<size_t>(k)]));
+    board1.Add(IntToStr(Board[1][static_cast<size_t>(k)]));
+    board2.Add(IntToStr(Board[2][static_cast<size_t>(k)]));
   }
   TStringList& p = tablePacket_;
   p.Clear();
@@ -147,28 +174,14 @@ void TRingGame::BuildTablePacket() {
   p.Add("Straddle=" + Flag(StraddleLive));
   p.Add("RunItTwice=" + Flag(runItTwice_));
   p.Add("Game=" + JSONString(ShortType()));
-  p.Add("Avatar=" + Array(avatar));
-  p.Add("AvatarCrc=" + Array(avatarCrc));
-  p.Add("Player=" + Array(player));
-  p.Add("Title=" + Array(title));
-  p.Add("Level=" + Array(level));
-  p.Add("Custom=" + Array(custom));
-  p.Add("RealName=" + Array(realName));
-  p.Add("Gender=" + Array(gender));
-  p.Add("Location=" + Array(location));
-  p.Add("Action=" + Array(action));
-  p.Add("Chips=" + Array(chips));
-  p.Add("Time=" + Array(time));
-  p.Add("Away=" + Array(away));
-  p.Add("Bet=" + Array(bet));
-  p.Add("Twice=" + Array(twice));
-  p.Add("Bounty=" + Array(bounty));
-  for (int k = 0; k < 7; ++k)
-    p.Add("Card" + IntToStr(k + 1) + "=" + Array(cards[static_cast<size_t>(k)]));
-  p.Add("Pot=" + Array(pots));
+  for (ArrayText* v : {&avatar, &avatarCrc, &player, &title, &level, &custom, &realName, &gender,
+                       &location, &action, &chips, &time, &away, &bet, &twice, &bounty})
+    p.Add(v->Take());
+  for (ArrayText& c : cards) p.Add(c.Take());
+  p.Add(pots.Take());
   p.Add("Total=" + FormatAmount(total));
-  p.Add("Board=" + Array(board1));
-  p.Add("Board2=" + Array(board2));
+  p.Add(board1.Take());
+  p.Add(board2.Take());
 }
 
 // ---- lobby rows ----------------------------------------------------------------------

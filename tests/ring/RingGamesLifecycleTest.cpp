@@ -372,6 +372,9 @@ TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats
         c.Player = "R" + IntToStr(k);
         t->QueueAdd(c);
         t->UpdatePackets();  // left to the table thread while it runs
+        // Paced: an unpaced flood outgrows the table's serve passes (each runs only the
+        // commands waiting when it began), and the seats would stop changing.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });
   ASSERT_TRUE(WaitUntil([&] { return flips.load() >= 50; }));
