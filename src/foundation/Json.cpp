@@ -5,6 +5,11 @@ namespace zr {
 std::string JSONString(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 8);
+  AppendJSONString(out, text);
+  return out;
+}
+
+void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
   for (char c : text) {
     switch (c) {
@@ -20,7 +25,6 @@ std::string JSONString(std::string_view text) {
     }
   }
   out += '"';
-  return out;
 }
 
 std::string JSONArray(const TStringList& items, bool quote) {

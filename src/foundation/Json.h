@@ -13,6 +13,8 @@ namespace zr {
 // Escapes exactly backspace, tab, line feed, form feed, carriage return, double quote,
 // slash and backslash; every other character is written unchanged.
 std::string JSONString(std::string_view text);
+// The same, appended to out (no temporary string).
+void AppendJSONString(std::string& out, std::string_view text);
 std::string JSONArray(const TStringList& items, bool quote);
 inline std::string JSONBool(bool b) { return b ? "true" : "false"; }
 // Lines are Name=Value with values already JSON; names are written as they are.

@@ -87,6 +87,10 @@ class ArrayText {
     if (text_.size() > open_) text_ += ',';
     text_ += item;
   }
+  void AddString(std::string_view text) {
+    if (text_.size() > open_) text_ += ',';
+    AppendJSONString(text_, text);
+  }
   std::string Take() {
     text_ += ']';
     return std::move(text_);
@@ -131,14 +135,14 @@ void TRingGame::BuildTablePacket() {
       continue;
     }
     avatar.Add(IntToStr(seat.Avatar));
-    avatarCrc.Add(JSONString(seat.AvatarCrc));
-    player.Add(JSONString(seat.Player.get()));
-    title.Add(JSONString(seat.Title));
-    level.Add(JSONString(seat.Level));
-    custom.Add(JSONString(seat.Custom));
-    realName.Add(JSONString(seat.RealName));
-    gender.Add(JSONString(seat.Gender));
-    location.Add(JSONString(seat.Location));
+    avatarCrc.AddString(seat.AvatarCrc);
+    player.AddString(seat.Player.get());
+    title.AddString(seat.Title);
+    level.AddString(seat.Level);
+    custom.AddString(seat.Custom);
+    realName.AddString(seat.RealName);
+    gender.AddString(seat.Gender);
+    location.AddString(seat.Location);
     action.Add(IntToStr(seat.Action));
     chips.Add(FormatAmount(seat.Chips));
     time.Add(IntToStr(seat.TimeBank));
