@@ -95,15 +95,20 @@ class RingBettingTest : public RingTest {
   // Three players, button 1, blinds 2 and 3, posted; the first round of the hand.
   void Preflop(const std::string& game) {
     Table(game);
-    Player(1, "Ann");
-    Player(2, "Bob");
-    Player(3, "Cat");
+    ASSERT_NO_FATAL_FAILURE(ThreePosted("Ann", "Bob", "Cat"));
+    rec_.Clear();
+  }
+  // Three players in seats 1 to 3 of the table, button 1, blinds (or antes) posted; the first
+  // round of the hand.
+  void ThreePosted(const std::string& a, const std::string& b, const std::string& c) {
+    Player(1, a);
+    Player(2, b);
+    Player(3, c);
     t_->Dealer = 3;
     int playing = 3, sb = 0;
     ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
     ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
     t_->PreFlop = t_->PreTurn = true;
-    rec_.Clear();
   }
   void Script(const std::string& player, std::vector<Answer> answers) {
     for (auto& a : answers) script_[player].push_back(a);
@@ -181,14 +186,7 @@ TEST_F(RingBettingTest, FirstTurnButtonsByLimit) {
     FreeRingGames();
     Table(c.game);
     const std::string a = "A" + IntToStr(n), b = "B" + IntToStr(n), d = "C" + IntToStr(n);
-    Player(1, a);
-    Player(2, b);
-    Player(3, d);
-    t_->Dealer = 3;
-    int playing = 3, sb = 0;
-    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
-    t_->PreFlop = t_->PreTurn = true;
+    ASSERT_NO_FATAL_FAILURE(ThreePosted(a, b, d));
     Script(a, {{"Fold"}});
     Script(b, {{"Fold"}});
     t_->BettingTurns();
@@ -247,14 +245,7 @@ TEST_F(RingBettingTest, HeadsUpFixedLimitAllowsAFourthRaiseUnlessTheCapIsStrict)
 TEST_F(RingBettingTest, CapLimitHoldsRaisesToTheCapAndPassesCappedSeats) {
   Table("Cap Limit Hold'em");
   t_->SetCapLimit(C(100));
-  Player(1, "Ann");
-  Player(2, "Bob");
-  Player(3, "Cat");
-  t_->Dealer = 3;
-  int playing = 3, sb = 0;
-  ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-  ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
-  t_->PreFlop = t_->PreTurn = true;
+  ASSERT_NO_FATAL_FAILURE(ThreePosted("Ann", "Bob", "Cat"));
   Script("Ann", {{"Raise", C(1000)}});
   Script("Bob", {{"Call"}});
   Script("Cat", {{"Call"}});
@@ -509,14 +500,7 @@ TEST_F(RingBettingTest, StudOpenPairOffersTheBigBet) {
 TEST_F(RingBettingTest, SixPlusFirstRoundFacesTheButtonBlind) {
   Table("No Limit 6+Hold'em");
   t_->SetAnte(C(10));
-  Player(1, "Ann");
-  Player(2, "Bob");
-  Player(3, "Cat");
-  t_->Dealer = 3;
-  int playing = 3, sb = 0;
-  ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-  ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
-  t_->PreFlop = t_->PreTurn = true;
+  ASSERT_NO_FATAL_FAILURE(ThreePosted("Ann", "Bob", "Cat"));
   const int button = t_->Dealer;
   const int first = button % 3 + 1;
   const std::string firstName = first == 1 ? "Ann" : first == 2 ? "Bob" : "Cat";

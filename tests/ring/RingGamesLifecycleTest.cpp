@@ -16,16 +16,6 @@ namespace {
 
 class RingGameConcurrencyTest : public RingTest {
  protected:
-  // Polls until pred holds (a generous limit only guards against a hang).
-  template <class Pred>
-  static bool WaitUntil(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
 
   void CloseNowAndWait(TRingGame& t) {
     t.StopGameNow("Admin");

@@ -4,9 +4,11 @@
 // and helpers that fund accounts and seat players the way a buy-in moves the money.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/AccountTestSupport.h"
@@ -23,6 +25,17 @@ constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
 
 class RingTest : public AccountsTest {
  protected:
+  // Polls until pred holds; the limit only guards against a hang.
+  template <class Pred>
+  static bool WaitUntil(Pred pred, int seconds = 60) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+
   void SetUp() override {
     AccountsTest::SetUp();
     scopedServices_ = std::make_unique<ScopedPlayerServices>(rec_);

@@ -32,15 +32,6 @@ class RingHandLoopConcurrencyTest : public RingTest {
     scopedClock_.reset();
   }
 
-  template <class Pred>
-  static bool WaitUntil(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
 
   static std::vector<std::string> FileLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

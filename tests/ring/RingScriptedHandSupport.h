@@ -212,15 +212,6 @@ class RingScriptedHandTest : public RingTest {
     return total;
   }
 
-  template <class Pred>
-  static bool WaitUntil(Pred pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!pred()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
 
   // Waits for the table thread to close the table; a table that never gets there is closed
   // at once so that the test ends.
