@@ -588,6 +588,10 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void RegisterWaiting(const std::string& player, const std::string& ip, int lang);
   void UnregisterWaiting(const std::string& player, int lang);
   void SeatRequest(const std::string& player, int seat, const std::string& ip);
+  // An empty seat held for the player while his buy-in invitation runs.
+  void ReserveSeat(int seat, const std::string& player, const std::string& ip);
+  // The reservation's messages to the player and the viewers, and the buy-in invitation.
+  void InviteToSeat(const std::string& player, int seat);
   // The player's buy-in bounds: the table's, raised by his rathole record; true (and the
   // record in rathole) when one applied. Drops expired records first.
   bool RatholeBuyIn(const std::string& player, Currency& minimum, Currency& maximum,

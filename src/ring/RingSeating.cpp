@@ -143,13 +143,7 @@ bool TRingGame::OfferSeats() {
     BuildWaitPacket();
     return true;
   }
-  ResetSeat(seat);
-  TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
-  s.Status = ssReserved;
-  s.Action = paReserved;
-  s.Player = player;
-  s.SitoutStart = Now();
-  s.IP = address;
+  ReserveSeat(seat, player, address);
   BuildLobbyPacket();
   BuildPlayerInfo();
   BuildWaitPacket();
@@ -158,13 +152,7 @@ bool TRingGame::OfferSeats() {
   PlayerServices().LoadPlayerTable(player, table, kRingType, SmallestChip(), PrimaryCurrency(),
                                    StraddleOk(), TableColorOff(), TableColorOn(), TableGraphic(),
                                    ShortMix(), ShortLimit(), ShortType());
-  PlayerServices().SendPlayerTableMessage(player, table, kRingType, "");
-  PlayerServices().SendTableWaitMessages(table, kRingType);
-  PlayerServices().SendReserve(table, kRingType, player, seat);
-  Currency mn, mx, def;
-  const bool rathole = RatholeBuyIn(player, mn, mx, def);
-  PlayerServices().SendInvite(player, table, SysVar(vtInviteSeconds).iValue(), mn, mx, def,
-                              PrimaryCurrency(), rathole);
+  InviteToSeat(player, seat);
   return true;
 }
 
@@ -177,6 +165,15 @@ void TRingGame::SeatRequest(const std::string& player, int seat, const std::stri
     if (Waiting.Count() > 0) return;
   }
   if (FindSeat(player) != 0 || Seat[static_cast<size_t>(seat)].Status != ssEmpty) return;
+  ReserveSeat(seat, player, ip);
+  BuildLobbyPacket();
+  BuildPlayerInfo();
+  BuildBalancePacket();
+  BuildTablePacket();
+  InviteToSeat(player, seat);
+}
+
+void TRingGame::ReserveSeat(int seat, const std::string& player, const std::string& ip) {
   ResetSeat(seat);
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   s.Status = ssReserved;
@@ -184,11 +181,10 @@ void TRingGame::SeatRequest(const std::string& player, int seat, const std::stri
   s.Player = player;
   s.SitoutStart = Now();
   s.IP = ip;
+}
+
+void TRingGame::InviteToSeat(const std::string& player, int seat) {
   const std::string table = GameID();
-  BuildLobbyPacket();
-  BuildPlayerInfo();
-  BuildBalancePacket();
-  BuildTablePacket();
   PlayerServices().SendPlayerTableMessage(player, table, kRingType, "");
   PlayerServices().SendTableWaitMessages(table, kRingType);
   PlayerServices().SendReserve(table, kRingType, player, seat);
