@@ -509,6 +509,16 @@ bool TRingGame::ServePass() {
 }
 
 
+void TRingGame::LeaveCallback(const std::string& player, Currency chips, Currency net,
+                              bool expired) {
+  RingCallback(vtCallbackRingGameLeave, {{"Event", "RingGameLeave"},
+                                         {"Name", GameID()},
+                                         {"Player", player},
+                                         {"Amount", FormatAmount(chips)},
+                                         {"Net", FormatAmount(net)},
+                                         {"Expired", expired ? "Yes" : "No"}});
+}
+
 bool TRingGame::WaitAndServe(int ms) {
   while (GameStatus() == rsPaused) {
     ServeQueue();
@@ -641,12 +651,7 @@ void TRingGame::CloseTable() {
     acct.Release();
     if (!r.Seated) continue;  // left the table already; only his pot chips come back
     PlayerServices().RemovePlayerSitting(r.Player, id, kRingType);
-    RingCallback(vtCallbackRingGameLeave, {{"Event", "RingGameLeave"},
-                                           {"Name", id},
-                                           {"Player", r.Player},
-                                           {"Amount", FormatAmount(r.Amount)},
-                                           {"Net", FormatAmount(r.Net)},
-                                           {"Expired", "No"}});
+    LeaveCallback(r.Player, r.Amount, r.Net, false);
   }
   // Only once everything is paid back: until then the file still covers the players.
   ClearCrashList();

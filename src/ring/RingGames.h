@@ -462,6 +462,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void SystemChat(TLangKey key);
   // Queues a callback event when CallbackEnable and the event's own setting are on.
   static void RingCallback(TVarType setting, RingCallbackFields fields);
+  // The RingGameLeave event of a player paid out (expired: by the idle sweep).
+  void LeaveCallback(const std::string& player, Currency chips, Currency net, bool expired);
   // Logs text in the event category "Table".
   static void LogTable(const std::string& text);
 

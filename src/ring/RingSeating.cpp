@@ -380,12 +380,7 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   PlayerServices().RemovePlayerSitting(player, table, kRingType);
   PlayerServices().SendTableWaitMessages(table, kRingType);
   LogTable(player + " leaves " + table);
-  RingCallback(vtCallbackRingGameLeave, {{"Event", "RingGameLeave"},
-                                         {"Name", table},
-                                         {"Player", player},
-                                         {"Amount", FormatAmount(chips)},
-                                         {"Net", FormatAmount(s.Net)},
-                                         {"Expired", "No"}});
+  LeaveCallback(player, chips, s.Net, false);
   ResetSeat(seat);
   BuildLobbyPacket();
   BuildPlayerInfo();
@@ -460,12 +455,7 @@ void TRingGame::RemoveIdleSeats() {
     SaveCrashList(seat);
     LogTable(player + " removed from " + table + " via " +
              (reserved ? "expired reservation" : "sitout timer"));
-    RingCallback(vtCallbackRingGameLeave, {{"Event", "RingGameLeave"},
-                                           {"Name", table},
-                                           {"Player", player},
-                                           {"Amount", FormatAmount(chips)},
-                                           {"Net", FormatAmount(s.Net)},
-                                           {"Expired", "Yes"}});
+    LeaveCallback(player, chips, s.Net, true);
     ResetSeat(seat);
     emptied = true;
   }
