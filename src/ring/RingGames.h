@@ -136,6 +136,10 @@ struct TRingGameSeat {
   int32_t Choice = 0;     // Mixed Choice pick (index in GameList), -1 while awaited
   std::string Custom;
   bool DealtIn = false;
+  // Playing when the hand's seat lines were written. Only these seats post antes and are
+  // dealt in: a seat that becomes playing later (stud and 6+ Hold'em seat a buy-in at
+  // once) plays from the next hand, so the history and the nets stay whole.
+  bool InHand = false;
   int32_t DisTimeBank = 0;  // disconnect time bank, seconds
   int32_t Flops = 0;
   int32_t FlopHands = 0;
