@@ -73,6 +73,26 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
   }
 }
 
+void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
+                        std::initializer_list<std::string_view> tables) {
+  std::string missing;
+  {
+    TSQLite3Statement q(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    for (std::string_view table : tables) {
+      q.BindText(1, table);
+      const bool found = q.Step() == kSQLiteRow && q.ColumnText(0) != "0";
+      q.Reset();
+      if (!found) {
+        missing = table;
+        break;
+      }
+    }
+  }
+  if (missing.empty()) return;
+  db.Close();
+  throw ESQLite3Error(std::string(fileName) + " lacks its " + missing + " table");
+}
+
 std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept {
   try {
     db.Commit();

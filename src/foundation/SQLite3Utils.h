@@ -2,6 +2,7 @@
 // The layout rule every store file follows: a table Meta(Name, Value) holding the row
 // Version "7.00"; a missing file is created with Meta and the store's own tables; a file
 // without that row, or of another version, is refused and left as it is.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ std::string StorePath(const std::string& folder, std::string_view fileName);
 // a Meta table, a file that is not a database) raise ESQLite3Error, db closed.
 TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder, std::string_view fileName,
                                    const std::vector<std::string>& createSQL);
+
+// Raises ESQLite3Error "<file> lacks its <table> table" (db closed) unless every table
+// exists, for a store that reads none of them at open.
+void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
+                        std::initializer_list<std::string_view> tables);
 
 // True for the step results of a successful write (0 and done).
 inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
