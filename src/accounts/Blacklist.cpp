@@ -82,8 +82,7 @@ std::string LoadBlacklist() {
   gLoaded.store(false);
   const std::string path = FilePath();
   TSQLite3Database db;
-  std::error_code ec;
-  if (std::filesystem::file_size(path, ec) == 0 || ec) {  // missing (or empty): create it
+  if (StoreFileMissing(path)) {
     try {
       const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
       if (!open.ready) return open.error;

@@ -493,7 +493,7 @@ bool TRingSettings::SaveToDB() const {
 std::string LoadRingGames() {
   const std::string folder = Globals().DataFolder();
   const std::string path = StorePath(folder, kFile);
-  const bool existed = FileExists(path);
+  const bool existed = !StoreFileMissing(path);
   TSQLite3Database db;
   TStoreOpenResult r;
   try {

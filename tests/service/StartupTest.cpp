@@ -241,6 +241,25 @@ TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
   EXPECT_NE(ReadFile(err_).find("registry"), std::string::npos) << ReadFile(err_);
 }
 
+// A store path that cannot be used stops the start with its real cause.
+TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
+  struct Case {
+    const char* file;
+    const char* logged;  // the start-up table's spelling
+  } cases[] = {{"RingGames.db", "RingGames.db"}, {"EMailLists.db", "EmailLists.db"},
+               {"Blacklist.db", "Blacklist.db"}, {"PlayerData.db", "PlayerData.db"}};
+  for (const Case& c : cases) {
+    fs::remove_all(data_);
+    fs::create_directories(data_ + c.file);
+    Start({"--registry", registry_, "ManualStart"});
+    EXPECT_FALSE(WaitRunning()) << c.file;
+    EXPECT_EQ(WaitExit(20s), 1) << c.file;
+    const std::string line = std::string("Error opening ") + c.logged + ": " + c.file + " is a directory, not a database file";
+    EXPECT_EQ(ReadFile(err_), line + "\n");
+    EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
+  }
+}
+
 TEST_F(StartupTest, SecondInstanceOnTheSameFolderIsRefusedAndHangUpStops) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
