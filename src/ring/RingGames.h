@@ -801,7 +801,8 @@ ZRObjectList& RingGameList();
 TGUIUpdate& RingGamesGUIQueue();
 // Opens a table by name; empty when there is none.
 ZRHold<TRingGame> GetRingGame(std::string_view name);
-// Binds the open-table counts of the game listing. Called once at start-up.
+// Binds the open-table counts of the game listing and the rights catalogue's ring rows.
+// Called once at start-up.
 void BindRingGameServices();
 // Stops every open table at once, waits for its thread, and empties RingGameList (program
 // end, and tests).

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/AdminRights.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SQLiteTestDir.h"
@@ -58,6 +59,23 @@ struct ValidateCase {
   std::vector<std::pair<std::string, std::string>> rows;  // list name, value
   std::string message;
 };
+
+// Start-up binds the ring rows: the catalogue holds the fixed entries, every setting row
+// and the status row, and the system and connection areas their rows as well.
+TEST_F(RingSettingsTest, RightsCatalogueHoldsEveryRingRow) {
+  BindRingGameServices();
+  AdminRights().InitKeys();
+  const TRingSettings rows;
+  const TStringList keys = AdminRights().GetRingKey(), labels = AdminRights().GetRingProp();
+  ASSERT_EQ(keys.Count(), 10 + rows.PropertyList.Count() + 1);
+  EXPECT_EQ(keys[0], "ringNonCreator");
+  EXPECT_EQ(keys[10], rows.PropertyList.Row(0)->AdminKey);
+  EXPECT_EQ(labels[10], rows.PropertyList.Row(0)->PropLabel);
+  EXPECT_EQ(keys[keys.Count() - 1], rows.Status.AdminKey);
+  EXPECT_FALSE(rows.Status.AdminKey.empty());
+  EXPECT_GT(AdminRights().GetSysKey().Count(), 200);
+  EXPECT_GT(AdminRights().GetConnKey().Count(), 12);
+}
 
 TEST_F(RingSettingsTest, ValidationMessages) {
   const std::string stud = "Limit Stud";
