@@ -13,6 +13,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -137,8 +138,10 @@ std::string SaveBlacklist() {
     transaction.Commit();
   } catch (const std::exception& e) {
     LogData().AddError(std::string("Blacklist.db update failed: ") + e.what());
+    NoteStoreWrite(kFile, e.what(), true);
     return "Error updating Blacklist.db";
   }
+  NoteStoreWrite(kFile, "");
   return {};
 }
 

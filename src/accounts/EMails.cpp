@@ -14,6 +14,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -118,8 +119,10 @@ std::string SaveEMailLists() {
     transaction.Commit();
   } catch (const std::exception& e) {
     LogData().AddError(std::string("EMailLists.db update failed: ") + e.what());
+    NoteStoreWrite(kFile, e.what(), true);
     return "Error updating EMailLists.db";
   }
+  NoteStoreWrite(kFile, "");
   return {};
 }
 

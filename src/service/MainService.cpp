@@ -28,6 +28,7 @@
 #include "foundation/SystemDB.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SettingValidation.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
@@ -72,8 +73,10 @@ void OpenStore(std::string_view file, Loader load) {
 void CheckStoreWritable(const std::string& folder, std::string_view file, bool mustWrite) {
   const std::string path = StorePath(folder, file);
   if (::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0) return;
-  const std::string line = std::string(file) + " cannot be written: " + std::strerror(errno);
+  const std::string reason = std::strerror(errno);
+  const std::string line = std::string(file) + " cannot be written: " + reason;
   LogData().AddError(mustWrite ? line : line + "; its changes will not be saved");
+  NoteStoreWrite(file, reason, true);  // listed in the status
   if (mustWrite) throw std::runtime_error(line);
 }
 

@@ -9,6 +9,7 @@
 
 #include "accounts/AdminRights.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SQLiteTestDir.h"
 #include "ring/RingGameSettings.h"
@@ -489,6 +490,32 @@ TEST_F(RingGamesDBTest, RefusedFilesLoadNothing) {
   s.ResetDefaults();
   s.GameID.Value = "T2";
   EXPECT_FALSE(s.SaveToDB()) << "a refused file is not written";
+}
+
+// A failing spell of writes is logged once with the reason and listed for the status
+// until a write succeeds again.
+TEST_F(RingGamesDBTest, WriteFailuresAreLoggedOnceAndShownUntilAWriteSucceeds) {
+  EXPECT_EQ(LoadRingGames(), "");
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "RingGames.db");
+    db.Execute("CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  }
+  TRingSettings s;
+  s.ResetDefaults();
+  s.GameID.Value = "T";
+  EXPECT_FALSE(s.SaveToDB());
+  EXPECT_FALSE(s.SaveToDB());
+  EXPECT_EQ(Errors(), std::vector<std::string>{"RingGames.db cannot be written: disk full"});
+  EXPECT_EQ(StoreWriteProblems(), "RingGames.db: disk full");
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "RingGames.db");
+    db.Execute("DROP TRIGGER Full");
+  }
+  EXPECT_TRUE(s.SaveToDB());
+  EXPECT_EQ(StoreWriteProblems(), "");
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(RingGamesDBTest, UncreatableFileAnswersTheError) {
