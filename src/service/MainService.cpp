@@ -103,10 +103,6 @@ void CheckFolderWritable(const std::string& folder, std::string_view what) {
     throw std::runtime_error(std::string(what) + " " + folder + " cannot be written: " + std::strerror(errno));
 }
 
-}  // namespace
-
-namespace {
-
 constexpr TServiceArgument kServiceArguments[] = {
     {"--registry", TServiceArgument::avRequired, "FILE", "the registry file",
      [](TServiceOptions& o, std::string_view v) { o.registryFile = std::string(v); }},
@@ -204,7 +200,8 @@ namespace {
 
 int gInstanceLock = -1;
 
-std::string ReadSmallFile(int fd) {
+// The process id the running instance wrote into the lock file.
+std::string ReadLockOwner(int fd) {
   char buf[256];
   ssize_t n;
   do n = ::pread(fd, buf, sizeof buf - 1, 0);
@@ -225,7 +222,7 @@ void LockDataFolder(const std::string& folder) {
   while (rc != 0 && errno == EINTR);
   if (rc != 0) {
     const int err = errno;
-    std::string owner = ReadSmallFile(fd);
+    const std::string owner = ReadLockOwner(fd);
     ::close(fd);
     if (err != EWOULDBLOCK)
       throw std::runtime_error("Cannot lock data folder " + folder + ": " + std::strerror(err));
@@ -292,8 +289,8 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
-  BindRingGameServices();
   CheckStoreWritable(dataFolder, "Language.db", false);
+  BindRingGameServices();
   OpenStore("RingGames.db", [] { return LoadRingGames(); });
   CheckStoreWritable(dataFolder, "RingGames.db", false);
   // Tournaments.db opens here.
