@@ -13,6 +13,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -82,8 +83,7 @@ std::string LoadBlacklist() {
   gLoaded.store(false);
   const std::string path = FilePath();
   TSQLite3Database db;
-  std::error_code ec;
-  if (std::filesystem::file_size(path, ec) == 0 || ec) {  // missing (or empty): create it
+  if (StoreFileMissing(path)) {
     try {
       const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
       if (!open.ready) return open.error;
@@ -138,8 +138,10 @@ std::string SaveBlacklist() {
     transaction.Commit();
   } catch (const std::exception& e) {
     LogData().AddError(std::string("Blacklist.db update failed: ") + e.what());
+    NoteStoreWrite(kFile, e.what(), true);
     return "Error updating Blacklist.db";
   }
+  NoteStoreWrite(kFile, "");
   return {};
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -65,8 +66,7 @@ std::string LoadEMailLists() {
   gLoaded.store(false);
   const std::string path = FilePath();
   TSQLite3Database db;
-  std::error_code ec;
-  if (std::filesystem::file_size(path, ec) == 0 || ec) {  // missing (or empty): create it
+  if (StoreFileMissing(path)) {
     try {
       const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
       if (!open.ready) return open.error;
@@ -119,8 +119,10 @@ std::string SaveEMailLists() {
     transaction.Commit();
   } catch (const std::exception& e) {
     LogData().AddError(std::string("EMailLists.db update failed: ") + e.what());
+    NoteStoreWrite(kFile, e.what(), true);
     return "Error updating EMailLists.db";
   }
+  NoteStoreWrite(kFile, "");
   return {};
 }
 

@@ -123,6 +123,9 @@ bool TPlayerData::OpenDB() {
       LogData().AddError(open.error);
       return false;
     }
+    // Nothing is read at open: without this, a file lacking its tables would start and
+    // every later write would fail.
+    if (!open.created) RequireStoreTables(*db_, kFile, {"Notes", "Settings", "Transactions"});
     ready_.store(true);
     failed_.store(false);
   }

@@ -2,7 +2,9 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/Clock.h"
@@ -200,26 +202,39 @@ bool ValidDateTimeText(std::string_view t) noexcept {
   if (!digits(0, 4, y) || !digits(5, 2, m) || !digits(8, 2, d) || !digits(11, 2, h) ||
       !digits(14, 2, n))
     return false;
-  return m <= 12 && d <= 31 && h <= 23 && n <= 59;
+  if (m > 12 || d > 31 || h > 23 || n > 59) return false;
+  // Month or day 0 is the empty date; any other day must exist in its month, or the
+  // conversion would silently move it into the next month.
+  if (m == 0 || d == 0) return true;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+  return d <= kDays[m - 1] && (m != 2 || d <= 28 || leap);
 }
 
 std::string FormatMinSec(int64_t s) { return std::to_string(s / 60) + ":" + ZeroPad2(s % 60); }
 
 std::string FormatThousandths(int64_t n) {
-  bool neg = n < 0;
-  std::string d = std::to_string(neg ? -n : n);
+  const bool neg = n < 0;
+  // The magnitude as unsigned: the smallest int64 has no positive counterpart.
+  std::string d = std::to_string(neg ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n));
   while (d.size() < 4) d.insert(d.begin(), '0');
   d.insert(d.end() - 3, '.');
   return neg ? "-" + d : d;
 }
 
 std::string FormatFloatDecimals(int n, double x) {
-  if (n <= 0) return std::to_string(static_cast<int64_t>(std::nearbyint(x)));
-  double scaled = std::nearbyint(x * std::pow(10.0, n));  // to nearest, ties to even
+  n = std::max(n, 0);
+  const double scaled = std::nearbyint(std::fabs(x) * std::pow(10.0, n));  // ties to even
+  if (!(scaled < 9.0e18)) {
+    // Beyond a 64-bit integer (or not a number): printf's exact decimal rounding.
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", std::min(n, 100), x);
+    return buf;
+  }
   std::string d = std::to_string(static_cast<int64_t>(scaled));
   while (static_cast<int>(d.size()) < n + 1) d.insert(d.begin(), '0');
-  d.insert(d.end() - n, '.');
-  return d;
+  if (n > 0) d.insert(d.end() - n, '.');
+  return (x < 0 && scaled != 0 ? "-" : "") + d;
 }
 
 std::string ZeroPad2(int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }

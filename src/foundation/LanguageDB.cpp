@@ -100,12 +100,42 @@ std::string TLanguageDB::WriteRow(TSQLite3Statement& st, const TLangVar& data) {
   return WriteStepOK(rc) ? std::string() : IntToStr(rc);
 }
 
-void TLanguageDB::SaveSettings(const TLangVar& data) {
-  if (data.Key().empty()) return;
+void TLanguageDB::Stored(const std::vector<TLangVar*>& texts) {
+  for (const TLangVar* data : texts) {
+    if (!data || data->Key().empty()) continue;
+    auto [it, added] = keyIndex_.emplace(data->Key(), keyList_.size());
+    if (added) {
+      keyList_.push_back(data->Key());
+      for (auto& l : langList_) l.emplace_back();
+    }
+    for (int n = 1; n <= 5; ++n) langList_[static_cast<size_t>(n - 1)][it->second] = data->Value(n, true);
+  }
+}
+
+std::vector<TLanguageDB::TSlots> TLanguageDB::StoredSlots(const std::vector<TLangVar*>& texts) const {
+  std::vector<TSlots> out(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!texts[i]) continue;
+    auto it = keyIndex_.find(texts[i]->Key());
+    if (it == keyIndex_.end()) continue;
+    for (size_t n = 0; n < 5; ++n) out[i][n] = langList_[n][it->second];
+  }
+  return out;
+}
+
+void TLanguageDB::PutBack(const std::vector<TLangVar*>& texts, const std::vector<TSlots>& slots) {
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (texts[i] && !texts[i]->IsHeader() && !texts[i]->Key().empty())
+      for (int n = 1; n <= 5; ++n) texts[i]->SetValue(n, slots[i][static_cast<size_t>(n - 1)]);
+}
+
+std::string TLanguageDB::SaveSettings(TLangVar& data) {
+  if (data.Key().empty()) return {};
   std::string message;
+  std::vector<TSlots> before;
   {
     CSGuard g(lock_);
-    if (!dbReady_) return;
+    if (!dbReady_) return {};
     try {
       auto st = db_.Prepare(kReplaceSQL);
       std::string code = WriteRow(*st, data);
@@ -113,16 +143,23 @@ void TLanguageDB::SaveSettings(const TLangVar& data) {
     } catch (const std::exception& e) {
       message = std::string("Language.db write error: ") + e.what();
     }
+    if (message.empty())
+      Stored({&data});
+    else
+      before = StoredSlots({&data});
   }
+  if (!message.empty()) PutBack({&data}, before);
   LogError(message);
+  return message;
 }
 
-void TLanguageDB::SaveSettingsList(const std::vector<TLangVar*>& dataList) {
-  if (dataList.empty()) return;
+std::string TLanguageDB::SaveSettingsList(const std::vector<TLangVar*>& dataList) {
+  if (dataList.empty()) return {};
   std::string message;
+  std::vector<TSlots> before;
   {
     CSGuard g(lock_);
-    if (!dbReady_) return;
+    if (!dbReady_) return {};
     try {
       auto st = db_.Prepare(kReplaceSQL);
       TSQLite3Transaction tr(db_);
@@ -140,8 +177,14 @@ void TLanguageDB::SaveSettingsList(const std::vector<TLangVar*>& dataList) {
     } catch (const std::exception& e) {
       message = std::string("Language.db write error: ") + e.what();
     }
+    if (message.empty())
+      Stored(dataList);
+    else
+      before = StoredSlots(dataList);
   }
+  if (!message.empty()) PutBack(dataList, before);
   LogError(message);
+  return message;
 }
 
 void TLanguageDB::Vacuum(std::string& message) {
@@ -155,10 +198,15 @@ void TLanguageDB::Vacuum(std::string& message) {
 }
 
 void TLanguageDB::LockDatabase(bool dbLock) {
-  if (dbLock)
+  const std::thread::id self = std::this_thread::get_id();
+  if (dbLock) {
     lock_.Enter();
-  else
+    consoleHolder_ = self;
+    ++consoleHolds_;
+  } else if (consoleHolder_.load() == self) {
+    if (--consoleHolds_ == 0) consoleHolder_ = std::thread::id();
     lock_.Leave();
+  }
 }
 
 TLanguageDB& LanguageDB() {
@@ -211,8 +259,8 @@ TLanguageImport ImportLanguageFile(TLanguageDB& db, const std::string& fileName,
     v->SetValue(slot, lines.ValueFromIndex(i));
     result.texts.push_back(v);
   }
-  db.SaveSettingsList(result.texts);
-  result.status = TLanguageImport::liImported;
+  result.error = db.SaveSettingsList(result.texts);
+  result.status = result.error.empty() ? TLanguageImport::liImported : TLanguageImport::liNotSaved;
   return result;
 }
 

@@ -3,10 +3,12 @@
 // Read once at service start; afterwards only written, one text at a time by the console's
 // edit and in one transaction by its copy, delete and import.
 #include <array>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "foundation/LangSettings.h"
@@ -38,29 +40,42 @@ class TLanguageDB {
   void ReadSettings(TLangVar& data);
   // The same without the write: answers false for a text the file lacks (or a header).
   bool ReadStoredSettings(TLangVar& data);
-  // Writes the row of one text (its exact slots 1..5). Failures go to the error log.
-  void SaveSettings(const TLangVar& data);
+  // Writes the row of one text (its exact slots 1..5). A failure goes to the error log,
+  // puts the text's slots back to what the file holds, and is answered ("" on success).
+  std::string SaveSettings(TLangVar& data);
   // Writes the rows of all the texts in one transaction, all or none: any failure rolls
-  // the batch back and goes to the error log. An empty list writes nothing.
-  void SaveSettingsList(const std::vector<TLangVar*>& dataList);
+  // the batch back, goes to the error log, puts every text of the list back to what the
+  // file holds (so that what the console shows is what a restart loads), and is answered.
+  // An empty list writes nothing.
+  std::string SaveSettingsList(const std::vector<TLangVar*>& dataList);
   // message: empty on success.
   void Vacuum(std::string& message);
   // true holds the store's lock (no write changes the file while it is copied); false
-  // releases it. Calls pair up on one thread.
+  // releases a hold this thread took so, and does nothing on any other thread.
   void LockDatabase(bool dbLock);
 
-  bool Ready() const { return dbReady_; }
+  bool Ready() const { return dbReady_.load(); }
   void Close();
 
  private:
+  using TSlots = std::array<std::string, 5>;
   std::string WriteRow(TSQLite3Statement& st, const TLangVar& data);
+  // Under lock_: the file's rows now hold these texts' slots.
+  void Stored(const std::vector<TLangVar*>& texts);
+  // Under lock_: what the file holds for each text (empty slots for a text it lacks).
+  std::vector<TSlots> StoredSlots(const std::vector<TLangVar*>& texts) const;
+  static void PutBack(const std::vector<TLangVar*>& texts, const std::vector<TSlots>& slots);
 
   TCriticalSection lock_;
   TSQLite3Database db_;
+  // What the file holds, kept current by every write.
   std::vector<std::string> keyList_;
   std::array<std::vector<std::string>, 5> langList_;
   std::map<std::string, size_t, TextLess> keyIndex_;  // first position of each key
-  bool dbReady_ = false;
+  std::atomic<bool> dbReady_{false};
+  // The thread holding lock_ through LockDatabase(true), and how often; written only by it.
+  std::atomic<std::thread::id> consoleHolder_{};
+  int consoleHolds_ = 0;
 };
 
 // The one store of the process, from program load on.
@@ -78,14 +93,16 @@ std::string LanguageFileText(int slot);
 bool ExportLanguageFile(const std::string& fileName, int slot);
 
 struct TLanguageImport {
-  enum TStatus { liImported, liNoSlot, liUnreadable, liInvalid } status = liNoSlot;
+  enum TStatus { liImported, liNoSlot, liUnreadable, liInvalid, liNotSaved } status = liNoSlot;
   std::string version;           // the file's Version
+  std::string error;             // liNotSaved: the store's failure
   std::vector<TLangVar*> texts;  // the texts whose slot the file set, in list order
 };
 // Reads a language file and sets the slot (1..5) of every text whose element it holds
 // (element names ignore letter case), then stores those texts in one batch in db.
 // liNoSlot: slot outside 1..5, nothing read; liUnreadable: the file cannot be read;
-// liInvalid: no root element with a non-empty Version. Only liImported changes texts.
+// liInvalid: no root element with a non-empty Version; liNotSaved: the batch failed and
+// the texts are as the file holds them. Only liImported changes texts.
 TLanguageImport ImportLanguageFile(TLanguageDB& db, const std::string& fileName, int slot);
 
 }  // namespace zr

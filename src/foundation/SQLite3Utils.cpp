@@ -3,6 +3,10 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "foundation/Text.h"
 
@@ -10,11 +14,15 @@ namespace zr {
 
 namespace {
 
-// 1: a non-empty file, 0: missing or empty (an empty file is what an interrupted creation
-// leaves behind; it holds no data and is created afresh).
-bool HasContent(const std::string& path) {
+// Anything at the path that is not a readable regular file is refused with its real
+// cause; SQLite would otherwise answer "unable to open database file" for all of them.
+void CheckStoreFile(const std::string& path, const std::string& name) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0);
+  if (::stat(path.c_str(), &st) != 0)
+    throw ESQLite3Error(name + " cannot be opened: " + std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw ESQLite3Error(name + " is a directory, not a database file");
+  if (!S_ISREG(st.st_mode)) throw ESQLite3Error(name + " is not a regular file");
+  if (::access(path.c_str(), R_OK) != 0) throw ESQLite3Error(name + " cannot be read: " + std::strerror(errno));
 }
 
 std::string CodeText(std::string_view fileName, std::string_view what, int code, const std::string& msg) {
@@ -22,6 +30,12 @@ std::string CodeText(std::string_view fileName, std::string_view what, int code,
 }
 
 }  // namespace
+
+bool StoreFileMissing(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_size == 0;
+}
 
 std::string StorePath(const std::string& folder, std::string_view fileName) {
   std::string p = folder;
@@ -36,18 +50,22 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
   const std::string path = StorePath(folder, fileName);
   const std::string name(fileName);
   try {
-    if (HasContent(path)) {
+    if (!StoreFileMissing(path)) {
+      CheckStoreFile(path, name);
       db.Open(path);
       std::string version;
       bool found = false;
       {
         TSQLite3Statement q(db, "SELECT Name, Value FROM Meta");
-        while (q.Step() == kSQLiteRow) {
+        int rc;
+        while ((rc = q.Step()) == kSQLiteRow) {
           if (!found && SameText(q.ColumnText(0), "Version")) {
             version = q.ColumnText(1);
             found = true;
           }
         }
+        // A damaged page ends the rows early: that is damage, not an unknown format.
+        if (rc != kSQLiteDone) throw ESQLite3Error(name + " is damaged: " + db.ErrorMessage());
       }
       if (version == kStoreVersion) {
         r.ready = true;
@@ -71,6 +89,26 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
     db.Close();
     throw;
   }
+}
+
+void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
+                        std::initializer_list<std::string_view> tables) {
+  std::string missing;
+  {
+    TSQLite3Statement q(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+    for (std::string_view table : tables) {
+      q.BindText(1, table);
+      const bool found = q.Step() == kSQLiteRow && q.ColumnText(0) != "0";
+      q.Reset();
+      if (!found) {
+        missing = table;
+        break;
+      }
+    }
+  }
+  if (missing.empty()) return;
+  db.Close();
+  throw ESQLite3Error(std::string(fileName) + " lacks its " + missing + " table");
 }
 
 std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept {

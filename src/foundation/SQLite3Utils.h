@@ -2,6 +2,7 @@
 // The layout rule every store file follows: a table Meta(Name, Value) holding the row
 // Version "7.00"; a missing file is created with Meta and the store's own tables; a file
 // without that row, or of another version, is refused and left as it is.
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,10 @@ struct TStoreOpenResult {
 // The data folder (with or without a trailing separator) joined with the file name.
 std::string StorePath(const std::string& folder, std::string_view fileName);
 
+// True when nothing is at the path, or an empty regular file (what an interrupted creation
+// leaves): the store is created there. Anything else is opened, and refused when unusable.
+bool StoreFileMissing(const std::string& path);
+
 // Opens folder + fileName into db (closing db first).
 // - Existing file, Version "7.00": ready; db stays open for the store to read.
 // - Existing file, other version: error "Unexpected <file> version found: <version>".
@@ -28,9 +33,17 @@ std::string StorePath(const std::string& folder, std::string_view fileName);
 // - Missing or empty file: created (owner-only permissions) with Meta, the Version row and
 //   the store's createSQL statements, all in one transaction.
 // A refused file is closed again without a single write. SQLite failures (a file without
-// a Meta table, a file that is not a database) raise ESQLite3Error, db closed.
+// a Meta table, a file that is not a database) raise ESQLite3Error, db closed, as do a
+// path that is no readable regular file ("<file> is a directory, not a database file",
+// "<file> cannot be opened: <reason>", "<file> cannot be read: <reason>") and a damaged
+// Meta table ("<file> is damaged: <SQLite's text>").
 TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder, std::string_view fileName,
                                    const std::vector<std::string>& createSQL);
+
+// Raises ESQLite3Error "<file> lacks its <table> table" (db closed) unless every table
+// exists, for a store that reads none of them at open.
+void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
+                        std::initializer_list<std::string_view> tables);
 
 // True for the step results of a successful write (0 and done).
 inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }

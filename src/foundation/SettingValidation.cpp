@@ -15,7 +15,9 @@ bool TurnedOn(std::string_view value) { return value == "Yes"; }
 
 std::string Label(TVarType v) { return SysVar(v).Desc(); }
 
+// A trailing blank makes the text no whole number (the conversion would stop at it).
 bool ReadInt32(std::string_view value, int64_t& v) {
+  if (!value.empty() && value.back() == ' ') return false;
   return TryStrToInt64(value, v) && v >= INT32_MIN && v <= INT32_MAX;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/Text.h"
 
+#include <algorithm>
+
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
@@ -155,20 +157,50 @@ std::string AsciiLower(std::string_view s) {
   return out;
 }
 
+namespace {
+
+// Text as case-folded code points, each with the byte offset it came from (plus the end),
+// so that a match found among the code points maps back to exact bytes even where
+// lower-casing changes a letter's UTF-8 length (U+0130, U+023A, U+212A).
+struct TFoldedText {
+  std::vector<char32_t> cps;
+  std::vector<size_t> at;
+};
+
+TFoldedText FoldText(std::string_view s) {
+  TFoldedText f;
+  f.cps.reserve(s.size());
+  f.at.reserve(s.size() + 1);
+  for (size_t i = 0; i < s.size();) {
+    const size_t start = i;
+    char32_t c = NextCodePoint(s, i);
+    // An invalid byte matches only the same byte, never another one or U+FFFD itself.
+    if (c == 0xFFFD && s.substr(start, i - start) != "\xEF\xBF\xBD")
+      c = 0x110000 + static_cast<unsigned char>(s[start]);
+    else
+      c = FoldLower(c);
+    f.cps.push_back(c);
+    f.at.push_back(start);
+  }
+  f.at.push_back(s.size());
+  return f;
+}
+
+// The first match of sub in s at or after code point `from`: its first code point, or
+// npos.
+size_t FindFolded(const TFoldedText& s, const TFoldedText& sub, size_t from) {
+  auto it = std::search(s.cps.begin() + static_cast<std::ptrdiff_t>(from), s.cps.end(), sub.cps.begin(),
+                        sub.cps.end());
+  return it == s.cps.end() ? std::string_view::npos : static_cast<size_t>(it - s.cps.begin());
+}
+
+}  // namespace
+
 size_t PosText(std::string_view sub, std::string_view s) {
   if (sub.empty()) return 0;
-  std::string ls = LowerCase(s), lsub = LowerCase(sub);
-  // Lower-casing can change byte lengths only for rare letters; map back by scanning.
-  if (ls.size() == s.size()) return ls.find(lsub);
-  for (size_t i = 0; i < s.size(); ++i) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    for (size_t len = 1; i + len <= s.size(); ++len) {
-      int c = CompareText(s.substr(i, len), sub);
-      if (c == 0) return i;
-      if (len > sub.size() * 2 + 4) break;
-    }
-  }
-  return std::string_view::npos;
+  const TFoldedText fs = FoldText(s);
+  const size_t k = FindFolded(fs, FoldText(sub), 0);
+  return k == std::string_view::npos ? k : fs.at[k];
 }
 
 bool ContainsText(std::string_view s, std::string_view sub) {
@@ -253,22 +285,24 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
   std::string out;
   out.reserve(s.size());
   size_t pos = 0;
-  while (pos <= s.size()) {
-    size_t hit = ignoreCase ? PosText(from, s.substr(pos)) : s.substr(pos).find(from);
-    if (hit == std::string_view::npos) break;
-    out.append(s.substr(pos, hit));
-    out.append(to);
-    // Case-insensitive matches may differ in byte length only for rare letters.
-    size_t matched = from.size();
-    if (ignoreCase) {
-      size_t len = 1;
-      while (pos + hit + len <= s.size() && CompareText(s.substr(pos + hit, len), from) != 0) ++len;
-      matched = len;
+  if (ignoreCase) {
+    const TFoldedText fs = FoldText(s), ffrom = FoldText(from);
+    for (size_t k = 0; (k = FindFolded(fs, ffrom, k)) != std::string_view::npos;) {
+      out.append(s.substr(pos, fs.at[k] - pos));
+      out.append(to);
+      k += ffrom.cps.size();
+      pos = fs.at[k];
+      if (!all) break;
     }
-    pos += hit + matched;
-    if (!all) break;
+  } else {
+    for (size_t hit; (hit = s.find(from, pos)) != std::string_view::npos;) {
+      out.append(s.substr(pos, hit - pos));
+      out.append(to);
+      pos = hit + from.size();
+      if (!all) break;
+    }
   }
-  if (pos < s.size()) out.append(s.substr(pos));
+  out.append(s.substr(pos));
   return out;
 }
 

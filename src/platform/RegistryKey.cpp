@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
@@ -36,6 +37,27 @@ bool SameAscii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Well-formed UTF-8 without NUL bytes: a UTF-16 file (NULs between ASCII letters) or a
+// Latin-1 file would otherwise read as an empty or garbled key without a word.
+bool IsUtf8Text(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0) return false;
+    size_t n = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : 9;
+    if (n == 9 || i + n >= s.size()) return false;
+    uint32_t cp = n == 0 ? c : c & (0x3F >> n);
+    for (size_t k = 1; k <= n; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
 std::string ErrnoText(const std::string& what, const std::string& file, int err) {
   return what + " " + file + ": " + std::strerror(err);
 }
@@ -63,6 +85,8 @@ TRegistryKey::TRegistryKey(std::string fileName) : fileName_(std::move(fileName)
   }
   ::close(fd);
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  if (!IsUtf8Text(text))
+    throw std::runtime_error("Registry file " + fileName_ + " is not UTF-8 text; save it as UTF-8");
   std::string_view rest(text);
   while (!rest.empty()) {
     size_t nl = rest.find('\n');
@@ -90,7 +114,7 @@ std::string TRegistryKey::ReadString(std::string_view name, std::string_view def
   int i = Find(name);
   if (i < 0) return std::string(def);
   const std::string& line = lines_[static_cast<size_t>(i)];
-  return line.substr(line.find('=') + 1);
+  return std::string(Trimmed(std::string_view(line).substr(line.find('=') + 1)));
 }
 
 void TRegistryKey::WriteString(std::string_view name, std::string_view value) {
@@ -130,7 +154,7 @@ void TRegistryKey::Save() const {
 
   std::string tmp = fileName_ + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw std::runtime_error(ErrnoText("Cannot write registry file", tmp, errno));
+  if (fd < 0) throw std::runtime_error(ErrnoText("Cannot write registry file", fileName_, errno));
   int err = 0;
   if (::fchmod(fd, 0600) != 0) err = errno;
   size_t done = 0;

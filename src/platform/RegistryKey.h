@@ -1,6 +1,7 @@
 #pragma once
 // Stand-in for the service's registry key: a UTF-8 text file of Name=Value lines, one
-// value per line. Names are matched without regard to ASCII letter case; lines that are
+// value per line. Names are matched without regard to ASCII letter case, and names and
+// values are read without the blanks around them (operators write "Name = Value"); lines that are
 // blank or start with "#" or ";" are kept as they stand. Every write rewrites the whole
 // file atomically (temporary file, then rename) with owner-only permissions, since the
 // key holds the TLS key password.
@@ -15,12 +16,12 @@ inline constexpr const char* DefaultRegistryFile = "/etc/pokercorvane7/registry.
 class TRegistryKey {
  public:
   // Reads the file; a missing file is an empty key (created by the first write).
-  // Raises std::runtime_error when the file exists but cannot be read.
+  // Raises std::runtime_error when the file exists but cannot be read or is not UTF-8.
   explicit TRegistryKey(std::string fileName);
 
   const std::string& FileName() const { return fileName_; }
   bool ValueExists(std::string_view name) const;
-  // The value, or def when absent.
+  // The value without surrounding blanks and tabs, or def when absent.
   std::string ReadString(std::string_view name, std::string_view def = {}) const;
   // Sets the value and writes the file. Raises std::invalid_argument for a name or value
   // that cannot be one line (empty name, "=" in the name, a line break anywhere) and

@@ -211,7 +211,7 @@ void TRingGame::PostAntes() {
   bool first = true;
   for (int i = 1; i <= n; ++i) {
     TRingGameSeat& s = Seat[static_cast<size_t>(i)];
-    if (s.Status != ssPlaying) continue;
+    if (s.Status != ssPlaying || !s.InHand) continue;
     const Currency amount = std::min(ante, s.Chips);
     s.Bet = amount;
     s.Chips -= amount;
@@ -286,7 +286,7 @@ bool TRingGame::PostAntesAndBlinds(int sbPos) {
     bool first = true;
     for (int i = 1; i <= n; ++i) {
       TRingGameSeat& s = seat(i);
-      const bool playing = s.Status == ssPlaying;
+      const bool playing = s.Status == ssPlaying && s.InHand;
       s.Prev6 = playing;
       if (!playing || (i != Dealer && !s.OweB6)) continue;
       const Currency amount = std::min(CurrentAnte(), s.Chips);

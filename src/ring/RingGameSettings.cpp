@@ -9,6 +9,7 @@
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "ring/RingGames.h"
@@ -472,28 +473,29 @@ std::string TRingSettings::Validate(bool strict) const {
 
 bool TRingSettings::SaveToDB() const {
   CSGuard g(RingGamesDBLock());
+  std::string failure;
   try {
     TSQLite3Database db;
     const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-    if (!r.ready) return false;
-    bool ok;
+    if (!r.ready) return false;  // refused at start-up and logged then
     {
       TSQLite3Statement st(db, "REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
       st.BindText(1, GameID.Value);
       st.BindText(2, ToJSON());
-      ok = WriteStepOK(st.StepAndReset());
+      if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
     }
     db.Close();
-    return ok;
-  } catch (...) {
-    return false;
+  } catch (const std::exception& e) {
+    failure = e.what();
   }
+  NoteStoreWrite(kFile, failure);
+  return failure.empty();
 }
 
 std::string LoadRingGames() {
   const std::string folder = Globals().DataFolder();
   const std::string path = StorePath(folder, kFile);
-  const bool existed = FileExists(path);
+  const bool existed = !StoreFileMissing(path);
   TSQLite3Database db;
   TStoreOpenResult r;
   try {
@@ -539,6 +541,7 @@ bool DeleteRingGame(std::string_view name, std::string_view source) {
   bool ok = false;
   {
     CSGuard g(RingGamesDBLock());
+    std::string failure;
     try {
       TSQLite3Database db;
       const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
@@ -546,13 +549,15 @@ bool DeleteRingGame(std::string_view name, std::string_view source) {
         {
           TSQLite3Statement st(db, "DELETE FROM Games WHERE GameID = ?");
           st.BindText(1, name);
-          ok = WriteStepOK(st.StepAndReset());
+          if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
         }
         db.Close();
+        ok = failure.empty();
       }
-    } catch (...) {
-      ok = false;
+    } catch (const std::exception& e) {
+      failure = e.what();
     }
+    if (!failure.empty() || ok) NoteStoreWrite(kFile, failure);
   }
   if (ok) TRingGame::LogTable(std::string(name) + " deleted (" + std::string(source) + ")");
   return ok;

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "accounts/Accounts.h"
+#include "accounts/AdminRights.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -18,6 +19,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
+#include "ring/RingGameSettings.h"
 
 namespace zr {
 
@@ -845,6 +847,14 @@ ZRHold<TRingGame> GetRingGame(std::string_view name) {
 }
 
 void BindRingGameServices() {
+  // The rights catalogue's ring rows: each setting row in order, the status row last.
+  AdminRights().SetRowsSource(raRing, [] {
+    const TRingSettings rows;
+    TRightsRows out;
+    for (const auto& [name, row] : rows.PropertyList) out.push_back({row->AdminKey, row->PropLabel});
+    out.push_back({rows.Status.AdminKey, rows.Status.PropLabel});
+    return out;
+  });
   BindRingGameCounter([](int& noPassword, int& withPassword) {
     for (int i = 0; i < RingGameList().Count(); ++i) {
       ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i);

@@ -136,6 +136,10 @@ struct TRingGameSeat {
   int32_t Choice = 0;     // Mixed Choice pick (index in GameList), -1 while awaited
   std::string Custom;
   bool DealtIn = false;
+  // Playing when the hand's seat lines were written. Only these seats post antes and are
+  // dealt in: a seat that becomes playing later (stud and 6+ Hold'em seat a buy-in at
+  // once) plays from the next hand, so the history and the nets stay whole.
+  bool InHand = false;
   int32_t DisTimeBank = 0;  // disconnect time bank, seconds
   int32_t Flops = 0;
   int32_t FlopHands = 0;
@@ -797,7 +801,8 @@ ZRObjectList& RingGameList();
 TGUIUpdate& RingGamesGUIQueue();
 // Opens a table by name; empty when there is none.
 ZRHold<TRingGame> GetRingGame(std::string_view name);
-// Binds the open-table counts of the game listing. Called once at start-up.
+// Binds the open-table counts of the game listing and the rights catalogue's ring rows.
+// Called once at start-up.
 void BindRingGameServices();
 // Stops every open table at once, waits for its thread, and empties RingGameList (program
 // end, and tests).

@@ -80,8 +80,9 @@ void TRingGame::WriteHandHeader(TDateTime start) {
 void TRingGame::WriteSeatLines() {
   int first = 1, last = std::clamp(Seats(), 1, kRingMaxSeats);
   for (int s = first; s <= last; ++s) {
-    const TRingGameSeat& seat = Seat[s];
+    TRingGameSeat& seat = Seat[s];
     const TRingSeatStatus st = seat.Status.get();
+    seat.InHand = st == ssPlaying;
     if (st != ssSkip && st != ssPlaying && st != ssRemove && st != ssSitOut) continue;
     const TLangKey key = st == ssSitOut          ? lkHHSeatOut
                          : seat.WaitForBigBlind ? lkHHSeatWait

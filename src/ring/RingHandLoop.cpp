@@ -305,7 +305,7 @@ void TRingGame::PlayHandSteps() {
     seat.Amount = 0;
     seat.Button.clear();
     seat.ShowMask.clear();
-    seat.BustWait = seat.Show = seat.Muck = seat.DealtIn = seat.OweStraddle = false;
+    seat.BustWait = seat.Show = seat.Muck = seat.DealtIn = seat.OweStraddle = seat.InHand = false;
     if (seat.HasPlayer()) PlayerServices().SendFoldCards(seat.Player, id, kRingType, false);
     if (NewGame && seat.Status.get() == ssPlaying) {
       seat.OweSB = seat.OweBB = seat.OweB6 = false;
@@ -416,7 +416,7 @@ void TRingGame::PlayHandSteps() {
   for (int round = 0; round < holeCards; ++round)
     for (int i = 1; i <= last; ++i) {
       TRingGameSeat& seat = Seat[(from + i - 1) % last + 1];
-      if (seat.Status.get() != ssPlaying) continue;
+      if (seat.Status.get() != ssPlaying || !seat.InHand) continue;
       const CardNumber c = DealCard();
       seat.Cards[round] = c;
       if (round == 0)
@@ -428,7 +428,7 @@ void TRingGame::PlayHandSteps() {
   FlushHistoryLines();
   for (int s = 1; s <= last; ++s) {
     TRingGameSeat& seat = Seat[s];
-    if (seat.Status.get() != ssPlaying) continue;
+    if (seat.Status.get() != ssPlaying || !seat.DealtIn) continue;
     dealtSeats += std::to_string(s % 10);
     PlayerServices().SendECards(seat.Player, id, kRingType, HandNumber.get(), seat.Cards, false);
     helper(s);
@@ -438,7 +438,7 @@ void TRingGame::PlayHandSteps() {
   if (courchevel) {
     Board[1][0] = DealCard();
     for (int s = 1; s <= last; ++s)
-      if (Seat[s].Status.get() == ssPlaying) helper(s);
+      if (Seat[s].Status.get() == ssPlaying && Seat[s].HoldsCards()) helper(s);
     BuildTablePacket();
     PlayerServices().SendPreFlop(id, kRingType, Board[1][0]);
     HistoryLine(lkHHPreFlop, {CardText(Board[1][0])});

@@ -1,6 +1,13 @@
 #include "service/MainService.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include <filesystem>
 #include <stdexcept>
@@ -19,6 +26,10 @@
 #include "foundation/LanguageDB.h"
 #include "foundation/SysSettings.h"
 #include "foundation/SystemDB.h"
+#include "foundation/SQLite3Utils.h"
+#include "foundation/SettingValidation.h"
+#include "foundation/StoreHealth.h"
+#include "foundation/Text.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
@@ -57,36 +68,122 @@ void OpenStore(std::string_view file, Loader load) {
   if (!message.empty()) LogData().AddError(message);
 }
 
+// A store file SQLite could only read would lose every change without a word. The
+// stores that hold money stop the start; the others are logged and the start goes on.
+void CheckStoreWritable(const std::string& folder, std::string_view file, bool mustWrite) {
+  const std::string path = StorePath(folder, file);
+  if (::access(path.c_str(), F_OK) != 0 || ::access(path.c_str(), W_OK) == 0) return;
+  const std::string reason = std::strerror(errno);
+  const std::string line = std::string(file) + " cannot be written: " + reason;
+  LogData().AddError(mustWrite ? line : line + "; its changes will not be saved");
+  NoteStoreWrite(file, reason, true);  // listed in the status
+  if (mustWrite) throw std::runtime_error(line);
+}
+
+// The setting's own check; the listener ports and the console time-out, which the console
+// never edits, must also be whole numbers (a listener on "not-a-number" cannot open).
+std::string CheckManagerValue(TVarType var, const std::string& value) {
+  std::string problem = ValidateSetting(var, value);
+  if (!problem.empty()) return problem;
+  switch (var) {
+    case vtHTTPPort:
+    case vtWSPort:
+    case vtHTTPSPort:
+    case vtWSSPort:
+      return CheckIntRange(SysVar(var).Desc(), value, 0, 65535);
+    case vtAdminTimeout:
+      return CheckIntRange(SysVar(var).Desc(), value, 0, INT32_MAX);
+    default:
+      return {};
+  }
+}
+
+void CheckFolderWritable(const std::string& folder, std::string_view what) {
+  if (::access(folder.c_str(), W_OK | X_OK) != 0)
+    throw std::runtime_error(std::string(what) + " " + folder + " cannot be written: " + std::strerror(errno));
+}
+
+constexpr TServiceArgument kServiceArguments[] = {
+    {"--registry", TServiceArgument::avRequired, "FILE", "the registry file",
+     [](TServiceOptions& o, std::string_view v) { o.registryFile = std::string(v); }},
+    {"--help", TServiceArgument::avNone, "", "show this help and exit",
+     [](TServiceOptions& o, std::string_view) { o.showHelp = true; }},
+    {"ManualStart", TServiceArgument::avNone, "", "keep the game server from starting on its own",
+     [](TServiceOptions&, std::string_view) {}},  // read as the first start word
+    {"INSTALL", TServiceArgument::avNone, "", "register with the service manager",
+     [](TServiceOptions& o, std::string_view) { o.install = true; }},
+    {"UNINSTALL", TServiceArgument::avNone, "", "remove the service manager's registration",
+     [](TServiceOptions& o, std::string_view) { o.uninstall = true; }},
+    {"SILENT", TServiceArgument::avNone, "", "with INSTALL or UNINSTALL: no messages",
+     [](TServiceOptions& o, std::string_view) { o.silent = true; }},
+};
+
+bool IsOption(std::string_view name) { return name.size() > 2 && name.substr(0, 2) == "--"; }
+
+const TServiceArgument* FindArgument(std::string_view arg) {
+  for (const TServiceArgument& a : kServiceArguments)
+    if (a.name == arg) return &a;
+  return nullptr;
+}
+
 }  // namespace
+
+std::span<const TServiceArgument> ServiceArguments() { return kServiceArguments; }
 
 bool ParseServiceArguments(int argc, const char* const* argv, TServiceOptions& options,
                            std::string& error) {
-  bool firstStartArgument = true;
+  bool firstWord = true;
   for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    if (arg == "--registry") {
-      if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-        error = "--registry needs a file name";
+    const std::string_view arg = argv[i];
+    const TServiceArgument* a = FindArgument(arg);
+    if (!a) {
+      error = (IsOption(arg) ? "Unknown option " : "Unknown argument ") + std::string(arg);
+      return false;
+    }
+    std::string_view value;
+    const bool hasNext = i + 1 < argc;
+    if (a->value == TServiceArgument::avRequired) {
+      if (!hasNext || std::string_view(argv[i + 1]).empty()) {
+        error = std::string(a->name) + " needs " + std::string(a->valueName);
         return false;
       }
-      options.registryFile = argv[++i];
-    } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
-      error = "Unknown option " + std::string(arg);
-      return false;
-    } else {
-      if (firstStartArgument) options.allowAutoStart = arg != "ManualStart";
-      firstStartArgument = false;
+      value = argv[++i];
+    } else if (a->value == TServiceArgument::avOptional && hasNext && !FindArgument(argv[i + 1]) &&
+               !IsOption(argv[i + 1])) {
+      value = argv[++i];
     }
+    if (!IsOption(a->name)) {
+      if (firstWord) options.allowAutoStart = a->name != "ManualStart";
+      firstWord = false;
+    }
+    a->apply(options, value);
   }
   return true;
 }
 
+std::string ServiceUsage() {
+  std::string options, words, lines;
+  for (const TServiceArgument& a : kServiceArguments) {
+    std::string shown(a.name);
+    if (a.value == TServiceArgument::avRequired) shown += " " + std::string(a.valueName);
+    if (a.value == TServiceArgument::avOptional) shown += " [" + std::string(a.valueName) + "]";
+    (IsOption(a.name) ? options : words) += " [" + shown + "]";
+    lines += "  " + shown + std::string(shown.size() < 22 ? 22 - shown.size() : 1, ' ') +
+             std::string(a.help) + "\n";
+  }
+  return "Usage: pokercorvane7" + options + words + "\n" + lines +
+         "The registry file defaults to " + DefaultRegistryFile + ".\n";
+}
+
 void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const std::string& commonDocuments) {
-  key.WriteString("ProgramPath", ProgramFilePath());
   std::string folder = key.ReadString("DataFolder");
   if (folder.empty()) {
     folder = commonDocuments + "/" + std::string(DataFolderSuffix);
     key.WriteString("DataFolder", folder);
+  } else if (folder.front() != '/') {
+    // A relative folder would follow whatever the current folder is at start.
+    throw std::runtime_error("DataFolder \"" + folder + "\" in registry file " + key.FileName() +
+                             " is not an absolute path");
   } else if (folder.back() != '/') {
     folder += '/';  // used with the separator; the stored value stays as the operator wrote it
   }
@@ -97,6 +194,54 @@ void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const st
   Globals().SetDataFolder(folder);
   CreateFolder(folder);
   for (std::string_view sub : DataSubFolders) CreateFolder(std::filesystem::path(folder) / sub);
+}
+
+namespace {
+
+int gInstanceLock = -1;
+
+// The process id the running instance wrote into the lock file.
+std::string ReadLockOwner(int fd) {
+  char buf[256];
+  ssize_t n;
+  do n = ::pread(fd, buf, sizeof buf - 1, 0);
+  while (n < 0 && errno == EINTR);
+  return n > 0 ? Trim(std::string_view(buf, static_cast<size_t>(n))) : std::string();
+}
+
+}  // namespace
+
+void LockDataFolder(const std::string& folder) {
+  CheckFolderWritable(folder, "Data folder");
+  const std::string path = StorePath(folder, "Instance.lock");
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw std::runtime_error("Data folder " + folder + " cannot be written: " + std::strerror(errno));
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc != 0 && errno == EINTR);
+  if (rc != 0) {
+    const int err = errno;
+    const std::string owner = ReadLockOwner(fd);
+    ::close(fd);
+    if (err != EWOULDBLOCK)
+      throw std::runtime_error("Cannot lock data folder " + folder + ": " + std::strerror(err));
+    throw std::runtime_error("Data folder " + folder + " is in use by another running instance (process " +
+                             (owner.empty() ? "unknown" : owner) + ")");
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    const int err = errno;
+    ::close(fd);
+    throw std::runtime_error("Data folder " + folder + " cannot be written: " + std::strerror(err));
+  }
+  UnlockDataFolder();
+  gInstanceLock = fd;
+}
+
+void UnlockDataFolder() noexcept {
+  if (gInstanceLock >= 0) ::close(gInstanceLock);
+  gInstanceLock = -1;
 }
 
 std::string ServiceInit(const TServiceOptions& options) {
@@ -111,18 +256,29 @@ std::string ServiceInit(const TServiceOptions& options) {
     TManagerSettings manager;
     LoadManagerSettings(key, manager, ShellFolderPath(CSIDL_COMMON_DOCUMENTS));
     dataFolder = manager.dataFolder;
+    LockDataFolder(dataFolder);
+    // Without this the event log would drop every line unseen.
+    CheckFolderWritable(dataFolder + "Logs/", "Log folder");
 
     Globals().SetRunning(false);
     Globals().SetListed(false);
     // (The housekeeping threads' maintenance date is set here once they exist.)
 
     LogData();  // its writer thread starts with it
+    LogData().AddEvent("System", "Program path: " + ProgramFilePath());
     SetSystemDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
     SetLanguageDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
 
     OpenStore("System.db", [&] { return LoadSystemSettings(dataFolder); });
+    CheckStoreWritable(dataFolder, "System.db", true);
     // The registry's values win over the stored ones; they change only at the next start.
     for (size_t i = 0; i < kManagerVars.size(); ++i) SysVar(kManagerVars[i]).SetsValue(manager.value[i]);
+    for (size_t i = 0; i < kManagerVars.size(); ++i) {
+      const std::string problem = CheckManagerValue(kManagerVars[i], manager.value[i]);
+      if (!problem.empty())
+        LogData().AddError("Registry value " + std::string(TManagerSettings::Values[i].name) + " in " +
+                           key.FileName() + " is not valid: " + problem);
+    }
   }
 
   // (The console's update and admin-timer threads start here.)
@@ -133,21 +289,27 @@ std::string ServiceInit(const TServiceOptions& options) {
     LoadLanguageSettings(dataFolder, message);
     return message;
   });
+  CheckStoreWritable(dataFolder, "Language.db", false);
   BindRingGameServices();
   OpenStore("RingGames.db", [] { return LoadRingGames(); });
+  CheckStoreWritable(dataFolder, "RingGames.db", false);
   // Tournaments.db opens here.
   OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
+  CheckStoreWritable(dataFolder, "EMailLists.db", false);
   OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
+  CheckStoreWritable(dataFolder, "Blacklist.db", false);
   BindAccountServices();
   OpenStore("Accounts.db", [] {
     // A refused file was logged; the game server's start refuses while the store is not ready.
     AccountsManager().LoadAccounts();
     return std::string();
   });
+  CheckStoreWritable(dataFolder, "Accounts.db", true);
   OpenStore("PlayerData.db", [] {
     PlayerData().OpenDB();
     return std::string();
   });
+  CheckStoreWritable(dataFolder, "PlayerData.db", false);
   // AdminData.db opens here.
 
   // Every definition the rights catalogue lists is loaded by now.

@@ -2,6 +2,7 @@
 // The program's life as a service: command line, registry values, data folder, and the
 // start-up and shut-down sequences that bring every long-lived part up and down in order.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,15 +12,35 @@ namespace zr {
 
 struct TServiceOptions {
   std::string registryFile = DefaultRegistryFile;
-  // False when the first start argument is exactly "ManualStart": the game server then
+  // False when the first start word is exactly "ManualStart": the game server then
   // waits for the console instead of starting on its own.
   bool allowAutoStart = true;
+  bool showHelp = false;
+  // The service manager's switches ("INSTALL", "UNINSTALL", "SILENT").
+  bool install = false;
+  bool uninstall = false;
+  bool silent = false;
 };
 
-// "--registry FILE" may stand anywhere; every other argument is a start argument. Answers
-// false with the reason for an unknown option or a missing file name.
+// One entry of the command line: an option ("--name", perhaps with a value) or a start
+// word (matched exactly, letter case included). New arguments are new rows of the table.
+struct TServiceArgument {
+  enum TValue { avNone, avRequired, avOptional };
+  std::string_view name;
+  TValue value;
+  std::string_view valueName;  // shown in the usage
+  std::string_view help;
+  void (*apply)(TServiceOptions& options, std::string_view value);
+};
+std::span<const TServiceArgument> ServiceArguments();
+
+// Options may stand anywhere; an optional value is the next argument unless that is
+// itself an option or a start word. Answers false with the reason for anything the
+// table does not know, or a missing value.
 bool ParseServiceArguments(int argc, const char* const* argv, TServiceOptions& options,
                            std::string& error);
+// The usage text, one line per table row.
+std::string ServiceUsage();
 
 // The fifteen listener and console values of the registry key, which the service needs
 // before any database is open.
@@ -42,16 +63,26 @@ inline constexpr std::string_view DataFolderSuffix = "Pellam Softworks/Poker Cor
 inline constexpr std::array<std::string_view, 9> DataSubFolders = {
     "Audio", "CrashProtect", "Export", "Graphics", "HandHistory", "Logs", "SSL", "TourneyResults", "WebRoot"};
 
-// Writes ProgramPath; reads DataFolder (writing commonDocuments + "/" + DataFolderSuffix
-// back only when it is absent or empty) and the fifteen values with their defaults (never
-// written); sets the globals' data folder and creates it with its sub-folders. Raises
-// std::runtime_error when the key cannot be read or written or a folder cannot be created.
+// Reads DataFolder (writing commonDocuments + "/" + DataFolderSuffix back only when it is
+// absent or empty: the key is written at no other time) and the fifteen values with their
+// defaults (never written); sets the globals' data folder and creates it with its
+// sub-folders. Raises std::runtime_error, naming the registry file, when the key cannot be
+// written, DataFolder is not an absolute path, or a folder cannot be created.
 void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const std::string& commonDocuments);
 
+// Takes the data folder's instance lock for the rest of the process's life (an advisory
+// lock on its "Instance.lock", which holds the owner's process id). Raises when another
+// process holds it, naming the folder and that process, or when the folder cannot be
+// written.
+void LockDataFolder(const std::string& folder);
+// Drops the lock (tests only; the program keeps it until it exits).
+void UnlockDataFolder() noexcept;
+
 // The start-up sequence on the calling thread, which becomes "ZR_Service". Raises when it
-// cannot go on: registry or folder failures, or a database whose loader raised (after
-// "Error opening <file>: <message>" went to the error log; the exception carries that
-// line). Answers the data folder.
+// cannot go on: registry or folder failures, a data folder another instance uses, a
+// database whose loader raised (after "Error opening <file>: <message>" went to the error
+// log; the exception carries that line), or a data folder, log folder, System.db or
+// Accounts.db that cannot be written (money could not be saved). Answers the data folder.
 std::string ServiceInit(const TServiceOptions& options);
 
 // The shut-down sequence; skips what never started and never raises.

@@ -98,6 +98,24 @@ TEST_F(PlayerDataTest, InertUntilOpened) {
   EXPECT_FALSE(fs::exists(File()));
 }
 
+// A file of this version without its tables is refused at open, as the stores that read
+// their tables at open refuse it, instead of starting with a writer that fails for good.
+TEST_F(PlayerDataTest, FileWithOnlyItsMetaTableRaisesAtOpen) {
+  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+       "INSERT INTO Meta VALUES('Version', '7.00');"
+       "CREATE TABLE Settings (Player PRIMARY KEY, Value);");
+  const std::string before = ReadFile(File());
+  pd_ = std::make_unique<TPlayerData>();
+  try {
+    pd_->OpenDB();
+    ADD_FAILURE() << "opened";
+  } catch (const ESQLite3Error& e) {
+    EXPECT_EQ(std::string(e.what()), "PlayerData.db lacks its Notes table");
+  }
+  EXPECT_FALSE(pd_->DBReady());
+  EXPECT_EQ(ReadFile(File()), before);
+}
+
 TEST_F(PlayerDataTest, StoreConventionTable) {
   struct Case {
     const char* name;

@@ -47,6 +47,12 @@ TEST(ChatFilterTest, EmoticonListEdges) {
   }
 }
 
+TEST(ChatFilterTest, ProfanityMaskingKeepsTheRestAroundLengthChangingLetters) {
+  SettingOverride list(vtChatFilter, "bad");
+  EXPECT_EQ(FilterProfanity("\xC8\xBA bad \xC4\xB0 rest"), "\xC8\xBA *** \xC4\xB0 rest");
+  EXPECT_EQ(FilterProfanity("\xE2\x84\xAA BAD \xAF end"), "\xE2\x84\xAA *** \xAF end");
+}
+
 TEST(ChatFilterTest, ProfanityMasking) {
   SettingOverride list(vtChatFilter, "bad\r\n\r\n   \r\n\xD0\xB4\xD1\x83\xD1\x80\xD0\xB0\xD0\xBA\r\nscheiß\r\n");
   struct Case {

@@ -220,12 +220,19 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
   // Another program's trigger makes one row of the batch fail.
   MakeFile({"CREATE TRIGGER Refuse BEFORE INSERT ON Language WHEN NEW.Property = 'DealerPot' "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+  LangVar(lkDealerSidePot).SetValue(2, "stored");
+  db.SaveSettings(LangVar(lkDealerSidePot));
   for (TLangKey k : {lkDealerMainPot, lkDealerPot, lkDealerSidePot}) LangVar(k).SetValue(1, "batch");
-  db.SaveSettingsList({&LangVar(lkDealerMainPot), &LangVar(lkDealerPot), &LangVar(lkDealerSidePot)});
+  EXPECT_EQ(db.SaveSettingsList({&LangVar(lkDealerMainPot), &LangVar(lkDealerPot), &LangVar(lkDealerSidePot)}),
+            "Language.db write error, code 19");
   ASSERT_EQ(Errors(), std::vector<std::string>{"Language.db write error, code 19"});
   EXPECT_EQ(Row("DealerMainPot"), "||||");  // the row before the failure went too
-  EXPECT_EQ(Row("DealerSidePot"), "||||");
-  EXPECT_EQ(LangVar(lkDealerMainPot).Value(1, true), "batch");  // memory keeps the change
+  EXPECT_EQ(Row("DealerSidePot"), "|stored|||");
+  // Memory shows what the file holds, which is what a restart loads.
+  EXPECT_EQ(LangVar(lkDealerMainPot).Value(1, true), "");
+  EXPECT_EQ(LangVar(lkDealerPot).Value(1, true), "");
+  EXPECT_EQ(LangVar(lkDealerSidePot).Value(1, true), "");
+  EXPECT_EQ(LangVar(lkDealerSidePot).Value(2, true), "stored");
 
   // No transaction was left open: the next writes reach the file for every reader.
   LangVar(lkDealerNoLow).SetValue(2, "single");
@@ -235,9 +242,21 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
   EXPECT_EQ(Row("DealerNoLow"), "|single|||");
   EXPECT_EQ(Row("DealerOwn"), "||list||");
 
-  db.SaveSettings(LangVar(lkDealerPot));
+  LangVar(lkDealerPot).SetValue(4, "single");
+  EXPECT_EQ(db.SaveSettings(LangVar(lkDealerPot)), "Language.db step error, code 19");
+  EXPECT_EQ(LangVar(lkDealerPot).Value(4, true), "");
   EXPECT_EQ(Errors().back(), "Language.db step error, code 19");
   EXPECT_EQ(Errors().size(), 2u);
+
+  // An import whose batch fails says so and leaves the texts as stored.
+  const std::string file = dir_.File("import.xml");
+  std::ofstream(file) << "<Poker_Corvane_Language_Settings><Version>7.29</Version>"
+                         "<DealerPot>x</DealerPot><DealerOwn>y</DealerOwn></Poker_Corvane_Language_Settings>";
+  const TLanguageImport import = ImportLanguageFile(db, file, 3);
+  EXPECT_EQ(import.status, TLanguageImport::liNotSaved);
+  EXPECT_EQ(import.error, "Language.db write error, code 19");
+  EXPECT_EQ(LangVar(lkDealerOwn).Value(3, true), "list");
+  EXPECT_EQ(LangVar(lkDealerPot).Value(3, true), "");
 }
 
 TEST_F(LanguageDBTest, SQLiteFailuresRaise) {
@@ -356,9 +375,21 @@ TEST_F(LanguageDBConcurrencyTest, LockDatabaseHoldsWriters) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(written.load());
   EXPECT_EQ(Row("DealerOwn"), "||||");
+  // A release from a thread that holds nothing changes nothing.
+  std::thread([&] { db.LockDatabase(false); }).join();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written.load());
+  db.LockDatabase(true);  // holds nest
+  db.LockDatabase(false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_FALSE(written.load());
   db.LockDatabase(false);
   writer.join();
   EXPECT_EQ(Row("DealerOwn"), "later||||");
+  db.LockDatabase(false);  // one release too many does nothing
+  LangVar(lkDealerOwn).SetValue(1, "again");
+  std::thread([&] { db.SaveSettings(LangVar(lkDealerOwn)); }).join();
+  EXPECT_EQ(Row("DealerOwn"), "again||||");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -140,7 +143,11 @@ TEST(DateTextTest, ValidDateTimeTextTable) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"2024-02-31 10:00", true},  {"0000-00-00 00:00", true},  {"2024-13-01 10:00", false},
+      {"0000-00-00 00:00", true},  {"2024-13-01 10:00", false},
+      // Days that do not exist would convert into the next month.
+      {"2025-02-31 10:00", false}, {"2025-02-29 10:00", false}, {"2024-02-29 10:00", true},
+      {"1900-02-29 10:00", false}, {"2000-02-29 10:00", true},  {"2025-04-31 10:00", false},
+      {"2025-12-31 23:59", true},  {"2025-00-31 10:00", true},  {"2025-02-00 10:00", true},
       {"2024-01-01 24:00", false}, {"2024-01-01 10:60", false}, {"2024-01-01 10:00:00", false},
       {"2024/01/01 10:00", false}, {"2024-01-01T10:00", false}, {"20x4-01-01 10:00", false},
   };
@@ -157,6 +164,15 @@ TEST(DateTextTest, SmallNumberTexts) {
   EXPECT_EQ(FormatFloatDecimals(1, 0.46), "0.5");
   EXPECT_EQ(FormatFloatDecimals(0, 2.5), "2");
   EXPECT_EQ(FormatFloatDecimals(2, 0), "0.00");
+  // Edges: the smallest 64-bit integer, values no 64-bit integer holds, negatives.
+  EXPECT_EQ(FormatThousandths(INT64_MIN), "-9223372036854775.808");
+  EXPECT_EQ(FormatThousandths(-5), "-0.005");
+  EXPECT_EQ(FormatFloatDecimals(1, 1e300).substr(0, 4), "1000");
+  EXPECT_EQ(FormatFloatDecimals(1, 1e300).substr(301), ".0");
+  EXPECT_EQ(FormatFloatDecimals(2, 1e17), "100000000000000000.00");
+  EXPECT_EQ(FormatFloatDecimals(1, -0.46), "-0.5");
+  EXPECT_EQ(FormatFloatDecimals(1, -0.04), "0.0");
+  EXPECT_EQ(FormatFloatDecimals(1, std::numeric_limits<double>::infinity()), "inf");
   EXPECT_EQ(ZeroPad2(7), "07");
   EXPECT_EQ(ZeroPad3(7), "007");
   EXPECT_EQ(ZeroPad3(42), "042");

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -257,6 +259,44 @@ TEST_F(SQLiteConventionTest, FailuresRaise) {
   TStoreOpenResult r = OpenStoreDatabase(db, dir.Path(), "Z.db", tables);
   EXPECT_TRUE(r.created);
   EXPECT_TRUE(r.ready);
+}
+
+// What cannot be used is refused with its real cause, never taken for a missing file (a
+// creation error) or an unknown format, and nothing at the path is changed.
+TEST_F(SQLiteConventionTest, UnusablePathsNameTheirCause) {
+  TSQLite3Database db;
+  std::filesystem::create_directory(dir.File("X.db"));
+  EXPECT_FALSE(StoreFileMissing(dir.File("X.db")));
+  EXPECT_EQ(ErrorOf([&] { OpenStoreDatabase(db, dir.Path(), "X.db", tables); }),
+            "X.db is a directory, not a database file");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("X.db")));
+
+  std::filesystem::create_symlink(dir.File("L2.db"), dir.File("L1.db"));
+  std::filesystem::create_symlink(dir.File("L1.db"), dir.File("L2.db"));
+  EXPECT_FALSE(StoreFileMissing(dir.File("L1.db")));
+  EXPECT_EQ(ErrorOf([&] { OpenStoreDatabase(db, dir.Path(), "L1.db", tables); }),
+            "L1.db cannot be opened: Too many levels of symbolic links");
+
+  // Damage in the Meta table's page.
+  {
+    TSQLite3Database d;
+    d.Open(dir.File("D.db"));
+    d.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
+    d.Execute("INSERT INTO Meta VALUES('Version', '7.00')");
+  }
+  {
+    std::fstream f(dir.File("D.db"), std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);  // page 2, the Meta table's root
+    const std::string junk(64, '\x5A');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+  const std::string damaged = ReadBytes(dir.File("D.db"));
+  const std::string error = ErrorOf([&] { OpenStoreDatabase(db, dir.Path(), "D.db", tables); });
+  EXPECT_EQ(error.rfind("D.db is damaged: ", 0), 0u) << error;
+  EXPECT_EQ(ReadBytes(dir.File("D.db")), damaged);
+  EXPECT_FALSE(db.Connected());
+
+  EXPECT_TRUE(StoreFileMissing(dir.File("none.db")));
 }
 
 TEST(SQLiteStorePathTest, JoinsFolderAndName) {

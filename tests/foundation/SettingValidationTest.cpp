@@ -120,6 +120,9 @@ TEST_F(SettingValidationTest, WholeNumberRanges) {
   EXPECT_EQ(ValidateSetting(vtConnectionSweep, "00"), Range("Connection sweep minutes", "2", "120"));
   EXPECT_EQ(CheckIntRange("X", "-7", -10, -5), "");
   EXPECT_EQ(CheckIntRange("X", "2147483648", 0, 2147483647), Range("X", "0", "2147483647"));
+  // A trailing blank stops the conversion: no whole number.
+  EXPECT_EQ(CheckIntRange("X", "10 ", 0, 20), Range("X", "0", "20"));
+  EXPECT_EQ(ValidateSetting(vtHTTPPort, "8080 "), ValidateSetting(vtHTTPPort, "x"));
 }
 
 TEST_F(SettingValidationTest, MoneyRanges) {

@@ -23,6 +23,31 @@ TEST(TextTest, CompareFoldsUnicodeLetters) {
   EXPECT_EQ(UpperCase("ärger"), "ÄRGER");
 }
 
+// Lower-casing changes the UTF-8 length of some letters (U+023A 2 -> 3 bytes, U+212A 3 -> 1)
+// and an invalid byte decodes to a 3-byte U+FFFD: offsets and replaced lengths must still
+// be those of the original bytes.
+TEST(TextTest, CaseInsensitiveSearchAnswersOriginalByteOffsets) {
+  const std::string kelvin = "\xE2\x84\xAA", iDot = "\xC4\xB0", aStroke = "\xC8\xBA";
+  struct Case {
+    std::string s, from, to, replaced;
+    size_t pos;
+  } cases[] = {
+      {"abc BAD rest", "bad", "***", "abc *** rest", 4},
+      {kelvin + ">\xAF", ">", "&gt;", kelvin + "&gt;\xAF", 3},
+      {aStroke + " bad " + iDot + " rest", "bad", "***", aStroke + " *** " + iDot + " rest", 3},
+      {iDot + iDot + "x" + iDot, "X", "y", iDot + iDot + "y" + iDot, 4},
+      {"\xAF\xAF" "a\xAF", "A\xAF", "-", "\xAF\xAF-", 2},
+      {"k " + kelvin + " K", "k", "_", "_ _ _", 0},
+      {"no match \xEF\xBF\xBD", "\xAF", "x", "no match \xEF\xBF\xBD", std::string::npos},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PosText(c.from, c.s), c.pos) << c.s;
+    EXPECT_EQ(StringReplace(c.s, c.from, c.to, true, true), c.replaced) << c.s;
+  }
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-", false, true), "a-bxc");
+  EXPECT_EQ(StringReplace("aXbxc", "x", "-", true, false), "aXb-c");
+}
+
 TEST(TextTest, Utf16LengthCountsSurrogatePairs) {
   EXPECT_EQ(Utf16Length("abc"), 3u);
   EXPECT_EQ(Utf16Length("äöü"), 3u);

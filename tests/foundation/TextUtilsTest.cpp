@@ -72,6 +72,11 @@ class TempDir {
   static inline int counter_ = 0;
 };
 
+TEST(TextUtilsTest, XMLRoundTripKeepsLettersThatChangeLengthWhenLowerCased) {
+  for (const std::string text : {"\xE2\x84\xAA>\xAF", "\xC8\xBA &amp; \xC4\xB0<b>", "\xC4\xB0\xC4\xB0&\"'"})
+    EXPECT_EQ(XMLUnescape(XMLEscape(text)), text) << text;
+}
+
 TEST(TextUtilsTest, ParseSimpleXMLGivesElementPaths) {
   TempDir dir;
   std::string file = dir.Write("lang.xml",

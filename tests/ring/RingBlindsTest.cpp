@@ -254,6 +254,7 @@ TEST_F(RingBlindsTest, SixPlusButtonBlindAndMissedButton) {
   }
   t_->Pot = TRingPots{};
   S(4).Status = ssPlaying;
+  S(4).InHand = true;  // back in time for the next hand's seat lines
   Blinds();
   EXPECT_EQ(t_->Dealer, 2);
   EXPECT_EQ(S(4).Bet, C(10));

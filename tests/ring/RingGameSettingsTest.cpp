@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/AdminRights.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SQLiteTestDir.h"
 #include "ring/RingGameSettings.h"
@@ -58,6 +60,23 @@ struct ValidateCase {
   std::vector<std::pair<std::string, std::string>> rows;  // list name, value
   std::string message;
 };
+
+// Start-up binds the ring rows: the catalogue holds the fixed entries, every setting row
+// and the status row, and the system and connection areas their rows as well.
+TEST_F(RingSettingsTest, RightsCatalogueHoldsEveryRingRow) {
+  BindRingGameServices();
+  AdminRights().InitKeys();
+  const TRingSettings rows;
+  const TStringList keys = AdminRights().GetRingKey(), labels = AdminRights().GetRingProp();
+  ASSERT_EQ(keys.Count(), 10 + rows.PropertyList.Count() + 1);
+  EXPECT_EQ(keys[0], "ringNonCreator");
+  EXPECT_EQ(keys[10], rows.PropertyList.Row(0)->AdminKey);
+  EXPECT_EQ(labels[10], rows.PropertyList.Row(0)->PropLabel);
+  EXPECT_EQ(keys[keys.Count() - 1], rows.Status.AdminKey);
+  EXPECT_FALSE(rows.Status.AdminKey.empty());
+  EXPECT_GT(AdminRights().GetSysKey().Count(), 200);
+  EXPECT_GT(AdminRights().GetConnKey().Count(), 12);
+}
 
 TEST_F(RingSettingsTest, ValidationMessages) {
   const std::string stud = "Limit Stud";
@@ -471,6 +490,32 @@ TEST_F(RingGamesDBTest, RefusedFilesLoadNothing) {
   s.ResetDefaults();
   s.GameID.Value = "T2";
   EXPECT_FALSE(s.SaveToDB()) << "a refused file is not written";
+}
+
+// A failing spell of writes is logged once with the reason and listed for the status
+// until a write succeeds again.
+TEST_F(RingGamesDBTest, WriteFailuresAreLoggedOnceAndShownUntilAWriteSucceeds) {
+  EXPECT_EQ(LoadRingGames(), "");
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "RingGames.db");
+    db.Execute("CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+  }
+  TRingSettings s;
+  s.ResetDefaults();
+  s.GameID.Value = "T";
+  EXPECT_FALSE(s.SaveToDB());
+  EXPECT_FALSE(s.SaveToDB());
+  EXPECT_EQ(Errors(), std::vector<std::string>{"RingGames.db cannot be written: disk full"});
+  EXPECT_EQ(StoreWriteProblems(), "RingGames.db: disk full");
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "RingGames.db");
+    db.Execute("DROP TRIGGER Full");
+  }
+  EXPECT_TRUE(s.SaveToDB());
+  EXPECT_EQ(StoreWriteProblems(), "");
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(RingGamesDBTest, UncreatableFileAnswersTheError) {

@@ -90,7 +90,7 @@ class RingTest : public AccountsTest {
   }
 
   // Buys in as the seating does (account -> house Ring) and puts the player in the seat.
-  // Only while the table thread is not running.
+  // Only while the table thread is not running; a playing seat counts as in the hand.
   void Sit(TRingGame& t, int seat, const std::string& player, Currency chips,
            TRingSeatStatus status = ssPlaying) {
     if (chips > 0) {
@@ -109,6 +109,7 @@ class RingTest : public AccountsTest {
     s.Status = status;
     s.Chips = chips;
     s.Action = status == ssReserved ? paReserved : paNone;
+    s.InHand = status == ssPlaying;  // as if the hand's seat lines were written
   }
 
   std::vector<RingCallbackFields> RingCallbacks() {

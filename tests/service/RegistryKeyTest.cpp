@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -59,7 +60,7 @@ TEST_F(RegistryKeyTest, ReadsNameValueLinesAndKeepsTheRestOnRewrite) {
   chmod(file_.c_str(), 0644);
   TRegistryKey key(file_);
   EXPECT_EQ(key.ReadString("HTTPPort"), "8081");   // names ignore letter case
-  EXPECT_EQ(key.ReadString("SSLPassword"), "a=b c ");  // value after the first "=", as is
+  EXPECT_EQ(key.ReadString("SSLPassword"), "a=b c");  // after the first "=", without outer blanks
   EXPECT_TRUE(key.ValueExists("LocalIP"));
   EXPECT_EQ(key.ReadString("LocalIP", "All"), "");  // present but empty is not absent
   EXPECT_FALSE(key.ValueExists("# written by the operator"));
@@ -92,6 +93,43 @@ TEST_F(RegistryKeyTest, UnwritablePlaceRaisesAndKeepsTheValues) {
   std::ofstream(dir_ + "/etc") << "not a folder";
   EXPECT_THROW(key.WriteString("ProgramPath", "/x"), std::runtime_error);
   EXPECT_FALSE(key.ValueExists("ProgramPath"));
+}
+
+TEST_F(RegistryKeyTest, BlanksAroundNamesAndValuesAreNotPartOfThem) {
+  Write("DataFolder = /srv/poker \t\n  HTTPPort\t=\t8081\nLocalIP =   \n");
+  TRegistryKey key(file_);
+  EXPECT_EQ(key.ReadString("DataFolder"), "/srv/poker");
+  EXPECT_EQ(key.ReadString("HTTPPort"), "8081");
+  EXPECT_EQ(key.ReadString("LocalIP", "All"), "");
+}
+
+TEST_F(RegistryKeyTest, OtherEncodingsThanUtf8AreRefused) {
+  for (const std::string& text :
+       {std::string("\xFF\xFE" "D\0=\0x\0", 8), std::string("H\0T\0=\0" "1\0", 8),
+        std::string("DataFolder=/srv/caf\xE9\n"), std::string("A=\xC0\x80\n"), std::string("A=\xED\xA0\x80\n"),
+        std::string("A=\xF0\x9F\x98")}) {
+    Write(text);
+    try {
+      TRegistryKey key(file_);
+      ADD_FAILURE() << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "Registry file " + file_ + " is not UTF-8 text; save it as UTF-8");
+    }
+  }
+  Write("\xEF\xBB\xBF" "DataFolder=/srv/caf\xC3\xA9 \xF0\x9F\x98\x80\n");
+  EXPECT_EQ(TRegistryKey(file_).ReadString("DataFolder"), "/srv/caf\xC3\xA9 \xF0\x9F\x98\x80");
+}
+
+TEST_F(RegistryKeyTest, WriteFailureNamesTheRegistryFile) {
+  Write("A=1\n");
+  TRegistryKey key(file_);
+  fs::create_directories(file_ + ".tmp" + std::to_string(getpid()));  // the temporary name is taken
+  try {
+    key.WriteString("A", "2");
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot write registry file " + file_ + ": ", 0), 0u) << e.what();
+  }
 }
 
 TEST_F(RegistryKeyTest, UnreadableFileRaises) {

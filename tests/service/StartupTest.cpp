@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +83,7 @@ class StartupTest : public ::testing::Test {
       int e = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(o, 1);
       dup2(e, 2);
+      if (asNobody_ && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
       execv(exe_.c_str(), argv.data());
       _exit(127);
     }
@@ -113,9 +115,25 @@ class StartupTest : public ::testing::Test {
     kill(pid_, sig);
     return WaitExit(10s);
   }
+  // Permissions stop only other users than root: as root, the program runs as "nobody"
+  // on a tree that nobody owns.
+  void RunAsOtherUser() {
+    if (geteuid() != 0) return;
+    asNobody_ = true;
+    for (const auto& e : fs::recursive_directory_iterator(dir_)) ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
+  }
+  // Runs a first start and stops it, so that every store exists.
+  void CreateStores() {
+    Start({"--registry", registry_, "ManualStart"});
+    ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+    ASSERT_EQ(Stop(SIGTERM), 0);
+  }
   std::string Log(const std::string& kind) { return ReadFile(data_ + "Logs/" + kind + Today() + ".txt"); }
 
   std::string exe_, dir_, registry_, data_, out_, err_;
+  static constexpr uid_t kNobody = 65534;
+  bool asNobody_ = false;
   pid_t pid_ = 0;
   int status_ = 0;
   int runs_ = 0;
@@ -139,9 +157,8 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
     EXPECT_EQ(CountRows(data_ + file, table), "0") << file;
     EXPECT_EQ(CountRows(data_ + file, "Meta WHERE Name = 'Version' AND Value = '7.00'"), "1") << file;
   }
-  const std::string registry = ReadFile(registry_);
-  EXPECT_NE(registry.find("ProgramPath=" + fs::canonical(exe_).string() + "\n"), std::string::npos);
-  EXPECT_NE(registry.find("DataFolder=" + dir_ + "/data\n"), std::string::npos);  // left as written
+  // Nothing needed writing: the registry file is as the operator left it.
+  EXPECT_EQ(ReadFile(registry_), "DataFolder=" + dir_ + "/data\nHTTPPort=8099\n");
   {
     // The registry's port overwrote the stored setting.
     TSQLite3Database db;
@@ -153,6 +170,8 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
 
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_NE(Log("EventLog").find("|System|Service started\r\n"), std::string::npos);
+  EXPECT_NE(Log("EventLog").find("|System|Program path: " + fs::canonical(exe_).string() + "\r\n"),
+            std::string::npos);
   EXPECT_EQ(ReadFile(err_), "");
 
   // A second start finds everything in place; SIGINT stops it as well.
@@ -205,14 +224,124 @@ TEST_F(StartupTest, LanguageFileThatRaisesEndsTheStart) {
 }
 
 TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
-  Start({"--registry"});
-  EXPECT_EQ(WaitExit(10s), 2);
-  EXPECT_NE(ReadFile(err_).find("Usage"), std::string::npos);
+  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
+           {"--registry"}, {"manualstart"}, {"-h"}, {"--registry", registry_, "ManualStart", "extra"}}) {
+    Start(args);
+    EXPECT_EQ(WaitExit(10s), 2) << args[0];
+    EXPECT_NE(ReadFile(err_).find("Usage"), std::string::npos) << args[0];
+    EXPECT_FALSE(fs::exists(data_)) << args[0];
+  }
+  Start({"--help"});
+  EXPECT_EQ(WaitExit(10s), 0);
+  EXPECT_EQ(ReadFile(out_).rfind("Usage: pokercorvane7 [--registry FILE]", 0), 0u) << ReadFile(out_);
 
   std::ofstream(dir_ + "/plainfile") << "x";
   Start({"--registry", dir_ + "/plainfile/registry.conf"});
   EXPECT_EQ(WaitExit(10s), 1);
   EXPECT_NE(ReadFile(err_).find("registry"), std::string::npos) << ReadFile(err_);
+}
+
+// A store path that cannot be used stops the start with its real cause.
+TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
+  struct Case {
+    const char* file;
+    const char* logged;  // the start-up table's spelling
+  } cases[] = {{"RingGames.db", "RingGames.db"}, {"EMailLists.db", "EmailLists.db"},
+               {"Blacklist.db", "Blacklist.db"}, {"PlayerData.db", "PlayerData.db"}};
+  for (const Case& c : cases) {
+    fs::remove_all(data_);
+    fs::create_directories(data_ + c.file);
+    Start({"--registry", registry_, "ManualStart"});
+    EXPECT_FALSE(WaitRunning()) << c.file;
+    EXPECT_EQ(WaitExit(20s), 1) << c.file;
+    const std::string line = std::string("Error opening ") + c.logged + ": " + c.file + " is a directory, not a database file";
+    EXPECT_EQ(ReadFile(err_), line + "\n");
+    EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
+  }
+}
+
+TEST_F(StartupTest, SecondInstanceOnTheSameFolderIsRefusedAndHangUpStops) {
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const pid_t first = std::exchange(pid_, 0);
+
+  Start({"--registry", registry_, "ManualStart"});
+  EXPECT_EQ(WaitExit(20s), 1);
+  EXPECT_EQ(ReadFile(out_), "");
+  EXPECT_EQ(ReadFile(err_), "Data folder " + data_ + " is in use by another running instance (process " +
+                                std::to_string(first) + ")\n");
+
+  // Closing the terminal stops the server in order: exit 0, the accounts saved.
+  pid_ = first;
+  EXPECT_EQ(Stop(SIGHUP), 0);
+  EXPECT_EQ(CountRows(data_ + "Accounts.db", "House"), "12");
+  // The lock went with the process.
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
+TEST_F(StartupTest, RegistryValuesAreTrimmedCheckedAndNeverRewritten) {
+  std::ofstream(registry_) << "DataFolder = " << dir_ << "/data  \nHTTPPort=not-a-number\n";
+  chmod(registry_.c_str(), 0400);
+  RunAsOtherUser();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_TRUE(fs::exists(data_ + "System.db"));
+  EXPECT_NE(Log("ErrorLog").find("|Registry value HTTPPort in " + registry_ + " is not valid: "), std::string::npos)
+      << Log("ErrorLog");
+
+  struct Case {
+    std::string registry;
+    std::string error;
+  } cases[] = {
+      {"DataFolder=data\n", "DataFolder \"data\" in registry file " + registry_ + " is not an absolute path\n"},
+      {std::string("\xFF\xFE" "D\0a\0t\0a\0", 10), "Registry file " + registry_ + " is not UTF-8 text; save it as UTF-8\n"},
+  };
+  for (const Case& c : cases) {
+    chmod(registry_.c_str(), 0600);
+    std::ofstream(registry_, std::ios::binary | std::ios::trunc) << c.registry;
+    Start({"--registry", registry_, "ManualStart"});
+    EXPECT_EQ(WaitExit(20s), 1);
+    EXPECT_EQ(ReadFile(err_), c.error);
+  }
+}
+
+TEST_F(StartupTest, StoresThatCannotBeWrittenStopTheStartOrAreLogged) {
+  CreateStores();
+  RunAsOtherUser();
+  struct Case {
+    std::string path;
+    mode_t mode;
+    std::string error;  // empty: the start goes on and the error log names the file
+  } cases[] = {
+      {data_, 0500, "Data folder " + data_ + " cannot be written: Permission denied"},
+      {data_ + "Logs", 0500, "Log folder " + data_ + "Logs/ cannot be written: Permission denied"},
+      {data_ + "System.db", 0400, "System.db cannot be written: Permission denied"},
+      {data_ + "Accounts.db", 0400, "Accounts.db cannot be written: Permission denied"},
+      {data_ + "Blacklist.db", 0400, ""},
+      {data_ + "PlayerData.db", 0400, ""},
+  };
+  for (const Case& c : cases) {
+    struct stat st {};
+    ASSERT_EQ(stat(c.path.c_str(), &st), 0) << c.path;
+    chmod(c.path.c_str(), c.mode);
+    Start({"--registry", registry_, "ManualStart"});
+    if (c.error.empty()) {
+      ASSERT_TRUE(WaitRunning()) << c.path << ReadFile(err_);
+      EXPECT_EQ(Stop(SIGTERM), 0);
+      const std::string file = fs::path(c.path).filename().string();
+      EXPECT_NE(Log("ErrorLog").find("|" + file + " cannot be written: Permission denied; its changes will not be saved"),
+                std::string::npos) << Log("ErrorLog");
+    } else {
+      EXPECT_FALSE(WaitRunning()) << c.path;
+      EXPECT_EQ(WaitExit(20s), 1) << c.path;
+      EXPECT_EQ(ReadFile(out_), "") << c.path;
+      EXPECT_EQ(ReadFile(err_), c.error + "\n") << c.path;
+    }
+    chmod(c.path.c_str(), st.st_mode & 07777);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Program entry: the server runs as a foreground daemon. Start-up runs on the main thread
-// ("ZR_Service"), which then waits for SIGTERM or SIGINT and shuts everything down.
+// ("ZR_Service"), which then waits for SIGTERM, SIGINT or SIGHUP (the terminal or ssh
+// session closed) and shuts everything down.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -7,25 +8,21 @@
 
 #include "service/MainService.h"
 
-namespace {
-
-void Usage(std::FILE* out) {
-  std::fprintf(out,
-               "Usage: pokercorvane7 [--registry FILE] [ManualStart]\n"
-               "  --registry FILE  the registry file (default %s)\n"
-               "  ManualStart      keep the game server from starting on its own\n",
-               zr::DefaultRegistryFile);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   zr::TServiceOptions options;
   std::string error;
   if (!zr::ParseServiceArguments(argc, argv, options, error)) {
-    std::fprintf(stderr, "pokercorvane7: %s\n", error.c_str());
-    Usage(stderr);
+    std::fprintf(stderr, "pokercorvane7: %s\n%s", error.c_str(), zr::ServiceUsage().c_str());
     return 2;
+  }
+  if (options.showHelp) {
+    std::fputs(zr::ServiceUsage().c_str(), stdout);
+    return 0;
+  }
+  if (options.install || options.uninstall) {
+    std::fprintf(stderr, "pokercorvane7: %s: this build has no service manager registration; "
+                 "run the program in the foreground\n", options.install ? "INSTALL" : "UNINSTALL");
+    return 1;
   }
 
   // Blocked before any thread starts, so every thread inherits the mask and the signals
@@ -34,6 +31,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
