@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-namespace zr {
+namespace zr::crash {
 
 namespace {
 
@@ -383,4 +383,4 @@ std::string UnscrambleText(std::string_view text) {
   return out;
 }
 
-}  // namespace zr
+}  // namespace zr::crash

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace zr {
+// In their own namespace: the foundation has general text helpers of the same names.
+namespace zr::crash {
 
 // Removes characters 0 to 32 at both ends.
 std::string TrimText(std::string_view text);
@@ -85,4 +86,4 @@ std::string PathRootText(std::string_view path);
 // XOR with one fixed byte; the same call scrambles and unscrambles.
 std::string UnscrambleText(std::string_view text);
 
-}  // namespace zr
+}  // namespace zr::crash

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zr {
+namespace zr::crash {
 namespace {
 
 TEST(CrashTextTest, FindTextForwardBackwardAndZeroPositions) {
@@ -117,4 +117,4 @@ TEST(CrashTextTest, Utf8Conversions) {
 }
 
 }  // namespace
-}  // namespace zr
+}  // namespace zr::crash

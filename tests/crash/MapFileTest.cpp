@@ -1,0 +1,306 @@
+#include "crash/MapFile.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <zlib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "CrashTestSupport.h"
+#include "crash/CrashText.h"
+#include "crash/CrashZip.h"
+
+namespace zr {
+namespace {
+
+using crash::AddressText;
+using crash::FileNameOnly;
+using crash::IntToHexText;
+using crashtest::ReadFile;
+using crashtest::RunCommand;
+using crashtest::TempDir;
+
+TModuleImage ProgramImage() {
+  std::vector<TModuleImage> all = ModuleImages();
+  EXPECT_FALSE(all.empty());
+  EXPECT_TRUE(all.front().isProgram);
+  return all.front();
+}
+
+// Addresses of this program's own library code (built with line tables): every function
+// start and one address inside each function, up to a few hundred.
+std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts) {
+  std::vector<uintptr_t> out;
+  std::mt19937 rng(142);
+  for (size_t i = 0; i + 1 < map.PublicCount() && out.size() < 200; ++i) {
+    TMfPublic p = map.FindPublicAt(i), next = map.FindPublicAt(i + 1);
+    TMfSegment s = map.FindSegment(true, p.Address);
+    if (!s.IsValid || s.Unit_.find("/src/crash/") == std::string::npos) continue;
+    if (starts) out.push_back(p.Address);
+    else out.push_back(p.Address + rng() % (next.Address - p.Address));
+  }
+  return out;
+}
+
+struct Addr2Line {
+  std::string function, location;
+};
+
+std::vector<Addr2Line> RunAddr2Line(const TModuleImage& image, const std::vector<uintptr_t>& addrs) {
+  TempDir dir;
+  std::string list;
+  for (uintptr_t a : addrs) list += "0x" + IntToHexText(a - image.bias) + "\n";
+  std::string file = dir.Write("addrs", list);
+  auto r = RunCommand("addr2line -f -C -e '" + image.path + "' < '" + file + "'");
+  EXPECT_EQ(r.exitCode, 0);
+  std::vector<Addr2Line> out;
+  std::istringstream in(r.output);
+  Addr2Line e;
+  while (std::getline(in, e.function) && std::getline(in, e.location)) {
+    size_t d = e.location.find(" (discriminator");
+    if (d != std::string::npos) e.location.erase(d);
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::string OurLocation(const TMapFile& map, uintptr_t a) {
+  int line = map.FindLine(a);
+  std::string unit = map.FindSegment(true, a).Unit_;
+  if (unit.empty()) unit = "??";
+  return unit + ":" + (line > 0 ? std::to_string(line) : unit == "??" ? "0" : "?");
+}
+
+TEST(MapFileTest, LinesAndFunctionsMatchAddr2line) {
+  TModuleImage image = ProgramImage();
+  TMapFile map(image, true, false, true);
+  ASSERT_TRUE(map.IsValid());
+  std::vector<uintptr_t> inside = SampleAddresses(map, false);
+  std::vector<uintptr_t> starts = SampleAddresses(map, true);
+  ASSERT_GE(inside.size(), 100u);
+  std::vector<uintptr_t> all = inside;
+  all.insert(all.end(), starts.begin(), starts.end());
+  std::vector<Addr2Line> expected = RunAddr2Line(image, all);
+  ASSERT_EQ(expected.size(), all.size());
+  int mismatches = 0;
+  for (size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(OurLocation(map, all[i]), expected[i].location)
+        << "address " << AddressText(all[i]) << " " << ++mismatches;
+  }
+  // At a function's first instruction nothing is inlined yet: the names agree.
+  for (size_t i = inside.size(); i < all.size(); ++i) {
+    std::string ours = map.FindPublic(all[i]).Name;
+    EXPECT_EQ(ours, expected[i].function) << AddressText(all[i]);
+  }
+}
+
+TEST(MapFileTest, LookupEdges) {
+  TModuleImage image = ProgramImage();
+  TMapFile map(image, true, false, true);
+  ASSERT_TRUE(map.IsValid());
+  TMfPublic last = map.FindPublicAt(map.PublicCount() - 1);
+  ASSERT_TRUE(last.IsValid);
+  ASSERT_LT(last.Address, map.TopOfCode());
+  EXPECT_EQ(map.FindPublic(map.TopOfCode() - 1).Address, last.Address);
+  EXPECT_FALSE(map.FindPublic(map.TopOfCode()).IsValid);
+  EXPECT_FALSE(map.FindPublic(map.FindPublicAt(0).Address - 1).IsValid);
+  EXPECT_FALSE(map.FindPublicAt(map.PublicCount()).IsValid);
+  EXPECT_FALSE(map.FindSegmentAt(map.SegmentCount()).IsValid);
+  EXPECT_EQ(map.FindLine(0), 0);
+  EXPECT_EQ(map.FindLine(map.TopOfCode()), 0);
+  // Named lookups: by source file and function name.
+  auto crc = reinterpret_cast<uintptr_t>(&AddToCrc32);
+  EXPECT_EQ(map.FindAddress("CrashZip.cpp", "zr::AddToCrc32(unsigned int, void const*, long)"), crc);
+  EXPECT_EQ(map.FindPublic(true, "CrashZip", "zr::AddToCrc32(unsigned int, void const*, long)",
+                           true),
+            crc);
+  EXPECT_EQ(map.FindPublic(true, "CrashZip", "ZR::ADDTOCRC32(UNSIGNED INT, VOID CONST*, LONG)",
+                           true),
+            0u);
+  EXPECT_EQ(CodeAddrName(crc), "CrashZip.cpp.zr::AddToCrc32(unsigned int, void const*, long)");
+  EXPECT_EQ(CodeAddrName(crc + 1), "");
+  int line = 0;
+  uintptr_t from = 0, to = 0;
+  CodeAddrLine(crc, line, from, to);
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(from, crc);
+  EXPECT_GT(to, crc);
+  TAddressSymbol info;
+  ASSERT_TRUE(AddressSymbolInfo(crc + 4, info));
+  EXPECT_EQ(info.module, image.path);
+  EXPECT_EQ(FileNameOnly(info.unit), "CrashZip.cpp");
+  EXPECT_EQ(info.functionStart, crc);
+  EXPECT_GT(info.line, 0);
+}
+
+// The packed table read back alone answers like the tables it came from (relative to the
+// code start).
+void ExpectSameAnswers(const TMapFile& full, const TMapFile& packed, uintptr_t offset,
+                       bool names = true) {
+  std::mt19937 rng(9);
+  uintptr_t span = full.TopOfCode() - full.BaseOfCode();
+  for (int i = 0; i < 2000; ++i) {
+    uintptr_t a = full.BaseOfCode() + rng() % span;
+    TMfPublic p = full.FindPublic(a), q = packed.FindPublic(a - offset);
+    ASSERT_EQ(p.IsValid, q.IsValid) << AddressText(a);
+    if (p.IsValid) {
+      EXPECT_EQ(p.Address - offset, q.Address);
+      if (names) {
+        EXPECT_EQ(p.Name.substr(0, 200), q.Name.substr(0, 200));
+      }
+    }
+    if (names) {
+      EXPECT_EQ(full.FindLine(a), packed.FindLine(a - offset)) << AddressText(a);
+      EXPECT_EQ(full.FindSegment(true, a).Unit_, packed.FindSegment(true, a - offset).Unit_);
+    }
+  }
+}
+
+TEST(MapFileTest, ExportImportGivesSameAnswers) {
+  TMapFile map(ProgramImage(), true, false, true);
+  ASSERT_TRUE(map.IsValid());
+  for (bool newFormat : {true, false}) {
+    std::string packed = map.Export(newFormat, false, false);
+    ASSERT_EQ(packed.size() % 4, 0u);
+    TMapFile back(packed);
+    ASSERT_TRUE(back.IsValid());
+    EXPECT_EQ(back.MinDebugInfo(), "");
+    EXPECT_EQ(back.PublicCount(), map.PublicCount());
+    EXPECT_EQ(back.EntryPoint(), map.EntryPoint() - map.BaseOfCode());
+    ExpectSameAnswers(map, back, map.BaseOfCode());
+  }
+}
+
+TEST(MapFileTest, ReducedSymbolsAndFingerprint) {
+  TMapFile map(ProgramImage(), true, false, true);
+  std::string packed = map.Export(true, true, false);
+  TMapFile reduced(packed);
+  ASSERT_TRUE(reduced.IsValid());
+  EXPECT_EQ(reduced.LineCount(), 0u);
+  EXPECT_EQ(reduced.FindPublicAt(0).Name, "public%0");
+  EXPECT_EQ(reduced.FindPublicAt(2).Name, "public%2");
+  EXPECT_EQ(reduced.FindSegmentAt(1).Unit_, "segment%1");
+  ASSERT_EQ(reduced.MinDebugInfo().size(), 31u);
+  EXPECT_EQ(reduced.MinDebugInfo().substr(0, 9), "$" + [&] {
+    char b[16];
+    snprintf(b, sizeof b, "%08X", static_cast<unsigned>(packed.size()));
+    return std::string(b);
+  }());
+  ExpectSameAnswers(map, reduced, map.BaseOfCode(), false);
+  // A segment with lines answers -1 without a line table.
+  uintptr_t crc = reinterpret_cast<uintptr_t>(&AddToCrc32) - map.BaseOfCode();
+  EXPECT_EQ(reduced.FindLine(crc), -1);
+}
+
+TEST(MapFileTest, DamagedPackedTablesAreRefused) {
+  TMapFile map(ProgramImage(), true, false, true);
+  std::string good = map.Export(true, false, false);
+  ASSERT_TRUE(TMapFile(good).IsValid());
+  std::vector<std::pair<const char*, std::string>> cases;
+  cases.push_back({"empty", ""});
+  cases.push_back({"header only", good.substr(0, 22)});
+  cases.push_back({"cut payload", good.substr(0, good.size() / 2)});
+  std::string marker = good;
+  marker[0] ^= 1;
+  cases.push_back({"marker", marker});
+  std::string version = good;
+  version[18] = 4;
+  cases.push_back({"version", version});
+  std::string payload = good;
+  payload[good.size() / 2] ^= 0x40;
+  cases.push_back({"payload byte", payload});
+  std::string length = good;
+  length[14] ^= 8;
+  cases.push_back({"payload length", length});
+  // A well-formed container whose table stream is cut short.
+  for (const auto& [name, bytes] : cases) EXPECT_FALSE(TMapFile(bytes).IsValid()) << name;
+}
+
+class MapFileVexTest : public ::testing::Test {
+ protected:
+  // A copy of this program, so its ".vex" file is the test's own.
+  void SetUp() override {
+    image_ = ProgramImage();
+    copy_ = image_;
+    copy_.path = dir_.File("program");
+    std::filesystem::copy_file(image_.path, copy_.path);
+    vex_ = VexFileName(copy_.path);
+  }
+  void SetTimes(const std::string& path, time_t seconds) {
+    timespec t[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), t, 0), 0);
+  }
+
+  TempDir dir_;
+  TModuleImage image_, copy_;
+  std::string vex_;
+};
+
+TEST_F(MapFileVexTest, PackedFileIsTriedFirstAndDamageFallsBack) {
+  EXPECT_EQ(vex_, dir_.File("program.vex"));
+  TMapFile elf(copy_, true, false, true);
+  ASSERT_TRUE(elf.IsValid());
+  EXPECT_FALSE(TMapFile(copy_, true, true).IsValid());  // no packed file yet
+  std::string packed = elf.Export(true, false, false);
+  dir_.Write("program.vex", packed);
+  TMapFile fromVex(copy_, true, true);
+  ASSERT_TRUE(fromVex.IsValid());
+  ExpectSameAnswers(elf, fromVex, 0);
+
+  std::string damaged = packed;
+  damaged[packed.size() / 3] ^= 0x11;
+  dir_.Write("program.vex", damaged);
+  EXPECT_FALSE(TMapFile(copy_, true, true).IsValid());
+  TMapFile fallback(copy_, true, false);
+  ASSERT_TRUE(fallback.IsValid());
+  ExpectSameAnswers(elf, fallback, 0);
+
+  // A packed file older than its module belongs to an earlier build.
+  dir_.Write("program.vex", packed);
+  SetTimes(vex_, 1000000000);
+  EXPECT_FALSE(TMapFile(copy_, true, true).IsValid());
+}
+
+TEST_F(MapFileVexTest, ExportCommandWritesTheProgramTable) {
+  std::string out = dir_.File("exported.vex");
+  EXPECT_EQ(ExportProgramSymbols(out), "");
+  TMapFile back(ReadFile(out));
+  ASSERT_TRUE(back.IsValid());
+  TMapFile elf(image_, true, false, true);
+  ExpectSameAnswers(elf, back, elf.BaseOfCode());
+  EXPECT_NE(ExportProgramSymbols(dir_.File("no/such/dir/x.vex")), "");
+}
+
+TEST(MapFileCacheTest, RewrittenModuleGetsFreshTable) {
+  // A private copy of zlib, loaded beside the one in use, stands for a module whose file
+  // changes while the process runs.
+  TModuleImage zlib;
+  ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&zlibVersion), zlib));
+  TempDir dir;
+  std::string copy = dir.File("libzcopy.so");
+  std::filesystem::copy_file(zlib.path, copy);
+  void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  auto address = reinterpret_cast<uintptr_t>(dlsym(handle, "zlibVersion"));
+  ASSERT_NE(address, 0u);
+  auto first = GetModuleMapFile(address);
+  ASSERT_TRUE(first->IsValid());
+  EXPECT_EQ(first->ModuleFileName(), copy);
+  EXPECT_EQ(first->FindPublic(address).Name, "zlibVersion");
+  EXPECT_EQ(GetModuleMapFile(address), first);
+  timespec t[2] = {{2000000000, 0}, {2000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), t, 0), 0);
+  auto second = GetModuleMapFile(address);
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second->IsValid());
+  EXPECT_FALSE(GetModuleMapFile(1)->IsValid());  // in no module
+  ClearMapFileCache();
+  dlclose(handle);
+}
+
+}  // namespace
+}  // namespace zr
