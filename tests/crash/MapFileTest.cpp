@@ -1,6 +1,7 @@
 #include "crash/MapFile.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <zlib.h>
 #include <gtest/gtest.h>
@@ -33,13 +34,14 @@ TModuleImage ProgramImage() {
 
 // Addresses of this program's own library code (built with line tables): every function
 // start and one address inside each function, up to a few hundred.
-std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts) {
+std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts,
+                                       const std::string& units = "/src/crash/") {
   std::vector<uintptr_t> out;
   std::mt19937 rng(142);
   for (size_t i = 0; i + 1 < map.PublicCount() && out.size() < 200; ++i) {
     TMfPublic p = map.FindPublicAt(i), next = map.FindPublicAt(i + 1);
     TMfSegment s = map.FindSegment(true, p.Address);
-    if (!s.IsValid || s.Unit_.find("/src/crash/") == std::string::npos) continue;
+    if (!s.IsValid || s.Unit_.find(units) == std::string::npos) continue;
     if (starts) out.push_back(p.Address);
     else out.push_back(p.Address + rng() % (next.Address - p.Address));
   }
@@ -68,34 +70,75 @@ std::vector<Addr2Line> RunAddr2Line(const TModuleImage& image, const std::vector
   return out;
 }
 
+// "file:line"; every form without a line ("??:0", "file:?", padding after a function that
+// addr2line gives its unit's name) reads "no line".
+std::string Location(const std::string& file, const std::string& line) {
+  return line == "?" || line == "0" ? "no line" : file + ":" + line;
+}
 std::string OurLocation(const TMapFile& map, uintptr_t a) {
   int line = map.FindLine(a);
-  std::string unit = map.FindSegment(true, a).Unit_;
-  if (unit.empty()) unit = "??";
-  return unit + ":" + (line > 0 ? std::to_string(line) : unit == "??" ? "0" : "?");
+  return Location(map.FindSegment(true, a).Unit_, std::to_string(line));
+}
+std::string TheirLocation(const std::string& location) {
+  size_t colon = location.rfind(':');
+  return Location(location.substr(0, colon), location.substr(colon + 1));
+}
+
+// Compares file:line at addresses inside functions, and the function name at function starts
+// (where nothing is inlined yet), with addr2line. offset: the table's addresses plus offset
+// are the module's addresses.
+void ExpectAddr2LineAnswers(const TMapFile& map, const TModuleImage& image, uintptr_t offset,
+                            const std::string& units) {
+  std::vector<uintptr_t> inside = SampleAddresses(map, false, units);
+  std::vector<uintptr_t> starts = SampleAddresses(map, true, units);
+  ASSERT_GE(inside.size(), 100u);
+  std::vector<uintptr_t> all = inside;
+  all.insert(all.end(), starts.begin(), starts.end());
+  std::vector<uintptr_t> moduleAddrs;
+  for (uintptr_t a : all) moduleAddrs.push_back(a + offset);
+  std::vector<Addr2Line> expected = RunAddr2Line(image, moduleAddrs);
+  ASSERT_EQ(expected.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i)
+    EXPECT_EQ(OurLocation(map, all[i]), TheirLocation(expected[i].location))
+        << AddressText(moduleAddrs[i]);
+  // Packed names keep their first 255 bytes.
+  for (size_t i = inside.size(); i < all.size(); ++i)
+    EXPECT_EQ(map.FindPublic(all[i]).Name.substr(0, 255), expected[i].function.substr(0, 255))
+        << AddressText(moduleAddrs[i]);
 }
 
 TEST(MapFileTest, LinesAndFunctionsMatchAddr2line) {
   TModuleImage image = ProgramImage();
   TMapFile map(image, true, false, true);
   ASSERT_TRUE(map.IsValid());
-  std::vector<uintptr_t> inside = SampleAddresses(map, false);
-  std::vector<uintptr_t> starts = SampleAddresses(map, true);
-  ASSERT_GE(inside.size(), 100u);
-  std::vector<uintptr_t> all = inside;
-  all.insert(all.end(), starts.begin(), starts.end());
-  std::vector<Addr2Line> expected = RunAddr2Line(image, all);
-  ASSERT_EQ(expected.size(), all.size());
-  int mismatches = 0;
-  for (size_t i = 0; i < all.size(); ++i) {
-    EXPECT_EQ(OurLocation(map, all[i]), expected[i].location)
-        << "address " << AddressText(all[i]) << " " << ++mismatches;
+  ExpectAddr2LineAnswers(map, image, 0, "/src/crash/");
+}
+
+// The code start of an ELF file: the virtual address of its executable segment.
+uintptr_t ElfCodeStart(const std::string& path) {
+  std::string bytes = ReadFile(path);
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return 0;
+  const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+  for (int i = 0; i < eh->e_phnum; ++i) {
+    size_t at = eh->e_phoff + size_t(i) * eh->e_phentsize;
+    if (at + sizeof(Elf64_Phdr) > bytes.size()) break;
+    const auto* ph = reinterpret_cast<const Elf64_Phdr*>(bytes.data() + at);
+    if (ph->p_type == PT_LOAD && (ph->p_flags & PF_X)) return ph->p_vaddr;
   }
-  // At a function's first instruction nothing is inlined yet: the names agree.
-  for (size_t i = inside.size(); i < all.size(); ++i) {
-    std::string ours = map.FindPublic(all[i]).Name;
-    EXPECT_EQ(ours, expected[i].function) << AddressText(all[i]);
-  }
+  return 0;
+}
+
+TEST(MapFileTest, ProgramSymbolFileFromTheBuildMatchesAddr2line) {
+  std::string program = std::string(ZR_BINARY_DIR) + "/src/service/main/pokercorvane7";
+  std::string packed = ReadFile(VexFileName(program));
+  ASSERT_FALSE(packed.empty()) << "the build writes " << VexFileName(program);
+  TMapFile map(packed);
+  ASSERT_TRUE(map.IsValid());
+  uintptr_t codeStart = ElfCodeStart(program);
+  ASSERT_NE(codeStart, 0u);
+  TModuleImage image;
+  image.path = program;  // addr2line reads the file's own virtual addresses
+  ExpectAddr2LineAnswers(map, image, codeStart, "/src/");
 }
 
 TEST(MapFileTest, LookupEdges) {
