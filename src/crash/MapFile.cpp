@@ -501,8 +501,8 @@ int TMapFile::FindLine(uintptr_t address, uintptr_t& next) const {
                              [](uintptr_t a, const TMfLine& l) { return a < l.Address; });
   if (it == lines_.begin()) return 0;
   if (it == lines_.end()) {
-    if (topOfCode_ == 0 || address >= topOfCode_) return 0;
-    next = topOfCode_;
+    if (topOfCode_ != 0 && address >= topOfCode_) return 0;
+    next = topOfCode_;  // 0 when the code end is unknown
   } else {
     next = it->Address;
   }
@@ -514,6 +514,31 @@ int TMapFile::FindLine(uintptr_t address, uintptr_t& next) const {
 
 uintptr_t TMapFile::FindAddress(const std::string& unit, const std::string& name) const {
   return FindPublic(true, unit, name, false);
+}
+
+std::string PackSymbolTable(const std::string& stream, bool newFormat, bool reduced) {
+  try {
+    std::string payload = PackCompressed(stream);
+    if (payload.empty()) return {};
+    uint32_t crc = Get32(payload, 8);
+    uint32_t n = static_cast<uint32_t>(payload.size());
+    LegacyEncrypt(payload, PackedKey(n));
+    std::string out(kMarker, 14);
+    Put32(out, n);
+    Put32(out, newFormat ? 3 : 2);
+    if (newFormat) {
+      uint32_t dos = DosDateTimeUtcNow();
+      Put16(out, dos & 0xFFFF);
+      Put16(out, dos >> 16);
+      Put32(out, crc);
+      Put32(out, reduced ? kFlagReduced : 0);
+    }
+    out += payload;
+    out.append((4 - out.size() % 4) % 4, '\0');
+    return out;
+  } catch (...) {
+    return {};
+  }
 }
 
 std::string TMapFile::Export(bool newFormat, bool minDebugInfoOnly, bool hideUglyItems) const {
@@ -565,24 +590,7 @@ std::string TMapFile::Export(bool newFormat, bool minDebugInfoOnly, bool hideUgl
     if (entryPoint_ >= base && entryPoint_ - base <= 0xFFFFFFFFu)
       Put32(stream, static_cast<uint32_t>(entryPoint_ - base));
 
-    std::string payload = PackCompressed(stream);
-    if (payload.empty()) return {};
-    uint32_t crc = Get32(payload, 8);
-    uint32_t n = static_cast<uint32_t>(payload.size());
-    LegacyEncrypt(payload, PackedKey(n));
-    std::string out(kMarker, 14);
-    Put32(out, n);
-    Put32(out, newFormat ? 3 : 2);
-    if (newFormat) {
-      uint32_t dos = DosDateTimeUtcNow();
-      Put16(out, dos & 0xFFFF);
-      Put16(out, dos >> 16);
-      Put32(out, crc);
-      Put32(out, minDebugInfoOnly ? kFlagReduced : 0);
-    }
-    out += payload;
-    out.append((4 - out.size() % 4) % 4, '\0');
-    return out;
+    return PackSymbolTable(stream, newFormat, minDebugInfoOnly);
   } catch (...) {
     return {};
   }

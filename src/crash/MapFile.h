@@ -130,6 +130,10 @@ std::string CodeAddrName(uintptr_t address);
 // looks the line up and sets the range to [address, next line).
 void CodeAddrLine(uintptr_t address, int& line, uintptr_t& rangeStart, uintptr_t& rangeEnd);
 
+// Frames a table stream (segments, publics, lines, entry point) as a packed symbol table:
+// compressed, enciphered, with the version 3 or 2 header. Empty on failure.
+std::string PackSymbolTable(const std::string& stream, bool newFormat, bool reduced);
+
 // The packed symbol file beside a module: its file name with the extension (if any)
 // replaced by ".vex".
 std::string VexFileName(const std::string& modulePath);

@@ -259,8 +259,43 @@ TEST(MapFileTest, DamagedPackedTablesAreRefused) {
   std::string length = good;
   length[14] ^= 8;
   cases.push_back({"payload length", length});
-  // A well-formed container whose table stream is cut short.
   for (const auto& [name, bytes] : cases) EXPECT_FALSE(TMapFile(bytes).IsValid()) << name;
+}
+
+std::string Le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); }
+
+TEST(MapFileTest, HandMadeTableStreamAndEveryCutOfIt) {
+  // Two segments, three publics (one 300 bytes after the previous: a long difference), two
+  // lines, an entry point.
+  std::string stream = Le32(2) + Le32(0) + Le32(0x100) + "\x05" "a.cpp" + Le32(0x100) +
+                       Le32(0x400) + "\x03" "b.h" + Le32(3) + "\x01" "f" + Le32(0x10) +
+                       "\x01" "g" + "\x20" + "\x01" "h" + "\x80" + Le32(300) + Le32(2) +
+                       Le32(7) + Le32(0x10) + "\x03" + "\x05" + Le32(0x20);
+  TMapFile map(PackSymbolTable(stream, true, false));
+  ASSERT_TRUE(map.IsValid());
+  EXPECT_EQ(map.FindSegment(true, 0xFF).Unit_, "a.cpp");
+  EXPECT_EQ(map.FindSegment(true, 0x100).Unit_, "b.h");
+  EXPECT_FALSE(map.FindSegment(true, 0x500).IsValid);
+  EXPECT_FALSE(map.FindSegment(false, 0x10).IsValid);
+  EXPECT_EQ(map.FindPublic(0x2F).Name, "f");
+  EXPECT_EQ(map.FindPublic(0x30).Name, "g");
+  EXPECT_EQ(map.FindPublic(0x30 + 300).Name, "h");
+  EXPECT_EQ(map.FindPublic(0x30 + 299).Name, "g");
+  EXPECT_EQ(map.FindLine(0x14), 7);
+  EXPECT_EQ(map.FindLine(0x15), 10);
+  EXPECT_EQ(map.FindLine(0x15 + 50), 10);  // the code end is unknown in a table alone
+  EXPECT_EQ(map.FindLine(0x15 + 0x400), 0);  // but not outside every segment
+  EXPECT_EQ(map.EntryPoint(), 0x20u);
+  EXPECT_EQ(map.FindPublic(true, "a", "f", true), 0x10u);  // "a" is also tried as "a.cpp"
+  EXPECT_EQ(map.FindAddress("A.CPP", "G"), 0x30u);
+  // Without the entry point the table is whole; any shorter cut is refused.
+  EXPECT_TRUE(TMapFile(PackSymbolTable(stream.substr(0, stream.size() - 4), false, false)).IsValid());
+  for (size_t cut = 0; cut < stream.size() - 4; ++cut)
+    EXPECT_FALSE(TMapFile(PackSymbolTable(stream.substr(0, cut), true, false)).IsValid()) << cut;
+  // A count beyond what the stream holds.
+  std::string big = stream;
+  big.replace(0, 4, Le32(0x7FFFFFFF));
+  EXPECT_FALSE(TMapFile(PackSymbolTable(big, true, false)).IsValid());
 }
 
 class MapFileVexTest : public ::testing::Test {
