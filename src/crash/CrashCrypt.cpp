@@ -1,6 +1,8 @@
 #include "crash/CrashCrypt.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "crash/BlowfishTables.h"
 
@@ -9,7 +11,8 @@ namespace zr {
 namespace {
 
 uint32_t F(const TBlowfishKey& k, uint32_t x) {
-  return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) + k.S[3][x & 0xFF];
+  return ((k.S[0][x >> 24] + k.S[1][(x >> 16) & 0xFF]) ^ k.S[2][(x >> 8) & 0xFF]) +
+         k.S[3][x & 0xFF];
 }
 
 uint32_t GetBE(const unsigned char* p) {
@@ -109,7 +112,9 @@ void BlowfishCrypt(void* buffer, size_t length, bool encipher, bool oldWordOrder
                    const std::string& key) {
   size_t blocks = length / 8;
   if (blocks == 0 || key.empty()) return;
-  auto* k = new TBlowfishKey;  // 4 KB: kept off the stack of a crashing thread
+  // 4 KB: kept off the stack of a crashing thread.
+  std::unique_ptr<TBlowfishKey> k(new (std::nothrow) TBlowfishKey);
+  if (!k) return;
   SetBlowfishKey(*k, key.data(), key.size());
   auto* data = static_cast<unsigned char*>(buffer);
   if (start != 0) {
@@ -126,7 +131,6 @@ void BlowfishCrypt(void* buffer, size_t length, bool encipher, bool oldWordOrder
   } else {
     for (size_t b = 0; b < blocks; ++b) CryptBlock(*k, data + 8 * b, encipher, oldWordOrder);
   }
-  delete k;
 }
 
 void DecryptPadded(std::string& data, const std::string& key, uint64_t start) {

@@ -1,5 +1,7 @@
 #include "crash/CrashText.h"
 
+#include <langinfo.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -66,8 +68,10 @@ std::string MapCase(std::string_view text, Fold fold) {
     size_t from = i;
     uint32_t cp = NextCodePoint(text, i);
     uint32_t mapped = fold(cp);
-    if (mapped == cp) out.append(text.substr(from, i - from));
-    else AppendUtf8(out, mapped);
+    if (mapped == cp)
+      out.append(text.substr(from, i - from));
+    else
+      AppendUtf8(out, mapped);
   }
   return out;
 }
@@ -130,8 +134,8 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
-bool ReplaceText(std::string& text, std::string_view from, std::string_view to,
-                 bool caseSensitive, bool repeating) {
+bool ReplaceText(std::string& text, std::string_view from, std::string_view to, bool caseSensitive,
+                 bool repeating) {
   if (from.empty()) return false;
   bool found = false;
   size_t pos = 1;
@@ -188,8 +192,8 @@ std::string IntToHexText(uint64_t value) {
 
 std::string IntToHexPad(uint64_t value, int minLength, char fill) {
   std::string digits = IntToHexText(value);
-  bool hexFill = (fill >= '0' && fill <= '9') || (fill >= 'a' && fill <= 'f') ||
-                 (fill >= 'A' && fill <= 'F');
+  bool hexFill =
+      (fill >= '0' && fill <= '9') || (fill >= 'a' && fill <= 'f') || (fill >= 'A' && fill <= 'F');
   if (minLength < 0) return "$" + PadText(digits, minLength, fill);
   if (hexFill) return "$" + PadText(digits, minLength, fill);
   return PadText("$" + digits, minLength + 1, fill);
@@ -214,8 +218,10 @@ int64_t TextToInt(std::string_view text) {
   }
   uint64_t v = 0;
   for (char c : text) {
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-          : c >= 'A' && c <= 'F' ? c - 'A' + 10 : 99;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                   : 99;
     if (d >= base) break;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
@@ -241,6 +247,44 @@ std::string SizeToText(int64_t bytes, char decimalSeparator) {
   std::string digits = PadText(std::to_string(hundredths), 3, '0');
   return sign + digits.substr(0, digits.size() - 2) + decimalSeparator +
          digits.substr(digits.size() - 2) + unit;
+}
+
+TCharSet MakeCharSet(std::string_view chars) {
+  TCharSet set;
+  for (char c : chars) set.set(static_cast<unsigned char>(c));
+  return set;
+}
+
+size_t FindCharInSet(std::string_view text, const TCharSet& set, bool backwards) {
+  for (size_t k = 0; k < text.size(); ++k) {
+    size_t i = backwards ? text.size() - 1 - k : k;
+    if (set.test(static_cast<unsigned char>(text[i]))) return i + 1;
+  }
+  return 0;
+}
+
+size_t FindCharNotInSet(std::string_view text, const TCharSet& set) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!set.test(static_cast<unsigned char>(text[i]))) return i + 1;
+  return 0;
+}
+
+bool RemoveChars(std::string& text, const TCharSet& set) {
+  size_t before = text.size();
+  std::erase_if(text, [&](char c) { return set.test(static_cast<unsigned char>(c)); });
+  return text.size() != before;
+}
+
+bool RemoveText(std::string& text, std::string_view what) { return ReplaceText(text, what, ""); }
+
+std::string SignText(bool positive) { return positive ? "+" : "-"; }
+
+char DecimalSeparator() {
+  static const char separator = [] {
+    const char* radix = nl_langinfo(RADIXCHAR);
+    return radix && radix[0] && !radix[1] ? radix[0] : ',';
+  }();
+  return separator;
 }
 
 size_t CountParts(std::string_view text, char separator) {

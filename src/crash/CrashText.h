@@ -2,6 +2,7 @@
 // Text and number helpers of crash reporting. Crash capture formats its own texts rather than
 // rely on code that might be what failed. Texts are UTF-8; positions are 1-based and a range
 // may run backwards (start above end) to search from the end. Nothing raises.
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,6 +55,20 @@ int64_t TextToInt(std::string_view text);
 
 // "512 Bytes", "1,50 KB", "1,00 MB", "2,00 GB": two decimals cut, not rounded.
 std::string SizeToText(int64_t bytes, char decimalSeparator = ',');
+
+// A set of bytes; characters beyond one byte never belong to it.
+using TCharSet = std::bitset<256>;
+TCharSet MakeCharSet(std::string_view chars);
+// 1-based position of the first byte in (or not in) the set, searching backwards when asked;
+// 0 when none.
+size_t FindCharInSet(std::string_view text, const TCharSet& set, bool backwards = false);
+size_t FindCharNotInSet(std::string_view text, const TCharSet& set);
+// Remove every byte of the set / every occurrence of a text; tell whether any was removed.
+bool RemoveChars(std::string& text, const TCharSet& set);
+bool RemoveText(std::string& text, std::string_view what);
+std::string SignText(bool positive);  // "+" or "-"
+// The locale's decimal separator, "," when the locale has none.
+char DecimalSeparator();
 
 // 1 + the number of separators (0 for an empty text); the n-th part (1-based) or "".
 size_t CountParts(std::string_view text, char separator);

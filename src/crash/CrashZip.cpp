@@ -71,8 +71,10 @@ bool ReadWholeFile(const std::string& path, std::string& data, struct stat& st) 
   while (ok && done < data.size()) {
     ssize_t n = ::read(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      ok = false;
+    else
+      done += static_cast<size_t>(n);
   }
   ::close(fd);
   return ok;
@@ -93,7 +95,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 uint32_t DosDateTime(time_t t) {
   tm lt{};
   if (!localtime_r(&t, &lt) || lt.tm_year < 80) return (0u << 9 | 1u << 5 | 1u) << 16;
-  uint32_t date = static_cast<uint32_t>(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
+  uint32_t date =
+      static_cast<uint32_t>(((lt.tm_year - 80) << 9) | ((lt.tm_mon + 1) << 5) | lt.tm_mday);
   uint32_t time = static_cast<uint32_t>((lt.tm_hour << 11) | (lt.tm_min << 5) | (lt.tm_sec / 2));
   return date << 16 | time;
 }

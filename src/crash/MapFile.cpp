@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -131,9 +132,21 @@ uint32_t DosDateTimeUtcNow() {
   time_t now = time(nullptr);
   tm t{};
   gmtime_r(&now, &t);
-  uint32_t date = static_cast<uint32_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+  uint32_t date =
+      static_cast<uint32_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
   uint32_t tim = static_cast<uint32_t>((t.tm_hour << 11) | (t.tm_min << 5) | (t.tm_sec / 2));
   return date | tim << 16;  // date at offset 22, time at 24
+}
+
+// Separate debug files from this machine only: with DEBUGINFOD_URLS set, libdw would fetch
+// them over the network, which a crash report must never wait for.
+int LocalDebugInfo(Dwfl_Module* mod, void** userdata, const char* modname, Dwarf_Addr base,
+                   const char* file_name, const char* debuglink_file, GElf_Word debuglink_crc,
+                   char** debuginfo_file_name) {
+  const char* urls = std::getenv("DEBUGINFOD_URLS");
+  if (urls && *urls) return -1;
+  return dwfl_standard_find_debuginfo(mod, userdata, modname, base, file_name, debuglink_file,
+                                      debuglink_crc, debuginfo_file_name);
 }
 
 bool ReadFileBytes(const std::string& path, std::string& out) {
@@ -262,8 +275,10 @@ bool TMapFile::ImportPacked(const std::string& data) {
   for (uint32_t i = 0; i < count; ++i) {
     TMfPublic p;
     p.IsValid = p.Code = true;
-    if (reduced) p.Name = "public%" + std::to_string(i);
-    else if (!r.Text(p.Name)) return false;
+    if (reduced)
+      p.Name = "public%" + std::to_string(i);
+    else if (!r.Text(p.Name))
+      return false;
     if (i == 0) {
       uint32_t first;
       if (!r.U32(first)) return false;
@@ -296,7 +311,7 @@ bool TMapFile::ImportPacked(const std::string& data) {
 }
 
 bool TMapFile::ReadElfDwarf() {
-  static const Dwfl_Callbacks callbacks = {dwfl_build_id_find_elf, dwfl_standard_find_debuginfo,
+  static const Dwfl_Callbacks callbacks = {dwfl_build_id_find_elf, LocalDebugInfo,
                                            dwfl_offline_section_address, nullptr};
   std::unique_ptr<Dwfl, decltype(&dwfl_end)> dwfl(dwfl_begin(&callbacks), &dwfl_end);
   if (!dwfl) return false;
@@ -392,8 +407,8 @@ void TMapFile::AddSegment(bool code, const std::string& unit, uintptr_t start, u
   if (merge && last >= 0) {
     TMfSegment& s = segments_[static_cast<size_t>(last)];
     if (s.Unit_ == unit && start >= s.StartAddress && start <= s.StartAddress + s.Length + 2) {
-      s.Length = static_cast<uint32_t>(std::max<uintptr_t>(s.StartAddress + s.Length, start + length) -
-                                       s.StartAddress);
+      s.Length = static_cast<uint32_t>(
+          std::max<uintptr_t>(s.StartAddress + s.Length, start + length) - s.StartAddress);
       return;
     }
   }
@@ -407,11 +422,12 @@ void TMapFile::AddPublic(bool code, const std::string& name, uintptr_t address) 
 }
 
 void TMapFile::SortTables() {
-  std::stable_sort(segments_.begin(), segments_.end(), [](const TMfSegment& a, const TMfSegment& b) {
-    if (a.Code != b.Code) return a.Code;
-    if (a.StartAddress != b.StartAddress) return a.StartAddress < b.StartAddress;
-    return a.Length > b.Length;
-  });
+  std::stable_sort(segments_.begin(), segments_.end(),
+                   [](const TMfSegment& a, const TMfSegment& b) {
+                     if (a.Code != b.Code) return a.Code;
+                     if (a.StartAddress != b.StartAddress) return a.StartAddress < b.StartAddress;
+                     return a.Length > b.Length;
+                   });
   std::stable_sort(publics_.begin(), publics_.end(),
                    [](const TMfPublic& a, const TMfPublic& b) { return a.Address < b.Address; });
   std::stable_sort(lines_.begin(), lines_.end(),
@@ -470,7 +486,7 @@ uintptr_t TMapFile::FindPublic(bool code, const std::string& unit, const std::st
                                bool caseSensitive) const {
   auto search = [&](const std::string& u) -> uintptr_t {
     for (const TMfSegment& s : segments_) {
-      if (s.Code != code || !SameText(FileNameOnly(s.Unit_), u)) continue;
+      if (s.Code != code || !(SameText(s.Unit_, u) || SameText(FileNameOnly(s.Unit_), u))) continue;
       for (const TMfPublic& p : publics_) {
         if (p.Code != code || p.Address < s.StartAddress || p.Address > s.StartAddress + s.Length)
           continue;
@@ -567,10 +583,12 @@ std::string TMapFile::Export(bool newFormat, bool minDebugInfoOnly, bool hideUgl
     uintptr_t prev = 0;
     for (size_t i = 0; i < pubs.size(); ++i) {
       if (!minDebugInfoOnly)
-        PutText(stream, hideUglyItems && FindLine(pubs[i]->Address) <= 0 ? std::string()
-                                                                          : pubs[i]->Name);
-      if (i == 0) Put32(stream, static_cast<uint32_t>(pubs[i]->Address - base));
-      else PutPacked(stream, static_cast<int64_t>(pubs[i]->Address - prev));
+        PutText(stream,
+                hideUglyItems && FindLine(pubs[i]->Address) <= 0 ? std::string() : pubs[i]->Name);
+      if (i == 0)
+        Put32(stream, static_cast<uint32_t>(pubs[i]->Address - base));
+      else
+        PutPacked(stream, static_cast<int64_t>(pubs[i]->Address - prev));
       prev = pubs[i]->Address;
     }
     std::vector<const TMfLine*> lines;

@@ -85,8 +85,7 @@ class TMapFile {
   void ClearTables();
   bool ReadElfDwarf();
   bool ReadVexFile();
-  void AddSegment(bool code, const std::string& unit, uintptr_t start, uint32_t length,
-                  bool merge);
+  void AddSegment(bool code, const std::string& unit, uintptr_t start, uint32_t length, bool merge);
   void AddPublic(bool code, const std::string& name, uintptr_t address);
   void SortTables();
   void JoinSegments();

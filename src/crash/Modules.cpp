@@ -45,7 +45,6 @@ int CollectModule(dl_phdr_info* info, size_t, void* data) {
 
 }  // namespace
 
-
 std::vector<TModuleImage> ModuleImages() {
   std::vector<TModuleImage> list;
   try {

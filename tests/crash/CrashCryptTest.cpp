@@ -67,7 +67,8 @@ TEST(CrashCryptTest, MatchesOpenSslOnRandomKeys) {
     std::string key = RandomBytes(rng, 1 + rng() % 72);
     std::string data = RandomBytes(rng, 8 * (1 + rng() % 6));
     BF_KEY ref;
-    BF_set_key(&ref, static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(key.data()));
+    BF_set_key(&ref, static_cast<int>(key.size()),
+               reinterpret_cast<const unsigned char*>(key.data()));
     std::string expected = data;
     for (size_t i = 0; i < data.size(); i += 8) {
       auto* p = reinterpret_cast<unsigned char*>(expected.data() + i);
@@ -133,8 +134,10 @@ TEST(CrashCryptTest, DecryptPaddedStripsOnlyValidPadding) {
   for (uint64_t start : {uint64_t{0}, uint64_t{0x1234}}) {
     for (const Case& c : cases) {
       std::string cipher = c.plain;
-      if (start) BlowfishCrypt(cipher.data(), cipher.size(), true, false, start, key);
-      else BlowfishCrypt(cipher.data(), cipher.size(), true, false, 0, key);
+      if (start)
+        BlowfishCrypt(cipher.data(), cipher.size(), true, false, start, key);
+      else
+        BlowfishCrypt(cipher.data(), cipher.size(), true, false, 0, key);
       DecryptPadded(cipher, key, start);
       EXPECT_EQ(cipher, c.expected) << ToHex(c.plain) << " start " << start;
     }
@@ -161,9 +164,14 @@ TEST(CrashCryptTest, Base64Table) {
     std::string bytes;
     std::string text;
   };
-  const Case cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-                        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-                        {"foobar", "Zm9vYmFy"}, {std::string("\xFF\xFE\x00", 3), "//4A"}};
+  const Case cases[] = {{"", ""},
+                        {"f", "Zg=="},
+                        {"fo", "Zm8="},
+                        {"foo", "Zm9v"},
+                        {"foob", "Zm9vYg=="},
+                        {"fooba", "Zm9vYmE="},
+                        {"foobar", "Zm9vYmFy"},
+                        {std::string("\xFF\xFE\x00", 3), "//4A"}};
   for (const Case& c : cases) {
     EXPECT_EQ(EncodeBase64(c.bytes), c.text);
     EXPECT_EQ(DecodeBase64(c.text), c.bytes) << c.text;
@@ -173,11 +181,11 @@ TEST(CrashCryptTest, Base64Table) {
     std::string bytes;
   };
   const Decode decodes[] = {
-      {"Zm9", ""},              // not a multiple of 4
+      {"Zm9", ""},  // not a multiple of 4
       {"Zm9vY", ""},
-      {"Zm8=Zm9v", "fo"},       // the padding ends the text
+      {"Zm8=Zm9v", "fo"},  // the padding ends the text
       {"Zg==", "f"},
-      {"Zm9v Zg=", "foo"},      // white space is not skipped
+      {"Zm9v Zg=", "foo"},  // white space is not skipped
       {"Zm\nv", std::string("f")},
   };
   for (const Decode& d : decodes) EXPECT_EQ(DecodeBase64(d.text), d.bytes) << d.text;
@@ -198,7 +206,8 @@ TEST(CrashCryptTest, Base64MatchesPython) {
   auto py = crashtest::RunCommand(
       "python3 -c \"import sys, base64\n"
       "for l in open(sys.argv[1]): print(base64.b64encode(bytes.fromhex(l.strip())).decode())\n"
-      "\" '" + input + "'");
+      "\" '" +
+      input + "'");
   ASSERT_EQ(py.exitCode, 0);
   EXPECT_EQ(py.output, expected);
 }

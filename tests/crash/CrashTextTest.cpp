@@ -1,6 +1,6 @@
-#include "crash/CrashText.h"
-
 #include <gtest/gtest.h>
+
+#include "crash/CrashText.h"
 
 namespace zr::crash {
 namespace {
@@ -19,7 +19,11 @@ TEST(CrashTextTest, FindTextForwardBackwardAndZeroPositions) {
 }
 
 TEST(CrashTextTest, CaseAndTrim) {
-  EXPECT_TRUE(SameText("Stra\xC3\x9F" "e \xC3\x84rger", "STRA\xC3\x9F" "E \xC3\xA4RGER"));
+  EXPECT_TRUE(
+      SameText("Stra\xC3\x9F"
+               "e \xC3\x84rger",
+               "STRA\xC3\x9F"
+               "E \xC3\xA4RGER"));
   EXPECT_FALSE(SameText("abc", "abcd"));
   EXPECT_EQ(UpperCase("m\xC3\xBCller \xC3\xB7"), "M\xC3\x9CLLER \xC3\xB7");
   EXPECT_EQ(LowerCase("\xC3\x96L \xC3\x97"), "\xC3\xB6l \xC3\x97");
@@ -102,6 +106,23 @@ TEST(CrashTextTest, PartsWordsAndPaths) {
   EXPECT_EQ(UnscrambleText(UnscrambleText("libdw.so")), "libdw.so");
   EXPECT_EQ(ErrorCodeText(2), "No such file or directory");
   EXPECT_EQ(ErrorCodeText(99999), "Unknown error $1869f");
+}
+
+TEST(CrashTextTest, CharacterSets) {
+  TCharSet digits = MakeCharSet("0123456789");
+  EXPECT_EQ(FindCharInSet("ab1c2", digits), 3u);
+  EXPECT_EQ(FindCharInSet("ab1c2", digits, true), 5u);
+  EXPECT_EQ(FindCharInSet("abc", digits), 0u);
+  EXPECT_EQ(FindCharNotInSet("12a", digits), 3u);
+  EXPECT_EQ(FindCharNotInSet("12", digits), 0u);
+  std::string s = "a1b2c3";
+  EXPECT_TRUE(RemoveChars(s, digits));
+  EXPECT_EQ(s, "abc");
+  EXPECT_FALSE(RemoveChars(s, digits));
+  EXPECT_TRUE(RemoveText(s, "b"));
+  EXPECT_EQ(s, "ac");
+  EXPECT_EQ(SignText(true) + SignText(false), "+-");
+  EXPECT_EQ(DecimalSeparator(), '.');  // the C locale's
 }
 
 TEST(CrashTextTest, Utf8Conversions) {

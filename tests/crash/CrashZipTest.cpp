@@ -1,11 +1,10 @@
-#include "crash/CrashZip.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <random>
 
 #include "CrashTestSupport.h"
+#include "crash/CrashZip.h"
 
 namespace zr {
 namespace {
@@ -108,7 +107,8 @@ TEST_F(CrashZipFileTest, ArchivePassesUnzipAndPythonWithMissingFileAndUtf8Name) 
       "for i in z.infolist():\n"
       "  print(i.filename, i.flag_bits & 0x800, i.compress_type, i.file_size, i.header_offset,"
       " i.external_attr & 0xFF, len(z.read(i)))\n"
-      "\" '" + zip + "'");
+      "\" '" +
+      zip + "'");
   ASSERT_EQ(py.exitCode, 0);
   std::string archive = ReadFile(zip);
   // zipfile reads each entry through the offset of its own local header.

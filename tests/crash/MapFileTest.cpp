@@ -1,11 +1,9 @@
-#include "crash/MapFile.h"
-
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
-#include <zlib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <random>
@@ -14,6 +12,7 @@
 #include "CrashTestSupport.h"
 #include "crash/CrashText.h"
 #include "crash/CrashZip.h"
+#include "crash/MapFile.h"
 
 namespace zr {
 namespace {
@@ -42,8 +41,10 @@ std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts,
     TMfPublic p = map.FindPublicAt(i), next = map.FindPublicAt(i + 1);
     TMfSegment s = map.FindSegment(true, p.Address);
     if (!s.IsValid || s.Unit_.find(units) == std::string::npos) continue;
-    if (starts) out.push_back(p.Address);
-    else out.push_back(p.Address + rng() % (next.Address - p.Address));
+    if (starts)
+      out.push_back(p.Address);
+    else
+      out.push_back(p.Address + rng() % (next.Address - p.Address));
   }
   return out;
 }
@@ -52,7 +53,8 @@ struct Addr2Line {
   std::string function, location;
 };
 
-std::vector<Addr2Line> RunAddr2Line(const TModuleImage& image, const std::vector<uintptr_t>& addrs) {
+std::vector<Addr2Line> RunAddr2Line(const TModuleImage& image,
+                                    const std::vector<uintptr_t>& addrs) {
   TempDir dir;
   std::string list;
   for (uintptr_t a : addrs) list += "0x" + IntToHexText(a - image.bias) + "\n";
@@ -157,13 +159,14 @@ TEST(MapFileTest, LookupEdges) {
   EXPECT_EQ(map.FindLine(map.TopOfCode()), 0);
   // Named lookups: by source file and function name.
   auto crc = reinterpret_cast<uintptr_t>(&AddToCrc32);
-  EXPECT_EQ(map.FindAddress("CrashZip.cpp", "zr::AddToCrc32(unsigned int, void const*, long)"), crc);
-  EXPECT_EQ(map.FindPublic(true, "CrashZip", "zr::AddToCrc32(unsigned int, void const*, long)",
-                           true),
+  EXPECT_EQ(map.FindAddress("CrashZip.cpp", "zr::AddToCrc32(unsigned int, void const*, long)"),
             crc);
-  EXPECT_EQ(map.FindPublic(true, "CrashZip", "ZR::ADDTOCRC32(UNSIGNED INT, VOID CONST*, LONG)",
-                           true),
-            0u);
+  EXPECT_EQ(
+      map.FindPublic(true, "CrashZip", "zr::AddToCrc32(unsigned int, void const*, long)", true),
+      crc);
+  EXPECT_EQ(
+      map.FindPublic(true, "CrashZip", "ZR::ADDTOCRC32(UNSIGNED INT, VOID CONST*, LONG)", true),
+      0u);
   EXPECT_EQ(CodeAddrName(crc), "CrashZip.cpp.zr::AddToCrc32(unsigned int, void const*, long)");
   EXPECT_EQ(CodeAddrName(crc + 1), "");
   int line = 0;
@@ -228,11 +231,12 @@ TEST(MapFileTest, ReducedSymbolsAndFingerprint) {
   EXPECT_EQ(reduced.FindPublicAt(2).Name, "public%2");
   EXPECT_EQ(reduced.FindSegmentAt(1).Unit_, "segment%1");
   ASSERT_EQ(reduced.MinDebugInfo().size(), 31u);
-  EXPECT_EQ(reduced.MinDebugInfo().substr(0, 9), "$" + [&] {
-    char b[16];
-    snprintf(b, sizeof b, "%08X", static_cast<unsigned>(packed.size()));
-    return std::string(b);
-  }());
+  EXPECT_EQ(
+      reduced.MinDebugInfo().substr(0, 9), "$" + [&] {
+        char b[16];
+        snprintf(b, sizeof b, "%08X", static_cast<unsigned>(packed.size()));
+        return std::string(b);
+      }());
   ExpectSameAnswers(map, reduced, map.BaseOfCode(), false);
   // A segment with lines answers -1 without a line table.
   uintptr_t crc = reinterpret_cast<uintptr_t>(&AddToCrc32) - map.BaseOfCode();
@@ -267,10 +271,23 @@ std::string Le32(uint32_t v) { return std::string(reinterpret_cast<const char*>(
 TEST(MapFileTest, HandMadeTableStreamAndEveryCutOfIt) {
   // Two segments, three publics (one 300 bytes after the previous: a long difference), two
   // lines, an entry point.
-  std::string stream = Le32(2) + Le32(0) + Le32(0x100) + "\x05" "a.cpp" + Le32(0x100) +
-                       Le32(0x400) + "\x03" "b.h" + Le32(3) + "\x01" "f" + Le32(0x10) +
-                       "\x01" "g" + "\x20" + "\x01" "h" + "\x80" + Le32(300) + Le32(2) +
-                       Le32(7) + Le32(0x10) + "\x03" + "\x05" + Le32(0x20);
+  std::string stream = Le32(2) + Le32(0) + Le32(0x100) +
+                       "\x05"
+                       "a.cpp" +
+                       Le32(0x100) + Le32(0x400) +
+                       "\x03"
+                       "b.h" +
+                       Le32(3) +
+                       "\x01"
+                       "f" +
+                       Le32(0x10) +
+                       "\x01"
+                       "g" +
+                       "\x20" +
+                       "\x01"
+                       "h" +
+                       "\x80" + Le32(300) + Le32(2) + Le32(7) + Le32(0x10) + "\x03" + "\x05" +
+                       Le32(0x20);
   TMapFile map(PackSymbolTable(stream, true, false));
   ASSERT_TRUE(map.IsValid());
   EXPECT_EQ(map.FindSegment(true, 0xFF).Unit_, "a.cpp");
@@ -283,13 +300,14 @@ TEST(MapFileTest, HandMadeTableStreamAndEveryCutOfIt) {
   EXPECT_EQ(map.FindPublic(0x30 + 299).Name, "g");
   EXPECT_EQ(map.FindLine(0x14), 7);
   EXPECT_EQ(map.FindLine(0x15), 10);
-  EXPECT_EQ(map.FindLine(0x15 + 50), 10);  // the code end is unknown in a table alone
+  EXPECT_EQ(map.FindLine(0x15 + 50), 10);    // the code end is unknown in a table alone
   EXPECT_EQ(map.FindLine(0x15 + 0x400), 0);  // but not outside every segment
   EXPECT_EQ(map.EntryPoint(), 0x20u);
   EXPECT_EQ(map.FindPublic(true, "a", "f", true), 0x10u);  // "a" is also tried as "a.cpp"
   EXPECT_EQ(map.FindAddress("A.CPP", "G"), 0x30u);
   // Without the entry point the table is whole; any shorter cut is refused.
-  EXPECT_TRUE(TMapFile(PackSymbolTable(stream.substr(0, stream.size() - 4), false, false)).IsValid());
+  EXPECT_TRUE(
+      TMapFile(PackSymbolTable(stream.substr(0, stream.size() - 4), false, false)).IsValid());
   for (size_t cut = 0; cut < stream.size() - 4; ++cut)
     EXPECT_FALSE(TMapFile(PackSymbolTable(stream.substr(0, cut), true, false)).IsValid()) << cut;
   // A count beyond what the stream holds.
