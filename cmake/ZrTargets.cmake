@@ -30,8 +30,9 @@ function(zr_add_tests name)
   endif()
   if(ZR_SANITIZE)
     # The libraries under test keep their instrumented optimised build; the test code
-    # itself (heavy on GoogleTest macros) compiles twice as fast unoptimised.
-    target_compile_options(${name}_tests PRIVATE -O0 -g0)
+    # itself (heavy on GoogleTest macros) compiles twice as fast unoptimised; its line tables
+    # stay, as in every build, so crash texts name files and lines.
+    target_compile_options(${name}_tests PRIVATE -O0 -g1)
   endif()
   gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -6,9 +6,25 @@
 #include <exception>
 #include <string>
 
+#include "crash/MapFile.h"
 #include "service/MainService.h"
 
 int main(int argc, char** argv) {
+  // "--export-symbols [FILE]": run by the build after linking, so that crash reports of an
+  // installed program read its packed symbol table instead of parsing DWARF.
+  if (argc >= 2 && std::string(argv[1]) == "--export-symbols") {
+    if (argc > 3) {
+      std::fprintf(stderr, "Usage: pokercorvane7 --export-symbols [FILE]\n");
+      return 2;
+    }
+    std::string failure = zr::ExportProgramSymbols(argc == 3 ? argv[2] : "");
+    if (!failure.empty()) {
+      std::fprintf(stderr, "pokercorvane7: %s\n", failure.c_str());
+      return 1;
+    }
+    return 0;
+  }
+
   zr::TServiceOptions options;
   std::string error;
   if (!zr::ParseServiceArguments(argc, argv, options, error)) {
