@@ -113,6 +113,38 @@ void BM_High7Stream(benchmark::State& state) {
 }
 BENCHMARK(BM_High7Stream)->Unit(benchmark::kMillisecond);
 
+// The same hands held in bytes: a quarter of the memory traffic, so the evaluation rather
+// than the memory bus sets the pace.
+void BM_High7StreamBytes(benchmark::State& state) {
+  static const std::vector<uint8_t> deals = [] {
+    const std::vector<CardNumber> d = StreamDeals();
+    return std::vector<uint8_t>(d.begin(), d.end());
+  }();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (size_t h = 0; h < kStreamHands; ++h)
+      sum += uint32_t(SevenCardValue(std::span<const uint8_t, 7>(&deals[h * 7], 7), false));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+}
+BENCHMARK(BM_High7StreamBytes)->Unit(benchmark::kMillisecond);
+
+// Reading the hands alone: the memory bus's ceiling for the streamed cases.
+void BM_High7StreamReadOnly(benchmark::State& state) {
+  static const std::vector<CardNumber> deals = StreamDeals();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (size_t h = 0; h < kStreamHands; ++h) {
+      const CardNumber* c = &deals[h * 7];
+      sum += uint32_t(c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+}
+BENCHMARK(BM_High7StreamReadOnly)->Unit(benchmark::kMillisecond);
+
 // Building every lookup table from nothing, as the first evaluation does.
 void BM_BuildTables(benchmark::State& state) {
   auto tables = std::make_unique<handeval::Tables>();

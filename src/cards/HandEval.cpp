@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "cards/HandEval.h"
@@ -144,29 +145,43 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
     for (size_t i = 0; i < n; ++i) order[fill[(pats[i].key * kRankMul) >> (64 - kBucketBits)]++] = uint32_t(i);
   }
-  // Largest buckets first, while the table is emptiest.
-  std::vector<uint32_t> buckets(kBuckets);
-  for (uint32_t b = 0; b < kBuckets; ++b) buckets[b] = b;
-  std::stable_sort(buckets.begin(), buckets.end(), [&](uint32_t a, uint32_t b) {
-    return start[a + 1] - start[a] > start[b + 1] - start[b];
-  });
-  std::vector<uint8_t> used(kSlots, 0);
+  // Largest buckets first, while the table is emptiest (a counting sort by size).
+  constexpr uint32_t kMaxSize = 64;
+  std::vector<uint32_t> bySize(kMaxSize + 1, 0), buckets(kBuckets);
+  for (uint32_t b = 0; b < kBuckets; ++b) {
+    if (start[b + 1] - start[b] > kMaxSize) return false;
+    ++bySize[kMaxSize - (start[b + 1] - start[b])];
+  }
+  for (uint32_t s = 0, sum = 0; s <= kMaxSize; ++s) sum += std::exchange(bySize[s], sum);
+  for (uint32_t b = 0; b < kBuckets; ++b) buckets[bySize[kMaxSize - (start[b + 1] - start[b])]++] = b;
+  std::vector<uint64_t> used(kSlots / 64, 0);
+  auto isUsed = [&](uint32_t s) { return used[s >> 6] >> (s & 63) & 1; };
   std::fill(std::begin(t.disp), std::end(t.disp), uint16_t(0));
   for (uint32_t b : buckets) {
     const uint32_t* first = order.data() + start[b];
     const uint32_t size = start[b + 1] - start[b];
     if (size == 0) break;
-    uint32_t d = 0;
-    for (; d < kSlots; ++d) {
-      uint32_t k = 0;
-      while (k < size && !used[base[first[k]] ^ d]) {
-        used[base[first[k]] ^ d] = 1;  // claimed now, released if a later member collides
-        ++k;
+    for (uint32_t i = 0; i < size; ++i)
+      for (uint32_t j = i + 1; j < size; ++j)
+        if (base[first[i]] == base[first[j]]) return false;
+    // Try the displacements that put the first member on a free slot, starting near its
+    // own slot.
+    const uint32_t b0 = base[first[0]], w0 = b0 >> 6;
+    uint32_t d = kSlots;
+    for (uint32_t w = 0; w < kSlots / 64 && d == kSlots; ++w) {
+      const uint32_t word = (w0 + w) & (kSlots / 64 - 1);
+      for (uint64_t free = ~used[word]; free && d == kSlots; free &= free - 1) {
+        const uint32_t cand = (word * 64 + uint32_t(std::countr_zero(free))) ^ b0;
+        uint32_t k = 1;
+        while (k < size && !isUsed(base[first[k]] ^ cand)) ++k;
+        if (k == size) d = cand;
       }
-      if (k == size) break;
-      while (k-- > 0) used[base[first[k]] ^ d] = 0;
     }
     if (d == kSlots) return false;
+    for (uint32_t k = 0; k < size; ++k) {
+      const uint32_t slot = base[first[k]] ^ d;
+      used[slot >> 6] |= uint64_t(1) << (slot & 63);
+    }
     t.disp[b] = uint16_t(d);
     for (uint32_t k = 0; k < size; ++k) t.rank7[base[first[k]] ^ d] = pats[first[k]].value;
   }
@@ -180,14 +195,14 @@ void BuildCardTables(Tables& t) {
   std::fill(std::begin(t.lowBit), std::end(t.lowBit), uint8_t(0));
   for (CardNumber c = 1; c <= 52; ++c) {
     const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
-    t.key[c] = uint64_t(Pow5(r)) | uint64_t(1) << (32 + 4 * s) | uint64_t(1) << 48;
+    t.key[c] = uint64_t(Pow5(r)) << 32 | uint64_t(1) << (4 * s) | uint64_t(1) << 16;
     t.suitBit[c] = uint64_t(1) << (16 * s + r);
     t.sym[c] = uint8_t(r + 1);
     const int lr = LowRank(c);
     t.lowBit[c] = lr <= 8 ? uint8_t(1u << (lr - 1)) : 0;
   }
   for (uint32_t m = 0; m < 8192; ++m)
-    t.flush[m] = std::popcount(m) >= 5 ? FlushValue(m, false) : 0;
+    t.flush[m] = std::popcount(m) >= 5 ? FlushValue(m, false) : 0;  // build time only
 }
 
 void BuildOmahaTables(Tables& t) {
@@ -270,18 +285,19 @@ void EnsureTables() {
 
 HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
   const Tables& t = gTables;
-  RankMasks masks;
-  uint64_t suits = 0;
-  for (CardNumber code : c)
-    if (const int s = t.sym[code & 63]) {
-      masks.Add(s - 1);
-      suits |= t.suitBit[code & 63];
-    }
-  // Five of a suit rule out four of a kind and a full house among seven cards.
-  for (int s = 0; s < 4; ++s) {
-    const uint32_t m = uint32_t(suits >> (16 * s)) & 0x1FFF;
-    if (std::popcount(m) >= 5) return shortDeck ? FlushValue(m, true) : t.flush[m];
+  uint64_t suits = 0, keys = 0;
+  for (CardNumber code : c) {
+    suits |= t.suitBit[CodeIndex(code)];
+    keys += t.key[CodeIndex(code)];
   }
+  // Five of a suit rule out four of a kind and a full house among seven cards.
+  if (const uint32_t five = (uint32_t(keys) + 0x3333u) & 0x8888u) {
+    const uint32_t m = uint32_t(suits >> ((std::countr_zero(five) >> 2) * 16)) & 0x1FFF;
+    return shortDeck ? FlushValue(m, true) : t.flush[m];
+  }
+  RankMasks masks;
+  for (CardNumber code : c)
+    if (const int s = t.sym[CodeIndex(code)]) masks.Add(s - 1);
   return CountsValue(masks, shortDeck);
 }
 
@@ -289,6 +305,7 @@ HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
 
 namespace {
 
+using handeval::CodeIndex;
 using handeval::kPairs;
 using handeval::Tab;
 using handeval::Tables;
@@ -308,10 +325,15 @@ constexpr int kPairCount[7] = {0, 0, 1, 3, 6, 10, 15};
 template <int NP>
 HandValue BestOfRows(const HandValue* const (&rows)[10], const uint32_t* pi) {
   HandValue best[NP];
-  for (int p = 0; p < NP; ++p) best[p] = rows[0][pi[p]];
+  uint32_t at[NP];
+#pragma GCC unroll 16
+  for (int p = 0; p < NP; ++p) best[p] = rows[0][at[p] = pi[p]];
+#pragma GCC unroll 10
   for (int r = 1; r < 10; ++r)
-    for (int p = 0; p < NP; ++p) best[p] = std::max(best[p], rows[r][pi[p]]);
+#pragma GCC unroll 16
+    for (int p = 0; p < NP; ++p) best[p] = std::max(best[p], rows[r][at[p]]);
   HandValue out = best[0];
+#pragma GCC unroll 16
   for (int p = 1; p < NP; ++p) out = std::max(out, best[p]);
   return out;
 }
@@ -324,8 +346,8 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
     CheckHoleCount(n);
   const Tables& t = Tab();
   const uint8_t* sym = t.sym;
-  const int b0 = sym[board[0] & 63], b1 = sym[board[1] & 63], b2 = sym[board[2] & 63],
-            b3 = sym[board[3] & 63], b4 = sym[board[4] & 63];
+  const int b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])], b2 = sym[CodeIndex(board[2])],
+            b3 = sym[CodeIndex(board[3])], b4 = sym[CodeIndex(board[4])];
   const HandValue* om = t.omaha;
   const HandValue* const rows[10] = {
       om + t.tripleRow[b0][b1][b2], om + t.tripleRow[b0][b1][b3], om + t.tripleRow[b0][b1][b4],
@@ -333,7 +355,7 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
       om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
       om + t.tripleRow[b2][b3][b4]};
   uint8_t hs[6] = {};
-  for (size_t i = 0; i < n; ++i) hs[i] = sym[hole[i] & 63];
+  for (size_t i = 0; i < n; ++i) hs[i] = sym[CodeIndex(hole[i])];
   uint32_t pi[15];
   const int np = kPairCount[n];
   for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
@@ -348,18 +370,18 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
 
   // A flush needs three board cards and two hole cards of one suit (only one suit can have
   // three of five board cards).
-  const uint64_t boardKeys = t.key[board[0] & 63] + t.key[board[1] & 63] + t.key[board[2] & 63] +
-                             t.key[board[3] & 63] + t.key[board[4] & 63];
-  const uint32_t three = (uint32_t(boardKeys >> 32) + 0x5555u) & 0x8888u;
+  const uint64_t boardKeys = t.key[CodeIndex(board[0])] + t.key[CodeIndex(board[1])] + t.key[CodeIndex(board[2])] +
+                             t.key[CodeIndex(board[3])] + t.key[CodeIndex(board[4])];
+  const uint32_t three = (uint32_t(boardKeys) + 0x5555u) & 0x8888u;
   if (three) {
     const int shift = (std::countr_zero(three) >> 2) * 16;
     uint32_t hb[6], bb[5];
     int nh = 0, nb = 0;
     for (size_t i = 0; i < n; ++i)
-      if (const uint32_t m = uint32_t(t.suitBit[hole[i] & 63] >> shift) & 0x1FFF) hb[nh++] = m;
+      if (const uint32_t m = uint32_t(t.suitBit[CodeIndex(hole[i])] >> shift) & 0x1FFF) hb[nh++] = m;
     if (nh >= 2) {
       for (size_t i = 0; i < 5; ++i)
-        if (const uint32_t m = uint32_t(t.suitBit[board[i] & 63] >> shift) & 0x1FFF) bb[nb++] = m;
+        if (const uint32_t m = uint32_t(t.suitBit[CodeIndex(board[i])] >> shift) & 0x1FFF) bb[nb++] = m;
       for (int i = 0; i + 1 < nh; ++i)
         for (int j = i + 1; j < nh; ++j)
           for (int x = 0; x + 2 < nb; ++x)
@@ -375,18 +397,18 @@ LowValue OmahaLowValue(std::span<const CardNumber> hole, std::span<const CardNum
   CheckHoleCount(hole.size());
   const Tables& t = Tab();
   uint32_t hm = 0;
-  for (CardNumber c : hole) hm |= t.lowBit[c & 63];
-  const uint32_t bm = t.lowBit[board[0] & 63] | t.lowBit[board[1] & 63] |
-                      t.lowBit[board[2] & 63] | t.lowBit[board[3] & 63] |
-                      t.lowBit[board[4] & 63];
+  for (CardNumber c : hole) hm |= t.lowBit[CodeIndex(c)];
+  const uint32_t bm = t.lowBit[CodeIndex(board[0])] | t.lowBit[CodeIndex(board[1])] |
+                      t.lowBit[CodeIndex(board[2])] | t.lowBit[CodeIndex(board[3])] |
+                      t.lowBit[CodeIndex(board[4])];
   return t.lowValues[t.low8[hm << 8 | bm]];
 }
 
 LowValue StudLowValue(std::span<const CardNumber, 7> c) {
   const Tables& t = Tab();
-  return t.studLow[t.lowBit[c[0] & 63] | t.lowBit[c[1] & 63] | t.lowBit[c[2] & 63] |
-                   t.lowBit[c[3] & 63] | t.lowBit[c[4] & 63] | t.lowBit[c[5] & 63] |
-                   t.lowBit[c[6] & 63]];
+  return t.studLow[t.lowBit[CodeIndex(c[0])] | t.lowBit[CodeIndex(c[1])] | t.lowBit[CodeIndex(c[2])] |
+                   t.lowBit[CodeIndex(c[3])] | t.lowBit[CodeIndex(c[4])] | t.lowBit[CodeIndex(c[5])] |
+                   t.lowBit[CodeIndex(c[6])]];
 }
 
 LowValue RazzValue(std::span<const int, 7> ranks) {

@@ -43,6 +43,8 @@ constexpr int ValueRank(int32_t v, int k) { return (v >> (4 * (5 - k))) & 15; }
 // Best high value of seven card positions (Hold'em, 6+ Hold'em, stud); inline, defined in
 // HandEvalTables.h.
 inline HandValue SevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
+// The same over codes held in bytes, for simulations that keep many deals compactly.
+inline HandValue SevenCardValue(std::span<const uint8_t, 7> cards, bool shortDeck);
 HandValue ReferenceSevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
 
 // Best high value using exactly two of the hole cards and three of the board (Omaha with
