@@ -338,6 +338,21 @@ HandValue BestOfRows(const HandValue* const (&rows)[10], const uint32_t* pi) {
   return out;
 }
 
+// Best flush or straight flush of two hole and three board cards, given the rank masks of
+// the suit that has at least two in the hole and three on the board.
+HandValue BestFlush(const Tables& t, uint32_t hole, uint32_t board) {
+  HandValue best = 0;
+  for (uint32_t a = hole; a; a &= a - 1)
+    for (uint32_t b = a & (a - 1); b; b &= b - 1) {
+      const uint32_t two = (a & -a) | (b & -b);
+      for (uint32_t x = board; x; x &= x - 1)
+        for (uint32_t y = x & (x - 1); y; y &= y - 1)
+          for (uint32_t z = y & (y - 1); z; z &= z - 1)
+            best = std::max(best, t.flush[two | (x & -x) | (y & -y) | (z & -z)]);
+    }
+  return best;
+}
+
 }  // namespace
 
 HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
@@ -346,49 +361,44 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
     CheckHoleCount(n);
   const Tables& t = Tab();
   const uint8_t* sym = t.sym;
-  const int b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])], b2 = sym[CodeIndex(board[2])],
-            b3 = sym[CodeIndex(board[3])], b4 = sym[CodeIndex(board[4])];
+  const size_t b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])],
+               b2 = sym[CodeIndex(board[2])], b3 = sym[CodeIndex(board[3])],
+               b4 = sym[CodeIndex(board[4])];
   const HandValue* om = t.omaha;
   const HandValue* const rows[10] = {
       om + t.tripleRow[b0][b1][b2], om + t.tripleRow[b0][b1][b3], om + t.tripleRow[b0][b1][b4],
       om + t.tripleRow[b0][b2][b3], om + t.tripleRow[b0][b2][b4], om + t.tripleRow[b0][b3][b4],
       om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
       om + t.tripleRow[b2][b3][b4]};
-  uint8_t hs[6] = {};
-  for (size_t i = 0; i < n; ++i) hs[i] = sym[CodeIndex(hole[i])];
-  uint32_t pi[15];
-  const int np = kPairCount[n];
-  for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
   HandValue best;
-  switch (np) {
-    case 1: best = BestOfRows<1>(rows, pi); break;
-    case 3: best = BestOfRows<3>(rows, pi); break;
-    case 6: best = BestOfRows<6>(rows, pi); break;
-    case 10: best = BestOfRows<10>(rows, pi); break;
-    default: best = BestOfRows<15>(rows, pi); break;
+  {
+    uint8_t hs[6] = {};
+    for (size_t i = 0; i < n; ++i) hs[i] = sym[CodeIndex(hole[i])];
+    uint32_t pi[15];
+    const int np = kPairCount[n];
+    for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
+    switch (np) {
+      case 1: best = BestOfRows<1>(rows, pi); break;
+      case 3: best = BestOfRows<3>(rows, pi); break;
+      case 6: best = BestOfRows<6>(rows, pi); break;
+      case 10: best = BestOfRows<10>(rows, pi); break;
+      default: best = BestOfRows<15>(rows, pi); break;
+    }
   }
 
-  // A flush needs three board cards and two hole cards of one suit (only one suit can have
-  // three of five board cards).
-  const uint64_t boardKeys = t.key[CodeIndex(board[0])] + t.key[CodeIndex(board[1])] + t.key[CodeIndex(board[2])] +
-                             t.key[CodeIndex(board[3])] + t.key[CodeIndex(board[4])];
-  const uint32_t three = (uint32_t(boardKeys) + 0x5555u) & 0x8888u;
-  if (three) {
-    const int shift = (std::countr_zero(three) >> 2) * 16;
-    uint32_t hb[6], bb[5];
-    int nh = 0, nb = 0;
-    for (size_t i = 0; i < n; ++i)
-      if (const uint32_t m = uint32_t(t.suitBit[CodeIndex(hole[i])] >> shift) & 0x1FFF) hb[nh++] = m;
-    if (nh >= 2) {
-      for (size_t i = 0; i < 5; ++i)
-        if (const uint32_t m = uint32_t(t.suitBit[CodeIndex(board[i])] >> shift) & 0x1FFF) bb[nb++] = m;
-      for (int i = 0; i + 1 < nh; ++i)
-        for (int j = i + 1; j < nh; ++j)
-          for (int x = 0; x + 2 < nb; ++x)
-            for (int y = x + 1; y + 1 < nb; ++y)
-              for (int z = y + 1; z < nb; ++z)
-                best = std::max(best, t.flush[hb[i] | hb[j] | bb[x] | bb[y] | bb[z]]);
-    }
+  // A flush needs three board cards and two hole cards of one suit: +5 sets bit 3 of a
+  // board suit nibble holding three or more, +6 of a hole nibble holding two or more.
+  uint64_t boardKeys = 0, holeKeys = 0;
+  for (size_t i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
+  for (size_t i = 0; i < n; ++i) holeKeys += t.key[CodeIndex(hole[i])];
+  if (const uint32_t suited = (uint32_t(boardKeys) + 0x5555u) & (uint32_t(holeKeys) + 0x6666u) &
+                              0x8888u) [[unlikely]] {
+    const int shift = (std::countr_zero(suited) >> 2) * 16;  // one suit can hold three of five
+    uint64_t hm = 0, bm = 0;
+    for (size_t i = 0; i < n; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
+    for (size_t i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
+    best = std::max(best, BestFlush(t, uint32_t(hm >> shift) & 0x1FFF,
+                                    uint32_t(bm >> shift) & 0x1FFF));
   }
   return best;
 }
