@@ -5,11 +5,14 @@
 //
 // Each card code has an additive 64-bit key: bits 0-15 count the cards of each suit in a
 // nibble, bits 16-19 count the cards present, and bits 32-63 hold 5^(rank - 2), so the sum
-// over a hand carries its rank-count vector in base 5. Seven present cards without five of one suit
-// (the common case) are valued by one perfect-hash lookup of the base-5 sum: a
+// over a hand carries its rank-count vector in base 5. Seven present cards without five of
+// one suit (the common case) are valued by one perfect-hash lookup of the base-5 sum: a
 // multiplication picks a bucket and a slot, and the bucket's displacement, found when the
 // table is built, is XOR-ed into the slot so that no two hands share one. Everything else
 // (five of a suit, absent cards, the short deck) takes an out-of-line path.
+//
+// Card codes index the tables by their low byte, so any code is memory-safe; 0 and 53..255
+// are absent.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +34,11 @@ constexpr int kPairs = 105;    // unordered pairs over 14 symbols (absent + 13 r
 constexpr int kTriples = 560;  // unordered triples over 14 symbols
 
 struct Tables {
-  // Tables by card code are indexed by the code's low byte: codes 53..255 (and 0) are absent.
-  uint64_t key[256];                         // additive card keys
+  uint64_t key[256];                         // additive card keys by code
   uint16_t disp[1 << kBucketBits];           // perfect-hash displacements
   HandValue rank7[1 << kSlotBits];           // seven present cards, no five of a suit
   HandValue flush[8192];                     // five to seven suited cards by rank mask
-  uint64_t suitBit[256];                      // bit 16 * suit + (rank - 2)
+  uint64_t suitBit[256];                     // bit 16 * suit + (rank - 2)
   uint8_t sym[256];                          // 0 absent, 1..13 for ranks 2..14
   uint8_t pairIdx[14][14];                   // Omaha: unordered symbol pair
   uint16_t tripleRow[14][14][14];            // Omaha: unordered symbol triple * kPairs
@@ -53,7 +55,7 @@ constexpr size_t CodeIndex(Code c) {
   return uint8_t(c);
 }
 
-// Fills every table of t (about 2 ms).
+// Fills every table of t (a few milliseconds).
 void BuildHandEvalTables(Tables& t);
 
 extern Tables gTables;
