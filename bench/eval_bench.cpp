@@ -86,62 +86,55 @@ BENCHMARK(BM_Razz);
 // and streamed from memory (too large for any cache), every value summed so none is skipped.
 constexpr size_t kStreamHands = 10'000'000;
 
-std::vector<CardNumber> StreamDeals() {
-  std::mt19937_64 rng(5);
-  std::vector<CardNumber> out(kStreamHands * 7);
-  for (size_t h = 0; h < kStreamHands; ++h) {
-    uint64_t used = 0;
-    for (size_t i = 0; i < 7;) {
-      const CardNumber c = CardNumber(rng() % 52 + 1);
-      if (used >> c & 1) continue;
-      used |= uint64_t(1) << c;
-      out[h * 7 + i++] = c;
+const std::vector<CardNumber>& StreamHands() {
+  static const std::vector<CardNumber> hands = [] {
+    std::mt19937_64 rng(5);
+    std::vector<CardNumber> out(kStreamHands * 7);
+    for (size_t h = 0; h < kStreamHands; ++h) {
+      uint64_t used = 0;
+      for (size_t i = 0; i < 7;) {
+        const CardNumber c = CardNumber(rng() % 52 + 1);
+        if (used >> c & 1) continue;
+        used |= uint64_t(1) << c;
+        out[h * 7 + i++] = c;
+      }
     }
-  }
-  return out;
+    return out;
+  }();
+  return hands;
 }
 
-void BM_High7Stream(benchmark::State& state) {
-  static const std::vector<CardNumber> deals = StreamDeals();
+// `value` of every streamed hand, summed.
+template <class Code, class Value>
+void StreamLoop(benchmark::State& state, const std::vector<Code>& hands, Value value) {
   for (auto _ : state) {
     uint64_t sum = 0;
     for (size_t h = 0; h < kStreamHands; ++h)
-      sum += uint32_t(SevenCardValue(std::span<const CardNumber, 7>(&deals[h * 7], 7), false));
+      sum += uint32_t(value(std::span<const Code, 7>(&hands[h * 7], 7)));
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+}
+
+void BM_High7Stream(benchmark::State& state) {
+  StreamLoop(state, StreamHands(),
+             [](std::span<const CardNumber, 7> c) { return SevenCardValue(c, false); });
 }
 BENCHMARK(BM_High7Stream)->Unit(benchmark::kMillisecond);
 
 // The same hands held in bytes: a quarter of the memory traffic, so the evaluation rather
 // than the memory bus sets the pace.
 void BM_High7StreamBytes(benchmark::State& state) {
-  static const std::vector<uint8_t> deals = [] {
-    const std::vector<CardNumber> d = StreamDeals();
-    return std::vector<uint8_t>(d.begin(), d.end());
-  }();
-  for (auto _ : state) {
-    uint64_t sum = 0;
-    for (size_t h = 0; h < kStreamHands; ++h)
-      sum += uint32_t(SevenCardValue(std::span<const uint8_t, 7>(&deals[h * 7], 7), false));
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+  static const std::vector<uint8_t> hands(StreamHands().begin(), StreamHands().end());
+  StreamLoop(state, hands, [](std::span<const uint8_t, 7> c) { return SevenCardValue(c, false); });
 }
 BENCHMARK(BM_High7StreamBytes)->Unit(benchmark::kMillisecond);
 
-// Reading the hands alone: the memory bus's ceiling for the streamed cases.
+// Reading the hands alone: the memory bus's ceiling for BM_High7Stream.
 void BM_High7StreamReadOnly(benchmark::State& state) {
-  static const std::vector<CardNumber> deals = StreamDeals();
-  for (auto _ : state) {
-    uint64_t sum = 0;
-    for (size_t h = 0; h < kStreamHands; ++h) {
-      const CardNumber* c = &deals[h * 7];
-      sum += uint32_t(c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6]);
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+  StreamLoop(state, StreamHands(), [](std::span<const CardNumber, 7> c) {
+    return c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6];
+  });
 }
 BENCHMARK(BM_High7StreamReadOnly)->Unit(benchmark::kMillisecond);
 
