@@ -252,15 +252,20 @@ void BuildLowTables(Tables& t) {
                          : uint8_t(56);
   // Taken in ascending order until five: ranks in both, the two lowest only in the hole
   // and the three lowest only on the board.
-  auto lowest = [](uint32_t m, int n) {
-    uint32_t out = 0;
-    for (int i = 0; i < n && m; ++i, m &= m - 1) out |= m & -m;
-    return out;
-  };
+  std::array<uint8_t, 256> lowest2{}, lowest3{}, lowest5{};  // the n lowest bits of a mask
+  for (uint32_t m = 0; m < 256; ++m) {
+    uint32_t rest = m, out = 0;
+    for (int i = 1; i <= 5 && rest; ++i, rest &= rest - 1) {
+      out |= rest & -rest;
+      if (i <= 2) lowest2[m] = uint8_t(out);
+      if (i <= 3) lowest3[m] = uint8_t(out);
+      lowest5[m] = uint8_t(out);
+    }
+  }
   for (uint32_t hm = 0; hm < 256; ++hm)
     for (uint32_t bm = 0; bm < 256; ++bm) {
-      const uint32_t pick = (hm & bm) | lowest(hm & ~bm, 2) | lowest(bm & ~hm, 3);
-      t.low8[hm << 8 | bm] = indexOfMask[lowest(pick, 5)];
+      const uint32_t pick = (hm & bm) | lowest2[hm & ~bm] | lowest3[bm & ~hm];
+      t.low8[hm << 8 | bm] = indexOfMask[lowest5[pick]];
     }
 }
 
