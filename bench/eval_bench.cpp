@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -80,6 +81,73 @@ void BM_Razz(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Razz);
+
+// The loop of the common random-hands benchmark: ten million seven-card hands dealt up front
+// and streamed from memory (too large for any cache), every value summed so none is skipped.
+constexpr size_t kStreamHands = 10'000'000;
+
+const std::vector<CardNumber>& StreamHands() {
+  static const std::vector<CardNumber> hands = [] {
+    std::mt19937_64 rng(5);
+    std::vector<CardNumber> out(kStreamHands * 7);
+    for (size_t h = 0; h < kStreamHands; ++h) {
+      uint64_t used = 0;
+      for (size_t i = 0; i < 7;) {
+        const CardNumber c = CardNumber(rng() % 52 + 1);
+        if (used >> c & 1) continue;
+        used |= uint64_t(1) << c;
+        out[h * 7 + i++] = c;
+      }
+    }
+    return out;
+  }();
+  return hands;
+}
+
+// `value` of every streamed hand, summed.
+template <class Code, class Value>
+void StreamLoop(benchmark::State& state, const std::vector<Code>& hands, Value value) {
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (size_t h = 0; h < kStreamHands; ++h)
+      sum += uint32_t(value(std::span<const Code, 7>(&hands[h * 7], 7)));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+}
+
+void BM_High7Stream(benchmark::State& state) {
+  StreamLoop(state, StreamHands(),
+             [](std::span<const CardNumber, 7> c) { return SevenCardValue(c, false); });
+}
+BENCHMARK(BM_High7Stream)->Unit(benchmark::kMillisecond);
+
+// The same hands held in bytes: a quarter of the memory traffic, so the evaluation rather
+// than the memory bus sets the pace.
+void BM_High7StreamBytes(benchmark::State& state) {
+  static const std::vector<uint8_t> hands(StreamHands().begin(), StreamHands().end());
+  StreamLoop(state, hands, [](std::span<const uint8_t, 7> c) { return SevenCardValue(c, false); });
+}
+BENCHMARK(BM_High7StreamBytes)->Unit(benchmark::kMillisecond);
+
+// Reading the hands alone: the memory bus's ceiling for BM_High7Stream.
+void BM_High7StreamReadOnly(benchmark::State& state) {
+  StreamLoop(state, StreamHands(), [](std::span<const CardNumber, 7> c) {
+    return c[0] + c[1] + c[2] + c[3] + c[4] + c[5] + c[6];
+  });
+}
+BENCHMARK(BM_High7StreamReadOnly)->Unit(benchmark::kMillisecond);
+
+// Building every lookup table from nothing, as the first evaluation does.
+void BM_BuildTables(benchmark::State& state) {
+  auto tables = std::make_unique<handeval::Tables>();
+  for (auto _ : state) {
+    handeval::BuildHandEvalTables(*tables);
+    benchmark::ClobberMemory();
+  }
+  state.counters["table_bytes"] = double(HandEvalTableBytes());
+}
+BENCHMARK(BM_BuildTables)->Unit(benchmark::kMillisecond);
 
 // The straightforward evaluation, for comparison.
 void BM_High7Reference(benchmark::State& state) {

@@ -1,338 +1,323 @@
-// Table-driven evaluation answering exactly the reference values.
+// Table-driven evaluation answering exactly the reference values (layout in HandEvalTables.h).
 //
-// Each card has an additive 64-bit key: bits 0-31 hold 5^(rank - 2), so the sum of a hand's
-// keys is its rank-count vector written in base 5 (unique for every hand of up to seven
-// cards, absent cards adding nothing); bits 32-47 count the cards of each suit in a nibble;
-// bits 48-51 count cards below six. Without five cards of one suit the value depends only
-// on the rank counts and comes from a minimal perfect hash of the base-5 sum; with five of a
-// suit (at most one suit can have them among seven cards, and then no four of a kind or full
-// house is possible) it comes from a table indexed by that suit's 13-bit rank mask.
-//
-// Tables hold 16-bit indexes into the sorted list of every distinct value, so comparing
-// indexes compares values; Omaha takes the highest index over its 2 + 3 choices from a
-// table indexed by (board-triple ranks, hole-pair ranks), adding flushes only when three
-// board cards and two hole cards share a suit.
+// The tables are built without the reference: the value of a rank multiset follows from four
+// masks (ranks held at least once, twice, three and four times) by a few bit operations,
+// which is fast enough to value every pattern at start-up and also serves the rare hands
+// the perfect hash leaves out. Omaha takes the best over its 2 + 3 choices from a table
+// indexed by (board-triple ranks, hole-pair ranks), adding flushes only when three board
+// cards and two hole cards share a suit.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "cards/HandEval.h"
 
 namespace zr {
 
+namespace handeval {
+
+Tables gTables;
+std::atomic<bool> gTablesReady{false};
+
 namespace {
 
 constexpr uint32_t Pow5(int e) { return e == 0 ? 1 : 5 * Pow5(e - 1); }
 
-// Minimal-memory perfect hash over a fixed key set ("hash and displace"): the top bits of a
-// multiplicative hash pick a bucket, the next bits a slot, XOR-ed with the bucket's
-// displacement so that no two keys share a slot.
-template <int BucketBits, int SlotBits>
-class PerfectHash {
- public:
-  static constexpr size_t kBuckets = size_t(1) << BucketBits;
-  static constexpr size_t kSlots = size_t(1) << SlotBits;
+// Rank masks: bit i stands for rank i + 2; mask[g] holds the ranks held more than g times.
+struct RankMasks {
+  uint32_t m[4] = {};
+  void Add(int bit) {
+    const uint32_t b = 1u << bit;
+    m[3] |= m[2] & b;
+    m[2] |= m[1] & b;
+    m[1] |= m[0] & b;
+    m[0] |= b;
+  }
+};
 
-  bool Build(const std::vector<uint32_t>& keys, uint64_t mul) {
-    mul_ = mul;
-    std::vector<std::vector<uint32_t>> buckets(kBuckets);  // slot hashes per bucket
-    for (uint32_t k : keys) buckets[Bucket(k)].push_back(Base(k));
-    std::vector<uint32_t> order(kBuckets);
-    for (uint32_t b = 0; b < kBuckets; ++b) order[b] = b;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return buckets[a].size() > buckets[b].size(); });
-    std::vector<uint8_t> used(kSlots, 0);
-    disp_.assign(kBuckets, 0);
-    for (uint32_t b : order) {
-      auto& s = buckets[b];
-      if (s.empty()) break;
-      std::sort(s.begin(), s.end());
-      if (std::adjacent_find(s.begin(), s.end()) != s.end()) return false;
-      uint32_t d = 0;
-      for (; d < kSlots; ++d) {
-        bool free = true;
-        for (uint32_t x : s)
-          if (used[x ^ d]) {
-            free = false;
-            break;
-          }
-        if (free) break;
-      }
-      if (d == kSlots) return false;
-      for (uint32_t x : s) used[x ^ d] = 1;
-      disp_[b] = uint16_t(d);
+int Top(uint32_t m) { return 31 - std::countl_zero(m); }
+
+// The n highest ranks of m, high first, one nibble each; 0 for each one missing.
+uint32_t Kickers(uint32_t m, int n) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; ++i) {
+    v <<= 4;
+    if (m) {
+      const int b = Top(m);
+      v |= uint32_t(b + 2);
+      m ^= 1u << b;
     }
-    return true;
   }
-
-  uint32_t Slot(uint32_t key) const { return Base(key) ^ disp_[Bucket(key)]; }
-  size_t Bytes() const { return disp_.size() * sizeof(uint16_t); }
-
- private:
-  uint32_t Bucket(uint32_t key) const { return uint32_t((key * mul_) >> (64 - BucketBits)); }
-  uint32_t Base(uint32_t key) const {
-    return uint32_t((key * mul_) >> (64 - BucketBits - SlotBits)) & uint32_t(kSlots - 1);
-  }
-
-  uint64_t mul_ = 0;
-  std::vector<uint16_t> disp_;
-};
-
-constexpr int kPairs = 105;     // unordered pairs over 14 symbols (absent + 13 ranks)
-constexpr int kTriples = 560;   // unordered triples over 14 symbols
-
-struct Tables {
-  uint64_t key[64] = {};        // additive card keys by code (codes 0 and 53..63 add nothing)
-  uint64_t cardBit[64] = {};    // bit 16 * suit + (rank - 2)
-  uint8_t sym[64] = {};         // 0 absent, 1..13 rank 2..14
-  uint8_t lowBit[64] = {};      // bit (low rank - 1) for ace..8
-  std::vector<HandValue> values;        // every distinct high value, ascending
-  PerfectHash<14, 17> ordHash;  // 76,155 rank-count vectors
-  PerfectHash<11, 14> shortHash;  // 10,945 of ranks 6..14
-  std::vector<uint16_t> ordSlots, shortSlots;
-  std::vector<uint16_t> flushOrd, flushShort;  // by 13-bit rank mask
-  uint8_t pairIdx[14][14] = {};
-  uint16_t tripleIdx[14][14][14] = {};
-  std::vector<uint16_t> omaha;                 // [triple][pair], no flushes
-  std::vector<uint8_t> low8;                   // [hole mask][board mask] -> lowValues index
-  LowValue lowValues[57] = {};                 // the 56 lows ascending, then NoLow
-  LowValue studLow[256] = {};                  // by low-rank mask
-
-  Tables();
-  size_t Bytes() const;
-};
-
-// Cards of the given rank counts (index 0 = rank 2) with suits dealt round-robin, so no
-// suit holds more than two of seven: the value depends on the ranks only.
-std::array<CardNumber, 7> CardsOfCounts(const int* counts) {
-  std::array<CardNumber, 7> c{};
-  int k = 0;
-  for (int r = 0; r < 13; ++r)
-    for (int t = 0; t < counts[r]; ++t, ++k) c[size_t(k)] = MakeCard(r + 2, k % 4 + 1);
-  return c;
+  return v;
 }
 
-// Every vector of counts 0..4 over the 13 ranks with sum <= 7, ranks below `first`
-// (index 0 = rank 2) held zero times.
-template <class F>
-void ForEachCounts(int first, F&& f) {
-  int counts[13] = {};
-  auto rec = [&](auto&& self, int r, int left) -> void {
-    if (r == 13) {
-      f(counts);
+// Top rank of the best straight among the ranks of m, or 0. The ordinary deck lets the ace
+// play as 1 (tops 5..14); the short deck lets it stand for the 5 (tops 9..14 only).
+int StraightTop(uint32_t m, bool shortDeck) {
+  if (!shortDeck) {
+    const uint32_t e = m << 1 | (m >> 12 & 1);  // bit j: rank j + 1
+    const uint32_t runs = e & e >> 1 & e >> 2 & e >> 3 & e >> 4;
+    return runs ? Top(runs) + 5 : 0;
+  }
+  const uint32_t e = m | (m >> 12 & 1) << 3;  // bit j: rank j + 2
+  const uint32_t runs = e & e >> 1 & e >> 2 & e >> 3 & e >> 4 & ~7u;
+  return runs ? Top(runs) + 6 : 0;
+}
+
+constexpr uint32_t Run(int top) { return uint32_t(top) * 0x11111u - 0x01234u; }
+constexpr uint32_t Cat(int c) { return uint32_t(c) << 20; }
+constexpr uint32_t Bit(int b) { return 1u << b; }
+
+HandValue FlushValue(uint32_t mask, bool shortDeck) {
+  if (const int s = StraightTop(mask, shortDeck)) return HandValue(Cat(9) | Run(s));
+  return HandValue(Cat(shortDeck ? 7 : 6) | Kickers(mask, 5));
+}
+
+// Value of a rank multiset (at most seven cards, no five of one suit); absent cards are 0s.
+HandValue CountsValue(const RankMasks& r, bool shortDeck) {
+  const uint32_t m1 = r.m[0], m2 = r.m[1], m3 = r.m[2], m4 = r.m[3];
+  if (m4) {
+    const int q = Top(m4);
+    return HandValue(Cat(8) | uint32_t(q + 2) * 0x11110u | Kickers(m1 & ~Bit(q), 1));
+  }
+  const int trips = m3 ? Top(m3) : -1;
+  if (m3) {
+    if (const uint32_t pairs = m2 & ~Bit(trips))
+      return HandValue(Cat(shortDeck ? 6 : 7) | uint32_t(trips + 2) * 0x11100u |
+                       uint32_t(Top(pairs) + 2) * 0x11u);
+  }
+  if (const int s = StraightTop(m1, shortDeck)) return HandValue(Cat(5) | Run(s));
+  if (m3)
+    return HandValue(Cat(4) | uint32_t(trips + 2) * 0x11100u | Kickers(m1 & ~Bit(trips), 2));
+  if (m2) {
+    const int hi = Top(m2);
+    if (const uint32_t rest = m2 & ~Bit(hi)) {
+      const int lo = Top(rest);
+      return HandValue(Cat(3) | uint32_t(hi + 2) * 0x11000u | uint32_t(lo + 2) * 0x110u |
+                       Kickers(m1 & ~Bit(hi) & ~Bit(lo), 1));
+    }
+    return HandValue(Cat(2) | uint32_t(hi + 2) * 0x11000u | Kickers(m1 & ~Bit(hi), 3));
+  }
+  return HandValue(Cat(1) | Kickers(m1, 5));
+}
+
+struct Pattern {
+  uint32_t key;
+  HandValue value;
+};
+
+// Every multiset of exactly seven ranks (at most four of each) with its key and value.
+std::vector<Pattern> SevenCardPatterns() {
+  std::vector<Pattern> out;
+  out.reserve(49205);
+  auto rec = [&](auto&& self, int bit, int left, uint32_t key, RankMasks masks) -> void {
+    if (left == 0) {
+      out.push_back({key, CountsValue(masks, false)});
       return;
     }
-    if (r < first) {
-      counts[r] = 0;
-      self(self, r + 1, left);
-      return;
+    if (bit < 0 || left > 4 * (bit + 1)) return;
+    self(self, bit - 1, left, key, masks);
+    for (int c = 1; c <= std::min(4, left); ++c) {
+      masks.Add(bit);
+      self(self, bit - 1, left - c, key + uint32_t(c) * Pow5(bit), masks);
     }
-    for (int c = 0; c <= std::min(4, left); ++c) {
-      counts[r] = c;
-      self(self, r + 1, left - c);
-    }
-    counts[r] = 0;
   };
-  rec(rec, 0, 7);
+  rec(rec, 12, 7, 0, RankMasks{});
+  return out;
 }
 
-uint32_t CountsKey(const int* counts) {
-  uint32_t k = 0;
-  for (int r = 0; r < 13; ++r) k += uint32_t(counts[r]) * Pow5(r);
-  return k;
-}
-
-template <class Hash>
-bool BuildHash(Hash& ph, const std::vector<uint32_t>& keys) {
-  uint64_t x = 0x9E3779B97F4A7C15ull;
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    x += 0x9E3779B97F4A7C15ull;  // splitmix64 candidates, deterministic
-    uint64_t z = x;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    if (ph.Build(keys, z | 1)) return true;
+// Places every pattern in rank7 through a displacement per bucket; false when the
+// multiplier sends two patterns to one bucket and slot.
+bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
+  constexpr uint32_t kBuckets = 1u << kBucketBits, kSlots = 1u << kSlotBits;
+  const size_t n = pats.size();
+  std::vector<uint32_t> start(kBuckets + 1, 0), order(n), base(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint64_t x = pats[i].key * kRankMul;
+    base[i] = uint32_t(x >> (64 - kBucketBits - kSlotBits)) & (kSlots - 1);
+    ++start[(x >> (64 - kBucketBits)) + 1];
   }
-  return false;
+  for (uint32_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (size_t i = 0; i < n; ++i) order[fill[(pats[i].key * kRankMul) >> (64 - kBucketBits)]++] = uint32_t(i);
+  }
+  // Largest buckets first, while the table is emptiest (a counting sort by size).
+  constexpr uint32_t kMaxSize = 64;
+  std::vector<uint32_t> bySize(kMaxSize + 1, 0), buckets(kBuckets);
+  for (uint32_t b = 0; b < kBuckets; ++b) {
+    if (start[b + 1] - start[b] > kMaxSize) return false;
+    ++bySize[kMaxSize - (start[b + 1] - start[b])];
+  }
+  for (uint32_t s = 0, sum = 0; s <= kMaxSize; ++s) sum += std::exchange(bySize[s], sum);
+  for (uint32_t b = 0; b < kBuckets; ++b) buckets[bySize[kMaxSize - (start[b + 1] - start[b])]++] = b;
+  std::vector<uint64_t> used(kSlots / 64, 0);
+  auto isUsed = [&](uint32_t s) { return used[s >> 6] >> (s & 63) & 1; };
+  std::fill(std::begin(t.disp), std::end(t.disp), uint16_t(0));
+  for (uint32_t b : buckets) {
+    const uint32_t* first = order.data() + start[b];
+    const uint32_t size = start[b + 1] - start[b];
+    if (size == 0) break;
+    for (uint32_t i = 0; i < size; ++i)
+      for (uint32_t j = i + 1; j < size; ++j)
+        if (base[first[i]] == base[first[j]]) return false;
+    // Try the displacements that put the first member on a free slot, starting near its
+    // own slot.
+    const uint32_t b0 = base[first[0]], w0 = b0 >> 6;
+    uint32_t d = kSlots;
+    for (uint32_t w = 0; w < kSlots / 64 && d == kSlots; ++w) {
+      const uint32_t word = (w0 + w) & (kSlots / 64 - 1);
+      for (uint64_t free = ~used[word]; free && d == kSlots; free &= free - 1) {
+        const uint32_t cand = (word * 64 + uint32_t(std::countr_zero(free))) ^ b0;
+        uint32_t k = 1;
+        while (k < size && !isUsed(base[first[k]] ^ cand)) ++k;
+        if (k == size) d = cand;
+      }
+    }
+    if (d == kSlots) return false;
+    for (uint32_t k = 0; k < size; ++k) {
+      const uint32_t slot = base[first[k]] ^ d;
+      used[slot >> 6] |= uint64_t(1) << (slot & 63);
+    }
+    t.disp[b] = uint16_t(d);
+    for (uint32_t k = 0; k < size; ++k) t.rank7[base[first[k]] ^ d] = pats[first[k]].value;
+  }
+  return true;
 }
 
-Tables::Tables() {
+void BuildCardTables(Tables& t) {
+  std::fill(std::begin(t.key), std::end(t.key), uint64_t(0));
+  std::fill(std::begin(t.suitBit), std::end(t.suitBit), uint64_t(0));
+  std::fill(std::begin(t.sym), std::end(t.sym), uint8_t(0));
+  std::fill(std::begin(t.lowBit), std::end(t.lowBit), uint8_t(0));
   for (CardNumber c = 1; c <= 52; ++c) {
-    int r = CardRank(c) - 2, s = CardSuit(c) - 1;
-    key[c] = uint64_t(Pow5(r)) | uint64_t(1) << (32 + 4 * s) | uint64_t(r < 4) << 48;
-    cardBit[c] = uint64_t(1) << (16 * s + r);
-    sym[c] = uint8_t(r + 1);
-    int lr = LowRank(c);
-    lowBit[c] = lr <= 8 ? uint8_t(1u << (lr - 1)) : 0;
+    const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
+    t.key[c] = uint64_t(Pow5(r)) << 32 | uint64_t(1) << (4 * s) | uint64_t(1) << 16;
+    t.suitBit[c] = uint64_t(1) << (16 * s + r);
+    t.sym[c] = uint8_t(r + 1);
+    const int lr = LowRank(c);
+    t.lowBit[c] = lr <= 8 ? uint8_t(1u << (lr - 1)) : 0;
   }
+  for (uint32_t m = 0; m < 8192; ++m)
+    t.flush[m] = std::popcount(m) >= 5 ? FlushValue(m, false) : 0;  // build time only
+}
 
-  // Raw values first; indexes once every value is known.
-  std::vector<uint32_t> ordKeys, shortKeys;
-  std::vector<HandValue> ordVals, shortVals;
-  ForEachCounts(0, [&](const int* counts) {
-    auto cards = CardsOfCounts(counts);
-    ordKeys.push_back(CountsKey(counts));
-    ordVals.push_back(ReferenceSevenCardValue(cards, false));
-  });
-  ForEachCounts(4, [&](const int* counts) {  // short deck: ranks 6..14 only
-    auto cards = CardsOfCounts(counts);
-    shortKeys.push_back(CountsKey(counts));
-    shortVals.push_back(ReferenceSevenCardValue(cards, true));
-  });
-  std::vector<HandValue> flushOrdVals(8192, 0), flushShortVals(8192, 0);
-  for (uint32_t m = 0; m < 8192; ++m) {
-    int bits = std::popcount(m);
-    if (bits < 5 || bits > 7) continue;
-    std::array<CardNumber, 7> cards{};
-    int k = 0;
-    for (int r = 0; r < 13; ++r)
-      if (m >> r & 1) cards[size_t(k++)] = MakeCard(r + 2, 1);
-    flushOrdVals[m] = ReferenceSevenCardValue(cards, false);
-    flushShortVals[m] = ReferenceSevenCardValue(cards, true);
-  }
-  // Omaha: symbol pairs a >= b and triples x >= y >= z.
+void BuildOmahaTables(Tables& t) {
   std::vector<std::array<int, 2>> pairs;
-  std::vector<std::array<int, 3>> triples;
   for (int a = 0; a < 14; ++a)
     for (int b = 0; b <= a; ++b) {
-      pairIdx[a][b] = pairIdx[b][a] = uint8_t(pairs.size());
+      t.pairIdx[a][b] = t.pairIdx[b][a] = uint8_t(pairs.size());
       pairs.push_back({a, b});
     }
+  int triple = 0;
   for (int x = 0; x < 14; ++x)
     for (int y = 0; y <= x; ++y)
-      for (int z = 0; z <= y; ++z) {
-        uint16_t t = uint16_t(triples.size());
-        int p[3] = {x, y, z};
-        std::sort(p, p + 3);
-        do tripleIdx[p[0]][p[1]][p[2]] = t;
-        while (std::next_permutation(p, p + 3));
-        triples.push_back({x, y, z});
+      for (int z = 0; z <= y; ++z, ++triple) {
+        const auto row = uint16_t(triple * kPairs);
+        t.tripleRow[x][y][z] = t.tripleRow[x][z][y] = t.tripleRow[y][x][z] = row;
+        t.tripleRow[y][z][x] = t.tripleRow[z][x][y] = t.tripleRow[z][y][x] = row;
+        RankMasks tm;
+        for (int s : {x, y, z})
+          if (s > 0) tm.Add(s - 1);
+        for (size_t p = 0; p < pairs.size(); ++p) {
+          RankMasks m = tm;
+          for (int s : pairs[p])
+            if (s > 0) m.Add(s - 1);
+          t.omaha[size_t(row) + p] = CountsValue(m, false);  // five of a rank: never dealt
+        }
       }
-  std::vector<HandValue> omahaVals(size_t(kPairs) * kTriples, 0);  // [triple][pair]
-  for (size_t p = 0; p < pairs.size(); ++p)
-    for (size_t t = 0; t < triples.size(); ++t) {
-      int counts[13] = {};
-      bool ok = true;
-      for (int s : {pairs[p][0], pairs[p][1], triples[t][0], triples[t][1], triples[t][2]})
-        if (s > 0 && ++counts[s - 1] > 4) ok = false;
-      if (ok) omahaVals[t * kPairs + p] = ReferenceSevenCardValue(CardsOfCounts(counts), false);
-    }
+}
 
-  for (const auto* v : {&ordVals, &shortVals, &flushOrdVals, &flushShortVals, &omahaVals})
-    values.insert(values.end(), v->begin(), v->end());
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  if (values.size() > 65536) throw std::logic_error("hand value tables: too many values");
-  auto index = [&](HandValue v) {
-    return uint16_t(std::lower_bound(values.begin(), values.end(), v) - values.begin());
-  };
-
-  if (!BuildHash(ordHash, ordKeys) || !BuildHash(shortHash, shortKeys))
-    throw std::logic_error("hand value tables: no perfect hash found");
-  ordSlots.assign(ordHash.kSlots, 0);
-  for (size_t k = 0; k < ordKeys.size(); ++k) ordSlots[ordHash.Slot(ordKeys[k])] = index(ordVals[k]);
-  shortSlots.assign(shortHash.kSlots, 0);
-  for (size_t k = 0; k < shortKeys.size(); ++k)
-    shortSlots[shortHash.Slot(shortKeys[k])] = index(shortVals[k]);
-  flushOrd.resize(8192);
-  flushShort.resize(8192);
-  for (size_t m = 0; m < 8192; ++m) {
-    flushOrd[m] = index(flushOrdVals[m]);
-    flushShort[m] = index(flushShortVals[m]);
-  }
-  omaha.resize(omahaVals.size());
-  for (size_t k = 0; k < omahaVals.size(); ++k) omaha[k] = index(omahaVals[k]);
-
-  // Eight-or-better: the greedy choice depends only on which low ranks the hole and the
-  // board hold.
+void BuildLowTables(Tables& t) {
+  std::array<LowValue, 256> lowOfMask{};  // by a mask of exactly five low ranks
   std::vector<LowValue> lows;
-  for (uint32_t m = 0; m < 256; ++m)
-    if (std::popcount(m) == 5) {
-      int r[5], k = 0;
-      for (int b = 0; b < 8; ++b)
-        if (m >> b & 1) r[k++] = b + 1;
-      lows.push_back(PackLow8(r));
-    }
-  std::sort(lows.begin(), lows.end());
-  lows.push_back(NoLow);
-  std::copy(lows.begin(), lows.end(), lowValues);
-  low8.resize(65536);
-  for (uint32_t hm = 0; hm < 256; ++hm)
-    for (uint32_t bm = 0; bm < 256; ++bm) {
-      int taken[5], count = 0, holeOnly = 0, boardOnly = 0;
-      for (int b = 0; b < 8 && count < 5; ++b) {
-        bool h = hm >> b & 1, o = bm >> b & 1;
-        if (h && o)
-          taken[count++] = b + 1;
-        else if (h && holeOnly < 2)
-          ++holeOnly, taken[count++] = b + 1;
-        else if (o && !h && boardOnly < 3)
-          ++boardOnly, taken[count++] = b + 1;
-      }
-      LowValue v = count == 5 ? PackLow8(taken) : NoLow;
-      low8[hm << 8 | bm] = uint8_t(std::find(lowValues, lowValues + 57, v) - lowValues);
-    }
   for (uint32_t m = 0; m < 256; ++m) {
     int r[5], k = 0;
     for (int b = 0; b < 8 && k < 5; ++b)
       if (m >> b & 1) r[k++] = b + 1;
-    studLow[m] = k == 5 ? PackLow8(r) : NoLow;
+    t.studLow[m] = k == 5 ? PackLow8(r) : NoLow;
+    if (std::popcount(m) == 5) lows.push_back(lowOfMask[m] = PackLow8(r));
   }
-}
-
-size_t Tables::Bytes() const {
-  return sizeof(Tables) + values.size() * sizeof(HandValue) + ordHash.Bytes() +
-         shortHash.Bytes() +
-         (ordSlots.size() + shortSlots.size() + flushOrd.size() + flushShort.size() +
-          omaha.size()) * sizeof(uint16_t) +
-         low8.size();
-}
-
-std::atomic<const Tables*> gTables{nullptr};
-
-const Tables& BuildTables() {
-  static const Tables* t = [] {
-    auto* p = new Tables;  // kept to program end; evaluation may run in exit paths
-    gTables.store(p, std::memory_order_release);
-    return p;
-  }();
-  return *t;
-}
-
-inline const Tables& Tab() {
-  const Tables* t = gTables.load(std::memory_order_acquire);
-  return t ? *t : BuildTables();
-}
-
-void CheckHoleCount(size_t n) {
-  if (n < 2 || n > 6) throw std::invalid_argument("Omaha hands hold 2 to 6 hole cards");
+  std::sort(lows.begin(), lows.end());
+  lows.push_back(NoLow);
+  std::copy(lows.begin(), lows.end(), t.lowValues);
+  std::array<uint8_t, 256> indexOfMask{};
+  for (uint32_t m = 0; m < 256; ++m)
+    indexOfMask[m] = std::popcount(m) == 5
+                         ? uint8_t(std::lower_bound(lows.begin(), lows.end() - 1, lowOfMask[m]) -
+                                   lows.begin())
+                         : uint8_t(56);
+  // Taken in ascending order until five: ranks in both, the two lowest only in the hole
+  // and the three lowest only on the board.
+  std::array<uint8_t, 256> lowest2{}, lowest3{}, lowest5{};  // the n lowest bits of a mask
+  for (uint32_t m = 0; m < 256; ++m) {
+    uint32_t rest = m, out = 0;
+    for (int i = 1; i <= 5 && rest; ++i, rest &= rest - 1) {
+      out |= rest & -rest;
+      if (i <= 2) lowest2[m] = uint8_t(out);
+      if (i <= 3) lowest3[m] = uint8_t(out);
+      lowest5[m] = uint8_t(out);
+    }
+  }
+  for (uint32_t hm = 0; hm < 256; ++hm)
+    for (uint32_t bm = 0; bm < 256; ++bm) {
+      const uint32_t pick = (hm & bm) | lowest2[hm & ~bm] | lowest3[bm & ~hm];
+      t.low8[hm << 8 | bm] = indexOfMask[lowest5[pick]];
+    }
 }
 
 }  // namespace
 
-HandValue SevenCardValue(std::span<const CardNumber, 7> c, bool shortDeck) {
-  const Tables& t = Tab();
-  const uint64_t k = t.key[c[0] & 63] + t.key[c[1] & 63] + t.key[c[2] & 63] +
-                     t.key[c[3] & 63] + t.key[c[4] & 63] + t.key[c[5] & 63] + t.key[c[6] & 63];
-  const uint32_t five = (uint32_t(k >> 32) + 0x3333u) & 0x8888u;  // a suit with 5+ cards
-  if (five) [[unlikely]] {
-    const int shift = (std::countr_zero(five) >> 2) * 16;
-    const uint64_t all = t.cardBit[c[0] & 63] | t.cardBit[c[1] & 63] | t.cardBit[c[2] & 63] |
-                         t.cardBit[c[3] & 63] | t.cardBit[c[4] & 63] | t.cardBit[c[5] & 63] |
-                         t.cardBit[c[6] & 63];
-    const uint32_t m = uint32_t(all >> shift) & 0x1FFF;
-    return t.values[shortDeck ? t.flushShort[m] : t.flushOrd[m]];
-  }
-  if (!shortDeck) return t.values[t.ordSlots[t.ordHash.Slot(uint32_t(k))]];
-  // Cards below six are not in a short deck; value such a hand the slow way.
-  if ((k >> 48) & 15) return ReferenceSevenCardValue(c, true);
-  return t.values[t.shortSlots[t.shortHash.Slot(uint32_t(k))]];
+void BuildHandEvalTables(Tables& t) {
+  BuildCardTables(t);
+  if (!BuildPerfectHash(t, SevenCardPatterns()))
+    throw std::logic_error("hand value tables: no perfect hash for this multiplier");
+  BuildOmahaTables(t);
+  BuildLowTables(t);
 }
 
+void EnsureTables() {
+  static const bool built = [] {
+    BuildHandEvalTables(gTables);
+    gTablesReady.store(true, std::memory_order_release);
+    return true;
+  }();
+  (void)built;
+}
+
+HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
+  const Tables& t = gTables;
+  uint64_t suits = 0, keys = 0;
+  for (CardNumber code : c) {
+    suits |= t.suitBit[CodeIndex(code)];
+    keys += t.key[CodeIndex(code)];
+  }
+  // Five of a suit rule out four of a kind and a full house among seven cards.
+  if (const uint32_t five = (uint32_t(keys) + 0x3333u) & 0x8888u) {
+    const uint32_t m = uint32_t(suits >> ((std::countr_zero(five) >> 2) * 16)) & 0x1FFF;
+    return shortDeck ? FlushValue(m, true) : t.flush[m];
+  }
+  RankMasks masks;
+  for (CardNumber code : c)
+    if (const int s = t.sym[CodeIndex(code)]) masks.Add(s - 1);
+  return CountsValue(masks, shortDeck);
+}
+
+}  // namespace handeval
+
 namespace {
+
+using handeval::CodeIndex;
+using handeval::kPairs;
+using handeval::Tab;
+using handeval::Tables;
+
+void CheckHoleCount(size_t n) {
+  if (n < 2 || n > 6) throw std::invalid_argument("Omaha hands hold 2 to 6 hole cards");
+}
 
 // Hole-card pairs in an order where the first C(n, 2) are exactly the pairs of the first n.
 constexpr uint8_t kHolePairs[15][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}, {0, 4},
@@ -340,7 +325,38 @@ constexpr uint8_t kHolePairs[15][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {
                                        {4, 5}};
 constexpr int kPairCount[7] = {0, 0, 1, 3, 6, 10, 15};
 
-inline uint32_t Max(uint32_t a, uint32_t b) { return a > b ? a : b; }
+// Best entry over ten board-triple rows and NP hole pairs; one running best per pair keeps
+// the maxima independent of each other.
+template <int NP>
+HandValue BestOfRows(const HandValue* const (&rows)[10], const uint32_t* pi) {
+  HandValue best[NP];
+  uint32_t at[NP];
+#pragma GCC unroll 16
+  for (int p = 0; p < NP; ++p) best[p] = rows[0][at[p] = pi[p]];
+#pragma GCC unroll 10
+  for (int r = 1; r < 10; ++r)
+#pragma GCC unroll 16
+    for (int p = 0; p < NP; ++p) best[p] = std::max(best[p], rows[r][at[p]]);
+  HandValue out = best[0];
+#pragma GCC unroll 16
+  for (int p = 1; p < NP; ++p) out = std::max(out, best[p]);
+  return out;
+}
+
+// Best flush or straight flush of two hole and three board cards, given the rank masks of
+// the suit that has at least two in the hole and three on the board.
+HandValue BestFlush(const Tables& t, uint32_t hole, uint32_t board) {
+  HandValue best = 0;
+  for (uint32_t a = hole; a; a &= a - 1)
+    for (uint32_t b = a & (a - 1); b; b &= b - 1) {
+      const uint32_t two = (a & -a) | (b & -b);
+      for (uint32_t x = board; x; x &= x - 1)
+        for (uint32_t y = x & (x - 1); y; y &= y - 1)
+          for (uint32_t z = y & (y - 1); z; z &= z - 1)
+            best = std::max(best, t.flush[two | (x & -x) | (y & -y) | (z & -z)]);
+    }
+  return best;
+}
 
 }  // namespace
 
@@ -350,77 +366,64 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
     CheckHoleCount(n);
   const Tables& t = Tab();
   const uint8_t* sym = t.sym;
-  const int b0 = sym[board[0] & 63], b1 = sym[board[1] & 63], b2 = sym[board[2] & 63],
-            b3 = sym[board[3] & 63], b4 = sym[board[4] & 63];
-  const uint32_t t0 = t.tripleIdx[b0][b1][b2], t1 = t.tripleIdx[b0][b1][b3],
-                 t2 = t.tripleIdx[b0][b1][b4], t3 = t.tripleIdx[b0][b2][b3],
-                 t4 = t.tripleIdx[b0][b2][b4], t5 = t.tripleIdx[b0][b3][b4],
-                 t6 = t.tripleIdx[b1][b2][b3], t7 = t.tripleIdx[b1][b2][b4],
-                 t8 = t.tripleIdx[b1][b3][b4], t9 = t.tripleIdx[b2][b3][b4];
-  uint8_t hs[6] = {};
-  for (size_t i = 0; i < n; ++i) hs[i] = sym[hole[i] & 63];
-  // Pair indexes of the hole; with fewer than six pairs the rest repeat the first.
-  uint32_t pi[15];
-  const int np = kPairCount[n];
-  for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
-  for (int p = np; p < 6; ++p) pi[p] = pi[0];
-  const uint16_t* om = t.omaha.data();
-  const uint32_t tri[10] = {t0, t1, t2, t3, t4, t5, t6, t7, t8, t9};
-  uint32_t best = 0;
-  if (np <= 6) {
-    for (uint32_t x : tri) {
-      const uint16_t* r = om + size_t(x) * kPairs;
-      best = Max(best, Max(Max(Max(r[pi[0]], r[pi[1]]), Max(r[pi[2]], r[pi[3]])),
-                           Max(r[pi[4]], r[pi[5]])));
-    }
-  } else {
-    for (uint32_t x : tri) {
-      const uint16_t* r = om + size_t(x) * kPairs;
-      for (int p = 0; p < np; ++p) best = Max(best, r[pi[p]]);
+  const size_t b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])],
+               b2 = sym[CodeIndex(board[2])], b3 = sym[CodeIndex(board[3])],
+               b4 = sym[CodeIndex(board[4])];
+  const HandValue* om = t.omaha;
+  const HandValue* const rows[10] = {
+      om + t.tripleRow[b0][b1][b2], om + t.tripleRow[b0][b1][b3], om + t.tripleRow[b0][b1][b4],
+      om + t.tripleRow[b0][b2][b3], om + t.tripleRow[b0][b2][b4], om + t.tripleRow[b0][b3][b4],
+      om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
+      om + t.tripleRow[b2][b3][b4]};
+  HandValue best;
+  {
+    uint8_t hs[6] = {};
+    for (size_t i = 0; i < n; ++i) hs[i] = sym[CodeIndex(hole[i])];
+    uint32_t pi[15];
+    const int np = kPairCount[n];
+    for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
+    switch (np) {
+      case 1: best = BestOfRows<1>(rows, pi); break;
+      case 3: best = BestOfRows<3>(rows, pi); break;
+      case 6: best = BestOfRows<6>(rows, pi); break;
+      case 10: best = BestOfRows<10>(rows, pi); break;
+      default: best = BestOfRows<15>(rows, pi); break;
     }
   }
 
-  // A flush needs three board cards and two hole cards of one suit.
-  const uint64_t boardKeys = t.key[board[0] & 63] + t.key[board[1] & 63] + t.key[board[2] & 63] +
-                             t.key[board[3] & 63] + t.key[board[4] & 63];
-  const uint32_t three = (uint32_t(boardKeys >> 32) + 0x5555u) & 0x8888u;
-  if (three) {
-    const int shift = (std::countr_zero(three) >> 2) * 16;
-    uint32_t hb[6], bb[5];
-    int nh = 0, nb = 0;
-    for (size_t i = 0; i < n; ++i)
-      if (uint32_t m = uint32_t(t.cardBit[hole[i] & 63] >> shift) & 0x1FFF) hb[nh++] = m;
-    if (nh >= 2) {
-      for (size_t i = 0; i < 5; ++i)
-        if (uint32_t m = uint32_t(t.cardBit[board[i] & 63] >> shift) & 0x1FFF) bb[nb++] = m;
-      const uint16_t* fl = t.flushOrd.data();
-      for (int i = 0; i + 1 < nh; ++i)
-        for (int j = i + 1; j < nh; ++j)
-          for (int x = 0; x + 2 < nb; ++x)
-            for (int y = x + 1; y + 1 < nb; ++y)
-              for (int z = y + 1; z < nb; ++z)
-                best = Max(best, fl[hb[i] | hb[j] | bb[x] | bb[y] | bb[z]]);
-    }
+  // A flush needs three board cards and two hole cards of one suit: +5 sets bit 3 of a
+  // board suit nibble holding three or more, +6 of a hole nibble holding two or more.
+  uint64_t boardKeys = 0, holeKeys = 0;
+  for (size_t i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
+  for (size_t i = 0; i < n; ++i) holeKeys += t.key[CodeIndex(hole[i])];
+  if (const uint32_t suited = (uint32_t(boardKeys) + 0x5555u) & (uint32_t(holeKeys) + 0x6666u) &
+                              0x8888u) [[unlikely]] {
+    const int shift = (std::countr_zero(suited) >> 2) * 16;  // one suit can hold three of five
+    uint64_t hm = 0, bm = 0;
+    for (size_t i = 0; i < n; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
+    for (size_t i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
+    best = std::max(best, BestFlush(t, uint32_t(hm >> shift) & 0x1FFF,
+                                    uint32_t(bm >> shift) & 0x1FFF));
   }
-  return t.values[best];
+  return best;
 }
 
 LowValue OmahaLowValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
   CheckHoleCount(hole.size());
   const Tables& t = Tab();
   uint32_t hm = 0;
-  for (CardNumber c : hole) hm |= t.lowBit[c & 63];
-  const uint32_t bm = t.lowBit[board[0] & 63] | t.lowBit[board[1] & 63] |
-                      t.lowBit[board[2] & 63] | t.lowBit[board[3] & 63] |
-                      t.lowBit[board[4] & 63];
+  for (CardNumber c : hole) hm |= t.lowBit[CodeIndex(c)];
+  const uint32_t bm = t.lowBit[CodeIndex(board[0])] | t.lowBit[CodeIndex(board[1])] |
+                      t.lowBit[CodeIndex(board[2])] | t.lowBit[CodeIndex(board[3])] |
+                      t.lowBit[CodeIndex(board[4])];
   return t.lowValues[t.low8[hm << 8 | bm]];
 }
 
 LowValue StudLowValue(std::span<const CardNumber, 7> c) {
   const Tables& t = Tab();
-  return t.studLow[t.lowBit[c[0] & 63] | t.lowBit[c[1] & 63] | t.lowBit[c[2] & 63] |
-                   t.lowBit[c[3] & 63] | t.lowBit[c[4] & 63] | t.lowBit[c[5] & 63] |
-                   t.lowBit[c[6] & 63]];
+  return t.studLow[t.lowBit[CodeIndex(c[0])] | t.lowBit[CodeIndex(c[1])] | t.lowBit[CodeIndex(c[2])] |
+                   t.lowBit[CodeIndex(c[3])] | t.lowBit[CodeIndex(c[4])] | t.lowBit[CodeIndex(c[5])] |
+                   t.lowBit[CodeIndex(c[6])]];
 }
 
 LowValue RazzValue(std::span<const int, 7> ranks) {
@@ -470,6 +473,9 @@ LowValue RazzValue(std::span<const int, 7> ranks) {
   return PackHandValue(cat, e);
 }
 
-size_t HandEvalTableBytes() { return Tab().Bytes(); }
+size_t HandEvalTableBytes() {
+  Tab();
+  return sizeof(Tables);
+}
 
 }  // namespace zr

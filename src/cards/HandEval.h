@@ -15,8 +15,9 @@
 //
 // Two implementations of the high values exist: the Reference... functions are the
 // straightforward category-by-category search that defines the encoding, and the plain
-// functions answer the identical value from small lookup tables (built on first use, well
-// under 1 MB) for the hot paths of the tables and simulations. Card codes must be 0..53
+// functions answer the identical value from small lookup tables (built on first use in a
+// few milliseconds, well under 1 MB; see HandEvalTables.h) for the hot paths of the tables
+// and simulations. Card codes must be 0..53
 // (53 counts as absent) and a hand must not hold one card twice; otherwise the fast value
 // is unspecified (but memory-safe).
 #include <cstddef>
@@ -39,8 +40,11 @@ constexpr int ValueRank(int32_t v, int k) { return (v >> (4 * (5 - k))) & 15; }
 
 // --- High hands --------------------------------------------------------------------
 
-// Best high value of seven card positions (Hold'em, 6+ Hold'em, stud).
-HandValue SevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
+// Best high value of seven card positions (Hold'em, 6+ Hold'em, stud); inline, defined in
+// HandEvalTables.h.
+inline HandValue SevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
+// The same over codes held in bytes, for simulations that keep many deals compactly.
+inline HandValue SevenCardValue(std::span<const uint8_t, 7> cards, bool shortDeck);
 HandValue ReferenceSevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
 
 // Best high value using exactly two of the hole cards and three of the board (Omaha with
@@ -97,3 +101,5 @@ LowValue ReferenceRazzValue(std::span<const int, 7> ranks);
 size_t HandEvalTableBytes();
 
 }  // namespace zr
+
+#include "cards/HandEvalTables.h"

@@ -70,9 +70,12 @@ TEST(HighHandTest, FaceDownAndOutOfRangeCodesCountAsAbsent) {
   b[5] = cdFaceDown;
   b[6] = cdFaceDown;
   EXPECT_EQ(SevenCardValue(b, false), SevenCardValue(a, false));
-  b[6] = 60;
-  EXPECT_EQ(SevenCardValue(b, false), SevenCardValue(a, false));
-  EXPECT_EQ(ReferenceSevenCardValue(b, false), ReferenceSevenCardValue(a, false));
+  for (CardNumber code : {60, 200, 255}) {
+    b[6] = code;
+    EXPECT_EQ(SevenCardValue(b, false), SevenCardValue(a, false)) << code;
+    EXPECT_EQ(SevenCardValue(b, true), ReferenceSevenCardValue(a, true)) << code;
+    EXPECT_EQ(ReferenceSevenCardValue(b, false), ReferenceSevenCardValue(a, false)) << code;
+  }
 }
 
 TEST(HighHandTest, CategoryTestsOnSortedCards) {
@@ -147,6 +150,9 @@ TEST(HighHandTest, RandomHandsAgree) {
     for (int k = 0; k < absent; ++k) c[rng() % 7] = 0;
     HandValue ref = ReferenceSevenCardValue(c, shortDeck);
     ASSERT_EQ(SevenCardValue(c, shortDeck), ref) << std::hex << ref << " short " << shortDeck;
+    std::array<uint8_t, 7> bytes{};
+    std::copy(c.begin(), c.end(), bytes.begin());
+    ASSERT_EQ(SevenCardValue(bytes, shortDeck), ref) << std::hex << ref << " short " << shortDeck;
     if (absent == 0 && it % 8 < 2) {
       ASSERT_EQ(test::BestOfSeven(c, shortDeck), ref);
     }
@@ -205,12 +211,12 @@ TEST(OmahaHandTest, HoleCountOutsideTwoToSixIsRefused) {
   EXPECT_THROW(OmahaLowValue(seven, board), std::invalid_argument);
 }
 
-// Reference, fast and brute force over random deals of 4, 5 and 6 hole cards, with complete
+// Reference, fast and brute force over random deals of 2 to 6 hole cards, with complete
 // and partial boards.
 TEST(OmahaHandTest, RandomDealsAgreeWithBruteForce) {
   std::mt19937_64 rng(11);
   for (int it = 0; it < 150000; ++it) {
-    int n = 4 + it % 3;
+    int n = it % 10 < 6 ? 4 + it % 3 : 2 + it % 2;
     auto dealt = test::Deal(rng, test::FullDeck(), n + 5);
     std::vector<CardNumber> hole(dealt.begin(), dealt.begin() + n);
     std::array<CardNumber, 5> board{};
