@@ -9,7 +9,7 @@
 #include "foundation/Text.h"
 #include "net/Routing.h"
 #include "net/WebConnection.h"
-#include "platform/net/Listener.h"
+#include "net/Listener.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/Tls.h"
 

@@ -1,4 +1,4 @@
-#include "platform/net/Listener.h"
+#include "net/Listener.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
