@@ -85,12 +85,20 @@ bool TNetConnection::Fill(int64_t deadlineMs) {
     in_.erase(0, inPos_);
     inPos_ = 0;
   }
-  char chunk[kReadChunk];
+  // Straight into the buffer: connection threads have small stacks.
   for (;;) {
     if (closed_) throw EConnClosed();
-    const ssize_t n = transport_->Read(chunk, sizeof chunk);
+    const size_t old = in_.size();
+    in_.resize(old + kReadChunk);
+    ssize_t n;
+    try {
+      n = transport_->Read(in_.data() + old, kReadChunk);
+    } catch (...) {
+      in_.resize(old);
+      throw;
+    }
+    in_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
-      in_.append(chunk, static_cast<size_t>(n));
       if (onReceive_) onReceive_(n);
       return true;
     }

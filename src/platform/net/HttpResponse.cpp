@@ -173,13 +173,13 @@ void THttpResponse::SendNow(TNetConnection& connection) {
     }
     try {
       connection.Write(HeadText(static_cast<uint64_t>(st.st_size)));
-      char chunk[64 * 1024];
+      std::string chunk(64 * 1024, '\0');  // not on the connection thread's small stack
       while (!headOnly_) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error("Cannot read " + file_ + ": " + std::strerror(errno));
         if (n == 0) break;
-        connection.Write(std::string_view(chunk, static_cast<size_t>(n)));
+        connection.Write(std::string_view(chunk.data(), static_cast<size_t>(n)));
       }
     } catch (...) {
       ::close(fd);
