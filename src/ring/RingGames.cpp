@@ -288,7 +288,7 @@ void TRingGame::ThreadBody() {
       const TRingStatus st = GameStatus();
       if (st != rsPaused && st != rsRunning && st != rsWaiting) break;
       PlayHand();
-      SleepMs(25);
+      TableSleep(25);
     }
   } catch (const std::exception& e) {
     failed(e.what());
@@ -304,6 +304,7 @@ void TRingGame::ThreadBody() {
     LogData().AddError("Error closing ring game " + id + ": unknown exception");
     LogData().AddError("Ring game close stack trace 7.29: " + stackText());
   }
+  FlushTablePacket();
   {
     WriteGuard g(Lock());
     threadActive_ = false;
@@ -522,9 +523,10 @@ void TRingGame::LeaveCallback(const std::string& player, Currency chips, Currenc
 }
 
 bool TRingGame::WaitAndServe(int ms) {
+  FlushTablePacket();
   while (GameStatus() == rsPaused) {
     ServeQueue();
-    SleepMs(10);
+    TableSleep(10);
   }
   const int64_t start = GetTickCount64();
   for (;;) {
@@ -532,6 +534,7 @@ bool TRingGame::WaitAndServe(int ms) {
     if (st == rsClosed || st == rsCloseNow) break;
     queueWake_.ResetEvent();
     const bool busy = ServePass();
+    FlushTablePacket();
     const int64_t left = ms - static_cast<int64_t>(GetTickCount64() - start);
     if (busy || left <= 10 || !QueueEmpty() || packetsPending_) {
       SleepMs(10);
@@ -673,7 +676,7 @@ void TRingGame::CloseTable() {
   BuildWaitPacket();
   BuildBalancePacket();
   BuildTablePacket();
-  PlayerServices().SendTable(id, kRingType, true);
+  SendTablePacket(true);
   PlayerServices().SetRefreshRingGameList(true);
   CloseHandHistory();
 }
