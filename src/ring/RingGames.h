@@ -473,6 +473,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
 
   // ---- hand history (slot-0 lines to the day's file and the hand cache) ----
   void HandHistory(const std::string& text);
+  void FlushHandHistory();
   void CloseHandHistory();
   // Sends the six line lists to the viewers ("History"); the caller empties them.
   void SendHistoryLines();
@@ -781,6 +782,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::string graphicID_;
   std::string hhDate_;
   int hhHandle_ = -1;
+  std::string hhBuffer_;  // lines not yet written (under Lock)
   bool pauseAfter_ = false;
   int32_t gameListIndex_ = 0;
   std::vector<std::string> gameList_;
