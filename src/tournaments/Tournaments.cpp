@@ -1,5 +1,7 @@
 #include "tournaments/Tournaments.h"
 
+#include <algorithm>
+
 #include "accounts/AdminRights.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -144,6 +146,24 @@ void TTournament::CalcPrizesLocked() {
     LogData().AddError("Payout structure of tournament " + GameID_ + " pays more than " +
                        IntToStr(kMaxPrizePlaces) + " places; only the first " +
                        IntToStr(kMaxPrizePlaces) + " are paid");
+}
+
+bool TTournament::StopByChop() const {
+  ReadGuard g(Lock());
+  return AutoChop_ != "No" && ChopCount >= static_cast<int>(PlayerList.size());
+}
+
+void TTournament::SetupChop() {
+  WriteGuard g(Lock());
+  const size_t count = std::clamp<size_t>(static_cast<size_t>(std::max(ChopCount, 0)), 0,
+                                          std::min<size_t>(PlayerList.size(), kMaxPrizePlaces));
+  std::vector<int64_t> chips;
+  for (size_t i = 0; i < count; ++i) chips.push_back(PlayerList[i]->Chips);
+  const TFiftyFiftyChop chop =
+      SetupFiftyFiftyChop(std::span<const Currency>(Prizes.data() + 1, count), chips);
+  ChopChips = chop.Chips;
+  ChopPool = chop.Pool;
+  ChopRemaining = chop.Remaining;
 }
 
 int TTournament::PlayersRemaining() const {

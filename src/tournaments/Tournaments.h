@@ -106,6 +106,11 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   // Recomputes the prize pool, the prize table, the ticket prizes and the automatic chop
   // count from the entries. takeLock: false when the caller holds the write side already.
   void CalcPrizes(bool takeLock);
+  // True when an automatic chop is set and no more players remain than share it.
+  bool StopByChop() const;
+  // The 50/50 chop of the first ChopCount players in PlayerList: their chips, the prizes of
+  // the first ChopCount places, all of it still to hand out. Caller holds the write side.
+  void SetupChop();
   int PlayersRemaining() const;
   int WaitCount() const;  // players on the registration list
 

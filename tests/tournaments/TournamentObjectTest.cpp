@@ -142,6 +142,31 @@ TEST_F(TournamentObjectTest, CalcPrizesFromTheRunsEntries) {
                           "first 1000 are paid"});
 }
 
+// Three players share prizes of 30 each; the table stops once no more remain than share.
+TEST_F(TournamentObjectTest, FiftyFiftyChopSetup) {
+  TTournamentPtr t = NewTournament("T");
+  t->SetBuyIn(C(10));
+  t->SetPayoutFractions(false);
+  t->SetEntrants(10);
+  t->SetAutoChop("50/50");
+  t->SetPayout("2-10, 30, 30, 30, 10");
+  t->CalcPrizes(true);
+  ASSERT_EQ(t->ChopCount, 3);
+  for (int64_t chips : {5000, 3000, 2000, 0}) {
+    t->PlayerList.push_back(std::make_unique<TTourneyPlayer>());
+    t->PlayerList.back()->Chips = chips;
+  }
+  EXPECT_FALSE(t->StopByChop());
+  t->PlayerList.pop_back();
+  EXPECT_TRUE(t->StopByChop());
+  t->SetupChop();
+  EXPECT_EQ(t->ChopChips, 10000);
+  EXPECT_EQ(t->ChopPool, C(90));
+  EXPECT_EQ(t->ChopRemaining, C(90));
+  t->SetAutoChop("No");
+  EXPECT_FALSE(t->StopByChop());
+}
+
 TEST_F(TournamentObjectTest, RunningTournamentsAreCountedByPassword) {
   BindTournamentServices();
   TTournamentPtr a = NewTournament("A");
