@@ -182,7 +182,8 @@ std::string TTrnySettings::Validate(bool strict) const {
   if (startFull && startOnDemand)
     return "Start when full and Start on demand settings cannot be enabled at the same time";
   if ((startFull || startOnDemand) && StartTime.Value != kNoStart)
-    return "Start time must be 0000-00-00 00:00 when Start when full or Start on demand are enabled";
+    return "Start time must be 0000-00-00 00:00 when Start when full or Start on demand are "
+           "enabled";
   if (minPlayers < 2 || minPlayers > 1000) return "Min Players must be a number from 2 to 1000";
   if (recurMinutes < 0 || recurMinutes > 999999)
     return "Recur minutes must be a number from 0 to 999999";
@@ -232,8 +233,7 @@ std::string TTrnySettings::Validate(bool strict) const {
     return "Late Penalty must be 0 when Late Registration is 0";
   if (latePenalty > 0 && latePenalty > startingChips / 2)
     return "Late penalty cannot exceed half of Starting Chips";
-  if (latePenalty < 0 &&
-      -static_cast<int64_t>(latePenalty) * lateRegMinutes > startingChips / 2)
+  if (latePenalty < 0 && -static_cast<int64_t>(latePenalty) * lateRegMinutes > startingChips / 2)
     return "Late penalty times Late registration cannot exceed half of Start Chips";
   if (addOnChips < 0 || addOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
   if (addOnChips > 0 && rebuyLevels == 0) return "Add-on Chips must be 0 if Rebuy Levels is 0";
@@ -250,7 +250,8 @@ std::string TTrnySettings::Validate(bool strict) const {
   if (autoChop && playerChopMax != 0) return "Player Chop Max must be 0 when Auto Chop is enabled";
   if (payoutTicketsSet && playerChopMax != 0)
     return "Cannot have payout tickets when Player Chop Max is enabled";
-  if (playerChopMax != 0 && pkoBounty) return "Player Chop Max must be 0 when PKO Bounty is enabled";
+  if (playerChopMax != 0 && pkoBounty)
+    return "Player Chop Max must be 0 when PKO Bounty is enabled";
   if (strict && set(TableGraphic) && !FileExists(Trim(TableGraphic.Value)))
     return "Table graphic file not found";
   if (strict && set(TableGraphicFinal) && !FileExists(Trim(TableGraphicFinal.Value)))

@@ -197,7 +197,8 @@ void BindTournamentServices() {
   AdminRights().SetRowsSource(raTrny, [] {
     const TTrnySettings rows;
     TRightsRows out;
-    for (const auto& [name, row] : rows.PropertyList) out.push_back({row->AdminKey, row->PropLabel});
+    for (const auto& [name, row] : rows.PropertyList)
+      out.push_back({row->AdminKey, row->PropLabel});
     out.push_back({rows.Status.AdminKey, rows.Status.PropLabel});
     return out;
   });

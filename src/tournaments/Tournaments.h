@@ -31,10 +31,10 @@ enum TTrnyStatus : uint8_t {
   tsRegistering,  // online, taking registrations for the next run
   tsStarting,     // players seated, waiting out the start delay
   tsPaused,
-  tsSync,         // every table finishes its hand before play goes on together
-  tsBreak,        // rest or add-on break
+  tsSync,   // every table finishes its hand before play goes on together
+  tsBreak,  // rest or add-on break
   tsPlaying,
-  tsResetting,    // run over, waiting ResetSeconds before the next run
+  tsResetting,  // run over, waiting ResetSeconds before the next run
 };
 
 enum TStartReason : uint8_t {
@@ -58,8 +58,8 @@ inline constexpr std::string_view kNoStartTime = "0000-00-00 00:00";
 struct TTourneyPlayer {
   std::string Player;
   int64_t Chips = 0;
-  int64_t LastChips = 0;   // chips at the start of the hand
-  int LastPosition = 0;    // seat order at the start of the hand
+  int64_t LastChips = 0;  // chips at the start of the hand
+  int LastPosition = 0;   // seat order at the start of the hand
   int TableNum = 0;
   int Place = 0;
   Currency Winnings = 0;
@@ -68,7 +68,7 @@ struct TTourneyPlayer {
   Currency OwnBounty = 0;  // the bounty on his head
   Currency Bounties = 0;   // bounty money he won
   int KOCount = 0;
-  std::string KO;          // who knocked him out
+  std::string KO;  // who knocked him out
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;
 
@@ -80,8 +80,8 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   static std::shared_ptr<TTournament> Create(std::string id, std::string_view source);
   ~TTournament() override = default;
 
-#define ZR_TRNY_FIELD(type, Name)                   \
-  type Name() const { return Get(Name##_); }        \
+#define ZR_TRNY_FIELD(type, Name)            \
+  type Name() const { return Get(Name##_); } \
   void Set##Name(type v) { Put(Name##_, std::move(v)); }
 #define ZR_TRNY_READ(type, Name) \
   type Name() const { return Get(Name##_); }
@@ -131,7 +131,7 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   TStringList GameList;  // the game rotation
   int32_t GameListIndex = 0;
   std::array<TStringList, kTrnySlots> InfoPacket, LobbyPacket;
-  Currency MinPrize = 0;  // set when the tournament is put online (PrizeUnit)
+  Currency MinPrize = 0;            // set when the tournament is put online (PrizeUnit)
   TTourneyPlayerList PlayerList;    // players still in the run
   TTourneyPlayerList FinishedList;  // players knocked out of this run
   TStringList PlayerInfo, PlayerPacket, PlayerRank, StatusInfo;

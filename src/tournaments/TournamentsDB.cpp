@@ -95,8 +95,8 @@ std::string LoadTournaments() {
       if (!TournamentList().AddKeyObject(id, t))
         LogData().AddError("Tournament " + id + " in Tournaments.db is listed twice; skipped");
       else if (!problem.empty())
-        LogData().AddError("Tournament " + id + " in Tournaments.db is not valid and will not start: " +
-                           problem);
+        LogData().AddError("Tournament " + id +
+                           " in Tournaments.db is not valid and will not start: " + problem);
     } catch (const std::exception& e) {
       LogData().AddError("Error loading tournament " + id + " from Tournaments.db: " + e.what());
     }

@@ -176,8 +176,7 @@ TPrizeTable CalcPrizeTable(const TPrizeInputs& in) {
     for (const std::string& item : items) {
       const size_t x = item.find('x');
       const TPercent p = ParsePercent(x == std::string::npos ? item : item.substr(0, x));
-      const int count =
-          x == std::string::npos ? 1 : StrToIntDef(Trim(item.substr(x + 1, 4)), 1);
+      const int count = x == std::string::npos ? 1 : StrToIntDef(Trim(item.substr(x + 1, 4)), 1);
       const int64_t share = DivRoundHalfEven(static_cast<__int128>(t.PrizePool) * p.num,
                                              static_cast<__int128>(minPrize) * 100 * p.scale);
       for (int c = 0; c < count && !t.PlacesCapped; ++c) {
@@ -191,7 +190,8 @@ TPrizeTable CalcPrizeTable(const TPrizeInputs& in) {
       }
       if (t.PlacesCapped) break;
     }
-    if (in.AutoChop) t.ChopCount = AutoChopCount(t.PrizePool, t.PrizePlaces, t.Prizes, t.TicketPrizes);
+    if (in.AutoChop)
+      t.ChopCount = AutoChopCount(t.PrizePool, t.PrizePlaces, t.Prizes, t.TicketPrizes);
     // The units left over: an equal part to every paid place, the rest one unit each from
     // first place (all of it to first place when no place is paid).
     if (t.PrizePlaces == 0) {
@@ -236,8 +236,7 @@ TFiftyFiftyChop SetupFiftyFiftyChop(std::span<const Currency> prizes,
   return chop;
 }
 
-Currency TakeFiftyFiftyShare(TFiftyFiftyChop& chop, Currency placePrize, int64_t chips,
-                             bool last) {
+Currency TakeFiftyFiftyShare(TFiftyFiftyChop& chop, Currency placePrize, int64_t chips, bool last) {
   if (chop.Chips <= 0) return placePrize;
   Currency share = chop.Remaining;
   if (!last) {
@@ -278,8 +277,8 @@ bool ComputeICMChop(int n, int k, const int64_t* stacks, const double* prizes, d
     for (int i = 0; i < n; ++i) {
       if (mask & (size_t{1} << i)) continue;
       // Players left with no chips at all are placed in equal chance.
-      const double p = rest > 0 ? static_cast<double>(stacks[i]) / static_cast<double>(rest)
-                                : 1.0 / others;
+      const double p =
+          rest > 0 ? static_cast<double>(stacks[i]) / static_cast<double>(rest) : 1.0 / others;
       const double q = f[mask] * p;
       equity[static_cast<size_t>(i)] += q * prizes[placed];
       f[mask | (size_t{1} << i)] += q;

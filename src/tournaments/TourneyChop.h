@@ -111,8 +111,7 @@ TFiftyFiftyChop SetupFiftyFiftyChop(std::span<const Currency> prizes,
 // left receives Remaining, the others placePrize / 2 + Pool / 2 * chips / Chips in whole
 // currency units, never more than Remaining. Without chips to share (Chips 0) the place's
 // prize is answered and nothing is taken.
-Currency TakeFiftyFiftyShare(TFiftyFiftyChop& chop, Currency placePrize, int64_t chips,
-                             bool last);
+Currency TakeFiftyFiftyShare(TFiftyFiftyChop& chop, Currency placePrize, int64_t chips, bool last);
 
 // The Independent Chip Model (Malmuth-Harville): each of n players (2..10) finishes first
 // with the probability of his share of the chips, and each later place likewise among the

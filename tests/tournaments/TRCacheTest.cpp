@@ -1,8 +1,8 @@
-#include "tournaments/TRCache.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tournaments/TRCache.h"
 
 namespace zr::test {
 namespace {

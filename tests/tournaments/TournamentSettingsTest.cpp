@@ -130,7 +130,9 @@ struct ValidateCase {
 // Starting from the defaults with a name: one failing case per rule (in rule order), with
 // the passing neighbours and the order cases that matter.
 TEST_F(TrnySettingsTest, ValidationMessages) {
-  const Rows stud = {{"GameType", "Limit Stud"}, {"Seats", "8"}, {"MaxEntrants", "8"},
+  const Rows stud = {{"GameType", "Limit Stud"},
+                     {"Seats", "8"},
+                     {"MaxEntrants", "8"},
                      {"Blinds", "10/20/5, 20/40/10"}};
   const Rows lateReg = {{"LateRegMinutes", "10"}};
   const Rows rebuys = {{"RebuyLevels", "3"}, {"MaxRebuys", "2"}};
@@ -150,18 +152,21 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
        "Blinds schedule must have non-zero antes in 6+Holdem, Stud, Razz games"},
       {{{"GameType", "No Limit 6+Hold'em"}, {"Blinds", ""}},
        "Blinds schedule must have non-zero antes in 6+Holdem, Stud, Razz games"},
-      {{{"GameType", "Mixed"}, {"MixedList", "Limit Stud, Limit Razz"}, {"Seats", "8"},
+      {{{"GameType", "Mixed"},
+        {"MixedList", "Limit Stud, Limit Razz"},
+        {"Seats", "8"},
         {"MaxEntrants", "8"}},
        ""},
       {stud, ""},
-      {with(stud, {{"GameID", " x"}}),
-       "Tournament name cannot have leading or trailing spaces"},
+      {with(stud, {{"GameID", " x"}}), "Tournament name cannot have leading or trailing spaces"},
       // 2-5: the name
-      {{{"GameID", "T1 "}, {"Seats", "1"}}, "Tournament name cannot have leading or trailing spaces"},
+      {{{"GameID", "T1 "}, {"Seats", "1"}},
+       "Tournament name cannot have leading or trailing spaces"},
       {{{"GameID", ""}}, "No tournament name specified"},
       {{{"GameID", "*"}}, "Invalid tournament name specified"},
       {{{"GameID", std::string(41, 'x')}}, "Tournament name cannot exceed 40 characters in length"},
-      {{{"GameID", [] {
+      {{{"GameID",
+         [] {
            std::string s;
            for (int i = 0; i < 40; ++i) s += "\xC3\xA9";
            return s;
@@ -172,7 +177,8 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
       {{{"Password", "pw"}, {"Private", "Yes"}}, ""},
       {{{"Password", "pw"}, {"PermUnregister", "VIP"}},
        "Register/unregister permissions must be blank if password is set"},
-      {{{"PermObserve", "VIP"}}, "Observe permission must be blank if register permission is blank"},
+      {{{"PermObserve", "VIP"}},
+       "Observe permission must be blank if register permission is blank"},
       // 9-16: tokens
       {{{"PermVisible", "no way"}}, "Invalid visible permission"},
       {{{"PermRegister", "VIP!"}}, "Invalid register permission"},
@@ -204,7 +210,8 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
       {{{"Seats", "ten"}}, "Seat count must be from 2 to 10"},
       {{{"MaxEntrants", "10"}}, "Max entrants must be a multiple of the seats per table setting"},
       {{{"MaxEntrants", "many"}}, "Max entrants must be a multiple of the seats per table setting"},
-      {{{"Shootout", "Yes"}}, "Max entrants cannot be less than twice the seats per table setting for shootout format"},
+      {{{"Shootout", "Yes"}},
+       "Max entrants cannot be less than twice the seats per table setting for shootout format"},
       {{{"MaxEntrants", "909"}}, "Max entrants cannot exceed 100 times seats per table setting"},
       {{{"MaxEntrants", "900"}}, ""},
       {with(stud, {{"Seats", "9"}, {"MaxEntrants", "9"}}),
@@ -224,7 +231,8 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
       {{{"StartTime", "2030-01-01 24:00"}}, "Start time must in the form: YYYY-MM-DD HH:MM"},
       {{{"StartTime", "2030-01-01"}}, "Start time must in the form: YYYY-MM-DD HH:MM"},
       {{{"StartTimeHold", "31"}}, "Start time hold must be a number from 0 to 30"},
-      {with(timed, {{"RegMinutes", "-2"}}), "Registration period must be from -1 to 999999 minutes"},
+      {with(timed, {{"RegMinutes", "-2"}}),
+       "Registration period must be from -1 to 999999 minutes"},
       // Not a number would read as -1, a valid period, and then fail the copy.
       {with(timed, {{"RegMinutes", "soon"}}),
        "Registration period must be from -1 to 999999 minutes"},
@@ -295,7 +303,8 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
       {{{"LatePenalty", "-100001"}}, "Late Penalty value is invalid"},
       {{{"LatePenalty", "5"}}, "Late Penalty must be 0 when Late Registration is 0"},
       {with(lateReg, {{"LatePenalty", "750"}}), ""},
-      {with(lateReg, {{"LatePenalty", "751"}}), "Late penalty cannot exceed half of Starting Chips"},
+      {with(lateReg, {{"LatePenalty", "751"}}),
+       "Late penalty cannot exceed half of Starting Chips"},
       {with(lateReg, {{"LatePenalty", "-75"}}), ""},
       {with(lateReg, {{"LatePenalty", "-76"}}),
        "Late penalty times Late registration cannot exceed half of Start Chips"},
@@ -476,7 +485,8 @@ TEST_F(TrnySettingsTest, AutoStartChecksAndExpiredStartTimes) {
   b->SetAutoStart(false);
   EXPECT_EQ(ValidateAutoTournaments(), "") << "only auto-start tournaments are checked";
   c->SetLoadProblem("Seat count must be from 2 to 10");
-  EXPECT_EQ(ValidateAutoTournaments(), "Error in tournament Gamma: Seat count must be from 2 to 10");
+  EXPECT_EQ(ValidateAutoTournaments(),
+            "Error in tournament Gamma: Seat count must be from 2 to 10");
   EXPECT_EQ(TournamentStartProblem(*c), "Seat count must be from 2 to 10");
 
   EXPECT_EQ(CountExpiredStartTimes("2030-01-01 12:00"), 0);

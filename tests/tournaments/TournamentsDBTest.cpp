@@ -62,7 +62,8 @@ TEST_F(TournamentsDBTest, RefusedFilesLoadNothingAndAreNotWritten) {
 
 TEST_F(TournamentsDBTest, UncreatableFileAnswersTheError) {
   Globals().SetDataFolder(dir_ + "missing/folder/");
-  EXPECT_EQ(LoadTournaments(), "Error creating database file: " + dir_ + "missing/folder/Tournaments.db");
+  EXPECT_EQ(LoadTournaments(),
+            "Error creating database file: " + dir_ + "missing/folder/Tournaments.db");
   Globals().SetDataFolder(dir_);
 }
 
@@ -85,9 +86,10 @@ TEST_F(TournamentsDBTest, StoredRowsLoad) {
   ASSERT_TRUE(s.SaveToDB());
   {
     Db db(dir_ + "Tournaments.db");
-    db.Exec("INSERT INTO Games (GameID, Settings) VALUES ('Delta', "
-            "'{\"GameID\":\"Other\",\"Bogus\":\"1\",\"GameType\":\"Limit Omaha\",\"Seats\":\"8\","
-            "\"MaxEntrants\":\"16\"}')");
+    db.Exec(
+        "INSERT INTO Games (GameID, Settings) VALUES ('Delta', "
+        "'{\"GameID\":\"Other\",\"Bogus\":\"1\",\"GameType\":\"Limit Omaha\",\"Seats\":\"8\","
+        "\"MaxEntrants\":\"16\"}')");
     db.Exec("INSERT INTO Games (GameID, Settings) VALUES ('ALPHA', '{\"Seats\":\"2\"}')");
   }
   LogData().ClearEventLog();
@@ -146,7 +148,8 @@ TEST_F(TournamentsDBTest, SavingAgainReplacesTheRow) {
 TEST_F(TournamentsDBTest, WriteFailuresAreLoggedOnceAndShownUntilAWriteSucceeds) {
   EXPECT_EQ(LoadTournaments(), "");
   Db(dir_ + "Tournaments.db")
-      .Exec("CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+      .Exec(
+          "CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   TTrnySettings s;
   Defaults(s, "T");
   EXPECT_FALSE(s.SaveToDB());
@@ -164,8 +167,8 @@ TEST_F(TournamentsDBTest, DeleteAndVacuum) {
   ASSERT_TRUE(s.SaveToDB());
   EXPECT_TRUE(DeleteTournamentGame("T1", "Admin"));
   EXPECT_TRUE(DeleteTournamentGame("Nobody", "*API*")) << "a name without a row";
-  EXPECT_EQ(Events(), (std::vector<std::string>{"Table|T1 deleted (Admin)",
-                                                "Table|Nobody deleted (*API*)"}));
+  EXPECT_EQ(Events(),
+            (std::vector<std::string>{"Table|T1 deleted (Admin)", "Table|Nobody deleted (*API*)"}));
   EXPECT_EQ(VacuumTournaments(), "");
   EXPECT_EQ(LoadTournaments(), "");
   EXPECT_EQ(TournamentList().Count(), 0);

@@ -1,5 +1,3 @@
-#include "tournaments/TourneyChop.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 
 #include "foundation/GameTypes.h"
 #include "foundation/Money.h"
+#include "tournaments/TourneyChop.h"
 
 namespace zr::test {
 namespace {
@@ -61,11 +60,12 @@ TEST(PrizeTableTest, HandWorkedTables) {
       {"a bonus unit goes to first place",
        with(Inputs(20, C(5), kWhole), [](TPrizeInputs& i) { i.PrizeBonus = C(1); }), C(101),
        "46, 28, 17, 10"},
-      {"bonus per entry", with(Inputs(3, C(10), kWhole, "2-4, 100.00"),
-                               [](TPrizeInputs& i) {
-                                 i.PrizeBonus = C(2);
-                                 i.MultiplyBonus = "Yes";
-                               }),
+      {"bonus per entry",
+       with(Inputs(3, C(10), kWhole, "2-4, 100.00"),
+            [](TPrizeInputs& i) {
+              i.PrizeBonus = C(2);
+              i.MultiplyBonus = "Yes";
+            }),
        C(36), "36"},
       // 250 x 23 % = 57.5 -> 58, x 15 % = 37.5 -> 38, x 11 % = 27.5 -> 28, x 7 % = 17.5 -> 18,
       // but only 16 are left for sixth place.
@@ -211,9 +211,8 @@ TEST(FinishOrderTest, FewerChipsThenLowerPositionFinishesWorse) {
     TFinishKey key;
   };
   std::vector<Busted> list = {{"big", {1000, 1}}, {"small", {500, 4}}, {"tie2", {500, 2}}};
-  std::sort(list.begin(), list.end(), [](const Busted& a, const Busted& b) {
-    return CompareFinishOrder(a.key, b.key) < 0;
-  });
+  std::sort(list.begin(), list.end(),
+            [](const Busted& a, const Busted& b) { return CompareFinishOrder(a.key, b.key) < 0; });
   const int remaining = 5;
   std::vector<std::string> placed;
   for (size_t i = 0; i < list.size(); ++i)
@@ -274,8 +273,10 @@ TEST(ICMTest, MalmuthHarvilleValues) {
     double shares[3];
     ASSERT_TRUE(ComputeICMChop(3, 3, stacks, prizes, shares));
     // By hand: A second = 0.3 x 50/70 + 0.2 x 50/80, third = the rest; likewise B and C.
-    EXPECT_NEAR(shares[0], 25 + 30 * (0.3 * 50 / 70 + 0.2 * 50 / 80) +
-                               20 * (1 - 0.5 - 0.3 * 50 / 70 - 0.2 * 50 / 80), 1e-9);
+    EXPECT_NEAR(
+        shares[0],
+        25 + 30 * (0.3 * 50 / 70 + 0.2 * 50 / 80) + 20 * (1 - 0.5 - 0.3 * 50 / 70 - 0.2 * 50 / 80),
+        1e-9);
     EXPECT_NEAR(shares[0], 38.392857142857, 1e-9);
     EXPECT_NEAR(shares[1], 32.75, 1e-9);
     EXPECT_NEAR(shares[2], 28.857142857143, 1e-9);
