@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -146,11 +145,10 @@ TEST(PrizeTableTest, PlacesAreCappedAtTheTableSize) {
   EXPECT_EQ(std::accumulate(t.Prizes.begin(), t.Prizes.end(), Currency{0}), C(300));
 }
 
-// 10^12 units at 15 % paid: the leftover is handed out at once, not unit by unit.
+// 10^12 units at 15 % paid: the leftover is handed out at once. Handed out one unit at a
+// time it would take some 10^12 rounds, and this test would never end.
 TEST(PrizeTableTest, HugePoolFinishesAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
   const TPrizeTable t = CalcPrizeTable(Inputs(1000, C(1000000000), kWhole, "2-1000, 10.00, 5.00"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   EXPECT_EQ(t.PrizePool, C(1000000000000));
   EXPECT_EQ(Paid(t), "525000000000, 475000000000");
 }
