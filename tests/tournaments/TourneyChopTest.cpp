@@ -70,6 +70,8 @@ TEST(PrizeTableTest, HandWorkedTables) {
       // but only 16 are left for sixth place.
       {"banker's rounding, 25 entrants", Inputs(25, C(10), kWhole), C(250),
        "90, 58, 38, 28, 20, 16"},
+      // 50 x 65 % = 32.5 -> 32, the even unit below; 17.5 -> 18.
+      {"halves to the even unit below", Inputs(5, C(10), kWhole), C(50), "32, 18"},
       {"below the first row: the pool is the first prize",
        Inputs(3, C(10), kWhole, "5-7, 65.00, 35.00"), C(30), "30"},
       {"beyond every row: the last row", Inputs(12, C(10), kWhole, "2-4, 100.00|5-10, 60, 40"),
