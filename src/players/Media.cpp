@@ -31,16 +31,6 @@ uint32_t CrcOf(const std::string& bytes) {
   return ~crc;
 }
 
-// The program file's modification time, the date of every built-in file.
-int64_t ProgramFileTime() {
-  struct stat st {};
-  try {
-    if (::stat(ProgramFilePath().c_str(), &st) == 0) return static_cast<int64_t>(st.st_mtime);
-  } catch (...) {
-  }
-  return 0;
-}
-
 // Reads a regular file whole; raises EMediaError with the cause.
 std::string ReadDiskFile(const std::string& path, int64_t& mtime) {
   int fd;
@@ -87,6 +77,15 @@ TMediaState& State() {
 }
 
 }  // namespace
+
+int64_t ProgramFileTime() {
+  struct stat st {};
+  try {
+    if (::stat(ProgramFilePath().c_str(), &st) == 0) return static_cast<int64_t>(st.st_mtime);
+  } catch (...) {
+  }
+  return -1;
+}
 
 // ---- TMemFile ----
 

@@ -103,6 +103,10 @@ void FreeImages();
 void LoadSounds();
 void FreeSounds();
 
+// The program file's modification time in seconds since 1970 (the date of every built-in
+// file); -1 when unknown.
+int64_t ProgramFileTime();
+
 // MIME type for a file name's extension from the system's table (/etc/mime.types), with a
 // small built-in table for the web's common types; "application/octet-stream" otherwise.
 std::string MimeTypeOfFile(std::string_view fileName);
