@@ -21,6 +21,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
 #include "platform/ProcessInfo.h"
+#include "net/Routing.h"
 #include "platform/net/NetErrors.h"
 #include "players/HTMLClient.h"
 
@@ -37,16 +38,11 @@ TProcessAPI ApiDispatcher() {
 }
 
 // The client address pair: the ProxyIPHeader value counts only as the network layer's
-// trusted-proxy rule allows.
-struct TAddressPair {
-  std::string ip, proxy;
-};
-
-TAddressPair ClientAddressPair(const TWebConnection& connection, const THttpRequest& request) {
+// trusted-proxy rule allows (ClientAddress).
+TClientAddress ClientAddressPair(const TWebConnection& connection, const THttpRequest& request) {
   const std::string header = Trim(SysVar(vtProxyIPHeader).sValue());
-  (void)request;
-  (void)header;
-  return {connection.PeerIP(), ""};
+  const std::string forwarded = header.empty() ? std::string() : request.Header(header);
+  return ClientAddress(connection.PeerIP(), forwarded);
 }
 
 // Writes the body now and logs it; the common tail of both file senders.
@@ -232,7 +228,7 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
   }
   const bool secure =
       connection.LocalPort() == SysVar(vtHTTPSPort).iValue() || (SysVar(vtProxyWSS).bValue() && !isLocal);
-  const TAddressPair client = ClientAddressPair(connection, request);
+  const TClientAddress client = ClientAddressPair(connection, request);
   const std::string addr = IPWithProxy(client.ip, client.proxy);
   const TStringList params = PlayerRequestParams(request);
   response.SetContentType("text/html");

@@ -67,7 +67,7 @@ class WebRoutesTest : public ::testing::Test {
   }
   TAnswer Send(const std::string& bytes, bool isLocal = true, uint16_t localPort = 80) {
     std::string out;
-    TWebConnection conn(MakeMemoryTransport(bytes, &out), {"192.0.2.7", 5000}, {"0.0.0.0", localPort});
+    TWebConnection conn(MakeMemoryTransport(bytes, &out), {peer_, 5000}, {"0.0.0.0", localPort});
     THttpRequest request;
     const THttpReadResult read = ReadHttpRequest(conn, request);
     EXPECT_EQ(read.kind, THttpReadResult::rrRequest);
@@ -91,6 +91,7 @@ class WebRoutesTest : public ::testing::Test {
   }
   fs::path dir_;
   std::string oldFolder_;
+  std::string peer_ = "192.0.2.7";
   SettingOverride dupes_{vtLogErrorDupes, "0"};
 };
 
@@ -284,6 +285,29 @@ TEST_F(WebRoutesTest, AvatarRoute) {
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.body, "");
   EXPECT_NE(LogData().GetAllErrors().find("|Custom avatar error: account not found for Nobody"),
+            std::string::npos);
+}
+
+TEST_F(WebRoutesTest, ProxyHeaderNamesTheClientOnlyFromATrustedPeer) {
+  SettingOverride logResource(vtLogResource, "Yes");
+  std::vector<std::string> seen;
+  SetProcessAPI([&](const TStringList&, const std::string& ip, const std::string& proxy) {
+    seen.push_back(ip + "|" + proxy);
+    return std::string();
+  });
+  // The peer is 192.0.2.7, not a private address: its header is ignored.
+  Get("/api?Command=X", "X-Real-IP: 198.51.100.9\r\n");
+  {
+    SettingOverride header(vtProxyIPHeader, "X-Real-IP");
+    Get("/api?Command=X", "x-real-ip: 198.51.100.9\r\n");
+    Get("/api?Command=X");  // set but absent: the peer, no proxy
+    peer_ = "10.0.0.5";       // the operator's own proxy
+    Get("/api?Command=X", "X-REAL-IP: 198.51.100.9\r\n");
+    Get("/Image?Name=Chips", "X-Real-IP: 198.51.100.9\r\n");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"192.0.2.7|", "192.0.2.7|", "192.0.2.7|",
+                                            "198.51.100.9|10.0.0.5"}));
+  EXPECT_NE(LogData().GetAllEvents().find("Chips served to 198.51.100.9 (proxy 10.0.0.5) in "),
             std::string::npos);
 }
 
