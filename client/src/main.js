@@ -55,6 +55,11 @@ function poker() {
     onPacket(packet) {
       if (packet.Command === "Session") {
         window.poker.session = packet;
+        const panel = document.getElementById("connect_panel");
+        if (panel) panel.setAttribute("data-session", packet.ID || "");
+        // The page shows the loader behind the client until the site has answered.
+        const area = document.getElementById("client_div");
+        if (area) area.style.backgroundImage = "none";
         statusText(packet.Site || "", false);
         document.title = packet.Site || document.title;
       } else if (packet.Command === "Message" && packet.Text) {

@@ -46,10 +46,12 @@ def emblem(cx, cy, r):
 
 def logo():
     w, h = 320, 96
-    return svg_doc(w, h, emblem(48, 48, 38) +
-                   f'<text x="100" y="58" font-family="{FONT}" font-weight="bold" font-size="40" '
-                   f'fill="#f5f5f5" stroke="#1a1a1a" stroke-width="1" letter-spacing="1">Corvane</text>'
-                   f'<text x="102" y="80" font-family="{FONT}" font-size="14" fill="#d8c17a" '
+    return svg_doc(w, h, f'<rect x="1" y="1" width="{w - 2}" height="{h - 2}" rx="18" fill="#141b24" '
+                   'fill-opacity=".88" stroke="#d8c17a" stroke-opacity=".45" stroke-width="1.5"/>' +
+                   emblem(48, 48, 36) +
+                   f'<text x="98" y="56" font-family="{FONT}" font-weight="bold" font-size="40" '
+                   f'fill="#f5f5f5" letter-spacing="1">Corvane</text>'
+                   f'<text x="100" y="78" font-family="{FONT}" font-size="14" fill="#d8c17a" '
                    f'letter-spacing="5">POKER ROOM</text>')
 
 
