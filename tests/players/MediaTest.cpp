@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
+#include "foundation/Crc.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Text.h"
@@ -218,6 +222,43 @@ TEST(MediaFileTest, MimeTypes) {
       {"RIFF....WEBPVP8 ", "image/webp"},     {"RIFF....WAVE", ""},
       {"<svg", ""},                           {"", ""}};
   for (const auto& [bytes, mime] : byBytes) EXPECT_EQ(ImageMimeOfBytes(bytes), mime) << bytes;
+}
+
+}  // namespace
+}  // namespace zr
+
+namespace zr {
+namespace {
+
+// Readers look files up and read them whole while the game server starts and stops over
+// and over: a file found is always complete, whatever happens to the registry after.
+TEST(MediaConcurrencyTest, LookupsDuringLoadAndFree) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> found{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 3; ++t) {
+    readers.emplace_back([&, t] {
+      while (!stop.load()) {
+        const TMemFilePtr f = t == 0   ? FindImage("Cards4")
+                              : t == 1 ? FindSound("pot.ogg")
+                                       : FindClientSource("JQueryMinJs");
+        if (!f) continue;
+        uint32_t crc = 0xFFFFFFFFu;
+        const TSendStream bytes = f->SendStream();
+        UpdateCrc(crc, bytes->data(), bytes->size());
+        EXPECT_EQ(~crc, f->Crc());
+        found.fetch_add(1);
+      }
+    });
+  }
+  for (int i = 0; i < 30; ++i) {
+    LoadPlayerMedia();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    FreePlayerMedia();
+  }
+  stop = true;
+  for (std::thread& r : readers) r.join();
+  EXPECT_GT(found.load(), 0);
 }
 
 }  // namespace
