@@ -155,6 +155,7 @@ void ServeHTTPConnection(TWebConnection& connection, TTlsContext* tls) {
     }
     THttpResponse response;
     response.SetKeepAlive(HTTPKeepAlive() && request.WantsKeepAlive());
+    response.SetHeadOnly(request.Method() == "HEAD");
     try {
       RouteHTTPRequest(connection, request, response);
     } catch (const ENetError&) {

@@ -9,7 +9,7 @@
 #include "foundation/Text.h"
 #include "net/Routing.h"
 #include "net/WebConnection.h"
-#include "platform/net/Listener.h"
+#include "net/Listener.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/Tls.h"
 
@@ -33,7 +33,10 @@ void LogListenerError(const std::string& text) { LogData().AddError(text); }
 std::unique_ptr<TListener> MakeHTTPListener(const char* name, std::unique_ptr<TTlsContext>* tls) {
   return std::make_unique<TListener>(
       std::string(name) + " Listening #", &MakeWebConnection,
-      [tls](TNetConnection& c) { ServeHTTPConnection(static_cast<TWebConnection&>(c), tls ? tls->get() : nullptr); },
+      [tls](TNetConnection& c) {
+        if (tls && !*tls) return;  // a secure listener never serves in the clear
+        ServeHTTPConnection(static_cast<TWebConnection&>(c), tls ? tls->get() : nullptr);
+      },
       &LogListenerError);
 }
 
@@ -41,6 +44,7 @@ std::unique_ptr<TListener> MakeWSListener(const char* name, std::unique_ptr<TTls
   return std::make_unique<TListener>(
       std::string(name) + " Listening #", &MakeWebConnection,
       [tls](TNetConnection& c) {
+        if (tls && !*tls) return;
         ServeWebSocketConnection(static_cast<TWebConnection&>(c), tls ? tls->get() : nullptr);
       },
       &LogListenerError);
@@ -84,13 +88,6 @@ void ActivateListeners() {
   if (!RaiseDescriptorLimit(4 * static_cast<uint64_t>(std::max(0, SysVar(vtMaxSessions).iValue())) + 1024, note))
     LogData().AddError("Listeners: " + note);
   try {
-    if (ssl && gTlsHandlersCreated) {
-      const TTlsContext::TFiles files{SysVar(vtSSLKey).sValue(), SysVar(vtSSLCert).sValue(),
-                                      SysVar(vtSSLRoot).sValue()};
-      auto password = [] { return SysVar(vtSSLPassword).sValue(); };  // SSLEvents.OnGetPassword
-      HTTPSIOHandler = std::make_unique<TTlsContext>(files, password);
-      WSSIOHandler = std::make_unique<TTlsContext>(files, password);
-    }
     const std::string localIP = SysVar(vtLocalIP).sValue();
     const struct {
       TListener* server;
@@ -115,7 +112,14 @@ void ActivateListeners() {
     HTTPServer->Activate();
     WSServer->Activate();
     if (ssl) {
+      // The TLS files are read as the secure listeners activate: a bad file leaves the
+      // plain listeners up.
+      const TTlsContext::TFiles files{SysVar(vtSSLKey).sValue(), SysVar(vtSSLCert).sValue(),
+                                      SysVar(vtSSLRoot).sValue()};
+      auto password = [] { return SysVar(vtSSLPassword).sValue(); };  // SSLEvents.OnGetPassword
+      if (gTlsHandlersCreated) HTTPSIOHandler = std::make_unique<TTlsContext>(files, password);
       HTTPSServer->Activate();
+      if (gTlsHandlersCreated) WSSIOHandler = std::make_unique<TTlsContext>(files, password);
       WSSServer->Activate();
     }
   } catch (const std::exception& e) {

@@ -13,7 +13,7 @@
 #include "net/ConnectionEntries.h"
 #include "net/Routing.h"
 #include "platform/Clock.h"
-#include "platform/net/Listener.h"
+#include "net/Listener.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/Tls.h"
 #include "platform/net/WebSocketFrames.h"

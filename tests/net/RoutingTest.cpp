@@ -389,6 +389,20 @@ TEST_F(RoutingTest, WebSocketStepsWakeOnInputAndQueueAndIdleWithoutSpinning) {
   EXPECT_TRUE(entries_.WaitForCall("PlayerDisconnect"));
 }
 
+TEST_F(RoutingTest, HandshakeTimeOutRunsOnTheProgramClock) {
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  Globals().SetRunning(true);
+  Start();
+  const int64_t before = clock.MonotonicMs();
+  TClient client(Port(lkWSServer));
+  client.Send("GET / HTTP/1.1\r\nHost: a\r\n");  // and then nothing
+  EXPECT_EQ(client.ReadAll(5000), "");  // the read time-out ends the head: no key, closed
+  EXPECT_TRUE(client.Closed());
+  EXPECT_GE(clock.MonotonicMs() - before, 10000);
+  FreeListeners();  // every connection thread ends before the clock goes
+}
+
 TEST_F(RoutingTest, StandInsAnswer404AndCloseWebSockets) {
   BindConsoleEntries(nullptr);
   BindPlayerEntries(nullptr);

@@ -59,6 +59,7 @@ class TListener {
   struct TLive {
     std::unique_ptr<TZRThread> thread;
     TNetConnection* connection = nullptr;  // while the handler runs
+    bool started = false;  // Start() has returned: the thread object is complete
     bool done = false;
   };
 

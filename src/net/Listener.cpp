@@ -1,4 +1,4 @@
-#include "platform/net/Listener.h"
+#include "net/Listener.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -238,7 +238,7 @@ void TListener::ReapFinished() {
     std::lock_guard g(liveLock_);
     for (auto it = live_.begin(); it != live_.end();) {
       auto next = std::next(it);
-      if (it->done) finished.splice(finished.end(), live_, it);
+      if (it->done && it->started) finished.splice(finished.end(), live_, it);
       it = next;
     }
   }
@@ -280,7 +280,7 @@ void TListener::AcceptLoop(TBinding& binding) {
       live_.emplace_back();
       self = std::prev(live_.end());
     }
-    self->thread = std::make_unique<TZRThread>(acceptName_ + " connection", [this, fd, self](TZRThread&) { Serve(fd, self); });
+    self->thread = std::make_unique<TZRThread>(acceptName_.substr(0, acceptName_.find(" Listening")) + " connection", [this, fd, self](TZRThread&) { Serve(fd, self); });
     self->thread->SetStackSize(kConnectionStack);
     try {
       self->thread->Start();
@@ -290,6 +290,8 @@ void TListener::AcceptLoop(TBinding& binding) {
       self->done = true;
       if (log_) log_(acceptName_ + ": " + e.what());
     }
+    std::lock_guard g(liveLock_);
+    self->started = true;
   }
 }
 
