@@ -57,7 +57,10 @@ def person(x, i):
         for k in range(7):
             px = cx - 18 + k * 6
             out.append(f'<circle cx="{px}" cy="{cy - 16 - (4 if 1 <= k <= 5 else 0)}" r="6" fill="{hair}"/>')
-    elif style == 4:  # cap
+    elif style == 4:  # cap over hair that shows at the sides
+        out.append(f'<path d="M{cx - 19} {cy + 4} Q{cx - 21} {cy - 12} {cx - 10} {cy - 10} L{cx - 14} {cy + 2} Z" '
+                   f'fill="{hair}"/><path d="M{cx + 19} {cy + 4} Q{cx + 21} {cy - 12} {cx + 10} {cy - 10} '
+                   f'L{cx + 14} {cy + 2} Z" fill="{hair}"/>')
         out.append(f'<path d="M{cx - 19} {cy - 6} Q{cx} {cy - 32} {cx + 19} {cy - 6} Z" fill="{shirt}"/>'
                    f'<rect x="{cx - 4}" y="{cy - 9}" width="28" height="5" rx="2.5" fill="{shirt}"/>'
                    f'<circle cx="{cx}" cy="{cy - 20}" r="2" fill="#fff"/>')

@@ -119,6 +119,27 @@ TEST_F(MediaTest, RegistersEveryImageSoundAndSourceWithItsType) {
   EXPECT_EQ(FindClientSource("PokerMinJs")->Bytes().find("import "), std::string::npos);
 }
 
+// The sheets keep the layout resources/README.md gives operators (the client cuts them by
+// it): PNG width and height from the IHDR chunk.
+TEST_F(MediaTest, SheetsKeepTheirDocumentedLayout) {
+  LoadPlayerMedia();
+  auto size = [](const std::string& png) {
+    auto be32 = [&](size_t at) {
+      return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+             (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+    };
+    return png.size() > 24 && png.compare(12, 4, "IHDR") == 0
+               ? std::to_string(be32(16)) + "x" + std::to_string(be32(20))
+               : std::string("not a PNG");
+  };
+  const std::pair<const char*, const char*> sheets[] = {
+      {"Cards1", "4240x112"}, {"Cards2", "4240x112"}, {"Cards3", "4240x112"},
+      {"Cards4", "4240x112"}, {"Chips", "800x40"},    {"Avatars", "5120x80"},
+      {"MobileIcon", "128x128"}, {"Logo", "320x96"},  {"ZRLogo", "320x96"}};
+  for (const auto& [name, expected] : sheets) EXPECT_EQ(size(FindImage(name)->Bytes()), expected) << name;
+  EXPECT_EQ(FindImage("Logo")->Bytes(), FindImage("ZRLogo")->Bytes());
+}
+
 TEST_F(MediaTest, ChecksumsAreStableAcrossLoadsAndGoneAfterFree) {
   LoadPlayerMedia();
   const uint32_t images = Globals().ImageCheckSum(), audio = Globals().AudioCheckSum();
