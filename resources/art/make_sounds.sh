@@ -22,7 +22,7 @@ sox -n "${r[@]}" "$tmp/c2.wav" synth 0.06 sine 2700 sine 5200 remix 1,2 fade q 0
 sox -n "${r[@]}" "$tmp/gap.wav" trim 0 0.035
 sox "$tmp/c1.wav" "$tmp/gap.wav" "$tmp/c2.wav" "$tmp/bet.wav" pad 0.005 0.05 gain -n -8
 # check: two knuckle taps on the felt.
-sox -n "${r[@]}" "$tmp/k.wav" synth 0.07 sine 140 sine 95 remix 1,2 lowpass 500 fade q 0.002 0.07 0.06
+sox -n "${r[@]}" "$tmp/k.wav" synth 0.07 sine 190 sine 330 remix 1,2 lowpass 1400 fade q 0.002 0.07 0.06
 sox -n "${r[@]}" "$tmp/kgap.wav" trim 0 0.09
 sox "$tmp/k.wav" "$tmp/kgap.wav" "$tmp/k.wav" "$tmp/check.wav" pad 0.005 0.05 gain -n -4
 # login: a rising three-note chime (C6, E6, G6).
@@ -41,7 +41,9 @@ for i in 0 1 2 3 4 5 6; do
 done
 sox -m "${parts[@]}" "$tmp/pot.wav" pad 0.005 0.08 gain -n -8
 
+# A little silence at both ends: encoders shift and smear the first and last samples.
 for s in beep bet card check login pot; do
-  oggenc -Q -q 3 --discard-comments -o "$s.ogg" "$tmp/$s.wav"
-  lame --quiet -b 64 --noreplaygain -t "$tmp/$s.wav" "$s.mp3"
+  sox "$tmp/$s.wav" "$tmp/$s-padded.wav" pad 0.01 0.03
+  oggenc -Q -q 3 --discard-comments -o "$s.ogg" "$tmp/$s-padded.wav"
+  lame --quiet -b 64 --noreplaygain -t "$tmp/$s-padded.wav" "$s.mp3"
 done
