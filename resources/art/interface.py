@@ -174,9 +174,11 @@ def build(png, jpeg, gif):
         '<path d="M4 5.5H11M4 8H9" stroke="#55606b"/>'
         '<rect x="18" y="8" width="3" height="6" fill="#2a7ae2"/><rect x="22.5" y="4" width="3" height="10" fill="#2f8a4c"/>'
         '<rect x="27" y="6" width="3" height="8" fill="#ef6c00"/>'))
-    png("Chop", icon('<circle cx="4" cy="12" r="2.6" fill="none" stroke="#37474f" stroke-width="1.5"/>'
-                     '<circle cx="12" cy="12" r="2.6" fill="none" stroke="#37474f" stroke-width="1.5"/>'
-                     '<path d="M5.6 10L12 1.5M10.4 10L4 1.5" stroke="#607d8b" stroke-width="1.8"/>'))
+    # A chip split in two halves: a chopped pot.
+    png("Chop", icon('<path d="M6.6 1.6A6.5 6.5 0 0 0 6.6 14.4Z" fill="#c62828" stroke="#7f1010" stroke-width=".8"/>'
+                     '<path d="M9.4 1.6A6.5 6.5 0 0 1 9.4 14.4Z" fill="#c62828" stroke="#7f1010" stroke-width=".8"/>'
+                     '<path d="M6.6 3.6A4.4 4.4 0 0 0 6.6 12.4M9.4 3.6A4.4 4.4 0 0 1 9.4 12.4" fill="none" '
+                     'stroke="#fff" stroke-width="1.3" stroke-dasharray="1.8 1.4"/>'))
     png("Rabbit", icon('<ellipse cx="6" cy="4.5" rx="1.6" ry="4" fill="#f5f5f5" stroke="#8d8d8d" stroke-width=".8"/>'
                        '<ellipse cx="10" cy="4.5" rx="1.6" ry="4" fill="#f5f5f5" stroke="#8d8d8d" stroke-width=".8"/>'
                        '<circle cx="8" cy="10.5" r="4.8" fill="#f5f5f5" stroke="#8d8d8d" stroke-width=".8"/>'
