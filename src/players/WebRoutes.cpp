@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
-#include <typeinfo>
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
@@ -19,9 +18,8 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
-#include "platform/Clock.h"
-#include "platform/ProcessInfo.h"
 #include "net/Routing.h"
+#include "platform/Clock.h"
 #include "platform/net/NetErrors.h"
 #include "players/HTMLClient.h"
 
