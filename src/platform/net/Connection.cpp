@@ -218,14 +218,26 @@ void TNetConnection::WriteUInt64(uint64_t v) {
   Write(std::string_view(b, 8));
 }
 
-void TNetConnection::SendAll(std::string_view bytes) {
-  size_t done = 0;
+void TNetConnection::WriteParts(std::string_view head, std::string_view body) {
+  if (buffering_) {
+    out_.append(head).append(body);
+    return;
+  }
+  SendAll(head, body);
+}
+
+void TNetConnection::SendAll(std::string_view bytes, std::string_view more) {
   int64_t deadline = -1;
-  while (done < bytes.size()) {
+  while (!bytes.empty() || !more.empty()) {
     if (closed_) throw EConnClosed();
-    const ssize_t n = transport_->Write(bytes.data() + done, bytes.size() - done);
+    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
     if (n > 0) {
-      done += static_cast<size_t>(n);
+      size_t done = static_cast<size_t>(n);
+      const size_t fromFirst = std::min(done, bytes.size());
+      bytes.remove_prefix(fromFirst);
+      done -= fromFirst;
+      more.remove_prefix(done);
+      if (bytes.empty()) std::swap(bytes, more);
       if (onSend_) onSend_(n);
       deadline = -1;
       continue;

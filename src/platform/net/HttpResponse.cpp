@@ -190,15 +190,8 @@ void THttpResponse::SendNow(TNetConnection& connection) {
   }
   const std::string_view body = bytes_ ? std::string_view(*bytes_) : std::string_view(text_);
   const bool noBody = status_ == 304 || status_ == 204;
-  connection.OpenWriteBuffer();
-  try {
-    connection.Write(HeadText(noBody ? 0 : body.size()));
-    if (!noBody && !headOnly_) connection.Write(body);
-  } catch (...) {
-    connection.CancelWriteBuffer();
-    throw;
-  }
-  connection.CloseWriteBuffer();
+  // Head and body leave in one send; shared bytes are not copied.
+  connection.WriteParts(HeadText(noBody ? 0 : body.size()), noBody || headOnly_ ? std::string_view() : body);
 }
 
 }  // namespace zr
