@@ -1,0 +1,10 @@
+#include "service/ServiceHooks.h"
+
+namespace zr {
+
+TServiceHooks& ServiceHooks() {
+  static TServiceHooks hooks;
+  return hooks;
+}
+
+}  // namespace zr
