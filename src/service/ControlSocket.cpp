@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "crash/CrashServices.h"
@@ -250,14 +251,12 @@ void TControlServer::PollLoop() {
 std::string ControlSocketPath(const std::string& dataFolder) {
   const std::string path = dataFolder + kSocketName;
   if (FitsSocketAddress(path)) return path;
-  std::string dir = "/run/pokercorvane7/";
-  if (::geteuid() != 0) {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    dir = runtime && *runtime == '/' ? std::string(runtime) + "/"
-                                     : "/run/user/" + std::to_string(::geteuid()) + "/";
-  } else {
-    ::mkdir(dir.c_str(), 0700);
-  }
+  // The service's runtime folder (the unit creates it for its user), else the user's own.
+  if (::geteuid() == 0 || ::access("/run/pokercorvane7", W_OK | X_OK) == 0)
+    return std::string("/run/pokercorvane7/") + kSocketName;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string dir = runtime && *runtime == '/' ? std::string(runtime) + "/"
+                                                     : "/run/user/" + std::to_string(::geteuid()) + "/";
   return dir + kSocketName;
 }
 
@@ -275,8 +274,10 @@ std::shared_ptr<TControlServer> PipeServer() {
 
 void StartPipeServer(const std::string& dataFolder) {
   const std::string path = ControlSocketPath(dataFolder);
-  if (path != dataFolder + kSocketName)
+  if (path != dataFolder + kSocketName) {
+    ::mkdir(std::filesystem::path(path).parent_path().c_str(), 0700);
     LogData().AddEvent("System", "Control socket at " + path + " (the data folder's path is too long)");
+  }
   auto server = std::make_shared<TControlServer>(
       path, [](uint64_t client, const std::string& line) {
         if (auto s = PipeServer()) OnPipeMessage(*s, client, line);

@@ -94,6 +94,8 @@ std::string ServiceUnitText(const std::string& program, const std::string& regis
          "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"
          "NoNewPrivileges=true\n"
          "UMask=0077\n"
+         "RuntimeDirectory=pokercorvane7\n"
+         "RuntimeDirectoryMode=0700\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";
