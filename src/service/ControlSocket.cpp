@@ -185,7 +185,8 @@ bool TControlServer::ReadClient(uint64_t id, Client& c) {
       start = end + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.empty()) continue;
-      post_([this, id, line = std::move(line)] { onMessage_(id, line); });
+      // The handler is copied: the work may run after this server has gone.
+      post_([handler = onMessage_, id, line = std::move(line)] { handler(id, line); });
     }
     c.in.erase(0, start);
     if (c.in.size() > kMaxLineBytes) {
