@@ -284,11 +284,21 @@ void OpenBoundStore(std::string_view file, const std::function<std::string()>& l
   if (load) OpenStore(file, load);
 }
 
+// Takes group and other access away from a file or folder that holds secrets (the TLS key
+// password, the console's hash). Never adds a permission; a file of another owner stays.
+void KeepOwnerOnly(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+    ::chmod(path.c_str(), st.st_mode & 0700);
+}
+
 void ReadRegistry(TStartContext& ctx) {
   TRegistryKey key(ctx.options.registryFile);
   ctx.registryFile = key.FileName();
   LoadManagerSettings(key, ctx.manager, ShellFolderPath(CSIDL_COMMON_DOCUMENTS));
   ctx.dataFolder = ctx.manager.dataFolder;
+  KeepOwnerOnly(ctx.registryFile);
+  KeepOwnerOnly(ctx.dataFolder);
   LockDataFolder(ctx.dataFolder);
   // Without this the event log would drop every line unseen.
   CheckFolderWritable(ctx.dataFolder + "Logs/", "Log folder");
@@ -307,6 +317,7 @@ void StartEventLog(TStartContext&) {
 void OpenSystemDB(TStartContext& ctx) {
   OpenStore("System.db", [&] { return LoadSystemSettings(ctx.dataFolder); });
   CheckStoreWritable(ctx.dataFolder, "System.db", true);
+  KeepOwnerOnly(StorePath(ctx.dataFolder, "System.db"));
 }
 
 // The registry's values win over the stored ones; they change only at the next start.

@@ -470,5 +470,20 @@ TEST_F(StartupTest, StaleControlSocketOfAKilledInstanceIsReplaced) {
   EXPECT_EQ(Log("ErrorLog").find("Named Pipe server could not be started"), std::string::npos) << Log("ErrorLog");
 }
 
+TEST_F(StartupTest, SecretsStayOwnerOnly) {
+  CreateStores();
+  chmod(registry_.c_str(), 0644);
+  chmod(data_.c_str(), 0755);
+  chmod((data_ + "System.db").c_str(), 0640);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  for (auto [path, mode] : {std::pair{registry_, 0600u}, std::pair{data_, 0700u}, std::pair{data_ + "System.db", 0600u}}) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << path;
+  }
+}
+
 }  // namespace
 }  // namespace zr
