@@ -102,6 +102,8 @@ std::string StopRingGames(bool force) {
 
 std::string StartServer() {
   std::lock_guard<std::mutex> serialise(gStartStopLock);
+  // The callers check this too, but two commands may both have seen it offline.
+  if (Globals().Running()) return kAlreadyOnline;
   TServiceHooks& h = ServiceHooks();
   std::string result = CheckLanguageGaps();
   if (!result.empty()) return result;

@@ -10,6 +10,9 @@ namespace zr {
 inline constexpr const char* kExpiredStartWarning =
     "Warning: you have an expired Start Time set in one or more tournaments.";
 
+inline constexpr const char* kAlreadyOnline = "Poker server is already online";
+
+// Refuses with kAlreadyOnline when the server runs.
 std::string StartServer();
 // force: close tables and tournaments that still have players (service stop).
 std::string StopServer(bool force);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,37 @@ TEST_F(GameServerTest, SessionIdsStartAgainAfterAStopAndAStart) {
   ASSERT_EQ(StopServer(false), "");
   ASSERT_EQ(StartServer(), "");
   EXPECT_EQ(Globals().NextSessionID(), first);
+}
+
+// Two console commands at once: every start and stop runs whole, so the server's state
+// and its threads always match (the timer thread exists exactly while it runs).
+TEST_F(GameServerTest, ConcurrentStartsAndStopsDoNotInterleave) {
+  TRingGamePtr table = NewTable("Alpha");
+  std::atomic<int> started{0}, stopped{0};
+  auto worker = [&](bool starter) {
+    for (int i = 0; i < 20; ++i) {
+      if (starter) {
+        const std::string result = StartServer();
+        if (result.empty()) ++started;
+        else EXPECT_EQ(result, kAlreadyOnline);
+      } else if (StopServer(false).empty()) {
+        ++stopped;
+      }
+    }
+  };
+  std::thread a(worker, true), b(worker, false), c(worker, true), d(worker, false);
+  a.join();
+  b.join();
+  c.join();
+  d.join();
+  const int open = Globals().Running() ? 1 : 0;
+  EXPECT_EQ(started.load(), stopped.load() + open);
+  const std::string log = LogData().GetAllEvents();
+  size_t starts = 0, stops = 0;
+  for (size_t p = 0; (p = log.find("Game server started", p)) != std::string::npos; ++p) ++starts;
+  for (size_t p = 0; (p = log.find("Game server stopped", p)) != std::string::npos; ++p) ++stops;
+  EXPECT_EQ(starts, static_cast<size_t>(started.load()));
+  EXPECT_EQ(stops, static_cast<size_t>(stopped.load()));
 }
 
 }  // namespace
