@@ -14,6 +14,13 @@ namespace zr {
 class TGUIUpdate;
 
 struct TServiceHooks {
+  // Defined in the .cpp: implicit members would carry the header's line but the .cpp's
+  // file in addr2line's reading of the line table, which crash texts are checked against.
+  TServiceHooks();
+  ~TServiceHooks();
+  TServiceHooks(const TServiceHooks&);
+  TServiceHooks& operator=(const TServiceHooks&);
+
   // ---- service start and stop ----
   // Tournaments.db and AdminData.db: answer an error text to log (or raise to end the start).
   std::function<std::string()> LoadTournaments;
