@@ -72,9 +72,16 @@ std::string ValidateAutoRingGames() {
   return {};
 }
 
+int CountExpiredStartTimes(const std::vector<std::string>& startTimes, std::string_view now16) {
+  int count = 0;
+  for (const std::string& t : startTimes)
+    if (t != "0000-00-00 00:00" && t.compare(now16) < 0) ++count;
+  return count;
+}
+
 int CountExpiredStartTimes() {
-  const auto& count = ServiceHooks().CountExpiredStartTimes;
-  return count ? count() : 0;
+  const auto& times = ServiceHooks().AutoStartTimes;
+  return times ? CountExpiredStartTimes(times(), FormatDateTimeText(16, Now())) : 0;
 }
 
 int AutoStartRingGames() {
@@ -153,6 +160,8 @@ std::string StopServer(bool force) {
     StopTimerThread();
     Globals().ResetBytesIn();
     Globals().ResetBytesOut();
+    // An online post still in flight would list the server again after the offline one.
+    WaitForListing();
     UpdateListing(false);  // needs Running still on
     WaitForListing();
     Call(h.StopGameListThread);

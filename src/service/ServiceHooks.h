@@ -35,7 +35,8 @@ struct TServiceHooks {
 
   // ---- game-server start and stop ----
   std::function<std::string()> ValidateAutoTournaments;  // first error text, or empty
-  std::function<int()> CountExpiredStartTimes;
+  // The StartTime texts ("yyyy-mm-dd hh:nn") of the tournaments whose AutoStart is on.
+  std::function<std::vector<std::string>()> AutoStartTimes;
   std::function<int()> AutoStartTournaments;               // "*Auto*"
   std::function<std::string(bool force)> StopTournaments;  // "*System*"
   std::function<void()> LoadClientResources;               // sources, images, sounds

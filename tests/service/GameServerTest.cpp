@@ -121,7 +121,7 @@ TEST_F(GameServerTest, StartOpensAutoTablesInOrderAndWarnsOfExpiredStartTimes) {
   TRingGamePtr a = NewTable("Alpha");
   TRingGamePtr b = NewTable("Beta");
   b->SetAutoStart(false);
-  ServiceHooks().CountExpiredStartTimes = [] { return 1; };
+  ServiceHooks().AutoStartTimes = [] { return std::vector<std::string>{"2000-01-01 10:00"}; };
   EXPECT_EQ(StartServer(), kExpiredStartWarning);
   EXPECT_TRUE(Globals().Running());
   EXPECT_NE(a->GameStatus(), rsClosed);
@@ -137,6 +137,13 @@ TEST_F(GameServerTest, StartOpensAutoTablesInOrderAndWarnsOfExpiredStartTimes) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"stop tournaments", "stop game list", "logout all", "stop callback",
                                                "stop logins", "sessions cleared", "free resources"}));
   EXPECT_EQ(StopServer(false), "Server not running");
+}
+
+TEST(ExpiredStartTimeTest, OnlyMinutesBeforeTheCurrentOneHavePassed) {
+  const std::vector<std::string> times = {"2026-03-01 11:59", "2026-03-01 12:00", "2026-03-01 12:01",
+                                          "0000-00-00 00:00", "2025-12-31 23:59"};
+  EXPECT_EQ(CountExpiredStartTimes(times, "2026-03-01 12:00"), 2);
+  EXPECT_EQ(CountExpiredStartTimes({}, "2026-03-01 12:00"), 0);
 }
 
 TEST_F(GameServerTest, StopIsRefusedAtTheFirstTableWithPlayersUnlessForced) {
