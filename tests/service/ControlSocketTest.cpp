@@ -194,6 +194,39 @@ TEST_F(ControlSocketTest, OverlongLineDropsOnlyThatClient) {
   ::close(good);
 }
 
+// Clients talking while the status goes to everyone from another thread: each client gets
+// its own answers, in order, and every broadcast.
+TEST_F(ControlSocketTest, ConcurrentClientsAndBroadcasts) {
+  auto server = EchoServer();
+  ASSERT_EQ(server->Start(), "");
+  constexpr int kClients = 4, kLines = 50, kTicks = 30;
+  std::vector<int> fds;
+  for (int c = 0; c < kClients; ++c) fds.push_back(Connect(path_));
+  for (int fd : fds) ASSERT_GE(fd, 0);
+  while (server->ClientCount() < kClients) std::this_thread::sleep_for(1ms);
+  std::thread ticker([&] {
+    for (int i = 0; i < kTicks; ++i) server->Broadcast("tick " + std::to_string(i));
+  });
+  std::vector<std::thread> clients;
+  std::vector<std::vector<std::string>> got(kClients);
+  for (int c = 0; c < kClients; ++c)
+    clients.emplace_back([&, c] {
+      for (int i = 0; i < kLines; ++i) Send(fds[c], "c" + std::to_string(c) + " " + std::to_string(i) + "\n");
+      got[c] = ReadLines(fds[c], kLines + kTicks, 20s);
+    });
+  ticker.join();
+  for (auto& t : clients) t.join();
+  for (int c = 0; c < kClients; ++c) {
+    std::vector<std::string> echoes, ticks;
+    for (const std::string& line : got[c]) (line.rfind("tick ", 0) == 0 ? ticks : echoes).push_back(line);
+    ASSERT_EQ(echoes.size(), static_cast<size_t>(kLines)) << c;
+    for (int i = 0; i < kLines; ++i) EXPECT_EQ(echoes[i], "echo c" + std::to_string(c) + " " + std::to_string(i));
+    ASSERT_EQ(ticks.size(), static_cast<size_t>(kTicks)) << c;
+    for (int i = 0; i < kTicks; ++i) EXPECT_EQ(ticks[i], "tick " + std::to_string(i));
+    ::close(fds[c]);
+  }
+}
+
 TEST(ControlSocketPathTest, LongDataFolderFallsBackToTheRuntimeFolder) {
   EXPECT_EQ(ControlSocketPath("/srv/data/"), "/srv/data/PokerCorvane7Pipe.sock");
   const std::string longFolder = "/" + std::string(120, 'd') + "/";

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -325,6 +327,39 @@ TEST_F(HousekeepingTest, ListingPostsOnlineOfflineAndHonoursItsRules) {
   UpdateListing(true);
   WaitForListing();
   EXPECT_EQ(server.Requests().size(), 3u);
+}
+
+// The service's two housekeeping threads and the game server's timer thread run while
+// other threads ask for refreshes; every thread stops promptly.
+TEST_F(HousekeepingTest, ConcurrentRequestsWhileTheThreadsRun) {
+  std::atomic<int> refreshes{0};
+  ServiceHooks().BroadcastStatusUpdate = [&] { ++refreshes; };
+  StartGUIThread();
+  StartAdminTimerThread();
+  StartTimerThread();
+  std::vector<std::thread> askers;
+  for (int t = 0; t < 3; ++t)
+    askers.emplace_back([] {
+      for (int i = 0; i < 200; ++i) {
+        RequestStatusRefresh();
+        RequestDirectoryOn();
+        RequestDirectoryOff();
+        RingGamesGUIQueue().QueueAdd("Ref", "T" + std::to_string(i % 7));
+      }
+    });
+  for (auto& t : askers) t.join();
+  for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       refreshes.load() == 0 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto before = std::chrono::steady_clock::now();
+  StopTimerThread();
+  StopAdminTimerThread();
+  StopGUIThread();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
+  EXPECT_GE(refreshes.load(), 1);
+  std::string cmd, key;
+  while (RingGamesGUIQueue().QueueNext(cmd, key)) {
+  }
 }
 
 }  // namespace
