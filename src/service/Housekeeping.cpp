@@ -72,11 +72,11 @@ class THousekeeper {
       try {
         GUIPass();
       } catch (const std::exception& e) {
+        // The rest of the pass is skipped, but not its second: a pass that keeps failing
+        // must not spin.
         LogLoopError("GUIThread", &e);
-        continue;  // the pass's sleep is skipped too
       } catch (...) {
         LogLoopError("GUIThread", nullptr);
-        continue;
       }
     } while (Sleep(1000));
   }

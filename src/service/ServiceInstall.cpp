@@ -125,8 +125,8 @@ std::string InstallService(const std::string& registryFile, bool silent) {
     if (ec) return "INSTALL: cannot create " + registryDir.string() + ": " + ec.message();
     TRegistryKey key(registry);
     TManagerSettings manager;
+    // Stores the default DataFolder when there is none, and creates the folders.
     LoadManagerSettings(key, manager, ShellFolderPath(CSIDL_COMMON_DOCUMENTS));
-    if (!key.ValueExists("DataFolder")) key.WriteString("DataFolder", manager.dataFolder);
     if (ownFolder || registryDir.filename() == ServiceUser) {
       ::chmod(registryDir.c_str(), 0700);
       ChownTree(registryDir, uid, gid);

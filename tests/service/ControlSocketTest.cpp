@@ -115,6 +115,10 @@ TEST_F(ControlSocketTest, LinesArriveWholeAndOneByOne) {
   const auto lines = ReadLines(fd, 3, 5s);
   EXPECT_EQ(lines, (std::vector<std::string>{"echo " + big, "echo first", "echo second"}));
   ::close(fd);
+  // An answer to a client that has gone is refused.
+  for (auto end = std::chrono::steady_clock::now() + 5s; server->ClientCount() > 0 && std::chrono::steady_clock::now() < end;)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(server->Write(1, "late"));
 }
 
 TEST_F(ControlSocketTest, SocketIsOwnerOnlyAndAStaleFileIsReplacedButALiveOneIsNot) {
