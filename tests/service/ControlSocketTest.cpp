@@ -83,26 +83,29 @@ class ControlSocketTest : public ::testing::Test {
     StopPipeServer();
     ServiceLoop().Quit();
     loop_.join();
+    servers_.clear();  // after the loop: work it ran may still have used them
     fs::remove_all(dir_);
   }
   // A server whose messages are echoed back to the asker by the owner's loop.
-  std::unique_ptr<TControlServer> EchoServer() {
-    auto server = std::make_unique<TControlServer>(
-        path_,
-        [this](uint64_t client, const std::string& line) { echo_->Write(client, "echo " + line); },
-        [](std::function<void()> work) { ServiceLoop().Post(std::move(work)); });
-    echo_ = server.get();
+  TControlServer* EchoServer() {
+    TControlServer* server = nullptr;
+    servers_.push_back(std::make_unique<TControlServer>(
+        path_, [this, n = servers_.size()](uint64_t client, const std::string& line) {
+          servers_[n]->Write(client, "echo " + line);
+        },
+        [](std::function<void()> work) { ServiceLoop().Post(std::move(work)); }));
+    server = servers_.back().get();
     return server;
   }
 
   std::string dir_, path_;
   std::thread loop_;
-  TControlServer* echo_ = nullptr;
+  std::vector<std::unique_ptr<TControlServer>> servers_;
   SettingOverride dupes_{vtLogErrorDupes, "0"};
 };
 
 TEST_F(ControlSocketTest, LinesArriveWholeAndOneByOne) {
-  auto server = EchoServer();
+  TControlServer* server = EchoServer();
   ASSERT_EQ(server->Start(), "");
   const int fd = Connect(path_);
   ASSERT_GE(fd, 0);
@@ -139,7 +142,7 @@ TEST_F(ControlSocketTest, SocketIsOwnerOnlyAndAStaleFileIsReplacedButALiveOneIsN
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   // A second server on the same path finds it alive and does not serve.
-  auto second = EchoServer();
+  TControlServer* second = EchoServer();
   EXPECT_NE(second->Start(), "");
   EXPECT_FALSE(second->Active());
   const int fd = Connect(path_);
@@ -185,7 +188,7 @@ TEST_F(ControlSocketTest, DebugAnswersTheAskerOnlyAndStatusGoesToEveryone) {
 }
 
 TEST_F(ControlSocketTest, OverlongLineDropsOnlyThatClient) {
-  auto server = EchoServer();
+  TControlServer* server = EchoServer();
   ASSERT_EQ(server->Start(), "");
   const int bad = Connect(path_), good = Connect(path_);
   const std::string flood(TControlServer::kMaxLineBytes + 8192, 'y');
@@ -201,7 +204,7 @@ TEST_F(ControlSocketTest, OverlongLineDropsOnlyThatClient) {
 // Clients talking while the status goes to everyone from another thread: each client gets
 // its own answers, in order, and every broadcast.
 TEST_F(ControlSocketTest, ConcurrentClientsAndBroadcasts) {
-  auto server = EchoServer();
+  TControlServer* server = EchoServer();
   ASSERT_EQ(server->Start(), "");
   constexpr int kClients = 4, kLines = 50, kTicks = 30;
   std::vector<int> fds;
