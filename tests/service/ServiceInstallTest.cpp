@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -24,9 +25,21 @@ TEST(ServiceInstallTest, PathsAreQuotedForSystemd) {
 }
 
 TEST(ServiceInstallTest, InstallAndUninstallNeedRoot) {
-  if (::geteuid() == 0) GTEST_SKIP() << "as root these would change the system";
-  EXPECT_EQ(InstallService("/tmp/none/registry.conf", true), "INSTALL must be run as root");
-  EXPECT_EQ(UninstallService(true), "UNINSTALL must be run as root");
+  auto refused = [] {
+    return InstallService("/tmp/none/registry.conf", true) == "INSTALL must be run as root" &&
+           UninstallService(true) == "UNINSTALL must be run as root";
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(refused());
+    return;
+  }
+  // As root the calls would change the system: ask as "nobody" in a child.
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) _exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && refused() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
