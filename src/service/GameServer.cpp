@@ -20,6 +20,7 @@
 #include "service/ServiceHooks.h"
 #include "service/Status.h"
 #include "service/Version.h"
+#include "tournaments/TournamentSettings.h"
 
 namespace zr {
 
@@ -72,18 +73,6 @@ std::string ValidateAutoRingGames() {
   return {};
 }
 
-int CountExpiredStartTimes(const std::vector<std::string>& startTimes, std::string_view now16) {
-  int count = 0;
-  for (const std::string& t : startTimes)
-    if (t != "0000-00-00 00:00" && t.compare(now16) < 0) ++count;
-  return count;
-}
-
-int CountExpiredStartTimes() {
-  const auto& times = ServiceHooks().AutoStartTimes;
-  return times ? CountExpiredStartTimes(times(), FormatDateTimeText(16, Now())) : 0;
-}
-
 int AutoStartRingGames() {
   int count = 0;
   ZRObjectList& list = RingGameList();
@@ -117,7 +106,7 @@ std::string StartServer() {
   if (SysVar(vtAutoLookup).bValue()) SysVar(vtInternetURL).SetsValue(LookupPublicIP());
   if (!(result = ValidateSystemSettings()).empty()) return result;
   if (!(result = ValidateAutoRingGames()).empty()) return result;
-  if (h.ValidateAutoTournaments && !(result = h.ValidateAutoTournaments()).empty()) return result;
+  if (!(result = ValidateAutoTournaments()).empty()) return result;
   if (CountExpiredStartTimes() > 0) result = kExpiredStartWarning;
 
   Call(h.LoadClientResources);

@@ -4,8 +4,6 @@
 // with a started server. The console's commands and service start and stop call them on
 // their own threads; one lock keeps a start and a stop from interleaving.
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace zr {
 
@@ -21,11 +19,6 @@ std::string StopServer(bool force);
 
 // First error of the ring tables set to start on their own, or empty.
 std::string ValidateAutoRingGames();
-// Automatically started tournaments whose start time has passed: set (not
-// "0000-00-00 00:00") and before now16, the local time cut to the minute, as text; the
-// current minute has not passed.
-int CountExpiredStartTimes();
-int CountExpiredStartTimes(const std::vector<std::string>& startTimes, std::string_view now16);
 // Opens every ring table set to start on their own; answers how many there were.
 int AutoStartRingGames();
 // Closes every ring table at once, or stops at the first one with seated players.

@@ -28,6 +28,7 @@
 #include "service/ServiceHooks.h"
 #include "service/Status.h"
 #include "service/Version.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -250,7 +251,7 @@ void GUIPass() {
              h.BroadcastAdminConnectionsUpdate);
   DrainQueue(h.ConnectionsGUIQueue ? h.ConnectionsGUIQueue() : nullptr, h.BroadcastConnectionsUpdate);
   DrainQueue(&RingGamesGUIQueue(), h.BroadcastRingGamesUpdate);
-  DrainQueue(h.TournamentsGUIQueue ? h.TournamentsGUIQueue() : nullptr, h.BroadcastTournamentsUpdate);
+  DrainQueue(&TournamentsGUIQueue(), h.BroadcastTournamentsUpdate);
   if (gRefreshDirectoryOn.exchange(false)) UpdateListing(true);
   if (gRefreshDirectoryOff.exchange(false)) UpdateListing(false);
   if (gRefreshStatus.exchange(false)) UpdateStatus();

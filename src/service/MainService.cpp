@@ -43,6 +43,8 @@
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -382,7 +384,14 @@ constexpr TStartStep kStartSteps[] = {
        OpenStore("RingGames.db", [] { return LoadRingGames(); });
        CheckStoreWritable(ctx.dataFolder, "RingGames.db", false);
      }},
-    {"Tournaments.db", [](TStartContext&) { OpenBoundStore("Tournaments.db", ServiceHooks().LoadTournaments); }},
+    {"Tournaments.db",
+     [](TStartContext& ctx) {
+       OpenStore("Tournaments.db", [] {
+         BindTournamentServices();
+         return LoadTournaments();
+       });
+       CheckStoreWritable(ctx.dataFolder, "Tournaments.db", false);
+     }},
     {"EMailLists.db",
      [](TStartContext& ctx) {
        OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
@@ -428,6 +437,7 @@ constexpr TStopStep kStopSteps[] = {
      }},
     // Every table closed (players paid back) and released before the accounts are saved.
     {"ring tables", [] { FreeRingGames(); }},
+    {"tournaments", [] { FreeTournaments(); }},
     {"account save", [] { AccountsManager().SaveAccounts(false); }},
     // The four servers, then the two TLS handlers.
     {"listeners", [] { CallHook(ServiceHooks().FreeListeners); }},

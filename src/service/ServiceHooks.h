@@ -22,8 +22,7 @@ struct TServiceHooks {
   TServiceHooks& operator=(const TServiceHooks&);
 
   // ---- service start and stop ----
-  // Tournaments.db and AdminData.db: answer an error text to log (or raise to end the start).
-  std::function<std::string()> LoadTournaments;
+  // AdminData.db: answers an error text to log (or raises to end the start).
   std::function<std::string()> OpenAdminData;
   // Crash recovery: answers how many entries were refunded.
   std::function<int()> CrashRecovery;
@@ -34,9 +33,6 @@ struct TServiceHooks {
   std::function<void()> FreeListeners;
 
   // ---- game-server start and stop ----
-  std::function<std::string()> ValidateAutoTournaments;  // first error text, or empty
-  // The StartTime texts ("yyyy-mm-dd hh:nn") of the tournaments whose AutoStart is on.
-  std::function<std::vector<std::string>()> AutoStartTimes;
   std::function<int()> AutoStartTournaments;               // "*Auto*"
   std::function<std::string(bool force)> StopTournaments;  // "*System*"
   std::function<void()> LoadClientResources;               // sources, images, sounds
@@ -56,13 +52,10 @@ struct TServiceHooks {
   // TCallbackManager.QueueAdd: ordered fields, "Event" first.
   std::function<void(const std::vector<std::pair<std::string, std::string>>& event)> QueueCallback;
   std::function<void()> TourneyMinuteTick;
-  // Players still in running tournaments, and tournaments starting, synchronising, on a
-  // break or playing.
-  std::function<void(int& players, int& running)> CountRunningTournaments;
-  // The update queues that live in other subsystems (console sessions, player sessions,
-  // tournaments) and the console's broadcaster of each of the five queues, which get
+  // The update queues that live in other subsystems (console sessions, player sessions)
+  // and the console's broadcaster of each of the five queues, which get
   // (command, key); an unbound broadcaster's entries are dropped.
-  std::function<TGUIUpdate*()> AdminConnectionsGUIQueue, ConnectionsGUIQueue, TournamentsGUIQueue;
+  std::function<TGUIUpdate*()> AdminConnectionsGUIQueue, ConnectionsGUIQueue;
   using TBroadcaster = std::function<void(const std::string& command, const std::string& key)>;
   TBroadcaster BroadcastAccountsUpdate, BroadcastAdminConnectionsUpdate, BroadcastConnectionsUpdate,
       BroadcastRingGamesUpdate, BroadcastTournamentsUpdate;

@@ -14,6 +14,7 @@
 #include "ring/RingGames.h"
 #include "service/ControlSocket.h"
 #include "service/ServiceHooks.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -52,11 +53,13 @@ void CountRunningGames(int& seats, int& runningRing, int& runningTrny) {
     const TRingStatus s = table->GameStatus();
     if (s == rsRunning || s == rsCloseHand) ++runningRing;
   }
-  if (auto& count = ServiceHooks().CountRunningTournaments) {
-    int players = 0, running = 0;
-    count(players, running);
-    seats += players;
-    runningTrny = running;
+  ZRObjectList& tournaments = TournamentList();
+  for (int i = 0, n = tournaments.Count(); i < n; ++i) {
+    ZRHold<TTournament> t = tournaments.GetIndex<TTournament>(i);
+    if (!t) continue;
+    seats += t->PlayersRemaining();
+    const TTrnyStatus s = t->GameStatus();
+    if (s == tsStarting || s == tsSync || s == tsBreak || s == tsPlaying) ++runningTrny;
   }
 }
 

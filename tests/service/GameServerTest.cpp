@@ -13,6 +13,8 @@
 #include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
 #include "support/SettingOverride.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr::test {
 namespace {
@@ -52,9 +54,23 @@ class GameServerTest : public RingTest {
   }
   void TearDown() override {
     if (Globals().Running()) (void)StopServer(true);
+    FreeTournaments();
+    std::string cmd, key;
+    while (TournamentsGUIQueue().QueueNext(cmd, key)) {
+    }
     ServiceHooks() = oldHooks_;
     siteName_.reset();
     RingTest::TearDown();
+  }
+  // A tournament with the row defaults, set to start on its own, filed in TournamentList.
+  TTournamentPtr NewTournament(const std::string& name) {
+    TTrnySettings s;
+    s.ResetDefaults();
+    s.GameID.Value = name;
+    TTournamentPtr t = TTournament::Create(name, "");
+    s.SaveTo(*t);
+    EXPECT_TRUE(TournamentList().AddKeyObject(name, t));
+    return t;
   }
   std::vector<std::string> Calls() {
     std::lock_guard g(callsLock_);
@@ -112,8 +128,8 @@ TEST_F(GameServerTest, OnlyAutoStartTablesAreValidated) {
 
   // A tournament refusal comes after the tables' check.
   table->SetBuyInMin(C(400));
-  ServiceHooks().ValidateAutoTournaments = [] { return std::string("Error in tournament T: bad"); };
-  EXPECT_EQ(StartServer(), "Error in tournament T: bad");
+  NewTournament("Daily")->SetTurnClock(5);
+  EXPECT_EQ(StartServer(), "Error in tournament Daily: Turn Clock must be from 10 to 120 seconds");
   EXPECT_FALSE(Globals().Running());
 }
 
@@ -121,7 +137,7 @@ TEST_F(GameServerTest, StartOpensAutoTablesInOrderAndWarnsOfExpiredStartTimes) {
   TRingGamePtr a = NewTable("Alpha");
   TRingGamePtr b = NewTable("Beta");
   b->SetAutoStart(false);
-  ServiceHooks().AutoStartTimes = [] { return std::vector<std::string>{"2000-01-01 10:00"}; };
+  NewTournament("Daily")->SetStartTime("2000-01-01 10:00");
   EXPECT_EQ(StartServer(), kExpiredStartWarning);
   EXPECT_TRUE(Globals().Running());
   EXPECT_NE(a->GameStatus(), rsClosed);
@@ -137,13 +153,6 @@ TEST_F(GameServerTest, StartOpensAutoTablesInOrderAndWarnsOfExpiredStartTimes) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"stop tournaments", "stop game list", "logout all", "stop callback",
                                                "stop logins", "sessions cleared", "free resources"}));
   EXPECT_EQ(StopServer(false), "Server not running");
-}
-
-TEST(ExpiredStartTimeTest, OnlyMinutesBeforeTheCurrentOneHavePassed) {
-  const std::vector<std::string> times = {"2026-03-01 11:59", "2026-03-01 12:00", "2026-03-01 12:01",
-                                          "0000-00-00 00:00", "2025-12-31 23:59"};
-  EXPECT_EQ(CountExpiredStartTimes(times, "2026-03-01 12:00"), 2);
-  EXPECT_EQ(CountExpiredStartTimes({}, "2026-03-01 12:00"), 0);
 }
 
 TEST_F(GameServerTest, StopIsRefusedAtTheFirstTableWithPlayersUnlessForced) {

@@ -21,6 +21,7 @@
 #include "service/ServiceHooks.h"
 #include "service/Status.h"
 #include "support/SettingOverride.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr::test {
 namespace {
@@ -232,10 +233,14 @@ TEST(StatusFiguresTest, CpuShareStaysWithinZeroAndHundred) {
 TEST_F(HousekeepingTest, StoppedServerShowsNoGamesAndTwoRequestsMakeOneRefresh) {
   int refreshes = 0;
   ServiceHooks().BroadcastStatusUpdate = [&] { ++refreshes; };
-  ServiceHooks().CountRunningTournaments = [](int& players, int& running) {
-    players = 5;
-    running = 1;
-  };
+  // A tournament playing with 5 players left and one still registering.
+  TTournamentPtr playing = TTournament::Create("Playing", "");
+  playing->SetGameStatus(tsPlaying);
+  for (int i = 0; i < 5; ++i) playing->PlayerList.push_back(std::make_unique<TTourneyPlayer>());
+  ASSERT_TRUE(TournamentList().AddKeyObject("Playing", playing));
+  TTournamentPtr registering = TTournament::Create("Registering", "");
+  registering->SetGameStatus(tsRegistering);
+  ASSERT_TRUE(TournamentList().AddKeyObject("Registering", registering));
   Globals().SetUpTime("stale");
   RequestStatusRefresh();
   RequestStatusRefresh();
@@ -259,6 +264,7 @@ TEST_F(HousekeepingTest, StoppedServerShowsNoGamesAndTwoRequestsMakeOneRefresh) 
   EXPECT_EQ(Globals().RunningTrny(), 1);
   EXPECT_EQ(Globals().UpTime(), "0 days  1 hr  1 min");
   EXPECT_EQ(Globals().UpSeconds(), 3661);
+  FreeTournaments();
 }
 
 TEST_F(HousekeepingTest, GUIPassDrainsQueuesIntoTheirBroadcasters) {

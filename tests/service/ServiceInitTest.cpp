@@ -38,7 +38,6 @@ class ServiceInitTest : public ::testing::Test {
         return std::string();
       };
     };
-    h.LoadTournaments = text("Tournaments.db");
     h.OpenAdminData = text("AdminData.db");
     h.CrashRecovery = [this] {
       calls_.push_back("crash recovery");
@@ -61,22 +60,21 @@ class ServiceInitTest : public ::testing::Test {
 };
 
 TEST_F(ServiceInitTest, SeamsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
-  ServiceHooks().LoadTournaments = [this]() -> std::string {
-    calls_.push_back("Tournaments.db");
+  ServiceHooks().OpenAdminData = [this]() -> std::string {
+    calls_.push_back("AdminData.db");
     throw std::runtime_error("damaged");
   };
   try {
     ServiceInit(options_);
     ADD_FAILURE() << "the start went on";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Error opening Tournaments.db: damaged");
+    EXPECT_STREQ(e.what(), "Error opening AdminData.db: damaged");
   }
-  EXPECT_NE(LogData().GetAllErrors().find("|Error opening Tournaments.db: damaged"), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("|Error opening AdminData.db: damaged"), std::string::npos);
   ShutdownServer();
-  EXPECT_EQ(calls_, (std::vector<std::string>{"Tournaments.db", "free listeners"}));
-  // The stores after it were never opened.
-  EXPECT_TRUE(fs::exists(dir_ + "/data/RingGames.db"));
-  EXPECT_FALSE(fs::exists(dir_ + "/data/EMailLists.db"));
+  // Nothing after it ran.
+  EXPECT_EQ(calls_, (std::vector<std::string>{"AdminData.db", "free listeners"}));
+  EXPECT_TRUE(fs::exists(dir_ + "/data/PlayerData.db"));
   EXPECT_FALSE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
 }
 
@@ -90,8 +88,8 @@ TEST_F(ServiceInitTest, SeamsOfAWholeStartAndStop) {
   EXPECT_TRUE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
   EXPECT_NE(LogData().GetAllErrors().find("|Crash recovery implemented, details in Event Log"), std::string::npos);
   ShutdownServer();
-  EXPECT_EQ(calls_, (std::vector<std::string>{"Tournaments.db", "AdminData.db", "crash recovery", "listeners",
-                                              "free listeners"}));
+  EXPECT_EQ(calls_, (std::vector<std::string>{"AdminData.db", "crash recovery", "listeners", "free listeners"}));
+  EXPECT_TRUE(fs::exists(dir_ + "/data/Tournaments.db"));
   EXPECT_FALSE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
 }
 
