@@ -37,6 +37,9 @@ class TPlayerConnection {
   virtual std::string PeerIP() const = 0;
   // Tells the connection's thread that packets wait in the session's out queue.
   virtual void Wake() noexcept = 0;
+  // Asks for the next connection step no later than dueMs on the program clock (a ping
+  // due, queued frames left over); the connection's thread only.
+  virtual void RequestStepBy(int64_t dueMs) noexcept { (void)dueMs; }
   // True for the network layer's own exceptions (peer gone, time-out, TLS failure), which
   // the session loop passes on without logging them.
   virtual bool IsNetworkError(const std::exception& e) const noexcept = 0;

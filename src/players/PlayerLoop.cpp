@@ -84,6 +84,12 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
   if (session && session->Connection() == c) {
     for (int i = 0; i < kSendPerStep; ++i)
       if (!session->QueueSend()) break;
+    // The next step comes at once while frames wait, else when the ping falls due.
+    const uint32_t idle = session->MsSinceLastFrame();
+    const int64_t now = GetTickCount64();
+    c->RequestStepBy(session->QueueCount() > 0 ? now
+                     : idle > kPingIdleMs   ? now
+                                            : now + (kPingIdleMs - idle) + 1);
   }
 
   std::string text;

@@ -235,6 +235,11 @@ bool TPlayerSession::QueueSend() {
   return ok;
 }
 
+uint32_t TPlayerSession::MsSinceLastFrame() const {
+  ReadGuard g(Lock());
+  return static_cast<uint32_t>(GetTickCount() - ping_);
+}
+
 bool TPlayerSession::SendString(std::string_view text) {
   // The write side is held for the whole frame, so frames of different threads (a kill
   // message from the sweep, a queued frame) never interleave.

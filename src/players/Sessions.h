@@ -131,6 +131,8 @@ class TPlayerSession : public ZRObject {
   int QueueCount() const;
   // Sends one queued text (or the ping when idle); only the connection's thread calls it.
   bool QueueSend();
+  // Milliseconds since the last frame went out (the ping's clock).
+  uint32_t MsSinceLastFrame() const;
   // One text frame on the current connection under the write side; false on any failure.
   bool SendString(std::string_view text);
 

@@ -1,0 +1,175 @@
+// The network connections seen as player connections. Each player WebSocket gets one
+// link object, shared with its session, that outlives the network connection: once the
+// connection has ended the link answers as a closed socket.
+//
+// Only the connection's own thread touches its socket. A frame another thread writes (a
+// kill message from the expiry sweep or a login elsewhere) is handed to the connection's
+// thread, which writes it at its next step before anything queued.
+#include "players/PlayerEntries.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/Clock.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/WebSocketFrames.h"
+#include "players/PlayerLookups.h"
+#include "players/Sessions.h"
+
+namespace zr {
+
+namespace {
+
+class TWebPlayerLink final : public TPlayerConnection {
+ public:
+  explicit TWebPlayerLink(TWebConnection& c)
+      : conn_(&c), owner_(std::this_thread::get_id()), peer_(c.PeerIP()) {}
+
+  TConnContext& Context() override { return *conn_; }
+  bool ReadFrame(std::string& text, bool& close) override {
+    FlushHandedOver();
+    ReadWSFrame(*conn_, close, text);
+    return !text.empty();
+  }
+  void WriteText(std::string_view text) override {
+    if (OnOwnThread()) {
+      if (!TryWriteWSFrame(*conn_, text)) throw EConnClosed("Write failed");
+      return;
+    }
+    std::lock_guard<std::mutex> g(m_);
+    if (!conn_ || !conn_->Connected()) throw EConnClosed();
+    handedOver_.emplace_back(text);
+    conn_->Wake();
+  }
+  void SendClose(uint16_t code) noexcept override {
+    if (OnOwnThread()) SendWSClose(conn_, code);
+  }
+  void CloseSocket() noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (!conn_) return;
+    if (OnOwnThread()) {
+      WriteHandedOver();
+      conn_->DiscardInput();
+    }
+    conn_->Disconnect();
+  }
+  bool Connected() const noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    return conn_ && conn_->Connected();
+  }
+  std::string PeerIP() const override { return peer_; }
+  void Wake() noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (conn_) conn_->Wake();
+  }
+  void RequestStepBy(int64_t dueMs) noexcept override {
+    if (OnOwnThread() && conn_) conn_->RequestStepBy(dueMs);
+  }
+  bool IsNetworkError(const std::exception& e) const noexcept override {
+    return dynamic_cast<const ENetError*>(&e) != nullptr;
+  }
+
+  // The connection is ending: nothing of it may be touched from now on.
+  void Detach() {
+    std::lock_guard<std::mutex> g(m_);
+    conn_ = nullptr;
+    handedOver_.clear();
+  }
+  void FlushHandedOver() {
+    std::lock_guard<std::mutex> g(m_);
+    WriteHandedOver();
+  }
+
+ private:
+  bool OnOwnThread() const { return std::this_thread::get_id() == owner_; }
+  void WriteHandedOver() {
+    while (conn_ && !handedOver_.empty()) {
+      WriteWSFrame(conn_, handedOver_.front());
+      handedOver_.pop_front();
+    }
+  }
+
+  mutable std::mutex m_;
+  TWebConnection* conn_;
+  const std::thread::id owner_;
+  const std::string peer_;
+  std::deque<std::string> handedOver_;
+};
+
+class TPlayerSideEntries final : public IPlayerEntries {
+ public:
+  void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
+                        bool isLocal) override {
+    TPlayerCommandGet handler;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      handler = commandGet_;
+    }
+    if (handler) handler(connection, request, response, isLocal);
+    else response.SetStatus(404);
+  }
+  void PlayerConnect(TWebConnection& connection, const std::string& ip,
+                     const std::string& proxy) override {
+    auto link = std::make_shared<TWebPlayerLink>(connection);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      links_[&connection] = link;
+    }
+    zr::PlayerConnect(link, ip, proxy);
+  }
+  void PlayerExecute(TWebConnection& connection) override {
+    if (auto link = Find(connection)) {
+      link->FlushHandedOver();
+      zr::PlayerExecute(link);
+    } else {
+      connection.Disconnect();
+    }
+  }
+  void PlayerDisconnect(TWebConnection& connection) override {
+    std::shared_ptr<TWebPlayerLink> link;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      auto it = links_.find(&connection);
+      if (it == links_.end()) return;
+      link = it->second;
+      links_.erase(it);
+    }
+    zr::PlayerDisconnect(link);
+    link->Detach();
+  }
+  void SetCommandGet(TPlayerCommandGet handler) {
+    std::lock_guard<std::mutex> g(m_);
+    commandGet_ = std::move(handler);
+  }
+
+ private:
+  std::shared_ptr<TWebPlayerLink> Find(TWebConnection& connection) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = links_.find(&connection);
+    return it == links_.end() ? nullptr : it->second;
+  }
+
+  std::mutex m_;
+  std::unordered_map<TWebConnection*, std::shared_ptr<TWebPlayerLink>> links_;
+  TPlayerCommandGet commandGet_;
+};
+
+TPlayerSideEntries& Entries() {
+  static TPlayerSideEntries* e = new TPlayerSideEntries;
+  return *e;
+}
+
+}  // namespace
+
+void SetPlayerCommandGet(TPlayerCommandGet handler) { Entries().SetCommandGet(std::move(handler)); }
+
+IPlayerEntries& PlayerSideEntries() { return Entries(); }
+
+void BindPlayerSide() {
+  BindPlayerEntries(&Entries());
+  BindPlayerLookups();
+}
+
+}  // namespace zr
