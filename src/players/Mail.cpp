@@ -109,13 +109,12 @@ std::string EncodeHeaderWord(std::string_view text) {
   // within 75 characters. Words break only between whole UTF-8 characters.
   std::string out;
   size_t i = 0;
-  while (i < text.size() || out.empty()) {
+  while (i < text.size()) {
     size_t end = std::min(text.size(), i + 45);
     while (end < text.size() && end > i && (uint8_t(text[end]) & 0xC0) == 0x80) --end;
     if (!out.empty()) out += "\r\n ";
     out += "=?UTF-8?B?" + Base64(text.substr(i, end - i)) + "?=";
     i = end;
-    if (text.empty()) break;
   }
   return out;
 }
