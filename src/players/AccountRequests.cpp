@@ -81,6 +81,11 @@ AccountForm ReadForm(const ClientRequest& p) {
 
 }  // namespace
 
+void ClearCodeMailLimits() {
+  std::lock_guard<std::mutex> g(throttleLock);
+  lastCodeMail.clear();
+}
+
 bool TPlayerSession::MailCode(const std::string& player, const std::string& address,
                               TLangKey subjectKey, TLangKey bodyKey, bool withName,
                               const std::string& code, std::string& error) {

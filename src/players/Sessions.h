@@ -224,6 +224,9 @@ ZRHold<TPlayerSession> GetSession(std::string_view id);
 // The packet as the client receives it: {"Name":value,...} in line order.
 std::string PacketText(const ClientPacket& packet);
 
+// Forgets when each account was last mailed a code (at most one code mail a minute).
+void ClearCodeMailLimits();
+
 // The stored password-hash form: 8 hex digits, "-", 64 upper-case hex digits.
 bool IsStoredHashForm(std::string_view hash);
 

@@ -188,6 +188,8 @@ class PlayersTest : public ::testing::Test {
     SessionList().Clear(true);
     Globals().ResetSessionID();
     oldDupes_ = std::make_unique<SettingOverride>(vtLogErrorDupes, "0");
+    BindAccountServices();
+    ClearCodeMailLimits();
     LogData().ClearEventLog();
     LogData().ClearErrorLog();
   }
