@@ -174,7 +174,7 @@ void THttpResponse::SendNow(TNetConnection& connection) {
     try {
       connection.Write(HeadText(static_cast<uint64_t>(st.st_size)));
       char chunk[64 * 1024];
-      for (;;) {
+      while (!headOnly_) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error("Cannot read " + file_ + ": " + std::strerror(errno));
@@ -193,7 +193,7 @@ void THttpResponse::SendNow(TNetConnection& connection) {
   connection.OpenWriteBuffer();
   try {
     connection.Write(HeadText(noBody ? 0 : body.size()));
-    if (!noBody) connection.Write(body);
+    if (!noBody && !headOnly_) connection.Write(body);
   } catch (...) {
     connection.CancelWriteBuffer();
     throw;

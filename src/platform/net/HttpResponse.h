@@ -45,6 +45,8 @@ class THttpResponse {
   bool KeepAlive() const { return keepAlive_; }
   void SetKeepAlive(bool on) { keepAlive_ = on; }
 
+  // A reply to HEAD: the headers as for GET, no body.
+  void SetHeadOnly(bool on) { headOnly_ = on; }
   // Writes the status line, the headers and the body now; later calls do nothing.
   void SendNow(TNetConnection& connection);
   bool Sent() const { return sent_; }
@@ -61,6 +63,7 @@ class THttpResponse {
   std::string file_;
   int64_t lastModified_ = -1;
   bool keepAlive_ = false;
+  bool headOnly_ = false;
   bool sent_ = false;
 };
 
