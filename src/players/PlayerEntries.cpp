@@ -118,6 +118,8 @@ class TPlayerSideEntries final : public IPlayerEntries {
       links_[&connection] = link;
     }
     zr::PlayerConnect(link, ip, proxy);
+    // A refused connection has no record: the listener never calls PlayerDisconnect for it.
+    if (!connection.ConnectRec()) Forget(connection);
   }
   void PlayerExecute(TWebConnection& connection) override {
     if (auto link = Find(connection)) {
@@ -128,6 +130,24 @@ class TPlayerSideEntries final : public IPlayerEntries {
     }
   }
   void PlayerDisconnect(TWebConnection& connection) override {
+    std::shared_ptr<TWebPlayerLink> link = Find(connection);
+    if (!link) return;
+    try {
+      zr::PlayerDisconnect(link);
+    } catch (...) {
+      Forget(connection);
+      throw;
+    }
+    Forget(connection);
+  }
+  void SetCommandGet(TPlayerCommandGet handler) {
+    std::lock_guard<std::mutex> g(m_);
+    commandGet_ = std::move(handler);
+  }
+
+ private:
+  // The connection is ending: its link lets go of it.
+  void Forget(TWebConnection& connection) {
     std::shared_ptr<TWebPlayerLink> link;
     {
       std::lock_guard<std::mutex> g(m_);
@@ -136,15 +156,8 @@ class TPlayerSideEntries final : public IPlayerEntries {
       link = it->second;
       links_.erase(it);
     }
-    zr::PlayerDisconnect(link);
     link->Detach();
   }
-  void SetCommandGet(TPlayerCommandGet handler) {
-    std::lock_guard<std::mutex> g(m_);
-    commandGet_ = std::move(handler);
-  }
-
- private:
   std::shared_ptr<TWebPlayerLink> Find(TWebConnection& connection) {
     std::lock_guard<std::mutex> g(m_);
     auto it = links_.find(&connection);

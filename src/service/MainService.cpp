@@ -31,6 +31,7 @@
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 #include "net/Listeners.h"
+#include "players/PlayerEntries.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
@@ -300,6 +301,7 @@ std::string ServiceInit(const TServiceOptions& options) {
   OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
   CheckStoreWritable(dataFolder, "Blacklist.db", false);
   BindAccountServices();
+  BindPlayerSide();
   OpenStore("Accounts.db", [] {
     // A refused file was logged; the game server's start refuses while the store is not ready.
     AccountsManager().LoadAccounts();

@@ -22,95 +22,46 @@
 
 #include "foundation/Json.h"
 #include "foundation/TextUtils.h"
-#include "net/WebConnection.h"
+#include "accounts/ConnectionLog.h"
+#include "foundation/Globals.h"
+#include "foundation/SysSettings.h"
+#include "net/ConnectionEntries.h"
+#include "net/Listeners.h"
 #include "platform/Clock.h"
 #include "platform/net/NetErrors.h"
 #include "players/PlayerEntries.h"
+#include "support/SettingOverride.h"
 
 namespace zr::test {
 
+// The service's own WebSocket listener on a free loopback port, routing to the player
+// side; the game server counts as running (player upgrades are refused offline).
 class WsTestServer {
  public:
   WsTestServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 64) != 0)
-      throw std::runtime_error("listen failed");
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    acceptor_ = std::thread([this] { AcceptLoop(); });
+    Globals().SetRunning(true);
+    BindPlayerEntries(&PlayerSideEntries());
+    StartListeners();
+    const auto ports = ListenerPorts(lkWSServer);
+    if (ports.empty()) throw std::runtime_error("the WebSocket listener did not start");
+    port_ = ports[0];
   }
   ~WsTestServer() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    acceptor_.join();
-    ::close(fd_);
-    std::lock_guard<std::mutex> g(m_);
-    for (auto& t : threads_) t.join();
+    FreeListeners();
+    BindPlayerEntries(nullptr);
+    Globals().SetRunning(false);
   }
   uint16_t Port() const { return port_; }
-  // Connection threads still running.
-  int Active() const { return active_.load(); }
+  // WebSocket connections still open.
+  int Active() const { return ConnectData().TCPCount(); }
 
  private:
-  void AcceptLoop() {
-    while (!stop_) {
-      int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (c < 0) {
-        if (stop_) return;
-        continue;
-      }
-      ++active_;
-      std::lock_guard<std::mutex> g(m_);
-      threads_.emplace_back([this, c] {
-        Serve(c);
-        --active_;
-      });
-    }
-  }
-  void Serve(int fd) {
-    TWebConnection conn(MakeSocketTransport(fd), TEndpoint{"127.0.0.1", 0},
-                        TEndpoint{"127.0.0.1", port_});
-    IPlayerEntries& entries = PlayerSideEntries();
-    try {
-      conn.SetReadTimeout(10000);
-      std::string key;
-      for (;;) {
-        std::string line = conn.ReadLn(8192);
-        if (line.empty()) break;
-        if (line.rfind("Sec-WebSocket-Key:", 0) == 0) key = Trim(line.substr(18));
-      }
-      conn.Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                 "Sec-WebSocket-Accept: " + WebSocketAcceptKey(key) + "\r\n\r\n");
-    } catch (const std::exception&) {
-      return;
-    }
-    entries.PlayerConnect(conn, "127.0.0.1", "");
-    try {
-      while (conn.Connected() && !stop_) {
-        entries.PlayerExecute(conn);
-        int64_t due = conn.TakeStepDue();
-        if (due < 0) due = Clock().MonotonicMs() + TWebConnection::kIdleStepMs;
-        conn.WaitForWork(due);
-      }
-    } catch (const std::exception&) {
-      // the peer went away or a handler raised: the listener ends the connection
-    }
-    entries.PlayerDisconnect(conn);
-  }
-
-  int fd_ = -1;
+  SettingOverride localIP_{vtLocalIP, "127.0.0.1"};
+  SettingOverride httpPort_{vtHTTPPort, "0"};
+  SettingOverride wsPort_{vtWSPort, "0"};
+  SettingOverride ssl_{vtSSL, "No"};
+  SettingOverride originPolicy_{vtSameOriginPolicy, "No"};
   uint16_t port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> active_{0};
-  std::thread acceptor_;
-  std::mutex m_;
-  std::list<std::thread> threads_;
 };
 
 // A blocking WebSocket client; every wait is bounded in real time.
