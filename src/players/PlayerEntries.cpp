@@ -4,7 +4,8 @@
 //
 // Only the connection's own thread touches its socket. A frame another thread writes (a
 // kill message from the expiry sweep or a login elsewhere) is handed to the connection's
-// thread, which writes it at its next step before anything queued.
+// thread, which writes it at its next step before anything queued; a close from another
+// thread is a request the connection's thread carries out after those frames.
 #include "players/PlayerEntries.h"
 
 #include <deque>
@@ -49,10 +50,15 @@ class TWebPlayerLink final : public TPlayerConnection {
   void CloseSocket() noexcept override {
     std::lock_guard<std::mutex> g(m_);
     if (!conn_) return;
-    if (OnOwnThread()) {
-      WriteHandedOver();
-      conn_->DiscardInput();
+    if (!OnOwnThread()) {
+      // Another thread only asks: the connection's thread writes what was handed over
+      // (a kill message) and then closes, at once.
+      closeRequested_ = true;
+      conn_->Wake();
+      return;
     }
+    WriteHandedOver();
+    conn_->DiscardInput();
     conn_->Disconnect();
   }
   bool Connected() const noexcept override {
@@ -77,9 +83,14 @@ class TWebPlayerLink final : public TPlayerConnection {
     conn_ = nullptr;
     handedOver_.clear();
   }
+  // The connection's thread, at the start of each step.
   void FlushHandedOver() {
     std::lock_guard<std::mutex> g(m_);
     WriteHandedOver();
+    if (closeRequested_ && conn_) {
+      conn_->DiscardInput();
+      conn_->Disconnect();
+    }
   }
 
  private:
@@ -96,6 +107,7 @@ class TWebPlayerLink final : public TPlayerConnection {
   const std::thread::id owner_;
   const std::string peer_;
   std::deque<std::string> handedOver_;
+  bool closeRequested_ = false;
 };
 
 class TPlayerSideEntries final : public IPlayerEntries {
