@@ -98,8 +98,8 @@ TEST_F(WebSocketSessionTest, MaxSessionsClosesWith4003) {
 
 TEST_F(WebSocketSessionTest, PingAfterTwentyIdleSecondsOfVirtualTime) {
   auto c = Connect();
+  const int64_t started = clock_.MonotonicMs();  // no later than the last frame sent
   Start(*c);
-  const int64_t started = clock_.MonotonicMs();
   WsTestClient::Frame f = c->Read();
   ASSERT_EQ(f.opcode, 1);
   EXPECT_EQ(f.text, R"({"Command":"Ping","Pong":"No"})");
