@@ -224,7 +224,7 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
     BuildPlayerInfo();
     BuildBalancePacket();
     BuildTablePacket();
-    PlayerServices().SendTable(table, kRingType, false);
+    SendTablePacket(false);
     if (IsHoldem6Game()) PlayerServices().SendRules6Holdem(player, table, kRingType);
   };
   auto release = [&](int seat) {
@@ -386,7 +386,7 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   BuildPlayerInfo();
   BuildBalancePacket();
   BuildTablePacket();
-  PlayerServices().SendTable(table, kRingType, false);
+  SendTablePacket(false);
 }
 
 Currency TRingGame::PaySeatOut(int seat, ZRHold<TAccountData>& acct) {
@@ -464,7 +464,7 @@ void TRingGame::RemoveIdleSeats() {
     BuildPlayerInfo();
     BuildBalancePacket();
     BuildTablePacket();
-    PlayerServices().SendTable(table, kRingType, false);
+    SendTablePacket(false);
   }
 }
 
