@@ -18,7 +18,7 @@ class TConnContext;
 
 class TPlayerConnection {
  public:
-  virtual ~TPlayerConnection() = default;
+  virtual ~TPlayerConnection();
 
   // The context that carries the connection record (its ID names the session).
   virtual TConnContext& Context() = 0;
@@ -39,7 +39,7 @@ class TPlayerConnection {
   virtual void Wake() noexcept = 0;
   // Asks for the next connection step no later than dueMs on the program clock (a ping
   // due, queued frames left over); the connection's thread only.
-  virtual void RequestStepBy(int64_t dueMs) noexcept { (void)dueMs; }
+  virtual void RequestStepBy(int64_t dueMs) noexcept;
   // True for the network layer's own exceptions (peer gone, time-out, TLS failure), which
   // the session loop passes on without logging them.
   virtual bool IsNetworkError(const std::exception& e) const noexcept = 0;

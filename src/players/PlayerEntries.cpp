@@ -31,12 +31,17 @@ class TWebPlayerLink final : public TPlayerConnection {
   TConnContext& Context() override { return *conn_; }
   bool ReadFrame(std::string& text, bool& close) override {
     FlushHandedOver();
-    ReadWSFrame(*conn_, close, text);
+    TWebConnection* c = Attached();
+    if (!c) throw EConnClosed();
+    ReadWSFrame(*c, close, text);
     return !text.empty();
   }
   void WriteText(std::string_view text) override {
     if (OnOwnThread()) {
-      if (!TryWriteWSFrame(*conn_, text)) throw EConnClosed("Write failed");
+      // No lock while writing: a stalled reader must not hold up threads that only wake us.
+      TWebConnection* c = Attached();
+      if (!c || !c->Connected()) throw EConnClosed();
+      if (!TryWriteWSFrame(*c, text)) throw EConnClosed("Write failed");
       return;
     }
     std::lock_guard<std::mutex> g(m_);
@@ -45,21 +50,24 @@ class TWebPlayerLink final : public TPlayerConnection {
     conn_->Wake();
   }
   void SendClose(uint16_t code) noexcept override {
-    if (OnOwnThread()) SendWSClose(conn_, code);
+    std::lock_guard<std::mutex> g(m_);
+    if (conn_ && OnOwnThread()) SendWSClose(conn_, code);
   }
   void CloseSocket() noexcept override {
-    std::lock_guard<std::mutex> g(m_);
-    if (!conn_) return;
     if (!OnOwnThread()) {
       // Another thread only asks: the connection's thread writes what was handed over
       // (a kill message) and then closes, at once.
+      std::lock_guard<std::mutex> g(m_);
+      if (!conn_) return;
       closeRequested_ = true;
       conn_->Wake();
       return;
     }
-    WriteHandedOver();
-    conn_->DiscardInput();
-    conn_->Disconnect();
+    {
+      std::lock_guard<std::mutex> g(m_);
+      closeRequested_ = true;
+    }
+    FlushHandedOver();
   }
   bool Connected() const noexcept override {
     std::lock_guard<std::mutex> g(m_);
@@ -71,7 +79,8 @@ class TWebPlayerLink final : public TPlayerConnection {
     if (conn_) conn_->Wake();
   }
   void RequestStepBy(int64_t dueMs) noexcept override {
-    if (OnOwnThread() && conn_) conn_->RequestStepBy(dueMs);
+    std::lock_guard<std::mutex> g(m_);
+    if (conn_ && OnOwnThread()) conn_->RequestStepBy(dueMs);
   }
   bool IsNetworkError(const std::exception& e) const noexcept override {
     return dynamic_cast<const ENetError*>(&e) != nullptr;
@@ -83,23 +92,33 @@ class TWebPlayerLink final : public TPlayerConnection {
     conn_ = nullptr;
     handedOver_.clear();
   }
-  // The connection's thread, at the start of each step.
+  // The connection's thread, at the start of each step: frames handed over, then a close
+  // that was asked for. The frames are written outside the lock.
   void FlushHandedOver() {
-    std::lock_guard<std::mutex> g(m_);
-    WriteHandedOver();
-    if (closeRequested_ && conn_) {
-      conn_->DiscardInput();
-      conn_->Disconnect();
+    std::deque<std::string> frames;
+    bool close;
+    TWebConnection* c;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      frames.swap(handedOver_);
+      close = closeRequested_;
+      c = conn_;
+    }
+    if (!c) return;
+    for (const std::string& f : frames) WriteWSFrame(c, f);
+    if (close) {
+      c->DiscardInput();
+      c->Disconnect();
     }
   }
 
  private:
+  // A thread id can be reused after its thread ended: every own-thread path also checks
+  // that the connection is still attached.
   bool OnOwnThread() const { return std::this_thread::get_id() == owner_; }
-  void WriteHandedOver() {
-    while (conn_ && !handedOver_.empty()) {
-      WriteWSFrame(conn_, handedOver_.front());
-      handedOver_.pop_front();
-    }
+  TWebConnection* Attached() {
+    std::lock_guard<std::mutex> g(m_);
+    return conn_;
   }
 
   mutable std::mutex m_;
