@@ -5,6 +5,8 @@
 
 namespace zr {
 
+ZRObject::~ZRObject() = default;
+
 bool ZRObject::OpenObj() {
   CSGuard g(cs_);
   if (kill_) return false;

@@ -20,7 +20,9 @@ namespace zr {
 class ZRObject {
  public:
   ZRObject() = default;
-  virtual ~ZRObject() = default;
+  // Out of line: an inline one is emitted in every record's file, and the copy the linker
+  // keeps carries that file with this header's line in the program's line table.
+  virtual ~ZRObject();
   ZRObject(const ZRObject&) = delete;
   ZRObject& operator=(const ZRObject&) = delete;
 

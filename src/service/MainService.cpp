@@ -35,6 +35,7 @@
 #include "foundation/SettingValidation.h"
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
+#include "players/PlayerEntries.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
@@ -405,6 +406,7 @@ constexpr TStartStep kStartSteps[] = {
     {"Accounts.db",
      [](TStartContext& ctx) {
        BindAccountServices();
+       BindPlayerSide();
        OpenStore("Accounts.db", [] {
          // A refused file was logged; the game server's start refuses while the store is not ready.
          AccountsManager().LoadAccounts();

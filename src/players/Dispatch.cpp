@@ -1,0 +1,106 @@
+// The closed table of client request names and their handlers. A name whose handler has
+// not landed yet stays in the table with no handler: it is answered like an unknown name
+// (no reply, no log line) until its handler is filled in here.
+#include <array>
+
+#include "players/Sessions.h"
+
+namespace zr {
+
+namespace {
+
+struct TRequestEntry {
+  const char* name;
+  TRequestHandler handler;
+};
+
+using S = TPlayerSession;
+
+const std::array<TRequestEntry, 54> kRequests = {{
+    // session start and reconnect, login
+    {"Session", &S::ProcessSession},
+    {"Reconnect", &S::ProcessReconnect},
+    {"Login", &S::ProcessLogin},
+    // account requests
+    {"NewAccount", &S::ProcessNewAccount},
+    {"ChangeAccount", &S::ProcessChangeAccount},
+    {"ResendValCode", &S::ProcessResendValCode},
+    {"ResetPassword", &S::ProcessResetPassword},
+    {"LoginRequest", &S::ProcessLoginRequest},
+    // table requests (the table side of sessions)
+    {"AddChips", nullptr},
+    {"Button", nullptr},
+    {"CloseTable", nullptr},
+    {"EndBreakRequest", nullptr},
+    {"ICMChopRequest", nullptr},
+    {"ICMChopSelect", nullptr},
+    {"LeaveSeat", nullptr},
+    {"MixedChoice", nullptr},
+    {"OpenTable", nullptr},
+    {"RSVP", nullptr},
+    {"RequestSeat", nullptr},
+    {"ResignTournament", nullptr},
+    {"RunItTwice", nullptr},
+    {"SitOut", nullptr},
+    {"Straddle", nullptr},
+    // registration and start requests
+    {"Register", nullptr},
+    {"RegisterPay", nullptr},
+    {"RegisterRequest", nullptr},
+    {"StartCode", nullptr},
+    {"StartNow", nullptr},
+    {"Unregister", nullptr},
+    // chat
+    {"Chat", nullptr},
+    {"LobbyChat", nullptr},
+    // money
+    {"Balance", nullptr},
+    {"BalanceReset", nullptr},
+    {"Transactions", nullptr},
+    {"Transfer", nullptr},
+    // lobby, information and logout
+    {"Debug", nullptr},
+    {"FAQ", nullptr},
+    {"GameSelected", nullptr},
+    {"Logins", nullptr},
+    {"Logout", nullptr},
+    {"LogoutRequest", nullptr},
+    {"News", nullptr},
+    {"PlayerSearch", nullptr},
+    {"RefreshLists", nullptr},
+    {"RingGameLobby", nullptr},
+    {"TableInfo", nullptr},
+    {"TableSelect", nullptr},
+    {"TournamentLobby", nullptr},
+    // account menu
+    {"Permissions", nullptr},
+    {"PlayerNote", nullptr},
+    {"PlayerSettings", nullptr},
+    {"Suspend", nullptr},
+    {"Tickets", nullptr},
+    // keep-alive answer: refreshes LastAction only
+    {"Pong", &S::ProcessPong},
+}};
+
+char AsciiFold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool SameRequestName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiFold(a[i]) != AsciiFold(b[i])) return false;
+  return true;
+}
+
+TRequestHandler FindRequestHandler(std::string_view response) {
+  for (const TRequestEntry& e : kRequests)
+    if (SameRequestName(e.name, response)) return e.handler;
+  return nullptr;
+}
+
+int RequestNameCount() { return static_cast<int>(kRequests.size()); }
+
+const char* RequestName(int i) { return kRequests.at(static_cast<size_t>(i)).name; }
+
+}  // namespace zr

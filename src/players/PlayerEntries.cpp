@@ -1,0 +1,219 @@
+// The network connections seen as player connections. Each player WebSocket gets one
+// link object, shared with its session, that outlives the network connection: once the
+// connection has ended the link answers as a closed socket.
+//
+// Only the connection's own thread touches its socket. A frame another thread writes (a
+// kill message from the expiry sweep or a login elsewhere) is handed to the connection's
+// thread, which writes it at its next step before anything queued; a close from another
+// thread is a request the connection's thread carries out after those frames.
+#include "players/PlayerEntries.h"
+
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/Clock.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/WebSocketFrames.h"
+#include "players/PlayerLookups.h"
+#include "players/Sessions.h"
+
+namespace zr {
+
+namespace {
+
+class TWebPlayerLink final : public TPlayerConnection {
+ public:
+  explicit TWebPlayerLink(TWebConnection& c)
+      : conn_(&c), owner_(std::this_thread::get_id()), peer_(c.PeerIP()) {}
+
+  TConnContext& Context() override { return *conn_; }
+  bool ReadFrame(std::string& text, bool& close) override {
+    FlushHandedOver();
+    TWebConnection* c = Attached();
+    if (!c) throw EConnClosed();
+    ReadWSFrame(*c, close, text);
+    return !text.empty();
+  }
+  void WriteText(std::string_view text) override {
+    if (OnOwnThread()) {
+      // No lock while writing: a stalled reader must not hold up threads that only wake us.
+      TWebConnection* c = Attached();
+      if (!c || !c->Connected()) throw EConnClosed();
+      if (!TryWriteWSFrame(*c, text)) throw EConnClosed("Write failed");
+      return;
+    }
+    std::lock_guard<std::mutex> g(m_);
+    if (!conn_ || !conn_->Connected()) throw EConnClosed();
+    handedOver_.emplace_back(text);
+    conn_->Wake();
+  }
+  void SendClose(uint16_t code) noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (conn_ && OnOwnThread()) SendWSClose(conn_, code);
+  }
+  void CloseSocket() noexcept override {
+    if (!OnOwnThread()) {
+      // Another thread only asks: the connection's thread writes what was handed over
+      // (a kill message) and then closes, at once.
+      std::lock_guard<std::mutex> g(m_);
+      if (!conn_) return;
+      closeRequested_ = true;
+      conn_->Wake();
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> g(m_);
+      closeRequested_ = true;
+    }
+    FlushHandedOver();
+  }
+  bool Connected() const noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    return conn_ && conn_->Connected();
+  }
+  std::string PeerIP() const override { return peer_; }
+  void Wake() noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (conn_) conn_->Wake();
+  }
+  void RequestStepBy(int64_t dueMs) noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (conn_ && OnOwnThread()) conn_->RequestStepBy(dueMs);
+  }
+  bool IsNetworkError(const std::exception& e) const noexcept override {
+    return dynamic_cast<const ENetError*>(&e) != nullptr;
+  }
+
+  // The connection is ending: nothing of it may be touched from now on.
+  void Detach() {
+    std::lock_guard<std::mutex> g(m_);
+    conn_ = nullptr;
+    handedOver_.clear();
+  }
+  // The connection's thread, at the start of each step: frames handed over, then a close
+  // that was asked for. The frames are written outside the lock.
+  void FlushHandedOver() {
+    std::deque<std::string> frames;
+    bool close;
+    TWebConnection* c;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      frames.swap(handedOver_);
+      close = closeRequested_;
+      c = conn_;
+    }
+    if (!c) return;
+    for (const std::string& f : frames) WriteWSFrame(c, f);
+    if (close) {
+      c->DiscardInput();
+      c->Disconnect();
+    }
+  }
+
+ private:
+  // A thread id can be reused after its thread ended: every own-thread path also checks
+  // that the connection is still attached.
+  bool OnOwnThread() const { return std::this_thread::get_id() == owner_; }
+  TWebConnection* Attached() {
+    std::lock_guard<std::mutex> g(m_);
+    return conn_;
+  }
+
+  mutable std::mutex m_;
+  TWebConnection* conn_;
+  const std::thread::id owner_;
+  const std::string peer_;
+  std::deque<std::string> handedOver_;
+  bool closeRequested_ = false;
+};
+
+class TPlayerSideEntries final : public IPlayerEntries {
+ public:
+  void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
+                        bool isLocal) override {
+    TPlayerCommandGet handler;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      handler = commandGet_;
+    }
+    if (handler) handler(connection, request, response, isLocal);
+    else response.SetStatus(404);
+  }
+  void PlayerConnect(TWebConnection& connection, const std::string& ip,
+                     const std::string& proxy) override {
+    auto link = std::make_shared<TWebPlayerLink>(connection);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      links_[&connection] = link;
+    }
+    zr::PlayerConnect(link, ip, proxy);
+    // A refused connection has no record: the listener never calls PlayerDisconnect for it.
+    if (!connection.ConnectRec()) Forget(connection);
+  }
+  void PlayerExecute(TWebConnection& connection) override {
+    if (auto link = Find(connection)) {
+      link->FlushHandedOver();
+      zr::PlayerExecute(link);
+    } else {
+      connection.Disconnect();
+    }
+  }
+  void PlayerDisconnect(TWebConnection& connection) override {
+    std::shared_ptr<TWebPlayerLink> link = Find(connection);
+    if (!link) return;
+    try {
+      zr::PlayerDisconnect(link);
+    } catch (...) {
+      Forget(connection);
+      throw;
+    }
+    Forget(connection);
+  }
+  void SetCommandGet(TPlayerCommandGet handler) {
+    std::lock_guard<std::mutex> g(m_);
+    commandGet_ = std::move(handler);
+  }
+
+ private:
+  // The connection is ending: its link lets go of it.
+  void Forget(TWebConnection& connection) {
+    std::shared_ptr<TWebPlayerLink> link;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      auto it = links_.find(&connection);
+      if (it == links_.end()) return;
+      link = it->second;
+      links_.erase(it);
+    }
+    link->Detach();
+  }
+  std::shared_ptr<TWebPlayerLink> Find(TWebConnection& connection) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = links_.find(&connection);
+    return it == links_.end() ? nullptr : it->second;
+  }
+
+  std::mutex m_;
+  std::unordered_map<TWebConnection*, std::shared_ptr<TWebPlayerLink>> links_;
+  TPlayerCommandGet commandGet_;
+};
+
+TPlayerSideEntries& Entries() {
+  static TPlayerSideEntries* e = new TPlayerSideEntries;
+  return *e;
+}
+
+}  // namespace
+
+void SetPlayerCommandGet(TPlayerCommandGet handler) { Entries().SetCommandGet(std::move(handler)); }
+
+IPlayerEntries& PlayerSideEntries() { return Entries(); }
+
+void BindPlayerSide() {
+  BindPlayerEntries(&Entries());
+  BindPlayerLookups();
+}
+
+}  // namespace zr

@@ -1,0 +1,206 @@
+#include "players/PlayerLookups.h"
+
+#include <vector>
+
+#include "accounts/AccountHooks.h"
+#include "accounts/Blacklist.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "players/PlayerHooks.h"
+#include "players/Sessions.h"
+#include "ring/RingGames.h"
+
+namespace zr {
+
+namespace {
+
+// Player names compare with the letters A to Z folded.
+bool SamePlayer(std::string_view a, std::string_view b) { return SameRequestName(a, b); }
+
+// The registry's records in key order, each opened for the visit; the visitor answers
+// false to stop.
+template <class T, class F>
+void ForEach(ZRObjectList& list, F&& visit) {
+  std::vector<std::shared_ptr<ZRObject>> snapshot;
+  {
+    const auto& entries = list.LockList();
+    snapshot.reserve(entries.size());
+    for (const auto& e : entries) snapshot.push_back(e.obj);
+    list.UnlockList();
+  }
+  for (const auto& obj : snapshot) {
+    ZRHold<T> held = OpenHold(std::static_pointer_cast<T>(obj));
+    if (!held) continue;  // removed meanwhile
+    if (!visit(*held)) return;
+  }
+}
+
+std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) {
+  if (PlayerHooks().TourneyPlaces) return PlayerHooks().TourneyPlaces(player);
+  return {};
+}
+
+std::string Filled(TLangKey key, int lang, std::string_view value) {
+  return FillPlaceholders(LangVar(key).Value(lang), {XMLEscape(value)});
+}
+
+}  // namespace
+
+std::string FindPlayerSessionID(std::string_view player) {
+  if (player.empty()) return {};
+  std::string id;
+  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
+    if (!SamePlayer(s.Player(), player)) return true;
+    id = s.ID();
+    return false;
+  });
+  return id;
+}
+
+int FindPlayerLanguage(std::string_view player) {
+  if (player.empty()) return -1;
+  int lang = -1;
+  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
+    if (!SamePlayer(s.Player(), player)) return true;
+    lang = s.Language();
+    return false;
+  });
+  return lang;
+}
+
+TDateTime PingPlayer(std::string_view player, bool ping) {
+  TDateTime last = 0;
+  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
+    if (s.Player() != player) return true;
+    TDateTime action = s.LastAction();
+    if (ping) {
+      ClientPacket p;
+      p.AddPair("Command", "\"Ping\"");
+      p.AddPair("Pong", "\"Yes\"");
+      s.SendPacket(p);
+    }
+    if (action == 0) return true;
+    last = action;
+    return false;
+  });
+  return last;
+}
+
+bool IsPlayerSeatedAnywhere(std::string_view player) {
+  if (player.empty()) return false;
+  bool seated = false;
+  ForEach<TRingGame>(RingGameList(), [&](TRingGame& t) {
+    seated = t.PlayerToSeat(player) > 0;
+    return !seated;
+  });
+  if (seated) return true;
+  for (const TTourneyPlace& t : TourneyPlaces(std::string(player)))
+    if (!t.SeatedTable.empty()) return true;
+  return false;
+}
+
+int CountLoggedInSessions() {
+  int n = 0;
+  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
+    if (!s.Player().empty()) ++n;
+    return true;
+  });
+  return n;
+}
+
+bool IsBlacklisted(std::string_view player, std::string_view ip, std::string_view pc) {
+  bool matched = false;
+  ForEach<TBlacklistData>(BlacklistEntries(), [&](TBlacklistData& e) {
+    const std::string ePlayer = e.Player(), eIP = e.IP(), ePC = e.PC(), match = e.Match();
+    int fields = 0, hits = 0;
+    if (!ePlayer.empty()) {
+      ++fields;
+      if (SamePlayer(ePlayer, player)) ++hits;
+    }
+    if (!eIP.empty()) {
+      ++fields;
+      if (IPMatches(ip, eIP)) ++hits;
+    }
+    if (!ePC.empty()) {
+      ++fields;
+      if (ePC == pc) ++hits;
+    }
+    if (match == "All") matched = hits == fields;
+    else if (match == "Any") matched = hits > 0;
+    return !matched;
+  });
+  return matched;
+}
+
+Currency RingChipsInPlay(std::string_view player, bool primary) {
+  Currency sum = 0;
+  ForEach<TRingGame>(RingGameList(), [&](TRingGame& t) {
+    if (t.PrimaryCurrency() != primary || t.GameStatus() == rsClosed) return true;
+    TStringList lines(t.GetBalancePacket());
+    for (int i = 0; i < lines.Count(); ++i)
+      if (SamePlayer(lines.Names(i), player)) {
+        sum += ParseAmount(lines.ValueFromIndex(i), 0);
+        break;
+      }
+    return true;
+  });
+  return sum;
+}
+
+Currency TourneyChipsInPlay(std::string_view player, bool primary) {
+  Currency sum = 0;
+  for (const TTourneyPlace& t : TourneyPlaces(std::string(player)))
+    if (t.Primary == primary && t.Registered && t.Paid) sum += t.BuyInAndFee;
+  return sum;
+}
+
+std::string PlayerSearchReport(std::string_view rawName, int lang) {
+  const std::string name = Trim(rawName);
+  if (name.empty()) return LangVar(lkSearchNoName).Value(lang);
+  std::string r = "<b>";
+  r += Filled(FindPlayerSessionID(name).empty() ? lkSearchNotLogged : lkSearchLogged, lang, name);
+  r += "</b><br><br><b>" + LangVar(lkSearchRing).Value(lang) + "</b><br>";
+  bool any = false;
+  ForEach<TRingGame>(RingGameList(), [&](TRingGame& t) {
+    const std::string id = t.GameID();
+    if (t.WaitPosition(name) > 0) {
+      r += Filled(lkSearchWaiting, lang, id) + "<br>";
+      any = true;
+    }
+    if (t.PlayerToSeat(name) > 0) {
+      r += Filled(lkSearchSeated, lang, id) + "<br>";
+      any = true;
+    }
+    return true;
+  });
+  const std::string none = "(" + LangVar(lkSearchNone).Value(lang) + ")<br>";
+  if (!any) r += none;
+  r += "<br><b>" + LangVar(lkSearchTrny).Value(lang) + "</b><br>";
+  any = false;
+  for (const TTourneyPlace& t : TourneyPlaces(name)) {
+    if (t.Registered) {
+      r += Filled(lkSearchWaiting, lang, t.GameID) + "<br>";
+      any = true;
+    }
+    if (!t.SeatedTable.empty()) {
+      r += Filled(lkSearchSeated, lang, t.SeatedTable) + "<br>";
+      any = true;
+    }
+  }
+  if (!any) r += none;
+  return r;
+}
+
+void BindPlayerLookups() {
+  AccountHooks().FindPlayerSessionID = [](const std::string& p) { return FindPlayerSessionID(p); };
+  AccountHooks().RingChipsInPlay = [](const std::string& p, bool primary) {
+    return RingChipsInPlay(p, primary);
+  };
+  AccountHooks().TourneyChipsInPlay = [](const std::string& p, bool primary) {
+    return TourneyChipsInPlay(p, primary);
+  };
+}
+
+}  // namespace zr

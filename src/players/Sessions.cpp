@@ -1,0 +1,308 @@
+// The session object, its registry and its out queue.
+#include "players/Sessions.h"
+
+#include <utility>
+
+#include "accounts/ConnectionLog.h"
+#include "cards/PRNG.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Json.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+
+namespace zr {
+
+namespace {
+
+const char* const kPingPacket = R"({"Command":"Ping","Pong":"No"})";
+
+// The connection whose request this thread is handling.
+thread_local const TPlayerConnection* tRequestConnection = nullptr;
+
+struct RequestConnectionScope {
+  explicit RequestConnectionScope(const TPlayerConnection* c) : prev(tRequestConnection) {
+    tRequestConnection = c;
+  }
+  ~RequestConnectionScope() { tRequestConnection = prev; }
+  const TPlayerConnection* prev;
+};
+
+}  // namespace
+
+ZRObjectList& SessionList() {
+  // Never destroyed: connection threads may still release sessions while the process ends.
+  static ZRObjectList* list = new ZRObjectList;
+  return *list;
+}
+
+TGUIUpdate& ConnectionsGUIQueue() {
+  static TGUIUpdate* queue = new TGUIUpdate;
+  return *queue;
+}
+
+ZRHold<TPlayerSession> GetSession(std::string_view id) {
+  if (id.empty()) return {};
+  return SessionList().GetKey<TPlayerSession>(id);
+}
+
+std::string PacketText(const ClientPacket& packet) {
+  std::string s = "{";
+  for (int i = 0; i < packet.Count(); ++i) {
+    if (i > 0) s += ',';
+    const std::string& line = packet[i];
+    size_t eq = line.find('=');
+    s += '"';
+    s.append(line, 0, eq == std::string::npos ? line.size() : eq);
+    s += "\":";
+    if (eq != std::string::npos) s.append(line, eq + 1, std::string::npos);
+  }
+  s += '}';
+  return s;
+}
+
+TPlayerSession::TPlayerSession(std::shared_ptr<TPlayerConnection> connection, std::string id,
+                               std::string ip, std::string proxyIP)
+    : connection_(std::move(connection)),
+      created_(Now()),
+      id_(std::move(id)),
+      ip_(std::move(ip)),
+      ping_(GetTickCount()),
+      proxyIP_(std::move(proxyIP)),
+      reconKey_(RandomHex(10)),
+      status_("Ok") {
+  lastAction_ = created_;
+  for (TStringList* l : {&clientSettings_, &open_, &sitting_, &waiting_}) {
+    l->SetSorted(true);
+    l->SetDuplicates(TStringList::dupIgnore);
+  }
+}
+
+TPlayerSession::~TPlayerSession() {
+  try {
+    if (disconnected_ == 0 && connection_ && connection_->Connected()) connection_->CloseSocket();
+  } catch (...) {
+  }
+}
+
+std::string TPlayerSession::Text(TLangKey key) const { return LangVar(key).Value(Language()); }
+
+void TPlayerSession::SetClientSettings(TStringList v) {
+  v.SetSorted(true);
+  v.SetDuplicates(TStringList::dupIgnore);
+  Put(clientSettings_, std::move(v));
+}
+
+void TPlayerSession::SetSittingTables(TStringList v) {
+  v.SetSorted(true);
+  v.SetDuplicates(TStringList::dupIgnore);
+  Put(sitting_, std::move(v));
+}
+
+void TPlayerSession::SetWaitingTables(TStringList v) {
+  v.SetSorted(true);
+  v.SetDuplicates(TStringList::dupIgnore);
+  Put(waiting_, std::move(v));
+}
+
+TStringList& TPlayerSession::ListOf(TTableList list) {
+  return list == tlOpen ? open_ : list == tlSitting ? sitting_ : waiting_;
+}
+
+const TStringList& TPlayerSession::ListOf(TTableList list) const {
+  return list == tlOpen ? open_ : list == tlSitting ? sitting_ : waiting_;
+}
+
+void TPlayerSession::AddTable(TTableList list, std::string_view entry) {
+  WriteGuard g(Lock());
+  ListOf(list).Add(std::string(entry));
+}
+
+void TPlayerSession::RemoveTable(TTableList list, std::string_view entry) {
+  WriteGuard g(Lock());
+  TStringList& l = ListOf(list);
+  int i = l.IndexOf(entry);
+  if (i >= 0) l.Delete(i);
+}
+
+bool TPlayerSession::HasTable(TTableList list, std::string_view entry) const {
+  ReadGuard g(Lock());
+  return ListOf(list).IndexOf(entry) >= 0;
+}
+
+// ---- sending ----
+
+void TPlayerSession::SendPacket(const ClientPacket& packet) {
+  if (packet.Count() == 0 || Disconnected() != 0) return;
+  QueueAdd(PacketText(packet));
+}
+
+void TPlayerSession::SendMessage(std::string_view title, std::string_view msg,
+                                 std::string_view table, std::string_view tt) {
+  ClientPacket p;
+  p.AddPair("Command", "\"Message\"");
+  p.AddPair("Title", JSONString(title));
+  p.AddPair("Text", JSONString(msg));
+  p.AddPair("Table", JSONString(table));
+  p.AddPair("Type", JSONString(tt));
+  SendPacket(p);
+}
+
+void TPlayerSession::SendLoginError(std::string_view error) {
+  ClientPacket p;
+  p.AddPair("Command", "\"Login\"");
+  p.AddPair("Status", "\"Error\"");
+  p.AddPair("Text", JSONString(error));
+  SendPacket(p);
+}
+
+void TPlayerSession::SendValidation() {
+  ClientPacket p;
+  p.AddPair("Command", "\"ValidateAccount\"");
+  SendPacket(p);
+}
+
+void TPlayerSession::SendKillMessage(std::string_view msg) {
+  std::shared_ptr<TPlayerConnection> c = Connection();
+  if (Disconnected() != 0 || !c) return;
+  SendString(std::string(R"({"Command":"Message","Text":)") + JSONString(msg) +
+             R"(,"Disconnect":"Yes"})");
+  SleepMs(1000);
+  SessionList().RemoveObject(this);
+  c->CloseSocket();
+}
+
+// ---- the out queue ----
+
+void TPlayerSession::QueueAdd(std::string text) {
+  std::shared_ptr<TPlayerConnection> c;
+  {
+    WriteGuard g(Lock());
+    // A stalled client must not hold unbounded memory: the newest text is dropped.
+    if (queue_.Count() >= kSessionQueueMax || queueBytes_ + text.size() > kSessionQueueMaxBytes)
+      return;
+    queueBytes_ += text.size();
+    queue_.Add(std::move(text));
+    c = connection_;
+  }
+  if (c) c->Wake();
+}
+
+std::string TPlayerSession::QueueNext() {
+  WriteGuard g(Lock());
+  if (queue_.Count() == 0) return {};
+  std::string s = queue_[0];
+  queue_.Delete(0);
+  queueBytes_ -= s.size();
+  return s;
+}
+
+void TPlayerSession::QueueClear() {
+  WriteGuard g(Lock());
+  queue_.Clear();
+  queueBytes_ = 0;
+}
+
+int TPlayerSession::QueueCount() const {
+  ReadGuard g(Lock());
+  return queue_.Count();
+}
+
+bool TPlayerSession::QueueSend() {
+  std::shared_ptr<TPlayerConnection> c = Connection();
+  if (Disconnected() != 0 || !c) return false;
+  std::string text = QueueNext();
+  if (text.empty()) {
+    uint32_t last;
+    {
+      ReadGuard g(Lock());
+      last = ping_;
+    }
+    if (static_cast<uint32_t>(GetTickCount() - last) > kPingIdleMs) text = kPingPacket;
+  }
+  if (text.empty()) return false;
+  {
+    WriteGuard g(Lock());
+    ping_ = GetTickCount();
+  }
+  bool ok = SendString(text);
+  ConnectData().TickTCP(c->Context());
+  {
+    WriteGuard g(Lock());
+    ++packetsOut_;
+  }
+  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  return ok;
+}
+
+uint32_t TPlayerSession::MsSinceLastFrame() const {
+  ReadGuard g(Lock());
+  return static_cast<uint32_t>(GetTickCount() - ping_);
+}
+
+bool TPlayerSession::SendString(std::string_view text) {
+  // The write side is held for the whole frame, so frames of different threads (a kill
+  // message from the sweep, a queued frame) never interleave.
+  WriteGuard g(Lock());
+  if (!connection_) return false;
+  try {
+    connection_->WriteText(text);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+const TPlayerConnection* RequestConnection() { return tRequestConnection; }
+
+void TPlayerSession::ProcessPong(const ClientRequest&) {}
+
+// ---- dispatch ----
+
+bool TPlayerSession::ProcessPacket(const ClientRequest& packet,
+                                   const std::shared_ptr<TPlayerConnection>& conn) {
+  const std::string response = packet.Values("Response");
+  const std::string id = packet.Values("ID");
+  const bool isSession = SameRequestName(response, "Session");
+  if (id.empty() && !isSession) return false;
+  // A connection that lost its session to a reconnect cannot speak for it.
+  if (conn != Connection() && !SameRequestName(response, "Reconnect")) return false;
+  if (!isSession) {
+    int64_t pnum = 0;
+    if (!TryStrToInt64(packet.Values("PNum"), pnum)) pnum = 0;
+    // A take-over from another connection moves the packet number only once its proof
+    // holds (ProcessReconnect): failed attempts must not push the live client out of
+    // sequence.
+    const bool takeOver = conn != Connection();
+    bool inSequence;
+    {
+      WriteGuard g(Lock());
+      ++packetsIn_;
+      inSequence = pnum > lastPNum_;
+      if (inSequence && !takeOver) lastPNum_ = pnum;
+    }
+    if (!inSequence) {
+      LogData().AddError("Out of sequence packet (" + IntToStr(pnum) + ") received from " +
+                         Player() + ", IP " + IP());
+      return false;
+    }
+  }
+  bool result = false;
+  if (TRequestHandler handler = FindRequestHandler(response)) {
+    RequestConnectionScope scope(conn.get());
+    try {
+      (this->*handler)(packet);
+    } catch (const std::exception& e) {
+      if (!conn || !conn->IsNetworkError(e))
+        LogData().AddError("ProcessPacket error: " + std::string(e.what()) + ", ID=" + ID() +
+                           ", Response=" + response);
+      throw;
+    }
+    result = true;
+    SetLastAction(Now());
+  }
+  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  return result;
+}
+
+}  // namespace zr

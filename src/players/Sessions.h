@@ -1,0 +1,257 @@
+#pragma once
+// Player sessions: one TPlayerSession per player client, filed in SessionList under its
+// ID (8 upper-case hex digits). A session outlives its WebSocket: when the socket is lost
+// it stays registered, marked "Discon", until the client reconnects or the expiry sweep
+// removes it.
+//
+// Any thread sends to a client only through SendPacket/SendMessage, which append to the
+// session's out queue and wake the connection's thread; only that thread writes queued
+// frames (QueueSend). Lock order: PlayerLock before the field lock, never inside it.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/LangSettings.h"
+#include "foundation/Locks.h"
+#include "foundation/StringList.h"
+#include "foundation/Types.h"
+#include "foundation/ZRObject.h"
+#include "players/PlayerConnection.h"
+
+namespace zr {
+
+// A parsed client request: Name=Value lines, string values unquoted.
+using ClientRequest = TStringList;
+// A server packet: Name=Value lines whose values are JSON literals, "Command" first.
+using ClientPacket = TStringList;
+
+// Out queue limits: the newest text is dropped beyond either.
+inline constexpr int kSessionQueueMax = 1000;
+inline constexpr size_t kSessionQueueMaxBytes = 8u * 1024 * 1024;
+// At most this many queued frames are written per connection step.
+inline constexpr int kSendPerStep = 100;
+// A ping goes out after this long without a frame.
+inline constexpr uint32_t kPingIdleMs = 20000;
+// The client's version text every "Session" request must carry.
+inline constexpr const char* kClientVersion = "7.29";
+
+class TPlayerSession : public ZRObject {
+ public:
+  TPlayerSession(std::shared_ptr<TPlayerConnection> connection, std::string id, std::string ip,
+                 std::string proxyIP);
+  // Closes a still-connected socket (errors ignored).
+  ~TPlayerSession() override;
+
+  // ---- properties: getters take the read side, setters the write side ----
+  std::shared_ptr<TPlayerConnection> Connection() const { return Get(connection_); }
+  void SetConnection(std::shared_ptr<TPlayerConnection> v) { Put(connection_, std::move(v)); }
+  TDateTime Created() const { return Get(created_); }
+  std::string CurrentRingGame() const { return Get(currentRingGame_); }
+  void SetCurrentRingGame(std::string v) { Put(currentRingGame_, std::move(v)); }
+  std::string CurrentTournament() const { return Get(currentTournament_); }
+  void SetCurrentTournament(std::string v) { Put(currentTournament_, std::move(v)); }
+  std::string CurrentSitNGo() const { return Get(currentSitNGo_); }
+  void SetCurrentSitNGo(std::string v) { Put(currentSitNGo_, std::move(v)); }
+  TDateTime Disconnected() const { return Get(disconnected_); }
+  void SetDisconnected(TDateTime v) { Put(disconnected_, v); }
+  std::string ID() const { return Get(id_); }
+  std::string IP() const { return Get(ip_); }
+  void SetIP(std::string v) { Put(ip_, std::move(v)); }
+  int32_t Language() const { return Get(language_); }
+  void SetLanguage(int32_t v) { Put(language_, v); }
+  TDateTime LastAction() const { return Get(lastAction_); }
+  void SetLastAction(TDateTime v) { Put(lastAction_, v); }
+  int64_t LastPNum() const { return Get(lastPNum_); }
+  void SetLastPNum(int64_t v) { Put(lastPNum_, v); }
+  std::string Location() const { return Get(location_); }
+  void SetLocation(std::string v) { Put(location_, std::move(v)); }
+  TDateTime LoggedIn() const { return Get(loggedIn_); }
+  void SetLoggedIn(TDateTime v) { Put(loggedIn_, v); }
+  TDateTime LoginsRefresh() const { return Get(loginsRefresh_); }
+  void SetLoginsRefresh(TDateTime v) { Put(loginsRefresh_, v); }
+  int32_t LogStage() const { return Get(logStage_); }
+  void SetLogStage(int32_t v) { Put(logStage_, v); }
+  int64_t PacketsIn() const { return Get(packetsIn_); }
+  void SetPacketsIn(int64_t v) { Put(packetsIn_, v); }
+  int64_t PacketsOut() const { return Get(packetsOut_); }
+  void SetPacketsOut(int64_t v) { Put(packetsOut_, v); }
+  std::string PC() const { return Get(pc_); }
+  void SetPC(std::string v) { Put(pc_, std::move(v)); }
+  std::string Player() const { return Get(player_); }
+  void SetPlayer(std::string v) { Put(player_, std::move(v)); }
+  std::string PlayerKey() const { return Get(playerKey_); }
+  void SetPlayerKey(std::string v) { Put(playerKey_, std::move(v)); }
+  std::string ProxyIP() const { return Get(proxyIP_); }
+  void SetProxyIP(std::string v) { Put(proxyIP_, std::move(v)); }
+  std::string RealName() const { return Get(realName_); }
+  void SetRealName(std::string v) { Put(realName_, std::move(v)); }
+  std::shared_ptr<TPlayerConnection> Reconnection() const { return Get(reconnection_); }
+  void SetReconnection(std::shared_ptr<TPlayerConnection> v) { Put(reconnection_, std::move(v)); }
+  std::string ReconKey() const { return Get(reconKey_); }
+  std::string Seed() const { return Get(seed_); }
+  void SetSeed(std::string v) { Put(seed_, std::move(v)); }
+  std::string Status() const { return Get(status_); }
+  void SetStatus(std::string v) { Put(status_, std::move(v)); }
+
+  // Serialises disconnect, reconnect, logout and the login of the same player elsewhere.
+  TCriticalSection& PlayerLock() { return playerLock_; }
+
+  // The client settings (Name=Value, values JSON literals) and the table lists (type
+  // letter + table name), each copied or replaced whole under the lock.
+  TStringList ClientSettings() const { return Get(clientSettings_); }
+  void SetClientSettings(TStringList v);
+  TStringList OpenTables() const { return Get(open_); }
+  TStringList SittingTables() const { return Get(sitting_); }
+  TStringList WaitingTables() const { return Get(waiting_); }
+  void SetSittingTables(TStringList v);
+  void SetWaitingTables(TStringList v);
+  bool UnregOnLogout() const { return Get(unregOnLogout_); }
+  // Adds or removes one entry of a table list (sorted, repeats ignored).
+  enum TTableList { tlOpen, tlSitting, tlWaiting };
+  void AddTable(TTableList list, std::string_view entry);
+  void RemoveTable(TTableList list, std::string_view entry);
+  bool HasTable(TTableList list, std::string_view entry) const;
+
+  // ---- sending (any thread) ----
+  // Queues the packet while the session is connected; a disconnected session drops it.
+  void SendPacket(const ClientPacket& packet);
+  void SendMessage(std::string_view title, std::string_view msg, std::string_view table,
+                   std::string_view tt);
+  void SendLoginError(std::string_view error);
+  void SendValidation();
+  // Writes the kill message at once, waits a second, removes the session and closes its
+  // socket; a disconnected session is left untouched.
+  void SendKillMessage(std::string_view msg);
+
+  // ---- the out queue ----
+  void QueueAdd(std::string text);
+  std::string QueueNext();
+  void QueueClear();
+  int QueueCount() const;
+  // Sends one queued text (or the ping when idle); only the connection's thread calls it.
+  bool QueueSend();
+  // Milliseconds since the last frame went out (the ping's clock).
+  uint32_t MsSinceLastFrame() const;
+  // One text frame on the current connection under the write side; false on any failure.
+  bool SendString(std::string_view text);
+
+  // ---- requests (the connection's thread) ----
+  // Checks ID, connection and packet number, then runs the handler of "Response".
+  bool ProcessPacket(const ClientRequest& packet, const std::shared_ptr<TPlayerConnection>& conn);
+
+  // Handlers of this layer; the dispatch table (Dispatch.cpp) names every request.
+  void ProcessSession(const ClientRequest& packet);
+  void ProcessReconnect(const ClientRequest& packet);
+  void ProcessLogin(const ClientRequest& packet);
+  void ProcessNewAccount(const ClientRequest& packet);
+  void ProcessChangeAccount(const ClientRequest& packet);
+  void ProcessResendValCode(const ClientRequest& packet);
+  void ProcessResetPassword(const ClientRequest& packet);
+  void ProcessLoginRequest(const ClientRequest& packet);
+  void ProcessPong(const ClientRequest& packet);
+
+  bool IsDupeIP() const;
+  bool IsDupePC() const;
+
+  // A client text in this session's language slot.
+  std::string Text(TLangKey key) const;
+
+ private:
+  template <class T>
+  T Get(const T& field) const {
+    ReadGuard g(Lock());
+    return field;
+  }
+  template <class T, class V>
+  void Put(T& field, V&& v) {
+    WriteGuard g(Lock());
+    field = std::forward<V>(v);
+  }
+  TStringList& ListOf(TTableList list);
+  const TStringList& ListOf(TTableList list) const;
+  // Mails a code and answers the client; see AccountRequests.cpp.
+  bool MailCode(const std::string& player, const std::string& address, TLangKey subjectKey,
+                TLangKey bodyKey, bool withName, const std::string& code, std::string& error);
+
+  TStringList clientSettings_;
+  std::shared_ptr<TPlayerConnection> connection_;
+  TDateTime created_ = 0;
+  std::string currentRingGame_;
+  std::string currentTournament_;
+  std::string currentSitNGo_;
+  TDateTime disconnected_ = 0;
+  std::string id_;
+  std::string ip_;
+  int32_t language_ = 0;
+  TDateTime lastAction_ = 0;
+  int64_t lastPNum_ = 0;
+  std::string location_;
+  TDateTime loggedIn_ = 0;
+  TDateTime loginsRefresh_ = 0;
+  int32_t logStage_ = 0;
+  TStringList open_;
+  int64_t packetsIn_ = 0;
+  int64_t packetsOut_ = 0;
+  std::string pc_;
+  uint32_t ping_ = 0;
+  std::string player_;
+  std::string playerKey_;
+  std::string proxyIP_;
+  TStringList queue_;
+  size_t queueBytes_ = 0;
+  std::shared_ptr<TPlayerConnection> reconnection_;
+  std::string reconKey_;
+  std::string realName_;
+  std::string seed_;
+  TStringList sitting_;
+  std::string status_;
+  bool sessionStarted_ = false;  // "Session" ran once; a second one is ignored
+  bool unregOnLogout_ = true;
+  TStringList waiting_;
+  TCriticalSection playerLock_;
+};
+
+using TPlayerSessionPtr = std::shared_ptr<TPlayerSession>;
+
+// Every session, keyed by ID.
+ZRObjectList& SessionList();
+// The console's player-connection rows: "Add", "Ref", "Del" with a session ID.
+TGUIUpdate& ConnectionsGUIQueue();
+// Opens a session by ID; empty when there is none.
+ZRHold<TPlayerSession> GetSession(std::string_view id);
+
+// The packet as the client receives it: {"Name":value,...} in line order.
+std::string PacketText(const ClientPacket& packet);
+
+// Forgets when each account was last mailed a code (at most one code mail a minute).
+void ClearCodeMailLimits();
+
+// The stored password-hash form: 8 hex digits, "-", 64 upper-case hex digits.
+bool IsStoredHashForm(std::string_view hash);
+
+// ---- connection steps (the WebSocket listener, on the connection's own thread) ----
+// Admits or refuses (close 4000 + n) a new player connection.
+void PlayerConnect(const std::shared_ptr<TPlayerConnection>& c, const std::string& ip,
+                   const std::string& proxy);
+// One step: queued frames out, at most one frame in, dispatch.
+void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c);
+// The connection has ended.
+void PlayerDisconnect(const std::shared_ptr<TPlayerConnection>& c);
+// The session-gone message, written directly on a connection without a session.
+void SendSessionGone(TPlayerConnection& c);
+
+// The connection whose request the calling thread is handling (inside a handler).
+const TPlayerConnection* RequestConnection();
+
+// The handler of a request name (ASCII letters compared without case); nullptr for a name
+// outside the table or one whose handler has not landed yet.
+using TRequestHandler = void (TPlayerSession::*)(const ClientRequest&);
+TRequestHandler FindRequestHandler(std::string_view response);
+// Request names compare with ASCII letters folded (no other folding).
+bool SameRequestName(std::string_view a, std::string_view b);
+// The 54 request names in table order.
+int RequestNameCount();
+const char* RequestName(int i);
+
+}  // namespace zr

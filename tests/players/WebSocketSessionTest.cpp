@@ -1,0 +1,160 @@
+// Player sessions over real loopback WebSockets: the connection steps run on their own
+// threads as under the listener, the clients speak masked frames.
+#include "players/PlayerTestSupport.h"
+#include "players/WsLoopback.h"
+
+namespace zr::test {
+namespace {
+
+class WebSocketSessionTest : public PlayersTest {
+ protected:
+  std::unique_ptr<WsTestClient> Connect() { return std::make_unique<WsTestClient>(server_.Port()); }
+
+  // "Session" with PNum 1; answers the "Session" reply.
+  TStringList Start(WsTestClient& c, const std::string& pc = "pc") {
+    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
+    TStringList lang = c.Next();
+    EXPECT_EQ(lang.Values("Command"), "Language");
+    TStringList s = c.Next();
+    EXPECT_EQ(s.Values("Command"), "Session");
+    return s;
+  }
+  // Waits (real time) until the condition holds.
+  template <class F>
+  static bool Eventually(F&& f) {
+    for (int i = 0; i < 500; ++i) {
+      if (f()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  WsTestServer server_;
+};
+
+TEST_F(WebSocketSessionTest, NewAccountLoginAndReconnect) {
+  auto c = Connect();
+  TStringList s = Start(*c);
+  const std::string id = s.Values("ID"), reconKey = s.Values("ReconKey");
+  EXPECT_EQ(id, "00000001");
+
+  c->Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", "carol"},
+           {"RealName", "Carol"}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+           {"Email", "carol@example.com"}, {"Avatar", "3"}});
+  EXPECT_EQ(c->Next().Values("Command"), "ValidateAccount");
+  EXPECT_EQ(c->Next().Values("Text"), "New account has been created for carol");
+
+  c->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", "Carol"}});
+  TStringList salt = c->Next();
+  ASSERT_EQ(salt.Values("Command"), "LoginSalt");
+  ASSERT_EQ(salt.Values("Salt"), "1A2B3C4D");
+
+  const std::string hash = SHA256Hex("pw" + salt.Values("Salt"));
+  const std::string next = MakePasswordHash("pw", "99887766");
+  c->Send({{"Response", "login"}, {"ID", id}, {"PNum", "4"}, {"Player", "carol"}, {"Hash", hash},
+           {"NextHash", next}});
+  TStringList login = c->Next();
+  EXPECT_EQ(login.Values("Command"), "Login");
+  EXPECT_EQ(login.Values("Status"), "Ok");
+  EXPECT_EQ(login.Values("Player"), "carol");
+  EXPECT_EQ(login.Values("Avatar"), "3");
+  std::vector<std::string> after;
+  for (int i = 0; i < 3; ++i) after.push_back(c->Next().Values("Command"));
+  EXPECT_EQ(after, (std::vector<std::string>{"PlayerSettings", "TablesSitting", "TablesWaiting"}));
+
+  // The proof of one login is useless for the next.
+  auto other = Connect();
+  TStringList s2 = Start(*other, "pc2");
+  other->Send({{"Response", "Login"}, {"ID", s2.Values("ID")}, {"PNum", "2"}, {"Player", "carol"},
+               {"Hash", hash}, {"NextHash", next}});
+  TStringList refused = other->Next();
+  EXPECT_EQ(refused.Values("Status"), "Error");
+  EXPECT_EQ(refused.Values("Text"), "Invalid password");
+
+  // The socket drops; a new connection takes the session over with the reconnect key.
+  auto session = GetSession(id);
+  ASSERT_TRUE(session);
+  c->Close();
+  ASSERT_TRUE(Eventually([&] { return session->Status() == "Discon"; }));
+  auto back = Connect();
+  back->Send({{"Response", "Reconnect"}, {"ID", id}, {"PNum", "5"}, {"Player", "carol"},
+              {"ReconKey", reconKey}});
+  TStringList refresh = back->Next();
+  EXPECT_EQ(refresh.Values("Command"), "RefreshTables");
+  EXPECT_EQ(session->Status(), "Ok");
+  EXPECT_EQ(session->Player(), "carol");
+}
+
+TEST_F(WebSocketSessionTest, MaxSessionsClosesWith4003) {
+  SettingOverride max(vtMaxSessions, "0");
+  auto c = Connect();
+  c->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}});
+  WsTestClient::Frame f = c->Read();
+  EXPECT_EQ(f.opcode, 8);
+  EXPECT_EQ(f.closeCode, 4003);
+  EXPECT_TRUE(c->Ended());
+  EXPECT_EQ(SessionList().Count(), 0);
+}
+
+TEST_F(WebSocketSessionTest, PingAfterTwentyIdleSecondsOfVirtualTime) {
+  auto c = Connect();
+  const int64_t started = clock_.MonotonicMs();  // no later than the last frame sent
+  Start(*c);
+  WsTestClient::Frame f = c->Read();
+  ASSERT_EQ(f.opcode, 1);
+  EXPECT_EQ(f.text, R"({"Command":"Ping","Pong":"No"})");
+  EXPECT_GE(clock_.MonotonicMs() - started, 20000);
+}
+
+TEST_F(WebSocketSessionTest, QueueKeepsTheFirstThousandPackets) {
+  auto c = Connect();
+  TStringList s = Start(*c);
+  auto session = GetSession(s.Values("ID"));
+  {
+    // The connection's thread waits for the session's lock while the packets are queued.
+    WriteGuard g(session->Lock());
+    for (int i = 0; i < 1001; ++i) {
+      ClientPacket p;
+      p.AddPair("Command", "\"N\"");
+      p.AddPair("I", std::to_string(i));
+      session->SendPacket(p);
+    }
+  }
+  for (int i = 0; i < 1000; ++i) {
+    TStringList p = c->Next();
+    ASSERT_EQ(p.Values("I"), std::to_string(i));
+  }
+  TStringList more = c->Next(300);
+  EXPECT_NE(more.Values("Command"), "N");
+}
+
+TEST_F(WebSocketSessionTest, ReconnectOnALiveSessionAndTheOldSocketClosing) {
+  auto a = Connect();
+  TStringList s = Start(*a);
+  const std::string id = s.Values("ID");
+  auto session = GetSession(id);
+
+  // A wrong proof: only the new connection is closed.
+  auto bad = Connect();
+  bad->Send({{"Response", "Reconnect"}, {"ID", id}, {"PNum", "2"}, {"Player", ""}, {"ReconKey", "x"}});
+  EXPECT_TRUE(bad->Ended());
+  EXPECT_EQ(session->Status(), "Ok");
+  a->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", "nobody"}});
+  EXPECT_EQ(a->Next().Values("Text"), "Unknown player: nobody");
+
+  // The right key: the session moves; the old socket's end changes nothing.
+  auto b = Connect();
+  b->Send({{"Response", "Reconnect"}, {"ID", id}, {"PNum", "3"}, {"Player", ""},
+           {"ReconKey", s.Values("ReconKey")}});
+  EXPECT_EQ(b->Next().Values("Command"), "RefreshTables");
+  const int before = server_.Active();
+  a->Close();
+  ASSERT_TRUE(Eventually([&] { return server_.Active() < before; }));
+  EXPECT_EQ(session->Status(), "Ok");
+  EXPECT_EQ(session->Disconnected(), 0);
+  b->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "4"}, {"Player", "nobody"}});
+  EXPECT_EQ(b->Next().Values("Command"), "Login");
+}
+
+}  // namespace
+}  // namespace zr::test
