@@ -591,10 +591,13 @@ std::vector<TRingRefund> TRingGame::CollectRefunds() const {
     const bool leaving = v.DealtIn && seat.DealtIn && v.Player == seat.Player.get();
     TRingRefund r;
     r.Player = seat.Player;
-    r.Amount = seat.LastChips > 0 && !leaving ? seat.LastChips + seat.Added : seat.Chips;
+    r.Amount = seat.LastChips > 0 && !leaving && !HandSettled ? seat.LastChips + seat.Added
+                                                                : seat.Chips;
     r.Net = seat.Net;
     out.push_back(std::move(r));
   }
+  // Once the pots are paid, what a leaver put in them belongs to the winners.
+  if (HandSettled) return out;
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     const TVacated& v = Vacated[s];
     if (!v.DealtIn || v.Player.empty()) continue;
@@ -616,6 +619,7 @@ void TRingGame::CloseTable() {
   std::vector<TRingRefund> refunds;
   std::string id;
   bool primary;
+  bool cancelled;  // a hand in progress whose pots are refunded
   // Everything the close pays and tells is collected under the lock; the accounts, the
   // house, the callbacks and the sessions are called after it is released.
   {
@@ -625,6 +629,7 @@ void TRingGame::CloseTable() {
     for (int i = 0; i < Waiting.Count(); ++i) waiting.push_back(Waiting.Names(i));
     Waiting.Clear();
     refunds = CollectRefunds();
+    cancelled = !HandSettled;
     RatholeList.clear();
     // Commands left from this opening must not run at the next one.
     gameQueue_.clear();
@@ -636,27 +641,19 @@ void TRingGame::CloseTable() {
         vtCallbackRingGameWait,
         {{"Event", "RingGameWait"}, {"Name", id}, {"Player", player}, {"Action", "Leave"}});
   }
+  {
+    // The refunds and the removal of the crash list are stored together or not at all.
+    TMoneyStep step;
+    for (TRingRefund& r : refunds)
+      if (!PayRefund(r.Player, r.Amount, primary, id)) r.Seated = false;  // nobody to tell
+    RevokeRakeShares(cancelled);
+    ClearCrashList();
+  }
   for (const TRingRefund& r : refunds) {
-    ZRHold<TAccountData> acct = GetAccount(r.Player);
-    if (!acct) continue;
-    const std::string name = acct->Player();
-    if (r.Amount > 0) {
-      if (primary) {
-        acct->IncBalance(r.Amount, id);
-        HouseAccounts().IncRingBalance(-r.Amount, name + " leaves " + id);
-      } else {
-        acct->IncBalance2(r.Amount, id);
-        HouseAccounts().IncRingBalance2(-r.Amount, name + " leaves " + id);
-      }
-    }
-    acct->SaveAccount();
-    acct.Release();
-    if (!r.Seated) continue;  // left the table already; only his pot chips come back
+    if (!r.Seated) continue;  // left the table already; only his pot chips came back
     PlayerServices().RemovePlayerSitting(r.Player, id, kRingType);
     LeaveCallback(r.Player, r.Amount, r.Net, false);
   }
-  // Only once everything is paid back: until then the file still covers the players.
-  ClearCrashList();
 
   if (GameStatus() == rsCloseNow) {
     SystemChat(lkDealerHandCancelled);
@@ -678,10 +675,44 @@ void TRingGame::CloseTable() {
   CloseHandHistory();
 }
 
+bool TRingGame::PayRefund(const std::string& player, Currency amount, bool primary,
+                          const std::string& table) {
+  ZRHold<TAccountData> acct = GetAccount(player);
+  if (!acct || acct->Deleted()) {
+    acct.Release();
+    // Nobody to pay: the house keeps the chips, so the Ring balance still ends at 0.
+    if (amount <= 0) return false;
+    LogData().AddError("Ring game " + table + ": no account " + player + " to pay " +
+                       FormatAmount(amount) + "; moved to the house Master balance");
+    THouseAccounts& house = HouseAccounts();
+    if (primary) {
+      house.IncRingBalance(-amount, player + " leaves " + table);
+      house.IncMasterBalance(amount, "No account " + player + " at " + table);
+    } else {
+      house.IncRingBalance2(-amount, player + " leaves " + table);
+      house.IncMasterBalance2(amount, "No account " + player + " at " + table);
+    }
+    return false;
+  }
+  const std::string name = acct->Player();
+  if (amount > 0) {
+    if (primary) {
+      acct->IncBalance(amount, table);
+      HouseAccounts().IncRingBalance(-amount, name + " leaves " + table);
+    } else {
+      acct->IncBalance2(amount, table);
+      HouseAccounts().IncRingBalance2(-amount, name + " leaves " + table);
+    }
+  }
+  acct->SaveAccount();
+  return true;
+}
+
 // ---- resets --------------------------------------------------------------------------
 
 void TRingGame::ResetTable() {
   NewGame = true;
+  HandSettled = false;
   Dealer = 1;
   Turn = 0;
   BringInPos = 1;

@@ -450,6 +450,11 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::vector<TRingRefund> CollectRefunds() const;
   // Called by the table thread when its loop ends.
   void CloseTable();
+  // Pays a player what the table owes him (house Ring pays) and saves his account; with no
+  // account to pay (deleted or missing) the house Master balance takes it, with an error
+  // line (false). Inside the caller's money step.
+  bool PayRefund(const std::string& player, Currency amount, bool primary,
+                 const std::string& table);
 
   // ---- resets (table thread, or a closed table) ----
   void ResetTable();
@@ -543,6 +548,13 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // Books a contributor's share of a pot's rake on his account's statistics.
   void CreditRakeShare(const std::string& player, int dealt, Currency potRake,
                        Currency contribution, Currency allContributions);
+  // Takes back the shares booked in a hand that a close cancels (its rake is refunded).
+  void RevokeRakeShares(bool cancelled);
+  struct TBookedRakeShare {
+    std::string Player;
+    Currency Equal = 0, Proportional = 0;
+  };
+  std::vector<TBookedRakeShare> HandRakeShares;  // booked by this hand's showdown so far
   // Deals board 2 when agreed and settles every pot of every board. False when a wait
   // found the table closing at once: the pots not yet paid stay for the close's refunds.
   bool Showdown();
@@ -588,6 +600,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The gathering of the bets at the end of a betting round (pots, rake, refunds).
   void GatherRoundBets();
   TDateTime HandStart = 0;
+  // The showdown has paid every pot into the stacks and the rake is booked: from then on a
+  // close or a crash owes each seat its stack as it stands, and nothing for pot chips.
+  bool HandSettled = false;
   // ---- table commands, waiting list and seating (RingSeating.cpp) ----
   // The handlers of the table commands; table thread only. Players are found by their
   // exact name (FindSeat), the waiting list ignores letter case.
@@ -604,8 +619,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
                     Currency& def, TRathole* rathole = nullptr);
   void SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn);
   void UnseatPlayer(const std::string& player);
-  // Moves the seat's chips to the account (house Ring pays), saves and releases it.
-  Currency PaySeatOut(int seat, ZRHold<TAccountData>& acct);
+  // Moves the seat's chips to the player's account (house Ring pays) and updates the crash
+  // list, in one money step; a seat whose account is gone pays the house Master balance.
+  Currency PaySeatOut(int seat);
   void SaveRathole(int seat);
   // Between hands: empties expired reservations and seats sitting out too long.
   void RemoveIdleSeats();
