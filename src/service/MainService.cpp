@@ -1,4 +1,5 @@
 #include "service/MainService.h"
+#include "service/CrashRecovery.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -315,7 +316,11 @@ std::string ServiceInit(const TServiceOptions& options) {
   // Every definition the rights catalogue lists is loaded by now.
   AdminRights().InitKeys();
 
-  // Then: crash recovery, the listeners, the game server's automatic start (only when
+  // Players of tables that did not close cleanly are paid back.
+  if (SysVar(vtCrashRecovery).bValue() && CrashRecovery() > 0)
+    LogData().AddError("Crash recovery implemented, details in Event Log");
+
+  // Then: the listeners, the game server's automatic start (only when
   // options.allowAutoStart and the AutoStart setting allow it), the control pipe and a
   // first status refresh.
 
