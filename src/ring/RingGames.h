@@ -590,6 +590,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
   // clean-up, crash list, rake booking.
   void FinishHand();
+  // After the showdown has paid every pot: books the rake and rewrites the crash list from
+  // the stacks as they stand (HandSettled), in one money step.
+  void SettleHand();
   // Mixed Choice: the next playing seat after MixedChooser picks the game (at most TurnClock
   // seconds; the proposed index otherwise). False when the table closes meanwhile.
   bool ChooseMixedGame(int proposed);

@@ -583,15 +583,17 @@ void TRingGame::PlayHandSteps() {
   // I. Showdown.
   PlayerServices().SendSuspendChat(id, kRingType, false);
   if (!Showdown()) return;
-  {
-    // Every pot is in the stacks now: the rake leaves the table and the crash list shows
-    // the stacks as they stand, in one step, so no later leaver or crash pays a pot twice.
-    TMoneyStep step;
-    HandSettled = true;
-    BookHandRake();
-    SaveCrashList(0);
-  }
+  SettleHand();
   FinishHand();
+}
+
+void TRingGame::SettleHand() {
+  // Every pot is in the stacks now: the rake leaves the table and the crash list shows the
+  // stacks as they stand, in one step, so no later leaver or crash pays a pot twice.
+  TMoneyStep step;
+  HandSettled = true;
+  BookHandRake();
+  SaveCrashList(0);
 }
 
 void TRingGame::FinishHand() {
