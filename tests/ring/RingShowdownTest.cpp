@@ -320,6 +320,33 @@ TEST_F(RingShowdownTest, AfterTheAwardsTheCrashListHoldsTheStacksAsTheyStand) {
   EXPECT_EQ(Balance("Ann") + Balance("Bob") + Balance("Cid") + HouseAccounts().RakeBalance(), C(210));
 }
 
+// A close that cancels the hand refunds its rake, so the rake shares its showdown booked
+// on the players' statistics are taken back.
+TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
+  t->CardPtr = 20;
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
+  Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
+  Board(*t, "2h 7h 9s Js 3c");
+  Pot(*t, C(2));
+  t->RunTwicePoint = 1;
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command == "PotAward") t->SetGameStatus(rsCloseNow);  // after board 1's award
+  };
+  ASSERT_FALSE(t->Showdown());
+  rec_.Listener = nullptr;
+  ZRHold<TAccountData> ann = GetAccount("Ann");
+  ASSERT_GT(ann->ERake() + ann->PRake(), 0) << "board 1's pot booked its shares";
+  t->CloseTable();
+  EXPECT_EQ(ann->ERake(), 0);
+  EXPECT_EQ(ann->PRake(), 0);
+  EXPECT_EQ(GetAccount("Bob")->ERake() + GetAccount("Bob")->PRake(), 0);
+  EXPECT_EQ(Balance("Ann"), C(100));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+  EXPECT_EQ(HouseAccounts().RakeBalance(), 0);
+}
+
 TEST_F(RingShowdownTest, ClosingAtOnceStopsBeforeAnyPay) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
   Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
