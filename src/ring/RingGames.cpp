@@ -175,9 +175,15 @@ bool TRingGame::StartGame(std::string_view source, std::string* error) {
     WriteGuard g(Lock());
     if (gameStatus_ != rsClosed) return false;
     id = gameID_;
-    if (seats_ < 2 || seats_ > kRingMaxSeats) {
-      const std::string why = "Ring game " + id + " cannot open: its seat count (" +
-                              IntToStr(seats_) + ") must be from 2 to 10";
+    std::string problem;
+    if (seats_ < 2 || seats_ > kRingMaxSeats)
+      problem = "its seat count (" + IntToStr(seats_) + ") must be from 2 to 10";
+    else if (!invalidReason_.empty())
+      problem = "its settings are not valid (" + invalidReason_ + ")";
+    else
+      problem = MoneySettingsProblem();
+    if (!problem.empty()) {
+      const std::string why = "Ring game " + id + " cannot open: " + problem;
       if (error) *error = why;
       LogData().AddError(why);
       return false;
@@ -203,6 +209,29 @@ bool TRingGame::StartGame(std::string_view source, std::string* error) {
   LogTable(id + " opened (" + std::string(source) + ")");
   PlayerServices().SendTable(id, kRingType, false);
   return true;
+}
+
+std::string TRingGame::MoneySettingsProblem() const {
+  ReadGuard g(Lock());
+  // A negative stake would pay a player from nothing; a buy-in range no whole chip fits
+  // would keep every player out; a rake above the pot would take what is not there.
+  const struct {
+    Currency v;
+    const char* name;
+  } stakes[] = {{smallBlind_, "small blind"}, {bigBlind_, "big blind"}, {smallBet_, "small bet"},
+                {bigBet_, "big bet"},         {ante_, "ante"},            {bringIn_, "bring-in"},
+                {capLimit_, "cap"}};
+  for (const auto& s : stakes)
+    if (s.v < 0) return std::string("its ") + s.name + " is below 0";
+  if (smallestChip_ <= 0) return "its smallest chip is not above 0";
+  if (buyInMin_ < smallestChip_) return "its minimum buy-in is below the smallest chip";
+  if (buyInMax_ < buyInMin_) return "its maximum buy-in is below the minimum";
+  for (size_t k = 0; k < rakePercent_.size(); ++k) {
+    if (rakePercent_[k] < 0 || rakePercent_[k] > 100 * kCurrencyUnit)
+      return "its rake is not from 0 to 100 percent";
+    if (rakeCap_[k] < 0) return "its rake cap is below 0";
+  }
+  return {};
 }
 
 void TRingGame::StopGameAfterHand(std::string_view source) {

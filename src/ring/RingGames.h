@@ -377,10 +377,19 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The games of the rotation (a mixed table's list; otherwise the one game type).
   std::vector<std::string> GameList() const;
 
+  // Why the stored row failed validation at load; empty when it passed or once settings
+  // that passed are saved to the table. A table with a reason cannot open.
+  std::string InvalidReason() const { return Get(invalidReason_); }
+  void SetInvalidReason(std::string v) { Put(invalidReason_, std::move(v)); }
+  // The settings that move money, checked again where they are used: empty when the table
+  // may open with them, else the reason.
+  std::string MoneySettingsProblem() const;
+
   // ---- opening and closing (any thread) ----
   // Opens a closed table and starts its thread; false (and nothing changes) unless the
-  // table is closed. A table whose Seats lie outside 2..10 refuses to open: error gets
-  // the reason, which is also logged.
+  // table is closed. A table whose Seats lie outside 2..10, whose stored row failed
+  // validation or whose money settings are unusable refuses to open: error gets the
+  // reason, which is also logged.
   bool StartGame(std::string_view source, std::string* error = nullptr);
   // Close when the hand in progress ends / at its next wait. Nothing on a closed table
   // or one already closing at once.
@@ -787,6 +796,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   TRakeArray rakePercent_{}, rakeCap_{};
 
   // run-time fields under Lock
+  std::string invalidReason_;
   TRingStatus gameStatus_ = rsClosed;
   std::string graphicID_;
   std::string hhDate_;
