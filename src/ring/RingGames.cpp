@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
 #include "crash/Threads.h"
@@ -379,6 +380,13 @@ int TRingGame::PlayerToSeat(std::string_view name) const {
     if (st != ssEmpty && st != ssReserved && SameText(Seat[s].Player.get(), name)) return s;
   }
   return 0;
+}
+
+bool TRingGame::HoldsSeat(std::string_view name) const {
+  ReadGuard g(Lock());
+  for (int s = 1; s <= kRingMaxSeats; ++s)
+    if (Seat[s].Status.get() != ssEmpty && SameText(Seat[s].Player.get(), name)) return true;
+  return false;
 }
 
 bool TRingGame::IsPlayerStraddled(std::string_view name) const {
@@ -907,6 +915,14 @@ ZRHold<TRingGame> GetRingGame(std::string_view name) {
 }
 
 void BindRingGameServices() {
+  // An account is not deleted while its player sits (or holds a reservation) anywhere.
+  AccountHooks().PlayerSeated = [](const std::string& player) {
+    for (int i = 0; i < RingGameList().Count(); ++i) {
+      ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i);
+      if (t && t->HoldsSeat(player)) return true;
+    }
+    return false;
+  };
   // The rights catalogue's ring rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raRing, [] {
     const TRingSettings rows;

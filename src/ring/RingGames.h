@@ -410,6 +410,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // First seat whose player matches ignoring case and is neither empty nor reserved; 0.
   int PlayerToSeat(std::string_view name) const;
   bool IsPlayerStraddled(std::string_view name) const;
+  // Any seat, a reservation included, whose player matches ignoring case.
+  bool HoldsSeat(std::string_view name) const;
   // True when a seated player has exactly this address (loopback addresses never count).
   bool IsDupeIP(std::string_view address) const;
   std::string GetWaiting() const;

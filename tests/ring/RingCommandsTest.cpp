@@ -628,5 +628,25 @@ TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
   EXPECT_EQ(lines, 3);
 }
 
+// The deletion of an account waits for its player to leave every table: a reservation or
+// a seat refuses it, and once he has left it goes through.
+TEST_F(RingCommandsTest, AccountIsNotDeletedWhileItsPlayerHoldsASeat) {
+  BindRingGameServices();
+  Fund("Ann", C(5000));
+  Request("Ann", 1);
+  t_->ServeQueue();
+  ASSERT_EQ(S(1).Status.get(), ssReserved);
+  EXPECT_EQ(DeleteAccount("ann", "API"), daSeated) << "a reservation counts";
+  BuyIn("Ann", C(1000));
+  t_->ServeQueue();
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated);
+  Cmd("UnseatPlayer", "Ann");
+  t_->ServeQueue();
+  const Currency master = HouseAccounts().MasterBalance();
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daDeleted);
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(5000));
+  EXPECT_EQ(Ring(), 0);
+}
+
 }  // namespace
 }  // namespace zr::test
