@@ -519,7 +519,7 @@ void TAccountsManager::Stop() {
     if (!error.empty()) {
       LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
       writerFailed_.store(true);
-    } else if (failedBefore && queue_.empty()) {
+    } else if (failedBefore && QueueCount() == 0) {
       LogData().AddError(std::string(kFile) + " written at stop after the earlier failure");
       writerFailed_.store(false);
     }

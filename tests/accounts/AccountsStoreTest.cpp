@@ -561,3 +561,83 @@ TEST_F(AccountsStoreConcurrencyTest, WriterKeepsUpWithProducersVacuumAndLocks) {
 
 }  // namespace
 }  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// Money steps from several threads while the writer commits: every committed state of the
+// file has players plus house at the same total, as a crash at any instant would find it.
+TEST_F(AccountsStoreConcurrencyTest, EveryCommittedStateKeepsTheBooksWhole) {
+  LoadStore();
+  std::vector<std::shared_ptr<TAccountData>> accts;
+  for (int i = 0; i < 8; ++i) {
+    auto a = AddAccount("M" + std::to_string(i));
+    TMoneyStep step;
+    a->IncBalance(C(1000), "Admin");
+    HouseAccounts().IncMasterBalance(-C(1000), "Admin");
+    a->SaveAccount();
+  }
+  for (int i = 0; i < 8; ++i) accts.push_back(GetAccount("M" + std::to_string(i)).ptr());
+  ASSERT_TRUE(AccountsManager().Flush());
+  std::atomic<bool> done{false};
+  std::vector<std::thread> tables;
+  for (int t = 0; t < 4; ++t)
+    tables.emplace_back([&, t] {
+      for (int n = 0; n < 300; ++n) {
+        auto& a = *accts[(t * 3 + n) % accts.size()];
+        TMoneyStep step;
+        if (n % 2) {
+          a.IncBalance(C(3), "leave");
+          HouseAccounts().IncRingBalance(-C(3), "leave");
+        } else {
+          a.DecBalance(C(3), "join", negAllow);
+          HouseAccounts().IncRingBalance(C(3), "join");
+        }
+        a.SaveAccount();
+        TStringList l;
+        l.Add(a.Player() + "=" + std::to_string(n));
+        AccountsManager().QueueCrashList("Ring-P-T" + std::to_string(t) + ".dat", l);
+      }
+    });
+  int checks = 0;
+  std::string bad;
+  std::thread checker([&] {
+    while (!done) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(DbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        Currency sum = 0;
+        bool read = true;
+        for (const char* sql : {"SELECT Balance FROM Players",
+                                "SELECT Value FROM House WHERE Name LIKE '%Account'"}) {
+          sqlite3_stmt* st = nullptr;
+          read = read && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+          int rc;
+          while (read && (rc = sqlite3_step(st)) == SQLITE_ROW)
+            sum += ParseAmount(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), 0);
+          read = read && rc == SQLITE_DONE;
+          sqlite3_finalize(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (read) {
+          ++checks;
+          if (sum != 0 && bad.empty()) bad = "books off by " + FormatAmount(sum);
+        }
+      }
+      sqlite3_close(db);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  for (auto& t : tables) t.join();
+  ASSERT_TRUE(AccountsManager().Flush());
+  done = true;
+  checker.join();
+  EXPECT_EQ(bad, "");
+  EXPECT_GT(checks, 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM CrashLists"), (Rows{{"4"}}));
+  EXPECT_TRUE(Errors().empty());
+}
+
+}  // namespace
+}  // namespace zr::test
