@@ -258,7 +258,7 @@ void TAccountsManager::SyncCrashFiles(bool hadTable) {
       std::string text;
       if (!name.ends_with(".dat") || !readFile(name, text)) continue;
       ins->BindText(1, name);
-      ins->BindText(2, CrashListLines(text).JoinedText("\r\n"));
+      ins->BindText(2, CrashListLines(TextFromFileBytes(text)).JoinedText("\r\n"));
       ins->Step();
       ins->Reset();
     }

@@ -161,7 +161,8 @@ int CrashRecovery() noexcept {
       {
         // The credits, the house debits and the removal of the stored list: one step.
         TMoneyStep step;
-        total += RefundLines(name, CrashListLines(text), when);
+        // UTF-8 with or without a byte-order mark, or UTF-16 with one.
+        total += RefundLines(name, CrashListLines(TextFromFileBytes(text)), when);
         store.QueueCrashList(name, TStringList());
       }
       // Without a store nothing is kept anywhere else; with one, the file set aside goes

@@ -84,6 +84,18 @@ TEST_F(CrashRecoveryTest, RingAndTournamentFilesArePaidBackOnce) {
   EXPECT_EQ(CrashRecovery(), 0);
 }
 
+// The reader takes the usual text encodings, not only the UTF-8 the tables write.
+TEST_F(CrashRecoveryTest, Utf16FilesAreRead) {
+  auto ann = AddAccount("Ann");
+  HouseAccounts().IncRingBalance(C(3), "Ann joins T");
+  fs::create_directories(folder_);
+  std::ofstream(folder_ + "Ring-P-T.dat", std::ios::binary)
+      << std::string("\xFF\xFE" "A\0n\0n\0=\0" "3\0\r\0\n\0", 14);
+  EXPECT_EQ(CrashRecovery(), 1);
+  EXPECT_EQ(ann->Balance(), C(3));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+}
+
 TEST_F(CrashRecoveryTest, UnreadableFileIsRenamedBadAndStartUpGoesOn) {
   AddAccount("Ann");
   fs::create_directories(folder_ + "Ring-P-Dir.dat");  // cannot be read as a file
