@@ -94,6 +94,10 @@ bool RunAndKill(const Options& o, long seed, int ms, const std::string& log) {
 // The service start's part that matters here: the stores load (bringing the crash files up
 // to date with the stored lists), CrashRecovery pays back, the stores stop.
 void Recover(const std::string& folder) {
+  // As the service start does: a kill in the middle of the simulation's own set-up may
+  // have left no folder at all.
+  std::error_code ec;
+  std::filesystem::create_directories(folder + "Logs", ec);
   Globals().SetDataFolder(folder);
   SysVar(vtCrashRecovery).SetsValue("Yes");
   BindAccountServices();
