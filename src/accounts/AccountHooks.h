@@ -37,6 +37,9 @@ struct TAccountHooks {
   std::function<Currency(const std::string& player, bool primary)> RingChipsInPlay;
   std::function<Currency(const std::string& player, bool primary)> TourneyChipsInPlay;
   std::function<std::string(const std::string& player)> FindPlayerSessionID;
+  // True while the player holds a seat (a reservation included) at a ring or tournament
+  // table: bound by the ring tables; the tournament tables will wrap the ring test.
+  std::function<bool(const std::string& player)> PlayerSeated;
 };
 
 // The bound services. Bind at start-up (or in a test's set-up) before other threads run.

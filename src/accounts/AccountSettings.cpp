@@ -250,10 +250,13 @@ void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source
     const TAcctProp& row = primary ? Balance : Balance2;
     if (!take(row)) return;
     const Currency amount = ParseAmount(row.Value, 0);
+    // The account row and the Master row are stored together (see TMoneyStep).
+    TMoneyStep step;
     const Currency net = primary ? acct.SetBalance(amount, reason) : acct.SetBalance2(amount, reason);
     // Money put into an account leaves the Master balance, money taken out returns to it.
     const std::string src = std::string(source) + " " + acct.Player();
     primary ? HouseAccounts().IncMasterBalance(-net, src) : HouseAccounts().IncMasterBalance2(-net, src);
+    if (net != 0) acct.SaveAccount();
   };
   auto date = [](const std::string& v) { return v.empty() ? std::string(kNoDate) : v; };
 

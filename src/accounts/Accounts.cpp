@@ -129,15 +129,30 @@ void TAccountData::BalanceChanged(bool primary, const std::string& player, const
 void TAccountData::Credit(bool primary, Currency chips, std::string_view source) {
   if (chips < 0) return;
   std::string player, balText;
+  bool deleted;
   {
     WriteGuard g(Lock());
-    Currency& bal = primary ? balance_ : balance2_;
-    bal += chips;
-    balText = FormatAmount(bal);
     player = player_;
-    modified_ = true;
+    deleted = deleted_;
+    if (!deleted) {
+      Currency& bal = primary ? balance_ : balance2_;
+      bal += chips;
+      balText = FormatAmount(bal);
+      modified_ = true;
+    }
   }
   THouseAccounts& house = HouseAccounts();
+  if (deleted) {
+    // A credit through an old holder after the deletion: the balance went to the house
+    // with the record, and so does this, rather than vanish with the record.
+    if (chips == 0) return;
+    LogData().AddError("Account " + player + " was deleted; " + FormatAmount(chips) + " from " +
+                       std::string(source) + " moved to the house Master" + (primary ? "" : "2") +
+                       " balance");
+    primary ? house.IncMasterBalance(chips, "Deleted account " + player)
+            : house.IncMasterBalance2(chips, "Deleted account " + player);
+    return;
+  }
   primary ? house.IncPlayerBalance(chips) : house.IncPlayerBalance2(chips);
   const std::string amount = FormatAmount(chips);
   LogData().AddEvent("Account", player + " +" + amount + (primary ? " balance " : " balance2 ") +
@@ -151,6 +166,7 @@ Currency TAccountData::Debit(bool primary, Currency chips, std::string_view sour
   std::string player, balText;
   {
     WriteGuard g(Lock());
+    if (deleted_) return 0;  // nothing left to take
     Currency& bal = primary ? balance_ : balance2_;
     switch (mode) {
       case negAllow:
@@ -484,6 +500,28 @@ ScopedAccountsModule::~ScopedAccountsModule() {
 
 ZRHold<TAccountData> GetAccount(std::string_view player) {
   return AccountList().GetKey<TAccountData>(player);
+}
+
+TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source) {
+  const TAccountHooks& hooks = AccountHooks();
+  const std::string name(player);
+  if (hooks.FindPlayerSessionID && !hooks.FindPlayerSessionID(name).empty()) return daLoggedIn;
+  // Tables seat and pay only inside money steps: holding one, the seat test and the
+  // deletion cannot be split by a buy-in or a payout.
+  TMoneyStep step;
+  if (hooks.PlayerSeated && hooks.PlayerSeated(name)) return daSeated;
+  ZRHold<TAccountData> acct = GetAccount(name);
+  if (!acct) return daNotFound;
+  const std::string stored = acct->Player();
+  Currency bal = 0, bal2 = 0;
+  acct->DeleteRecord(bal, bal2);
+  acct.Release();
+  AccountList().RemoveKey(stored);
+  const std::string src = std::string(source) + " " + stored;
+  HouseAccounts().IncMasterBalance(bal, src);
+  HouseAccounts().IncMasterBalance2(bal2, src);
+  AccountsGUIQueue().QueueAdd("Del", stored);
+  return daDeleted;
 }
 
 void BindAccountServices() {

@@ -253,6 +253,14 @@ THouseAccounts& HouseAccounts();
 
 // Opens an account by name; empty when there is none.
 ZRHold<TAccountData> GetAccount(std::string_view player);
+
+enum TDeleteAccountResult : uint8_t { daDeleted, daLoggedIn, daSeated, daNotFound };
+// The deletion behind the console's and the API's delete commands (they add their own
+// texts): refused while the player is logged in or holds a seat at any table; otherwise the
+// record is deleted, its balances go to the house Master balances with the source
+// "API " + player (source given) and it leaves AccountList. The checks and the deletion are
+// one money step, so no table can seat or pay the player in between.
+TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source);
 // Binds what other modules reach of the accounts: the e-mail walk behind EmailInUse, the
 // house hand numbers behind the shuffles, and the rights profiles' Accounts.db records and
 // account rows. Called once at service start-up, before the stores load.

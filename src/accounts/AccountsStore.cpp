@@ -3,6 +3,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/CrashLists.h"
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
@@ -10,7 +11,16 @@
 #include "foundation/Money.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
 
 namespace zr {
 
@@ -24,8 +34,11 @@ struct KindInfo {
   size_t values;  // 0: the Players column count
 };
 const KindInfo kKinds[] = {
-    {"PlayerUpdate", 0}, {"PlayerDelete", 1}, {"AdminUpdate", 2}, {"AdminDelete", 1}, {"HouseUpdate", 2},
+    {"PlayerUpdate", 0}, {"PlayerDelete", 1},     {"AdminUpdate", 2},    {"AdminDelete", 1},
+    {"HouseUpdate", 2},  {"CrashListUpdate", 2}, {"CrashListDelete", 1},
 };
+constexpr int kCrashListUpdate = 5;
+constexpr int kCrashListDelete = 6;
 
 // Index into kKinds, -1 for an unknown kind (compared exactly, letter case included).
 int KindIndex(const std::string& kind) {
@@ -71,8 +84,14 @@ struct TAccountsManager::Statements {
     st[2] = db.Prepare("REPLACE INTO Admin (Name, Value) VALUES(?, ?)");
     st[3] = db.Prepare("DELETE FROM Admin WHERE Name = ?");
     st[4] = db.Prepare("REPLACE INTO House (Name, Value) VALUES(?, ?)");
+    st[5] = db.Prepare("REPLACE INTO CrashLists (Name, Value) VALUES(?, ?)");
+    st[6] = db.Prepare("DELETE FROM CrashLists WHERE Name = ?");
+    savepoint = db.Prepare("SAVEPOINT zr_group");
+    rollbackTo = db.Prepare("ROLLBACK TO zr_group");
+    release = db.Prepare("RELEASE zr_group");
   }
   std::unique_ptr<TSQLite3Statement> st[std::size(kKinds)];
+  std::unique_ptr<TSQLite3Statement> savepoint, rollbackTo, release;
 };
 
 TAccountsManager::TAccountsManager()
@@ -83,6 +102,7 @@ TAccountsManager::~TAccountsManager() { Stop(); }
 
 bool TAccountsManager::DBReady() const { return dbReady_.load(); }
 bool TAccountsManager::WriterAlive() const { return dbReady_.load() && !writerFailed_.load(); }
+bool TAccountsManager::MoneyWritable() const { return !dbReady_.load() || !writerFailed_.load(); }
 
 bool TAccountsManager::LoadAccounts() {
   if (dbReady_.load() || stopped_.load()) return dbReady_.load();
@@ -98,7 +118,8 @@ bool TAccountsManager::Load(const std::string& folder) {
   const auto& cols = PlayersColumns();
   for (size_t i = 0; i < cols.size(); ++i) players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
   std::vector<std::string> create = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)", players + ")",
-                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)"};
+                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)",
+                                     "CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)"};
   for (const std::string& row : HouseRowNames())
     create.push_back("INSERT INTO House (Name, Value) VALUES('" + row + "', '0')");
   // A refused file (unknown format, other version) is closed without a single write.
@@ -106,6 +127,16 @@ bool TAccountsManager::Load(const std::string& folder) {
   if (!opened.ready) {
     LogData().AddError(opened.error);
     return false;
+  }
+
+  // A file from a build without stored crash lists gets the table; its crash files are
+  // then taken into it (SyncCrashFiles).
+  bool hadCrashTable = false;
+  if (!opened.created) {
+    auto t = db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'CrashLists'");
+    hadCrashTable = t->Step() == kSQLiteRow;
+    t.reset();
+    if (!hadCrashTable) db.ExecSQL("CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)");
   }
 
   if (AccountHooks().LoadAdminProfiles) AccountHooks().LoadAdminProfiles(db);
@@ -155,8 +186,18 @@ bool TAccountsManager::Load(const std::string& folder) {
                          (name.empty() ? "no player name" : "name already loaded") + ")");
       continue;
     }
-    const Currency bal = ParseAmount(rows.Balance.Value, 0);
-    const Currency bal2 = ParseAmount(rows.Balance2.Value, 0);
+    // A balance that cannot be read is not taken as 0: the next save would write 0 over the
+    // stored text. The account stays out of play until the row is repaired.
+    Currency bal = 0, bal2 = 0;
+    const bool ok1 = Trim(rows.Balance.Value).empty() || TryParseAmount(rows.Balance.Value, bal);
+    const bool ok2 = Trim(rows.Balance2.Value).empty() || TryParseAmount(rows.Balance2.Value, bal2);
+    if (!ok1 || !ok2) {
+      LogData().AddError(std::string(kFile) + ": account \"" + name +
+                         "\" not loaded: its stored " + (ok1 ? "Balance2" : "Balance") +
+                         " cannot be read; it stays out of play until repaired");
+      heldBack_.push_back(name);
+      continue;
+    }
     auto acct = std::make_shared<TAccountData>(name);
     acct->LoadBalance(bal);
     acct->LoadBalance2(bal2);
@@ -184,7 +225,66 @@ bool TAccountsManager::Load(const std::string& folder) {
   }
   // Prepared now so that a table this build cannot write stops the start instead of the writer.
   stmts_ = std::make_unique<Statements>(db);
+  SyncCrashFiles(hadCrashTable);
   return true;
+}
+
+void TAccountsManager::SyncCrashFiles(bool hadTable) {
+  namespace fs = std::filesystem;
+  TSQLite3Database& db = *db_;
+  const std::string folder = CrashProtectFolder();
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::vector<std::string> files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file(ec)) files.push_back(name);
+  }
+  auto readFile = [&](const std::string& name, std::string& text) {
+    FILE* f = std::fopen((folder + name).c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+  };
+  if (!hadTable) {
+    // Files written before the lists were stored: the store takes them over as they are.
+    TSQLite3Transaction tx(db);
+    auto ins = db.Prepare("REPLACE INTO CrashLists (Name, Value) VALUES(?, ?)");
+    for (const std::string& name : files) {
+      std::string text;
+      if (!name.ends_with(".dat") || !readFile(name, text)) continue;
+      ins->BindText(1, name);
+      ins->BindText(2, CrashListLines(TextFromFileBytes(text)).JoinedText("\r\n"));
+      ins->Step();
+      ins->Reset();
+    }
+    tx.Commit();
+  }
+  std::map<std::string, std::string> rows;
+  {
+    auto st = db.Prepare("SELECT Name, Value FROM CrashLists");
+    while (st->Step() == kSQLiteRow) rows[st->ColumnText(0)] = st->ColumnText(1);
+  }
+  for (const std::string& name : files) {
+    // Temporary and set-aside files are never read: the rows say what is owed. A list file
+    // without a row was paid back and its removal committed before the stop.
+    const bool stale = name.ends_with(".tmp") || name.ends_with(".rec") ||
+                       (name.ends_with(".dat") && !rows.contains(name));
+    if (stale) ::unlink((folder + name).c_str());
+  }
+  for (const auto& [name, text] : rows) {
+    std::string error;
+    const TStringList lines = CrashListLines(text);
+    if (lines.Empty()) {
+      ::unlink((folder + name).c_str());
+    } else if (!WriteCrashListFile(folder + name, lines, error)) {
+      LogData().AddError("Error (" + error + ") saving crash list: " + folder + name);
+    }
+  }
 }
 
 void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
@@ -195,19 +295,64 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
                        IntToStr(static_cast<int64_t>(rec.Values.size())) + " values");
     return;
   }
-  CSGuard g(lock_);
+  CSGuard g(queueLock_);
   if (!dbReady_.load()) return;  // nothing could ever write it
-  queue_.push_back(std::move(rec));
+  queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_});
 }
 
+void TAccountsManager::QueueCrashList(const std::string& fileName, const TStringList& lines) {
+  if (lines.Empty())
+    QueueAdd({"CrashListDelete", {fileName}});
+  else
+    QueueAdd({"CrashListUpdate", {fileName, lines.JoinedText("\r\n")}});
+}
+
+void TAccountsManager::BeginMoneyStep() {
+  stepLock_.Enter();
+  if (stepDepth_++ > 0) return;
+  CSGuard g(queueLock_);
+  openGroup_ = ++lastGroup_;
+}
+
+void TAccountsManager::EndMoneyStep() {
+  if (--stepDepth_ == 0) {
+    CSGuard g(queueLock_);
+    openGroup_ = 0;
+  }
+  stepLock_.Leave();
+}
+
+TMoneyStep::TMoneyStep() { AccountsManager().BeginMoneyStep(); }
+TMoneyStep::~TMoneyStep() { AccountsManager().EndMoneyStep(); }
+
 int TAccountsManager::QueueCount() {
-  CSGuard g(lock_);
-  return static_cast<int>(queue_.size());
+  CSGuard g(queueLock_);
+  return static_cast<int>(queue_.size() + inFlight_);  // written but not yet committed count too
 }
 
 std::vector<AccountWriteRecord> TAccountsManager::QueueSnapshot() {
-  CSGuard g(lock_);
-  return {queue_.begin(), queue_.end()};
+  CSGuard g(queueLock_);
+  std::vector<AccountWriteRecord> out;
+  for (const Queued& q : queue_) out.push_back(q.rec);
+  return out;
+}
+
+std::vector<std::string> TAccountsManager::HeldBackAccounts() {
+  CSGuard g(queueLock_);
+  return heldBack_;
+}
+
+bool TAccountsManager::Flush() {
+  if (!dbReady_.load()) return false;
+  const std::string error = WriteQueued();
+  if (!error.empty()) {
+    if (!writerFailed_.exchange(true)) {
+      LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
+      NoteStoreWrite(kFile, error, true);
+    }
+    return false;
+  }
+  return !writerFailed_.load();
 }
 
 void TAccountsManager::SaveAccounts(bool saveAll) {
@@ -222,43 +367,77 @@ void TAccountsManager::SaveAccounts(bool saveAll) {
 
 std::string TAccountsManager::Vacuum() {
   if (!dbReady_.load()) return std::string(kFile) + " not open";
-  CSGuard g(lock_);
+  CSGuard g(dbLock_);
   return VacuumStore(*db_, kFile);
 }
 
 void TAccountsManager::LockDatabase(bool dbLock) {
   if (dbLock)
-    lock_.Enter();
+    dbLock_.Enter();
   else
-    lock_.Leave();
+    dbLock_.Leave();
 }
 
 std::string TAccountsManager::WriteQueued() {
-  CSGuard g(lock_);
-  if (queue_.empty() || !stmts_) return {};
+  CSGuard dbGuard(dbLock_);
+  std::deque<Queued> batch;
+  {
+    // Under the step lock: no money step is half queued, so every group is whole.
+    CSGuard step(stepLock_);
+    CSGuard q(queueLock_);
+    batch.swap(queue_);
+    inFlight_ = batch.size();
+  }
+  if (batch.empty()) return {};
+  auto putBack = [&](size_t from) {
+    CSGuard q(queueLock_);
+    queue_.insert(queue_.begin(), batch.begin() + static_cast<std::ptrdiff_t>(from), batch.end());
+    inFlight_ = 0;
+  };
+  if (!stmts_) {
+    putBack(0);
+    return {};
+  }
   Statements& st = *stmts_;
   TSQLite3Database& db = *db_;
   std::string error;
-  size_t done = 0;  // records stepped (or dropped) in this transaction
+  size_t done = 0;  // records of the whole groups written in this transaction
   try {
     db.BeginTransaction();
-    for (; done < queue_.size(); ++done) {
-      const AccountWriteRecord& rec = queue_[done];
-      const int k = KindIndex(rec.Kind);
-      if (k < 0) continue;  // unknown kind: dropped unwritten
-      TSQLite3Statement& s = *st.st[k];
-      for (size_t i = 0; i < rec.Values.size(); ++i) s.BindText(static_cast<int>(i + 1), rec.Values[i]);
-      const int rc = s.Step();
-      s.Reset();
-      if (!WriteStepOK(rc)) {
-        error = std::string(kFile) + " write error, code " + IntToStr(rc);
-        break;
+    size_t i = 0;
+    while (i < batch.size() && error.empty()) {
+      size_t j = i;
+      while (j < batch.size() && batch[j].group == batch[i].group) ++j;
+      const bool many = j - i > 1;
+      // A failing record takes its whole group back out of the transaction.
+      if (many) st.savepoint->Step(), st.savepoint->Reset();
+      for (size_t k = i; k < j; ++k) {
+        const AccountWriteRecord& rec = batch[k].rec;
+        const int kind = KindIndex(rec.Kind);
+        if (kind < 0) continue;  // unknown kind: dropped unwritten
+        TSQLite3Statement& s = *st.st[kind];
+        for (size_t v = 0; v < rec.Values.size(); ++v) s.BindText(static_cast<int>(v + 1), rec.Values[v]);
+        const int rc = s.Step();
+        s.Reset();
+        if (!WriteStepOK(rc)) {
+          error = std::string(kFile) + " write error, code " + IntToStr(rc);
+          break;
+        }
       }
+      if (!error.empty()) {
+        if (many) st.rollbackTo->Step(), st.rollbackTo->Reset();
+      } else {
+        done = j;
+      }
+      if (many) st.release->Step(), st.release->Reset();
+      i = j;
     }
     const std::string commitError = CommitStoreTransaction(db, kFile);
-    if (!commitError.empty()) return commitError;  // nothing written: every record stays queued
-    // The stepped records are written; the failed one and those after it stay queued.
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
+    if (!commitError.empty()) {
+      putBack(0);  // nothing written: every record stays queued
+      NoteStoreWrite(kFile, commitError, true);
+      return commitError;
+    }
   } catch (const std::exception& e) {
     LogData().AddError(std::string(kFile) + " write stack trace 7.29: " +
                        StringReplace(CurrentThreadStackText(), "\r\n", " - "));
@@ -268,8 +447,42 @@ std::string TAccountsManager::WriteQueued() {
       if (db.TransactionOpen()) db.Rollback();
     } catch (...) {
     }
+    putBack(0);
+    NoteStoreWrite(kFile, error, true);
+    return error;
   }
+  // The whole groups are written; the failed group and those after it stay queued.
+  putBack(done);
+  NoteStoreWrite(kFile, error, !error.empty());
+  std::vector<const AccountWriteRecord*> crash;
+  for (size_t k = 0; k < done; ++k) {
+    const int kind = KindIndex(batch[k].rec.Kind);
+    if (kind == kCrashListUpdate || kind == kCrashListDelete) crash.push_back(&batch[k].rec);
+  }
+  if (!crash.empty()) WriteCrashFiles(crash);
   return error;
+}
+
+void TAccountsManager::WriteCrashFiles(const std::vector<const AccountWriteRecord*>& committed) {
+  // The last committed state of each list; written after the commit, so a file never
+  // lists more than the committed balances owe.
+  std::map<std::string, std::string> last;
+  for (const AccountWriteRecord* r : committed)
+    last[r->Values[0]] = r->Kind == "CrashListUpdate" ? r->Values[1] : std::string();
+  const std::string folder = CrashProtectFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  for (const auto& [name, text] : last) {
+    const std::string path = folder + name;
+    std::string error;
+    const TStringList lines = CrashListLines(text);
+    if (lines.Empty()) {
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) error = std::strerror(errno);
+    } else {
+      WriteCrashListFile(path, lines, error);
+    }
+    if (!error.empty()) LogData().AddError("Error (" + error + ") saving crash list: " + path);
+  }
 }
 
 void TAccountsManager::ThreadBody(TZRThread& self) {
@@ -282,8 +495,11 @@ void TAccountsManager::ThreadBody(TZRThread& self) {
     if (last || !error.empty()) break;
   }
   if (!error.empty()) {
-    LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
+    // Tables ask MoneyWritable before they take money; the status lists the failure.
     writerFailed_.store(true);
+    LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
+    LogData().AddError(std::string(kFile) +
+                       " is not saving: tables take no more money until the server restarts");
   }
 }
 
@@ -294,13 +510,18 @@ void TAccountsManager::Stop() {
     wake_.SetEvent();
     thread_->WaitFor();
   }
-  CSGuard g(lock_);
-  // Records queued after the writer's last cycle (other threads finishing up).
-  if (dbReady_.load() && !writerFailed_.load()) {
+  CSGuard g(dbLock_);
+  // Records queued after the writer's last cycle (other threads finishing up). After a
+  // failed write the stop tries once more: the disk may have room again.
+  if (dbReady_.load()) {
+    const bool failedBefore = writerFailed_.load();
     const std::string error = WriteQueued();
     if (!error.empty()) {
       LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
       writerFailed_.store(true);
+    } else if (failedBefore && QueueCount() == 0) {
+      LogData().AddError(std::string(kFile) + " written at stop after the earlier failure");
+      writerFailed_.store(false);
     }
   }
   stmts_.reset();

@@ -6,6 +6,12 @@
 // records to one queue while they still hold the lock of the object that changed, so the
 // last record of a row is always its newest state; the thread writes the queue every
 // 100 ms in one transaction per cycle and drains it when it is stopped.
+//
+// Money steps. The records of one money movement (the player rows, the house rows and the
+// table's crash list) are queued inside one TMoneyStep: they form one group, and a commit
+// never splits a group, so after a crash the stored balances and crash lists always agree.
+// A step holds the store's step lock only while it changes memory and queues records; the
+// writer takes that lock just long enough to take the queue, never while it writes.
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "foundation/Locks.h"
+#include "foundation/StringList.h"
 #include "platform/Clock.h"
 
 namespace zr {
@@ -21,10 +28,16 @@ namespace zr {
 class TSQLite3Database;
 class TZRThread;
 
+// What a player is told when a table refuses money because the store cannot save it.
+inline constexpr const char* kMoneyNotSavedText =
+    "The server cannot save money changes now; try again later";
+
 // One queued change: the kind and the values bound in order to its statement's parameters.
 // Values are never joined into one text, so any value (a note, a rights text) is safe.
 struct AccountWriteRecord {
-  std::string Kind;  // "PlayerUpdate", "PlayerDelete", "AdminUpdate", "AdminDelete", "HouseUpdate"
+  // "PlayerUpdate", "PlayerDelete", "AdminUpdate", "AdminDelete", "HouseUpdate",
+  // "CrashListUpdate" (file name, lines joined by CR LF), "CrashListDelete" (file name)
+  std::string Kind;
   std::vector<std::string> Values;
 };
 
@@ -49,6 +62,19 @@ class TAccountsManager {
   // Appends one record (known kinds must carry their statement's number of values). Dropped
   // while the store is not loaded, since it could never be written.
   void QueueAdd(AccountWriteRecord rec);
+  // Queues a crash list (the file name within the crash-protection folder): its row is
+  // replaced, or deleted when there are no lines; the file follows after the commit.
+  void QueueCrashList(const std::string& fileName, const TStringList& lines);
+
+  // A money step (see TMoneyStep). Re-entrant on one thread. Never call Flush inside one.
+  void BeginMoneyStep();
+  void EndMoneyStep();
+  // Writes everything queued so far on the calling thread; true when it is committed (also
+  // when there was nothing to write). False when the store is not loaded or the write fails.
+  bool Flush();
+  // False once a failed write has stopped the writer: nothing queued since is stored, so
+  // tables must take no more money. True while the store is not loaded (nothing is stored).
+  bool MoneyWritable() const;
   // Queues a "PlayerUpdate" for every account, or only for those with Modified set.
   void SaveAccounts(bool saveAll);
   // Empty on success, else the error text.
@@ -66,16 +92,34 @@ class TAccountsManager {
   int QueueCount();
   // A copy of the pending records (tests, diagnostics).
   std::vector<AccountWriteRecord> QueueSnapshot();
+  // Accounts that were not loaded because a stored balance could not be read: kept out of
+  // play and never written over until an administrator repairs the row.
+  std::vector<std::string> HeldBackAccounts();
 
  private:
   struct Statements;
+  struct Queued {
+    AccountWriteRecord rec;
+    uint64_t group = 0;  // consecutive records of one group commit together
+  };
   void ThreadBody(TZRThread& self);
-  // One write cycle under Lock; answers the error text (empty when all went well).
+  // One write cycle; answers the error text (empty when all went well).
   std::string WriteQueued();
   bool Load(const std::string& folder);
+  // Brings the crash-protection files up to date with the committed crash-list rows.
+  void SyncCrashFiles(bool hadTable);
+  void WriteCrashFiles(const std::vector<const AccountWriteRecord*>& committed);
 
-  TCriticalSection lock_;  // guards queue_ and every use of db_ once loaded
-  std::deque<AccountWriteRecord> queue_;
+  // Lock order: dbLock_, then stepLock_, then any account or house lock, then queueLock_.
+  TCriticalSection dbLock_;     // every use of db_ once loaded; one write cycle at a time
+  TCriticalSection stepLock_;   // held through a money step; the writer takes the queue under it
+  TCriticalSection queueLock_;  // queue_, the group numbers
+  std::deque<Queued> queue_;
+  uint64_t lastGroup_ = 0;
+  size_t inFlight_ = 0;     // records the writer has taken and not yet committed
+  uint64_t openGroup_ = 0;  // the group of the money step in progress, 0 when none
+  int stepDepth_ = 0;       // under stepLock_
+  std::vector<std::string> heldBack_;
   std::unique_ptr<TSQLite3Database> db_;
   std::unique_ptr<Statements> stmts_;  // the five write statements, prepared by the load
   std::atomic<bool> dbReady_{false};
@@ -83,6 +127,16 @@ class TAccountsManager {
   std::atomic<bool> stopped_{false};
   std::unique_ptr<TZRThread> thread_;
   TEvent wake_;
+};
+
+// The records queued while it lives form one group that a commit never splits: one money
+// movement (balances, house rows, the table's crash list) is stored whole or not at all.
+class TMoneyStep {
+ public:
+  TMoneyStep();
+  ~TMoneyStep();
+  TMoneyStep(const TMoneyStep&) = delete;
+  TMoneyStep& operator=(const TMoneyStep&) = delete;
 };
 
 }  // namespace zr

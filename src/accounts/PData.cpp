@@ -235,10 +235,13 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
   {
     CSGuard g(lock_);
     if (queue_.empty()) return true;
+    // Requests leave the queue only once their commit succeeded: a failed commit or an
+    // exception keeps every one of them for the next try.
+    size_t done = 0;
     try {
       db_->BeginTransaction();
-      while (!queue_.empty()) {
-        const Request& r = queue_.front();
+      for (; done < queue_.size(); ++done) {
+        const Request& r = queue_[done];
         TSQLite3Statement& st = *statements[r.kind];
         for (size_t i = 0; i < r.values.size(); ++i) st.BindText(static_cast<int>(i) + 1, r.values[i]);
         const int code = st.StepAndReset();
@@ -247,10 +250,12 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
           error = "PlayerData.db write error, code " + std::to_string(code);
           break;
         }
-        queue_.pop_front();
       }
       const std::string commitError = CommitStoreTransaction(*db_, kFile);
-      if (!commitError.empty()) error = commitError;
+      if (!commitError.empty())
+        error = commitError;
+      else
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
     } catch (const std::exception& e) {
       LogData().AddError(std::string(kStackTraceHead) +
                          StringReplace(CurrentThreadStackText(), "\r\n", " - "));

@@ -1,6 +1,7 @@
 // The table's command dispatch and the commands of a seated player: buttons, sit-out and
 // straddle boxes, run it twice, mixed choice, reconnection and added chips.
 #include <algorithm>
+#include <optional>
 
 #include "accounts/Accounts.h"
 #include "foundation/DateText.h"
@@ -288,8 +289,16 @@ void TRingGame::ProcessRebuys() {
       target = std::min(s.AutoRebuy, buyInMax);
     }
     if (target <= s.Chips) continue;
+    if (!AccountsManager().MoneyWritable()) {
+      // Chips bought now could never be stored: a restart would lose the payment.
+      s.AutoRebuy = 0;
+      PlayerServices().SendPlayerMessage(player, kMoneyNotSavedText, table, kRingType);
+      continue;
+    }
     ZRHold<TAccountData> acct = GetAccount(player);
     if (!acct) continue;
+    // The debit, the house Ring credit and the crash list are stored as one step.
+    std::optional<TMoneyStep> step(std::in_place);
     const Currency need = target - s.Chips;
     const bool negative = SysVar(primary ? vtBalanceNegative : vtBalanceNegative2).bValue();
     const Currency balance = primary ? acct->Balance() : acct->Balance2();
@@ -325,15 +334,16 @@ void TRingGame::ProcessRebuys() {
       HouseAccounts().IncRingBalance2(taken, player + " rebuy " + table);
     s.Chips += taken;
     s.Added += taken;
+    acct->SaveAccount();
+    acct.Release();
+    SaveCrashList(seat);
+    step.reset();
     ++s.RebuyCount;
     BuildPlayerInfo();
     BuildBalancePacket();
     BuildTablePacket();
     PlayerServices().SendActionChips(table, kRingType, "", s.Action, paRebuy, 2000, seat, s.Chips);
     HistoryLineSent(lkHHAdds, {player, FormatAmount(taken)});
-    acct->SaveAccount();
-    acct.Release();
-    SaveCrashList(seat);
   }
 }
 

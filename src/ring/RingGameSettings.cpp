@@ -224,6 +224,9 @@ void TRingSettings::SaveTo(TRingGame& t) const {
   t.SetAutoStart(yn(AutoStart, true));
   t.SetGameType(GameType.Value);
   t.SetMixedList(NormalizeMixedList(MixedList.Value));
+  // The console and the API save only settings that passed validation; the loader marks a
+  // stored row that did not again afterwards.
+  t.SetInvalidReason("");
   t.SetMixedHands(mixedHands);
   t.SetPassword(Password.Value);
   t.SetPrivateGame(yn(PrivateGame, false));
@@ -520,6 +523,12 @@ std::string LoadRingGames() {
       settings.GameID.Value = id;  // the name the row is stored and filed under
       TRingGamePtr table = TRingGame::Create(id, "");
       settings.SaveTo(*table);
+      // The row keeps its definition so that it can be fixed, but it cannot open until then.
+      if (const std::string invalid = settings.Validate(false); !invalid.empty()) {
+        table->SetInvalidReason(invalid);
+        LogData().AddError("Ring game " + id + " in RingGames.db is not valid (" + invalid +
+                           "); it cannot open until it is fixed");
+      }
       table->UpdatePackets();
       if (!RingGameList().AddKeyObject(id, table))
         LogData().AddError("Ring game " + id + " in RingGames.db is listed twice; skipped");

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
 #include "crash/Threads.h"
@@ -175,9 +176,15 @@ bool TRingGame::StartGame(std::string_view source, std::string* error) {
     WriteGuard g(Lock());
     if (gameStatus_ != rsClosed) return false;
     id = gameID_;
-    if (seats_ < 2 || seats_ > kRingMaxSeats) {
-      const std::string why = "Ring game " + id + " cannot open: its seat count (" +
-                              IntToStr(seats_) + ") must be from 2 to 10";
+    std::string problem;
+    if (seats_ < 2 || seats_ > kRingMaxSeats)
+      problem = "its seat count (" + IntToStr(seats_) + ") must be from 2 to 10";
+    else if (!invalidReason_.empty())
+      problem = "its settings are not valid (" + invalidReason_ + ")";
+    else
+      problem = MoneySettingsProblem();
+    if (!problem.empty()) {
+      const std::string why = "Ring game " + id + " cannot open: " + problem;
       if (error) *error = why;
       LogData().AddError(why);
       return false;
@@ -203,6 +210,29 @@ bool TRingGame::StartGame(std::string_view source, std::string* error) {
   LogTable(id + " opened (" + std::string(source) + ")");
   PlayerServices().SendTable(id, kRingType, false);
   return true;
+}
+
+std::string TRingGame::MoneySettingsProblem() const {
+  ReadGuard g(Lock());
+  // A negative stake would pay a player from nothing; a buy-in range no whole chip fits
+  // would keep every player out; a rake above the pot would take what is not there.
+  const struct {
+    Currency v;
+    const char* name;
+  } stakes[] = {{smallBlind_, "small blind"}, {bigBlind_, "big blind"}, {smallBet_, "small bet"},
+                {bigBet_, "big bet"},         {ante_, "ante"},            {bringIn_, "bring-in"},
+                {capLimit_, "cap"}};
+  for (const auto& s : stakes)
+    if (s.v < 0) return std::string("its ") + s.name + " is below 0";
+  if (smallestChip_ <= 0) return "its smallest chip is not above 0";
+  if (buyInMin_ < smallestChip_) return "its minimum buy-in is below the smallest chip";
+  if (buyInMax_ < buyInMin_) return "its maximum buy-in is below the minimum";
+  for (size_t k = 0; k < rakePercent_.size(); ++k) {
+    if (rakePercent_[k] < 0 || rakePercent_[k] > 100 * kCurrencyUnit)
+      return "its rake is not from 0 to 100 percent";
+    if (rakeCap_[k] < 0) return "its rake cap is below 0";
+  }
+  return {};
 }
 
 void TRingGame::StopGameAfterHand(std::string_view source) {
@@ -351,6 +381,13 @@ int TRingGame::PlayerToSeat(std::string_view name) const {
     if (st != ssEmpty && st != ssReserved && SameText(Seat[s].Player.get(), name)) return s;
   }
   return 0;
+}
+
+bool TRingGame::HoldsSeat(std::string_view name) const {
+  ReadGuard g(Lock());
+  for (int s = 1; s <= kRingMaxSeats; ++s)
+    if (Seat[s].Status.get() != ssEmpty && SameText(Seat[s].Player.get(), name)) return true;
+  return false;
 }
 
 bool TRingGame::IsPlayerStraddled(std::string_view name) const {
@@ -595,10 +632,13 @@ std::vector<TRingRefund> TRingGame::CollectRefunds() const {
     const bool leaving = v.DealtIn && seat.DealtIn && v.Player == seat.Player.get();
     TRingRefund r;
     r.Player = seat.Player;
-    r.Amount = seat.LastChips > 0 && !leaving ? seat.LastChips + seat.Added : seat.Chips;
+    r.Amount = seat.LastChips > 0 && !leaving && !HandSettled ? seat.LastChips + seat.Added
+                                                                : seat.Chips;
     r.Net = seat.Net;
     out.push_back(std::move(r));
   }
+  // Once the pots are paid, what a leaver put in them belongs to the winners.
+  if (HandSettled) return out;
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     const TVacated& v = Vacated[s];
     if (!v.DealtIn || v.Player.empty()) continue;
@@ -620,6 +660,7 @@ void TRingGame::CloseTable() {
   std::vector<TRingRefund> refunds;
   std::string id;
   bool primary;
+  bool cancelled;  // a hand in progress whose pots are refunded
   // Everything the close pays and tells is collected under the lock; the accounts, the
   // house, the callbacks and the sessions are called after it is released.
   {
@@ -629,6 +670,7 @@ void TRingGame::CloseTable() {
     for (int i = 0; i < Waiting.Count(); ++i) waiting.push_back(Waiting.Names(i));
     Waiting.Clear();
     refunds = CollectRefunds();
+    cancelled = !HandSettled;
     RatholeList.clear();
     // Commands left from this opening must not run at the next one.
     gameQueue_.clear();
@@ -640,27 +682,19 @@ void TRingGame::CloseTable() {
         vtCallbackRingGameWait,
         {{"Event", "RingGameWait"}, {"Name", id}, {"Player", player}, {"Action", "Leave"}});
   }
+  {
+    // The refunds and the removal of the crash list are stored together or not at all.
+    TMoneyStep step;
+    for (TRingRefund& r : refunds)
+      if (!PayRefund(r.Player, r.Amount, primary, id)) r.Seated = false;  // nobody to tell
+    RevokeRakeShares(cancelled);
+    ClearCrashList();
+  }
   for (const TRingRefund& r : refunds) {
-    ZRHold<TAccountData> acct = GetAccount(r.Player);
-    if (!acct) continue;
-    const std::string name = acct->Player();
-    if (r.Amount > 0) {
-      if (primary) {
-        acct->IncBalance(r.Amount, id);
-        HouseAccounts().IncRingBalance(-r.Amount, name + " leaves " + id);
-      } else {
-        acct->IncBalance2(r.Amount, id);
-        HouseAccounts().IncRingBalance2(-r.Amount, name + " leaves " + id);
-      }
-    }
-    acct->SaveAccount();
-    acct.Release();
-    if (!r.Seated) continue;  // left the table already; only his pot chips come back
+    if (!r.Seated) continue;  // left the table already; only his pot chips came back
     PlayerServices().RemovePlayerSitting(r.Player, id, kRingType);
     LeaveCallback(r.Player, r.Amount, r.Net, false);
   }
-  // Only once everything is paid back: until then the file still covers the players.
-  ClearCrashList();
 
   if (GameStatus() == rsCloseNow) {
     SystemChat(lkDealerHandCancelled);
@@ -682,10 +716,44 @@ void TRingGame::CloseTable() {
   CloseHandHistory();
 }
 
+bool TRingGame::PayRefund(const std::string& player, Currency amount, bool primary,
+                          const std::string& table) {
+  ZRHold<TAccountData> acct = GetAccount(player);
+  if (!acct || acct->Deleted()) {
+    acct.Release();
+    // Nobody to pay: the house keeps the chips, so the Ring balance still ends at 0.
+    if (amount <= 0) return false;
+    LogData().AddError("Ring game " + table + ": no account " + player + " to pay " +
+                       FormatAmount(amount) + "; moved to the house Master balance");
+    THouseAccounts& house = HouseAccounts();
+    if (primary) {
+      house.IncRingBalance(-amount, player + " leaves " + table);
+      house.IncMasterBalance(amount, "No account " + player + " at " + table);
+    } else {
+      house.IncRingBalance2(-amount, player + " leaves " + table);
+      house.IncMasterBalance2(amount, "No account " + player + " at " + table);
+    }
+    return false;
+  }
+  const std::string name = acct->Player();
+  if (amount > 0) {
+    if (primary) {
+      acct->IncBalance(amount, table);
+      HouseAccounts().IncRingBalance(-amount, name + " leaves " + table);
+    } else {
+      acct->IncBalance2(amount, table);
+      HouseAccounts().IncRingBalance2(-amount, name + " leaves " + table);
+    }
+  }
+  acct->SaveAccount();
+  return true;
+}
+
 // ---- resets --------------------------------------------------------------------------
 
 void TRingGame::ResetTable() {
   NewGame = true;
+  HandSettled = false;
   Dealer = 1;
   Turn = 0;
   BringInPos = 1;
@@ -863,6 +931,14 @@ ZRHold<TRingGame> GetRingGame(std::string_view name) {
 }
 
 void BindRingGameServices() {
+  // An account is not deleted while its player sits (or holds a reservation) anywhere.
+  AccountHooks().PlayerSeated = [](const std::string& player) {
+    for (int i = 0; i < RingGameList().Count(); ++i) {
+      ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i);
+      if (t && t->HoldsSeat(player)) return true;
+    }
+    return false;
+  };
   // The rights catalogue's ring rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raRing, [] {
     const TRingSettings rows;

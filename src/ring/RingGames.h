@@ -377,10 +377,19 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The games of the rotation (a mixed table's list; otherwise the one game type).
   std::vector<std::string> GameList() const;
 
+  // Why the stored row failed validation at load; empty when it passed or once settings
+  // that passed are saved to the table. A table with a reason cannot open.
+  std::string InvalidReason() const { return Get(invalidReason_); }
+  void SetInvalidReason(std::string v) { Put(invalidReason_, std::move(v)); }
+  // The settings that move money, checked again where they are used: empty when the table
+  // may open with them, else the reason.
+  std::string MoneySettingsProblem() const;
+
   // ---- opening and closing (any thread) ----
   // Opens a closed table and starts its thread; false (and nothing changes) unless the
-  // table is closed. A table whose Seats lie outside 2..10 refuses to open: error gets
-  // the reason, which is also logged.
+  // table is closed. A table whose Seats lie outside 2..10, whose stored row failed
+  // validation or whose money settings are unusable refuses to open: error gets the
+  // reason, which is also logged.
   bool StartGame(std::string_view source, std::string* error = nullptr);
   // Close when the hand in progress ends / at its next wait. Nothing on a closed table
   // or one already closing at once.
@@ -401,6 +410,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // First seat whose player matches ignoring case and is neither empty nor reserved; 0.
   int PlayerToSeat(std::string_view name) const;
   bool IsPlayerStraddled(std::string_view name) const;
+  // Any seat, a reservation included, whose player matches ignoring case.
+  bool HoldsSeat(std::string_view name) const;
   // True when a seated player has exactly this address (loopback addresses never count).
   bool IsDupeIP(std::string_view address) const;
   std::string GetWaiting() const;
@@ -450,6 +461,11 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::vector<TRingRefund> CollectRefunds() const;
   // Called by the table thread when its loop ends.
   void CloseTable();
+  // Pays a player what the table owes him (house Ring pays) and saves his account; with no
+  // account to pay (deleted or missing) the house Master balance takes it, with an error
+  // line (false). Inside the caller's money step.
+  bool PayRefund(const std::string& player, Currency amount, bool primary,
+                 const std::string& table);
 
   // ---- resets (table thread, or a closed table) ----
   void ResetTable();
@@ -552,6 +568,13 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // Books a contributor's share of a pot's rake on his account's statistics.
   void CreditRakeShare(const std::string& player, int dealt, Currency potRake,
                        Currency contribution, Currency allContributions);
+  // Takes back the shares booked in a hand that a close cancels (its rake is refunded).
+  void RevokeRakeShares(bool cancelled);
+  struct TBookedRakeShare {
+    std::string Player;
+    Currency Equal = 0, Proportional = 0;
+  };
+  std::vector<TBookedRakeShare> HandRakeShares;  // booked by this hand's showdown so far
   // Deals board 2 when agreed and settles every pot of every board. False when a wait
   // found the table closing at once: the pots not yet paid stay for the close's refunds.
   bool Showdown();
@@ -587,6 +610,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
   // clean-up, crash list, rake booking.
   void FinishHand();
+  // After the showdown has paid every pot: books the rake and rewrites the crash list from
+  // the stacks as they stand (HandSettled), in one money step.
+  void SettleHand();
   // Mixed Choice: the next playing seat after MixedChooser picks the game (at most TurnClock
   // seconds; the proposed index otherwise). False when the table closes meanwhile.
   bool ChooseMixedGame(int proposed);
@@ -597,6 +623,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The gathering of the bets at the end of a betting round (pots, rake, refunds).
   void GatherRoundBets();
   TDateTime HandStart = 0;
+  // The showdown has paid every pot into the stacks and the rake is booked: from then on a
+  // close or a crash owes each seat its stack as it stands, and nothing for pot chips.
+  bool HandSettled = false;
   // ---- table commands, waiting list and seating (RingSeating.cpp) ----
   // The handlers of the table commands; table thread only. Players are found by their
   // exact name (FindSeat), the waiting list ignores letter case.
@@ -613,8 +642,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
                     Currency& def, TRathole* rathole = nullptr);
   void SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn);
   void UnseatPlayer(const std::string& player);
-  // Moves the seat's chips to the account (house Ring pays), saves and releases it.
-  Currency PaySeatOut(int seat, ZRHold<TAccountData>& acct);
+  // Moves the seat's chips to the player's account (house Ring pays) and updates the crash
+  // list, in one money step; a seat whose account is gone pays the house Master balance.
+  Currency PaySeatOut(int seat);
   void SaveRathole(int seat);
   // Between hands: empties expired reservations and seats sitting out too long.
   void RemoveIdleSeats();
@@ -778,6 +808,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   TRakeArray rakePercent_{}, rakeCap_{};
 
   // run-time fields under Lock
+  std::string invalidReason_;
   TRingStatus gameStatus_ = rsClosed;
   std::string graphicID_;
   std::string hhDate_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "accounts/AccountsStore.h"
 #include "cards/HandCache.h"
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
@@ -331,6 +332,8 @@ void TRingGame::PlayHandSteps() {
   WonPot.fill(false);
   MinChip = SmallestChip();
   ClearVacated();
+  HandSettled = false;
+  HandRakeShares.clear();
   if (NewGame) {
     TableHandNumber = 0;
     SystemChat(lkDealerStartingNewGame);
@@ -580,7 +583,17 @@ void TRingGame::PlayHandSteps() {
   // I. Showdown.
   PlayerServices().SendSuspendChat(id, kRingType, false);
   if (!Showdown()) return;
+  SettleHand();
   FinishHand();
+}
+
+void TRingGame::SettleHand() {
+  // Every pot is in the stacks now: the rake leaves the table and the crash list shows the
+  // stacks as they stand, in one step, so no later leaver or crash pays a pot twice.
+  TMoneyStep step;
+  HandSettled = true;
+  BookHandRake();
+  SaveCrashList(0);
 }
 
 void TRingGame::FinishHand() {
@@ -662,10 +675,15 @@ void TRingGame::FinishHand() {
     if (IsCapGame() && seat.HasPlayer()) SendCapBanner(s);
   }
   ClearVacated();
-  SaveCrashList(0);
+  {
+    TMoneyStep step;
+    SaveCrashList(0);
+    BookHandRake();  // nothing left unless the showdown was skipped
+    HandSettled = false;
+  }
+  HandRakeShares.clear();
 
   for (auto& b : Pot) b.fill(0);
-  BookHandRake();
   for (auto& b : Board) b.fill(cdNone);
   StraddleLive = false;
   BuildTablePacket();

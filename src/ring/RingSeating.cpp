@@ -1,6 +1,7 @@
 // The waiting list, seat offers and reservations, buying in, leaving, rathole records and
 // the removal of idle seats.
 #include <algorithm>
+#include <optional>
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
@@ -238,6 +239,12 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
     release(seat);
     return finish();
   }
+  if (!AccountsManager().MoneyWritable()) {
+    // Money taken now could never be stored: a restart would lose it.
+    release(seat);
+    PlayerServices().SendPlayerMessage(player, kMoneyNotSavedText, table, kRingType);
+    return finish();
+  }
   ZRHold<TAccountData> acct = GetAccount(player);
   if (!acct) return finish();
   const Currency balance = primary ? acct->Balance() : acct->Balance2();
@@ -263,6 +270,8 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
     release(seat);
     return finish();
   }
+  // The debit, the house Ring credit and the crash list are stored as one step.
+  std::optional<TMoneyStep> step(std::in_place);
   const Currency taken = primary ? acct->DecBalance(amount, table, negative ? negAllow : negSkip)
                                  : acct->DecBalance2(amount, table, negative ? negAllow : negSkip);
   if (taken != amount) {
@@ -296,6 +305,9 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
   s.Custom = SysVar(vtClientCustom1).bValue() ? acct->Custom(1) : "";
   acct->SaveAccount();
   acct.Release();
+  s.Chips = amount;
+  SaveCrashList(seat);
+  step.reset();
 
   const bool stud = IsStudGame(), six = IsHoldem6Game();
   if (stud || six) {
@@ -327,7 +339,6 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
     s.RebuyCount = rec.Rebuys;
     s.LastChips = s.Chips;
   }
-  SaveCrashList(seat);
   LogTable(player + " joins " + table);
   RingCallback(vtCallbackRingGameJoin, {{"Event", "RingGameJoin"},
                                         {"Name", table},
@@ -366,16 +377,14 @@ void TRingGame::UnseatPlayer(const std::string& player) {
     v.Stack = s.LastChips;
     v.Avatar = s.Avatar;
     v.AvatarCrc = s.AvatarCrc;
-    v.PotChips = TRingPots{};
-    for (int p = 1; p <= kRingMaxPots; ++p) v.PotChips[1][p] = s.PotChips[1][p];
+    // Both boards: a hand run twice has split every contribution between them. Once the
+    // pots are paid nothing of them is his any more.
+    v.PotChips = HandSettled ? TRingPots{} : s.PotChips;
     if (s.Hands > 0) s.Summary.Net = s.Chips - s.LastChips - s.Added;
     v.Summary = s.Summary;
   }
   if (s.Hands > 0) SaveRathole(seat);
-  ZRHold<TAccountData> acct = GetAccount(player);
-  if (!acct) return;
-  const Currency chips = PaySeatOut(seat, acct);
-  SaveCrashList(seat);
+  const Currency chips = PaySeatOut(seat);
   PlayerServices().SendSitOut(player, table, kRingType, false);
   PlayerServices().RemovePlayerSitting(player, table, kRingType);
   PlayerServices().SendTableWaitMessages(table, kRingType);
@@ -389,21 +398,13 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   SendTablePacket(false);
 }
 
-Currency TRingGame::PaySeatOut(int seat, ZRHold<TAccountData>& acct) {
+Currency TRingGame::PaySeatOut(int seat) {
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
-  const std::string table = GameID();
   const Currency chips = s.Chips;
-  const std::string name = acct->Player();
-  if (PrimaryCurrency()) {
-    acct->IncBalance(chips, table);
-    HouseAccounts().IncRingBalance(-chips, name + " leaves " + table);
-  } else {
-    acct->IncBalance2(chips, table);
-    HouseAccounts().IncRingBalance2(-chips, name + " leaves " + table);
-  }
-  acct->SaveAccount();
-  acct.Release();
+  TMoneyStep step;
+  PayRefund(s.Player, chips, PrimaryCurrency(), GameID());
   s.Chips = 0;
+  SaveCrashList(seat);
   return chips;
 }
 
@@ -446,13 +447,10 @@ void TRingGame::RemoveIdleSeats() {
     if (now < s.SitoutStart + seconds / kSecondsPerDay) continue;
     if (SitoutRelaxed() && !waiting && !reserved) continue;
     const std::string player = s.Player;
-    ZRHold<TAccountData> acct = GetAccount(player);
-    if (!acct) break;
     if (s.Hands > 0) SaveRathole(seat);
-    const Currency chips = PaySeatOut(seat, acct);
+    const Currency chips = PaySeatOut(seat);
     PlayerServices().SendClear(player, table, kRingType);
     PlayerServices().RemovePlayerSitting(player, table, kRingType);
-    SaveCrashList(seat);
     LogTable(player + " removed from " + table + " via " +
              (reserved ? "expired reservation" : "sitout timer"));
     LeaveCallback(player, chips, s.Net, true);

@@ -172,6 +172,23 @@ void TRingGame::CreditRakeShare(const std::string& player, int dealt, Currency p
   else
     acct->IncRake2(share.Equal, share.Proportional);
   acct->SaveAccount();
+  HandRakeShares.push_back({acct->Player(), share.Equal, share.Proportional});
+}
+
+void TRingGame::RevokeRakeShares(bool cancelled) {
+  // Only a hand the close cancels: once settled, its rake was booked and the shares stand.
+  if (cancelled) {
+    for (const TBookedRakeShare& s : HandRakeShares) {
+      ZRHold<TAccountData> acct = GetAccount(s.Player);
+      if (!acct) continue;
+      if (PrimaryCurrency())
+        acct->IncRake(-s.Equal, -s.Proportional);
+      else
+        acct->IncRake2(-s.Equal, -s.Proportional);
+      acct->SaveAccount();
+    }
+  }
+  HandRakeShares.clear();
 }
 
 void TRingGame::BookHandRake() {
@@ -212,19 +229,12 @@ void PayShares(TRingGame& t, const TPotAward& a, int b) {
       continue;
     }
     TVacated& v = t.Vacated[s];
-    // The contribution is no longer owed to him at a close: it has been paid now.
+    // The contribution is no longer owed to him at a close: it has been paid now, and the
+    // crash list drops it in the same step.
+    TMoneyStep step;
     for (int n = 1; n <= kRingMaxPots; ++n) v.PotChips[b][n] = n == a.Pot ? 0 : v.PotChips[b][n];
-    ZRHold<TAccountData> acct = GetAccount(v.Player);
-    if (!acct) continue;
-    const std::string name = acct->Player();
-    if (t.PrimaryCurrency()) {
-      acct->IncBalance(amount, id);
-      HouseAccounts().IncRingBalance(-amount, name + " leaves " + id);
-    } else {
-      acct->IncBalance2(amount, id);
-      HouseAccounts().IncRingBalance2(-amount, name + " leaves " + id);
-    }
-    acct->SaveAccount();
+    t.PayRefund(v.Player, amount, t.PrimaryCurrency(), id);
+    t.SaveCrashList(0);
   }
 }
 

@@ -341,3 +341,41 @@ TEST_F(AccountDataTest, BoundServicesReachTheRegistryAndTheHouse) {
 
 }  // namespace
 }  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// Deleting an account: the refusals, the balances to the house Master balances, and a
+// credit that reaches the record after its deletion kept by the house.
+TEST_F(AccountsTest, DeleteAccountRefusalsAndACreditThatComesTooLate) {
+  std::string loggedIn, seated;
+  AccountHooks().FindPlayerSessionID = [&](const std::string& p) { return SameText(p, loggedIn) ? "S1" : ""; };
+  AccountHooks().PlayerSeated = [&](const std::string& p) { return SameText(p, seated); };
+  auto ann = AddAccount("Ann", 5 * kCurrencyUnit, 2 * kCurrencyUnit);
+  const Currency total = HouseAccounts().BooksTotal(true), total2 = HouseAccounts().BooksTotal(false);
+  loggedIn = "ann";
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daLoggedIn);
+  loggedIn.clear();
+  seated = "ANN";
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated);
+  seated.clear();
+  EXPECT_EQ(DeleteAccount("Nobody", "API"), daNotFound);
+  EXPECT_TRUE(GetAccount("Ann"));
+
+  EXPECT_EQ(DeleteAccount("ann", "API"), daDeleted);
+  EXPECT_FALSE(GetAccount("Ann"));
+  EXPECT_EQ(HouseAccounts().MasterBalance(), 5 * kCurrencyUnit);
+  EXPECT_EQ(HouseAccounts().MasterBalance2(), 2 * kCurrencyUnit);
+  ann->IncBalance(3 * kCurrencyUnit, "Ring T1");  // a payout through an old holder
+  EXPECT_EQ(ann->Balance(), 0);
+  EXPECT_EQ(ann->DecBalance(kCurrencyUnit, "T1", negAllow), 0) << "nothing to take";
+  EXPECT_EQ(HouseAccounts().MasterBalance(), 8 * kCurrencyUnit);
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), total + 3 * kCurrencyUnit)
+      << "the credit's counterpart (the table's Ring debit) is the caller's";
+  EXPECT_EQ(HouseAccounts().BooksTotal(false), total2);
+  EXPECT_EQ(Errors(), std::vector<std::string>{
+                          "Account Ann was deleted; 3 from Ring T1 moved to the house Master balance"});
+}
+
+}  // namespace
+}  // namespace zr::test

@@ -15,6 +15,7 @@
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
 
@@ -87,6 +88,8 @@ class AccountsTest : public ::testing::Test {
   void TearDown() override {
     dupes_.reset();
     module_.reset();
+    // A write failure a test provoked must not show in the next test's status.
+    NoteStoreWrite("Accounts.db", "");
     SetAccountEmailWalk(nullptr);
     SetHandNumberSource(nullptr);
     AccountHooks() = oldHooks_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "accounts/AccountTestSupport.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StoreHealth.h"
 
 namespace zr::test {
 namespace {
@@ -95,7 +97,7 @@ TEST_F(AccountsStoreTest, FirstStartCreatesTablesAndHouseRows) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid"),
-            (Rows{{"Meta"}, {"Admin"}, {"Players"}, {"House"}}));
+            (Rows{{"Meta"}, {"Admin"}, {"Players"}, {"House"}, {"CrashLists"}}));
   EXPECT_EQ(Query("SELECT Name, Value FROM Meta"), (Rows{{"Version", "7.00"}}));
   Rows house = Query("SELECT Name, Value FROM House ORDER BY rowid");
   Rows want;
@@ -239,6 +241,8 @@ TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
                           "Unexpected balance (-1) in House Ring2 account at startup",
                           "Unexpected balance (2.50) in House Tourney2 account at startup",
                           "Accounts.db: account \"MAX\" skipped (name already loaded)",
+                          "Accounts.db: account \"Moe\" not loaded: its stored Balance cannot be "
+                          "read; it stays out of play until repaired",
                       }));
   ZRHold<TAccountData> max = GetAccount("max");
   ASSERT_TRUE(max);
@@ -252,12 +256,9 @@ TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
   EXPECT_EQ(max->Logins(), 0);
   EXPECT_EQ(max->Chat(), "0000-00-00 00:00");
   EXPECT_FALSE(max->Modified());
-  ZRHold<TAccountData> moe = GetAccount("Moe");
-  ASSERT_TRUE(moe);
-  EXPECT_EQ(moe->Balance(), 0);
-  EXPECT_EQ(moe->Logins(), 3);
+  EXPECT_FALSE(GetAccount("Moe")) << "an unreadable balance keeps the account out of play";
   EXPECT_EQ(HouseAccounts().PlayerBalance(), 125000) << "the skipped duplicate is not counted";
-  EXPECT_EQ(HouseAccounts().PlayerBalance2(), C(2));
+  EXPECT_EQ(HouseAccounts().PlayerBalance2(), 0);
   EXPECT_EQ(HouseAccounts().MasterBalance(), -C(10));
   EXPECT_EQ(HouseAccounts().NextHandNumber(), 42) << "continues from the stored number";
 
@@ -315,7 +316,11 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(AccountsManager().WriterAlive());
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"FATAL DATABASE ERROR - Restart Server: Accounts.db write error, code 19"}));
+  EXPECT_FALSE(AccountsManager().MoneyWritable()) << "tables must take no more money";
+  EXPECT_EQ(Errors(), (std::vector<std::string>{
+                          "FATAL DATABASE ERROR - Restart Server: Accounts.db write error, code 19",
+                          "Accounts.db is not saving: tables take no more money until the server restarts"}));
+  EXPECT_NE(StoreWriteProblems().find("Accounts.db"), std::string::npos) << "the status says so";
   auto q = AccountsManager().QueueSnapshot();
   ASSERT_EQ(q.size(), 3u);
   EXPECT_EQ(q[0].Values[0], "Bad");
@@ -326,7 +331,129 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   AccountsManager().Stop();
   EXPECT_EQ(Query("SELECT Name FROM House WHERE Name LIKE 'A%' ORDER BY Name"), (Rows{{"A1"}, {"A2"}}));
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'MasterAccount'"), (Rows{{"0"}}))
-      << "nothing is written after the fatal error, not even at stop";
+      << "the stop tried again and the refused record still blocks what follows it";
+}
+
+TEST_F(AccountsStoreTest, StopWritesAgainOnceTheCauseIsGone) {
+  LoadStore();
+  AccountsManager().Stop();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Restart();
+  LoadStore();
+  AccountsManager().QueueAdd({"HouseUpdate", {"Bad", "1"}});
+  for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(AccountsManager().WriterAlive());
+  HouseAccounts().IncMasterBalance(C(7), "API");
+  Exec("DROP TRIGGER refuse");  // the administrator freed the disk
+  AccountsManager().Stop();
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name IN ('Bad', 'MasterAccount') ORDER BY Name"),
+            (Rows{{"1"}, {"7"}}));
+}
+
+// One money movement's records (player, house, crash list) commit together or not at all.
+TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
+  LoadStore();
+  auto a = AddAccount("Ann", C(100));
+  a->SaveAccount();
+  Drain();
+  AccountsManager().Stop();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON CrashLists WHEN NEW.Name = 'Bad.dat' BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  Restart();
+  LoadStore();
+  a = GetAccount("Ann").ptr();
+  AccountsManager().LockDatabase(true);
+  HouseAccounts().IncMasterBalance(C(1), "before");  // its own group: committed
+  {
+    TMoneyStep step;
+    a->DecBalance(C(40), "T", negSkip);
+    HouseAccounts().IncRingBalance(C(40), "Ann joins T");
+    a->SaveAccount();
+    TStringList lines;
+    lines.Add("Ann=40");
+    AccountsManager().QueueCrashList("Bad.dat", lines);
+  }
+  AccountsManager().LockDatabase(false);
+  for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(AccountsManager().WriterAlive());
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name IN ('MasterAccount', 'RingAccount') ORDER BY Name"),
+            (Rows{{"1"}, {"0"}}));
+  EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{"100"}})) << "the debit went back with its group";
+  EXPECT_EQ(AccountsManager().QueueCount(), 3) << "house, player and crash list stay queued";
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
+}
+
+// The crash lists live in Accounts.db; the files follow each commit and are brought up to
+// date from the rows at every load.
+TEST_F(AccountsStoreTest, CrashListFilesFollowTheCommittedRows) {
+  LoadStore();
+  const std::string folder = dir_ + "CrashProtect/";
+  TStringList lines;
+  lines.Add("Ann=12.50");
+  lines.Add("Bob=3");
+  AccountsManager().QueueCrashList("Ring-P-T1.dat", lines);
+  AccountsManager().QueueCrashList("Ring-P-T2.dat", lines);
+  AccountsManager().QueueCrashList("Ring-P-T2.dat", TStringList());
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Name, Value FROM CrashLists"), (Rows{{"Ring-P-T1.dat", "Ann=12.50\r\nBob=3"}}));
+  std::ifstream f(folder + "Ring-P-T1.dat", std::ios::binary);
+  std::stringstream text;
+  text << f.rdbuf();
+  EXPECT_EQ(text.str(), "\xEF\xBB\xBF" "Ann=12.50\r\nBob=3\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder + "Ring-P-T2.dat"));
+
+  // A crash between a commit and the file work: the load repairs the folder from the rows.
+  AccountsManager().Stop();
+  std::filesystem::remove(folder + "Ring-P-T1.dat");
+  std::ofstream(folder + "Ring-P-Stale.dat") << "Old=5\r\n";  // its deletion was committed
+  std::ofstream(folder + "Ring-P-T1.dat.tmp") << "Ann=1";        // a torn write
+  std::ofstream(folder + "Ring-P-T3.dat.rec") << "Cy=1\r\n";    // set aside by a recovery
+  Restart();
+  LoadStore();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Ring-P-T1.dat"});
+}
+
+TEST_F(AccountsStoreTest, CrashFilesOfAnOlderBuildAreTakenIntoTheStore) {
+  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '7.00');"
+       "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+       "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
+       "CREATE TABLE Players (Player TEXT PRIMARY KEY, Balance TEXT);");
+  std::filesystem::create_directories(dir_ + "CrashProtect");
+  std::ofstream(dir_ + "CrashProtect/Ring-S-Old.dat") << "\xEF\xBB\xBFZed=4\r\n";
+  LoadStore();
+  EXPECT_EQ(Query("SELECT Name, Value FROM CrashLists"), (Rows{{"Ring-S-Old.dat", "Zed=4"}}));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "CrashProtect/Ring-S-Old.dat"));
+}
+
+// A balance that cannot be read is never taken as 0 and never written over.
+TEST_F(AccountsStoreTest, UnreadableBalancesKeepTheAccountOutOfPlay) {
+  LoadStore();
+  AccountsManager().Stop();
+  const std::vector<std::string> values = {"'1e400'", "'NaN'", "'12345678901234567890123'",
+                                           "x'00ff'", "'12,50'"};
+  for (size_t i = 0; i < values.size(); ++i)
+    Exec("INSERT INTO Players (Player, Balance, Balance2) VALUES('P" + std::to_string(i) + "', " +
+         (i % 2 ? "'1', " + values[i] : values[i] + ", '1'") + ")");
+  Exec("INSERT INTO Players (Player, Balance, Balance2) VALUES('Fine', '2.50', '')");
+  Restart();
+  LoadStore();
+  EXPECT_EQ(Errors().size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string name = "P" + std::to_string(i);
+    EXPECT_FALSE(GetAccount(name)) << values[i];
+    ASSERT_LT(i, Errors().size());
+    EXPECT_NE(Errors()[i].find("\"" + name + "\" not loaded"), std::string::npos) << Errors()[i];
+  }
+  EXPECT_EQ(AccountsManager().HeldBackAccounts().size(), values.size());
+  ASSERT_TRUE(GetAccount("Fine"));
+  EXPECT_EQ(HouseAccounts().PlayerBalance(), C(2) + C(1) / 2);
+  AccountsManager().SaveAccounts(true);
+  AccountsManager().Stop();
+  EXPECT_EQ(Query("SELECT Balance FROM Players WHERE Player = 'P0'"), (Rows{{"1e400"}}))
+      << "never saved over";
 }
 
 TEST_F(AccountsStoreTest, SaveAccountsAndStopDrainTheQueue) {
@@ -430,6 +557,86 @@ TEST_F(AccountsStoreConcurrencyTest, WriterKeepsUpWithProducersVacuumAndLocks) {
   for (auto& a : accts) want.push_back({a->Player(), FormatAmount(a->Balance())});
   std::sort(want.begin(), want.end());
   EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"), want);
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// Money steps from several threads while the writer commits: every committed state of the
+// file has players plus house at the same total, as a crash at any instant would find it.
+TEST_F(AccountsStoreConcurrencyTest, EveryCommittedStateKeepsTheBooksWhole) {
+  LoadStore();
+  std::vector<std::shared_ptr<TAccountData>> accts;
+  for (int i = 0; i < 8; ++i) {
+    auto a = AddAccount("M" + std::to_string(i));
+    TMoneyStep step;
+    a->IncBalance(C(1000), "Admin");
+    HouseAccounts().IncMasterBalance(-C(1000), "Admin");
+    a->SaveAccount();
+  }
+  for (int i = 0; i < 8; ++i) accts.push_back(GetAccount("M" + std::to_string(i)).ptr());
+  ASSERT_TRUE(AccountsManager().Flush());
+  std::atomic<bool> done{false};
+  std::vector<std::thread> tables;
+  for (int t = 0; t < 4; ++t)
+    tables.emplace_back([&, t] {
+      for (int n = 0; n < 300; ++n) {
+        auto& a = *accts[(t * 3 + n) % accts.size()];
+        TMoneyStep step;
+        if (n % 2) {
+          a.IncBalance(C(3), "leave");
+          HouseAccounts().IncRingBalance(-C(3), "leave");
+        } else {
+          a.DecBalance(C(3), "join", negAllow);
+          HouseAccounts().IncRingBalance(C(3), "join");
+        }
+        a.SaveAccount();
+        TStringList l;
+        l.Add(a.Player() + "=" + std::to_string(n));
+        AccountsManager().QueueCrashList("Ring-P-T" + std::to_string(t) + ".dat", l);
+      }
+    });
+  int checks = 0;
+  std::string bad;
+  std::thread checker([&] {
+    while (!done) {
+      sqlite3* db = nullptr;
+      if (sqlite3_open_v2(DbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        Currency sum = 0;
+        bool read = true;
+        for (const char* sql : {"SELECT Balance FROM Players",
+                                "SELECT Value FROM House WHERE Name LIKE '%Account'"}) {
+          sqlite3_stmt* st = nullptr;
+          read = read && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+          int rc;
+          while (read && (rc = sqlite3_step(st)) == SQLITE_ROW)
+            sum += ParseAmount(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), 0);
+          read = read && rc == SQLITE_DONE;
+          sqlite3_finalize(st);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (read) {
+          ++checks;
+          if (sum != 0 && bad.empty()) bad = "books off by " + FormatAmount(sum);
+        }
+      }
+      sqlite3_close(db);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  for (auto& t : tables) t.join();
+  ASSERT_TRUE(AccountsManager().Flush());
+  done = true;
+  checker.join();
+  EXPECT_EQ(bad, "");
+  EXPECT_GT(checks, 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM CrashLists"), (Rows{{"4"}}));
+  EXPECT_TRUE(Errors().empty());
 }
 
 }  // namespace

@@ -322,6 +322,28 @@ TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
   EXPECT_EQ(pd_->GetSettings("bob"), "{}");
 }
 
+// A commit that fails (another connection holds the file) keeps the whole batch queued:
+// nothing is dropped before it is stored.
+TEST_F(PlayerDataTest, FailedCommitKeepsTheBatchQueued) {
+  ASSERT_TRUE(pd_->OpenDB());
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(File().c_str(), &reader), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM Meta", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);  // a shared lock: the writer cannot commit
+
+  pd_->LockDatabase(true);
+  pd_->AddTransaction("ann", "Primary", "1", "1", "");
+  pd_->AddTransaction("bob", "Primary", "2", "2", "");
+  pd_->LockDatabase(false);
+  ASSERT_TRUE(WaitUntil([&] { return pd_->WriterFailed(); }));
+  EXPECT_EQ(pd_->QueueCount(), 2) << "both requests wait for a commit that succeeds";
+  sqlite3_finalize(st);
+  sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+}
+
 TEST(PlayerDataConcurrencyTest, ProducersReadersAndTheWriter) {
   char tmpl[] = "/tmp/pdataXXXXXX";
   const fs::path dir = mkdtemp(tmpl);

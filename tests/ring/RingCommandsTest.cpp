@@ -2,6 +2,7 @@
 // seat offers, reservations, buy-ins within the table's limits, rathole records, leaving,
 // idle seats, seat commands and added chips.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -541,6 +542,110 @@ TEST_F(RingCommandsTest, RebuyWaitsForTheHandAndAutoRebuyTopsUp) {
   AddChips("Bob", "Max");
   t_->ServeQueue();
   EXPECT_EQ(S(2).Rebuy, "");
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// ---- money the store cannot save, seats without an account ---------------------------
+
+// Once Accounts.db refuses a write, money taken now could never be stored: buy-ins and
+// added chips are refused with a clear message and nothing moves.
+TEST_F(RingCommandsTest, StoreThatCannotSaveRefusesBuyInsAndAddedChips) {
+  LoadStore();
+  AccountsManager().Stop();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir_ + "Accounts.db").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, "CREATE TRIGGER full BEFORE INSERT ON House BEGIN SELECT RAISE(ABORT, 'full'); END;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  module_.reset();
+  module_ = std::make_unique<ScopedAccountsModule>();
+  BindAccountServices();
+  LoadStore();
+  Fund("Ann", C(5000));
+  Fund("Bob", C(5000));
+  ASSERT_TRUE(WaitUntil([] { return !AccountsManager().MoneyWritable(); }));
+  Sit(*t_, 2, "Bob", C(1000));  // seated before the failure
+
+  rec_.Clear();
+  const Currency ring = Ring();
+  Request("Ann", 1);
+  BuyIn("Ann", C(1000));
+  AddChips("Bob", "Max");
+  t_->ServeQueue();
+  EXPECT_FALSE(S(1).HasPlayer()) << "the reservation is released";
+  EXPECT_EQ(Balance("Ann"), C(5000));
+  EXPECT_EQ(S(2).Chips, C(1000));
+  EXPECT_EQ(Balance("Bob"), C(4000));
+  EXPECT_EQ(Ring(), ring);
+  for (const char* p : {"Ann", "Bob"}) {
+    const auto msgs = Messages(p);
+    ASSERT_EQ(msgs.size(), 1u) << p;
+    EXPECT_NE(msgs[0].find(kMoneyNotSavedText), std::string::npos) << msgs[0];
+  }
+}
+
+// A seat whose account is gone can still be cleared: leaving and the idle sweep pay its
+// chips to the house Master balance (with an error line) and go on to the next seat.
+TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
+  t_->SetSitoutMinutes(5);
+  Fund("Bob", C(5000));
+  auto ghost = [&](int seat) {
+    S(seat).Player = "Ghost" + IntToStr(seat);
+    S(seat).Status = ssSitOut;
+    S(seat).Chips = C(70);
+    S(seat).SitoutStart = Now();
+    HouseAccounts().IncRingBalance(C(70), "joins");
+  };
+  ghost(1);
+  Join("Bob", 3, C(1000));
+  S(3).Status = ssSitOut;
+  S(3).SitoutStart = Now();
+  ghost(4);
+  const Currency master = HouseAccounts().MasterBalance();
+  vc_.Advance(6 * 60 * 1000);
+  t_->RemoveIdleSeats();
+  EXPECT_FALSE(S(1).HasPlayer());
+  EXPECT_FALSE(S(3).HasPlayer()) << "the sweep goes on past a seat without an account";
+  EXPECT_FALSE(S(4).HasPlayer());
+  EXPECT_EQ(Balance("Bob"), C(5000));
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(140));
+
+  ghost(2);
+  Cmd("UnseatPlayer", "Ghost2");
+  t_->ServeQueue();
+  EXPECT_FALSE(S(2).HasPlayer());
+  EXPECT_EQ(Ring(), 0);
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(210));
+  int lines = 0;
+  for (const std::string& e : Errors()) lines += e.find("no account Ghost") != std::string::npos;
+  EXPECT_EQ(lines, 3);
+}
+
+// The deletion of an account waits for its player to leave every table: a reservation or
+// a seat refuses it, and once he has left it goes through.
+TEST_F(RingCommandsTest, AccountIsNotDeletedWhileItsPlayerHoldsASeat) {
+  BindRingGameServices();
+  Fund("Ann", C(5000));
+  Request("Ann", 1);
+  t_->ServeQueue();
+  ASSERT_EQ(S(1).Status.get(), ssReserved);
+  EXPECT_EQ(DeleteAccount("ann", "API"), daSeated) << "a reservation counts";
+  BuyIn("Ann", C(1000));
+  t_->ServeQueue();
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated);
+  Cmd("UnseatPlayer", "Ann");
+  t_->ServeQueue();
+  const Currency master = HouseAccounts().MasterBalance();
+  EXPECT_EQ(DeleteAccount("Ann", "API"), daDeleted);
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(5000));
+  EXPECT_EQ(Ring(), 0);
 }
 
 }  // namespace

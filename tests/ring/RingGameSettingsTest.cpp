@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <fstream>
 #include <string>
@@ -424,7 +426,7 @@ TEST_F(RingGamesDBTest, MissingFileIsCreatedEmpty) {
   EXPECT_EQ(g.ColumnInt(0), 0);
 }
 
-TEST_F(RingGamesDBTest, StoredTablesLoadWithoutValidationAndBadRowsAreSkipped) {
+TEST_F(RingGamesDBTest, StoredTablesLoadAsTheyStandAndBadRowsAreSkipped) {
   TRingSettings s;
   s.ResetDefaults();
   s.GameID.Value = "Alpha";
@@ -464,9 +466,62 @@ TEST_F(RingGamesDBTest, StoredTablesLoadWithoutValidationAndBadRowsAreSkipped) {
   EXPECT_EQ(d->Seats(), 9);
   EXPECT_TRUE(Events().empty()) << "loading logs no creation";
   const std::vector<std::string> errors = Errors();
-  ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0].rfind("Error loading ring game Gamma from RingGames.db: ", 0), 0u);
-  EXPECT_EQ(errors[1], "Ring game ALPHA in RingGames.db is listed twice; skipped");
+  ASSERT_EQ(errors.size(), 4u);
+  EXPECT_EQ(errors[0], "Ring game Beta in RingGames.db is not valid (Seat count must be from 2 to "
+                       "10); it cannot open until it is fixed");
+  EXPECT_EQ(errors[1].rfind("Error loading ring game Gamma from RingGames.db: ", 0), 0u);
+  EXPECT_EQ(errors[2].rfind("Ring game Delta in RingGames.db is not valid (", 0), 0u);
+  EXPECT_EQ(errors[3], "Ring game ALPHA in RingGames.db is listed twice; skipped");
+  EXPECT_EQ(a->InvalidReason(), "");
+}
+
+// Every stored row is validated at load: one that fails keeps its definition, is named in
+// the error log and cannot open; the money settings are checked again at the opening.
+TEST_F(RingGamesDBTest, InvalidRowsAndMoneySettingsKeepATableClosed) {
+  struct Case {
+    const char* name;
+    std::function<void(TRingSettings&)> set;
+  } cases[] = {
+      {"NegativeBlind", [](TRingSettings& s) { s.SmallBlind.Value = "-1"; }},
+      {"MinAboveMax", [](TRingSettings& s) { s.BuyInMin.Value = "500"; s.BuyInMax.Value = "400"; }},
+      {"BigChip", [](TRingSettings& s) { s.SmallestChip.Value = "1000"; }},
+      {"Rake150", [](TRingSettings& s) { s.RakePercent.Value = "150"; }},
+  };
+  for (const Case& c : cases) {
+    TRingSettings s;
+    s.ResetDefaults();
+    s.GameID.Value = c.name;
+    c.set(s);
+    ASSERT_TRUE(s.SaveToDB()) << c.name;
+  }
+  EXPECT_EQ(LoadRingGames(), "");
+  const std::vector<std::string> errors = Errors();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZRHold<TRingGame> t = GetRingGame(c.name);
+    ASSERT_TRUE(t) << "the definition is kept";
+    EXPECT_NE(t->InvalidReason(), "");
+    bool named = false;
+    for (const std::string& e : errors)
+      named = named || e.rfind("Ring game " + std::string(c.name) + " in RingGames.db is not valid", 0) == 0;
+    EXPECT_TRUE(named);
+    std::string why;
+    EXPECT_FALSE(t->StartGame("Admin", &why));
+    EXPECT_NE(why.find("cannot open"), std::string::npos) << why;
+    EXPECT_EQ(t->GameStatus(), rsClosed);
+  }
+  // Values set on a table directly (not through a validated row) are refused at the opening.
+  TRingGamePtr t = NewTable("Direct");
+  t->SetSmallBlind(-kCurrencyUnit);
+  std::string why;
+  EXPECT_FALSE(t->StartGame("Admin", &why));
+  EXPECT_EQ(why, "Ring game Direct cannot open: its small blind is below 0");
+  t->SetSmallBlind(kCurrencyUnit);
+  TRakeArray rake{};
+  rake.fill(150 * kCurrencyUnit);
+  t->SetRakePercent(rake);
+  EXPECT_FALSE(t->StartGame("Admin", &why));
+  EXPECT_EQ(why, "Ring game Direct cannot open: its rake is not from 0 to 100 percent");
 }
 
 TEST_F(RingGamesDBTest, RefusedFilesLoadNothing) {

@@ -256,7 +256,9 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
   }
 }
 
-TEST_F(RingGameConcurrencyTest, PlayerWithoutAccountGetsNothing) {
+// A seat whose account is gone is paid to the house Master balance, so the Ring balance
+// still ends at 0 and the seat is cleared.
+TEST_F(RingGameConcurrencyTest, SeatWithoutAccountPaysTheHouseMaster) {
   ScopedSetting cb(vtCallbackEnable, "Yes");
   ScopedSetting leave(vtCallbackRingGameLeave, "Yes");
   TRingGamePtr t = NewTable("T1");
@@ -266,10 +268,16 @@ TEST_F(RingGameConcurrencyTest, PlayerWithoutAccountGetsNothing) {
   t->Seat[2].Status = ssPlaying;
   t->Seat[2].Chips = C(70);
   HouseAccounts().IncRingBalance(C(70), "Ghost joins T1");
+  const Currency master = HouseAccounts().MasterBalance();
   ASSERT_TRUE(t->StartGame("Admin"));
   CloseNowAndWait(*t);
   EXPECT_EQ(Balance("Ann"), C(100));
-  EXPECT_EQ(HouseAccounts().RingBalance(), C(70)) << "his chips stay with the house";
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(70)) << "his chips stay with the house";
+  bool logged = false;
+  for (int i = 0; i < LogData().ErrorCount(); ++i)
+    logged = logged || LogData().GetError(i).find("no account Ghost to pay 70") != std::string::npos;
+  EXPECT_TRUE(logged);
   EXPECT_EQ(RingCallbackTexts(),
             std::vector<std::string>{
                 "Event=RingGameLeave|Name=T1|Player=Ann|Amount=100|Net=0|Expired=No"});

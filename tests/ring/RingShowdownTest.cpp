@@ -9,6 +9,7 @@
 #include "foundation/Json.h"
 #include "platform/Clock.h"
 #include "ring/RingGamesTestSupport.h"
+#include "support/SettingOverride.h"
 
 namespace zr::test {
 namespace {
@@ -271,6 +272,79 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPlayerWhoLeft) {
   EXPECT_EQ(t->Pot[1][2], 0);
   EXPECT_EQ(t->Seat[1].Chips, C(110));
   EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
+}
+
+// A folded player who leaves while a hand run twice is shown down is owed his part of both
+// boards' pots when the table then closes: nothing stays in the house Ring balance.
+TEST_F(RingShowdownTest, FoldedLeaverOfAHandRunTwiceIsOwedBothBoards) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
+  t->CardPtr = 20;
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
+  Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
+  Player(*t, 3, "Cid", C(100), C(7), "2c 3d", true);
+  Board(*t, "2h 7h 9s Js 3c");
+  Pot(*t, 0);
+  t->RunTwicePoint = 1;
+  t->SetGameStatus(rsCloseNow);  // the close comes while the boards are shown
+  ASSERT_FALSE(t->Showdown());
+  ASSERT_GT(t->Seat[3].PotChips[2][1], 0) << "the split gave board 2 a share of his chips";
+  t->UnseatPlayer("Cid");
+  t->CloseTable();
+  EXPECT_EQ(Balance("Ann"), C(100));
+  EXPECT_EQ(Balance("Bob"), C(100));
+  EXPECT_EQ(Balance("Cid"), C(100));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+}
+
+// Once the pots are paid, a player who leaves during the end-of-hand waits takes nothing of
+// them along, and a busted player is owed nothing: the crash list holds exactly what the
+// house Ring balance still holds for the table.
+TEST_F(RingShowdownTest, AfterTheAwardsTheCrashListHoldsTheStacksAsTheyStand) {
+  SettingOverride crash(vtCrashRecovery, "Yes");
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
+  Player(*t, 2, "Bob", C(10), C(10), "Kh Kd");  // all in, and he loses
+  Player(*t, 3, "Cid", C(100), C(7), "2c 3d", true);
+  Board(*t, "2h 7h 9s Js 3c");
+  Pot(*t, C(1));
+  ASSERT_TRUE(t->Showdown());
+  t->SettleHand();
+  t->UnseatPlayer("Cid");  // folded; leaves while the hand's end waits
+  Currency listed = 0;
+  for (int i = 0; i < t->CrashList.Count(); ++i) listed += ParseAmount(t->CrashList.ValueFromIndex(i), 0);
+  EXPECT_EQ(t->CrashList.Text(), "Ann=116\r\n");
+  EXPECT_EQ(listed, HouseAccounts().RingBalance());
+  t->CloseTable();
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+  EXPECT_EQ(Balance("Ann") + Balance("Bob") + Balance("Cid") + HouseAccounts().RakeBalance(), C(210));
+}
+
+// A close that cancels the hand refunds its rake, so the rake shares its showdown booked
+// on the players' statistics are taken back.
+TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
+  t->CardPtr = 20;
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
+  Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
+  Board(*t, "2h 7h 9s Js 3c");
+  Pot(*t, C(2));
+  t->RunTwicePoint = 1;
+  rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
+    if (r.Command == "PotAward") t->SetGameStatus(rsCloseNow);  // after board 1's award
+  };
+  ASSERT_FALSE(t->Showdown());
+  rec_.Listener = nullptr;
+  ZRHold<TAccountData> ann = GetAccount("Ann");
+  ASSERT_GT(ann->ERake() + ann->PRake(), 0) << "board 1's pot booked its shares";
+  t->CloseTable();
+  EXPECT_EQ(ann->ERake(), 0);
+  EXPECT_EQ(ann->PRake(), 0);
+  EXPECT_EQ(GetAccount("Bob")->ERake() + GetAccount("Bob")->PRake(), 0);
+  EXPECT_EQ(Balance("Ann"), C(100));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+  EXPECT_EQ(HouseAccounts().RakeBalance(), 0);
 }
 
 TEST_F(RingShowdownTest, ClosingAtOnceStopsBeforeAnyPay) {

@@ -407,7 +407,9 @@ int main(int argc, char** argv) {
         stalled = true;
         break;
       }
-      if (b->Game->GameStatus() == rsClosed) {
+      // The last hand's callback closes every table: a table seen closed only counts as
+      // closing by itself while the hands are not all played (read after the status).
+      if (b->Game->GameStatus() == rsClosed && hands.load() < o.hands) {
         failures.Add(b->Game->GameID() + " closed by itself (see the error log in " + o.data + ")");
         stalled = true;
         break;

@@ -1,9 +1,9 @@
 #include "ring/testing/RingCrashTesting.h"
 
-#include "ring/RingCrashInternal.h"
+#include "accounts/CrashListsInternal.h"
 
 namespace zr {
 
-void InterruptNextCrashListWrite(int bytes) { ring_crash_internal::InterruptAfter() = bytes; }
+void InterruptNextCrashListWrite(int bytes) { crash_list_internal::InterruptAfter() = bytes; }
 
 }  // namespace zr

@@ -1,0 +1,90 @@
+#include "accounts/CrashLists.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "accounts/CrashListsInternal.h"
+#include "foundation/Globals.h"
+
+namespace zr {
+
+namespace {
+
+void WriteAll(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error(std::strerror(errno));
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::atomic<int>& crash_list_internal::InterruptAfter() {
+  static std::atomic<int> bytes{-1};
+  return bytes;
+}
+
+std::string CrashProtectFolder() { return Globals().DataFolder() + "CrashProtect/"; }
+std::string CrashListTempPath(const std::string& crashFile) { return crashFile + ".tmp"; }
+std::string CrashListAsidePath(const std::string& crashFile) { return crashFile + ".rec"; }
+
+TStringList CrashListLines(const std::string& text) {
+  TStringList out;
+  size_t pos = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) out.Add(line);
+    pos = end + 1;
+  }
+  return out;
+}
+
+bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error) {
+  const std::string temp = CrashListTempPath(path);
+  std::string text = "\xEF\xBB\xBF";
+  for (const std::string& l : lines) text += l + "\r\n";
+  int fd = -1;
+  try {
+    do {
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    const int stop = crash_list_internal::InterruptAfter().exchange(-1);
+    if (stop >= 0) {
+      // As if the process died here: a partial temporary file, the old file untouched.
+      WriteAll(fd, text.data(), std::min(text.size(), static_cast<size_t>(stop)));
+      ::close(fd);
+      return true;
+    }
+    WriteAll(fd, text.data(), text.size());
+    // On disk before it replaces the old list: a crash leaves one whole list or the other.
+    if (::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
+    const int rc = ::close(fd);
+    fd = -1;
+    if (rc != 0) throw std::runtime_error(std::strerror(errno));
+    if (std::rename(temp.c_str(), path.c_str()) != 0)
+      throw std::runtime_error(std::strerror(errno));
+    return true;
+  } catch (const std::exception& e) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    error = e.what();
+    return false;
+  }
+}
+
+}  // namespace zr

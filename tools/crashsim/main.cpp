@@ -1,0 +1,218 @@
+// Crash test: for each seed, a chaotic ring simulation (ringsim --chaos) runs on a real
+// data folder in a child process and is killed with SIGKILL at an instant drawn from the
+// seed; then the stores are opened on that folder as at a service start, with
+// CrashRecovery on, the players are paid back and the stores stop. After every kill the
+// stores must show the house Ring balance at exactly 0, players plus house summing to
+// exactly 0 (the bots are funded from the Master balance), no crash file and no stored
+// crash list left, and Accounts.db passing its integrity check.
+//
+// crashsim --data DIR --game NAME --seeds N [--tables T --seats S] [--first X]
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/Accounts.h"
+#include "accounts/CrashLists.h"
+#include "accounts/PData.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Money.h"
+#include "foundation/SysSettings.h"
+#include "service/CrashRecovery.h"
+
+using namespace zr;
+
+namespace {
+
+struct Options {
+  std::string data, game;
+  int seeds = 0, tables = 2, seats = 6;
+  long first = 1;
+};
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "crashsim: %s\nusage: crashsim --data DIR --game NAME --seeds N [--tables T "
+               "--seats S] [--first X]\n",
+               why.c_str());
+  return 2;
+}
+
+bool ParseInt(const char* text, long lo, long hi, long& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!end || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+// ringsim lives beside this program.
+std::string RingsimPath() {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / "ringsim").string();
+}
+
+// Runs the simulation in a child and kills it after ms; true when it was killed (false:
+// it ended on its own first, which a crash test should not see).
+bool RunAndKill(const Options& o, long seed, int ms, const std::string& log) {
+  const std::string ringsim = RingsimPath();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen(log.c_str(), "w", stdout);
+    std::freopen(log.c_str(), "a", stderr);
+    const std::string seedText = std::to_string(seed), tables = std::to_string(o.tables),
+                      seats = std::to_string(o.seats);
+    ::execl(ringsim.c_str(), "ringsim", "--data", o.data.c_str(), "--game", o.game.c_str(),
+            "--tables", tables.c_str(), "--seats", seats.c_str(), "--hands", "100000000", "--seed",
+            seedText.c_str(), "--rake", "--chaos", static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  if (pid < 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFSIGNALED(status);
+}
+
+// The service start's part that matters here: the stores load (bringing the crash files up
+// to date with the stored lists), CrashRecovery pays back, the stores stop.
+void Recover(const std::string& folder) {
+  // As the service start does: a kill in the middle of the simulation's own set-up may
+  // have left no folder at all.
+  std::error_code ec;
+  std::filesystem::create_directories(folder + "Logs", ec);
+  Globals().SetDataFolder(folder);
+  SysVar(vtCrashRecovery).SetsValue("Yes");
+  BindAccountServices();
+  if (!AccountsManager().LoadAccounts()) std::_Exit(3);
+  PlayerData().OpenDB();
+  CrashRecovery();
+  AccountsManager().SaveAccounts(false);
+  AccountsManager().Stop();
+  PlayerData().Shutdown();
+  LogData().Stop();
+}
+
+// Checks the stored books; empty when all is well.
+std::string Check(const std::string& folder) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((folder + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "Accounts.db cannot be opened";
+  }
+  auto query = [&](const char* sql) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        auto text = [&](int i) {
+          auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+          return std::string(p ? p : "");
+        };
+        rows.emplace_back(text(0), sqlite3_column_count(st) > 1 ? text(1) : std::string());
+      }
+    sqlite3_finalize(st);
+    return rows;
+  };
+  std::string problems;
+  auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
+  const auto integrity = query("PRAGMA integrity_check");
+  if (integrity.size() != 1 || integrity[0].first != "ok") add("integrity_check failed");
+  Currency books[2] = {0, 0}, ring[2] = {0, 0};
+  for (const auto& [name, value] : query("SELECT Name, Value FROM House")) {
+    if (name == "LastHandNumber" || name == "LastTournamentNumber") continue;
+    const int cur = name.ends_with("2") ? 1 : 0;
+    books[cur] += ParseAmount(value, 0);
+    if (name.starts_with("RingAccount")) ring[cur] = ParseAmount(value, 0);
+  }
+  for (const auto& [b1, b2] : query("SELECT Balance, Balance2 FROM Players")) {
+    books[0] += ParseAmount(b1, 0);
+    books[1] += ParseAmount(b2, 0);
+  }
+  for (int c = 0; c < 2; ++c) {
+    if (ring[c] != 0) add("house Ring" + std::string(c ? "2" : "") + " " + FormatAmount(ring[c]));
+    if (books[c] != 0) add("players + house" + std::string(c ? "2" : "") + " " + FormatAmount(books[c]));
+  }
+  if (!query("SELECT Name FROM CrashLists").empty()) add("crash-list rows left");
+  sqlite3_close(db);
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder + "CrashProtect", ec), end; !ec && it != end;
+       it.increment(ec))
+    add("file left: " + it->path().filename().string());
+  return problems;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    long v = 0;
+    if (i + 1 >= argc) return Usage("missing value for " + a);
+    if (a == "--data") {
+      o.data = argv[++i];
+    } else if (a == "--game") {
+      o.game = argv[++i];
+    } else if (a == "--seeds" && ParseInt(argv[++i], 1, 1000000, v)) {
+      o.seeds = static_cast<int>(v);
+    } else if (a == "--tables" && ParseInt(argv[++i], 1, 100, v)) {
+      o.tables = static_cast<int>(v);
+    } else if (a == "--seats" && ParseInt(argv[++i], 2, 10, v)) {
+      o.seats = static_cast<int>(v);
+    } else if (a == "--first" && ParseInt(argv[++i], 0, 1L << 30, v)) {
+      o.first = v;
+    } else {
+      return Usage("bad option " + a);
+    }
+  }
+  if (o.data.empty() || o.game.empty() || o.seeds <= 0) return Usage("--data, --game and --seeds are required");
+  std::error_code ec;
+  std::filesystem::create_directories(o.data, ec);
+  const std::string folder = std::filesystem::absolute(o.data).string() + "/";
+  const std::string log = std::filesystem::absolute(o.data).string() + ".child.log";
+
+  int runs = 0, kills = 0, failed = 0;
+  for (long seed = o.first; seed < o.first + o.seeds; ++seed) {
+    ++runs;
+    // Anywhere from the stores' creation to a few seconds of play with tables closing.
+    std::mt19937_64 rng(static_cast<uint64_t>(seed) * 7919 + 17);
+    const int ms = 30 + static_cast<int>(rng() % 3000);
+    if (RunAndKill(o, seed, ms, log)) ++kills;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      Recover(folder);
+      const std::string problems = Check(folder);
+      if (!problems.empty()) std::fprintf(stderr, "crashsim: seed %ld killed at %d ms: %s\n", seed, ms, problems.c_str());
+      std::fflush(stderr);
+      std::_Exit(problems.empty() ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ++failed;
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
+        std::fprintf(stderr, "crashsim: seed %ld: recovery did not complete (status %d)\n", seed, status);
+    }
+  }
+  std::printf("runs=%d kills=%d conserved=%s\n", runs, kills, failed == 0 ? "yes" : "no");
+  return failed == 0 ? 0 : 1;
+}
