@@ -22,6 +22,7 @@ struct ThreadEntry {
   std::string className;
   uintptr_t creatorAddr = 0;
   ThreadId creatorId = 0;
+  uintptr_t stackLow = 0, stackHigh = 0;
 };
 
 // Never destroyed: threads may still name or unname themselves while the process exits.
@@ -114,6 +115,23 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, Th
   std::string text = "thread " + ThreadIdText(id);
   if (!e.className.empty()) text += " (" + e.className + ")";
   return text;
+}
+
+void RecordThreadStack(ThreadId id, uintptr_t low, uintptr_t high) {
+  std::lock_guard<std::mutex> g(ListMutex());
+  auto it = List().find(id);
+  if (it == List().end()) return;
+  it->second.stackLow = low;
+  it->second.stackHigh = high;
+}
+
+bool ThreadStackBounds(ThreadId id, uintptr_t& low, uintptr_t& high) {
+  std::lock_guard<std::mutex> g(ListMutex());
+  auto it = List().find(id);
+  if (it == List().end() || it->second.stackHigh == 0) return false;
+  low = it->second.stackLow;
+  high = it->second.stackHigh;
+  return true;
 }
 
 std::string ThreadDescriptionText(ThreadId id) {

@@ -335,7 +335,8 @@ extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
 
 }  // namespace
 
-size_t CaptureReturnAddresses(uintptr_t* buffer, size_t capacity, size_t skip) {
+__attribute__((noinline)) size_t CaptureReturnAddresses(uintptr_t* buffer, size_t capacity,
+                                                        size_t skip) {
   UnwindState s{buffer, capacity, skip + 1, 0};
   _Unwind_Backtrace(CollectFrame, &s);
   return s.count;

@@ -263,8 +263,8 @@ TEST(StackTraceTest, LibraryThrowsAreSeenByTheInterposer) {
   // only the library's exported symbols cover, hence the prefix.
   EXPECT_NE(lines[0].find("libstdc++"), std::string::npos) << text;
   EXPECT_NE(lines[0].find("__throw_out_of_range"), std::string::npos) << text;
-  EXPECT_NE(lines[1].find("_M_range_check"), std::string::npos) << text;
-  EXPECT_NE(IndexOf(lines, "LibraryThrowsAreSeenByTheInterposer"), SIZE_MAX) << text;
+  // Then the vector's range check (inlined into the test when optimised) and the test.
+  EXPECT_LE(IndexOf(lines, "LibraryThrowsAreSeenByTheInterposer"), 3u) << text;
 }
 
 // Every frame of a live stack in this program is shown at a call instruction, as objdump
