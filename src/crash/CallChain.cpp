@@ -4,6 +4,7 @@
 // a function has none (code without unwind tables), the next fitting word above is chosen by
 // rating: a call whose target is the function of the newer frame fits best, an indirect call
 // next, a call elsewhere not at all.
+#include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
@@ -16,6 +17,7 @@
 #include "crash/Disasm.h"
 #include "crash/MapFile.h"
 #include "crash/Modules.h"
+#include "crash/ProcessDwfl.h"
 #include "crash/StackTrace.h"
 
 namespace zr {
@@ -114,6 +116,25 @@ uintptr_t PredictCallerSlot(uintptr_t returnAddress, uintptr_t slot) {
 }
 
 }  // namespace
+
+bool FunctionSymbolBounds(uintptr_t address, uintptr_t& start, size_t& size, std::string* name) {
+  std::lock_guard<std::mutex> g(gCfiMutex);
+  Dwfl_Module* mod = CfiModule(address);
+  if (!mod) return false;
+  GElf_Off offset = 0;
+  GElf_Sym sym;
+  const char* symName = dwfl_module_addrinfo(mod, address, &offset, &sym, nullptr, nullptr, nullptr);
+  if (!symName || sym.st_size == 0 || offset >= sym.st_size) return false;
+  start = address - offset;
+  size = sym.st_size;
+  if (name) {
+    int status = 0;
+    char* d = abi::__cxa_demangle(symName, nullptr, nullptr, &status);
+    *name = status == 0 && d ? d : symName;
+    free(d);
+  }
+  return true;
+}
 
 std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uintptr_t current) {
   low = (low + 7) & ~uintptr_t{7};

@@ -659,8 +659,11 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   std::string prefix;
   if (in.Lock) prefix += "lock ";
   if (in.Encoding == ieLegacy && in.Map == 0 && !(in.Byte == 0x90 && in.Rep)) {
-    if (in.Repne) prefix += "repne ";
-    else if (in.Rep) prefix += in.Byte == 0xC3 ? "repz " : "rep ";
+    bool stringOp = (in.Byte >= 0xA4 && in.Byte <= 0xA7) || (in.Byte >= 0xAA && in.Byte <= 0xAF) ||
+                    (in.Byte >= 0x6C && in.Byte <= 0x6F);
+    bool flow = in.Call || in.Jmp || in.IsReturn() || (in.Byte == 0xFF && ((in.ModRm >> 3) & 7) >= 2);
+    if (in.Repne) prefix += stringOp ? "repne " : flow ? "bnd " : "";
+    else if (in.Rep) prefix += stringOp ? "rep " : in.Byte == 0xC3 ? "repz " : "";
   }
   std::string joined;
   for (const std::string& o : ops) {
