@@ -319,16 +319,6 @@ const ThrowRecord* FindThrow(const void* object) {
   return nullptr;
 }
 
-const void* CurrentExceptionObject() {
-  std::exception_ptr p = std::current_exception();
-  if (!p) return nullptr;
-  // libstdc++ keeps the thrown object's address as the exception_ptr's only member.
-  static_assert(sizeof(std::exception_ptr) == sizeof(void*));
-  const void* object = nullptr;
-  std::memcpy(&object, &p, sizeof object);
-  return object;
-}
-
 using CxaThrow = void (*)(void*, void*, void (*)(void*));
 
 extern "C" const void* _Unwind_Find_FDE(void* pc, void* bases);
@@ -343,6 +333,30 @@ __attribute__((noinline)) size_t CaptureReturnAddresses(uintptr_t* buffer, size_
 }
 
 uint64_t RecordedThrowCount() { return tThrowCount; }
+
+bool RecordedThrowFrames(const void* thrownObject, std::vector<uintptr_t>& frames) {
+  const ThrowRecord* r = FindThrow(thrownObject);
+  if (!r) return false;
+  frames.assign(r->frames, r->frames + r->count);
+  return true;
+}
+
+void ForgetRecordedThrows() {
+  for (ThrowRecord& r : tThrows) {
+    r.object = nullptr;
+    r.count = 0;
+  }
+}
+
+const void* CurrentExceptionObject() {
+  std::exception_ptr p = std::current_exception();
+  if (!p) return nullptr;
+  // libstdc++ keeps the thrown object's address as the exception_ptr's only member.
+  static_assert(sizeof(std::exception_ptr) == sizeof(void*));
+  const void* object = nullptr;
+  std::memcpy(&object, &p, sizeof object);
+  return object;
+}
 
 bool CurrentThreadStackBounds(uintptr_t& low, uintptr_t& high) {
   pthread_attr_t attr;

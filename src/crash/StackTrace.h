@@ -101,5 +101,11 @@ std::string InternalErrorText(const std::string& name, bool showRelativeAddr,
 
 // Test seam: how many throws the interposer has recorded on this thread.
 uint64_t RecordedThrowCount();
+// The return addresses recorded when the object was thrown on this thread (innermost first,
+// the first being the return from the call into the runtime); false when none are.
+bool RecordedThrowFrames(const void* thrownObject, std::vector<uintptr_t>& frames);
+void ForgetRecordedThrows();
+// The object of the exception being handled on the calling thread, nullptr outside a handler.
+const void* CurrentExceptionObject();
 
 }  // namespace zr
