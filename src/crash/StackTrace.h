@@ -85,6 +85,15 @@ size_t CaptureReturnAddresses(uintptr_t* buffer, size_t capacity, size_t skip);
 // code address inside the innermost function, or 0.
 std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uintptr_t current);
 
+// The stack of another thread of the process, sampled without stopping it: the thread is
+// interrupted with StackSampleSignal() (installed with SA_RESTART, on the alternate signal
+// stack), whose handler only records raw return addresses with the unwinder into a
+// preallocated buffer; symbols and text are made here, afterwards. Waits up to timeoutMs
+// (real time); false when the thread did not answer. The first frame is the interrupted
+// instruction. One sample at a time.
+bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutMs = 500);
+int StackSampleSignal();
+
 // The calling thread's stack memory; false when unknown.
 bool CurrentThreadStackBounds(uintptr_t& low, uintptr_t& high);
 

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
 #include <stdexcept>
 
 #include "crash/MapFile.h"
+#include "crash/StackTrace.h"
+#include "platform/Clock.h"
 #include "crash/Threads.h"
 
 namespace zr {
@@ -84,6 +89,46 @@ TEST(ThreadHelpersTest, TextHelpers) {
   EXPECT_FALSE(NeedsUnicode("plain"));
   EXPECT_FALSE(NeedsUnicode("Ünïcödé"));
   EXPECT_TRUE(NeedsUnicode("Жора"));
+}
+
+}  // namespace
+}  // namespace zr
+
+namespace zr {
+namespace {
+
+__attribute__((noinline)) void SampledSleeper(std::atomic<bool>& up, int64_t& sleptMs) {
+  up = true;
+  SystemClock clock;
+  int64_t start = clock.MonotonicMs();
+  clock.SleepMs(300);
+  sleptMs = clock.MonotonicMs() - start;
+  asm volatile("" ::: "memory");
+}
+
+// A sleeping thread is sampled without being woken early: sleeps retry on EINTR.
+TEST(StackSampleConcurrencyTest, SamplesAnotherThreadsStack) {
+  std::atomic<bool> up{false};
+  int64_t slept = 0;
+  TZRThread t("ZR_Sampled", [&](TZRThread&) { SampledSleeper(up, slept); });
+  t.Start();
+  while (!up) std::this_thread::yield();
+  timespec settle{0, 20 * 1000000};
+  nanosleep(&settle, nullptr);
+  std::vector<uintptr_t> frames, first;
+  int answered = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (SampleThreadStack(t.Id(), frames, 1000)) {
+      ++answered;
+      if (first.empty()) first = frames;
+    }
+  }
+  t.WaitFor();
+  std::string text = TraceStack(first, true, TStackTraceOptions()).text;
+  EXPECT_EQ(answered, 10);
+  EXPECT_NE(text.find("SampledSleeper"), std::string::npos) << text;
+  EXPECT_GE(slept, 300) << "the sleep went on after each sample";
+  EXPECT_FALSE(SampleThreadStack(CurrentThreadId(), frames));
 }
 
 }  // namespace
