@@ -267,6 +267,24 @@ TEST(StackTraceTest, LibraryThrowsAreSeenByTheInterposer) {
   EXPECT_LE(IndexOf(lines, "LibraryThrowsAreSeenByTheInterposer"), 3u) << text;
 }
 
+TEST(StackTraceTest, AddressLinesAndInternalErrors) {
+  uintptr_t inside = reinterpret_cast<uintptr_t>(&LevelThree) + 4;
+  std::string line = StackAddrText(inside, true, false);
+  EXPECT_EQ(line.rfind(crash::AddressText(inside) + " +4 crash_tests StackTraceTest.cpp ", 0), 0u)
+      << line;
+  EXPECT_NE(line.find("LevelThree"), std::string::npos) << line;
+  EXPECT_EQ(StackAddrText(0x10, true, false), crash::AddressText(0x10) + " +0 ???");
+
+  EXPECT_EQ(InternalErrorText("ComposeResult", false, false), ">> internal error in ComposeResult");
+  try {
+    ThrowDeep();
+  } catch (...) {
+    std::string text = InternalErrorText("ComposeResult", false, false);
+    EXPECT_EQ(text.rfind(">> internal error in ComposeResult:\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("ThrowDeep"), std::string::npos) << text;
+  }
+}
+
 // Every frame of a live stack in this program is shown at a call instruction, as objdump
 // reads the program.
 TEST(StackTraceTest, ShownAddressesAreCallInstructions) {
