@@ -312,10 +312,13 @@ thread_local ThrowRecord tThrows[kThrowRecords];
 thread_local size_t tNextThrow = 0;
 thread_local uint64_t tThrowCount = 0;
 
+// The newest record of the object: its memory is reused by later exceptions.
 const ThrowRecord* FindThrow(const void* object) {
   if (!object) return nullptr;
-  for (const ThrowRecord& r : tThrows)
+  for (size_t k = 1; k <= kThrowRecords; ++k) {
+    const ThrowRecord& r = tThrows[(tNextThrow + kThrowRecords - k) % kThrowRecords];
     if (r.object == object && r.count > 0) return &r;
+  }
   return nullptr;
 }
 
@@ -487,7 +490,10 @@ std::string InternalErrorText(const std::string& name, bool showRelativeAddr,
 extern "C" void __cxa_throw(void* object, void* type, void (*destructor)(void*)) {
   using namespace zr;
   static CxaThrow real = reinterpret_cast<CxaThrow>(dlsym(RTLD_NEXT, "__cxa_throw"));
-  ThrowRecord& r = tThrows[tNextThrow++ % kThrowRecords];
+  for (ThrowRecord& old : tThrows)
+    if (old.object == object) old.object = nullptr;
+  ThrowRecord& r = tThrows[tNextThrow % kThrowRecords];
+  tNextThrow = (tNextThrow + 1) % kThrowRecords;
   r.object = object;
   r.count = CaptureReturnAddresses(r.frames, 64, 1);
   ++tThrowCount;
