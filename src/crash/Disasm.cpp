@@ -266,9 +266,33 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
     return in;
   };
 
-  // Prefixes; a REX prefix counts only directly before the opcode.
+  // Prefixes. A REX prefix counts only directly before the opcode; one followed by another
+  // prefix ends an instruction of its own that does nothing (as objdump reads it).
   while (pos < n) {
     uint8_t b = bytes[pos];
+    if (in.Rex && (IsLegacyPrefix(b) || (b >= 0x40 && b <= 0x4F))) {
+      in.Length = static_cast<uint8_t>(pos);
+      in.NextAddr = address + pos;
+      in.IsValid = true;
+      in.Byte = in.Rex;
+      in.Opcode = in.Rex;
+      in.Encoding = ieLegacy;
+      in.LoneRex = true;
+      return in;
+    }
+    // FWAIT before the non-waiting x87 control forms is the waiting form (fstcw, fstsw,
+    // fstenv, fsave, fclex, finit): one instruction.
+    if (b == 0x9B && pos + 1 < n) {
+      uint8_t x = bytes[pos + 1], m = pos + 2 < n ? bytes[pos + 2] : 0;
+      uint8_t reg = (m >> 3) & 7;
+      bool memory = (m >> 6) != 3;
+      if (((x == 0xD9 || x == 0xDD) && memory && reg >= 6) || (x == 0xDF && m == 0xE0) ||
+          (x == 0xDB && (m == 0xE2 || m == 0xE3))) {
+        in.Wait = true;
+        ++pos;
+        continue;
+      }
+    }
     if (IsLegacyPrefix(b)) {
       switch (b) {
         case 0x66: in.Opsize = true; break;

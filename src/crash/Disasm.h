@@ -60,6 +60,8 @@ struct TInstructionInfo {
   uint8_t EvexMask = 0;       // opmask register k0..k7
   bool EvexZero = false, EvexBroadcast = false;
   bool Opsize = false, Adsize = false, Lock = false, Rep = false, Repne = false;
+  bool Wait = false;          // FWAIT merged into a waiting x87 control form
+  bool LoneRex = false;       // a REX prefix followed by another prefix: does nothing
   int8_t Segment = -1;        // override: 0 es, 1 cs, 2 ss, 3 ds, 4 fs, 5 gs
   uint8_t Sib = 0;
   bool HasSib = false;

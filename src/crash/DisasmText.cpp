@@ -482,6 +482,7 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
 
 std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   Formatter f{in};
+  if (in.LoneRex) return "rex";
   std::string name;
   std::vector<std::string> ops;
   int rexB = (in.Rex & 1) ? 8 : 0, rexR = (in.Rex & 4) ? 8 : 0;
@@ -491,8 +492,9 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     int row = in.Byte - 0xD8;
     if (!regForm) {
       name = std::string("f") + kX87Mem[row][(in.ModRm >> 3) & 7];
+      if (in.Wait && name.rfind("fn", 0) == 0) name.erase(1, 1);
       const char* size = kX87MemSize[row];
-      if (row == 1 && ((in.ModRm >> 3) & 7) >= 4) size = "";
+      if (row == 1 && ((in.ModRm >> 3) & 7) >= 4) size = ((in.ModRm >> 3) & 1) ? "word" : "";
       if ((row == 3 && (((in.ModRm >> 3) & 7) == 5 || ((in.ModRm >> 3) & 7) == 7)) ||
           (row == 7 && (((in.ModRm >> 3) & 7) == 4 || ((in.ModRm >> 3) & 7) == 6)))
         size = "tbyte";
@@ -510,9 +512,9 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
         const char* const* t = r == 4 ? kD9E0 : r == 5 ? kD9E8 : r == 6 ? kD9F0 : kD9F8;
         name = std::string("f") + t[i];
       } else if (row == 3 && r == 4) {
-        name = i == 2 ? "fnclex" : i == 3 ? "fninit" : "fnop";
+        name = i == 2 ? (in.Wait ? "fclex" : "fnclex") : i == 3 ? (in.Wait ? "finit" : "fninit") : "fnop";
       } else if (row == 7 && r == 4) {
-        name = "fnstsw";
+        name = in.Wait ? "fstsw" : "fnstsw";
         ops.push_back("ax");
       } else {
         name = std::string("f") + kX87Reg[row][r];

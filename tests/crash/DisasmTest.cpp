@@ -85,6 +85,10 @@ TEST(DisasmTest, LengthsAndValidity) {
       {"mov cr ignores mod", cm64, "0F 20 00", 3},
       {"sib with rbp base and disp8", cm64, "8B 44 25 08", 4},
       {"truncated", cm64, "48 8B", 0},
+      {"REX before another prefix stands alone", cm64, "48 66 90", 1},
+      {"waiting fstcw is one instruction", cm64, "9B D9 7C 24 02", 5},
+      {"waiting fstsw ax", cm32, "9B DF E0", 3},
+      {"fwait alone", cm64, "9B 90", 1},
   };
   for (const LengthCase& c : cases) {
     TInstructionInfo in = Decode(c.bytes, c.mode);
@@ -175,6 +179,8 @@ TEST(DisasmTest, InstructionTexts) {
       {cm64, "C3", "0000000000401000   ret"},
       {cm64, "48 0F B6 07", "0000000000401000   movzx   rax, byte ptr [rdi]"},
       {cm64, "C5 FD 6F 06", "0000000000401000   vmovdqa ymm0, [rsi]"},
+      {cm32, "9B DF E0", "00401000   fstsw   ax"},
+      {cm32, "9B D9 7D FC", "00401000   fstcw   word ptr [ebp-4]"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = Hex(c.bytes);
