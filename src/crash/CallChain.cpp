@@ -8,6 +8,7 @@
 #include <dwarf.h>
 #include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
+#include <gelf.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,42 @@ bool FunctionSymbolBounds(uintptr_t address, uintptr_t& start, size_t& size, std
     free(d);
   }
   return true;
+}
+
+std::string JumpSlotName(uintptr_t cell) {
+  std::lock_guard<std::mutex> g(gCfiMutex);
+  Dwfl_Module* mod = CfiModule(cell);
+  if (!mod) return {};
+  GElf_Addr bias = 0;
+  Elf* elf = dwfl_module_getelf(mod, &bias);
+  if (!elf) return {};
+  const GElf_Addr wanted = cell - bias;
+  for (Elf_Scn* scn = nullptr; (scn = elf_nextscn(elf, scn)) != nullptr;) {
+    GElf_Shdr sh;
+    if (!gelf_getshdr(scn, &sh) || sh.sh_type != SHT_RELA || sh.sh_entsize == 0) continue;
+    Elf_Data* data = elf_getdata(scn, nullptr);
+    Elf_Scn* symScn = elf_getscn(elf, sh.sh_link);
+    GElf_Shdr symSh;
+    if (!data || !symScn || !gelf_getshdr(symScn, &symSh)) continue;
+    Elf_Data* syms = elf_getdata(symScn, nullptr);
+    if (!syms) continue;
+    for (size_t i = 0; i < sh.sh_size / sh.sh_entsize; ++i) {
+      GElf_Rela rela;
+      if (!gelf_getrela(data, static_cast<int>(i), &rela) || rela.r_offset != wanted) continue;
+      if (GELF_R_TYPE(rela.r_info) != R_X86_64_JUMP_SLOT && GELF_R_TYPE(rela.r_info) != R_X86_64_GLOB_DAT)
+        continue;
+      GElf_Sym sym;
+      if (!gelf_getsym(syms, static_cast<int>(GELF_R_SYM(rela.r_info)), &sym)) return {};
+      const char* name = elf_strptr(elf, symSh.sh_link, sym.st_name);
+      if (!name) return {};
+      int status = 0;
+      char* d = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+      std::string out = status == 0 && d ? d : name;
+      free(d);
+      return out;
+    }
+  }
+  return {};
 }
 
 std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uintptr_t current) {

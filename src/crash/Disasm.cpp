@@ -609,8 +609,9 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
       in.Jmp = true;
     }
   }
-  // A branch to the next instruction is none.
-  if ((in.Call || in.Jmp) && in.Target == in.NextAddr && (in.RelTarget || in.Target != 0)) {
+  // A relative branch to the next instruction is none. (A pointer cell that holds the next
+  // address is a lazily bound stub's, which still jumps.)
+  if ((in.Call || in.Jmp) && in.RelTarget && in.Target == in.NextAddr) {
     in.Call = in.Jmp = in.RelTarget = in.Enlargeable = false;
     in.Target = in.PTarget = in.PPTarget = 0;
     in.TargetSize = 0;

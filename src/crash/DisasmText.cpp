@@ -9,6 +9,7 @@
 #include "crash/Disasm.h"
 #include "crash/MapFile.h"
 #include "crash/Modules.h"
+#include "crash/ProcessDwfl.h"
 
 namespace zr {
 
@@ -688,6 +689,16 @@ std::string TargetName(uintptr_t target, const TModuleImage* from) {
       stub = DecodeInstruction(stub.NextAddr);  // endbr64, bnd prefixes
     if (stub.IsValid && stub.Jmp && stub.Target && stub.Target != target)
       name = CodeAddrName(stub.Target);
+    // Not yet bound (lazy binding): the name of the stub's jump slot.
+    if (name.empty() && stub.IsValid && stub.Jmp && stub.PPTarget) {
+      name = JumpSlotName(stub.PPTarget);
+      if (!name.empty()) {
+        TModuleImage image;
+        if (ImageOf(stub.Target, image) && !image.isProgram && (!from || from->path != image.path))
+          name += " (" + FileNameOnly(image.path) + ")";
+        return name;
+      }
+    }
     if (name.empty()) {
       TAddressSymbol info;
       if (AddressSymbolInfo(target, info) && info.functionStart == target) name = info.function;

@@ -10,5 +10,9 @@ namespace zr {
 
 // The ELF function symbol holding the address: its start, size and (demangled) name.
 bool FunctionSymbolBounds(uintptr_t address, uintptr_t& start, size_t& size, std::string* name);
+// The name of the function whose address the dynamic linker keeps in a cell of a module's
+// global offset table (the cell a PLT stub jumps through), from the module's jump-slot
+// relocations; empty when the cell is none.
+std::string JumpSlotName(uintptr_t cell);
 
 }  // namespace zr

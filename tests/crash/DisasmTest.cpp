@@ -189,6 +189,29 @@ TEST(DisasmTest, InstructionTexts) {
   }
 }
 
+// A call to an import stub names the imported function, bound yet or not.
+TEST(DisasmTest, CallsThroughStubsNameTheImport) {
+  TModuleImage self;
+  ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&Decode), self));
+  std::istringstream objdump(RunCommand("objdump -d -w '" + self.path + "'").output);
+  std::string line;
+  uintptr_t stub = 0;
+  while (std::getline(objdump, line))
+    if (line.find(" <dlopen@plt>:") != std::string::npos) stub = std::stoull(line, nullptr, 16) + self.bias;
+  ASSERT_NE(stub, 0u);
+  const uint8_t call[5] = {0xE8, 0x00, 0x01, 0x00, 0x00};
+  TInstructionInfo in = DecodeBytes(call, 5, stub - 0x105, cm64);
+  ASSERT_EQ(in.Target, stub);
+  std::string text = InstructionText(in);
+  EXPECT_NE(text.find("  ; dlopen"), std::string::npos) << text;
+
+  // A lazily bound stub's cell holds the address after its jump: still a jump.
+  TInstructionInfo jump = DecodeInstruction(stub);
+  for (int i = 0; i < 2 && !jump.Jmp; ++i) jump = DecodeInstruction(jump.NextAddr);
+  EXPECT_TRUE(jump.Jmp);
+  EXPECT_NE(jump.PPTarget, 0u);
+}
+
 // objdump's instruction starts, by address, for the code between start and stop of a file.
 std::set<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0, uint64_t stop = 0) {
   std::string cmd = "objdump -d -w --no-show-raw-insn";
