@@ -66,6 +66,8 @@ void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
   auto it = list.find(id);
   if (!stays) {
     if (it != list.end()) list.erase(it);
+  } else if (it == list.end() && !ThreadAlive(id)) {
+    // A thread that does not exist (any more) gets no entry.
   } else {
     ThreadEntry e;
     if (it != list.end()) e = it->second;

@@ -161,7 +161,8 @@ TStackTraceResult ComposeStackText(const std::vector<TFrameRecord>& frames,
 }
 
 std::vector<TFrameRecord> AttributeFrames(const std::vector<uintptr_t>& addresses,
-                                          bool topIsInstruction, const TStackTraceOptions& options) {
+                                          bool topIsInstruction, const TStackTraceOptions& options,
+                                          std::vector<std::string>* minDebugInfos) {
   std::vector<TFrameRecord> out;
   out.reserve(addresses.size());
   for (size_t i = 0; i < addresses.size(); ++i) {
@@ -191,6 +192,11 @@ std::vector<TFrameRecord> AttributeFrames(const std::vector<uintptr_t>& addresse
           if (call) f.Addr = call;
         }
         if (map->IsValid()) {
+          if (minDebugInfos && !map->MinDebugInfo().empty()) {
+            std::string entry = f.ModuleName + "|" + map->MinDebugInfo();
+            if (std::find(minDebugInfos->begin(), minDebugInfos->end(), entry) == minDebugInfos->end())
+              minDebugInfos->push_back(entry);
+          }
           f.UnitName = FileNameOnly(map->FindSegment(true, f.Addr).Unit_);
           f.Line = std::max(0, map->FindLine(f.Addr));
           if (f.Line > 0 && options.showRelativeLines && f.PublicAddr) {
@@ -257,7 +263,11 @@ TStackTraceResult TraceStack(std::vector<uintptr_t> addresses, bool topIsInstruc
       rest.insert(rest.begin(), addresses.front());
       addresses = std::move(rest);
     }
-    return ComposeStackText(AttributeFrames(addresses, topIsInstruction, options), options);
+    std::vector<std::string> minDebugInfos;
+    TStackTraceResult r =
+        ComposeStackText(AttributeFrames(addresses, topIsInstruction, options, &minDebugInfos), options);
+    r.minDebugInfos = std::move(minDebugInfos);
+    return r;
   } catch (...) {
     TStackTraceResult r;
     r.text = InternalErrorText("TraceStack", options.showRelativeAddrs, options.showRelativeLines);

@@ -58,6 +58,9 @@ struct TStackTraceResult {
   uintptr_t innermostAddr = 0;
   uintptr_t functionStart = 0, functionAddr = 0;
   bool scanned = false;  // the frames came from the fallback scan
+  // Per module that contributed a frame and whose symbol table names its minimal debug
+  // information: the module's file name, "|" and that text; no entry twice.
+  std::vector<std::string> minDebugInfos;
 };
 
 // The text layer: columns, hidden items, relative lines and checksums.
@@ -67,7 +70,8 @@ TStackTraceResult ComposeStackText(const std::vector<TFrameRecord>& frames,
 // Attributes raw code addresses (innermost first): every address is a return address except
 // the first when topIsInstruction (a faulting or current instruction).
 std::vector<TFrameRecord> AttributeFrames(const std::vector<uintptr_t>& addresses,
-                                          bool topIsInstruction, const TStackTraceOptions& options);
+                                          bool topIsInstruction, const TStackTraceOptions& options,
+                                          std::vector<std::string>* minDebugInfos = nullptr);
 // Drops repetitions of a sequence of frames so that one repetition stays.
 void RemoveRecursion(std::vector<uintptr_t>& addresses);
 

@@ -29,6 +29,12 @@ TEST(CrashServicesTest, ThreadNamesAndDescriptions) {
   EXPECT_EQ(ThreadDescriptionText(me), "thread " + ThreadIdText(me));
 }
 
+TEST(CrashServicesTest, ThreadsThatDoNotExistGetNoEntry) {
+  const ThreadId gone = 999999999;
+  RegisterThreadName(gone, "ZR_Ghost");
+  EXPECT_EQ(ThreadDescriptionText(gone), "thread $3b9ac9ff");
+}
+
 TEST(CrashServicesTest, HookRecordKeepsClassAndCreatorWhenNamed) {
   ThreadId fake = CurrentThreadId();
   UpdateThreadEntry(fake, "", 42, 0x1234, "TWorker");
