@@ -34,6 +34,47 @@ const char* const kGroup2[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "sal",
 const char* const kGroup3[8] = {"test", "test", "not", "neg", "mul", "imul", "div", "idiv"};
 const char* const kGroup5[8] = {"inc", "dec", "call", "call", "jmp", "jmp", "push", "?"};
 
+// Whether a VEX/EVEX opcode takes a source register in vvvv (most do); the unary ones leave
+// it unused.
+bool UsesVvvv(const TInstructionInfo& in) {
+  const uint8_t b = in.Byte;
+  const bool memory = (in.ModRm >> 6) != 3;
+  switch (in.Map) {
+    case 1:
+      if ((b == 0x10 || b == 0x11) && (memory || !(in.Rep || in.Repne))) return false;
+      if ((b == 0x12 || b == 0x13 || b == 0x16 || b == 0x17) && (b & 1)) return false;
+      if (b == 0x51 && !(in.Rep || in.Repne)) return false;
+      if ((b == 0x52 || b == 0x53) && !in.Rep) return false;
+      switch (b) {
+        case 0x28: case 0x29: case 0x2B: case 0x2C: case 0x2D: case 0x2E: case 0x2F: case 0x50:
+        case 0x5B: case 0x6E: case 0x6F: case 0x70: case 0x77: case 0x7E: case 0x7F: case 0xD6:
+        case 0xD7: case 0xE6: case 0xE7: case 0xF0: case 0xF7:
+          return false;
+        case 0x5A: return in.Rep || in.Repne;
+        default: return true;
+      }
+    case 2:
+      switch (b) {
+        case 0x13: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1C: case 0x1D: case 0x1E:
+        case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x2A: case 0x30:
+        case 0x31: case 0x32: case 0x33: case 0x34: case 0x35: case 0x58: case 0x59: case 0x5A:
+        case 0x78: case 0x79: case 0xDB:
+          return false;
+        default: return true;
+      }
+    case 3:
+      switch (b) {
+        case 0x00: case 0x01: case 0x04: case 0x05: case 0x08: case 0x09: case 0x14: case 0x15:
+        case 0x16: case 0x17: case 0x19: case 0x1D: case 0x39: case 0x60: case 0x61: case 0x62:
+        case 0x63: case 0xDF:
+          return false;
+        default: return true;
+      }
+    default:
+      return true;
+  }
+}
+
 // One-byte map: mnemonic and operand pattern. Pattern letters: E rm operand, G reg field,
 // Z register in the opcode's low bits, I immediate, J relative target, O moffs memory,
 // A far pointer, S segment register; sizes b byte, w word, d dword, q qword, v operand size,
@@ -589,6 +630,50 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     if (in.Map == 2 && in.Byte >= 0xF2) gprOp = true;
     if (in.Map == 3 && in.Byte == 0xF0) gprOp = true;
     if (vex) name = (gprOp || (in.Map == 1 && in.Byte >= 0x90 && in.Byte <= 0x9B) ? "" : "v") + name;
+    // Opmask instructions (VEX) and the EVEX forms whose names or destinations differ.
+    bool maskOp = false, maskDest = false;
+    if (in.Encoding == ieVex && in.Map == 1) {
+      const char* k = nullptr;
+      switch (in.Byte) {
+        case 0x41: k = "kand"; break;
+        case 0x42: k = "kandn"; break;
+        case 0x44: k = "knot"; break;
+        case 0x45: k = "kor"; break;
+        case 0x46: k = "kxnor"; break;
+        case 0x47: k = "kxor"; break;
+        case 0x4A: k = "kadd"; break;
+        case 0x4B: k = "kunpck"; break;
+        case 0x90: case 0x91: case 0x92: case 0x93: k = "kmov"; break;
+        case 0x98: k = "kortest"; break;
+        case 0x99: k = "ktest"; break;
+        default: break;
+      }
+      if (k) {
+        maskOp = true;
+        const char* size = (in.Byte == 0x92 || in.Byte == 0x93) && in.Repne ? (in.VexW ? "q" : "d")
+                           : in.VexW ? (in.Opsize ? "d" : "q")
+                                     : (in.Opsize ? "b" : "w");
+        name = std::string(k) + size;
+      }
+    }
+    if (in.Encoding == ieEvex) {
+      if (in.Map == 1 && (in.Byte == 0x6F || in.Byte == 0x7F) && (in.Opsize || in.Rep || in.Repne))
+        name = in.Opsize ? (in.VexW ? "vmovdqa64" : "vmovdqa32")
+               : in.Rep  ? (in.VexW ? "vmovdqu64" : "vmovdqu32")
+                         : (in.VexW ? "vmovdqu16" : "vmovdqu8");
+      maskDest = (in.Map == 1 && ((in.Byte >= 0x74 && in.Byte <= 0x76) ||
+                                  (in.Byte >= 0x64 && in.Byte <= 0x66) || in.Byte == 0xC2)) ||
+                 (in.Map == 2 && (in.Byte == 0x26 || in.Byte == 0x27 || in.Byte == 0x29 ||
+                                  in.Byte == 0x37)) ||
+                 (in.Map == 3 && (in.Byte == 0x1E || in.Byte == 0x1F || in.Byte == 0x3E ||
+                                  in.Byte == 0x3F));
+      if (in.Map == 2 && (in.Byte == 0x26 || in.Byte == 0x27))
+        name = std::string(in.Rep ? "vptestnm" : "vptestm") +
+               (in.Byte == 0x26 ? (in.VexW ? "w" : "b") : (in.VexW ? "q" : "d"));
+      if (in.Map == 3 && (in.Byte == 0x1E || in.Byte == 0x1F || in.Byte == 0x3E || in.Byte == 0x3F))
+        name = std::string(in.Byte & 1 ? "vpcmp" : "vpcmpu") +
+               (in.Byte >= 0x3E ? (in.VexW ? "w" : "b") : (in.VexW ? "q" : "d"));
+    }
     if (in.Encoding == ieLegacy && in.Map == 1 && (in.Byte == 0x05 || in.Byte == 0x0B ||
                                                    (in.Byte >= 0x30 && in.Byte <= 0x37) ||
                                                    in.Byte == 0xA2 || in.Byte == 0x77 ||
@@ -629,30 +714,41 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
       } else if (in.Encoding == ieLegacy && in.Map == 1 && in.Byte >= 0x20 && in.Byte <= 0x23) {
         regText = std::string(in.Byte & 1 ? "dr" : "cr") + std::to_string(reg);
         rmText = f.Gpr(rm, f.m64() ? 64 : 32);
+      } else if (maskOp) {
+        bool gprSide = in.Byte == 0x92 || in.Byte == 0x93;
+        regText = in.Byte == 0x93 ? f.Gpr(reg, in.VexW ? 64 : 32) : "k" + std::to_string(reg & 7);
+        rmText = !regForm ? f.Memory(nullptr)
+                 : gprSide && in.Byte == 0x92 ? f.Gpr(rm, in.VexW ? 64 : 32)
+                                              : "k" + std::to_string(rm & 7);
       } else {
-        regText = f.VecReg(reg + in.EvexRegHigh, ll);
+        regText = maskDest ? "k" + std::to_string(reg & 7) : f.VecReg(reg + in.EvexRegHigh, ll);
         rmText = regForm ? f.VecReg(rm + in.EvexRmHigh, ll) : f.Memory(nullptr);
       }
       if (in.Encoding == ieEvex && in.EvexMask) {
         regText += "{k" + std::to_string(in.EvexMask) + "}";
         if (in.EvexZero) regText += "{z}";
       }
-      bool store = in.Map == 1 && (in.Byte == 0x11 || in.Byte == 0x13 || in.Byte == 0x17 ||
+      bool store = (in.Map == 1 && (in.Byte == 0x11 || in.Byte == 0x13 || in.Byte == 0x17 ||
                                    in.Byte == 0x29 || in.Byte == 0x2B || in.Byte == 0x7F ||
                                    in.Byte == 0xE7 || in.Byte == 0xD6 || in.Byte == 0xC3 ||
                                    in.Byte == 0xA3 || in.Byte == 0xAB || in.Byte == 0xB3 ||
                                    in.Byte == 0xBB || in.Byte == 0xA4 || in.Byte == 0xA5 ||
                                    in.Byte == 0xAC || in.Byte == 0xAD || in.Byte == 0xB0 ||
                                    in.Byte == 0xB1 || in.Byte == 0xC0 || in.Byte == 0xC1 ||
-                                   (in.Byte == 0x7E && !in.Rep));
+                                   (in.Byte == 0x7E && !in.Rep))) ||
+                   (maskOp && in.Byte == 0x91);
       if (regText.empty()) {
         ops.push_back(rmText);
       } else if (store) {
         ops = {rmText, regText};
       } else {
         ops = {regText};
-        if (vex && in.VexReg && !(in.Map == 1 && in.Byte >= 0x10 && in.Byte <= 0x17 && !regForm))
-          ops.push_back(in.Encoding == ieEvex ? f.VecReg(in.VexReg, ll) : f.VecReg(in.VexReg & 15, ll));
+        bool maskThree = maskOp && in.Byte >= 0x41 && in.Byte <= 0x4B && in.Byte != 0x44;
+        if (vex && (in.VexReg || gprOp || maskThree || (UsesVvvv(in) && !maskOp)))
+          ops.push_back(maskOp ? "k" + std::to_string(in.VexReg & 7)
+                        : gprOp ? f.Gpr(in.VexReg & 15, in.VexW ? 64 : 32)
+                        : in.Encoding == ieEvex ? f.VecReg(in.VexReg, ll)
+                                                : f.VecReg(in.VexReg & 15, ll));
         ops.push_back(rmText);
       }
       if (in.ImmSize) ops.push_back(HexNumber(in.Imm));

@@ -180,6 +180,12 @@ TEST(DisasmTest, InstructionTexts) {
       {cm64, "48 0F B6 07", "0000000000401000   movzx   rax, byte ptr [rdi]"},
       {cm64, "C5 FD 6F 06", "0000000000401000   vmovdqa ymm0, [rsi]"},
       {cm32, "9B DF E0", "00401000   fstsw   ax"},
+      {cm64, "62 E1 FE 48 6F 06", "0000000000401000   vmovdqu64 zmm16, [rsi]"},
+      {cm64, "62 F1 7D 48 74 C9", "0000000000401000   vpcmpeqb k1, zmm0, zmm1"},
+      {cm64, "C5 FB 93 C1", "0000000000401000   kmovd   eax, k1"},
+      {cm64, "C4 E1 F8 98 C1", "0000000000401000   kortestq k0, k1"},
+      {cm64, "C5 F9 FC C1", "0000000000401000   vpaddb  xmm0, xmm0, xmm1"},
+      {cm64, "C4 E2 78 F2 C1", "0000000000401000   andn    eax, eax, ecx"},
       {cm32, "9B D9 7D FC", "00401000   fstcw   word ptr [ebp-4]"},
   };
   for (const Case& c : cases) {
