@@ -1,9 +1,6 @@
 #include "crash/CrashServices.h"
 
-#include <cxxabi.h>
 #include <dirent.h>
-#include <elfutils/libdwfl.h>
-#include <execinfo.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -25,6 +22,7 @@ struct ThreadEntry {
   std::string className;
   uintptr_t creatorAddr = 0;
   ThreadId creatorId = 0;
+  uintptr_t stackLow = 0, stackHigh = 0;
 };
 
 // Never destroyed: threads may still name or unname themselves while the process exits.
@@ -44,13 +42,6 @@ bool ThreadAlive(ThreadId id) {
 }
 
 std::atomic<int> gReportNumber{0};
-
-std::string Demangle(const char* name) {
-  if (!name) return std::string();
-  int status = 0;
-  std::unique_ptr<char, decltype(&free)> d(abi::__cxa_demangle(name, nullptr, nullptr, &status), &free);
-  return status == 0 && d ? std::string(d.get()) : std::string(name);
-}
 
 }  // namespace
 
@@ -75,6 +66,8 @@ void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
   auto it = list.find(id);
   if (!stays) {
     if (it != list.end()) list.erase(it);
+  } else if (it == list.end() && !ThreadAlive(id)) {
+    // A thread that does not exist (any more) gets no entry.
   } else {
     ThreadEntry e;
     if (it != list.end()) e = it->second;
@@ -126,63 +119,26 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, Th
   return text;
 }
 
+void RecordThreadStack(ThreadId id, uintptr_t low, uintptr_t high) {
+  std::lock_guard<std::mutex> g(ListMutex());
+  auto it = List().find(id);
+  if (it == List().end()) return;
+  it->second.stackLow = low;
+  it->second.stackHigh = high;
+}
+
+bool ThreadStackBounds(ThreadId id, uintptr_t& low, uintptr_t& high) {
+  std::lock_guard<std::mutex> g(ListMutex());
+  auto it = List().find(id);
+  if (it == List().end() || it->second.stackHigh == 0) return false;
+  low = it->second.stackLow;
+  high = it->second.stackHigh;
+  return true;
+}
+
 std::string ThreadDescriptionText(ThreadId id) {
   if (id == 0) id = CurrentThreadId();
   return ThreadNameText(id, true);
-}
-
-std::string CurrentThreadStackText(bool, bool, bool) {
-  void* frames[64];
-  int n = backtrace(frames, 64);
-  static std::mutex dwflMutex;
-  std::lock_guard<std::mutex> g(dwflMutex);
-  static const Dwfl_Callbacks callbacks = {dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo,
-                                           nullptr, nullptr};
-  Dwfl* dwfl = dwfl_begin(&callbacks);
-  if (dwfl) {
-    if (dwfl_linux_proc_report(dwfl, getpid()) != 0 || dwfl_report_end(dwfl, nullptr, nullptr) != 0) {
-      dwfl_end(dwfl);
-      dwfl = nullptr;
-    }
-  }
-  std::string out;
-  // Frame 0 is this function itself.
-  for (int i = 1; i < n; ++i) {
-    uintptr_t addr = reinterpret_cast<uintptr_t>(frames[i]);
-    // Return addresses point after the call; look up the call itself.
-    uintptr_t pc = i > 0 ? addr - 1 : addr;
-    char buf[32];
-    snprintf(buf, sizeof buf, "%016lx", static_cast<unsigned long>(addr));
-    std::string line = buf;
-    if (dwfl) {
-      Dwfl_Module* mod = dwfl_addrmodule(dwfl, pc);
-      if (mod) {
-        const char* modName = dwfl_module_info(mod, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr);
-        std::string m = modName ? modName : "";
-        size_t slash = m.rfind('/');
-        if (slash != std::string::npos) m = m.substr(slash + 1);
-        line += " " + m;
-        const char* sym = dwfl_module_addrname(mod, pc);
-        if (sym) line += " " + Demangle(sym);
-        Dwfl_Line* dl = dwfl_module_getsrc(mod, pc);
-        if (dl) {
-          int lineNo = 0;
-          const char* file = dwfl_lineinfo(dl, nullptr, &lineNo, nullptr, nullptr, nullptr);
-          if (file) {
-            std::string f = file;
-            size_t s2 = f.rfind('/');
-            if (s2 != std::string::npos) f = f.substr(s2 + 1);
-            line += " (" + f + ":" + std::to_string(lineNo) + ")";
-          }
-        }
-      }
-    }
-    if (!out.empty()) out += "\r\n";
-    out += line;
-  }
-  if (dwfl) dwfl_end(dwfl);
-  return out;
 }
 
 std::string BuildBugReportText() {

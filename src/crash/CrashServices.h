@@ -24,6 +24,10 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr = n
                            ThreadId* creatorId = nullptr);
 // Thread id 0 means the calling thread.
 std::string ThreadDescriptionText(ThreadId id);
+// The stack memory of a listed thread, recorded by the thread wrapper when the thread starts,
+// so that a report can read other threads' stacks; false when unknown.
+void RecordThreadStack(ThreadId id, uintptr_t low, uintptr_t high);
+bool ThreadStackBounds(ThreadId id, uintptr_t& low, uintptr_t& high);
 
 // The calling thread's call stack, one frame a line, lines joined by CR LF (none at the end).
 std::string CurrentThreadStackText(bool hideUglyItems = false, bool showRelativeAddrs = false,

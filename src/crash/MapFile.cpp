@@ -202,6 +202,8 @@ TMapFile::TMapFile(const TModuleImage& module, bool codeOnly, bool onlyAcceptVex
   try {
     if (!skipVexFile) valid_ = ReadVexFile();
     if (!valid_) ClearTables();
+    if (!valid_ && !onlyAcceptVexFile && !skipVexFile) valid_ = ReadSiblingDebugFiles();
+    if (!valid_) ClearTables();
     if (!valid_ && !onlyAcceptVexFile) valid_ = ReadElfDwarf();
     if (valid_) SortTables();
   } catch (...) {

@@ -46,6 +46,11 @@ class TMapFile {
   TMapFile(const TModuleImage& module, bool codeOnly, bool onlyAcceptVexFile,
            bool skipVexFile = false);
 
+  // The tables of one foreign debug file (".map" linker map text, ".jdbg", ".tds") for code
+  // loaded at [baseOfCode, topOfCode); invalid when the file cannot be read as its kind.
+  static TMapFile FromDebugFile(const std::string& path, uintptr_t baseOfCode,
+                                uintptr_t topOfCode, uintptr_t baseOfData = 0);
+
   // The segment of that kind holding the address; invalid when none.
   TMfSegment FindSegment(bool code, uintptr_t address) const;
   TMfSegment FindSegmentAt(size_t index) const;
@@ -89,6 +94,13 @@ class TMapFile {
   void AddPublic(bool code, const std::string& name, uintptr_t address);
   void SortTables();
   void JoinSegments();
+  // Foreign debug information (DebugReaders.cpp).
+  bool ReadSiblingDebugFiles();
+  bool ParseMapText(const std::string& text);
+  bool ReadJdbgFile(const std::string& fileName);
+  bool ReadTdsFile(const std::string& fileName);
+  void JoinSegmentsClosingGaps();
+  std::string StripUnitPrefix(const std::string& name, uintptr_t address) const;
 
   bool codeOnly_ = true;
   std::vector<TMfSegment> segments_;

@@ -1,6 +1,8 @@
 #include "crash/Threads.h"
 
 #include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +16,49 @@ namespace zr {
 namespace {
 std::mutex gSinkMutex;
 ThreadExceptionSink gSink;
+// An alternate signal stack for the life of one thread, unless the thread already has one
+// (the sanitizers give every thread their own).
+class TAltSignalStack {
+ public:
+  TAltSignalStack() {
+    stack_t old{};
+    if (sigaltstack(nullptr, &old) != 0 || !(old.ss_flags & SS_DISABLE)) return;
+    void* memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return;
+    stack_t st{};
+    st.ss_sp = memory;
+    st.ss_size = kSize;
+    if (sigaltstack(&st, nullptr) != 0) {
+      munmap(memory, kSize);
+      return;
+    }
+    memory_ = memory;
+  }
+  ~TAltSignalStack() {
+    if (!memory_) return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+    munmap(memory_, kSize);
+  }
+  TAltSignalStack(const TAltSignalStack&) = delete;
+  TAltSignalStack& operator=(const TAltSignalStack&) = delete;
+
+ private:
+  static constexpr size_t kSize = 128 * 1024;
+  void* memory_ = nullptr;
+};
+
+void RecordOwnStack(ThreadId id) {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* addr = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0)
+    RecordThreadStack(id, reinterpret_cast<uintptr_t>(addr), reinterpret_cast<uintptr_t>(addr) + size);
+  pthread_attr_destroy(&attr);
+}
+
 }  // namespace
 
 void SetThreadExceptionSink(ThreadExceptionSink sink) {
@@ -55,6 +100,8 @@ void TZRThread::Start() {
   if (started_) return;
   started_ = true;
   running_ = true;
+  creatorId_ = CurrentThreadId();
+  creatorAddr_ = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
   if (stackSize_ == 0) {
     thread_ = std::thread([this] { Run(); });
     return;
@@ -95,7 +142,10 @@ void TZRThread::WaitFor() {
 
 void TZRThread::Run() {
   tid_ = CurrentThreadId();
+  TAltSignalStack altStack;
+  UpdateThreadEntry(tid_, std::string(), creatorId_, creatorAddr_, "TZRThread");
   NameCurrentThread(name_);
+  RecordOwnStack(tid_);
   try {
     body_(*this);
   } catch (const std::exception& e) {

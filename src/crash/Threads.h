@@ -1,8 +1,10 @@
 #pragma once
 // The one way the server starts a thread. The wrapper names the thread ("ZR_" + role,
 // per-object threads add " (" + id + ")") in the process-wide name list and for the
-// kernel, removes the name at the end, and catches anything that escapes the body so a
-// failing worker is reported instead of terminating the process.
+// kernel, with the creating thread, the creating code address, its class name and the
+// thread's stack bounds; gives the thread an alternate signal stack (so that a stack
+// overflow can still be reported); removes the entry at the end; and catches anything that
+// escapes the body so a failing worker is reported instead of terminating the process.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,7 +34,8 @@ class TZRThread {
   // Before Start: the new thread's stack size in bytes (0: the system's default). Threads
   // made in their hundreds (one per network connection) take small ones.
   void SetStackSize(size_t bytes) { stackSize_ = bytes; }
-  void Start();
+  // The caller's code address is recorded as the thread's creator.
+  __attribute__((noinline)) void Start();
   // Sets the flag the body polls; the body decides when to leave.
   void Terminate() { terminated_.store(true); }
   bool Terminated() const { return terminated_.load(); }
@@ -56,6 +59,8 @@ class TZRThread {
   std::atomic<bool> running_{false};
   std::atomic<ThreadId> tid_{0};
   bool started_ = false;
+  ThreadId creatorId_ = 0;
+  uintptr_t creatorAddr_ = 0;
 };
 
 // Names the calling thread (main thread, listener threads not started by TZRThread).

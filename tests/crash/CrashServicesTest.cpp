@@ -5,7 +5,10 @@
 #include <stdexcept>
 #include <string>
 
+#include <signal.h>
+
 #include "crash/CrashServices.h"
+#include "crash/MapFile.h"
 #include "crash/Threads.h"
 
 namespace zr {
@@ -26,6 +29,12 @@ TEST(CrashServicesTest, ThreadNamesAndDescriptions) {
   EXPECT_EQ(ThreadDescriptionText(me), "thread " + ThreadIdText(me));
 }
 
+TEST(CrashServicesTest, ThreadsThatDoNotExistGetNoEntry) {
+  const ThreadId gone = 999999999;
+  RegisterThreadName(gone, "ZR_Ghost");
+  EXPECT_EQ(ThreadDescriptionText(gone), "thread $3b9ac9ff");
+}
+
 TEST(CrashServicesTest, HookRecordKeepsClassAndCreatorWhenNamed) {
   ThreadId fake = CurrentThreadId();
   UpdateThreadEntry(fake, "", 42, 0x1234, "TWorker");
@@ -39,7 +48,11 @@ TEST(CrashServicesTest, HookRecordKeepsClassAndCreatorWhenNamed) {
   UpdateThreadEntry(fake, "", 0, 0, "");
 }
 
-__attribute__((noinline)) std::string StackProbeFunction() { return CurrentThreadStackText(); }
+__attribute__((noinline)) std::string StackProbeFunction() {
+  std::string text = CurrentThreadStackText();
+  asm volatile("" ::: "memory");  // no tail call: this frame must stay
+  return text;
+}
 
 TEST(CrashServicesTest, StackTextNamesTheCaller) {
   std::string text = StackProbeFunction();
@@ -73,6 +86,31 @@ TEST(ThreadsConcurrencyTest, WrapperNamesThreadAndCatchesEscapes) {
   EXPECT_EQ(nameInside.rfind("ZR_Ring (Table 1) ($", 0), 0u) << nameInside;
   EXPECT_EQ(seenName, "ZR_Ring (Table 1)");
   EXPECT_EQ(seenWhat, "boom");
+}
+
+TEST(ThreadsConcurrencyTest, WrapperRecordsCreatorStackAndSignalStack) {
+  uintptr_t creatorAddr = 0, low = 0, high = 0, local = 0;
+  ThreadId creator = 0;
+  bool bounds = false, altStack = false;
+  TZRThread t("ZR_Probe", [&](TZRThread& self) {
+    ThreadNameText(self.Id(), true, &creatorAddr, &creator);
+    bounds = ThreadStackBounds(self.Id(), low, high);
+    local = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    stack_t st{};
+    altStack = sigaltstack(nullptr, &st) == 0 && !(st.ss_flags & SS_DISABLE) && st.ss_size > 0;
+  });
+  t.Start();
+  t.WaitFor();
+  EXPECT_EQ(creator, CurrentThreadId());
+  TAddressSymbol info;
+  ASSERT_TRUE(AddressSymbolInfo(creatorAddr, info));
+  EXPECT_NE(info.function.find("WrapperRecordsCreatorStackAndSignalStack"), std::string::npos)
+      << info.function;
+  EXPECT_TRUE(bounds);
+  EXPECT_LT(low, local);
+  EXPECT_GT(high, local);
+  EXPECT_TRUE(altStack) << "a stack overflow needs a signal stack to be reported";
+  EXPECT_FALSE(ThreadStackBounds(t.Id(), low, high)) << "the entry goes with the thread";
 }
 
 TEST(ThreadsConcurrencyTest, TerminateAndWait) {

@@ -1,0 +1,116 @@
+// Sampling the stacks of other threads. Nothing in the signal handler allocates, locks or
+// logs: it checks that the pending request is its thread's, runs the unwinder (warmed at
+// load, so it allocates nothing) into a buffer of static storage and publishes the count.
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <unwind.h>
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+
+#include "crash/StackTrace.h"
+
+namespace zr {
+
+namespace {
+
+constexpr size_t kMaxFrames = 128;
+
+struct TSampleSlot {
+  std::atomic<uint64_t> request{0};  // serial of the pending request, 0 when none
+  std::atomic<long> target{0};       // kernel thread id asked for
+  std::atomic<uint64_t> done{0};     // serial of the request answered last
+  std::atomic<size_t> count{0};
+  uintptr_t frames[kMaxFrames];
+};
+TSampleSlot gSlot;
+std::mutex gSampleMutex;
+uint64_t gSerial = 0;
+
+struct TSignalWalk {
+  uintptr_t* buffer;
+  size_t count;
+  bool interrupted;  // the interrupted frame has been reached
+};
+
+// Frames of the handler and the signal trampoline are passed over up to the interrupted
+// instruction (reported "before the instruction"). Where a sanitizer delivers the signal
+// later from its own code there is no such frame; then everything after the handler counts.
+_Unwind_Reason_Code CollectSignalFrame(_Unwind_Context* context, void* arg) {
+  auto* w = static_cast<TSignalWalk*>(arg);
+  int beforeInsn = 0;
+  uintptr_t ip = _Unwind_GetIPInfo(context, &beforeInsn);
+  if (ip == 0) return _URC_END_OF_STACK;
+  if (beforeInsn && !w->interrupted) {
+    w->interrupted = true;
+    w->count = 0;
+  }
+  if (w->count >= kMaxFrames) return _URC_END_OF_STACK;
+  w->buffer[w->count++] = ip;
+  return _URC_NO_REASON;
+}
+
+void OnSampleSignal(int, siginfo_t*, void*) {
+  const int savedErrno = errno;
+  const uint64_t request = gSlot.request.load(std::memory_order_acquire);
+  if (request != 0 && gSlot.target.load(std::memory_order_acquire) == syscall(SYS_gettid)) {
+    TSignalWalk walk{gSlot.frames, 0, false};
+    _Unwind_Backtrace(CollectSignalFrame, &walk);
+    size_t n = walk.count;
+    if (!walk.interrupted && n > 1) {
+      // Drop this handler's own frames: the first two (this function, its caller).
+      for (size_t i = 2; i < n; ++i) gSlot.frames[i - 2] = gSlot.frames[i];
+      n -= 2;
+    }
+    gSlot.count.store(n, std::memory_order_relaxed);
+    gSlot.done.store(request, std::memory_order_release);
+  }
+  errno = savedErrno;
+}
+
+void InstallHandler() {
+  struct sigaction sa {};
+  sa.sa_sigaction = OnSampleSignal;
+  sa.sa_flags = SA_SIGINFO | SA_RESTART | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  sigaction(StackSampleSignal(), &sa, nullptr);
+}
+
+}  // namespace
+
+int StackSampleSignal() { return SIGRTMIN + 4; }
+
+bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutMs) {
+  frames.clear();
+  if (id == 0 || id == CurrentThreadId()) return false;
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandler);
+  std::lock_guard<std::mutex> g(gSampleMutex);
+  const uint64_t serial = ++gSerial;
+  gSlot.count.store(0);
+  gSlot.target.store(static_cast<long>(id), std::memory_order_release);
+  gSlot.request.store(serial, std::memory_order_release);
+  bool answered = false;
+  if (syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal()) == 0) {
+    // Real time: the wait must not run on a test's virtual clock.
+    for (int waited = 0; waited <= timeoutMs * 10; ++waited) {
+      if (gSlot.done.load(std::memory_order_acquire) == serial) {
+        answered = true;
+        break;
+      }
+      timespec pause{0, 100000};
+      nanosleep(&pause, nullptr);
+    }
+  }
+  gSlot.request.store(0, std::memory_order_release);
+  if (answered) {
+    size_t n = gSlot.count.load();
+    frames.assign(gSlot.frames, gSlot.frames + n);
+  }
+  return answered;
+}
+
+}  // namespace zr

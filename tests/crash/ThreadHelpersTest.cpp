@@ -1,0 +1,135 @@
+#include "crash/ThreadHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <thread>
+#include <stdexcept>
+
+#include "crash/MapFile.h"
+#include "crash/StackTrace.h"
+#include "platform/Clock.h"
+#include "crash/Threads.h"
+
+namespace zr {
+namespace {
+
+struct EMine : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+__attribute__((noinline)) void ThrowMine() {
+  asm volatile("" ::: "memory");
+  throw EMine("\tbad\x01 thing  \r\n");
+}
+
+TEST(ThreadHelpersTest, ThreadsAndTheCallingThreadsState) {
+  std::vector<ThreadId> ids = ThreadIdList();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), CurrentThreadId()), ids.end());
+  EXPECT_FALSE(ThreadIsSuspended(CurrentThreadId()));
+  TThreadState state;
+  ASSERT_TRUE(ReadThreadState(0, state));
+  EXPECT_GT(state.stackTop, state.stackPointer);
+  EXPECT_NE(state.instructionPointer, 0u);
+  EXPECT_FALSE(ReadThreadState(CurrentThreadId() + 1000000, state));
+}
+
+TEST(ThreadHelpersTest, ExceptionClassesAndMessages) {
+  std::exception_ptr e;
+  TCurrentException info;
+  try {
+    ThrowMine();
+  } catch (...) {
+    e = std::current_exception();
+    ASSERT_TRUE(CurrentExceptionInfo(info));
+  }
+  EXPECT_FALSE(CurrentExceptionInfo(info)) << "outside a handler";
+  EXPECT_NE(ExceptionClassName(e).find("EMine"), std::string::npos) << ExceptionClassName(e);
+  struct Case {
+    const char* name;
+    bool is;
+  };
+  const Case cases[] = {{"EMine", true}, {"runtime_error", true}, {"std::runtime_error", true},
+                        {"Exception", true}, {"logic_error", false}, {"emine", false}};
+  for (const Case& c : cases) EXPECT_EQ(ObjectIsClass(e, c.name), c.is) << c.name;
+  EXPECT_EQ(ExceptionMessageText(e), "bad thing");
+
+  std::exception_ptr number = std::make_exception_ptr(42);
+  EXPECT_EQ(ExceptionClassName(number), "int");
+  EXPECT_EQ(ExceptionMessageText(number), "int");
+  EXPECT_FALSE(ObjectIsClass(number, "Exception"));
+  EXPECT_EQ(ExceptionClassName(nullptr), "Unknown");
+  EXPECT_EQ(ExceptionMessageText(nullptr), "Unknown");
+  EXPECT_EQ(ExceptionMessageText(std::make_exception_ptr(std::runtime_error(" \t "))), "Unknown");
+}
+
+TEST(ThreadHelpersTest, TheHandledExceptionsThrowSite) {
+  try {
+    ThrowMine();
+  } catch (...) {
+    TCurrentException info;
+    ASSERT_TRUE(CurrentExceptionInfo(info));
+    ASSERT_FALSE(info.preparedStack.empty());
+    TAddressSymbol symbol;
+    ASSERT_TRUE(AddressSymbolInfo(info.address, symbol));
+    EXPECT_NE(symbol.function.find("ThrowMine"), std::string::npos) << symbol.function;
+    ForgetLastException();
+    ASSERT_TRUE(CurrentExceptionInfo(info));
+    EXPECT_TRUE(info.preparedStack.empty());
+    EXPECT_EQ(info.address, 0u);
+  }
+}
+
+TEST(ThreadHelpersTest, TextHelpers) {
+  EXPECT_EQ(PunctuateMessage("Failed!!"), "Failed.");
+  EXPECT_EQ(PunctuateMessage("Done."), "Done.");
+  EXPECT_EQ(PunctuateMessage(""), ".");
+  EXPECT_FALSE(NeedsUnicode("plain"));
+  EXPECT_FALSE(NeedsUnicode("Ünïcödé"));
+  EXPECT_TRUE(NeedsUnicode("Жора"));
+}
+
+}  // namespace
+}  // namespace zr
+
+namespace zr {
+namespace {
+
+__attribute__((noinline)) void SampledSleeper(std::atomic<bool>& up, int64_t& sleptMs) {
+  up = true;
+  SystemClock clock;
+  int64_t start = clock.MonotonicMs();
+  clock.SleepMs(300);
+  sleptMs = clock.MonotonicMs() - start;
+  asm volatile("" ::: "memory");
+}
+
+// A sleeping thread is sampled without being woken early: sleeps retry on EINTR.
+TEST(StackSampleConcurrencyTest, SamplesAnotherThreadsStack) {
+  std::atomic<bool> up{false};
+  int64_t slept = 0;
+  TZRThread t("ZR_Sampled", [&](TZRThread&) { SampledSleeper(up, slept); });
+  t.Start();
+  while (!up) std::this_thread::yield();
+  timespec settle{0, 20 * 1000000};
+  nanosleep(&settle, nullptr);
+  std::vector<uintptr_t> frames, first;
+  int answered = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (SampleThreadStack(t.Id(), frames, 1000)) {
+      ++answered;
+      if (first.empty()) first = frames;
+    }
+  }
+  t.WaitFor();
+  std::string text = TraceStack(first, true, TStackTraceOptions()).text;
+  EXPECT_EQ(answered, 10);
+  EXPECT_NE(text.find("SampledSleeper"), std::string::npos) << text;
+  EXPECT_GE(slept, 300) << "the sleep went on after each sample";
+  EXPECT_FALSE(SampleThreadStack(CurrentThreadId(), frames));
+}
+
+}  // namespace
+}  // namespace zr
