@@ -50,7 +50,7 @@ bool LoginCommand(std::string_view name) {
 }
 
 std::string SessionIDOf(TAdminLink& link) {
-  TConnectRec* rec = link.ConnectRec();
+  TConnectRec* rec = link.Context().ConnectRec();
   return rec ? rec->ID() : std::string();
 }
 
@@ -165,7 +165,7 @@ void AdminConnect(TAdminLink& link, const std::string& ip, const std::string& pr
   NameCurrentThread("WebSocket Admin (" + id + " - " + IPWithProxy(ip, proxyIP) + ")");
   auto session = std::make_shared<TAdminSession>(&link, proxyIP, ip, id);
   AdminSessionList().AddKeyObject(id, session);
-  TConnectRec::Create(link, id, ip, proxyIP, false, true);
+  TConnectRec::Create(link.Context(), id, ip, proxyIP, false, true);
   AdminSessionsGUIQueue().QueueAdd("Add", id);
   LogData().AddEvent("Admin", "Admin connection " + id + " accepted from IP " + IPWithProxy(ip, proxyIP));
 }
@@ -179,16 +179,20 @@ void AdminExecute(TAdminLink& link) {
   try {
     ReadPacket(link, error, text);
     if (!text.empty()) ProcessPacket(*session, ParseJSONObject(text));
-  } catch (const EAdminLinkError&) {
+  } catch (const ENetError&) {
     throw;
   } catch (const std::exception& e) {
     LogData().AddError(std::string("AdminExecute error: ") + e.what());
     throw;
   }
+  // An idle console still gets its ping on time; a long queue its next hundred soon.
+  const uint32_t idle = GetTickCount() - session->Ping();
+  const int64_t now = Clock().MonotonicMs();
+  link.RequestStepBy(session->QueueCount() > 0 ? now : now + (idle > kAdminPingMs ? 0 : kAdminPingMs + 1 - idle));
   session.Release();
   if (error) {
     SleepMs(1000);
-    link.CloseConnection();
+    link.Close();
   }
 }
 

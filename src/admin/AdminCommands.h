@@ -33,7 +33,7 @@ const TAdminCommand* FindAdminCommand(std::string_view name);
 
 // One frame from the client. No text and no error when nothing waits; error set for an
 // unmasked frame, a payload above kAdminMaxPayload or any opcode but text (its payload
-// read first). Raises EAdminLinkError when the connection fails mid-frame.
+// read first). Raises ENetError when the connection fails mid-frame.
 void ReadPacket(TAdminLink& link, bool& error, std::string& text);
 // The server's text frame for a payload (FIN, text, unmasked, shortest length form).
 std::string EncodeAdminFrame(std::string_view payload);

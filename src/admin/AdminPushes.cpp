@@ -422,9 +422,5 @@ void DrainConsoleQueues() {
   drain(trny, BroadcastTournamentsUpdate);
 }
 
-void BindAdminConsole() {
-  SetEventLogBroadcast(BroadcastEventLogAdd);
-  SetErrorLogBroadcast(BroadcastErrorLogAdd);
-}
 
 }  // namespace zr

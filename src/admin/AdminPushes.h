@@ -65,7 +65,8 @@ extern const char* const kAdminConnKeys[7];
 // The GUI thread's once-a-second drain of the five update queues, in order: accounts,
 // console sessions, player connections, ring games, tournaments.
 void DrainConsoleQueues();
-// Binds the event and error log pushes.
+// Binds the event and error log pushes and the network layer's console entry points
+// (admin/ConsoleEntries.cpp).
 void BindAdminConsole();
 
 }  // namespace zr

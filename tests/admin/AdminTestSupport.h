@@ -29,7 +29,7 @@
 namespace zr::test {
 
 // A connection whose input the test fills and whose output it reads.
-class FakeLink : public TAdminLink {
+class FakeLink : public TAdminLink, public TConnContext {
  public:
   std::string in;
   size_t pos = 0;
@@ -37,17 +37,19 @@ class FakeLink : public TAdminLink {
   bool closed = false;
   bool failWrites = false;
 
+  TConnContext& Context() override { return *this; }
   bool DataWaiting() override { return pos < in.size(); }
   void ReadExact(uint8_t* buffer, size_t n) override {
-    if (in.size() - pos < n) throw EAdminLinkError("read time-out");
+    if (in.size() - pos < n) throw ENetTimeout();
     std::copy(in.begin() + static_cast<long>(pos), in.begin() + static_cast<long>(pos + n), buffer);
     pos += n;
   }
   void Write(std::string_view bytes) override {
-    if (failWrites) throw EAdminLinkError("closed");
+    if (failWrites) throw EConnClosed();
     out.append(bytes);
   }
   void CloseConnection() noexcept override { closed = true; }
+  void Close() noexcept override { closed = true; }
 
   // The texts of the server frames written so far (and forgets them).
   std::vector<std::string> Texts() {
