@@ -109,6 +109,9 @@ constexpr TServiceArgument kServiceArguments[] = {
      [](TServiceOptions& o, std::string_view v) { o.registryFile = std::string(v); }},
     {"--help", TServiceArgument::avNone, "", "show this help and exit",
      [](TServiceOptions& o, std::string_view) { o.showHelp = true; }},
+    {"--set-admin-password", TServiceArgument::avNone, "",
+     "read a new Administrator console password (standard input or a prompt) and store its hash",
+     [](TServiceOptions& o, std::string_view) { o.setAdminPassword = true; }},
     {"ManualStart", TServiceArgument::avNone, "", "keep the game server from starting on its own",
      [](TServiceOptions&, std::string_view) {}},  // read as the first start word
     {"INSTALL", TServiceArgument::avNone, "", "register with the service manager",

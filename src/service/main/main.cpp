@@ -7,6 +7,7 @@
 #include <string>
 
 #include "crash/MapFile.h"
+#include "service/AdminPassword.h"
 #include "service/MainService.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     std::fputs(zr::ServiceUsage().c_str(), stdout);
     return 0;
   }
+  if (options.setAdminPassword) return zr::SetAdminPasswordCommand(options.registryFile);
   if (options.install || options.uninstall) {
     std::fprintf(stderr, "pokercorvane7: %s: this build has no service manager registration; "
                  "run the program in the foreground\n", options.install ? "INSTALL" : "UNINSTALL");
