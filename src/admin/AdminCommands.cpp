@@ -40,6 +40,8 @@ constexpr TAdminCommand kCommands[] = {
     {"ConnectionsMessage", CmdConnectionsMessage},
     {"ConnectionsSearch", CmdConnectionsSearch},
     {"ConnectionsTerminate", CmdConnectionsTerminate},
+    {"ServerInfo", CmdServerInfo},
+    {"StatusUpdate", CmdStatusUpdate},
     {"SystemBrowseDownload", CmdSystemBrowseDownload},
     {"SystemBrowseStart", CmdSystemBrowseStart},
     {"SystemEditBrowse", CmdSystemEditBrowse},

@@ -24,7 +24,11 @@ void CmdConnectionsMessage(TAdminSession& s, const TStringList& p);
 void CmdConnectionsSearch(TAdminSession& s, const TStringList& p);
 void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p);
 
-// AdminFiles.cpp
+// ServerCommands.cpp
+void CmdServerInfo(TAdminSession& s, const TStringList& p);
+void CmdStatusUpdate(TAdminSession& s, const TStringList& p);
+
+// ServerFiles.cpp
 void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p);
 void CmdSystemBrowseStart(TAdminSession& s, const TStringList& p);
 void CmdSystemEditBrowse(TAdminSession& s, const TStringList& p);
