@@ -114,7 +114,7 @@ class ConsoleOverNetworkTest : public AdminTest {
   std::shared_ptr<OnePlayer> players_;
 };
 
-TEST_F(ConsoleOverNetworkTest, ScriptedConsole) {
+TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   std::filesystem::create_directories(dir_ + "Logs");
   std::ofstream(dir_ + "Logs/EventLog 2026-12-12.txt") << "today's events\n";
   WSClient ws(Port(lkWSServer));
