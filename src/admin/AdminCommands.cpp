@@ -153,7 +153,11 @@ void ProcessPacket(TAdminSession& session, const TStringList& packet) {
   if ((user.empty() || sessionID != session.ID()) && !LoginCommand(command)) return;
   const TAdminCommand* c = FindAdminCommand(command);
   if (!c) {
-    LogData().AddError(user + " (" + session.ID() + ") unknown command: " + command);
+    // The name is the client's: one line of bounded length in the log.
+    std::string shown = command.substr(0, 100);
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
+    LogData().AddError(user + " (" + session.ID() + ") unknown command: " + shown);
     return;
   }
   LogData().AddEvent("Admin", command + " from " + session.ID() + (user.empty() ? "" : " (" + user + ")"));

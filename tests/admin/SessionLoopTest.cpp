@@ -136,6 +136,8 @@ TEST_F(AdminTest, GateAndDispatch) {
   EXPECT_TRUE(c.Queued().empty());
   EXPECT_NE(LogData().GetAllErrors().find("Administrator (" + c.id + ") unknown command: NoSuchCommand"),
             std::string::npos);
+  c.Cmd("Forged\\r\\nline");  // a client's name stays one line in the log
+  EXPECT_NE(LogData().GetAllErrors().find("unknown command: Forged??line"), std::string::npos);
   EXPECT_NE(LogData().GetAllEvents().find("adminrightsinit from " + c.id + " (Administrator)"), std::string::npos);
 }
 
