@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
 
 #include "admin/ServerFiles.h"
 #include "foundation/Crc.h"
@@ -98,13 +99,11 @@ void SendAdminFile(TWebConnection& connection, const THttpRequest& request, THtt
   }
 }
 
-void SendAdminDownload(TWebConnection& connection, THttpResponse& response, const std::string& user,
-                       const std::string& path) {
+void SendAdminDownload(TWebConnection& connection, THttpResponse& response, const std::string& path) {
   response.SetContentType("application/octet-stream");
   response.SetCharset("utf-8");
   response.SetFile(path);
   response.SendNow(connection);  // the caller holds the store's lock for the whole transfer
-  LogData().AddEvent("Admin", user + " downloaded " + path);
 }
 
 }  // namespace
@@ -226,19 +225,27 @@ void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpRes
       response.SetStatus(404);
       return;
     }
-    struct TStoreHold {
-      const std::string& path;
-      explicit TStoreHold(const std::string& p) : path(p) { LockDatabaseByName(path, true); }
-      ~TStoreHold() { LockDatabaseByName(path, false); }
-    } hold(file);
-    try {
-      SendAdminDownload(connection, response, user, file);
-    } catch (const ENetError&) {
-      throw;
-    } catch (const std::exception& e) {
-      LogData().AddError(std::string("Admin file download error (") + e.what() + ") - " + file);
-      throw;
+    std::string failure;
+    {
+      struct TStoreHold {
+        const std::string& path;
+        explicit TStoreHold(const std::string& p) : path(p) { LockDatabaseByName(path, true); }
+        ~TStoreHold() { LockDatabaseByName(path, false); }
+      } hold(file);
+      try {
+        SendAdminDownload(connection, response, file);
+      } catch (const ENetError&) {
+        throw;
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
     }
+    // Logged once the store's lock is released.
+    if (!failure.empty()) {
+      LogData().AddError("Admin file download error (" + failure + ") - " + file);
+      throw std::runtime_error(failure);
+    }
+    LogData().AddEvent("Admin", user + " downloaded " + file);
   } else {
     response.SetStatus(404);
     response.SetText("Invalid admin command: " + XMLEscape(path));
