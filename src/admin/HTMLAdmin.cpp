@@ -12,6 +12,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
+#include "net/Routing.h"
 #include "net/WebConnection.h"
 #include "platform/ProcessInfo.h"
 #include "platform/net/HttpRequest.h"
@@ -56,30 +57,6 @@ std::string Hex8(uint32_t v) {
 
 std::string SourceLink(std::string_view name, uint32_t crc) {
   return "AdminSource?Name=" + std::string(name) + "&amp;Ver=" + URLEncode("7.29") + "&amp;Crc=" + Hex8(crc);
-}
-
-bool Private(const std::string& ip) {
-  return ip.rfind("10.", 0) == 0 || ip.rfind("192.168.", 0) == 0 || ip.rfind("127.", 0) == 0 || ip == "::1" ||
-         (ip.rfind("172.", 0) == 0 && [&] {
-           const int second = std::atoi(ip.c_str() + 4);
-           return second >= 16 && second <= 31;
-         }()) ||
-         ip.rfind("fc", 0) == 0 || ip.rfind("fd", 0) == 0;
-}
-
-// The client behind the operator's own proxy counts only from a private-range peer.
-void ClientAddressOf(const THttpRequest& request, std::string& ip, std::string& proxy) {
-  ip = request.PeerIP();
-  proxy.clear();
-  const std::string header = Trim(SysVar(vtProxyIPHeader).sValue());
-  if (header.empty() || !Private(request.PeerIP())) return;
-  std::string value = request.Header(header);
-  const size_t comma = value.rfind(',');
-  if (comma != std::string::npos) value = value.substr(comma + 1);
-  value = Trim(value);
-  if (value.empty() || value.find_first_not_of("0123456789abcdefABCDEF.:") != std::string::npos) return;
-  proxy = ip;
-  ip = value;
 }
 
 void SendAdminFile(TWebConnection& connection, const THttpRequest& request, THttpResponse& response,
@@ -200,9 +177,9 @@ std::string BuildAdminPage(bool secure) {
 void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response, bool isLocal) {
   const bool secure = (std::to_string(request.LocalPort()) == Trim(SysVar(vtHTTPSPort).sValue())) ||
                       (SysVar(vtProxyWSS).bValue() && !isLocal);
-  std::string ip, proxy;
-  ClientAddressOf(request, ip, proxy);
-  const std::string client = IPWithProxy(ip, proxy);
+  const std::string header = Trim(SysVar(vtProxyIPHeader).sValue());
+  const TClientAddress address = ClientAddress(request.PeerIP(), header.empty() ? "" : request.Header(header));
+  const std::string client = IPWithProxy(address.ip, address.proxy);
   response.SetContentType("text/html");
   response.SetCharset("utf-8");
   const std::string path = StringReplace(request.Document(), "/", "\\");
