@@ -9,8 +9,12 @@
 #include "foundation/EventLog.h"
 #include "net/ConnectionEntries.h"
 #include "net/WebConnection.h"
+#include "platform/Resources.h"
 
 namespace zr {
+
+// The console's embedded files (resources/admin/Resources.cmake).
+const TResourceTable& AdminResources();
 
 namespace {
 
@@ -85,6 +89,11 @@ TConsoleEntries gEntries;
 }  // namespace
 
 void BindAdminConsole() {
+  RegisterResourceTable(AdminResources());
+  LoadAdminResources([](std::string_view name) -> std::span<const uint8_t> {
+    const TResource* r = AdminResources().Find(name);
+    return r ? r->bytes : std::span<const uint8_t>();
+  });
   SetEventLogBroadcast(BroadcastEventLogAdd);
   SetErrorLogBroadcast(BroadcastErrorLogAdd);
   BindConsoleEntries(&gEntries);

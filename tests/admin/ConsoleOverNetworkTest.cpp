@@ -5,6 +5,7 @@
 
 #include "admin/AdminPushes.h"
 #include "admin/AdminTestSupport.h"
+#include "admin/HTMLAdmin.h"
 #include "admin/PlayerConnections.h"
 #include "net/ConnectionEntries.h"
 #include "net/Listeners.h"
@@ -113,6 +114,26 @@ class ConsoleOverNetworkTest : public AdminTest {
   }
   std::shared_ptr<OnePlayer> players_;
 };
+
+TEST_F(ConsoleOverNetworkTest, EmbeddedPageAndFiles) {
+  for (std::string_view name : kAdminSourceNames) EXPECT_NE(FindAdminSource(name), nullptr) << name;
+  for (std::string_view name : kAdminImageNames) {
+    const TAdminMemFile* f = FindAdminImage(name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(f->bytes->substr(1, 3), "PNG") << name;
+  }
+  EXPECT_EQ(FindAdminSource("AManifest")->mime, "application/manifest+json");
+  nettest::TClient page(Port(lkHTTPServer));
+  page.Send("GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string html = page.ReadAll();
+  EXPECT_EQ(html.rfind("HTTP/1.1 200", 0), 0u);
+  EXPECT_NE(html.find("AdminSource?Name=AdminMinJs&amp;Ver=7.29&amp;Crc="), std::string::npos);
+  nettest::TClient js(Port(lkHTTPServer));
+  js.Send("GET /AdminSource?Name=adminminjs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string script = js.ReadAll();
+  EXPECT_NE(script.find("application/javascript"), std::string::npos);
+  EXPECT_NE(script.find("AdminLoginRequest"), std::string::npos);
+}
 
 TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   std::filesystem::create_directories(dir_ + "Logs");
