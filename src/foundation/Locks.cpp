@@ -99,4 +99,9 @@ bool TMREWSync::IsWriter() const {
   return writer_ == std::this_thread::get_id();
 }
 
+TCriticalSection& MailLock() {
+  static TCriticalSection* lock = new TCriticalSection;
+  return *lock;
+}
+
 }  // namespace zr

@@ -77,4 +77,9 @@ class WriteGuard {
   TMREWSync& l_;
 };
 
+// Serialises all outgoing mail: a mail holds it for its whole SMTP exchange. Created by
+// service start-up (first use) and never destroyed, so a mail still sending at shut-down
+// never finds it gone.
+TCriticalSection& MailLock();
+
 }  // namespace zr

@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include "accounts/Accounts.h"
 #include "cards/PRNG.h"
@@ -20,7 +23,9 @@
 #include "accounts/EMails.h"
 #include "accounts/PData.h"
 #include "crash/Threads.h"
+#include "foundation/DateText.h"
 #include "foundation/EventLog.h"
+#include "foundation/Locks.h"
 #include "foundation/Globals.h"
 #include "foundation/LangSettings.h"
 #include "foundation/LanguageDB.h"
@@ -35,6 +40,10 @@
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "service/ControlSocket.h"
+#include "service/GameServer.h"
+#include "service/Housekeeping.h"
+#include "service/ServiceHooks.h"
 
 namespace zr {
 
@@ -248,120 +257,227 @@ void UnlockDataFolder() noexcept {
   gInstanceLock = -1;
 }
 
-std::string ServiceInit(const TServiceOptions& options) {
-  NameCurrentThread("ZR_Service");
-  // Lower layers reach services of higher ones through hooks bound here.
-  BindRandomHex([](int count) { return RandomHex(count); });
-  // (Mail sending's lock is created here once mail exists.)
+namespace {
 
+// What the start-up steps hand on to each other.
+struct TStartContext {
+  const TServiceOptions& options;
+  std::string registryFile;
   std::string dataFolder;
-  {
-    TRegistryKey key(options.registryFile);
-    TManagerSettings manager;
-    LoadManagerSettings(key, manager, ShellFolderPath(CSIDL_COMMON_DOCUMENTS));
-    dataFolder = manager.dataFolder;
-    LockDataFolder(dataFolder);
-    // Without this the event log would drop every line unseen.
-    CheckFolderWritable(dataFolder + "Logs/", "Log folder");
+  TManagerSettings manager;
+};
 
-    Globals().SetRunning(false);
-    Globals().SetListed(false);
-    // (The housekeeping threads' maintenance date is set here once they exist.)
+// One step of start-up or shut-down. Steps of subsystems that are built separately stay
+// rows here and call their owner through ServiceHooks(), so the order is fixed in one place.
+struct TStartStep {
+  std::string_view name;
+  void (*run)(TStartContext& ctx);
+};
+struct TStopStep {
+  std::string_view name;
+  void (*run)();
+};
 
-    LogData();  // its writer thread starts with it
-    LogData().AddEvent("System", "Program path: " + ProgramFilePath());
-    SetSystemDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
-    SetLanguageDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
+template <typename F>
+void CallHook(const F& hook) {
+  if (hook) hook();
+}
 
-    OpenStore("System.db", [&] { return LoadSystemSettings(dataFolder); });
-    CheckStoreWritable(dataFolder, "System.db", true);
-    // The registry's values win over the stored ones; they change only at the next start.
-    for (size_t i = 0; i < kManagerVars.size(); ++i) SysVar(kManagerVars[i]).SetsValue(manager.value[i]);
-    for (size_t i = 0; i < kManagerVars.size(); ++i) {
-      const std::string problem = CheckManagerValue(kManagerVars[i], manager.value[i]);
-      if (!problem.empty())
-        LogData().AddError("Registry value " + std::string(TManagerSettings::Values[i].name) + " in " +
-                           key.FileName() + " is not valid: " + problem);
-    }
+// A store whose subsystem binds its loader later: unbound, the step does nothing.
+void OpenBoundStore(std::string_view file, const std::function<std::string()>& load) {
+  if (load) OpenStore(file, load);
+}
+
+// Takes group and other access away from a file or folder that holds secrets (the TLS key
+// password, the console's hash). Never adds a permission; a file of another owner stays.
+void KeepOwnerOnly(const std::string& path) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
+    ::chmod(path.c_str(), st.st_mode & 0700);
+}
+
+void ReadRegistry(TStartContext& ctx) {
+  TRegistryKey key(ctx.options.registryFile);
+  ctx.registryFile = key.FileName();
+  LoadManagerSettings(key, ctx.manager, ShellFolderPath(CSIDL_COMMON_DOCUMENTS));
+  ctx.dataFolder = ctx.manager.dataFolder;
+  KeepOwnerOnly(ctx.registryFile);
+  KeepOwnerOnly(ctx.dataFolder);
+  LockDataFolder(ctx.dataFolder);
+  // Without this the event log would drop every line unseen.
+  CheckFolderWritable(ctx.dataFolder + "Logs/", "Log folder");
+  // The outside services: empty (the default) means nothing is ever sent to them.
+  SetListingService(key.ReadString("ListingURL"));
+  SetPublicIPService(key.ReadString("PublicIPURL"));
+}
+
+void StartEventLog(TStartContext&) {
+  LogData();  // its writer thread starts with it
+  LogData().AddEvent("System", "Program path: " + ProgramFilePath());
+  SetSystemDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
+  SetLanguageDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
+}
+
+void OpenSystemDB(TStartContext& ctx) {
+  OpenStore("System.db", [&] { return LoadSystemSettings(ctx.dataFolder); });
+  CheckStoreWritable(ctx.dataFolder, "System.db", true);
+  KeepOwnerOnly(StorePath(ctx.dataFolder, "System.db"));
+}
+
+// The registry's values win over the stored ones; they change only at the next start.
+void ApplyRegistryValues(TStartContext& ctx) {
+  for (size_t i = 0; i < kManagerVars.size(); ++i) SysVar(kManagerVars[i]).SetsValue(ctx.manager.value[i]);
+  for (size_t i = 0; i < kManagerVars.size(); ++i) {
+    const std::string problem = CheckManagerValue(kManagerVars[i], ctx.manager.value[i]);
+    if (!problem.empty())
+      LogData().AddError("Registry value " + std::string(TManagerSettings::Values[i].name) + " in " +
+                         ctx.registryFile + " is not valid: " + problem);
   }
+}
 
-  // (The console's update and admin-timer threads start here.)
+void RunCrashRecovery(TStartContext&) {
+  if (!SysVar(vtCrashRecovery).bValue() || !ServiceHooks().CrashRecovery) return;
+  if (ServiceHooks().CrashRecovery() > 0)
+    LogData().AddError("Crash recovery implemented, details in Event Log");
+}
 
-  // The other stores, in this order.
-  OpenStore("Language.db", [&] {
-    std::string message;
-    LoadLanguageSettings(dataFolder, message);
-    return message;
-  });
-  CheckStoreWritable(dataFolder, "Language.db", false);
-  BindRingGameServices();
-  OpenStore("RingGames.db", [] { return LoadRingGames(); });
-  CheckStoreWritable(dataFolder, "RingGames.db", false);
-  // Tournaments.db opens here.
-  OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
-  CheckStoreWritable(dataFolder, "EMailLists.db", false);
-  OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
-  CheckStoreWritable(dataFolder, "Blacklist.db", false);
-  BindAccountServices();
-  OpenStore("Accounts.db", [] {
-    // A refused file was logged; the game server's start refuses while the store is not ready.
-    AccountsManager().LoadAccounts();
-    return std::string();
-  });
-  CheckStoreWritable(dataFolder, "Accounts.db", true);
-  OpenStore("PlayerData.db", [] {
-    PlayerData().OpenDB();
-    return std::string();
-  });
-  CheckStoreWritable(dataFolder, "PlayerData.db", false);
-  // AdminData.db opens here.
+void AutoStart(TStartContext& ctx) {
+  if (!ctx.options.allowAutoStart || !SysVar(vtAutoStart).bValue()) return;
+  const std::string result = StartServer();
+  if (!result.empty()) LogData().AddError("Autostart error: " + result);
+}
 
-  // Every definition the rights catalogue lists is loaded by now.
-  AdminRights().InitKeys();
+constexpr TStartStep kStartSteps[] = {
+    {"service thread",
+     [](TStartContext&) {
+       NameCurrentThread("ZR_Service");
+       // Lower layers reach services of higher ones through hooks bound here.
+       BindRandomHex([](int count) { return RandomHex(count); });
+     }},
+    {"mail lock", [](TStartContext&) { MailLock(); }},
+    {"registry", ReadRegistry},
+    {"game server offline",
+     [](TStartContext&) {
+       Globals().SetRunning(false);
+       Globals().SetListed(false);
+     }},
+    {"maintenance date", [](TStartContext&) { SetMaintenanceDate(Date()); }},
+    {"event log", StartEventLog},
+    {"System.db", OpenSystemDB},
+    {"registry values", ApplyRegistryValues},
+    {"housekeeping threads",
+     [](TStartContext&) {
+       StartGUIThread();
+       StartAdminTimerThread();
+     }},
+    // The other stores, in this order.
+    {"Language.db",
+     [](TStartContext& ctx) {
+       OpenStore("Language.db", [&] {
+         std::string message;
+         LoadLanguageSettings(ctx.dataFolder, message);
+         return message;
+       });
+       CheckStoreWritable(ctx.dataFolder, "Language.db", false);
+     }},
+    {"RingGames.db",
+     [](TStartContext& ctx) {
+       BindRingGameServices();
+       OpenStore("RingGames.db", [] { return LoadRingGames(); });
+       CheckStoreWritable(ctx.dataFolder, "RingGames.db", false);
+     }},
+    {"Tournaments.db", [](TStartContext&) { OpenBoundStore("Tournaments.db", ServiceHooks().LoadTournaments); }},
+    {"EMailLists.db",
+     [](TStartContext& ctx) {
+       OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
+       CheckStoreWritable(ctx.dataFolder, "EMailLists.db", false);
+     }},
+    {"Blacklist.db",
+     [](TStartContext& ctx) {
+       OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
+       CheckStoreWritable(ctx.dataFolder, "Blacklist.db", false);
+     }},
+    {"Accounts.db",
+     [](TStartContext& ctx) {
+       BindAccountServices();
+       OpenStore("Accounts.db", [] {
+         // A refused file was logged; the game server's start refuses while the store is not ready.
+         AccountsManager().LoadAccounts();
+         return std::string();
+       });
+       CheckStoreWritable(ctx.dataFolder, "Accounts.db", true);
+     }},
+    {"PlayerData.db",
+     [](TStartContext& ctx) {
+       OpenStore("PlayerData.db", [] {
+         PlayerData().OpenDB();
+         return std::string();
+       });
+       CheckStoreWritable(ctx.dataFolder, "PlayerData.db", false);
+     }},
+    {"AdminData.db", [](TStartContext&) { OpenBoundStore("AdminData.db", ServiceHooks().OpenAdminData); }},
+    // Every definition the rights catalogue lists is loaded by now.
+    {"rights keys", [](TStartContext&) { AdminRights().InitKeys(); }},
+    {"crash recovery", RunCrashRecovery},
+    {"listeners", [](TStartContext&) { StartListeners(); }},
+    {"auto start", AutoStart},
+    {"control socket", [](TStartContext& ctx) { StartPipeServer(ctx.dataFolder); }},
+    {"status refresh", [](TStartContext&) { RequestStatusRefresh(); }},
+};
 
-  // (Crash recovery runs here.)
+constexpr TStopStep kStopSteps[] = {
+    {"game server",
+     [] {
+       if (Globals().Running()) (void)StopServer(true);
+     }},
+    // Every table closed (players paid back) and released before the accounts are saved.
+    {"ring tables", [] { FreeRingGames(); }},
+    {"account save", [] { AccountsManager().SaveAccounts(false); }},
+    // The four servers, then the two TLS handlers.
+    {"listeners", [] { FreeListeners(); }},
+    // The mail lock lives to the end of the process: a mail still sending may hold it.
+    {"admin timer thread", StopAdminTimerThread},
+    {"GUI thread", StopGUIThread},
+    {"control socket", StopPipeServer},
+    {"listing", WaitForListing},
+    // The accounts writer drains its queue while the event log can still take a failure.
+    {"accounts writer", [] { AccountsManager().Stop(); }},
+    {"player data", [] { PlayerData().Shutdown(); }},  // transactions and notes still queued
+    {"event log", [] { LogData().Stop(); }},
+};
 
-  // The listeners come up whether or not the game server starts; a failure is logged.
-  StartListeners();
+}  // namespace
 
-  // Then: the game server's automatic start (only when options.allowAutoStart and the
-  // AutoStart setting allow it), the control pipe and a first status refresh.
-
+std::string ServiceInit(const TServiceOptions& options) {
+  TStartContext ctx{options, {}, {}, {}};
+  for (const TStartStep& step : kStartSteps) step.run(ctx);
   LogData().AddEvent("System", "Service started");
-  return dataFolder;
+  return ctx.dataFolder;
 }
 
 void ShutdownServer() noexcept {
-  // The tables close first: their pay-backs must reach the accounts writer before it stops.
-  // (The rest of stopping the game server joins this once it is built.)
-  try {
-    FreeRingGames();  // every table closed (players paid back) and released
-  } catch (...) {
+  for (const TStopStep& step : kStopSteps) {
+    try {
+      step.run();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Shut-down step %.*s failed: %s\n", static_cast<int>(step.name.size()),
+                   step.name.data(), e.what());
+    } catch (...) {
+      std::fprintf(stderr, "Shut-down step %.*s failed\n", static_cast<int>(step.name.size()), step.name.data());
+    }
   }
-  try {
-    AccountsManager().SaveAccounts(false);
-  } catch (...) {
-  }
-  // Every connection ends with its listener; the TLS handlers go after them.
-  try {
-    FreeListeners();
-  } catch (...) {
-  }
-  // The housekeeping threads and the pipe stop here as they are built.
-  // The accounts writer drains its queue while the event log can still take a failure;
-  // the event log goes last.
-  try {
-    AccountsManager().Stop();
-  } catch (...) {
-  }
-  try {
-    PlayerData().Shutdown();  // writes the transactions and notes still queued
-  } catch (...) {
-  }
-  try {
-    LogData().Stop();
-  } catch (...) {
-  }
+}
+
+std::vector<std::string_view> StartStepNames() {
+  std::vector<std::string_view> names;
+  for (const TStartStep& s : kStartSteps) names.push_back(s.name);
+  return names;
+}
+
+std::vector<std::string_view> StopStepNames() {
+  std::vector<std::string_view> names;
+  for (const TStopStep& s : kStopSteps) names.push_back(s.name);
+  return names;
 }
 
 }  // namespace zr

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/RegistryKey.h"
 
@@ -87,7 +88,12 @@ void UnlockDataFolder() noexcept;
 // Accounts.db that cannot be written (money could not be saved). Answers the data folder.
 std::string ServiceInit(const TServiceOptions& options);
 
-// The shut-down sequence; skips what never started and never raises.
+// The shut-down sequence; skips what never started and never raises (a failing step is
+// reported on standard error and the next one runs).
 void ShutdownServer() noexcept;
+
+// The names of the steps, in their order (tests, and the seams' owners).
+std::vector<std::string_view> StartStepNames();
+std::vector<std::string_view> StopStepNames();
 
 }  // namespace zr

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -341,6 +345,143 @@ TEST_F(StartupTest, StoresThatCannotBeWrittenStopTheStartOrAreLogged) {
       EXPECT_EQ(ReadFile(err_), c.error + "\n") << c.path;
     }
     chmod(c.path.c_str(), st.st_mode & 07777);
+  }
+}
+
+// Settings rows and ring tables written into the stores of a first start.
+void SetStored(const std::string& data, const std::vector<std::pair<std::string, std::string>>& settings,
+               const std::vector<std::pair<std::string, std::string>>& tables) {
+  {
+    TSQLite3Database db;
+    db.Open(data + "System.db");
+    for (const auto& [name, value] : settings)
+      db.Execute("UPDATE Settings SET Value = '" + value + "' WHERE Property = '" + name + "'");
+  }
+  TSQLite3Database db;
+  db.Open(data + "RingGames.db");
+  for (const auto& [id, json] : tables)
+    db.Execute("INSERT INTO Games (GameID, Settings) VALUES ('" + id + "', '" + json + "')");
+}
+
+int ConnectControl(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.data(), path.size());
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The first line holding `marker` that arrives within the time, or "".
+std::string ReadLineWith(int fd, const std::string& marker, std::chrono::seconds limit) {
+  std::string buf;
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char tmp[65536];
+    const ssize_t n = recv(fd, tmp, sizeof tmp, 0);
+    if (n <= 0) break;
+    buf.append(tmp, static_cast<size_t>(n));
+    size_t nl;
+    while ((nl = buf.find('\n')) != std::string::npos) {
+      std::string line = buf.substr(0, nl);
+      buf.erase(0, nl + 1);
+      if (line.find(marker) != std::string::npos) return line;
+    }
+  }
+  return {};
+}
+
+// Positions of the texts in the log, in the order given; npos for a missing one.
+std::vector<size_t> Positions(const std::string& log, const std::vector<std::string>& texts) {
+  std::vector<size_t> at;
+  for (const std::string& t : texts) at.push_back(log.find(t));
+  return at;
+}
+
+TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
+  CreateStores();
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}},
+            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}, {"Table 2", "{\"AutoStart\":\"No\"}"}});
+  fs::remove(data_ + "Logs/EventLog" + Today() + ".txt");  // only this run's lines
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+
+  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string status = ReadLineWith(fd, "\"Status\"", 12s);
+  EXPECT_EQ(status.rfind("{\"Command\":\"Status\",\"Running\":\"Yes\",\"Memory\":", 0), 0u) << status;
+  EXPECT_NE(status.find("\"UpTime\":\"0 days  0 hrs  0 mins\"}"), std::string::npos) << status;
+  const std::string probe = "{\"Command\":\"debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  const std::string debug = ReadLineWith(fd, "\"Debug\"", 60s);
+  EXPECT_NE(debug.find("zr version         : 7.29 64-bit\\r\\n"), std::string::npos) << debug.substr(0, 200);
+  close(fd);
+
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(ReadFile(err_), "");
+  EXPECT_FALSE(fs::exists(data_ + "PokerCorvane7Pipe.sock"));
+  const std::string events = Log("EventLog");
+  const auto at = Positions(events, {"|System|Program path: ", "|System|Game server started", "|Table|Table 1 opened (*Auto*)",
+                                     "|System|Service started", "|Table|Table 1 CloseNow (*System*)",
+                                     "|System|Game server stopped"});
+  for (size_t i = 0; i < at.size(); ++i) {
+    ASSERT_NE(at[i], std::string::npos) << i << "\n" << events;
+    if (i > 0) {
+      EXPECT_LT(at[i - 1], at[i]) << i;
+    }
+  }
+  EXPECT_EQ(events.find("Table 2 opened"), std::string::npos);
+  EXPECT_EQ(Log("ErrorLog").find("Autostart error"), std::string::npos) << Log("ErrorLog");
+}
+
+TEST_F(StartupTest, ManualStartKeepsTheGameServerOfflineAndRefusalsAreLogged) {
+  CreateStores();
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}}, {{"Bad", "{\"Seats\":\"12\"}"}});
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(Log("EventLog").find("Game server started"), std::string::npos);
+  EXPECT_EQ(Log("ErrorLog").find("Autostart error"), std::string::npos);
+
+  // Without ManualStart the invalid automatic table refuses the start, which is logged.
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_NE(Log("ErrorLog").find("|Autostart error: Error in ring game Bad: "), std::string::npos) << Log("ErrorLog");
+  EXPECT_EQ(Log("EventLog").find("Game server started"), std::string::npos);
+}
+
+TEST_F(StartupTest, StaleControlSocketOfAKilledInstanceIsReplaced) {
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  kill(pid_, SIGKILL);
+  WaitExit(10s);
+  ASSERT_TRUE(fs::exists(data_ + "PokerCorvane7Pipe.sock"));
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+  EXPECT_GE(fd, 0);
+  close(fd);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(Log("ErrorLog").find("Named Pipe server could not be started"), std::string::npos) << Log("ErrorLog");
+}
+
+TEST_F(StartupTest, SecretsStayOwnerOnly) {
+  CreateStores();
+  chmod(registry_.c_str(), 0644);
+  chmod(data_.c_str(), 0755);
+  chmod((data_ + "System.db").c_str(), 0640);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  for (auto [path, mode] : {std::pair{registry_, 0600u}, std::pair{data_, 0700u}, std::pair{data_ + "System.db", 0600u}}) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, mode) << path;
   }
 }
 

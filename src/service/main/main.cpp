@@ -1,14 +1,20 @@
 // Program entry: the server runs as a foreground daemon. Start-up runs on the main thread
-// ("ZR_Service"), which then waits for SIGTERM, SIGINT or SIGHUP (the terminal or ssh
-// session closed) and shuts everything down.
+// ("ZR_Service"), which then runs the service loop (the control socket's messages) until
+// SIGTERM, SIGINT or SIGHUP (the terminal or ssh session closed) and shuts everything down.
+#include <sys/signalfd.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "crash/MapFile.h"
 #include "service/AdminPassword.h"
 #include "service/MainService.h"
+#include "service/ServiceInstall.h"
+#include "service/ServiceLoop.h"
 
 int main(int argc, char** argv) {
   // "--export-symbols [FILE]": run by the build after linking, so that crash reports of an
@@ -38,8 +44,10 @@ int main(int argc, char** argv) {
   }
   if (options.setAdminPassword) return zr::SetAdminPasswordCommand(options.registryFile);
   if (options.install || options.uninstall) {
-    std::fprintf(stderr, "pokercorvane7: %s: this build has no service manager registration; "
-                 "run the program in the foreground\n", options.install ? "INSTALL" : "UNINSTALL");
+    const std::string failure = options.install ? zr::InstallService(options.registryFile, options.silent)
+                                                : zr::UninstallService(options.silent);
+    if (failure.empty()) return 0;
+    if (!options.silent) std::fprintf(stderr, "pokercorvane7: %s\n", failure.c_str());
     return 1;
   }
 
@@ -62,9 +70,17 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int sig = 0;
-  while (sigwait(&stopSignals, &sig) != 0) {
+  const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+  try {
+    if (signals < 0) throw std::runtime_error("Cannot watch the stop signals; control messages are not served");
+    zr::ServiceLoop().Run(signals);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    int sig = 0;
+    while (sigwait(&stopSignals, &sig) != 0) {
+    }
   }
+  if (signals >= 0) close(signals);
   zr::ShutdownServer();
   return 0;
 }

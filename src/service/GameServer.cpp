@@ -1,0 +1,180 @@
+#include "service/GameServer.h"
+
+#include <array>
+#include <mutex>
+#include <stdexcept>
+
+#include "accounts/PData.h"
+#include "crash/CrashServices.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/GameTypes.h"
+#include "foundation/Globals.h"
+#include "foundation/SettingValidation.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+#include "ring/RingGameSettings.h"
+#include "ring/RingGames.h"
+#include "service/Housekeeping.h"
+#include "service/ServiceHooks.h"
+#include "service/Status.h"
+#include "service/Version.h"
+
+namespace zr {
+
+namespace {
+
+// Two console commands (or a command and service stop) must not interleave their steps.
+std::mutex gStartStopLock;
+
+template <typename F>
+void Call(const F& hook) {
+  if (hook) hook();
+}
+
+std::string CheckLanguageGaps() {
+  static constexpr std::array<TVarType, 5> kSlots = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4,
+                                                     vtLanguage5};
+  for (int n = 5; n >= 2; --n) {
+    if (SysVar(kSlots[n - 1]).bValue() && !SysVar(kSlots[n - 2]).bValue())
+      return "You cannot enable Language " + std::to_string(n) + " unless Language " + std::to_string(n - 1) +
+             " is also enabled.";
+  }
+  return {};
+}
+
+std::string ValidateSystemSettings() {
+  for (const TSysVar* var : SysVarList()) {
+    if (var->Key().empty()) continue;
+    std::string problem = ValidateSetting(*var, var->sValue());
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
+std::string HasPlayersText(const std::string& id) {
+  return id + " has seated players. You must close it manually before stopping the game server.";
+}
+
+}  // namespace
+
+std::string ValidateAutoRingGames() {
+  ZRObjectList& list = RingGameList();
+  for (int i = 0, n = list.Count(); i < n; ++i) {
+    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
+    if (!table || !table->AutoStart()) continue;
+    TRingSettings settings;
+    settings.LoadFrom(*table);
+    std::string problem = settings.Validate(true);
+    if (!problem.empty()) return "Error in ring game " + table->GameID() + ": " + problem;
+  }
+  return {};
+}
+
+int CountExpiredStartTimes() {
+  const auto& count = ServiceHooks().CountExpiredStartTimes;
+  return count ? count() : 0;
+}
+
+int AutoStartRingGames() {
+  int count = 0;
+  ZRObjectList& list = RingGameList();
+  for (int i = 0, n = list.Count(); i < n; ++i) {
+    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
+    if (!table || !table->AutoStart()) continue;
+    ++count;
+    table->StartGame("*Auto*");
+  }
+  return count;
+}
+
+std::string StopRingGames(bool force) {
+  ZRObjectList& list = RingGameList();
+  for (int i = 0, n = list.Count(); i < n; ++i) {
+    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
+    if (!table) continue;
+    if (!force && table->Players() > 0) return HasPlayersText(table->GameID());
+    table->StopGameNow("*System*");
+  }
+  return {};
+}
+
+std::string StartServer() {
+  std::lock_guard<std::mutex> serialise(gStartStopLock);
+  // The callers check this too, but two commands may both have seen it offline.
+  if (Globals().Running()) return kAlreadyOnline;
+  TServiceHooks& h = ServiceHooks();
+  std::string result = CheckLanguageGaps();
+  if (!result.empty()) return result;
+  if (SysVar(vtAutoLookup).bValue()) SysVar(vtInternetURL).SetsValue(LookupPublicIP());
+  if (!(result = ValidateSystemSettings()).empty()) return result;
+  if (!(result = ValidateAutoRingGames()).empty()) return result;
+  if (h.ValidateAutoTournaments && !(result = h.ValidateAutoTournaments()).empty()) return result;
+  if (CountExpiredStartTimes() > 0) result = kExpiredStartWarning;
+
+  Call(h.LoadClientResources);
+  SetServerStartTime(UTCNow());
+  Call(h.ClearSessions);
+  Globals().ResetSessionID();
+  Globals().SetRunning(true);
+
+  DeleteExpiredHistory();
+  DeleteExpiredTourneyResults();
+  LogData().DeleteExpiredLogs();
+  LogData().DeleteExpiredCallbacks();
+  LogData().DeleteExpiredChat();
+  PlayerData().ExpireTransactions();
+
+  LogData().AddEvent("System", "Game server started");
+  Call(h.StartGameListThread);
+  AutoStartRingGames();
+  Call(h.AutoStartTournaments);
+  PrepareInternetURL();
+  Globals().SetLastRefresh(0);
+  UpdateListing(true);
+  Call(h.StartLoginsThread);
+  Call(h.StartCallbackThread);
+  StartTimerThread();
+  RequestStatusRefresh();
+  return result;
+}
+
+std::string StopServer(bool force) {
+  std::lock_guard<std::mutex> serialise(gStartStopLock);
+  if (!Globals().Running()) return "Server not running";
+  TServiceHooks& h = ServiceHooks();
+  std::string result;
+  try {
+    result = StopRingGames(force);
+    if (!result.empty()) return result;  // tables before it stay closing
+    if (h.StopTournaments && !(result = h.StopTournaments(force)).empty()) return result;
+
+    StopTimerThread();
+    Globals().ResetBytesIn();
+    Globals().ResetBytesOut();
+    UpdateListing(false);  // needs Running still on
+    WaitForListing();
+    Call(h.StopGameListThread);
+    Globals().SetRunning(false);
+    if (h.LogoutAllSessions) {
+      h.LogoutAllSessions();
+      SleepMs(250);  // the logout packets go out
+    }
+    Call(h.StopCallbackThread);
+    Call(h.StopLoginsThread);
+    Call(h.ClearSessions);
+    Call(h.FreeClientResources);
+    LogData().AddEvent("System", "Game server stopped");
+  } catch (const std::exception& e) {
+    LogData().AddError(std::string("Stop Server error: ") + e.what());
+    LogData().AddError("StopServer stack trace " + std::string(ServerVersion) + ": " +
+                       StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+    result = "Error stopping server. See Error Log.";
+  }
+  LogData().CloseLogFiles();
+  RequestStatusRefresh();
+  return result;
+}
+
+}  // namespace zr

@@ -1,0 +1,76 @@
+#pragma once
+// Services the service host calls in subsystems that are built separately: the listeners,
+// the player sessions and their threads, the tournaments, the console's data and the
+// callback queue. Each owner binds its entries when it lands (or replaces the call with a
+// direct one); the order of the calls is fixed by the service host now. An unbound entry
+// is skipped and answers empty, 0 or "nothing to do". Tests replace them to watch calls.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zr {
+
+class TGUIUpdate;
+
+struct TServiceHooks {
+  // Defined in the .cpp: implicit members would carry the header's line but the .cpp's
+  // file in addr2line's reading of the line table, which crash texts are checked against.
+  TServiceHooks();
+  ~TServiceHooks();
+  TServiceHooks(const TServiceHooks&);
+  TServiceHooks& operator=(const TServiceHooks&);
+
+  // ---- service start and stop ----
+  // Tournaments.db and AdminData.db: answer an error text to log (or raise to end the start).
+  std::function<std::string()> LoadTournaments;
+  std::function<std::string()> OpenAdminData;
+  // Crash recovery: answers how many entries were refunded.
+  std::function<int()> CrashRecovery;
+  // The TLS handlers, the two HTTP and the two WebSocket servers: create, activate and
+  // name their threads; activation failures are logged there and the start goes on.
+  std::function<void()> CreateListeners;
+  // Deactivates and frees the four servers, then the two TLS handlers.
+  std::function<void()> FreeListeners;
+
+  // ---- game-server start and stop ----
+  std::function<std::string()> ValidateAutoTournaments;  // first error text, or empty
+  std::function<int()> CountExpiredStartTimes;
+  std::function<int()> AutoStartTournaments;               // "*Auto*"
+  std::function<std::string(bool force)> StopTournaments;  // "*System*"
+  std::function<void()> LoadClientResources;               // sources, images, sounds
+  std::function<void()> FreeClientResources;               // sources, sounds, images
+  // The session registry: emptied, and its id counter restarted.
+  std::function<void()> ClearSessions;
+  std::function<void()> LogoutAllSessions;
+  std::function<void()> KillInactiveSessions;
+  std::function<int()> CountLoggedInSessions;
+  // The lobby-list ("ZR_GameList"), who-is-online ("ZR_Logins") and callback
+  // ("ZR_Callback") threads: created and started, and terminated, waited for and freed.
+  std::function<void()> StartGameListThread, StopGameListThread;
+  std::function<void()> StartLoginsThread, StopLoginsThread;
+  std::function<void()> StartCallbackThread, StopCallbackThread;
+
+  // ---- housekeeping ----
+  // TCallbackManager.QueueAdd: ordered fields, "Event" first.
+  std::function<void(const std::vector<std::pair<std::string, std::string>>& event)> QueueCallback;
+  std::function<void()> TourneyMinuteTick;
+  // Players still in running tournaments, and tournaments starting, synchronising, on a
+  // break or playing.
+  std::function<void(int& players, int& running)> CountRunningTournaments;
+  // The update queues that live in other subsystems (console sessions, player sessions,
+  // tournaments) and the console's broadcaster of each of the five queues, which get
+  // (command, key); an unbound broadcaster's entries are dropped.
+  std::function<TGUIUpdate*()> AdminConnectionsGUIQueue, ConnectionsGUIQueue, TournamentsGUIQueue;
+  using TBroadcaster = std::function<void(const std::string& command, const std::string& key)>;
+  TBroadcaster BroadcastAccountsUpdate, BroadcastAdminConnectionsUpdate, BroadcastConnectionsUpdate,
+      BroadcastRingGamesUpdate, BroadcastTournamentsUpdate;
+  // The console's status packet to every logged-in administrator, and its idle logout.
+  std::function<void()> BroadcastStatusUpdate;
+  std::function<void()> LogoutIdleAdmins;
+};
+
+// The bound services. Bind at start-up (or in a test's set-up) before other threads run.
+TServiceHooks& ServiceHooks();
+
+}  // namespace zr
