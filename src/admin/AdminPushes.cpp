@@ -31,10 +31,6 @@ TGridSource& TrnySource() {
   static auto* s = new TGridSource();
   return *s;
 }
-TGUIUpdate*& TrnyQueue() {
-  static TGUIUpdate* q = nullptr;
-  return q;
-}
 
 void Add(TStringList& p, std::string_view name, std::string_view json) {
   p.Add(std::string(name) + "=" + std::string(json));
@@ -183,10 +179,6 @@ void SetTournamentGridSource(TGridSource source) {
   TrnySource() = std::move(source);
 }
 
-void SetTournamentsGUIQueue(TGUIUpdate* queue) {
-  std::lock_guard g(gSourceLock);
-  TrnyQueue() = queue;
-}
 
 void BroadcastAccountsUpdate(const std::string& player, const std::string& action) {
   GridUpdate(avAccounts, "AccountsUpdate", "ID", player, action,
@@ -404,23 +396,6 @@ void BroadcastLanguageUpdate(const std::string& keysJSON, const std::string& val
   });
 }
 
-void DrainConsoleQueues() {
-  auto drain = [](TGUIUpdate* q, void (*broadcast)(const std::string&, const std::string&)) {
-    if (!q) return;
-    std::string action, key;
-    while (q->QueueNext(action, key)) broadcast(key, action);
-  };
-  TGUIUpdate* trny;
-  {
-    std::lock_guard g(gSourceLock);
-    trny = TrnyQueue();
-  }
-  drain(&AccountsGUIQueue(), BroadcastAccountsUpdate);
-  drain(&AdminSessionsGUIQueue(), BroadcastAdminConnectionsUpdate);
-  drain(PlayerSessionsView()->ConnectionsQueue(), BroadcastConnectionsUpdate);
-  drain(&RingGamesGUIQueue(), BroadcastRingGamesUpdate);
-  drain(trny, BroadcastTournamentsUpdate);
-}
 
 
 }  // namespace zr

@@ -30,8 +30,6 @@ struct TGridCell {
 // tournament layer; unbound, tournament updates carry only Del, Pause and Resume.
 using TGridSource = std::function<bool(const std::string& key, std::string& creator, std::vector<TGridCell>& cells)>;
 void SetTournamentGridSource(TGridSource source);
-// The tournament layer's update queue, drained with the others.
-void SetTournamentsGUIQueue(TGUIUpdate* queue);
 
 void BroadcastAccountsUpdate(const std::string& player, const std::string& action);
 void BroadcastAdminConnectionsUpdate(const std::string& id, const std::string& action);
@@ -62,9 +60,6 @@ TStringList BuildStatusUpdate();
 std::vector<std::string> AdminConnectionRow(const TAdminSession& s);
 extern const char* const kAdminConnKeys[7];
 
-// The GUI thread's once-a-second drain of the five update queues, in order: accounts,
-// console sessions, player connections, ring games, tournaments.
-void DrainConsoleQueues();
 // Binds the event and error log pushes and the network layer's console entry points
 // (admin/ConsoleEntries.cpp).
 void BindAdminConsole();
