@@ -1,5 +1,6 @@
 #include "service/ConsoleServices.h"
 
+#include "accounts/AccountHooks.h"
 #include "admin/AdminAccess.h"
 #include "admin/AdminData.h"
 #include "admin/AdminPushes.h"
@@ -12,6 +13,8 @@ namespace zr {
 void BindConsoleServices(const std::string& registryFile) {
   SetAdminRegistryFile(registryFile);
   BindAdminConsole();
+  // A deleted account takes its console view settings with it.
+  AccountHooks().DeleteAdminSettings = [](const std::string& player) { AdminData().DeleteSettings(player); };
   TServiceHooks& h = ServiceHooks();
   // A refused file is logged by the store itself; the console then works without views.
   h.OpenAdminData = [] {
