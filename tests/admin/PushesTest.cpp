@@ -6,6 +6,7 @@
 #include "admin/AdminTestSupport.h"
 #include "admin/PlayerConnections.h"
 #include "crash/Threads.h"
+#include "ring/RingGames.h"
 
 namespace zr::test {
 namespace {
@@ -146,6 +147,36 @@ TEST_F(AdminPushTest, GridPushesMaskAndFollowCreatorRights) {
   EXPECT_TRUE(c.Queued().empty());
   BroadcastAccountsUpdate("*", "Pause");
   EXPECT_EQ(c.Last(), "{\"Command\":\"AccountsUpdate\",\"ID\":\"*\",\"Action\":\"Pause\"}");
+}
+
+TEST_F(AdminPushTest, RingGridPushes) {
+  auto table = TRingGame::Create("Table One", "");
+  table->SetCreator("Else");
+  ASSERT_TRUE(RingGameList().AddKeyObject("Table One", table));
+  AddProfileAccount("Rae", "Ring", "{\"ringNonCreator\":\"Read\",\"ringSeats\":\"Read\"}");
+  Console admin, rae, closed;
+  LoginAdministrator(admin);
+  LoginAccount(rae, "Rae");
+  LoginAccount(closed, "Rae");  // logs the first Rae console out
+  LoginAccount(rae, "Rae");
+  closed.Queued();
+  for (Console* c : {&admin, &rae}) {
+    c->Queued();
+    ViewInit(*c->Session(), avRingGames, [] {});
+  }
+  BroadcastRingGamesUpdate("table one", "Ref");
+  TStringList adminCols = ParseJSONObject(Field(admin.Last(), "Values"));
+  TStringList raeCols = ParseJSONObject(Field(rae.Last(), "Values"));
+  EXPECT_EQ(adminCols.Values("Creator"), "Else");
+  EXPECT_EQ(raeCols.Values("Creator"), "?");
+  EXPECT_NE(raeCols.Values("Seats"), "?");
+  EXPECT_TRUE(closed.Queued().empty()) << "logged out, and its view never opened";
+  RingGameList().RemoveKey("Table One");
+  BroadcastRingGamesUpdate("Table One", "Ref");  // gone: nothing
+  EXPECT_TRUE(admin.Queued().empty());
+  BroadcastRingGamesUpdate("Table One", "Del");
+  EXPECT_EQ(admin.Last(), "{\"Command\":\"RingGamesUpdate\",\"GameID\":\"Table One\",\"Action\":\"Del\"}");
+  EXPECT_EQ(rae.Queued().size(), 1u);
 }
 
 TEST_F(AdminPushTest, ConnectionCommands) {
