@@ -79,8 +79,8 @@ bool SuspendedNow(const TAccountData& acct) {
 }
 
 // Step 3 of the login: the user and its stored hash. False (nothing answered) for an
-// unknown or profile-less account; a suspended one is told so.
-bool FindLoginUser(TAdminSession& s, std::string_view name, TLoginUser& u) {
+// unknown or profile-less account; a suspended one is told so when tell is set.
+bool FindLoginUser(TAdminSession& s, std::string_view name, TLoginUser& u, bool tell) {
   if (SameText(name, kAdministrator)) {
     u.user = kAdministrator;
     u.stored = SysVar(vtAdminHash).sValue();
@@ -91,7 +91,7 @@ bool FindLoginUser(TAdminSession& s, std::string_view name, TLoginUser& u) {
   u.profile = Trim(u.account->AdminProfile());
   if (u.profile.empty()) return false;
   if (SuspendedNow(*u.account)) {
-    s.AdminMessage(u.account->Player() + " is suspended.");
+    if (tell) s.AdminMessage(u.account->Player() + " is suspended.");
     return false;
   }
   u.user = u.account->Player();
@@ -282,7 +282,7 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
   // The salt is hashed as text: it stays as sent. The hash part is compared upper-case.
   next = next.substr(0, 9) + UpperCase(next.substr(9));
   TLoginUser u;
-  if (!FindLoginUser(s, name, u)) return;
+  if (!FindLoginUser(s, name, u, true)) return;
   std::string salt, hash;
   if (!SplitSaltHash(u.stored, salt, hash)) return;
   if (UpperCase(SHA256Hex(proof)) != UpperCase(hash)) {
@@ -331,7 +331,7 @@ void CmdAdminReconnect(TAdminSession& s, const TStringList& p) {
     return;
   }
   TLoginUser u;
-  if (!FindLoginUser(s, name, u)) return;
+  if (!FindLoginUser(s, name, u, false)) return;  // a failed reconnect answers nothing
   std::string salt, hash;
   if (!SplitSaltHash(u.stored, salt, hash)) return;
   if (!ReconnectTokenMatches(u.user, p.Values("Hash"))) {

@@ -194,12 +194,20 @@ TEST_F(AdminTest, ProfileLoginStoresTheNextHashAndLoadsRights) {
   auto acct = AddProfileAccount("Olga", "Ops", "{\"sysAdminButton\":\"Read\",\"acctNonCreator\":\"ReadWrite\"}");
   Console c;
   LoginAccount(c, "olga");
-  EXPECT_EQ(Field(c.Last(), "UserName"), "Olga");
+  const std::string reply = c.Last();
+  EXPECT_EQ(Field(reply, "UserName"), "Olga");
   EXPECT_EQ(acct->PasswordHash(), StoredHash("pw", "DEADBEEF"));
+  const std::string token = Field(reply, "Token");
   auto s = c.Session();
   EXPECT_TRUE(s->AdminRead("SYSADMINBUTTON"));
   EXPECT_FALSE(s->AdminWrite("sysAdminButton"));
   EXPECT_TRUE(s->AdminWrite("acctNonCreator"));
+  // Suspended meanwhile: the token no longer brings the console back, silently.
+  acct->SetSuspend("9999-99-99 99:99");
+  Console r;
+  r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Olga\",\"Hash\":\"" + token + "\"}");
+  EXPECT_TRUE(r.Queued().empty());
+  EXPECT_EQ(r.Session()->UserName(), "");
 }
 
 TEST_F(AdminTest, RightsTable) {
