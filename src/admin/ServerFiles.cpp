@@ -72,6 +72,7 @@ std::string CanonicalPath(std::string_view path) {
 }
 
 bool PathInside(std::string_view child, std::string_view folder) {
+  if (folder.empty() || child.empty()) return false;
   const fs::path c(std::string{child}), f(std::string{folder});
   auto ci = c.begin(), fi = f.begin();
   for (; fi != f.end(); ++fi) {
@@ -109,6 +110,7 @@ void SystemBrowse(TAdminSession& s, const std::string& title, const std::string&
   if (rights == frNone) return;
   std::string path = IsFolder(requested) ? WithSlash(CanonicalPath(requested)) : std::string();
   const std::string data = CanonicalDataFolder();
+  if (rights == frDataFolder && data.empty()) return;  // nothing to stay inside
   if (rights == frDataFolder && (path.empty() || !PathInside(path, data))) path = data;
   std::string selection = select;
   TStringList names, sizes, dates;

@@ -12,7 +12,8 @@ namespace zr {
 // The canonical form (absolute, links resolved, no "." or ".."); empty when the path does
 // not exist or cannot be resolved.
 std::string CanonicalPath(std::string_view path);
-// True when child is folder or below it, component by component (both canonical).
+// True when child is folder or below it, component by component (both canonical); false
+// when either is empty.
 bool PathInside(std::string_view child, std::string_view folder);
 // The canonical data folder, with a trailing "/".
 std::string CanonicalDataFolder();

@@ -42,6 +42,7 @@ TEST_F(ServerFilesTest, PathHelpers) {
   EXPECT_TRUE(PathInside("/a/b", "/a/b"));
   EXPECT_FALSE(PathInside("/a/bc", "/a/b/"));
   EXPECT_FALSE(PathInside("/a", "/a/b/"));
+  EXPECT_FALSE(PathInside("/a", ""));
   EXPECT_EQ(CanonicalPath(data_ + "Files/../Files/"), CanonicalPath(data_ + "Files"));
   EXPECT_EQ(CanonicalPath(data_ + "missing"), "");
   EXPECT_EQ(CanonicalPath(data_ + "link.txt"), CanonicalPath(outer_ + "outside.txt"));
