@@ -40,6 +40,7 @@
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "service/ConsoleServices.h"
 #include "service/ControlSocket.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
@@ -120,6 +121,9 @@ constexpr TServiceArgument kServiceArguments[] = {
      [](TServiceOptions& o, std::string_view v) { o.registryFile = std::string(v); }},
     {"--help", TServiceArgument::avNone, "", "show this help and exit",
      [](TServiceOptions& o, std::string_view) { o.showHelp = true; }},
+    {"--set-admin-password", TServiceArgument::avNone, "",
+     "read a new Administrator console password (standard input or a prompt) and store its hash",
+     [](TServiceOptions& o, std::string_view) { o.setAdminPassword = true; }},
     {"ManualStart", TServiceArgument::avNone, "", "keep the game server from starting on its own",
      [](TServiceOptions&, std::string_view) {}},  // read as the first start word
     {"INSTALL", TServiceArgument::avNone, "", "register with the service manager",
@@ -348,10 +352,11 @@ void AutoStart(TStartContext& ctx) {
 
 constexpr TStartStep kStartSteps[] = {
     {"service thread",
-     [](TStartContext&) {
+     [](TStartContext& ctx) {
        NameCurrentThread("ZR_Service");
        // Lower layers reach services of higher ones through hooks bound here.
        BindRandomHex([](int count) { return RandomHex(count); });
+       BindConsoleServices(ctx.options.registryFile);
      }},
     {"mail lock", [](TStartContext&) { MailLock(); }},
     {"registry", ReadRegistry},
@@ -426,7 +431,7 @@ constexpr TStartStep kStartSteps[] = {
     // Every definition the rights catalogue lists is loaded by now.
     {"rights keys", [](TStartContext&) { AdminRights().InitKeys(); }},
     {"crash recovery", RunCrashRecovery},
-    {"listeners", [](TStartContext&) { CallHook(ServiceHooks().CreateListeners); }},
+    {"listeners", [](TStartContext&) { StartListeners(); }},
     {"auto start", AutoStart},
     {"control socket", [](TStartContext& ctx) { StartPipeServer(ctx.dataFolder); }},
     {"status refresh", [](TStartContext&) { RequestStatusRefresh(); }},
@@ -442,7 +447,7 @@ constexpr TStopStep kStopSteps[] = {
     {"tournaments", [] { FreeTournaments(); }},
     {"account save", [] { AccountsManager().SaveAccounts(false); }},
     // The four servers, then the two TLS handlers.
-    {"listeners", [] { CallHook(ServiceHooks().FreeListeners); }},
+    {"listeners", [] { FreeListeners(); }},
     // The mail lock lives to the end of the process: a mail still sending may hold it.
     {"admin timer thread", StopAdminTimerThread},
     {"GUI thread", StopGUIThread},

@@ -21,6 +21,8 @@ struct TServiceOptions {
   bool install = false;
   bool uninstall = false;
   bool silent = false;
+  // "--set-admin-password": store a new Administrator password hash and exit.
+  bool setAdminPassword = false;
 };
 
 // One entry of the command line: an option ("--name", perhaps with a value) or a start

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "crash/MapFile.h"
+#include "service/AdminPassword.h"
 #include "service/MainService.h"
 #include "service/ProgramHooks.h"
 #include "service/ServiceInstall.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     std::fputs(zr::ServiceUsage().c_str(), stdout);
     return 0;
   }
+  if (options.setAdminPassword) return zr::SetAdminPasswordCommand(options.registryFile);
   if (options.install || options.uninstall) {
     const std::string failure = options.install ? zr::InstallService(options.registryFile, options.silent)
                                                 : zr::UninstallService(options.silent);

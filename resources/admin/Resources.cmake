@@ -1,0 +1,39 @@
+# The console's embedded files: its page fragment, script, style sheet and manifest from
+# resources/admin/ (script and style sheet minified by esbuild at build time), jQuery from
+# Debian's libjs-jquery, its own images, and the images it shares with the player client.
+# Included from the top CMakeLists.txt after resources/Resources.cmake.
+
+set(zr_admin_src ${CMAKE_SOURCE_DIR}/resources/admin)
+set(zr_admin_out ${CMAKE_BINARY_DIR}/admin)
+add_custom_command(
+  OUTPUT ${zr_admin_out}/admin.min.js
+  COMMAND ${ZR_ESBUILD} ${zr_admin_src}/admin.js --minify --target=${zr_browsers} --log-level=warning
+          --outfile=${zr_admin_out}/admin.min.js
+  DEPENDS ${zr_admin_src}/admin.js
+  COMMENT "Minifying the console script"
+  VERBATIM)
+add_custom_command(
+  OUTPUT ${zr_admin_out}/admin.min.css
+  COMMAND ${ZR_ESBUILD} ${zr_admin_src}/admin.css --minify --target=${zr_browsers} --log-level=warning
+          --outfile=${zr_admin_out}/admin.min.css
+  DEPENDS ${zr_admin_src}/admin.css
+  COMMENT "Minifying the console style sheet"
+  VERBATIM)
+add_custom_target(zr_admin_bundle DEPENDS ${zr_admin_out}/admin.min.js ${zr_admin_out}/admin.min.css)
+
+set(zr_admin_entries
+  AdminHtm ${zr_admin_src}/admin.htm
+  AJQueryMinJs ${ZR_JQUERY_MIN}
+  AdminMinCss ${zr_admin_out}/admin.min.css
+  AdminMinJs ${zr_admin_out}/admin.min.js
+  AManifest ${zr_admin_src}/manifest.json)
+foreach(img Drive Folder Loader)
+  list(APPEND zr_admin_entries ${img} ${zr_admin_src}/images/${img}.png)
+endforeach()
+foreach(img Checked Close CloseHover Grad16H Grad32H Grad16 Grad20 Grad25 Grad30 Grad35 Grad40
+            MobileIcon RadioChecked Resize Unchecked)
+  list(APPEND zr_admin_entries ${img} ${zr_img}/${img}.png)
+endforeach()
+
+zr_embed_resources(TARGET zr_admin TABLE AdminResources DEPENDS zr_admin_bundle
+                   ENTRIES ${zr_admin_entries})

@@ -1,0 +1,218 @@
+#include "admin/AdminCommands.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "admin/AdminCommandsInternal.h"
+#include "crash/Threads.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/TextUtils.h"
+#include "platform/Clock.h"
+
+namespace zr {
+
+namespace {
+
+// ASCII letters only: command names are ASCII, and the table is searched in this order.
+bool LessAscii(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto low = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    return low(x) < low(y);
+  });
+}
+
+// Closed: a command of a later feature joins here when it exists.
+constexpr TAdminCommand kCommands[] = {
+    {"AdminConnectionsInit", CmdAdminConnectionsInit},
+    {"AdminConnectionsMessage", CmdAdminConnectionsMessage},
+    {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate},
+    {"AdminLogin", CmdAdminLogin},
+    {"AdminLoginRequest", CmdAdminLoginRequest},
+    {"AdminReconnect", CmdAdminReconnect},
+    {"AdminRightsInit", CmdAdminRightsInit},
+    {"AdminRightsProfiles", CmdAdminRightsProfiles},
+    {"AdminRightsSet", CmdAdminRightsSet},
+    {"ConnectionsDebug", CmdConnectionsDebug},
+    {"ConnectionsInit", CmdConnectionsInit},
+    {"ConnectionsMessage", CmdConnectionsMessage},
+    {"ConnectionsSearch", CmdConnectionsSearch},
+    {"ConnectionsTerminate", CmdConnectionsTerminate},
+    {"ServerInfo", CmdServerInfo},
+    {"StatusUpdate", CmdStatusUpdate},
+    {"SystemBrowseDownload", CmdSystemBrowseDownload},
+    {"SystemBrowseStart", CmdSystemBrowseStart},
+    {"SystemEditBrowse", CmdSystemEditBrowse},
+};
+
+bool LoginCommand(std::string_view name) {
+  return name == "AdminLoginRequest" || name == "AdminLogin" || name == "AdminReconnect";
+}
+
+std::string SessionIDOf(TAdminLink& link) {
+  TConnectRec* rec = link.Context().ConnectRec();
+  return rec ? rec->ID() : std::string();
+}
+
+uint64_t BigEndian(const uint8_t* b, int n) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = (v << 8) | b[i];
+  return v;
+}
+
+}  // namespace
+
+std::span<const TAdminCommand> AdminCommands() { return kCommands; }
+
+const TAdminCommand* FindAdminCommand(std::string_view name) {
+  auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), name,
+                             [](const TAdminCommand& c, std::string_view n) { return LessAscii(c.name, n); });
+  if (it == std::end(kCommands) || LessAscii(name, it->name)) return nullptr;
+  return it;
+}
+
+void ReadPacket(TAdminLink& link, bool& error, std::string& text) {
+  text.clear();
+  error = false;
+  if (!link.DataWaiting()) return;
+  uint8_t head[2];
+  link.ReadExact(head, 2);
+  const int opcode = head[0] & 0x0F;
+  if ((head[1] & 0x80) == 0) {  // a client must mask
+    error = true;
+    return;
+  }
+  uint64_t len = head[1] & 0x7F;
+  if (len == 126) {
+    uint8_t b[2];
+    link.ReadExact(b, 2);
+    len = BigEndian(b, 2);
+  } else if (len == 127) {
+    uint8_t b[8];
+    link.ReadExact(b, 8);
+    len = BigEndian(b, 8);
+  }
+  if (len > kAdminMaxPayload) {
+    error = true;
+    return;
+  }
+  uint8_t mask[4];
+  link.ReadExact(mask, 4);
+  std::string payload(static_cast<size_t>(len), '\0');
+  if (len) link.ReadExact(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
+  if (opcode != 1) {
+    error = true;
+    return;
+  }
+  text = std::move(payload);
+}
+
+std::string EncodeAdminFrame(std::string_view payload) {
+  std::string f;
+  f.reserve(payload.size() + 10);
+  f += static_cast<char>(0x81);
+  const uint64_t n = payload.size();
+  if (n <= 125) {
+    f += static_cast<char>(n);
+  } else if (n <= 65535) {
+    f += static_cast<char>(126);
+    f += static_cast<char>(n >> 8);
+    f += static_cast<char>(n & 0xFF);
+  } else {
+    f += static_cast<char>(127);
+    for (int i = 7; i >= 0; --i) f += static_cast<char>((n >> (8 * i)) & 0xFF);
+  }
+  f.append(payload);
+  return f;
+}
+
+bool ReleasePacket(TAdminSession& session, TAdminLink& link) {
+  std::string text;
+  session.QueueNext(text);
+  const uint32_t now = GetTickCount();
+  if (text.empty()) {
+    if (static_cast<uint32_t>(now - session.Ping()) <= kAdminPingMs) return false;
+    text = "{\"Command\":\"Ping\"}";
+  }
+  session.SetPing(now);
+  try {
+    link.Write(EncodeAdminFrame(text));
+  } catch (...) {
+    return false;  // the text is lost with the connection
+  }
+  return true;
+}
+
+void ProcessPacket(TAdminSession& session, const TStringList& packet) {
+  const std::string command = packet.Values("Command");
+  const std::string sessionID = packet.Values("SessionID");
+  std::string user = session.UserName();
+  if ((user.empty() || sessionID != session.ID()) && !LoginCommand(command)) return;
+  const TAdminCommand* c = FindAdminCommand(command);
+  if (!c) {
+    // The name is the client's: one line of bounded length in the log.
+    std::string shown = command.substr(0, 100);
+    for (char& ch : shown)
+      if (static_cast<unsigned char>(ch) < 0x20) ch = '?';
+    LogData().AddError(user + " (" + session.ID() + ") unknown command: " + shown);
+    return;
+  }
+  LogData().AddEvent("Admin", command + " from " + session.ID() + (user.empty() ? "" : " (" + user + ")"));
+  session.SetLastAction(Now());
+  c->handler(session, packet);
+  AdminSessionsGUIQueue().QueueAdd("Ref", session.ID());
+}
+
+void AdminConnect(TAdminLink& link, const std::string& ip, const std::string& proxyIP) {
+  const std::string id = Globals().NextAdminID();
+  NameCurrentThread("WebSocket Admin (" + id + " - " + IPWithProxy(ip, proxyIP) + ")");
+  auto session = std::make_shared<TAdminSession>(&link, proxyIP, ip, id);
+  AdminSessionList().AddKeyObject(id, session);
+  TConnectRec::Create(link.Context(), id, ip, proxyIP, false, true);
+  AdminSessionsGUIQueue().QueueAdd("Add", id);
+  LogData().AddEvent("Admin", "Admin connection " + id + " accepted from IP " + IPWithProxy(ip, proxyIP));
+}
+
+void AdminExecute(TAdminLink& link) {
+  ZRHold<TAdminSession> session = FindAdminSession(SessionIDOf(link));
+  if (!session) return;
+  for (int sent = 0; sent < kAdminFramesPerStep && ReleasePacket(*session, link);) ++sent;
+  bool error = false;
+  std::string text;
+  try {
+    ReadPacket(link, error, text);
+    if (!text.empty()) ProcessPacket(*session, ParseJSONObject(text));
+  } catch (const ENetError&) {
+    throw;
+  } catch (const std::exception& e) {
+    LogData().AddError(std::string("AdminExecute error: ") + e.what());
+    throw;
+  }
+  // An idle console still gets its ping on time; a long queue its next hundred soon.
+  const uint32_t idle = GetTickCount() - session->Ping();
+  const int64_t now = Clock().MonotonicMs();
+  link.RequestStepBy(session->QueueCount() > 0 ? now : now + (idle > kAdminPingMs ? 0 : kAdminPingMs + 1 - idle));
+  session.Release();
+  if (error) {
+    SleepMs(1000);
+    link.Close();
+  }
+}
+
+void AdminDisconnect(TAdminLink& link) {
+  const std::string id = SessionIDOf(link);
+  std::string ip = "?", user = "?";
+  if (ZRHold<TAdminSession> s = FindAdminSession(id)) {
+    ip = IPWithProxy(s->IP(), s->ProxyIP());
+    user = s->UserName();
+    s->SetConnection(nullptr);  // pushes from other threads no longer reach the link
+  }
+  AdminSessionList().RemoveKey(id);
+  AdminSessionsGUIQueue().QueueAdd("Del", id);
+  LogData().AddEvent("Admin", user + " disconnects/logged out session " + id + " from IP " + ip);
+}
+
+}  // namespace zr

@@ -1,0 +1,50 @@
+#pragma once
+// The console's message loop: WebSocket frames in and out, the login gate and the one
+// table of console commands.
+//
+// The network layer calls AdminConnect once, AdminExecute repeatedly and AdminDisconnect
+// once, all on the connection's own thread. Commands are dispatched by name (ASCII letter
+// case ignored) through one closed table; names outside it are logged and ignored.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "admin/AdminLink.h"
+#include "admin/AdminSession.h"
+#include "foundation/StringList.h"
+
+namespace zr {
+
+// Inbound payloads above this are refused (the connection closes after a pause).
+inline constexpr uint64_t kAdminMaxPayload = 65536;
+// Frames written per step; an idle console is pinged after this many milliseconds.
+inline constexpr int kAdminFramesPerStep = 100;
+inline constexpr uint32_t kAdminPingMs = 20000;
+
+using TAdminCommandHandler = void (*)(TAdminSession& session, const TStringList& packet);
+struct TAdminCommand {
+  std::string_view name;
+  TAdminCommandHandler handler;
+};
+// Every console command, in name order.
+std::span<const TAdminCommand> AdminCommands();
+const TAdminCommand* FindAdminCommand(std::string_view name);
+
+// One frame from the client. No text and no error when nothing waits; error set for an
+// unmasked frame, a payload above kAdminMaxPayload or any opcode but text (its payload
+// read first). Raises ENetError when the connection fails mid-frame.
+void ReadPacket(TAdminLink& link, bool& error, std::string& text);
+// The server's text frame for a payload (FIN, text, unmasked, shortest length form).
+std::string EncodeAdminFrame(std::string_view payload);
+// Writes the next queued text, or a ping when the queue is empty and the last frame is
+// older than kAdminPingMs. False when nothing was written or the write failed.
+bool ReleasePacket(TAdminSession& session, TAdminLink& link);
+// Dispatches one parsed message: the gate, the table, the log line, the last action.
+void ProcessPacket(TAdminSession& session, const TStringList& packet);
+
+void AdminConnect(TAdminLink& link, const std::string& ip, const std::string& proxyIP);
+void AdminExecute(TAdminLink& link);
+void AdminDisconnect(TAdminLink& link);
+
+}  // namespace zr

@@ -1,0 +1,36 @@
+#pragma once
+// The console command handlers, by the file that holds them. Only the command table
+// (AdminCommands.cpp) and tests call them.
+#include "admin/AdminSession.h"
+#include "foundation/StringList.h"
+
+namespace zr {
+
+// AdminLogin.cpp
+void CmdAdminLoginRequest(TAdminSession& s, const TStringList& p);
+void CmdAdminLogin(TAdminSession& s, const TStringList& p);
+void CmdAdminReconnect(TAdminSession& s, const TStringList& p);
+void CmdAdminRightsInit(TAdminSession& s, const TStringList& p);
+void CmdAdminRightsProfiles(TAdminSession& s, const TStringList& p);
+void CmdAdminRightsSet(TAdminSession& s, const TStringList& p);
+
+// ConnectionViews.cpp
+void CmdAdminConnectionsInit(TAdminSession& s, const TStringList& p);
+void CmdAdminConnectionsMessage(TAdminSession& s, const TStringList& p);
+void CmdAdminConnectionsTerminate(TAdminSession& s, const TStringList& p);
+void CmdConnectionsDebug(TAdminSession& s, const TStringList& p);
+void CmdConnectionsInit(TAdminSession& s, const TStringList& p);
+void CmdConnectionsMessage(TAdminSession& s, const TStringList& p);
+void CmdConnectionsSearch(TAdminSession& s, const TStringList& p);
+void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p);
+
+// ServerCommands.cpp
+void CmdServerInfo(TAdminSession& s, const TStringList& p);
+void CmdStatusUpdate(TAdminSession& s, const TStringList& p);
+
+// ServerFiles.cpp
+void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p);
+void CmdSystemBrowseStart(TAdminSession& s, const TStringList& p);
+void CmdSystemEditBrowse(TAdminSession& s, const TStringList& p);
+
+}  // namespace zr

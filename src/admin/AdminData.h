@@ -1,0 +1,49 @@
+#pragma once
+// Per-administrator console view settings (which grid columns each administrator shows),
+// kept in AdminData.db in the data folder: one flat JSON object per user name.
+//
+// TAdminData is the one owner of the file. Every statement, and a download of the file,
+// runs under its lock, so a transfer never sees a half-written page.
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "foundation/Locks.h"
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr {
+
+class TAdminData {
+ public:
+  TAdminData() = default;
+  TAdminData(const TAdminData&) = delete;
+  TAdminData& operator=(const TAdminData&) = delete;
+
+  // Opens (creating when missing) folder + "AdminData.db". False, with the refusal in the
+  // error log, for a file of another version or without one; the console then works
+  // without stored view settings. Raises ESQLite3Error for a file that is no database.
+  bool OpenDB(const std::string& folder);
+  void CloseDB() noexcept;
+  bool DBReady() const;
+
+  // The user's object text, "{}" when there is none or the store cannot answer.
+  std::string GetSettings(std::string_view user) noexcept;
+  // Replaces the user's row; false when not ready or the write failed.
+  bool SaveSettings(std::string_view user, std::string_view value) noexcept;
+  // Rewrites one key of the user's object, keeping the others.
+  bool SaveSetting(std::string_view user, std::string_view key, std::string_view rawValue) noexcept;
+  void DeleteSettings(std::string_view user) noexcept;
+  // "" on success, else the reason.
+  std::string Vacuum() noexcept;
+  // Held for the whole of a file download.
+  void LockDatabase(bool lock);
+
+ private:
+  mutable TCriticalSection lock_;
+  TSQLite3Database db_;
+  bool ready_ = false;
+};
+
+TAdminData& AdminData();
+
+}  // namespace zr

@@ -1,0 +1,60 @@
+#pragma once
+// The player sessions as the console's connection view needs them. The player layer binds
+// its implementation at start-up (SetPlayerSessionsView); until then the console sees no
+// player connections.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZRObject.h"
+
+namespace zr {
+
+// The player-connection grid's column count (TConnSettings, admin/ConnectSettings.h).
+inline constexpr int kConnColumns = 12;
+
+struct TPlayerConnRow {
+  std::array<std::string, kConnColumns> values;  // in TConnSettings order, times as texts
+  std::string player;                            // empty before login
+  std::string pc;
+  int language = 0;
+  bool disconnected = false;  // the client's connection is already gone
+};
+
+class TPlayerSessionsView {
+ public:
+  virtual ~TPlayerSessionsView() = default;
+  // Session ids in registry key order.
+  virtual std::vector<std::string> SessionIDs() = 0;
+  // The session's row; false when it is gone.
+  virtual bool Row(const std::string& id, TPlayerConnRow& row) = 0;
+  // Runs fn holding the session's own lock; false (fn not run) when the session is gone.
+  virtual bool WithSessionLock(const std::string& id, const std::function<void()>& fn) = 0;
+  // The message dialog (title, text) in the session's client.
+  virtual void SendMessage(const std::string& id, const std::string& title, const std::string& text) = 0;
+  // {"Command":"Debug","AdminID":adminID} to the session; false when it is gone.
+  virtual bool SendDebugRequest(const std::string& id, const std::string& adminID) = 0;
+  // Off every ring table and waiting list, out of the tournaments that unregister on
+  // logout, and off the who-is-online list.
+  virtual void LogoutPlayer(const std::string& player) = 0;
+  virtual void RemoveSession(const std::string& id) = 0;
+  virtual void SendKillMessage(const std::string& id, const std::string& text) = 0;
+  // Asks the GUI thread to refresh the directory listing.
+  virtual void RefreshDirectory() = 0;
+  // HTML text of where the player waits, sits and is registered.
+  virtual std::string SearchReport(const std::string& player) = 0;
+  // The player side's row-change queue; nullptr when there is none.
+  virtual TGUIUpdate* ConnectionsQueue() = 0;
+};
+
+// The player side hands a client's debug answer to the console that asked: "Info" goes
+// out as JSON when it is valid JSON, else as a string.
+void SendConnectionsDebug(const std::string& adminID, const std::string& playerID, const std::string& info);
+
+void SetPlayerSessionsView(std::shared_ptr<TPlayerSessionsView> view);
+// Never empty: a view with no sessions until one is bound.
+std::shared_ptr<TPlayerSessionsView> PlayerSessionsView();
+
+}  // namespace zr

@@ -1,0 +1,292 @@
+// The server file browser and download registration.
+#include "admin/ServerFiles.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+
+#include "accounts/Accounts.h"
+#include "accounts/Blacklist.h"
+#include "accounts/EMails.h"
+#include "accounts/PData.h"
+#include "admin/AdminCommandsInternal.h"
+#include "admin/AdminData.h"
+#include "cards/PRNG.h"
+#include "foundation/DateText.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/LanguageDB.h"
+#include "foundation/SystemDB.h"
+#include "foundation/Text.h"
+#include "ring/RingGameSettings.h"
+
+namespace zr {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::atomic<void (*)(bool)> gTrnyLock{nullptr};
+
+void Add(TStringList& p, std::string_view name, std::string_view json) {
+  p.Add(std::string(name) + "=" + std::string(json));
+}
+
+std::string WithSlash(std::string p) {
+  if (p.empty() || p.back() != '/') p += '/';
+  return p;
+}
+
+bool IsFolder(const std::string& p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_directory(p, ec);
+}
+
+std::string ParentOf(const std::string& folder) {  // folder ends with "/"
+  std::string p = folder.substr(0, folder.size() - 1);
+  const size_t cut = p.rfind('/');
+  return cut == std::string::npos ? "/" : p.substr(0, cut + 1);
+}
+
+std::string LastName(const std::string& folder) {
+  std::string p = folder;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const size_t cut = p.rfind('/');
+  return cut == std::string::npos ? p : p.substr(cut + 1);
+}
+
+bool HasSeparator(std::string_view name) {
+  return name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CanonicalPath(std::string_view path) {
+  if (path.empty()) return {};
+  std::error_code ec;
+  fs::path c = fs::canonical(fs::path(std::string(path)), ec);
+  if (ec) return {};
+  return c.string();
+}
+
+bool PathInside(std::string_view child, std::string_view folder) {
+  if (folder.empty() || child.empty()) return false;
+  const fs::path c(std::string{child}), f(std::string{folder});
+  auto ci = c.begin(), fi = f.begin();
+  for (; fi != f.end(); ++fi) {
+    if (fi->empty()) continue;  // the trailing separator
+    if (ci == c.end() || *ci != *fi) return false;
+    ++ci;
+  }
+  return true;
+}
+
+std::string CanonicalDataFolder() {
+  const std::string c = CanonicalPath(Globals().DataFolder());
+  return c.empty() ? std::string() : WithSlash(c);
+}
+
+TFolderRights FolderRights(const TAdminSession& s) {
+  if (s.AdminRead("sysAllFolders")) return frAllFolders;
+  if (s.AdminRead("sysDataFolder")) return frDataFolder;
+  return frNone;
+}
+
+std::string ConsolePath(const TAdminSession& s, std::string_view path) {
+  const TFolderRights rights = FolderRights(s);
+  if (rights == frNone) return {};
+  const std::string c = CanonicalPath(path);
+  if (c.empty()) return {};
+  if (rights == frAllFolders) return c;
+  const std::string data = CanonicalDataFolder();
+  return !data.empty() && PathInside(c, data) ? c : std::string();
+}
+
+void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type, const std::string& select,
+                  const std::string& requested) {
+  const TFolderRights rights = FolderRights(s);
+  if (rights == frNone) return;
+  std::string path = IsFolder(requested) ? WithSlash(CanonicalPath(requested)) : std::string();
+  const std::string data = CanonicalDataFolder();
+  if (rights == frDataFolder && data.empty()) return;  // nothing to stay inside
+  if (rights == frDataFolder && (path.empty() || !PathInside(path, data))) path = data;
+  std::string selection = select;
+  TStringList names, sizes, dates;
+  auto row = [&](const std::string& n, const std::string& size, const std::string& date) {
+    names.Add(n);
+    sizes.Add(size);
+    dates.Add(date);
+  };
+  if (path.empty()) {
+    row("/", "<drive>", "");  // one file-system root
+  } else {
+    if (rights == frAllFolders || path != data) {
+      if (path.size() > 1) {
+        row("/", "<root>", "");
+        row("..", "<parent>", "");
+      }
+    }
+    std::vector<std::string> folders;
+    std::vector<std::pair<std::string, fs::path>> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec)) {
+      const std::string name = it->path().filename().string();
+      std::error_code ec2;
+      if (it->is_directory(ec2))
+        folders.push_back(name);
+      else if (rights == frAllFolders || it->is_regular_file(ec2))
+        files.emplace_back(name, it->path());
+    }
+    std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return CompareText(a, b) < 0; });
+    std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return CompareText(a.first, b.first) < 0; });
+    for (const std::string& f : folders) row(f, "<folder>", "");
+    if (type != "Folder") {
+      for (const auto& [name, p] : files) {
+        struct stat st{};
+        if (::stat(p.c_str(), &st) != 0) continue;
+        row(name, std::to_string(static_cast<long long>(st.st_size)),
+            FormatDateTimeText(16, UnixMsToLocal(static_cast<int64_t>(st.st_mtime) * 1000)));
+      }
+    }
+  }
+  TStringList p;
+  Add(p, "Command", JSONString("SystemBrowse"));
+  Add(p, "Title", JSONString(title));
+  Add(p, "Path", JSONString(path));
+  Add(p, "Select", JSONString(selection));
+  Add(p, "Type", JSONString(type));
+  Add(p, "Count", std::to_string(names.Count()));
+  Add(p, "Name", JSONArray(names, true));
+  Add(p, "Size", JSONArray(sizes, true));
+  Add(p, "Date", JSONArray(dates, true));
+  s.SendPacket(p);
+}
+
+void CmdSystemBrowseStart(TAdminSession& s, const TStringList& p) {
+  const TFolderRights rights = FolderRights(s);
+  if (rights == frNone) {
+    s.AdminMessage("You do not have folder browse rights on the server");
+    return;
+  }
+  std::string path = Trim(p.Values("Path"));
+  if (path.empty() || rights == frDataFolder) path = Globals().DataFolder();
+  std::string folder = path, select;
+  if (!IsFolder(path)) {  // a file: list its folder with the file selected
+    const size_t cut = path.rfind('/');
+    folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+    select = cut == std::string::npos ? path : path.substr(cut + 1);
+  }
+  SystemBrowse(s, p.Values("Title"), p.Values("Type"), select, folder);
+}
+
+void CmdSystemEditBrowse(TAdminSession& s, const TStringList& p) {
+  if (FolderRights(s) == frNone) return;
+  std::string path = p.Values("Path");
+  const std::string name = p.Values("Name");
+  std::string select;
+  if (name == "/" || name == "\\") {
+    path = "/";
+    select = "..";
+  } else if (name == "..") {
+    if (path.empty() || path == "/") {
+      path.clear();
+      select = "/";
+    } else {
+      const std::string c = CanonicalPath(path);
+      if (c.empty()) {
+        path.clear();
+      } else {
+        const std::string folder = WithSlash(c);
+        select = LastName(folder);
+        path = ParentOf(folder);
+      }
+    }
+  } else {
+    if (name.empty() || HasSeparator(name) || name == ".") return;
+    path = WithSlash(path.empty() ? "/" : path) + name;
+    select = "..";
+  }
+  SystemBrowse(s, p.Values("Title"), p.Values("Type"), select, path);
+}
+
+void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p) {
+  if (!s.AdminRead("sysDownload")) {
+    s.AdminMessage("You do not have download rights on the server");
+    return;
+  }
+  if (FolderRights(s) == frNone) return;
+  const std::string path = Trim(p.Values("Path"));
+  const std::string name = Trim(p.Values("Name"));
+  if (path.empty() || name.empty() || path.find("..") != std::string::npos ||
+      name.find("..") != std::string::npos || HasSeparator(name))
+    return;
+  const std::string folder = ConsolePath(s, path);
+  if (folder.empty() || !IsFolder(folder)) return;
+  const std::string file = WithSlash(folder) + name;
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) {
+    s.AdminMessage("File not found: " + file);
+    return;
+  }
+  // A link inside the folder must not lead out of what this console may read.
+  const std::string target = ConsolePath(s, file);
+  if (target.empty()) return;
+  const std::string key = RandomHex(10);
+  s.SetDownload(key + "=" + target);
+  TStringList r;
+  Add(r, "Command", JSONString("SystemBrowseDownload"));
+  Add(r, "HRef", JSONString("AdminDownload?Key=" + key));
+  Add(r, "Name", JSONString(name));
+  s.SendPacket(r);
+}
+
+bool FindAdminDownload(std::string_view key, std::string& user, std::string& path) {
+  if (key.empty()) return false;
+  for (const std::string& id : AdminSessionIDs()) {
+    ZRHold<TAdminSession> s = FindAdminSession(id);
+    if (!s) continue;
+    const std::string u = s->UserName();
+    const std::string d = s->Download();
+    const size_t eq = d.find('=');
+    if (u.empty() || eq == std::string::npos || d.compare(0, eq, key) != 0 || eq != key.size()) continue;
+    user = u;
+    path = d.substr(eq + 1);
+    return true;
+  }
+  return false;
+}
+
+void SetTournamentsDBLock(void (*lock)(bool)) { gTrnyLock.store(lock); }
+
+void LockDatabaseByName(const std::string& path, bool lock) {
+  const std::string c = CanonicalPath(path);
+  if (c.empty()) return;
+  const std::string data = Globals().DataFolder();
+  struct TStoreLock {
+    const char* file;
+    void (*lock)(bool);
+  };
+  static const TStoreLock kStores[] = {
+      {"Accounts.db", [](bool l) { AccountsManager().LockDatabase(l); }},
+      {"AdminData.db", [](bool l) { AdminData().LockDatabase(l); }},
+      {"Blacklist.db", [](bool l) { LockBlacklist(l); }},
+      {"EMailLists.db", [](bool l) { LockEMailLists(l); }},
+      {"Language.db", [](bool l) { LanguageDB().LockDatabase(l); }},
+      {"PlayerData.db", [](bool l) { PlayerData().LockDatabase(l); }},
+      {"RingGames.db", [](bool l) { LockRingGamesDB(l); }},
+      {"System.db", [](bool l) { SystemDB().LockDatabase(l); }},
+      {"Tournaments.db", [](bool l) {
+         if (auto f = gTrnyLock.load()) f(l);
+       }},
+  };
+  for (const TStoreLock& st : kStores) {
+    if (CanonicalPath(data + st.file) == c) {
+      st.lock(lock);
+      return;
+    }
+  }
+}
+
+}  // namespace zr

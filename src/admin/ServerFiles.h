@@ -1,0 +1,39 @@
+#pragma once
+// The server's files as the console may reach them. Every file command goes through
+// ConsolePath: paths are compared by canonical components (links resolved), never as text
+// prefixes, and a console without sysAllFolders stays inside the data folder.
+#include <string>
+#include <string_view>
+
+#include "admin/AdminSession.h"
+
+namespace zr {
+
+// The canonical form (absolute, links resolved, no "." or ".."); empty when the path does
+// not exist or cannot be resolved.
+std::string CanonicalPath(std::string_view path);
+// True when child is folder or below it, component by component (both canonical); false
+// when either is empty.
+bool PathInside(std::string_view child, std::string_view folder);
+// The canonical data folder, with a trailing "/".
+std::string CanonicalDataFolder();
+
+enum TFolderRights { frNone, frDataFolder, frAllFolders };
+TFolderRights FolderRights(const TAdminSession& s);
+// The canonical path when it exists and this console may use it (inside the data folder
+// unless it has sysAllFolders); empty otherwise.
+std::string ConsolePath(const TAdminSession& s, std::string_view path);
+
+// The "SystemBrowse" answer for a folder (see the browse commands).
+void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type, const std::string& select,
+                  const std::string& path);
+
+// The session and path that hold a download key: only a logged-in session's key counts.
+bool FindAdminDownload(std::string_view key, std::string& user, std::string& path);
+// Takes or releases the file lock of the store whose file the path names (by canonical
+// path); other paths lock nothing.
+void LockDatabaseByName(const std::string& path, bool lock);
+// Tournaments.db's lock, bound by the tournament layer.
+void SetTournamentsDBLock(void (*lock)(bool));
+
+}  // namespace zr

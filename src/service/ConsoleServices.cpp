@@ -1,0 +1,36 @@
+#include "service/ConsoleServices.h"
+
+#include "accounts/AccountHooks.h"
+#include "admin/AdminAccess.h"
+#include "admin/AdminData.h"
+#include "admin/AdminPushes.h"
+#include "admin/AdminSession.h"
+#include "foundation/Globals.h"
+#include "service/ServiceHooks.h"
+
+namespace zr {
+
+void BindConsoleServices(const std::string& registryFile) {
+  SetAdminRegistryFile(registryFile);
+  BindAdminConsole();
+  // A deleted account takes its console view settings with it.
+  AccountHooks().DeleteAdminSettings = [](const std::string& player) { AdminData().DeleteSettings(player); };
+  TServiceHooks& h = ServiceHooks();
+  // A refused file is logged by the store itself; the console then works without views.
+  h.OpenAdminData = [] {
+    AdminData().OpenDB(Globals().DataFolder());
+    return std::string();
+  };
+  h.AdminConnectionsGUIQueue = [] { return &AdminSessionsGUIQueue(); };
+  h.BroadcastAccountsUpdate = [](const std::string& c, const std::string& k) { BroadcastAccountsUpdate(k, c); };
+  h.BroadcastAdminConnectionsUpdate = [](const std::string& c, const std::string& k) {
+    BroadcastAdminConnectionsUpdate(k, c);
+  };
+  h.BroadcastConnectionsUpdate = [](const std::string& c, const std::string& k) { BroadcastConnectionsUpdate(k, c); };
+  h.BroadcastRingGamesUpdate = [](const std::string& c, const std::string& k) { BroadcastRingGamesUpdate(k, c); };
+  h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
+  h.BroadcastStatusUpdate = [] { BroadcastStatusUpdate(); };
+  h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
+}
+
+}  // namespace zr

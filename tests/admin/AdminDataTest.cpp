@@ -1,0 +1,83 @@
+// AdminData.db: creation, refusals, settings rows and the download lock.
+#include <atomic>
+#include <thread>
+
+#include "admin/AdminTestSupport.h"
+#include "admin/ServerFiles.h"
+#include "crash/Threads.h"
+#include "foundation/SQLite3Wrap.h"
+
+namespace zr::test {
+namespace {
+
+TEST_F(AdminTest, AdminDataCreatedThenReadBack) {
+  ASSERT_TRUE(AdminData().OpenDB(dir_));
+  EXPECT_EQ(AdminData().GetSettings("Administrator"), "{}");
+  EXPECT_TRUE(AdminData().SaveSettings("Administrator", "{\"AcctFields\":[\"Player\"]}"));
+  EXPECT_TRUE(AdminData().SaveSetting("Administrator", "RingFields", "[\"Game\",\"Seats\"]"));
+  EXPECT_TRUE(AdminData().SaveSetting("Administrator", "AcctFields", "[\"Email\"]"));
+  AdminData().CloseDB();
+  ASSERT_TRUE(AdminData().OpenDB(dir_));
+  EXPECT_EQ(AdminData().GetSettings("Administrator"), "{\"AcctFields\":[\"Email\"],\"RingFields\":[\"Game\",\"Seats\"]}");
+  AdminData().DeleteSettings("Administrator");
+  EXPECT_EQ(AdminData().GetSettings("Administrator"), "{}");
+  EXPECT_EQ(AdminData().Vacuum(), "");
+}
+
+TEST_F(AdminTest, AdminDataRefusesOtherVersions) {
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"no version row", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)", "Unknown AdminData.db format found"},
+      {"version 6.00",
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','6.00')",
+       "Unexpected AdminData.db version found: 6.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdminData().CloseDB();
+    std::filesystem::remove(dir_ + "AdminData.db");
+    {
+      TSQLite3Database db;
+      db.Open(dir_ + "AdminData.db");
+      db.Execute(c.sql);
+    }
+    LogData().ClearErrorLog();
+    EXPECT_FALSE(AdminData().OpenDB(dir_));
+    EXPECT_NE(LogData().GetAllErrors().find(c.error), std::string::npos);
+    EXPECT_EQ(AdminData().GetSettings("x"), "{}");
+    EXPECT_FALSE(AdminData().SaveSettings("x", "{}"));
+    EXPECT_EQ(AdminData().Vacuum(), "AdminData.db not open");
+  }
+}
+
+TEST_F(AdminTest, LoginHandsStoredGridFieldsToTheSession) {
+  ASSERT_TRUE(AdminData().OpenDB(dir_));
+  AdminData().SaveSettings("Administrator", "{\"AcctFields\":[\"Player\",\"Email\"],\"Other\":1}");
+  Console c;
+  LoginAdministrator(c);
+  EXPECT_EQ(c.Session()->GridFields("AcctFields"), "[\"Player\",\"Email\"]");
+  EXPECT_EQ(c.Session()->GridFields("RingFields"), "");
+}
+
+// A download of AdminData.db holds its lock: a write waits until the transfer ends.
+TEST_F(AdminTest, DatabaseDownloadHoldsItsLockConcurrency) {
+  ASSERT_TRUE(AdminData().OpenDB(dir_));
+  LockDatabaseByName(dir_ + "./AdminData.db", true);  // any spelling of the same file
+  std::atomic<bool> saved{false};
+  TZRThread writer("writer", [&](TZRThread&) {
+    AdminData().SaveSettings("Administrator", "{}");
+    saved = true;
+  });
+  writer.Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(saved.load());
+  LockDatabaseByName(dir_ + "AdminData.db", false);
+  writer.WaitFor();
+  EXPECT_TRUE(saved.load());
+}
+
+}  // namespace
+}  // namespace zr::test

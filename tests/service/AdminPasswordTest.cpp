@@ -1,0 +1,62 @@
+// The command line's Administrator password: only the salted hash reaches the registry file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "foundation/TextUtils.h"
+#include "platform/RegistryKey.h"
+#include "service/AdminPassword.h"
+
+namespace zr {
+namespace {
+
+class AdminPasswordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/zr_adminpw_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/registry.conf";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string Stored() { return TRegistryKey(file_).ReadString("AdminHash"); }
+  std::string dir_, file_;
+};
+
+TEST_F(AdminPasswordTest, StoresTheSaltedHashOwnerOnly) {
+  std::istringstream in("correct horse\r\nsecond line\n");
+  EXPECT_EQ(StoreAdminPassword(in, file_), "");
+  const std::string h = Stored();
+  ASSERT_EQ(h.size(), 73u);
+  EXPECT_EQ(h[8], '-');
+  EXPECT_EQ(h.substr(9), SHA256Hex(SHA256Hex("correct horse" + h.substr(0, 8))));
+  struct stat st{};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::istringstream again("correct horse\n");
+  EXPECT_EQ(StoreAdminPassword(again, file_), "");
+  EXPECT_NE(Stored(), h) << "a fresh salt every time";
+}
+
+TEST_F(AdminPasswordTest, RefusesEmptyAndMissingInput) {
+  std::istringstream empty("\n"), none("");
+  EXPECT_EQ(StoreAdminPassword(empty, file_), "An empty password is not allowed");
+  EXPECT_EQ(StoreAdminPassword(none, file_), "No password on standard input");
+  EXPECT_EQ(Stored(), "");
+}
+
+TEST_F(AdminPasswordTest, ProgramReadsStandardInput) {
+  const std::string cmd = "printf 'from pipe\\n' | " + std::string(ZR_BINARY_DIR) +
+                          "/src/service/main/pokercorvane7 --set-admin-password --registry " + file_ + " 2>/dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string h = Stored();
+  ASSERT_EQ(h.size(), 73u);
+  EXPECT_EQ(h.substr(9), SHA256Hex(SHA256Hex("from pipe" + h.substr(0, 8))));
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,202 @@
+// The console in the real program: the first password from the command line, then a
+// scripted console over its listeners.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "foundation/Json.h"
+#include "foundation/TextUtils.h"
+#include "net/NetTestClient.h"
+#include "platform/RegistryKey.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+
+uint16_t FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  ::close(fd);
+  return ntohs(sa.sin_port);
+}
+
+class WSClient {
+ public:
+  // origin: the page's address, as a browser sends it (the listener checks it).
+  WSClient(uint16_t port, uint16_t pagePort) : c_(port) {
+    c_.Send("GET /admin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: http://127.0.0.1:" +
+            std::to_string(pagePort) + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      const std::string more = c_.Read(1, 5000);
+      if (more.empty()) break;
+      head += more;
+    }
+    upgraded = head.rfind("HTTP/1.1 101", 0) == 0;
+  }
+  void Send(const std::string& json) { c_.Send(nettest::MaskedTextFrame(json)); }
+  std::string Next(int limitMs) {
+    for (;;) {
+      const std::string h = c_.Read(2, limitMs);
+      if (h.size() < 2) return {};
+      uint64_t len = static_cast<uint8_t>(h[1]) & 0x7F;
+      if (len == 126) {
+        const std::string l = c_.Read(2, limitMs);
+        len = (uint64_t(uint8_t(l[0])) << 8) | uint8_t(l[1]);
+      } else if (len == 127) {
+        const std::string l = c_.Read(8, limitMs);
+        len = 0;
+        for (char b : l) len = (len << 8) | uint8_t(b);
+      }
+      const std::string text = c_.Read(len, limitMs);
+      if (text != "{\"Command\":\"Ping\"}") return text;
+    }
+  }
+  std::string Expect(const std::string& command, int limitMs = 5000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() < until) {
+      const std::string t = Next(limitMs);
+      if (t.empty() || Field(t, "Command") == command) return t;
+    }
+    return {};
+  }
+  bool upgraded = false;
+
+ private:
+  nettest::TClient c_;
+};
+
+class ConsoleStartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
+    char tmpl[] = "/tmp/zr_console_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    registry_ = dir_ + "/registry.conf";
+    http_ = FreePort();
+    ws_ = FreePort();
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
+                             << "\nLocalIP=127.0.0.1\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+  std::string exe_, dir_, registry_;
+  uint16_t http_ = 0, ws_ = 0;
+  pid_t pid_ = 0;
+};
+
+TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
+  ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
+                         "' 2>/dev/null")
+                            .c_str()),
+            0);
+  const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
+  ASSERT_EQ(stored.size(), 73u);
+
+  const std::string out = dir_ + "/stdout";
+  pid_ = fork();
+  ASSERT_GE(pid_, 0);
+  if (pid_ == 0) {
+    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(o, 1);
+    dup2(o, 2);
+    execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
+    _exit(127);
+  }
+  std::unique_ptr<WSClient> ws;
+  for (auto until = std::chrono::steady_clock::now() + 60s; !ws && std::chrono::steady_clock::now() < until;) {
+    try {
+      ws = std::make_unique<WSClient>(ws_, http_);
+    } catch (const std::exception&) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ASSERT_TRUE(ws && ws->upgraded);
+
+  ws->Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"administrator\"}");
+  const std::string salt = ws->Expect("AdminLoginSalt");
+  ASSERT_EQ(Field(salt, "Salt"), stored.substr(0, 8));
+  const std::string id = Field(salt, "SessionID");
+  const std::string nextSalt = "0F0E0D0C";
+  const std::string next = nextSalt + "-" + SHA256Hex(SHA256Hex("letmein" + nextSalt));
+  ws->Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
+           SHA256Hex("letmein" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + next + "\"}");
+  const std::string login = ws->Expect("AdminLogin");
+  ASSERT_EQ(Field(login, "UserName"), "Administrator");
+  const std::string token = Field(login, "Token");
+  auto cmd = [&](const std::string& command, const std::string& fields = "") {
+    ws->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" + (fields.empty() ? "" : "," + fields) +
+             "}");
+  };
+  cmd("ServerInfo");
+  EXPECT_EQ(Field(ws->Expect("ServerInfo"), "Version"), "7.29");
+  // The admin timer asks for a status refresh every 10 s; the GUI thread pushes it.
+  EXPECT_EQ(Field(ws->Expect("StatusUpdate", 15000), "Running"), "No");
+  cmd("AdminConnectionsInit");
+  EXPECT_EQ(Field(ws->Expect("AdminConnectionsInit"), "Count"), "1");
+  cmd("ConnectionsInit");
+  EXPECT_EQ(Field(ws->Expect("ConnectionsInit"), "Count"), "0");
+
+  cmd("SystemBrowseStart", "\"Path\":\"\",\"Title\":\"Files\",\"Type\":\"\"");
+  const std::string data = Field(ws->Expect("SystemBrowse"), "Path");
+  cmd("SystemEditBrowse", "\"Path\":\"" + data + "\",\"Name\":\"Logs\",\"Title\":\"Files\",\"Type\":\"\"");
+  const TStringList names = ParseJSONArray(Field(ws->Expect("SystemBrowse"), "Name"));
+  std::string eventLog;
+  for (int i = 0; i < names.Count(); ++i)
+    if (names[i].rfind("EventLog", 0) == 0) eventLog = names[i];
+  ASSERT_FALSE(eventLog.empty());
+  cmd("SystemBrowseDownload", "\"Path\":\"" + data + "Logs/\",\"Name\":\"" + eventLog + "\"");
+  const std::string href = Field(ws->Expect("SystemBrowseDownload"), "HRef");
+  ASSERT_FALSE(href.empty());
+  nettest::TClient http(http_);
+  http.Send("GET /" + href + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string reply = http.ReadAll();
+  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  EXPECT_NE(reply.find("|System|Service started"), std::string::npos) << reply;
+
+  // The rotated hash went back to the registry file.
+  EXPECT_EQ(TRegistryKey(registry_).ReadString("AdminHash"), next);
+  WSClient replay(ws_, http_);
+  replay.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + next + "\"}");
+  EXPECT_EQ(replay.Next(1500), "");
+  WSClient back(ws_, http_);
+  back.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+  EXPECT_EQ(Field(back.Expect("AdminReconnect"), "UserName"), "Administrator");
+
+  kill(pid_, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  pid_ = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace zr
