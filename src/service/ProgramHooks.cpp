@@ -1,6 +1,8 @@
 #include "service/ProgramHooks.h"
 
 #include "net/Listeners.h"
+#include "players/Media.h"
+#include "players/PlayerLookups.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
 
@@ -11,6 +13,9 @@ void BindProgramHooks() {
   h.CrashRecovery = [] { return CrashRecovery(); };
   h.CreateListeners = [] { StartListeners(); };
   h.FreeListeners = [] { FreeListeners(); };
+  h.LoadClientResources = [] { LoadPlayerMedia(); };
+  h.FreeClientResources = [] { FreePlayerMedia(); };
+  h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
 }
 
 }  // namespace zr
