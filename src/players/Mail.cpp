@@ -18,11 +18,6 @@ namespace zr {
 
 namespace {
 
-TCriticalSection& MailLock() {
-  static TCriticalSection* lock = new TCriticalSection;
-  return *lock;
-}
-
 std::mutex caLock;
 std::string caFile;
 

@@ -431,7 +431,7 @@ constexpr TStartStep kStartSteps[] = {
     // Every definition the rights catalogue lists is loaded by now.
     {"rights keys", [](TStartContext&) { AdminRights().InitKeys(); }},
     {"crash recovery", RunCrashRecovery},
-    {"listeners", [](TStartContext&) { StartListeners(); }},
+    {"listeners", [](TStartContext&) { CallHook(ServiceHooks().CreateListeners); }},
     {"auto start", AutoStart},
     {"control socket", [](TStartContext& ctx) { StartPipeServer(ctx.dataFolder); }},
     {"status refresh", [](TStartContext&) { RequestStatusRefresh(); }},
@@ -447,7 +447,7 @@ constexpr TStopStep kStopSteps[] = {
     {"tournaments", [] { FreeTournaments(); }},
     {"account save", [] { AccountsManager().SaveAccounts(false); }},
     // The four servers, then the two TLS handlers.
-    {"listeners", [] { FreeListeners(); }},
+    {"listeners", [] { CallHook(ServiceHooks().FreeListeners); }},
     // The mail lock lives to the end of the process: a mail still sending may hold it.
     {"admin timer thread", StopAdminTimerThread},
     {"GUI thread", StopGUIThread},

@@ -2,6 +2,8 @@
 
 #include "net/Listeners.h"
 #include "players/Media.h"
+#include "players/PlayerEntries.h"
+#include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
@@ -15,6 +17,7 @@ void BindProgramHooks() {
   h.FreeListeners = [] { FreeListeners(); };
   h.LoadClientResources = [] { LoadPlayerMedia(); };
   h.FreeClientResources = [] { FreePlayerMedia(); };
+  SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
 }
 
