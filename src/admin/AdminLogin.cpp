@@ -275,7 +275,7 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
   if (!CheckWhitelist(s)) return;
   const std::string proof = p.Values("Hash");
   std::string next = p.Values("NextHash");
-  if (proof.empty() || !IsStoredHashForm(next)) {
+  if (proof.empty() || !IsAdminHashForm(next)) {
     s.AdminMessage("Invalid password hash");
     return;
   }

@@ -242,7 +242,7 @@ ZRHold<TAdminSession> FindAdminSession(std::string_view id) {
   return AdminSessionList().GetKey<TAdminSession>(id);
 }
 
-bool IsStoredHashForm(std::string_view text) {
+bool IsAdminHashForm(std::string_view text) {
   if (text.size() != 73 || text[8] != '-') return false;
   for (size_t i = 0; i < text.size(); ++i)
     if (i != 8 && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;

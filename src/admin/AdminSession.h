@@ -134,6 +134,6 @@ std::vector<std::string> AdminSessionIDs();
 ZRHold<TAdminSession> FindAdminSession(std::string_view id);
 
 // The stored-hash form: 8 hexadecimal digits, "-", 64 hexadecimal digits.
-bool IsStoredHashForm(std::string_view text);
+bool IsAdminHashForm(std::string_view text);
 
 }  // namespace zr

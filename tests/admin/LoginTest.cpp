@@ -280,12 +280,12 @@ TEST_F(AdminTest, IdleTimeoutLogsOutOnTheServer) {
 }
 
 TEST_F(AdminTest, StoredHashForm) {
-  EXPECT_TRUE(IsStoredHashForm(StoredHash("a", "0a1B2c3D")));
-  EXPECT_FALSE(IsStoredHashForm(""));
-  EXPECT_FALSE(IsStoredHashForm(StoredHash("a", "0a1B2c3D") + "0"));
-  EXPECT_FALSE(IsStoredHashForm("0a1B2c3D+" + StoredHash("a", "0a1B2c3D").substr(9)));
+  EXPECT_TRUE(IsAdminHashForm(StoredHash("a", "0a1B2c3D")));
+  EXPECT_FALSE(IsAdminHashForm(""));
+  EXPECT_FALSE(IsAdminHashForm(StoredHash("a", "0a1B2c3D") + "0"));
+  EXPECT_FALSE(IsAdminHashForm("0a1B2c3D+" + StoredHash("a", "0a1B2c3D").substr(9)));
   const std::string h = MakeAdminStoredHash("pw");
-  EXPECT_TRUE(IsStoredHashForm(h));
+  EXPECT_TRUE(IsAdminHashForm(h));
   EXPECT_EQ(h.substr(9), SHA256Hex(SHA256Hex("pw" + h.substr(0, 8))));
 }
 
