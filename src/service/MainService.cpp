@@ -40,7 +40,6 @@
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
-#include "service/ConsoleServices.h"
 #include "service/ControlSocket.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
@@ -352,11 +351,10 @@ void AutoStart(TStartContext& ctx) {
 
 constexpr TStartStep kStartSteps[] = {
     {"service thread",
-     [](TStartContext& ctx) {
+     [](TStartContext&) {
        NameCurrentThread("ZR_Service");
        // Lower layers reach services of higher ones through hooks bound here.
        BindRandomHex([](int count) { return RandomHex(count); });
-       BindConsoleServices(ctx.options.registryFile);
      }},
     {"mail lock", [](TStartContext&) { MailLock(); }},
     {"registry", ReadRegistry},

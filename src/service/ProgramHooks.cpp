@@ -5,12 +5,14 @@
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
+#include "service/ConsoleServices.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
 
 namespace zr {
 
-void BindProgramHooks() {
+void BindProgramHooks(const std::string& registryFile) {
+  BindConsoleServices(registryFile);
   TServiceHooks& h = ServiceHooks();
   h.CrashRecovery = [] { return CrashRecovery(); };
   h.CreateListeners = [] { StartListeners(); };
