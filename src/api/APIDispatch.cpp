@@ -110,6 +110,15 @@ bool IsLoopbackAddress(const std::string& ip) {
   return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
 }
 
+// Text replies are Name=Value lines: a line break inside a value would start a field of
+// its own (a chat line could forge one), so it becomes a blank there.
+std::string OneLine(std::string_view text) {
+  std::string out = StringReplace(text, "\r\n", " ");
+  for (char& c : out)
+    if (c == '\r' || c == '\n') c = ' ';
+  return out;
+}
+
 std::string Refuse(bool json, const std::string& caller, const std::string& reason,
                    std::string_view message) {
   LogData().AddError("Failed API attempt from " + caller + " (" + reason + ")");
@@ -162,7 +171,7 @@ bool APIWhitelisted(const std::string& clientIP) {
 
 std::string APIError(bool json, std::string_view message) {
   if (json) return "{\"Result\":\"Error\",\"Error\":" + JSONString(message) + "}";
-  return "Result=Error\r\nError=" + std::string(message);
+  return "Result=Error\r\nError=" + OneLine(message);
 }
 
 std::string APIOk(bool json) { return json ? "{\"Result\":\"Ok\"}" : "Result=Ok"; }
@@ -180,7 +189,7 @@ std::string APIOk(bool json, const TStringList& fields) {
     return out + "}";
   }
   out = "Result=Ok\r\n";
-  for (const std::string& line : fields) out += line + "\r\n";
+  for (const std::string& line : fields) out += OneLine(line) + "\r\n";
   return out;
 }
 

@@ -50,7 +50,8 @@ bool APIWhitelisted(const std::string& clientIP);
 
 // The reply forms. Text: "Result=Error" CR LF "Error=<message>" (no final line break);
 // "Result=Ok" alone, or followed by CR LF and each field line ending in CR LF. JSON:
-// {"Result":"Error","Error":"..."} and {"Result":"Ok",<"name":value>...}.
+// {"Result":"Error","Error":"..."} and {"Result":"Ok",<"name":value>...}. In the text form
+// a line break inside a value becomes a blank, so no value can add a field.
 std::string APIError(bool json, std::string_view message);
 std::string APIOk(bool json);
 std::string APIOk(bool json, const TStringList& fields);

@@ -34,6 +34,11 @@ TEST(APIReplies, TextAndJsonFormsFromTheSameFields) {
   APIAddField("Count", "3", false, json);
   EXPECT_EQ(APIOk(false, text), "Result=Ok\r\nName=a b\r\nCount=3\r\n");
   EXPECT_EQ(APIOk(true, json), "{\"Result\":\"Ok\",\"Name\":\"a b\",\"Count\":3}");
+  // A line break inside a text-form value cannot start a field of its own.
+  TStringList forged;
+  APIAddField("Chat", "hi\r\nPassword=x\ry", false, forged);
+  EXPECT_EQ(APIOk(false, forged), "Result=Ok\r\nChat=hi Password=x y\r\n");
+  EXPECT_EQ(APIError(false, "a\nb"), "Result=Error\r\nError=a b");
 }
 
 TEST(APIReplies, ListConventionNumbersTextLinesAndMakesJsonArrays) {
