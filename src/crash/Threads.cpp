@@ -2,7 +2,10 @@
 
 #include <pthread.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <system_error>
 #include <exception>
 #include <mutex>
 
@@ -52,10 +55,39 @@ void TZRThread::Start() {
   if (started_) return;
   started_ = true;
   running_ = true;
-  thread_ = std::thread([this] { Run(); });
+  if (stackSize_ == 0) {
+    thread_ = std::thread([this] { Run(); });
+    return;
+  }
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize_, PTHREAD_STACK_MIN));
+  pthread_t id;
+  const int rc = pthread_create(
+      &id, &attr,
+      [](void* self) -> void* {
+        static_cast<TZRThread*>(self)->Run();
+        return nullptr;
+      },
+      this);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    running_ = false;
+    throw std::system_error(rc, std::generic_category(), "Cannot start thread " + name_);
+  }
+  static_assert(sizeof(pthread_t) <= sizeof(nativeThread_));
+  nativeThread_ = static_cast<unsigned long>(id);
+  nativeJoinable_ = true;
 }
 
 void TZRThread::WaitFor() {
+  if (nativeJoinable_) {
+    const pthread_t id = static_cast<pthread_t>(nativeThread_);
+    if (pthread_equal(id, pthread_self())) return;
+    pthread_join(id, nullptr);
+    nativeJoinable_ = false;
+    return;
+  }
   if (!thread_.joinable()) return;
   if (thread_.get_id() == std::this_thread::get_id()) return;
   thread_.join();

@@ -29,6 +29,9 @@ class TZRThread {
   TZRThread(const TZRThread&) = delete;
   TZRThread& operator=(const TZRThread&) = delete;
 
+  // Before Start: the new thread's stack size in bytes (0: the system's default). Threads
+  // made in their hundreds (one per network connection) take small ones.
+  void SetStackSize(size_t bytes) { stackSize_ = bytes; }
   void Start();
   // Sets the flag the body polls; the body decides when to leave.
   void Terminate() { terminated_.store(true); }
@@ -46,6 +49,9 @@ class TZRThread {
   std::string name_;
   Body body_;
   std::thread thread_;
+  size_t stackSize_ = 0;
+  unsigned long nativeThread_ = 0;  // pthread_t of a thread started with its own stack size
+  bool nativeJoinable_ = false;
   std::atomic<bool> terminated_{false};
   std::atomic<bool> running_{false};
   std::atomic<ThreadId> tid_{0};

@@ -196,15 +196,33 @@ std::string EscapeFileName(std::string_view text) {
 }
 
 std::string JSEscape(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
-  for (char ch : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
     switch (ch) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
       case '<': out += "\\x3C"; break;
       case '>': out += "\\x3E"; break;
       case '"': out += "\\x22"; break;
+      case '\'': out += "\\x27"; break;
       case '&': out += "\\x26"; break;
-      default: out += ch;
+      default:
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
+          out += "\\x";
+          out += kHex[static_cast<unsigned char>(ch) >> 4];
+          out += kHex[static_cast<unsigned char>(ch) & 15];
+        } else if (ch == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+                   (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+          // U+2028 and U+2029 end a line inside a script string.
+          out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += ch;
+        }
     }
   }
   return out;

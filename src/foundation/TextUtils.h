@@ -23,7 +23,9 @@ std::string PercentDecode(std::string_view text);
 std::string URLEncode(std::string_view text);
 // The characters a file name cannot hold (/ \ ? * : | " < > and %) as "%XX".
 std::string EscapeFileName(std::string_view text);
-// For text inside an inline script: < > " & as \x3C \x3E \x22 \x26.
+// For text inside a quoted string of an inline script: backslash, CR, LF, both quotes,
+// < > & and every other control character as escapes, U+2028 and U+2029 as \u escapes, so
+// no value can end the string, the line or the script element.
 std::string JSEscape(std::string_view text);
 std::string XMLEscape(std::string_view text);
 // Undoes each entity exactly once ("&amp;" last).

@@ -30,6 +30,7 @@
 #include "foundation/SettingValidation.h"
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
+#include "net/Listeners.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
@@ -321,9 +322,13 @@ std::string ServiceInit(const TServiceOptions& options) {
   // Every definition the rights catalogue lists is loaded by now.
   AdminRights().InitKeys();
 
-  // Then: crash recovery, the listeners, the game server's automatic start (only when
-  // options.allowAutoStart and the AutoStart setting allow it), the control pipe and a
-  // first status refresh.
+  // (Crash recovery runs here.)
+
+  // The listeners come up whether or not the game server starts; a failure is logged.
+  StartListeners();
+
+  // Then: the game server's automatic start (only when options.allowAutoStart and the
+  // AutoStart setting allow it), the control pipe and a first status refresh.
 
   LogData().AddEvent("System", "Service started");
   return dataFolder;
@@ -344,7 +349,12 @@ void ShutdownServer() noexcept {
     AccountsManager().SaveAccounts(false);
   } catch (...) {
   }
-  // The listeners, the housekeeping threads and the pipe stop here as they are built.
+  // Every connection ends with its listener; the TLS handlers go after them.
+  try {
+    FreeListeners();
+  } catch (...) {
+  }
+  // The housekeeping threads and the pipe stop here as they are built.
   // The accounts writer drains its queue while the event log can still take a failure;
   // the event log goes last.
   try {

@@ -37,7 +37,9 @@ TEST(TextUtilsTest, DecodingTable) {
       {URLEncode, "a b/\xC3\xA9-_.!~*'()", "a%20b%2F%C3%A9-_.!~*'()"},
       {EscapeFileName, "A/B:C", "A%2FB%3AC"},
       {EscapeFileName, "\\?*|\"<>%\xC3\xA9", "%5C%3F%2A%7C%22%3C%3E%25\xC3\xA9"},
-      {JSEscape, "</script>&\"x'", "\\x3C/script\\x3E\\x26\\x22x'"},
+      {JSEscape, "</script>&\"x'", "\\x3C/script\\x3E\\x26\\x22x\\x27"},
+      {JSEscape, "a\\b\r\nc\t\x7F", "a\\\\b\\r\\nc\\x09\\x7F"},
+      {JSEscape, "\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x82\xAC", "\\u2028|\\u2029|\xE2\x82\xAC"},
       {XMLEscape, "a&b<c>\"d'\r\n", "a&amp;b&lt;c&gt;&quot;d'&#13;&#10;"},
       {XMLUnescape, "&LT;&Gt;&apos;&QUOT;&#10;&#13;&AMP;", "<>'\"\n\r&"},
       {XMLUnescape, "&amp;lt;", "&lt;"},           // each entity undone exactly once

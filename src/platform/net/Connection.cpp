@@ -1,0 +1,272 @@
+#include "platform/net/Connection.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/Clock.h"
+#include "platform/net/NetErrors.h"
+#include "platform/net/Tls.h"
+
+namespace zr {
+
+namespace {
+// Under a virtual clock a wait polls for this long in real time, then moves the clock on
+// by up to kVirtualStepMs: a 10 s time-out passes in a fraction of a second.
+constexpr int kVirtualSliceMs = 2;
+constexpr int64_t kVirtualStepMs = 250;
+}  // namespace
+
+int PollUntil(::pollfd* fds, unsigned count, int64_t deadlineMs) {
+  IClock& clock = Clock();
+  for (;;) {
+    int64_t remaining = -1;
+    if (deadlineMs >= 0) remaining = std::max<int64_t>(0, deadlineMs - clock.MonotonicMs());
+    int wait;
+    if (remaining < 0) {
+      wait = -1;  // nothing is due: only an event ends the wait
+    } else if (clock.IsVirtual()) {
+      wait = static_cast<int>(std::min<int64_t>(remaining, kVirtualSliceMs));
+    } else {
+      wait = static_cast<int>(std::min<int64_t>(remaining, INT_MAX));
+    }
+    const int r = ::poll(fds, count, wait);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw ENetError(std::string("poll failed: ") + std::strerror(errno));
+    }
+    if (r > 0) return r;
+    if (remaining == 0) return 0;
+    if (clock.IsVirtual()) clock.SleepMs(std::min(remaining, kVirtualStepMs));
+  }
+}
+
+TNetConnection::TNetConnection(std::unique_ptr<ITransport> transport, TEndpoint peer, TEndpoint local)
+    : transport_(std::move(transport)), peer_(std::move(peer)), local_(std::move(local)) {
+  fd_ = transport_->Fd();
+  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+TNetConnection::~TNetConnection() {
+  if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+int64_t TNetConnection::ReadDeadline() const {
+  if (readTimeoutMs_ <= 0) return -1;
+  return Clock().MonotonicMs() + readTimeoutMs_;
+}
+
+void TNetConnection::StartTLS(TTlsContext& context) {
+  auto tls = std::make_unique<TTlsTransport>(context, std::move(transport_));
+  TTlsTransport* raw = tls.get();
+  transport_ = std::move(tls);
+  tls_ = true;
+  const int64_t deadline = ReadDeadline();
+  for (;;) {
+    if (closed_) throw EConnClosed();
+    const ssize_t r = raw->Handshake();
+    if (r > 0) return;
+    pollfd p{fd_, static_cast<short>(r == ITransport::ioWantWrite ? POLLOUT : POLLIN), 0};
+    if (PollUntil(&p, 1, deadline) == 0) throw ENetTimeout("TLS handshake timed out");
+  }
+}
+
+bool TNetConnection::Fill(int64_t deadlineMs) {
+  if (inPos_ > 0 && inPos_ == in_.size()) {
+    in_.clear();
+    inPos_ = 0;
+  } else if (inPos_ >= kReadChunk) {
+    in_.erase(0, inPos_);
+    inPos_ = 0;
+  }
+  char chunk[kReadChunk];
+  for (;;) {
+    if (closed_) throw EConnClosed();
+    const ssize_t n = transport_->Read(chunk, sizeof chunk);
+    if (n > 0) {
+      in_.append(chunk, static_cast<size_t>(n));
+      if (onReceive_) onReceive_(n);
+      return true;
+    }
+    if (n == 0) throw EConnClosed();
+    if (fd_ < 0) return false;
+    pollfd p{fd_, static_cast<short>(n == ITransport::ioWantWrite ? POLLOUT : POLLIN), 0};
+    if (PollUntil(&p, 1, deadlineMs) == 0) return false;
+  }
+}
+
+void TNetConnection::Need(size_t size) {
+  while (in_.size() - inPos_ < size) {
+    if (!Fill(ReadDeadline())) throw ENetTimeout();
+  }
+}
+
+uint8_t TNetConnection::ReadByte() {
+  Need(1);
+  return static_cast<uint8_t>(in_[inPos_++]);
+}
+
+uint16_t TNetConnection::ReadUInt16() {
+  Need(2);
+  const auto* p = reinterpret_cast<const unsigned char*>(in_.data() + inPos_);
+  inPos_ += 2;
+  return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+
+uint64_t TNetConnection::ReadUInt64() {
+  Need(8);
+  const auto* p = reinterpret_cast<const unsigned char*>(in_.data() + inPos_);
+  inPos_ += 8;
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+  return v;
+}
+
+std::string TNetConnection::ReadBytes(size_t size) {
+  std::string out;
+  out.reserve(std::min(size, kReadChunk * 4));
+  while (out.size() < size) {
+    if (inPos_ == in_.size() && !Fill(ReadDeadline())) throw ENetTimeout();
+    const size_t take = std::min(size - out.size(), in_.size() - inPos_);
+    out.append(in_, inPos_, take);
+    inPos_ += take;
+  }
+  return out;
+}
+
+std::string TNetConnection::ReadLn(size_t maxLength) {
+  if (maxLength == 0) maxLength = maxLineLength_;
+  size_t scanned = 0;  // unread bytes already searched for the line feed
+  for (;;) {
+    const size_t lf = in_.find('\n', inPos_ + scanned);
+    if (lf != std::string::npos) {
+      size_t end = lf;
+      if (end > inPos_ && in_[end - 1] == '\r') --end;
+      if (end - inPos_ > maxLength) throw ELineTooLong();
+      std::string line = in_.substr(inPos_, end - inPos_);
+      inPos_ = lf + 1;
+      return line;
+    }
+    scanned = in_.size() - inPos_;
+    if (scanned > maxLength + 1) throw ELineTooLong();
+    if (!Fill(ReadDeadline())) throw ENetTimeout();
+  }
+}
+
+bool TNetConnection::InputBufferEmpty() const {
+  return inPos_ == in_.size() && transport_->Pending() == 0;
+}
+
+bool TNetConnection::CheckForDataOnSource(int timeoutMs) {
+  if (inPos_ < in_.size()) return true;
+  const int64_t deadline = Clock().MonotonicMs() + std::max(0, timeoutMs);
+  return Fill(deadline);
+}
+
+bool TNetConnection::ReceiveMore(int timeoutMs) {
+  return Fill(timeoutMs <= 0 ? -1 : Clock().MonotonicMs() + timeoutMs);
+}
+
+std::string_view TNetConnection::Buffered() const {
+  return std::string_view(in_).substr(inPos_);
+}
+
+void TNetConnection::DiscardInput() {
+  in_.clear();
+  inPos_ = 0;
+}
+
+void TNetConnection::OpenWriteBuffer() {
+  buffering_ = true;
+  out_.clear();
+}
+
+void TNetConnection::CloseWriteBuffer() {
+  buffering_ = false;
+  std::string bytes;
+  bytes.swap(out_);
+  if (!bytes.empty()) SendAll(bytes);
+}
+
+void TNetConnection::CancelWriteBuffer() noexcept {
+  buffering_ = false;
+  out_.clear();
+}
+
+void TNetConnection::Write(std::string_view bytes) {
+  if (buffering_) {
+    out_.append(bytes);
+    return;
+  }
+  SendAll(bytes);
+}
+
+void TNetConnection::WriteUInt16(uint16_t v) {
+  const char b[2] = {static_cast<char>(v >> 8), static_cast<char>(v)};
+  Write(std::string_view(b, 2));
+}
+
+void TNetConnection::WriteUInt64(uint64_t v) {
+  char b[8];
+  for (int i = 7; i >= 0; --i, v >>= 8) b[i] = static_cast<char>(v & 0xFF);
+  Write(std::string_view(b, 8));
+}
+
+void TNetConnection::WriteParts(std::string_view head, std::string_view body) {
+  if (buffering_) {
+    out_.append(head).append(body);
+    return;
+  }
+  SendAll(head, body);
+}
+
+void TNetConnection::SendAll(std::string_view bytes, std::string_view more) {
+  int64_t deadline = -1;
+  while (!bytes.empty() || !more.empty()) {
+    if (closed_) throw EConnClosed();
+    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
+    if (n > 0) {
+      size_t done = static_cast<size_t>(n);
+      const size_t fromFirst = std::min(done, bytes.size());
+      bytes.remove_prefix(fromFirst);
+      done -= fromFirst;
+      more.remove_prefix(done);
+      if (bytes.empty()) std::swap(bytes, more);
+      if (onSend_) onSend_(n);
+      deadline = -1;
+      continue;
+    }
+    if (fd_ < 0) throw EConnClosed();
+    if (deadline < 0) deadline = Clock().MonotonicMs() + kWriteTimeoutMs;
+    pollfd p{fd_, static_cast<short>(n == ITransport::ioWantRead ? POLLIN : POLLOUT), 0};
+    if (PollUntil(&p, 1, deadline) == 0) throw ENetTimeout("Write timed out");
+  }
+}
+
+void TNetConnection::Disconnect() noexcept {
+  closed_.store(true);
+  if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+  Wake();
+}
+
+void TNetConnection::Wake() noexcept {
+  if (wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
+}
+
+void TNetConnection::WaitForWork(int64_t dueMs) {
+  if (!InputBufferEmpty() || closed_) return;
+  pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+  PollUntil(p, 2, dueMs);
+  uint64_t count;
+  [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
+}
+
+}  // namespace zr

@@ -1,0 +1,145 @@
+#pragma once
+// One accepted connection as its handlers see it: blocking reads with a time-out over an
+// input buffer of its own (filled 16 KiB at a time), buffered writes that leave in one
+// send, line reads with a maximum, a zero-wait data check, and a wake-up that other
+// threads signal when they queue something for the connection.
+//
+// Threads: only the connection's own thread reads, writes and waits. Any thread may call
+// Disconnect() and Wake(); neither waits for the connection's thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/net/Transport.h"
+
+struct pollfd;
+
+namespace zr {
+
+class TTlsContext;
+
+struct TEndpoint {
+  std::string ip;  // "192.0.2.1", "2001:db8::1" (IPv4-mapped IPv6 given as IPv4)
+  uint16_t port = 0;
+};
+
+class TNetConnection {
+ public:
+  static constexpr size_t kReadChunk = 16 * 1024;
+  static constexpr int kDefaultReadTimeoutMs = 30000;
+  // A peer that takes no bytes for this long fails the write (a stalled reader must not
+  // hold its thread for ever).
+  static constexpr int kWriteTimeoutMs = 30000;
+
+  TNetConnection(std::unique_ptr<ITransport> transport, TEndpoint peer, TEndpoint local);
+  virtual ~TNetConnection();
+  TNetConnection(const TNetConnection&) = delete;
+  TNetConnection& operator=(const TNetConnection&) = delete;
+
+  const TEndpoint& Peer() const { return peer_; }
+  const TEndpoint& Local() const { return local_; }
+  const std::string& PeerIP() const { return peer_.ip; }
+  uint16_t LocalPort() const { return local_.port; }
+  bool IsTLS() const { return tls_; }
+
+  // Runs the server side of the TLS handshake within the read time-out; raises ETlsError
+  // (refused versions and ciphers included), ENetTimeout or EConnClosed.
+  void StartTLS(TTlsContext& context);
+
+  // --- Reading. Every blocking read waits at most ReadTimeout() ms for each arrival and
+  // raises ENetTimeout after it, EConnClosed when the peer has closed.
+  void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
+  int ReadTimeout() const { return readTimeoutMs_; }
+  void SetMaxLineLength(size_t bytes) { maxLineLength_ = bytes; }
+  size_t MaxLineLength() const { return maxLineLength_; }
+
+  uint8_t ReadByte();
+  uint16_t ReadUInt16();  // big-endian
+  uint64_t ReadUInt64();  // big-endian
+  // Exactly size bytes.
+  std::string ReadBytes(size_t size);
+  // One line ended by a line feed, without it and without a carriage return before it.
+  // A line longer than maxLength (MaxLineLength() when 0) raises ELineTooLong.
+  std::string ReadLn(size_t maxLength = 0);
+
+  // True when neither the own buffer nor the TLS layer holds unread bytes.
+  bool InputBufferEmpty() const;
+  // Reads what has arrived into the own buffer, waiting up to timeoutMs (0: not at all);
+  // true when the buffer then holds bytes. Raises EConnClosed when the peer has closed and
+  // nothing is buffered.
+  bool CheckForDataOnSource(int timeoutMs);
+  // Waits up to timeoutMs for bytes beyond those already buffered; false on time-out.
+  bool ReceiveMore(int timeoutMs);
+  // The buffered input, unconsumed (the HTTP first-line peek looks at it).
+  std::string_view Buffered() const;
+  // Drops the buffered input.
+  void DiscardInput();
+
+  // --- Writing. Between OpenWriteBuffer and CloseWriteBuffer writes collect and leave in
+  // one send; outside, each Write sends at once. Raises on failure (the buffer is cleared).
+  void OpenWriteBuffer();
+  void CloseWriteBuffer();
+  // Drops what was collected and leaves buffering.
+  void CancelWriteBuffer() noexcept;
+  void Write(std::string_view bytes);
+  void WriteByte(uint8_t b) { Write(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
+  void WriteUInt16(uint16_t v);
+  void WriteUInt64(uint64_t v);
+  // A header and a body that leave together in one send without being copied (outside a
+  // write buffer; inside one they are appended to it).
+  void WriteParts(std::string_view head, std::string_view body);
+
+  // --- Closing. Both directions end at once; any thread, never waits. Reads and writes
+  // raise EConnClosed from then on.
+  void Disconnect() noexcept;
+  bool Connected() const { return !closed_.load(); }
+
+  // --- Waiting between steps (WebSocket connections). Wake() is for other threads: it
+  // ends the connection thread's present or next WaitForWork early.
+  void Wake() noexcept;
+  // Waits until input is buffered or arrives, Wake() was called, the connection was closed
+  // or the program clock reaches dueMs (-1: no due time). Answers at once when input is
+  // already buffered. Clears the wake signal.
+  void WaitForWork(int64_t dueMs);
+
+  // --- Traffic totals: called with the length of every buffer received and sent.
+  using ByteCounter = void (*)(int64_t bytes);
+  void SetByteCounters(ByteCounter received, ByteCounter sent) {
+    onReceive_ = received;
+    onSend_ = sent;
+  }
+
+ private:
+  // Fills the own buffer once, waiting until deadline (program clock, -1: none); false on
+  // time-out. Raises EConnClosed at end of stream.
+  bool Fill(int64_t deadlineMs);
+  void Need(size_t size);  // blocking until the buffer holds size bytes
+  void SendAll(std::string_view bytes, std::string_view more = {});
+  int64_t ReadDeadline() const;
+
+  std::unique_ptr<ITransport> transport_;
+  int fd_ = -1;  // the socket, for polls and for closing from other threads
+  TEndpoint peer_, local_;
+  bool tls_ = false;
+  std::string in_;
+  size_t inPos_ = 0;
+  std::string out_;
+  bool buffering_ = false;
+  int readTimeoutMs_ = kDefaultReadTimeoutMs;
+  size_t maxLineLength_ = 16 * 1024;
+  std::atomic<bool> closed_{false};
+  int wakeFd_ = -1;  // eventfd
+  ByteCounter onReceive_ = nullptr;
+  ByteCounter onSend_ = nullptr;
+};
+
+// Waits for the descriptors' events until the program clock reaches deadlineMs (-1: no
+// limit); answers poll's count (0 at the deadline). Under a virtual clock each real wait
+// lasts a few milliseconds and the clock is advanced instead, so time-outs run in virtual
+// time. Retries on EINTR.
+int PollUntil(::pollfd* fds, unsigned count, int64_t deadlineMs);
+
+}  // namespace zr
