@@ -13,6 +13,8 @@
 #include <stdexcept>
 
 #include "accounts/Accounts.h"
+#include "api/APIBinding.h"
+#include "api/APISystem.h"
 #include "cards/PRNG.h"
 #include "foundation/GameTypes.h"
 #include "accounts/AdminRights.h"
@@ -262,6 +264,8 @@ std::string ServiceInit(const TServiceOptions& options) {
     LockDataFolder(dataFolder);
     // Without this the event log would drop every line unseen.
     CheckFolderWritable(dataFolder + "Logs/", "Log folder");
+    // Only the registry file can let the API reboot the machine.
+    SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));
 
     Globals().SetRunning(false);
     Globals().SetListed(false);
@@ -306,6 +310,7 @@ std::string ServiceInit(const TServiceOptions& options) {
   OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
   CheckStoreWritable(dataFolder, "Blacklist.db", false);
   BindAccountServices();
+  BindAPIServices();  // the API route and the callback hooks
   OpenStore("Accounts.db", [] {
     // A refused file was logged; the game server's start refuses while the store is not ready.
     AccountsManager().LoadAccounts();
