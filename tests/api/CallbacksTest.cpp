@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "accounts/AccountTestSupport.h"
+#include "api/APIDispatch.h"
 #include "api/Callbacks.h"
 #include "api/HttpSink.h"
 #include "foundation/EventLog.h"
@@ -231,6 +232,56 @@ TEST_F(CallbackPosting, StoppedManagerDropsEvents) {
   EXPECT_FALSE(CallbackManager().Active());
   CallbackManager().QueueAdd({{"Event", "Timer"}});
   EXPECT_FALSE(CallbackManager().QueueReady());
+}
+
+TEST_F(CallbackPosting, ApiLobbyMessageArrivesAsOneLobbyChatEvent) {
+  Set(vtEnableAPI, "Yes");
+  Set(vtAPIHash, MakeAPIHash("pw"));
+  Set(vtCallbackLobbyChat, "Yes");
+  TStringList params;
+  params.Add("Command=SystemLobbyMessage");
+  params.Add("Password=pw");
+  params.Add("Message=Tourney at 8\rPassword=x");
+  EXPECT_EQ(ProcessAPI(params, "127.0.0.1", ""), "Result=Ok");
+  const auto requests = sink_.WaitFor(1);
+  ASSERT_EQ(requests.size(), 1u);
+  const auto f = FormFields(requests[0].body);
+  EXPECT_EQ(Names(f), (std::vector<std::string>{"Event", "Player", "Title", "Chat", "Time"}));
+  EXPECT_EQ(f[0].second, "LobbyChat");
+  EXPECT_EQ(f[1].second, "*Admin*");
+  EXPECT_EQ(f[3].second, "Tourney at 8 Password=x");
+}
+
+using CallbackPostingConcurrency = CallbackPosting;
+
+// Many raisers at once while the thread posts: nothing lost, each raiser's events in order,
+// Index numbers in queue order; pattern changes race with matching.
+TEST_F(CallbackPostingConcurrency, RaisersKeepOrder) {
+  Set(vtCallbackFileSave, "Yes");
+  constexpr int kThreads = 4, kEach = 40;
+  std::vector<std::thread> raisers;
+  for (int t = 0; t < kThreads; ++t)
+    raisers.emplace_back([t] {
+      for (int i = 0; i < kEach; ++i) {
+        CallbackManager().QueueAdd({{"Event", "Timer"}, {"T", std::to_string(t)}, {"I", std::to_string(i)}});
+        CallbackManager().LobbyChatMatch("!x");
+      }
+    });
+  for (int i = 0; i < 20; ++i) SysVar(vtCallbackLobbyChatRegEx).BindValue(i % 2 ? "^!" : "x$");
+  for (std::thread& r : raisers) r.join();
+  const auto requests = sink_.WaitFor(kThreads * kEach);
+  ASSERT_EQ(requests.size(), static_cast<size_t>(kThreads * kEach));
+  std::vector<int> next(kThreads, 0);
+  int lastIndex = -1;
+  for (const auto& r : requests) {
+    const auto f = FormFields(r.body);
+    ASSERT_EQ(f.size(), 5u);
+    const int t = std::stoi(f[1].second);
+    EXPECT_EQ(std::stoi(f[2].second), next[t]++);
+    const int index = std::stoi(f[4].second);
+    EXPECT_GT(index, lastIndex);
+    lastIndex = index;
+  }
 }
 
 }  // namespace
