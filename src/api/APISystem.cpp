@@ -21,6 +21,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/SystemDB.h"
 #include "foundation/Text.h"
+#include "net/Listeners.h"
 #include "platform/ProcessInfo.h"
 
 extern char** environ;
@@ -263,6 +264,9 @@ void APISystemSet(const TStringList& params, const std::string& caller, bool jso
       break;
     case vtCallbackEnable:
       if (!wasEnabled && v->bValue()) CallbackManager().SetReset(true);
+      break;
+    case vtKeepAlive:
+      SetHTTPKeepAlive(v->bValue());  // both HTTP servers; connections accepted from now on
       break;
     case vtTrafficInterval:
       Globals().ResetBytesIn();

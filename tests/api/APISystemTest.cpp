@@ -12,6 +12,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Globals.h"
 #include "foundation/Text.h"
+#include "net/Listeners.h"
 
 namespace zr::test {
 namespace {
@@ -166,7 +167,9 @@ TEST_F(SystemCommands, SetStoresPreparesAndTakesEffect) {
 
   std::vector<std::string> changed;
   APISystemHooks().SettingChanged = [&](const TSysVar& v) { changed.push_back(v.Key()); };
-  EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=KeepAlive&Value=30"), "Result=Ok");
+  Set(vtKeepAlive, "No");
+  EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=KeepAlive&Value=Yes"), "Result=Ok");
+  SetHTTPKeepAlive(false);
   EXPECT_EQ(changed, std::vector<std::string>{"KeepAlive"});
 }
 

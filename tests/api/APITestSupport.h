@@ -29,9 +29,9 @@ class APITest : public AccountsTest {
   }
   void TearDown() override {
     settings_.clear();
+    AccountsTest::TearDown();  // its writer thread may wait on the clock until it stops
     scopedClock_.reset();
     clock_.reset();
-    AccountsTest::TearDown();
   }
 
   // Sets a setting for the rest of the test.
