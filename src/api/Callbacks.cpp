@@ -68,13 +68,14 @@ void TCallbackManager::QueueAdd(const CallbackFields& fields) noexcept {
   try {
     std::string event = BuildCallbackEvent(fields);
     WriteGuard g(lock_);
+    if (!active_) return;  // the game server is not running: nothing is kept
     const TDateTime now = Now();
     event += "\rTime=" + FormatDateTimeText(19, now);
     if (SysVar(vtCallbackFileSave).bValue()) {
       const int index = LogData().AddCallback(FormatDateTimeText(10, now), event);
       event += "\rIndex=" + IntToStr(index);
     }
-    if (!active_ || Trim(SysVar(vtCallbackURL).sValue()).empty() || queue_.size() >= kQueueMax)
+    if (Trim(SysVar(vtCallbackURL).sValue()).empty() || queue_.size() >= kQueueMax)
       return;
     queue_.push_back(std::move(event));
   } catch (...) {
@@ -112,7 +113,7 @@ bool TCallbackManager::LobbyChatMatch(std::string_view text) noexcept {
       int err = 0;
       PCRE2_SIZE offset = 0;
       r.code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                             PCRE2_UTF, &err, &offset, nullptr);
+                             PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &err, &offset, nullptr);
       if (r.code) pcre2_jit_compile(r.code, PCRE2_JIT_COMPLETE);  // optional speed-up
       r.pattern = pattern;
       r.compiled = true;

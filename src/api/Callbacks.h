@@ -34,9 +34,9 @@ class TCallbackManager {
   TCallbackManager(const TCallbackManager&) = delete;
   TCallbackManager& operator=(const TCallbackManager&) = delete;
 
-  // Any thread. Adds Time (and Index with CallbackFileSave, after writing the day's file),
-  // then queues the event when active, CallbackURL is not blank and fewer than kQueueMax
-  // wait. Nothing is posted on the caller's thread.
+  // Any thread. While active: adds Time (and Index with CallbackFileSave, after writing the
+  // day's file), then queues the event when CallbackURL is not blank and fewer than
+  // kQueueMax wait. Nothing is posted on the caller's thread.
   void QueueAdd(const CallbackFields& fields) noexcept;
   bool QueueReady() const;
   // Removes and answers the oldest event; "" when none waits.

@@ -133,7 +133,7 @@ TEST_F(CallbackQueue, LobbyChatPatterns) {
   const Case cases[] = {
       {"", "anything", true},      {"^!", "!bonus", true},   {"^!", "say !bonus", false},
       {"bonus", "a bonus b", true}, {"Bonus", "bonus", false}, {"(", "(", false},
-      {"^!", "!again", true},
+      {"^!", "!again", true},       {"caf.$", "caf\xC3\xA9", true}, {"^!", "!\xFF bad", true},
   };
   for (const Case& c : cases) {
     Set(vtCallbackLobbyChatRegEx, c.pattern);
