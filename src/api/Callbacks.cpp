@@ -236,14 +236,19 @@ class TCallbackPoster {
     curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl_, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, DiscardBody);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    // No "Expect: 100-continue" round trip before a longer form.
+    headers_ = curl_slist_append(nullptr, "Expect:");
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
   }
   void Free() {
     if (curl_) curl_easy_cleanup(curl_);
     curl_ = nullptr;
+    curl_slist_free_all(headers_);
+    headers_ = nullptr;
   }
 
   CURL* curl_ = nullptr;
+  curl_slist* headers_ = nullptr;
 };
 
 // One form field per event line: name and value URL-encoded, joined by "&".

@@ -170,7 +170,7 @@ TEST_F(CallbackPosting, FieldsInOrderWithPasswordLastAndChatAsOneField) {
   Set(vtCallbackPassword, "p&w=1");
   Set(vtCallbackLobbyChat, "Yes");
   Set(vtCallbackRingGameJoin, "Yes");
-  RaiseLobbyChatCallback("Ann", "", "hi\r\nPassword=forged");
+  RaiseLobbyChatCallback("Ann", "", "hi\r\nPassword=forged" + std::string(2000, '.'));
   RingHooks().QueueCallback({{"Event", "RingGameJoin"}, {"Name", "T1"}, {"Player", "Bob"}, {"Amount", "5"}});
   RaiseCallback(vtCallbackRingGameJoin, {{"Event", "RingGameJoin"}});
   Set(vtCallbackRingGameJoin, "No");
@@ -180,7 +180,8 @@ TEST_F(CallbackPosting, FieldsInOrderWithPasswordLastAndChatAsOneField) {
   const auto chat = FormFields(requests[0].body);
   EXPECT_EQ(Names(chat), (std::vector<std::string>{"Event", "Player", "Title", "Chat", "Time", "Index",
                                                    "Password"}));
-  EXPECT_EQ(chat[3].second, "hi  Password=forged");
+  EXPECT_EQ(chat[3].second, "hi  Password=forged" + std::string(2000, '.'));
+  EXPECT_EQ(requests[0].head.find("Expect:"), std::string::npos);
   EXPECT_EQ(chat[6].second, "p&w=1");
   EXPECT_EQ(chat[4].second.size(), 19u);
   const auto join = FormFields(requests[1].body);
