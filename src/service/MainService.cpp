@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "api/APISystem.h"
 #include "cards/PRNG.h"
 #include "foundation/GameTypes.h"
 #include "accounts/AdminRights.h"
@@ -306,6 +307,8 @@ void ReadRegistry(TStartContext& ctx) {
   KeepOwnerOnly(ctx.registryFile);
   KeepOwnerOnly(ctx.dataFolder);
   LockDataFolder(ctx.dataFolder);
+  // Only the registry file can let the API reboot the machine.
+  SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));
   // Without this the event log would drop every line unseen.
   CheckFolderWritable(ctx.dataFolder + "Logs/", "Log folder");
   // The outside services: empty (the default) means nothing is ever sent to them.

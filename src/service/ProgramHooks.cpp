@@ -1,5 +1,7 @@
 #include "service/ProgramHooks.h"
 
+#include "api/APIBinding.h"
+#include "api/Callbacks.h"
 #include "net/Listeners.h"
 #include "players/Media.h"
 #include "players/PlayerEntries.h"
@@ -13,6 +15,7 @@ namespace zr {
 
 void BindProgramHooks(const std::string& registryFile) {
   BindConsoleServices(registryFile);
+  BindAPIServices();
   TServiceHooks& h = ServiceHooks();
   h.CrashRecovery = [] { return CrashRecovery(); };
   h.CreateListeners = [] { StartListeners(); };
@@ -21,6 +24,11 @@ void BindProgramHooks(const std::string& registryFile) {
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
+  h.StartCallbackThread = [] { StartCallbackThread(); };
+  h.StopCallbackThread = [] { StopCallbackThread(); };
+  h.QueueCallback = [](const std::vector<std::pair<std::string, std::string>>& event) {
+    CallbackManager().QueueAdd(event);
+  };
 }
 
 }  // namespace zr
