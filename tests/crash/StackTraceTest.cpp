@@ -253,7 +253,8 @@ TEST(StackTraceTest, InsideACatchTheThrowerComesFirst) {
   EXPECT_NE(lines[0].find("ThrowDeep"), std::string::npos) << inside;
   EXPECT_EQ(IndexOf(lines, "ThrowMiddle"), 1u) << inside;
   EXPECT_EQ(Lines(outside)[0].find("ThrowDeep"), std::string::npos) << outside;
-  EXPECT_NE(Lines(outside)[0].find("InsideACatchTheThrowerComesFirst"), std::string::npos) << outside;
+  EXPECT_NE(Lines(outside)[0].find("InsideACatchTheThrowerComesFirst"), std::string::npos)
+      << outside;
 }
 
 TEST(StackTraceTest, LibraryThrowsAreSeenByTheInterposer) {
