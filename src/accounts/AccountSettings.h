@@ -84,6 +84,9 @@ class TAcctSettings {
   void SaveTo(TAccountData& acct, bool all, std::string_view source, std::string_view log);
   // The account's "PlayerUpdate" write record: the 42 DBList values in list order.
   AccountWriteRecord DBSave() const;
+  // The same record read straight from the account, without the rows: an account is
+  // saved several times a hand.
+  static AccountWriteRecord DBSave(const TAccountData& acct);
 
   // The first failure, or "" when every check passes.
   std::string Validate1(bool checkName, bool checkDupeEmail) const;

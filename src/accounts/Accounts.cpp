@@ -447,9 +447,7 @@ void TAccountData::SaveAccount() {
   if (!store.DBReady()) return;
   WriteGuard g(Lock());
   if (deleted_) return;
-  TAcctSettings rows;
-  rows.LoadFrom(*this, false);
-  store.QueueAdd(rows.DBSave());
+  store.QueueAdd(TAcctSettings::DBSave(*this));
   modified_ = false;
 }
 

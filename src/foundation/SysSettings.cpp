@@ -38,23 +38,24 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
       desc_(std::move(desc)),
       help_(std::move(help)),
       pickList_(std::move(pickList)),
-      value_(default_) {}
+      value_(default_) {
+  CacheTyped();
+}
 
-bool TSysVar::bValue() const {
-  ReadGuard g(lock_);
+// The typed forms are read many times a hand on every table: they are parsed once per
+// change and read without the lock.
+void TSysVar::CacheTyped() {
   // Letters A to Z fold; nothing else does.
-  return value_.size() == 3 && (value_[0] | 0x20) == 'y' && (value_[1] | 0x20) == 'e' && (value_[2] | 0x20) == 's';
+  const bool yes = value_.size() == 3 && (value_[0] | 0x20) == 'y' && (value_[1] | 0x20) == 'e' &&
+                   (value_[2] | 0x20) == 's';
+  bValue_.store(yes, std::memory_order_relaxed);
+  cValue_.store(ParseAmount(value_, 0), std::memory_order_relaxed);
+  iValue_.store(StrToIntDef(value_, 0), std::memory_order_relaxed);
 }
 
-Currency TSysVar::cValue() const {
-  ReadGuard g(lock_);
-  return ParseAmount(value_, 0);
-}
-
-int TSysVar::iValue() const {
-  ReadGuard g(lock_);
-  return StrToIntDef(value_, 0);
-}
+bool TSysVar::bValue() const { return bValue_.load(std::memory_order_relaxed); }
+Currency TSysVar::cValue() const { return cValue_.load(std::memory_order_relaxed); }
+int TSysVar::iValue() const { return iValue_.load(std::memory_order_relaxed); }
 
 std::string TSysVar::sValue() const {
   ReadGuard g(lock_);
@@ -78,6 +79,7 @@ bool TSysVar::Store(std::string v) {
     {
       WriteGuard g(lock_);
       value_ = std::move(v);
+      CacheTyped();
     }
     saved = SystemDB().SaveSetting(key_, text, &error);
   }
@@ -89,6 +91,7 @@ bool TSysVar::Store(std::string v) {
 void TSysVar::BindValue(std::string v) {
   WriteGuard g(lock_);
   value_ = std::move(v);
+  CacheTyped();
 }
 
 namespace {

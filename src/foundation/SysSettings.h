@@ -7,6 +7,7 @@
 //   if (SysVar(vtLogAccount).bValue()) ...
 //
 // Values are held as text: switches "Yes"/"No", money in units with "." as decimal point.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -75,6 +76,7 @@ class TSysVar {
 
  private:
   bool Store(std::string v);
+  void CacheTyped();  // caller holds the write side
 
   mutable TMREWSync lock_;  // guards value_
   std::mutex saveLock_;     // one write (value and its save) at a time
@@ -86,6 +88,9 @@ class TSysVar {
   const std::string help_;
   const std::vector<std::string> pickList_;
   std::string value_;
+  std::atomic<bool> bValue_{false};
+  std::atomic<Currency> cValue_{0};
+  std::atomic<int> iValue_{0};
 };
 
 // The setting of that identifier; throws std::invalid_argument for vtHeader or a value

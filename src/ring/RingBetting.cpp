@@ -379,7 +379,7 @@ Currency TRingGame::PlayerAction() {
       const int64_t pausedAt = GetTickCount64();
       while (GameStatus() == rsPaused) {
         ServeQueue();
-        SleepMs(10);
+        TableSleep(10);
       }
       tick += GetTickCount64() - pausedAt;
       continue;
@@ -439,7 +439,7 @@ Currency TRingGame::PlayerAction() {
         }
       }
     }
-    if (outcome == ocNone) SleepMs(10);
+    if (outcome == ocNone) TableSleep(10);
   }
 
   PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);

@@ -276,7 +276,7 @@ bool TRingGame::PostAntesAndBlinds(int sbPos) {
   if (CurrentAnte() > 0) {
     PostAntes();
     BuildTablePacket();
-    PlayerServices().SendTable(table, kRingType, false);
+    SendTablePacket(false);
     if (!WaitAndServe(500)) return false;
   }
   if (IsStudGame()) return true;
@@ -367,7 +367,7 @@ bool TRingGame::PostAntesAndBlinds(int sbPos) {
     s.Action = code;
     BuildTablePacket();
     s.Action = allIn ? paAllIn : paNone;
-    if (dead) PlayerServices().SendTable(table, kRingType, false);
+    if (dead) SendTablePacket(false);
     PlayerServices().SendBet(table, kRingType, at, s.Bet);
     if (cap) SendCapBanner(at);
     PlayerServices().SendActionChips(table, kRingType, "Bet", code, s.Action, 2000, at, s.Chips);

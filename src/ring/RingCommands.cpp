@@ -136,7 +136,7 @@ void TRingGame::ButtonClick(const std::string& player, const std::string& captio
     s.Action = paNone;
     BuildTablePacket();
     PlayerServices().SendSitOut(player, table, kRingType, true);
-    PlayerServices().SendTable(table, kRingType, false);
+    SendTablePacket(false);
   } else {
     s.Button = caption;
     if (caption == "Fold" || caption == "Show") {
@@ -219,7 +219,7 @@ void TRingGame::ShowSitOut(int seat, bool clearButtons) {
   PlayerServices().SendPlayerTableMessage(s.Player, table, kRingType, "");
   if (clearButtons) PlayerServices().SendClear(s.Player, table, kRingType);
   PlayerServices().SendSitOut(s.Player, table, kRingType, true);
-  PlayerServices().SendTable(table, kRingType, false);
+  SendTablePacket(false);
 }
 
 std::string TRingGame::MixedGamesList(int slot) const {

@@ -318,7 +318,7 @@ void TRingGame::ThreadBody() {
       const TRingStatus st = GameStatus();
       if (st != rsPaused && st != rsRunning && st != rsWaiting) break;
       PlayHand();
-      SleepMs(25);
+      TableSleep(25);
     }
   } catch (const std::exception& e) {
     failed(e.what());
@@ -334,6 +334,7 @@ void TRingGame::ThreadBody() {
     LogData().AddError("Error closing ring game " + id + ": unknown exception");
     LogData().AddError("Ring game close stack trace 7.29: " + stackText());
   }
+  FlushTablePacket();
   {
     WriteGuard g(Lock());
     threadActive_ = false;
@@ -559,9 +560,10 @@ void TRingGame::LeaveCallback(const std::string& player, Currency chips, Currenc
 }
 
 bool TRingGame::WaitAndServe(int ms) {
+  FlushTablePacket();
   while (GameStatus() == rsPaused) {
     ServeQueue();
-    SleepMs(10);
+    TableSleep(10);
   }
   const int64_t start = GetTickCount64();
   for (;;) {
@@ -569,6 +571,7 @@ bool TRingGame::WaitAndServe(int ms) {
     if (st == rsClosed || st == rsCloseNow) break;
     queueWake_.ResetEvent();
     const bool busy = ServePass();
+    FlushTablePacket();
     const int64_t left = ms - static_cast<int64_t>(GetTickCount64() - start);
     if (busy || left <= 10 || !QueueEmpty() || packetsPending_) {
       SleepMs(10);
@@ -595,6 +598,7 @@ bool TRingGame::WaitAndServe(int ms) {
 void TRingGame::PlayHand() {
   const std::string today = TodayText();
   if (today != HHDate()) {
+    FlushHandHistory();  // lines of the old day go to the old day's file
     SetHHDate(today);
     CloseHandHistory();
   }
@@ -707,7 +711,7 @@ void TRingGame::CloseTable() {
   BuildWaitPacket();
   BuildBalancePacket();
   BuildTablePacket();
-  PlayerServices().SendTable(id, kRingType, true);
+  SendTablePacket(true);
   PlayerServices().SetRefreshRingGameList(true);
   CloseHandHistory();
 }
@@ -823,10 +827,22 @@ void TRingGame::LogTable(const std::string& text) { LogData().AddEvent("Table", 
 
 // ---- hand history --------------------------------------------------------------------
 
+// Lines collect in memory and reach the file in one write when the hand's closing blank
+// line arrives (or the buffer grows large, or the file closes): a hand writes once.
 void TRingGame::HandHistory(const std::string& text) {
   WriteGuard g(Lock());
   HHCache.Add(text);
   if (!SysVar(vtHistorySave).bValue()) return;
+  hhBuffer_ += text;
+  hhBuffer_ += "\r\n";
+  if (text.empty() || hhBuffer_.size() >= 64 * 1024) FlushHandHistory();
+}
+
+void TRingGame::FlushHandHistory() {
+  WriteGuard g(Lock());
+  if (hhBuffer_.empty()) return;
+  const std::string pending = std::move(hhBuffer_);
+  hhBuffer_.clear();
   try {
     if (hhHandle_ < 0) {
       const std::string folder = Globals().DataFolder() + "HandHistory/";
@@ -853,10 +869,9 @@ void TRingGame::HandHistory(const std::string& text) {
       if (fd < 0) throw std::runtime_error(std::strerror(errno));
       hhHandle_ = fd;
     }
-    const std::string line = text + "\r\n";
     size_t done = 0;
-    while (done < line.size()) {
-      const ssize_t n = ::write(hhHandle_, line.data() + done, line.size() - done);
+    while (done < pending.size()) {
+      const ssize_t n = ::write(hhHandle_, pending.data() + done, pending.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
         throw std::runtime_error(std::strerror(errno));
@@ -870,13 +885,14 @@ void TRingGame::HandHistory(const std::string& text) {
 
 void TRingGame::CloseHandHistory() {
   WriteGuard g(Lock());
+  FlushHandHistory();
   if (hhHandle_ >= 0) ::close(hhHandle_);
   hhHandle_ = -1;
 }
 
 bool TRingGame::HandHistoryOpen() const {
   ReadGuard g(Lock());
-  return hhHandle_ >= 0;
+  return hhHandle_ >= 0 || !hhBuffer_.empty();
 }
 
 std::string TRingGame::HHCacheText() const {

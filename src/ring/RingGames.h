@@ -489,6 +489,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
 
   // ---- hand history (slot-0 lines to the day's file and the hand cache) ----
   void HandHistory(const std::string& text);
+  void FlushHandHistory();
   void CloseHandHistory();
   // Sends the six line lists to the viewers ("History"); the caller empties them.
   void SendHistoryLines();
@@ -500,6 +501,14 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
 
   // ---- prepared packets (RingPackets.cpp) ----
   void BuildTablePacket();
+  // Table thread: rebuild the table packet if a step marked it; send it as "Table".
+  void FlushTablePacket();
+  void SendTablePacket(bool closed);
+  // Every pause of the table thread: readers on other threads see the current packet.
+  void TableSleep(int64_t ms) {
+    FlushTablePacket();
+    SleepMs(ms);
+  }
   void BuildLobbyPacket();
   void BuildPlayerInfo();
   void BuildWaitPacket();
@@ -764,6 +773,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
   bool RebuildAllowedHere() const;                 // caller holds the write side
+  void RebuildTablePacket();
   void ServePendingPackets();
   // True when the pass changed the waiting list.
   bool OfferSeats();
@@ -803,6 +813,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::string graphicID_;
   std::string hhDate_;
   int hhHandle_ = -1;
+  std::string hhBuffer_;  // lines not yet written (under Lock)
   bool pauseAfter_ = false;
   int32_t gameListIndex_ = 0;
   std::vector<std::string> gameList_;
@@ -815,6 +826,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::mutex threadLock_;  // guards gameThread_: replacing and joining it
   std::unique_ptr<TZRThread> gameThread_;
   bool threadActive_ = false;  // from StartGame until the thread has closed the table
+  bool tableDirty_ = false;    // table thread only: a step changed what the packet shows
   std::atomic<ThreadId> threadId_{0};
   std::atomic<bool> packetsPending_{false};
   std::atomic<bool> idleWait_{false};  // the table thread sleeps until woken

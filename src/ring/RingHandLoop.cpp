@@ -83,7 +83,7 @@ void TRingGame::CancelHand() {
   if (Now() - LastPlayerInfo >= 1.0 / 1440) {
     BuildPlayerInfo();
     BuildTablePacket();
-    PlayerServices().SendTable(GameID(), kRingType, false);
+    SendTablePacket(false);
   }
 }
 
@@ -131,9 +131,9 @@ void TRingGame::GatherRoundBets() {
     for (const TPotMove& m : pass.Moves)
       lines.Add("Seat" + std::to_string(m.Seat) + "=" + FormatAmount(m.Amount));
     BuildTablePacket();
-    SleepMs(500);
+    TableSleep(500);
     PlayerServices().SendBetCollection(id, kRingType, pass.Pot, lines);
-    SleepMs(500);
+    TableSleep(500);
     if (pass.RakeChanged)
       PlayerServices().SendPotRake(id, kRingType, pass.Pot, pass.TotalRake, pass.PotTotal,
                                    pass.PotValue);
@@ -242,7 +242,7 @@ void TRingGame::PlayHandSteps() {
     if (Now() - LastPlayerInfo >= 1.0 / 1440) {
       BuildPlayerInfo();
       BuildTablePacket();
-      PlayerServices().SendTable(id, kRingType, false);
+      SendTablePacket(false);
     }
     return;
   }
@@ -251,7 +251,7 @@ void TRingGame::PlayHandSteps() {
       if (Now() - LastPlayerInfo >= 1.0 / 1440) {
         BuildPlayerInfo();
         BuildTablePacket();
-        PlayerServices().SendTable(id, kRingType, false);
+        SendTablePacket(false);
       }
       return;
     }
@@ -383,7 +383,7 @@ void TRingGame::PlayHandSteps() {
   WriteSeatLines();
   if (!stud) {
     HistoryLine(lkHHHasButton, {Seat[Dealer].Player.get()});
-    SleepMs(1500);
+    TableSleep(1500);
   }
 
   // F. Antes, blinds and straddle.
@@ -477,7 +477,7 @@ void TRingGame::PlayHandSteps() {
   PreFlop = PreTurn = true;
   int left = BettingRound();
   PreFlop = false;
-  SleepMs(500);
+  TableSleep(500);
   if (!WaitAndServe(500)) return;
 
   const int pause = SysVar(vtAllInPause).iValue() * 1000;
@@ -488,7 +488,7 @@ void TRingGame::PlayHandSteps() {
       ++Street;
       studStreet(kEnds[Street - 4], kHeads[Street - 4]);
       left = BettingRound();
-      SleepMs(500);
+      TableSleep(500);
       if (!WaitAndServe(500)) return;
     }
     if (left > 1) {
@@ -516,7 +516,7 @@ void TRingGame::PlayHandSteps() {
       else
         PlayerServices().SendStreet(id, kRingType, 7, TStreetCards{});
       BettingRound();
-      SleepMs(500);
+      TableSleep(500);
       if (!WaitAndServe(500)) return;
     }
   } else {
@@ -528,7 +528,7 @@ void TRingGame::PlayHandSteps() {
       } else {
         RunTwicePoint = -1;
       }
-      SleepMs(pause);
+      TableSleep(pause);
     };
     auto boardHelpers = [&] {
       for (int s = 1; s <= last; ++s)
@@ -552,7 +552,7 @@ void TRingGame::PlayHandSteps() {
       FlushHistoryLines();
       left = BettingRound();
       PreTurn = false;
-      SleepMs(500);
+      TableSleep(500);
       if (!WaitAndServe(500)) return;
     }
     // Turn and river: one board card each, then a round.
@@ -575,7 +575,7 @@ void TRingGame::PlayHandSteps() {
       HistoryLine(street.head, {CardText(c)});
       FlushHistoryLines();
       left = BettingRound();
-      SleepMs(500);
+      TableSleep(500);
       if (!WaitAndServe(500)) return;
     }
   }
@@ -687,7 +687,7 @@ void TRingGame::FinishHand() {
   for (auto& b : Board) b.fill(cdNone);
   StraddleLive = false;
   BuildTablePacket();
-  PlayerServices().SendTable(id, kRingType, false);
+  SendTablePacket(false);
   BuildPlayerInfo();
   BuildBalancePacket();
   RingCallback(vtCallbackHand, {{"Event", "Hand"},

@@ -101,12 +101,37 @@ class ArrayText {
   size_t open_;
 };
 
+// The packet is rebuilt at almost every step of a hand but read only when it is sent or
+// while the table waits: on the running table's thread a step only marks it, and the
+// rebuild happens once before the next "Table" send or wait (FlushTablePacket).
 void TRingGame::BuildTablePacket() {
-  WriteGuard g(Lock());
-  if (!RebuildAllowedHere()) {
-    MarkPacketsPending();
-    return;
+  {
+    WriteGuard g(Lock());
+    if (!RebuildAllowedHere()) {
+      MarkPacketsPending();
+      return;
+    }
+    if (threadActive_) {
+      tableDirty_ = true;
+      return;
+    }
   }
+  RebuildTablePacket();
+}
+
+void TRingGame::FlushTablePacket() {
+  if (!tableDirty_ || !OnTableThread()) return;
+  tableDirty_ = false;
+  RebuildTablePacket();
+}
+
+void TRingGame::SendTablePacket(bool closed) {
+  FlushTablePacket();
+  PlayerServices().SendTable(GameID(), kRingType, closed);
+}
+
+void TRingGame::RebuildTablePacket() {
+  WriteGuard g(Lock());
   const int n = std::clamp(seats_, 0, kRingMaxSeats);
   const bool stud = IsStudGame();
   const bool runTwiceIcon = SysVar(vtRunTwiceIcon).bValue();

@@ -225,7 +225,7 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
     BuildPlayerInfo();
     BuildBalancePacket();
     BuildTablePacket();
-    PlayerServices().SendTable(table, kRingType, false);
+    SendTablePacket(false);
     if (IsHoldem6Game()) PlayerServices().SendRules6Holdem(player, table, kRingType);
   };
   auto release = [&](int seat) {
@@ -395,7 +395,7 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   BuildPlayerInfo();
   BuildBalancePacket();
   BuildTablePacket();
-  PlayerServices().SendTable(table, kRingType, false);
+  SendTablePacket(false);
 }
 
 Currency TRingGame::PaySeatOut(int seat) {
@@ -462,7 +462,7 @@ void TRingGame::RemoveIdleSeats() {
     BuildPlayerInfo();
     BuildBalancePacket();
     BuildTablePacket();
-    PlayerServices().SendTable(table, kRingType, false);
+    SendTablePacket(false);
   }
 }
 

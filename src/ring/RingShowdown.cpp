@@ -136,7 +136,7 @@ bool TRingGame::RunItTwiceVote(int cardsNeeded) {
     PlayerServices().SendButtons(Seat[s].Player, id, kRingType, b);
   }
   DealerChat(lkDealerRunTwiceWait);
-  SleepMs(1000);
+  TableSleep(1000);
   // Each seat's first answer counts: it is kept here, later clicks change nothing.
   std::vector<std::string> answer(asked.size());
   const int64_t limitMs = int64_t{SysVar(vtRunTwiceSeconds).iValue()} * 1000;
@@ -283,19 +283,19 @@ bool TRingGame::Showdown() {
     };
     for (int i = 0; i < 3; ++i) Board[2][i] = i + 1 < point ? Board[1][i] : DealCard();
     if (point < 3) {
-      SleepMs(pause);
+      TableSleep(pause);
       helpers();
       PlayerServices().SendFlop(id, kRingType, 2, courchevel, Board[2][0], Board[2][1],
                                 Board[2][2]);
     }
     Board[2][3] = point < 5 ? DealCard() : Board[1][3];
     if (point <= 4) {
-      SleepMs(pause);
+      TableSleep(pause);
       helpers();
       PlayerServices().SendTurn(id, kRingType, 2, Board[2][3]);
     }
     Board[2][4] = DealCard();
-    SleepMs(pause);
+    TableSleep(pause);
     helpers();
     PlayerServices().SendRiver(id, kRingType, 2, Board[2][4]);
 
@@ -426,7 +426,7 @@ bool TRingGame::Showdown() {
         TStringList lines;
         lines.Add("Seat" + std::to_string(w) + "=" + FormatAmount(a.Amount));
         PlayerServices().SendPotAward(id, kRingType, n, lines, b);
-        SleepMs(500);
+        TableSleep(500);
         PayShares(*this, a, b);
         BuildTablePacket();
         PlayerServices().SendActionChips(id, kRingType, "", seat.Action, seat.Action, 0, w,
@@ -536,7 +536,7 @@ bool TRingGame::Showdown() {
         lines.Add("Mask" + std::to_string(s) + "=" + JSONString(mask));
       }
       PlayerServices().SendPotAward(id, kRingType, n, lines, b);
-      SleepMs(500);
+      TableSleep(500);
       PayShares(*this, a, b);
       for (int s = 1; s <= kRingMaxSeats; ++s) {
         if (a.Share[s] + a.LoShare[s] <= 0 || !Seat[s].DealtIn) continue;

@@ -220,6 +220,35 @@ TEST_F(AccountSettingsTest, SaveToConvertsRowsAndBalancesAgainstMaster) {
   EXPECT_EQ(a->Chat(), "0000-00-00 00:00");
 }
 
+// The direct save record must stay the rows' record field for field: a drift would store
+// one field's value under another's column.
+TEST_F(AccountSettingsTest, DirectSaveRecordMatchesTheRows) {
+  auto a = AddAccount("Rec", C(40));
+  TAcctSettings s;
+  s.LoadFrom(*a, false);
+  int n = 0;
+  for (const auto& [name, row] : s.DBList.Items) {
+    if (name == "Player" || name == "PasswordHash") continue;
+    // A distinct value per row, in the form the row takes.
+    const std::string v = IntToStr(++n);
+    if (row->PropType == ptCur || row->PropType == ptInt) row->Value = v;
+    else if (row->PropType == ptDate) row->Value = "2026-01-" + std::string(n < 10 ? "0" : "") + v + " 10:00";
+    else if (row->PropType == ptPick) row->Value = row->Default;
+    else if (row->PropType == ptColor) row->Value = "#0000" + std::string(n < 10 ? "0" : "") + v;
+    else row->Value = "t" + v;
+  }
+  s.Email.Value = "r@e.c";
+  s.ChipsTransfer.Value = "No";
+  s.ChipsAccept2.Value = "No";
+  s.Gender.Value = "Female";
+  s.SaveTo(*a, true, "test", "");
+  TAcctSettings rows;
+  rows.LoadFrom(*a, false);
+  const AccountWriteRecord viaRows = rows.DBSave(), direct = TAcctSettings::DBSave(*a);
+  EXPECT_EQ(direct.Kind, viaRows.Kind);
+  EXPECT_EQ(direct.Values, viaRows.Values);
+}
+
 TEST_F(AccountSettingsTest, LoadFromApiExtras) {
   AccountHooks().RingChipsInPlay = [](const std::string& p, bool primary) { return p == "Api" ? C(primary ? 5 : 6) : 0; };
   AccountHooks().FindPlayerSessionID = [](const std::string&) { return std::string("S42"); };

@@ -374,10 +374,12 @@ TEST_F(RingGameTest, HandHistoryWriteFailureIsLogged) {
   TRingGamePtr t = NewTable("T");
   std::ofstream(dir_ + "HandHistory") << "a file where the folder should be";
   t->HandHistory("line");
+  EXPECT_TRUE(Errors().empty()) << "a hand's lines are written together at its end";
+  t->HandHistory("");
   EXPECT_FALSE(t->HandHistoryOpen());
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0].rfind("Error writing to hand history file for T (", 0), 0u);
-  EXPECT_EQ(t->HHCacheText(), "line\r\n");
+  EXPECT_EQ(t->HHCacheText(), "line\r\n\r\n");
 }
 
 }  // namespace

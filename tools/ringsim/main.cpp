@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,6 +105,13 @@ int64_t RealMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// User plus system time of every thread of the process: the tables and the store writers.
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 class Sim;
@@ -380,6 +388,7 @@ int main(int argc, char** argv) {
   };
 
   const auto start = std::chrono::steady_clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   for (auto& b : books) {
     b->LastHandMs = RealMs();
     if (!b->Game->StartGame("ringsim")) return Usage("cannot open " + b->Game->GameID());
@@ -424,6 +433,7 @@ int main(int argc, char** argv) {
   for (auto& b : books) b->Game->WaitForThread();
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
   const int played = hands.load();
   for (auto& b : books) checkClosed(*b);
 
@@ -447,8 +457,9 @@ int main(int argc, char** argv) {
   for (auto& b : books) b->Game.reset();
   LogData().Stop();
 
-  std::printf("hands=%d conserved=%s ring=%s rake=%s hands_per_s=%.0f\n", played,
-              conserved ? "yes" : "no", FormatAmount(ring).c_str(), FormatAmount(rake).c_str(),
-              seconds > 0 ? played / seconds : 0.0);
+  std::printf("hands=%d conserved=%s ring=%s rake=%s hands_per_s=%.0f hands_per_cpu_s=%.0f\n",
+              played, conserved ? "yes" : "no", FormatAmount(ring).c_str(),
+              FormatAmount(rake).c_str(), seconds > 0 ? played / seconds : 0.0,
+              cpuSeconds > 0 ? played / cpuSeconds : 0.0);
   return conserved && !stalled ? 0 : 1;
 }
