@@ -27,20 +27,6 @@ namespace {
 constexpr const char* kNoDate = "0000-00-00 00:00";
 constexpr const char* kForever = "9999-99-99 99:99";
 
-// The first n characters, counted as the client counts them (UTF-16 code units); a
-// character that would be cut in half is left out.
-std::string CutChars(std::string_view s, size_t n) {
-  std::string out;
-  size_t units = 0;
-  for (char32_t cp : DecodeUtf8(s)) {
-    size_t w = cp > 0xFFFF ? 2 : 1;
-    if (units + w > n) break;
-    units += w;
-    out += EncodeUtf8(cp);
-  }
-  return out;
-}
-
 bool IsHexText(std::string_view s) {
   for (char c : s)
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
@@ -265,14 +251,14 @@ void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source
   if (take(AdminProfile)) acct.SetAdminProfile(AdminProfile.Value);
   if (take(Title)) acct.SetTitle(Title.Value);
   if (take(Level)) acct.SetLevel(Level.Value);
-  if (take(RealName)) acct.SetRealName(CutChars(Trim(RealName.Value), 50));
+  if (take(RealName)) acct.SetRealName(CutUtf16(Trim(RealName.Value), 50));
   if (take(PasswordHash)) acct.SetPasswordHash(PasswordHash.Value);
   if (take(Gender)) {
     const std::string g = LowerCase(Gender.Value);
     Gender.Value = g == "male" ? "Male" : g == "female" ? "Female" : "Unspecified";
     acct.SetGender(Gender.Value);
   }
-  if (take(Location)) acct.SetLocation(CutChars(Trim(Location.Value), 50));
+  if (take(Location)) acct.SetLocation(CutUtf16(Trim(Location.Value), 50));
   balance(true);
   balance(false);
   if (take(LastReset)) acct.SetLastReset(date(LastReset.Value));
@@ -294,12 +280,12 @@ void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source
   if (take(FirstLogin)) acct.SetFirstLogin(FirstLogin.Value);
   if (take(LastLogin)) acct.SetLastLogin(LastLogin.Value);
   if (take(Logins)) acct.SetLogins(StrToIntDef(Logins.Value, 0));
-  if (take(Email)) acct.SetEmail(CutChars(Trim(Email.Value), 100));
+  if (take(Email)) acct.SetEmail(CutUtf16(Trim(Email.Value), 100));
   if (take(ValCode)) acct.SetValCode(Trim(ValCode.Value));
   if (take(Avatar)) acct.SetAvatar(StrToIntDef(Avatar.Value, 0));
   if (take(AvatarFile)) acct.SetAvatarFile(AvatarFile.Value);
   for (int n = 1; n <= 5; ++n)
-    if (take(*Custom(n))) acct.SetCustom(n, CutChars(Custom(n)->Value, 100));
+    if (take(*Custom(n))) acct.SetCustom(n, CutUtf16(Custom(n)->Value, 100));
   if (take(Note)) acct.SetNote(Note.Value);
   if (take(ERake)) acct.SetERake(ParseAmount(ERake.Value, 0));
   if (take(ERake2)) acct.SetERake2(ParseAmount(ERake2.Value, 0));

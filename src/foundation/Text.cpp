@@ -225,6 +225,18 @@ size_t Utf16Length(std::string_view s) {
   return n;
 }
 
+std::string CutUtf16(std::string_view s, size_t n) {
+  std::string out;
+  size_t units = 0;
+  for (char32_t cp : DecodeUtf8(s)) {
+    const size_t w = cp > 0xFFFF ? 2 : 1;
+    if (units + w > n) break;
+    units += w;
+    out += EncodeUtf8(cp);
+  }
+  return out;
+}
+
 std::vector<char32_t> DecodeUtf8(std::string_view s) {
   std::vector<char32_t> out;
   out.reserve(s.size());

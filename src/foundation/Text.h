@@ -30,6 +30,8 @@ size_t PosText(std::string_view sub, std::string_view s);      // npos when abse
 
 // Length as the client and the rules count it: UTF-16 code units.
 size_t Utf16Length(std::string_view s);
+// The first n UTF-16 code units' worth of whole characters (a pair is never cut in half).
+std::string CutUtf16(std::string_view s, size_t n);
 // Code points of UTF-8 text (invalid bytes decode as U+FFFD, one per byte).
 std::vector<char32_t> DecodeUtf8(std::string_view s);
 std::string EncodeUtf8(char32_t cp);

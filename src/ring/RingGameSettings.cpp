@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "foundation/EventLog.h"
+#include "foundation/GameRowsStore.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -476,45 +477,12 @@ std::string TRingSettings::Validate(bool strict) const {
 
 bool TRingSettings::SaveToDB() const {
   CSGuard g(RingGamesDBLock());
-  std::string failure;
-  try {
-    TSQLite3Database db;
-    const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-    if (!r.ready) return false;  // refused at start-up and logged then
-    {
-      TSQLite3Statement st(db, "REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
-      st.BindText(1, GameID.Value);
-      st.BindText(2, ToJSON());
-      if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
-    }
-    db.Close();
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
-  NoteStoreWrite(kFile, failure);
-  return failure.empty();
+  return SaveGameRow(kFile, kCreateSQL, GameID.Value, ToJSON());
 }
 
 std::string LoadRingGames() {
-  const std::string folder = Globals().DataFolder();
-  const std::string path = StorePath(folder, kFile);
-  const bool existed = !StoreFileMissing(path);
-  TSQLite3Database db;
-  TStoreOpenResult r;
-  try {
-    r = OpenStoreDatabase(db, folder, kFile, kCreateSQL);
-  } catch (const ESQLite3Error&) {
-    if (!existed) return "Error creating database file: " + path;
-    throw;
-  }
-  if (!r.ready) return r.error;
-  if (r.created) return {};
   std::vector<std::pair<std::string, std::string>> rows;
-  {
-    TSQLite3Statement st(db, "SELECT GameID, Settings FROM Games");
-    while (st.Step() == kSQLiteRow) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
-  }
-  db.Close();
+  if (std::string error = ReadGameRows(kFile, kCreateSQL, rows); !error.empty()) return error;
   TRingSettings settings;
   for (const auto& [id, json] : rows) {
     // One unreadable row must not keep the other tables from opening.
@@ -547,26 +515,10 @@ void LockRingGamesDB(bool lock) {
 }
 
 bool DeleteRingGame(std::string_view name, std::string_view source) {
-  bool ok = false;
+  bool ok;
   {
     CSGuard g(RingGamesDBLock());
-    std::string failure;
-    try {
-      TSQLite3Database db;
-      const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-      if (r.ready) {
-        {
-          TSQLite3Statement st(db, "DELETE FROM Games WHERE GameID = ?");
-          st.BindText(1, name);
-          if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
-        }
-        db.Close();
-        ok = failure.empty();
-      }
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    if (!failure.empty() || ok) NoteStoreWrite(kFile, failure);
+    ok = DeleteGameRow(kFile, kCreateSQL, name);
   }
   if (ok) TRingGame::LogTable(std::string(name) + " deleted (" + std::string(source) + ")");
   return ok;
@@ -574,12 +526,7 @@ bool DeleteRingGame(std::string_view name, std::string_view source) {
 
 std::string VacuumRingGames() {
   CSGuard g(RingGamesDBLock());
-  TSQLite3Database db;
-  const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-  if (!r.ready) return r.error;
-  std::string answer = VacuumStore(db, kFile);
-  db.Close();
-  return answer;
+  return VacuumGameRows(kFile, kCreateSQL);
 }
 
 }  // namespace zr

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/EventLog.h"
+#include "foundation/GameRowsStore.h"
 #include "foundation/Globals.h"
 #include "foundation/Locks.h"
 #include "foundation/SQLite3Utils.h"
@@ -40,45 +41,12 @@ void ClampArrayBounds(TTournament& t) {
 
 bool TTrnySettings::SaveToDB() const {
   CSGuard g(TournamentsDBLock());
-  std::string failure;
-  try {
-    TSQLite3Database db;
-    const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-    if (!r.ready) return false;  // refused at start-up and logged then
-    {
-      TSQLite3Statement st(db, "REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
-      st.BindText(1, GameID.Value);
-      st.BindText(2, ToJSON());
-      if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
-    }
-    db.Close();
-  } catch (const std::exception& e) {
-    failure = e.what();
-  }
-  NoteStoreWrite(kFile, failure);
-  return failure.empty();
+  return SaveGameRow(kFile, kCreateSQL, GameID.Value, ToJSON());
 }
 
 std::string LoadTournaments() {
-  const std::string folder = Globals().DataFolder();
-  const std::string path = StorePath(folder, kFile);
-  const bool existed = !StoreFileMissing(path);
-  TSQLite3Database db;
-  TStoreOpenResult r;
-  try {
-    r = OpenStoreDatabase(db, folder, kFile, kCreateSQL);
-  } catch (const ESQLite3Error&) {
-    if (!existed) return "Error creating database file: " + path;
-    throw;
-  }
-  if (!r.ready) return r.error;
-  if (r.created) return {};
   std::vector<std::pair<std::string, std::string>> rows;
-  {
-    TSQLite3Statement st(db, "SELECT GameID, Settings FROM Games");
-    while (st.Step() == kSQLiteRow) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
-  }
-  db.Close();
+  if (std::string error = ReadGameRows(kFile, kCreateSQL, rows); !error.empty()) return error;
   TTrnySettings settings;
   for (const auto& [id, json] : rows) {
     // One unreadable row must not keep the other tournaments from loading. The new
@@ -112,26 +80,10 @@ void LockTournamentsDB(bool lock) {
 }
 
 bool DeleteTournamentGame(std::string_view name, std::string_view source) {
-  bool ok = false;
+  bool ok;
   {
     CSGuard g(TournamentsDBLock());
-    std::string failure;
-    try {
-      TSQLite3Database db;
-      const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-      if (r.ready) {
-        {
-          TSQLite3Statement st(db, "DELETE FROM Games WHERE GameID = ?");
-          st.BindText(1, name);
-          if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
-        }
-        db.Close();
-        ok = failure.empty();
-      }
-    } catch (const std::exception& e) {
-      failure = e.what();
-    }
-    if (!failure.empty() || ok) NoteStoreWrite(kFile, failure);
+    ok = DeleteGameRow(kFile, kCreateSQL, name);
   }
   if (ok) LogData().AddEvent("Table", std::string(name) + " deleted (" + std::string(source) + ")");
   return ok;
@@ -139,12 +91,7 @@ bool DeleteTournamentGame(std::string_view name, std::string_view source) {
 
 std::string VacuumTournaments() {
   CSGuard g(TournamentsDBLock());
-  TSQLite3Database db;
-  const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), kFile, kCreateSQL);
-  if (!r.ready) return r.error;
-  std::string answer = VacuumStore(db, kFile);
-  db.Close();
-  return answer;
+  return VacuumGameRows(kFile, kCreateSQL);
 }
 
 }  // namespace zr

@@ -1,0 +1,88 @@
+#include "foundation/GameRowsStore.h"
+
+#include <exception>
+
+#include "foundation/Globals.h"
+#include "foundation/SQLite3Utils.h"
+#include "foundation/StoreHealth.h"
+
+namespace zr {
+
+bool SaveGameRow(std::string_view file, const std::vector<std::string>& createSQL,
+                 const std::string& gameID, const std::string& json) {
+  std::string failure;
+  try {
+    TSQLite3Database db;
+    const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), file, createSQL);
+    if (!r.ready) return false;  // refused at start-up and logged then
+    {
+      TSQLite3Statement st(db, "REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
+      st.BindText(1, gameID);
+      st.BindText(2, json);
+      if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
+    }
+    db.Close();
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  NoteStoreWrite(file, failure);
+  return failure.empty();
+}
+
+std::string ReadGameRows(std::string_view file, const std::vector<std::string>& createSQL,
+                         std::vector<std::pair<std::string, std::string>>& rows) {
+  rows.clear();
+  const std::string folder = Globals().DataFolder();
+  const std::string path = StorePath(folder, file);
+  const bool existed = !StoreFileMissing(path);
+  TSQLite3Database db;
+  TStoreOpenResult r;
+  try {
+    r = OpenStoreDatabase(db, folder, file, createSQL);
+  } catch (const ESQLite3Error&) {
+    if (!existed) return "Error creating database file: " + path;
+    throw;
+  }
+  if (!r.ready) return r.error;
+  if (r.created) return {};
+  {
+    TSQLite3Statement st(db, "SELECT GameID, Settings FROM Games");
+    while (st.Step() == kSQLiteRow) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
+  }
+  db.Close();
+  return {};
+}
+
+bool DeleteGameRow(std::string_view file, const std::vector<std::string>& createSQL,
+                   std::string_view gameID) {
+  bool ok = false;
+  std::string failure;
+  try {
+    TSQLite3Database db;
+    const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), file, createSQL);
+    if (r.ready) {
+      {
+        TSQLite3Statement st(db, "DELETE FROM Games WHERE GameID = ?");
+        st.BindText(1, gameID);
+        if (!WriteStepOK(st.StepAndReset())) failure = db.ErrorMessage();
+      }
+      db.Close();
+      ok = failure.empty();
+    }
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty() || ok) NoteStoreWrite(file, failure);
+  return ok;
+}
+
+std::string VacuumGameRows(std::string_view file, const std::vector<std::string>& createSQL) {
+  TSQLite3Database db;
+  const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), file, createSQL);
+  if (!r.ready) return r.error;
+  std::string answer = VacuumStore(db, file);
+  db.Close();
+  return answer;
+}
+
+}  // namespace zr
