@@ -117,7 +117,7 @@ int OpenListening(const std::string& address, uint16_t port) {
     any6.sin6_addr = in6addr_any;
     any6.sin6_port = htons(port);
     int fd = listenOn(reinterpret_cast<sockaddr*>(&any6), sizeof any6, AF_INET6);
-    if (fd == -EAFNOSUPPORT) {
+    if (fd == -EAFNOSUPPORT || fd == -EADDRNOTAVAIL) {  // no IPv6 on this machine
       sockaddr_in any4{};
       any4.sin_family = AF_INET;
       any4.sin_addr.s_addr = htonl(INADDR_ANY);

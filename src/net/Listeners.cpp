@@ -50,9 +50,12 @@ std::unique_ptr<TListener> MakeWSListener(const char* name, std::unique_ptr<TTls
       &LogListenerError);
 }
 
+// Port 0 takes any free port (tests); text that is no port number is refused, never
+// taken as 0.
 uint16_t PortSetting(TVarType vt) {
-  const int port = SysVar(vt).iValue();
-  if (port < 0 || port > 65535) throw ENetError("Invalid port " + SysVar(vt).sValue());
+  const std::string text = Trim(SysVar(vt).sValue());
+  const int port = StrToIntDef(text, -1);
+  if (port < 0 || port > 65535) throw ENetError("Invalid port \"" + text + "\"");
   return static_cast<uint16_t>(port);
 }
 

@@ -36,6 +36,8 @@
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -295,7 +297,11 @@ std::string ServiceInit(const TServiceOptions& options) {
   BindRingGameServices();
   OpenStore("RingGames.db", [] { return LoadRingGames(); });
   CheckStoreWritable(dataFolder, "RingGames.db", false);
-  // Tournaments.db opens here.
+  OpenStore("Tournaments.db", [] {
+    BindTournamentServices();
+    return LoadTournaments();
+  });
+  CheckStoreWritable(dataFolder, "Tournaments.db", false);
   OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
   CheckStoreWritable(dataFolder, "EMailLists.db", false);
   OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
@@ -335,6 +341,10 @@ void ShutdownServer() noexcept {
   // (The rest of stopping the game server joins this once it is built.)
   try {
     FreeRingGames();  // every table closed (players paid back) and released
+  } catch (...) {
+  }
+  try {
+    FreeTournaments();
   } catch (...) {
   }
   try {

@@ -356,13 +356,23 @@ TEST_F(RoutingTest, TwoLocalAddressesGiveTwoBindingsEach) {
 }
 
 TEST_F(RoutingTest, ActivationFailureIsLoggedAndStartGoesOn) {
-  SettingOverride localIP(vtLocalIP, "192.0.2.250");  // not an address of this machine
-  const std::string before = LogData().GetAllErrors();
-  Start();
-  const std::string errors = LogData().GetAllErrors().substr(before.size());
-  EXPECT_NE(errors.find("Error starting game server: Could not bind socket on 192.0.2.250 port 0"), std::string::npos)
-      << errors;
-  EXPECT_TRUE(ListenerPorts(lkHTTPServer).empty());
+  struct TCase {
+    TVarType vt;
+    const char* value;
+    std::string error;
+  } cases[] = {
+      {vtLocalIP, "192.0.2.250", "Error starting game server: Could not bind socket on 192.0.2.250 port 0"},
+      {vtWSPort, "80a", "Error starting game server: Invalid port \"80a\""},  // never taken as port 0
+  };
+  for (const TCase& c : cases) {
+    SettingOverride bad(c.vt, c.value);
+    const std::string before = LogData().GetAllErrors();
+    Start();
+    const std::string errors = LogData().GetAllErrors().substr(before.size());
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    EXPECT_TRUE(ListenerPorts(lkWSServer).empty());
+    FreeListeners();
+  }
 }
 
 TEST_F(RoutingTest, WebSocketStepsWakeOnInputAndQueueAndIdleWithoutSpinning) {

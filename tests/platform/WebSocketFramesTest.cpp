@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "foundation/TextUtils.h"
 #include "platform/net/Connection.h"
 #include "platform/net/NetErrors.h"
@@ -149,6 +151,33 @@ TEST(WebSocketFramesTest, ServerFrames) {
   WriteWSFrame(&connection, "late");
   EXPECT_FALSE(TryWriteWSFrame(connection, "late"));
   EXPECT_EQ(sent, Bytes({0x88, 0x02, 0x0F, 0xA2}));
+}
+
+TEST(WebSocketFramesTest, LargeFrameOverASocketLeavesWholeThroughPartialSends) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+  const int small = 4096;
+  ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::string payload(65536, 'x');
+  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>('a' + i % 26);
+  std::string received;
+  std::thread reader([&] {
+    const int flags = ::fcntl(fds[1], F_GETFL);
+    ::fcntl(fds[1], F_SETFL, flags & ~O_NONBLOCK);
+    char buffer[1000];  // slow, small reads: the writer's sends come back partial
+    while (received.size() < payload.size() + 10) {
+      const ssize_t n = ::read(fds[1], buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+  });
+  {
+    TNetConnection connection(MakeSocketTransport(fds[0]), {"192.0.2.1", 1}, {"0.0.0.0", 2});
+    EXPECT_TRUE(TryWriteWSFrame(connection, payload));
+    reader.join();
+  }
+  ::close(fds[1]);
+  EXPECT_EQ(received, WSFrameHeader(payload.size()) + payload);
 }
 
 TEST(WebSocketFramesTest, AcceptKeyOfTheProtocolExample) {

@@ -151,6 +151,7 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "House"), "12");
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "Players"), "0");
   EXPECT_EQ(CountRows(data_ + "RingGames.db", "Games"), "0");
+  EXPECT_EQ(CountRows(data_ + "Tournaments.db", "Games"), "0");
   EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
   for (auto [file, table] : {std::pair{"EMailLists.db", "Emails"}, std::pair{"Blacklist.db", "Blacklist"},
                              std::pair{"PlayerData.db", "Transactions"}}) {
@@ -246,7 +247,8 @@ TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
   struct Case {
     const char* file;
     const char* logged;  // the start-up table's spelling
-  } cases[] = {{"RingGames.db", "RingGames.db"}, {"EMailLists.db", "EmailLists.db"},
+  } cases[] = {{"RingGames.db", "RingGames.db"}, {"Tournaments.db", "Tournaments.db"},
+               {"EMailLists.db", "EmailLists.db"},
                {"Blacklist.db", "Blacklist.db"}, {"PlayerData.db", "PlayerData.db"}};
   for (const Case& c : cases) {
     fs::remove_all(data_);

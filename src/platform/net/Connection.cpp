@@ -85,12 +85,20 @@ bool TNetConnection::Fill(int64_t deadlineMs) {
     in_.erase(0, inPos_);
     inPos_ = 0;
   }
-  char chunk[kReadChunk];
+  // Straight into the buffer: connection threads have small stacks.
   for (;;) {
     if (closed_) throw EConnClosed();
-    const ssize_t n = transport_->Read(chunk, sizeof chunk);
+    const size_t old = in_.size();
+    in_.resize(old + kReadChunk);
+    ssize_t n;
+    try {
+      n = transport_->Read(in_.data() + old, kReadChunk);
+    } catch (...) {
+      in_.resize(old);
+      throw;
+    }
+    in_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
-      in_.append(chunk, static_cast<size_t>(n));
       if (onReceive_) onReceive_(n);
       return true;
     }
@@ -218,14 +226,26 @@ void TNetConnection::WriteUInt64(uint64_t v) {
   Write(std::string_view(b, 8));
 }
 
-void TNetConnection::SendAll(std::string_view bytes) {
-  size_t done = 0;
+void TNetConnection::WriteParts(std::string_view head, std::string_view body) {
+  if (buffering_) {
+    out_.append(head).append(body);
+    return;
+  }
+  SendAll(head, body);
+}
+
+void TNetConnection::SendAll(std::string_view bytes, std::string_view more) {
   int64_t deadline = -1;
-  while (done < bytes.size()) {
+  while (!bytes.empty() || !more.empty()) {
     if (closed_) throw EConnClosed();
-    const ssize_t n = transport_->Write(bytes.data() + done, bytes.size() - done);
+    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
     if (n > 0) {
-      done += static_cast<size_t>(n);
+      size_t done = static_cast<size_t>(n);
+      const size_t fromFirst = std::min(done, bytes.size());
+      bytes.remove_prefix(fromFirst);
+      done -= fromFirst;
+      more.remove_prefix(done);
+      if (bytes.empty()) std::swap(bytes, more);
       if (onSend_) onSend_(n);
       deadline = -1;
       continue;

@@ -88,6 +88,9 @@ class TNetConnection {
   void WriteByte(uint8_t b) { Write(std::string_view(reinterpret_cast<const char*>(&b), 1)); }
   void WriteUInt16(uint16_t v);
   void WriteUInt64(uint64_t v);
+  // A header and a body that leave together in one send without being copied (outside a
+  // write buffer; inside one they are appended to it).
+  void WriteParts(std::string_view head, std::string_view body);
 
   // --- Closing. Both directions end at once; any thread, never waits. Reads and writes
   // raise EConnClosed from then on.
@@ -114,7 +117,7 @@ class TNetConnection {
   // time-out. Raises EConnClosed at end of stream.
   bool Fill(int64_t deadlineMs);
   void Need(size_t size);  // blocking until the buffer holds size bytes
-  void SendAll(std::string_view bytes);
+  void SendAll(std::string_view bytes, std::string_view more = {});
   int64_t ReadDeadline() const;
 
   std::unique_ptr<ITransport> transport_;

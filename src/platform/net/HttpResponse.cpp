@@ -173,13 +173,13 @@ void THttpResponse::SendNow(TNetConnection& connection) {
     }
     try {
       connection.Write(HeadText(static_cast<uint64_t>(st.st_size)));
-      char chunk[64 * 1024];
+      std::string chunk(64 * 1024, '\0');  // not on the connection thread's small stack
       while (!headOnly_) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw std::runtime_error("Cannot read " + file_ + ": " + std::strerror(errno));
         if (n == 0) break;
-        connection.Write(std::string_view(chunk, static_cast<size_t>(n)));
+        connection.Write(std::string_view(chunk.data(), static_cast<size_t>(n)));
       }
     } catch (...) {
       ::close(fd);
@@ -190,15 +190,8 @@ void THttpResponse::SendNow(TNetConnection& connection) {
   }
   const std::string_view body = bytes_ ? std::string_view(*bytes_) : std::string_view(text_);
   const bool noBody = status_ == 304 || status_ == 204;
-  connection.OpenWriteBuffer();
-  try {
-    connection.Write(HeadText(noBody ? 0 : body.size()));
-    if (!noBody && !headOnly_) connection.Write(body);
-  } catch (...) {
-    connection.CancelWriteBuffer();
-    throw;
-  }
-  connection.CloseWriteBuffer();
+  // Head and body leave in one send; shared bytes are not copied.
+  connection.WriteParts(HeadText(noBody ? 0 : body.size()), noBody || headOnly_ ? std::string_view() : body);
 }
 
 }  // namespace zr

@@ -1,6 +1,7 @@
 #include "platform/net/Transport.h"
 
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,15 @@
 #include "platform/net/NetErrors.h"
 
 namespace zr {
+
+ssize_t ITransport::Write2(std::string_view first, std::string_view second) {
+  if (first.empty()) return Write(second.data(), second.size());
+  if (second.empty()) return Write(first.data(), first.size());
+  std::string joined;
+  joined.reserve(first.size() + second.size());
+  joined.append(first).append(second);
+  return Write(joined.data(), joined.size());
+}
 
 namespace {
 
@@ -31,6 +41,22 @@ class TSocketTransport final : public ITransport {
   ssize_t Write(const char* data, size_t size) override {
     for (;;) {
       const ssize_t n = ::send(fd_, data, size, MSG_NOSIGNAL);
+      if (n >= 0) return n;
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return ioWouldBlock;
+      if (errno == ECONNRESET || errno == EPIPE || errno == ENOTCONN) throw EConnClosed();
+      throw ENetError(std::string("Socket write failed: ") + std::strerror(errno));
+    }
+  }
+
+  ssize_t Write2(std::string_view first, std::string_view second) override {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    msghdr message{};
+    message.msg_iov = parts;
+    message.msg_iovlen = 2;
+    for (;;) {
+      const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
       if (n >= 0) return n;
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) return ioWouldBlock;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace zr {
@@ -20,6 +21,9 @@ class ITransport {
   virtual ssize_t Read(char* buffer, size_t size) = 0;
   // Bytes written (> 0), ioWouldBlock (socket full) or ioWantRead. Raises on failure.
   virtual ssize_t Write(const char* data, size_t size) = 0;
+  // Two pieces as if joined, in one send where the transport can (a socket gathers them;
+  // others join them first). Same answers as Write, counting bytes of both.
+  virtual ssize_t Write2(std::string_view first, std::string_view second);
   // Decoded bytes the transport holds that Read would return without touching the socket.
   virtual size_t Pending() const { return 0; }
   // The descriptor to poll; -1 for a transport that is always ready (memory).

@@ -51,13 +51,10 @@ std::string WSFrameHeader(uint64_t payloadLength) {
 
 bool TryWriteWSFrame(TNetConnection& connection, std::string_view text) {
   try {
-    connection.OpenWriteBuffer();
-    connection.Write(WSFrameHeader(text.size()));
-    connection.Write(text);
-    connection.CloseWriteBuffer();
+    // Header and payload in one send, the payload not copied.
+    connection.WriteParts(WSFrameHeader(text.size()), text);
     return true;
   } catch (...) {
-    connection.CancelWriteBuffer();
     return false;
   }
 }

@@ -1,0 +1,112 @@
+#pragma once
+// A tournament's definition as settings rows, its validation, and Tournaments.db.
+//
+// TTrnySettings is a short-lived working object: the loader, the console, the API, the
+// director (a recurring start time) and the game-server start make one, fill it
+// (ResetDefaults, LoadFrom a tournament, or values received), Validate it, SaveTo the live
+// tournament, SaveToDB, and free it. Rows hold text and never refuse a value; Validate
+// answers the first error. It belongs to the thread that made it.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "foundation/GameTypes.h"
+
+namespace zr {
+
+class TTournament;
+
+class TTrnyProp : public TPropRow {
+ public:
+  using TPropRow::TPropRow;
+};
+
+// A name list: each entry a name and the row it names (rows belong to the settings).
+class TTrnyPropList {
+ public:
+  void Add(std::string name, TTrnyProp* row) { items_.emplace_back(std::move(name), row); }
+  int Count() const { return static_cast<int>(items_.size()); }
+  const std::string& Names(int i) const { return items_[static_cast<size_t>(i)].first; }
+  TTrnyProp* Row(int i) const { return items_[static_cast<size_t>(i)].second; }
+  // Letter case ignored; nullptr when absent.
+  TTrnyProp* Find(std::string_view name) const;
+  auto begin() const { return items_.begin(); }
+  auto end() const { return items_.end(); }
+
+ private:
+  std::vector<std::pair<std::string, TTrnyProp*>> items_;
+};
+
+class TTrnySettings {
+ public:
+  TTrnySettings();
+  TTrnySettings(const TTrnySettings&) = delete;
+  TTrnySettings& operator=(const TTrnySettings&) = delete;
+
+  // Every row of PropertyList takes its default (the status row keeps its text).
+  void ResetDefaults();
+  // The tournament's values into the rows, and Status from its state.
+  void LoadFrom(const TTournament& game);
+  // The 75 rows into the tournament's properties, GameType before MixedList. Every whole
+  // number is read before anything is written: a row that is not one raises
+  // std::invalid_argument and the tournament is left as it was (validate first). Clears the
+  // tournament's LoadProblem.
+  void SaveTo(TTournament& game) const;
+  // Stores the rows as the tournament's row of Tournaments.db; false on any failure.
+  bool SaveToDB() const;
+  // The first error message, empty when valid. Strict also needs the graphic files.
+  std::string Validate(bool strict) const;
+
+  // The rows of PropertyList as one JSON object, every value a string, no blanks.
+  std::string ToJSON() const;
+  // ResetDefaults, then every row whose stored name the object holds takes its value
+  // (other names are ignored).
+  void FromJSON(std::string_view json);
+
+  TTrnyPropList PropertyList;  // the 75 stored rows, by stored name
+  TTrnyPropList GridList;      // all 76 by console grid column (Status second)
+  TTrnyPropList APIList;       // all 76 by HTTP API field (Status second)
+
+#define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
+  TTrnyProp member;
+#include "tournaments/TournamentSettingsRows.inc"
+#undef ZR_TRNY_ROW
+  TTrnyProp Status;  // filled by LoadFrom only; never stored
+};
+
+// The status row's text for a tournament's state.
+std::string TournamentStatusText(const TTournament& game);
+
+// What keeps a tournament from starting: the problem its stored row loaded with, else the
+// first error of its current settings (strict). Empty when it may start.
+std::string TournamentStartProblem(const TTournament& game);
+
+// ---- game-server start ----
+
+// "Error in tournament " + name + ": " + the problem of the first auto-start tournament
+// (registry order) that may not start; empty when all may.
+std::string ValidateAutoTournaments();
+// Auto-start tournaments whose start time is set and lies before the current minute.
+int CountExpiredStartTimes();
+// The same against a given minute ("yyyy-mm-dd hh:mm").
+int CountExpiredStartTimes(std::string_view now);
+
+// ---- Tournaments.db (in the data folder) ----
+
+// Service start: creates the file when missing, otherwise files one tournament per stored
+// row in TournamentList. A row whose whole numbers cannot be read is logged and skipped; a
+// row that reads but is not valid is logged, kept with its LoadProblem and never started;
+// seats and entrants are kept within the bounds the run's tables and prizes rely on. The
+// answer is the problem the loader handled ("Unknown Tournaments.db format found", ...),
+// empty on success. Other SQLite failures raise ESQLite3Error.
+std::string LoadTournaments();
+// The console's database copy: true takes the Tournaments.db lock, false releases it (on
+// the same thread).
+void LockTournamentsDB(bool lock);
+// Deletes the tournament's row; on success logs name + " deleted (" + source + ")".
+bool DeleteTournamentGame(std::string_view name, std::string_view source);
+// Empty on success, else the error text.
+std::string VacuumTournaments();
+
+}  // namespace zr

@@ -1,0 +1,219 @@
+#include "tournaments/Tournaments.h"
+
+#include <algorithm>
+
+#include "accounts/AdminRights.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/GameTypes.h"
+#include "foundation/Text.h"
+#include "tournaments/TournamentSettings.h"
+
+namespace zr {
+
+namespace {
+
+// Splits at every ", "; empty items are dropped.
+std::vector<std::string> SplitGames(std::string_view list) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos <= list.size()) {
+    size_t next = list.find(", ", pos);
+    if (next == std::string_view::npos) next = list.size();
+    if (next > pos) out.emplace_back(list.substr(pos, next - pos));
+    pos = next + 2;
+  }
+  return out;
+}
+
+}  // namespace
+
+TTournament::TTournament(std::string id, std::string_view source) {
+  GameID_ = std::move(id);
+  GameList.Add(GameType_);  // the game type, still empty here
+  TicketPlayers.SetSorted(true);
+  TicketPlayers.SetDuplicates(TStringList::dupIgnore);
+  ResetRun();
+  if (!source.empty())
+    LogData().AddEvent("Table", GameID_ + " created (" + std::string(source) + ")");
+}
+
+std::shared_ptr<TTournament> TTournament::Create(std::string id, std::string_view source) {
+  return std::shared_ptr<TTournament>(new TTournament(std::move(id), source));
+}
+
+void TTournament::SetMixedList(std::string v) {
+  WriteGuard g(Lock());
+  MixedList_ = std::move(v);
+  GameList.Clear();
+  for (std::string& game : SplitGames(MixedList_)) GameList.Add(std::move(game));
+  if (GameList.Empty()) GameList.Add(GameType_);
+  GameListIndex = 0;
+}
+
+void TTournament::SetPayoutTickets(std::string_view v) {
+  std::vector<std::string> items;
+  for (const std::string& item : SplitString(v, ',')) items.push_back(Trim(item));
+  while (!items.empty() && items.front().empty()) items.erase(items.begin());
+  while (!items.empty() && items.back().empty()) items.pop_back();
+  Put(PayoutTickets_, JoinStrings(items, ", "));
+}
+
+bool TTournament::PreRegistration() const {
+  ReadGuard g(Lock());
+  if (StartTime_ == kNoStartTime || RegMinutes_ == 0) return false;
+  if (RegMinutes_ == -1) return GameStatus_ != tsRegistering;
+  // A start time that is not a date never opens a window of its own.
+  if (!ValidDateTimeText(StartTime_)) return false;
+  const TDateTime start = TextToDateTime(StartTime_);
+  if (start == 0) return false;
+  return Now() < start - RegMinutes_ / 1440.0;
+}
+
+void TTournament::PruneTicketPlayers() {
+  for (int i = TicketPlayers.Count() - 1; i >= 0; --i)
+    if (!Waiting.HasName(TicketPlayers[i])) TicketPlayers.Delete(i);
+}
+
+void TTournament::ResetRun() {
+  const bool preReg = PreRegistration();
+  WriteGuard g(Lock());
+  LastGame_ = false;
+  PlayerList.clear();
+  FinishedList.clear();
+  PlayerRank.Clear();
+  PruneTicketPlayers();
+  PreviousTickets = 0;
+  TicketPrizes.Clear();
+  NoShowCount_ = Entrants_ = Uniques_ = LateEntrants_ = NoShowChips_ = NoShowTickets_ = 0;
+  MoneyPaid_ = false;
+  PrizePool = 0;
+  PrizePlaces = 0;
+  ChopCount = 0;
+  ChopChips = 0;
+  ChopPool = ChopRemaining = 0;
+  ICMChopOK_ = ICMChopAccepted_ = false;
+  RebuyCount_ = AddOnCount_ = 0;
+  RebuyPeriod_ = AddOnPeriod_ = false;
+  PreRegPeriod_ = preReg;
+  LateRegPeriod_ = FinalAfterLate_ = EjectNoShows_ = false;
+  StartMinutes_ = 0;
+  StartReason_ = srNone;
+  StopReset_ = false;
+  TourneyNumber_ = 0;
+  Prizes.fill(0);
+  TrnyStart_ = 0;
+  PauseTime_ = 0;
+  GameListIndex = 0;
+  NextBreak_ = -1;
+}
+
+void TTournament::CalcPrizes(bool takeLock) {
+  if (!takeLock) {
+    CalcPrizesLocked();
+    return;
+  }
+  WriteGuard g(Lock());
+  CalcPrizesLocked();
+}
+
+void TTournament::CalcPrizesLocked() {
+  TPrizeInputs in;
+  in.Entrants = Entrants_;
+  in.NoShowCount = NoShowCount_;
+  in.TicketEntrants = UnpaidTicketEntrants(TicketRequired_, TicketFunded_, TicketPlayers.Count(),
+                                           PreviousTickets, NoShowTickets_);
+  in.RebuyCount = RebuyCount_;
+  in.AddOnCount = AddOnCount_;
+  in.BuyIn = BuyIn_;
+  in.Bounty = Bounty_;
+  in.RebuyCost = RebuyCost_;
+  in.PrizeBonus = PrizeBonus_;
+  in.MultiplyBonus = MultiplyBonus_;
+  in.Payout = Payout_;
+  in.PayoutTickets = PayoutTickets_;
+  in.AutoChop = AutoChop_ != "No";
+  in.MinPrize = MinPrize > 0 ? MinPrize : PrizeUnit(PayoutFractions_);
+  const TPrizeTable t = CalcPrizeTable(in);
+  TicketPrizes.Clear();
+  for (const std::string& ticket : t.TicketPrizes) TicketPrizes.Add(ticket);
+  PrizePool = t.PrizePool;
+  NetBonus_ = t.NetBonus;
+  PrizePlaces = t.PrizePlaces;
+  Prizes = t.Prizes;
+  ChopCount = t.ChopCount;
+  if (t.PlacesCapped)
+    LogData().AddError("Payout structure of tournament " + GameID_ + " pays more than " +
+                       IntToStr(kMaxPrizePlaces) + " places; only the first " +
+                       IntToStr(kMaxPrizePlaces) + " are paid");
+}
+
+bool TTournament::StopByChop() const {
+  ReadGuard g(Lock());
+  return AutoChop_ != "No" && ChopCount >= static_cast<int>(PlayerList.size());
+}
+
+void TTournament::SetupChop() {
+  WriteGuard g(Lock());
+  const size_t count = std::clamp<size_t>(static_cast<size_t>(std::max(ChopCount, 0)), 0,
+                                          std::min<size_t>(PlayerList.size(), kMaxPrizePlaces));
+  std::vector<int64_t> chips;
+  for (size_t i = 0; i < count; ++i) chips.push_back(PlayerList[i]->Chips);
+  const TFiftyFiftyChop chop =
+      SetupFiftyFiftyChop(std::span<const Currency>(Prizes.data() + 1, count), chips);
+  ChopChips = chop.Chips;
+  ChopPool = chop.Pool;
+  ChopRemaining = chop.Remaining;
+}
+
+int TTournament::PlayersRemaining() const {
+  ReadGuard g(Lock());
+  return static_cast<int>(PlayerList.size());
+}
+
+int TTournament::WaitCount() const {
+  ReadGuard g(Lock());
+  return Waiting.Count();
+}
+
+// ---- module state --------------------------------------------------------------------
+
+ZRObjectList& TournamentList() {
+  static ZRObjectList list;
+  return list;
+}
+
+TGUIUpdate& TournamentsGUIQueue() {
+  static TGUIUpdate queue;
+  return queue;
+}
+
+ZRHold<TTournament> GetTournament(std::string_view name) {
+  return TournamentList().GetKey<TTournament>(name);
+}
+
+void BindTournamentServices() {
+  // The rights catalogue's tournament rows: each setting row in order, the status row last.
+  AdminRights().SetRowsSource(raTrny, [] {
+    const TTrnySettings rows;
+    TRightsRows out;
+    for (const auto& [name, row] : rows.PropertyList)
+      out.push_back({row->AdminKey, row->PropLabel});
+    out.push_back({rows.Status.AdminKey, rows.Status.PropLabel});
+    return out;
+  });
+  BindTournamentCounter([](int& noPassword, int& withPassword) {
+    for (int i = 0; i < TournamentList().Count(); ++i) {
+      ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
+      if (!t || t->GameStatus() < tsRegistering) continue;
+      if (t->Password().empty())
+        ++noPassword;
+      else
+        ++withPassword;
+    }
+  });
+}
+
+void FreeTournaments() { TournamentList().Clear(true); }
+
+}  // namespace zr
