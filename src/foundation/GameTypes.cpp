@@ -514,6 +514,8 @@ std::string LookupPublicIP() {
   return r.body;
 }
 
+TPropRow::~TPropRow() = default;
+
 TPropRow::TPropRow(TPropType type, std::string adminKey, std::string label, std::string def,
                    std::string pickList, std::string help)
     : PropType(type),

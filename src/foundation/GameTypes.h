@@ -156,6 +156,9 @@ class TPropRow {
  public:
   TPropRow(TPropType type, std::string adminKey, std::string label, std::string def,
            std::string pickList, std::string help);
+  // Out of line: the inline one, emitted wherever rows die, gave addresses whose line rows
+  // the crash texts and addr2line read differently.
+  ~TPropRow();
   TPropRow(const TPropRow&) = delete;
   TPropRow& operator=(const TPropRow&) = delete;
 

@@ -3,6 +3,8 @@
 #include "accounts/Blacklist.h"
 #include "players/PlayerLookups.h"
 #include "players/PlayerTestSupport.h"
+#include "ring/RingGameSettings.h"
+#include "ring/RingGames.h"
 
 namespace zr::test {
 namespace {
@@ -11,6 +13,7 @@ class PlayerLookupsTest : public PlayersTest {
  protected:
   void TearDown() override {
     BlacklistEntries().Clear(true);
+    RingGameList().Clear(true);
     PlayersTest::TearDown();
   }
   // A started session with that player logged in (set directly).
@@ -116,6 +119,50 @@ TEST_F(PlayerLookupsTest, SearchReport) {
             "Seated at Daily - Table 2<br>");
   EXPECT_TRUE(IsPlayerSeatedAnywhere("a&b"));
   EXPECT_FALSE(IsPlayerSeatedAnywhere(""));
+}
+
+// A table as the console makes it, with the player seated and the balance packet as the
+// table thread prepares it.
+std::shared_ptr<TRingGame> Table(const std::string& name, bool primary, TRingStatus status,
+                                 const std::string& seated, const std::string& chips) {
+  TRingSettings s;
+  s.ResetDefaults();
+  s.GameID.Value = name;
+  auto t = TRingGame::Create(name, "");
+  s.SaveTo(*t);
+  t->SetPrimaryCurrency(primary);
+  t->SetGameStatus(status);
+  {
+    WriteGuard g(t->Lock());
+    if (!seated.empty()) {
+      t->Seat[1].Player = seated;
+      t->Seat[1].Status = ssPlaying;
+      t->BalancePacket.AddPair(seated, chips);
+    }
+  }
+  RingGameList().AddKeyObject(name, t);
+  return t;
+}
+
+TEST_F(PlayerLookupsTest, RingTablesInChipsAndSearch) {
+  Table("A <1>", true, rsRunning, "alice", "12.50");
+  Table("B", true, rsWaiting, "Alice", "7.5");
+  Table("C", true, rsClosed, "alice", "100");   // closed: not counted
+  Table("D", false, rsRunning, "alice", "3");   // the other currency
+  auto e = Table("E", true, rsRunning, "", "");
+  {
+    WriteGuard g(e->Lock());
+    e->Waiting.Add("alice=0");
+  }
+  EXPECT_EQ(RingChipsInPlay("ALICE", true), 200000);
+  EXPECT_EQ(RingChipsInPlay("alice", false), 30000);
+  EXPECT_EQ(RingChipsInPlay("bob", true), 0);
+  EXPECT_TRUE(IsPlayerSeatedAnywhere("alice"));
+  EXPECT_FALSE(IsPlayerSeatedAnywhere("bob"));
+  EXPECT_EQ(PlayerSearchReport("alice", 0),
+            "<b>alice is not logged in</b><br><br><b>Ring Games</b><br>Seated at A &lt;1&gt;<br>"
+            "Seated at B<br>Seated at C<br>Seated at D<br>In waiting list for E<br>"
+            "<br><b>Tournaments</b><br>(none)<br>");
 }
 
 TEST_F(PlayerLookupsTest, TourneyChipsCountOnlyPaidEntriesOfTheCurrency) {
