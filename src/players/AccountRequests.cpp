@@ -28,18 +28,6 @@ const TVarType kCustomFields[] = {vtCustomField1, vtCustomField2, vtCustomField3
 
 bool CustomInUse(int i) { return !Trim(SysVar(kCustomFields[i]).sValue()).empty(); }
 
-std::string CutChars(std::string_view s, size_t n) {
-  std::string out;
-  size_t units = 0;
-  for (char32_t cp : DecodeUtf8(s)) {
-    size_t w = cp > 0xFFFF ? 2 : 1;
-    if (units + w > n) break;
-    units += w;
-    out += EncodeUtf8(cp);
-  }
-  return out;
-}
-
 // An account's address is one plain address: nothing that could add a recipient or a
 // header when it goes into a mail.
 bool SingleAddress(std::string_view email) {
@@ -199,13 +187,13 @@ void TPlayerSession::ProcessChangeAccount(const ClientRequest& packet) {
     return;
   }
   SendValidation();
-  if (SysVar(vtRealNameEnable).bValue()) acct->SetRealName(CutChars(f.realName, 50));
+  if (SysVar(vtRealNameEnable).bValue()) acct->SetRealName(CutUtf16(f.realName, 50));
   acct->SetPasswordHash(hash);
-  if (SysVar(vtLocationEnable).bValue()) acct->SetLocation(CutChars(f.location, 50));
+  if (SysVar(vtLocationEnable).bValue()) acct->SetLocation(CutUtf16(f.location, 50));
   if (SysVar(vtGenderEnable).bValue()) acct->SetGender(f.gender.empty() ? "Unspecified" : f.gender);
   acct->SetAvatar(f.avatar);
   for (int i = 0; i < 5; ++i)
-    if (CustomInUse(i)) acct->SetCustom(i + 1, CutChars(f.custom[i], 100));
+    if (CustomInUse(i)) acct->SetCustom(i + 1, CutUtf16(f.custom[i], 100));
   const std::string oldEmail = acct->Email();
   if (!f.email.empty()) acct->SetEmail(f.email);
   const std::string name = acct->Player();

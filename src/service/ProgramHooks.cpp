@@ -7,6 +7,7 @@
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
+#include "players/Sessions.h"
 #include "service/ConsoleServices.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
@@ -24,6 +25,8 @@ void BindProgramHooks(const std::string& registryFile) {
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
+  h.ClearSessions = [] { SessionList().Clear(true); };
+  h.ConnectionsGUIQueue = [] { return &ConnectionsGUIQueue(); };
   h.StartCallbackThread = [] { StartCallbackThread(); };
   h.StopCallbackThread = [] { StopCallbackThread(); };
   h.QueueCallback = [](const std::vector<std::pair<std::string, std::string>>& event) {
