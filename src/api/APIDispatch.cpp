@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "accounts/PWHack.h"
+#include "api/APIAccounts.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
@@ -23,23 +24,23 @@ namespace {
 // Sorted ignoring case (checked by a test). The families without a handler land later;
 // until then their names answer as unknown commands.
 constexpr std::array<TAPICommand, 75> kCommands = {{
-    {"AccountsAdd", nullptr},
-    {"AccountsDecBalance", nullptr},
-    {"AccountsDecBalance2", nullptr},
-    {"AccountsDelete", nullptr},
-    {"AccountsEdit", nullptr},
-    {"AccountsGet", nullptr},
-    {"AccountsIncBalance", nullptr},
-    {"AccountsIncBalance2", nullptr},
-    {"AccountsList", nullptr},
+    {"AccountsAdd", &APIAccountsAdd},
+    {"AccountsDecBalance", &APIAccountsDecBalance},
+    {"AccountsDecBalance2", &APIAccountsDecBalance2},
+    {"AccountsDelete", &APIAccountsDelete},
+    {"AccountsEdit", &APIAccountsEdit},
+    {"AccountsGet", &APIAccountsGet},
+    {"AccountsIncBalance", &APIAccountsIncBalance},
+    {"AccountsIncBalance2", &APIAccountsIncBalance2},
+    {"AccountsList", &APIAccountsList},
     {"AccountsNotes", nullptr},
-    {"AccountsPassword", nullptr},
-    {"AccountsPermission", nullptr},
+    {"AccountsPassword", &APIAccountsPassword},
+    {"AccountsPermission", &APIAccountsPermission},
     {"AccountsSearch", nullptr},
-    {"AccountsSessionKey", nullptr},
-    {"AccountsTicket", nullptr},
-    {"AccountsTransactions", nullptr},
-    {"AccountsVerifyKey", nullptr},
+    {"AccountsSessionKey", &APIAccountsSessionKey},
+    {"AccountsTicket", &APIAccountsTicket},
+    {"AccountsTransactions", &APIAccountsTransactions},
+    {"AccountsVerifyKey", &APIAccountsVerifyKey},
     {"BlacklistAdd", nullptr},
     {"BlacklistDelete", nullptr},
     {"BlacklistEdit", nullptr},
