@@ -8,6 +8,7 @@
 
 #include "accounts/PWHack.h"
 #include "api/APIAccounts.h"
+#include "api/APIRingGames.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
@@ -56,21 +57,21 @@ constexpr std::array<TAPICommand, 75> kCommands = {{
     {"LogsEvent", nullptr},
     {"LogsHandHistory", nullptr},
     {"LogsLobbyChat", nullptr},
-    {"RingGamesAdd", nullptr},
-    {"RingGamesDelete", nullptr},
-    {"RingGamesEdit", nullptr},
-    {"RingGamesEject", nullptr},
-    {"RingGamesGet", nullptr},
-    {"RingGamesList", nullptr},
-    {"RingGamesMessage", nullptr},
-    {"RingGamesOffline", nullptr},
-    {"RingGamesOnline", nullptr},
-    {"RingGamesOpen", nullptr},
-    {"RingGamesPause", nullptr},
-    {"RingGamesPlaying", nullptr},
-    {"RingGamesResume", nullptr},
-    {"RingGamesStart", nullptr},
-    {"RingGamesWaiting", nullptr},
+    {"RingGamesAdd", &APIRingGamesAdd},
+    {"RingGamesDelete", &APIRingGamesDelete},
+    {"RingGamesEdit", &APIRingGamesEdit},
+    {"RingGamesEject", &APIRingGamesEject},
+    {"RingGamesGet", &APIRingGamesGet},
+    {"RingGamesList", &APIRingGamesList},
+    {"RingGamesMessage", &APIRingGamesMessage},
+    {"RingGamesOffline", &APIRingGamesOffline},
+    {"RingGamesOnline", &APIRingGamesOnline},
+    {"RingGamesOpen", &APIRingGamesOpen},
+    {"RingGamesPause", &APIRingGamesPause},
+    {"RingGamesPlaying", &APIRingGamesPlaying},
+    {"RingGamesResume", &APIRingGamesResume},
+    {"RingGamesStart", &APIRingGamesStart},
+    {"RingGamesWaiting", &APIRingGamesWaiting},
     {"SystemAccount", &APISystemAccount},
     {"SystemAccount2", &APISystemAccount2},
     {"SystemBalance", &APISystemBalance},
