@@ -8,6 +8,7 @@
 
 #include "accounts/PWHack.h"
 #include "api/APIAccounts.h"
+#include "api/APIConnections.h"
 #include "api/APIRingGames.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
@@ -42,15 +43,15 @@ constexpr std::array<TAPICommand, 75> kCommands = {{
     {"AccountsTicket", &APIAccountsTicket},
     {"AccountsTransactions", &APIAccountsTransactions},
     {"AccountsVerifyKey", &APIAccountsVerifyKey},
-    {"BlacklistAdd", nullptr},
-    {"BlacklistDelete", nullptr},
-    {"BlacklistEdit", nullptr},
-    {"BlacklistGet", nullptr},
-    {"BlacklistList", nullptr},
-    {"ConnectionsGet", nullptr},
-    {"ConnectionsList", nullptr},
-    {"ConnectionsMessage", nullptr},
-    {"ConnectionsTerminate", nullptr},
+    {"BlacklistAdd", &APIBlacklistAdd},
+    {"BlacklistDelete", &APIBlacklistDelete},
+    {"BlacklistEdit", &APIBlacklistEdit},
+    {"BlacklistGet", &APIBlacklistGet},
+    {"BlacklistList", &APIBlacklistList},
+    {"ConnectionsGet", &APIConnectionsGet},
+    {"ConnectionsList", &APIConnectionsList},
+    {"ConnectionsMessage", &APIConnectionsMessage},
+    {"ConnectionsTerminate", &APIConnectionsTerminate},
     {"LogsAddEvent", nullptr},
     {"LogsCallback", nullptr},
     {"LogsError", nullptr},
