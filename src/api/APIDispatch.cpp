@@ -9,6 +9,7 @@
 #include "accounts/PWHack.h"
 #include "api/APIAccounts.h"
 #include "api/APIConnections.h"
+#include "api/APILogs.h"
 #include "api/APIRingGames.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
@@ -52,12 +53,12 @@ constexpr std::array<TAPICommand, 75> kCommands = {{
     {"ConnectionsList", &APIConnectionsList},
     {"ConnectionsMessage", &APIConnectionsMessage},
     {"ConnectionsTerminate", &APIConnectionsTerminate},
-    {"LogsAddEvent", nullptr},
-    {"LogsCallback", nullptr},
-    {"LogsError", nullptr},
-    {"LogsEvent", nullptr},
-    {"LogsHandHistory", nullptr},
-    {"LogsLobbyChat", nullptr},
+    {"LogsAddEvent", &APILogsAddEvent},
+    {"LogsCallback", &APILogsCallback},
+    {"LogsError", &APILogsError},
+    {"LogsEvent", &APILogsEvent},
+    {"LogsHandHistory", &APILogsHandHistory},
+    {"LogsLobbyChat", &APILogsLobbyChat},
     {"RingGamesAdd", &APIRingGamesAdd},
     {"RingGamesDelete", &APIRingGamesDelete},
     {"RingGamesEdit", &APIRingGamesEdit},
