@@ -12,6 +12,7 @@
 #include "api/APILogs.h"
 #include "api/APIRingGames.h"
 #include "api/APISystem.h"
+#include "api/APITournaments.h"
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -83,25 +84,25 @@ constexpr std::array<TAPICommand, 75> kCommands = {{
     {"SystemReboot", &APISystemReboot},
     {"SystemSet", &APISystemSet},
     {"SystemStats", &APISystemStats},
-    {"TournamentsAdd", nullptr},
-    {"TournamentsDelete", nullptr},
-    {"TournamentsEdit", nullptr},
-    {"TournamentsGet", nullptr},
-    {"TournamentsList", nullptr},
+    {"TournamentsAdd", &APITournamentsAdd},
+    {"TournamentsDelete", &APITournamentsDelete},
+    {"TournamentsEdit", &APITournamentsEdit},
+    {"TournamentsGet", &APITournamentsGet},
+    {"TournamentsList", &APITournamentsList},
     {"TournamentsMessage", nullptr},
     {"TournamentsOffline", nullptr},
     {"TournamentsOnline", nullptr},
     {"TournamentsOpen", nullptr},
-    {"TournamentsPause", nullptr},
+    {"TournamentsPause", &APITournamentsPause},
     {"TournamentsPlaying", nullptr},
     {"TournamentsRegister", nullptr},
-    {"TournamentsRemoveNoShows", nullptr},
-    {"TournamentsResults", nullptr},
-    {"TournamentsResume", nullptr},
+    {"TournamentsRemoveNoShows", &APITournamentsRemoveNoShows},
+    {"TournamentsResults", &APITournamentsResults},
+    {"TournamentsResume", &APITournamentsResume},
     {"TournamentsStart", nullptr},
     {"TournamentsStats", nullptr},
     {"TournamentsUnregister", nullptr},
-    {"TournamentsWaiting", nullptr},
+    {"TournamentsWaiting", &APITournamentsWaiting},
 }};
 
 // Loopback by address, not by spelling: 127.0.0.2, "::1" and "::ffff:127.0.0.1" all count.

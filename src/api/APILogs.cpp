@@ -11,6 +11,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "foundation/ZRObject.h"
+#include "tournaments/TRCache.h"
 
 namespace zr {
 
@@ -38,7 +39,6 @@ constexpr TLogKind kChatLog{"LobbyChat", "Lobby chat log file not found",
                             "Could not load lobby chat log list", false};
 
 std::string LogsFolder() { return Globals().DataFolder() + "Logs/"; }
-std::string HistoryFolder() { return Globals().DataFolder() + "HandHistory/"; }
 
 // Sorted names of the regular files in folder that begin with prefix and end in ".txt".
 // Raises std::filesystem::filesystem_error; a missing folder holds no files.
@@ -161,39 +161,67 @@ void APILogsError(const TStringList& p, const std::string& c, bool j, Reply& r) 
 void APILogsEvent(const TStringList& p, const std::string& c, bool j, Reply& r) { LogFile(kEventLog, p, c, j, r); }
 void APILogsLobbyChat(const TStringList& p, const std::string& c, bool j, Reply& r) { LogFile(kChatLog, p, c, j, r); }
 
-void APILogsHandHistory(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  if (HasAPIParam(params, "Hand")) {
-    const std::string hand = FindCachedHand(APIParam(params, "Hand"));
-    if (hand.empty()) {
-      reply = APIError(json, "Hand not found in cache");
+namespace {
+
+// Hand histories and tournament results: a cache by number, and per-day files named
+// prefix + date + " " + escaped name + ".txt" in one folder.
+struct THistoryKind {
+  const char* numberParam;
+  std::string (*lookup)(std::string_view);
+  const char* folder;
+  const char* prefix;
+  const char* notCached;
+  const char* notFound;
+  const char* noLoad;
+  const char* noList;
+};
+
+std::string FindHand(std::string_view n) { return FindCachedHand(n); }
+std::string FindResult(std::string_view n) { return FindTourneyResult(n); }
+
+constexpr THistoryKind kHands{"Hand", &FindHand, "HandHistory/", "HH", "Hand not found in cache",
+                              "Hand history file not found", "Could not load hand history file",
+                              "Could not load hand history list"};
+constexpr THistoryKind kResults{"Number", &FindResult, "TourneyResults/", "TR",
+                                "Tourney number not found in cache", "Results file not found",
+                                "Could not load results file", "Could not load results list"};
+
+void HistoryReply(const THistoryKind& kind, const TStringList& params, const std::string& caller,
+                  bool json, Reply& reply) {
+  if (HasAPIParam(params, kind.numberParam)) {
+    const std::string text = kind.lookup(APIParam(params, kind.numberParam));
+    if (text.empty()) {
+      reply = APIError(json, kind.notCached);
       return;
     }
     if (json) {
-      const TStringList lines(hand);
+      const TStringList lines(text);
       reply = "{\"Result\":\"Ok\",\"Data\":[";
       for (int i = 0; i < lines.Count(); ++i) reply += (i ? "," : "") + JSONString(lines[i]);
       reply += "]}";
     } else {
-      reply = "Result=Ok\r\n" + hand;
+      reply = "Result=Ok\r\n" + text;
     }
     LogAPICall(params, caller);
     return;
   }
+  const std::string folder = Globals().DataFolder() + kind.folder;
+  const size_t prefixLen = std::string_view(kind.prefix).size();
   if (HasAPIParam(params, "Date") && HasAPIParam(params, "Name")) {
     const std::string date = APIParam(params, "Date");
     // The escaped name holds no path separator, and the date is a real date.
     const std::string path =
-        HistoryFolder() + "HH" + date + " " + EscapeFileName(APIParam(params, "Name")) + ".txt";
+        folder + kind.prefix + date + " " + EscapeFileName(APIParam(params, "Name")) + ".txt";
     std::error_code ec;
     if (!APIValidDate(date) || !std::filesystem::is_regular_file(path, ec)) {
-      reply = APIError(json, "Hand history file not found");
+      reply = APIError(json, kind.notFound);
       return;
     }
     TStringList2 lines;
     try {
       lines.LoadFromFile(path);
     } catch (const std::exception&) {
-      reply = APIError(json, "Could not load hand history file");
+      reply = APIError(json, kind.noLoad);
       return;
     }
     WindowReply(lines, params, json, false, reply);
@@ -202,21 +230,21 @@ void APILogsHandHistory(const TStringList& params, const std::string& caller, bo
   }
   std::vector<std::string> files;
   try {
-    files = ListFiles(HistoryFolder(), "HH");
+    files = ListFiles(folder, kind.prefix);
   } catch (const std::exception&) {
-    reply = APIError(json, "Could not load hand history list");
+    reply = APIError(json, kind.noList);
     return;
   }
   TStringList fields;
   std::string dates, names;
-  TStringList lines;
   APIAddField("Files", IntToStr(static_cast<int>(files.size())), false, fields);
   int n = 0;
   for (const std::string& f : files) {
     ++n;
-    const std::string date = f.substr(2, 10);
-    // "HH" + date + " " + name + ".txt"
-    const std::string name = f.size() > 17 ? PercentDecode(f.substr(13, f.size() - 17)) : "";
+    const std::string date = f.substr(prefixLen, 10);
+    // prefix + date + " " + name + ".txt"
+    const size_t at = prefixLen + 11;
+    const std::string name = f.size() > at + 4 ? PercentDecode(f.substr(at, f.size() - at - 4)) : "";
     if (json) {
       dates += (dates.empty() ? "" : ",") + JSONString(date);
       names += (names.empty() ? "" : ",") + JSONString(name);
@@ -231,6 +259,16 @@ void APILogsHandHistory(const TStringList& params, const std::string& caller, bo
   }
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
+}
+
+}  // namespace
+
+void APILogsHandHistory(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+  HistoryReply(kHands, params, caller, json, reply);
+}
+
+void APITourneyResults(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+  HistoryReply(kResults, params, caller, json, reply);
 }
 
 }  // namespace zr

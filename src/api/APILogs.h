@@ -19,6 +19,10 @@ ZR_API_CMD(LogsHandHistory)
 ZR_API_CMD(LogsLobbyChat)
 #undef ZR_API_CMD
 
+// TournamentsResults: LogsHandHistory over the results cache and the TourneyResults folder.
+void APITourneyResults(const TStringList& params, const std::string& caller, bool json,
+                       std::string& reply);
+
 // The line window of a file of lineCount lines: Start below 0 means the last Count lines,
 // a Count below 1 means all. first is the first line's index, count the window's size
 // (0 when start lies beyond the end).
