@@ -7,6 +7,8 @@
 #include "api/APIDispatch.h"
 #include "api/Callbacks.h"
 #include "cards/PRNG.h"
+#include "ring/RingGames.h"
+#include "tournaments/Tournaments.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -404,6 +406,88 @@ void APIAccountsPermission(const TStringList& p, const std::string& c, bool j, R
 }
 void APIAccountsTicket(const TStringList& p, const std::string& c, bool j, Reply& r) {
   TokenCommand(p, c, j, r, true);
+}
+
+void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+  ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
+  if (!acct) {
+    reply = APIError(json, "Unknown player");
+    return;
+  }
+  const std::string player = acct->Player();
+  struct TList {
+    const char* name;
+    bool quote;
+    std::vector<std::string> values;
+  };
+  TList ringWait{"RingWaitName", true, {}}, ringPlay{"RingPlayName", true, {}},
+      ringChips{"RingPlayChips", false, {}}, regName{"TrnyRegName", true, {}},
+      regChips{"TrnyRegChips", false, {}}, playName{"TrnyPlayName", true, {}},
+      playTable{"TrnyPlayTable", false, {}};
+  for (const std::string& key : TStringList(RingGameList().GetKeyList())) {
+    ZRHold<TRingGame> t = key.empty() ? ZRHold<TRingGame>() : RingGameList().GetKey<TRingGame>(key);
+    if (!t) continue;
+    if (t->WaitPosition(player) > 0) ringWait.values.push_back(t->GameID());
+    const int seat = t->PlayerToSeat(player);
+    if (seat > 0) {
+      Currency chips = 0;
+      {
+        ReadGuard g(t->Lock());
+        chips = t->Seat[static_cast<size_t>(seat)].Chips;
+      }
+      ringPlay.values.push_back(t->GameID());
+      ringChips.values.push_back(FormatAmount(chips));
+    }
+  }
+  for (const std::string& key : TStringList(TournamentList().GetKeyList())) {
+    ZRHold<TTournament> t = key.empty() ? ZRHold<TTournament>() : TournamentList().GetKey<TTournament>(key);
+    if (!t) continue;
+    const std::string name = t->GameID();
+    const Currency price = t->BuyIn() + t->EntryFee();
+    ReadGuard g(t->Lock());
+    const int w = t->Waiting.IndexOfName(player);
+    if (w >= 0) {
+      // "Yes|lang": paid in money; "No|lang": by ticket.
+      const bool money = t->Waiting.ValueFromIndex(w).rfind("Yes", 0) == 0;
+      regName.values.push_back(name);
+      regChips.values.push_back(FormatAmount(money ? price : 0));
+    }
+    for (const auto& p : t->PlayerList)
+      if (p && SameText(p->Player, player)) {
+        playName.values.push_back(name);
+        playTable.values.push_back(IntToStr(p->TableNum));
+        break;
+      }
+  }
+  TStringList fields;
+  APIAddField("Player", player, json, fields);
+  APIAddField("LoggedIn", acct->LoggedIn() ? "Yes" : "No", json, fields);
+  APIAddField("RingWaitCount", IntToStr(static_cast<int>(ringWait.values.size())), false, fields);
+  APIAddField("RingPlayCount", IntToStr(static_cast<int>(ringPlay.values.size())), false, fields);
+  APIAddField("TrnyRegCount", IntToStr(static_cast<int>(regName.values.size())), false, fields);
+  APIAddField("TrnyPlayCount", IntToStr(static_cast<int>(playName.values.size())), false, fields);
+  // Text: the numbered lines per table in walking order; JSON: one array per list.
+  auto emit = [&](std::initializer_list<const TList*> group) {
+    if (json) {
+      for (const TList* l : group) {
+        std::string acc;
+        for (size_t i = 0; i < l->values.size(); ++i)
+          APIListValue(true, l->name, static_cast<int>(i + 1), l->values[i], l->quote, acc, fields);
+        APIListEnd(true, l->name, acc, fields);
+      }
+      return;
+    }
+    const size_t n = (*group.begin())->values.size();
+    for (size_t i = 0; i < n; ++i)
+      for (const TList* l : group)
+        fields.Add(std::string(l->name) + IntToStr(static_cast<int>(i + 1)) + "=" + l->values[i]);
+  };
+  emit({&ringWait});
+  emit({&ringPlay, &ringChips});
+  emit({&regName, &regChips});
+  emit({&playName, &playTable});
+  reply = APIOk(json, fields);
+  LogAPICall(params, caller);
 }
 
 void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json, Reply& reply) {

@@ -22,6 +22,7 @@ void APIAccountsIncBalance2(const TStringList& params, const std::string& caller
 void APIAccountsList(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsPassword(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsPermission(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsTicket(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsTransactions(const TStringList& params, const std::string& caller, bool json, std::string& reply);

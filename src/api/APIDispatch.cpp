@@ -40,7 +40,7 @@ constexpr std::array<TAPICommand, 75> kCommands = {{
     {"AccountsNotes", nullptr},
     {"AccountsPassword", &APIAccountsPassword},
     {"AccountsPermission", &APIAccountsPermission},
-    {"AccountsSearch", nullptr},
+    {"AccountsSearch", &APIAccountsSearch},
     {"AccountsSessionKey", &APIAccountsSessionKey},
     {"AccountsTicket", &APIAccountsTicket},
     {"AccountsTransactions", &APIAccountsTransactions},

@@ -6,6 +6,8 @@
 #include "api/APIDispatch.h"
 #include "api/APITestSupport.h"
 #include "foundation/SysSettings.h"
+#include "ring/RingGames.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr::test {
 namespace {
@@ -212,6 +214,53 @@ TEST_F(AccountCommands, SessionAndClientKeys) {
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu"), "Result=Error\r\nError=No Key specified");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Key=K1"), "Result=Error\r\nError=No Player specified");
   APIAccountHooks() = old;
+}
+
+TEST_F(AccountCommands, SearchFindsTablesAndTournaments) {
+  AddAccount("Max");
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=zz"), "Result=Error\r\nError=Unknown player");
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=max"),
+            "Result=Ok\r\nPlayer=Max\r\nLoggedIn=No\r\nRingWaitCount=0\r\nRingPlayCount=0\r\n"
+            "TrnyRegCount=0\r\nTrnyPlayCount=0\r\n");
+  auto a = TRingGame::Create("A", "");
+  auto b = TRingGame::Create("B", "");
+  a->SetSeats(9);
+  b->SetSeats(9);
+  ASSERT_TRUE(RingGameList().AddKeyObject("A", a));
+  ASSERT_TRUE(RingGameList().AddKeyObject("B", b));
+  {
+    WriteGuard g(a->Lock());
+    a->Waiting.Add("Max=0");
+  }
+  {
+    WriteGuard g(b->Lock());
+    b->Seat[2].Player = "Max";
+    b->Seat[2].Status = ssPlaying;
+    b->Seat[2].Chips = C(12);
+  }
+  auto t = TTournament::Create("Sun", "");
+  t->SetBuyIn(C(10));
+  t->SetEntryFee(C(1));
+  ASSERT_TRUE(TournamentList().AddKeyObject("Sun", t));
+  {
+    WriteGuard g(t->Lock());
+    t->Waiting.Add("max=Yes|0");
+    t->PlayerList.push_back(std::make_unique<TTourneyPlayer>());
+    t->PlayerList.back()->Player = "Max";
+    t->PlayerList.back()->TableNum = 3;
+  }
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=MAX"),
+            "Result=Ok\r\nPlayer=Max\r\nLoggedIn=No\r\nRingWaitCount=1\r\nRingPlayCount=1\r\n"
+            "TrnyRegCount=1\r\nTrnyPlayCount=1\r\nRingWaitName1=A\r\nRingPlayName1=B\r\n"
+            "RingPlayChips1=12\r\nTrnyRegName1=Sun\r\nTrnyRegChips1=11\r\nTrnyPlayName1=Sun\r\n"
+            "TrnyPlayTable1=3\r\n");
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=max&JSON=yes"),
+            "{\"Result\":\"Ok\",\"Player\":\"Max\",\"LoggedIn\":\"No\",\"RingWaitCount\":1,"
+            "\"RingPlayCount\":1,\"TrnyRegCount\":1,\"TrnyPlayCount\":1,\"RingWaitName\":[\"A\"],"
+            "\"RingPlayName\":[\"B\"],\"RingPlayChips\":[12],\"TrnyRegName\":[\"Sun\"],"
+            "\"TrnyRegChips\":[11],\"TrnyPlayName\":[\"Sun\"],\"TrnyPlayTable\":[3]}");
+  FreeRingGames();
+  FreeTournaments();
 }
 
 }  // namespace
