@@ -490,6 +490,83 @@ void APIAccountsSearch(const TStringList& params, const std::string& caller, boo
   LogAPICall(params, caller);
 }
 
+void APIAccountsNotes(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+  const std::string action = LowerCase(Trim(APIParam(params, "Action")));
+  if (action.empty()) {
+    reply = APIError(json, "No Action specified");
+    return;
+  }
+  const bool writes = action == "set" || action == "add";
+  if (writes && !HasAPIParam(params, "Encrypted")) {
+    reply = APIError(json, "Missing Encrypted parameter");
+    return;
+  }
+  const bool stored = LowerCase(APIParam(params, "Encrypted")) == "yes";
+  ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
+  if (!acct) {
+    reply = APIError(json, "Unknown account in Player parameter");
+    return;
+  }
+  const std::string player = acct->Player();
+  // From here on every outcome is a logged call.
+  auto finish = [&](std::string text) {
+    reply = std::move(text);
+    LogAPICall(params, caller);
+  };
+  if (action == "get") {
+    TStringList subject, color, chat, note, labels;
+    const int count = PlayerData().GetNotesAPI(player, subject, color, chat, note, labels);
+    if (labels.Count() > 0) labels.Delete(0);  // the stored list's leading empty entry
+    TStringList fields;
+    APIAddField("Player", player, json, fields);
+    APIAddField("Count", IntToStr(count), false, fields);
+    APIAddField("Encrypted", "Yes", json, fields);
+    std::string acc;
+    for (int i = 0; i < labels.Count(); ++i) APIListValue(json, "Label", i + 1, labels[i], true, acc, fields);
+    APIListEnd(json, "Label", acc, fields);
+    if (json) {
+      fields.Add("Subject=" + JSONArray(subject, true));
+      fields.Add("Color=" + JSONArray(color, true));
+      fields.Add("Chat=" + JSONArray(chat, true));
+      fields.Add("Note=" + JSONArray(note, true));
+    } else {
+      for (int i = 0; i < count; ++i) {
+        const std::string n = IntToStr(i + 1);
+        auto at = [i](const TStringList& l) { return i < l.Count() ? l[i] : std::string(); };
+        fields.Add("Subject" + n + "=" + at(subject));
+        fields.Add("Color" + n + "=" + at(color));
+        fields.Add("Chat" + n + "=" + at(chat));
+        fields.Add("Note" + n + "=" + at(note));
+      }
+    }
+    return finish(APIOk(json, fields));
+  }
+  if (!writes) return finish(APIError(json, "Action parameter is invalid"));
+  const TStringList data = ParseJSONObject(APIParam(params, "Data"), true);
+  if (!SameText(ParseJSONObject(APIParam(params, "Data")).Values("Player"), player))
+    return finish(APIError(json, "Player name mismatch in Data parameter"));
+  const int count = StrToIntDef(ParseJSONObject(APIParam(params, "Data")).Values("Count"), -1);
+  const TStringList labels = ParseJSONArray(data.Values("Label"));
+  const TStringList subject = ParseJSONArray(data.Values("Subject"));
+  const TStringList color = ParseJSONArray(data.Values("Color"));
+  const TStringList chat = ParseJSONArray(data.Values("Chat"));
+  const TStringList note = ParseJSONArray(data.Values("Note"));
+  if (count < 0 || subject.Count() != count || color.Count() != count || chat.Count() != count ||
+      note.Count() != count)
+    return finish(APIError(json, "Array count mismatch in Data parameter"));
+  if (action == "set") PlayerData().DeleteNotes(player, false);
+  if (labels.Count() > 0) {
+    TStringList padded;
+    padded.Add("");
+    for (const std::string& l : labels) padded.Add(l);
+    while (padded.Count() < 11) padded.Add("");
+    PlayerData().SaveNote(player, "*labels*", "0", "Yes", JSONArray(padded, true), !stored);
+  }
+  for (int i = 0; i < count; ++i)
+    PlayerData().SaveNote(player, subject[i], color[i], chat[i], note[i], !stored);
+  finish(APIOk(json));
+}
+
 void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
   if (!acct) {

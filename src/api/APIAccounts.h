@@ -23,6 +23,7 @@ void APIAccountsList(const TStringList& params, const std::string& caller, bool 
 void APIAccountsPassword(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsPermission(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APIAccountsNotes(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsTicket(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsTransactions(const TStringList& params, const std::string& caller, bool json, std::string& reply);

@@ -37,7 +37,7 @@ constexpr std::array<TAPICommand, 75> kCommands = {{
     {"AccountsIncBalance", &APIAccountsIncBalance},
     {"AccountsIncBalance2", &APIAccountsIncBalance2},
     {"AccountsList", &APIAccountsList},
-    {"AccountsNotes", nullptr},
+    {"AccountsNotes", &APIAccountsNotes},
     {"AccountsPassword", &APIAccountsPassword},
     {"AccountsPermission", &APIAccountsPermission},
     {"AccountsSearch", &APIAccountsSearch},

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/PData.h"
 #include "api/APIAccounts.h"
 #include "api/APIDispatch.h"
 #include "api/APITestSupport.h"
@@ -214,6 +215,37 @@ TEST_F(AccountCommands, SessionAndClientKeys) {
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu"), "Result=Error\r\nError=No Key specified");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Key=K1"), "Result=Error\r\nError=No Player specified");
   APIAccountHooks() = old;
+}
+
+TEST_F(AccountCommands, NotesAddAndGet) {
+  AddAccount("Nia");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  struct Case {
+    std::string query, reply;
+  };
+  const Case refusals[] = {
+      {"Command=AccountsNotes&Player=nia", "Result=Error\r\nError=No Action specified"},
+      {"Command=AccountsNotes&Action=add&Player=nia", "Result=Error\r\nError=Missing Encrypted parameter"},
+      {"Command=AccountsNotes&Action=get&Player=zz", "Result=Error\r\nError=Unknown account in Player parameter"},
+      {"Command=AccountsNotes&Action=drop&Player=nia", "Result=Error\r\nError=Action parameter is invalid"},
+      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"Bo\",\"Count\":0}",
+       "Result=Error\r\nError=Player name mismatch in Data parameter"},
+      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"NIA\",\"Count\":2,"
+       "\"Subject\":[\"x\"],\"Color\":[\"1\"],\"Chat\":[\"No\"],\"Note\":[\"n\"]}",
+       "Result=Error\r\nError=Array count mismatch in Data parameter"},
+  };
+  for (const Case& c : refusals) EXPECT_EQ(Run(c.query), c.reply) << c.query;
+  EXPECT_EQ(Run("Command=AccountsNotes&Action=add&Encrypted=yes&Player=nia&Data={\"Player\":\"nia\","
+                "\"Count\":1,\"Label\":[\"a\",\"b\",\"c\"],\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"
+                "\"Chat\":[\"No\"],\"Note\":[\"tight\"]}"),
+            "Result=Ok");
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  EXPECT_EQ(Run("Command=AccountsNotes&Action=get&Player=NIA"),
+            "Result=Ok\r\nPlayer=Nia\r\nCount=1\r\nEncrypted=Yes\r\nLabel1=a\r\nLabel2=b\r\n"
+            "Label3=c\r\nLabel4=\r\nLabel5=\r\nLabel6=\r\nLabel7=\r\nLabel8=\r\nLabel9=\r\n"
+            "Label10=\r\nSubject1=Bo\r\nColor1=2\r\nChat1=No\r\nNote1=tight\r\n");
+  PlayerData().Shutdown();
 }
 
 TEST_F(AccountCommands, SearchFindsTablesAndTournaments) {
