@@ -3,6 +3,8 @@
 // lower layers' callback hooks (accounts, ring tables) to the callback manager. The service
 // host calls it once, before the listeners open; the callback thread's start and stop are
 // the host's game-server steps (StartCallbackThread, StopCallbackThread in Callbacks.h).
+// Also binds the Connections commands' session messages; their termination and the
+// AccountsVerifyKey client key wait for the player sessions to offer them.
 namespace zr {
 
 void BindAPIServices();

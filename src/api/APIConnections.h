@@ -1,0 +1,35 @@
+#pragma once
+// The Blacklist and Connections commands of the API: the entries that keep players,
+// addresses or computers out, and the connected player clients.
+#include <functional>
+#include <string>
+
+#include "foundation/StringList.h"
+
+namespace zr {
+
+#define ZR_API_CMD(name) \
+  void API##name(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+ZR_API_CMD(BlacklistAdd)
+ZR_API_CMD(BlacklistDelete)
+ZR_API_CMD(BlacklistEdit)
+ZR_API_CMD(BlacklistGet)
+ZR_API_CMD(BlacklistList)
+ZR_API_CMD(ConnectionsGet)
+ZR_API_CMD(ConnectionsList)
+ZR_API_CMD(ConnectionsMessage)
+ZR_API_CMD(ConnectionsTerminate)
+#undef ZR_API_CMD
+
+// What the API asks of a player session; bound by the player sessions' layer. Unbound, a
+// message or termination of an existing session is refused as if it had gone.
+struct TAPIConnectionHooks {
+  // A "Message" packet whose title is the DialogMessage text in the session's language.
+  std::function<bool(const std::string& sessionID, const std::string& message)> SendMessage;
+  // Logs the session's player out (tables, lists, Logout callback and event), then drops
+  // the session: removed when its connection is already gone, else sent the kill message.
+  std::function<bool(const std::string& sessionID)> Terminate;
+};
+TAPIConnectionHooks& APIConnectionHooks();
+
+}  // namespace zr

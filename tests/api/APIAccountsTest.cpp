@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "accounts/AccountSettings.h"
+#include "accounts/Accounts.h"
+#include "accounts/PData.h"
+#include "api/APIAccounts.h"
+#include "api/APIDispatch.h"
+#include "api/APITestSupport.h"
+#include "foundation/SysSettings.h"
+#include "ring/RingGames.h"
+#include "tournaments/Tournaments.h"
+
+namespace zr::test {
+namespace {
+
+constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
+
+class AccountCommands : public APITest {
+ protected:
+  void SetUp() override {
+    APITest::SetUp();
+    LoadStore();
+    Set(vtBalanceStarting, "0");
+    Set(vtBalanceStarting2, "0");
+  }
+  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
+  // Master + Player per currency: what the site holds, which no account command changes.
+  static Currency Total(bool primary) {
+    return primary ? HouseAccounts().MasterBalance() + HouseAccounts().PlayerBalance()
+                   : HouseAccounts().MasterBalance2() + HouseAccounts().PlayerBalance2();
+  }
+};
+
+TEST_F(AccountCommands, DecBalanceModesAndRefusals) {
+  struct Case {
+    std::string query, reply;
+    int64_t balanceCents;
+  };
+  // Each case starts from a balance of 30.
+  const Case cases[] = {
+      {"Command=AccountsDecBalance&Player=ann&Amount=50", "Result=Ok\r\nAmount=50\r\nBalance=-20\r\n", -2000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=allow", "Result=Ok\r\nAmount=50\r\nBalance=-20\r\n", -2000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=ZERO", "Result=Ok\r\nAmount=30\r\nBalance=0\r\n", 0},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=Skip", "Result=Ok\r\nAmount=0\r\nBalance=30\r\n", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=12.5&JSON=yes", "{\"Result\":\"Ok\",\"Amount\":12.50,\"Balance\":17.50}", 1750},
+      {"Command=AccountsDecBalance&Player=ann&Amount=5&Negative=maybe", "Result=Error\r\nError=Invalid Negative", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=0", "Result=Error\r\nError=Invalid Amount", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=-5", "Result=Error\r\nError=Invalid Amount", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=ten", "Result=Error\r\nError=Invalid Amount", 3000},
+      {"Command=AccountsDecBalance&Player=bob&Amount=5", "Result=Error\r\nError=Unknown account", 3000},
+      {"Command=AccountsIncBalance&Player=ANN&Amount=0.01", "Result=Ok\r\nBalance=30.01\r\n", 3001},
+      {"Command=AccountsIncBalance&Player=ann&Amount=-1", "Result=Error\r\nError=Invalid Amount", 3000},
+      {"Command=AccountsIncBalance&Player=nobody&Amount=1&JSON=yes", "{\"Result\":\"Error\",\"Error\":\"Unknown account\"}", 3000},
+  };
+  auto acct = AddAccount("Ann", C(30));
+  for (const Case& c : cases) {
+    const Currency before = Total(true), master = HouseAccounts().MasterBalance();
+    EXPECT_EQ(Run(c.query), c.reply) << c.query;
+    EXPECT_EQ(acct->Balance(), c.balanceCents * kCurrencyUnit / 100) << c.query;
+    EXPECT_EQ(Total(true), before) << c.query;
+    // The house moved by exactly what the account did.
+    EXPECT_EQ(HouseAccounts().MasterBalance() - master, C(30) - acct->Balance()) << c.query;
+    // Back to 30 for the next case, booked against the house as well.
+    const Currency net = acct->SetBalance(C(30), "test");
+    HouseAccounts().IncMasterBalance(-net, "test");
+  }
+  EXPECT_EQ(acct->Balance2(), 0);
+}
+
+TEST_F(AccountCommands, SecondaryBalanceMovesMaster2) {
+  auto acct = AddAccount("Cy", 0, C(10));
+  EXPECT_EQ(Run("Command=AccountsIncBalance2&Player=cy&Amount=5"), "Result=Ok\r\nBalance2=15\r\n");
+  EXPECT_EQ(HouseAccounts().MasterBalance2(), C(-5));
+  EXPECT_EQ(Run("Command=AccountsDecBalance2&Player=cy&Amount=20&Negative=Zero"),
+            "Result=Ok\r\nAmount=15\r\nBalance2=0\r\n");
+  EXPECT_EQ(HouseAccounts().MasterBalance2(), C(10));
+  EXPECT_EQ(HouseAccounts().MasterBalance(), 0);
+  EXPECT_EQ(Run("Command=SystemBalance2"),
+            "Result=Ok\r\nMaster2=10\r\nRing2=0\r\nRake2=0\r\nTourney2=0\r\nEntryFee2=0\r\nHouse2=10\r\nPlayers2=0\r\n");
+}
+
+TEST_F(AccountCommands, AddPasswordAndHouseBooking) {
+  Set(vtBalanceStarting, "100");
+  const Currency total = Total(true);
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Dora&PW=pass1&Email=d@x.org&Balance2=3"),
+            "Result=Ok\r\nBalance=100\r\nBalance2=3\r\n");
+  EXPECT_EQ(HouseAccounts().MasterBalance(), C(-100));
+  EXPECT_EQ(HouseAccounts().MasterBalance2(), C(-3));
+  EXPECT_EQ(Total(true), total);
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=dora&PW=pass1"), "Result=Ok\r\nVerified=Yes\r\n");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=dora&PW=Pass1&JSON=yes"),
+            "{\"Result\":\"Ok\",\"Verified\":\"No\"}");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=dora"), "Result=Error\r\nError=Missing PW parameter");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=zed&PW=x"), "Result=Error\r\nError=Unknown player");
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=DORA&PW=x&Email=dora@x.org"), "Result=Error\r\nError=Account already exists");
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Eve"),
+            "Result=Error\r\nError=No password (or invalid hash) specified");
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Eve&PWHash=abcd-1234"),
+            "Result=Error\r\nError=No password (or invalid hash) specified");
+  // The failed adds moved no money and created nothing.
+  EXPECT_EQ(HouseAccounts().MasterBalance(), C(-100));
+  EXPECT_FALSE(GetAccount("Eve"));
+
+  // A lower-case hash is stored with its hash digits upper-cased and its salt as sent.
+  const std::string hash = MakePasswordHash("pw2", "abcdef01");
+  std::string lower = hash;
+  for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Finn&PWHash=" + lower + "&Email=finn@x.org"), "Result=Ok\r\nBalance=100\r\nBalance2=0\r\n");
+  ASSERT_TRUE(GetAccount("finn"));
+  EXPECT_EQ(GetAccount("finn")->PasswordHash(), "abcdef01-" + hash.substr(9));
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=Finn&PW=pw2"), "Result=Ok\r\nVerified=Yes\r\n");
+  // PW wins over PWHash.
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Gus&PW=one&PWHash=" + hash + "&Email=gus@x.org"), "Result=Ok\r\nBalance=100\r\nBalance2=0\r\n");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=gus&PW=one"), "Result=Ok\r\nVerified=Yes\r\n");
+}
+
+TEST_F(AccountCommands, GetListAndEditNeverShowTheHash) {
+  ASSERT_EQ(Run("Command=AccountsAdd&Player=Hal&PW=x&Title=Boss&Balance=7&Email=hal@x.org"),
+            "Result=Ok\r\nBalance=7\r\nBalance2=0\r\n");
+  const std::string got = Run("Command=AccountsGet&Player=hal");
+  EXPECT_EQ(got.rfind("Result=Ok\r\nPlayer=Hal\r\n", 0), 0u) << got;
+  EXPECT_NE(got.find("Title=Boss\r\n"), std::string::npos);
+  EXPECT_NE(got.find("Balance=7\r\n"), std::string::npos);
+  EXPECT_EQ(got.find("PWHash"), std::string::npos);
+  EXPECT_EQ(got.find("PW="), std::string::npos);
+  const std::string gotJson = Run("Command=AccountsGet&Player=hal&JSON=yes");
+  EXPECT_NE(gotJson.find("\"Title\":\"Boss\""), std::string::npos) << gotJson;
+  EXPECT_NE(gotJson.find("\"Balance\":7"), std::string::npos) << gotJson;
+  EXPECT_EQ(Run("Command=AccountsGet&Player=nobody"), "Result=Error\r\nError=Unknown account");
+
+  ASSERT_EQ(Run("Command=AccountsAdd&Player=Ida&PW=y&Email=ida@x.org"), "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
+  EXPECT_EQ(Run("Command=AccountsList&Players=hal"), "Result=Ok\r\nAccounts=2\r\n");
+  EXPECT_EQ(Run("Command=AccountsList&Fields=Player,Balance,PWHash&Players=hal"),
+            "Result=Ok\r\nAccounts=1\r\nPlayer1=Hal\r\nBalance1=7\r\n");
+  EXPECT_EQ(Run("Command=AccountsList&Fields=player,balance&JSON=yes"),
+            "{\"Result\":\"Ok\",\"Accounts\":2,\"Player\":[\"Hal\",\"Ida\"],\"Balance\":[7,0]}");
+
+  // Edit: the balance row goes through the balance operations, the house pays.
+  const Currency total = Total(true);
+  EXPECT_EQ(Run("Command=AccountsEdit&Player=HAL&Balance=10&Title=Chief"), "Result=Ok");
+  EXPECT_EQ(GetAccount("hal")->Balance(), C(10));
+  EXPECT_EQ(GetAccount("hal")->Title(), "Chief");
+  EXPECT_EQ(Total(true), total);
+  EXPECT_EQ(Run("Command=AccountsEdit&Player=hal&PWHash=bad"), "Result=Error\r\nError=Invalid password hash");
+  EXPECT_EQ(Run("Command=AccountsEdit&Player=zz"), "Result=Error\r\nError=Account not found");
+  EXPECT_EQ(Run("Command=AccountsEdit&Player=hal&PW=new"), "Result=Ok");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=hal&PW=new"), "Result=Ok\r\nVerified=Yes\r\n");
+  const auto events = Events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "Account|Hal edited (*API*)"), events.end());
+}
+
+TEST_F(AccountCommands, DeleteReturnsBalancesToTheHouse) {
+  ASSERT_EQ(Run("Command=AccountsAdd&Player=Joe&PW=x&Balance=40&Balance2=2&Email=joe@x.org"),
+            "Result=Ok\r\nBalance=40\r\nBalance2=2\r\n");
+  const Currency t1 = Total(true), t2 = Total(false);
+  AccountHooks().TourneyChipsInPlay = [](const std::string&, bool primary) {
+    return primary ? C(5) : 0;
+  };
+  EXPECT_EQ(Run("Command=AccountsDelete&Player=joe"),
+            "Result=Error\r\nError=Player currently seated at one or more tables");
+  AccountHooks().TourneyChipsInPlay = nullptr;
+  EXPECT_TRUE(GetAccount("joe"));
+  EXPECT_EQ(Run("Command=AccountsDelete&Player=joe"), "Result=Ok");
+  EXPECT_FALSE(GetAccount("joe"));
+  EXPECT_EQ(HouseAccounts().MasterBalance(), 0);
+  EXPECT_EQ(HouseAccounts().MasterBalance2(), 0);
+  EXPECT_EQ(Total(true), t1);
+  EXPECT_EQ(Total(false), t2);
+  EXPECT_EQ(Run("Command=AccountsDelete&Player=joe"), "Result=Error\r\nError=Unknown account");
+}
+
+TEST_F(AccountCommands, PermissionsAndTickets) {
+  AddAccount("Kim");
+  struct Case {
+    std::string query, reply;
+  };
+  const Case cases[] = {
+      {"Command=AccountsPermission&Player=kim&Action=add", "Result=Error\r\nError=No Permission specified"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP", "Result=Error\r\nError=No Action specified"},
+      {"Command=AccountsPermission&Player=x&Permission=VIP&Action=add", "Result=Error\r\nError=Unknown Player specified"},
+      {"Command=AccountsPermission&Player=kim&Permission=V-IP&Action=add", "Result=Error\r\nError=Permission is invalid"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=Add", "Result=Ok"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=add", "Result=Error\r\nError=Permission already assigned"},
+      {"Command=AccountsPermission&Player=kim&Permission=vip&Action=query", "Result=Ok\r\nQuery=No\r\n"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=query&JSON=yes", "{\"Result\":\"Ok\",\"Query\":\"Yes\"}"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=drop", "Result=Error\r\nError=Action parameter is invalid"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=remove", "Result=Ok"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=remove", "Result=Error\r\nError=Permission not found"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=add", "Result=Ok"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=add", "Result=Error\r\nError=Ticket already assigned"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=query", "Result=Ok\r\nQuery=Yes\r\nCount=1\r\n"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=remove", "Result=Ok"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=remove", "Result=Error\r\nError=Ticket not found"},
+      {"Command=AccountsTicket&Player=kim&Action=add", "Result=Error\r\nError=No Ticket specified"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.query), c.reply) << c.query;
+}
+
+TEST_F(AccountCommands, SessionAndClientKeys) {
+  AddAccount("Lu");
+  const std::string reply = Run("Command=AccountsSessionKey&Player=lu");
+  ASSERT_EQ(reply.rfind("Result=Ok\r\nPlayer=Lu\r\nSessionKey=", 0), 0u) << reply;
+  EXPECT_EQ(GetAccount("lu")->SessionKey().size(), 20u);
+  EXPECT_NE(reply.find(GetAccount("lu")->SessionKey()), std::string::npos);
+  EXPECT_EQ(Run("Command=AccountsSessionKey&Player=zz"), "Result=Error\r\nError=Unknown player");
+
+  const TAPIAccountHooks old = APIAccountHooks();
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K"), "Result=Error\r\nError=Player not logged in");
+  APIAccountHooks().SessionClientKey = [](const std::string& p, std::string& key) {
+    key = "K1";
+    return SameText(p, "lu");
+  };
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K1"), "Result=Ok");
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=k1"), "Result=Error\r\nError=Player key mismatch");
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu"), "Result=Error\r\nError=No Key specified");
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Key=K1"), "Result=Error\r\nError=No Player specified");
+  APIAccountHooks() = old;
+}
+
+TEST_F(AccountCommands, NotesAddAndGet) {
+  AddAccount("Nia");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  struct Case {
+    std::string query, reply;
+  };
+  const Case refusals[] = {
+      {"Command=AccountsNotes&Player=nia", "Result=Error\r\nError=No Action specified"},
+      {"Command=AccountsNotes&Action=add&Player=nia", "Result=Error\r\nError=Missing Encrypted parameter"},
+      {"Command=AccountsNotes&Action=get&Player=zz", "Result=Error\r\nError=Unknown account in Player parameter"},
+      {"Command=AccountsNotes&Action=drop&Player=nia", "Result=Error\r\nError=Action parameter is invalid"},
+      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"Bo\",\"Count\":0}",
+       "Result=Error\r\nError=Player name mismatch in Data parameter"},
+      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"NIA\",\"Count\":2,"
+       "\"Subject\":[\"x\"],\"Color\":[\"1\"],\"Chat\":[\"No\"],\"Note\":[\"n\"]}",
+       "Result=Error\r\nError=Array count mismatch in Data parameter"},
+  };
+  for (const Case& c : refusals) EXPECT_EQ(Run(c.query), c.reply) << c.query;
+  EXPECT_EQ(Run("Command=AccountsNotes&Action=add&Encrypted=yes&Player=nia&Data={\"Player\":\"nia\","
+                "\"Count\":1,\"Label\":[\"a\",\"b\",\"c\"],\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"
+                "\"Chat\":[\"No\"],\"Note\":[\"tight\"]}"),
+            "Result=Ok");
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  EXPECT_EQ(Run("Command=AccountsNotes&Action=get&Player=NIA"),
+            "Result=Ok\r\nPlayer=Nia\r\nCount=1\r\nEncrypted=Yes\r\nLabel1=a\r\nLabel2=b\r\n"
+            "Label3=c\r\nLabel4=\r\nLabel5=\r\nLabel6=\r\nLabel7=\r\nLabel8=\r\nLabel9=\r\n"
+            "Label10=\r\nSubject1=Bo\r\nColor1=2\r\nChat1=No\r\nNote1=tight\r\n");
+  PlayerData().Shutdown();
+}
+
+TEST_F(AccountCommands, SearchFindsTablesAndTournaments) {
+  AddAccount("Max");
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=zz"), "Result=Error\r\nError=Unknown player");
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=max"),
+            "Result=Ok\r\nPlayer=Max\r\nLoggedIn=No\r\nRingWaitCount=0\r\nRingPlayCount=0\r\n"
+            "TrnyRegCount=0\r\nTrnyPlayCount=0\r\n");
+  auto a = TRingGame::Create("A", "");
+  auto b = TRingGame::Create("B", "");
+  a->SetSeats(9);
+  b->SetSeats(9);
+  ASSERT_TRUE(RingGameList().AddKeyObject("A", a));
+  ASSERT_TRUE(RingGameList().AddKeyObject("B", b));
+  {
+    WriteGuard g(a->Lock());
+    a->Waiting.Add("Max=0");
+  }
+  {
+    WriteGuard g(b->Lock());
+    b->Seat[2].Player = "Max";
+    b->Seat[2].Status = ssPlaying;
+    b->Seat[2].Chips = C(12);
+  }
+  auto t = TTournament::Create("Sun", "");
+  t->SetBuyIn(C(10));
+  t->SetEntryFee(C(1));
+  ASSERT_TRUE(TournamentList().AddKeyObject("Sun", t));
+  {
+    WriteGuard g(t->Lock());
+    t->Waiting.Add("max=Yes|0");
+    t->PlayerList.push_back(std::make_unique<TTourneyPlayer>());
+    t->PlayerList.back()->Player = "Max";
+    t->PlayerList.back()->TableNum = 3;
+  }
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=MAX"),
+            "Result=Ok\r\nPlayer=Max\r\nLoggedIn=No\r\nRingWaitCount=1\r\nRingPlayCount=1\r\n"
+            "TrnyRegCount=1\r\nTrnyPlayCount=1\r\nRingWaitName1=A\r\nRingPlayName1=B\r\n"
+            "RingPlayChips1=12\r\nTrnyRegName1=Sun\r\nTrnyRegChips1=11\r\nTrnyPlayName1=Sun\r\n"
+            "TrnyPlayTable1=3\r\n");
+  EXPECT_EQ(Run("Command=AccountsSearch&Player=max&JSON=yes"),
+            "{\"Result\":\"Ok\",\"Player\":\"Max\",\"LoggedIn\":\"No\",\"RingWaitCount\":1,"
+            "\"RingPlayCount\":1,\"TrnyRegCount\":1,\"TrnyPlayCount\":1,\"RingWaitName\":[\"A\"],"
+            "\"RingPlayName\":[\"B\"],\"RingPlayChips\":[12],\"TrnyRegName\":[\"Sun\"],"
+            "\"TrnyRegChips\":[11],\"TrnyPlayName\":[\"Sun\"],\"TrnyPlayTable\":[3]}");
+  FreeRingGames();
+  FreeTournaments();
+}
+
+}  // namespace
+}  // namespace zr::test
