@@ -5,6 +5,7 @@
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
+#include "players/TablePackets.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
 
@@ -19,6 +20,7 @@ void BindProgramHooks() {
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
+  BindPlayerServices();
 }
 
 }  // namespace zr
