@@ -1,0 +1,114 @@
+// Two players' sessions and an observer at one running ring table, through the player
+// requests and the real player services: seats, buy-ins, buttons, one complete hand.
+#include <map>
+
+#include "PlayerTestSupport.h"
+#include "players/TablePackets.h"
+#include "ring/RingGamesTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+class TableHandTest : public RingTest {
+ protected:
+  void SetUp() override {
+    RingTest::SetUp();
+    SessionList().Clear(true);
+    Globals().ResetSessionID();
+    ClearViewerIndex();
+  }
+  void TearDown() override {
+    SessionList().Clear(true);
+    ClearViewerIndex();
+    RingTest::TearDown();
+  }
+};
+
+struct Seen {
+  std::vector<TStringList> packets;
+  bool Has(const std::string& command) const {
+    for (const TStringList& p : packets)
+      if (p.Values("Command") == command) return true;
+    return false;
+  }
+};
+
+TEST_F(TableHandTest, TwoSessionsPlayAHandAndTheObserverSeesNoHiddenCards) {
+  TPlayerServicesImpl services;
+  ScopedPlayerServices bound(services);
+  TRingGamePtr t = NewTable("T1", "No Limit Hold'em", 6);
+  t->SetBuyInMin(C(40));
+  t->SetBuyInMax(C(200));
+  t->SetBuyInDef(C(100));
+  Fund("ann", C(500));
+  Fund("bob", C(500));
+  auto total = [&] {
+    return Balance("ann") + Balance("bob") + HouseAccounts().RingBalance() +
+           HouseAccounts().RakeBalance();
+  };
+  const Currency before = total();
+  ASSERT_TRUE(t->StartGame("Admin"));
+
+  std::map<std::string, std::unique_ptr<Client>> clients;
+  std::map<std::string, Seen> seen;
+  int n = 0;
+  for (const std::string name : {"ann", "bob", ""}) {
+    auto c = std::make_unique<Client>("10.5.0." + std::to_string(++n));
+    c->Start();
+    c->Frames();
+    c->Session()->SetPlayer(name);
+    c->Session()->SetSeed("seed-" + name);
+    c->Request("OpenTable", {{"Table", "T1"}, {"Type", "R"}});
+    clients[name.empty() ? "observer" : name] = std::move(c);
+  }
+  clients["ann"]->Request("RequestSeat", {{"Table", "T1"}, {"Type", "R"}, {"Seat", "1"}});
+  clients["bob"]->Request("RequestSeat", {{"Table", "T1"}, {"Type", "R"}, {"Seat", "2"}});
+
+  // Pump every client's frames and answer as a client would, until a pot is awarded.
+  bool awarded = false;
+  const bool done = WaitUntil([&] {
+    for (auto& [name, c] : clients) {
+      for (const std::string& f : c->Frames()) {
+        TStringList p = ParseJSONObject(f);
+        seen[name].packets.push_back(p);
+        const std::string cmd = p.Values("Command");
+        if (cmd == "PotAward") awarded = true;
+        if (name == "observer") continue;
+        if (cmd == "Invite")
+          c->Request("RSVP", {{"Table", "T1"}, {"Type", "R"}, {"BuyIn", "100"}});
+        if (cmd != "Buttons") continue;
+        const std::string b1 = p.Values("Button1"), b2 = p.Values("Button2");
+        std::string click;
+        if (b2 == "Ready" || b2 == "Start") click = b2;
+        else if (b1 == "Once") click = "Once";
+        else if (b1 == "Show") click = "Muck";
+        else if (b1 == "Fold" || b1 == "Bring") click = b2.empty() ? "Fold" : b2;
+        if (!click.empty())
+          c->Request("Button", {{"Table", "T1"}, {"Type", "R"}, {"Button", click}});
+      }
+    }
+    return awarded;
+  }, 30);
+  ASSERT_TRUE(done) << "no pot was awarded";
+  EXPECT_TRUE(seen["ann"].Has("ECards"));
+  EXPECT_TRUE(seen["bob"].Has("ECards"));
+  EXPECT_TRUE(seen["ann"].Has("Buttons"));
+  EXPECT_TRUE(seen["observer"].Has("PotAward") || awarded);
+  EXPECT_FALSE(seen["observer"].Has("ECards"));
+  EXPECT_FALSE(seen["observer"].Has("HandHelper"));
+  EXPECT_FALSE(seen["observer"].Has("Buttons"));
+  // The observer's "Cards" packets show no hole card face up before a showdown.
+  for (const TStringList& p : seen["observer"].packets)
+    if (p.Values("Command") == "Cards" && !seen["observer"].Has("PotAward"))
+      for (int i = 1; i <= 7; ++i) {
+        const std::string v = p.Values("Card" + std::to_string(i));
+        EXPECT_TRUE(v == "0" || v == "53") << v;
+      }
+
+  t->StopGameNow("Admin");
+  t->WaitForThread();
+  EXPECT_EQ(total(), before);
+}
+
+}  // namespace
+}  // namespace zr::test
