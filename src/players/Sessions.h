@@ -36,6 +36,8 @@ inline constexpr uint32_t kPingIdleMs = 20000;
 // The client's version text every "Session" request must carry.
 inline constexpr const char* kClientVersion = "7.29";
 
+class TAccountData;
+
 // The arguments of TPlayerSession::LoadTable (the values the "OpenTable" packet carries).
 struct TLoadTableArgs {
   std::string Table, TT, Game, Limit, Mix, Graphic, OnColor, OffColor;
@@ -175,6 +177,11 @@ class TPlayerSession : public ZRObject {
   std::string GetWaiting() const;
   void InitSitWait();
   bool IsSeated(const std::string& table, const std::string& tt) const;
+  // Empty when the account may chat at the table (or the game is gone), else the refusal.
+  std::string AllowObserverChat(const TAccountData* acct, const std::string& table,
+                                const std::string& tt) const;
+  std::string AllowPlayerChat(const TAccountData* acct, const std::string& table,
+                              const std::string& tt) const;
   void BadPassword(const std::string& game, const std::string& tt, bool local);
   void LoadTable(const TLoadTableArgs& a);
   void LoadSeated();

@@ -259,6 +259,58 @@ bool IsPlayerStraddled(const std::string& player, const std::string& table,
   return g && g->IsPlayerStraddled(player);
 }
 
+// ---- the tournament tables' own broadcasts ----
+
+void SendLevelTimer(const std::string& table, const std::string& type, int level, int timer,
+                    bool pause) {
+  ClientPacket p = Head("LevelTimer", table, type);
+  p.AddPair("Level", Int(level));
+  p.AddPair("Timer", Int(timer));
+  p.AddPair("Pause", YN(pause));
+  SendAll(table, type, p);
+}
+
+void SendTableImage(const std::string& table, const std::string& type, const std::string& graphic) {
+  ClientPacket p = Head("TableImage", table, type);
+  p.AddPair("Graphic", Str(graphic));
+  SendAll(table, type, p);
+}
+
+void SendICMChop(const std::string& table, const std::string& type, const std::string& seats,
+                 const LanguageTexts& captions) {
+  ClientPacket p = Head("ICMChop", table, type);
+  p.AddPair("Seats", seats);
+  SendPerSlot(table, type, p, [&](int slot, auto& l) {
+    l.emplace_back("Caption", Str(captions[static_cast<size_t>(slot)]));
+  });
+}
+
+void SendEndBreak(const std::string& table, const std::string& type, const LanguageTexts& captions) {
+  ClientPacket p = Head("EndBreak", table, type);
+  SendPerSlot(table, type, p, [&](int slot, auto& l) {
+    l.emplace_back("Caption", Str(captions[static_cast<size_t>(slot)]));
+  });
+}
+
+void SendTournamentInfo(const std::string& tourney) {
+  const TTourneyTableHooks& h = TourneyTableHooks();
+  if (!h.TableCount || !h.TourneyInfoPacket) return;
+  const int count = h.TableCount(tourney);
+  if (count < 0) return;
+  std::array<ClientPacket, LanguageSlotCount> info;
+  for (int slot = 0; slot < LanguageSlotCount; ++slot)
+    info[static_cast<size_t>(slot)] = TStringList(h.TourneyInfoPacket(tourney, slot));
+  for (int n = 1; n <= count; ++n) {
+    const std::string table = tourney + " - Table " + IntToStr(n);
+    for (const ZRHold<TPlayerSession>& s : TableViewers(table, "T")) {
+      ClientPacket p = info[static_cast<size_t>(ViewerSlot(*s))];
+      if (p.Count() == 0) continue;
+      p.SetValue("Table", Str(table));
+      s->SendPacket(p);
+    }
+  }
+}
+
 // ---- masking --------------------------------------------------------------------------
 
 int DigestKeyByte(std::string_view digest, int i) {

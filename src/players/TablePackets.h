@@ -45,6 +45,11 @@ struct TTourneyTableHooks {
   std::function<int(const std::string& tourney)> TableCount;
   // Table-state lines of a tournament table ("T" table name); empty when missing.
   std::function<TStringList(const std::string& table)> TablePacket;
+  // GetInfoPacket of the tournament without a table name, in slot lang; empty when missing.
+  std::function<std::string(const std::string& tourney, int lang)> TourneyInfoPacket;
+  // Observer- or player-chat permission of the tournament named (chat: "Observer" or
+  // "Player"); false when the tournament is missing.
+  std::function<bool(const std::string& tourney, bool observer, std::string& perm)> ChatPermission;
   // GetInfoPacket of the tournament, for that table in slot lang; empty when missing.
   std::function<std::string(const std::string& table, int lang)> InfoPacket;
   // Banner texts of a tournament table in slot lang (all empty when missing).
@@ -81,6 +86,17 @@ bool IsPlayerStraddled(const std::string& player, const std::string& table,
                        const std::string& type);
 // A session's language slot, clamped to 0..5.
 int ViewerSlot(const TPlayerSession& s);
+
+// ---- the tournament tables' own broadcasts (not part of TPlayerServices) ----
+void SendLevelTimer(const std::string& table, const std::string& type, int level, int timer,
+                    bool pause);
+void SendTableImage(const std::string& table, const std::string& type, const std::string& graphic);
+// seats: a JSON array text; captions per slot.
+void SendICMChop(const std::string& table, const std::string& type, const std::string& seats,
+                 const LanguageTexts& captions);
+void SendEndBreak(const std::string& table, const std::string& type, const LanguageTexts& captions);
+// The tournament's info packet (one per language slot) to the viewers of each of its tables.
+void SendTournamentInfo(const std::string& tourney);
 
 // ---- hidden-card masking ----
 // Key byte i (1..6) of a 64-digit digest; the rank key (first eight digits).

@@ -84,7 +84,13 @@ static bool PassesPermission(const std::string& player, const std::string& perm)
 void TPlayerSession::ProcessOpenTable(const ClientRequest& r) {
   const std::string table = r.Values("Table"), type = r.Values("Type");
   if (type != kRingType) {
-    TourneyRequest(*this, "OpenTable", r);
+    // A bare tournament name opens its table 1, named so in every packet that follows.
+    std::string tourney;
+    int n = 0;
+    SplitTourneyTable(table, tourney, n);
+    ClientRequest named = r;
+    if (n == 0) named.SetValue("Table", table + " - Table 1");
+    TourneyRequest(*this, "OpenTable", named);
     return;
   }
   ZRHold<TRingGame> g = GetRingGame(table);

@@ -1,5 +1,6 @@
 // The session's table views: which tables are open on the client, where the player sits
 // and waits, and the opening of a table window with the packets that paint it.
+#include "accounts/Accounts.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
@@ -116,6 +117,36 @@ bool TPlayerSession::IsSeated(const std::string& table, const std::string& tt) c
     return n == 0 || seatedN == n;
   }
   return false;
+}
+
+// The observer and player chat checks differ only in the permission read and the text.
+static std::string ChatRefusal(const TPlayerSession& s, const TAccountData* acct,
+                               const std::string& table, const std::string& tt, bool observer) {
+  std::string perm;
+  if (tt == kRingType) {
+    ZRHold<TRingGame> g = GetRingGame(table);
+    if (!g) return {};
+    perm = observer ? g->PermObserverChat() : g->PermPlayerChat();
+  } else {
+    std::string tourney;
+    int n = 0;
+    SplitTourneyTable(table, tourney, n);
+    if (!TourneyTableHooks().ChatPermission ||
+        !TourneyTableHooks().ChatPermission(tourney, observer, perm))
+      return {};
+  }
+  if (acct != nullptr ? acct->HasPermission(perm) : perm.empty()) return {};
+  return s.Text(observer ? lkMessageObserverChatPerm : lkMessagePlayerChatPerm);
+}
+
+std::string TPlayerSession::AllowObserverChat(const TAccountData* acct, const std::string& table,
+                                              const std::string& tt) const {
+  return ChatRefusal(*this, acct, table, tt, true);
+}
+
+std::string TPlayerSession::AllowPlayerChat(const TAccountData* acct, const std::string& table,
+                                            const std::string& tt) const {
+  return ChatRefusal(*this, acct, table, tt, false);
 }
 
 void TPlayerSession::BadPassword(const std::string& game, const std::string& tt, bool local) {

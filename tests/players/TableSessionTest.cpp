@@ -390,5 +390,61 @@ TEST_F(TableSessionTest, SendersRaceWithOpeningClosingAndDisconnecting) {
   EXPECT_FALSE(TableViewers("Ring 1", "R").empty());
 }
 
+TEST_F(TableSessionTest, TournamentBranchesGoThroughTheTournamentSeam) {
+  auto a = Viewer("alice");
+  std::vector<std::string> got;
+  TourneyTableHooks().Request = [&](TPlayerSession&, const std::string& response,
+                                    const ClientRequest& r) {
+    got.push_back(response + " " + r.Values("Table"));
+  };
+  a->Request("OpenTable", {{"Table", "Sunday"}, {"Type", "T"}});
+  a->Request("OpenTable", {{"Table", "Sunday - Table 3"}, {"Type", "T"}});
+  a->Request("AddChips", {{"Table", "Sunday - Table 3"}, {"Type", "T"}});
+  a->Request("StartNow", {{"Table", "Sunday"}});
+  EXPECT_EQ(got, (std::vector<std::string>{"OpenTable Sunday - Table 1",
+                                           "OpenTable Sunday - Table 3",
+                                           "AddChips Sunday - Table 3", "StartNow Sunday"}));
+  TourneyTableHooks() = TTourneyTableHooks();
+  // Unbound, and for tables that do not split: nothing, and no failure.
+  a->Request("OpenTable", {{"Table", "Sunday"}, {"Type", "T"}});
+  EXPECT_TRUE(a->Frames().empty());
+  TLoadTableArgs args;
+  args.Table = "Sunday";
+  args.TT = "T";
+  a->Session()->LoadTable(args);
+  TStringList table = a->Last("Table");
+  EXPECT_EQ(table.Count(), 3);  // only Command, Table and Type
+}
+
+TEST_F(TableSessionTest, TournamentInfoGoesToEveryTableInTheViewersSlot) {
+  auto a = Viewer("alice", 0);
+  auto b = Viewer("bob", 1);
+  a->Session()->OpenTable("Sunday - Table 1", "T");
+  b->Session()->OpenTable("Sunday - Table 2", "T");
+  TourneyTableHooks().TableCount = [](const std::string& t) { return t == "Sunday" ? 2 : -1; };
+  TourneyTableHooks().TourneyInfoPacket = [](const std::string&, int lang) {
+    return "Command=\"TableInfo\"\nTable=\"\"\nLine=" + std::to_string(lang);
+  };
+  SendTournamentInfo("Sunday");
+  SendTournamentInfo("Monday");
+  EXPECT_EQ(a->Frames(), std::vector<std::string>{R"({"Command":"TableInfo","Table":"Sunday - Table 1","Line":0})"});
+  EXPECT_EQ(b->Frames(), std::vector<std::string>{R"({"Command":"TableInfo","Table":"Sunday - Table 2","Line":1})"});
+  SendLevelTimer("Sunday - Table 1", "T", 3, 120, true);
+  EXPECT_EQ(a->Frames(), std::vector<std::string>{
+      R"({"Command":"LevelTimer","Table":"Sunday - Table 1","Type":"T","Level":3,"Timer":120,"Pause":"Yes"})"});
+  TourneyTableHooks() = TTourneyTableHooks();
+}
+
+TEST_F(TableSessionTest, ChatPermissions) {
+  auto a = Viewer("alice");
+  auto acct = AddAccount("alice");
+  game_->SetPermObserverChat("Chat");
+  EXPECT_EQ(a->Session()->AllowObserverChat(acct.get(), "Ring 1", "R"),
+            "You do not have the required observer chat permission at this table");
+  EXPECT_EQ(a->Session()->AllowPlayerChat(acct.get(), "Ring 1", "R"), "");
+  EXPECT_EQ(a->Session()->AllowObserverChat(acct.get(), "Gone", "R"), "");
+  EXPECT_EQ(a->Session()->AllowPlayerChat(nullptr, "Ring 1", "R"), "");
+}
+
 }  // namespace
 }  // namespace zr::test
