@@ -110,5 +110,42 @@ TEST_F(TableHandTest, TwoSessionsPlayAHandAndTheObserverSeesNoHiddenCards) {
   EXPECT_EQ(total(), before);
 }
 
+TEST_F(TableHandTest, LoginReopensEveryTableWhereThePlayerSits) {
+  TPlayerServicesImpl services;
+  ScopedPlayerServices bound(services);
+  TRingGamePtr t1 = NewTable("A1", "No Limit Hold'em", 6);
+  TRingGamePtr t2 = NewTable("B2", "No Limit Hold'em", 6);
+  TRingGamePtr t3 = NewTable("C3", "No Limit Hold'em", 6);
+  Fund("ann", C(500));
+  Sit(*t1, 2, "ann", C(100), ssSkip);
+  Sit(*t2, 4, "ann", C(100), ssSkip);
+  Client c;
+  c.Start();
+  c.Frames();
+  auto s = c.Session();
+  s->SetPlayer("ann");
+  s->InitSitWait();
+  EXPECT_EQ(s->GetSitting(), R"(["RA1","RB2"])");
+  EXPECT_EQ(s->GetWaiting(), "[]");
+  s->LoadSeated();
+  int opened = 0;
+  for (const std::string& cmd : c.Commands()) opened += cmd == "OpenTable";
+  EXPECT_EQ(opened, 2);
+  EXPECT_TRUE(s->IsTableOpen("A1", "R"));
+  EXPECT_TRUE(s->IsTableOpen("B2", "R"));
+  EXPECT_FALSE(s->IsTableOpen("C3", "R"));
+  EXPECT_TRUE(s->IsSeated("A1", "R"));
+  EXPECT_FALSE(s->IsSeated("C3", "R"));
+  for (TRingGamePtr t : {t1, t2}) {
+    EngineCommand cmd;
+    ASSERT_TRUE(t->QueueNext(cmd));
+    EXPECT_EQ(cmd.Text(), "Command=Reconnect|Player=ann");
+    EXPECT_FALSE(t->QueueNext(cmd));
+  }
+  EXPECT_EQ(t3->QueueCount(), 0);
+  Sit(*t1, 2, "", 0, ssEmpty);
+  Sit(*t2, 4, "", 0, ssEmpty);
+}
+
 }  // namespace
 }  // namespace zr::test

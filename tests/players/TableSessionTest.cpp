@@ -363,7 +363,10 @@ TEST_F(TableSessionTest, SittingListsAndBadPassword) {
                              R"({"Command":"BadPassword","Table":"Ring 1","Type":"R","Local":"No"})"});
 }
 
-TEST_F(TableSessionTest, SendersRaceWithOpeningClosingAndDisconnecting) {
+// Table threads send while sessions open and close the table and leave (ThreadSanitizer).
+class TableViewersConcurrencyTest : public TableSessionTest {};
+
+TEST_F(TableViewersConcurrencyTest, SendersRaceWithOpeningClosingAndDisconnecting) {
   std::vector<std::unique_ptr<Client>> clients;
   for (int i = 0; i < 6; ++i) clients.push_back(Viewer("p" + std::to_string(i)));
   std::vector<ZRHold<TPlayerSession>> sessions;
