@@ -5,6 +5,7 @@
 #include "PlayerTestSupport.h"
 #include "players/TablePackets.h"
 #include "ring/RingGamesTestSupport.h"
+#include "players/WsLoopback.h"
 
 namespace zr::test {
 namespace {
@@ -23,6 +24,21 @@ class TableHandTest : public RingTest {
     RingTest::TearDown();
   }
 };
+
+// Until the river (where a showdown may turn cards up) every "Cards" packet an observer
+// receives shows each hole card as none (0) or face down (53).
+::testing::AssertionResult NoHoleCardBeforeTheRiver(const std::vector<TStringList>& packets) {
+  for (const TStringList& p : packets) {
+    const std::string cmd = p.Values("Command");
+    if (cmd == "River" || cmd == "PotAward") break;
+    if (cmd != "Cards") continue;
+    for (int i = 1; i <= 7; ++i) {
+      const std::string v = p.Values("Card" + std::to_string(i));
+      if (v != "0" && v != "53") return ::testing::AssertionFailure() << "Card" << i << " " << v;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
 
 struct Seen {
   std::vector<TStringList> packets;
@@ -97,13 +113,7 @@ TEST_F(TableHandTest, TwoSessionsPlayAHandAndTheObserverSeesNoHiddenCards) {
   EXPECT_FALSE(seen["observer"].Has("ECards"));
   EXPECT_FALSE(seen["observer"].Has("HandHelper"));
   EXPECT_FALSE(seen["observer"].Has("Buttons"));
-  // The observer's "Cards" packets show no hole card face up before a showdown.
-  for (const TStringList& p : seen["observer"].packets)
-    if (p.Values("Command") == "Cards" && !seen["observer"].Has("PotAward"))
-      for (int i = 1; i <= 7; ++i) {
-        const std::string v = p.Values("Card" + std::to_string(i));
-        EXPECT_TRUE(v == "0" || v == "53") << v;
-      }
+  EXPECT_TRUE(NoHoleCardBeforeTheRiver(seen["observer"].packets));
 
   t->StopGameNow("Admin");
   t->WaitForThread();
@@ -145,6 +155,99 @@ TEST_F(TableHandTest, LoginReopensEveryTableWhereThePlayerSits) {
   EXPECT_EQ(t3->QueueCount(), 0);
   Sit(*t1, 2, "", 0, ssEmpty);
   Sit(*t2, 4, "", 0, ssEmpty);
+}
+
+// The same over real WebSockets: accounts made and logged in by the clients themselves.
+TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
+  TPlayerServicesImpl services;
+  ScopedPlayerServices bound(services);
+  TRingGamePtr t = NewTable("W1", "No Limit Hold'em", 6);
+  t->SetBuyInMin(C(40));
+  t->SetBuyInMax(C(200));
+  t->SetBuyInDef(C(100));
+  WsTestServer server;
+
+  struct Player {
+    std::unique_ptr<WsTestClient> ws;
+    std::string id;
+    int pnum = 1;
+    std::vector<TStringList> seen;
+    void Send(const std::string& response,
+              std::vector<std::pair<std::string, std::string>> more = {}) {
+      std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
+                         JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") +
+                         ":" + JSONString(std::to_string(++pnum));
+      for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
+      ws->SendText(json + "}");
+    }
+    bool Has(const std::string& command) const {
+      for (const TStringList& p : seen)
+        if (p.Values("Command") == command) return true;
+      return false;
+    }
+  };
+  std::map<std::string, Player> players;
+  for (const std::string name : {"ann", "bob", "observer"}) {
+    Player& p = players[name];
+    p.ws = std::make_unique<WsTestClient>(server.Port());
+    p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
+    p.id = p.ws->Until("Session").Values("ID");
+    ASSERT_FALSE(p.id.empty());
+    if (name == "observer") continue;
+    p.Send("NewAccount", {{"Player", name}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                          {"Email", name + "@example.com"}, {"Avatar", "1"}});
+    ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
+    p.Send("LoginRequest", {{"Player", name}});
+    const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
+    p.Send("Login", {{"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
+                     {"NextHash", MakePasswordHash("pw", "99887766")}});
+    ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+    ZRHold<TAccountData> a = GetAccount(name);
+    ASSERT_TRUE(a);
+    a->IncBalance(C(500), "Admin");
+    HouseAccounts().IncMasterBalance(-C(500), "Admin");
+  }
+  auto total = [&] {
+    return Balance("ann") + Balance("bob") + HouseAccounts().RingBalance() +
+           HouseAccounts().RakeBalance();
+  };
+  const Currency before = total();
+  ASSERT_TRUE(t->StartGame("Admin"));
+  for (auto& [name, p] : players) p.Send("OpenTable", {{"Table", "W1"}, {"Type", "R"}});
+  players["ann"].Send("RequestSeat", {{"Table", "W1"}, {"Type", "R"}, {"Seat", "1"}});
+  players["bob"].Send("RequestSeat", {{"Table", "W1"}, {"Type", "R"}, {"Seat", "2"}});
+
+  bool awarded = false;
+  const bool done = WaitUntil([&] {
+    for (auto& [name, p] : players) {
+      for (TStringList f = p.ws->Next(20); f.Count() > 0; f = p.ws->Next(20)) {
+        p.seen.push_back(f);
+        const std::string cmd = f.Values("Command");
+        if (cmd == "PotAward") awarded = true;
+        if (name == "observer") continue;
+        if (cmd == "Invite") p.Send("RSVP", {{"Table", "W1"}, {"Type", "R"}, {"BuyIn", "100"}});
+        if (cmd != "Buttons") continue;
+        const std::string b1 = f.Values("Button1"), b2 = f.Values("Button2");
+        std::string click;
+        if (b2 == "Ready" || b2 == "Start") click = b2;
+        else if (b1 == "Once") click = "Once";
+        else if (b1 == "Show") click = "Muck";
+        else if (b1 == "Fold" || b1 == "Bring") click = b2.empty() ? "Fold" : b2;
+        if (!click.empty()) p.Send("Button", {{"Table", "W1"}, {"Type", "R"}, {"Button", click}});
+      }
+    }
+    return awarded && players["ann"].Has("PotAward") && players["bob"].Has("PotAward");
+  }, 60);
+  ASSERT_TRUE(done) << "no pot was awarded";
+  EXPECT_TRUE(players["ann"].Has("Buttons"));
+  EXPECT_TRUE(players["ann"].Has("ECards"));
+  EXPECT_TRUE(players["bob"].Has("ECards"));
+  EXPECT_FALSE(players["observer"].Has("ECards"));
+  EXPECT_FALSE(players["observer"].Has("HandHelper"));
+  EXPECT_TRUE(NoHoleCardBeforeTheRiver(players["observer"].seen));
+  t->StopGameNow("Admin");
+  t->WaitForThread();
+  EXPECT_EQ(total(), before);
 }
 
 }  // namespace
