@@ -233,7 +233,7 @@ std::string GetWaitStatusText(const std::string& player, const std::string& tabl
                               const std::string& type, int lang) {
   if (type != kRingType) {
     if (TourneyTableHooks().WaitStatus) return TourneyTableHooks().WaitStatus(player, table, lang);
-    return LangVar(lkTableMessageRegister).Value(lang);
+    return {};
   }
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return {};

@@ -114,7 +114,8 @@ bool TPlayerSession::IsSeated(const std::string& table, const std::string& tt) c
     std::string seatedTourney;
     int seatedN = 0;
     SplitTourneyTable(t.SeatedTable, seatedTourney, seatedN);
-    return n == 0 || seatedN == n;
+    // A name without a table number names no table: nobody is seated at it.
+    return n != 0 && seatedN == n;
   }
   return false;
 }

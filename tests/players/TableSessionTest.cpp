@@ -408,6 +408,19 @@ TEST_F(TableSessionTest, TournamentBranchesGoThroughTheTournamentSeam) {
                                            "OpenTable Sunday - Table 3",
                                            "AddChips Sunday - Table 3", "StartNow Sunday"}));
   TourneyTableHooks() = TTourneyTableHooks();
+  // Seated at table 3: seated there, not at table 2 nor at the bare tournament name.
+  PlayerHooks().TourneyPlaces = [](const std::string&) {
+    TTourneyPlace p;
+    p.GameID = "Sunday";
+    p.SeatedTable = "Sunday - Table 3";
+    return std::vector<TTourneyPlace>{p};
+  };
+  EXPECT_TRUE(a->Session()->IsSeated("Sunday - Table 3", "T"));
+  EXPECT_FALSE(a->Session()->IsSeated("Sunday - Table 2", "T"));
+  EXPECT_FALSE(a->Session()->IsSeated("Sunday", "T"));
+  a->Session()->InitSitWait();
+  EXPECT_EQ(a->Session()->GetSitting(), R"(["TSunday"])");
+  PlayerHooks().TourneyPlaces = nullptr;
   // Unbound, and for tables that do not split: nothing, and no failure.
   a->Request("OpenTable", {{"Table", "Sunday"}, {"Type", "T"}});
   EXPECT_TRUE(a->Frames().empty());
