@@ -44,13 +44,14 @@ bool ValidChipsAmount(const std::string& text) {
   return text == "Min" || text == "Max" || text == "Last" || StrictAmount(text);
 }
 
-// ButtonClick: Fold and Show carry the show mask (digits); the others an amount or nothing.
+// ButtonClick: Fold and Show carry the show mask, one "u" (up) or "d" (down) per hole
+// card; the others an amount or nothing.
 bool ValidButtonAmount(const std::string& button, const std::string& amount) {
   if (amount.empty()) return true;
   if (button == "Fold" || button == "Show") {
-    if (amount.size() > 16) return false;
+    if (amount.size() > 7) return false;
     for (char c : amount)
-      if (c < '0' || c > '9') return false;
+      if (c != 'u' && c != 'd') return false;
     return true;
   }
   return StrictAmount(amount);
