@@ -36,6 +36,17 @@ inline constexpr uint32_t kPingIdleMs = 20000;
 // The client's version text every "Session" request must carry.
 inline constexpr const char* kClientVersion = "7.29";
 
+class TAccountData;
+
+// The arguments of TPlayerSession::LoadTable (the values the "OpenTable" packet carries).
+struct TLoadTableArgs {
+  std::string Table, TT, Game, Limit, Mix, Graphic, OnColor, OffColor;
+  bool Beep = false, SnG = false, Straddle = false, Primary = true, CanResign = false,
+       OnBreak = false;
+  Currency RebuyFee = 0;
+  Currency MinChip = 0;
+};
+
 class TPlayerSession : public ZRObject {
  public:
   TPlayerSession(std::shared_ptr<TPlayerConnection> connection, std::string id, std::string ip,
@@ -153,6 +164,50 @@ class TPlayerSession : public ZRObject {
 
   bool IsDupeIP() const;
   bool IsDupePC() const;
+
+  // ---- table views (TableViews.cpp): the open, sitting and waiting lists ----
+  void OpenTable(const std::string& table, const std::string& tt);
+  void CloseTable(const std::string& table, const std::string& tt);
+  bool IsTableOpen(const std::string& table, const std::string& tt) const;
+  void AddSitting(const std::string& table, const std::string& tt);
+  void RemoveSitting(const std::string& table, const std::string& tt);
+  void AddWaiting(const std::string& table, const std::string& tt);
+  void RemoveWaiting(const std::string& table, const std::string& tt);
+  std::string GetSitting() const;  // JSON array of the entries
+  std::string GetWaiting() const;
+  void InitSitWait();
+  bool IsSeated(const std::string& table, const std::string& tt) const;
+  // Empty when the account may chat at the table (or the game is gone), else the refusal.
+  std::string AllowObserverChat(const TAccountData* acct, const std::string& table,
+                                const std::string& tt) const;
+  std::string AllowPlayerChat(const TAccountData* acct, const std::string& table,
+                              const std::string& tt) const;
+  void BadPassword(const std::string& game, const std::string& tt, bool local);
+  void LoadTable(const TLoadTableArgs& a);
+  void LoadSeated();
+
+  // ---- table and registration requests (TableRequests.cpp) ----
+  void ProcessOpenTable(const ClientRequest& packet);
+  void ProcessCloseTable(const ClientRequest& packet);
+  void ProcessRequestSeat(const ClientRequest& packet);
+  void ProcessRSVP(const ClientRequest& packet);
+  void ProcessAddChips(const ClientRequest& packet);
+  void ProcessButton(const ClientRequest& packet);
+  void ProcessSitOut(const ClientRequest& packet);
+  void ProcessStraddle(const ClientRequest& packet);
+  void ProcessRunItTwice(const ClientRequest& packet);
+  void ProcessMixedChoice(const ClientRequest& packet);
+  void ProcessLeaveSeat(const ClientRequest& packet);
+  void ProcessResignTournament(const ClientRequest& packet);
+  void ProcessEndBreakRequest(const ClientRequest& packet);
+  void ProcessICMChopRequest(const ClientRequest& packet);
+  void ProcessICMChopSelect(const ClientRequest& packet);
+  void ProcessRegister(const ClientRequest& packet);
+  void ProcessRegisterPay(const ClientRequest& packet);
+  void ProcessRegisterRequest(const ClientRequest& packet);
+  void ProcessUnregister(const ClientRequest& packet);
+  void ProcessStartCode(const ClientRequest& packet);
+  void ProcessStartNow(const ClientRequest& packet);
 
   // A client text in this session's language slot.
   std::string Text(TLangKey key) const;

@@ -9,6 +9,7 @@
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
 #include "service/ConsoleServices.h"
+#include "players/TablePackets.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
 
@@ -32,6 +33,7 @@ void BindProgramHooks(const std::string& registryFile) {
   h.QueueCallback = [](const std::vector<std::pair<std::string, std::string>>& event) {
     CallbackManager().QueueAdd(event);
   };
+  BindPlayerServices();
 }
 
 }  // namespace zr
