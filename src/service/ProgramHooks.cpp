@@ -5,6 +5,9 @@
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
+#include "players/GameList.h"
+#include "players/Logins.h"
+#include "players/SessionEnd.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
 
@@ -19,6 +22,14 @@ void BindProgramHooks() {
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
+  h.StartGameListThread = [] { StartGameListThread(); };
+  h.StopGameListThread = [] { StopGameListThread(); };
+  h.StartLoginsThread = [] { StartLoginsThread(); };
+  h.StopLoginsThread = [] { StopLoginsThread(); };
+  h.KillInactiveSessions = [] { KillInactiveSessions(); };
+  h.LogoutAllSessions = [] { LogoutAllSessions(); };
+  h.ClearSessions = [] { ClearSessions(); };
+  BindLobbyPlayerHooks();
 }
 
 }  // namespace zr
