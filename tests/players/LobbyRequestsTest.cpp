@@ -1,11 +1,16 @@
 // Chat, money, lobby and account-menu requests; session expiry and logout of everyone.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "PlayerTestSupport.h"
 #include "accounts/AccountHooks.h"
 #include "foundation/DateText.h"
+#include "foundation/Globals.h"
 #include "foundation/Money.h"
 #include "players/Lobby.h"
 #include "players/Logins.h"
@@ -65,6 +70,32 @@ TEST_F(RequestsTest, LobbyChatReachesLoggedInSessionsWithControlsBlanked) {
   // Blank lines send nothing.
   ann->Request("LobbyChat", {{"Text", "   "}});
   EXPECT_TRUE(Texts(*bob, "LobbyChat").empty());
+}
+
+TEST_F(RequestsTest, LobbyChatLogGainsOneLine) {
+  const std::string old = Globals().DataFolder();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zr_lobbychat_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  Globals().SetDataFolder(dir.string() + "/");
+  auto ann = LoggedIn("Ann");
+  ann->Request("LobbyChat", {{"Text", "hello\rthere"}});
+  {
+    SettingOverride off(vtLobbyChatSave, "No");
+    ann->Request("LobbyChat", {{"Text", "unsaved"}});
+  }
+  LogData().FlushChatLog();
+  LogData().CloseLogFiles();
+  std::ifstream in(dir / "Logs" / ("LobbyChat" + FormatDateTimeText(10, Now()) + ".txt"));
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line))
+    if (line.find("Ann: ") != std::string::npos) lines.push_back(line);
+  Globals().SetDataFolder(old);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Ann: hello there"), std::string::npos) << lines[0];
 }
 
 TEST_F(RequestsTest, ChatBanAndFloodSequence) {

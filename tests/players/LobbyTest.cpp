@@ -10,6 +10,8 @@
 #include "players/GameList.h"
 #include "players/Lobby.h"
 #include "players/Logins.h"
+#include "ring/PlayerServices.h"
+#include "ring/RingGames.h"
 
 namespace zr::test {
 namespace {
@@ -178,6 +180,34 @@ TEST_F(LobbyTest, GameListThreadSendsAQueuedChangeWithoutPolling) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   StopGameListThread();
   EXPECT_EQ(c->Last("RingGameLobby").Values("Clear"), "Yes");
+}
+
+// The lobby side the ring reaches through its player services (the program binds the
+// real services; this stand-in forwards only the lobby register's two calls).
+class LobbyForwarder : public TNullPlayerServices {
+ public:
+  void UpdateRingGame(const std::string& t) override { GameListManager().UpdateRingGame(t); }
+  void SetRefreshRingGameList(bool r) override { GameListManager().SetRefreshRingGameList(r); }
+};
+
+TEST_F(LobbyTest, AStartedRingTableReachesTheLobbies) {
+  LobbyForwarder services;
+  ScopedPlayerServices bound(services);
+  auto ann = Open("Ann");
+  auto bob = Open("Bob");
+  auto t = TRingGame::Create("Lobby Table", "");
+  RingGameList().AddKeyObject("Lobby Table", t);
+  ASSERT_TRUE(t->StartGame("Test"));
+  // The table's thread names it for the lobby once it is open.
+  for (int i = 0; i < 400 && !GameListManager().RingGamesQueued(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  GameListManager().ResetStamps();
+  GameListManager().Round(GetTickCount());
+  const TStringList a = ann->Last("RingGameLobby"), b = bob->Last("RingGameLobby");
+  FreeRingGames();
+  EXPECT_EQ(a.Values("Count"), "1");
+  EXPECT_NE(a.Values("ID").find("Lobby Table"), std::string::npos) << a.Values("ID");
+  EXPECT_EQ(b.Values("Count"), "1");
 }
 
 // ---- who is online ----
