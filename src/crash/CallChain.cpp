@@ -102,7 +102,8 @@ uintptr_t PredictCallerSlot(uintptr_t returnAddress, uintptr_t slot) {
   if (dwarf_frame_cfa(frame, &ops, &count) == 0 && count == 1 &&
       (ops[0].atom == DW_OP_bregx || (ops[0].atom >= DW_OP_breg0 && ops[0].atom <= DW_OP_breg31))) {
     uint64_t reg = ops[0].atom == DW_OP_bregx ? ops[0].number : ops[0].atom - DW_OP_breg0;
-    int64_t offset = static_cast<int64_t>(ops[0].atom == DW_OP_bregx ? ops[0].number2 : ops[0].number);
+    int64_t offset =
+        static_cast<int64_t>(ops[0].atom == DW_OP_bregx ? ops[0].number2 : ops[0].number);
     if (reg == 7) {
       // CFA = rsp + offset, rsp being slot + 8 once the callee has returned.
       result = slot + 8 + offset - 8;
@@ -124,7 +125,8 @@ bool FunctionSymbolBounds(uintptr_t address, uintptr_t& start, size_t& size, std
   if (!mod) return false;
   GElf_Off offset = 0;
   GElf_Sym sym;
-  const char* symName = dwfl_module_addrinfo(mod, address, &offset, &sym, nullptr, nullptr, nullptr);
+  const char* symName =
+      dwfl_module_addrinfo(mod, address, &offset, &sym, nullptr, nullptr, nullptr);
   if (!symName || sym.st_size == 0 || offset >= sym.st_size) return false;
   start = address - offset;
   size = sym.st_size;
@@ -157,7 +159,8 @@ std::string JumpSlotName(uintptr_t cell) {
     for (size_t i = 0; i < sh.sh_size / sh.sh_entsize; ++i) {
       GElf_Rela rela;
       if (!gelf_getrela(data, static_cast<int>(i), &rela) || rela.r_offset != wanted) continue;
-      if (GELF_R_TYPE(rela.r_info) != R_X86_64_JUMP_SLOT && GELF_R_TYPE(rela.r_info) != R_X86_64_GLOB_DAT)
+      if (GELF_R_TYPE(rela.r_info) != R_X86_64_JUMP_SLOT &&
+          GELF_R_TYPE(rela.r_info) != R_X86_64_GLOB_DAT)
         continue;
       GElf_Sym sym;
       if (!gelf_getsym(syms, static_cast<int>(GELF_R_SYM(rela.r_info)), &sym)) return {};
@@ -191,7 +194,8 @@ std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uint
       break;
     }
   }
-  if (at == words.size()) return current ? std::vector<uintptr_t>{current} : std::vector<uintptr_t>{};
+  if (at == words.size())
+    return current ? std::vector<uintptr_t>{current} : std::vector<uintptr_t>{};
   std::vector<uintptr_t> chain{words[at]};
   while (chain.size() < kMaxFrames) {
     uintptr_t v = words[at];

@@ -68,7 +68,8 @@ std::vector<std::string> TextLines(const std::string& text) {
 
 uint32_t Get32(const std::string& d, size_t at) {
   uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(d[at + static_cast<size_t>(i)]);
+  for (int i = 3; i >= 0; --i)
+    v = v << 8 | static_cast<unsigned char>(d[at + static_cast<size_t>(i)]);
   return v;
 }
 uint16_t Get16(const std::string& d, size_t at) {
@@ -131,7 +132,8 @@ std::string TMapFile::StripUnitPrefix(const std::string& name, uintptr_t address
   size_t dot = bare.rfind('.');
   if (dot != std::string::npos && dot > 0) bare.erase(dot);
   for (const std::string& u : {unit, bare})
-    if (!u.empty() && name.size() > u.size() + 1 && StartsWithNoCase(name, u) && name[u.size()] == '.')
+    if (!u.empty() && name.size() > u.size() + 1 && StartsWithNoCase(name, u) &&
+        name[u.size()] == '.')
       return name.substr(u.size() + 1);
   return name;
 }
@@ -139,10 +141,11 @@ std::string TMapFile::StripUnitPrefix(const std::string& name, uintptr_t address
 // Sorted segments: each grows to the start of the next of its kind; neighbours of one unit
 // become one.
 void TMapFile::JoinSegmentsClosingGaps() {
-  std::stable_sort(segments_.begin(), segments_.end(), [](const TMfSegment& a, const TMfSegment& b) {
-    if (a.Code != b.Code) return a.Code;
-    return a.StartAddress < b.StartAddress;
-  });
+  std::stable_sort(segments_.begin(), segments_.end(),
+                   [](const TMfSegment& a, const TMfSegment& b) {
+                     if (a.Code != b.Code) return a.Code;
+                     return a.StartAddress < b.StartAddress;
+                   });
   std::vector<TMfSegment> out;
   for (TMfSegment& s : segments_) {
     if (!out.empty()) {
@@ -191,7 +194,8 @@ bool TMapFile::ParseMapText(const std::string& text) {
         head.find("Start Length Name Class") != std::string::npos) {
       for (++i; i < lines.size() && !lines[i].empty(); ++i) {
         const std::string& l = lines[i];
-        if (l.size() <= 46 || l[4] != ':' || l[13] != ' ' || (l[22] != 'H' && l[23] != 'H')) continue;
+        if (l.size() <= 46 || l[4] != ':' || l[13] != ' ' || (l[22] != 'H' && l[23] != 'H'))
+          continue;
         bool shifted = l[23] == 'H';
         uint64_t seg = 0, start = 0, size = 0;
         if (!HexAt(l, 0, 4, seg) || !HexAt(l, 5, 8, start) || !HexAt(l, shifted ? 15 : 14, 8, size))
@@ -255,7 +259,8 @@ bool TMapFile::ParseMapText(const std::string& text) {
         ++found;
       });
       if (i >= lines.size()) break;
-    } else if (head.find("Line numbers for ") != std::string::npos && head.find('(', 17) != std::string::npos &&
+    } else if (head.find("Line numbers for ") != std::string::npos &&
+               head.find('(', 17) != std::string::npos &&
                head.find(')', head.find('(', 17)) != std::string::npos) {
       bool firstOfBlock = true;
       uintptr_t last = 0;
@@ -327,7 +332,8 @@ std::string JdbgName(const std::string& d, size_t nameArea, uint64_t offset) {
   for (size_t k = at; k + 2 < d.size() + 2 && out.size() < 254; k += 3) {
     uint32_t group = 0;
     for (size_t j = 0; j < 3; ++j)
-      if (k + j < d.size()) group |= static_cast<uint32_t>(static_cast<uint8_t>(d[k + j])) << (8 * j);
+      if (k + j < d.size())
+        group |= static_cast<uint32_t>(static_cast<uint8_t>(d[k + j])) << (8 * j);
     for (int j = 0; j < 4; ++j) {
       uint32_t c = (group >> (6 * j)) & 63;
       if (c == 0 || out.size() >= 254) return out;

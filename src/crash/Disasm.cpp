@@ -77,7 +77,11 @@ Shape OneByteShape(uint8_t op, TCpuMode mode) {
     return s;
   }
   if (op >= 0xA0 && op <= 0xA3) { s.imm = iMoffs; return s; }
-  if (op >= 0xA4 && op <= 0xAF) { if (op == 0xA8) s.imm = iB; if (op == 0xA9) s.imm = iZ; return s; }
+  if (op >= 0xA4 && op <= 0xAF) {
+    if (op == 0xA8) s.imm = iB;
+    if (op == 0xA9) s.imm = iZ;
+    return s;
+  }
   if (op >= 0xB0 && op <= 0xB7) { s.imm = iB; return s; }
   if (op >= 0xB8 && op <= 0xBF) { s.imm = iV; return s; }
   if (op >= 0xD8 && op <= 0xDF) { s.modrm = true; return s; }
@@ -162,9 +166,6 @@ int64_t SignExtend(uint64_t v, int bytes) {
   int shift = 64 - 8 * bytes;
   return static_cast<int64_t>(v << shift) >> shift;
 }
-
-const char* const kCond[16] = {"o", "no", "b", "nb", "z", "nz", "be", "a",
-                               "s", "ns", "p", "np", "l", "ge", "le", "g"};
 
 // Registers an instruction writes, for the register state (index 0..15, bit mask).
 uint32_t WrittenRegisters(const TInstructionInfo& in) {
@@ -499,8 +500,8 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
     if ((b == 0x71 || b == 0x72) && (!in.HasModRm || (in.ModRm >> 6) != 3 ||
                                      (regField != 2 && regField != 4 && regField != 6)))
       return fail();
-    if (b == 0x73 && ((in.ModRm >> 6) != 3 ||
-                      !(regField == 2 || regField == 6 || (in.Opsize && (regField == 3 || regField == 7)))))
+    if (b == 0x73 && ((in.ModRm >> 6) != 3 || !(regField == 2 || regField == 6 ||
+                                                (in.Opsize && (regField == 3 || regField == 7)))))
       return fail();
   }
 
@@ -532,9 +533,9 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
   in.ImmSize = immSize + imm2Size;
   if (in.Encoding == ieLegacy && in.Map == 0) {
     uint8_t b = in.Byte;
-    signedImm = b == 0x6A || b == 0x6B || b == 0x69 || (b >= 0x80 && b <= 0x83) ||
-                (m64 && b == 0x68) ||
-                (w64 && immSize == 4 && (b == 0xC7 || b == 0xA9 || b == 0xF7 || (b & 0xC7) == 0x05));
+    signedImm =
+        b == 0x6A || b == 0x6B || b == 0x69 || (b >= 0x80 && b <= 0x83) || (m64 && b == 0x68) ||
+        (w64 && immSize == 4 && (b == 0xC7 || b == 0xA9 || b == 0xF7 || (b & 0xC7) == 0x05));
   }
   in.Imm = signedImm || rel ? static_cast<uint64_t>(SignExtend(rawImm, immSize)) : rawImm;
 
@@ -575,7 +576,8 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
                                     !(in.Rex & 2)));
       uintptr_t cell = 0;
       if (in.RipRelative) cell = in.NextAddr + in.Disp;
-      else if (absolute) cell = static_cast<uintptr_t>(m64 ? in.Disp : static_cast<uint32_t>(in.Disp));
+      else if (absolute)
+        cell = static_cast<uintptr_t>(m64 ? in.Disp : static_cast<uint32_t>(in.Disp));
       if (cell) {
         in.PPTarget = cell;
         uint64_t value = 0;
@@ -642,7 +644,8 @@ std::string CodeAddrHex(uintptr_t address, bool fixedLength, TCpuMode mode) {
 
 uintptr_t CallSiteOf(uintptr_t returnAddress, uintptr_t functionStart) {
   if (returnAddress < 2) return 0;
-  if (functionStart && functionStart < returnAddress && returnAddress - functionStart < (1u << 20)) {
+  if (functionStart && functionStart < returnAddress &&
+      returnAddress - functionStart < (1u << 20)) {
     uintptr_t at = functionStart;
     while (at < returnAddress) {
       TInstructionInfo in = DecodeInstruction(at);

@@ -136,7 +136,8 @@ OneByteEntry OneByte(uint8_t op, const TInstructionInfo& in) {
     case 0x8D: return {"lea", "Gv,M"};
     case 0x8E: return {"mov", "Sw,Ew"};
     case 0x8F: return {"pop", "Ey"};
-    case 0x90: return {in.Rep ? "pause" : (in.Rex & 1) ? "xchg" : "nop", (in.Rex & 1) ? "rAX,Zv" : ""};
+    case 0x90:
+      return {in.Rep ? "pause" : (in.Rex & 1) ? "xchg" : "nop", (in.Rex & 1) ? "rAX,Zv" : ""};
     case 0x98: return {w ? "cdqe" : in.Opsize ? "cbw" : "cwde", ""};
     case 0x99: return {w ? "cqo" : in.Opsize ? "cwd" : "cdq", ""};
     case 0x9A: return {"call", "Ap"};
@@ -167,8 +168,10 @@ OneByteEntry OneByte(uint8_t op, const TInstructionInfo& in) {
     case 0xC3: return {"ret", ""};
     case 0xC4: return {"les", "Gv,M"};
     case 0xC5: return {"lds", "Gv,M"};
-    case 0xC6: return in.ModRm == 0xF8 ? OneByteEntry{"xabort", "Ib"} : OneByteEntry{"mov", "Eb,Ib"};
-    case 0xC7: return in.ModRm == 0xF8 ? OneByteEntry{"xbegin", "Jz"} : OneByteEntry{"mov", "Ev,Iz"};
+    case 0xC6:
+      return in.ModRm == 0xF8 ? OneByteEntry{"xabort", "Ib"} : OneByteEntry{"mov", "Eb,Ib"};
+    case 0xC7:
+      return in.ModRm == 0xF8 ? OneByteEntry{"xbegin", "Jz"} : OneByteEntry{"mov", "Ev,Iz"};
     case 0xC8: return {"enter", "Iw"};
     case 0xC9: return {"leave", ""};
     case 0xCA: return {"retf", "Iw"};
@@ -232,7 +235,8 @@ const char* const kX87Mem[8][8] = {
     {"ld", "isttp", "st", "stp", "rstor", "", "nsave", "nstsw"},
     {"iadd", "imul", "icom", "icomp", "isub", "isubr", "idiv", "idivr"},
     {"ild", "isttp", "ist", "istp", "bld", "ild", "bstp", "istp"}};
-const char* const kX87MemSize[8] = {"dword", "dword", "dword", "dword", "qword", "qword", "word", "word"};
+const char* const kX87MemSize[8] = {"dword", "dword", "dword", "dword",
+                                    "qword", "qword", "word",  "word"};
 const char* const kX87Reg[8][8] = {
     {"add", "mul", "com", "comp", "sub", "subr", "div", "divr"},
     {"ld", "xch", "nop", "", "", "", "", ""},
@@ -315,7 +319,9 @@ const char* Map2Name(uint8_t b) {
     case 0x47: return "psllv"; case 0x58: return "pbroadcastd"; case 0x59: return "pbroadcastq";
     case 0x78: return "pbroadcastb"; case 0x79: return "pbroadcastw"; case 0xDB: return "aesimc";
     case 0xDC: return "aesenc"; case 0xDD: return "aesenclast"; case 0xDE: return "aesdec";
-    case 0xDF: return "aesdeclast"; case 0xF0: return "movbe//crc32"; case 0xF1: return "movbe//crc32";
+    case 0xDF: return "aesdeclast";
+    case 0xF0: return "movbe//crc32";
+    case 0xF1: return "movbe//crc32";
     case 0xF2: return "andn"; case 0xF3: return "blsr"; case 0xF5: return "bzhi//pdep/pext";
     case 0xF6: return "/adcx/mulx/adox"; case 0xF7: return "bextr/shlx/shrx/sarx";
     default: return nullptr;
@@ -337,7 +343,9 @@ const char* Map3Name(uint8_t b) {
     case 0x41: return "dppd"; case 0x42: return "mpsadbw"; case 0x44: return "pclmulqdq";
     case 0x46: return "perm2i128"; case 0x4A: return "blendvps"; case 0x4B: return "blendvpd";
     case 0x4C: return "pblendvb"; case 0x60: return "pcmpestrm"; case 0x61: return "pcmpestri";
-    case 0x62: return "pcmpistrm"; case 0x63: return "pcmpistri"; case 0xDF: return "aeskeygenassist";
+    case 0x62: return "pcmpistrm";
+    case 0x63: return "pcmpistri";
+    case 0xDF: return "aeskeygenassist";
     case 0xF0: return "rorx";
     default: return nullptr;
   }
@@ -401,7 +409,8 @@ struct Formatter {
     uint8_t mod = in.ModRm >> 6, rm = in.ModRm & 7;
     std::string inner;
     if (!m64() && in.Adsize) {
-      static const char* const k16[8] = {"bx+si", "bx+di", "bp+si", "bp+di", "si", "di", "bp", "bx"};
+      static const char* const k16[8] = {"bx+si", "bx+di", "bp+si", "bp+di",
+                                         "si",    "di",    "bp",    "bx"};
       if (!(mod == 0 && rm == 6)) inner = k16[rm];
     } else if (in.RipRelative) {
       inner = "rip";
@@ -419,7 +428,8 @@ struct Formatter {
     }
     out += inner;
     if (in.DispSize) {
-      if (inner.empty()) out += HexNumber(static_cast<uint64_t>(m64() ? in.Disp : static_cast<uint32_t>(in.Disp)));
+      if (inner.empty())
+        out += HexNumber(static_cast<uint64_t>(m64() ? in.Disp : static_cast<uint32_t>(in.Disp)));
       else out += SignedNumber(in.Disp, true);
     }
     return out + "]";
@@ -482,7 +492,9 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
       case 'M': {
         int bits = kind == 'M' ? 0 : f.OperandBits(size);
         if ((in.ModRm >> 6) == 3) ops.push_back(f.Gpr(rm, bits));
-        else ops.push_back(f.Memory(mark ? SizeWord(size == 'p' ? f.OperandBits('p') : bits) : nullptr));
+        else
+          ops.push_back(
+              f.Memory(mark ? SizeWord(size == 'p' ? f.OperandBits('p') : bits) : nullptr));
         break;
       }
       case 'G': ops.push_back(f.Gpr(reg, f.OperandBits(size))); break;
@@ -545,16 +557,21 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
       ops.push_back(f.Memory(size));
     } else {
       static const char* const kD9E0[8] = {"chs", "abs", "", "", "tst", "xam", "", ""};
-      static const char* const kD9E8[8] = {"ld1", "ldl2t", "ldl2e", "ldpi", "ldlg2", "ldln2", "ldz", ""};
-      static const char* const kD9F0[8] = {"2xm1", "yl2x", "ptan", "patan", "xtract", "prem1", "decstp", "incstp"};
-      static const char* const kD9F8[8] = {"prem", "yl2xp1", "sqrt", "sincos", "rndint", "scale", "sin", "cos"};
+      static const char* const kD9E8[8] = {"ld1",   "ldl2t", "ldl2e", "ldpi",
+                                           "ldlg2", "ldln2", "ldz",   ""};
+      static const char* const kD9F0[8] = {"2xm1",   "yl2x",  "ptan",   "patan",
+                                           "xtract", "prem1", "decstp", "incstp"};
+      static const char* const kD9F8[8] = {"prem",   "yl2xp1", "sqrt", "sincos",
+                                           "rndint", "scale",  "sin",  "cos"};
       int r = (in.ModRm >> 3) & 7, i = in.ModRm & 7;
       std::string sti = "st(" + std::to_string(i) + ")";
       if (row == 1 && r >= 4) {
         const char* const* t = r == 4 ? kD9E0 : r == 5 ? kD9E8 : r == 6 ? kD9F0 : kD9F8;
         name = std::string("f") + t[i];
       } else if (row == 3 && r == 4) {
-        name = i == 2 ? (in.Wait ? "fclex" : "fnclex") : i == 3 ? (in.Wait ? "finit" : "fninit") : "fnop";
+        name = i == 2   ? (in.Wait ? "fclex" : "fnclex")
+               : i == 3 ? (in.Wait ? "finit" : "fninit")
+                        : "fnop";
       } else if (row == 7 && r == 4) {
         name = in.Wait ? "fstsw" : "fnstsw";
         ops.push_back("ax");
@@ -588,7 +605,8 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
                        : in.Map == 3 ? Map3Name(in.Byte)
                                      : nullptr;
     if (!base || !*base) {
-      static const char* const kMapName[11] = {"", "0f", "0f38", "0f3a", "", "map5", "map6", "", "xop8", "xop9", "xopa"};
+      static const char* const kMapName[11] = {"",     "0f", "0f38", "0f3a", "",    "map5",
+                                               "map6", "",   "xop8", "xop9", "xopa"};
       name = std::string(vex ? "v" : "") + "op" + kMapName[in.Map < 11 ? in.Map : 0] + "_" +
              IntToHexText(in.Byte);
     } else {
@@ -599,9 +617,10 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     if (in.Encoding == ieLegacy && in.Map == 1) {
       uint8_t b = in.Byte;
       gprOp = (b >= 0x40 && b <= 0x4F) || (b >= 0x90 && b <= 0x9F) || (b >= 0xA0 && b <= 0xBF) ||
-              b == 0x00 || b == 0x01 || b == 0x02 || b == 0x03 || b == 0x0D || (b >= 0x18 && b <= 0x1F) ||
-              b == 0xC0 || b == 0xC1 || b == 0xC3 || b == 0xC7 || (b >= 0xC8 && b <= 0xCF) || b == 0x05 ||
-              b == 0x0B || (b >= 0x30 && b <= 0x37) || b == 0xFF;
+              b == 0x00 || b == 0x01 || b == 0x02 || b == 0x03 || b == 0x0D ||
+              (b >= 0x18 && b <= 0x1F) || b == 0xC0 || b == 0xC1 || b == 0xC3 || b == 0xC7 ||
+              (b >= 0xC8 && b <= 0xCF) || b == 0x05 || b == 0x0B || (b >= 0x30 && b <= 0x37) ||
+              b == 0xFF;
       if (b == 0x1E && in.Rep && in.ModRm == 0xFA) return "endbr64";
       if (b == 0x1E && in.Rep && in.ModRm == 0xFB) return "endbr32";
       if (b == 0xAE && regForm) {
@@ -629,7 +648,8 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     if (in.Map == 2 && (in.Byte == 0xF0 || in.Byte == 0xF1)) gprOp = true;
     if (in.Map == 2 && in.Byte >= 0xF2) gprOp = true;
     if (in.Map == 3 && in.Byte == 0xF0) gprOp = true;
-    if (vex) name = (gprOp || (in.Map == 1 && in.Byte >= 0x90 && in.Byte <= 0x9B) ? "" : "v") + name;
+    if (vex)
+      name = (gprOp || (in.Map == 1 && in.Byte >= 0x90 && in.Byte <= 0x9B) ? "" : "v") + name;
     // Opmask instructions (VEX) and the EVEX forms whose names or destinations differ.
     bool maskOp = false, maskDest = false;
     if (in.Encoding == ieVex && in.Map == 1) {
@@ -689,7 +709,8 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
       int ll = in.Encoding == ieEvex ? in.VexLL : in.VexL ? 1 : 0;
       bool mmx = in.Encoding == ieLegacy && in.Map == 1 && !in.Opsize && !in.Rep && !in.Repne &&
                  in.Byte >= 0x60 && in.Byte != 0x77 && !gprOp && in.Byte < 0x80;
-      mmx = mmx || (in.Encoding == ieLegacy && in.Map == 1 && !in.Opsize && in.Byte >= 0xD1 && in.Byte != 0xFF);
+      mmx = mmx || (in.Encoding == ieLegacy && in.Map == 1 && !in.Opsize && in.Byte >= 0xD1 &&
+                    in.Byte != 0xFF);
       if (gprOp) {
         int bits = f.OperandBits('v');
         if (in.Map == 1 && (in.Byte == 0xB6 || in.Byte == 0xBE)) {
@@ -760,7 +781,8 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   if (in.Encoding == ieLegacy && in.Map == 0 && !(in.Byte == 0x90 && in.Rep)) {
     bool stringOp = (in.Byte >= 0xA4 && in.Byte <= 0xA7) || (in.Byte >= 0xAA && in.Byte <= 0xAF) ||
                     (in.Byte >= 0x6C && in.Byte <= 0x6F);
-    bool flow = in.Call || in.Jmp || in.IsReturn() || (in.Byte == 0xFF && ((in.ModRm >> 3) & 7) >= 2);
+    bool flow =
+        in.Call || in.Jmp || in.IsReturn() || (in.Byte == 0xFF && ((in.ModRm >> 3) & 7) >= 2);
     if (in.Repne) prefix += stringOp ? "repne " : flow ? "bnd " : "";
     else if (in.Rep) prefix += stringOp ? "rep " : in.Byte == 0xC3 ? "repz " : "";
   }
@@ -843,12 +865,14 @@ std::string Comment(const TInstructionInfo& in) {
   auto inImage = [&](uintptr_t v) { return v > image.base && v + 100 <= end; };
   std::vector<uintptr_t> candidates;
   if (in.RipRelative) candidates.push_back(in.NextAddr + in.Disp);
-  else if (in.DispSize == 4 && !in.HasSib && in.Mode == cm32) candidates.push_back(static_cast<uint32_t>(in.Disp));
+  else if (in.DispSize == 4 && !in.HasSib && in.Mode == cm32)
+    candidates.push_back(static_cast<uint32_t>(in.Disp));
   if (in.ImmSize >= 4) candidates.push_back(static_cast<uintptr_t>(in.Imm));
   for (uintptr_t v : candidates) {
     if (!inImage(v)) continue;
     uintptr_t pointed = 0;
-    if (GuardedRead(v, &pointed, sizeof pointed) && inImage(pointed) && !in.RipRelative) v = pointed;
+    if (GuardedRead(v, &pointed, sizeof pointed) && inImage(pointed) && !in.RipRelative)
+      v = pointed;
     std::string name = CodeAddrName(v);
     if (!name.empty()) return name;
     std::string text = TextAt(v);

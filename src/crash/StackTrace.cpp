@@ -94,7 +94,8 @@ TStackTraceResult ComposeStackText(const std::vector<TFrameRecord>& frames,
     unitWidth = std::max(unitWidth, f.UnitName.size() + 1);
     if (f.PublicLine > 0) lineWidth = std::max(lineWidth, Digits(f.PublicLine) + 1);
     if (f.PublicLine > 0 || f.Line > 0)
-      relLineWidth = std::max(relLineWidth, Digits(f.Line) + (options.showRelativeLines && f.PublicLine > 0 ? 2 : 1));
+      relLineWidth = std::max(
+          relLineWidth, Digits(f.Line) + (options.showRelativeLines && f.PublicLine > 0 ? 2 : 1));
     if (!functionFound && f.PublicAddr && f.PublicLine > 0) {
       functionFound = true;
       r.functionStart = f.PublicAddr;
@@ -115,7 +116,8 @@ TStackTraceResult ComposeStackText(const std::vector<TFrameRecord>& frames,
     lastAddr = f.Addr;
     TStackItem item;
     item.Addr = f.Addr;
-    item.relAddr = f.PublicAddr && f.PublicAddr < f.Addr ? static_cast<uint32_t>(f.Addr - f.PublicAddr) : 0;
+    item.relAddr =
+        f.PublicAddr && f.PublicAddr < f.Addr ? static_cast<uint32_t>(f.Addr - f.PublicAddr) : 0;
     item.ModuleName = f.ModuleName;
     item.UnitName = f.UnitName;
     item.FunctionName = f.PublicName;
@@ -194,7 +196,8 @@ std::vector<TFrameRecord> AttributeFrames(const std::vector<uintptr_t>& addresse
         if (map->IsValid()) {
           if (minDebugInfos && !map->MinDebugInfo().empty()) {
             std::string entry = f.ModuleName + "|" + map->MinDebugInfo();
-            if (std::find(minDebugInfos->begin(), minDebugInfos->end(), entry) == minDebugInfos->end())
+            if (std::find(minDebugInfos->begin(), minDebugInfos->end(), entry) ==
+                minDebugInfos->end())
               minDebugInfos->push_back(entry);
           }
           f.UnitName = FileNameOnly(map->FindSegment(true, f.Addr).Unit_);
@@ -264,8 +267,8 @@ TStackTraceResult TraceStack(std::vector<uintptr_t> addresses, bool topIsInstruc
       addresses = std::move(rest);
     }
     std::vector<std::string> minDebugInfos;
-    TStackTraceResult r =
-        ComposeStackText(AttributeFrames(addresses, topIsInstruction, options, &minDebugInfos), options);
+    TStackTraceResult r = ComposeStackText(
+        AttributeFrames(addresses, topIsInstruction, options, &minDebugInfos), options);
     r.minDebugInfos = std::move(minDebugInfos);
     return r;
   } catch (...) {
@@ -427,13 +430,9 @@ __attribute__((noinline)) TStackTraceResult CurrentThreadStack(const TStackTrace
     }
     bool scanned = false;
     std::vector<uintptr_t> frames = LiveFrames(skip + 1, scanned);
-    if (scanned && !frames.empty()) {
-      // The current address is inside the innermost function, not after a call.
-      TStackTraceResult r = TraceStack(frames, false, options);
-      r.scanned = true;
-      return r;
-    }
-    return TraceStack(std::move(frames), false, options);
+    TStackTraceResult r = TraceStack(std::move(frames), false, options);
+    r.scanned = scanned;
+    return r;
   } catch (...) {
     TStackTraceResult r;
     r.text = InternalErrorText("CurrentThreadStack", options.showRelativeAddrs,
@@ -465,7 +464,9 @@ std::string StackAddrText(uintptr_t address, bool showRelativeAddr, bool showRel
     return out + " ???";
   }
   if (showRelativeAddr)
-    out += " +" + IntToHexText(info.functionStart && info.functionStart <= address ? address - info.functionStart : 0);
+    out += " +" + IntToHexText(info.functionStart && info.functionStart <= address
+                                   ? address - info.functionStart
+                                   : 0);
   out += " " + FileNameOnly(info.module) + " " + FileNameOnly(info.unit) + " ";
   if (info.line > 0) out += std::to_string(info.line) + " ";
   if (showRelativeLine) {
@@ -486,7 +487,8 @@ std::string InternalErrorText(const std::string& name, bool showRelativeAddr,
     const ThrowRecord* thrown = FindThrow(CurrentExceptionObject());
     if (thrown && thrown->count > 0) {
       uintptr_t site = CallSiteOf(thrown->frames[0]);
-      out += ":\r\n" + StackAddrText(site ? site : thrown->frames[0], showRelativeAddr, showRelativeLine);
+      out += ":\r\n" +
+             StackAddrText(site ? site : thrown->frames[0], showRelativeAddr, showRelativeLine);
     }
   } catch (...) {
   }

@@ -86,7 +86,8 @@ const std::type_info* TypeOf(const std::exception_ptr& e) {
 
 std::string Demangled(const std::type_info& t) {
   int status = 0;
-  std::unique_ptr<char, decltype(&free)> d(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status), &free);
+  std::unique_ptr<char, decltype(&free)> d(abi::__cxa_demangle(t.name(), nullptr, nullptr, &status),
+                                           &free);
   return status == 0 && d ? std::string(d.get()) : std::string(t.name());
 }
 

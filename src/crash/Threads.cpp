@@ -55,7 +55,8 @@ void RecordOwnStack(ThreadId id) {
   void* addr = nullptr;
   size_t size = 0;
   if (pthread_attr_getstack(&attr, &addr, &size) == 0)
-    RecordThreadStack(id, reinterpret_cast<uintptr_t>(addr), reinterpret_cast<uintptr_t>(addr) + size);
+    RecordThreadStack(id, reinterpret_cast<uintptr_t>(addr),
+                      reinterpret_cast<uintptr_t>(addr) + size);
   pthread_attr_destroy(&attr);
 }
 

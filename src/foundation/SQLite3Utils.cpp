@@ -50,9 +50,17 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
   const std::string path = StorePath(folder, fileName);
   const std::string name(fileName);
   try {
-    if (!StoreFileMissing(path)) {
+    bool create = StoreFileMissing(path);
+    if (!create) {
       CheckStoreFile(path, name);
       db.Open(path);
+      // A creation interrupted in its commit leaves bytes and a journal; SQLite rolls the
+      // journal back at the first read, leaving a database without a single table, which
+      // holds nothing and is created like an empty file.
+      TSQLite3Statement tables(db, "SELECT COUNT(*) FROM sqlite_master");
+      create = tables.Step() == kSQLiteRow && tables.ColumnText(0) == "0";
+    }
+    if (!create) {
       std::string version;
       bool found = false;
       {
@@ -76,7 +84,7 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
                                 : "Unexpected " + name + " version found: " + version;
       return r;
     }
-    db.Open(path);
+    if (!db.Connected()) db.Open(path);
     TSQLite3Transaction t(db);
     db.Execute("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)");
     db.Execute("INSERT INTO Meta (Name, Value) VALUES('Version', '7.00')");

@@ -30,8 +30,9 @@ bool StoreFileMissing(const std::string& path);
 // - Existing file, Version "7.00": ready; db stays open for the store to read.
 // - Existing file, other version: error "Unexpected <file> version found: <version>".
 // - Existing file, no Version row: error "Unknown <file> format found".
-// - Missing or empty file: created (owner-only permissions) with Meta, the Version row and
-//   the store's createSQL statements, all in one transaction.
+// - Missing or empty file, or a database without any table (what a creation killed in its
+//   commit leaves once SQLite has rolled its journal back): created (owner-only permissions)
+//   with Meta, the Version row and the store's createSQL statements, in one transaction.
 // A refused file is closed again without a single write. SQLite failures (a file without
 // a Meta table, a file that is not a database) raise ESQLite3Error, db closed, as do a
 // path that is no readable regular file ("<file> is a directory, not a database file",

@@ -51,6 +51,9 @@ void TSQLite3Database::Open(const std::string& fileName, int flags) {
     sqlite3_close(h);
     throw ESQLite3Error("SQLite3 error: " + msg);
   }
+  // Another process reading the file (a backup, the sqlite3 shell) holds its lock only
+  // briefly: a write waits for it instead of failing as if the disk had gone.
+  sqlite3_busy_timeout(h, 5000);
   handle_ = h;
 }
 

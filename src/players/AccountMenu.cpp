@@ -101,7 +101,8 @@ void TPlayerSession::ProcessTickets(const ClientRequest&) {
     size_t start = 0;
     for (;;) {
       const size_t at = tickets.find(", ", start);
-      names.push_back(tickets.substr(start, at == std::string::npos ? std::string::npos : at - start));
+      names.push_back(
+          tickets.substr(start, at == std::string::npos ? std::string::npos : at - start));
       if (at == std::string::npos) break;
       start = at + 2;
     }

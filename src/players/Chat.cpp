@@ -47,9 +47,8 @@ std::optional<std::string> ChatStatus(const TAccountData& a, const TPlayerSessio
   const int64_t m = static_cast<int64_t>((until - now) * 1440.0);
   int64_t days = m / 1440, hours = (m / 60) % 24, minutes = m % 60;
   if (days == 0 && hours == 0 && minutes == 0) minutes = 1;
-  return FillPlaceholders(s.Text(lkMessageChatSuspended),
-                          {LocalToUTCText(chat, 16), IntToStr(days), IntToStr(hours),
-                           IntToStr(minutes)});
+  return FillPlaceholders(s.Text(lkMessageChatSuspended), {LocalToUTCText(chat, 16), IntToStr(days),
+                                                           IntToStr(hours), IntToStr(minutes)});
 }
 
 bool FloodOn() {

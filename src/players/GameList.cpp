@@ -44,19 +44,31 @@ void TGameListManager::Queue(std::vector<std::string>& q, const std::string& nam
 void TGameListManager::Signal() { wake_.SetEvent(); }
 
 void TGameListManager::UpdateRingGame(const std::string& game) {
-  { std::lock_guard<std::mutex> g(lock_); Queue(ringQueue_, game); }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Queue(ringQueue_, game);
+  }
   Signal();
 }
 void TGameListManager::UpdateTournament(const std::string& game) {
-  { std::lock_guard<std::mutex> g(lock_); Queue(tournamentQueue_, game); }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Queue(tournamentQueue_, game);
+  }
   Signal();
 }
 void TGameListManager::UpdateTournamentPlayers(const std::string& game) {
-  { std::lock_guard<std::mutex> g(lock_); Queue(playersQueue_, game); }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Queue(playersQueue_, game);
+  }
   Signal();
 }
 void TGameListManager::UpdateTournamentWaiters(const std::string& game) {
-  { std::lock_guard<std::mutex> g(lock_); Queue(waitersQueue_, game); }
+  {
+    std::lock_guard<std::mutex> g(lock_);
+    Queue(waitersQueue_, game);
+  }
   Signal();
 }
 

@@ -17,13 +17,13 @@ namespace zr {
 
 namespace {
 
-const char* const kRingColumns[] = {"ID",       "Game",     "GameIndex", "Primary", "Seats",
-                                    "StartCode", "StakesLo", "StakesHi",  "Ante",    "BuyinMin",
-                                    "BuyinMax", "Players",  "Waiting",   "Password", "VisPerm"};
+const char* const kRingColumns[] = {"ID",        "Game",     "GameIndex", "Primary",  "Seats",
+                                    "StartCode", "StakesLo", "StakesHi",  "Ante",     "BuyinMin",
+                                    "BuyinMax",  "Players",  "Waiting",   "Password", "VisPerm"};
 const char* const kTourneyColumns[] = {
-    "ID",       "SnG",      "Shootout",  "Game",      "GameIndex", "Primary", "Buyin",  "EntryFee",
-    "Ticket",   "Rebuy",    "Reentry",   "TS",        "PreReg",    "Reg",     "Max",     "Starts",
-    "StartMin", "StartTime", "StartCode", "Running",  "Tables",    "Password", "VisPerm"};
+    "ID",       "SnG",       "Shootout",  "Game",    "GameIndex", "Primary",  "Buyin",  "EntryFee",
+    "Ticket",   "Rebuy",     "Reentry",   "TS",      "PreReg",    "Reg",      "Max",    "Starts",
+    "StartMin", "StartTime", "StartCode", "Running", "Tables",    "Password", "VisPerm"};
 
 template <size_t N>
 std::string LobbyPacket(const char* command, const char* const (&columns)[N],
@@ -135,7 +135,8 @@ std::string BlankControls(std::string_view text) {
   return out;
 }
 
-std::string BuildLobbyPacket(const char* command, const std::vector<std::string>& rows, bool clear) {
+std::string BuildLobbyPacket(const char* command, const std::vector<std::string>& rows,
+                             bool clear) {
   if (std::string_view(command) == "TournamentLobby")
     return LobbyPacket(command, kTourneyColumns, rows, clear);
   return LobbyPacket(command, kRingColumns, rows, clear);
@@ -201,8 +202,9 @@ void BroadcastSelected(const std::string& game, const std::string& type, const s
   for (const std::string& key : SessionKeys()) {
     ZRHold<TPlayerSession> s = GetSession(key);
     if (!s) continue;
-    const bool selected = type == "R" ? s->CurrentRingGame() == game
-                                      : s->CurrentTournament() == game || s->CurrentSitNGo() == game;
+    const bool selected = type == "R"
+                              ? s->CurrentRingGame() == game
+                              : s->CurrentTournament() == game || s->CurrentSitNGo() == game;
     if (selected) s->SendPacket(packet);
   }
 }
@@ -221,11 +223,11 @@ void SendTableChat(const std::string& table, const std::string& type, const std:
                    const std::string& title, const LanguageTexts& players,
                    const LanguageTexts& texts, bool chips) {
   const std::string& speaker = players[0];
-  const bool history = !speaker.empty() && SysVar(vtHistoryChat).bValue() &&
-                       speaker != LangVar(lkReservedDealer).Value(0) &&
-                       speaker != LangVar(lkReservedSystem).Value(0) &&
-                       (speaker != LangVar(lkReservedAdmin).Value(0) ||
-                        SysVar(vtLogAdminChat).bValue());
+  const bool history =
+      !speaker.empty() && SysVar(vtHistoryChat).bValue() &&
+      speaker != LangVar(lkReservedDealer).Value(0) &&
+      speaker != LangVar(lkReservedSystem).Value(0) &&
+      (speaker != LangVar(lkReservedAdmin).Value(0) || SysVar(vtLogAdminChat).bValue());
   if (history) {
     const std::string line = speaker + ": \"" + texts[0] + "\"";
     if (type == "R") {
@@ -346,14 +348,16 @@ std::string BuildPlayerNotes(const std::string& player) {
   return p.Text();
 }
 
-void AddPlayerSitting(const std::string& player, const std::string& table, const std::string& type) {
+void AddPlayerSitting(const std::string& player, const std::string& table,
+                      const std::string& type) {
   ChangeTableList(player, table, type, true, true);
 }
 void RemovePlayerSitting(const std::string& player, const std::string& table,
                          const std::string& type) {
   ChangeTableList(player, table, type, true, false);
 }
-void AddPlayerWaiting(const std::string& player, const std::string& table, const std::string& type) {
+void AddPlayerWaiting(const std::string& player, const std::string& table,
+                      const std::string& type) {
   ChangeTableList(player, table, type, false, true);
 }
 void RemovePlayerWaiting(const std::string& player, const std::string& table,

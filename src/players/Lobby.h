@@ -21,7 +21,8 @@ class TPlayerSession;
 struct TLobbyTourneyHooks {
   // The lobby rows (Name=Value lines, values JSON) of the named tournaments, or of every
   // tournament that is not closed when names is empty, in slot lang.
-  std::function<std::vector<std::string>(const std::vector<std::string>& names, int lang)> LobbyRows;
+  std::function<std::vector<std::string>(const std::vector<std::string>& names, int lang)>
+      LobbyRows;
   std::function<std::string(const std::string& game)> PlayerPacket;
   std::function<std::string(const std::string& game)> WaitPacket;
   // Table count of a tournament (0 when missing).
@@ -79,9 +80,11 @@ void SendPacketToPlayer(const std::string& player, const TStringList& packet);
 void SendPermissions(const std::string& player, const std::string& perms);
 std::string BuildPlayerNotes(const std::string& player);
 void AddPlayerSitting(const std::string& player, const std::string& table, const std::string& type);
-void RemovePlayerSitting(const std::string& player, const std::string& table, const std::string& type);
+void RemovePlayerSitting(const std::string& player, const std::string& table,
+                         const std::string& type);
 void AddPlayerWaiting(const std::string& player, const std::string& table, const std::string& type);
-void RemovePlayerWaiting(const std::string& player, const std::string& table, const std::string& type);
+void RemovePlayerWaiting(const std::string& player, const std::string& table,
+                         const std::string& type);
 
 // The session-list keys as they stand (sorted, case ignored).
 std::vector<std::string> SessionKeys();

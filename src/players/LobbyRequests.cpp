@@ -176,8 +176,8 @@ void TPlayerSession::ProcessLogoutRequest(const ClientRequest&) {
   }
   ClientPacket p;
   p.AddPair("Command", "\"LogoutRequest\"");
-  p.AddPair("Message",
-            JSONString(lines.empty() ? std::string("Ok") : Text(lkMessageLogout) + "<br><br>" + lines));
+  p.AddPair("Message", JSONString(lines.empty() ? std::string("Ok")
+                                                : Text(lkMessageLogout) + "<br><br>" + lines));
   SendPacket(p);
 }
 
@@ -198,7 +198,8 @@ void TPlayerSession::ProcessLogout(const ClientRequest&) {
   LogData().AddEvent("Logout", name + " logged out session " + ID() + ", PC " + PC());
   if (auto& f = PlayerHooks().RefreshDirectoryOn) f();
   if (!player.empty() && SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
-    if (auto& queue = AccountHooks().QueueCallback) queue({{"Event", "Logout"}, {"Player", player}});
+    if (auto& queue = AccountHooks().QueueCallback)
+      queue({{"Event", "Logout"}, {"Player", player}});
   SessionList().RemoveKey(ID());
   try {
     if (std::shared_ptr<TPlayerConnection> c = Connection()) c->CloseSocket();

@@ -162,7 +162,8 @@ int64_t TLoginsManager::Round(uint32_t t) {
     since = t - last_;
     stamped = stamped_;
   }
-  if (stamped && since < kBroadcastPeriodMs) return static_cast<int64_t>(kBroadcastPeriodMs - since);
+  if (stamped && since < kBroadcastPeriodMs)
+    return static_cast<int64_t>(kBroadcastPeriodMs - since);
   {
     WriteGuard g(lock_);
     last_ = t;

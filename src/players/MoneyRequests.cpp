@@ -37,8 +37,8 @@ bool SeatedAtRing(const std::string& player, bool primary) {
 }
 
 std::string IntervalText(const std::string& mask, int64_t minutes) {
-  return FillPlaceholders(mask, {IntToStr(minutes / 1440), IntToStr((minutes / 60) % 24),
-                                 IntToStr(minutes % 60)});
+  return FillPlaceholders(
+      mask, {IntToStr(minutes / 1440), IntToStr((minutes / 60) % 24), IntToStr(minutes % 60)});
 }
 
 }  // namespace
@@ -157,10 +157,10 @@ void TPlayerSession::ProcessTransfer(const ClientRequest& packet) {
       senderName = from->Player();
       recipientName = to->Player();
       if (action == "Confirm") {
-        prompt = FillPlaceholders(Text(chips ? lkTransferPrompt : lkTransferPromptCur),
-                                  {shown, recipient,
-                                   SysVar(vtClientRealNames).bValue() ? to->RealName() : "",
-                                   to->Location()});
+        prompt = FillPlaceholders(
+            Text(chips ? lkTransferPrompt : lkTransferPromptCur),
+            {shown, recipient, SysVar(vtClientRealNames).bValue() ? to->RealName() : "",
+             to->Location()});
       } else {
         // The debit takes the whole amount or nothing under the account's lock, so two
         // transfers racing for one balance cannot overdraw it; debit and credit are one
@@ -196,8 +196,8 @@ void TPlayerSession::ProcessTransfer(const ClientRequest& packet) {
   if (!refusal.empty()) return SendMessage(dialog, refusal, "", "");
   std::string suffix;
   if (SysVar(vtSecondaryCurrency).bValue()) suffix = primary ? " (Primary)" : " (Secondary)";
-  LogData().AddEvent("Account", senderName + " transfers " + FormatAmount(amount) + " to " +
-                                    recipient + suffix);
+  LogData().AddEvent(
+      "Account", senderName + " transfers " + FormatAmount(amount) + " to " + recipient + suffix);
   SendPlayerMessage(recipientName,
                     FillPlaceholders(Text(chips ? lkTransferReceived : lkTransferReceivedCur),
                                      {senderName, shown}),

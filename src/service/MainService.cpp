@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "api/APISystem.h"
 #include "cards/PRNG.h"
 #include "foundation/GameTypes.h"
 #include "accounts/AdminRights.h"
@@ -40,7 +41,6 @@
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
-#include "service/ConsoleServices.h"
 #include "service/ControlSocket.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
@@ -307,6 +307,8 @@ void ReadRegistry(TStartContext& ctx) {
   KeepOwnerOnly(ctx.registryFile);
   KeepOwnerOnly(ctx.dataFolder);
   LockDataFolder(ctx.dataFolder);
+  // Only the registry file can let the API reboot the machine.
+  SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));
   // Without this the event log would drop every line unseen.
   CheckFolderWritable(ctx.dataFolder + "Logs/", "Log folder");
   // The outside services: empty (the default) means nothing is ever sent to them.
@@ -352,11 +354,10 @@ void AutoStart(TStartContext& ctx) {
 
 constexpr TStartStep kStartSteps[] = {
     {"service thread",
-     [](TStartContext& ctx) {
+     [](TStartContext&) {
        NameCurrentThread("ZR_Service");
        // Lower layers reach services of higher ones through hooks bound here.
        BindRandomHex([](int count) { return RandomHex(count); });
-       BindConsoleServices(ctx.options.registryFile);
      }},
     {"mail lock", [](TStartContext&) { MailLock(); }},
     {"registry", ReadRegistry},

@@ -1,19 +1,25 @@
 #include "service/ProgramHooks.h"
 
+#include "api/APIBinding.h"
+#include "api/Callbacks.h"
 #include "net/Listeners.h"
 #include "players/Media.h"
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
 #include "players/GameList.h"
+#include "players/Lobby.h"
 #include "players/Logins.h"
 #include "players/SessionEnd.h"
+#include "service/ConsoleServices.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
 
 namespace zr {
 
-void BindProgramHooks() {
+void BindProgramHooks(const std::string& registryFile) {
+  BindConsoleServices(registryFile);
+  BindAPIServices();
   TServiceHooks& h = ServiceHooks();
   h.CrashRecovery = [] { return CrashRecovery(); };
   h.CreateListeners = [] { StartListeners(); };
@@ -22,6 +28,11 @@ void BindProgramHooks() {
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
+  h.StartCallbackThread = [] { StartCallbackThread(); };
+  h.StopCallbackThread = [] { StopCallbackThread(); };
+  h.QueueCallback = [](const std::vector<std::pair<std::string, std::string>>& event) {
+    CallbackManager().QueueAdd(event);
+  };
   h.StartGameListThread = [] { StartGameListThread(); };
   h.StopGameListThread = [] { StopGameListThread(); };
   h.StartLoginsThread = [] { StartLoginsThread(); };
@@ -30,6 +41,9 @@ void BindProgramHooks() {
   h.LogoutAllSessions = [] { LogoutAllSessions(); };
   h.ClearSessions = [] { ClearSessions(); };
   BindLobbyPlayerHooks();
+  LobbyChatMatch() = [](const std::string& text) {
+    return CallbackManager().LobbyChatMatch(text);
+  };
 }
 
 }  // namespace zr

@@ -45,7 +45,8 @@ std::string MapText(bool gap) {
 
 TEST(DebugReadersTest, LinkerMapText) {
   TempDir dir;
-  TMapFile map = TMapFile::FromDebugFile(dir.Write("prog.map", MapText(false)), kCode, kCode + 0x3000, kData);
+  TMapFile map =
+      TMapFile::FromDebugFile(dir.Write("prog.map", MapText(false)), kCode, kCode + 0x3000, kData);
   ASSERT_TRUE(map.IsValid());
   struct Case {
     uintptr_t address;
@@ -76,7 +77,8 @@ TEST(DebugReadersTest, LinkerMapText) {
 
 TEST(DebugReadersTest, MapSegmentTableStopsAtAGap) {
   TempDir dir;
-  TMapFile map = TMapFile::FromDebugFile(dir.Write("prog.map", MapText(true)), kCode, kCode + 0x3000, kData);
+  TMapFile map =
+      TMapFile::FromDebugFile(dir.Write("prog.map", MapText(true)), kCode, kCode + 0x3000, kData);
   ASSERT_TRUE(map.IsValid());
   EXPECT_EQ(map.FindPublic(kCode + 0x124).Name, "Run");
   EXPECT_EQ(map.PublicCount(), 2u) << "segment 3 lies beyond the gap";
@@ -195,20 +197,27 @@ std::string JdbgFile(Checksum checksum) {
 
 TEST(DebugReadersTest, JdbgFiles) {
   TempDir dir;
-  TMapFile map = TMapFile::FromDebugFile(dir.Write("prog.jdbg", JdbgFile(ckValid)), kCode, kCode + 0x400);
+  TMapFile map =
+      TMapFile::FromDebugFile(dir.Write("prog.jdbg", JdbgFile(ckValid)), kCode, kCode + 0x400);
   ASSERT_TRUE(map.IsValid());
   EXPECT_EQ(map.FindPublic(kCode + 0x12).Name, "Run");
   EXPECT_EQ(map.FindPublic(kCode + 0x30).Name, std::string("Ma\xAAin")) << "0xAA stays as it is";
   EXPECT_EQ(map.FindPublic(kCode + 0x110).Name, "Helper_2") << "the unit in front is removed";
   EXPECT_EQ(map.FindSegment(true, kCode + 0x20).Unit_, "main.pas");
-  EXPECT_EQ(map.FindSegment(true, kCode + 0x3FF).Unit_, "util.pas") << "the last ends at the code end";
+  EXPECT_EQ(map.FindSegment(true, kCode + 0x3FF).Unit_, "util.pas")
+      << "the last ends at the code end";
   EXPECT_EQ(map.FindLine(kCode + 0x12), 5);
   EXPECT_EQ(map.FindLine(kCode + 0x19), 6);
 
-  EXPECT_FALSE(TMapFile::FromDebugFile(dir.Write("bad.jdbg", JdbgFile(ckWrong)), kCode, kCode + 0x400).IsValid());
-  EXPECT_TRUE(TMapFile::FromDebugFile(dir.Write("unchecked.jdbg", JdbgFile(ckUnchecked)), kCode, kCode + 0x400).IsValid());
+  EXPECT_FALSE(
+      TMapFile::FromDebugFile(dir.Write("bad.jdbg", JdbgFile(ckWrong)), kCode, kCode + 0x400)
+          .IsValid());
+  EXPECT_TRUE(TMapFile::FromDebugFile(dir.Write("unchecked.jdbg", JdbgFile(ckUnchecked)), kCode,
+                                      kCode + 0x400)
+                  .IsValid());
   std::string shortFile = JdbgFile(ckValid).substr(0, 34);
-  EXPECT_FALSE(TMapFile::FromDebugFile(dir.Write("short.jdbg", shortFile), kCode, kCode + 0x400).IsValid());
+  EXPECT_FALSE(
+      TMapFile::FromDebugFile(dir.Write("short.jdbg", shortFile), kCode, kCode + 0x400).IsValid());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,7 +304,8 @@ TEST(DebugReadersTest, TurboDebuggerFile) {
   EXPECT_EQ(map.FindLine(kCode + 0x110), 43);
   std::string wrong = TdsFile();
   wrong[3] = 'B';
-  EXPECT_FALSE(TMapFile::FromDebugFile(dir.Write("wrong.tds", wrong), kCode, kCode + 0x400).IsValid());
+  EXPECT_FALSE(
+      TMapFile::FromDebugFile(dir.Write("wrong.tds", wrong), kCode, kCode + 0x400).IsValid());
 }
 
 // Beside a module: the ".map" wins; a ".tds" older than a ".map" that does not read is ignored.

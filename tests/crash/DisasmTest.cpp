@@ -203,7 +203,8 @@ TEST(DisasmTest, CallsThroughStubsNameTheImport) {
   std::string line;
   uintptr_t stub = 0;
   while (std::getline(objdump, line))
-    if (line.find(" <dlopen@plt>:") != std::string::npos) stub = std::stoull(line, nullptr, 16) + self.bias;
+    if (line.find(" <dlopen@plt>:") != std::string::npos)
+      stub = std::stoull(line, nullptr, 16) + self.bias;
   ASSERT_NE(stub, 0u);
   const uint8_t call[5] = {0xE8, 0x00, 0x01, 0x00, 0x00};
   TInstructionInfo in = DecodeBytes(call, 5, stub - 0x105, cm64);
@@ -219,8 +220,9 @@ TEST(DisasmTest, CallsThroughStubsNameTheImport) {
 }
 
 // objdump's instruction starts, by address, for the code between start and stop of a file.
-std::set<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0, uint64_t stop = 0) {
-  std::string cmd = "objdump -d -w --no-show-raw-insn";
+std::set<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0, uint64_t stop = 0,
+                                 const std::string& options = "") {
+  std::string cmd = "objdump -d -w --no-show-raw-insn " + options;
   if (stop) {
     char range[96];
     snprintf(range, sizeof range, " --start-address=0x%lx --stop-address=0x%lx",
@@ -277,6 +279,57 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverTheTestProgram) {
   EXPECT_GT(instructions, 10000u);
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " functions differ, first: "
                                   << mismatches.front();
+}
+
+// 32-bit mode over code the compiler makes for it (x87, SSE, AVX2, 64-bit arithmetic,
+// switches, string loops), compiled here; skipped without a 32-bit capable compiler.
+TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
+  crashtest::TempDir dir;
+  const std::string source = dir.Write("m32.c", R"(
+    typedef struct { double x, y; long long id; } P;
+    double dist(const P* a, int n) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += a[i].x * a[i].y;
+      return s;
+    }
+    long double ext(long double a, int b) { return a / b + 1.5L; }
+    long long mix(long long a, long long b) { return a * b / (b | 1) + (a >> 3); }
+    unsigned sw(int k) { switch (k) { case 0: return 3; case 1: return 9; case 2: return 27;
+      case 3: return 81; case 5: return 7; case 8: return 1; default: return 0; } }
+    void vec(float* a, const float* b, int n) {
+      for (int i = 0; i < n; ++i) a[i] = a[i] * b[i] + 2.0f;
+    }
+    int str(char* d, const char* s) {
+      __builtin_strcpy(d, s);
+      return (int)__builtin_strlen(d) + __builtin_memcmp(d, s, 3);
+    }
+    void fill(int* d, int n) { for (int i = 0; i < n; ++i) d[i] = 0; }
+    int fl(float f) { return (int)f + (int)(f * 3.0); }
+  )");
+  const std::string object = dir.File("m32.o"), text = dir.File("m32.bin");
+  if (RunCommand("gcc -m32 -O2 -mavx2 -fPIE -c '" + source + "' -o '" + object + "' 2>&1")
+          .exitCode != 0)
+    GTEST_SKIP() << "no 32-bit compiler";
+  ASSERT_EQ(
+      RunCommand("objcopy -O binary --only-section=.text '" + object + "' '" + text + "'").exitCode,
+      0);
+  std::string bytes = crashtest::ReadFile(text);
+  ASSERT_GT(bytes.size(), 100u);
+  std::set<uint64_t> theirs = ObjdumpStarts(object, 0, 0, "-j .text");
+  std::vector<uint64_t> ours;
+  const auto* code = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (size_t at = 0; at < bytes.size();) {
+    ours.push_back(at);
+    TInstructionInfo in = DecodeBytes(code + at, bytes.size() - at, 0x1000 + at, cm32);
+    // A call through an absolute pointer cell that a relocation fills later cannot be read
+    // here; its length is right all the same.
+    bool lengthKnown = in.IsValid || in.PPTarget != 0;
+    ASSERT_TRUE(lengthKnown) << "offset " << at << "\n" << InstructionText(in);
+    at += in.Length;
+  }
+  std::vector<uint64_t> expected(theirs.begin(), theirs.end());
+  EXPECT_EQ(ours, expected);
+  EXPECT_GT(ours.size(), 100u);
 }
 
 TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {

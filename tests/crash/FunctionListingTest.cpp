@@ -72,7 +72,8 @@ TEST(FunctionListingTest, ListingFollowsObjdumpWithLabels) {
   size_t next = 0;
   for (const std::string& l : lines) {
     if (next < info.Instructions.size() &&
-        l.rfind(CodeAddrHex(info.Instructions[next], true), 0) == 0 && l.find(':') == std::string::npos)
+        l.rfind(CodeAddrHex(info.Instructions[next], true), 0) == 0 &&
+        l.find(':') == std::string::npos)
       ++next;
   }
   EXPECT_EQ(next, info.Instructions.size()) << text;

@@ -117,7 +117,16 @@ TEST(StackTraceTest, TextLayerOverSyntheticFrames) {
       Frame(0x402020, "prog", "a.cpp", 20, "Middle", 0x402000),
   };
   repeated[0].TopItem = true;
+  TStackTraceOptions creator = hide;
+  creator.hasCreatorFrame = true;
+  std::vector<TFrameRecord> created = {Frame(0x401010, "prog", "a.cpp", 12, "Inner", 0x401000),
+                                       Frame(0x402020, "prog", "", 0, "", 0),
+                                       Frame(0x403030, "prog", "", 0, "", 0)};
+  created[0].TopItem = true;
   const Case cases[] = {
+      {"the creator frame stays without a function", created, creator,
+       "0000000000401010 prog a.cpp 12 Inner\r\n"
+       "0000000000403030 prog          "},
       {"columns padded to the widest name plus one", three, plain,
        "0000000000401010 prog      a.cpp   12 Inner\r\n"
        "0000000000402020 prog      bb.cpp 345 Middle\r\n"
@@ -244,7 +253,8 @@ TEST(StackTraceTest, InsideACatchTheThrowerComesFirst) {
   EXPECT_NE(lines[0].find("ThrowDeep"), std::string::npos) << inside;
   EXPECT_EQ(IndexOf(lines, "ThrowMiddle"), 1u) << inside;
   EXPECT_EQ(Lines(outside)[0].find("ThrowDeep"), std::string::npos) << outside;
-  EXPECT_NE(Lines(outside)[0].find("InsideACatchTheThrowerComesFirst"), std::string::npos) << outside;
+  EXPECT_NE(Lines(outside)[0].find("InsideACatchTheThrowerComesFirst"), std::string::npos)
+      << outside;
 }
 
 TEST(StackTraceTest, LibraryThrowsAreSeenByTheInterposer) {

@@ -244,6 +244,18 @@ TEST_F(SQLiteConventionTest, FileStates) {
   }
 }
 
+// A creation killed in its commit leaves a database without tables once its journal is
+// rolled back: it holds nothing and is created, instead of stopping every later start.
+TEST_F(SQLiteConventionTest, DatabaseWithoutAnyTableIsCreated) {
+  MakeFile("PRAGMA user_version = 1");
+  ASSERT_FALSE(StoreFileMissing(dir.File("X.db")));
+  TSQLite3Database db;
+  const TStoreOpenResult r = OpenStoreDatabase(db, dir.Path(), "X.db", tables);
+  EXPECT_TRUE(r.ready);
+  EXPECT_TRUE(r.created);
+  EXPECT_EQ(CountRows(db, "Items"), 0);
+}
+
 TEST_F(SQLiteConventionTest, FailuresRaise) {
   MakeFile("CREATE TABLE Other (A TEXT)");
   TSQLite3Database db;

@@ -1,6 +1,5 @@
 // Chat, money, lobby and account-menu requests; session expiry and logout of everyone.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -153,7 +152,8 @@ TEST_F(RequestsTest, TableChatNeedsTheTableOpenAndUsesTheObserverColour) {
   g->SetPermObserverChat("vip");
   ann->Request("Chat", {{"Table", "Private"}, {"Type", "R"}, {"Text", "again"}});
   EXPECT_EQ(Texts(*ann, "Message"),
-            std::vector<std::string>{"You do not have the required observer chat permission at this table"});
+            std::vector<std::string>{
+                "You do not have the required observer chat permission at this table"});
 }
 
 // ---- money ----
@@ -167,8 +167,9 @@ TEST_F(RequestsTest, BalancePacketFigures) {
   ann->Step();
   const std::vector<std::string> out = ann->conn->TakeOut();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], "{\"Command\":\"Balance\",\"Available\":12.50,\"Available2\":3,\"InPlay\":0,"
-                    "\"InPlay2\":0,\"Total\":12.50,\"Total2\":3}");
+  EXPECT_EQ(out[0],
+            "{\"Command\":\"Balance\",\"Available\":12.50,\"Available2\":3,\"InPlay\":0,"
+            "\"InPlay2\":0,\"Total\":12.50,\"Total2\":3}");
 }
 
 TEST_F(RequestsTest, ResetRefusalOrderAndBooks) {
@@ -176,22 +177,27 @@ TEST_F(RequestsTest, ResetRefusalOrderAndBooks) {
   auto g = AddTable("Second");
   g->SetPrimaryCurrency(false);
   ann->Request("BalanceReset");
-  EXPECT_EQ(Texts(*ann, "Message"), std::vector<std::string>{"Balance resets are currently disabled"});
+  EXPECT_EQ(Texts(*ann, "Message"),
+            std::vector<std::string>{"Balance resets are currently disabled"});
   SettingOverride on(vtAllowBalanceResets, "Yes"), start(vtBalanceStarting, "1000"),
       every(vtBalanceReset, "60");
   const Currency master = HouseAccounts().MasterBalance();
   ann->Request("BalanceReset");
-  EXPECT_EQ(Texts(*ann, "Message"), std::vector<std::string>{"Your balance has been reset to 1000."});
+  EXPECT_EQ(Texts(*ann, "Message"),
+            std::vector<std::string>{"Your balance has been reset to 1000."});
   EXPECT_EQ(GetAccount("Ann")->Balance(), ParseAmount("1000", 0));
   EXPECT_EQ(HouseAccounts().MasterBalance(), master - ParseAmount("1000", 0));
   // Right after: the whole interval, not the time left.
   ann->Request("BalanceReset");
-  EXPECT_EQ(Texts(*ann, "Message"),
-            std::vector<std::string>{"Chip requests can only be made once every:<br><br>Days: 0<br>Hours: 1<br>Minutes: 0"});
+  EXPECT_EQ(
+      Texts(*ann, "Message"),
+      std::vector<std::string>{
+          "Chip requests can only be made once every:<br><br>Days: 0<br>Hours: 1<br>Minutes: 0"});
   clock_.Advance(61 * 60000);
   ann->Request("BalanceReset");
-  EXPECT_EQ(Texts(*ann, "Message"),
-            std::vector<std::string>{"Your balance is not below the default starting balance of 1000."});
+  EXPECT_EQ(
+      Texts(*ann, "Message"),
+      std::vector<std::string>{"Your balance is not below the default starting balance of 1000."});
 }
 
 TEST_F(RequestsTest, TransferRefusalOrder) {
@@ -211,7 +217,8 @@ TEST_F(RequestsTest, TransferRefusalOrder) {
   };
   for (const Case& c : cases) {
     SettingOverride allow(vtAllowTransfers, c.allow);
-    ann->Request("Transfer", {{"Action", "Confirm"}, {"Recipient", c.recipient}, {"Amount", c.amount}});
+    ann->Request("Transfer",
+                 {{"Action", "Confirm"}, {"Recipient", c.recipient}, {"Amount", c.amount}});
     EXPECT_EQ(Texts(*ann, "Message"), std::vector<std::string>{c.text}) << c.recipient << c.amount;
   }
   SettingOverride allow(vtAllowTransfers, "Yes");
@@ -233,7 +240,8 @@ TEST_F(RequestsTest, TransferMovesOnceAndTellsTheRecipient) {
   EXPECT_EQ(GetAccount("Bob")->Balance(), 0) << "Confirm moves nothing";
   ann->Request("Transfer", {{"Action", "Finish"}, {"Recipient", "Bob"}, {"Amount", "40"}});
   EXPECT_EQ(Texts(*ann, "Message"), std::vector<std::string>{"Transfer complete"});
-  EXPECT_EQ(Texts(*bob, "Message"), std::vector<std::string>{"Ann transferred 40 chips to your account"});
+  EXPECT_EQ(Texts(*bob, "Message"),
+            std::vector<std::string>{"Ann transferred 40 chips to your account"});
   EXPECT_EQ(GetAccount("Ann")->Balance(), ParseAmount("60", 0));
   EXPECT_EQ(GetAccount("Bob")->Balance(), ParseAmount("40", 0));
 }
@@ -378,7 +386,8 @@ TEST_F(RequestsTest, SuspendTicketsAndPermissions) {
   EXPECT_TRUE(Texts(*ann, "Message").empty());
   ann->Request("Suspend", {{"Minutes", "5"}});
   EXPECT_EQ(Texts(*ann, "Message"),
-            std::vector<std::string>{"Suspension enabled. Reset values to zero before logging out to cancel."});
+            std::vector<std::string>{
+                "Suspension enabled. Reset values to zero before logging out to cancel."});
   EXPECT_EQ(GetAccount("Ann")->Suspend(), FormatDateTimeText(16, Now() + 6.0 / 1440));
   ann->Request("Suspend", {{"Minutes", "0"}});
   EXPECT_EQ(GetAccount("Ann")->Suspend(), "0000-00-00 00:00");
@@ -394,8 +403,9 @@ TEST_F(RequestsTest, SuspendTicketsAndPermissions) {
   EXPECT_NE(tickets[0].find("gold"), std::string::npos) << tickets[0];
   EXPECT_EQ(tickets[0].find("Silver("), std::string::npos) << tickets[0];
   ann->Request("Permissions");
-  EXPECT_EQ(Texts(*ann, "Message"),
-            std::vector<std::string>{"There are currently no permissions assigned to your account"});
+  EXPECT_EQ(
+      Texts(*ann, "Message"),
+      std::vector<std::string>{"There are currently no permissions assigned to your account"});
 }
 
 TEST_F(RequestsTest, ClientSettingsMergeAndLimits) {

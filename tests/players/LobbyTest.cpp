@@ -100,9 +100,10 @@ TEST_F(LobbyTest, TableChatReachesViewersInTheirLanguage) {
   SendTableChat("Table 1", "R", "#0000FF", "", who, text, false);
   const std::vector<std::string> frames = viewer->Frames();
   ASSERT_EQ(frames.size(), 1u);
-  EXPECT_EQ(frames[0], "{\"Command\":\"Chat\",\"Table\":\"Table 1\",\"Type\":\"R\",\"Color\":"
-                           "\"#0000FF\",\"Title\":\"\",\"Chips\":\"No\",\"Player\":\"Ann\","
-                           "\"Text\":\"hi\"}");
+  EXPECT_EQ(frames[0],
+            "{\"Command\":\"Chat\",\"Table\":\"Table 1\",\"Type\":\"R\",\"Color\":"
+            "\"#0000FF\",\"Title\":\"\",\"Chips\":\"No\",\"Player\":\"Ann\","
+            "\"Text\":\"hi\"}");
   EXPECT_TRUE(other->Commands().empty());
 }
 

@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   try {
-    zr::BindProgramHooks();
+    zr::BindProgramHooks(options.registryFile);
     std::string dataFolder = zr::ServiceInit(options);
     std::printf("Poker Corvane 7 running; data folder %s\n", dataFolder.c_str());
     std::fflush(stdout);

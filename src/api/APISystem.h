@@ -1,0 +1,45 @@
+#pragma once
+// The nine System commands of the API (house balances, status figures, settings, lobby
+// messages, reboot), and the services of higher layers they reach through hooks.
+#include <functional>
+#include <string>
+
+#include "foundation/StringList.h"
+
+namespace zr {
+
+class TSysVar;
+
+void APISystemAccount(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemAccount2(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemBalance(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemBalance2(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemGet(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemLobbyMessage(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemReboot(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemSet(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemStats(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+
+// Bound by the layers that own these services; unbound ones are skipped.
+struct TAPISystemHooks {
+  // Sends a lobby chat line to every logged-in session (speaker, title, color, text).
+  std::function<void(const std::string& player, const std::string& title,
+                     const std::string& color, const std::string& text)>
+      SendLobbyChat;
+  // After SystemSet stored a value: the public address, the directory listing and the
+  // open consoles take it up (the HTTP servers' keep-alive is applied directly).
+  std::function<void(const TSysVar& setting)> SettingChanged;
+  // Asks the init system to reboot; answers "" or the reason it was refused. The default
+  // runs "systemctl reboot".
+  std::function<std::string()> Reboot;
+};
+TAPISystemHooks& APISystemHooks();
+
+// AllowSystemReboot=Yes in the registry file (read by the service at start): SystemReboot
+// acts only then. Never a System.db setting, so the API cannot enable it.
+void SetSystemRebootAllowed(bool allowed);
+
+// The text a SystemGet answers for a setting: secrets as a mask.
+std::string APISettingValue(const TSysVar& setting);
+
+}  // namespace zr

@@ -1,0 +1,59 @@
+#pragma once
+// Fixture for API tests: the accounts fixture (private data folder, house books, log
+// cleared), the API enabled with the password "secret", and a virtual clock so the delay
+// after a wrong password costs no real time.
+#include <memory>
+#include <string>
+
+#include "accounts/AccountTestSupport.h"
+#include "accounts/PWHack.h"
+#include "api/APIDispatch.h"
+#include "foundation/StringList.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+
+namespace zr::test {
+
+class APITest : public AccountsTest {
+ protected:
+  void SetUp() override {
+    AccountsTest::SetUp();
+    clock_ = std::make_unique<VirtualClock>();
+    scopedClock_ = std::make_unique<ScopedClock>(*clock_);
+    settings_.push_back(std::make_unique<ScopedSetting>(vtEnableAPI, "Yes"));
+    settings_.push_back(std::make_unique<ScopedSetting>(vtAPIHash, MakeAPIHash("secret")));
+    settings_.push_back(std::make_unique<ScopedSetting>(vtAPIWhitelist, ""));
+    settings_.push_back(std::make_unique<ScopedSetting>(vtBadPasswordMax, "0"));
+    settings_.push_back(std::make_unique<ScopedSetting>(vtLogAPI, "Yes"));
+    settings_.push_back(std::make_unique<ScopedSetting>(vtLogAPIExempt, "No"));
+  }
+  void TearDown() override {
+    settings_.clear();
+    AccountsTest::TearDown();  // its writer thread may wait on the clock until it stops
+    scopedClock_.reset();
+    clock_.reset();
+  }
+
+  // Sets a setting for the rest of the test.
+  void Set(TVarType v, std::string value) {
+    settings_.push_back(std::make_unique<ScopedSetting>(v, std::move(value)));
+  }
+
+  // A request from query-style text ("Command=SystemStats&Password=secret").
+  static TStringList Params(const std::string& query) {
+    TStringList p;
+    for (const std::string& piece : SplitString(query, '&'))
+      if (!piece.empty()) p.Add(piece);
+    return p;
+  }
+  std::string Call(const std::string& query, const std::string& ip = "10.1.2.3",
+                   const std::string& proxy = "") {
+    return ProcessAPI(Params(query), ip, proxy);
+  }
+
+  std::unique_ptr<VirtualClock> clock_;
+  std::unique_ptr<ScopedClock> scopedClock_;
+  std::vector<std::unique_ptr<ScopedSetting>> settings_;
+};
+
+}  // namespace zr::test
