@@ -137,6 +137,7 @@ TEST_F(RequestsTest, ChatStatusTexts) {
 }
 
 TEST_F(RequestsTest, TableChatNeedsTheTableOpenAndUsesTheObserverColour) {
+  SettingOverride noHistory(vtHistoryChat, "No");  // no hand-history file in the test's folder
   auto g = AddTable("Private");
   auto ann = LoggedIn("Ann");
   auto viewer = LoggedIn("Bob");
