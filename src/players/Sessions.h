@@ -161,6 +161,32 @@ class TPlayerSession : public ZRObject {
   void ProcessResetPassword(const ClientRequest& packet);
   void ProcessLoginRequest(const ClientRequest& packet);
   void ProcessPong(const ClientRequest& packet);
+  // Chat, money, lobby and account-menu handlers (Chat.cpp, MoneyRequests.cpp,
+  // LobbyRequests.cpp, AccountMenu.cpp).
+  void ProcessChat(const ClientRequest& packet);
+  void ProcessLobbyChat(const ClientRequest& packet);
+  void ProcessBalance(const ClientRequest& packet);
+  void ProcessBalanceReset(const ClientRequest& packet);
+  void ProcessTransfer(const ClientRequest& packet);
+  void ProcessTransactions(const ClientRequest& packet);
+  void ProcessRingGameLobby(const ClientRequest& packet);
+  void ProcessTournamentLobby(const ClientRequest& packet);
+  void ProcessRefreshLists(const ClientRequest& packet);
+  void ProcessLogins(const ClientRequest& packet);
+  void ProcessGameSelected(const ClientRequest& packet);
+  void ProcessTableInfo(const ClientRequest& packet);
+  void ProcessTableSelect(const ClientRequest& packet);
+  void ProcessFAQ(const ClientRequest& packet);
+  void ProcessNews(const ClientRequest& packet);
+  void ProcessPlayerSearch(const ClientRequest& packet);
+  void ProcessDebug(const ClientRequest& packet);
+  void ProcessLogoutRequest(const ClientRequest& packet);
+  void ProcessLogout(const ClientRequest& packet);
+  void ProcessSuspend(const ClientRequest& packet);
+  void ProcessPermissions(const ClientRequest& packet);
+  void ProcessTickets(const ClientRequest& packet);
+  void ProcessPlayerNote(const ClientRequest& packet);
+  void ProcessPlayerSettings(const ClientRequest& packet);
 
   bool IsDupeIP() const;
   bool IsDupePC() const;

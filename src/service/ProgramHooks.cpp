@@ -8,6 +8,10 @@
 #include "players/WebRoutes.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
+#include "players/GameList.h"
+#include "players/Lobby.h"
+#include "players/Logins.h"
+#include "players/SessionEnd.h"
 #include "service/ConsoleServices.h"
 #include "players/TablePackets.h"
 #include "service/CrashRecovery.h"
@@ -26,7 +30,6 @@ void BindProgramHooks(const std::string& registryFile) {
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
   h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
-  h.ClearSessions = [] { SessionList().Clear(true); };
   h.ConnectionsGUIQueue = [] { return &ConnectionsGUIQueue(); };
   h.StartCallbackThread = [] { StartCallbackThread(); };
   h.StopCallbackThread = [] { StopCallbackThread(); };
@@ -34,6 +37,26 @@ void BindProgramHooks(const std::string& registryFile) {
     CallbackManager().QueueAdd(event);
   };
   BindPlayerServices();
+  TLobbyServiceHooks& lobby = LobbyServiceHooks();
+  lobby.BroadcastGamePlayers = [](const std::string& game, const std::string& type) {
+    BroadcastGamePlayers(game, type);
+  };
+  lobby.BroadcastGameWaiters = [](const std::string& game, const std::string& type) {
+    BroadcastGameWaiters(game, type);
+  };
+  lobby.UpdateRingGame = [](const std::string& table) { GameListManager().UpdateRingGame(table); };
+  lobby.SetRefreshRingGameList = [](bool refresh) { GameListManager().SetRefreshRingGameList(refresh); };
+  h.StartGameListThread = [] { StartGameListThread(); };
+  h.StopGameListThread = [] { StopGameListThread(); };
+  h.StartLoginsThread = [] { StartLoginsThread(); };
+  h.StopLoginsThread = [] { StopLoginsThread(); };
+  h.KillInactiveSessions = [] { KillInactiveSessions(); };
+  h.LogoutAllSessions = [] { LogoutAllSessions(); };
+  h.ClearSessions = [] { ClearSessions(); };
+  BindLobbyPlayerHooks();
+  LobbyChatMatch() = [](const std::string& text) {
+    return CallbackManager().LobbyChatMatch(text);
+  };
 }
 
 }  // namespace zr

@@ -1,0 +1,184 @@
+// The account menu and player pop-ups: self-suspension, one's permissions and tickets,
+// notes on other players, and the client's display settings.
+#include <algorithm>
+#include <locale>
+#include <stdexcept>
+
+#include "accounts/Accounts.h"
+#include "accounts/PData.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Json.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "players/Sessions.h"
+
+namespace zr {
+
+namespace {
+
+constexpr size_t kNoteMaxChars = 250;
+// Client settings kept per player: names and total stored size.
+constexpr int kSettingsMaxNames = 100;
+constexpr size_t kSettingsMaxBytes = 16 * 1024;
+
+std::string CutUnits(std::string_view s, size_t n) {
+  std::string out;
+  size_t units = 0;
+  for (char32_t cp : DecodeUtf8(s)) {
+    const size_t w = cp > 0xFFFF ? 2 : 1;
+    if (units + w > n) break;
+    units += w;
+    out += EncodeUtf8(cp);
+  }
+  return out;
+}
+
+// A JSON literal: a string, number, true, false or null (what the parser kept as a value).
+bool IsJSONLiteral(const std::string& v) {
+  if (v.empty()) return false;
+  if (v == "true" || v == "false" || v == "null") return true;
+  if (v.front() == '"') return v.size() >= 2 && v.back() == '"';
+  size_t i = v[0] == '-' ? 1 : 0;
+  if (i >= v.size()) return false;
+  for (; i < v.size(); ++i)
+    if (!(std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.' || v[i] == 'e' ||
+          v[i] == 'E' || v[i] == '+' || v[i] == '-'))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+void TPlayerSession::ProcessSuspend(const ClientRequest& packet) {
+  const std::string player = Player();
+  if (player.empty() || !SysVar(vtAllowSuspend).bValue()) return;
+  const int minutes = StrToIntDef(packet.Values("Minutes"), -1);
+  if (minutes < 0 || minutes > 1000000) return;
+  std::string answer, until;
+  {
+    ZRHold<TAccountData> a = GetAccount(player);
+    if (!a) return;
+    if (minutes == 0) {
+      until = "0000-00-00 00:00";
+      answer = Text(lkSuspendCleared);
+    } else {
+      until = FormatDateTimeText(16, Now() + (minutes + 1) / 1440.0);
+      answer = Text(lkSuspendNotice);
+    }
+    a->SetSuspend(until);
+    a->SaveAccount();
+    AccountsGUIQueue().QueueAdd("Ref", a->Player());
+  }
+  LogData().AddEvent("Account", player + " self-suspends account to " + until);
+  SendMessage(Text(lkDialogMessage), answer, "", "");
+}
+
+void TPlayerSession::ProcessPermissions(const ClientRequest&) {
+  const std::string player = Player();
+  if (player.empty() || !SysVar(vtPermissionsMenu).bValue()) return;
+  std::string perms;
+  {
+    ZRHold<TAccountData> a = GetAccount(player);
+    if (!a) return;
+    perms = a->Permissions();
+  }
+  if (Trim(perms).empty()) perms = Text(lkMessageNoPerm);
+  SendMessage(Text(lkMessageYourPerm), perms, "", "");
+}
+
+void TPlayerSession::ProcessTickets(const ClientRequest&) {
+  const std::string player = Player();
+  if (player.empty() || !SysVar(vtTicketsMenu).bValue()) return;
+  std::string tickets;
+  {
+    ZRHold<TAccountData> a = GetAccount(player);
+    if (!a) return;
+    tickets = a->Tickets();
+  }
+  std::vector<std::string> names;
+  if (!tickets.empty()) {
+    size_t start = 0;
+    for (;;) {
+      const size_t at = tickets.find(", ", start);
+      names.push_back(
+          tickets.substr(start, at == std::string::npos ? std::string::npos : at - start));
+      if (at == std::string::npos) break;
+      start = at + 2;
+    }
+  }
+  // Locale-aware, case-sensitive order, as the platform's list sort gives.
+  std::locale loc;
+  try {
+    loc = std::locale("");
+  } catch (const std::runtime_error&) {
+    // An unknown locale in the environment: the classic order.
+  }
+  const auto& coll = std::use_facet<std::collate<char>>(loc);
+  std::stable_sort(names.begin(), names.end(), [&](const std::string& x, const std::string& y) {
+    return coll.compare(x.data(), x.data() + x.size(), y.data(), y.data() + y.size()) < 0;
+  });
+  std::string out;
+  int count = 0;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0 && names[i] == names[i - 1]) {
+      ++count;
+      continue;
+    }
+    if (count > 1) out += "(" + IntToStr(count) + ")";
+    if (i > 0) out += ", ";
+    out += names[i];
+    count = 1;
+  }
+  if (count > 1) out += "(" + IntToStr(count) + ")";
+  if (Trim(out).empty()) out = Text(lkMessageNoTickets);
+  SendMessage(Text(lkMessageYourTickets), out, "", "");
+}
+
+void TPlayerSession::ProcessPlayerNote(const ClientRequest& packet) {
+  const std::string player = Player();
+  if (player.empty() || !GetAccount(player)) return;
+  const std::string subject = packet.Values("Subject");
+  if (subject != "*labels*" && (subject.empty() || !GetAccount(subject))) return;
+  int color = StrToIntDef(packet.Values("Color"), 0);
+  if (color < 0 || color > 10) color = 0;
+  const std::string chat = packet.Values("Chat") == "No" ? "No" : "Yes";
+  // The note keeps its line breaks: only its author sees it, as a JSON string.
+  const std::string note = CutUnits(packet.Values("Note"), kNoteMaxChars);
+  PlayerData().SaveNote(player, subject, IntToStr(color), chat, note, true);
+  LogData().AddEvent("Account", player + " saved a player note");
+}
+
+void TPlayerSession::ProcessPlayerSettings(const ClientRequest& packet) {
+  const std::string player = Player();
+  if (player.empty() || !GetAccount(player)) return;
+  const std::string text = packet.Values("Settings");
+  if (text.size() > kSettingsMaxBytes) return;
+  const TStringList pairs = ParseJSONObject(text, true);
+  TStringList settings = ClientSettings();
+  for (int i = 0; i < pairs.Count(); ++i) {
+    const std::string name = pairs.Names(i), value = pairs.ValueFromIndex(i);
+    if (name.empty()) continue;
+    const int at = settings.IndexOfName(name);
+    if (value.empty()) {
+      if (at >= 0) settings.Delete(at);
+      continue;
+    }
+    if (!IsJSONLiteral(value)) continue;
+    if (at >= 0)
+      settings.SetString(at, name + "=" + value);
+    else
+      settings.Add(name + "=" + value);
+  }
+  settings.Sort();
+  std::string json = "{";
+  for (int i = 0; i < settings.Count(); ++i)
+    json += (i ? "," : "") + JSONString(settings.Names(i)) + ":" + settings.ValueFromIndex(i);
+  json += "}";
+  // Over the limits the request changes nothing.
+  if (settings.Count() > kSettingsMaxNames || json.size() > kSettingsMaxBytes) return;
+  SetClientSettings(settings);
+  PlayerData().SaveSettings(player, json);
+}
+
+}  // namespace zr

@@ -1,0 +1,368 @@
+#include "players/Lobby.h"
+
+#include <array>
+
+#include "accounts/AccountHooks.h"
+#include "accounts/PData.h"
+#include "foundation/EventLog.h"
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "players/PlayerLookups.h"
+#include "players/Sessions.h"
+#include "ring/RingGames.h"
+
+namespace zr {
+
+namespace {
+
+const char* const kRingColumns[] = {"ID",        "Game",     "GameIndex", "Primary",  "Seats",
+                                    "StartCode", "StakesLo", "StakesHi",  "Ante",     "BuyinMin",
+                                    "BuyinMax",  "Players",  "Waiting",   "Password", "VisPerm"};
+const char* const kTourneyColumns[] = {
+    "ID",       "SnG",       "Shootout",  "Game",    "GameIndex", "Primary",  "Buyin",  "EntryFee",
+    "Ticket",   "Rebuy",     "Reentry",   "TS",      "PreReg",    "Reg",      "Max",    "Starts",
+    "StartMin", "StartTime", "StartCode", "Running", "Tables",    "Password", "VisPerm"};
+
+template <size_t N>
+std::string LobbyPacket(const char* command, const char* const (&columns)[N],
+                        const std::vector<std::string>& rows, bool clear) {
+  TStringList p;
+  p.AddPair("Command", JSONString(command));
+  p.AddPair("Clear", JSONString(clear ? "Yes" : "No"));
+  p.AddPair("Count", IntToStr(static_cast<int64_t>(rows.size())));
+  std::array<std::string, N> arrays;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const TStringList row(rows[r]);
+    for (size_t c = 0; c < N; ++c) {
+      if (r > 0) arrays[c] += ",";
+      arrays[c] += row.Values(columns[c]);
+    }
+  }
+  for (size_t c = 0; c < N; ++c) p.AddPair(columns[c], "[" + arrays[c] + "]");
+  return p.Text();
+}
+
+std::vector<std::string> SplitNames(std::string_view names) {
+  std::vector<std::string> out;
+  for (const std::string& n : TStringList(names))
+    if (!n.empty()) out.push_back(n);
+  return out;
+}
+
+std::vector<std::string> RingRows(int lang, std::string_view names) {
+  std::vector<std::string> keys = SplitNames(names);
+  if (names.empty()) keys = SplitNames(RingGameList().GetKeyList());
+  std::vector<std::string> rows;
+  for (const std::string& k : keys) {
+    ZRHold<TRingGame> g = GetRingGame(k);
+    if (!g || g->GameStatus() == rsClosed) continue;
+    rows.push_back(g->GetLobbyPacket(lang));
+  }
+  return rows;
+}
+
+std::vector<std::string> TourneyRows(int lang, std::string_view names) {
+  auto& hook = LobbyTourneyHooks().LobbyRows;
+  if (!hook) return {};
+  return hook(SplitNames(names), lang);
+}
+
+// The session of a player: the first in ID order whose Player matches, case ignored.
+ZRHold<TPlayerSession> PlayerSession(const std::string& player) {
+  const std::string id = FindPlayerSessionID(player);
+  if (id.empty()) return {};
+  return GetSession(id);
+}
+
+bool IsViewer(const TPlayerSession& s, const std::string& table, const std::string& type) {
+  return s.HasTable(TPlayerSession::tlOpen, type + table);
+}
+
+void SendTableList(TPlayerSession& s, bool sitting) {
+  ClientPacket p;
+  p.AddPair("Command", sitting ? "\"TablesSitting\"" : "\"TablesWaiting\"");
+  p.AddPair("Tables", JSONArray(sitting ? s.SittingTables() : s.WaitingTables(), true));
+  s.SendPacket(p);
+}
+
+void ChangeTableList(const std::string& player, const std::string& table, const std::string& type,
+                     bool sitting, bool add) {
+  ZRHold<TPlayerSession> s = PlayerSession(player);
+  if (!s) return;
+  const auto list = sitting ? TPlayerSession::tlSitting : TPlayerSession::tlWaiting;
+  if (add)
+    s->AddTable(list, type + table);
+  else
+    s->RemoveTable(list, type + table);
+  SendTableList(*s, sitting);
+}
+
+void SendOneMessage(const std::string& player, const char* command, const std::string& msg,
+                    const std::string& table, const std::string& type) {
+  ZRHold<TPlayerSession> s = PlayerSession(player);
+  if (!s) return;
+  ClientPacket p;
+  p.AddPair("Command", JSONString(command));
+  p.AddPair("Title", JSONString(s->Text(lkDialogMessage)));
+  p.AddPair("Text", JSONString(msg));
+  p.AddPair("Table", JSONString(table));
+  p.AddPair("Type", JSONString(type));
+  s->SendPacket(p);
+}
+
+int Slot(int lang) { return lang < 0 || lang >= LanguageSlotCount ? 0 : lang; }
+
+}  // namespace
+
+TLobbyTourneyHooks& LobbyTourneyHooks() {
+  static TLobbyTourneyHooks hooks;
+  return hooks;
+}
+
+std::function<bool(const std::string& text)>& LobbyChatMatch() {
+  static std::function<bool(const std::string&)> match;
+  return match;
+}
+
+std::vector<std::string> SessionKeys() { return SplitNames(SessionList().GetKeyList()); }
+
+std::string BlankControls(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+std::string BuildLobbyPacket(const char* command, const std::vector<std::string>& rows,
+                             bool clear) {
+  if (std::string_view(command) == "TournamentLobby")
+    return LobbyPacket(command, kTourneyColumns, rows, clear);
+  return LobbyPacket(command, kRingColumns, rows, clear);
+}
+
+std::string BuildRingGameLobby(int lang, std::string_view names) {
+  return LobbyPacket("RingGameLobby", kRingColumns, RingRows(Slot(lang), names), names.empty());
+}
+
+std::string BuildTournamentLobby(int lang, std::string_view names) {
+  return LobbyPacket("TournamentLobby", kTourneyColumns, TourneyRows(Slot(lang), names),
+                     names.empty());
+}
+
+namespace {
+
+template <class Build>
+void BroadcastLobby(Build build) {
+  std::array<ClientPacket, LanguageSlotCount> packets;
+  for (int i = 0; i < LanguageSlotCount; ++i) packets[static_cast<size_t>(i)].SetText(build(i));
+  const bool lurkers = SysVar(vtAllowLurkers).bValue();
+  for (const std::string& key : SessionKeys()) {
+    ZRHold<TPlayerSession> s = GetSession(key);
+    if (!s || (!lurkers && s->Player().empty())) continue;
+    s->SendPacket(packets[static_cast<size_t>(Slot(s->Language()))]);
+  }
+}
+
+}  // namespace
+
+void BroadcastRingGameLobby(std::string_view names) {
+  BroadcastLobby([&](int lang) { return BuildRingGameLobby(lang, names); });
+}
+
+void BroadcastTournamentLobby(std::string_view names) {
+  BroadcastLobby([&](int lang) { return BuildTournamentLobby(lang, names); });
+}
+
+std::string GetGamePlayerPacket(const std::string& game, const std::string& type) {
+  if (type == "R") {
+    ZRHold<TRingGame> g = GetRingGame(game);
+    return g ? g->GetPlayerPacket() : std::string();
+  }
+  auto& hook = LobbyTourneyHooks().PlayerPacket;
+  return hook ? hook(game) : std::string();
+}
+
+std::string GetGameWaitPacket(const std::string& game, const std::string& type) {
+  if (type == "R") {
+    ZRHold<TRingGame> g = GetRingGame(game);
+    return g ? g->GetWaitPacket() : std::string();
+  }
+  auto& hook = LobbyTourneyHooks().WaitPacket;
+  return hook ? hook(game) : std::string();
+}
+
+namespace {
+
+void BroadcastSelected(const std::string& game, const std::string& type, const std::string& text) {
+  if (type != "R" && type != "T") return;
+  const ClientPacket packet(text);
+  if (packet.Empty()) return;
+  for (const std::string& key : SessionKeys()) {
+    ZRHold<TPlayerSession> s = GetSession(key);
+    if (!s) continue;
+    const bool selected = type == "R"
+                              ? s->CurrentRingGame() == game
+                              : s->CurrentTournament() == game || s->CurrentSitNGo() == game;
+    if (selected) s->SendPacket(packet);
+  }
+}
+
+}  // namespace
+
+void BroadcastGamePlayers(const std::string& game, const std::string& type) {
+  BroadcastSelected(game, type, GetGamePlayerPacket(game, type));
+}
+
+void BroadcastGameWaiters(const std::string& game, const std::string& type) {
+  BroadcastSelected(game, type, GetGameWaitPacket(game, type));
+}
+
+void SendTableChat(const std::string& table, const std::string& type, const std::string& color,
+                   const std::string& title, const LanguageTexts& players,
+                   const LanguageTexts& texts, bool chips) {
+  const std::string& speaker = players[0];
+  const bool history =
+      !speaker.empty() && SysVar(vtHistoryChat).bValue() &&
+      speaker != LangVar(lkReservedDealer).Value(0) &&
+      speaker != LangVar(lkReservedSystem).Value(0) &&
+      (speaker != LangVar(lkReservedAdmin).Value(0) || SysVar(vtLogAdminChat).bValue());
+  if (history) {
+    const std::string line = speaker + ": \"" + texts[0] + "\"";
+    if (type == "R") {
+      if (ZRHold<TRingGame> g = GetRingGame(table)) g->HandHistory(line);
+    } else if (auto& hook = LobbyTourneyHooks().HandHistory) {
+      hook(table, line);
+    }
+  }
+  ClientPacket p;
+  p.AddPair("Command", "\"Chat\"");
+  p.AddPair("Table", JSONString(table));
+  p.AddPair("Type", JSONString(type));
+  p.AddPair("Color", JSONString(color));
+  p.AddPair("Title", JSONString(title));
+  p.AddPair("Chips", JSONString(chips ? "Yes" : "No"));
+  for (const std::string& key : SessionKeys()) {
+    ZRHold<TPlayerSession> s = GetSession(key);
+    if (!s || !IsViewer(*s, table, type)) continue;
+    const size_t lang = static_cast<size_t>(Slot(s->Language()));
+    p.SetValue("Player", JSONString(players[lang]));
+    p.SetValue("Text", JSONString(texts[lang]));
+    s->SendPacket(p);
+  }
+}
+
+void SendTournamentChat(const std::string& tournament, const std::string& color,
+                        const LanguageTexts& players, const LanguageTexts& texts,
+                        bool writeHistory) {
+  const TLobbyTourneyHooks& h = LobbyTourneyHooks();
+  if (!h.TableCount) return;
+  const int count = h.TableCount(tournament);
+  if (count <= 0) return;
+  if (writeHistory && h.HandHistory) {
+    const std::string line = players[0] + ": \"" + texts[0] + "\"";
+    for (int t = 1; t <= count; ++t) {
+      const std::string table = tournament + " - Table " + IntToStr(t);
+      if (h.TablePlayers && h.TablePlayers(table) > 0) h.HandHistory(table, line);
+    }
+  }
+  ClientPacket p;
+  p.AddPair("Command", "\"Chat\"");
+  p.AddPair("Type", "\"T\"");
+  p.AddPair("Color", JSONString(color));
+  const std::vector<std::string> keys = SessionKeys();
+  for (int t = 1; t <= count; ++t) {
+    const std::string table = tournament + " - Table " + IntToStr(t);
+    p.SetValue("Table", JSONString(table));
+    for (const std::string& key : keys) {
+      ZRHold<TPlayerSession> s = GetSession(key);
+      if (!s || !IsViewer(*s, table, "T")) continue;
+      const size_t lang = static_cast<size_t>(Slot(s->Language()));
+      p.SetValue("Player", JSONString(players[lang]));
+      p.SetValue("Text", JSONString(texts[lang]));
+      s->SendPacket(p);
+    }
+  }
+}
+
+void SendLobbyChat(const std::string& player, const std::string& text, const std::string& color,
+                   const std::string& title) {
+  ClientPacket p;
+  p.AddPair("Command", "\"LobbyChat\"");
+  p.AddPair("Player", JSONString(player));
+  p.AddPair("Text", JSONString(text));
+  p.AddPair("Color", JSONString(color));
+  p.AddPair("Title", JSONString(title));
+  for (const std::string& key : SessionKeys()) {
+    ZRHold<TPlayerSession> s = GetSession(key);
+    if (!s || s->Player().empty()) continue;
+    if (player == "*Admin*")
+      p.SetValue("Player", JSONString(s->Text(lkReservedAdmin)));
+    else if (player == "*System*")
+      p.SetValue("Player", JSONString(s->Text(lkReservedSystem)));
+    s->SendPacket(p);
+  }
+  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLobbyChat).bValue() &&
+      (!LobbyChatMatch() || LobbyChatMatch()(text))) {
+    if (auto& queue = AccountHooks().QueueCallback)
+      queue({{"Event", "LobbyChat"}, {"Player", player}, {"Title", title}, {"Chat", text}});
+  }
+}
+
+void SendPlayerMessage(const std::string& player, const std::string& msg, const std::string& table,
+                       const std::string& type) {
+  SendOneMessage(player, "Message", msg, table, type);
+}
+
+void SendMessageAddon(const std::string& player, const std::string& msg, const std::string& table,
+                      const std::string& type) {
+  SendOneMessage(player, "MessageAddon", msg, table, type);
+}
+
+void SendPacketToPlayer(const std::string& player, const TStringList& packet) {
+  if (ZRHold<TPlayerSession> s = PlayerSession(player)) s->SendPacket(packet);
+}
+
+void SendPermissions(const std::string& player, const std::string& perms) {
+  if (!Globals().Running()) return;
+  ZRHold<TPlayerSession> s = PlayerSession(player);
+  if (!s) return;
+  ClientPacket p;
+  p.AddPair("Command", "\"Permissions\"");
+  p.AddPair("Perms", JSONString(perms));
+  s->SendPacket(p);
+  s->SendPacket(ClientPacket(BuildRingGameLobby(s->Language(), "")));
+  s->SendPacket(ClientPacket(BuildTournamentLobby(s->Language(), "")));
+}
+
+std::string BuildPlayerNotes(const std::string& player) {
+  std::string subject = "[]", color = "[]", chat = "[]", note = "[]";
+  PlayerData().GetNotes(player, subject, color, chat, note);
+  ClientPacket p;
+  p.AddPair("Command", "\"PlayerNotes\"");
+  p.AddPair("Subject", subject);
+  p.AddPair("Color", color);
+  p.AddPair("Chat", chat);
+  p.AddPair("Note", note);
+  return p.Text();
+}
+
+void AddPlayerSitting(const std::string& player, const std::string& table,
+                      const std::string& type) {
+  ChangeTableList(player, table, type, true, true);
+}
+void RemovePlayerSitting(const std::string& player, const std::string& table,
+                         const std::string& type) {
+  ChangeTableList(player, table, type, true, false);
+}
+void AddPlayerWaiting(const std::string& player, const std::string& table,
+                      const std::string& type) {
+  ChangeTableList(player, table, type, false, true);
+}
+void RemovePlayerWaiting(const std::string& player, const std::string& table,
+                         const std::string& type) {
+  ChangeTableList(player, table, type, false, false);
+}
+
+}  // namespace zr

@@ -1,0 +1,95 @@
+#pragma once
+// Lobby, chat and one-player builders: the ring-table and tournament lobby lists, the
+// selected game's player and waiting lists, table, tournament-wide and lobby chat, messages
+// and packets addressed to one player, and the players' sitting and waiting lists. They run
+// on the caller's thread, hold no lock of their own, and take sessions, tables and
+// tournaments from their registries only while they read them.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/LangSettings.h"
+#include "foundation/StringList.h"
+
+namespace zr {
+
+class TPlayerSession;
+
+// The tournament side of the lobby, bound when tournaments land; unbound entries answer
+// empty (no rows, no packets, no tables), so the tournament list is empty until then.
+struct TLobbyTourneyHooks {
+  // The lobby rows (Name=Value lines, values JSON) of the named tournaments, or of every
+  // tournament that is not closed when names is empty, in slot lang.
+  std::function<std::vector<std::string>(const std::vector<std::string>& names, int lang)>
+      LobbyRows;
+  std::function<std::string(const std::string& game)> PlayerPacket;
+  std::function<std::string(const std::string& game)> WaitPacket;
+  // Table count of a tournament (0 when missing).
+  std::function<int(const std::string& game)> TableCount;
+  // Appends a line to a tournament table's hand history ("T" table name).
+  std::function<void(const std::string& table, const std::string& line)> HandHistory;
+  // Players seated or queued at a tournament table.
+  std::function<int(const std::string& table)> TablePlayers;
+  // "TableSelect" lines after Command (Name, Password, Players); empty when missing.
+  std::function<std::string(const std::string& game)> TableSelectLines;
+  // The info packet of a tournament table in slot lang; empty when missing.
+  std::function<std::string(const std::string& table, int lang)> TableInfo;
+  // Queue "Unregister" for the player at the tournament.
+  std::function<void(const std::string& game, const std::string& player)> QueueUnregister;
+  // The tournament's UnregLogout setting.
+  std::function<bool(const std::string& game)> UnregLogout;
+  // Tournament chat permissions for a player seated (or not) at a tournament table.
+  std::function<bool(const std::string& table, const std::string& player, bool seated)> AllowChat;
+};
+TLobbyTourneyHooks& LobbyTourneyHooks();
+
+// Which sessions may hear the callback filter's lobby-chat match; unbound accepts all.
+std::function<bool(const std::string& text)>& LobbyChatMatch();
+
+// ---- lobby lists ----
+// names: table names one per line, or empty for the whole list (Clear "Yes").
+std::string BuildRingGameLobby(int lang, std::string_view names);
+std::string BuildTournamentLobby(int lang, std::string_view names);
+void BroadcastRingGameLobby(std::string_view names);
+void BroadcastTournamentLobby(std::string_view names);
+std::string GetGamePlayerPacket(const std::string& game, const std::string& type);
+std::string GetGameWaitPacket(const std::string& game, const std::string& type);
+void BroadcastGamePlayers(const std::string& game, const std::string& type);
+void BroadcastGameWaiters(const std::string& game, const std::string& type);
+
+// The lobby list packet from prepared rows (exposed for the column tests).
+std::string BuildLobbyPacket(const char* command, const std::vector<std::string>& rows, bool clear);
+
+// ---- chat ----
+void SendTableChat(const std::string& table, const std::string& type, const std::string& color,
+                   const std::string& title, const LanguageTexts& players,
+                   const LanguageTexts& texts, bool chips);
+void SendTournamentChat(const std::string& tournament, const std::string& color,
+                        const LanguageTexts& players, const LanguageTexts& texts,
+                        bool writeHistory);
+void SendLobbyChat(const std::string& player, const std::string& text, const std::string& color,
+                   const std::string& title);
+
+// ---- one player ----
+void SendPlayerMessage(const std::string& player, const std::string& msg, const std::string& table,
+                       const std::string& type);
+void SendMessageAddon(const std::string& player, const std::string& msg, const std::string& table,
+                      const std::string& type);
+void SendPacketToPlayer(const std::string& player, const TStringList& packet);
+void SendPermissions(const std::string& player, const std::string& perms);
+std::string BuildPlayerNotes(const std::string& player);
+void AddPlayerSitting(const std::string& player, const std::string& table, const std::string& type);
+void RemovePlayerSitting(const std::string& player, const std::string& table,
+                         const std::string& type);
+void AddPlayerWaiting(const std::string& player, const std::string& table, const std::string& type);
+void RemovePlayerWaiting(const std::string& player, const std::string& table,
+                         const std::string& type);
+
+// The session-list keys as they stand (sorted, case ignored).
+std::vector<std::string> SessionKeys();
+// Control characters (CR, LF, tabs, ...) become blanks: player text that reaches other
+// players, logs or callbacks cannot start a line of its own.
+std::string BlankControls(std::string_view text);
+
+}  // namespace zr

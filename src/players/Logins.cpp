@@ -1,0 +1,226 @@
+#include "players/Logins.h"
+
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+
+#include "accounts/Accounts.h"
+#include "crash/CrashServices.h"
+#include "crash/Threads.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Json.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "players/Lobby.h"
+#include "players/Sessions.h"
+
+namespace zr {
+
+namespace {
+
+constexpr uint32_t kBroadcastPeriodMs = 1000;
+constexpr double kRefreshDays = 60.0 / 86400.0;
+
+std::string Arr(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out += ",";
+    out += JSONString(items[i]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::string LoginTimeText(double loggedIn) {
+  return LocalToUTCText(FormatDateTimeText(19, loggedIn).substr(0, 19), 19);
+}
+
+TLoginsManager::TLoginsManager() {
+  logAllPacket_.AddPair("Command", "\"Logins\"");
+  logAllPacket_.AddPair("Clear", "\"Yes\"");
+  logAllPacket_.AddPair("Total", "0");
+}
+
+void TLoginsManager::NewLogin(TPlayerSession* ps) {
+  if (!ps) return;
+  const bool real = SysVar(vtClientRealNames).bValue();
+  {
+    WriteGuard g(lock_);
+    ps->SetLogStage(1);
+    loginQueue_.push_back({ps->Player(), real ? ps->RealName() : std::string(), ps->Location(),
+                           LoginTimeText(ps->LoggedIn())});
+  }
+  wake_.SetEvent();
+}
+
+void TLoginsManager::NewLogout(const std::string& player) {
+  if (player.empty()) return;
+  {
+    WriteGuard g(lock_);
+    logoutQueue_.push_back(player);
+  }
+  wake_.SetEvent();
+  if (ZRHold<TAccountData> a = GetAccount(player)) {
+    a->SetLoggedIn(false);
+    AccountsGUIQueue().QueueAdd("Ref", a->Player());
+  }
+}
+
+bool TLoginsManager::QueueReady() {
+  ReadGuard g(lock_);
+  return !loginQueue_.empty() || !logoutQueue_.empty();
+}
+
+int TLoginsManager::InOutTotal() {
+  ReadGuard g(lock_);
+  return inOutTotal_;
+}
+
+std::string TLoginsManager::GetLoginList() {
+  ReadGuard g(lock_);
+  return logAllPacket_.Text();
+}
+
+void TLoginsManager::BroadcastLogins() {
+  WriteGuard g(lock_);
+  const std::vector<std::string> keys = SessionKeys();
+  const bool real = SysVar(vtClientRealNames).bValue();
+  std::vector<std::string> names, reals, locations, times;
+  for (const std::string& key : keys) {
+    ZRHold<TPlayerSession> s = GetSession(key);
+    if (!s || s->LogStage() <= 0 || s->Player().empty()) continue;
+    names.push_back(s->Player());
+    reals.push_back(real ? s->RealName() : std::string());
+    locations.push_back(s->Location());
+    times.push_back(LoginTimeText(s->LoggedIn()));
+  }
+  logAllPacket_.Clear();
+  logAllPacket_.AddPair("Command", "\"Logins\"");
+  logAllPacket_.AddPair("Clear", "\"Yes\"");
+  logAllPacket_.AddPair("Total", IntToStr(static_cast<int64_t>(names.size())));
+  logAllPacket_.AddPair("Player", Arr(names));
+  logAllPacket_.AddPair("RealName", Arr(reals));
+  logAllPacket_.AddPair("Location", Arr(locations));
+  logAllPacket_.AddPair("Login", Arr(times));
+
+  ClientPacket change;
+  change.AddPair("Command", "\"Logins\"");
+  change.AddPair("Remove", Arr(logoutQueue_));
+  inOutTotal_ -= static_cast<int>(logoutQueue_.size());
+  std::vector<std::string> inNames, inReals, inLocations, inTimes;
+  for (const TLoginEntry& e : loginQueue_) {
+    inNames.push_back(e.player);
+    inReals.push_back(e.realName);
+    inLocations.push_back(e.location);
+    inTimes.push_back(e.login);
+  }
+  inOutTotal_ += static_cast<int>(loginQueue_.size());
+  change.AddPair("Total", IntToStr(inOutTotal_));
+  change.AddPair("Player", Arr(inNames));
+  change.AddPair("RealName", Arr(inReals));
+  change.AddPair("Location", Arr(inLocations));
+  change.AddPair("Login", Arr(inTimes));
+
+  for (const std::string& key : keys) {
+    ZRHold<TPlayerSession> s = GetSession(key);
+    if (!s) continue;
+    const int stage = s->LogStage();
+    if (stage == 1) {
+      s->SetLoginsRefresh(Now());
+      s->SendPacket(logAllPacket_);
+      s->SetLogStage(2);
+    } else if (stage == 2) {
+      s->SendPacket(change);
+    }
+  }
+  loginQueue_.clear();
+  logoutQueue_.clear();
+}
+
+void TLoginsManager::RefreshLogins(TPlayerSession* ps) {
+  if (!ps) return;
+  const double now = Now();
+  const double last = ps->LoginsRefresh();
+  if (last != 0 && now < last + kRefreshDays) return;
+  ps->SetLoginsRefresh(now);
+  ps->SendPacket(ClientPacket(GetLoginList()));
+}
+
+void TLoginsManager::ResetStamp() {
+  WriteGuard g(lock_);
+  stamped_ = false;
+}
+
+int64_t TLoginsManager::Round(uint32_t t) {
+  if (!QueueReady()) return -1;
+  uint32_t since;
+  bool stamped;
+  {
+    ReadGuard g(lock_);
+    since = t - last_;
+    stamped = stamped_;
+  }
+  if (stamped && since < kBroadcastPeriodMs)
+    return static_cast<int64_t>(kBroadcastPeriodMs - since);
+  {
+    WriteGuard g(lock_);
+    last_ = t;
+    stamped_ = true;
+  }
+  BroadcastLogins();
+  // Whatever arrived during the broadcast waits for the next second.
+  return QueueReady() ? static_cast<int64_t>(kBroadcastPeriodMs) : -1;
+}
+
+TLoginsManager& LoginsManager() {
+  static TLoginsManager manager;
+  return manager;
+}
+
+namespace {
+
+std::mutex threadLock;
+std::unique_ptr<TZRThread> loginsThread;
+
+void LoginsBody(TZRThread& self) {
+  TLoginsManager& m = LoginsManager();
+  m.ResetStamp();
+  while (!self.Terminated()) {
+    int64_t wait = -1;
+    try {
+      wait = m.Round(GetTickCount());
+    } catch (const std::exception& e) {
+      LogData().AddError(std::string("LoginsThread error: ") + e.what());
+      LogData().AddError(std::string("LoginsThread stack trace 7.29: ") +
+                         StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+      wait = 25;
+    }
+    if (self.Terminated()) break;
+    m.Wake().WaitFor(wait);
+  }
+}
+
+}  // namespace
+
+void StartLoginsThread() {
+  std::lock_guard<std::mutex> g(threadLock);
+  if (loginsThread) return;
+  loginsThread = std::make_unique<TZRThread>("ZR_Logins", LoginsBody);
+  loginsThread->Start();
+}
+
+void StopLoginsThread() {
+  std::unique_ptr<TZRThread> t;
+  {
+    std::lock_guard<std::mutex> g(threadLock);
+    t = std::move(loginsThread);
+  }
+  if (!t) return;
+  t->Terminate();
+  LoginsManager().Wake().SetEvent();
+  t->WaitFor();
+}
+
+}  // namespace zr

@@ -1,0 +1,33 @@
+#pragma once
+// Ending sessions: the player's logout, the expiry sweep of dead and idle sessions, the
+// logout of everyone when the game server stops, and the removals from tables and
+// tournaments that ending a logged-in session queues.
+#include <functional>
+#include <string>
+
+namespace zr {
+
+// Queues Unregister (waiting list) and UnseatPlayer (seat) on every ring table.
+void RemoveFromRingGames(const std::string& player);
+// Queues Unregister on every tournament where the player is registered and that asks for
+// it at logout (all: every tournament).
+void RemoveFromTournaments(const std::string& player, bool all);
+// The timer thread's sweep, once a minute while the game server runs.
+void KillInactiveSessions();
+// The game-server stop: every session logged out, each on its own.
+void LogoutAllSessions();
+// The game-server start: the registry emptied and the ID counter restarted.
+void ClearSessions();
+
+// The console's debug probe: an administrator's session asked this player session for its
+// debug answer; only such an answer is forwarded, once.
+void RecordDebugProbe(const std::string& sessionID, const std::string& adminID);
+// SendConnectionsDebug(adminID, sessionID, info as a JSON value), bound by the console.
+std::function<void(const std::string& adminID, const std::string& sessionID,
+                   const std::string& infoJSON)>&
+ConnectionsDebugSink();
+
+// Binds the player hooks this side provides (who-is-online, lobby lists, notes).
+void BindLobbyPlayerHooks();
+
+}  // namespace zr
