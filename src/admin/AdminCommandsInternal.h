@@ -3,6 +3,7 @@
 // (AdminCommands.cpp) and tests call them.
 #include "admin/AdminSession.h"
 #include "foundation/StringList.h"
+#include <string>
 
 namespace zr {
 
@@ -27,6 +28,29 @@ void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p);
 // ServerCommands.cpp
 void CmdServerInfo(TAdminSession& s, const TStringList& p);
 void CmdStatusUpdate(TAdminSession& s, const TStringList& p);
+
+// ListCommands.cpp
+void CmdBlacklistAction(TAdminSession& s, const TStringList& p);
+void CmdBlacklistInit(TAdminSession& s, const TStringList& p);
+void CmdEMailListsAction(TAdminSession& s, const TStringList& p);
+void CmdEMailListsInit(TAdminSession& s, const TStringList& p);
+void CmdEMailListsSend(TAdminSession& s, const TStringList& p);
+void CmdErrorLogInit(TAdminSession& s, const TStringList& p);
+void CmdEventLogInit(TAdminSession& s, const TStringList& p);
+void CmdLobbyMessage(TAdminSession& s, const TStringList& p);
+
+// SystemCommands.cpp
+class TSysVar;
+// The settings editor's gate: "" or the refusal (modify: a change, not only the dialog).
+std::string SystemEditCheck(const TAdminSession& s, const TSysVar* v, bool modify);
+void CmdServerStart(TAdminSession& s, const TStringList& p);
+void CmdServerStop(TAdminSession& s, const TStringList& p);
+void CmdSystemColorTheme(TAdminSession& s, const TStringList& p);
+void CmdSystemEdit(TAdminSession& s, const TStringList& p);
+void CmdSystemEditRequest(TAdminSession& s, const TStringList& p);
+void CmdSystemInit(TAdminSession& s, const TStringList& p);
+void CmdSystemThreads(TAdminSession& s, const TStringList& p);
+void CmdVacuumDatabases(TAdminSession& s, const TStringList& p);
 
 // ServerFiles.cpp
 void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p);
