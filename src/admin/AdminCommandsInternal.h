@@ -29,6 +29,14 @@ void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p);
 void CmdServerInfo(TAdminSession& s, const TStringList& p);
 void CmdStatusUpdate(TAdminSession& s, const TStringList& p);
 
+// LanguageCommands.cpp
+void CmdLanguageCopy(TAdminSession& s, const TStringList& p);
+void CmdLanguageDelete(TAdminSession& s, const TStringList& p);
+void CmdLanguageEdit(TAdminSession& s, const TStringList& p);
+void CmdLanguageExport(TAdminSession& s, const TStringList& p);
+void CmdLanguageImport(TAdminSession& s, const TStringList& p);
+void CmdLanguageInit(TAdminSession& s, const TStringList& p);
+
 // ListCommands.cpp
 void CmdBlacklistAction(TAdminSession& s, const TStringList& p);
 void CmdBlacklistInit(TAdminSession& s, const TStringList& p);
