@@ -47,6 +47,12 @@ void CmdErrorLogInit(TAdminSession& s, const TStringList& p);
 void CmdEventLogInit(TAdminSession& s, const TStringList& p);
 void CmdLobbyMessage(TAdminSession& s, const TStringList& p);
 
+// StructureFiles.cpp
+void CmdBlindsExport(TAdminSession& s, const TStringList& p);
+void CmdBlindsImport(TAdminSession& s, const TStringList& p);
+void CmdPayoutExport(TAdminSession& s, const TStringList& p);
+void CmdPayoutImport(TAdminSession& s, const TStringList& p);
+
 // SystemCommands.cpp
 class TSysVar;
 // The settings editor's gate: "" or the refusal (modify: a change, not only the dialog).
