@@ -26,6 +26,9 @@ bool LessAscii(std::string_view a, std::string_view b) {
 
 // Closed: a command of a later feature joins here when it exists.
 constexpr TAdminCommand kCommands[] = {
+    {"AccountsExport", CmdAccountsExport},
+    {"AccountsExportEmails", CmdAccountsExportEmails},
+    {"AccountsImport", CmdAccountsImport},
     {"AdminConnectionsInit", CmdAdminConnectionsInit},
     {"AdminConnectionsMessage", CmdAdminConnectionsMessage},
     {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate},

@@ -7,6 +7,11 @@
 
 namespace zr {
 
+// AccountFiles.cpp
+void CmdAccountsExport(TAdminSession& s, const TStringList& p);
+void CmdAccountsExportEmails(TAdminSession& s, const TStringList& p);
+void CmdAccountsImport(TAdminSession& s, const TStringList& p);
+
 // AdminLogin.cpp
 void CmdAdminLoginRequest(TAdminSession& s, const TStringList& p);
 void CmdAdminLogin(TAdminSession& s, const TStringList& p);

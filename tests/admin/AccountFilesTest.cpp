@@ -1,0 +1,106 @@
+// Account settings files: export, import back, and an import limited to writable rows.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "accounts/AccountSettings.h"
+#include "admin/AdminTestSupport.h"
+
+namespace zr::test {
+namespace {
+
+std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Lines(const std::string& json) {
+  TStringList l = ParseJSONArray(Field(json, "Message"));
+  std::string out;
+  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
+  return out;
+}
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream b;
+  b << in.rdbuf();
+  return b.str();
+}
+
+class AccountFilesTest : public AdminTest {
+ protected:
+  std::shared_ptr<TAccountData> Player(const std::string& name) {
+    auto a = std::make_shared<TAccountData>(name);
+    a->SetPasswordHash(StoredHash("pw", "ABCDEF01"));
+    a->SetEmail(name + "@example.com");
+    a->SetRealName("Real " + name);
+    a->SetAdminProfile("Boss");
+    a->SetAvatar(1);
+    EXPECT_TRUE(AccountList().AddKeyObject(name, a));
+    return a;
+  }
+};
+
+TEST_F(AccountFilesTest, ExportAndImportBack) {
+  Player("Ann");
+  Console c;
+  LoginAdministrator(c);
+  c.Cmd("AccountsExport", "\"File\":\"acct.txt\",\"Accounts\":[\"Ann\",\"Ghost\"]");
+  EXPECT_EQ(Lines(c.Last()), "Player account not found: Ghost|Accounts exported: 1");
+  const std::string path = dir_ + "Export/acct.txt";
+  const std::string file = ReadAll(path);
+  EXPECT_EQ(file.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.29\"}\r\n{", 0), 0u);
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  c.Cmd("AccountsImport", "\"File\":\"acct.txt\"");
+  EXPECT_EQ(Lines(c.Last()), "Error importing \"Ann\": Account already exists|Accounts imported: 0");
+  AccountList().RemoveKey("Ann");
+  c.Cmd("AccountsImport", "\"File\":\"acct.txt\"");
+  EXPECT_EQ(Lines(c.Last()), "Accounts imported: 1");
+  ZRHold<TAccountData> ann = AccountList().GetKey<TAccountData>("Ann");
+  ASSERT_TRUE(ann);
+  EXPECT_EQ(ann->Email(), "Ann@example.com");
+  EXPECT_EQ(ann->RealName(), "Real Ann");
+  EXPECT_EQ(ann->AdminProfile(), "Boss");
+  EXPECT_EQ(ann->PasswordHash(), StoredHash("pw", "ABCDEF01"));
+  EXPECT_EQ(ann->Creator(), "Administrator");
+  ann.Release();
+
+  c.Cmd("AccountsExportEmails", "\"File\":\"mails.txt\",\"Accounts\":[\"Ann\"],\"Names\":\"Yes\"");
+  EXPECT_EQ(Lines(c.Last()), "Emails exported: 1");
+  EXPECT_EQ(ReadAll(dir_ + "Export/mails.txt"), "\xEF\xBB\xBF" "Ann <Ann@example.com>\r\n");
+
+  std::ofstream(dir_ + "Export/bad.txt") << "{\"FileType\":\"RingGameSettings\"}\r\n";
+  c.Cmd("AccountsImport", "\"File\":\"bad.txt\"");
+  EXPECT_EQ(Lines(c.Last()), "Invalid account settings import file");
+  std::ofstream(dir_ + "Export/nohash.txt") << "{\"FileType\":\"AccountSettings\"}\r\n{\"Player\":\"Zed\"}\r\n";
+  c.Cmd("AccountsImport", "\"File\":\"nohash.txt\"");
+  EXPECT_EQ(Lines(c.Last()), "Error importing \"Zed\": Invalid password hash|Accounts imported: 0");
+}
+
+TEST_F(AccountFilesTest, ImportTakesOnlyWritableRows) {
+  Player("Bea");
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsExport", "\"File\":\"bea.txt\",\"Accounts\":[\"Bea\"]");
+  AccountList().RemoveKey("Bea");
+  // Every account row but the profile may be written.
+  TAcctSettings rows;
+  std::string rights = "{\"acctImportButton\":\"ReadWrite\"";
+  for (auto& [name, row] : rows.DBList.Items)
+    if (row != &rows.AdminProfile) rights += ",\"" + row->AdminKey + "\":\"ReadWrite\"";
+  rights += "}";
+  AddProfileAccount("Imp", "Importer", rights);
+  Console c;
+  LoginAccount(c, "Imp");
+  c.Queued();
+  c.Cmd("AccountsImport", "\"File\":\"bea.txt\"");
+  EXPECT_EQ(Lines(c.Last()), "Accounts imported: 1");
+  ZRHold<TAccountData> bea = AccountList().GetKey<TAccountData>("Bea");
+  ASSERT_TRUE(bea);
+  EXPECT_EQ(bea->AdminProfile(), "");
+  EXPECT_EQ(bea->Email(), "Bea@example.com");
+  EXPECT_EQ(bea->Creator(), "Imp");
+}
+
+}  // namespace
+}  // namespace zr::test
