@@ -61,6 +61,8 @@ constexpr TAdminCommand kCommands[] = {
     {"LobbyMessage", CmdLobbyMessage},
     {"PayoutExport", CmdPayoutExport},
     {"PayoutImport", CmdPayoutImport},
+    {"RingGamesExport", CmdRingGamesExport},
+    {"RingGamesImport", CmdRingGamesImport},
     {"ServerInfo", CmdServerInfo},
     {"ServerStart", CmdServerStart},
     {"ServerStop", CmdServerStop},
@@ -73,6 +75,8 @@ constexpr TAdminCommand kCommands[] = {
     {"SystemEditRequest", CmdSystemEditRequest},
     {"SystemInit", CmdSystemInit},
     {"SystemThreads", CmdSystemThreads},
+    {"TournamentsExport", CmdTournamentsExport},
+    {"TournamentsImport", CmdTournamentsImport},
     {"VacuumDatabases", CmdVacuumDatabases},
 };
 

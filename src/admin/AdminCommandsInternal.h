@@ -34,6 +34,12 @@ void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p);
 void CmdServerInfo(TAdminSession& s, const TStringList& p);
 void CmdStatusUpdate(TAdminSession& s, const TStringList& p);
 
+// GameFiles.cpp
+void CmdRingGamesExport(TAdminSession& s, const TStringList& p);
+void CmdRingGamesImport(TAdminSession& s, const TStringList& p);
+void CmdTournamentsExport(TAdminSession& s, const TStringList& p);
+void CmdTournamentsImport(TAdminSession& s, const TStringList& p);
+
 // LanguageCommands.cpp
 void CmdLanguageCopy(TAdminSession& s, const TStringList& p);
 void CmdLanguageDelete(TAdminSession& s, const TStringList& p);
