@@ -177,3 +177,92 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
 }
 
 }  // namespace zr
+
+namespace zr {
+
+void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p) {
+  const std::string path = ExportPath(s, p, "acctExportButton");
+  if (path.empty()) return;
+  std::string body = "{\"FileType\":\"AccountNotes\",\"Version\":\"" + std::string(kFileVersion) +
+                     "\",\"Encrypted\":\"Yes\"}\r\n",
+              notes;
+  int count = 0;
+  const TStringList names = ParseJSONArray(p.Values("Accounts"));
+  for (int i = 0; i < names.Count(); ++i) {
+    ZRHold<TAccountData> acct = AccountList().GetKey<TAccountData>(names[i]);
+    if (!acct) {
+      Note(notes, "Player account not found: " + names[i]);
+      continue;
+    }
+    const bool readable = s.CanReadAcct(acct->Creator());
+    acct.Release();
+    if (!readable) continue;
+    TStringList subject, color, chat, note, labels;
+    const int n = PlayerData().GetNotesAPI(names[i], subject, color, chat, note, labels);
+    // The stored list starts with the empty label of colour 0, which the import puts back.
+    TStringList named;
+    for (int k = 1; k < labels.Count(); ++k) named.Add(labels[k]);
+    labels = named;
+    // The name goes out as a JSON string, so no name can break the record's line.
+    body += "{\"Player\":" + JSONString(names[i]) + ",\"Count\":" + std::to_string(n) +
+            ",\"Label\":" + JSONArray(labels, true) + ",\"Subject\":" + JSONArray(subject, true) +
+            ",\"Color\":" + JSONArray(color, true) + ",\"Chat\":" + JSONArray(chat, true) +
+            ",\"Note\":" + JSONArray(note, true) + "}\r\n";
+    ++count;
+  }
+  Finish(s, path, p.Values("File"), body, notes, "Accounts exported: " + std::to_string(count), true);
+}
+
+void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
+  const std::vector<TStringList> records =
+      ReadRecords(s, p, "acctImportButton", "AccountNotes", "Invalid player notes import file");
+  if (records.empty()) return;
+  auto value = [](const TStringList& r, std::string_view name) {
+    for (int i = 0; i < r.Count(); ++i)
+      if (SameText(r.Names(i), name)) return r.ValueFromIndex(i);
+    return std::string();
+  };
+  // Stored form ("Yes") goes in unchanged; plain texts are scrambled on the way in.
+  const bool plain = value(records[0], "Encrypted") != "Yes";
+  const bool replace = p.Values("Replace") == "Yes";
+  std::string notes;
+  int count = 0;
+  for (size_t r = 1; r < records.size(); ++r) {
+    const TStringList& rec = records[r];
+    std::string player = value(rec, "Player");
+    std::string error;
+    ZRHold<TAccountData> acct = AccountList().GetKey<TAccountData>(player);
+    if (!acct) {
+      error = "Account not found";
+    } else {
+      player = acct->Player();
+      if (!s.CanWriteAcct(acct->Creator())) error = "Non-creator write access denied";
+    }
+    acct.Release();
+    const int n = static_cast<int>(StrToInt64Def(value(rec, "Count"), 0));
+    const TStringList subject = ParseJSONArray(value(rec, "Subject")), color = ParseJSONArray(value(rec, "Color")),
+                      chat = ParseJSONArray(value(rec, "Chat")), note = ParseJSONArray(value(rec, "Note"));
+    TStringList labels = ParseJSONArray(value(rec, "Label"));
+    if (error.empty() && (subject.Count() != n || color.Count() != n || chat.Count() != n || note.Count() != n))
+      error = "Array count mismatch";
+    if (!error.empty()) {
+      Note(notes, "Error importing notes for \"" + player + "\": " + error);
+      continue;
+    }
+    if (replace) PlayerData().DeleteNotes(player, false);
+    std::string labelText;
+    if (labels.Count() > 0) {
+      while (labels.Count() < 10) labels.Add("");
+      labelText = "[\"\"";
+      for (int i = 0; i < labels.Count(); ++i) labelText += "," + JSONString(labels[i]);
+      labelText += "]";
+    }
+    PlayerData().SaveNote(player, "*labels*", "0", "Yes", labelText, plain);
+    for (int i = 0; i < n; ++i) PlayerData().SaveNote(player, subject[i], color[i], chat[i], note[i], plain);
+    ++count;
+  }
+  Note(notes, "Accounts affected: " + std::to_string(count));
+  s.AdminMessage(notes);
+}
+
+}  // namespace zr

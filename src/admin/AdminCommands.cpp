@@ -28,7 +28,9 @@ bool LessAscii(std::string_view a, std::string_view b) {
 constexpr TAdminCommand kCommands[] = {
     {"AccountsExport", CmdAccountsExport},
     {"AccountsExportEmails", CmdAccountsExportEmails},
+    {"AccountsExportNotes", CmdAccountsExportNotes},
     {"AccountsImport", CmdAccountsImport},
+    {"AccountsImportNotes", CmdAccountsImportNotes},
     {"AdminConnectionsInit", CmdAdminConnectionsInit},
     {"AdminConnectionsMessage", CmdAdminConnectionsMessage},
     {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate},

@@ -10,7 +10,9 @@ namespace zr {
 // AccountFiles.cpp
 void CmdAccountsExport(TAdminSession& s, const TStringList& p);
 void CmdAccountsExportEmails(TAdminSession& s, const TStringList& p);
+void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p);
 void CmdAccountsImport(TAdminSession& s, const TStringList& p);
+void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p);
 
 // AdminLogin.cpp
 void CmdAdminLoginRequest(TAdminSession& s, const TStringList& p);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "accounts/AccountSettings.h"
+#include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
 
 namespace zr::test {
@@ -100,6 +101,76 @@ TEST_F(AccountFilesTest, ImportTakesOnlyWritableRows) {
   EXPECT_EQ(bea->AdminProfile(), "");
   EXPECT_EQ(bea->Email(), "Bea@example.com");
   EXPECT_EQ(bea->Creator(), "Imp");
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+class NotesFilesTest : public AccountFilesTest {
+ protected:
+  void SetUp() override {
+    AccountFilesTest::SetUp();
+    ASSERT_TRUE(PlayerData().OpenDB());
+  }
+  void TearDown() override {
+    PlayerData().Shutdown();
+    AccountFilesTest::TearDown();
+  }
+  void Flush() {  // the writer drains its queue on shutdown
+    PlayerData().Shutdown();
+    ASSERT_TRUE(PlayerData().OpenDB());
+  }
+  // Count, subjects, notes in clear, and the labels, as the store reads them back.
+  std::string Notes(const std::string& author) {
+    TStringList subject, color, chat, note, labels;
+    const int n = PlayerData().GetNotesAPI(author, subject, color, chat, note, labels);
+    std::string out = std::to_string(n);
+    for (int i = 0; i < n; ++i) out += " " + subject[i] + "=" + NoteDecrypt(note[i]);
+    for (int i = 0; i < labels.Count(); ++i) out += " [" + labels[i] + "]";
+    return out;
+  }
+};
+
+TEST_F(NotesFilesTest, NotesRoundTripAndCountMismatch) {
+  Player("Ann");
+  Player("Bob");
+  PlayerData().SaveNote("Ann", "Bob", "3", "Yes", "bluffs a lot\nreally", true);
+  PlayerData().SaveNote("Ann", "*labels*", "0", "Yes", "[\"\",\"Fish\",\"Shark\"]", true);
+  Flush();
+  const std::string before = Notes("Ann");
+  EXPECT_EQ(before, "1 Bob=bluffs a lot\nreally [] [Fish] [Shark]");
+  Console c;
+  LoginAdministrator(c);
+  c.Cmd("AccountsExportNotes", "\"File\":\"notes.txt\",\"Accounts\":[\"Ann\"]");
+  EXPECT_EQ(Lines(c.Last()), "Accounts exported: 1");
+  PlayerData().DeleteNotes("Ann", false);
+  Flush();
+  EXPECT_NE(Notes("Ann"), before);
+  c.Cmd("AccountsImportNotes", "\"File\":\"notes.txt\",\"Replace\":\"Yes\"");
+  EXPECT_EQ(Lines(c.Last()), "Accounts affected: 1");
+  Flush();
+  // The import pads the labels to ten, as the client keeps them.
+  const std::string after = before + " [] [] [] [] [] [] [] []";
+  EXPECT_EQ(Notes("Ann"), after);
+
+  // Plain notes in, scrambled when stored; a count that does not fit changes nothing.
+  std::ofstream(dir_ + "Export/plain.txt")
+      << "{\"FileType\":\"AccountNotes\",\"Encrypted\":\"No\"}\r\n"
+      << "{\"Player\":\"bob\",\"Count\":1,\"Label\":[],\"Subject\":[\"Ann\"],\"Color\":[\"1\"],\"Chat\":[\"No\"],"
+         "\"Note\":[\"tight\"]}\r\n"
+      << "{\"Player\":\"Ann\",\"Count\":2,\"Label\":[],\"Subject\":[\"a\",\"b\",\"c\"],\"Color\":[\"1\",\"1\"],"
+         "\"Chat\":[\"No\",\"No\"],\"Note\":[\"x\",\"y\"]}\r\n"
+      << "{\"Player\":\"Nobody\",\"Count\":0}\r\n";
+  c.Cmd("AccountsImportNotes", "\"File\":\"plain.txt\",\"Replace\":\"Yes\"");
+  EXPECT_EQ(Lines(c.Last()),
+            "Error importing notes for \"Ann\": Array count mismatch|"
+            "Error importing notes for \"Nobody\": Account not found|Accounts affected: 1");
+  Flush();
+  EXPECT_EQ(Notes("Ann"), after);
+  EXPECT_EQ(Notes("Bob"), "1 Ann=tight");
 }
 
 }  // namespace
