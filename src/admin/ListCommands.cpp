@@ -184,6 +184,10 @@ void CmdEMailListsAction(TAdminSession& s, const TStringList& p) {
   addresses.Sort();
   std::string text;
   for (int i = 0; i < addresses.Count(); ++i) text += addresses[i] + "\r\n";
+  if (action == "Add" && Trim(name).empty()) {
+    s.AdminMessage("Error: EMail list name is empty");
+    return;
+  }
   if (action == "Add") {
     if (!EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, text))) {
       s.AdminMessage("Error: EMail list \"" + name + "\" already exists");

@@ -140,6 +140,7 @@ TEST_F(ListCommandsTest, EMailListActions) {
       {"\"Action\":\"Add\",\"Name\":\"VIP\",\"List\":[]", "Error: EMail list \"VIP\" already exists"},
       {"\"Action\":\"Ref\",\"Name\":\"Gone\",\"List\":[]", "Error: EMail list \"Gone\" not found"},
       {"\"Action\":\"Del\",\"Name\":\"Gone\"", "Error: EMail list \"Gone\" not found"},
+      {"\"Action\":\"Add\",\"Name\":\" \",\"List\":[]", "Error: EMail list name is empty"},
   };
   for (const Case& k : cases) {
     c.Cmd("EMailListsAction", k.fields);
