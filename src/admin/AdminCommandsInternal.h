@@ -3,8 +3,16 @@
 // (AdminCommands.cpp) and tests call them.
 #include "admin/AdminSession.h"
 #include "foundation/StringList.h"
+#include <string>
 
 namespace zr {
+
+// AccountFiles.cpp
+void CmdAccountsExport(TAdminSession& s, const TStringList& p);
+void CmdAccountsExportEmails(TAdminSession& s, const TStringList& p);
+void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p);
+void CmdAccountsImport(TAdminSession& s, const TStringList& p);
+void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p);
 
 // AdminLogin.cpp
 void CmdAdminLoginRequest(TAdminSession& s, const TStringList& p);
@@ -27,6 +35,49 @@ void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p);
 // ServerCommands.cpp
 void CmdServerInfo(TAdminSession& s, const TStringList& p);
 void CmdStatusUpdate(TAdminSession& s, const TStringList& p);
+
+// GameFiles.cpp
+void CmdRingGamesExport(TAdminSession& s, const TStringList& p);
+void CmdRingGamesImport(TAdminSession& s, const TStringList& p);
+void CmdTournamentsExport(TAdminSession& s, const TStringList& p);
+void CmdTournamentsImport(TAdminSession& s, const TStringList& p);
+
+// LanguageCommands.cpp
+void CmdLanguageCopy(TAdminSession& s, const TStringList& p);
+void CmdLanguageDelete(TAdminSession& s, const TStringList& p);
+void CmdLanguageEdit(TAdminSession& s, const TStringList& p);
+void CmdLanguageExport(TAdminSession& s, const TStringList& p);
+void CmdLanguageImport(TAdminSession& s, const TStringList& p);
+void CmdLanguageInit(TAdminSession& s, const TStringList& p);
+
+// ListCommands.cpp
+void CmdBlacklistAction(TAdminSession& s, const TStringList& p);
+void CmdBlacklistInit(TAdminSession& s, const TStringList& p);
+void CmdEMailListsAction(TAdminSession& s, const TStringList& p);
+void CmdEMailListsInit(TAdminSession& s, const TStringList& p);
+void CmdEMailListsSend(TAdminSession& s, const TStringList& p);
+void CmdErrorLogInit(TAdminSession& s, const TStringList& p);
+void CmdEventLogInit(TAdminSession& s, const TStringList& p);
+void CmdLobbyMessage(TAdminSession& s, const TStringList& p);
+
+// StructureFiles.cpp
+void CmdBlindsExport(TAdminSession& s, const TStringList& p);
+void CmdBlindsImport(TAdminSession& s, const TStringList& p);
+void CmdPayoutExport(TAdminSession& s, const TStringList& p);
+void CmdPayoutImport(TAdminSession& s, const TStringList& p);
+
+// SystemCommands.cpp
+class TSysVar;
+// The settings editor's gate: "" or the refusal (modify: a change, not only the dialog).
+std::string SystemEditCheck(const TAdminSession& s, const TSysVar* v, bool modify);
+void CmdServerStart(TAdminSession& s, const TStringList& p);
+void CmdServerStop(TAdminSession& s, const TStringList& p);
+void CmdSystemColorTheme(TAdminSession& s, const TStringList& p);
+void CmdSystemEdit(TAdminSession& s, const TStringList& p);
+void CmdSystemEditRequest(TAdminSession& s, const TStringList& p);
+void CmdSystemInit(TAdminSession& s, const TStringList& p);
+void CmdSystemThreads(TAdminSession& s, const TStringList& p);
+void CmdVacuumDatabases(TAdminSession& s, const TStringList& p);
 
 // ServerFiles.cpp
 void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p);

@@ -265,6 +265,10 @@ bool ParseSimpleXML(const std::string& fileName, TStringList& list) {
   } catch (...) {
     return false;
   }
+  return ParseSimpleXMLText(text, list);
+}
+
+bool ParseSimpleXMLText(const std::string& text, TStringList& list) {
   try {
     list.Clear();
     constexpr size_t kMaxDepth = 10;

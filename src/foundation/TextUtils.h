@@ -33,6 +33,8 @@ std::string XMLUnescape(std::string_view text);
 // One line per element: the path of opening tags, "=", the element's text. False when the
 // file cannot be read.
 bool ParseSimpleXML(const std::string& fileName, TStringList& list);
+// The same for text already read (the console decodes its files itself).
+bool ParseSimpleXMLText(const std::string& text, TStringList& list);
 
 // --- Checks -------------------------------------------------------------------------------
 

@@ -4,8 +4,13 @@
 #include "admin/AdminAccess.h"
 #include "admin/AdminData.h"
 #include "admin/AdminPushes.h"
+#include "admin/AdminServices.h"
 #include "admin/AdminSession.h"
 #include "foundation/Globals.h"
+#include "api/APISystem.h"
+#include "api/Callbacks.h"
+#include "service/GameServer.h"
+#include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
 
 namespace zr {
@@ -31,6 +36,15 @@ void BindConsoleServices(const std::string& registryFile) {
   h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
   h.BroadcastStatusUpdate = [] { BroadcastStatusUpdate(); };
   h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
+  TAdminServices& a = AdminServices();
+  a.StartServer = [] { return StartServer(); };
+  a.StopServer = [] { return StopServer(false); };
+  a.UpdateListing = [](bool show) { UpdateListing(show); };
+  a.ResetCallbacks = [] { CallbackManager().SetReset(true); };
+  // The lobby chat arrives with the player side, which binds the API's hook.
+  a.SendLobbyChat = [](const std::string& player, const std::string& color, const std::string& text) {
+    if (APISystemHooks().SendLobbyChat) APISystemHooks().SendLobbyChat(player, "", color, text);
+  };
 }
 
 }  // namespace zr
