@@ -1,6 +1,7 @@
 #include "service/ProgramHooks.h"
 
 #include "api/APIBinding.h"
+#include "api/APISystem.h"
 #include "api/Callbacks.h"
 #include "net/Listeners.h"
 #include "players/Media.h"
@@ -54,6 +55,11 @@ void BindProgramHooks(const std::string& registryFile) {
   h.LogoutAllSessions = [] { LogoutAllSessions(); };
   h.ClearSessions = [] { ClearSessions(); };
   BindLobbyPlayerHooks();
+  // The console's and the API's lobby messages reach every logged-in session.
+  APISystemHooks().SendLobbyChat = [](const std::string& player, const std::string& title,
+                                      const std::string& color, const std::string& text) {
+    SendLobbyChat(player, text, color, title);
+  };
   LobbyChatMatch() = [](const std::string& text) {
     return CallbackManager().LobbyChatMatch(text);
   };
