@@ -1,5 +1,8 @@
 #include "crash/CrashServices.h"
 
+#include "crash/BugReport.h"
+#include "crash/StackTrace.h"
+
 #include <dirent.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,7 +44,6 @@ bool ThreadAlive(ThreadId id) {
   return access(path, F_OK) == 0;
 }
 
-std::atomic<int> gReportNumber{0};
 
 }  // namespace
 
@@ -141,36 +143,14 @@ std::string ThreadDescriptionText(ThreadId id) {
   return ThreadNameText(id, true);
 }
 
-std::string BuildBugReportText() {
-  int number = ++gReportNumber;
-  std::string out;
-  time_t now = time(nullptr);
-  tm lt;
-  localtime_r(&now, &lt);
-  char date[64];
-  strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &lt);
-  out += "date/time          : " + std::string(date) + "\r\n";
-  out += "exception number   : " + std::to_string(number) + "\r\n";
-  out += "process id         : " + std::to_string(getpid()) + "\r\n";
-  out += "\r\n";
-  ThreadId me = CurrentThreadId();
-  out += "main thread / calling thread " + ThreadDescriptionText(me) + ":\r\n";
-  out += CurrentThreadStackText() + "\r\n";
-  std::vector<ThreadId> others;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      ThreadId id = static_cast<ThreadId>(strtoul(e->d_name, nullptr, 10));
-      if (id != me) others.push_back(id);
-    }
-    closedir(d);
-  }
-  for (ThreadId id : others) {
-    std::string text = ThreadNameText(id, false);
-    if (text.empty()) continue;
-    out += "\r\n" + text + ":\r\n";
-  }
-  return out;
+__attribute__((noinline)) std::string BuildBugReportText() {
+  TIVXException report(etNormal, nullptr, 0, esManual, CurrentThreadId());
+  report.SetShowPleaseWaitBox(false);
+  // The calling thread's section starts here, not inside the report's own machinery.
+  uintptr_t frames[256];
+  const size_t n = CaptureReturnAddresses(frames, 256, 0);
+  report.SetPreparedStack(std::vector<uintptr_t>(frames, frames + n), false);
+  return report.GetBugReport(true);
 }
 
 }  // namespace zr
