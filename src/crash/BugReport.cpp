@@ -60,13 +60,15 @@ std::string CompilerText() {
 #endif
 }
 
-// The end of the mapping that holds the address; 0 when unknown.
+// The end of the readable mapping that holds the address; 0 when unknown or unreadable.
 uintptr_t RegionEnd(uintptr_t address) {
   std::ifstream in("/proc/self/maps");
   std::string line;
   while (std::getline(in, line)) {
     unsigned long lo = 0, hi = 0;
-    if (std::sscanf(line.c_str(), "%lx-%lx", &lo, &hi) == 2 && address >= lo && address < hi) return hi;
+    char perms[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) == 3 && address >= lo && address < hi)
+      return perms[0] == 'r' ? hi : 0;  // a guard page cannot be read
   }
   return 0;
 }
