@@ -4,6 +4,7 @@
 #include "crash/StackTrace.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,10 +48,22 @@ bool ThreadAlive(ThreadId id) {
 
 }  // namespace
 
+namespace {
+// A forked child's only thread has a new id; the cache of the parent's thread is dropped.
+std::atomic<uint32_t> gForkGeneration{1};
+const int gForkHook = pthread_atfork(nullptr, nullptr, [] { gForkGeneration.fetch_add(1); });
+}  // namespace
+
 ThreadId CurrentThreadId() {
-  // Asked many times a hand by every table thread; a thread's id never changes (nothing here
-  // forks, where a child would inherit the cached value).
-  thread_local const ThreadId id = static_cast<ThreadId>(syscall(SYS_gettid));
+  // Asked many times a hand by every table thread; a thread's id never changes but in a
+  // forked child.
+  thread_local uint32_t generation = 0;
+  thread_local ThreadId id = 0;
+  const uint32_t now = gForkGeneration.load(std::memory_order_relaxed);
+  if (generation != now) {
+    id = static_cast<ThreadId>(syscall(SYS_gettid));
+    generation = now;
+  }
   return id;
 }
 
