@@ -55,7 +55,8 @@ std::atomic<ThreadId> gWorkerTid{0};
 std::atomic<int> gHandOverTimeoutMs{20000};
 int gWakePipe[2] = {-1, -1};  // faulting thread -> worker ("F") or stop ("S")
 int gDonePipe[2] = {-1, -1};  // worker -> faulting thread
-std::thread gWorker;
+// Never destroyed: a process that ends without StopCrashCapture must not terminate on it.
+std::thread* gWorker = nullptr;
 struct sigaction gOldActions[sizeof kSignals / sizeof kSignals[0]];
 std::terminate_handler gOldTerminate = nullptr;
 std::mutex gStartLock;
@@ -278,7 +279,14 @@ bool StartCrashCapture() {
   if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) sigaltstack(&st, nullptr);
   gFaultActive = false;
   gWorkerTid = 0;
-  gWorker = std::thread(WorkerBody);
+  // The worker takes none of the process's asynchronous signals (a stop signal meant for the
+  // service loop would otherwise end the process through it); it inherits this mask.
+  sigset_t all, previous;
+  sigfillset(&all);
+  for (int sig : kSignals) sigdelset(&all, sig);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  gWorker = new std::thread(WorkerBody);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   while (gWorkerTid.load() == 0) std::this_thread::yield();
   struct sigaction sa{};
   sa.sa_sigaction = FaultHandler;
@@ -302,7 +310,9 @@ void StopCrashCapture() {
   char c = 'S';
   ssize_t r = write(gWakePipe[1], &c, 1);
   (void)r;
-  if (gWorker.joinable()) gWorker.join();
+  if (gWorker && gWorker->joinable()) gWorker->join();
+  delete gWorker;
+  gWorker = nullptr;
   for (int* p : {gWakePipe, gDonePipe}) {
     close(p[0]);
     close(p[1]);
