@@ -16,6 +16,7 @@
 
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
+#include "crash/CrashPresent.h"
 #include "crash/CrashText.h"
 #include "crash/StackTrace.h"
 #include "crash/SystemFacts.h"
@@ -158,6 +159,7 @@ void SaveReport(TIVXException& report) {
   const std::string text = report.GetBugReport(true);
   if (!report.AutoSave() || !report.FirstAutoSave()) return;
   if (!SaveBugReportFile("", text, report, &report)) WriteStderr("crash report could not be saved\n");
+  PresentException(report);
 }
 
 void ReportHandOver() {

@@ -111,3 +111,26 @@ TEST(SystemFactsTest, DurationsAndFacts) {
 
 }  // namespace
 }  // namespace zr
+
+#include "crash/BugReport.h"
+#include "crash/CrashPresent.h"
+
+namespace zr {
+namespace {
+
+TEST(CrashPresentTest, NothingIsShownAndThereIsNoScreen) {
+  TIVXException e(etNormal, nullptr, 0, esManual, 0);
+  EXPECT_EQ(ExceptionShowSetting(e), ssNothing);
+  e.SetExceptClassAndMessage("EDBEditError", "x");
+  EXPECT_EQ(ExceptionShowSetting(e), ssNothing);  // filter 1 row
+  ASSERT_TRUE(e.SetText("F1Classes", "Other, EDBEditError"));
+  ASSERT_TRUE(e.SetInt("F1ShowCfg", ssFullBox));
+  EXPECT_EQ(ExceptionShowSetting(e), ssFullBox);
+  TScreenShot shot;
+  std::string why;
+  EXPECT_FALSE(CaptureVirtualScreen(false, shot, why));
+  EXPECT_EQ(why, "there is no screen");
+}
+
+}  // namespace
+}  // namespace zr
