@@ -232,6 +232,8 @@ std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_
   switch (sig) {
     case SIGSEGV:
     case SIGBUS: {
+      // Sent by kill or tgkill: there is no faulting access to name.
+      if (code <= 0) return "External exception " + IntToHexText(static_cast<uint64_t>(sig));
       if (sig == SIGSEGV && nearStack) return "Stack overflow";
       const std::string module = ModuleOf(pc);
       if (module.empty()) return "Access Violation";
