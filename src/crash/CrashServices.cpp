@@ -1,6 +1,10 @@
 #include "crash/CrashServices.h"
 
+#include "crash/BugReport.h"
+#include "crash/StackTrace.h"
+
 #include <dirent.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,14 +45,25 @@ bool ThreadAlive(ThreadId id) {
   return access(path, F_OK) == 0;
 }
 
-std::atomic<int> gReportNumber{0};
 
 }  // namespace
 
+namespace {
+// A forked child's only thread has a new id; the cache of the parent's thread is dropped.
+std::atomic<uint32_t> gForkGeneration{1};
+const int gForkHook = pthread_atfork(nullptr, nullptr, [] { gForkGeneration.fetch_add(1); });
+}  // namespace
+
 ThreadId CurrentThreadId() {
-  // Asked many times a hand by every table thread; a thread's id never changes (nothing here
-  // forks, where a child would inherit the cached value).
-  thread_local const ThreadId id = static_cast<ThreadId>(syscall(SYS_gettid));
+  // Asked many times a hand by every table thread; a thread's id never changes but in a
+  // forked child.
+  thread_local uint32_t generation = 0;
+  thread_local ThreadId id = 0;
+  const uint32_t now = gForkGeneration.load(std::memory_order_relaxed);
+  if (generation != now) {
+    id = static_cast<ThreadId>(syscall(SYS_gettid));
+    generation = now;
+  }
   return id;
 }
 
@@ -141,36 +156,14 @@ std::string ThreadDescriptionText(ThreadId id) {
   return ThreadNameText(id, true);
 }
 
-std::string BuildBugReportText() {
-  int number = ++gReportNumber;
-  std::string out;
-  time_t now = time(nullptr);
-  tm lt;
-  localtime_r(&now, &lt);
-  char date[64];
-  strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &lt);
-  out += "date/time          : " + std::string(date) + "\r\n";
-  out += "exception number   : " + std::to_string(number) + "\r\n";
-  out += "process id         : " + std::to_string(getpid()) + "\r\n";
-  out += "\r\n";
-  ThreadId me = CurrentThreadId();
-  out += "main thread / calling thread " + ThreadDescriptionText(me) + ":\r\n";
-  out += CurrentThreadStackText() + "\r\n";
-  std::vector<ThreadId> others;
-  if (DIR* d = opendir("/proc/self/task")) {
-    while (dirent* e = readdir(d)) {
-      if (e->d_name[0] == '.') continue;
-      ThreadId id = static_cast<ThreadId>(strtoul(e->d_name, nullptr, 10));
-      if (id != me) others.push_back(id);
-    }
-    closedir(d);
-  }
-  for (ThreadId id : others) {
-    std::string text = ThreadNameText(id, false);
-    if (text.empty()) continue;
-    out += "\r\n" + text + ":\r\n";
-  }
-  return out;
+__attribute__((noinline)) std::string BuildBugReportText() {
+  TIVXException report(etNormal, nullptr, 0, esManual, CurrentThreadId());
+  report.SetShowPleaseWaitBox(false);
+  // The calling thread's section starts here, not inside the report's own machinery.
+  uintptr_t frames[256];
+  const size_t n = CaptureReturnAddresses(frames, 256, 0);
+  report.SetPreparedStack(std::vector<uintptr_t>(frames, frames + n), false);
+  return report.GetBugReport(true);
 }
 
 }  // namespace zr

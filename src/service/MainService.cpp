@@ -23,6 +23,7 @@
 #include "accounts/Blacklist.h"
 #include "accounts/EMails.h"
 #include "accounts/PData.h"
+#include "crash/BugReportFile.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -307,6 +308,8 @@ void ReadRegistry(TStartContext& ctx) {
   KeepOwnerOnly(ctx.registryFile);
   KeepOwnerOnly(ctx.dataFolder);
   LockDataFolder(ctx.dataFolder);
+  // Crash reports go beside the data, where a service may write.
+  SetBugReportFolder(ctx.dataFolder);
   // Only the registry file can let the API reboot the machine.
   SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));
   // Without this the event log would drop every line unseen.

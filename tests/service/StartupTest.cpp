@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -485,6 +486,52 @@ TEST_F(StartupTest, SecretsStayOwnerOnly) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode) << path;
   }
+}
+
+// The kernel-side name of every thread of a process, by thread id.
+std::vector<std::pair<pid_t, std::string>> ThreadComms(pid_t pid) {
+  std::vector<std::pair<pid_t, std::string>> out;
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::string comm = ReadFile(e.path().string() + "/comm");
+    while (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    out.emplace_back(static_cast<pid_t>(std::stoi(e.path().filename().string())), comm);
+  }
+  return out;
+}
+
+TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
+  CreateStores();
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}}, {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  // The fault is raised from outside, into the table's own thread.
+  pid_t table = 0;
+  for (auto until = std::chrono::steady_clock::now() + 20s; !table && std::chrono::steady_clock::now() < until;) {
+    for (const auto& [tid, comm] : ThreadComms(pid_)) {
+      if (comm.rfind("ZR_Ring", 0) == 0) table = tid;
+    }
+    if (!table) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_NE(table, 0);
+  ASSERT_EQ(syscall(SYS_tgkill, pid_, table, SIGSEGV), 0);
+  EXPECT_EQ(WaitExit(60s), 1);
+  const std::string report = ReadFile(data_ + "bugreport.txt");
+  ASSERT_FALSE(report.empty()) << ReadFile(err_);
+  const size_t first = report.find("\r\n\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(report.compare(first + 4, 9, "ZR_Ring ("), 0) << report.substr(0, 3000);
+  for (const char* thread : {"\r\n\r\nZR_Timer (", "\r\n\r\nZR_GUI (", "\r\n\r\nZR_Log ("})
+    EXPECT_NE(report.find(thread), std::string::npos) << thread;
+  EXPECT_NE(report.find("\r\nexception message : External exception b\r\n"), std::string::npos);
+  EXPECT_NE(report.find("\r\nversion           : 7.29\r\n"), std::string::npos) << report.substr(0, 2000);
+  struct stat st {};
+  ASSERT_EQ(stat((data_ + "bugreport.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // The service manager starts it again on the same data.
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
 }  // namespace

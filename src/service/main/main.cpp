@@ -10,12 +10,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "crash/BugReport.h"
+#include "crash/CrashCapture.h"
 #include "crash/MapFile.h"
 #include "service/AdminPassword.h"
 #include "service/MainService.h"
 #include "service/ProgramHooks.h"
 #include "service/ServiceInstall.h"
 #include "service/ServiceLoop.h"
+#include "service/Version.h"
 
 int main(int argc, char** argv) {
   // "--export-symbols [FILE]": run by the build after linking, so that crash reports of an
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // First: a fault anywhere from here on leaves a report; last, after the shut-down, it stops.
+  zr::StartCrashCapture();
+  zr::SetReportVersionText(std::string(zr::ServerVersion));
+
   // Blocked before any thread starts, so every thread inherits the mask and the signals
   // reach only the sigwait below.
   sigset_t stopSignals;
@@ -84,5 +91,6 @@ int main(int argc, char** argv) {
   }
   if (signals >= 0) close(signals);
   zr::ShutdownServer();
+  zr::StopCrashCapture();
   return 0;
 }

@@ -1,0 +1,237 @@
+#include "crash/BugReportFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "crash/BugReport.h"
+#include "crash/CrashSettings.h"
+#include "crash/CrashText.h"
+#include "crash/SystemFacts.h"
+
+namespace zr {
+
+using namespace crash;  // the text helpers
+
+namespace {
+
+std::mutex gFolderLock;
+std::string gFolder;
+
+const std::string kStart = "\r\ndate/time";
+
+bool ReadAll(int fd, std::string& out) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  out.assign(static_cast<size_t>(st.st_size), '\0');
+  size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = pread(fd, out.data() + done, out.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const std::string& data, off_t at) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Waits a bounded time for another writer: a crash must never hang on the file.
+bool LockFile(int fd) {
+  for (int k = 0; k < 250; ++k) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+int OpenReportFile(const std::string& path) {
+  ForceFileFolder(path);
+  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+// The start of the report that holds pos: just after the nearest "\r\ndate/time" before it,
+// or byte 0.
+size_t ReportStartBefore(const std::string& file, size_t pos) {
+  const size_t p = pos < kStart.size() ? std::string::npos : file.rfind(kStart, pos);
+  return p == std::string::npos ? 0 : p + 2;
+}
+
+size_t ReportEndAfter(const std::string& file, size_t pos) {
+  const size_t p = file.find(kStart, pos);
+  return p == std::string::npos ? file.size() : p + 2;
+}
+
+bool IsDuplicate(const std::string& old, const std::string& report, const std::string& key) {
+  // The key may also stand in a message; only the report's own checksum counts.
+  if (!StartsWith(ReportHeaderValue(old, "callstack crc"), key)) return false;
+  for (const char* f : {"executable", "current module", "exception class", "version"})
+    if (!SameReportHeaderValue(old, report, f)) return false;
+  if (!ReportHeaderValue(old, "version").empty()) return true;
+  return SameReportHeaderValue(old, report, "exec. date/time") &&
+         SameReportHeaderValue(old, report, "module date/time");
+}
+
+int64_t CountOf(const std::string& value) {
+  if (value.empty()) return 1;
+  for (char c : value)
+    if (c < '0' || c > '9') return 1;
+  return value.size() > 15 ? 1 : std::atoll(value.c_str());
+}
+
+}  // namespace
+
+void SetBugReportFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> g(gFolderLock);
+  gFolder = folder;
+  if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
+}
+
+std::string BugReportFilePath(const std::string& fileName) {
+  if (!fileName.empty() && fileName[0] == '/') return fileName;
+  std::lock_guard<std::mutex> g(gFolderLock);
+  const std::string folder = gFolder.empty() ? FileDirOnly(ProgramPath()) : gFolder;
+  return folder + fileName;
+}
+
+bool ForceFileFolder(const std::string& path) {
+  std::string folder = FileDirOnly(path);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty()) return true;
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (!ForceFileFolder(folder)) return false;
+  return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string ReportHeaderValue(const std::string& report, const std::string& field) {
+  const size_t p = report.find("\n" + field);
+  if (p == std::string::npos) return {};
+  const size_t eol = report.find_first_of("\r\n", p + 1);
+  const std::string line = report.substr(p + 1, eol == std::string::npos ? std::string::npos : eol - p - 1);
+  const size_t colon = line.find(':');
+  return colon == std::string::npos ? std::string() : TrimText(line.substr(colon + 1));
+}
+
+std::string ReportSectionText(const std::string& report, const std::string& section) {
+  const size_t p = report.find("\r\n\r\n" + section + ":");
+  if (p == std::string::npos) return {};
+  const size_t from = p + 4 + section.size() + 1;
+  const size_t to = report.find("\r\n\r\n", from);
+  return report.substr(from, to == std::string::npos ? std::string::npos : to - from);
+}
+
+std::string InsertReportHeaderLine(const std::string& report, const std::string& newField,
+                                   const std::string& afterField, const std::string& value) {
+  const size_t p = report.find("\n" + afterField);
+  if (p == std::string::npos) return report;
+  size_t eol = report.find_first_of("\r\n", p + 1);
+  if (eol == std::string::npos) eol = report.size();
+  const size_t colon = report.find(':', p + 1);
+  if (colon == std::string::npos || colon > eol) return report;
+  const size_t width = colon - (p + 1);
+  std::string name = newField;
+  if (name.size() < width) name.append(width - name.size(), ' ');
+  std::string out = report;
+  out.insert(eol, "\r\n" + name + ": " + value);
+  return out;
+}
+
+bool SameReportHeaderValue(const std::string& a, const std::string& b, const std::string& field) {
+  return ReportHeaderValue(a, field) == ReportHeaderValue(b, field);
+}
+
+bool SaveBugReportFile(const std::string& fileName, const std::string& reportIn,
+                       const TIVXSettings& settings, TIVXException* exception) {
+  if (reportIn.empty()) return false;
+  std::string report = reportIn;
+  const std::string path = BugReportFilePath(fileName.empty() ? settings.BugReportFile() : fileName);
+  int fd = OpenReportFile(path);
+  if (fd < 0 && settings.BugReportFile().find('/') == std::string::npos) {
+    // The user's data folder when the configured place cannot be written.
+    const char* home = std::getenv("XDG_DATA_HOME");
+    std::string base = home && *home ? std::string(home) : std::string(std::getenv("HOME") ? std::getenv("HOME") : "");
+    if (!base.empty()) {
+      if (!(home && *home)) base += "/.local/share";
+      std::string name = settings.BugReportFile();
+      ReplaceText(name, ":", ".", true, true);
+      fd = OpenReportFile(base + "/" + FileNameOnly(ProgramPath()) + "/" + name);
+    }
+  }
+  if (fd < 0) return false;
+  if (!LockFile(fd)) {
+    close(fd);
+    return false;
+  }
+  bool ok = true;
+  off_t writeAt = 0;
+  if (settings.AppendBugReports()) {
+    std::string file;
+    ok = ReadAll(fd, file);
+    const std::string crc = ReportHeaderValue(report, "callstack crc");
+    std::string key;
+    if (ok && !file.empty() && crc.size() == 31) {
+      const bool isException = !ReportHeaderValue(report, "exception class").empty();
+      const bool noDup = isException ? settings.NoDupExcepts() : settings.NoDupFreezes();
+      const TVXDupDef def = isException ? settings.DupExceptDef() : settings.DupFreezeDef();
+      if (noDup) key = crc.substr(0, def == ddExceptAddrIdentical ? 9 : def == ddCrashStackIdentical ? 20 : 31);
+    }
+    const int64_t limit = settings.BugReportFileSize();
+    const bool trim = limit > 0 && static_cast<size_t>(limit) < file.size();
+    bool changed = false;
+    if (!key.empty()) {
+      const std::string needle = ": " + key;
+      size_t from = file.size();
+      while (from > 0) {
+        const size_t hit = file.rfind(needle, from - 1);
+        if (hit == std::string::npos) break;
+        const size_t start = ReportStartBefore(file, hit), end = ReportEndAfter(file, hit);
+        const std::string old = file.substr(start, end - start);
+        if (IsDuplicate(old, report, key)) {
+          const int64_t count = CountOf(ReportHeaderValue(old, "count")) + 1;
+          report = InsertReportHeaderLine(report, "count", "callstack crc", std::to_string(count));
+          file.erase(start, end - start);
+          changed = true;
+          break;
+        }
+        from = hit;
+      }
+    }
+    if (trim) {
+      const size_t keep = static_cast<size_t>(limit - limit / 4);
+      size_t p = file.find(kStart);
+      while (p != std::string::npos && file.size() - p >= keep) p = file.find(kStart, p + 1);
+      if (p != std::string::npos) {
+        file.erase(0, p + 2);
+        changed = true;
+      }
+    }
+    if (changed) ok = ok && WriteAll(fd, file, 0);
+    writeAt = static_cast<off_t>(file.size());
+  }
+  const std::string data = report + "\r\n\r\n";
+  ok = ok && WriteAll(fd, data, writeAt) && ftruncate(fd, writeAt + static_cast<off_t>(data.size())) == 0;
+  ok = fsync(fd) == 0 && ok;
+  close(fd);  // releases the lock
+  if (ok && fileName.empty() && exception) exception->SetMailWasSaved(true);
+  return ok;
+}
+
+}  // namespace zr

@@ -1,0 +1,328 @@
+#include "crash/CrashCapture.h"
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "crash/BugReport.h"
+#include "crash/BugReportFile.h"
+#include "crash/CrashPresent.h"
+#include "crash/CrashText.h"
+#include "crash/StackTrace.h"
+#include "crash/SystemFacts.h"
+#include "crash/ThreadHelpers.h"
+#include "crash/Threads.h"
+
+namespace zr {
+
+using namespace crash;  // the text helpers
+
+namespace {
+
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr size_t kMaxFrames = 256;
+
+// What the faulting thread hands to the worker; written only by the one thread that won
+// gFaultActive, read by the worker after the pipe says so.
+struct THandOver {
+  int signal = 0;
+  int code = 0;
+  uintptr_t faultAddr = 0;
+  bool write = false;
+  bool terminate = false;
+  TCpuContext context;
+  bool hasContext = false;
+  ThreadId tid = 0;
+  uintptr_t frames[kMaxFrames];
+  size_t frameCount = 0;
+  bool topIsInstruction = false;
+  std::exception_ptr object;  // std::terminate with an active exception
+};
+
+THandOver gHandOver;
+std::atomic<bool> gRunning{false};
+std::atomic<bool> gFaultActive{false};
+std::atomic<ThreadId> gWorkerTid{0};
+std::atomic<int> gHandOverTimeoutMs{20000};
+int gWakePipe[2] = {-1, -1};  // faulting thread -> worker ("F") or stop ("S")
+int gDonePipe[2] = {-1, -1};  // worker -> faulting thread
+// Never destroyed: a process that ends without StopCrashCapture must not terminate on it.
+std::thread* gWorker = nullptr;
+struct sigaction gOldActions[sizeof kSignals / sizeof kSignals[0]];
+std::terminate_handler gOldTerminate = nullptr;
+std::mutex gStartLock;
+
+ThreadId RawTid() { return static_cast<ThreadId>(syscall(SYS_gettid)); }
+
+void WriteStderr(const char* text) {
+  ssize_t r = write(2, text, strlen(text));
+  (void)r;
+}
+
+// Waits for the worker, bounded, then ends the process without running exit handlers (they
+// could wait on locks the failing thread holds).
+[[noreturn]] void WaitForReportAndExit() {
+  char c = 'F';
+  ssize_t r = write(gWakePipe[1], &c, 1);
+  (void)r;
+  pollfd p{gDonePipe[0], POLLIN, 0};
+  int left = gHandOverTimeoutMs.load();
+  while (left > 0) {
+    const int n = poll(&p, 1, 100);
+    if (n > 0) break;
+    left -= 100;
+  }
+  _exit(1);
+}
+
+// A second fault while one is handled: give the first its time, then end.
+[[noreturn]] void WaitForOtherFault() {
+  for (int left = gHandOverTimeoutMs.load(); left > 0; left -= 100) poll(nullptr, 0, 100);
+  _exit(1);
+}
+
+void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
+  if (RawTid() == gWorkerTid.load()) {
+    WriteStderr("fault while writing a crash report; no report\n");
+    _exit(1);
+  }
+  if (gFaultActive.exchange(true)) WaitForOtherFault();
+  THandOver& h = gHandOver;
+  h.signal = sig;
+  h.code = info ? info->si_code : 0;
+  h.faultAddr = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+  h.tid = RawTid();
+  if (ucontext) {
+    h.context = ContextFromSignal(ucontext);
+    h.hasContext = true;
+    h.write = (static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+  }
+  // The unwinder walks through the signal frame; the faulting instruction follows it.
+  uintptr_t raw[kMaxFrames];
+  const size_t n = CaptureReturnAddresses(raw, kMaxFrames, 0);
+  size_t first = n;
+  for (size_t k = 0; k < n && h.hasContext; ++k) {
+    if (raw[k] == h.context.rip || raw[k] == h.context.rip + 1) {
+      first = k;
+      break;
+    }
+  }
+  h.frameCount = 0;
+  if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
+  for (size_t k = first + 1; k < n && h.frameCount < kMaxFrames; ++k) h.frames[h.frameCount++] = raw[k];
+  h.topIsInstruction = h.hasContext;
+  WaitForReportAndExit();
+}
+
+[[noreturn]] void TerminateHandler() {
+  if (RawTid() == gWorkerTid.load()) _exit(1);
+  if (gFaultActive.exchange(true)) WaitForOtherFault();
+  THandOver& h = gHandOver;
+  h.terminate = true;
+  h.tid = RawTid();
+  h.object = std::current_exception();
+  TCurrentException info;
+  std::vector<uintptr_t> frames;
+  if (h.object && CurrentExceptionInfo(info) && !info.preparedStack.empty()) {
+    frames = info.preparedStack;
+  } else {
+    uintptr_t raw[kMaxFrames];
+    frames.assign(raw, raw + CaptureReturnAddresses(raw, kMaxFrames, 0));
+  }
+  h.frameCount = std::min(frames.size(), kMaxFrames);
+  std::copy(frames.begin(), frames.begin() + static_cast<long>(h.frameCount), h.frames);
+  WaitForReportAndExit();
+}
+
+bool NearStack(uintptr_t addr, const TCpuContext& c) {
+  const uintptr_t sp = c.rsp;
+  return addr != 0 && addr + 65536 >= sp && addr <= sp + 65536;
+}
+
+std::string ModuleOf(uintptr_t pc) {
+  Dl_info info;
+  if (pc && dladdr(reinterpret_cast<void*>(pc), &info) && info.dli_fname) return FileNameOnly(info.dli_fname);
+  return {};
+}
+
+void SaveReport(TIVXException& report) {
+  const std::string text = report.GetBugReport(true);
+  if (!report.AutoSave() || !report.FirstAutoSave()) return;
+  if (!SaveBugReportFile("", text, report, &report)) WriteStderr("crash report could not be saved\n");
+  PresentException(report);
+}
+
+void ReportHandOver() {
+  const THandOver& h = gHandOver;
+  uintptr_t at = h.hasContext ? h.context.rip : (h.frameCount ? h.frames[0] : 0);
+  TIVXException report(etNormal, h.object, at, h.terminate ? esTerminate : esSignal, h.tid);
+  report.SetCanContinue(false);
+  if (h.terminate) {
+    if (!h.object) report.SetExceptClassAndMessage("std::terminate", "Terminate called without an active exception.");
+  } else {
+    report.SetExceptClassAndMessage(
+        "VexException", SignalExceptionText(h.signal, h.code, h.faultAddr, at, h.write,
+                                            h.hasContext && NearStack(h.faultAddr, h.context)));
+  }
+  if (h.hasContext) report.SetContext(h.context);
+  report.SetPreparedStack(std::vector<uintptr_t>(h.frames, h.frames + h.frameCount), h.topIsInstruction);
+  SaveReport(report);
+}
+
+void WorkerBody() {
+  gWorkerTid = RawTid();
+  NameCurrentThread("vexExcept - HandleExceptionThread");
+  for (;;) {
+    char c = 0;
+    const ssize_t n = read(gWakePipe[0], &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || c == 'S') break;
+    ReportHandOver();
+    char done = 'D';
+    ssize_t r = write(gDonePipe[1], &done, 1);
+    (void)r;
+  }
+  NameCurrentThread("");
+}
+
+// An exception that escaped a thread's body; runs inside the wrapper's catch.
+void ThreadExceptionReport(const std::string& threadName, const std::string& what) {
+  const bool critical = IsCriticalThreadName(threadName);
+  TCurrentException info;
+  const bool known = CurrentExceptionInfo(info);
+  TIVXException report(etNormal, known ? info.object : std::current_exception(),
+                       known ? info.address : 0, esThreadWrapper, CurrentThreadId());
+  if (known && !info.preparedStack.empty()) report.SetPreparedStack(info.preparedStack, false);
+  report.SetCanContinue(!critical);
+  SaveReport(report);
+  std::string line = threadName + " error: " + what + "\n";
+  WriteStderr(line.c_str());
+  if (critical) {
+    WriteStderr("a thread the server cannot run without failed; ending the process\n");
+    _exit(1);
+  }
+}
+
+}  // namespace
+
+bool IsCriticalThreadName(const std::string& name) {
+  static const char* const prefixes[] = {"ZR_Log",     "ZR_Timer",      "ZR_GUI",  "ZR_Callback",
+                                         "ZR_Service", "ZR_Pipe",       "ZR_Ring", "ZR_Trny",
+                                         "ZR_Tourney", "ZR_PlayerData", "ZR_Accounts", "main thread"};
+  for (const char* p : prefixes)
+    if (name.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+void SetCrashHandOverTimeoutMs(int ms) { gHandOverTimeoutMs = ms; }
+
+std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_t pc, bool write,
+                                bool nearStack) {
+  auto hex = [](uintptr_t v) { return "$" + IntToHexText(v); };
+  switch (sig) {
+    case SIGSEGV:
+    case SIGBUS: {
+      // Sent by kill or tgkill: there is no faulting access to name.
+      if (code <= 0) return "External exception " + IntToHexText(static_cast<uint64_t>(sig));
+      if (sig == SIGSEGV && nearStack) return "Stack overflow";
+      const std::string module = ModuleOf(pc);
+      if (module.empty()) return "Access Violation";
+      return "Access violation at address " + hex(pc) + " in module '" + module + "'. " +
+             (write ? "Write" : "Read") + " of address " + hex(faultAddr);
+    }
+    case SIGFPE:
+      switch (code) {
+        case FPE_INTDIV: return "Division by zero";
+        case FPE_INTOVF: return "Integer overflow";
+        case FPE_FLTDIV: return "Floating point division by zero";
+        case FPE_FLTOVF: return "Floating point overflow";
+        case FPE_FLTUND: return "Floating point underflow";
+        default: return "Invalid floating point operation";
+      }
+    case SIGILL:
+      if (code == ILL_PRVOPC || code == ILL_PRVREG) return "Privileged instruction";
+      return "External exception " + IntToHexText(static_cast<uint64_t>(sig));
+    default:
+      return "External exception " + IntToHexText(static_cast<uint64_t>(sig));
+  }
+}
+
+bool CrashCaptureRunning() { return gRunning.load(); }
+
+bool StartCrashCapture() {
+  std::lock_guard<std::mutex> g(gStartLock);
+  if (gRunning.load()) return true;
+  if (!TIVXSettings().Enabled()) return false;
+  RecordProgramStart();
+  NameCurrentThread("main thread");
+  if (pipe2(gWakePipe, O_CLOEXEC) != 0) return false;
+  if (pipe2(gDonePipe, O_CLOEXEC) != 0) {
+    close(gWakePipe[0]);
+    close(gWakePipe[1]);
+    return false;
+  }
+  // Warm the unwinder so a signal handler allocates nothing.
+  uintptr_t warm[4];
+  CaptureReturnAddresses(warm, 4, 0);
+  // The calling thread needs an alternate stack too; the thread wrapper gives one to the rest.
+  static char* mainAltStack = new char[256 * 1024];
+  stack_t st{};
+  st.ss_sp = mainAltStack;
+  st.ss_size = 256 * 1024;
+  stack_t old{};
+  if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) sigaltstack(&st, nullptr);
+  gFaultActive = false;
+  gWorkerTid = 0;
+  // The worker takes none of the process's asynchronous signals (a stop signal meant for the
+  // service loop would otherwise end the process through it); it inherits this mask.
+  sigset_t all, previous;
+  sigfillset(&all);
+  for (int sig : kSignals) sigdelset(&all, sig);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  gWorker = new std::thread(WorkerBody);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  while (gWorkerTid.load() == 0) std::this_thread::yield();
+  struct sigaction sa{};
+  sa.sa_sigaction = FaultHandler;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
+    sigaction(kSignals[k], &sa, &gOldActions[k]);
+  gOldTerminate = std::set_terminate(TerminateHandler);
+  SetThreadExceptionSink(ThreadExceptionReport);
+  gRunning = true;
+  return true;
+}
+
+void StopCrashCapture() {
+  std::lock_guard<std::mutex> g(gStartLock);
+  if (!gRunning.exchange(false)) return;
+  SetThreadExceptionSink(nullptr);
+  std::set_terminate(gOldTerminate);
+  for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
+    sigaction(kSignals[k], &gOldActions[k], nullptr);
+  char c = 'S';
+  ssize_t r = write(gWakePipe[1], &c, 1);
+  (void)r;
+  if (gWorker && gWorker->joinable()) gWorker->join();
+  delete gWorker;
+  gWorker = nullptr;
+  for (int* p : {gWakePipe, gDonePipe}) {
+    close(p[0]);
+    close(p[1]);
+    p[0] = p[1] = -1;
+  }
+  NameCurrentThread("");
+}
+
+}  // namespace zr

@@ -1,0 +1,286 @@
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "crash/BugReport.h"
+#include "crash/BugReportFile.h"
+#include "crash/StackTrace.h"
+#include "crash/Threads.h"
+#include "CrashTestSupport.h"
+
+// Threads parked in functions of their own, so that each report section can be told apart.
+std::atomic<bool> gParkRelease{false};
+extern "C" __attribute__((noinline)) void ZrParkedInAlpha() {
+  while (!gParkRelease.load()) poll(nullptr, 0, 5);
+  asm volatile("");
+}
+extern "C" __attribute__((noinline)) void ZrParkedInBeta() {
+  while (!gParkRelease.load()) poll(nullptr, 0, 5);
+  asm volatile("");
+}
+extern "C" __attribute__((noinline)) void ZrParkedInGamma() {
+  while (!gParkRelease.load()) poll(nullptr, 0, 5);
+  asm volatile("");
+}
+
+namespace zr {
+namespace {
+
+using crashtest::ReadFile;
+using crashtest::TempDir;
+
+// A report as the file holds it: header lines with the colons lined up, then a section.
+std::string MakeReport(const std::string& crc, const std::string& version = "7.0",
+                       const std::string& message = "boom.", size_t padding = 0) {
+  std::string r = "date/time          : 2026-12-12, 10:00:00, 1ms\r\n"
+                  "executable         : pokercorvane7\r\n";
+  if (!version.empty()) r += "version            : " + version + "\r\n";
+  r += "callstack crc      : " + crc + "\r\n"
+       "exception number   : 1\r\n"
+       "exception class    : std::runtime_error\r\n"
+       "exception message  : " + message + "\r\n\r\nmain thread ($1):\r\n" +
+       std::string(padding, 'x');
+  return r;
+}
+
+const std::string kCrcA = "$00000001, $00000002, $00000003";
+const std::string kCrcB = "$0000000a, $0000000b, $0000000c";
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+  return n;
+}
+
+TEST(BugReportFileTest, RepeatsAreCountedOnce) {
+  TempDir dir;
+  TIVXSettings s;
+  const std::string path = dir.File("reports/bugreport.txt");
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
+  std::string file = ReadFile(path);
+  EXPECT_EQ(Count(file, "date/time"), 1u) << file;
+  EXPECT_EQ(ReportHeaderValue(file, "count"), "3");
+  EXPECT_NE(file.find("callstack crc      : " + kCrcA + "\r\ncount              : 3\r\n"), std::string::npos)
+      << file;
+  EXPECT_EQ(file.substr(file.size() - 4), "\r\n\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(BugReportFileTest, DifferentCrashesAndVersionsAppend) {
+  struct Case {
+    const char* name;
+    std::string second;
+    size_t reports;
+  } cases[] = {
+      {"other version", MakeReport(kCrcA, "7.1"), 2},
+      {"no version vs version", MakeReport(kCrcA, ""), 2},
+      {"other stack", MakeReport(kCrcB), 2},
+      {"same failing stack, other threads", MakeReport("$00000001, $00000002, $0000ffff"), 1},
+      {"checksum not yet known", MakeReport("will be calculated soon"), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    TIVXSettings s;
+    const std::string path = dir.File("bugreport.txt");
+    ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
+    ASSERT_TRUE(SaveBugReportFile(path, c.second, s));
+    EXPECT_EQ(Count(ReadFile(path), "date/time"), c.reports);
+  }
+}
+
+TEST(BugReportFileTest, KeyOnlyInAnOlderMessageDoesNotMerge) {
+  TempDir dir;
+  TIVXSettings s;
+  const std::string path = dir.File("bugreport.txt");
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
+  // The older report names the new one's key in its message only.
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcB, "7.0", "see " + kCrcA), s));
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport("$00000001, $00000002, $00000009"), s));
+  const std::string file = ReadFile(path);
+  EXPECT_EQ(Count(file, "date/time"), 2u) << file;
+  EXPECT_NE(file.find("see " + kCrcA), std::string::npos) << "the other crash's report stays";
+  EXPECT_EQ(ReportHeaderValue(file, "count"), "2");
+}
+
+TEST(BugReportFileTest, CountThatIsNotANumberReadsAsOne) {
+  TempDir dir;
+  TIVXSettings s;
+  const std::string path = dir.File("bugreport.txt");
+  const std::string old = InsertReportHeaderLine(MakeReport(kCrcA), "count", "callstack crc", "many");
+  ASSERT_TRUE(SaveBugReportFile(path, old, s));
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
+  EXPECT_EQ(ReportHeaderValue(ReadFile(path), "count"), "2");
+}
+
+TEST(BugReportFileTest, TrimmingKeepsTheNewestReports) {
+  TempDir dir;
+  TIVXSettings s;
+  const std::string path = dir.File("bugreport.txt");
+  // 12 different reports of about 10000 bytes: 120000 bytes.
+  for (int k = 0; k < 12; ++k) {
+    char crc[40];
+    std::snprintf(crc, sizeof crc, "$%08x, $%08x, $%08x", k + 100, k, k);
+    ASSERT_TRUE(SaveBugReportFile(path, MakeReport(crc, "7.0", "n" + std::to_string(k), 9700), s));
+  }
+  std::string file = ReadFile(path);
+  EXPECT_LE(file.size(), 100000u + 10000u);
+  EXPECT_EQ(file.rfind("date/time", 0), 0u) << "the file starts with a whole report";
+  EXPECT_NE(file.find("exception message  : n11"), std::string::npos);
+  EXPECT_EQ(file.find("exception message  : n0\r\n"), std::string::npos);
+  // Each cut keeps fewer than 75000 bytes of the old reports.
+  const size_t last = file.rfind("\r\ndate/time");
+  EXPECT_LT(last, 75000u + 10000u);
+}
+
+TEST(BugReportFileTest, OneHugeReportIsKeptWhole) {
+  TempDir dir;
+  TIVXSettings s;
+  const std::string path = dir.File("bugreport.txt");
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA, "7.0", "huge", 150000), s));
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcB), s));
+  const std::string file = ReadFile(path);
+  EXPECT_EQ(Count(file, "date/time"), 2u);
+  EXPECT_GT(file.size(), 150000u);
+}
+
+TEST(BugReportFileTest, RelativeNamesResolveAgainstTheReportFolder) {
+  TempDir dir;
+  SetBugReportFolder(dir.Path());
+  TIVXSettings s;
+  EXPECT_EQ(BugReportFilePath("bugreport.txt"), dir.Path() + "/bugreport.txt");
+  EXPECT_EQ(BugReportFilePath("/x/y.txt"), "/x/y.txt");
+  ASSERT_TRUE(SaveBugReportFile("", MakeReport(kCrcA), s));
+  EXPECT_FALSE(ReadFile(dir.File("bugreport.txt")).empty());
+  EXPECT_FALSE(SaveBugReportFile("", "", s));
+  SetBugReportFolder("");
+}
+
+TEST(BugReportFileTest, HeaderAndSectionReaders) {
+  const std::string r = MakeReport(kCrcA) + "line 1\r\nline 2\r\n\r\nnext:\r\nx";
+  EXPECT_EQ(ReportHeaderValue(r, "date/time"), "") << "the first line is never found";
+  EXPECT_EQ(ReportHeaderValue(r, "executable"), "pokercorvane7");
+  EXPECT_EQ(ReportSectionText(r, "main thread ($1)"), "\r\nline 1\r\nline 2");
+  EXPECT_EQ(InsertReportHeaderLine(r, "count", "nothing", "2"), r);
+}
+
+TEST(BugReportTest, RenderingRules) {
+  TIVXException e(etNormal, nullptr, 0, esManual, 0);
+  e.SetSampleTimeoutMs(100);
+  const std::string first = e.GetBugReport(true);
+  EXPECT_EQ(first, e.GetBugReport(true)) << "cached";
+  EXPECT_EQ(first.rfind("date/time         : ", 0), 0u) << first;
+  EXPECT_NE(first.find("\r\nexception class   : Unknown"), std::string::npos);
+  EXPECT_EQ(ReportHeaderValue(first, "callstack crc").size(), 31u);
+  e.GetBugReportSections().SetContent("a: b", "x \t\r\n   \r\n\ty");
+  e.GetBugReportHeader().SetContent("note", "one\r\ntwo   three");
+  const std::string second = e.GetBugReport(true);
+  EXPECT_NE(second.find("\r\n\r\na: b\r\nx\r\n.\r\n\ty"), std::string::npos) << second;
+  EXPECT_NE(second.find("one two three"), std::string::npos);
+  EXPECT_NE(second.substr(second.size() - 2), "\r\n");
+  EXPECT_EQ(e.GetCallstackCrc(3), 0u);
+  e.SetCanContinue(false);
+  EXPECT_FALSE(e.GetCanContinue());
+  e.SetCanContinue(true);
+  EXPECT_TRUE(e.GetCanContinue());
+}
+
+TEST(BugReportTest, RegistersAndStackDump) {
+  TCpuContext c;
+  c.rip = 0x401000;
+  c.rsp = reinterpret_cast<uintptr_t>(&c);
+  const std::string regs = CpuRegistersText(c);
+  EXPECT_NE(regs.find("rip = 0000000000401000"), std::string::npos) << regs;
+  EXPECT_EQ(Count(regs, "\r\n"), 16u);
+  const std::string dump = StackDumpText(c.rsp);
+  EXPECT_GE(Count(dump, "\r\n"), 1u);
+  EXPECT_NE(dump.find("- "), std::string::npos);
+  EXPECT_EQ(StackDumpText(0), "");
+}
+
+TEST(BugReportConcurrencyTest, EveryThreadGetsItsSectionInOrder) {
+  gParkRelease = false;
+  TZRThread a("ZR_ParkA", [](TZRThread&) { ZrParkedInAlpha(); });
+  TZRThread b("ZR_ParkB", [](TZRThread&) { ZrParkedInBeta(); });
+  TZRThread c("ZR_ParkC", [](TZRThread&) { ZrParkedInGamma(); });
+  a.Start();
+  b.Start();
+  c.Start();
+  while (!a.Id() || !b.Id() || !c.Id()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // A thread that never answers the probe.
+  std::atomic<bool> blocked{false}, stop{false};
+  std::thread deaf([&] {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, StackSampleSignal());
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    NameCurrentThread("ZR_Deaf");
+    blocked = true;
+    while (!stop) poll(nullptr, 0, 5);
+    NameCurrentThread("");
+  });
+  while (!blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const std::string report = BuildBugReportText();
+  gParkRelease = true;
+  stop = true;
+  deaf.join();
+  a.WaitFor();
+  b.WaitFor();
+  c.WaitFor();
+  const size_t pa = report.find("\r\n\r\nZR_ParkA ("), pb = report.find("\r\n\r\nZR_ParkB ("),
+               pc = report.find("\r\n\r\nZR_ParkC (");
+  ASSERT_NE(pa, std::string::npos) << report;
+  ASSERT_NE(pb, std::string::npos) << report;
+  ASSERT_NE(pc, std::string::npos) << report;
+  EXPECT_LT(pa, pb);
+  EXPECT_LT(pb, pc);
+  auto section = [&](size_t at) { return report.substr(at, report.find("\r\n\r\n", at + 4) - at); };
+  EXPECT_NE(section(pa).find("ZrParkedInAlpha"), std::string::npos) << section(pa);
+  EXPECT_NE(section(pb).find("ZrParkedInBeta"), std::string::npos) << section(pb);
+  EXPECT_NE(section(pc).find("ZrParkedInGamma"), std::string::npos) << section(pc);
+  const size_t pd = report.find("\r\n\r\nZR_Deaf (");
+  ASSERT_NE(pd, std::string::npos) << report;
+  EXPECT_NE(section(pd).find(">> stack not accessible"), std::string::npos) << section(pd);
+  // The calling thread's section comes first.
+  EXPECT_LT(report.find("\r\n\r\n"), pa);
+  EXPECT_EQ(ReportHeaderValue(report, "callstack crc").size(), 31u) << "the report completed";
+}
+
+TEST(BugReportConcurrencyTest, APollingThreadKeepsWorkingWhileReportsAreBuilt) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> rounds{0}, failures{0};
+  TZRThread poller("ZR_Poller", [&](TZRThread&) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    while (!stop) {
+      pollfd p{fds[0], POLLIN, 0};
+      if (poll(&p, 1, 1) < 0 && errno != EINTR) ++failures;
+      ++rounds;
+    }
+    close(fds[0]);
+    close(fds[1]);
+  });
+  poller.Start();
+  uint64_t before = LastExceptionNumber();
+  for (int k = 0; k < 10; ++k) {
+    const int at = rounds.load();
+    const std::string report = BuildBugReportText();
+    EXPECT_NE(report.find("ZR_Poller ("), std::string::npos);
+    while (rounds.load() == at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  stop = true;
+  poller.WaitFor();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(LastExceptionNumber(), before + 10);
+}
+
+}  // namespace
+}  // namespace zr

@@ -1,0 +1,175 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "crash/BugReportFile.h"
+#include "crash/CrashCapture.h"
+#include "crash/Threads.h"
+#include "CrashTestSupport.h"
+
+// Faults of their own, so that the report can be checked to start in them. Written in
+// assembly where the undefined-behaviour sanitizer would otherwise catch them first.
+extern "C" __attribute__((noinline)) void ZrFaultNullWrite() {
+  asm volatile("movl $1, (%0)" : : "r"(static_cast<int*>(nullptr)) : "memory");
+}
+extern "C" __attribute__((noinline)) int ZrFaultDivide(int z) {
+  int quotient = 10;
+  asm volatile("cltd\n\tidivl %1" : "+a"(quotient) : "r"(z) : "edx");
+  return quotient;
+}
+volatile bool gRecurseForever = true;
+extern "C" __attribute__((noinline)) int ZrFaultRecurse(int depth) {
+  volatile char pad[512];
+  pad[0] = static_cast<char>(depth);
+  return (gRecurseForever ? ZrFaultRecurse(depth + 1) : 0) + pad[0];
+}
+
+namespace zr {
+namespace {
+
+using crashtest::ReadFile;
+using crashtest::TempDir;
+
+struct ChildResult {
+  int exitCode = -1;  // -1: killed by a signal or hung
+  std::string output;
+};
+
+// Runs fn in a forked child with crash capture on and the report folder set; the child's
+// standard output comes back.
+ChildResult RunChild(const std::string& folder, const std::function<void()>& fn) {
+  int out[2];
+  if (pipe(out) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    SetBugReportFolder(folder);
+    if (!StartCrashCapture()) _exit(3);
+    fn();
+    _exit(0);
+  }
+  close(out[1]);
+  ChildResult r;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) r.output.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+void InThread(const std::string& name, std::function<void()> body) {
+  TZRThread t(name, [body](TZRThread&) { body(); });
+  t.Start();
+  t.WaitFor();
+}
+
+size_t CountMarkedLines(const std::string& report) {
+  static const std::regex marked("(^|\r\n)[0-9a-f]{16} >");
+  return static_cast<size_t>(std::distance(
+      std::sregex_iterator(report.begin(), report.end(), marked), std::sregex_iterator()));
+}
+
+std::string FirstSectionTitle(const std::string& report) {
+  const size_t p = report.find("\r\n\r\n");
+  if (p == std::string::npos) return {};
+  return report.substr(p + 4, report.find("\r\n", p + 4) - p - 4);
+}
+
+TEST(CrashCaptureTest, NullDereferenceInAWorkerThread) {
+  TempDir dir;
+  auto crash = [] { InThread("ZR_Crasher", [] { ZrFaultNullWrite(); }); };
+  ChildResult r = RunChild(dir.Path(), crash);
+  EXPECT_EQ(r.exitCode, 1);
+  std::string file = ReadFile(dir.File("bugreport.txt"));
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file.find("\r\ndate/time"), std::string::npos) << "one report";
+  EXPECT_EQ(FirstSectionTitle(file).rfind("ZR_Crasher (", 0), 0u) << file;
+  const std::string msg = ReportHeaderValue(file, "exception message");
+  EXPECT_EQ(msg.rfind("Access violation at address $", 0), 0u) << msg;
+  EXPECT_NE(msg.find("'. Write of address $0"), std::string::npos) << msg;
+  const std::string title = FirstSectionTitle(file);
+  const std::string first = ReportSectionText(file, title.substr(0, title.size() - 1));
+  EXPECT_LT(first.find("ZrFaultNullWrite"), first.find("\r\n", 2)) << "the innermost frame is the fault";
+  EXPECT_NE(file.find("\r\n\r\ncpu registers:\r\nrax = "), std::string::npos);
+  EXPECT_NE(file.find("\r\n\r\nstack dump:\r\n"), std::string::npos);
+  EXPECT_EQ(CountMarkedLines(file), 1u) << file;
+  EXPECT_NE(file.find("\r\n\r\nmain thread ("), std::string::npos) << "every thread is listed";
+
+  r = RunChild(dir.Path(), crash);
+  EXPECT_EQ(r.exitCode, 1);
+  file = ReadFile(dir.File("bugreport.txt"));
+  EXPECT_EQ(file.find("\r\ndate/time"), std::string::npos) << file;
+  EXPECT_EQ(ReportHeaderValue(file, "count"), "2");
+}
+
+TEST(CrashCaptureTest, AnExceptionEndsOnlyItsThread) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    InThread("ZR_Worker", [] { throw std::runtime_error("boom"); });
+    std::printf("alive\n");
+    std::fflush(stdout);
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "alive\n");
+  const std::string file = ReadFile(dir.File("bugreport.txt"));
+  EXPECT_EQ(ReportHeaderValue(file, "exception class"), "std::runtime_error") << file;
+  EXPECT_EQ(ReportHeaderValue(file, "exception message"), "boom.");
+  EXPECT_EQ(FirstSectionTitle(file).rfind("ZR_Worker (", 0), 0u) << file;
+}
+
+TEST(CrashCaptureTest, AnExceptionInACriticalThreadEndsTheProcess) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    InThread("ZR_Ring (7)", [] { throw std::runtime_error("table broke"); });
+    std::printf("alive\n");
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(ReportHeaderValue(ReadFile(dir.File("bugreport.txt")), "exception message"), "table broke.");
+}
+
+TEST(CrashCaptureTest, FaultMessages) {
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    const char* message;
+  } cases[] = {
+      {"division", [] { std::printf("%d", ZrFaultDivide(0)); }, "Division by zero"},
+      {"overflow", [] { std::printf("%d", ZrFaultRecurse(0)); }, "Stack overflow"},
+      {"abort", [] { std::abort(); }, "External exception 6"},
+      {"terminate", [] { std::terminate(); }, "Terminate called without an active exception."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto fault = c.fault;
+    ChildResult r = RunChild(dir.Path(), [fault] { InThread("ZR_Faulty", fault); });
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string file = ReadFile(dir.File("bugreport.txt"));
+    EXPECT_EQ(ReportHeaderValue(file, "exception message"), c.message) << file.substr(0, 3000);
+    EXPECT_EQ(FirstSectionTitle(file).rfind("ZR_Faulty (", 0), 0u);
+  }
+}
+
+TEST(CrashCaptureTest, CriticalThreadNames) {
+  for (const char* n : {"ZR_Log", "ZR_Timer", "ZR_GUI", "ZR_Callback", "ZR_Ring (3)", "ZR_Service"})
+    EXPECT_TRUE(IsCriticalThreadName(n)) << n;
+  for (const char* n : {"ZR_Listing", "Player connection", "ZR_Housekeeping"})
+    EXPECT_FALSE(IsCriticalThreadName(n)) << n;
+}
+
+}  // namespace
+}  // namespace zr
