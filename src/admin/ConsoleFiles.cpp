@@ -19,45 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ValidUTF8(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    if (n < 0 || (n == 1 && c < 0xC2) || (c == 0xF4 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) > 0x8F) ||
-        c > 0xF4)
-      return false;
-    if (i + n >= s.size() + (n ? 0 : 1)) return false;
-    for (int k = 1; k <= n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    if (n == 2) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F)) return false;
-    }
-    if (n == 3 && c == 0xF0 && static_cast<unsigned char>(s[i + 1]) < 0x90) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
-void PutUTF8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // 0x80..0x9F of Windows-1252; the five undefined bytes map to themselves.
 constexpr uint16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
@@ -80,7 +41,7 @@ std::string FromUTF16(std::string_view s, bool bigEndian) {
       }
     }
     if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
-    PutUTF8(out, cp);
+    out += EncodeUtf8(cp);
   }
   return out;
 }
@@ -158,13 +119,13 @@ bool ReadConsoleText(const std::string& path, std::string& text) {
     text = FromUTF16(std::string_view(raw).substr(2), false);
   } else if (raw.size() >= 2 && raw.compare(0, 2, "\xFE\xFF") == 0) {
     text = FromUTF16(std::string_view(raw).substr(2), true);
-  } else if (ValidUTF8(raw)) {
+  } else if (IsValidUtf8(raw)) {
     text = raw;
   } else {
     text.clear();
     for (char ch : raw) {
       const auto c = static_cast<unsigned char>(ch);
-      PutUTF8(text, c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
+      text += EncodeUtf8(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c);
     }
   }
   return true;
