@@ -17,6 +17,7 @@
 #include "players/TablePackets.h"
 #include "service/CrashRecovery.h"
 #include "service/ServiceHooks.h"
+#include "service/SessionsView.h"
 
 namespace zr {
 
@@ -55,6 +56,8 @@ void BindProgramHooks(const std::string& registryFile) {
   h.LogoutAllSessions = [] { LogoutAllSessions(); };
   h.ClearSessions = [] { ClearSessions(); };
   BindLobbyPlayerHooks();
+  // The console's connection view, the API's terminate and the clients' debug answers.
+  BindSessionsView();
   // The console's and the API's lobby messages reach every logged-in session.
   APISystemHooks().SendLobbyChat = [](const std::string& player, const std::string& title,
                                       const std::string& color, const std::string& text) {

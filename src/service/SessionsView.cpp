@@ -1,0 +1,139 @@
+#include "service/SessionsView.h"
+
+#include "accounts/AccountHooks.h"
+#include "api/APIConnections.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Json.h"
+#include "foundation/Locks.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "players/Lobby.h"
+#include "players/Logins.h"
+#include "players/PlayerLookups.h"
+#include "players/SessionEnd.h"
+#include "players/Sessions.h"
+#include "service/Housekeeping.h"
+
+namespace zr {
+
+namespace {
+
+std::string Time16(TDateTime t) { return t == 0 ? "0000-00-00 00:00" : FormatDateTimeText(16, t); }
+
+class TSessionsView : public TPlayerSessionsView {
+ public:
+  std::vector<std::string> SessionIDs() override { return SessionKeys(); }
+
+  bool Row(const std::string& id, TPlayerConnRow& row) override {
+    ZRHold<TPlayerSession> s = GetSession(id);
+    if (!s) return false;
+    row.player = s->Player();
+    row.pc = s->PC();
+    row.language = s->Language();
+    row.disconnected = s->Disconnected() != 0;
+    row.values = {s->ID(),
+                  s->Status(),
+                  row.player,
+                  std::to_string(row.language),
+                  row.pc,
+                  s->IP(),
+                  s->ProxyIP(),
+                  Time16(s->Created()),
+                  Time16(s->LoggedIn()),
+                  Time16(s->LastAction()),
+                  std::to_string(s->PacketsIn()),
+                  std::to_string(s->PacketsOut())};
+    return true;
+  }
+
+  bool WithSessionLock(const std::string& id, const std::function<void()>& fn) override {
+    ZRHold<TPlayerSession> s = GetSession(id);
+    if (!s) return false;
+    CSGuard g(s->PlayerLock());
+    fn();
+    return true;
+  }
+
+  void SendMessage(const std::string& id, const std::string& title, const std::string& text) override {
+    if (ZRHold<TPlayerSession> s = GetSession(id)) s->SendMessage(title, text, "", "");
+  }
+
+  bool SendDebugRequest(const std::string& id, const std::string& adminID) override {
+    ZRHold<TPlayerSession> s = GetSession(id);
+    if (!s) return false;
+    // Recorded first: the answer may come back before SendPacket returns.
+    RecordDebugProbe(id, adminID);
+    ClientPacket p;
+    p.AddPair("Command", "\"Debug\"");
+    p.AddPair("AdminID", JSONString(adminID));
+    s->SendPacket(p);
+    return true;
+  }
+
+  void LogoutPlayer(const std::string& player) override {
+    RemoveFromRingGames(player);
+    RemoveFromTournaments(player, false);
+    LoginsManager().NewLogout(player);
+  }
+
+  void RemoveSession(const std::string& id) override { SessionList().RemoveKey(id); }
+
+  void SendKillMessage(const std::string& id, const std::string& text) override {
+    if (ZRHold<TPlayerSession> s = GetSession(id)) s->SendKillMessage(text);
+  }
+
+  void RefreshDirectory() override { RequestDirectoryOn(); }
+
+  std::string SearchReport(const std::string& player) override { return PlayerSearchReport(player, 0); }
+
+  TGUIUpdate* ConnectionsQueue() override { return &ConnectionsGUIQueue(); }
+};
+
+std::string ClientText(std::string_view key, int slot, std::string_view def) {
+  TLangVar* v = FindLangVar(key);
+  return v ? v->Value(slot) : std::string(def);
+}
+
+}  // namespace
+
+std::shared_ptr<TPlayerSessionsView> MakeSessionsView() { return std::make_shared<TSessionsView>(); }
+
+bool TerminatePlayerSession(const std::string& id) {
+  TSessionsView view;
+  bool found = false;
+  view.WithSessionLock(id, [&] {
+    TPlayerConnRow row;
+    if (!view.Row(id, row)) return;
+    found = true;
+    std::string name;
+    if (!row.player.empty()) {
+      view.LogoutPlayer(row.player);
+      if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
+        if (auto& queue = AccountHooks().QueueCallback) queue({{"Event", "Logout"}, {"Player", row.player}});
+      name = row.player;
+    } else {
+      name = IPWithProxy(row.values[5], row.values[6]);
+    }
+    ConnectionsGUIQueue().QueueAdd("Del", id);
+    LogData().AddEvent("Logout", name + " logged out session " + id + ", PC " + row.pc);
+    view.RefreshDirectory();
+    if (row.disconnected)
+      view.RemoveSession(id);
+    else
+      view.SendKillMessage(id, ClientText("MessageTerminated", row.language, "Connection terminated by Administrator"));
+  });
+  return found;
+}
+
+void BindSessionsView() {
+  SetPlayerSessionsView(MakeSessionsView());
+  APIConnectionHooks().Terminate = [](const std::string& id) { return TerminatePlayerSession(id); };
+  ConnectionsDebugSink() = [](const std::string& adminID, const std::string& sessionID, const std::string& info) {
+    SendConnectionsDebug(adminID, sessionID, info);
+  };
+}
+
+}  // namespace zr

@@ -1,0 +1,22 @@
+#pragma once
+// The player sessions as the console and the API see them: the console's connection view
+// (PlayerConnections.h), the API's termination and the client's debug answers. Bound at
+// start-up by BindProgramHooks.
+#include <memory>
+#include <string>
+
+#include "admin/PlayerConnections.h"
+
+namespace zr {
+
+// A view over SessionList; rows read through the sessions' getters.
+std::shared_ptr<TPlayerSessionsView> MakeSessionsView();
+
+// Logs the session's player out and drops the session, holding its player lock: the
+// API's ConnectionsTerminate. False when the session is gone.
+bool TerminatePlayerSession(const std::string& id);
+
+// SetPlayerSessionsView, the API's Terminate and the debug-answer sink.
+void BindSessionsView();
+
+}  // namespace zr
