@@ -7,6 +7,7 @@
 #include "players/Media.h"
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
+#include "players/PlayerHooks.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
 #include "players/GameList.h"
@@ -16,6 +17,7 @@
 #include "service/ConsoleServices.h"
 #include "players/TablePackets.h"
 #include "service/CrashRecovery.h"
+#include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
 #include "service/SessionsView.h"
 
@@ -56,6 +58,7 @@ void BindProgramHooks(const std::string& registryFile) {
   h.LogoutAllSessions = [] { LogoutAllSessions(); };
   h.ClearSessions = [] { ClearSessions(); };
   BindLobbyPlayerHooks();
+  PlayerHooks().RefreshDirectoryOn = [] { RequestDirectoryOn(); };
   // The console's connection view, the API's terminate and the clients' debug answers.
   BindSessionsView();
   // The console's and the API's lobby messages reach every logged-in session.
