@@ -497,9 +497,12 @@ TEST_F(AccountsStoreTest, IdleWriterSleepsUntilARecordArrives) {
     const int64_t t0 = clock.MonotonicMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(clock.MonotonicMs(), t0) << "an idle writer does not wake";
+    // Virtual cycles take no real time: the lock makes both records arrive within one.
+    AccountsManager().LockDatabase(true);
     a->SetTitle("T" + std::to_string(round));
     a->SaveAccount();
     HouseAccounts().NextHandNumber();
+    AccountsManager().LockDatabase(false);
     Drain();
     EXPECT_EQ(clock.MonotonicMs(), t0 + 100) << "one cycle writes both records";
     EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"T" + std::to_string(round)}}));

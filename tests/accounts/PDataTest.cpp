@@ -305,8 +305,11 @@ TEST_F(PlayerDataTest, IdleWriterSleepsUntilARequestArrives) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(clock_.MonotonicMs(), t0) << "an idle writer does not wake";
     const std::string value = "{\"n\":" + std::to_string(round) + "}";
+    // Virtual cycles take no real time: the lock makes both requests arrive within one.
+    pd_->LockDatabase(true);
     pd_->SaveSettings("bob", value);
     pd_->AddTransaction("bob", "Primary", "1", "1", "x");
+    pd_->LockDatabase(false);
     ASSERT_TRUE(WaitUntil([&] { return pd_->QueueCount() == 0; }));
     EXPECT_EQ(clock_.MonotonicMs(), t0 + 100) << "one cycle writes both requests";
     EXPECT_EQ(pd_->GetSettings("bob"), value);
