@@ -295,9 +295,15 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
                        IntToStr(static_cast<int64_t>(rec.Values.size())) + " values");
     return;
   }
-  CSGuard g(queueLock_);
-  if (!dbReady_.load()) return;  // nothing could ever write it
-  queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_});
+  bool first;
+  {
+    CSGuard g(queueLock_);
+    if (!dbReady_.load()) return;  // nothing could ever write it
+    first = queue_.empty();
+    queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_});
+  }
+  // Only the record that ends the writer's idle wait signals; later ones join its cycle.
+  if (first) wake_.SetEvent();
 }
 
 void TAccountsManager::QueueCrashList(const std::string& fileName, const TStringList& lines) {
@@ -487,10 +493,23 @@ void TAccountsManager::WriteCrashFiles(const std::vector<const AccountWriteRecor
 
 void TAccountsManager::ThreadBody(TZRThread& self) {
   std::string error;
+  auto idle = [this] {
+    CSGuard q(queueLock_);
+    return queue_.empty();
+  };
   for (;;) {
     // A stop request still writes what is queued: one more cycle runs after it.
     const bool last = self.Terminated();
-    if (!last) wake_.WaitFor(kCycleMs);
+    if (!last) {
+      // Idle, the writer sleeps until a record or a stop arrives (no polling). A record
+      // queued after this check signals, so none is missed.
+      if (idle()) wake_.WaitFor(-1);
+      // Then it collects for one cycle, so records arriving together commit together as
+      // before. The signals of records already queued are spent; a stop still cuts the
+      // cycle short (Stop signals after it terminates, so it is seen here or wakes the wait).
+      wake_.ResetEvent();
+      if (!self.Terminated()) wake_.WaitFor(kCycleMs);
+    }
     error = WriteQueued();
     if (last || !error.empty()) break;
   }

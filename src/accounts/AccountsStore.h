@@ -4,8 +4,9 @@
 // Everything of the accounts module is read into memory once at service start; from then
 // on memory is the truth and the database follows behind. Producers append structured
 // records to one queue while they still hold the lock of the object that changed, so the
-// last record of a row is always its newest state; the thread writes the queue every
-// 100 ms in one transaction per cycle and drains it when it is stopped.
+// last record of a row is always its newest state. The thread sleeps while the queue is
+// empty; the first record wakes it, it collects for 100 ms, then writes the queue in one
+// transaction per cycle. It drains the queue when it is stopped.
 //
 // Money steps. The records of one money movement (the player rows, the house rows and the
 // table's crash list) are queued inside one TMoneyStep: they form one group, and a commit
@@ -126,7 +127,7 @@ class TAccountsManager {
   std::atomic<bool> writerFailed_{false};
   std::atomic<bool> stopped_{false};
   std::unique_ptr<TZRThread> thread_;
-  TEvent wake_;
+  TEvent wake_;  // a record reached an empty queue, or a stop
 };
 
 // The records queued while it lives form one group that a commit never splits: one money

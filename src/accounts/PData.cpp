@@ -50,6 +50,7 @@ const std::vector<std::string> kCreateTables = {
 };
 
 constexpr const char* kFile = "PlayerData.db";
+constexpr int kCycleMs = 100;
 constexpr std::string_view kStackTraceHead = "PlayerData.db write stack trace 7.29: ";
 
 // A JSON array of strings built item by item; Close() gives the text.
@@ -138,8 +139,14 @@ bool TPlayerData::OpenDB() {
 
 void TPlayerData::Queue(TRequestKind kind, std::vector<std::string> values) {
   Request r{kind, std::move(values)};
-  CSGuard g(lock_);
-  queue_.push_back(std::move(r));
+  bool first;
+  {
+    CSGuard g(lock_);
+    first = queue_.empty();
+    queue_.push_back(std::move(r));
+  }
+  // Only the request that ends the writer's idle wait signals; later ones join its batch.
+  if (first) wake_.SetEvent();
 }
 
 void TPlayerData::AddTransaction(std::string_view player, std::string_view currency,
@@ -214,7 +221,12 @@ void TPlayerData::WriterLoop(TZRThread& self) {
     return;
   }
   while (!self.Terminated()) {
-    wake_.WaitFor(100);
+    // Idle, the writer sleeps until a request or a stop arrives (no polling); a request
+    // queued after the check signals, so none is missed. Then it collects for one cycle so
+    // that requests arriving together share a transaction; a stop cuts the cycle short.
+    if (QueueCount() == 0) wake_.WaitFor(-1);
+    wake_.ResetEvent();
+    if (!self.Terminated()) wake_.WaitFor(kCycleMs);
     if (!WriteBatch(statements)) return;
   }
   // A clean stop writes what was queued before it.

@@ -1,8 +1,9 @@
 #pragma once
 // Per-player data kept outside the account record, in PlayerData.db: the log of account
 // transactions, the notes players write about each other, and each player's client
-// settings. Writes are queued and applied by the "ZR_PlayerData" thread every 100 ms, one
-// transaction per batch; reads query the database on the caller's thread.
+// settings. Writes are queued and applied by the "ZR_PlayerData" thread, which sleeps while
+// nothing is queued; the first request wakes it, it collects for 100 ms and writes the batch
+// in one transaction. Reads query the database on the caller's thread.
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -113,7 +114,7 @@ class TPlayerData {
   std::atomic<bool> ready_{false};
   std::atomic<bool> failed_{false};
   std::deque<Request> queue_;
-  TEvent wake_;
+  TEvent wake_;  // a request reached an empty queue, or a stop
   std::unique_ptr<TZRThread> thread_;
 };
 

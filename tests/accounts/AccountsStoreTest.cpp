@@ -18,6 +18,7 @@
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/StoreHealth.h"
+#include "platform/Clock.h"
 
 namespace zr::test {
 namespace {
@@ -479,6 +480,34 @@ TEST_F(AccountsStoreTest, SaveAccountsAndStopDrainTheQueue) {
   EXPECT_EQ(Query("SELECT Title FROM Players WHERE Player = 'Old'"), (Rows{{"changed"}}));
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'LastHandNumber'"), (Rows{{"200"}}));
   EXPECT_FALSE(AccountsManager().DBReady());
+  EXPECT_TRUE(Errors().empty());
+}
+
+// Under a virtual clock time moves only by the writer's own waits, so the clock counts its
+// passes: an idle writer must not move it at all (a 100 ms poll moved it on without end),
+// and a queued record is written after one collecting cycle.
+TEST_F(AccountsStoreTest, IdleWriterSleepsUntilARecordArrives) {
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  LoadStore();
+  auto a = AddAccount("Ida");
+  a->SaveAccount();
+  Drain();
+  for (int round = 0; round < 2; ++round) {
+    const int64_t t0 = clock.MonotonicMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(clock.MonotonicMs(), t0) << "an idle writer does not wake";
+    // Virtual cycles take no real time: the lock makes both records arrive within one.
+    AccountsManager().LockDatabase(true);
+    a->SetTitle("T" + std::to_string(round));
+    a->SaveAccount();
+    HouseAccounts().NextHandNumber();
+    AccountsManager().LockDatabase(false);
+    Drain();
+    EXPECT_EQ(clock.MonotonicMs(), t0 + 100) << "one cycle writes both records";
+    EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"T" + std::to_string(round)}}));
+  }
+  AccountsManager().Stop();  // before the clock goes
   EXPECT_TRUE(Errors().empty());
 }
 

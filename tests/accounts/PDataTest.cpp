@@ -294,6 +294,30 @@ TEST_F(PlayerDataTest, ClientSettings) {
   EXPECT_EQ(pd_->GetSettings("bob"), "{}");
 }
 
+// Under a virtual clock time moves only by the writer's own waits, so the clock counts its
+// passes: an idle writer must not move it (a 100 ms poll moved it on without end), and a
+// request is written after one collecting cycle.
+TEST_F(PlayerDataTest, IdleWriterSleepsUntilARequestArrives) {
+  ASSERT_TRUE(pd_->OpenDB());
+  ScopedClock scoped(clock_);
+  for (int round = 0; round < 2; ++round) {
+    const int64_t t0 = clock_.MonotonicMs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(clock_.MonotonicMs(), t0) << "an idle writer does not wake";
+    const std::string value = "{\"n\":" + std::to_string(round) + "}";
+    // Virtual cycles take no real time: the lock makes both requests arrive within one.
+    pd_->LockDatabase(true);
+    pd_->SaveSettings("bob", value);
+    pd_->AddTransaction("bob", "Primary", "1", "1", "x");
+    pd_->LockDatabase(false);
+    ASSERT_TRUE(WaitUntil([&] { return pd_->QueueCount() == 0; }));
+    EXPECT_EQ(clock_.MonotonicMs(), t0 + 100) << "one cycle writes both requests";
+    EXPECT_EQ(pd_->GetSettings("bob"), value);
+  }
+  pd_->Shutdown();
+  EXPECT_FALSE(pd_->WriterFailed());
+}
+
 TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
   ASSERT_TRUE(pd_->OpenDB());
   pd_->Shutdown();
