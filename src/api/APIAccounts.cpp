@@ -333,15 +333,7 @@ void APIAccountsList(const TStringList& params, const std::string& caller, bool 
       APIListValue(json, wanted[i], count, row->Value, QuoteRow(*row), acc[i], lines);
     }
   }
-  TStringList fields;
-  APIAddField("Accounts", IntToStr(count), false, fields);
-  if (json) {
-    for (size_t i = 0; i < wanted.size(); ++i) APIListEnd(json, wanted[i], acc[i], fields);
-  } else {
-    // Text form: the lines of each account together, in walking order.
-    for (const std::string& line : lines) fields.Add(line);
-  }
-  reply = APIOk(json, fields);
+  reply = APIOk(json, APIListFields(json, "Accounts", count, wanted, acc, lines));
   LogAPICall(params, caller);
 }
 

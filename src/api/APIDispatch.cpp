@@ -222,6 +222,19 @@ void APIListEnd(bool json, std::string_view name, const std::string& accumulator
   if (json) fields.Add(std::string(name) + "=[" + accumulator + "]");
 }
 
+TStringList APIListFields(bool json, std::string_view countName, int count,
+                          const std::vector<std::string>& names,
+                          const std::vector<std::string>& accumulators, const TStringList& lines) {
+  TStringList fields;
+  APIAddField(countName, IntToStr(count), false, fields);
+  if (json) {
+    for (size_t i = 0; i < names.size(); ++i) APIListEnd(json, names[i], accumulators[i], fields);
+  } else {
+    for (const std::string& line : lines) fields.Add(line);
+  }
+  return fields;
+}
+
 void LogAPICall(const TStringList& params, const std::string& caller) {
   const std::string remark = Trim(APIParam(params, "Log"));
   if (LowerCase(remark) == "no" && SysVar(vtLogAPIExempt).bValue()) return;

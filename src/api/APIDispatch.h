@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/StringList.h"
 
@@ -69,6 +70,11 @@ void APIListValue(bool json, std::string_view name, int item, std::string_view v
 // JSON: adds the field name=[accumulator]; text: nothing (the lines are already there).
 void APIListEnd(bool json, std::string_view name, const std::string& accumulator,
                 TStringList& fields);
+// The reply fields of a list command: countName=count, then per chosen field its JSON
+// array (from the accumulators) or, in the text form, the item lines in walking order.
+TStringList APIListFields(bool json, std::string_view countName, int count,
+                          const std::vector<std::string>& names,
+                          const std::vector<std::string>& accumulators, const TStringList& lines);
 
 // The "API" event of a completed command: Command + " from " + caller, with " (" + Log + ")"
 // when the trimmed Log parameter is not empty; nothing when Log is "no" and LogAPIExempt is on.

@@ -157,14 +157,7 @@ void APITournamentsList(const TStringList& params, const std::string& caller, bo
       APIListValue(json, wanted[i], count, row->Value, row->isStr(), acc[i], lines);
     }
   }
-  TStringList fields;
-  APIAddField("Tournaments", IntToStr(count), false, fields);
-  if (json) {
-    for (size_t i = 0; i < wanted.size(); ++i) APIListEnd(json, wanted[i], acc[i], fields);
-  } else {
-    for (const std::string& line : lines) fields.Add(line);
-  }
-  reply = APIOk(json, fields);
+  reply = APIOk(json, APIListFields(json, "Tournaments", count, wanted, acc, lines));
   LogAPICall(params, caller);
 }
 
