@@ -269,6 +269,8 @@ TEST(BugReportConcurrencyTest, APollingThreadKeepsWorkingWhileReportsAreBuilt) {
     close(fds[1]);
   });
   poller.Start();
+  // The thread names itself when it starts running: a report before that cannot list it.
+  while (rounds.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   uint64_t before = LastExceptionNumber();
   for (int k = 0; k < 10; ++k) {
     const int at = rounds.load();
