@@ -160,12 +160,13 @@ bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) no
     CSGuard g(cs_);
     int i = IndexOfObject(obj);
     if (i < 0) return true;
+    // Callers test the name before renaming; another rename may have taken it since.
+    for (size_t at = LowerBound(newKey); at < keyList_.size() && SameText(keyList_[at].key, newKey); ++at)
+      if (keyList_[at].obj.get() != obj) return false;
     Entry e = std::move(keyList_[static_cast<size_t>(i)]);
     keyList_.erase(keyList_.begin() + i);
     e.key = std::string(newKey);
     size_t at = LowerBound(e.key);
-    // An equal key may already be filed (callers test IsObject first): file after it.
-    while (at < keyList_.size() && SameText(keyList_[at].key, e.key)) ++at;
     keyList_.insert(keyList_.begin() + static_cast<long>(at), std::move(e));
     return true;
   } catch (...) {

@@ -130,7 +130,8 @@ class ZRObjectList {
   ZRHold<ZRObject> OpenObject(const ZRObject* obj) noexcept;
   bool RemoveKey(std::string_view key) noexcept;
   bool RemoveObject(const ZRObject* obj) noexcept;
-  // Re-files obj under newKey; true also when obj is not filed (nothing changes).
+  // Re-files obj under newKey; false when another record holds that key. True also when obj
+  // is not filed (nothing changes).
   bool ResortObject(const ZRObject* obj, std::string_view newKey) noexcept;
   // Marks every record removed and empties the list. Held records stay alive with their
   // holders whether or not force is set.

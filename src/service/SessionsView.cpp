@@ -1,6 +1,7 @@
 #include "service/SessionsView.h"
 
 #include "accounts/AccountHooks.h"
+#include "api/APIAccounts.h"
 #include "api/APIConnections.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -131,6 +132,15 @@ bool TerminatePlayerSession(const std::string& id) {
 void BindSessionsView() {
   SetPlayerSessionsView(MakeSessionsView());
   APIConnectionHooks().Terminate = [](const std::string& id) { return TerminatePlayerSession(id); };
+  // The key the player's logged-in session was issued at login.
+  APIAccountHooks().SessionClientKey = [](const std::string& player, std::string& key) {
+    const std::string id = FindPlayerSessionID(player);
+    if (id.empty()) return false;
+    auto session = GetSession(id);
+    if (!session) return false;
+    key = session->PlayerKey();
+    return true;
+  };
   ConnectionsDebugSink() = [](const std::string& adminID, const std::string& sessionID, const std::string& info) {
     SendConnectionsDebug(adminID, sessionID, info);
   };

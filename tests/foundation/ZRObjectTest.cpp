@@ -42,6 +42,10 @@ TEST(ZRObjectTest, RegistryEdgeCases) {
   ASSERT_TRUE(list.AddKeyObject("bob", std::make_shared<Rec>(&destroyed)));
   EXPECT_TRUE(list.ResortObject(a.get(), "Zed"));
   EXPECT_EQ(list.GetKeyList(), "bob\r\nZed\r\n");
+  EXPECT_FALSE(list.ResortObject(a.get(), "BOB")) << "a key another record holds";
+  EXPECT_EQ(list.GetKeyList(), "bob\r\nZed\r\n");
+  EXPECT_TRUE(list.ResortObject(a.get(), "zED")) << "its own key in other case";
+  EXPECT_EQ(list.GetKeyList(), "bob\r\nzED\r\n");
 }
 
 TEST(ZRObjectTest, RemovedWhileHeldIsDestroyedOnceByLastHolder) {

@@ -1,6 +1,7 @@
 // The console's connection view and the API's terminate over real player sessions.
 #include "admin/AdminTestSupport.h"
 #include "admin/PlayerConnections.h"
+#include "api/APIAccounts.h"
 #include "api/APIConnections.h"
 #include "foundation/DateText.h"
 #include "players/PlayerTestSupport.h"
@@ -24,6 +25,7 @@ class SessionsViewTest : public AdminTest {
   void TearDown() override {
     SetPlayerSessionsView(nullptr);
     APIConnectionHooks().Terminate = nullptr;
+    APIAccountHooks().SessionClientKey = nullptr;
     ConnectionsDebugSink() = nullptr;
     SessionList().Clear(true);
     Globals().ResetSessionID();
@@ -92,6 +94,18 @@ TEST_F(SessionsViewTest, APITerminateRemovesADisconnectedSessionAtOnce) {
   EXPECT_FALSE(SessionList().IsObject(c.id));
   EXPECT_EQ(DrainConnectionsQueue(), std::vector<std::string>{"Del " + c.id});
   EXPECT_FALSE(APIConnectionHooks().Terminate(c.id)) << "gone: refused";
+}
+
+TEST_F(SessionsViewTest, APIVerifyKeyReadsTheLoggedInSessionsKey) {
+  Client c("192.0.2.7", "");
+  LogIn(c);
+  c.Session()->SetPlayerKey("0123456789ABCDEF0123");
+  const auto& hook = APIAccountHooks().SessionClientKey;
+  ASSERT_TRUE(hook);
+  std::string key;
+  EXPECT_TRUE(hook("ann", key)) << "names compare without case";
+  EXPECT_EQ(key, "0123456789ABCDEF0123");
+  EXPECT_FALSE(hook("Bob", key)) << "no session";
 }
 
 TEST_F(SessionsViewTest, DebugProbeReachesTheClientAndItsAnswerTheConsole) {
