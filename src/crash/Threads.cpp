@@ -97,6 +97,22 @@ TZRThread::~TZRThread() {
   WaitFor();
 }
 
+namespace {
+// Sanitizer builds grow every frame (redzones, shadow bookkeeping); a stack sized for the
+// optimised build would overflow there first.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kSanitizerStackFactor = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr size_t kSanitizerStackFactor = 4;
+#else
+constexpr size_t kSanitizerStackFactor = 1;
+#endif
+#else
+constexpr size_t kSanitizerStackFactor = 1;
+#endif
+}  // namespace
+
 void TZRThread::Start() {
   if (started_) return;
   started_ = true;
@@ -109,7 +125,7 @@ void TZRThread::Start() {
   }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize_, PTHREAD_STACK_MIN));
+  pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize_ * kSanitizerStackFactor, PTHREAD_STACK_MIN));
   pthread_t id;
   const int rc = pthread_create(
       &id, &attr,

@@ -205,6 +205,8 @@ bool TRingGame::StartGame(std::string_view source, std::string* error) {
       keep->ThreadBody();
       RetireTable(std::move(keep));
     });
+    // Hundreds of tables: a small stack each (the crash capture's stack probe fits in it).
+    gameThread_->SetStackSize(256 * 1024);
     gameThread_->Start();
   }
   LogTable(id + " opened (" + std::string(source) + ")");
