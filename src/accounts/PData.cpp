@@ -1,5 +1,9 @@
 #include "accounts/PData.h"
 
+#include <algorithm>
+#include <array>
+#include <tuple>
+
 #include <openssl/evp.h>
 
 #include <exception>
@@ -361,33 +365,55 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
                                  std::string_view account, bool utc, std::string& date,
                                  std::string& player, std::string& currency, std::string& change,
                                  std::string& balance, std::string& source) {
-  JSONStrings dates, players, currencies, changes, balances, sources;
-  int count = 0;
+  // Date, Player, Currency, Change, Balance, Source.
+  using Row = std::array<std::string, 6>;
+  std::vector<Row> rows;
   const std::string wanted = Trim(account);
+  const auto inRange = [&](const std::string& name, const std::string& d) {
+    return d >= dateStart && d <= dateEnd && (wanted.empty() || SameText(name, wanted));
+  };
   if (ready_.load()) {
     try {
       CSGuard g(lock_);
       auto st = db_->Prepare(
           "SELECT Date, Player, Currency, Change, Balance, Source FROM Transactions "
-          "WHERE Date >= ? AND Date <= ?");
+          "WHERE Date >= ? AND Date <= ? ORDER BY Date, Player");
       st->BindText(1, dateStart);
       st->BindText(2, dateEnd);
       while (st->Step() == kSQLiteRow) {
-        std::string name = st->ColumnText(1);
+        Row r;
+        for (int i = 0; i < 6; ++i) r[static_cast<size_t>(i)] = st->ColumnText(i);
         // Names compare as the account registry compares them, non-ASCII letters included.
-        if (!wanted.empty() && !SameText(name, wanted)) continue;
-        const std::string d = st->ColumnText(0);
-        dates.Add(utc ? LocalToUTCText(d, 19) : d);
-        players.Add(name);
-        currencies.Add(st->ColumnText(2));
-        changes.Add(st->ColumnText(3));
-        balances.Add(st->ColumnText(4));
-        sources.Add(st->ColumnText(5));
-        ++count;
+        if (inRange(r[1], r[0])) rows.push_back(std::move(r));
       }
+      // What a working writer has not committed yet is still queued, in order: a player's
+      // list shows a transfer the moment the balances do.
+      for (const Request& q : queue_) {
+        if (failed_.load()) break;
+        if (q.kind == rkAddTransaction) {
+          if (inRange(q.values[1], q.values[0]))
+            rows.push_back({q.values[0], q.values[1], q.values[2], q.values[3], q.values[4], q.values[5]});
+        } else if (q.kind == rkDeleteTransactions) {
+          std::erase_if(rows, [&](const Row& r) { return r[1] == q.values[0]; });
+        } else if (q.kind == rkExpireTransactions) {
+          std::erase_if(rows, [&](const Row& r) { return r[0] < q.values[0]; });
+        }
+      }
+      std::stable_sort(rows.begin(), rows.end(),
+                       [](const Row& a, const Row& b) { return std::tie(a[0], a[1]) < std::tie(b[0], b[1]); });
     } catch (const std::exception& e) {
       LogData().AddError(std::string("PlayerData.GetTransactions error: ") + e.what());
+      rows.clear();
     }
+  }
+  JSONStrings dates, players, currencies, changes, balances, sources;
+  for (const Row& r : rows) {
+    dates.Add(utc ? LocalToUTCText(r[0], 19) : r[0]);
+    players.Add(r[1]);
+    currencies.Add(r[2]);
+    changes.Add(r[3]);
+    balances.Add(r[4]);
+    sources.Add(r[5]);
   }
   date = dates.Close();
   player = players.Close();
@@ -395,7 +421,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
   change = changes.Close();
   balance = balances.Close();
   source = sources.Close();
-  return count;
+  return static_cast<int>(rows.size());
 }
 
 void TPlayerData::LockDatabase(bool dbLock) {

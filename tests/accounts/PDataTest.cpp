@@ -227,6 +227,39 @@ TEST_F(PlayerDataTest, ExpiryAtTheCutOff) {
   EXPECT_EQ(d, "[\"2026-01-30 10:15:00\",\"2026-01-30 10:15:01\"]");
 }
 
+// A list read before the writer commits shows what the commit will store: queued rows in
+// order, queued deletions and expiry applied.
+TEST_F(PlayerDataTest, QueuedTransactionsReadAsTheyWillBeStored) {
+  ASSERT_TRUE(pd_->OpenDB());
+  pd_->AddTransaction("bob", "Primary", "1", "1", "stored");
+  Restart();
+  const int64_t now = LocalToUnixMs(EncodeDateTime(2026, 3, 1, 10, 15, 0));
+  pd_->LockDatabase(true);  // the writer waits
+  {
+    ScopedClock scoped(clock_);
+    clock_.SetUnix(now - 40LL * 86400000);
+    pd_->AddTransaction("ann", "Primary", "-5", "0", "old");
+    clock_.SetUnix(now);
+    pd_->AddTransaction("ann", "Primary", "-3", "2", "Transfer to bob");
+    pd_->AddTransaction("bob", "Primary", "3", "4", "Transfer from ann");
+    pd_->AddTransaction("carl", "Primary", "9", "9", "x");
+    pd_->DeleteTransactions("carl");
+    SysVar(vtDBTransDays).SetiValue(30);
+    pd_->ExpireTransactions();
+  }
+  const auto read = [&] {
+    std::string d, p, cur, chg, bal, src;
+    pd_->GetTransactions("0000", "9999", "", false, d, p, cur, chg, bal, src);
+    return p + src;
+  };
+  const std::string queued = read();
+  // In date order: the stored row is today's, the queued ones are dated in March.
+  EXPECT_EQ(queued, "[\"ann\",\"bob\",\"bob\"][\"Transfer to bob\",\"Transfer from ann\",\"stored\"]");
+  pd_->LockDatabase(false);
+  Restart();
+  EXPECT_EQ(read(), queued);
+}
+
 TEST_F(PlayerDataTest, NotesAreStoredScrambledAndReadInClear) {
   ASSERT_TRUE(pd_->OpenDB());
   std::string longNote;

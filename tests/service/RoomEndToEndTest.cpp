@@ -1,0 +1,307 @@
+// The room as two players and an operator meet it: the real program, a console and two
+// player clients over loopback WebSockets, the HTTP API for the table.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "foundation/Json.h"
+#include "foundation/TextUtils.h"
+#include "net/NetTestClient.h"
+#include "platform/RegistryKey.h"
+
+namespace zr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+
+uint16_t FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  ::close(fd);
+  return ntohs(sa.sin_port);
+}
+
+// A WebSocket as a browser page on the HTTP port holds it; path "/admin" for the console.
+class WSClient {
+ public:
+  WSClient(uint16_t port, uint16_t pagePort, const std::string& path) : c_(port) {
+    c_.Send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: http://127.0.0.1:" +
+            std::to_string(pagePort) + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      const std::string more = c_.Read(1, 5000);
+      if (more.empty()) break;
+      head += more;
+    }
+    upgraded = head.rfind("HTTP/1.1 101", 0) == 0;
+  }
+  void Send(const std::string& json) { c_.Send(nettest::MaskedTextFrame(json)); }
+  // A request from name/value pairs, each value a JSON string.
+  void Send(std::initializer_list<std::pair<std::string, std::string>> fields) {
+    std::string json = "{";
+    for (const auto& [n, v] : fields) json += (json.size() > 1 ? "," : "") + JSONString(n) + ":" + JSONString(v);
+    Send(json + "}");
+  }
+  // The next text frame, pings skipped; empty after the limit or at the end. A close frame
+  // reads as "close".
+  std::string Next(int limitMs) {
+    for (;;) {
+      const std::string h = c_.Read(2, limitMs);
+      if (h.size() < 2) return {};
+      uint64_t len = static_cast<uint8_t>(h[1]) & 0x7F;
+      if (len == 126) {
+        const std::string l = c_.Read(2, limitMs);
+        len = (uint64_t(uint8_t(l[0])) << 8) | uint8_t(l[1]);
+      } else if (len == 127) {
+        const std::string l = c_.Read(8, limitMs);
+        len = 0;
+        for (char b : l) len = (len << 8) | uint8_t(b);
+      }
+      const std::string text = len ? c_.Read(len, limitMs) : std::string();
+      if ((h[0] & 0x0F) == 8) return "close";
+      if (Field(text, "Command") != "Ping") return text;
+    }
+  }
+  // The next frame with that command (others skipped); empty when none comes in time.
+  std::string Expect(const std::string& command, int limitMs = 5000, std::vector<std::string>* skipped = nullptr) {
+    const auto until = Clock::now() + std::chrono::milliseconds(limitMs);
+    while (Clock::now() < until) {
+      const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+      const std::string t = Next(std::max(left, 1));
+      if (t.empty()) return {};
+      if (Field(t, "Command") == command) return t;
+      if (skipped) skipped->push_back(t);
+    }
+    return {};
+  }
+  bool upgraded = false;
+
+ private:
+  nettest::TClient c_;
+};
+
+std::string PasswordHash(const std::string& password, const std::string& salt) {
+  return salt + "-" + SHA256Hex(SHA256Hex(password + salt));
+}
+
+class RoomEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
+    char tmpl[] = "/tmp/zr_room_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    registry_ = dir_ + "/registry.conf";
+    http_ = FreePort();
+    ws_ = FreePort();
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
+                             << "\nLocalIP=127.0.0.1\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  // The program in the background with the console's first password set.
+  void StartProgram() {
+    ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      int o = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(o, 2);
+      execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
+      _exit(127);
+    }
+  }
+  std::unique_ptr<WSClient> Connect(const std::string& path) {
+    std::unique_ptr<WSClient> ws;
+    for (auto until = Clock::now() + 60s; !ws && Clock::now() < until;) {
+      try {
+        ws = std::make_unique<WSClient>(ws_, http_, path);
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    return ws;
+  }
+  // Logs the administrator in; answers the console's session ID.
+  std::string ConsoleLogin(WSClient& ws) {
+    const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
+    ws.Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"administrator\"}");
+    const std::string salt = ws.Expect("AdminLoginSalt");
+    ws.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
+            SHA256Hex("letmein" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + PasswordHash("letmein", "0F0E0D0C") +
+            "\"}");
+    EXPECT_EQ(Field(ws.Expect("AdminLogin"), "UserName"), "Administrator");
+    return Field(salt, "SessionID");
+  }
+  // A new account made and logged in by the client itself, as the browser does.
+  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc) {
+    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
+    const std::string session = c.Expect("Session");
+    ASSERT_FALSE(session.empty());
+    const std::string id = Field(session, "ID");
+    c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
+            {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
+    c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", name}});
+    const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
+    c.Send({{"Response", "Login"}, {"ID", id}, {"PNum", "4"}, {"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
+            {"NextHash", PasswordHash("pw", "99887766")}});
+    const std::string login = c.Expect("Login");
+    ASSERT_EQ(Field(login, "Status"), "Ok") << login;
+    ids_[&c] = id;
+    pnum_[&c] = 5;
+  }
+  void Request(WSClient& c, const std::string& name,
+               std::initializer_list<std::pair<std::string, std::string>> fields = {}) {
+    std::string json = "{\"Response\":" + JSONString(name) + ",\"ID\":" + JSONString(ids_[&c]) +
+                       ",\"PNum\":\"" + std::to_string(pnum_[&c]++) + "\"";
+    for (const auto& [n, v] : fields) json += "," + JSONString(n) + ":" + JSONString(v);
+    c.Send(json + "}");
+  }
+  std::string API(const std::string& query) {
+    nettest::TClient http(http_);
+    http.Send("GET /api?Password=apipw&" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const std::string reply = http.ReadAll();
+    const size_t body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? reply : reply.substr(body + 4);
+  }
+
+  std::string Balance(const std::string& player) {
+    const std::string reply = API("Command=AccountsGet&Player=" + player);
+    const size_t at = reply.find("\r\nBalance=");
+    return at == std::string::npos ? reply : reply.substr(at + 10, reply.find("\r\n", at + 10) - at - 10);
+  }
+
+  std::string exe_, dir_, registry_;
+  uint16_t http_ = 0, ws_ = 0;
+  pid_t pid_ = 0;
+  std::map<WSClient*, std::string> ids_;
+  std::map<WSClient*, int> pnum_;
+};
+
+TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
+  StartProgram();
+  auto console = Connect("/admin");
+  ASSERT_TRUE(console && console->upgraded);
+  const std::string sid = ConsoleLogin(*console);
+  auto cmd = [&](const std::string& command, const std::string& fields = "") {
+    console->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + sid + "\"" +
+                  (fields.empty() ? "" : "," + fields) + "}");
+  };
+  auto set = [&](const std::string& key, const std::string& value) {
+    cmd("SystemEdit", "\"Key\":\"" + key + "\",\"Value\":" + JSONString(value));
+    const std::string pushed = console->Expect("SystemUpdate");
+    EXPECT_FALSE(pushed.empty()) << key;
+  };
+  set("SiteName", "Test Room");
+  set("EnableAPI", "Yes");
+  set("APIHash", PasswordHash("apipw", "5A5A5A5A"));
+  set("AllowTransfers", "Yes");
+  cmd("ServerStart");
+  for (auto until = Clock::now() + 30s; Clock::now() < until;) {
+    if (API("Command=SystemStats").rfind("Result=Ok", 0) == 0) break;
+    std::this_thread::sleep_for(100ms);
+  }
+
+  auto ann = Connect("/");
+  auto bob = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  PlayerLogin(*bob, "Bob", "pc-bob");
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+
+  // Lobby chat reaches the other player and the day's chat log gains its line.
+  const auto sent = Clock::now();
+  Request(*ann, "LobbyChat", {{"Text", "hello room"}});
+  const std::string chat = bob->Expect("LobbyChat");
+  const auto took = Clock::now() - sent;
+  EXPECT_EQ(Field(chat, "Text"), "hello room") << chat;
+  RecordProperty("lobby_chat_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  // The log writer may hold the line a moment.
+  std::string log;
+  for (auto until = Clock::now() + 5s; log.find("hello room") == std::string::npos && Clock::now() < until;) {
+    std::this_thread::sleep_for(50ms);
+    for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
+      if (e.path().filename().string().rfind("LobbyChat", 0) == 0) {
+        std::ifstream in(e.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        log = all.str();
+      }
+  }
+  EXPECT_NE(log.find("hello room"), std::string::npos) << log;
+
+  // A transfer moves the chips once and shows in both transaction lists.
+  Request(*ann, "Transfer", {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "30"}, {"Recipient", "bob"}});
+  for (auto until = Clock::now() + 5s; Clock::now() < until;) {
+    if (Balance("Bob") == "30") break;
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(Balance("Bob"), "30");
+  EXPECT_EQ(Balance("Ann"), "70");
+  for (WSClient* c : {ann.get(), bob.get()}) {
+    Request(*c, "Transactions", {{"Days", "1"}});
+    const std::string list = c->Expect("Transactions");
+    EXPECT_NE(list.find(c == ann.get() ? "Transfer to Bob" : "Transfer from Ann"), std::string::npos) << list;
+  }
+
+  // A table put online appears in both lobbies (the list broadcaster sends about once a second).
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100"),
+            "Result=Ok");
+  ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
+  for (WSClient* c : {ann.get(), bob.get()}) {
+    const auto until = Clock::now() + 5s;
+    std::string row;
+    while (row.empty() && Clock::now() < until) {
+      const std::string t = c->Next(200);
+      if (Field(t, "Command") == "RingGameLobby" && t.find("Table 1") != std::string::npos) row = t;
+    }
+    EXPECT_FALSE(row.empty()) << (c == ann.get() ? "Ann" : "Bob");
+  }
+
+  // Stopping the game server logs both players out with the terminated message.
+  cmd("ServerStop");
+  for (WSClient* c : {ann.get(), bob.get()}) {
+    const std::string message = c->Expect("Message", 10000);
+    EXPECT_NE(message.find("terminated"), std::string::npos) << message;
+  }
+
+  kill(pid_, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  pid_ = 0;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+}  // namespace
+}  // namespace zr
