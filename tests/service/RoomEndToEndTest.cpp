@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "foundation/Json.h"
+#include "foundation/SQLite3Wrap.h"
 #include "foundation/TextUtils.h"
 #include "net/NetTestClient.h"
 #include "platform/RegistryKey.h"
@@ -301,6 +302,17 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
   pid_ = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // The console's setting changes reached System.db.
+  TSQLite3Database db;
+  db.Open(dir_ + "/data/System.db");
+  auto st = db.Prepare("SELECT Value FROM Settings WHERE Property = ?");
+  for (const char* key : {"SiteName", "EnableAPI", "AllowTransfers"}) {
+    st->BindText(1, key);
+    ASSERT_EQ(st->Step(), kSQLiteRow) << key;
+    EXPECT_EQ(st->ColumnText(0), std::string(key) == "SiteName" ? "Test Room" : "Yes") << key;
+    st->Reset();
+  }
 }
 
 }  // namespace
