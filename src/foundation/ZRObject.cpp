@@ -199,29 +199,27 @@ const std::vector<ZRObjectList::Entry>& ZRObjectList::LockList() {
 void ZRObjectList::UnlockList() { cs_.Leave(); }
 
 void TGUIUpdate::QueueAdd(std::string_view command, std::string_view key) {
-  WriteGuard g(lock_);
-  std::string line = std::string(command) + "=" + std::string(key);
-  if (command == "Ref" && queue_.IndexOf(line) >= 0) return;
-  queue_.Add(std::move(line));
+  std::lock_guard<std::mutex> g(lock_);
+  if (command == "Ref" && !waitingRefs_.emplace(LowerCase(key)).second) return;
+  queue_.emplace_back(std::string(command), std::string(key));
 }
 
 int TGUIUpdate::QueueCount() {
-  ReadGuard g(lock_);
-  return queue_.Count();
+  std::lock_guard<std::mutex> g(lock_);
+  return static_cast<int>(queue_.size());
 }
 
 bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
-  WriteGuard g(lock_);
-  if (queue_.Empty()) {
+  std::lock_guard<std::mutex> g(lock_);
+  if (queue_.empty()) {
     command.clear();
     key.clear();
     return false;
   }
-  const std::string& line = queue_[0];
-  size_t eq = line.find('=');
-  command = line.substr(0, eq);
-  key = eq == std::string::npos ? std::string() : line.substr(eq + 1);
-  queue_.Delete(0);
+  command = std::move(queue_.front().first);
+  key = std::move(queue_.front().second);
+  queue_.pop_front();
+  if (command == "Ref") waitingRefs_.erase(LowerCase(key));
   return true;
 }
 

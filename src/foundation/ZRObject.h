@@ -6,9 +6,12 @@
 // another. Removal marks a record killed so that nobody can open it again; the record is
 // destroyed when the last reference goes, so never while a thread holds it, even after a
 // forced Clear. Callers hold records through ZRHold, which releases on every path.
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -150,17 +153,19 @@ class ZRObjectList {
   std::vector<Entry> keyList_;  // sorted by key, case-insensitive
 };
 
-// First-in-first-out queue of (command, key) console update requests.
+// First-in-first-out queue of (command, key) console update requests. Tables add to it at
+// every change, so adding and taking cost O(1).
 class TGUIUpdate {
  public:
-  // "Ref" (case-sensitive) is not queued again while a "Ref" of that key waits.
+  // "Ref" (case-sensitive) is not queued again while a "Ref" of that key (any case) waits.
   void QueueAdd(std::string_view command, std::string_view key);
   int QueueCount();
   bool QueueNext(std::string& command, std::string& key);
 
  private:
-  TMREWSync lock_;
-  TStringList queue_;
+  std::mutex lock_;
+  std::deque<std::pair<std::string, std::string>> queue_;
+  std::unordered_set<std::string> waitingRefs_;  // lower-cased keys
 };
 
 // Text list whose loader reads files that other writers still hold open (Linux never

@@ -103,6 +103,13 @@ TEST(ZRObjectTest, GUIUpdateCoalescesRef) {
   EXPECT_FALSE(q.QueueNext(c, k));
   EXPECT_EQ(c, "");
   EXPECT_EQ(k, "");
+  // Once taken, a key's "Ref" queues again.
+  q.QueueAdd("Ref", "Alice");
+  q.QueueAdd("Ref", "Bob");
+  ASSERT_TRUE(q.QueueNext(c, k));
+  q.QueueAdd("Ref", "alice");
+  q.QueueAdd("Ref", "BOB");
+  EXPECT_EQ(q.QueueCount(), 2);
 }
 
 TEST(ZRObjectConcurrencyTest, OpenReleaseRemoveAddStress) {
