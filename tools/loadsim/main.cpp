@@ -1,0 +1,603 @@
+// Load generator: N bot players on loopback WebSockets against the real server program.
+// It prepares a fresh data folder (T ring tables in RingGames.db, the settings the run
+// needs in System.db), starts the program on it, lets every bot create its account, log in,
+// take a seat and play by simple rules, then stops the program with SIGTERM and checks the
+// books in Accounts.db. One thread drives every connection through epoll.
+//
+// loadsim --data DIR --sessions N --tables T --seconds S [--program PATH]
+//
+// Last line: sessions=N tables=T hands=H p50_ms=.. p99_ms=.. rss_kb_per_session=..
+//            server_cpu=.. errors=E conserved=yes|no
+// Latency is from a bot's action request to the first packet it causes at another seat;
+// rss_kb_per_session is the program's resident growth from before the first session to
+// the moment every bot is seated, divided by N; server_cpu is the program's CPU seconds per
+// second of the run. Exit status 0 when errors is 0 and the money is conserved.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "foundation/Globals.h"
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/SystemDB.h"
+#include "foundation/TextUtils.h"
+#include "ring/RingGameSettings.h"
+
+using namespace zr;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+  std::string data, program;
+  long sessions = 0, tables = 0, seconds = 0;
+};
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S [--program PATH]\n",
+               why.c_str());
+  return 2;
+}
+
+bool ParseLong(const char* text, long lo, long hi, long& out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno || !end || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+std::string TableName(long t) { return "Load " + std::to_string(t + 1); }
+
+uint16_t FreePort() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+  socklen_t len = sizeof sa;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+  ::close(fd);
+  return ntohs(sa.sin_port);
+}
+
+// The data folder: tables, settings and the registry file the program reads.
+std::string Prepare(const Options& o, int seats, uint16_t http, uint16_t ws) {
+  std::error_code ec;
+  fs::remove_all(o.data, ec);
+  fs::create_directories(o.data + "/data", ec);
+  if (ec) return "cannot create " + o.data;
+  const std::string folder = fs::absolute(o.data).string() + "/data/";
+  Globals().SetDataFolder(folder);
+  if (std::string e = LoadSystemSettings(folder); !e.empty()) return e;
+  const std::pair<const char*, std::string> settings[] = {
+      {"SiteName", "Load"},
+      {"AutoStart", "Yes"},
+      {"MaxSessions", std::to_string(o.sessions + 100)},
+      {"BalanceStarting", "100000"},
+  };
+  for (const auto& [key, value] : settings)
+    if (!SystemDB().SaveSetting(key, value)) return std::string("System.db refused ") + key;
+  SystemDB().Close();
+  if (std::string e = LoadRingGames(); !e.empty()) return e;
+  for (long t = 0; t < o.tables; ++t) {
+    TRingSettings rows;
+    rows.ResetDefaults();
+    rows.GameID.Value = TableName(t);
+    rows.Creator.Value = "loadsim";
+    rows.GameType.Value = "No Limit Hold'em";
+    rows.Seats.Value = std::to_string(seats);
+    rows.SmallestChip.Value = "1";
+    rows.SmallBlind.Value = "1";
+    rows.BigBlind.Value = "2";
+    rows.BuyInMin.Value = "40";
+    rows.BuyInMax.Value = "400";
+    rows.BuyInDef.Value = "200";
+    rows.RakePercent.Value = "5";
+    rows.RakeCap.Value = "3";
+    rows.AutoStart.Value = "Yes";
+    if (std::string e = rows.Validate(false); !e.empty()) return e;
+    if (!rows.SaveToDB()) return "RingGames.db refused " + TableName(t);
+  }
+  std::ofstream(o.data + "/registry.conf") << "DataFolder=" << folder << "\nHTTPPort=" << http << "\nWSPort=" << ws
+                                           << "\nLocalIP=127.0.0.1\n";
+  return {};
+}
+
+// /proc/<pid>/stat: CPU seconds; /proc/<pid>/status: resident kB.
+double ProcessCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = all.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(all.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stoull(field);
+    if (i == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKB(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+std::string PasswordHash(const std::string& password, const std::string& salt) {
+  return salt + "-" + SHA256Hex(SHA256Hex(password + salt));
+}
+
+enum class Stage { Connecting, Upgrading, Session, Account, Salt, Login, Seating, Playing, Failed };
+
+struct Bot {
+  int index = 0, fd = -1;
+  long table = 0;
+  int seat = 0;
+  Stage stage = Stage::Connecting;
+  std::string id, in, out, name;
+  int pnum = 0;
+  long dealers = 0;
+};
+
+struct TableState {
+  bool pending = false;  // an action was sent and nobody else has heard of it yet
+  int actor = -1;
+  Clock::time_point sent;
+};
+
+class LoadRun {
+ public:
+  LoadRun(const Options& o, uint16_t port, int seats) : o_(o), port_(port), seats_(seats), tables_(o.tables) {
+    epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  }
+  ~LoadRun() {
+    for (Bot& b : bots_)
+      if (b.fd >= 0) ::close(b.fd);
+    ::close(epoll_);
+  }
+
+  // Connects every bot (a few hundred at a time) and waits until all are seated or the
+  // set-up time runs out; false when not every bot made it.
+  bool SetUp(int limitSeconds) {
+    bots_.resize(static_cast<size_t>(o_.sessions));
+    for (int i = 0; i < o_.sessions; ++i) {
+      Bot& b = bots_[static_cast<size_t>(i)];
+      b.index = i;
+      b.name = "bot" + std::to_string(i + 1);
+      b.table = i % o_.tables;
+      b.seat = static_cast<int>(i / o_.tables) + 1;
+    }
+    const auto until = Clock::now() + std::chrono::seconds(limitSeconds);
+    size_t next = 0;
+    while (Clock::now() < until) {
+      // Keep at most 200 bots between connecting and seated at once.
+      while (next < bots_.size() && inFlight_ < 200) Open(bots_[next++]);
+      Poll(20);
+      if (next == bots_.size() && seated_ + failed_ == static_cast<long>(bots_.size())) break;
+    }
+    return seated_ == static_cast<long>(bots_.size());
+  }
+  void Play(int seconds) {
+    const auto until = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < until) Poll(50);
+  }
+
+  long Hands() const {
+    std::vector<long> perTable(static_cast<size_t>(o_.tables), 0);
+    for (const Bot& b : bots_) perTable[static_cast<size_t>(b.table)] = std::max(perTable[static_cast<size_t>(b.table)], b.dealers);
+    long sum = 0;
+    for (long h : perTable) sum += h;
+    return sum;
+  }
+  double Percentile(double p) {
+    if (latencies_.empty()) return 0;
+    std::sort(latencies_.begin(), latencies_.end());
+    return latencies_[std::min(latencies_.size() - 1, static_cast<size_t>(p * static_cast<double>(latencies_.size())))];
+  }
+  long errors = 0;
+
+ private:
+  void Error(Bot& b, const std::string& what) {
+    if (++errors <= 20) std::fprintf(stderr, "loadsim: %s: %s\n", b.name.c_str(), what.c_str());
+    if (b.stage != Stage::Playing && b.stage != Stage::Failed) {
+      --inFlight_;
+      ++failed_;
+    }
+    b.stage = Stage::Failed;
+    if (b.fd >= 0) {
+      ::close(b.fd);
+      b.fd = -1;
+    }
+  }
+
+  void Open(Bot& b) {
+    ++inFlight_;
+    b.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (b.fd < 0) return Error(b, std::string("socket: ") + std::strerror(errno));
+    int one = 1;
+    ::setsockopt(b.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port_);
+    if (::connect(b.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 && errno != EINPROGRESS)
+      return Error(b, std::string("connect: ") + std::strerror(errno));
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
+    ev.data.u32 = static_cast<uint32_t>(b.index);
+    epoll_ctl(epoll_, EPOLL_CTL_ADD, b.fd, &ev);
+    b.stage = Stage::Connecting;
+  }
+
+  void Write(Bot& b, const std::string& bytes) {
+    if (b.fd < 0) return;
+    if (!b.out.empty()) {
+      b.out += bytes;
+      return;
+    }
+    const ssize_t n = ::send(b.fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno != EAGAIN) return Error(b, std::string("send: ") + std::strerror(errno));
+    const size_t sent = n < 0 ? 0 : static_cast<size_t>(n);
+    if (sent < bytes.size()) {
+      b.out = bytes.substr(sent);
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP;
+      ev.data.u32 = static_cast<uint32_t>(b.index);
+      epoll_ctl(epoll_, EPOLL_CTL_MOD, b.fd, &ev);
+    }
+  }
+  void Request(Bot& b, const std::string& name, std::initializer_list<std::pair<const char*, std::string>> fields) {
+    std::string json = "{\"Response\":" + JSONString(name);
+    if (!b.id.empty()) json += ",\"ID\":" + JSONString(b.id);
+    json += ",\"PNum\":\"" + std::to_string(++b.pnum) + "\"";
+    for (const auto& [n, v] : fields) json += ",\"" + std::string(n) + "\":" + JSONString(v);
+    json += "}";
+    // A masked text frame, as every client must send.
+    std::string f(1, static_cast<char>(0x81));
+    if (json.size() < 126) {
+      f += static_cast<char>(0x80 | json.size());
+    } else {
+      f += static_cast<char>(0x80 | 126);
+      f += static_cast<char>(json.size() >> 8);
+      f += static_cast<char>(json.size() & 0xFF);
+    }
+    const char key[4] = {0x5a, 0x13, 0x7c, 0x21};
+    f.append(key, 4);
+    for (size_t i = 0; i < json.size(); ++i) f += static_cast<char>(json[i] ^ key[i % 4]);
+    Write(b, f);
+  }
+
+  void Poll(int waitMs) {
+    epoll_event events[256];
+    const int n = epoll_wait(epoll_, events, 256, waitMs);
+    for (int i = 0; i < n; ++i) {
+      Bot& b = bots_[events[i].data.u32];
+      if (b.fd < 0) continue;
+      if (events[i].events & EPOLLOUT) Writable(b);
+      if (b.fd >= 0 && (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) Readable(b);
+    }
+  }
+
+  void Writable(Bot& b) {
+    if (b.stage == Stage::Connecting) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      getsockopt(b.fd, SOL_SOCKET, SO_ERROR, &err, &len);
+      if (err) return Error(b, std::string("connect: ") + std::strerror(err));
+      b.stage = Stage::Upgrading;
+      Write(b, "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    }
+    if (!b.out.empty()) {
+      const ssize_t n = ::send(b.fd, b.out.data(), b.out.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno != EAGAIN) return Error(b, std::string("send: ") + std::strerror(errno));
+      if (n > 0) b.out.erase(0, static_cast<size_t>(n));
+    }
+    if (b.out.empty()) {
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLRDHUP;
+      ev.data.u32 = static_cast<uint32_t>(b.index);
+      epoll_ctl(epoll_, EPOLL_CTL_MOD, b.fd, &ev);
+    }
+  }
+
+  void Readable(Bot& b) {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = ::recv(b.fd, buffer, sizeof buffer, 0);
+      if (n > 0) {
+        b.in.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EAGAIN) break;
+      return Error(b, "the server closed the connection");
+    }
+    if (b.stage == Stage::Upgrading) {
+      const size_t end = b.in.find("\r\n\r\n");
+      if (end == std::string::npos) return;
+      if (b.in.rfind("HTTP/1.1 101", 0) != 0) return Error(b, "upgrade refused: " + b.in.substr(0, b.in.find('\r')));
+      b.in.erase(0, end + 4);
+      b.stage = Stage::Session;
+      Request(b, "Session", {{"Version", "7.29"}, {"PC", "loadsim-" + b.name}});
+    }
+    // Server frames: unmasked, each a whole message.
+    while (b.in.size() >= 2 && b.fd >= 0) {
+      const uint8_t* h = reinterpret_cast<const uint8_t*>(b.in.data());
+      size_t len = h[1] & 0x7F, at = 2;
+      if (len == 126) {
+        if (b.in.size() < 4) return;
+        len = (size_t(h[2]) << 8) | h[3];
+        at = 4;
+      } else if (len == 127) {
+        if (b.in.size() < 10) return;
+        len = 0;
+        for (int i = 2; i < 10; ++i) len = (len << 8) | h[i];
+        at = 10;
+      }
+      if (b.in.size() < at + len) return;
+      const int opcode = h[0] & 0x0F;
+      const std::string payload = b.in.substr(at, len);
+      b.in.erase(0, at + len);
+      if (opcode == 8)
+        return Error(b, "closed by the server" +
+                            (payload.size() >= 2 ? " (" + std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) + ")"
+                                                 : std::string()));
+      if (opcode == 9) {  // ping: pong with the same payload
+        std::string f = {static_cast<char>(0x8A), static_cast<char>(0x80 | payload.size()), 0, 0, 0, 0};
+        Write(b, f + payload);
+        continue;
+      }
+      if (opcode == 1) Packet(b, ParseJSONObject(payload));
+    }
+  }
+
+  void Packet(Bot& b, const TStringList& p) {
+    const std::string command = p.Values("Command");
+    if (trace_ && b.name == trace_)
+      std::fprintf(stderr, "%.3f %s < %s\n", std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+                   b.name.c_str(), p.Text().c_str());
+    if (command == "Ping") return Request(b, "Pong", {});
+    if (b.stage == Stage::Playing && command != "Chat") {
+      TableState& t = tables_[static_cast<size_t>(b.table)];
+      if (t.pending && t.actor != b.index) {
+        latencies_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t.sent).count());
+        t.pending = false;
+      }
+    }
+    const std::string table = TableName(b.table);
+    switch (b.stage) {
+      case Stage::Session:
+        if (command != "Session") return;
+        b.id = p.Values("ID");
+        if (b.id.empty()) return Error(b, "no session ID");
+        b.stage = Stage::Account;
+        Request(b, "NewAccount", {{"Player", b.name}, {"RealName", b.name}, {"Hash", PasswordHash("pw", "0A0B0C0D")},
+                                  {"Email", b.name + "@example.com"}, {"Avatar", "1"}});
+        Request(b, "LoginRequest", {{"Player", b.name}});
+        return;
+      case Stage::Account:
+        if (command != "LoginSalt") return;
+        b.stage = Stage::Login;
+        Request(b, "Login", {{"Player", b.name}, {"Hash", SHA256Hex("pw" + p.Values("Salt"))},
+                             {"NextHash", PasswordHash("pw", p.Values("Salt"))}});
+        return;
+      case Stage::Login:
+        if (command != "Login") return;
+        if (p.Values("Status") != "Ok") return Error(b, "login refused: " + p.Values("Text"));
+        b.stage = Stage::Seating;
+        Request(b, "OpenTable", {{"Table", table}, {"Type", "R"}});
+        Request(b, "RequestSeat", {{"Table", table}, {"Type", "R"}, {"Seat", std::to_string(b.seat)}});
+        return;
+      case Stage::Seating:
+        if (command == "Message") return Error(b, "seat refused: " + p.Values("Text"));
+        if (command != "Invite") return;
+        Request(b, "RSVP", {{"Table", table}, {"Type", "R"}, {"BuyIn", "200"}, {"AutoRebuy", "Yes"}});
+        b.stage = Stage::Playing;
+        --inFlight_;
+        ++seated_;
+        return;
+      case Stage::Playing:
+        if (command == "Dealer") ++b.dealers;
+        if (command == "Buttons") Act(b, p, table);
+        return;
+      default:
+        return;
+    }
+  }
+
+  // Checks and calls; sometimes raises the minimum, so pots are contested.
+  void Act(Bot& b, const TStringList& p, const std::string& table) {
+    const std::string b1 = p.Values("Button1"), b2 = p.Values("Button2"), b3 = p.Values("Button3");
+    std::string click, amount;
+    if (b2 == "Ready" || b2 == "Start") {
+      click = b2;
+    } else if (b1 == "Once") {
+      click = "Once";
+    } else if (b1 == "Show") {
+      click = "Muck";
+    } else if (b1 == "Fold" || b1 == "Bring") {
+      click = b2.empty() ? "Fold" : b2;
+      if (!b3.empty() && (++rng_ % 7) == 0) {
+        click = b3;
+        amount = p.Values("Amount3");
+      }
+    }
+    if (click.empty()) return;
+    TableState& t = tables_[static_cast<size_t>(b.table)];
+    t.pending = true;
+    t.actor = b.index;
+    t.sent = Clock::now();
+    if (amount.empty())
+      Request(b, "Button", {{"Table", table}, {"Type", "R"}, {"Button", click}});
+    else
+      Request(b, "Button", {{"Table", table}, {"Type", "R"}, {"Button", click}, {"Amount", amount}});
+  }
+
+  const Options& o_;
+  uint16_t port_;
+  int seats_;
+  int epoll_ = -1;
+  std::vector<Bot> bots_;
+  std::vector<TableState> tables_;
+  std::vector<double> latencies_;
+  long inFlight_ = 0, seated_ = 0, failed_ = 0;
+  unsigned rng_ = 0;
+  const char* trace_ = std::getenv("LOADSIM_TRACE");  // a bot's name: its packets to stderr
+};
+
+// Every primary chip after the stop: players' balances plus the house accounts (a fresh
+// folder starts at zero: the Master account pays the starting balances). Chips still on a
+// crash list were not returned by the stop.
+bool Conserved(const Options& o, std::string& detail) {
+  TSQLite3Database db;
+  db.Open(o.data + "/data/Accounts.db");
+  Currency players = 0, house = 0;
+  long accounts = 0;
+  auto st = db.Prepare("SELECT Balance FROM Players");
+  while (st->Step() == kSQLiteRow) {
+    players += ParseAmount(st->ColumnText(0), 0);
+    ++accounts;
+  }
+  auto hs = db.Prepare("SELECT Name, Value FROM House");
+  while (hs->Step() == kSQLiteRow) {
+    const std::string name = hs->ColumnText(0);
+    // The primary accounts (the row holds counters too, and the secondary currency).
+    if (name.size() > 7 && name.ends_with("Account")) house += ParseAmount(hs->ColumnText(1), 0);
+  }
+  long crash = 0;
+  auto cs = db.Prepare("SELECT COUNT(*) FROM CrashLists WHERE Value <> ''");
+  if (cs->Step() == kSQLiteRow) crash = std::stol(cs->ColumnText(0));
+  detail = "accounts=" + std::to_string(accounts) + " players=" + FormatAmount(players) +
+           " house=" + FormatAmount(house) + " crash_lists=" + std::to_string(crash);
+  return players + house == 0 && crash == 0 && accounts == o.sessions;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (i + 1 >= argc) return Usage("missing value for " + a);
+    const char* v = argv[++i];
+    if (a == "--data") o.data = v;
+    else if (a == "--program") o.program = v;
+    else if (a == "--sessions" && ParseLong(v, 2, 100000, o.sessions)) {}
+    else if (a == "--tables" && ParseLong(v, 1, 10000, o.tables)) {}
+    else if (a == "--seconds" && ParseLong(v, 1, 86400, o.seconds)) {}
+    else return Usage("bad option " + a);
+  }
+  if (o.data.empty() || !o.sessions || !o.tables || !o.seconds) return Usage("--data, --sessions, --tables and --seconds are required");
+  const long seats = (o.sessions + o.tables - 1) / o.tables;
+  if (seats < 2 || seats > 10) return Usage("sessions per table must be from 2 to 10");
+  if (o.program.empty()) {
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    o.program = (self.parent_path().parent_path() / "src/service/main/pokercorvane7").string();
+  }
+  if (!fs::exists(o.program)) return Usage("no program at " + o.program);
+
+  // Two descriptors a session here and one in the program, which inherits the limit.
+  rlimit rl{};
+  getrlimit(RLIMIT_NOFILE, &rl);
+  rl.rlim_cur = rl.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &rl);
+  if (rl.rlim_cur < static_cast<rlim_t>(o.sessions + 1000))
+    return Usage("the open-file limit (" + std::to_string(rl.rlim_cur) + ") is too low for " +
+                 std::to_string(o.sessions) + " sessions");
+
+  const uint16_t http = FreePort(), ws = FreePort();
+  if (std::string e = Prepare(o, static_cast<int>(seats), http, ws); !e.empty()) return Usage(e);
+
+  const std::string registry = o.data + "/registry.conf", log = o.data + "/program.out";
+  const pid_t pid = fork();
+  if (pid < 0) return Usage("fork failed");
+  if (pid == 0) {
+    FILE* out = std::freopen(log.c_str(), "w", stdout);
+    if (out) dup2(fileno(out), 2);
+    execl(o.program.c_str(), o.program.c_str(), "--registry", registry.c_str(), nullptr);
+    _exit(127);
+  }
+  // The tables are online once a session is admitted: wait for the listener first.
+  for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(ws);
+    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (up) break;
+    usleep(50000);
+  }
+  usleep(500000);
+
+  const long rssBefore = ResidentKB(pid);
+  const double cpuBefore = ProcessCpuSeconds(pid);
+  long hands = 0, rssPerSession = 0;
+  double p50 = 0, p99 = 0, serverCpu = 0;
+  long errors = 0;
+  {
+    LoadRun run(o, ws, static_cast<int>(seats));
+    if (!run.SetUp(static_cast<int>(60 + o.sessions / 50)))
+      std::fprintf(stderr, "loadsim: not every bot was seated\n");
+    rssPerSession = (ResidentKB(pid) - rssBefore) / o.sessions;
+    const double cpuStart = ProcessCpuSeconds(pid);
+    const auto start = Clock::now();
+    const long handsBefore = run.Hands();
+    run.Play(static_cast<int>(o.seconds));
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    serverCpu = (ProcessCpuSeconds(pid) - cpuStart) / elapsed;
+    hands = run.Hands() - handsBefore;
+    p50 = run.Percentile(0.50);
+    p99 = run.Percentile(0.99);
+    errors = run.errors;
+    (void)cpuBefore;
+  }
+  kill(pid, SIGTERM);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "loadsim: the program ended with status %d (see %s)\n", status, log.c_str());
+    ++errors;
+  }
+  std::string detail;
+  bool conserved = false;
+  try {
+    conserved = Conserved(o, detail);
+  } catch (const std::exception& e) {
+    detail = e.what();
+  }
+  std::fprintf(stderr, "loadsim: books after the stop: %s\n", detail.c_str());
+  std::printf("sessions=%ld tables=%ld hands=%ld p50_ms=%.2f p99_ms=%.2f rss_kb_per_session=%ld server_cpu=%.2f "
+              "errors=%ld conserved=%s\n",
+              o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors, conserved ? "yes" : "no");
+  return errors == 0 && conserved ? 0 : 1;
+}
