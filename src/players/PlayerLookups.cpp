@@ -50,41 +50,33 @@ std::string Filled(TLangKey key, int lang, std::string_view value) {
 
 std::string FindPlayerSessionID(std::string_view player) {
   if (player.empty()) return {};
-  std::string id;
-  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
-    if (!SamePlayer(s.Player(), player)) return true;
-    id = s.ID();
-    return false;
-  });
-  return id;
+  for (const ZRHold<TPlayerSession>& s : SessionsOfPlayer(player))
+    if (SamePlayer(s->Player(), player)) return s->ID();
+  return {};
 }
 
 int FindPlayerLanguage(std::string_view player) {
   if (player.empty()) return -1;
-  int lang = -1;
-  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
-    if (!SamePlayer(s.Player(), player)) return true;
-    lang = s.Language();
-    return false;
-  });
-  return lang;
+  for (const ZRHold<TPlayerSession>& s : SessionsOfPlayer(player))
+    if (SamePlayer(s->Player(), player)) return s->Language();
+  return -1;
 }
 
 TDateTime PingPlayer(std::string_view player, bool ping) {
   TDateTime last = 0;
-  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
-    if (s.Player() != player) return true;
-    TDateTime action = s.LastAction();
+  for (const ZRHold<TPlayerSession>& s : SessionsOfPlayer(player)) {
+    if (s->Player() != player) continue;
+    TDateTime action = s->LastAction();
     if (ping) {
       ClientPacket p;
       p.AddPair("Command", "\"Ping\"");
       p.AddPair("Pong", "\"Yes\"");
-      s.SendPacket(p);
+      s->SendPacket(p);
     }
-    if (action == 0) return true;
+    if (action == 0) continue;
     last = action;
-    return false;
-  });
+    break;
+  }
   return last;
 }
 

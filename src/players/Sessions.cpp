@@ -1,7 +1,11 @@
 // The session object, its registry and its out queue.
 #include "players/Sessions.h"
 
+#include <map>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "accounts/ConnectionLog.h"
 #include "cards/PRNG.h"
@@ -39,6 +43,66 @@ ZRObjectList& SessionList() {
 TGUIUpdate& ConnectionsGUIQueue() {
   static TGUIUpdate* queue = new TGUIUpdate;
   return *queue;
+}
+
+namespace {
+
+// Folded name -> (session ID -> the session that filed it). An entry outlives a rename or
+// a removal from SessionList until the session changes its name again or is destroyed;
+// lookups check each entry against the registry, so a stale one is only skipped.
+struct TPlayerIndex {
+  std::mutex lock;
+  std::unordered_map<std::string, std::map<std::string, const TPlayerSession*>> byName;
+};
+TPlayerIndex& PlayerIndex() {
+  static TPlayerIndex* index = new TPlayerIndex;  // outlives every session
+  return *index;
+}
+std::string FoldName(std::string_view name) { return AsciiLower(name); }
+void Unfile(const std::string& name, const std::string& id, const TPlayerSession* s) {
+  if (name.empty()) return;
+  TPlayerIndex& index = PlayerIndex();
+  std::lock_guard<std::mutex> g(index.lock);
+  auto it = index.byName.find(FoldName(name));
+  if (it == index.byName.end()) return;
+  auto entry = it->second.find(id);
+  if (entry != it->second.end() && entry->second == s) it->second.erase(entry);
+  if (it->second.empty()) index.byName.erase(it);
+}
+
+}  // namespace
+
+void TPlayerSession::SetPlayer(std::string v) {
+  const std::string id = ID();
+  std::string old;
+  {
+    std::lock_guard<std::mutex> g(indexLock_);  // two renames of one session file in order
+    old = Player();
+    Put(player_, v);
+    if (FoldName(old) == FoldName(v)) return;
+    Unfile(old, id, this);
+    if (v.empty()) return;
+    TPlayerIndex& index = PlayerIndex();
+    std::lock_guard<std::mutex> ig(index.lock);
+    index.byName[FoldName(v)][id] = this;
+  }
+}
+
+std::vector<ZRHold<TPlayerSession>> SessionsOfPlayer(std::string_view player) {
+  std::vector<std::pair<std::string, const TPlayerSession*>> filed;
+  {
+    TPlayerIndex& index = PlayerIndex();
+    std::lock_guard<std::mutex> g(index.lock);
+    auto it = index.byName.find(FoldName(player));
+    if (it == index.byName.end()) return {};
+    filed.assign(it->second.begin(), it->second.end());
+  }
+  std::vector<ZRHold<TPlayerSession>> out;
+  for (const auto& [id, s] : filed) {
+    ZRHold<TPlayerSession> held = GetSession(id);
+    if (held && held.get() == s) out.push_back(std::move(held));
+  }
+  return out;
 }
 
 ZRHold<TPlayerSession> GetSession(std::string_view id) {
@@ -79,6 +143,10 @@ TPlayerSession::TPlayerSession(std::shared_ptr<TPlayerConnection> connection, st
 }
 
 TPlayerSession::~TPlayerSession() {
+  try {
+    Unfile(player_, id_, this);
+  } catch (...) {
+  }
   try {
     if (disconnected_ == 0 && connection_ && connection_->Connected()) connection_->CloseSocket();
   } catch (...) {

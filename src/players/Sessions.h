@@ -9,6 +9,7 @@
 // frames (QueueSend). Lock order: PlayerLock before the field lock, never inside it.
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -90,7 +91,8 @@ class TPlayerSession : public ZRObject {
   std::string PC() const { return Get(pc_); }
   void SetPC(std::string v) { Put(pc_, std::move(v)); }
   std::string Player() const { return Get(player_); }
-  void SetPlayer(std::string v) { Put(player_, std::move(v)); }
+  // Also files the session under the name in the player index (SessionsOfPlayer).
+  void SetPlayer(std::string v);
   std::string PlayerKey() const { return Get(playerKey_); }
   void SetPlayerKey(std::string v) { Put(playerKey_, std::move(v)); }
   std::string ProxyIP() const { return Get(proxyIP_); }
@@ -291,6 +293,7 @@ class TPlayerSession : public ZRObject {
   bool unregOnLogout_ = true;
   TStringList waiting_;
   TCriticalSection playerLock_;
+  std::mutex indexLock_;  // SetPlayer's name and its index entry change together
 };
 
 using TPlayerSessionPtr = std::shared_ptr<TPlayerSession>;
@@ -301,6 +304,10 @@ ZRObjectList& SessionList();
 TGUIUpdate& ConnectionsGUIQueue();
 // Opens a session by ID; empty when there is none.
 ZRHold<TPlayerSession> GetSession(std::string_view id);
+// The registered sessions that may hold the player's name (A-Z folded), in ID order, as
+// SessionList orders them: every packet for a player looks its session up, so this is an
+// index instead of a walk. Callers still compare Player(), which may change meanwhile.
+std::vector<ZRHold<TPlayerSession>> SessionsOfPlayer(std::string_view player);
 
 // The packet as the client receives it: {"Name":value,...} in line order.
 std::string PacketText(const ClientPacket& packet);

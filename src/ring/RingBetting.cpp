@@ -385,7 +385,7 @@ Currency TRingGame::PlayerAction() {
       continue;
     }
     // 5
-    ServeQueue();
+    const bool served = ServePass();
     // 6: back after a lost connection.
     if (s.Reconnect) {
       s.Reconnect = false;
@@ -439,7 +439,7 @@ Currency TRingGame::PlayerAction() {
         }
       }
     }
-    if (outcome == ocNone) TableSleep(10);
+    if (outcome == ocNone) AwaitTurnInput(served, tick + 1000);
   }
 
   PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);

@@ -593,6 +593,24 @@ bool TRingGame::WaitAndServe(int ms) {
   return st != rsClosed && st != rsCloseNow;
 }
 
+void TRingGame::AwaitTurnInput(bool served, int64_t nextTick) {
+  FlushTablePacket();
+  // A player's turn lasts seconds and the clock counts whole ones: between two ticks only
+  // a queued command (the click), a status change or a packet rebuild can matter, so the
+  // thread sleeps until one of them or the tick instead of waking every 10 ms.
+  const int64_t left = nextTick - static_cast<int64_t>(GetTickCount64());
+  if (served || left <= 10 || !QueueEmpty() || packetsPending_) {
+    SleepMs(10);
+    return;
+  }
+  queueWake_.ResetEvent();
+  idleWait_.store(true);
+  const TRingStatus st = GameStatus();
+  if (QueueEmpty() && !packetsPending_ && st != rsPaused && st != rsClosed && st != rsCloseNow)
+    queueWake_.WaitFor(left);
+  idleWait_.store(false);
+}
+
 // ---- the hand ------------------------------------------------------------------------
 
 // The entry of the hand loop: the day roll and the pause request, then the hand

@@ -779,6 +779,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   bool OfferSeats();
   // One serve; true when a command ran or the waiting list changed.
   bool ServePass();
+  // The betting turn's pause: until a command, a status change, a rebuild or nextTick (a
+  // GetTickCount64 time), whichever comes first; 10 ms after a pass that served something.
+  void AwaitTurnInput(bool served, int64_t nextTick);
   // A rebuild asked from another thread; wakes an idle wait to do it.
   void MarkPacketsPending() {
     packetsPending_ = true;

@@ -43,6 +43,25 @@ TEST_F(PlayerLookupsTest, SessionFinders) {
   EXPECT_EQ(CountLoggedInSessions(), 2);
 }
 
+// The name index follows renames and removals and keeps the registry's ID order.
+TEST_F(PlayerLookupsTest, SessionFindersFollowRenamesAndRemovals) {
+  auto first = LoggedIn("Ann");
+  auto second = LoggedIn("ANN");
+  auto third = LoggedIn("Bob");
+  EXPECT_EQ(FindPlayerSessionID("ann"), first->id) << "the first in ID order";
+  first->Session()->SetPlayer("Carl");
+  EXPECT_EQ(FindPlayerSessionID("ann"), second->id);
+  EXPECT_EQ(FindPlayerSessionID("carl"), first->id);
+  ASSERT_TRUE(SessionList().RemoveKey(second->id));
+  EXPECT_EQ(FindPlayerSessionID("Ann"), "") << "removed from the registry, though still held";
+  third->Session()->SetPlayer("");
+  EXPECT_EQ(FindPlayerSessionID("Bob"), "");
+  third->Session()->SetPlayer("ann");
+  EXPECT_EQ(FindPlayerSessionID("Ann"), third->id);
+  first->Session()->SetPlayer("Ann");
+  EXPECT_EQ(FindPlayerSessionID("Ann"), first->id) << "filed again under its old name";
+}
+
 TEST_F(PlayerLookupsTest, PingPlayerComparesExactlyAndPingsOnlyWhenAsked) {
   auto a = LoggedIn("Alice");
   const TDateTime last = a->Session()->LastAction();
