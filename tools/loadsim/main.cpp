@@ -451,10 +451,13 @@ class LoadRun {
       }
     }
     if (click.empty()) return;
-    TableState& t = tables_[static_cast<size_t>(b.table)];
-    t.pending = true;
-    t.actor = b.index;
-    t.sent = Clock::now();
+    // Betting actions are timed; the start and show clicks lead into the table's own pauses.
+    if (b1 == "Fold" || b1 == "Bring") {
+      TableState& t = tables_[static_cast<size_t>(b.table)];
+      t.pending = true;
+      t.actor = b.index;
+      t.sent = Clock::now();
+    }
     if (amount.empty())
       Request(b, "Button", {{"Table", table}, {"Type", "R"}, {"Button", click}});
     else
