@@ -340,3 +340,27 @@ TEST_F(AccountCommandsTest, HouseActions) {
 
 }  // namespace
 }  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+TEST_F(AccountCommandsTest, ASecondLoginLogsTheFirstConsoleOut) {
+  AddProfileAccount("Rex", "Desk", "{}");
+  Console first, other, second;
+  LoginAdministrator(first);
+  LoginAccount(other, "Rex");
+  other.Queued();
+  LoginAdministrator(second, "55667788");
+  const auto q = first.Queued();
+  ASSERT_FALSE(q.empty());
+  EXPECT_EQ(Field(q.back(), "Command"), "AdminLogout");
+  EXPECT_EQ(Field(q.back(), "Message"), "Your session has been terminated. Another user with this ID "
+                                        "(Administrator) has logged in from another location.");
+  EXPECT_EQ(first.Session()->UserName(), "");
+  EXPECT_EQ(second.Session()->UserName(), "Administrator");
+  EXPECT_EQ(other.Session()->UserName(), "Rex");
+  EXPECT_TRUE(other.Queued().empty());
+}
+
+}  // namespace
+}  // namespace zr::test
