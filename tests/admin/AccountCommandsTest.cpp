@@ -3,6 +3,7 @@
 #include <map>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
 #include "admin/SettingsGrid.h"
 #include "foundation/Money.h"
@@ -360,6 +361,36 @@ TEST_F(AccountCommandsTest, ASecondLoginLogsTheFirstConsoleOut) {
   EXPECT_EQ(second.Session()->UserName(), "Administrator");
   EXPECT_EQ(other.Session()->UserName(), "Rex");
   EXPECT_TRUE(other.Queued().empty());
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+TEST_F(AccountCommandsTest, TransactionsOnlyOfReadableAccounts) {
+  Player("Ann", 0, "Rex");
+  Player("Bob", 0, "Other");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().AddTransaction("Ann", "Primary", "5", "5", "test");
+  PlayerData().AddTransaction("Bob", "Primary", "7", "7", "test");
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  AddProfileAccount("Rex", "Desk", R"({"acctTransactionsButton":"ReadOnly"})");
+  Console c, a;
+  LoginAccount(c, "Rex");
+  LoginAdministrator(a);
+  c.Queued();
+  const std::string range = R"("DateStart":"0000-00-00 00:00:00","DateEnd":"9999-12-31 23:59:59","Player":"")";
+  c.Cmd("AccountsTransactions", range);
+  std::string reply = c.Last();
+  EXPECT_EQ(Field(reply, "Count"), "1");
+  EXPECT_EQ(Items(reply, "Player"), "Ann");
+  EXPECT_EQ(Items(reply, "Change"), "5");
+  a.Cmd("AccountsTransactions", range);
+  EXPECT_EQ(Field(a.Last(), "Count"), "2");
+  PlayerData().Shutdown();
 }
 
 }  // namespace

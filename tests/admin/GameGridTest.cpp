@@ -406,6 +406,8 @@ TEST_F(GameGridTest, TournamentActionsByStatus) {
       {"Start", tsRegistering, 2, "", tsRegistering},
       {"Start", tsClosed, 0, "T is not online", tsClosed},
       {"Start", tsPlaying, 0, "T is already running", tsPlaying},
+      // Nothing ends the reset here: the start asks for it and judges the status after.
+      {"Start", tsResetting, 0, "T is still resetting", tsResetting},
       {"PauseNow", tsBreak, 0, "T cannot be paused during rest break", tsBreak},
       {"PauseNow", tsRegistering, 0, "T cannot be paused during registration", tsRegistering},
       {"PauseNow", tsPlaying, 0, "", tsPaused},
@@ -430,6 +432,7 @@ TEST_F(GameGridTest, TournamentActionsByStatus) {
     EXPECT_EQ(q.empty() ? "" : Lines(q.back()), k.reply);
     EXPECT_EQ(t->GameStatus(), k.after);
     if (k.registered == 2) { EXPECT_EQ(t->StartReason(), srAdmin); }
+    if (k.status == tsResetting && std::string(k.action) == "Start") { EXPECT_TRUE(t->StopReset()); }
     TournamentList().Clear(true);
   }
 
