@@ -6,6 +6,7 @@
 #include "admin/GameFamilies.h"
 #include "admin/SettingsGrid.h"
 #include "admin/TournamentControl.h"
+#include "support/RecordingPlayerServices.h"
 
 namespace zr::test {
 namespace {
@@ -517,6 +518,36 @@ TEST_F(GameGridTest, RegisterChecksAccountsAndPayment) {
   AddTourney("Mine", tsClosed, "Administrator");
   a.Cmd("TournamentsPick");
   EXPECT_EQ(Items(a.Last(), "Tournaments"), "Cup|Mine");
+}
+
+TEST_F(GameGridTest, MessagesReachTheTablesTheAdministratorMayWrite) {
+  RecordingPlayerServices players;
+  ScopedPlayerServices bound(players);
+  std::vector<std::string> chats;
+  TournamentControl().SendChat = [&](TTournament& t, const std::string&, const LanguageTexts&, bool,
+                                     const LanguageTexts& text) { chats.push_back(t.GameID() + ": " + text[0]); };
+  AddTable("Oak", rsRunning, "Rita");
+  AddTable("Elm", rsRunning, "Other");
+  AddTourney("Cup", tsPlaying, "Rita");
+  AddTourney("Bowl", tsPlaying, "Other");
+  AddProfileAccount("Rita", "Chat", R"({"ringMessageButton":"ReadWrite","trnyMessageButton":"ReadWrite"})");
+  Console c;
+  LoginAccount(c, "Rita");
+  c.Queued();
+  c.Cmd("RingGamesMessage", R"("Message":"hello","Tables":["Oak","Elm","Gone"])");
+  EXPECT_EQ(Lines(c.Last()), "Poker server is not online");
+  Globals().SetRunning(true);
+  c.Cmd("RingGamesMessage", R"("Message":"  ","Tables":["Oak"])");
+  EXPECT_TRUE(c.Queued().empty());
+  c.Cmd("RingGamesMessage", R"("Message":" hello ","Tables":["Oak","Elm","Gone"])");
+  EXPECT_EQ(Lines(c.Last()), "Non-Creator write access denied for: Elm");
+  const auto lines = players.Lines("Chat");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].substr(0, 4), ">Oak");
+  EXPECT_NE(lines[0].find("\"Text\":\"hello\""), std::string::npos);
+  c.Cmd("TournamentsMessage", R"("Message":"go","Tables":["Cup","Bowl"])");
+  EXPECT_EQ(Lines(c.Last()), "Non-Creator write access denied for: Bowl");
+  EXPECT_EQ(chats, std::vector<std::string>{"Cup: go"});
 }
 
 }  // namespace
