@@ -146,6 +146,10 @@ TEST_F(AccountCommandsTest, EditorAddsAndEditsAccounts) {
   const auto edited = Drain();
   EXPECT_EQ(edited.front(), "Pause:*");
   EXPECT_EQ(edited.back(), "Resume:*");
+  // A single edit renames nothing either: the name keys the registry and the stored row.
+  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["cat"],)" + EditFields({{"Player", "Zed"}, {"PasswordHash", "?"}}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
+  EXPECT_EQ(GetAccount("Cat")->Player(), "Cat");
   a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Nobody"],)" + EditFields({}));
   EXPECT_EQ(Lines(a.Last()), "Error locating account data for Nobody");
 }
