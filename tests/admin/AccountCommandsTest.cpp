@@ -1,0 +1,401 @@
+// The accounts view: the account editor, deletion, balances with their house bookings,
+// totals and audit lines, permission and ticket tokens, and the house balances.
+#include <map>
+
+#include "accounts/AccountHooks.h"
+#include "accounts/PData.h"
+#include "admin/AdminTestSupport.h"
+#include "admin/SettingsGrid.h"
+#include "foundation/Money.h"
+
+namespace zr::test {
+namespace {
+
+std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Items(const std::string& json, const std::string& name) {
+  TStringList l = ParseJSONArray(Field(json, name));
+  std::string out;
+  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
+  return out;
+}
+std::string Lines(const std::string& json) { return Items(json, "Message"); }
+
+Currency Cents(int64_t c) { return c * kCurrencyUnit / 100; }
+
+// The editor's Keys and Values: every edit row but the password, defaults unless given.
+std::string EditFields(const std::map<std::string, std::string>& values) {
+  TAcctSettings st;
+  st.ResetDefaults();
+  TStringList keys, vals;
+  for (const auto& [name, row] : st.EditList.Items) {
+    if (row == &st.Password) continue;
+    keys.Add(name);
+    auto it = values.find(name);
+    vals.Add(it != values.end() ? it->second : name == "Email" ? "player@example.com" : row->Value);
+  }
+  return "\"Keys\":" + JSONArray(keys, true) + ",\"Values\":" + JSONArray(vals, true);
+}
+
+const std::string kHash = StoredHash("pw", "abcdef01");
+
+class AccountCommandsTest : public AdminTest {
+ protected:
+  void SetUp() override {
+    AdminTest::SetUp();
+    hooks_ = AccountHooks();
+    ASSERT_TRUE(AdminData().OpenDB(dir_));
+    settings_.push_back(std::make_unique<SettingOverride>(vtCustomField2, "Club: the member's club"));
+    settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting, "0"));
+    settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting2, "0"));
+    books_ = HouseAccounts().BooksTotal(true);
+    books2_ = HouseAccounts().BooksTotal(false);
+    Drain();
+  }
+  void TearDown() override {
+    // Money moved only between players and the Master balance in every test.
+    EXPECT_EQ(HouseAccounts().BooksTotal(true), books_);
+    EXPECT_EQ(HouseAccounts().BooksTotal(false), books2_);
+    Currency sum = 0, sum2 = 0;
+    SumAccountBalances(sum, sum2);
+    EXPECT_EQ(sum, HouseAccounts().PlayerBalance());
+    EXPECT_EQ(sum2, HouseAccounts().PlayerBalance2());
+    AccountHooks() = hooks_;
+    Drain();
+    AdminTest::TearDown();
+  }
+  std::vector<std::string> Drain() {
+    std::vector<std::string> out;
+    std::string a, k;
+    while (AccountsGUIQueue().QueueNext(a, k)) out.push_back(a + ":" + k);
+    return out;
+  }
+  std::shared_ptr<TAccountData> Player(const std::string& name, Currency balance = 0, const std::string& creator = "") {
+    auto a = std::make_shared<TAccountData>(name);
+    a->SetCreator(creator);
+    a->SetPasswordHash(kHash);
+    EXPECT_TRUE(AccountList().AddKeyObject(name, a));
+    a->IncBalance(balance, "test");
+    HouseAccounts().IncMasterBalance(-balance, "test");
+    return a;
+  }
+  TAccountHooks hooks_;
+  Currency books_ = 0, books2_ = 0;
+};
+
+TEST_F(AccountCommandsTest, EditRequestHidesThePasswordAndNamesTheCaptions) {
+  Player("Ann");
+  AdminRights().SetRights("Helpers", "{}");
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsEditRequest", R"("Action":"Edit","Accounts":["ann"])");
+  const std::string req = a.Last();
+  EXPECT_EQ(Field(req, "Accounts"), R"(["ann"])");
+  EXPECT_FALSE(ParseJSONObject(req).HasName("Online"));
+  const TStringList keys = ParseJSONArray(Field(req, "Key"));
+  const TStringList vals = ParseJSONArray(Field(req, "Val"));
+  const TStringList labels = ParseJSONArray(Field(req, "Prop"));
+  const TStringList picks = ParseJSONArray(Field(req, "Pick"));
+  EXPECT_LT(keys.IndexOf("Password"), 0);
+  ASSERT_GE(keys.IndexOf("PasswordHash"), 0);
+  EXPECT_EQ(vals[keys.IndexOf("PasswordHash")], "?");
+  EXPECT_EQ(vals[keys.IndexOf("Player")], "Ann");
+  EXPECT_NE(picks[keys.IndexOf("AdminProfile")].find("Helpers"), std::string::npos);
+  EXPECT_NE(labels[keys.IndexOf("Custom2")].find(" (Club)"), std::string::npos);
+  EXPECT_EQ(labels[keys.IndexOf("Custom1")].find('('), std::string::npos);
+  a.Cmd("AccountsEditRequest", R"("Action":"Edit","Accounts":["Nobody"])");
+  EXPECT_EQ(Lines(a.Last()), "Account not found: Nobody");
+  a.Cmd("AccountsEditRequest", R"("Action":"Edit","Accounts":[])");
+  EXPECT_NE(Lines(a.Last()), "");
+  a.Cmd("AccountsInit");
+  const std::string init = a.Last();
+  EXPECT_EQ(Items(init, "Custom"), "|Club|||");
+  EXPECT_EQ(Field(init, "Count"), "1");
+}
+
+TEST_F(AccountCommandsTest, EditorAddsAndEditsAccounts) {
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}}));
+  EXPECT_EQ(Lines(a.Last()), "No password specified");
+  EXPECT_FALSE(AccountList().IsObject("Bob"));
+  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", "nope"}}));
+  EXPECT_EQ(Lines(a.Last()), "Invalid password hash");
+  // The salt stays as sent; the hash digits are stored upper-cased.
+  const std::string sent = "abcdef01-" + LowerCase(kHash.substr(9));
+  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", sent}, {"Balance", "25"}}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
+  ZRHold<TAccountData> bob = GetAccount("Bob");
+  ASSERT_TRUE(bob);
+  EXPECT_EQ(bob->PasswordHash(), "abcdef01-" + AsciiUpper(kHash.substr(9)));
+  EXPECT_EQ(bob->Balance(), Cents(2500));
+  EXPECT_EQ(bob->Creator(), "");  // the Administrator may write the Creator row
+  EXPECT_EQ(Drain().back(), "Add:Bob");
+  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "BOB"}, {"PasswordHash", kHash}}));
+  EXPECT_EQ(Lines(a.Last()), "Player BOB already exists");
+
+  // "?" keeps the stored hash; a value for Player renames nothing.
+  Player("Cat");
+  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Bob","Cat"],)" +
+                            EditFields({{"Player", "Dan"}, {"PasswordHash", "?"}, {"Title", "VIP"}, {"Balance", "3"}}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
+  EXPECT_EQ(bob->Player(), "Bob");
+  EXPECT_EQ(bob->Title(), "VIP");
+  EXPECT_EQ(bob->Balance(), Cents(300));
+  EXPECT_EQ(bob->PasswordHash(), "abcdef01-" + AsciiUpper(kHash.substr(9)));
+  EXPECT_FALSE(AccountList().IsObject("Dan"));
+  const auto edited = Drain();
+  EXPECT_EQ(edited.front(), "Pause:*");
+  EXPECT_EQ(edited.back(), "Resume:*");
+  // A single edit renames nothing either: the name keys the registry and the stored row.
+  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["cat"],)" + EditFields({{"Player", "Zed"}, {"PasswordHash", "?"}}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
+  EXPECT_EQ(GetAccount("Cat")->Player(), "Cat");
+  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Nobody"],)" + EditFields({}));
+  EXPECT_EQ(Lines(a.Last()), "Error locating account data for Nobody");
+}
+
+TEST_F(AccountCommandsTest, ALimitedAdministratorsNewAccountIsTheirs) {
+  AddProfileAccount("Rex", "Desk", R"({"acctAddButton":"ReadWrite","acctPlayer":"ReadWrite","acctPasswordHash":"ReadWrite","acctCreator":"ReadOnly","acctEmail":"ReadWrite"})");
+  Console c;
+  LoginAccount(c, "Rex");
+  c.Queued();
+  c.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Eve"}, {"Creator", "Boss"}, {"PasswordHash", kHash}}));
+  EXPECT_EQ(Field(c.Last(), "Command"), "AccountsEditOk") << c.Last();
+  ASSERT_TRUE(AccountList().IsObject("Eve"));
+  EXPECT_EQ(GetAccount("Eve")->Creator(), "Rex");
+  c.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Eve"],)" + EditFields({}));
+  EXPECT_EQ(Lines(c.Last()), "You do not have write access to the Edit feature");
+}
+
+TEST_F(AccountCommandsTest, DeleteRefusesLoggedInAndSeatedPlayersAndReturnsTheBalances) {
+  Player("Ann", Cents(1234));
+  Player("Sat", Cents(100));
+  Player("Boss", 0, "Other");
+  AccountHooks().FindPlayerSessionID = [](const std::string& p) { return SameText(p, "Ghost") ? "S1" : ""; };
+  AccountHooks().PlayerSeated = [](const std::string& p) { return SameText(p, "Sat"); };
+  const Currency master = HouseAccounts().MasterBalance();
+  Drain();
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsDelete", R"("Accounts":["Ghost","Sat","Nobody","Ann"])");
+  EXPECT_EQ(Lines(a.Last()), "Ghost is currently logged in (delete failed)|"
+                             "Sat is currently seated at one or more tables (delete failed)|"
+                             "Nobody account not found (delete failed)|Account deleted: 1");
+  EXPECT_FALSE(AccountList().IsObject("Ann"));
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + Cents(1234));
+  const auto q = Drain();
+  EXPECT_EQ(q.front(), "Pause:*");
+  EXPECT_NE(std::find(q.begin(), q.end(), "Del:Ann"), q.end());
+  AddProfileAccount("Rex", "Desk", R"({"acctDeleteButton":"ReadWrite"})");
+  Console c;
+  LoginAccount(c, "Rex");
+  c.Queued();
+  c.Cmd("AccountsDelete", R"("Accounts":["Boss"])");
+  EXPECT_EQ(Lines(c.Last()), "NonCreator write access denied for: Boss|Account deleted: 0");
+  // Chips on a table keep the account.
+  AccountHooks().RingChipsInPlay = [](const std::string& p, bool primary) {
+    return SameText(p, "Boss") && primary ? Cents(1) : Currency(0);
+  };
+  a.Cmd("AccountsDelete", R"("Accounts":["Boss"])");
+  EXPECT_EQ(Lines(a.Last()), "Boss is currently seated at one or more tables (delete failed)|Account deleted: 0");
+}
+
+TEST_F(AccountCommandsTest, BalanceActionsBookTheOppositeOnMaster) {
+  struct Case {
+    const char* action;
+    const char* amount;
+    int64_t start;  // cents
+    const char* reply;
+    int64_t after;
+  } cases[] = {
+      {"Set", "10", 1000, "Accounts updated: 1", 1000},
+      {"Set", "2.5", 1000, "Accounts updated: 1", 250},
+      {"Inc", "5", 1000, "Accounts updated: 1", 1500},
+      {"DecAllow", "15", 1000, "Accounts updated: 1", -500},
+      {"DecZero", "15", 1000, "Accounts updated: 1", 0},
+      {"DecSkip", "15", 1000, "Accounts updated: 1", 1000},
+      {"DecSkip", "4", 1000, "Accounts updated: 1", 600},
+      {"Inc", "0", 1000, "Amount is invalid: 0", 1000},
+      {"DecAllow", "-5", 1000, "Amount is invalid: -5", 1000},
+      {"Inc", "abc", 1000, "Amount is invalid: abc", 1000},
+      {"Other", "5", 1000, "Accounts updated: 0", 1000},
+  };
+  Console a;
+  LoginAdministrator(a);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.action) + " " + k.amount);
+    auto ann = Player("Ann", Cents(k.start));
+    const Currency master = HouseAccounts().MasterBalance();
+    a.Cmd("AccountsBalance", std::string(R"("Accounts":["ann"],"Action":")") + k.action + R"(","Amount":")" +
+                                 k.amount + "\"");
+    EXPECT_EQ(Lines(a.Last()), k.reply);
+    EXPECT_EQ(ann->Balance(), Cents(k.after));
+    EXPECT_EQ(HouseAccounts().MasterBalance() - master, Cents(k.start - k.after));
+    ann->SetBalance(0, "test");
+    HouseAccounts().IncMasterBalance(Cents(k.after), "test");
+    AccountList().Clear(true);
+  }
+  Player("Ann");
+  a.Cmd("AccountsBalance", R"("Accounts":["Ann","Nobody"],"Action":"Inc","Amount":"1","Primary":"No")");
+  EXPECT_EQ(Lines(a.Last()), "Unknown account: Nobody|Accounts updated: 1");
+  EXPECT_EQ(GetAccount("Ann")->Balance2(), Cents(100));
+  AddProfileAccount("Rex", "Desk", R"({"acctBalance":"ReadWrite","acctBalance2":"ReadOnly"})");
+  Console c;
+  LoginAccount(c, "Rex");
+  c.Queued();
+  c.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"1","Primary":"No")");
+  EXPECT_EQ(Lines(c.Last()), "You do not have write access to this feature (acctBalance2)");
+  c.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"1")");
+  EXPECT_EQ(Lines(c.Last()), "NonCreator write access denied for: Ann|Accounts updated: 0");
+  c.Cmd("AccountsCalcTotal", R"("Accounts":["Ann","Rex"])");
+  EXPECT_EQ(Lines(c.Last()), "Selected players: 0|Primary balance total: 0|Secondary balance total: 0");
+  a.Cmd("AccountsCalcTotal", R"("Accounts":["Ann","Rex","Nobody"])");
+  EXPECT_EQ(Lines(a.Last()), "Selected players: 2|Primary balance total: 0|Secondary balance total: 1");
+  a.Cmd("AccountsLogBalance", R"("Accounts":["Ann"])");
+  EXPECT_EQ(Lines(a.Last()), "Balance recorded to event log for Ann");
+  EXPECT_NE(LogData().GetAllEvents().find("Balance2 for player Ann is 1"), std::string::npos);
+  a.Cmd("AccountsLogBalance", R"("Accounts":["Ann","Rex"])");
+  EXPECT_EQ(Lines(a.Last()), "Balance recorded to event log for 2 selected players");
+}
+
+TEST_F(AccountCommandsTest, PermissionAndTicketTokens) {
+  auto ann = Player("Ann");
+  auto bob = Player("Bob");
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip, waytoolongtokenname1","Accounts":["Ann","Bob"])");
+  EXPECT_EQ(Lines(a.Last()), "Permission token \"waytoolongtokenname1\" is invalid (15 alphanumeric characters max)");
+  EXPECT_EQ(ann->Permissions(), "");
+  a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip, gold","Accounts":["Ann","Bob","Nobody"])");
+  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 2 of 3");
+  EXPECT_TRUE(ann->HasPermission("gold"));
+  a.Cmd("AccountsPermission", R"("Action":"Find","Permission":"-vip","Accounts":[])");
+  EXPECT_EQ(Items(a.Last(), "Accounts"), "");
+  a.Cmd("AccountsPermission", R"("Action":"Remove","Permission":"gold","Accounts":["Ann"])");
+  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 1");
+  a.Cmd("AccountsPermission", R"("Action":"Find","Permission":"gold","Accounts":[])");
+  EXPECT_EQ(Items(a.Last(), "Accounts"), "Bob");
+  a.Cmd("AccountsPermission", R"("Action":"Set","Permission":"","Accounts":["Ann","Bob"])");
+  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 2 of 2");
+  EXPECT_EQ(bob->Permissions(), "");
+
+  ann->AddTicket("T1", "test");
+  ann->AddTicket("T1", "test");
+  ann->AddTicket("T1", "test");
+  bob->AddTicket("T1", "test");
+  a.Cmd("AccountsTicket", R"("Action":"Find","Ticket":"T1","Accounts":[])");
+  EXPECT_EQ(Items(a.Last(), "Accounts"), "Ann|Bob");
+  a.Cmd("AccountsTicket", R"("Action":"Set","Ticket":"A, B!","Accounts":["Ann"])");
+  EXPECT_EQ(Lines(a.Last()), "Ticket token is invalid:  B!");
+
+  AddProfileAccount("Rex", "Desk", R"({"acctPermissions":"ReadOnly"})");
+  Console c;
+  LoginAccount(c, "Rex");
+  c.Queued();
+  c.Cmd("AccountsPermission", R"("Action":"Add","Permission":"x","Accounts":["Ann"])");
+  EXPECT_EQ(Lines(c.Last()), "You do not have write access to account permissions");
+  c.Cmd("AccountsTicket", R"("Action":"Find","Ticket":"x","Accounts":[])");
+  EXPECT_EQ(Lines(c.Last()), "You do not have access to account tickets");
+  c.Cmd("AccountsTransactions", R"("DateStart":"2000-01-01 00:00:00","DateEnd":"2100-01-01 00:00:00","Player":"")");
+  const auto q = c.Queued();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(Lines(q[0]), "You do not have read access to the Transactions feature");
+  EXPECT_EQ(Field(q[1], "Count"), "0");
+  EXPECT_EQ(Field(q[1], "Source"), "[]");
+}
+
+TEST_F(AccountCommandsTest, TicketRemoveAllCountsEveryCopy) {
+  settings_.push_back(std::make_unique<SettingOverride>(vtAllowDupeTickets, "Yes"));
+  auto ann = Player("Ann");
+  for (int i = 0; i < 3; ++i) ann->AddTicket("T1", "test");
+  ASSERT_EQ(ann->HasTicket("T1"), 3);
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsTicket", R"("Action":"RemoveOne","Ticket":"T1","Accounts":["Ann"])");
+  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 1|Total tickets removed: 1");
+  a.Cmd("AccountsTicket", R"("Action":"RemoveAll","Ticket":"T1","Accounts":["Ann","Nobody"])");
+  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 2|Total tickets removed: 2");
+}
+
+TEST_F(AccountCommandsTest, HouseActions) {
+  AddProfileAccount("Rex", "Desk", R"({"acctHouseButton":"ReadOnly"})");
+  Console c;
+  LoginAccount(c, "Rex");
+  c.Queued();
+  c.Cmd("HouseAction", R"("Action":"DecRakeBalance","Amount":"5")");
+  EXPECT_EQ(Lines(c.Last()), "You do not have write to the House feature");
+  c.Cmd("HouseAction", R"("Action":"LogBalances","Amount":"")");
+  EXPECT_EQ(Lines(c.Last()), "Amount is invalid: ");
+  c.Cmd("HouseAction", R"("Action":"LogBalances","Amount":"0","Primary":"No")");
+  EXPECT_EQ(Lines(c.Last()), "Secondary house balances recorded to event log");
+  EXPECT_NE(LogData().GetAllEvents().find("Entry Fee2 Account balance is 0"), std::string::npos);
+  c.Cmd("HouseAction", R"("Action":"UpdateBalances","Amount":"0")");
+  EXPECT_EQ(Field(c.Last(), "Command"), "HouseAction");
+
+  Console a;
+  LoginAdministrator(a);
+  const Currency rake = HouseAccounts().RakeBalance();
+  a.Cmd("HouseAction", R"("Action":"DecRakeBalance","Amount":"5")");
+  EXPECT_EQ(HouseAccounts().RakeBalance(), rake - Cents(500));
+  EXPECT_EQ(Field(a.Last(), "Rake"), ApplyCurrencyMask(FormatAmountThousands(rake - Cents(500)), true));
+  a.Cmd("HouseAction", R"("Action":"IncRakeBalance","Amount":"5")");
+  a.Cmd("HouseAction", R"("Action":"Sideways","Amount":"5")");
+  EXPECT_EQ(Lines(a.Last()), "Unknown House Action: Sideways");
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+TEST_F(AccountCommandsTest, ASecondLoginLogsTheFirstConsoleOut) {
+  AddProfileAccount("Rex", "Desk", "{}");
+  Console first, other, second;
+  LoginAdministrator(first);
+  LoginAccount(other, "Rex");
+  other.Queued();
+  LoginAdministrator(second, "55667788");
+  const auto q = first.Queued();
+  ASSERT_FALSE(q.empty());
+  EXPECT_EQ(Field(q.back(), "Command"), "AdminLogout");
+  EXPECT_EQ(Field(q.back(), "Message"), "Your session has been terminated. Another user with this ID "
+                                        "(Administrator) has logged in from another location.");
+  EXPECT_EQ(first.Session()->UserName(), "");
+  EXPECT_EQ(second.Session()->UserName(), "Administrator");
+  EXPECT_EQ(other.Session()->UserName(), "Rex");
+  EXPECT_TRUE(other.Queued().empty());
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+TEST_F(AccountCommandsTest, TransactionsOnlyOfReadableAccounts) {
+  Player("Ann", 0, "Rex");
+  Player("Bob", 0, "Other");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().AddTransaction("Ann", "Primary", "5", "5", "test");
+  PlayerData().AddTransaction("Bob", "Primary", "7", "7", "test");
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  AddProfileAccount("Rex", "Desk", R"({"acctTransactionsButton":"ReadOnly"})");
+  Console c, a;
+  LoginAccount(c, "Rex");
+  LoginAdministrator(a);
+  c.Queued();
+  const std::string range = R"("DateStart":"0000-00-00 00:00:00","DateEnd":"9999-12-31 23:59:59","Player":"")";
+  c.Cmd("AccountsTransactions", range);
+  std::string reply = c.Last();
+  EXPECT_EQ(Field(reply, "Count"), "1");
+  EXPECT_EQ(Items(reply, "Player"), "Ann");
+  EXPECT_EQ(Items(reply, "Change"), "5");
+  a.Cmd("AccountsTransactions", range);
+  EXPECT_EQ(Field(a.Last(), "Count"), "2");
+  PlayerData().Shutdown();
+}
+
+}  // namespace
+}  // namespace zr::test

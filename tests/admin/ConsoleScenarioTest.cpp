@@ -1,0 +1,166 @@
+// A scripted console session from an empty server: an account created and credited, a
+// ring table made in the editor and taken online, a tournament defined, taken online and
+// two accounts registered; then Accounts.db must balance.
+#include <sqlite3.h>
+
+#include <map>
+
+#include "admin/AdminPushes.h"
+#include "admin/AdminTestSupport.h"
+#include "admin/GameFamilies.h"
+#include "admin/TournamentControl.h"
+#include "foundation/Money.h"
+
+namespace zr::test {
+namespace {
+
+std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Lines(const std::string& json) {
+  TStringList l = ParseJSONArray(Field(json, "Message"));
+  std::string out;
+  for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
+  return out;
+}
+
+// The editor's answer sent back with some values replaced.
+std::string EditFrom(const std::string& request, const std::map<std::string, std::string>& values) {
+  const TStringList keys = ParseJSONArray(Field(request, "Key"));
+  TStringList vals = ParseJSONArray(Field(request, "Val"));
+  for (int i = 0; i < keys.Count(); ++i) {
+    auto it = values.find(keys[i]);
+    if (it != values.end()) vals.SetString(i, it->second);
+  }
+  return "\"Keys\":" + JSONArray(keys, true) + ",\"Values\":" + JSONArray(vals, true);
+}
+
+// Drains a view queue into its broadcaster, as the GUI thread does.
+void Pump(TGUIUpdate& q, void (*broadcast)(const std::string&, const std::string&)) {
+  std::string a, k;
+  while (q.QueueNext(a, k)) broadcast(k, a);
+}
+
+std::vector<std::string> CommandsOf(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& t : texts) out.push_back(Field(t, "Command"));
+  return out;
+}
+
+class ConsoleScenarioTest : public AdminTest {
+ protected:
+  void SetUp() override {
+    AdminTest::SetUp();
+    wasRunning_ = Globals().Running();
+    settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting, "0"));
+    settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting2, "0"));
+    ASSERT_TRUE(AccountsManager().LoadAccounts());
+  }
+  void TearDown() override {
+    FreeRingGames();
+    FreeTournaments();
+    TournamentControl() = {};
+    Globals().SetRunning(wasRunning_);
+    AdminTest::TearDown();
+  }
+  std::vector<std::vector<std::string>> Query(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::vector<std::string>> rows;
+    EXPECT_EQ(sqlite3_open_v2((dir_ + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+      std::vector<std::string> r;
+      for (int i = 0; i < sqlite3_column_count(st); ++i) {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        r.push_back(p ? p : "");
+      }
+      rows.push_back(std::move(r));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return rows;
+  }
+  bool wasRunning_ = false;
+};
+
+TEST_F(ConsoleScenarioTest, FromAccountToRegisteredTournament) {
+  Globals().SetRunning(true);
+  TournamentControl().StartGame = [](TTournament& t, const std::string&) {
+    t.SetGameStatus(tsRegistering);
+    return true;
+  };
+  TournamentControl().QueueCommand = [](TTournament& t, const std::string& cmd, const std::string& player) {
+    if (cmd != "Register") return;
+    WriteGuard g(t.Lock());
+    t.Waiting.Add(player + "=Yes|0");
+  };
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("AccountsInit");
+  a.Cmd("RingGamesInit");
+  a.Cmd("TournamentsInit");
+  EXPECT_EQ(CommandsOf(a.Queued()), (std::vector<std::string>{"AccountsInit", "RingGamesInit", "TournamentsInit"}));
+
+  // Two accounts through the editor, then credited.
+  for (const char* name : {"Ann", "Bob"}) {
+    a.Cmd("AccountsEditRequest", R"("Action":"Add")");
+    const std::string req = a.Last();
+    a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFrom(req, {{"Player", name},
+                                                               {"PasswordHash", StoredHash("pw", "0badf00d")},
+                                                               {"Email", std::string(name) + "@example.com"}}));
+    EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
+  }
+  a.Cmd("AccountsBalance", R"("Accounts":["Ann","Bob"],"Action":"Inc","Amount":"100")");
+  EXPECT_EQ(Lines(a.Last()), "Accounts updated: 2");
+  Pump(AccountsGUIQueue(), BroadcastAccountsUpdate);
+  bool sawBalance = false;
+  for (const std::string& t : a.Queued()) {
+    EXPECT_EQ(Field(t, "Command"), "AccountsUpdate");
+    if (Field(t, "ID") == "Ann" && ParseJSONObject(Field(t, "Values")).Values("Balance") == "100") sawBalance = true;
+  }
+  EXPECT_TRUE(sawBalance);
+
+  // A ring table from the editor, taken online.
+  a.Cmd("RingGamesEditRequest", R"("Action":"Add")");
+  const std::string ringReq = a.Last();
+  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFrom(ringReq, {}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "RingGamesEditOk");
+  a.Cmd("RingGamesAction", R"("Action":"Online","Tables":["Ring Game #01"])");
+  EXPECT_TRUE(a.Queued().empty());  // nothing refused
+  {
+    ZRHold<TRingGame> t = RingGameList().GetKey<TRingGame>("Ring Game #01");
+    ASSERT_TRUE(t);
+    EXPECT_NE(t->GameStatus(), rsClosed);
+  }
+  Pump(RingGamesGUIQueue(), BroadcastRingGamesUpdate);
+  const auto ringPushes = a.Queued();
+  ASSERT_FALSE(ringPushes.empty());
+  EXPECT_EQ(Field(ringPushes.back(), "Command"), "RingGamesUpdate");
+
+  // A tournament defined, taken online, two accounts registered.
+  a.Cmd("TournamentsEditRequest", R"("Action":"Add")");
+  const std::string trnyReq = a.Last();
+  a.Cmd("TournamentsEdit", R"("Action":"Add",)" + EditFrom(trnyReq, {{"BuyIn", "10"}}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "TournamentsEditOk");
+  a.Cmd("TournamentsAction", R"("Action":"Online","Tables":["Tournament #01"])");
+  EXPECT_TRUE(a.Queued().empty());
+  a.Cmd("TournamentsRegister", R"("Tournament":"Tournament #01","Accounts":["ann","bob"])");
+  EXPECT_EQ(Lines(a.Last()), "Players registered: 2");
+  Pump(TournamentsGUIQueue(), BroadcastTournamentsUpdate);
+  const auto trnyPushes = a.Queued();
+  ASSERT_FALSE(trnyPushes.empty());
+  EXPECT_EQ(Field(trnyPushes.back(), "Command"), "TournamentsUpdate");
+  EXPECT_FALSE(Field(trnyPushes.back(), "Values").empty());
+
+  // Accounts.db: the players' balances and the house rows add up to nothing.
+  ASSERT_TRUE(AccountsManager().Flush());
+  Currency total = 0;
+  for (const auto& r : Query("SELECT Balance FROM Players")) total += ParseAmount(r[0], 0);
+  EXPECT_EQ(total, 200 * kCurrencyUnit);
+  for (const auto& r : Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
+                             "'TourneyAccount','EntryFeeAccount')"))
+    total += ParseAmount(r[0], 0);
+  EXPECT_EQ(total, 0);
+}
+
+}  // namespace
+}  // namespace zr::test
