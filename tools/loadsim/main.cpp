@@ -16,6 +16,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -543,6 +544,7 @@ int main(int argc, char** argv) {
   const pid_t pid = fork();
   if (pid < 0) return Usage("fork failed");
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // the program never outlives an interrupted run
     FILE* out = std::freopen(log.c_str(), "w", stdout);
     if (out) dup2(fileno(out), 2);
     execl(o.program.c_str(), o.program.c_str(), "--registry", registry.c_str(), nullptr);
