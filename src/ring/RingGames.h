@@ -39,11 +39,12 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
-#include "ring/BetLimits.h"
-#include "tablecore/HandHistoryFile.h"
-#include "tablecore/TableTypes.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
+#include "tablecore/BetLimits.h"
+#include "tablecore/HandHistoryFile.h"
+#include "tablecore/SeatValues.h"
+#include "tablecore/TableTypes.h"
 
 namespace zr {
 
@@ -515,12 +516,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // ---- seat hand values (SeatValues.cpp) ----
   HandValue SeatHighValue(int seat, const TBoardCards& board) const;
   LowValue SeatLowValue(int seat, const TBoardCards& board) const;
-  HandValue HoldemHighValue(int seat, const TBoardCards& board) const;
-  HandValue OmahaHighValue(int seat, const TBoardCards& board) const;
-  HandValue StudHighValue(int seat, bool allCards) const;
-  LowValue OmahaLowValue(int seat, const TBoardCards& board) const;
-  LowValue StudLowValue(int seat) const;
-  LowValue RazzSeatValue(int seat, bool allCards) const;
+  // The game's family and seats 1..n as the shared drivers (tablecore/SeatValues.h) take them.
+  TEvalGame EvalGame() const;
+  std::vector<TDriverSeat> DriverSeats(int n) const;
   int StudFirstToAct() const;
   int RazzFirstToAct() const;
   bool StudOpenPair() const;

@@ -400,6 +400,47 @@ void TTourneyTable::ClearMoved() {
     if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->Moved = false;
 }
 
+// ---- hand values ---------------------------------------------------------------------
+
+TEvalGame TTourneyTable::EvalGame() const {
+  TEvalGame g;
+  g.Stud = Is7Card;
+  g.Razz = IsRazz;
+  g.HiLo = IsHiLo;
+  g.Holdem = IsHoldem;
+  g.Holdem6 = IsHoldem6;
+  g.Omaha = IsOmaha;
+  g.HoleCards = OmahaCards;
+  return g;
+}
+
+std::vector<TDriverSeat> TTourneyTable::DriverSeats() const {
+  std::vector<TDriverSeat> out(static_cast<size_t>(Seats));
+  for (int s = 1; s <= Seats; ++s) {
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
+      out[static_cast<size_t>(s - 1)].Cards = p->Cards;
+      out[static_cast<size_t>(s - 1)].HasChips = p->Chips > 0;
+    }
+  }
+  return out;
+}
+
+HandValue TTourneyTable::SeatHighValue(int seat) const {
+  if (seat < 1 || seat > Seats || !Seat[static_cast<size_t>(seat)]) return 0;
+  return ::zr::SeatHighValue(EvalGame(), Seat[static_cast<size_t>(seat)]->Cards, Board);
+}
+
+LowValue TTourneyTable::SeatLowValue(int seat) const {
+  if (seat < 1 || seat > Seats || !Seat[static_cast<size_t>(seat)]) return NoLow;
+  return ::zr::SeatLowValue(EvalGame(), Seat[static_cast<size_t>(seat)]->Cards, Board);
+}
+
+int TTourneyTable::StudBringInSeat() const { return ::zr::StudBringInSeat(DriverSeats()); }
+int TTourneyTable::RazzBringInSeat() const { return ::zr::RazzBringInSeat(DriverSeats()); }
+int TTourneyTable::StudFirstToAct() const { return ::zr::StudFirstToAct(DriverSeats()); }
+int TTourneyTable::RazzFirstToAct() const { return ::zr::RazzFirstToAct(DriverSeats()); }
+bool TTourneyTable::StudOpenPair() const { return ::zr::StudOpenPair(DriverSeats()); }
+
 // ---- locked accessors ----------------------------------------------------------------
 
 std::string TTourneyTable::TourneyName() const {

@@ -29,12 +29,14 @@
 #include <vector>
 
 #include "cards/Cards.h"
+#include "cards/HandEval.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Locks.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
 #include "platform/Clock.h"
 #include "tablecore/HandHistoryFile.h"
+#include "tablecore/SeatValues.h"
 #include "tablecore/TableTypes.h"
 #include "tournaments/Tournaments.h"
 
@@ -201,6 +203,16 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void DealerLine(TLangKey key, std::initializer_list<std::string_view> values);
   void SystemLine(TLangKey key, std::initializer_list<std::string_view> values);
 
+  // ---- hand values (table thread; the drivers of tablecore/SeatValues.h) ----
+  // 0 / 0xFFFFFF for an empty seat or one without cards.
+  HandValue SeatHighValue(int seat) const;
+  LowValue SeatLowValue(int seat) const;
+  int StudBringInSeat() const;
+  int RazzBringInSeat() const;
+  int StudFirstToAct() const;
+  int RazzFirstToAct() const;
+  bool StudOpenPair() const;
+
   // ---- helpers for the hand flow (table thread) ----
   CardNumber NextCard();
   int64_t PotTotal() const;
@@ -273,6 +285,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void SendSeatedState(TTourneyPlayer& p);
   // Statistics rows (label, value) of a player, or of an observer when p is nullptr.
   std::vector<std::pair<std::string, std::string>> StatsRows(const TTourneyPlayer* p, int lang);
+  TEvalGame EvalGame() const;
+  std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;
 
