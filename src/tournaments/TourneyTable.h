@@ -213,6 +213,24 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int RazzFirstToAct() const;
   bool StudOpenPair() const;
 
+  // ---- betting (table thread) ----
+  // Every dealt-in seat posts the ante; gathered into pots, unmatched remainders refunded.
+  void PostAntes();
+  // One round for the current Street; answers the players still holding cards.
+  int BettingRound();
+  // One prompt for Seat[Turn]: the chips put in now (0 a check), -1 a fold.
+  int64_t PlayerAction();
+  // After a hand in the rebuy period: busted players are offered a rebuy.
+  void OfferRebuys();
+  bool BettingRoundDone() const;
+  bool AllInRunout() const;
+  bool AllInShowdown() const;
+  bool FoldShowAllowed() const;
+  // The most another player holding cards can match: unlimited while one has chips.
+  int64_t MaxCoverable() const;
+  int64_t SidePotSlice() const;
+  void SendNextMoves();
+
   // ---- helpers for the hand flow (table thread) ----
   CardNumber NextCard();
   int64_t PotTotal() const;
@@ -285,6 +303,14 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void SendSeatedState(TTourneyPlayer& p);
   // Statistics rows (label, value) of a player, or of an observer when p is nullptr.
   std::vector<std::pair<std::string, std::string>> StatsRows(const TTourneyPlayer* p, int lang);
+  // A history line recorded in HHList and the file / sent as "History" and written.
+  void RecordLine(TLangKey key, std::initializer_list<std::string_view> values);
+  void SendLine(TLangKey key, std::initializer_list<std::string_view> values);
+  void SendChips(const std::string& sound, int seat, int timeMs, TPlayerAction a1,
+                 TPlayerAction a2);
+  void SendTotalNow();
+  void FoldSeat(int seat);
+  void RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo, int64_t& maxTo) const;
   TEvalGame EvalGame() const;
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
