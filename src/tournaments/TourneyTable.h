@@ -50,6 +50,13 @@ inline constexpr int kTrnyPots = 9;
 // The type letter of a tournament table in every packet.
 inline constexpr const char* kTourneyType = "T";
 
+// The stakes of a level as the director hands them to a table.
+struct TTourneyLevel {
+  int Level = 0;
+  int64_t SmallBlind = 0, BigBlind = 0, Ante = 0, BringIn = 0;
+  std::string Game;  // the level's game (a mixed rotation); empty: unchanged
+};
+
 // What a table asks of its director. The director binds one per tournament
 // (TTourneyTable::SetNotices); the defaults below answer while none is bound (tests, a table
 // without a director). Every call comes from the table's own thread and never under the
@@ -63,6 +70,19 @@ class TTourneyTableNotices {
   virtual void HandEnded(TTourneyTable& /*table*/) {}
   // The player has no chips after the hand and took no rebuy; the director places him.
   virtual void PlayerBusted(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+
+  // The player is the last one in the tournament: the director places and pays him (his
+  // seat is already cleared).
+  virtual void LastPlayer(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+  // Before a hand: balancing fills list with the table's players (from the under-the-gun
+  // seat) before it moves any; a listed player whose TableNum changed is announced.
+  virtual void BalanceTables(TTourneyTable& /*table*/, std::vector<TTourneyPlayer*>& /*list*/) {}
+  // The level's stakes and the next level's; false: the table reads the tournament's level
+  // arrays itself.
+  virtual bool CurrentBlinds(TTourneyTable& /*table*/, TTourneyLevel& /*level*/) { return false; }
+  virtual void NextBlinds(TTourneyTable& /*table*/, TTourneyLevel& /*level*/) {}
+  // After a hand with EjectNoShows: the absent players taken off, by name.
+  virtual std::vector<std::string> ProcessNoShows(TTourneyTable& /*table*/) { return {}; }
 
   // ---- rebuys and add-ons ----
   // Counts a paid rebuy or add-on; false when its period has closed (the table then gives
@@ -238,7 +258,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void ClearMoved();
   void ResetTable();
   void CloseTable();
-  // One hand; until hands are dealt it only serves the queues between hands.
+  // One hand from the waits before it to the hand's end (TourneyTableHand.cpp).
   void PlayHand();
 
   // ---- locked accessors ----
@@ -312,6 +332,27 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void FoldSeat(int seat);
   void RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo, int64_t& maxTo) const;
   TEvalGame EvalGame() const;
+  // ---- the hand flow (TourneyTableHand.cpp) ----
+  int NextOccupied(int seat) const;  // going round; 0 when the table is empty
+  void RecordTexts(const LanguageTexts& t);
+  void SendAndClearHistory();
+  void SendHandHelper(int seat);
+  // kind 0 plain, 1 high half, 2 low half.
+  std::string PotName(int pot, int slot, int kind) const;
+  void LoadLevel();
+  void PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine, TPlayerAction blind,
+                 int timeMs);
+  bool OpenHand(int n);
+  void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
+  int DealHoleCards(int n);
+  bool PlayStreets(int& in);
+  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
+  bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                 std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                 int64_t& total);
+  void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                  const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                  int64_t total, int players);
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;

@@ -269,3 +269,167 @@ TEST_F(TourneyBettingTest, AntesWithAShortStack) {
 
 }  // namespace
 }  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// Whole hands with simulated players in virtual time: the chips of the field never change
+// and the last player standing ends the run.
+struct Field : TTourneyTableNotices {
+  TTournament* t = nullptr;
+  std::vector<std::string> busted;
+  std::string winner;
+  void PlayerBusted(TTourneyTable&, TTourneyPlayer& p) override {
+    busted.push_back(p.Player);
+    WriteGuard g(t->Lock());
+    for (auto it = t->PlayerList.begin(); it != t->PlayerList.end(); ++it)
+      if (it->get() == &p) {
+        t->FinishedList.push_back(std::move(*it));
+        t->PlayerList.erase(it);
+        break;
+      }
+  }
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& p) override { winner = p.Player; }
+};
+
+class TourneyHandTest : public TourneyBettingTest {
+ protected:
+  // Plays hands of game until one player is left (or the hand limit); answers hands played.
+  int PlayOut(const std::string& game, int players, int64_t chips, int maxHands, uint32_t seed) {
+    tourney->SetGameType(game);
+    table->NewGameType(game);
+    {
+      WriteGuard g(tourney->Lock());
+      tourney->SmallBlinds = {10, 20, 40, 80, 150, 300, 600};
+      tourney->BigBlinds = {20, 40, 80, 160, 300, 600, 1200};
+      tourney->Antes = {0, 5, 10, 20, 40, 80, 150};
+    }
+    tourney->SetLevel(1);
+    tourney->SetBringInPercent(25);
+    field.t = tourney.get();
+    table->SetNotices(&field);
+    for (int s = 1; s <= players; ++s) Seat("P" + std::to_string(s), s, chips);
+    rng = seed;
+    rec.OnButtons = [this](const std::string& player, const std::string&, const TButtonsPacket& b) {
+      if (b.Button2 == "Ready") return;
+      EngineCommand c;
+      c.Command = "ButtonClick";
+      c.Player = player;
+      if (b.Button1 == "Muck") {
+        c.Button = Next() % 2 ? "Muck" : "Show";
+      } else if (b.Button1 == "Bring") {
+        c.Button = "Bring";
+      } else {
+        const uint32_t r = Next() % 10;
+        if (r == 0 && b.Button2 == "Call") {
+          c.Button = "Fold";
+        } else if (r >= 8 && !b.Button3.empty()) {
+          c.Button = b.Button3;
+          c.Amount = r == 9 ? "100000000" : FormatAmount(b.MinRaise);
+        } else {
+          c.Button = b.Button2;
+        }
+      }
+      table->QueueAdd(c);
+    };
+    int64_t total = 0;
+    {
+      ReadGuard g(tourney->Lock());
+      for (const auto& p : tourney->PlayerList) total += p->Chips;
+    }
+    int hands = 0;
+    while (hands < maxHands && tourney->GameStatus() != tsResetting) {
+      if (hands % 25 == 24) tourney->SetLevel(std::min(7, tourney->Level() + 1));
+      table->PlayHand();
+      ++hands;
+      int64_t sum = 0;
+      {
+        ReadGuard g(tourney->Lock());
+        for (const auto& p : tourney->PlayerList) sum += p->Chips;
+        for (const auto& p : tourney->FinishedList) sum += p->Chips;
+      }
+      EXPECT_EQ(sum, total) << game << " hand " << hands;
+      if (sum != total) break;
+      if (tourney->PlayersRemaining() <= 1 && table->GetPlayerCount() == 0) break;
+    }
+    return hands;
+  }
+  uint32_t Next() {
+    rng = rng * 1103515245u + 12345u;
+    return rng >> 16;
+  }
+  Field field;
+  uint32_t rng = 1;
+};
+
+TEST_F(TourneyHandTest, EveryFamilyPlaysToOneWinnerWithChipsConserved) {
+  const char* games[] = {"No Limit Hold'em",   "Limit Hold'em",        "No Limit 6+Hold'em",
+                         "Pot Limit Omaha Hi-Lo", "Pot Limit Courchevel", "Limit Omaha-5",
+                         "Limit Stud Hi-Lo",   "Limit Razz",           "Cap Limit Omaha-6 Hi-Lo"};
+  for (const char* g : games) {
+    SCOPED_TRACE(g);
+    TearDown();
+    SetUp();
+    field = Field();
+    const int hands = PlayOut(g, 6, 1500, 400, 7);
+    EXPECT_GT(hands, 1);
+    if (tourney->GameStatus() == tsResetting) {
+      EXPECT_FALSE(field.winner.empty());
+      EXPECT_EQ(field.busted.size(), 5u);
+    }
+    EXPECT_FALSE(table->HHCacheText().empty());
+  }
+}
+
+TEST_F(TourneyHandTest, HandNumberAndFirstHandLine) {
+  PlayOut("No Limit Hold'em", 3, 1500, 1, 3);
+  const std::string hand = table->GetHandNumber();
+  EXPECT_EQ(hand.substr(hand.find('-')), "-1");
+  const std::string cache = table->HHCacheText();
+  const size_t starting = cache.find("Starting tournament");
+  const size_t header = cache.find("Hand #" + hand);
+  ASSERT_NE(starting, std::string::npos);
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_LT(starting, header);
+}
+
+TEST_F(TourneyHandTest, HeadsUpButtonPostsTheSmallBlind) {
+  PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
+  const std::string cache = table->HHCacheText();
+  const std::string button = table->Seat[static_cast<size_t>(table->Dealer)]
+                                 ? table->Seat[static_cast<size_t>(table->Dealer)]->Player
+                                 : "";
+  ASSERT_FALSE(button.empty());
+  EXPECT_NE(cache.find(button + " has the dealer button"), std::string::npos);
+  EXPECT_NE(cache.find(button + " posts small blind"), std::string::npos) << cache;
+}
+
+TEST_F(TourneyHandTest, MovedPlayerPlaysAfterTheButton) {
+  // The button falls on seat 1; seat 2 just arrived, so the small blind passes to seat 3,
+  // the big blind would land on the button and the roles swap.
+  Seat("A", 1, 1500);
+  TTourneyPlayer* c = Seat("C", 2, 1500);
+  Seat("B", 3, 1500);
+  c->Moved = true;
+  PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
+  const std::string cache = table->HHCacheText();
+  EXPECT_EQ(table->Dealer, 1);
+  EXPECT_NE(cache.find("C plays after the button"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("C posts"), std::string::npos);
+  EXPECT_NE(cache.find("A posts small blind"), std::string::npos);
+  EXPECT_NE(cache.find("B posts big blind"), std::string::npos);
+  EXPECT_NE(cache.find("** Hole Cards ** [2 players]"), std::string::npos);
+}
+
+TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {
+  Seat("A", 1, 1500);
+  Seat("B", 2, 1500);
+  TTourneyPlayer* c = Seat("C", 3, 1500);
+  c->Moved = true;
+  table->Dealer = 2;  // the next seat's player has just arrived
+  PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
+  EXPECT_EQ(table->Dealer, 1);
+}
+
+}  // namespace
+}  // namespace zr::test
