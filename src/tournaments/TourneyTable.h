@@ -251,6 +251,28 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int64_t SidePotSlice() const;
   void SendNextMoves();
 
+  // ---- the steps of a hand (TourneyTableHand.cpp; table thread) ----
+  int NextOccupied(int seat) const;  // going round; 0 when the table is empty
+  void RecordTexts(const LanguageTexts& t);
+  void SendAndClearHistory();
+  void SendHandHelper(int seat);
+  // kind 0 plain, 1 high half, 2 low half.
+  std::string PotName(int pot, int slot, int kind) const;
+  void LoadLevel();
+  void PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine, TPlayerAction blind,
+                 int timeMs);
+  bool OpenHand(int n);
+  void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
+  int DealHoleCards(int n);
+  bool PlayStreets(int& in);
+  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
+  bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                 std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                 int64_t& total);
+  void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                  const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                  int64_t total, int players);
+
   // ---- helpers for the hand flow (table thread) ----
   CardNumber NextCard();
   int64_t PotTotal() const;
@@ -332,27 +354,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void FoldSeat(int seat);
   void RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo, int64_t& maxTo) const;
   TEvalGame EvalGame() const;
-  // ---- the hand flow (TourneyTableHand.cpp) ----
-  int NextOccupied(int seat) const;  // going round; 0 when the table is empty
-  void RecordTexts(const LanguageTexts& t);
-  void SendAndClearHistory();
-  void SendHandHelper(int seat);
-  // kind 0 plain, 1 high half, 2 low half.
-  std::string PotName(int pot, int slot, int kind) const;
-  void LoadLevel();
-  void PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine, TPlayerAction blind,
-                 int timeMs);
-  bool OpenHand(int n);
-  void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
-  int DealHoleCards(int n);
-  bool PlayStreets(int& in);
-  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
-  bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
-                 std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
-                 int64_t& total);
-  void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
-                  const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
-                  int64_t total, int players);
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;
