@@ -195,6 +195,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   std::string ShortLimit() const;
 
   // ---- packets ----
+  // Rebuilds the table packet from the seats: on the table's thread (or before it starts).
   void SetTablePacket();
   std::string GetTablePacket() const;  // the lines as one text
   TStringList TablePacketLines() const;
