@@ -70,6 +70,13 @@ class TTourneyTableNotices {
   virtual void HandEnded(TTourneyTable& /*table*/) {}
   // The player has no chips after the hand and took no rebuy; the director places him.
   virtual void PlayerBusted(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+  // The players a hand took off (seats already cleared): the director places and pays them
+  // and sorts the list worst place first. By default each goes through PlayerBusted.
+  virtual void UnseatPlayers(TTourneyTable& table, std::vector<TTourneyPlayer*>& players) {
+    for (TTourneyPlayer* p : players) PlayerBusted(table, *p);
+  }
+  // The player's finished entries in this run, this one included (re-entry offers).
+  virtual int FinishedEntries(const std::string& /*player*/) { return 1; }
 
   // The player is the last one in the tournament: the director places and pays him (his
   // seat is already cleared).
@@ -255,6 +262,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   // ---- the steps of a hand (TourneyTableHand.cpp; table thread) ----
   int NextOccupied(int seat) const;  // going round; 0 when the table is empty
   void RecordTexts(const LanguageTexts& t);
+  // A system chat line with the chips flag that is also recorded.
+  void SystemChipsLine(const LanguageTexts& lines);
   void SendAndClearHistory();
   void SendHandHelper(int seat);
   // kind 0 plain, 1 high half, 2 low half.
@@ -270,6 +279,10 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                  std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                  int64_t& total);
+  // Bounties of the players taken off (KO names set), then their places announced.
+  void AwardBounties(const std::vector<TTourneyPlayer*>& players);
+  void FinishPlayers(std::vector<TTourneyPlayer*>& players);
+  void AnnounceFinish(const TTourneyPlayer& p);
   void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                   const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                   int64_t total, int players);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "accounts/Accounts.h"
+#include "accounts/HouseAccounts.h"
 #include "platform/Clock.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
@@ -237,6 +239,69 @@ TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
   const std::string h = table->HHCacheText();
   EXPECT_NE(h.find("Seat 1: Ann (+100) [Ah Ad] Showdown with"), std::string::npos) << h;
   EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
+}
+
+TEST_F(TourneyPotsTest, BountyMatrix) {
+  struct Case {
+    const char* name;
+    bool pko, fractions;
+    Currency bounty, own;  // the tournament's Bounty and the busted player's own bounty
+    bool ownKnockout;
+    Currency cash, winnerOwnAfter, winnerBounties;
+  } cases[] = {
+      {"progressive 10.00", true, false, 10 * kCurrencyUnit, 10 * kCurrencyUnit, false,
+       5 * kCurrencyUnit, 15 * kCurrencyUnit, 5 * kCurrencyUnit},
+      {"progressive 7.00", true, false, 10 * kCurrencyUnit, 7 * kCurrencyUnit, false,
+       3 * kCurrencyUnit, 14 * kCurrencyUnit, 3 * kCurrencyUnit},
+      {"progressive 0.15 with fractions", true, true, 10 * kCurrencyUnit, 1500, false, 700,
+       10 * kCurrencyUnit + 800, 700},
+      {"plain bounty", false, false, 10 * kCurrencyUnit, 10 * kCurrencyUnit, false,
+       10 * kCurrencyUnit, 10 * kCurrencyUnit, 10 * kCurrencyUnit},
+      {"own knockout", true, false, 10 * kCurrencyUnit, 10 * kCurrencyUnit, true,
+       10 * kCurrencyUnit, 10 * kCurrencyUnit, 0},
+      {"no bounties: KOs counted, nothing paid", false, false, 0, 0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Game("No Limit Hold'em");
+    tourney->SetPKOBounty(c.pko);
+    tourney->SetPayoutFractions(c.fractions);
+    tourney->SetBounty(c.bounty);
+    auto winAcct = AddAccount("Win");
+    auto outAcct = AddAccount("Out");
+    TTourneyPlayer* w = Seat("Win", 1, {}, 0, 500);
+    w->OwnBounty = c.bounty;
+    TTourneyPlayer* out = Seat("Out", 2, {}, 0, 0);
+    out->OwnBounty = c.own;
+    out->KO = c.ownKnockout ? "Out" : "Win";
+    const Currency house = HouseAccounts().TourneyBalance();
+    table->AwardBounties({out});
+    const TTourneyPlayer* credited = c.ownKnockout ? out : w;
+    EXPECT_EQ(credited->KOCount, 1);
+    if (!c.ownKnockout) {
+      EXPECT_EQ(w->OwnBounty, c.winnerOwnAfter);
+      EXPECT_EQ(w->Bounties, c.winnerBounties);
+    } else {
+      EXPECT_EQ(out->Bounties, c.own);
+    }
+    const Currency paidTo = c.ownKnockout ? outAcct->Balance() : winAcct->Balance();
+    EXPECT_EQ(paidTo, c.bounty == 0 ? 0 : c.cash);
+    EXPECT_EQ(HouseAccounts().TourneyBalance() - house, c.bounty == 0 ? 0 : -c.cash);
+    const bool line = table->HHCacheText().find("bounty") != std::string::npos;
+    EXPECT_EQ(line, c.bounty != 0);
+  }
+}
+
+TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {
+  Game("No Limit Hold'em");
+  tourney->SetBounty(5 * kCurrencyUnit);
+  TTourneyPlayer* out = Seat("Out", 2, {}, 0, 0);
+  out->OwnBounty = 5 * kCurrencyUnit;
+  out->KO = "[resigned]";
+  table->AwardBounties({out});
+  EXPECT_NE(table->HHCacheText().find("[resigned] wins"), std::string::npos) << table->HHCacheText();
 }
 
 TEST_F(TourneyPotsTest, LevelMinimumsPerFamily) {
