@@ -1,12 +1,12 @@
-// Tournament simulator: simulated players at a tournament table, played through the
-// table's real command queue in virtual time. After every hand it checks that the chips of
+// Tournament hand simulator: simulated players at one tournament table of a stub
+// tournament, played through the table's real command queue in virtual time. After every hand it checks that the chips of
 // the field are unchanged and that no card was dealt twice; it stops when one player is
 // left or after H hands. Exit status 0 only when every check held.
 //
-// trnysim --data DIR --game NAME --players N [--seed X] [--hands H] [--scenario NAME]
+// trnyhands --data DIR --game NAME --players N [--seed X] [--hands H] [--scenario single]
 //
-// Scenarios: single (one table of a stub tournament, the default). The others named in the
-// usage text belong to the director and are refused until it exists.
+// The last line has the form of the tournament simulator's (trnysim), which runs whole
+// tournaments through the director.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +39,8 @@ struct Options {
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
-               "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N [--seed X] "
-               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
-               "chop-5050|chop-icm|crash]\n",
+               "trnyhands: %s\nusage: trnyhands --data DIR --game NAME --players N [--seed X] "
+               "[--hands H] [--scenario single]\n",
                why.c_str());
   return 2;
 }
@@ -181,13 +180,13 @@ int main(int argc, char** argv) {
   if (o.players == 0) return Usage("--players is required");
   const int gameIndex = GameTypeIndex(o.game);
   if (gameIndex < 0 || gameIndex >= kMixableGameCount) return Usage("unknown game " + o.game);
-  if (o.scenario != "single") return Usage("scenario " + o.scenario + " is not available yet");
+  if (o.scenario != "single") return Usage("only the single scenario plays here; trnysim runs the others");
 
   std::error_code ec;
   std::filesystem::create_directories(o.data, ec);
   if (ec) return Usage("cannot create " + o.data);
   Globals().SetDataFolder(std::filesystem::absolute(o.data).string() + "/");
-  if (!std::getenv("TRNYSIM_HISTORY")) SysVar(vtHistorySave).BindValue("No");
+  if (!std::getenv("TRNYHANDS_HISTORY")) SysVar(vtHistorySave).BindValue("No");
 
   VirtualClock clock;
   ScopedClock scopedClock(clock);
