@@ -8,6 +8,7 @@
 #include "foundation/GameTypes.h"
 #include "foundation/Text.h"
 #include "tournaments/TournamentSettings.h"
+#include "tournaments/TourneyDirector.h"
 
 namespace zr {
 
@@ -33,6 +34,7 @@ TTournament::TTournament(std::string id, std::string_view source) {
   GameList.Add(GameType_);  // the game type, still empty here
   TicketPlayers.SetSorted(true);
   TicketPlayers.SetDuplicates(TStringList::dupIgnore);
+  Director = std::make_shared<TTourneyDirectorState>();
   ResetRun();
   if (!source.empty())
     LogData().AddEvent("Table", GameID_ + " created (" + std::string(source) + ")");
@@ -41,6 +43,8 @@ TTournament::TTournament(std::string id, std::string_view source) {
 std::shared_ptr<TTournament> TTournament::Create(std::string id, std::string_view source) {
   return std::shared_ptr<TTournament>(new TTournament(std::move(id), source));
 }
+
+TTournament::~TTournament() { ShutDownDirector(*this); }
 
 void TTournament::SetMixedList(std::string v) {
   WriteGuard g(Lock());

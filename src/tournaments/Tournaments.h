@@ -69,8 +69,22 @@ struct TTourneyPlayer {
   Currency Bounties = 0;   // bounty money he won
   int KOCount = 0;
   std::string KO;  // who knocked him out
+  // Seating and entry, kept by the director and the table he sits at.
+  int SeatNum = 0;    // 0 while queued at a table
+  int TableLast = 0;  // the table he left last
+  int Lang = 0;       // his registration's language slot
+  bool NoShow = false;
+  bool SitOutNextHand = false;
+  bool Removed = false;  // taken out of the run as a no-show
+  int64_t Added = 0;     // chips added during the current hand
+  Currency PaidChips = 0;
+  std::string PaidTicket;  // the ticket his entry consumed
+  int RebuyCount = 0;
+  int AddOnCount = 0;
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;
+
+struct TTourneyDirectorState;  // tournaments/TourneyDirector.h
 
 class TTournament : public ZRObject, public std::enable_shared_from_this<TTournament> {
  public:
@@ -78,7 +92,8 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   // A non-empty source logs id + " created (" + source + ")" (category "Table"). The caller
   // applies the settings (TTrnySettings::SaveTo) and files it in TournamentList.
   static std::shared_ptr<TTournament> Create(std::string id, std::string_view source);
-  ~TTournament() override = default;
+  // Stops and joins the director (and through it the tables) before any field goes.
+  ~TTournament() override;
 
 #define ZR_TRNY_FIELD(type, Name)            \
   type Name() const { return Get(Name##_); } \
@@ -144,6 +159,8 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   TStringList TicketPrizes;   // one per place from first place on
   TStringList Waiting;        // name=Yes|lang or name=No|lang, the next run's registrants
   TStringList WaitPacket;
+  // The director's thread, command queue and tables (TourneyDirector.h); made at creation.
+  std::shared_ptr<TTourneyDirectorState> Director;
 
  protected:
   TTournament(std::string id, std::string_view source);
