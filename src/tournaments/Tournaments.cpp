@@ -218,6 +218,11 @@ void BindTournamentServices() {
   });
 }
 
-void FreeTournaments() { TournamentList().Clear(true); }
+void FreeTournaments() {
+  // Every director ends (paying out what it holds) before its tournament can go.
+  for (int i = 0; i < TournamentList().Count(); ++i)
+    if (ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i)) ShutDownDirector(*t);
+  TournamentList().Clear(true);
+}
 
 }  // namespace zr
