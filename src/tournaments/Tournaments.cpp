@@ -9,6 +9,7 @@
 #include "foundation/Text.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyRequests.h"
 
 namespace zr {
 
@@ -197,6 +198,7 @@ ZRHold<TTournament> GetTournament(std::string_view name) {
 }
 
 void BindTournamentServices() {
+  BindTourneyRequests();
   // The rights catalogue's tournament rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raTrny, [] {
     const TTrnySettings rows;

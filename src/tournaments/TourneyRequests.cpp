@@ -1,0 +1,209 @@
+// The players' tournament requests: register (and the terms before it), unregister, the
+// start code and start-now votes. None of them registers anybody: each checks permission
+// or password and queues a command for the director, except the start code, which marks
+// the start reason at once. The lobby's tournament questions are answered here too.
+#include "tournaments/TourneyRequests.h"
+
+#include "accounts/Accounts.h"
+#include "accounts/PWHack.h"
+#include "foundation/EventLog.h"
+#include "foundation/GameTypes.h"
+#include "foundation/Json.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Money.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "players/Lobby.h"
+#include "players/PlayerHooks.h"
+#include "players/Sessions.h"
+#include "players/TablePackets.h"
+#include "tournaments/TourneyDirector.h"
+
+namespace zr {
+
+namespace {
+
+bool Passes(const std::string& player, const std::string& perm) {
+  ZRHold<TAccountData> a = GetAccount(player);
+  return a && a->HasPermission(perm);
+}
+
+TTourneyCommand Command(TPlayerSession& s, const char* name) {
+  TTourneyCommand c;
+  c.Command = name;
+  c.Player = s.Player();
+  c.Lang = IntToStr(SessionLanguage(ViewerSlot(s)));
+  return c;
+}
+
+// Permission when the tournament names one, else the password: true when the player may go
+// on; a refusal is answered here.
+bool Admitted(TPlayerSession& s, TTournament& t, const ClientRequest& r, const std::string& perm,
+              TLangKey refusal) {
+  const std::string table = r.Values("Table"), type = r.Values("Type");
+  if (!Trim(perm).empty()) {
+    if (Passes(s.Player(), Trim(perm))) return true;
+    s.SendMessage(s.Text(lkDialogMessage), s.Text(refusal), table, type);
+    return false;
+  }
+  if (r.Values("Password") == t.Password()) return true;
+  s.BadPassword(table, type, false);
+  return false;
+}
+
+void Register(TPlayerSession& s, const ClientRequest& r) {
+  ZRHold<TTournament> t = GetTournament(r.Values("Table"));
+  if (!t || t->GameStatus() < tsRegistering || t->PreRegPeriod()) return;
+  if (!Admitted(s, *t, r, t->PermRegister(), lkMessageRegPerm)) return;
+  TTourneyCommand c = Command(s, "Register");
+  c.Notify = "Yes";
+  c.Source = "Client";
+  c.IgnoreTicket = r.Values("IgnoreTicket") == "Yes" ? "Yes" : "No";
+  QueueTourneyCommand(*t, std::move(c));
+}
+
+void RegisterRequest(TPlayerSession& s, const ClientRequest& r) {
+  const std::string table = r.Values("Table");
+  ZRHold<TTournament> t = GetTournament(table);
+  if (!t || t->GameStatus() < tsRegistering) return;
+  if (t->PreRegPeriod()) {
+    s.SendMessage(s.Text(lkDialogMessage), s.Text(lkMessageRegOpen), table, "T");
+    return;
+  }
+  const bool password = !t->Password().empty(), primary = t->PrimaryCurrency();
+  const Currency price = t->BuyIn() + t->EntryFee();
+  const std::string ticket = t->Ticket();
+  const bool required = t->TicketRequired(), funded = t->TicketFunded();
+  t = {};
+  ZRHold<TAccountData> a = GetAccount(s.Player());
+  if (!a) return;
+  const Currency balance = primary ? a->Balance() : a->Balance2();
+  const bool has = !ticket.empty() && a->HasTicket(ticket) > 0;
+  a = {};
+  ClientPacket p;
+  p.Add("Command=\"RegisterRequest\"");
+  p.Add("Table=" + JSONString(table));
+  p.Add("BuyIn=" + (required && funded ? std::string("-1") : FormatAmount(price)));
+  p.Add("Ticket=" + JSONString(ticket));
+  p.Add(std::string("TicketRequired=") + (required ? "\"Yes\"" : "\"No\""));
+  p.Add(std::string("HasTicket=") + (has ? "\"Yes\"" : "\"No\""));
+  p.Add(std::string("Password=") + (password ? "\"Yes\"" : "\"No\""));
+  p.Add("Balance=" + FormatAmount(balance));
+  p.Add(std::string("Primary=") + (primary ? "\"Yes\"" : "\"No\""));
+  s.SendPacket(p);
+}
+
+void Unregister(TPlayerSession& s, const ClientRequest& r) {
+  ZRHold<TTournament> t = GetTournament(r.Values("Table"));
+  if (!t) return;
+  if (!Admitted(s, *t, r, t->PermUnregister(), lkMessageUnregPerm)) return;
+  QueueTourneyCommand(*t, Command(s, "Unregister"));
+}
+
+void StartCode(TPlayerSession& s, const ClientRequest& r) {
+  const std::string table = r.Values("Table");
+  ZRHold<TTournament> t = GetTournament(table);
+  if (!t) return;
+  const std::string title = s.Text(lkDialogMessage);
+  const int code = StrToIntDef(r.Values("Code"), 0);
+  if (t->StartCode() == 0) {
+    s.SendMessage(title, FillPlaceholders(s.Text(lkStartCodeDisabled), {XMLEscape(table)}), "",
+                  "");
+    return;
+  }
+  if (t->GameStatus() != tsRegistering) {
+    s.SendMessage(title, FillPlaceholders(s.Text(lkStartCodeNoReg), {XMLEscape(table)}), "", "");
+    return;
+  }
+  if (t->WaitCount() < 2) {
+    s.SendMessage(title, s.Text(lkStartCodeNoMin), "", "");
+    return;
+  }
+  // A wrong code counts as a failed attempt for the address, as for a ring table's code.
+  if (InvalidLogins().IsBlocked(s.IP()) || code != t->StartCode()) {
+    InvalidLogins().AddIP(s.IP());
+    s.SendMessage(title, s.Text(lkStartCodeIncorrect), "", "");
+    return;
+  }
+  t->SetStartReason(srCode);
+  LogData().AddEvent("Table", s.Player() + " enters tournament start code for " + table);
+}
+
+void StartNow(TPlayerSession& s, const ClientRequest& r) {
+  ZRHold<TTournament> t = GetTournament(r.Values("Table"));
+  if (!t) return;
+  TTourneyCommand c = Command(s, "StartNow");
+  c.Checked = r.Values("Checked");
+  QueueTourneyCommand(*t, std::move(c));
+}
+
+}  // namespace
+
+std::function<void(TPlayerSession&, const std::string&, const ClientRequest&)>&
+TourneyTableRequest() {
+  static std::function<void(TPlayerSession&, const std::string&, const ClientRequest&)> hook;
+  return hook;
+}
+
+void HandleTourneyRequest(TPlayerSession& s, const std::string& response, const ClientRequest& r) {
+  if (response == "Register") return Register(s, r);
+  if (response == "RegisterRequest") return RegisterRequest(s, r);
+  if (response == "Unregister") return Unregister(s, r);
+  if (response == "StartCode") return StartCode(s, r);
+  if (response == "StartNow") return StartNow(s, r);
+  if (auto& table = TourneyTableRequest()) table(s, response, r);
+}
+
+void BindTourneyRequests() {
+  TourneyTableHooks().Request = [](TPlayerSession& s, const std::string& response,
+                                   const ClientRequest& r) { HandleTourneyRequest(s, response, r); };
+  TLobbyTourneyHooks& lobby = LobbyTourneyHooks();
+  lobby.QueueUnregister = [](const std::string& game, const std::string& player) {
+    if (ZRHold<TTournament> t = GetTournament(game)) {
+      TTourneyCommand c;
+      c.Command = "Unregister";
+      c.Player = player;
+      QueueTourneyCommand(*t, std::move(c));
+    }
+  };
+  lobby.UnregLogout = [](const std::string& game) {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t && t->UnregLogout();
+  };
+  lobby.TableCount = [](const std::string& game) {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t ? GetTableCount(*t) : 0;
+  };
+  lobby.TablePlayers = [](const std::string& table) {
+    std::string name;
+    int n = 0;
+    SplitTourneyTable(table, name, n);
+    ZRHold<TTournament> t = GetTournament(name);
+    if (!t) return 0;
+    ITourneyTable* x = GetTable(*t, n);
+    return x ? x->Players(false) : 0;
+  };
+  PlayerHooks().TourneyPlaces = [](const std::string& player) {
+    std::vector<TTourneyPlace> out;
+    for (int i = 0; i < TournamentList().Count(); ++i) {
+      ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
+      if (!t || t->GameStatus() < tsRegistering) continue;
+      TTourneyPlace p;
+      p.GameID = t->GameID();
+      p.Registered = WaitPosition(*t, player) > 0;
+      p.SeatedTable = SeatedTable(*t, player);
+      if (!p.Registered && p.SeatedTable.empty()) continue;
+      p.Primary = t->PrimaryCurrency();
+      p.Paid = PlayerPaid(*t, player);
+      p.BuyInAndFee = t->BuyIn() + t->EntryFee();
+      out.push_back(std::move(p));
+    }
+    return out;
+  };
+  TourneyTableHooks().TableCount = [](const std::string& game) {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t ? GetTableCount(*t) : -1;
+  };
+}
+
+}  // namespace zr

@@ -1,0 +1,173 @@
+// The players' tournament requests through a real session: what each queues for the
+// director, the registration terms packet, and the start code's refusals.
+#include <gtest/gtest.h>
+
+#include "../players/PlayerTestSupport.h"
+#include "players/Lobby.h"
+#include "players/TablePackets.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyRequests.h"
+
+namespace zr::test {
+namespace {
+
+constexpr Currency kUnit = 10000;
+
+class TourneyRequestsTest : public PlayersTest {
+ protected:
+  void SetUp() override {
+    PlayersTest::SetUp();
+    FreeTournaments();
+    oldLobby_ = LobbyTourneyHooks();
+    oldTable_ = TourneyTableHooks();
+    BindTourneyRequests();
+    TTrnySettings s;
+    s.ResetDefaults();
+    s.GameID.Value = "Cup";
+    t_ = TTournament::Create("Cup", "");
+    s.SaveTo(*t_);
+    t_->SetBuyIn(10 * kUnit);
+    t_->SetEntryFee(1 * kUnit);
+    t_->SetPassword("");
+    t_->SetPermRegister("");
+    t_->SetPermUnregister("");
+    t_->SetGameStatus(tsRegistering);
+    ASSERT_TRUE(TournamentList().AddKeyObject("Cup", t_));
+    AddAccount("Ann")->IncBalance(50 * kUnit, "test");
+    c_.Start();
+    Login(c_, "Ann");
+    c_.Frames();
+  }
+  void TearDown() override {
+    c_.End();
+    FreeTournaments();
+    t_.reset();
+    LobbyTourneyHooks() = oldLobby_;
+    TourneyTableHooks() = oldTable_;
+    PlayersTest::TearDown();
+  }
+  std::vector<TTourneyCommand> Queued() {
+    std::vector<TTourneyCommand> out;
+    ReadGuard g(t_->Lock());
+    for (const auto& c : t_->Director->GameQueue) out.push_back(c);
+    return out;
+  }
+
+  TTournamentPtr t_;
+  Client c_;
+  TLobbyTourneyHooks oldLobby_;
+  TTourneyTableHooks oldTable_;
+};
+
+TEST_F(TourneyRequestsTest, RegisterQueuesForTheDirector) {
+  struct Case {
+    const char* response;
+    const char* ignoreTicket;
+    const char* queued;
+  };
+  const Case cases[] = {
+      {"Register", "Yes", "Yes"},
+      {"Register", "yes", "No"},
+      {"RegisterPay", "", "Yes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.response) + " " + c.ignoreTicket);
+    {
+      WriteGuard g(t_->Lock());
+      t_->Director->GameQueue.clear();
+    }
+    c_.Request(c.response, {{"Table", "Cup"}, {"Type", "T"}, {"IgnoreTicket", c.ignoreTicket}});
+    const auto q = Queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].Command, "Register");
+    EXPECT_EQ(q[0].Player, "Ann");
+    EXPECT_EQ(q[0].Source, "Client");
+    EXPECT_EQ(q[0].Notify, "Yes");
+    EXPECT_EQ(q[0].IgnoreTicket, c.queued);
+  }
+}
+
+TEST_F(TourneyRequestsTest, PasswordAndPermissionGuardRegistration) {
+  t_->SetPassword("pw");
+  c_.Request("Register", {{"Table", "Cup"}, {"Type", "T"}});
+  EXPECT_TRUE(Queued().empty());
+  c_.Request("Register", {{"Table", "Cup"}, {"Type", "T"}, {"Password", "pw"}});
+  EXPECT_EQ(Queued().size(), 1u);
+  // A permission token replaces the password.
+  t_->SetPermRegister("vip");
+  c_.Request("Register", {{"Table", "Cup"}, {"Type", "T"}});
+  EXPECT_EQ(Queued().size(), 1u);
+  EXPECT_EQ(c_.Last("Message").Values("Text"),
+            "You do not have the required permission to register for this tournament");
+  GetAccount("Ann")->AddPermission("vip", "test");
+  c_.Request("Register", {{"Table", "Cup"}, {"Type", "T"}});
+  EXPECT_EQ(Queued().size(), 2u);
+  // Closed or before the window: nothing.
+  t_->SetPreRegPeriod(true);
+  c_.Request("Register", {{"Table", "Cup"}, {"Type", "T"}});
+  EXPECT_EQ(Queued().size(), 2u);
+}
+
+TEST_F(TourneyRequestsTest, RegisterRequestSendsTheTerms) {
+  t_->SetTicket("Gold");
+  t_->SetTicketRequired(true);
+  t_->SetTicketFunded(true);
+  c_.Request("RegisterRequest", {{"Table", "Cup"}});
+  const TStringList p = c_.Last("RegisterRequest");
+  EXPECT_EQ(p.Values("BuyIn"), "-1");
+  EXPECT_EQ(p.Values("Ticket"), "Gold");
+  EXPECT_EQ(p.Values("HasTicket"), "No");
+  EXPECT_EQ(p.Values("Balance"), "50");
+  EXPECT_EQ(p.Values("Primary"), "Yes");
+  t_->SetPreRegPeriod(true);
+  c_.Request("RegisterRequest", {{"Table", "Cup"}});
+  EXPECT_EQ(c_.Last("Message").Values("Text"),
+            "Registration period not yet open for this tournament");
+}
+
+TEST_F(TourneyRequestsTest, StartCodeRefusalsInOrder) {
+  struct Case {
+    int startCode;
+    TTrnyStatus status;
+    int waiting;
+    const char* code;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, tsRegistering, 2, "5", "Start Code feature is not enabled for Cup"},
+      {5, tsPlaying, 2, "5", "Cup is not currently registering players."},
+      {5, tsRegistering, 1, "5", "At least 2 players must register before tournament can be started."},
+      {5, tsRegistering, 2, "6", "Start Code is incorrect."},
+      {5, tsRegistering, 2, "5", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    t_->SetStartCode(c.startCode);
+    t_->SetGameStatus(c.status);
+    t_->SetStartReason(srNone);
+    {
+      WriteGuard g(t_->Lock());
+      t_->Waiting.Clear();
+      for (int i = 0; i < c.waiting; ++i) t_->Waiting.Add("W" + IntToStr(i) + "=No|0");
+    }
+    c_.Frames();
+    c_.Request("StartCode", {{"Table", "Cup"}, {"Type", "T"}, {"Code", c.code}});
+    const TStringList m = c_.Last("Message");
+    EXPECT_EQ(m.Values("Text"), c.text);
+    EXPECT_EQ(t_->StartReason(), *c.text ? srNone : srCode);
+  }
+}
+
+TEST_F(TourneyRequestsTest, UnregisterAndStartNowQueue) {
+  c_.Request("Unregister", {{"Table", "Cup"}, {"Type", "T"}});
+  c_.Request("StartNow", {{"Table", "Cup"}, {"Checked", "Yes"}});
+  const auto q = Queued();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].Command, "Unregister");
+  EXPECT_EQ(q[1].Command, "StartNow");
+  EXPECT_EQ(q[1].Checked, "Yes");
+}
+
+}  // namespace
+}  // namespace zr::test
