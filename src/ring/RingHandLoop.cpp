@@ -11,8 +11,8 @@
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
-#include "ring/BetLimits.h"
-#include "ring/Pots.h"
+#include "tablecore/BetLimits.h"
+#include "tablecore/Pots.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -35,37 +35,11 @@ CardNumber TRingGame::DealCard() {
 }
 
 int TRingGame::StudBringInSeat() const {
-  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
-  int best = 0;
-  for (int s = 1; s <= last; ++s) {
-    const CardNumber c = Seat[s].Cards[2];
-    if (c == cdNone) continue;
-    if (best == 0 || c < Seat[best].Cards[2]) best = s;
-  }
-  if (best == 0 || Seat[best].Chips > 0) return best;
-  for (int i = 1; i < last; ++i) {
-    const int s = (best + i - 1) % last + 1;
-    if (Seat[s].Cards[2] != cdNone && Seat[s].Chips > 0) return s;
-  }
-  return best;
+  return ::zr::StudBringInSeat(DriverSeats(std::clamp(Seats(), 1, kRingMaxSeats)));
 }
 
 int TRingGame::RazzBringInSeat() const {
-  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
-  // An ace counts below the deuce.
-  auto key = [](CardNumber c) { return CardRank(c) == 14 ? c - 52 : c; };
-  int best = 0;
-  for (int s = 1; s <= last; ++s) {
-    const CardNumber c = Seat[s].Cards[2];
-    if (c == cdNone) continue;
-    if (best == 0 || key(c) > key(Seat[best].Cards[2])) best = s;
-  }
-  if (best == 0 || Seat[best].Chips > 0) return best;
-  for (int i = 1; i < last; ++i) {
-    const int s = (best + i - 1) % last + 1;
-    if (Seat[s].Cards[2] != cdNone && Seat[s].Chips > 0) return s;
-  }
-  return best;
+  return ::zr::RazzBringInSeat(DriverSeats(std::clamp(Seats(), 1, kRingMaxSeats)));
 }
 
 void TRingGame::CancelHand() {

@@ -9,10 +9,10 @@
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "platform/Clock.h"
-#include "ring/BetLimits.h"
-#include "ring/Pots.h"
+#include "tablecore/BetLimits.h"
+#include "tablecore/Pots.h"
 #include "ring/RingGames.h"
-#include "ring/Showdown.h"
+#include "tablecore/Showdown.h"
 
 namespace zr {
 

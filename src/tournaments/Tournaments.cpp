@@ -10,6 +10,7 @@
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyRequests.h"
+#include "tournaments/TourneyTable.h"
 
 namespace zr {
 
@@ -198,6 +199,7 @@ ZRHold<TTournament> GetTournament(std::string_view name) {
 }
 
 void BindTournamentServices() {
+  BindTourneyTableHooks();
   BindTourneyRequests();
   // The rights catalogue's tournament rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raTrny, [] {

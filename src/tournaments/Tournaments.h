@@ -17,10 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/Cards.h"
+#include "foundation/GameTypes.h"
 #include "foundation/LangSettings.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
+#include "tablecore/TableTypes.h"
 #include "tournaments/TourneyChop.h"
 
 namespace zr {
@@ -69,18 +72,7 @@ struct TTourneyPlayer {
   Currency Bounties = 0;   // bounty money he won
   int KOCount = 0;
   std::string KO;  // who knocked him out
-  // Seating and entry, kept by the director and the table he sits at.
-  int SeatNum = 0;    // 0 while queued at a table
-  int TableLast = 0;  // the table he left last
-  int Lang = 0;       // his registration's language slot
-  bool NoShow = false;
-  bool SitOutNextHand = false;
-  bool Removed = false;  // taken out of the run as a no-show
-  int64_t Added = 0;     // chips added during the current hand
-  Currency PaidChips = 0;
-  std::string PaidTicket;  // the ticket his entry consumed
-  int RebuyCount = 0;
-  int AddOnCount = 0;
+#include "tournaments/TourneyTablePlayerFields.inc"
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;
 

@@ -121,7 +121,7 @@ std::unique_ptr<TTourneyPlayer> NewEntrant(TTournament& t, TAccountData& a, int 
   p->OwnBounty = t.Bounty();
   const bool ticket = t.TicketPlayers.IndexOf(p->Player) >= 0;
   if (PlayerPaid(t, p->Player)) p->PaidChips = t.BuyIn() + t.EntryFee();
-  if (ticket) p->PaidTicket = t.Ticket();
+  p->PaidTicket = ticket;
   return p;
 }
 

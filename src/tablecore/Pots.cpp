@@ -1,4 +1,4 @@
-#include "ring/Pots.h"
+#include "tablecore/Pots.h"
 
 #include <algorithm>
 

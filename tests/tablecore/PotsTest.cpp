@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ring/Pots.h"
+#include "tablecore/Pots.h"
 
 namespace zr {
 namespace {

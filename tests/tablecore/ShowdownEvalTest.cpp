@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cards/HandEval.h"
-#include "ring/Showdown.h"
+#include "tablecore/Showdown.h"
 
 namespace zr {
 namespace {

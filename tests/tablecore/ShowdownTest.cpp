@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ring/Showdown.h"
+#include "tablecore/Showdown.h"
 
 namespace zr {
 namespace {

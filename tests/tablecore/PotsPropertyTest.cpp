@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ring/BetLimits.h"
-#include "ring/Pots.h"
-#include "ring/Showdown.h"
+#include "tablecore/BetLimits.h"
+#include "tablecore/Pots.h"
+#include "tablecore/Showdown.h"
 
 namespace zr {
 namespace {

@@ -1,4 +1,4 @@
-#include "ring/BetLimits.h"
+#include "tablecore/BetLimits.h"
 
 #include <algorithm>
 #include <limits>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cards/HandEval.h"
-#include "ring/Pots.h"
+#include "tablecore/Pots.h"
 
 namespace zr {
 

@@ -1,4 +1,4 @@
-#include "ring/Showdown.h"
+#include "tablecore/Showdown.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ring/BetLimits.h"
+#include "tablecore/BetLimits.h"
 
 namespace zr {
 namespace {
