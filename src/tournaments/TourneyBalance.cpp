@@ -132,12 +132,12 @@ void NextRound(TTournament& t, ITourneyTable& table, int winnerSeat) {
       }
       t.SetLevelStart(GetTickCount());
       t.SetLevel(1);
-      AnnounceKey(t, lkDealerNewShootout, "", false);
       // Back to the status of before, unless someone changed it meanwhile.
       if (t.GameStatus() == tsPaused) t.SetGameStatus(before);
     }
   }
   for (ITourneyTable* x : redrawn) x->StartThread();
+  if (drawn) AnnounceKey(t, lkDealerNewShootout, "", false);
   if (ran) table.SendTableState();
   if (drawn) {
     std::vector<ITourneyTable*> act;

@@ -1,7 +1,8 @@
 #pragma once
 // The director's bookings in the tournament's currency: the player's balance and fee
 // total, and the house Tourney and Fee balances. Callers run them inside one TMoneyStep
-// under the tournament's write lock (lock order: the tournament's lock, then the step).
+// under the tournament's write lock. Lock order: the store's money step first, then the
+// tournament's lock (a table buying a rebuy asks the director from inside its step).
 #include <string>
 
 #include "accounts/Accounts.h"

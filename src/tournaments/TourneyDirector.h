@@ -6,7 +6,8 @@
 //
 // Threads and locks. Registrations, votes and single unregistrations reach the director
 // only through its command queue. Every change of the tournament's lists and every money
-// booking happens under the tournament's write lock, inside one money step; messages to
+// booking happens under the tournament's write lock, inside one money step taken before
+// that lock (the store's step lock comes first, as for the tables); messages to
 // players are collected and sent after the lock is released (TTourneyOutbox). The director
 // never sleeps holding the lock. The director thread and the tables' threads are owned by
 // the tournament and joined before anything they use is freed.

@@ -381,6 +381,7 @@ std::vector<TTourneyPlayer*> ProcessNoShows(TTournament& t, ITourneyTable& table
   const std::string id = t.GameID();
   TTourneyOutbox out;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     if (t.MoneyPaid()) {
       t.SetEjectNoShows(false);
@@ -389,7 +390,6 @@ std::vector<TTourneyPlayer*> ProcessNoShows(TTournament& t, ITourneyTable& table
     removed = table.GetNoShowList();
     const int remaining = static_cast<int>(t.PlayerList.size());
     const TTourneyBooks books{t.PrimaryCurrency()};
-    TMoneyStep step;
     for (size_t i = 0; i < removed.size(); ++i) {
       TTourneyPlayer* p = removed[i];
       p->Removed = true;

@@ -32,6 +32,7 @@ void AwardPrize(TTournament& t, const std::string& player, const std::string& ti
   bool lateClosed = false, rebuyClosed = false, preReg = false;
   ITourneyTable* finalTable = nullptr;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     t.SetMoneyPaid(true);
     t.SetEjectNoShows(false);
@@ -52,7 +53,6 @@ void AwardPrize(TTournament& t, const std::string& player, const std::string& ti
       }
     }
     if (finalTable) finalTable->SetGraphicID(t.GraphicFinalID());
-    TMoneyStep step;
     if (ZRHold<TAccountData> a = GetAccount(player)) {
       const TTourneyBooks books{t.PrimaryCurrency()};
       books.Credit(*a, amount, id + " prize");
@@ -74,6 +74,7 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
   TTourneyOutbox out;
   ITourneyTable* chopTable = nullptr;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     std::vector<TTourneyPlayer*> players = playersIn;
     std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
@@ -123,6 +124,7 @@ void AbortPayout(TTournament& t) {
   const std::string id = t.GameID();
   TTourneyOutbox out;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     const size_t n = t.PlayerList.size();
     if (n == 0) return;
@@ -140,7 +142,6 @@ void AbortPayout(TTournament& t) {
     const TTourneyBooks books{primary};
     const Currency entryFee = t.EntryFee();
     Currency paid = 0, fees = 0;
-    TMoneyStep step;
     while (!t.PlayerList.empty()) {
       TTourneyPlayer* p = t.PlayerList.front().get();
       // Only a fee the player paid is given back (ticket entrants paid none).

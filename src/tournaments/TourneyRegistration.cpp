@@ -219,6 +219,7 @@ void RegisterPlayer(TTournament& t, std::string_view playerIn, bool notify, int 
   TTourneyOutbox out;
   std::string amount, name;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     if (t.LastGame()) {
       if (notify) Tell(out, player, TourneyText(lkMessageGameOffline, lang, {gx}));
@@ -232,7 +233,6 @@ void RegisterPlayer(TTournament& t, std::string_view playerIn, bool notify, int 
     if (!a) return;
     name = a->Player();
     {
-      TMoneyStep step;
       const TPay pay = TakeEntry(t, *a, ignoreTicket, negativeAllowed, amount);
       if (pay == TPay::noTicket) {
         if (notify) Tell(out, player, TourneyText(lkBuyInNoTicket, lang, {}));
@@ -332,6 +332,7 @@ bool CheckStart(TTournament& t) {
   const std::string id = t.GameID();
   TTourneyOutbox out;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     int n = std::min(t.Waiting.Count(), t.MaxEntrants());
     if (n <= 1) return false;
@@ -381,7 +382,6 @@ bool CheckStart(TTournament& t) {
     }
     t.Tables = std::max(t.Tables, tables);
     {
-      TMoneyStep step;  // the field leaves the registration file and enters the run file
       for (int k = 0; k < n; ++k) {
         const std::string name = t.Waiting.Names(0);
         const int lang = LineLanguage(t.Waiting.ValueFromIndex(0));
@@ -449,11 +449,11 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
   ITourneyTable* target = nullptr;
   bool opened = false, full = false;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     ZRHold<TAccountData> a = GetAccount(player);
     if (!a) return false;
     name = a->Player();
-    TMoneyStep step;
     // An earlier ticket entry of a re-entering player keeps counting in the pool.
     CountPreviousTicket(t, name);
     const TPay pay = TakeEntry(t, *a, ignoreTicket, negativeAllowed, amount);
@@ -572,6 +572,7 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
   TTourneyOutbox out;
   std::string amount = "0";
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     const int pos = t.Waiting.IndexOfName(player);
     if (pos < 0) {
@@ -584,7 +585,6 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
     TellTables(t, out, listed, TourneyText(lkTableMessageRegister, lang, {}));
     LogData().AddEvent("Table", listed + " unregisters from " + id);
     {
-      TMoneyStep step;
       ZRHold<TAccountData> a = GetAccount(listed);
       if (PlayerPaid(t, listed) && a) {
         const TTourneyBooks books = Books(t);
@@ -625,11 +625,11 @@ void UnregisterPlayers(TTournament& t) {
   TTourneyOutbox out;
   std::vector<std::string> names, amounts;
   {
+    TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
     if (t.Waiting.Empty() && t.CrashRegList.Empty()) return;
     const TTourneyBooks books = Books(t);
     Currency buyInTotal = 0, feeTotal = 0;
-    TMoneyStep step;
     while (!t.Waiting.Empty()) {
       const std::string name = t.Waiting.Names(0);
       const int lang = LineLanguage(t.Waiting.ValueFromIndex(0));
