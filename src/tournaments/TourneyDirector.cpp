@@ -20,6 +20,7 @@
 #include "players/GameList.h"
 #include "players/Lobby.h"
 #include "players/PlayerLookups.h"
+#include "ring/PlayerServices.h"
 
 namespace zr {
 
@@ -171,6 +172,7 @@ TTourneyDirectorState::~TTourneyDirectorState() {
 TTourneyRunHooks& TourneyRunHooks() {
   static TTourneyRunHooks hooks = [] {
     TTourneyRunHooks h;
+    h.Table = MakeTourneyTable;
     h.Announce = [](TTournament& t, const LanguageTexts& texts, bool history) {
       LanguageTexts speaker;
       FillLanguageSlotsFromVar(speaker, lkReservedSystem);
@@ -179,6 +181,10 @@ TTourneyRunHooks& TourneyRunHooks() {
     };
     h.PlayerMessage = [](const std::string& player, const std::string& text) {
       SendPlayerMessage(player, text, "", "");
+    };
+    h.PlayerTableMessage = [](const std::string& player, const std::string& table,
+                              const std::string& text) {
+      PlayerServices().SendPlayerTableMessage(player, table, "T", text);
     };
     h.RefreshTournamentList = [] { GameListManager().SetRefreshTournamentList(true); };
     return h;

@@ -100,4 +100,8 @@ struct TTourneyRunHooks {
 };
 TTourneyRunHooks& TourneyRunHooks();
 
+// The real tournament table (TTourneyTable) behind the director's interface, with the
+// director answering its notices; the default of TourneyRunHooks().Table.
+std::unique_ptr<ITourneyTable> MakeTourneyTable(TTournament& t, int num);
+
 }  // namespace zr

@@ -216,5 +216,27 @@ TEST_F(DirectorTest, StartRequestWhileResettingCutsThePauseShort) {
   ShutDownDirector(*t);
 }
 
+// The real tables behind the director: their threads start with the run, stop with it, and
+// table 1 starts again for the next run.
+TEST_F(DirectorTest, RealTablesRunTwice) {
+  TourneyRunHooks().Table = MakeTourneyTable;
+  TTournamentPtr t = SitAndGo();
+  ASSERT_TRUE(StartGame(*t, "admin"));
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    Register(*t, "Ann");
+    Register(*t, "Bob");
+    ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsPlaying; }));
+    EXPECT_EQ(IsSeated(*t, "Ann", 0), 1);
+    EXPECT_EQ(SeatedTable(*t, "bob"), "SNG - Table 1");
+    PlayToTheEnd(*t);
+    ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsRegistering && t->Entrants() == 0; }));
+  }
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
+  StopGame(*t, "admin");
+  ShutDownDirector(*t);
+  EXPECT_EQ(t->GameStatus(), tsClosed);
+}
+
 }  // namespace
 }  // namespace zr::test
