@@ -18,6 +18,7 @@
 #include "players/Sessions.h"
 #include "players/TablePackets.h"
 #include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyTable.h"
 
 namespace zr {
 
@@ -137,6 +138,136 @@ void StartNow(TPlayerSession& s, const ClientRequest& r) {
   QueueTourneyCommand(*t, std::move(c));
 }
 
+// ---- table requests ----
+
+EngineCommand TableCommand(TPlayerSession& s, const char* name) {
+  EngineCommand c;
+  c.Command = name;
+  c.Player = s.Player();
+  c.Lang = SessionLanguage(ViewerSlot(s));
+  return c;
+}
+
+// The tournament and the table a "T" table name addresses (table number within
+// 1..GetTableCount); both empty when either is missing.
+struct TTableAddress {
+  ZRHold<TTournament> Tourney;
+  TTourneyTablePtr Table;
+};
+TTableAddress Address(const std::string& tableName) {
+  TTableAddress a;
+  std::string name;
+  int n = 0;
+  SplitTourneyTable(tableName, name, n);
+  a.Tourney = GetTournament(name);
+  if (!a.Tourney || n < 1 || n > GetTableCount(*a.Tourney)) return {};
+  a.Table = FindTourneyTable(tableName);
+  if (!a.Table) return {};
+  return a;
+}
+
+void OpenTable(TPlayerSession& s, const ClientRequest& r) {
+  std::string table = r.Values("Table");
+  std::string name;
+  int n = 0;
+  SplitTourneyTable(table, name, n);
+  ZRHold<TTournament> t = GetTournament(name);
+  if (!t) {
+    LogData().AddError("OpenTable error: \"" + name + "\" (T) not found, session ID: " + s.ID());
+    return;
+  }
+  if (n < 1 || n > GetTableCount(*t)) return;
+  const std::string player = s.Player();
+  const std::string perm = Trim(t->PermRegister());
+  if (!perm.empty()) {
+    ZRHold<TAccountData> a = GetAccount(player);
+    if (player.empty() || !a) return;
+    if (!a->HasPermission(perm) && !a->HasPermission(t->PermObserve())) {
+      s.SendMessage(s.Text(lkDialogMessage), s.Text(lkMessageObservePerm), table, "T");
+      return;
+    }
+  } else if (t->PrivateGame() &&
+             (player.empty() || (IsSeated(*t, player, 0) == 0 && WaitPosition(*t, player) == 0))) {
+    if (r.Values("Password") != t->Password()) {
+      s.BadPassword(table, "T", false);
+      return;
+    }
+  }
+  TTourneyTablePtr x = FindTourneyTable(table);
+  if (!x) return;
+  TLoadTableArgs a;
+  a.Table = table;
+  a.TT = "T";
+  a.Game = x->ShortType();
+  a.Limit = x->ShortLimit();
+  a.Mix = ShortMix(*t);
+  a.Graphic = x->GetGraphicID();
+  a.OnColor = t->TableColorOn();
+  a.OffColor = t->TableColorOff();
+  a.SnG = IsSitnGo(*t);
+  a.Primary = t->PrimaryCurrency();
+  a.CanResign = t->CanResign();
+  a.OnBreak = x->GetOnBreak();
+  a.MinChip = 10000;  // 1.00: tournament chips are whole
+  a.RebuyFee = t->RebuyCost() + t->RebuyFee();
+  t = {};
+  s.LoadTable(a);
+  x->QueueAdd(TableCommand(s, "Reconnect"));
+}
+
+void AddChips(TPlayerSession& s, const ClientRequest& r) {
+  const std::string table = r.Values("Table");
+  TTableAddress a = Address(table);
+  if (!a.Table) return;
+  TTournament& t = *a.Tourney;
+  TLangKey refusal = lkCount;
+  const char* command = nullptr;
+  if (t.RebuyLevels() == 0)
+    refusal = lkChipsNoRebuys;
+  else if (t.AddOnPeriod())
+    command = "AddOn";
+  else if (t.RebuyPeriod())
+    command = "Rebuy";
+  else
+    refusal = lkChipsRebuyExpired;
+  if (command) {
+    a.Table->QueueAdd(TableCommand(s, command));
+    return;
+  }
+  s.SendMessage(s.Text(lkDialogMessage), s.Text(refusal), table, "T");
+}
+
+// The requests that only pass a command to the table.
+void ToTable(TPlayerSession& s, const ClientRequest& r, const std::string& response) {
+  TTableAddress a = Address(r.Values("Table"));
+  if (!a.Table) return;
+  EngineCommand c;
+  if (response == "Button") {
+    c = TableCommand(s, "ButtonClick");
+    c.Button = r.Values("Button");
+    c.Amount = r.Values("Amount");
+  } else if (response == "SitOut") {
+    c = TableCommand(s, "SitOut");
+    c.Box = r.Values("Box");
+    c.Checked = r.Values("Checked") == "Yes";
+  } else if (response == "ResignTournament") {
+    if (!a.Tourney->CanResign()) return;
+    c = TableCommand(s, "Resign");
+  } else if (response == "EndBreakRequest") {
+    c = TableCommand(s, "EndBreak");
+    c.Checked = r.Values("Checked") == "Yes";
+  } else if (response == "ICMChopRequest") {
+    c = TableCommand(s, "ICMChop");
+    c.Checked = r.Values("Checked") == "Yes";
+  } else if (response == "ICMChopSelect") {
+    c = TableCommand(s, "ICMChopSelect");
+    c.Choice = r.Values("Select");
+  } else {
+    return;
+  }
+  a.Table->QueueAdd(std::move(c));
+}
+
 }  // namespace
 
 std::function<void(TPlayerSession&, const std::string&, const ClientRequest&)>&
@@ -151,7 +282,10 @@ void HandleTourneyRequest(TPlayerSession& s, const std::string& response, const 
   if (response == "Unregister") return Unregister(s, r);
   if (response == "StartCode") return StartCode(s, r);
   if (response == "StartNow") return StartNow(s, r);
-  if (auto& table = TourneyTableRequest()) table(s, response, r);
+  if (response == "OpenTable") return OpenTable(s, r);
+  if (response == "AddChips") return AddChips(s, r);
+  if (auto& table = TourneyTableRequest()) return table(s, response, r);
+  ToTable(s, r, response);
 }
 
 void BindTourneyRequests() {

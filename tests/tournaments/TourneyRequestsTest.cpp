@@ -8,6 +8,7 @@
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyRequests.h"
+#include "tournaments/TourneyTable.h"
 
 namespace zr::test {
 namespace {
@@ -167,6 +168,69 @@ TEST_F(TourneyRequestsTest, UnregisterAndStartNowQueue) {
   EXPECT_EQ(q[0].Command, "Unregister");
   EXPECT_EQ(q[1].Command, "StartNow");
   EXPECT_EQ(q[1].Checked, "Yes");
+}
+
+class TourneyTableRequestsTest : public TourneyRequestsTest {
+ protected:
+  void SetUp() override {
+    TourneyRequestsTest::SetUp();
+    WriteGuard g(t_->Lock());
+    t_->Director->Table[1] = MakeTourneyTable(*t_, 1);
+    t_->Tables = 1;
+  }
+  void TearDown() override {
+    {
+      WriteGuard g(t_->Lock());
+      t_->Director->Table[1].reset();
+    }
+    TourneyRequestsTest::TearDown();
+  }
+  std::vector<std::string> TableQueue() {
+    std::vector<std::string> out;
+    TTourneyTablePtr x = FindTourneyTable("Cup - Table 1");
+    EngineCommand c;
+    while (x && x->QueueNext(c)) out.push_back(c.Command);
+    return out;
+  }
+};
+
+TEST_F(TourneyTableRequestsTest, AddChipsChoosesTheOpenPeriod) {
+  struct Case {
+    int rebuyLevels;
+    bool rebuy, addOn;
+    const char* queued;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {0, true, true, "", "This tournament does not allow rebuys"},
+      {3, true, true, "AddOn", ""},
+      {3, true, false, "Rebuy", ""},
+      {3, false, false, "", "The rebuy/add-on period has expired"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queued);
+    t_->SetRebuyLevels(c.rebuyLevels);
+    t_->SetRebuyPeriod(c.rebuy);
+    t_->SetAddOnPeriod(c.addOn);
+    c_.Frames();
+    c_.Request("AddChips", {{"Table", "Cup - Table 1"}, {"Type", "T"}});
+    const auto q = TableQueue();
+    EXPECT_EQ(q.empty() ? std::string() : q[0], c.queued);
+    EXPECT_EQ(c_.Last("Message").Values("Text"), c.refusal);
+  }
+}
+
+TEST_F(TourneyTableRequestsTest, OpenTableNamesTableOneAndIgnoresMissingTables) {
+  c_.Request("OpenTable", {{"Table", "Cup"}, {"Type", "T"}});
+  EXPECT_EQ(c_.Last("OpenTable").Values("Table"), "Cup - Table 1");
+  EXPECT_EQ(TableQueue(), std::vector<std::string>{"Reconnect"});
+  c_.Request("OpenTable", {{"Table", "Cup - Table 3"}, {"Type", "T"}});
+  EXPECT_TRUE(c_.Last("OpenTable").Empty());
+  c_.Request("Button", {{"Table", "Cup - Table 1"}, {"Type", "T"}, {"Button", "Ready"}});
+  c_.Request("ResignTournament", {{"Table", "Cup - Table 1"}});
+  t_->SetCanResign(true);
+  c_.Request("ResignTournament", {{"Table", "Cup - Table 1"}});
+  EXPECT_EQ(TableQueue(), (std::vector<std::string>{"ButtonClick", "Resign"}));
 }
 
 }  // namespace
