@@ -308,6 +308,13 @@ void BindTourneyRequests() {
     ZRHold<TTournament> t = GetTournament(game);
     return t ? GetTableCount(*t) : 0;
   };
+  lobby.TableSelectLines = [](const std::string& game) -> std::string {
+    ZRHold<TTournament> t = GetTournament(game);
+    if (!t) return "";
+    const bool password = !t->Password().empty() && t->PrivateGame();
+    return "Name=" + JSONString(t->GameID()) + "\r\nPassword=" +
+           (password ? "\"Yes\"" : "\"No\"") + "\r\nPlayers=" + PlayerCounts(*t);
+  };
   lobby.TablePlayers = [](const std::string& table) {
     std::string name;
     int n = 0;

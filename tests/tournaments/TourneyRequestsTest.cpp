@@ -233,5 +233,25 @@ TEST_F(TourneyTableRequestsTest, OpenTableNamesTableOneAndIgnoresMissingTables) 
   EXPECT_EQ(TableQueue(), (std::vector<std::string>{"ButtonClick", "Resign"}));
 }
 
+TEST_F(TourneyTableRequestsTest, LobbyQuestions) {
+  c_.Request("TableSelect", {{"Table", "Cup"}});
+  const TStringList p = c_.Last("TableSelect");
+  EXPECT_EQ(p.Values("Name"), "Cup");
+  EXPECT_EQ(p.Values("Password"), "No");
+  EXPECT_EQ(p.Values("Players"), "[0]");
+  {
+    WriteGuard g(t_->Lock());
+    t_->Waiting.Add("Ann=No|0");
+  }
+  c_.Request("LogoutRequest");
+  EXPECT_NE(c_.Last("LogoutRequest").Values("Message").find("Cup"), std::string::npos);
+  // Logging out unregisters from a tournament whose UnregLogout is on.
+  t_->SetUnregLogout(true);
+  c_.Request("Logout");
+  bool queued = false;
+  for (const auto& c : Queued()) queued = queued || (c.Command == "Unregister" && c.Player == "Ann");
+  EXPECT_TRUE(queued);
+}
+
 }  // namespace
 }  // namespace zr::test
