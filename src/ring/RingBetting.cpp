@@ -1,12 +1,14 @@
 // Betting rounds and player turns: the first actor, the legal buttons, the turn clock with
 // its time bank and disconnect protection, and the outcome of each turn.
 #include <algorithm>
+#include <vector>
 
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/RingGames.h"
+#include "tablecore/TurnClock.h"
 
 namespace zr {
 
@@ -312,55 +314,53 @@ Currency TRingGame::PlayerAction() {
   enum { ocNone, ocFold, ocCall, ocBring, ocRaise } outcome = ocNone;
   Currency raiseTo = 0;
   const int warning = TurnWarning();
-  int secondsLeft = TurnClock();
-  bool bankActive = false, disActive = false, reconnectAllowance = true;
+  TTurnClock clock(TurnClock(), warning);
   int64_t tick = GetTickCount64();
 
   while (outcome == ocNone) {
     // 1: the clock, in whole seconds of the tick count.
     if (GetTickCount64() - tick >= 1000) {
-      --secondsLeft;
       tick += 1000;
-      if (secondsLeft == warning && !bankActive && !disActive) {
-        if (s.TimeBank > 0) {
-          TButtonsPacket again = buttons;
-          again.TimeBank = s.TimeBank;
-          PlayerServices().SendButtons(player, table, kRingType, again);
+      const std::vector<TClockEvent> events = clock.Second(s.TimeBank, s.DisTimeBank, [&] {
+        return PlayerServices().PingPlayer(player, false) == s.LastAction;
+      });
+      for (const TClockEvent& e : events) {
+        switch (e.Kind) {
+          case ceWarning:
+            if (s.TimeBank > 0) {
+              TButtonsPacket again = buttons;
+              again.TimeBank = s.TimeBank;
+              PlayerServices().SendButtons(player, table, kRingType, again);
+            }
+            PlayerServices().SendTimeLeft(table, kRingType, seat, e.Seconds, true);
+            DealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
+            break;
+          case cePing:
+            s.LastAction = PlayerServices().PingPlayer(player, true);
+            break;
+          case ceDisconnect:
+            PlayerServices().SendTimeLeft(table, kRingType, seat, e.Seconds, false);
+            DealerSays(lkDealerDisconnect, {player});
+            break;
+          case ceBankWarning:
+            PlayerServices().SendTimeLeft(table, kRingType, seat, e.Seconds, true);
+            DealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
+            break;
+          case ceTimeUp:
+            if (bringInTurn) {
+              outcome = ocBring;
+            } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
+              outcome = ocCall;
+            } else {
+              s.Status = ssSitOut;
+              HistoryLine(lkDealerHasTimedOut, {player});
+              DealerSays(lkDealerHasTimedOut, {player});
+              outcome = ocFold;
+            }
+            break;
         }
-        PlayerServices().SendTimeLeft(table, kRingType, seat, warning, true);
-        DealerSays(lkDealerSecondsAct, {player, IntToStr(warning)});
       }
-      if (secondsLeft == 3) s.LastAction = PlayerServices().PingPlayer(player, true);
-      if (bankActive && s.TimeBank <= 0) bankActive = false;
-      if (disActive && s.DisTimeBank <= 0) disActive = bankActive = false;
-      if (secondsLeft <= 0 && s.DisTimeBank > 0 && !disActive &&
-          PlayerServices().PingPlayer(player, false) == s.LastAction) {
-        disActive = true;
-        PlayerServices().SendTimeLeft(table, kRingType, seat, s.DisTimeBank + secondsLeft, false);
-        DealerSays(lkDealerDisconnect, {player});
-      }
-      if (secondsLeft <= 0 && (bankActive || disActive)) {
-        secondsLeft = 1;
-        int32_t& bank = disActive ? s.DisTimeBank : s.TimeBank;
-        --bank;
-        if (bank == warning) {
-          PlayerServices().SendTimeLeft(table, kRingType, seat, warning, true);
-          DealerSays(lkDealerSecondsAct, {player, IntToStr(warning)});
-        }
-      }
-      if (secondsLeft < 1) {
-        if (bringInTurn) {
-          outcome = ocBring;
-        } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
-          outcome = ocCall;
-        } else {
-          s.Status = ssSitOut;
-          HistoryLine(lkDealerHasTimedOut, {player});
-          DealerSays(lkDealerHasTimedOut, {player});
-          outcome = ocFold;
-        }
-        break;
-      }
+      if (outcome != ocNone) break;
     }
     // 2: sat out or leaving during the turn.
     if (s.Status != ssPlaying) {
@@ -389,14 +389,12 @@ Currency TRingGame::PlayerAction() {
     // 6: back after a lost connection.
     if (s.Reconnect) {
       s.Reconnect = false;
-      disActive = false;
-      if (bankActive) {
-        PlayerServices().SendTimeLeft(table, kRingType, seat, s.TimeBank + secondsLeft, false);
+      const TReconnectStep back = clock.Reconnected(s.TimeBank);
+      if (back.Kind == rkBank) {
+        PlayerServices().SendTimeLeft(table, kRingType, seat, back.Seconds, false);
         PlayerServices().SendClear(player, table, kRingType);
-      } else if (reconnectAllowance && secondsLeft < warning) {
-        reconnectAllowance = false;
-        secondsLeft = warning;
-        PlayerServices().SendTimeLeft(table, kRingType, seat, secondsLeft, false);
+      } else if (back.Kind == rkRestored) {
+        PlayerServices().SendTimeLeft(table, kRingType, seat, back.Seconds, false);
       }
       TButtonsPacket again = buttons;
       again.TimeBank = 0;
@@ -406,9 +404,9 @@ Currency TRingGame::PlayerAction() {
     const std::string button = s.Button;
     s.Button.clear();
     if (button == "Time") {
-      if (!bankActive) {
-        bankActive = true;
-        PlayerServices().SendTimeLeft(table, kRingType, seat, s.TimeBank + secondsLeft, false);
+      if (clock.UseBank()) {
+        PlayerServices().SendTimeLeft(table, kRingType, seat, s.TimeBank + clock.SecondsLeft(),
+                                      false);
         DealerSays(lkDealerHasActivated, {player});
       }
     } else if (button == "Fold") {

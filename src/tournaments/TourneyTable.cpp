@@ -244,11 +244,6 @@ bool TTourneyTable::Delay(int ms) {
   return false;
 }
 
-void TTourneyTable::PlayHand() {
-  // Until hands are dealt here the table serves its queues between (absent) hands.
-  WaitAndServe(1000);
-}
-
 void TTourneyTable::CloseTable() {
   ResetTable();
   SetTablePacket();

@@ -50,6 +50,13 @@ inline constexpr int kTrnyPots = 9;
 // The type letter of a tournament table in every packet.
 inline constexpr const char* kTourneyType = "T";
 
+// The stakes of a level as the director hands them to a table.
+struct TTourneyLevel {
+  int Level = 0;
+  int64_t SmallBlind = 0, BigBlind = 0, Ante = 0, BringIn = 0;
+  std::string Game;  // the level's game (a mixed rotation); empty: unchanged
+};
+
 // What a table asks of its director. The director binds one per tournament
 // (TTourneyTable::SetNotices); the defaults below answer while none is bound (tests, a table
 // without a director). Every call comes from the table's own thread and never under the
@@ -63,6 +70,19 @@ class TTourneyTableNotices {
   virtual void HandEnded(TTourneyTable& /*table*/) {}
   // The player has no chips after the hand and took no rebuy; the director places him.
   virtual void PlayerBusted(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+
+  // The player is the last one in the tournament: the director places and pays him (his
+  // seat is already cleared).
+  virtual void LastPlayer(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+  // Before a hand: balancing fills list with the table's players (from the under-the-gun
+  // seat) before it moves any; a listed player whose TableNum changed is announced.
+  virtual void BalanceTables(TTourneyTable& /*table*/, std::vector<TTourneyPlayer*>& /*list*/) {}
+  // The level's stakes and the next level's; false: the table reads the tournament's level
+  // arrays itself.
+  virtual bool CurrentBlinds(TTourneyTable& /*table*/, TTourneyLevel& /*level*/) { return false; }
+  virtual void NextBlinds(TTourneyTable& /*table*/, TTourneyLevel& /*level*/) {}
+  // After a hand with EjectNoShows: the absent players taken off, by name.
+  virtual std::vector<std::string> ProcessNoShows(TTourneyTable& /*table*/) { return {}; }
 
   // ---- rebuys and add-ons ----
   // Counts a paid rebuy or add-on; false when its period has closed (the table then gives
@@ -213,6 +233,24 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int RazzFirstToAct() const;
   bool StudOpenPair() const;
 
+  // ---- betting (table thread) ----
+  // Every dealt-in seat posts the ante; gathered into pots, unmatched remainders refunded.
+  void PostAntes();
+  // One round for the current Street; answers the players still holding cards.
+  int BettingRound();
+  // One prompt for Seat[Turn]: the chips put in now (0 a check), -1 a fold.
+  int64_t PlayerAction();
+  // After a hand in the rebuy period: busted players are offered a rebuy.
+  void OfferRebuys();
+  bool BettingRoundDone() const;
+  bool AllInRunout() const;
+  bool AllInShowdown() const;
+  bool FoldShowAllowed() const;
+  // The most another player holding cards can match: unlimited while one has chips.
+  int64_t MaxCoverable() const;
+  int64_t SidePotSlice() const;
+  void SendNextMoves();
+
   // ---- helpers for the hand flow (table thread) ----
   CardNumber NextCard();
   int64_t PotTotal() const;
@@ -220,7 +258,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void ClearMoved();
   void ResetTable();
   void CloseTable();
-  // One hand; until hands are dealt it only serves the queues between hands.
+  // One hand from the waits before it to the hand's end (TourneyTableHand.cpp).
   void PlayHand();
 
   // ---- locked accessors ----
@@ -285,7 +323,36 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void SendSeatedState(TTourneyPlayer& p);
   // Statistics rows (label, value) of a player, or of an observer when p is nullptr.
   std::vector<std::pair<std::string, std::string>> StatsRows(const TTourneyPlayer* p, int lang);
+  // A history line recorded in HHList and the file / sent as "History" and written.
+  void RecordLine(TLangKey key, std::initializer_list<std::string_view> values);
+  void SendLine(TLangKey key, std::initializer_list<std::string_view> values);
+  void SendChips(const std::string& sound, int seat, int timeMs, TPlayerAction a1,
+                 TPlayerAction a2);
+  void SendTotalNow();
+  void FoldSeat(int seat);
+  void RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo, int64_t& maxTo) const;
   TEvalGame EvalGame() const;
+  // ---- the hand flow (TourneyTableHand.cpp) ----
+  int NextOccupied(int seat) const;  // going round; 0 when the table is empty
+  void RecordTexts(const LanguageTexts& t);
+  void SendAndClearHistory();
+  void SendHandHelper(int seat);
+  // kind 0 plain, 1 high half, 2 low half.
+  std::string PotName(int pot, int slot, int kind) const;
+  void LoadLevel();
+  void PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine, TPlayerAction blind,
+                 int timeMs);
+  bool OpenHand(int n);
+  void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
+  int DealHoleCards(int n);
+  bool PlayStreets(int& in);
+  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
+  bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                 std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                 int64_t& total);
+  void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                  const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                  int64_t total, int players);
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;

@@ -1,0 +1,1114 @@
+// One tournament hand: the waits before it, the level and blinds, the button, the deal and
+// the streets, the pots and the hand's end. Table thread only; every wait serves the
+// table's queues, and a wait that answers false (stopping, tournament closing) ends the
+// hand where it stands.
+#include <algorithm>
+#include <vector>
+
+#include "cards/HandCache.h"
+#include "cards/HandText.h"
+#include "cards/PRNG.h"
+#include "foundation/DateText.h"
+#include "foundation/GameTypes.h"
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+#include "ring/PlayerServices.h"
+#include "tournaments/TourneyTable.h"
+
+namespace zr {
+
+namespace {
+
+Currency Money(int64_t chips) { return chips * kCurrencyUnit; }
+
+LanguageTexts Texts(TLangKey key, std::initializer_list<std::string_view> values) {
+  LanguageTexts t;
+  FillLanguageSlotsFromVar(t, key);
+  FillPlaceholders(t, values);
+  return t;
+}
+
+}  // namespace
+
+// ---- small helpers -------------------------------------------------------------------
+
+int TTourneyTable::NextOccupied(int seat) const {
+  for (int k = 1; k <= Seats; ++k) {
+    const int s = (seat - 1 + k) % Seats + 1;
+    if (Seat[static_cast<size_t>(s)]) return s;
+  }
+  return 0;
+}
+
+void TTourneyTable::RecordTexts(const LanguageTexts& t) {
+  for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(t[static_cast<size_t>(i)]);
+  HandHistory(t[0]);
+}
+
+void TTourneyTable::SendAndClearHistory() {
+  SendHistoryLines();
+  for (auto& l : HHList) l.Clear();
+}
+
+void TTourneyTable::SendHandHelper(int seat) {
+  const TTourneyPlayer* p = Seat[static_cast<size_t>(seat)];
+  if (!p || !p->HoldsCards()) return;
+  const HandValue high = SeatHighValue(seat);
+  const LowValue low = (IsHiLo || IsRazz) ? SeatLowValue(seat) : 0;
+  PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, IsHoldem6, low, high);
+}
+
+std::string TTourneyTable::PotName(int pot, int slot, int kind) const {
+  static const TLangKey keys[3][3] = {
+      {lkDealerPot, lkDealerMainPot, lkDealerSidePot},
+      {lkDealerPotHi, lkDealerMainPotHi, lkDealerSidePotHi},
+      {lkDealerPotLo, lkDealerMainPotLo, lkDealerSidePotLo},
+  };
+  const auto& k = keys[std::clamp(kind, 0, 2)];
+  if (NPot <= 1) return LangVar(k[0]).Value(slot);
+  if (pot == 1) return LangVar(k[1]).Value(slot);
+  return LangVar(k[2]).Value(slot) + " " + IntToStr(pot - 1);
+}
+
+// ---- the level -----------------------------------------------------------------------
+
+void TTourneyTable::LoadLevel() {
+  TTournament& t = *tourney_;
+  TTourneyLevel cur, next;
+  if (!Notices().CurrentBlinds(*this, cur) ) {
+    // Without a director the tournament's own level arrays give the stakes.
+    ReadGuard g(t.Lock());
+    const int level = std::max(1, static_cast<int>(t.Level()));
+    auto at = [&](const std::vector<int32_t>& v, int l) -> int64_t {
+      if (v.empty()) return 0;
+      return v[static_cast<size_t>(std::clamp(l - 1, 0, static_cast<int>(v.size()) - 1))];
+    };
+    cur.Level = level;
+    cur.SmallBlind = at(t.SmallBlinds, level);
+    cur.BigBlind = at(t.BigBlinds, level);
+    cur.Ante = at(t.Antes, level);
+    cur.BringIn = cur.BigBlind * t.BringInPercent() / 100;
+    cur.Game = GetCurrentGame();
+    next.SmallBlind = at(t.SmallBlinds, level + 1);
+    next.BigBlind = at(t.BigBlinds, level + 1);
+    next.Ante = at(t.Antes, level + 1);
+  } else {
+    Notices().NextBlinds(*this, next);
+  }
+  Level = cur.Level;
+  SmallBlind = cur.SmallBlind;
+  BigBlind = cur.BigBlind;
+  Ante = cur.Ante;
+  BringIn = cur.BringIn;
+  NextSB = next.SmallBlind;
+  NextBB = next.BigBlind;
+  NextAnte = next.Ante;
+  const bool newGame = !cur.Game.empty() && cur.Game != GetCurrentGame();
+  if (newGame) {
+    NewGameType(cur.Game);
+    LanguageTexts text;
+    for (int i = 0; i < kTrnySlots; ++i)
+      text[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerNewMixGame).Value(i),
+                                                      {GameTypeText(cur.Game, i)});
+    LanguageTexts speaker;
+    FillLanguageSlotsFromVar(speaker, lkReservedSystem);
+    PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(),
+                                   false, text, speaker, "");
+  }
+  if (Is7Card) {
+    BringIn = std::max<int64_t>(BringIn, 1);
+    Ante = std::max<int64_t>(Ante, 1);
+  } else if (IsHoldem6) {
+    Ante = std::max<int64_t>(Ante, 1);
+    SmallBlind = BigBlind = 0;
+  } else {
+    if (SmallBlind == 0) SmallBlind = 1;
+    if (BigBlind == 0) BigBlind = 2;
+  }
+  if (IsLimitGame) {
+    const std::string stakes = IntToStr(BigBlind) + " / " + IntToStr(2 * BigBlind);
+    if (Ante >= 1)
+      DealerChat(lkDealerNewStakessAnte, {stakes, IntToStr(Ante)}, false);
+    else
+      DealerChat(lkDealerNewStakes, {stakes}, false);
+  } else {
+    const std::string blinds =
+        IsHoldem6 ? std::string("0 / 0") : IntToStr(SmallBlind) + " / " + IntToStr(BigBlind);
+    if (Ante >= 1)
+      DealerChat(lkDealerNewBlindsAnte, {blinds, IntToStr(Ante)}, false);
+    else
+      DealerChat(lkDealerNewBlinds, {blinds}, false);
+  }
+  PlayerServices().SendTableBanners(tableID_, kTourneyType);
+  if (newGame) PlayerServices().SendTableGame(tableID_, kTourneyType, ShortType(), false, ShortLimit());
+}
+
+// ---- blinds --------------------------------------------------------------------------
+
+void TTourneyTable::PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine,
+                              TPlayerAction blind, int timeMs) {
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(seat)];
+  p.Bet = std::min(amount, p.Chips);
+  p.Chips -= p.Bet;
+  RecordTexts(Texts(p.Chips == 0 ? allInLine : line,
+                    {p.Player, blind == paBlind ? FormatAmount(Money(p.Bet)) : IntToStr(p.Bet)}));
+  SetTablePacket();
+  PlayerServices().SendBet(tableID_, kTourneyType, seat, Money(p.Bet));
+  p.Action = p.SitoutStart != 0 && blind != paBlind ? paSit : (p.Chips == 0 ? paAllIn : paNone);
+  SendChips("Bet", seat, timeMs, p.Action, blind);
+  if (p.Chips == 0 && tourney_->SuspendChatAllIn())
+    PlayerServices().SendSuspendChat(tableID_, kTourneyType, true);
+}
+
+// Moves the button, posts the antes and blinds (steps 21 to 24). False: the hand ends.
+bool TTourneyTable::OpenHand(int n) {
+  if (Is7Card) {
+    ClearMoved();
+    PostAntes();
+    SetTablePacket();
+    PlayerServices().SendTable(tableID_, kTourneyType, false);
+    return Delay(500);
+  }
+  // The button goes to the next occupied seat whose player has not just arrived.
+  int d = NextOccupied(Dealer);
+  if (d == 0) return false;
+  const int start = d;
+  while (Seat[static_cast<size_t>(d)]->Moved) {
+    d = NextOccupied(d);
+    if (d == start) {
+      ClearMoved();
+      break;
+    }
+  }
+  Dealer = d;
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
+      p->LastPosition = Dealer - s + 1;
+      if (p->LastPosition < 1) p->LastPosition += Seats;
+    }
+  SetTablePacket();
+  PlayerServices().SendDealer(tableID_, kTourneyType, Dealer);
+  RecordTexts(Texts(lkHHHasButton, {Seat[static_cast<size_t>(Dealer)]->Player}));
+  if (!Delay(1500)) return false;
+
+  if (IsHoldem6) {
+    for (int k = 1; k <= Seats; ++k) {
+      const int s = (Dealer - 1 + k) % Seats + 1;
+      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->Moved = false;
+    }
+    PostAntes();
+    SetTablePacket();
+    PlayerServices().SendTable(tableID_, kTourneyType, false);
+    if (!Delay(500)) return false;
+    PostBlind(Dealer, Ante, lkHHPostsBB6, lkHHPostsBB6AllIn, paBlind, 1500);
+    BBPos = Dealer;
+    UTGPos = NextOccupied(BBPos);
+    return true;
+  }
+
+  int sb = Dealer;
+  if (n > 2) {
+    sb = NextOccupied(Dealer);
+    const int from = sb;
+    while (Seat[static_cast<size_t>(sb)]->Moved) {
+      sb = NextOccupied(sb);
+      if (sb == from) {
+        ClearMoved();
+        break;
+      }
+    }
+  }
+  for (int k = 1; k <= Seats; ++k) {
+    const int s = (sb - 1 + k) % Seats + 1;
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->Moved = false;
+    if (s == Dealer) break;
+  }
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->Moved) continue;
+    const LanguageTexts t = Texts(lkDealerPlaysAfter, {p->Player});
+    DealerChat(lkDealerPlaysAfter, {p->Player}, false);
+    RecordTexts(t);
+  }
+  BBPos = NextOccupied(sb);
+  if (BBPos == Dealer) {
+    BBPos = sb;
+    sb = Dealer;
+  }
+  if (Ante > 0) {
+    PostAntes();
+    SetTablePacket();
+    PlayerServices().SendTable(tableID_, kTourneyType, false);
+    if (!Delay(500)) return false;
+  }
+  PostBlind(sb, SmallBlind, lkHHPostsSB, lkHHPostsSBAllIn, paSB, 2000);
+  SendTotalNow();
+  SetTablePacket();
+  if (!Delay(500)) return false;
+  PostBlind(BBPos, BigBlind, lkHHPostsBB, lkHHPostsBBAllIn, paBB, 2000);
+  SendTotalNow();
+  SetTablePacket();
+  if (!Delay(500)) return false;
+  UTGPos = NextOccupied(BBPos);
+  return true;
+}
+
+// ---- the deal ------------------------------------------------------------------------
+
+void TTourneyTable::DealTo(TTourneyPlayer& p, int slot, bool faceUp) {
+  const CardNumber c = NextCard();
+  p.Cards[static_cast<size_t>(slot - 1)] = c;
+  const std::string text = CardText(c);
+  if (p.Summary.Cards.empty()) {
+    p.Summary.Cards = "[" + text;
+    p.Summary.ShowCards = std::string("[") + (faceUp ? text : "??");
+  } else {
+    p.Summary.Cards += " " + text;
+    p.Summary.ShowCards += " " + (faceUp ? text : std::string("??"));
+  }
+}
+
+int TTourneyTable::DealHoleCards(int n) {
+  int count = 0;
+  std::vector<int> order;
+  if (Is7Card) {
+    for (int s = 1; s <= Seats; ++s) order.push_back(s);
+  } else {
+    for (int k = 1; k <= Seats; ++k) order.push_back((Dealer - 1 + k) % Seats + 1);
+  }
+  const int cards = Is7Card ? 2 : (IsOmaha ? OmahaCards : 2);
+  int dealtPlayers = 0;
+  for (int c = 1; c <= cards; ++c) {
+    dealtPlayers = 0;
+    for (int s : order) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p || p->Moved) continue;
+      if (!Is7Card && dealtPlayers >= n) break;
+      ++dealtPlayers;
+      if (c == 1) {
+        ++p->Hands;
+        if (!Is7Card) ++p->FlopHands;
+        ++count;
+      }
+      DealTo(*p, c, false);
+    }
+  }
+  RecordTexts(Texts(lkHHHoleCards, {IntToStr(count)}));
+  SendAndClearHistory();
+  std::string seats;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    seats += IntToStr(s % 10);
+    THoleCards shown = p->Cards;
+    shown[6] = cdNone;
+    PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), shown, false);
+    const HandValue high = SeatHighValue(s);
+    const LowValue low = IsRazz ? SeatLowValue(s) : 0;
+    PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, IsHoldem6, low, high);
+  }
+  SetTablePacket();
+  PlayerServices().SendDeal(tableID_, kTourneyType, seats);
+  return count;
+}
+
+// The streets after the deal; answers false when a wait ended the hand.
+bool TTourneyTable::PlayStreets(int& in) {
+  auto streetHeader = [&](TLangKey header, TLangKey end, std::initializer_list<std::string_view> v) {
+    FillLanguageSlotsFromVar(HandEnds, end);
+    HistoryNow(Texts(header, v));
+  };
+  if (IsCourchevel) {
+    Board[0] = NextCard();
+    for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
+    SetTablePacket();
+    PlayerServices().SendPreFlop(tableID_, kTourneyType, Board[0]);
+    RecordTexts(Texts(lkHHPreFlop, {CardText(Board[0])}));
+    SendAndClearHistory();
+  }
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
+  Street = 3;
+  if (Is7Card) {
+    streetHeader(lkHH3rdStreet, lkHHEndStreet3, {});
+    TStreetCards up{};
+    for (int s = 1; s <= Seats; ++s) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p || p->Moved || !p->HoldsCards()) continue;
+      DealTo(*p, 3, true);
+      up[static_cast<size_t>(s - 1)] = p->Cards[2];
+      SendHandHelper(s);
+      RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(p->Cards[2]) + "]"}));
+    }
+    SendAndClearHistory();
+    SetTablePacket();
+    PlayerServices().SendStreet(tableID_, kTourneyType, 3, up);
+  }
+  const int perSeat = IsHoldem ? 50 : (Is7Card ? 75 : 100);
+  if (!Delay(Seats * perSeat + 1000)) return false;
+  PreFlop = PreTurn = true;
+  in = BettingRound();
+  PreFlop = false;
+  if (tourney_->GameStatus() == tsClosing || stopping_.load()) return false;
+
+  if (Is7Card) {
+    static const TLangKey headers[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
+    static const TLangKey ends[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
+    while (in > 1 && Street <= 5) {
+      ++Street;
+      streetHeader(headers[Street - 4], ends[Street - 4], {});
+      if (Street >= 5) PreTurn = false;
+      TStreetCards up{};
+      for (int s = 1; s <= Seats; ++s) {
+        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+        if (!p || p->Moved || !p->HoldsCards()) continue;
+        DealTo(*p, Street, true);
+        up[static_cast<size_t>(s - 1)] = p->Cards[static_cast<size_t>(Street - 1)];
+        const HandValue high = SeatHighValue(s);
+        const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
+        PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
+        RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
+      }
+      SendAndClearHistory();
+      SetTablePacket();
+      PlayerServices().SendStreet(tableID_, kTourneyType, Street, up);
+      in = BettingRound();
+      if (!WaitAndServe(1000)) return false;
+    }
+    if (in > 1) {
+      Street = 7;
+      FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
+      // Too few cards left for one each: one community card for everybody.
+      Com7 = (53 - CardPtr) < in ? NextCard() : cdNone;
+      HistoryNow(Texts(lkHHRiver, {Com7 ? CardText(Com7) : std::string()}));
+      TStreetCards up{};
+      for (int s = 1; s <= Seats; ++s) {
+        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+        if (!p || p->Moved || !p->HoldsCards()) continue;
+        if (Com7) {
+          p->Cards[6] = Com7;
+          p->Summary.Cards += " " + CardText(Com7);
+          p->Summary.ShowCards += " " + CardText(Com7);
+        } else {
+          DealTo(*p, 7, false);
+        }
+        up[static_cast<size_t>(s - 1)] = cdFaceDown;
+        const THoleCards mine = {p->Cards[0], p->Cards[1], p->Cards[6], 0, 0, 0, 0};
+        PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine, false);
+        SendHandHelper(s);
+      }
+      SetTablePacket();
+      if (Com7)
+        PlayerServices().SendRiver(tableID_, kTourneyType, 0, Com7);
+      else
+        PlayerServices().SendStreet(tableID_, kTourneyType, 7, up);
+      in = BettingRound();
+      if (!WaitAndServe(1000)) return false;
+    }
+    return true;
+  }
+
+  auto allInPause = [&] {
+    if (AllInRunout()) SleepMs(std::clamp(SysVar(vtAllInPause).iValue(), 0, 10) * 1000);
+  };
+  auto helpers = [&] {
+    for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
+  };
+  if (in > 1) {
+    allInPause();
+    FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
+    for (int s = 1; s <= Seats; ++s)
+      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++p->Flops;
+    std::string flop;
+    for (int k = IsCourchevel ? 1 : 0; k < 3; ++k) {
+      Board[static_cast<size_t>(k)] = NextCard();
+      flop += (flop.empty() ? "" : " ") + CardText(Board[static_cast<size_t>(k)]);
+    }
+    helpers();
+    SetTablePacket();
+    PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1], Board[2]);
+    HistoryNow(Texts(lkHHFlop, {flop}));
+    in = BettingRound();
+    PreTurn = false;
+    if (!WaitAndServe(1000)) return false;
+  }
+  if (in > 1) {
+    allInPause();
+    FillLanguageSlotsFromVar(HandEnds, lkHHEndTurn);
+    Board[3] = NextCard();
+    helpers();
+    SetTablePacket();
+    PlayerServices().SendTurn(tableID_, kTourneyType, 0, Board[3]);
+    HistoryNow(Texts(lkHHTurn, {CardText(Board[3])}));
+    in = BettingRound();
+    if (!WaitAndServe(1000)) return false;
+  }
+  if (in > 1) {
+    allInPause();
+    FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
+    Board[4] = NextCard();
+    helpers();
+    SetTablePacket();
+    PlayerServices().SendRiver(tableID_, kTourneyType, 0, Board[4]);
+    HistoryNow(Texts(lkHHRiver, {CardText(Board[4])}));
+    BettingRound();
+    if (!WaitAndServe(1000)) return false;
+  }
+  return true;
+}
+
+// ---- pots ----------------------------------------------------------------------------
+
+// Hands a pot's shares out one chip at a time from the odd-chip start going round.
+void TTourneyTable::SplitShares(int64_t amount, const std::vector<int>& winners, bool low) {
+  if (winners.empty() || amount <= 0) return;
+  const int64_t each = amount / static_cast<int64_t>(winners.size());
+  int64_t left = amount - each * static_cast<int64_t>(winners.size());
+  for (int s : winners) {
+    TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+    (low ? p.LoShare : p.Share) += each;
+  }
+  const int start = Is7Card ? std::clamp(BringInPos, 1, Seats) : Dealer % Seats + 1;
+  for (int k = 0; left > 0; k = (k + 1) % Seats) {
+    const int s = (start - 1 + k) % Seats + 1;
+    if (std::find(winners.begin(), winners.end(), s) == winners.end()) continue;
+    TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+    ++(low ? p.LoShare : p.Share);
+    --left;
+  }
+}
+
+bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                              std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                              int64_t& total) {
+  PlayerServices().SendSuspendChat(tableID_, kTourneyType, false);
+  std::array<HandValue, kTrnyMaxSeats + 1> high{};
+  std::array<LowValue, kTrnyMaxSeats + 1> low{};
+  std::array<bool, kTrnyMaxSeats + 1> announced{};
+  for (int s = 1; s <= Seats; ++s) {
+    high[static_cast<size_t>(s)] = SeatHighValue(s);
+    low[static_cast<size_t>(s)] = SeatLowValue(s);
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    if (!p->Summary.Cards.empty()) {
+      p->Summary.Cards += "]";
+      p->Summary.ShowCards += "]";
+    }
+    if (p->HoldsCards()) FillLanguageSlotsFromVar(p->Summary.Action, lkHHWithoutShowdown);
+  }
+  total = 0;
+  const int lastPot = std::clamp(NPot, 1, kTrnyPots);
+  for (int l = lastPot; l >= 1; --l) {
+    int64_t& pot = Pot[static_cast<size_t>(l)];
+    total += pot;
+    std::vector<int> eligible;
+    for (int s = 1; s <= Seats; ++s) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p) continue;
+      p->Share = p->LoShare = 0;
+      if (p->HoldsCards() && p->Pots >= l) eligible.push_back(s);
+    }
+    if (pot <= 0) continue;
+    auto payOne = [&](int s, bool offer) {
+      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+      const LanguageTexts t = [&] {
+        LanguageTexts x;
+        for (int i = 0; i < kTrnySlots; ++i)
+          x[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerWins).Value(i),
+                                                       {p.Player, PotName(l, i, 0), IntToStr(pot)});
+        return x;
+      }();
+      RecordTexts(t);
+      LanguageTexts speaker;
+      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
+                                     false, t, speaker, "");
+      if (offer && !p.Show && !p.Muck && p.SitoutStart == 0) {
+        p.Button.clear();
+        TButtonsPacket b;
+        b.Button1 = "Muck";
+        b.Button3 = "Show";
+        PlayerServices().SendButtons(p.Player, tableID_, kTourneyType, b);
+        const int64_t start = GetTickCount64();
+        while (GetTickCount64() - start <= 3999) {
+          if (!WaitAndServe(10)) return false;
+          if (p.Button == "Muck") {
+            p.Muck = true;
+            break;
+          }
+          if (p.Button == "Show") {
+            p.Show = true;
+            SetTablePacket();
+            const THoleCards shown = HideDownCards(p.Cards, p.ShowMask);
+            p.Summary.ShowCards = CardsText(shown);
+            PlayerServices().SendCards(tableID_, kTourneyType, shown, s, Com7);
+            const std::string text = CardsText(shown);
+            RecordTexts(Texts(lkDealerShows, {p.Player, text}));
+            DealerChat(lkDealerShows, {p.Player, text}, false);
+            if (!WaitAndServe(2000)) return false;
+            break;
+          }
+        }
+        PlayerServices().SendClear(p.Player, tableID_, kTourneyType);
+      }
+      TStringList lines;
+      lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
+      PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+      if (!WaitAndServe(500)) return false;
+      p.Chips += pot;
+      pot = 0;
+      wonSomething[static_cast<size_t>(s)] = true;
+      wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+      SetTablePacket();
+      SendChips("", s, 0, p.Action, p.Action);
+      return WaitAndServe(500);
+    };
+
+    if (eligible.size() == 1) {
+      if (!payOne(eligible[0], true)) return false;
+      continue;
+    }
+    if (eligible.empty()) {
+      // Nobody who can win it is left: back to a contributor, never lost.
+      const int from = Is7Card ? std::clamp(BringInPos, 1, Seats) : std::clamp(BBPos, 1, Seats);
+      int to = 0;
+      for (int k = 1; k <= Seats && to == 0; ++k) {
+        const int s = ((from - 1 - k) % Seats + Seats) % Seats + 1;
+        if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->Pots >= l) to = s;
+      }
+      if (to == 0)
+        for (int s = 1; s <= Seats && to == 0; ++s)
+          if (Seat[static_cast<size_t>(s)]) to = s;
+      if (to != 0 && !payOne(to, false)) return false;
+      continue;
+    }
+
+    FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
+    {
+      std::string board;
+      for (CardNumber c : Board)
+        if (c) board += (board.empty() ? "" : " ") + CardText(c);
+      LanguageTexts t;
+      for (int i = 0; i < kTrnySlots; ++i)
+        t[static_cast<size_t>(i)] =
+            Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(l, i, 0)})
+                    : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(l, i, 0), board});
+      RecordTexts(t);
+    }
+    for (int s = 1; s <= Seats; ++s) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p || !p->HoldsCards()) continue;
+      p->Show = true;
+      p->Summary.ShowCards = CardsText(p->Cards) ;
+      PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
+    }
+    SetTablePacket();
+    if (!WaitAndServe(500)) return false;
+    for (int s : eligible) {
+      if (announced[static_cast<size_t>(s)]) continue;
+      announced[static_cast<size_t>(s)] = true;
+      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+      LanguageTexts shows;
+      for (int i = 0; i < kTrnySlots; ++i) {
+        const std::string hi = HandValueText(high[static_cast<size_t>(s)], true, IsHoldem6, i);
+        const std::string lo = LowValueText(low[static_cast<size_t>(s)], i);
+        std::string hand, line;
+        const std::string cards = CardsText(p.Cards);
+        if (IsHiLo) {
+          hand = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
+          line = FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
+        } else if (IsRazz) {
+          hand = lo;
+          line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
+        } else {
+          hand = hi;
+          line = FillPlaceholders(LangVar(lkDealerShowsHand).Value(i), {p.Player, cards, hi});
+        }
+        p.Summary.Action[static_cast<size_t>(i)] = hand;
+        shows[static_cast<size_t>(i)] = line;
+      }
+      p.Summary.Showdown = true;
+      RecordTexts(shows);
+      LanguageTexts speaker;
+      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
+                                     false, shows, speaker, "");
+      if (!WaitAndServe(500)) return false;
+    }
+    HandValue bestHigh = 0;
+    LowValue bestLow = NoLow;
+    for (int s : eligible) {
+      bestHigh = std::max(bestHigh, high[static_cast<size_t>(s)]);
+      bestLow = std::min(bestLow, low[static_cast<size_t>(s)]);
+    }
+    int64_t lowHalf = 0, highHalf = pot;
+    if (IsRazz) {
+      lowHalf = pot;
+      highHalf = 0;
+    } else if (bestLow != NoLow && IsHiLo) {
+      lowHalf = pot / 2;
+      highHalf = pot - lowHalf;
+    }
+    auto announce = [&](int s, int64_t share, size_t winners, int kind, bool isLow) {
+      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+      LanguageTexts t;
+      for (int i = 0; i < kTrnySlots; ++i) {
+        const std::string what = isLow ? LowValueText(low[static_cast<size_t>(s)], i)
+                                       : HandValueName(high[static_cast<size_t>(s)], i, IsHoldem6);
+        t[static_cast<size_t>(i)] = FillPlaceholders(
+            LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
+            {p.Player, PotName(l, i, kind), IntToStr(share), what});
+      }
+      RecordTexts(t);
+      LanguageTexts speaker;
+      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
+                                     false, t, speaker, "");
+    };
+    if (!IsRazz) {
+      std::vector<int> w;
+      for (int s : eligible)
+        if (high[static_cast<size_t>(s)] == bestHigh) w.push_back(s);
+      SplitShares(highHalf, w, false);
+      for (int s : w)
+        if (Seat[static_cast<size_t>(s)]->Share > 0)
+          announce(s, Seat[static_cast<size_t>(s)]->Share, w.size(), lowHalf > 0 ? 1 : 0, false);
+    }
+    if (IsHiLo || IsRazz) {
+      if (bestLow == NoLow) {
+        const LanguageTexts t = Texts(lkDealerNoLow, {});
+        LanguageTexts speaker;
+        FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+        PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
+                                       true, t, speaker, "");
+        RecordTexts(t);
+      } else {
+        std::vector<int> w;
+        for (int s : eligible)
+          if (low[static_cast<size_t>(s)] == bestLow) w.push_back(s);
+        SplitShares(lowHalf, w, true);
+        for (int s : w)
+          if (Seat[static_cast<size_t>(s)]->LoShare > 0)
+            announce(s, Seat[static_cast<size_t>(s)]->LoShare, w.size(), IsRazz ? 0 : 2, true);
+      }
+    }
+    TStringList lines;
+    const bool highlight = SysVar(vtHandHighlight).bValue();
+    for (int s = 1; s <= Seats; ++s) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p || p->Share + p->LoShare <= 0) continue;
+      lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(p->Share + p->LoShare)));
+      if ((p->Share > 0 || IsRazz) && highlight) {
+        std::string mask;
+        if (Is7Card)
+          mask = IsRazz ? RazzUsedCardsMask(p->Cards, Com7, low[static_cast<size_t>(s)])
+                        : StudUsedCardsMask(p->Cards, Com7, high[static_cast<size_t>(s)]);
+        else if (IsOmaha)
+          mask = OmahaUsedCardsMask(Board,
+                                    std::span<const CardNumber>(p->Cards.data(),
+                                                                static_cast<size_t>(OmahaCards)),
+                                    high[static_cast<size_t>(s)]);
+        else
+          mask = HoldemUsedCardsMask(Board, p->Cards[0], p->Cards[1], IsHoldem6,
+                                     high[static_cast<size_t>(s)]);
+        lines.Add("Mask" + IntToStr(s) + "=" + JSONString(mask));
+      }
+    }
+    PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+    if (!WaitAndServe(500)) return false;
+    int64_t paid = 0;
+    for (int s = 1; s <= Seats; ++s) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p || p->Share + p->LoShare <= 0) continue;
+      p->Chips += p->Share + p->LoShare;
+      paid += p->Share + p->LoShare;
+      SendChips("", s, 0, p->Action, p->Action);
+      wonSomething[static_cast<size_t>(s)] = true;
+      if (p->Share > 0 || IsRazz) wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+    }
+    pot -= paid;  // what no winner could take stays nowhere: paid equals the pot
+    if (pot != 0) {
+      // Never reached: both halves always have a winner. Kept so no chip can vanish.
+      Seat[static_cast<size_t>(eligible[0])]->Chips += pot;
+      pot = 0;
+    }
+    SetTablePacket();
+    WaitAndServe(std::clamp(SysVar(vtShowdownSeconds).iValue(), 0, 15) * 1000);
+  }
+  return true;
+}
+
+// ---- one hand ------------------------------------------------------------------------
+
+void TTourneyTable::PlayHand() {
+  TTournament& t = *tourney_;
+  // 1: a new day writes to a new file.
+  const std::string today = FormatDateTimeText(10, Now());
+  if (today != GetHHDate()) {
+    SetHHDate(today);
+    CloseHHFile();
+  }
+  // 2, 3
+  if (!WaitAndServe(100) || stopping_.load() || Players(false) == 0) return;
+  if (Players(false) == 1 && t.PlayersRemaining() == 1) {
+    t.SetGameStatus(tsResetting);
+    return;
+  }
+  // 4: pause after hand
+  if (t.PauseAfterHand()) {
+    SetOnPause(true);
+    SystemChat(lkDealerGamePaused, {}, false);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    while (t.PauseAfterHand() && !stopping_.load()) Delay(100);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+    SetOnPause(false);
+    if (!WaitAndServe(10)) return;
+  }
+  // 5: synchronisation
+  if (t.GameStatus() == tsSync) {
+    SetOnSync(true);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    while (t.GameStatus() == tsSync && !stopping_.load()) {
+      while (ProcessCommand()) {
+      }
+      ProcessRebuy();
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+      }
+      Delay(100);
+    }
+    SetOnSync(false);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    if (!WaitAndServe(10)) return;
+  }
+  // 6: break
+  if (t.GameStatus() == tsBreak) {
+    SetOnBreak(true);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    for (int s = 1; s <= Seats; ++s)
+      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->EndBreak = false;
+    UpdateEndBreak();
+    while (t.GameStatus() == tsBreak && !stopping_.load()) {
+      while (ProcessCommand()) {
+      }
+      ProcessRebuy();
+      ProcessAddOn();
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+      }
+      Delay(100);
+    }
+    SetOnBreak(false);
+    UpdateEndBreak();
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+    if (!WaitAndServe(10)) return;
+  }
+  // 7: moves
+  {
+    std::vector<TTourneyPlayer*> list;
+    Notices().BalanceTables(*this, list);
+    for (TTourneyPlayer* p : list)
+      if (p && p->TableNum != tableNum_) AnnounceMove(*p);
+  }
+  // 8, 9
+  if (!WaitAndServe(10)) return;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->SitOutNextHand) continue;
+    p->SitOutNextHand = false;
+    p->SitoutStart = Now();
+    p->Action = paSit;
+    TButtonsPacket ready;
+    ready.Button2 = "Ready";
+    PlayerServices().SendButtons(p->Player, tableID_, kTourneyType, ready);
+    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+    SetTablePacket();
+    SendChips("", s, 0, p->Action, p->Action);
+  }
+  // 10
+  while (t.GameStatus() == tsStarting)
+    if (!WaitAndServe(100)) return;
+  if (t.GameStatus() == tsPaused) {
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    while (t.GameStatus() == tsPaused)
+      if (!WaitAndServe(100)) return;
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+  }
+  // 11
+  const int n = Players(true);
+  if (n < 2) return;
+  // 13, 14
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    p->Bet = 0;
+    p->Pots = 0;
+    p->Cards.fill(cdNone);
+    p->Button.clear();
+    p->Amount = 0;
+    p->Show = p->Muck = false;
+    p->ShowMask.clear();
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    ClearSummary(s);
+    p->KO.clear();
+    if (p->Resigned) p->SitoutStart = Now();
+  }
+  Pot.fill(0);
+  Board.fill(cdNone);
+  Com7 = cdNone;
+  Turn = 0;
+  NPot = 1;
+  // 15
+  if (t.Level() != Level || Level == 0) LoadLevel();
+  // 16
+  {
+    WriteGuard g(lock_);
+    hhCache_.Clear();
+  }
+  for (auto& l : HHList) l.Clear();
+  const TDateTime start = Now();
+  ++HandCount;
+  const int global = IsHoldem6 ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck);
+  SetHandNumber(IntToStr(global) + "-" + IntToStr(HandCount));
+  PlayerServices().SendTableHeader(tableID_, kTourneyType);
+  PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+  // 17
+  if (HandCount == 1) {
+    const LanguageTexts starting = Texts(lkDealerStartingTourney, {IntToStr(t.TourneyNumber())});
+    for (int i = 0; i < kTrnySlots; ++i) {
+      HHList[static_cast<size_t>(i)].Add(starting[static_cast<size_t>(i)]);
+      HHList[static_cast<size_t>(i)].Add("");
+    }
+    DealerChat(lkDealerStartingTourney, {IntToStr(t.TourneyNumber())}, false);
+    HandHistory(starting[0]);
+    HandHistory("");
+  }
+  // 18
+  {
+    LanguageTexts empty;
+    PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
+                                   false, empty, empty, "");
+    DealerChat(lkDealerStartingHand, {GetHandNumber()}, false);
+  }
+  // 19, 20
+  CardPtr = 1;
+  {
+    const std::string price = ApplyCurrencyMask(
+        FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()), t.PrimaryCurrency());
+    LanguageTexts hand, game, site, table;
+    for (int i = 0; i < kTrnySlots; ++i) {
+      hand[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkHHHand).Value(i),
+                                                      {GetHandNumber(), FormatDateTimeText(19, start)});
+      game[static_cast<size_t>(i)] = FillPlaceholders(
+          LangVar(lkHHGame).Value(i), {GameTypeText(GetCurrentGame(), i), price, GetHHStakes(i)});
+      site[static_cast<size_t>(i)] =
+          FillPlaceholders(LangVar(lkHHSite).Value(i), {SysVar(vtSiteName).sValue()});
+      table[static_cast<size_t>(i)] =
+          FillPlaceholders(LangVar(lkHHTable).Value(i), {GetTableHHID(i)});
+    }
+    RecordTexts(hand);
+    RecordTexts(game);
+    RecordTexts(site);
+    RecordTexts(table);
+    for (int s = 1; s <= Seats; ++s)
+      if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
+        RecordTexts(Texts(p->SitoutStart != 0 ? lkHHSeatOut : lkHHSeat,
+                          {IntToStr(s), p->Player, IntToStr(p->Chips)}));
+  }
+  // 21-24
+  if (!OpenHand(n)) return;
+  // The deal and the streets.
+  DealHoleCards(n);
+  int in = 0;
+  if (!PlayStreets(in)) {
+    SendAndClearHistory();
+    return;
+  }
+  // Pots.
+  std::array<bool, kTrnyMaxSeats + 1> wonSomething{};
+  std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1> wonPot{};
+  int64_t total = 0;
+  if (!AwardPots(wonSomething, wonPot, total)) {
+    SendAndClearHistory();
+    return;
+  }
+  FinishHand(wonSomething, wonPot, total, n);
+}
+
+// ---- the hand's end ------------------------------------------------------------------
+
+void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                               const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                               int64_t total, int players) {
+  TTournament& t = *tourney_;
+  // 8: knockout credit per pot, the winner latest to act first.
+  std::array<std::string, kTrnyPots + 1> koName;
+  for (int l = 1; l <= kTrnyPots; ++l) {
+    int best = 0;
+    for (int s = 1; s <= Seats; ++s) {
+      const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p || !wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)]) continue;
+      if (best == 0 || p->LastPosition > Seat[static_cast<size_t>(best)]->LastPosition) best = s;
+    }
+    if (best) koName[static_cast<size_t>(l)] = Seat[static_cast<size_t>(best)]->Player;
+  }
+  // 9, 10: wins, net, summary and replay.
+  TReplayRec replay;
+  ClearReplay(replay);
+  replay.Hand = GetHandNumber();
+  for (int i = 0; i < kTrnySlots && i < kReplaySlots; ++i)
+    replay.Game[static_cast<size_t>(i)] = GameTypeText(GetCurrentGame(), i);
+  replay.Dealer = Dealer;
+  replay.BringIn = BringInPos;
+  replay.Pots = NPot;
+  replay.Total = Money(total);
+  std::vector<std::string> summary;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const size_t r = static_cast<size_t>(s - 1);
+    if (r < kReplaySeats) replay.Seat[r] = s;
+    if (!p) continue;
+    if (wonSomething[static_cast<size_t>(s)]) ++p->Wins;
+    p->Summary.Net = Money(p->Chips - p->LastChips - p->Added);
+    if (r < kReplaySeats) {
+      replay.Name[r] = p->Player;
+      replay.Stack[r] = Money(p->LastChips);
+      replay.Avatar[r] = p->Avatar;
+      replay.AvatarCrc[r] = p->AvatarCrc;
+    }
+    if (p->Summary.Cards.empty()) continue;
+    const std::string net = (p->Summary.Net >= 0 ? "+" : "") + FormatAmount(p->Summary.Net);
+    if (r < kReplaySeats) {
+      replay.Cards[r] = StripBrackets(p->Summary.ShowCards);
+      for (int i = 0; i < kTrnySlots && i < kReplaySlots; ++i)
+        replay.Action[static_cast<size_t>(i)][r] =
+            "(" + net + ") " + p->Summary.Action[static_cast<size_t>(i)];
+    }
+    summary.push_back(FillPlaceholders(LangVar(lkHHSeat).Value(0), {IntToStr(s), p->Player, net}) +
+                      " " + p->Summary.Cards + " " +
+                      (p->Summary.Showdown ? "Showdown with " : "") + p->Summary.Action[0]);
+  }
+  // 11: no-shows
+  if (t.EjectNoShows())
+    for (const std::string& name : Notices().ProcessNoShows(*this)) {
+      const LanguageTexts line = Texts(lkDealerRemoved, {name});
+      for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+      SystemChat(lkDealerRemoved, {name}, false);
+      HandHistory(line[0]);
+      PlayerServices().SendFoldCards(name, tableID_, kTourneyType, false);
+    }
+  // 12: rebuys
+  if (t.RebuyPeriod() && t.MaxRebuys() != 0) OfferRebuys();
+  // 13, 14: bust-outs
+  std::vector<TTourneyPlayer*> busted;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || (p->Chips > 0 && !p->Resigned)) continue;
+    if (p->Resigned && p->Chips > 0) {
+      // His chips leave with him; nobody wins them at this table.
+      p->Chips = 0;
+      p->KO = "[resigned]";
+      const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
+      for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+      SystemChat(lkDealerResigned, {p->Player}, false);
+      HandHistory(line[0]);
+    } else if (p->Resigned) {
+      p->KO = "[resigned]";
+    } else {
+      p->KO = koName[static_cast<size_t>(std::clamp(p->Pots, 1, kTrnyPots))];
+    }
+    busted.push_back(p);
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    ClearSeat(s);
+  }
+  for (TTourneyPlayer* p : busted) Notices().PlayerBusted(*this, *p);
+  if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
+      SysVar(vtCallbackTourneyKnockout).bValue() && RingHooks().QueueCallback)
+    for (TTourneyPlayer* p : busted)
+      RingHooks().QueueCallback({{"Event", "TourneyKnockout"},
+                                 {"Name", t.GameID()},
+                                 {"Table", IntToStr(tableNum_)},
+                                 {"Player", p->Player},
+                                 {"Place", IntToStr(p->Place)},
+                                 {"Bounty", p->KO},
+                                 {"Hand", GetHandNumber()}});
+  // 15: the last player in the tournament, placed at the table that seats him.
+  if (t.PlayersRemaining() == 1 && GetPlayerCount() == 1) {
+    for (int s = 1; s <= Seats; ++s) {
+      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+      if (!p) continue;
+      p->KO = p->Player;
+      SendPlayerStats(s);
+      ClearSeat(s);
+      Notices().LastPlayer(*this, *p);
+      PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+      break;
+    }
+    PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
+    t.SetGameStatus(tsResetting);
+  }
+  // 17-19: the hand's lines, the summary (file only), the replay and the hand cache.
+  SendAndClearHistory();
+  std::string boardText, rabbit;
+  if (!Is7Card) {
+    for (CardNumber c : Board) {
+      if (c)
+        boardText += CardText(c) + " ";
+      else if (const CardNumber r = NextCard())
+        rabbit += CardText(r) + " ";
+    }
+  }
+  replay.Board = StripBrackets(boardText);
+  if (Is7Card) replay.Dealer = 0;
+  HandHistory(LangVar(lkHHSummary).Value(0));
+  HandHistory(FillPlaceholders(LangVar(lkHHSummaryStats).Value(0),
+                               {"[" + Trim(boardText) + "]", "[" + Trim(rabbit) + "]",
+                                IntToStr(players), IntToStr(NPot), FormatAmount(Money(total)), "0",
+                                HandEnds[0]}));
+  for (const std::string& l : summary) HandHistory(l);
+  PlayerServices().SendReplay(tableID_, kTourneyType, replay);
+  HandHistory("");
+  CacheHand(GetHandNumber(), HHCacheText());
+  Notices().HandEnded(*this);
+  // 20, 21: seats ready for the next hand.
+  const int bankReset = t.BankReset();
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    p->Bet = 0;
+    p->Pots = 0;
+    p->Cards.fill(cdNone);
+    p->Share = p->LoShare = 0;
+    p->Amount = 0;
+    p->Button.clear();
+    if (p->SitoutStart == 0) p->Action = paNone;
+    p->Show = p->Muck = false;
+    p->ShowMask.clear();
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    if (bankReset > 0 && p->Hands % bankReset == 0) p->TimeBank = t.BankClock();
+    p->Summary = TSummaryRec();
+    p->KO.clear();
+    p->LastChips = p->Chips;
+    p->Added = 0;
+  }
+  Com7 = cdNone;
+  Pot.fill(0);
+  Board.fill(cdNone);
+  for (int s = 1; s <= Seats; ++s)
+    if (Seat[static_cast<size_t>(s)]) SendPlayerStats(s);
+  SendObserverStats();
+  SetTablePacket();
+  PlayerServices().SendTable(tableID_, kTourneyType, false);
+  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackHand).bValue() &&
+      RingHooks().QueueCallback)
+    RingHooks().QueueCallback({{"Event", "Hand"},
+                               {"Hand", GetHandNumber()},
+                               {"Type", "Tourney"},
+                               {"Name", t.GameID()},
+                               {"Table", IntToStr(tableNum_)}});
+  WaitAndServe(1000);
+}
+
+}  // namespace zr

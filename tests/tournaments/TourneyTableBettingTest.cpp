@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/DateText.h"
+#include "foundation/Money.h"
+#include "platform/Clock.h"
+#include "support/RecordingPlayerServices.h"
+#include "support/SettingOverride.h"
+#include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyTable.h"
+
+namespace zr::test {
+namespace {
+
+// Scripted players: each "Buttons" prompt to a player takes his next click from the script
+// and queues it on the table, as a client would.
+class TourneyBettingTest : public TournamentTest {
+ protected:
+  void SetUp() override {
+    TournamentTest::SetUp();
+    scopedClock_ = std::make_unique<ScopedClock>(clock_);
+    scoped_ = std::make_unique<ScopedPlayerServices>(rec);
+    tourney = NewTournament("Cup");
+    tourney->SetGameType("No Limit Hold'em");
+    tourney->SetSeatsPerTable(6);
+    tourney->SetTurnClock(20);
+    tourney->SetTurnWarning(10);
+    tourney->SetGameStatus(tsPlaying);
+    table = TTourneyTable::Create(tourney, 1);
+    rec.OnButtons = [this](const std::string& player, const std::string&, const TButtonsPacket& b) {
+      prompts.push_back(player + ":" + b.Button1 + "/" + b.Button2 + "/" + b.Button3 + "/" +
+                        b.Button4);
+      auto& q = script[player];
+      if (q.empty() || b.Button2 == "Ready") return;
+      EngineCommand c;
+      c.Command = "ButtonClick";
+      c.Player = player;
+      c.Button = q.front().first;
+      c.Amount = q.front().second;
+      q.pop_front();
+      table->QueueAdd(c);
+    };
+  }
+  void TearDown() override {
+    rec.OnButtons = nullptr;
+    table.reset();
+    scoped_.reset();
+    scopedClock_.reset();
+    TournamentTest::TearDown();
+  }
+
+  TTourneyPlayer* Seat(const std::string& name, int seat, int64_t chips) {
+    auto p = std::make_unique<TTourneyPlayer>();
+    p->Player = name;
+    p->Chips = chips;
+    p->NoShow = false;
+    p->Cards = {static_cast<CardNumber>(2 * seat + 1), static_cast<CardNumber>(2 * seat + 20), 0,
+                0, 0, 0, 0};
+    TTourneyPlayer* raw = p.get();
+    {
+      WriteGuard g(tourney->Lock());
+      tourney->PlayerList.push_back(std::move(p));
+    }
+    table->AssignSeat(seat, raw);
+    return raw;
+  }
+
+  int64_t AllChips() {
+    int64_t n = table->PotTotal();
+    for (int s = 1; s <= table->Seats; ++s)
+      if (table->Seat[static_cast<size_t>(s)]) n += table->Seat[static_cast<size_t>(s)]->Chips;
+    return n;
+  }
+
+  // Pre-flop of a blinds game: blinds already in front of SB and BB seats.
+  void Blinds(int sbSeat, int bbSeat, int64_t sb, int64_t bb) {
+    table->SmallBlind = sb;
+    table->BigBlind = bb;
+    table->Seat[static_cast<size_t>(sbSeat)]->Bet = sb;
+    table->Seat[static_cast<size_t>(sbSeat)]->Chips -= sb;
+    table->Seat[static_cast<size_t>(bbSeat)]->Bet = bb;
+    table->Seat[static_cast<size_t>(bbSeat)]->Chips -= bb;
+    table->BBPos = bbSeat;
+    table->PreFlop = table->PreTurn = true;
+  }
+
+  std::string History() { return table->HHCacheText(); }
+
+  VirtualClock clock_;
+  RecordingPlayerServices rec;
+  TTournamentPtr tourney;
+  TTourneyTablePtr table;
+  std::map<std::string, std::deque<std::pair<std::string, std::string>>> script;
+  std::vector<std::string> prompts;
+
+ private:
+  std::unique_ptr<ScopedClock> scopedClock_;
+  std::unique_ptr<ScopedPlayerServices> scoped_;
+};
+
+TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  table->Dealer = 1;
+  Blinds(1, 2, 10, 20);
+  script["Ann"] = {{"Call", ""}};
+  script["Bob"] = {{"Check", ""}};
+  const int64_t before = AllChips();
+  EXPECT_EQ(table->BettingRound(), 2);
+  EXPECT_EQ(table->Pot[1], 40);
+  EXPECT_EQ(AllChips(), before);
+  EXPECT_NE(History().find("Ann calls " + FormatAmount(10 * kCurrencyUnit)), std::string::npos);
+  EXPECT_NE(History().find("Bob checks"), std::string::npos);
+  ASSERT_EQ(prompts.size(), 2u);
+  EXPECT_EQ(prompts[0], "Ann:Fold/Call/Raise/");
+  EXPECT_EQ(prompts[1], "Bob:Fold/Check/Raise/");
+}
+
+TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
+  tourney->SetGameType("Limit Hold'em");
+  table->NewGameType("Limit Hold'em");
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  Seat("Cy", 3, 1000);
+  table->Dealer = 3;
+  Blinds(1, 2, 10, 20);
+  // Cy raises, Ann re-raises, Bob caps (third raise): Cy may only call.
+  script["Cy"] = {{"Raise", "40"}, {"Call", ""}};
+  script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
+  script["Bob"] = {{"Raise", "80"}};
+  const int64_t before = AllChips();
+  EXPECT_EQ(table->BettingRound(), 3);
+  EXPECT_EQ(table->Pot[1], 240);
+  EXPECT_EQ(AllChips(), before);
+  ASSERT_GE(prompts.size(), 5u);
+  EXPECT_EQ(prompts[3], "Cy:Fold/Call//") << "three raises cap a three-way round";
+}
+
+TEST_F(TourneyBettingTest, ShortAllInMakesASidePot) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  Seat("Cy", 3, 50);
+  table->Dealer = 3;
+  Blinds(1, 2, 10, 20);
+  script["Cy"] = {{"Call", ""}};  // Cy acts first (after the big blind): he only calls
+  script["Ann"] = {{"Raise", "200"}};
+  script["Bob"] = {{"Call", ""}};
+  script["Cy"].push_back({"Call", ""});  // all in for less
+  const int64_t before = AllChips();
+  table->BettingRound();
+  EXPECT_EQ(AllChips(), before);
+  EXPECT_EQ(table->Pot[1], 150) << "three times Cy's 50";
+  EXPECT_EQ(table->Pot[2], 300);
+  EXPECT_EQ(table->Seat[3]->Chips, 0);
+  EXPECT_EQ(table->Seat[3]->Pots, 1);
+  EXPECT_EQ(table->Seat[1]->Pots, 2);
+  EXPECT_NE(History().find("Cy calls " + FormatAmount(30 * kCurrencyUnit) + " (All-in)"),
+            std::string::npos);
+}
+
+TEST_F(TourneyBettingTest, TimeOutFoldsAndSitsOutOrChecksUnderAutoCheck) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  table->Dealer = 1;
+  Blinds(1, 2, 10, 20);
+  const TDateTime start = Now();
+  table->BettingRound();  // nobody clicks: Ann faces a call and times out
+  EXPECT_NE(History().find("Ann has timed out"), std::string::npos);
+  EXPECT_NE(History().find("Ann folds"), std::string::npos);
+  EXPECT_NE(table->Seat[1]->SitoutStart, 0);
+  EXPECT_GE((Now() - start) * 86400.0, 20.0) << "the turn clock ran in virtual time";
+  EXPECT_EQ(table->Seat[2]->Chips + table->Pot[1] + table->Seat[1]->Chips, 2000);
+  bool ready = false;
+  for (const std::string& p : prompts) ready |= p == "Ann:/Ready//";
+  EXPECT_TRUE(ready);
+}
+
+TEST_F(TourneyBettingTest, AutoCheckChecksInsteadOfFolding) {
+  SettingOverride autoCheck(vtAutoCheck, "Yes");
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  table->Dealer = 2;
+  table->BigBlind = 20;
+  table->PreFlop = false;
+  table->BettingRound();
+  EXPECT_NE(History().find("Ann checks"), std::string::npos);
+  EXPECT_EQ(table->Seat[1]->SitoutStart, 0);
+}
+
+TEST_F(TourneyBettingTest, SittingOutAllInPlayerKeepsHisCards) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  TTourneyPlayer* cy = Seat("Cy", 3, 0);
+  cy->Bet = 20;  // all in with his big blind
+  cy->SitoutStart = Now();
+  table->Seat[1]->Bet = 10;
+  table->Seat[1]->Chips -= 10;
+  table->Dealer = 3;
+  table->BigBlind = 20;
+  table->BBPos = 3;
+  table->PreFlop = table->PreTurn = true;
+  script["Ann"] = {{"Call", ""}};
+  script["Bob"] = {{"Call", ""}};
+  table->BettingRound();
+  EXPECT_TRUE(cy->HoldsCards()) << "an all-in player is never folded";
+  EXPECT_EQ(table->Pot[1], 60);
+}
+
+TEST_F(TourneyBettingTest, SittingOutPlayerWithChipsIsFolded) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  TTourneyPlayer* cy = Seat("Cy", 3, 1000);
+  cy->SitoutStart = Now();
+  table->Dealer = 3;
+  Blinds(1, 2, 10, 20);
+  script["Ann"] = {{"Call", ""}};
+  script["Bob"] = {{"Check", ""}};
+  EXPECT_EQ(table->BettingRound(), 2);
+  EXPECT_FALSE(cy->HoldsCards());
+  EXPECT_NE(History().find("Cy folds"), std::string::npos);
+}
+
+TEST_F(TourneyBettingTest, FoldAndShowWhenTheHandIsDecided) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  table->Dealer = 1;
+  Blinds(1, 2, 10, 20);
+  script["Ann"] = {{"Fold", "ud"}};
+  // Heads-up facing the big blind: folding decides the hand, so showing is allowed.
+  table->BettingRound();
+  EXPECT_NE(History().find("Ann folds and shows"), std::string::npos) << History();
+}
+
+TEST_F(TourneyBettingTest, AntesWithAShortStack) {
+  Seat("Ann", 1, 4);
+  Seat("Bob", 2, 100);
+  Seat("Cy", 3, 100);
+  table->Ante = 10;
+  const int64_t before = AllChips();
+  table->PostAntes();
+  EXPECT_EQ(AllChips(), before);
+  EXPECT_EQ(table->Pot[1], 12) << "Ann's ante size from everyone";
+  EXPECT_EQ(table->Pot[2], 12);
+  EXPECT_NE(History().find("Ann posts ante 4 (All-in)"), std::string::npos);
+  EXPECT_EQ(rec.Lines("ActionChips")[0].find("\"Sound\":\"Bet\"") != std::string::npos, true);
+  EXPECT_NE(rec.Lines("ActionChips")[1].find("\"Sound\":\"\""), std::string::npos);
+
+  // A lone remainder nobody matched goes back.
+  TTourneyTablePtr t2 = TTourneyTable::Create(tourney, 2);
+  TTourneyPlayer a, b;
+  a.Player = "A";
+  a.Chips = 4;
+  b.Player = "B";
+  b.Chips = 100;
+  t2->AssignSeat(1, &a);
+  t2->AssignSeat(2, &b);
+  t2->Ante = 10;
+  t2->PostAntes();
+  EXPECT_EQ(t2->Pot[1], 8);
+  EXPECT_EQ(b.Chips, 96);
+  EXPECT_NE(t2->HHCacheText().find("B refunded"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zr::test
+
+namespace zr::test {
+namespace {
+
+// Whole hands with simulated players in virtual time: the chips of the field never change
+// and the last player standing ends the run.
+struct Field : TTourneyTableNotices {
+  TTournament* t = nullptr;
+  std::vector<std::string> busted;
+  std::string winner;
+  void PlayerBusted(TTourneyTable&, TTourneyPlayer& p) override {
+    busted.push_back(p.Player);
+    WriteGuard g(t->Lock());
+    for (auto it = t->PlayerList.begin(); it != t->PlayerList.end(); ++it)
+      if (it->get() == &p) {
+        t->FinishedList.push_back(std::move(*it));
+        t->PlayerList.erase(it);
+        break;
+      }
+  }
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& p) override { winner = p.Player; }
+};
+
+class TourneyHandTest : public TourneyBettingTest {
+ protected:
+  // Plays hands of game until one player is left (or the hand limit); answers hands played.
+  int PlayOut(const std::string& game, int players, int64_t chips, int maxHands, uint32_t seed) {
+    tourney->SetGameType(game);
+    table->NewGameType(game);
+    {
+      WriteGuard g(tourney->Lock());
+      tourney->SmallBlinds = {10, 20, 40, 80, 150, 300, 600};
+      tourney->BigBlinds = {20, 40, 80, 160, 300, 600, 1200};
+      tourney->Antes = {0, 5, 10, 20, 40, 80, 150};
+    }
+    tourney->SetLevel(1);
+    tourney->SetBringInPercent(25);
+    field.t = tourney.get();
+    table->SetNotices(&field);
+    for (int s = 1; s <= players; ++s) Seat("P" + std::to_string(s), s, chips);
+    rng = seed;
+    rec.OnButtons = [this](const std::string& player, const std::string&, const TButtonsPacket& b) {
+      if (b.Button2 == "Ready") return;
+      EngineCommand c;
+      c.Command = "ButtonClick";
+      c.Player = player;
+      if (b.Button1 == "Muck") {
+        c.Button = Next() % 2 ? "Muck" : "Show";
+      } else if (b.Button1 == "Bring") {
+        c.Button = "Bring";
+      } else {
+        const uint32_t r = Next() % 10;
+        if (r == 0 && b.Button2 == "Call") {
+          c.Button = "Fold";
+        } else if (r >= 8 && !b.Button3.empty()) {
+          c.Button = b.Button3;
+          c.Amount = r == 9 ? "100000000" : FormatAmount(b.MinRaise);
+        } else {
+          c.Button = b.Button2;
+        }
+      }
+      table->QueueAdd(c);
+    };
+    int64_t total = 0;
+    {
+      ReadGuard g(tourney->Lock());
+      for (const auto& p : tourney->PlayerList) total += p->Chips;
+    }
+    int hands = 0;
+    while (hands < maxHands && tourney->GameStatus() != tsResetting) {
+      if (hands % 25 == 24) tourney->SetLevel(std::min(7, tourney->Level() + 1));
+      table->PlayHand();
+      ++hands;
+      int64_t sum = 0;
+      {
+        ReadGuard g(tourney->Lock());
+        for (const auto& p : tourney->PlayerList) sum += p->Chips;
+        for (const auto& p : tourney->FinishedList) sum += p->Chips;
+      }
+      EXPECT_EQ(sum, total) << game << " hand " << hands;
+      if (sum != total) break;
+      if (tourney->PlayersRemaining() <= 1 && table->GetPlayerCount() == 0) break;
+    }
+    return hands;
+  }
+  uint32_t Next() {
+    rng = rng * 1103515245u + 12345u;
+    return rng >> 16;
+  }
+  Field field;
+  uint32_t rng = 1;
+};
+
+TEST_F(TourneyHandTest, EveryFamilyPlaysToOneWinnerWithChipsConserved) {
+  const char* games[] = {"No Limit Hold'em",   "Limit Hold'em",        "No Limit 6+Hold'em",
+                         "Pot Limit Omaha Hi-Lo", "Pot Limit Courchevel", "Limit Omaha-5",
+                         "Limit Stud Hi-Lo",   "Limit Razz",           "Cap Limit Omaha-6 Hi-Lo"};
+  for (const char* g : games) {
+    SCOPED_TRACE(g);
+    TearDown();
+    SetUp();
+    field = Field();
+    const int hands = PlayOut(g, 6, 1500, 400, 7);
+    EXPECT_GT(hands, 1);
+    if (tourney->GameStatus() == tsResetting) {
+      EXPECT_FALSE(field.winner.empty());
+      EXPECT_EQ(field.busted.size(), 5u);
+    }
+    EXPECT_FALSE(table->HHCacheText().empty());
+  }
+}
+
+TEST_F(TourneyHandTest, HandNumberAndFirstHandLine) {
+  PlayOut("No Limit Hold'em", 3, 1500, 1, 3);
+  const std::string hand = table->GetHandNumber();
+  EXPECT_EQ(hand.substr(hand.find('-')), "-1");
+  const std::string cache = table->HHCacheText();
+  const size_t starting = cache.find("Starting tournament");
+  const size_t header = cache.find("Hand #" + hand);
+  ASSERT_NE(starting, std::string::npos);
+  ASSERT_NE(header, std::string::npos);
+  EXPECT_LT(starting, header);
+}
+
+TEST_F(TourneyHandTest, HeadsUpButtonPostsTheSmallBlind) {
+  PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
+  const std::string cache = table->HHCacheText();
+  const std::string button = table->Seat[static_cast<size_t>(table->Dealer)]
+                                 ? table->Seat[static_cast<size_t>(table->Dealer)]->Player
+                                 : "";
+  ASSERT_FALSE(button.empty());
+  EXPECT_NE(cache.find(button + " has the dealer button"), std::string::npos);
+  EXPECT_NE(cache.find(button + " posts small blind"), std::string::npos) << cache;
+}
+
+TEST_F(TourneyHandTest, MovedPlayerPlaysAfterTheButton) {
+  // The button falls on seat 1; seat 2 just arrived, so the small blind passes to seat 3,
+  // the big blind would land on the button and the roles swap.
+  Seat("A", 1, 1500);
+  TTourneyPlayer* c = Seat("C", 2, 1500);
+  Seat("B", 3, 1500);
+  c->Moved = true;
+  PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
+  const std::string cache = table->HHCacheText();
+  EXPECT_EQ(table->Dealer, 1);
+  EXPECT_NE(cache.find("C plays after the button"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("C posts"), std::string::npos);
+  EXPECT_NE(cache.find("A posts small blind"), std::string::npos);
+  EXPECT_NE(cache.find("B posts big blind"), std::string::npos);
+  EXPECT_NE(cache.find("** Hole Cards ** [2 players]"), std::string::npos);
+}
+
+TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {
+  Seat("A", 1, 1500);
+  Seat("B", 2, 1500);
+  TTourneyPlayer* c = Seat("C", 3, 1500);
+  c->Moved = true;
+  table->Dealer = 2;  // the next seat's player has just arrived
+  PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
+  EXPECT_EQ(table->Dealer, 1);
+}
+
+}  // namespace
+}  // namespace zr::test
