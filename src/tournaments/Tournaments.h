@@ -69,19 +69,6 @@ struct TTourneyPlayer {
   Currency Bounties = 0;   // bounty money he won
   int KOCount = 0;
   std::string KO;  // who knocked him out
-  // Entry, seat and chop state read by the results block, the crash lists, the client
-  // packets and the chop vote.
-  Currency PaidChips = 0;   // money paid into the run: the entry, rebuys and add-ons
-  bool PaidTicket = false;  // entered with the tournament's ticket
-  int RebuyCount = 0;
-  int AddOnCount = 0;
-  bool Removed = false;  // removed as a no-show
-  bool NoShow = false;   // has not acted since he was seated
-  int SeatNum = 0;
-  TDateTime SitoutStart = 0;  // 0 while he plays
-  int Lang = 0;               // client language slot
-  bool ICMChop = false;       // ticked the chop box
-  std::string ICMResponse;    // "Accept" or "Decline" in a chop vote
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;
 
