@@ -11,6 +11,7 @@
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
+#include "players/Lobby.h"
 #include "players/PlayerHooks.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
@@ -825,6 +826,55 @@ void TPlayerServicesImpl::UpdateRingGame(const std::string& table) {
 }
 void TPlayerServicesImpl::SetRefreshRingGameList(bool refresh) {
   if (LobbyServiceHooks().SetRefreshRingGameList) LobbyServiceHooks().SetRefreshRingGameList(refresh);
+}
+
+// ---- tournament tables ----
+
+int TPlayerServicesImpl::FindPlayerLanguage(const std::string& player) {
+  return zr::FindPlayerLanguage(player);
+}
+void TPlayerServicesImpl::SendLevelTimer(const std::string& table, const std::string& type,
+                                         int level, int timer, bool pause) {
+  zr::SendLevelTimer(table, type, level, timer, pause);
+}
+void TPlayerServicesImpl::SendEndBreak(const std::string& table, const std::string& type,
+                                       const LanguageTexts& captions) {
+  zr::SendEndBreak(table, type, captions);
+}
+void TPlayerServicesImpl::SendICMChop(const std::string& table, const std::string& type,
+                                      const std::string& seats, const LanguageTexts& captions) {
+  zr::SendICMChop(table, type, seats, captions);
+}
+void TPlayerServicesImpl::SendMessageAddon(const std::string& player, const std::string& text,
+                                           const std::string& table, const std::string& type) {
+  zr::SendMessageAddon(player, text, table, type);
+}
+void TPlayerServicesImpl::SendToTablePerSlot(const std::string& table, const std::string& type,
+                                             const TSlotPackets& packets) {
+  for (const ZRHold<TPlayerSession>& s : TableViewers(table, type))
+    s->SendPacket(packets[static_cast<size_t>(ViewerSlot(*s))]);
+}
+void TPlayerServicesImpl::LoadTourneyTable(const std::string& player, const std::string& table,
+                                           const std::string& type,
+                                           const TTourneyTableLoad& load) {
+  ZRHold<TPlayerSession> s = PlayerSession(player);
+  if (!s) return;
+  TLoadTableArgs a;
+  a.Table = table;
+  a.TT = type;
+  a.Game = load.Game;
+  a.Limit = load.Limit;
+  a.Mix = load.Mix;
+  a.Graphic = load.Graphic;
+  a.OnColor = load.ColorOn;
+  a.OffColor = load.ColorOff;
+  a.SnG = load.SitnGo;
+  a.Primary = load.Primary;
+  a.CanResign = load.CanResign;
+  a.OnBreak = load.OnBreak;
+  a.RebuyFee = load.RebuyPrice;
+  a.MinChip = kCurrencyUnit;
+  s->LoadTable(a);
 }
 
 void BindPlayerServices() {

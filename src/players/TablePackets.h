@@ -215,6 +215,20 @@ class TPlayerServicesImpl final : public TPlayerServices {
   void BroadcastGameWaiters(const std::string& game, const std::string& type) override;
   void UpdateRingGame(const std::string& table) override;
   void SetRefreshRingGameList(bool refresh) override;
+
+  int FindPlayerLanguage(const std::string& player) override;
+  void SendLevelTimer(const std::string& table, const std::string& type, int level, int timer,
+                      bool pause) override;
+  void SendEndBreak(const std::string& table, const std::string& type,
+                    const LanguageTexts& captions) override;
+  void SendICMChop(const std::string& table, const std::string& type, const std::string& seats,
+                   const LanguageTexts& captions) override;
+  void SendMessageAddon(const std::string& player, const std::string& text,
+                        const std::string& table, const std::string& type) override;
+  void SendToTablePerSlot(const std::string& table, const std::string& type,
+                          const TSlotPackets& packets) override;
+  void LoadTourneyTable(const std::string& player, const std::string& table,
+                        const std::string& type, const TTourneyTableLoad& load) override;
 };
 
 // The lobby side of the services (lobby lists, selected-game lists), bound by the lobby's

@@ -42,6 +42,16 @@ struct TButtonsPacket {
   int TimeBank = 0;
 };
 
+// What a player's client needs to open a tournament table.
+struct TTourneyTableLoad {
+  std::string Game, Limit, Mix, Graphic, ColorOn, ColorOff;
+  bool SitnGo = false, Primary = true, CanResign = false, OnBreak = false;
+  Currency RebuyPrice = 0;
+};
+
+// Per language slot, one whole packet (Name=Value lines, the command first).
+using TSlotPackets = std::array<TStringList, LanguageSlotCount>;
+
 // The cards of one seat as "Street" sends them, seats 1 to 10 at index 0 to 9.
 using TStreetCards = std::array<CardNumber, 10>;
 
@@ -169,6 +179,24 @@ class TPlayerServices {
   // TGameListManager: queue one table for the next lobby broadcast, or the whole list.
   virtual void UpdateRingGame(const std::string& table) = 0;
   virtual void SetRefreshRingGameList(bool refresh) = 0;
+
+  // ---- tournament tables ----
+  // The language slot of the player's session; -1 without one.
+  virtual int FindPlayerLanguage(const std::string& player) = 0;
+  virtual void SendLevelTimer(const std::string& table, const std::string& type, int level,
+                              int timer, bool pause) = 0;
+  virtual void SendEndBreak(const std::string& table, const std::string& type,
+                            const LanguageTexts& captions) = 0;
+  // seats: a JSON array text.
+  virtual void SendICMChop(const std::string& table, const std::string& type,
+                           const std::string& seats, const LanguageTexts& captions) = 0;
+  virtual void SendMessageAddon(const std::string& player, const std::string& text,
+                                const std::string& table, const std::string& type) = 0;
+  // Each viewer of the table gets the packet of his language slot.
+  virtual void SendToTablePerSlot(const std::string& table, const std::string& type,
+                                  const TSlotPackets& packets) = 0;
+  virtual void LoadTourneyTable(const std::string& player, const std::string& table,
+                                const std::string& type, const TTourneyTableLoad& load) = 0;
 };
 
 // Nobody is connected: every packet goes nowhere. Simulated players derive from it and
@@ -249,6 +277,16 @@ class TNullPlayerServices : public TPlayerServices {
   void BroadcastGameWaiters(const std::string&, const std::string&) override {}
   void UpdateRingGame(const std::string&) override {}
   void SetRefreshRingGameList(bool) override {}
+  int FindPlayerLanguage(const std::string&) override { return -1; }
+  void SendLevelTimer(const std::string&, const std::string&, int, int, bool) override {}
+  void SendEndBreak(const std::string&, const std::string&, const LanguageTexts&) override {}
+  void SendICMChop(const std::string&, const std::string&, const std::string&,
+                   const LanguageTexts&) override {}
+  void SendMessageAddon(const std::string&, const std::string&, const std::string&,
+                        const std::string&) override {}
+  void SendToTablePerSlot(const std::string&, const std::string&, const TSlotPackets&) override {}
+  void LoadTourneyTable(const std::string&, const std::string&, const std::string&,
+                        const TTourneyTableLoad&) override {}
 };
 
 // The bound services; a do-nothing implementation until SetPlayerServices is called.

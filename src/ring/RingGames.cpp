@@ -1,8 +1,5 @@
 #include "ring/RingGames.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -53,16 +50,6 @@ void DrainRetiredTables() {
   drop.clear();  // outside the lock: a destructor may run here
 }
 
-void AddField(std::string& s, std::string_view name, std::string_view value) {
-  std::string v(value);
-  for (char& c : v)
-    if (c == '|' || c == '\r' || c == '\n') c = ' ';
-  s += "|";
-  s += name;
-  s += "=";
-  s += v;
-}
-
 // The waiting line's language: the text after the first "|", at most 99 characters.
 int WaitLineLanguage(const std::string& value) {
   const size_t bar = value.find('|');
@@ -73,26 +60,6 @@ int WaitLineLanguage(const std::string& value) {
 std::string TodayText() { return FormatDateTimeText(10, Now()); }
 
 }  // namespace
-
-// ---- EngineCommand -------------------------------------------------------------------
-
-std::string EngineCommand::Text() const {
-  std::string s = "Command=" + Command;
-  for (char& c : s)
-    if (c == '|' || c == '\r' || c == '\n') c = ' ';
-  if (!Player.empty()) AddField(s, "Player", Player);
-  if (!IP.empty()) AddField(s, "IP", IP);
-  if (Lang != 0) AddField(s, "Lang", IntToStr(Lang));
-  if (Seat != 0) AddField(s, "Seat", IntToStr(Seat));
-  if (!BuyIn.empty()) AddField(s, "BuyIn", BuyIn);
-  if (AutoRebuy) AddField(s, "AutoRebuy", "Yes");
-  if (!Amount.empty()) AddField(s, "Amount", Amount);
-  if (!Button.empty()) AddField(s, "Button", Button);
-  if (!Box.empty()) AddField(s, "Box", Box);
-  if (Checked) AddField(s, "Checked", "Yes");
-  if (!Choice.empty()) AddField(s, "Choice", Choice);
-  return s;
-}
 
 // ---- construction --------------------------------------------------------------------
 
@@ -844,40 +811,7 @@ void TRingGame::FlushHandHistory() {
   const std::string pending = std::move(hhBuffer_);
   hhBuffer_.clear();
   try {
-    if (hhHandle_ < 0) {
-      const std::string folder = Globals().DataFolder() + "HandHistory/";
-      std::filesystem::create_directories(folder);
-      const std::string path = folder + "HH" + hhDate_ + " " + EscapeFileName(gameID_) + ".txt";
-      int fd;
-      do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      } while (fd < 0 && errno == EINTR);
-      if (fd >= 0) {
-        static const char kBom[] = "\xEF\xBB\xBF";
-        if (::write(fd, kBom, 3) != 3) {
-          const int err = errno;
-          ::close(fd);
-          throw std::runtime_error(std::strerror(err));
-        }
-        ::close(fd);
-      } else if (errno != EEXIST) {
-        throw std::runtime_error(std::strerror(errno));
-      }
-      do {
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-      } while (fd < 0 && errno == EINTR);
-      if (fd < 0) throw std::runtime_error(std::strerror(errno));
-      hhHandle_ = fd;
-    }
-    size_t done = 0;
-    while (done < pending.size()) {
-      const ssize_t n = ::write(hhHandle_, pending.data() + done, pending.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw std::runtime_error(std::strerror(errno));
-      }
-      done += static_cast<size_t>(n);
-    }
+    hhFile_.Append(hhDate_, gameID_, pending);
   } catch (const std::exception& e) {
     LogData().AddError("Error writing to hand history file for " + gameID_ + " (" + e.what() + ")");
   }
@@ -886,13 +820,12 @@ void TRingGame::FlushHandHistory() {
 void TRingGame::CloseHandHistory() {
   WriteGuard g(Lock());
   FlushHandHistory();
-  if (hhHandle_ >= 0) ::close(hhHandle_);
-  hhHandle_ = -1;
+  hhFile_.Close();
 }
 
 bool TRingGame::HandHistoryOpen() const {
   ReadGuard g(Lock());
-  return hhHandle_ >= 0 || !hhBuffer_.empty();
+  return hhFile_.IsOpen() || !hhBuffer_.empty();
 }
 
 std::string TRingGame::HHCacheText() const {

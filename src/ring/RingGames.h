@@ -40,6 +40,8 @@
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
 #include "ring/BetLimits.h"
+#include "tablecore/HandHistoryFile.h"
+#include "tablecore/TableTypes.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
 
@@ -109,15 +111,6 @@ class TSharedValue {
 
   TMREWSync* lock_ = nullptr;
   T v_{};
-};
-
-// A seat's account of the last hand.
-struct TSummaryRec {
-  std::string Cards;      // "[" + the cards face up, blank-separated + "]"
-  std::string ShowCards;  // the same as the others saw them, "??" for cards kept down
-  Currency Net = 0;       // the hand's net
-  LanguageTexts Action;   // per slot: how the hand ended for the seat
-  bool Showdown = false;
 };
 
 struct TRingGameSeat {
@@ -215,28 +208,6 @@ struct TRathole {
   TDateTime Expires = 0;
 };
 
-// A request to a table from a player session, the console or the API. It reaches the
-// table as this struct, never as separator-joined text, so a value a client sent can never
-// add or override a field.
-struct EngineCommand {
-  std::string Command;  // "SeatRequest", "Register", ... (letter case ignored)
-  std::string Player;
-  std::string IP;
-  int32_t Lang = 0;        // the sender's language slot
-  int32_t Seat = 0;        // SeatRequest (0 when the client's text is not a number)
-  std::string BuyIn;       // SeatPlayer: money text as sent (the table reads it)
-  bool AutoRebuy = false;  // SeatPlayer, AddChips: the client sent exactly "Yes"
-  std::string Amount;      // AddChips ("Min", "Max", "Last" or money), ButtonClick (money,
-                           // or the show mask with "Fold" and "Show")
-  std::string Button;      // ButtonClick caption
-  std::string Box;         // SitOut box
-  bool Checked = false;    // SitOut, Straddle, RunItTwice: the client sent "Yes"
-  std::string Choice;      // MixedChoice: index text as sent
-
-  // "Command=...|Player=...|..." for logs and tests: the fields that are set, each value
-  // with "|", CR and LF replaced by blanks.
-  std::string Text() const;
-};
 
 // One refund of a closing table.
 struct TRingRefund {
@@ -812,7 +783,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   TRingStatus gameStatus_ = rsClosed;
   std::string graphicID_;
   std::string hhDate_;
-  int hhHandle_ = -1;
+  THandHistoryFile hhFile_;
   std::string hhBuffer_;  // lines not yet written (under Lock)
   bool pauseAfter_ = false;
   int32_t gameListIndex_ = 0;

@@ -8,6 +8,7 @@
 #include "foundation/GameTypes.h"
 #include "foundation/Text.h"
 #include "tournaments/TournamentSettings.h"
+#include "tournaments/TourneyTable.h"
 
 namespace zr {
 
@@ -193,6 +194,7 @@ ZRHold<TTournament> GetTournament(std::string_view name) {
 }
 
 void BindTournamentServices() {
+  BindTourneyTableHooks();
   // The rights catalogue's tournament rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raTrny, [] {
     const TTrnySettings rows;

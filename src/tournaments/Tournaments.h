@@ -17,10 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cards/Cards.h"
+#include "foundation/GameTypes.h"
 #include "foundation/LangSettings.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
+#include "tablecore/TableTypes.h"
 #include "tournaments/TourneyChop.h"
 
 namespace zr {
@@ -69,6 +72,7 @@ struct TTourneyPlayer {
   Currency Bounties = 0;   // bounty money he won
   int KOCount = 0;
   std::string KO;  // who knocked him out
+#include "tournaments/TourneyTablePlayerFields.inc"
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;
 

@@ -383,6 +383,59 @@ class RecordingPlayerServices : public TPlayerServices {
     Add("~lobby", P("RefreshRingGameList").S("Refresh", YesNo(refresh)).l);
   }
 
+  // ---- tournament tables ----
+  // Slots of players' sessions; a player not listed has slot 0 (or none when offline).
+  void SetLanguage(const std::string& player, int slot) {
+    std::lock_guard<std::mutex> g(m_);
+    lang_[LowerCase(player)] = slot;
+  }
+  int FindPlayerLanguage(const std::string& player) override {
+    if (FindPlayerSessionID(player).empty()) return -1;
+    std::lock_guard<std::mutex> g(m_);
+    auto it = lang_.find(LowerCase(player));
+    return it == lang_.end() ? 0 : it->second;
+  }
+  void SendLevelTimer(const std::string& table, const std::string& type, int level, int timer,
+                      bool pause) override {
+    ToTable(table, T("LevelTimer", table, type)
+                       .N("Level", level)
+                       .N("Timer", timer)
+                       .S("Pause", YesNo(pause)));
+  }
+  void SendEndBreak(const std::string& table, const std::string& type,
+                    const LanguageTexts& captions) override {
+    ToTable(table, T("EndBreak", table, type).S("Caption", captions[static_cast<size_t>(Slot)]));
+  }
+  void SendICMChop(const std::string& table, const std::string& type, const std::string& seats,
+                   const LanguageTexts& captions) override {
+    ToTable(table, T("ICMChop", table, type)
+                       .R("Seats", seats)
+                       .S("Caption", captions[static_cast<size_t>(Slot)]));
+  }
+  void SendMessageAddon(const std::string& player, const std::string& text,
+                        const std::string& table, const std::string& type) override {
+    ToPlayer(player, P("MessageAddon").S("Text", text).S("Table", table).S("Type", type));
+  }
+  void SendToTablePerSlot(const std::string& table, const std::string&,
+                          const TSlotPackets& packets) override {
+    Add(">" + table, packets[static_cast<size_t>(Slot)]);
+  }
+  void LoadTourneyTable(const std::string& player, const std::string& table,
+                        const std::string& type, const TTourneyTableLoad& load) override {
+    ToPlayer(player, T("LoadTable", table, type)
+                         .S("Game", load.Game)
+                         .S("Limit", load.Limit)
+                         .S("Mix", load.Mix)
+                         .S("Graphic", load.Graphic)
+                         .S("ColorOn", load.ColorOn)
+                         .S("ColorOff", load.ColorOff)
+                         .S("SnG", YesNo(load.SitnGo))
+                         .S("Primary", YesNo(load.Primary))
+                         .S("CanResign", YesNo(load.CanResign))
+                         .S("OnBreak", YesNo(load.OnBreak))
+                         .A("RebuyFee", load.RebuyPrice));
+  }
+
  private:
   // Packet lines under construction: values already JSON.
   struct P {
@@ -437,6 +490,7 @@ class RecordingPlayerServices : public TPlayerServices {
   std::vector<Record> records_;
   std::set<std::string> offline_;
   std::map<std::string, TDateTime> activity_;
+  std::map<std::string, int> lang_;
   std::map<std::string, std::vector<std::string>> sitting_;
   std::map<std::string, std::vector<std::string>> waiting_;
 };

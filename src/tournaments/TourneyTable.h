@@ -1,0 +1,315 @@
+#pragma once
+// A tournament table: up to ten seats pointing at the tournament's own TTourneyPlayer
+// records, the cards, pots and blinds of the hand in progress, the hand history, a queue of
+// players handed to the table and not yet seated, a queue of commands, and one thread
+// "ZR_TrnyTable (" + table id + ")" that plays hands back to back.
+//
+// Threads. Only the table's thread changes its seats, cards and chips; once the thread runs,
+// the director reaches the table through AddNewPlayer, QueueAdd, the locked accessors and
+// the seat-name queries (Players, IsSeated, SeatEmpty, SeatNames), which read a copy of the
+// seat names kept under the table's Lock. Before StartThread (and from the table's own
+// thread, e.g. inside a TTourneyTableNotices call) the director may use AssignSeat/ClearSeat
+// and the player records directly.
+//
+// Ownership. Tables are held by shared_ptr; the director calls StopThread, then
+// WaitForThread, and only then drops its hold, so a table is never freed under its thread.
+// The thread holds no reference of its own.
+//
+// Packets. Nothing is sent to a session while the table's (or the tournament's) lock is
+// held: packets are built under the lock and sent after it is released.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "cards/Cards.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Locks.h"
+#include "foundation/StringList.h"
+#include "foundation/Types.h"
+#include "platform/Clock.h"
+#include "tablecore/HandHistoryFile.h"
+#include "tablecore/TableTypes.h"
+#include "tournaments/Tournaments.h"
+
+namespace zr {
+
+class TZRThread;
+class TTourneyTable;
+
+inline constexpr int kTrnyMaxSeats = 10;
+inline constexpr int kTrnyPots = 9;
+// The type letter of a tournament table in every packet.
+inline constexpr const char* kTourneyType = "T";
+
+// What a table asks of its director. The director binds one per tournament
+// (TTourneyTable::SetNotices); the defaults below answer while none is bound (tests, a table
+// without a director). Every call comes from the table's own thread and never under the
+// table's lock.
+class TTourneyTableNotices {
+ public:
+  virtual ~TTourneyTableNotices() = default;
+
+  // ---- hand flow ----
+  // A hand has ended at the table: balancing, eliminations and chip counts run here.
+  virtual void HandEnded(TTourneyTable& /*table*/) {}
+  // The player has no chips after the hand and took no rebuy; the director places him.
+  virtual void PlayerBusted(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+
+  // ---- rebuys and add-ons ----
+  // Counts a paid rebuy or add-on; false when its period has closed (the table then gives
+  // the money back).
+  virtual bool AddRebuy(TTourneyPlayer& /*player*/) { return true; }
+  virtual bool AddAddOn(TTourneyPlayer& /*player*/) { return true; }
+  // Rewrites the crash-protection run list after chips were bought.
+  virtual void SaveCrashRunList() {}
+
+  // ---- queries ----
+  // True when the name finished an earlier run of this tournament (re-entry).
+  virtual bool AlreadyPlayed(const std::string& /*player*/) { return false; }
+  // Seconds the run has been going; seconds to the next level (the tournament's level timer).
+  virtual int TourneyRunTimer() { return 0; }
+  virtual int TourneyLevelTimer() { return 0; }
+  // The player's rank by chips among those still in.
+  virtual int PlayerRank(const std::string& /*player*/) { return 0; }
+  // The chop proposal for the listed players (ICMShare set, answers cleared, proposal
+  // shown); false when no proposal can be made.
+  virtual bool ICMChopCalc(const std::string& /*tableID*/,
+                           const std::vector<TTourneyPlayer*>& /*players*/) {
+    return false;
+  }
+};
+
+// Game flags from a game name (NewGameType).
+struct TTourneyGameFlags {
+  bool Is7Card = false;
+  bool IsCourchevel = false;
+  bool IsHiLo = false;
+  bool IsHoldem = false;
+  bool IsHoldem6 = false;
+  bool IsLimitGame = false;
+  bool IsOmaha = false;
+  bool IsRazz = false;
+};
+
+class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
+ public:
+  // A table numbered tableNum (1..100) of the tournament, reset, with the tournament's
+  // current game and seats per table. No thread yet.
+  static std::shared_ptr<TTourneyTable> Create(std::shared_ptr<TTournament> tourney,
+                                               int tableNum);
+  ~TTourneyTable();  // closes the hand-history file; frees neither players nor tournament
+  TTourneyTable(const TTourneyTable&) = delete;
+  TTourneyTable& operator=(const TTourneyTable&) = delete;
+
+  void SetNotices(TTourneyTableNotices* notices);  // nullptr: the defaults
+  TTourneyTableNotices& Notices();
+
+  // ---- thread (director) ----
+  // Starts "ZR_TrnyTable (" + table id + ")"; it plays hands until StopThread.
+  void StartThread();
+  // Asks the thread to end; it leaves at its next wait, closes the table and sets HasClosed.
+  void StopThread();
+  // Waits until the thread has ended (no-op when it never started or on the table thread).
+  void WaitForThread();
+  bool OnTableThread() const;
+
+  // ---- seats and queues ----
+  // Hands the player to the table; its thread seats him at its next wait.
+  void AddNewPlayer(TTourneyPlayer* player);
+  // Before the thread runs, or on the table's thread only.
+  void AssignSeat(int seat, TTourneyPlayer* player);
+  void ClearSeat(int seat);
+  // Occupied seats, plus the queued players unless seatedOnly (any thread).
+  int Players(bool seatedOnly) const;
+  // Occupied seats (table thread; any thread before it runs).
+  int GetPlayerCount() const;
+  // Seats every queued player, then the seated players from UTGPos round once (table thread).
+  std::vector<TTourneyPlayer*> GetPlayerList();
+  // Seats every queued player, then the seated players with NoShow, in seat order.
+  std::vector<TTourneyPlayer*> GetNoShowList();
+  // A seated player's name equals name, letter case ignored (any thread).
+  bool IsSeated(std::string_view name) const;
+  bool SeatEmpty(int seat) const;  // any thread
+  // The seated names, seats 1..Seats at index 0.. ("" for an empty seat) (any thread).
+  std::vector<std::string> SeatNames() const;
+  bool HasQueuedPlayers() const;
+  // Seats the first queued player at the first empty seat from UTGPos; false when nobody
+  // is queued or no seat is free (the player then stays queued).
+  bool SeatQueuedPlayer();
+
+  // ---- command queue ----
+  void QueueAdd(EngineCommand c);  // any thread
+  bool QueueEmpty() const;
+  // Removes and answers the oldest command; false when the queue is empty.
+  bool QueueNext(EngineCommand& c);
+  // Runs one queued command; false when the queue was empty (table thread).
+  bool ProcessCommand();
+  void RunCommand(const EngineCommand& c);
+  void ProcessRebuy();
+  void ProcessAddOn();
+  // To every seated player when the add-on period opens (director).
+  void SendAddOnMessages();
+  // Serves the queues every 10 ms for ms milliseconds; false when the thread is told to
+  // end or the tournament closes first.
+  bool WaitAndServe(int ms);
+  // Sleeps ms in 10 ms steps; false when the thread is told to end first.
+  bool Delay(int ms);
+
+  // ---- game and texts ----
+  void NewGameType(const std::string& gameName);
+  static TTourneyGameFlags GameFlagsOf(std::string_view gameName, int& omahaCards);
+  std::string GetStakesBanner() const;
+  void AnnounceMove(TTourneyPlayer& player);
+  int LevelTimer();
+  void UpdateEndBreak();
+  std::string ShortType() const;
+  std::string ShortLimit() const;
+
+  // ---- packets ----
+  void SetTablePacket();
+  std::string GetTablePacket() const;  // the lines as one text
+  TStringList TablePacketLines() const;
+  void SendPlayerStats(int seat);
+  void SendObserverStats();
+  // Statistics lines (aligned) of a seat's player / of an observer, in slot lang.
+  std::vector<std::string> PlayerStatsLines(const TTourneyPlayer& p, int lang);
+  std::vector<std::string> ObserverStatsLines(int lang);
+
+  // ---- hand history ----
+  // Appends one line to the cache and (HistorySave) to the day's file.
+  void HandHistory(const std::string& text);
+  void CloseHHFile();
+  std::string GetHHStakes(int lang) const;
+  std::string GetTableHHID(int lang) const;
+  void SendHistoryLines();
+  void ClearSummary(int seat);
+  std::string HHCacheText() const;
+  // Lines per slot sent as one "History" packet, the slot-0 line written to the file.
+  void HistoryNow(const LanguageTexts& lines);
+  // A table "Chat" from the dealer or the system speaker in every slot.
+  void DealerChat(TLangKey key, std::initializer_list<std::string_view> values, bool chips);
+  void SystemChat(TLangKey key, std::initializer_list<std::string_view> values, bool chips);
+  // A dealer or system chat line that is also a history line: sent as "History" in every
+  // slot and written (slot 0) to the hand history.
+  void DealerLine(TLangKey key, std::initializer_list<std::string_view> values);
+  void SystemLine(TLangKey key, std::initializer_list<std::string_view> values);
+
+  // ---- helpers for the hand flow (table thread) ----
+  CardNumber NextCard();
+  int64_t PotTotal() const;
+  int BettorCount() const;
+  void ClearMoved();
+  void ResetTable();
+  void CloseTable();
+  // One hand; until hands are dealt it only serves the queues between hands.
+  void PlayHand();
+
+  // ---- locked accessors ----
+  std::string GetTableID() const { return tableID_; }  // never changes
+  int TableNum() const { return tableNum_; }
+  std::string TourneyName() const;
+  std::shared_ptr<TTournament> Tourney() const { return tourney_; }
+  std::string GetCurrentGame() const;
+  void SetCurrentGame(std::string v);
+  std::string GetGraphicID() const;
+  void SetGraphicID(std::string v);
+  bool GetHasClosed() const;
+  void SetHasClosed(bool v);
+  bool GetOnBreak() const;
+  void SetOnBreak(bool v);
+  bool GetOnPause() const;
+  void SetOnPause(bool v);
+  bool GetOnSync() const;
+  void SetOnSync(bool v);
+  std::string GetHHDate() const;
+  void SetHHDate(std::string v);
+  std::string GetHandNumber() const;
+  void SetHandNumber(std::string v);
+  TMREWSync& Lock() const { return lock_; }
+
+  // ---- hand state: the table thread's own (the director's before the thread starts) ----
+  int Seats = 0;
+  std::array<TTourneyPlayer*, kTrnyMaxSeats + 1> Seat{};  // [1..Seats]; nullptr = empty
+  int64_t Ante = 0, BigBlind = 0, SmallBlind = 0, BringIn = 0;
+  int64_t NextAnte = 0, NextBB = 0, NextSB = 0;
+  int Level = 0;
+  int BBPos = 0, BringInPos = 1, Dealer = 0, Turn = 0, UTGPos = 1, RoundWinner = 0;
+  TBoardCards Board{};
+  bool CanDoubleBet = false, DoubleBet = false, IsBringIn = false, PartialRaise = false;
+  int CardPtr = 1;
+  TCardDeck Deck{};
+  TCardDeck6 Deck6{};
+  CardNumber Com7 = cdNone;
+  int64_t CurrentBet = 0, LastRaise = 0;
+  int HandCount = 0;
+  LanguageTexts HandEnds;
+  std::array<TStringList, kTrnySlots> HHList;
+  bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false,
+       IsHoldem6 = false, IsLimitGame = false, IsOmaha = false, IsRazz = false;
+  int OmahaCards = 4;
+  int NPot = 1, NRaises = 0;
+  std::array<int64_t, kTrnyPots + 1> Pot{};  // [1..9]
+  bool PreFlop = false, PreTurn = false;
+  int Street = 3;
+
+ private:
+  TTourneyTable(std::shared_ptr<TTournament> tourney, int tableNum);
+  TTourneyPlayer* FindSeated(std::string_view player, int* seatOut = nullptr);
+  void RefreshSeatNames();  // copies the seat names under the write lock
+  void ButtonClick(TTourneyPlayer& p, const std::string& button, const std::string& amount);
+  void ReconnectPlayer(TTourneyPlayer& p);
+  void SetICMChopRequest(TTourneyPlayer& p, bool checked);
+  void ICMChopUpdate();
+  int PlayerSlot(TTourneyPlayer& p);
+  // The money of one rebuy or add-on; true when paid and counted.
+  bool BuyChips(TTourneyPlayer& p, bool addOn, int slot);
+  void SendSeatedState(TTourneyPlayer& p);
+  // Statistics rows (label, value) of a player, or of an observer when p is nullptr.
+  std::vector<std::pair<std::string, std::string>> StatsRows(const TTourneyPlayer* p, int lang);
+  // Told to end, or the tournament is closing.
+  bool Stopping() const;
+
+  mutable TMREWSync lock_;
+  std::shared_ptr<TTournament> tourney_;
+  std::atomic<TTourneyTableNotices*> notices_{nullptr};
+  const int tableNum_;
+  const std::string tableID_;
+  // under lock_
+  std::string currentGame_, graphicID_, hhDate_, handNumber_;
+  bool hasClosed_ = false, onBreak_ = false, onPause_ = false, onSync_ = false;
+  std::deque<TTourneyPlayer*> playerQueue_;
+  std::deque<EngineCommand> tableQueue_;
+  TStringList tablePacket_;
+  TStringList hhCache_;
+  THandHistoryFile hhFile_;
+  std::array<std::string, kTrnyMaxSeats + 1> seatNames_;
+  // the thread
+  std::unique_ptr<TZRThread> thread_;
+  std::atomic<bool> stopping_{false};
+  TEvent wake_;  // a command or a player arrived, or the thread is told to stop
+};
+
+using TTourneyTablePtr = std::shared_ptr<TTourneyTable>;
+
+// The tournament's rotation letters ("h", "o", "r", "s" per game of a Mixed list; empty
+// otherwise) and whether it is listed as a sit-and-go.
+std::string TourneyShortMix(TTournament& t);
+bool TourneyIsSitnGo(TTournament& t);
+
+// Binds TourneyTableHooks() (players) to the tournament tables: table packets, hand numbers
+// and the command queue of "T" tables. Called where the tournaments start.
+void BindTourneyTableHooks();
+// The running table named tableID ("<tournament> - Table <n>"); empty when none. Tables
+// are filed by their director (RegisterTourneyTable/UnregisterTourneyTable).
+TTourneyTablePtr FindTourneyTable(std::string_view tableID);
+void RegisterTourneyTable(const TTourneyTablePtr& table);
+void UnregisterTourneyTable(const TTourneyTablePtr& table);
+
+}  // namespace zr

@@ -1,0 +1,116 @@
+// The tournament table's hand history (cache, per-language lines, the day's file), its chat
+// announcements and the move announcement.
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/Money.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "ring/PlayerServices.h"
+#include "tournaments/TourneyTable.h"
+
+namespace zr {
+
+void TTourneyTable::HandHistory(const std::string& text) {
+  WriteGuard g(lock_);
+  hhCache_.Add(text);
+  if (!SysVar(vtHistorySave).bValue()) return;
+  try {
+    hhFile_.Append(hhDate_, tableID_, text + "\r\n");
+  } catch (const std::exception& e) {
+    LogData().AddError("Error writing to hand history file for " + tableID_ + " (" + e.what() +
+                       ")");
+  }
+}
+
+void TTourneyTable::CloseHHFile() {
+  WriteGuard g(lock_);
+  hhFile_.Close();
+}
+
+std::string TTourneyTable::HHCacheText() const {
+  ReadGuard g(lock_);
+  return hhCache_.Text();
+}
+
+std::string TTourneyTable::GetHHStakes(int lang) const {
+  ReadGuard g(lock_);
+  std::string s;
+  if (IsLimitGame) {
+    s = LangVar(lkHHStakes).Value(lang) + " " + IntToStr(BigBlind) + "/" + IntToStr(2 * BigBlind);
+  } else {
+    s = LangVar(lkHHBlinds).Value(lang) + " " +
+        (IsHoldem6 ? std::string("0/0")
+                   : FormatAmount(SmallBlind * kCurrencyUnit) + "/" +
+                         FormatAmount(BigBlind * kCurrencyUnit));
+  }
+  if (Ante > 0) s += " " + LangVar(lkHHAnte).Value(lang) + " " + IntToStr(Ante);
+  return s;
+}
+
+std::string TTourneyTable::GetTableHHID(int lang) const {
+  return tourney_->GameID() + " - " + LangVar(lkHHTableNumber).Value(lang) + " " +
+         IntToStr(tableNum_);
+}
+
+void TTourneyTable::SendHistoryLines() {
+  LanguageTexts texts;
+  for (int i = 0; i < kTrnySlots; ++i)
+    texts[static_cast<size_t>(i)] = HHList[static_cast<size_t>(i)].JoinedText("\r\n");
+  PlayerServices().SendHistory(tableID_, kTourneyType, GetHandNumber(), texts);
+}
+
+void TTourneyTable::ClearSummary(int seat) {
+  if (seat < 1 || seat > Seats) return;
+  if (TTourneyPlayer* p = Seat[static_cast<size_t>(seat)]) p->Summary = TSummaryRec();
+}
+
+void TTourneyTable::HistoryNow(const LanguageTexts& lines) {
+  PlayerServices().SendHistory(tableID_, kTourneyType, GetHandNumber(), lines);
+  HandHistory(lines[0]);
+}
+
+// ---- announcements -------------------------------------------------------------------
+
+namespace {
+
+LanguageTexts Texts(TLangKey key, std::initializer_list<std::string_view> values) {
+  LanguageTexts t;
+  FillLanguageSlotsFromVar(t, key);
+  FillPlaceholders(t, values);
+  return t;
+}
+
+}  // namespace
+
+void TTourneyTable::DealerChat(TLangKey key, std::initializer_list<std::string_view> values,
+                               bool chips) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
+                                 chips, Texts(key, values), speaker, "");
+}
+
+void TTourneyTable::SystemChat(TLangKey key, std::initializer_list<std::string_view> values,
+                               bool chips) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedSystem);
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(),
+                                 chips, Texts(key, values), speaker, "");
+}
+
+void TTourneyTable::DealerLine(TLangKey key, std::initializer_list<std::string_view> values) {
+  DealerChat(key, values, false);
+  HistoryNow(Texts(key, values));
+}
+
+void TTourneyTable::SystemLine(TLangKey key, std::initializer_list<std::string_view> values) {
+  SystemChat(key, values, false);
+  HistoryNow(Texts(key, values));
+}
+
+void TTourneyTable::AnnounceMove(TTourneyPlayer& player) {
+  SystemLine(lkDealerMovedTo, {player.Player, IntToStr(player.TableNum)});
+  HistoryNow(LanguageTexts{});
+}
+
+}  // namespace zr
