@@ -47,6 +47,33 @@ std::vector<TTourneyPlayer*> Seated(const TChopTable& table) {
 
 }  // namespace
 
+// ---- the tournament table ----
+
+TTourneyPlayer* TTourneyTableChop::SeatPlayer(int seat) const {
+  if (seat < 1 || seat > table_.Seats || seat > kTrnyMaxSeats) return nullptr;
+  return table_.Seat[static_cast<size_t>(seat)];
+}
+
+void TTourneyTableChop::ServeCommands() {
+  while (table_.ProcessCommand()) {
+  }
+}
+
+void TTourneyTableChop::SendLevelTimer(bool pause) {
+  PlayerServices().SendLevelTimer(table_.GetTableID(), kTourneyType, table_.Level,
+                                  table_.LevelTimer(), pause);
+}
+
+void TTourneyTableChop::SendICMChop(const std::string& seats, const LanguageTexts& captions) {
+  PlayerServices().SendICMChop(table_.GetTableID(), kTourneyType, seats, captions);
+}
+
+void TTourneyTableChop::RecordHistory(const LanguageTexts& text) {
+  for (int s = 0; s < kTrnySlots; ++s)
+    table_.HHList[static_cast<size_t>(s)].Add(text[static_cast<size_t>(s)]);
+  table_.HandHistory(text[0]);
+}
+
 // ---- automatic chops ----
 
 void SetupChopSnapshot(TTournament& t, int stoppingTable) {

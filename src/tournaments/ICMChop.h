@@ -9,18 +9,18 @@
 // unanimous Accept within ChopSeconds ends the run with every player paid his ICMShare.
 // Everything of the vote runs on the final table's thread; it reaches the table through
 // TChopTable, which the tournament table implements.
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/LangSettings.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
+#include "tournaments/TourneyTable.h"
 #include "tournaments/Tournaments.h"
 
 namespace zr {
-
-// The type letter of tournament tables in every packet.
-inline constexpr const char* kTourneyType = "T";
 
 // What the chop vote needs of the table it runs at. Called on the table's own thread.
 class TChopTable {
@@ -45,6 +45,35 @@ class TChopTable {
   virtual void RecordHistory(const LanguageTexts& text) = 0;
   // Own-bounty returns and finishing places of players taken off the table together.
   virtual void FinishPlayers(const std::vector<TTourneyPlayer*>& players) = 0;
+};
+
+// TChopTable over a tournament table, used on that table's thread between hands. The
+// finishing of the players (own bounties, places) belongs to the hand's end; the caller
+// hands it in.
+class TTourneyTableChop : public TChopTable {
+ public:
+  TTourneyTableChop(TTourneyTable& table,
+                    std::function<void(const std::vector<TTourneyPlayer*>&)> finish)
+      : table_(table), finish_(std::move(finish)) {}
+  std::string TableID() const override { return table_.GetTableID(); }
+  int SeatCount() const override { return table_.Seats; }
+  TTourneyPlayer* SeatPlayer(int seat) const override;
+  void ClearSeat(int seat) override { table_.ClearSeat(seat); }
+  void RebuildTablePacket() override { table_.SetTablePacket(); }
+  void ServeCommands() override;
+  bool Delay(int ms) override { return table_.Delay(ms); }
+  int Level() const override { return table_.Level; }
+  int LevelTimer() const override { return table_.LevelTimer(); }
+  void SendLevelTimer(bool pause) override;
+  void SendICMChop(const std::string& seats, const LanguageTexts& captions) override;
+  void RecordHistory(const LanguageTexts& text) override;
+  void FinishPlayers(const std::vector<TTourneyPlayer*>& players) override {
+    if (finish_) finish_(players);
+  }
+
+ private:
+  TTourneyTable& table_;
+  std::function<void(const std::vector<TTourneyPlayer*>&)> finish_;
 };
 
 // ---- automatic chops ----

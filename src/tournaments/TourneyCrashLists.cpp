@@ -91,9 +91,9 @@ TStringList CrashRunLines(const TTournament& t) {
   const bool required = t.TicketRequired(), funded = t.TicketFunded();
   for (const auto& p : t.PlayerList) {
     Currency fee = t.RebuyFee() * (p->RebuyCount + p->AddOnCount);
-    if (PaidMoneyEntry(p->PaidTicket, required, funded)) fee += t.EntryFee();
+    if (PaidMoneyEntry(TicketEntrant(p->PaidTicket), required, funded)) fee += t.EntryFee();
     std::string v = FormatAmount(share) + "+" + FormatAmount(fee);
-    if (p->PaidTicket) v += "|" + t.Ticket();
+    if (TicketEntrant(p->PaidTicket)) v += "|" + t.Ticket();
     lines.Add(p->Player + "=" + v);
   }
   return lines;

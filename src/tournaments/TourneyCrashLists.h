@@ -22,6 +22,11 @@ namespace zr {
 // CrashProtectFolder() + "TReg-" / "TRun-" + "P-" or "S-" + escaped GameID + ".dat".
 std::string TourneyCrashFile(const std::string& type, const std::string& gameID, bool primary);
 
+// Whether the player entered with the tournament's ticket (the entry record keeps either a
+// flag or the ticket's name).
+inline bool TicketEntrant(bool paidTicket) { return paidTicket; }
+inline bool TicketEntrant(const std::string& paidTicket) { return !paidTicket.empty(); }
+
 // Whether a player put money into the entry: not a ticket entrant, or a ticket entrant of a
 // tournament that requires the ticket and does not fund it.
 bool PaidMoneyEntry(bool paidTicket, bool ticketRequired, bool ticketFunded);

@@ -16,6 +16,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "tournaments/TRCache.h"
+#include "tournaments/TourneyCrashLists.h"
 
 namespace zr {
 
@@ -27,7 +28,7 @@ std::string PlayerLine(const TTournament& t, const TTourneyPlayer& p) {
   v += ")";
   if (!p.TicketWon.empty()) v += "(" + p.TicketWon + ")";
   v += " Paid:" + FormatAmount(p.PaidChips);
-  if (p.PaidTicket) v += "+" + t.Ticket();
+  if (TicketEntrant(p.PaidTicket)) v += "+" + t.Ticket();
   if (t.MaxRebuys() != 0) v += " Rebuys:" + IntToStr(p.RebuyCount);
   if (t.AddOnChips() > 0) v += " AddOn:" + YesNo(p.AddOnCount > 0);
   v += " KO:" + p.KO;

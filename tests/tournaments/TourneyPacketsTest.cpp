@@ -296,6 +296,7 @@ TEST_F(TourneyPacketsTest, PlayerInfoListsFinishedPlayersAfterThoseStillIn) {
     in->TableNum = 2;
     in->SeatNum = 5;
     in->RebuyCount = 1;
+    in->NoShow = false;
     t->PlayerList.push_back(std::move(in));
     auto out = std::make_unique<TTourneyPlayer>();
     out->Player = "Ben";
@@ -306,6 +307,7 @@ TEST_F(TourneyPacketsTest, PlayerInfoListsFinishedPlayersAfterThoseStillIn) {
     removed->Player = "Cid";
     removed->Place = 3;
     removed->Removed = true;
+    removed->NoShow = true;
     t->FinishedList.push_back(std::move(removed));
   }
   BuildPlayerInfo(*t);
@@ -319,7 +321,8 @@ TEST_F(TourneyPacketsTest, PlayerInfoListsFinishedPlayersAfterThoseStillIn) {
   EXPECT_EQ(t->PlayerRank.Text(), "Ann=1\r\nBen=2\r\nCid=3\r\n");
   for (const char* line : {"Player1=Ann", "Table1=2", "Seat1=5", "Chips1=4000", "Rebuys1=1",
                            "Rank1=1", "NoShow1=No", "Away1=0", "Player2=Ben", "Table2=0", "Seat2=0",
-                           "Chips2=Finished", "Rank2=2", "Chips3=Removed", "Count=3"})
+                           "Chips2=Finished", "Rank2=2", "Chips3=Removed", "NoShow3=Yes", "Away3=0",
+                           "Count=3"})
     EXPECT_GE(t->PlayerInfo.IndexOf(line), 0) << line;
   EXPECT_EQ(t->StackLargest(), 4000);
   EXPECT_EQ(t->StackSmallest(), 4000);
