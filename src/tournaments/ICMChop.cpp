@@ -92,8 +92,7 @@ void SetupChopSnapshot(TTournament& t, int stoppingTable) {
   t.ChopRemaining = chop.Remaining;
 }
 
-Currency ChopPrize(TTournament& t, const TTourneyPlayer& player, int place, bool last,
-                   int stoppingTable) {
+Currency ChopPrize(TTournament& t, const TTourneyPlayer& player, int place, bool last) {
   WriteGuard g(t.Lock());
   if (t.ICMChopAccepted()) return player.ICMShare;
   const Currency placePrize =
@@ -101,7 +100,7 @@ Currency ChopPrize(TTournament& t, const TTourneyPlayer& player, int place, bool
   if (t.AutoChop() != "50/50") return placePrize;
   if (t.ChopChips == 0 && t.ChopCount > 0 &&
       static_cast<int>(t.PlayerList.size()) == t.ChopCount)
-    SetupChopSnapshot(t, stoppingTable);
+    SetupChopSnapshot(t, player.TableNum);
   if (t.ChopChips <= 0) return placePrize;
   TFiftyFiftyChop chop{t.ChopPool, t.ChopRemaining, t.ChopChips};
   const Currency share = TakeFiftyFiftyShare(chop, placePrize, player.Chips, last);

@@ -86,10 +86,9 @@ void SetupChopSnapshot(TTournament& t, int stoppingTable);
 // PlayerList (place: his place; last: no other player remains after him). An accepted ICM
 // chop pays his ICMShare; "50/50" half the place's prize plus half the pool by his final
 // chips, the last one what remains, so the pool is paid exactly (the snapshot is taken when
-// the first of the ChopCount sharing players is placed); otherwise the place's prize.
-// Takes the tournament's write lock.
-Currency ChopPrize(TTournament& t, const TTourneyPlayer& player, int place, bool last,
-                   int stoppingTable);
+// the first of the ChopCount sharing players is placed, his table being the one that
+// stopped); otherwise the place's prize. Takes the tournament's write lock.
+Currency ChopPrize(TTournament& t, const TTourneyPlayer& player, int place, bool last);
 
 // Sets ICMChopOK once the prize pool is above 0, late registration is closed and
 // PlayerChopMax (above 0) allows the players remaining. True when it was set by this call:

@@ -228,7 +228,7 @@ TEST_F(ICMChopTest, AcceptedVoteEndsTheRunWithTheShares) {
   Currency paid = 0;
   for (size_t i = 0; i < table_.finished.size(); ++i) {
     const TTourneyPlayer& p = *table_.finished[i];
-    const Currency prize = ChopPrize(*t_, p, static_cast<int>(3 - i), i == 2, 1);
+    const Currency prize = ChopPrize(*t_, p, static_cast<int>(3 - i), i == 2);
     EXPECT_EQ(prize, p.ICMShare);
     paid += prize;
   }
@@ -342,14 +342,14 @@ class AutoChopTest : public TournamentTest {
   }
   int runs_ = 0;
   // Places the players from the smallest stack up, each asked before he leaves the list.
-  static std::vector<Currency> PlaceAll(TTournament& t, int stoppingTable) {
+  static std::vector<Currency> PlaceAll(TTournament& t) {
     std::vector<Currency> paid;
     while (!t.PlayerList.empty()) {
       WriteGuard g(t.Lock());
       auto it = std::min_element(t.PlayerList.begin(), t.PlayerList.end(),
                                  [](const auto& a, const auto& b) { return a->Chips < b->Chips; });
       const int place = static_cast<int>(t.PlayerList.size());
-      paid.push_back(ChopPrize(t, **it, place, place == 1, stoppingTable));
+      paid.push_back(ChopPrize(t, **it, place, place == 1));
       t.PlayerList.erase(it);
     }
     return paid;
@@ -366,7 +366,7 @@ TEST_F(AutoChopTest, EqualStopsAtThreeAndPaysThePlacePrizes) {
     t->PlayerList.pop_back();
   }
   EXPECT_TRUE(t->StopByChop());
-  EXPECT_EQ(PlaceAll(*t, 1), (std::vector<Currency>{C(30), C(30), C(30)}));
+  EXPECT_EQ(PlaceAll(*t), (std::vector<Currency>{C(30), C(30), C(30)}));
   TTournamentPtr none = Run("Equal", {C(40), C(30), C(30)}, {{1, 1}});
   EXPECT_EQ(none->ChopCount, 0);
 }
@@ -394,7 +394,7 @@ TEST_F(AutoChopTest, ThreeWayTicketTie) {
 TEST_F(AutoChopTest, FiftyFiftyPaysThePoolExactly) {
   TTournamentPtr t = Run("50/50", {C(30), C(30), C(30)}, {{5000, 1}, {3000, 1}, {2000, 1}});
   // 15 + 45 x 0.2 = 24; 15 + 13.50 = 28.50 -> 28; the chip leader the remaining 38.
-  EXPECT_EQ(PlaceAll(*t, 1), (std::vector<Currency>{C(24), C(28), C(38)}));
+  EXPECT_EQ(PlaceAll(*t), (std::vector<Currency>{C(24), C(28), C(38)}));
   EXPECT_EQ(t->ChopRemaining, 0);
 }
 
@@ -406,7 +406,7 @@ TEST_F(AutoChopTest, FiftyFiftyAcrossTablesUsesTheSnapshot) {
     WriteGuard g(t->Lock());
     t->PlayerList[1]->Chips = 4000;  // mid-hand at table 2; started it with 3000
   }
-  const std::vector<Currency> paid = PlaceAll(*t, 1);
+  const std::vector<Currency> paid = PlaceAll(*t);
   EXPECT_EQ(t->ChopChips, 10000);
   EXPECT_EQ(paid[0], C(24));
   EXPECT_EQ(paid[0] + paid[1] + paid[2], C(90));
