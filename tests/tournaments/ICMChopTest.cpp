@@ -298,6 +298,39 @@ TEST_F(ICMChopTest, NoVoteUnlessThisTableHoldsTheWholeField) {
   EXPECT_TRUE(services_.packets.empty());
 }
 
+// The whole vote through a tournament table: the ticks and answers arrive as queued
+// commands, and the accepted chop takes every player off the table.
+TEST_F(ICMChopTest, VoteAtATournamentTable) {
+  Seat({{"Ann", 5000}, {"Ben", 3000}, {"Cid", 2000}}, false);
+  std::shared_ptr<TTourneyTable> table = TTourneyTable::Create(t_, 1);
+  int seat = 0;
+  for (auto& p : t_->PlayerList) table->AssignSeat(++seat, p.get());
+  t_->SetICMChopOK(true);
+  auto queue = [&](const char* command, const std::string& player, const char* choice) {
+    EngineCommand c;
+    c.Command = command;
+    c.Player = player;
+    c.Checked = true;
+    c.Choice = choice;
+    table->QueueAdd(c);
+  };
+  std::vector<TTourneyPlayer*> finished;
+  TTourneyTableChop chop(*table, [&](const std::vector<TTourneyPlayer*>& players) {
+    finished = players;
+  });
+  for (const char* name : {"Ann", "Ben", "Cid"}) queue("ICMChop", name, "");
+  chop.ServeCommands();
+  ASSERT_TRUE(AllRequestedChop(chop));
+  for (const char* name : {"Ann", "Ben", "Cid"}) queue("ICMChopSelect", name, "Accept");
+  OfferICMChop(*t_, chop);
+  EXPECT_TRUE(t_->ICMChopAccepted());
+  EXPECT_EQ(t_->GameStatus(), tsPlaying);
+  EXPECT_EQ(table->HHList[0].Text(), "All players accept chop agreement\r\n");
+  EndByChop(*t_, chop);
+  EXPECT_EQ(finished.size(), 3u);
+  for (int s = 1; s <= 3; ++s) EXPECT_TRUE(table->SeatEmpty(s)) << s;
+}
+
 TEST_F(ICMChopTest, WhenTheVoteBecomesPossible) {
   Seat({{"Ann", 5000}, {"Ben", 3000}, {"Cid", 2000}, {"Dan", 1000}}, false);
   t_->SetLateRegPeriod(false);
