@@ -20,6 +20,10 @@
 #include "players/GameList.h"
 #include "players/Lobby.h"
 #include "players/PlayerLookups.h"
+#include "players/TablePackets.h"
+#include "tournaments/TourneyCrashLists.h"
+#include "tournaments/TourneyPackets.h"
+#include "tournaments/TourneyResults.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -173,6 +177,17 @@ TTourneyRunHooks& TourneyRunHooks() {
   static TTourneyRunHooks hooks = [] {
     TTourneyRunHooks h;
     h.Table = MakeTourneyTable;
+    h.SaveCrashRegList = [](TTournament& t) { SaveCrashRegList(t); };
+    h.SaveCrashRunList = [](TTournament& t) { SaveCrashRunList(t); };
+    h.DeleteCrashRegFile = [](TTournament& t) { DeleteCrashRegList(t); };
+    h.DeleteCrashRunFile = [](TTournament& t) { DeleteCrashRunList(t); };
+    h.WriteResults = [](TTournament& t, const std::string& start, const std::string& stop,
+                        bool aborted) { WriteTourneyResults(t, start, stop, aborted); };
+    h.SetLobbyPacket = [](TTournament& t) { SetLobbyPacket(t); };
+    h.BuildPlayerInfo = [](TTournament& t) { BuildPlayerInfo(t); };
+    h.BuildWaitingPacket = [](TTournament& t) { BuildWaitingPacket(t, true); };
+    h.BuildTableInfo = [](TTournament& t) { BuildTableInfo(t, true); };
+    h.SendTournamentInfo = [](TTournament& t) { SendTournamentInfo(t.GameID()); };
     h.Announce = [](TTournament& t, const LanguageTexts& texts, bool history) {
       LanguageTexts speaker;
       FillLanguageSlotsFromVar(speaker, lkReservedSystem);
@@ -521,13 +536,10 @@ void PhasePlay(TTournament& t) {
 bool PhaseEnd(TTournament& t) {
   TTourneyDirectorState& d = State(t);
   StopTables(t);
-  std::string suffix;
-  if (t.PlayersRemaining() > 0) {
-    AbortPayout(t);
-    suffix = " (Abort)";
-  }
+  const bool aborted = t.PlayersRemaining() > 0;
+  if (aborted) AbortPayout(t);
   if (auto& w = TourneyRunHooks().WriteResults)
-    w(t, d.StartText, FormatDateTimeText(19, Now()) + suffix);
+    w(t, d.StartText, FormatDateTimeText(19, Now()), aborted);
   QueueTourneyCallback({{"Event", "TourneyFinish"},
                         {"Name", t.GameID()},
                         {"Number", IntToStr(t.TourneyNumber())}},

@@ -8,6 +8,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "players/Lobby.h"
+#include "tournaments/ICMChop.h"
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyDirector.h"
 
@@ -76,7 +77,13 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
   {
     TMoneyStep step;  // the store's step before the tournament's lock
     WriteGuard g(t.Lock());
-    std::vector<TTourneyPlayer*> players = playersIn;
+    // Only players still in the run are placed (a report that comes twice places once).
+    std::vector<TTourneyPlayer*> players;
+    for (TTourneyPlayer* p : playersIn)
+      if (std::any_of(t.PlayerList.begin(), t.PlayerList.end(),
+                      [p](const auto& q) { return q.get() == p; }) &&
+          std::find(players.begin(), players.end(), p) == players.end())
+        players.push_back(p);
     std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
       return CompareFinishOrder({a->LastChips, a->LastPosition},
                                 {b->LastChips, b->LastPosition}) < 0;
@@ -87,19 +94,9 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
       p->Place = remaining - static_cast<int>(i);
       if (p->Place >= 1 && t.TicketPrizes.Count() >= p->Place)
         p->TicketWon = t.TicketPrizes[p->Place - 1];
+      // An accepted ICM chop, a 50/50 chop or the place's prize.
       const int left = static_cast<int>(t.PlayerList.size());
-      if (left == t.ChopCount && t.AutoChop() == "50/50" && t.ChopPool == 0) t.SetupChop();
-      if (t.ICMChopAccepted())
-        p->Winnings = p->ICMShare;
-      else
-        p->Winnings = p->Place >= 1 && p->Place <= kMaxPrizePlaces
-                          ? t.Prizes[static_cast<size_t>(p->Place)]
-                          : 0;
-      if (t.StopByChop() && t.AutoChop() == "50/50") {
-        TFiftyFiftyChop chop{t.ChopPool, t.ChopRemaining, t.ChopChips};
-        p->Winnings = TakeFiftyFiftyShare(chop, p->Winnings, p->Chips, left == 1);
-        t.ChopRemaining = chop.Remaining;
-      }
+      p->Winnings = ChopPrize(t, *p, p->Place, left == 1);
       AwardPrize(t, p->Player, p->TicketWon, p->Winnings);
       MoveToFinished(t, p);
       const std::string name = p->Player;

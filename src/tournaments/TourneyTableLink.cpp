@@ -6,6 +6,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Text.h"
 #include "ring/PlayerServices.h"
+#include "tournaments/ICMChop.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyTable.h"
 
@@ -15,15 +16,35 @@ namespace {
 
 class TTableLink;
 
-// One per table: the players its last hand eliminated wait here for the hand's end.
+// One per table: the director's answers to the table's thread.
 class TDirectorNotices : public TTourneyTableNotices {
  public:
   TDirectorNotices(TTournament& t, TTableLink& link) : t_(t), link_(link) {}
 
   void HandEnded(TTourneyTable& table) override;
-  void PlayerBusted(TTourneyTable&, TTourneyPlayer& player) override {
-    busted_.push_back(&player);
+  void PlayerBusted(TTourneyTable& table, TTourneyPlayer& player) override;
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& player) override {
+    zr::UnseatPlayers(t_, {&player});
   }
+  void BalanceTables(TTourneyTable& table, std::vector<TTourneyPlayer*>& list) override;
+  bool CurrentBlinds(TTourneyTable&, TTourneyLevel& level) override {
+    const TTourneyBlinds b = GetCurrentBlinds(t_);
+    level.Level = b.Level;
+    level.SmallBlind = b.SmallBlind;
+    level.BigBlind = b.BigBlind;
+    level.Ante = b.Ante;
+    level.BringIn = b.BringIn;
+    level.Game = b.Game;
+    return true;
+  }
+  void NextBlinds(TTourneyTable&, TTourneyLevel& level) override {
+    const TTourneyBlinds b = GetNextBlinds(t_);
+    level.Level = b.Level;
+    level.SmallBlind = b.SmallBlind;
+    level.BigBlind = b.BigBlind;
+    level.Ante = b.Ante;
+  }
+  std::vector<std::string> ProcessNoShows(TTourneyTable& table) override;
   bool AddRebuy(TTourneyPlayer&) override { return zr::AddRebuy(t_); }
   bool AddAddOn(TTourneyPlayer&) override { return zr::AddAddOn(t_); }
   void SaveCrashRunList() override {
@@ -33,11 +54,15 @@ class TDirectorNotices : public TTourneyTableNotices {
   int TourneyRunTimer() override { return static_cast<int>(zr::TourneyRunTimer(t_)); }
   int TourneyLevelTimer() override { return static_cast<int>(zr::TourneyLevelTimer(t_)); }
   int PlayerRank(const std::string& player) override { return GetPlayerRank(t_, player); }
+  bool ICMChopCalc(const std::string& tableID,
+                   const std::vector<TTourneyPlayer*>& players) override {
+    std::vector<TTourneyPlayer*> list = players;
+    return zr::ICMChopCalc(t_, tableID, list);
+  }
 
  private:
   TTournament& t_;
   TTableLink& link_;
-  std::vector<TTourneyPlayer*> busted_;
 };
 
 class TTableLink : public ITourneyTable {
@@ -122,32 +147,43 @@ class TTableLink : public ITourneyTable {
   bool started_ = false;
 };
 
-void TDirectorNotices::HandEnded(TTourneyTable& table) {
-  if (!busted_.empty()) {
-    std::vector<TTourneyPlayer*> out;
-    out.swap(busted_);
-    UnseatPlayers(t_, out);
+// The table reports its bust-outs one by one after clearing all their seats; the first
+// report places every player of the hand's table who is out (no seat there, no chips), so
+// players busted together are placed together by their chips at the start of the hand.
+void TDirectorNotices::PlayerBusted(TTourneyTable& table, TTourneyPlayer& player) {
+  std::vector<TTourneyPlayer*> out;
+  {
+    ReadGuard g(t_.Lock());
+    bool stillIn = false;
+    for (const auto& p : t_.PlayerList) {
+      stillIn = stillIn || p.get() == &player;
+      if (p->TableNum == table.TableNum() && p->Chips <= 0 && !table.IsSeated(p->Player))
+        out.push_back(p.get());
+    }
+    if (!stillIn) return;  // placed with an earlier report of this hand
   }
-  std::vector<TTourneyPlayer*> players = table.GetPlayerList();
-  UpdateChips(t_, players);
-  if (t_.EjectNoShows()) {
-    for (TTourneyPlayer* p : ProcessNoShows(t_, link_))
-      LogData().AddEvent("Table", p->Player + " removed from " + table.GetTableID());
-    players = table.GetPlayerList();
-  }
-  // The last player of the run has won it.
-  if (t_.PlayersRemaining() == 1 && players.size() == 1) {
-    UnseatPlayers(t_, players);
-    return;
-  }
+  if (std::find(out.begin(), out.end(), &player) == out.end()) out.push_back(&player);
+  zr::UnseatPlayers(t_, out);
+}
+
+void TDirectorNotices::BalanceTables(TTourneyTable& table, std::vector<TTourneyPlayer*>& list) {
   if (t_.Shootout()) {
-    if (players.size() == 1 && table.RoundWinner == 0) table.RoundWinner = players[0]->SeatNum;
+    list = table.GetPlayerList();
+    if (list.size() == 1 && t_.PlayersRemaining() > 1 && table.RoundWinner == 0)
+      table.RoundWinner = list[0]->SeatNum;
     if (table.RoundWinner != 0) NextRound(t_, link_, table.RoundWinner);
     return;
   }
-  for (TTourneyPlayer* p : BalanceTables(t_, link_))
-    if (p->TableNum != link_.TableNum()) link_.AnnounceMove(p);
+  list = zr::BalanceTables(t_, link_);
 }
+
+std::vector<std::string> TDirectorNotices::ProcessNoShows(TTourneyTable&) {
+  std::vector<std::string> names;
+  for (TTourneyPlayer* p : zr::ProcessNoShows(t_, link_)) names.push_back(p->Player);
+  return names;
+}
+
+void TDirectorNotices::HandEnded(TTourneyTable& table) { UpdateChips(t_, table.GetPlayerList()); }
 
 }  // namespace
 

@@ -75,8 +75,10 @@ struct TTourneyRunHooks {
   std::function<void(TTournament& t)> SaveCrashRunList;
   std::function<void(TTournament& t)> DeleteCrashRegFile;
   std::function<void(TTournament& t)> DeleteCrashRunFile;
-  // The results block of a finished run.
-  std::function<void(TTournament& t, const std::string& start, const std::string& stop)>
+  // The results block of a finished run (stop: 19 characters; aborted: the run ended with
+  // players still in).
+  std::function<void(TTournament& t, const std::string& start, const std::string& stop,
+                     bool aborted)>
       WriteResults;
   // Prepared packets: the lobby line, the player information, the Waiting packet, the table
   // information (each rebuilds one of them).

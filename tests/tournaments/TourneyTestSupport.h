@@ -136,10 +136,19 @@ class TourneyTest : public TournamentTest {
       regList_ = t.CrashRegList.Lines();
     };
     h.SaveCrashRunList = nullptr;
-    h.WriteResults = [this](TTournament&, const std::string&, const std::string& stop) {
+    h.WriteResults = [this](TTournament&, const std::string&, const std::string& stop,
+                            bool aborted) {
       std::lock_guard g(rm_);
-      stops_.push_back(stop);
+      stops_.push_back(stop + (aborted ? " (Abort)" : ""));
     };
+    h.SaveCrashRunList = nullptr;
+    h.DeleteCrashRegFile = nullptr;
+    h.DeleteCrashRunFile = nullptr;
+    h.SetLobbyPacket = nullptr;
+    h.BuildPlayerInfo = nullptr;
+    h.BuildWaitingPacket = nullptr;
+    h.BuildTableInfo = nullptr;
+    h.SendTournamentInfo = nullptr;
     h.RefreshTournamentList = nullptr;
     store_ = std::make_unique<ScopedSetting>(vtCrashRecovery, "No");
   }

@@ -555,9 +555,11 @@ int main(int argc, char** argv) {
   Currency paid = 0, pool = 0;
   int entrants = 0;
   bool aborted = false;
-  TourneyRunHooks().WriteResults = [&](TTournament& tt, const std::string&,
-                                       const std::string& stop) {
-    aborted = stop.find("(Abort)") != std::string::npos;
+  auto writeResults = TourneyRunHooks().WriteResults;
+  TourneyRunHooks().WriteResults = [&, writeResults](TTournament& tt, const std::string& start,
+                                                     const std::string& stop, bool abort) {
+    if (writeResults) writeResults(tt, start, stop, abort);
+    aborted = abort;
     std::string winner;
     Currency bounty = 0;
     {
