@@ -216,6 +216,30 @@ TEST_F(DirectorTest, StartRequestWhileResettingCutsThePauseShort) {
   ShutDownDirector(*t);
 }
 
+TEST_F(DirectorTest, AFailingDirectorRefundsItsRegistrants) {
+  TTournamentPtr t = SitAndGo(10);
+  t->SetSeatsPerTable(9);
+  auto make = TourneyRunHooks().Table;
+  TourneyRunHooks().Table = [make](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
+    if (num == 2) return nullptr;  // the second table cannot be made
+    return make(tt, num);
+  };
+  ScopedSetting cb(vtCallbackEnable, "Yes"), cbe(vtCallbackTourneyError, "Yes");
+  ASSERT_TRUE(StartGame(*t, "admin"));
+  for (int i = 1; i <= 10; ++i) Register(*t, "P" + IntToStr(i));
+  ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsClosed; }));
+  ShutDownDirector(*t);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
+  EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
+  EXPECT_EQ(GetAccount("P10")->Balance(), 100 * kUnit);
+  bool logged = false;
+  for (const auto& e : Errors()) logged = logged || e.find("Tournament error for SNG") != std::string::npos;
+  EXPECT_TRUE(logged);
+  bool event = false;
+  for (const auto& c : Callbacks()) event = event || c[0].second == "TourneyError";
+  EXPECT_TRUE(event);
+}
+
 // The real tables behind the director: their threads start with the run, stop with it, and
 // table 1 starts again for the next run.
 TEST_F(DirectorTest, RealTablesRunTwice) {
