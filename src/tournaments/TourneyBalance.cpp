@@ -147,6 +147,15 @@ void NextRound(TTournament& t, ITourneyTable& table, int winnerSeat) {
     }
     for (ITourneyTable* x : act)
       if (x != &table) x->SendTableState();
+    if (auto& open = TourneyRunHooks().OpenTableFor) {
+      std::vector<std::pair<std::string, std::string>> seated;
+      {
+        ReadGuard g(t.Lock());
+        for (const auto& p : t.PlayerList)
+          seated.emplace_back(p->Player, t.GameID() + " - Table " + IntToStr(p->TableNum));
+      }
+      for (const auto& [player, id] : seated) open(t, player, id);
+    }
     RebuildPlayerInfo(t);
   }
 }

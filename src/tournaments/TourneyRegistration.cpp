@@ -413,6 +413,15 @@ bool CheckStart(TTournament& t) {
     SortActiveTables(t);
   }
   out.Flush();
+  if (auto& open = TourneyRunHooks().OpenTableFor) {
+    std::vector<std::pair<std::string, std::string>> seated;
+    {
+      ReadGuard g(t.Lock());
+      for (const auto& p : t.PlayerList)
+        seated.emplace_back(p->Player, id + " - Table " + IntToStr(p->TableNum));
+    }
+    for (const auto& [player, table] : seated) open(t, player, table);
+  }
   RebuildLobby(t);
   RebuildPlayerInfo(t);
   RebuildWaiting(t);
@@ -483,6 +492,7 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
     if (!t.BonusTicket().empty()) a->SaveAccount();
     p->NoShow = false;
     p->SeatNum = p->TableNum = p->TableLast = 0;
+    if (!fromClient) p->SitoutStart = Now();
     LogData().AddEvent("Table", name + " registers late for " + id);
     TTourneyPlayer* entrant = p.get();
     t.PlayerList.push_back(std::move(p));
@@ -543,7 +553,6 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
   RebuildLobby(t);
   if (auto& h = TourneyRunHooks().SendTournamentInfo) h(t);
   LogData().AddEvent("Table", name + " joins " + tableId);
-  (void)fromClient;  // a registration from elsewhere starts sitting out (the table's part)
   RegisterCallback(t, name, amount, true);
   return true;
 }

@@ -15,6 +15,8 @@
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
 #include "players/PlayerHooks.h"
+#include "players/PlayerLookups.h"
+#include "ring/PlayerServices.h"
 #include "players/Sessions.h"
 #include "players/TablePackets.h"
 #include "tournaments/TourneyDirector.h"
@@ -288,7 +290,35 @@ void HandleTourneyRequest(TPlayerSession& s, const std::string& response, const 
   ToTable(s, r, response);
 }
 
+// The start's or a new round's table in the player's client: the table window, an empty
+// table message, and the sit-out state he starts in.
+static void OpenTableFor(TTournament& t, const std::string& player, const std::string& table) {
+  TTourneyTablePtr x = FindTourneyTable(table);
+  if (!x) return;
+  if (ZRHold<TPlayerSession> s = GetSession(FindPlayerSessionID(player))) {
+    TLoadTableArgs a;
+    a.Table = table;
+    a.TT = "T";
+    a.Game = x->ShortType();
+    a.Limit = x->ShortLimit();
+    a.Mix = ShortMix(t);
+    a.Graphic = x->GetGraphicID();
+    a.OnColor = t.TableColorOn();
+    a.OffColor = t.TableColorOff();
+    a.SnG = IsSitnGo(t);
+    a.Primary = t.PrimaryCurrency();
+    a.CanResign = t.CanResign();
+    a.OnBreak = x->GetOnBreak();
+    a.MinChip = 10000;
+    a.RebuyFee = t.RebuyCost() + t.RebuyFee();
+    s->LoadTable(a);
+  }
+  PlayerServices().SendPlayerTableMessage(player, table, "T", "");
+  PlayerServices().SendSitOut(player, table, "T", true);
+}
+
 void BindTourneyRequests() {
+  TourneyRunHooks().OpenTableFor = OpenTableFor;
   TourneyTableHooks().Request = [](TPlayerSession& s, const std::string& response,
                                    const ClientRequest& r) { HandleTourneyRequest(s, response, r); };
   TLobbyTourneyHooks& lobby = LobbyTourneyHooks();

@@ -97,6 +97,9 @@ struct TTourneyRunHooks {
   std::function<void(const std::string& player, const std::string& table,
                       const std::string& text)>
       PlayerTableMessage;
+  // Opens the player's table in his client (the start's seating, a shootout redraw).
+  std::function<void(TTournament& t, const std::string& player, const std::string& table)>
+      OpenTableFor;
   // The lobby list broadcaster's "send the whole tournament list next time".
   std::function<void()> RefreshTournamentList;
 };
