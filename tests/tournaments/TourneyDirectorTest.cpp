@@ -41,9 +41,10 @@ class DirectorTest : public TourneyTest {
     t->SetStartTime(std::string(kNoStartTime));
     return t;
   }
-  // Waits (real time) until the condition holds; false after 10 s.
-  static bool Eventually(const std::function<bool()>& cond) {
-    for (int i = 0; i < 2000; ++i) {
+  // Waits (real time) until the condition holds; false after the limit (a machine busy with
+  // other suites can be slow: the stack text of an error line takes seconds under ASan).
+  static bool Eventually(const std::function<bool()>& cond, int seconds = 60) {
+    for (int i = 0; i < seconds * 200; ++i) {
       if (cond()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

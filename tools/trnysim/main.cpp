@@ -477,7 +477,7 @@ void Configure(TTournament& t, const Options& o) {
     t.SetAddOnChips(2000);
     t.SetBreakTime(1);
     t.SetBreakInterval(3);
-    t.SetLateRegMinutes(3);
+    t.SetLateRegMinutes(30);
     t.SetMaxReentries(1);
     t.SetLatePenalty(-50);
     t.SetMaxEntrants(o.players + o.players / 5 + 5);
@@ -631,6 +631,7 @@ int main(int argc, char** argv) {
     auto enter = [&](const std::string& name) {
       TMoneyStep step;
       WriteGuard g(t->Lock());
+      if (!t->LateRegPeriod()) return;  // as the director's queue would
       const int64_t before = SimTable::ChipsInPlay(*t);
       if (LateRegister(*t, name, false, 0, false, false, false))
         s.issued += SimTable::ChipsInPlay(*t) - before;
