@@ -188,6 +188,17 @@ std::string SeatedTable(TTournament& t, std::string_view player);
 std::string PlayerCounts(TTournament& t);
 bool IsSitnGo(TTournament& t);
 int PayoutRangeStart(std::string_view row);
+// The prepared packets, copied under the read lock. GetInfoPacket sets the packet's "Table"
+// line to tableID when one is given.
+std::string GetInfoPacket(TTournament& t, const std::string& tableID, int lang);
+std::string GetLobbyPacket(TTournament& t, int lang);
+std::string GetWaiting(TTournament& t);
+std::string GetWaitPacket(TTournament& t);
+std::string GetPlayerInfo(TTournament& t);
+std::string GetPlayerPacket(TTournament& t);
+std::string GetStatusInfo(TTournament& t);
+// Rebuilds the lobby line, the player information and the Waiting packet.
+void UpdatePackets(TTournament& t);
 
 // ---- helpers shared by the director's files ----
 // The money of the tournament's currency: credit and debit of an account balance and the

@@ -1,4 +1,5 @@
 // Readers of a tournament's tables and counts for sessions, the console and the API.
+#include "foundation/Json.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "tournaments/TourneyDirector.h"
@@ -47,6 +48,56 @@ std::string PlayerCounts(TTournament& t) {
 
 bool IsSitnGo(TTournament& t) {
   return (t.StartFull() || t.StartOnDemand()) && SysVar(vtSitAndGoTab).bValue();
+}
+
+namespace {
+int Slot(int lang) { return lang < 0 || lang >= kTrnySlots ? 0 : lang; }
+}  // namespace
+
+std::string GetInfoPacket(TTournament& t, const std::string& tableID, int lang) {
+  TStringList p;
+  {
+    ReadGuard g(t.Lock());
+    p = t.InfoPacket[static_cast<size_t>(Slot(lang))];
+  }
+  if (!tableID.empty() && !p.Empty()) p.SetValue("Table", JSONString(tableID));
+  return p.Text();
+}
+
+std::string GetLobbyPacket(TTournament& t, int lang) {
+  ReadGuard g(t.Lock());
+  return t.LobbyPacket[static_cast<size_t>(Slot(lang))].Text();
+}
+
+std::string GetWaiting(TTournament& t) {
+  ReadGuard g(t.Lock());
+  return t.Waiting.Text();
+}
+
+std::string GetWaitPacket(TTournament& t) {
+  ReadGuard g(t.Lock());
+  return t.WaitPacket.Text();
+}
+
+std::string GetPlayerInfo(TTournament& t) {
+  ReadGuard g(t.Lock());
+  return t.PlayerInfo.Text();
+}
+
+std::string GetPlayerPacket(TTournament& t) {
+  ReadGuard g(t.Lock());
+  return t.PlayerPacket.Text();
+}
+
+std::string GetStatusInfo(TTournament& t) {
+  ReadGuard g(t.Lock());
+  return t.StatusInfo.Text();
+}
+
+void UpdatePackets(TTournament& t) {
+  RebuildLobby(t);
+  RebuildPlayerInfo(t);
+  RebuildWaiting(t);
 }
 
 int PayoutRangeStart(std::string_view row) {

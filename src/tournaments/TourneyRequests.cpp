@@ -345,6 +345,45 @@ void BindTourneyRequests() {
     return "Name=" + JSONString(t->GameID()) + "\r\nPassword=" +
            (password ? "\"Yes\"" : "\"No\"") + "\r\nPlayers=" + PlayerCounts(*t);
   };
+  lobby.LobbyRows = [](const std::vector<std::string>& names, int lang) {
+    std::vector<std::string> keys = names;
+    if (keys.empty())
+      for (const std::string& k : SplitString(TournamentList().GetKeyList(), '\n'))
+        if (!Trim(k).empty()) keys.push_back(Trim(k));
+    std::vector<std::string> rows;
+    for (const std::string& k : keys) {
+      ZRHold<TTournament> t = GetTournament(k);
+      if (!t || t->GameStatus() == tsClosed) continue;
+      rows.push_back(GetLobbyPacket(*t, lang));
+    }
+    return rows;
+  };
+  lobby.PlayerPacket = [](const std::string& game) {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t ? GetPlayerPacket(*t) : std::string();
+  };
+  lobby.WaitPacket = [](const std::string& game) {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t ? GetWaitPacket(*t) : std::string();
+  };
+  lobby.TableInfo = [](const std::string& table, int lang) {
+    std::string name;
+    int n = 0;
+    SplitTourneyTable(table, name, n);
+    ZRHold<TTournament> t = GetTournament(name);
+    return t ? GetInfoPacket(*t, table, lang) : std::string();
+  };
+  TourneyTableHooks().TourneyInfoPacket = [](const std::string& game, int lang) {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t ? GetInfoPacket(*t, "", lang) : std::string();
+  };
+  TourneyTableHooks().InfoPacket = [](const std::string& table, int lang) {
+    std::string name;
+    int n = 0;
+    SplitTourneyTable(table, name, n);
+    ZRHold<TTournament> t = GetTournament(name);
+    return t ? GetInfoPacket(*t, table, lang) : std::string();
+  };
   lobby.TablePlayers = [](const std::string& table) {
     std::string name;
     int n = 0;
