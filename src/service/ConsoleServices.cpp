@@ -12,6 +12,7 @@
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
+#include "tournaments/TourneyPackets.h"
 
 namespace zr {
 
@@ -35,6 +36,12 @@ void BindConsoleServices(const std::string& registryFile) {
   h.BroadcastRingGamesUpdate = [](const std::string& c, const std::string& k) { BroadcastRingGamesUpdate(k, c); };
   h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
   h.BroadcastStatusUpdate = [] { BroadcastStatusUpdate(); };
+  TourneyPacketHooks().BroadcastTournamentsPlaying = [](const std::string& n, const TStringList& d) {
+    BroadcastTournamentsPlaying(n, d);
+  };
+  TourneyPacketHooks().BroadcastTournamentsWaiting = [](const std::string& n, const TStringList& d) {
+    BroadcastTournamentsWaiting(n, d);
+  };
   h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
   TAdminServices& a = AdminServices();
   a.StartServer = [] { return StartServer(); };

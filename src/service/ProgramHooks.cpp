@@ -20,6 +20,7 @@
 #include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
 #include "service/SessionsView.h"
+#include "tournaments/TourneyServer.h"
 
 namespace zr {
 
@@ -57,6 +58,9 @@ void BindProgramHooks(const std::string& registryFile) {
   h.KillInactiveSessions = [] { KillInactiveSessions(); };
   h.LogoutAllSessions = [] { LogoutAllSessions(); };
   h.ClearSessions = [] { ClearSessions(); };
+  h.AutoStartTournaments = [] { return AutoStartTournaments(); };
+  h.StopTournaments = [](bool force) { return StopTournaments(force); };
+  h.TourneyMinuteTick = [] { TourneyMinuteTick(); };
   BindLobbyPlayerHooks();
   PlayerHooks().RefreshDirectoryOn = [] { RequestDirectoryOn(); };
   // The console's connection view, the API's terminate and the clients' debug answers.

@@ -8,6 +8,8 @@
 #include "foundation/GameTypes.h"
 #include "foundation/Text.h"
 #include "tournaments/TournamentSettings.h"
+#include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyRequests.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr {
@@ -34,6 +36,7 @@ TTournament::TTournament(std::string id, std::string_view source) {
   GameList.Add(GameType_);  // the game type, still empty here
   TicketPlayers.SetSorted(true);
   TicketPlayers.SetDuplicates(TStringList::dupIgnore);
+  Director = std::make_shared<TTourneyDirectorState>();
   ResetRun();
   if (!source.empty())
     LogData().AddEvent("Table", GameID_ + " created (" + std::string(source) + ")");
@@ -42,6 +45,8 @@ TTournament::TTournament(std::string id, std::string_view source) {
 std::shared_ptr<TTournament> TTournament::Create(std::string id, std::string_view source) {
   return std::shared_ptr<TTournament>(new TTournament(std::move(id), source));
 }
+
+TTournament::~TTournament() { ShutDownDirector(*this); }
 
 void TTournament::SetMixedList(std::string v) {
   WriteGuard g(Lock());
@@ -195,6 +200,7 @@ ZRHold<TTournament> GetTournament(std::string_view name) {
 
 void BindTournamentServices() {
   BindTourneyTableHooks();
+  BindTourneyRequests();
   // The rights catalogue's tournament rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raTrny, [] {
     const TTrnySettings rows;
@@ -216,6 +222,11 @@ void BindTournamentServices() {
   });
 }
 
-void FreeTournaments() { TournamentList().Clear(true); }
+void FreeTournaments() {
+  // Every director ends (paying out what it holds) before its tournament can go.
+  for (int i = 0; i < TournamentList().Count(); ++i)
+    if (ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i)) ShutDownDirector(*t);
+  TournamentList().Clear(true);
+}
 
 }  // namespace zr

@@ -76,13 +76,16 @@ struct TTourneyPlayer {
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;
 
+struct TTourneyDirectorState;  // tournaments/TourneyDirector.h
+
 class TTournament : public ZRObject, public std::enable_shared_from_this<TTournament> {
  public:
   // An offline tournament named id with every field zero, empty or false and a reset run.
   // A non-empty source logs id + " created (" + source + ")" (category "Table"). The caller
   // applies the settings (TTrnySettings::SaveTo) and files it in TournamentList.
   static std::shared_ptr<TTournament> Create(std::string id, std::string_view source);
-  ~TTournament() override = default;
+  // Stops and joins the director (and through it the tables) before any field goes.
+  ~TTournament() override;
 
 #define ZR_TRNY_FIELD(type, Name)            \
   type Name() const { return Get(Name##_); } \
@@ -148,6 +151,8 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   TStringList TicketPrizes;   // one per place from first place on
   TStringList Waiting;        // name=Yes|lang or name=No|lang, the next run's registrants
   TStringList WaitPacket;
+  // The director's thread, command queue and tables (TourneyDirector.h); made at creation.
+  std::shared_ptr<TTourneyDirectorState> Director;
 
  protected:
   TTournament(std::string id, std::string_view source);

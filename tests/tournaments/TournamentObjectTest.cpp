@@ -197,12 +197,13 @@ TEST_F(TournamentObjectConcurrencyTest, TextPropertiesReadWhole) {
     for (int i = 0; i < 2000; ++i) t->SetDescription(i % 2 ? a : b);
     stop = true;
   });
+  // At least one read even when the writer is done first (a busy machine).
   int reads = 0;
-  while (!stop) {
+  do {
     const std::string d = t->Description();
     ASSERT_TRUE(d == a || d == b);
     ++reads;
-  }
+  } while (!stop);
   writer.join();
   EXPECT_GT(reads, 0);
 }

@@ -1,0 +1,139 @@
+#include "tournaments/TourneyCrashLists.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
+#include "accounts/CrashLists.h"
+#include "foundation/EventLog.h"
+#include "foundation/Money.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "tournaments/TourneyChop.h"
+
+namespace zr {
+
+namespace {
+
+// Stores the lines, or removes the list when there are none.
+void WriteList(const std::string& path, const TStringList& lines) {
+  TAccountsManager& store = AccountsManager();
+  if (store.DBReady()) {
+    store.QueueCrashList(path.substr(path.rfind('/') + 1), lines);
+    return;
+  }
+  if (lines.Empty()) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      LogData().AddError("Error (" + std::string(std::strerror(errno)) +
+                         ") saving crash list: " + path);
+    return;
+  }
+  std::string error;
+  std::error_code ec;
+  std::filesystem::create_directories(CrashProtectFolder(), ec);
+  if (!WriteCrashListFile(path, lines, error))
+    LogData().AddError("Error (" + error + ") saving crash list: " + path);
+}
+
+std::string RegFile(TTournament& t) {
+  std::string f = TourneyCrashFile("TReg", t.GameID(), t.PrimaryCurrency());
+  WriteGuard g(t.Lock());
+  t.CrashRegFile = f;
+  return f;
+}
+
+std::string RunFile(TTournament& t) {
+  std::string f = TourneyCrashFile("TRun", t.GameID(), t.PrimaryCurrency());
+  WriteGuard g(t.Lock());
+  t.CrashRunFile = f;
+  return f;
+}
+
+}  // namespace
+
+std::string TourneyCrashFile(const std::string& type, const std::string& gameID, bool primary) {
+  return CrashProtectFolder() + type + (primary ? "-P-" : "-S-") + EscapeFileName(gameID) +
+         ".dat";
+}
+
+bool PaidMoneyEntry(bool paidTicket, bool ticketRequired, bool ticketFunded) {
+  return !paidTicket || (ticketRequired && !ticketFunded);
+}
+
+std::string CrashRegValue(const TTournament& t, bool paid, bool ticketUsed) {
+  std::string v = paid ? FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()) : "0+0";
+  if (ticketUsed) v += "|" + t.Ticket();
+  return v;
+}
+
+Currency CrashRunShare(const TTournament& t) {
+  ReadGuard g(t.Lock());
+  const int64_t n = static_cast<int64_t>(t.PlayerList.size());
+  if (n == 0) return 0;
+  __int128 total = 0;
+  for (int64_t place = 1; place <= n && place <= kMaxPrizePlaces; ++place)
+    total += t.Prizes[static_cast<size_t>(place)];
+  for (const auto& p : t.PlayerList) total += p->OwnBounty;
+  const Currency unit = t.MinPrize > 0 ? t.MinPrize : PrizeUnit(t.PayoutFractions());
+  const int64_t units = DivRoundHalfEven(total, unit);
+  return units / n * unit;
+}
+
+TStringList CrashRunLines(const TTournament& t) {
+  ReadGuard g(t.Lock());
+  TStringList lines;
+  const Currency share = CrashRunShare(t);
+  const bool required = t.TicketRequired(), funded = t.TicketFunded();
+  for (const auto& p : t.PlayerList) {
+    Currency fee = t.RebuyFee() * (p->RebuyCount + p->AddOnCount);
+    if (PaidMoneyEntry(TicketEntrant(p->PaidTicket), required, funded)) fee += t.EntryFee();
+    std::string v = FormatAmount(share) + "+" + FormatAmount(fee);
+    if (TicketEntrant(p->PaidTicket)) v += "|" + t.Ticket();
+    lines.Add(p->Player + "=" + v);
+  }
+  return lines;
+}
+
+void SaveCrashRegList(TTournament& t) {
+  if (!SysVar(vtCrashRecovery).bValue()) return;
+  const std::string path = RegFile(t);
+  TStringList lines;
+  {
+    ReadGuard g(t.Lock());
+    lines = t.CrashRegList;
+  }
+  WriteList(path, lines);
+}
+
+void SaveCrashRunList(TTournament& t) {
+  if (!SysVar(vtCrashRecovery).bValue()) return;
+  const std::string path = RunFile(t);
+  try {
+    TStringList lines;
+    {
+      WriteGuard g(t.Lock());
+      lines = CrashRunLines(t);
+    }
+    WriteList(path, lines);
+  } catch (...) {
+    // The run goes on; the next change writes the list again.
+  }
+}
+
+void DeleteCrashRegList(TTournament& t) {
+  const std::string path = RegFile(t);
+  {
+    WriteGuard g(t.Lock());
+    t.CrashRegList.Clear();
+  }
+  WriteList(path, TStringList());
+}
+
+void DeleteCrashRunList(TTournament& t) { WriteList(RunFile(t), TStringList()); }
+
+}  // namespace zr

@@ -1,0 +1,105 @@
+// The game server's tournament steps: opening the auto-start tournaments, closing them
+// all, and the minute tick that drives scheduled starts.
+#include "tournaments/TourneyServer.h"
+
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "platform/Clock.h"
+#include "tournaments/TourneyDirector.h"
+
+namespace zr {
+
+namespace {
+
+std::vector<std::string> TournamentNames() {
+  const std::string keys = TournamentList().GetKeyList();
+  std::vector<std::string> names;
+  for (const std::string& n : SplitString(keys, '\n')) {
+    std::string name = Trim(n);
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+int AutoStartTournaments() {
+  int n = 0;
+  for (const std::string& name : TournamentNames()) {
+    ZRHold<TTournament> t = GetTournament(name);
+    if (!t || !t->AutoStart()) continue;
+    ++n;
+    std::string why;
+    if (!StartGame(*t, "*Auto*", &why) && t->GameStatus() == tsClosed)
+      LogData().AddError("Tournament " + name + " did not open: " + why);
+  }
+  return n;
+}
+
+std::string StopTournaments(bool force) {
+  for (const std::string& name : TournamentNames()) {
+    ZRHold<TTournament> t = GetTournament(name);
+    if (!t) continue;
+    if (!force && t->PlayersRemaining() > 0)
+      return t->GameID() +
+             " has seated players. You must close it manually before stopping the game server.";
+    StopGame(*t, "*System*");
+  }
+  return "";
+}
+
+void ShutDownTournaments() {
+  for (const std::string& name : TournamentNames())
+    if (ZRHold<TTournament> t = GetTournament(name)) ShutDownDirector(*t);
+}
+
+void TourneyMinuteTick(std::string_view now16) {
+  const std::string now = now16.empty() ? FormatDateTimeText(16, Now()) : std::string(now16);
+  try {
+    for (const std::string& name : TournamentNames()) {
+      ZRHold<TTournament> t = GetTournament(name);
+      if (!t) continue;
+      if (t->PreRegPeriod() && !t->PreRegistration()) {
+        t->SetPreRegPeriod(false);
+        RebuildLobby(*t);
+        TimerCallback(*t, "RegOpens", t->RegMinutes());
+      }
+      if (t->StartTime() == now) {
+        t->SetStartMinutes(t->StartTimeHold() + 1);
+        if (t->GameStatus() == tsResetting) {
+          t->SetStopReset(true);
+          SleepMs(100);
+        }
+      }
+      if (t->StartMinutes() <= 0) continue;
+      t->SetStartMinutes(t->StartMinutes() - 1);
+      if (t->GameStatus() != tsRegistering) {
+        t->SetStartMinutes(0);
+        SetNextStartTime(*t);
+        continue;
+      }
+      const int w = t->WaitCount(), min = t->MinPlayers();
+      if (w < min && t->StartMinutes() > 0) continue;
+      SetNextStartTime(*t);
+      t->SetPreRegPeriod(t->PreRegistration());
+      if (w >= min) {
+        t->SetStartMinutes(0);
+        t->SetStartReason(srTimer);
+        continue;
+      }
+      if (t->RecurMinutes() > 0) UnregisterPlayers(*t);
+      LogData().AddEvent("Table", t->GameID() + " did not meet min player requirement (" +
+                                      IntToStr(w) + "/" + IntToStr(min) + ")");
+      QueueTourneyCallback({{"Event", "TourneyCancel"},
+                            {"Name", t->GameID()},
+                            {"Players", IntToStr(w) + "/" + IntToStr(min)}},
+                           vtCallbackTourneyCancel);
+    }
+  } catch (...) {
+    // A failing tournament ends this minute's walk; the next minute tries again.
+  }
+}
+
+}  // namespace zr

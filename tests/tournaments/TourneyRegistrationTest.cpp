@@ -1,0 +1,378 @@
+// Registration, votes, the start check and its seating, late entries and unregistration.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "TourneyTestSupport.h"
+#include "foundation/Money.h"
+
+namespace zr::test {
+namespace {
+
+constexpr Currency kUnit = 10000;  // one currency unit
+
+class RegistrationTest : public TourneyTest {
+ protected:
+  TTournamentPtr Make(Currency buyIn = 10 * kUnit, Currency fee = 1 * kUnit) {
+    TTournamentPtr t = NewTournament("Daily");
+    t->SetBuyIn(buyIn);
+    t->SetEntryFee(fee);
+    t->SetPrimaryCurrency(true);
+    t->SetMaxEntrants(100);
+    t->SetSeatsPerTable(9);
+    t->SetStartFull(false);
+    t->SetStartOnDemand(false);
+    t->SetStartMin(0);
+    t->SetTicket("");
+    t->SetGameStatus(tsRegistering);
+    return t;
+  }
+  static std::string Amount(const CallbackFields& f) {
+    for (const auto& [k, v] : f)
+      if (k == "Amount") return v;
+    return "?";
+  }
+};
+
+TEST_F(RegistrationTest, EntryRuleMatrix) {
+  struct Case {
+    const char* name;
+    bool holds, required, funded;
+    Currency balance;
+    bool registered;
+    Currency paid;  // taken from the balance
+    int ticketsLeft;
+    const char* crashLine;
+    const char* amount;
+  };
+  const Case cases[] = {
+      {"ticket, not required", true, false, false, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
+      {"ticket, not required, funded", true, false, true, 50 * kUnit, true, 0, 0, "0+0|T1",
+       "0+T1"},
+      {"ticket required and funded", true, true, true, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
+      {"ticket required, not funded", true, true, false, 50 * kUnit, true, 11 * kUnit, 0,
+       "10+1|T1", "11+T1"},
+      {"no ticket, required", false, true, false, 50 * kUnit, false, 0, 0, "", ""},
+      {"no ticket, money", false, false, false, 50 * kUnit, true, 11 * kUnit, 0, "10+1", "11"},
+      {"no ticket, too poor", false, false, false, 10 * kUnit, false, 0, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeTournaments();
+    AccountList().Clear(true);
+    ClearRecorders();
+    HouseAccounts().SetTourneyBalance(0, "test");
+    HouseAccounts().SetFeeBalance(0, "test");
+    TTournamentPtr t = Make();
+    t->SetTicket("T1");
+    t->SetTicketRequired(c.required);
+    t->SetTicketFunded(c.funded);
+    auto a = AddAccount("Ann", c.balance);
+    if (c.holds) a->AddTicket("T1", "test");
+    const Currency before = Books();
+    ScopedSetting cb(vtCallbackEnable, "Yes"), cbr(vtCallbackTourneyRegister, "Yes");
+    RegisterPlayer(*t, "Ann", true, 0, false, false);
+    EXPECT_EQ(t->WaitCount(), c.registered ? 1 : 0);
+    EXPECT_EQ(a->Balance(), c.balance - c.paid);
+    EXPECT_EQ(HouseAccounts().TourneyBalance(), c.paid ? 10 * kUnit : 0);
+    EXPECT_EQ(HouseAccounts().FeeBalance(), c.paid ? 1 * kUnit : 0);
+    EXPECT_EQ(a->TFees(), c.paid ? 1 * kUnit : 0);
+    EXPECT_EQ(a->HasTicket("T1"), c.holds && !c.registered ? 1 : c.ticketsLeft);
+    EXPECT_EQ(Books(), before) << "money created or lost";
+    EXPECT_EQ(t->CrashRegList.Values("Ann"), c.crashLine);
+    const auto cbs = Callbacks();
+    if (c.registered) {
+      ASSERT_EQ(cbs.size(), 1u);
+      EXPECT_EQ(Amount(cbs[0]), c.amount);
+      EXPECT_EQ(PlayerPaid(*t, "Ann"), c.paid > 0);
+    } else {
+      EXPECT_TRUE(cbs.empty());
+      ASSERT_EQ(Messages().size(), 1u);
+    }
+    ClearMessages();
+  }
+}
+
+TEST_F(RegistrationTest, RefusalsLeaveEverythingAsItWas) {
+  TTournamentPtr t = Make();
+  AddAccount("Ann", 50 * kUnit);
+  RegisterPlayer(*t, "Ann", true, 0, false, false);
+  RegisterPlayer(*t, "ann", true, 0, false, false);
+  RegisterPlayer(*t, "Ghost", true, 0, false, false);  // no account: ignored silently
+  t->SetLastGame(true);
+  AddAccount("Bob", 50 * kUnit);
+  RegisterPlayer(*t, "Bob", true, 0, false, false);
+  EXPECT_EQ(t->WaitCount(), 1);
+  EXPECT_EQ(GetAccount("Bob")->Balance(), 50 * kUnit);
+  const auto m = Messages();
+  ASSERT_EQ(m.size(), 3u);
+  EXPECT_EQ(m[0], "Ann: You are registered for Daily in position 1 of 100.");
+  EXPECT_EQ(m[1], "ann: You are already in the waiting list for Daily");
+  EXPECT_EQ(m[2], "Bob: Daily will be taken offline when current game finishes.");
+}
+
+TEST_F(RegistrationTest, NegativeBalanceAllowedOnlyWhenAsked) {
+  TTournamentPtr t = Make();
+  auto a = AddAccount("Ann", 5 * kUnit);
+  RegisterPlayer(*t, "Ann", false, 0, false, false);
+  EXPECT_EQ(t->WaitCount(), 0);
+  EXPECT_EQ(a->Balance(), 5 * kUnit);
+  RegisterPlayer(*t, "Ann", false, 0, false, true);
+  EXPECT_EQ(t->WaitCount(), 1);
+  EXPECT_EQ(a->Balance(), -6 * kUnit);
+}
+
+TEST_F(RegistrationTest, OverflowMessage) {
+  TTournamentPtr t = Make();
+  t->SetMaxEntrants(2);
+  RegisterAll(*t, Names(3), 50 * kUnit);
+  EXPECT_EQ(Messages().back(),
+            "P3: Warning: Daily is full with 2 players. You are registered in the overflow at #3.");
+}
+
+TEST_F(RegistrationTest, UnregisterRefundsAndRenumbers) {
+  TTournamentPtr t = Make();
+  t->Tables = 1;
+  RegisterAll(*t, Names(5), 50 * kUnit);
+  const Currency before = Books();
+  ClearMessages();
+  ClearRecorders();
+  ScopedSetting cb(vtCallbackEnable, "Yes"), cbu(vtCallbackTourneyUnregister, "Yes");
+  UnregisterPlayer(*t, "P3 *", 0);
+  EXPECT_EQ(GetAccount("P3")->Balance(), 50 * kUnit);
+  EXPECT_EQ(GetAccount("P3")->TFees(), 0);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), 40 * kUnit);
+  EXPECT_EQ(HouseAccounts().FeeBalance(), 4 * kUnit);
+  EXPECT_FALSE(t->CrashRegList.HasName("P3"));
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Amount(Callbacks()[0]), "11");
+  const auto tm = TableMessages();
+  ASSERT_EQ(tm.size(), 3u);
+  EXPECT_EQ(tm[0], "P3@Daily - Table 1: Register for tournament in lobby window");
+  EXPECT_EQ(tm[1], "P4@Daily - Table 1: Your waiting list position is #3");
+  EXPECT_EQ(tm[2], "P5@Daily - Table 1: Your waiting list position is #4");
+  UnregisterPlayer(*t, "P3", 0);
+  EXPECT_EQ(Messages().back(), "P3: You are not in the waiting list for Daily");
+  StopGame(*t, "test");
+  EXPECT_EQ(t->WaitCount(), 0);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
+  EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
+  EXPECT_EQ(Books(), before);
+  EXPECT_TRUE(t->CrashRegList.Empty());
+  const auto cbs = Callbacks();
+  ASSERT_EQ(cbs.size(), 2u);
+  EXPECT_EQ(Amount(cbs[1]), "11,11,11,11");
+  EXPECT_EQ(cbs[1][2].second, "P1,P2,P4,P5");
+}
+
+TEST_F(RegistrationTest, TicketEntrantGetsTicketBack) {
+  TTournamentPtr t = Make();
+  t->SetTicket("T1");
+  auto a = AddAccount("Ann", 50 * kUnit);
+  a->AddTicket("T1", "test");
+  RegisterPlayer(*t, "Ann", false, 0, false, false);
+  EXPECT_EQ(a->HasTicket("T1"), 0);
+  ScopedSetting cb(vtCallbackEnable, "Yes"), cbu(vtCallbackTourneyUnregister, "Yes");
+  ClearRecorders();
+  UnregisterPlayer(*t, "Ann", 0);
+  EXPECT_EQ(a->HasTicket("T1"), 1);
+  EXPECT_EQ(a->Balance(), 50 * kUnit);
+  EXPECT_EQ(t->TicketPlayers.Count(), 0);
+  EXPECT_EQ(Amount(Callbacks().at(0)), "0+T1");
+}
+
+TEST_F(RegistrationTest, StartCheckReasonsInOrder) {
+  struct Case {
+    const char* name;
+    int registrants, startMin, votes;
+    bool full, demand;
+    int maxEntrants, minPlayers;
+    TStartReason preset, expected;
+  };
+  const Case cases[] = {
+      {"one registrant never starts", 1, 0, 0, true, true, 1, 1, srAdmin, srNone},
+      {"preset reason", 2, 0, 0, false, false, 10, 2, srCode, srCode},
+      {"votes first", 3, 3, 3, true, true, 3, 2, srNone, srNow},
+      {"too few votes, full", 3, 3, 2, true, true, 3, 2, srNone, srFull},
+      {"on demand", 2, 0, 0, false, true, 10, 2, srNone, srDemand},
+      {"on demand below minimum", 2, 0, 0, false, true, 10, 3, srNone, srNone},
+      {"votes ignored without StartMin", 3, 0, 3, false, false, 10, 2, srNone, srNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FreeTournaments();
+    TTournamentPtr t = Make();
+    t->SetStartMin(c.startMin);
+    t->SetStartFull(c.full);
+    t->SetStartOnDemand(c.demand);
+    t->SetMaxEntrants(c.maxEntrants);
+    t->SetMinPlayers(c.minPlayers);
+    t->SetStartReason(c.preset);
+    const auto names = Names(c.registrants);
+    RegisterAll(*t, names, 50 * kUnit);
+    for (int v = 0; v < c.votes; ++v) SetStartVote(*t, names[static_cast<size_t>(v)], "Yes", 0);
+    const bool started = CheckStart(*t);
+    EXPECT_EQ(started, c.expected != srNone);
+    EXPECT_EQ(t->StartReason(), c.expected == srNone ? c.preset : c.expected);
+    EXPECT_EQ(t->GameStatus(), started ? tsStarting : tsRegistering);
+  }
+}
+
+TEST_F(RegistrationTest, TwentyFivePlayersSitNineEightEight) {
+  TTournamentPtr t = Make();
+  t->SetStartReason(srAdmin);
+  RegisterAll(*t, Names(25), 50 * kUnit);
+  ASSERT_TRUE(CheckStart(*t));
+  EXPECT_EQ(t->Tables, 3);
+  EXPECT_EQ(Table(1).Players(true), 9);
+  EXPECT_EQ(Table(2).Players(true), 8);
+  EXPECT_EQ(Table(3).Players(true), 8);
+  EXPECT_EQ(t->Entrants(), 25);
+  EXPECT_EQ(t->WaitCount(), 0);
+  EXPECT_TRUE(t->CrashRegList.Empty());
+  EXPECT_EQ(t->PrizePool, 250 * kUnit);
+  for (const auto& p : t->PlayerList) {
+    EXPECT_TRUE(p->NoShow);
+    EXPECT_EQ(p->Chips, t->StartingChips());
+    EXPECT_EQ(Table(p->TableNum).Seat[static_cast<size_t>(p->SeatNum)], p.get());
+  }
+  EXPECT_EQ(TablesRemaining(*t), 3);
+  EXPECT_EQ(PlayerCounts(*t), "[9,8,8]");
+}
+
+TEST_F(RegistrationTest, OverflowStaysForTheNextRun) {
+  TTournamentPtr t = Make();
+  t->SetMaxEntrants(10);
+  t->SetStartReason(srAdmin);
+  RegisterAll(*t, Names(12), 50 * kUnit);
+  ASSERT_TRUE(CheckStart(*t));
+  EXPECT_EQ(t->PlayerList.size(), 10u);
+  EXPECT_EQ(t->Waiting.Names(0), "P11");
+  EXPECT_EQ(t->Waiting.Names(1), "P12");
+  EXPECT_TRUE(t->CrashRegList.HasName("P11"));
+  EXPECT_FALSE(t->CrashRegList.HasName("P1"));
+}
+
+TEST_F(RegistrationTest, SeededSeatingIsReproducible) {
+  auto seating = [&](uint32_t seed) {
+    FreeTournaments();
+    TTournamentPtr t = Make();
+    t->SetStartReason(srAdmin);
+    uint32_t state = seed;
+    t->Director->RandomBelow = [&state](int n) {
+      state = state * 1103515245u + 12345u;
+      return static_cast<int>((state >> 8) % static_cast<uint32_t>(n));
+    };
+    RegisterAll(*t, Names(20), 50 * kUnit);
+    EXPECT_TRUE(CheckStart(*t));
+    std::vector<std::string> out;
+    for (const auto& p : t->PlayerList)
+      out.push_back(p->Player + "@" + IntToStr(p->TableNum) + "." + IntToStr(p->SeatNum));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto a = seating(7), b = seating(7), c = seating(8);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+  std::set<std::string> seats;
+  for (const auto& s : a) seats.insert(s.substr(s.find('@')));
+  EXPECT_EQ(seats.size(), 20u) << "two players in one seat";
+}
+
+TEST_F(RegistrationTest, VanishedAccountIsSkippedAtTheStart) {
+  TTournamentPtr t = Make();
+  t->SetStartReason(srAdmin);
+  RegisterAll(*t, Names(3), 50 * kUnit);
+  AccountList().RemoveKey("P2");
+  ASSERT_TRUE(CheckStart(*t));
+  EXPECT_EQ(t->Entrants(), 2);
+  EXPECT_EQ(t->PlayerList.size(), 2u);
+  ASSERT_FALSE(Errors().empty());
+  EXPECT_NE(Errors().back().find("P2"), std::string::npos);
+}
+
+TEST_F(RegistrationTest, LateEntryPenaltyReentryAndBonusCap) {
+  VirtualClock clock;
+  ScopedClock use(clock);
+  TTournamentPtr t = Make();
+  t->SetStartReason(srAdmin);
+  t->SetStartingChips(10000);
+  t->SetLatePenalty(-50);
+  t->SetMaxReentries(1);
+  t->SetBonusTicket("Bonus");
+  RegisterAll(*t, Names(2), 50 * kUnit);
+  ASSERT_TRUE(CheckStart(*t));
+  t->SetGameStatus(tsPlaying);
+  t->SetLateRegPeriod(true);
+  t->SetTrnyStart(GetTickCount());
+  clock.Advance(30 * 60000);
+  AddAccount("L1", 50 * kUnit);
+  AddAccount("L2", 50 * kUnit);
+  auto l3 = AddAccount("L3", 50 * kUnit);
+  l3->AddTicket("Bonus95000", "test");
+  ASSERT_TRUE(LateRegister(*t, "L1", true, 0, false, false, false));
+  clock.Advance(1000);
+  ASSERT_TRUE(LateRegister(*t, "L2", true, 0, false, false, false));
+  t->SetLatePenalty(200);
+  ASSERT_TRUE(LateRegister(*t, "L3", true, 0, false, false, false));
+  auto chips = [&](const std::string& name) -> int64_t {
+    for (const auto& p : t->PlayerList)
+      if (p->Player == name) return p->Chips;
+    return -1;
+  };
+  EXPECT_EQ(chips("L1"), 8500);
+  EXPECT_EQ(chips("L2"), 8450);
+  EXPECT_EQ(chips("L3"), 100000);
+  EXPECT_EQ(l3->HasTicket("Bonus95000"), 0);
+  EXPECT_EQ(t->Entrants(), 5);
+  EXPECT_EQ(t->LateEntrants(), 3);
+  EXPECT_EQ(t->PrizePool, 50 * kUnit);
+  EXPECT_FALSE(LateRegister(*t, "L1", true, 0, false, false, false));
+  EXPECT_EQ(Messages().back(), "L1: You are already seated at Daily");
+
+  // L1 busts, re-enters without penalty, busts again and is refused.
+  TTourneyPlayer* l1 = nullptr;
+  for (const auto& p : t->PlayerList)
+    if (p->Player == "L1") l1 = p.get();
+  UnseatPlayers(*t, {l1});
+  ASSERT_TRUE(LateRegister(*t, "L1", true, 0, false, false, false));
+  EXPECT_EQ(chips("L1"), 10000);
+  EXPECT_EQ(t->Uniques(), 5);
+  for (const auto& p : t->PlayerList)
+    if (p->Player == "L1") l1 = p.get();
+  UnseatPlayers(*t, {l1});
+  EXPECT_FALSE(LateRegister(*t, "L1", true, 0, false, false, false));
+  EXPECT_EQ(Messages().back(), "L1: You have already played in Daily (max re-entries = 1)");
+}
+
+TEST_F(RegistrationTest, LateEntryOpensTheLowestFreeTableWhenAllAreFull) {
+  TTournamentPtr t = Make();
+  t->SetSeatsPerTable(2);
+  t->SetStartReason(srAdmin);
+  RegisterAll(*t, Names(4), 50 * kUnit);
+  ASSERT_TRUE(CheckStart(*t));
+  t->SetGameStatus(tsPlaying);
+  t->SetLateRegPeriod(true);
+  AddAccount("Late", 50 * kUnit);
+  ASSERT_TRUE(LateRegister(*t, "Late", true, 0, false, false, false));
+  EXPECT_EQ(t->Tables, 3);
+  EXPECT_TRUE(Table(3).Started);
+  EXPECT_EQ(Table(3).Queue.size(), 1u);
+  EXPECT_EQ(TablesRemaining(*t), 3);
+}
+
+TEST_F(RegistrationTest, LateRegistrationClosesWhenTheFieldIsFull) {
+  TTournamentPtr t = Make();
+  t->SetMaxEntrants(3);
+  t->SetStartReason(srAdmin);
+  RegisterAll(*t, Names(2), 50 * kUnit);
+  ASSERT_TRUE(CheckStart(*t));
+  t->SetLateRegPeriod(true);
+  AddAccount("Late", 50 * kUnit);
+  ASSERT_TRUE(LateRegister(*t, "Late", true, 0, false, false, false));
+  EXPECT_FALSE(t->LateRegPeriod());
+  EXPECT_EQ(Announced().back(), "Late registration terminated (full tournament) [H]");
+}
+
+}  // namespace
+}  // namespace zr::test

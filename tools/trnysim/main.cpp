@@ -1,0 +1,691 @@
+// Tournament simulator: whole tournaments through the real director, registrations, house
+// accounts and Accounts.db, in virtual time. Until tournament hands are dealt, each table
+// plays simple heads-up all-in hands between two of its players (chips move, nothing else),
+// asking the director before each hand to balance it (or to close its shootout round) and
+// reporting eliminations and chip counts after it, as a table does. At the end the money
+// is read back from Accounts.db.
+//
+// trnysim --data DIR --game NAME --players N --seed X [--hands H]
+//         [--scenario single|sng|mtt|rebuy|shootout|pko|stop]
+//
+// Last line: runs=R entrants=E hands=H money_conserved=.. chips_conserved=.. prizes_paid=..
+// balance_ok=.. recovery_ok=n/a hands_per_s=F; exit status 1 on any "no".
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "accounts/AccountSettings.h"
+#include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
+#include "accounts/PData.h"
+#include "crash/Threads.h"
+#include "foundation/EventLog.h"
+#include "foundation/GameTypes.h"
+#include "foundation/Globals.h"
+#include "foundation/Money.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/SysSettings.h"
+#include "platform/Clock.h"
+#include "tournaments/TourneyBooks.h"
+#include "tournaments/TourneyChop.h"
+#include "tournaments/TourneyDirector.h"
+
+using namespace zr;
+
+namespace {
+
+struct Options {
+  std::string data, game, scenario = "single";
+  int players = 9, hands = 0;
+  long seed = 7;
+};
+
+int Usage(const std::string& why) {
+  std::fprintf(stderr,
+               "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
+               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop]\n",
+               why.c_str());
+  return 2;
+}
+
+bool ParseInt(const char* text, long lo, long hi, long& out) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (!end || *end || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+constexpr Currency kFund = 1000 * kCurrencyUnit;
+constexpr int kSecondsLimit = 240;  // real time without progress: give up
+
+struct Shared {
+  Options o;
+  TTournament* t = nullptr;
+  std::mutex rngLock;
+  std::mt19937 rng;
+  std::atomic<int> hands{0};
+  std::atomic<bool> chipsOk{true}, balanceOk{true};
+  std::atomic<int64_t> issued{0};  // chips handed out: starting stacks, rebuys, add-ons
+  std::atomic<int64_t> lastProgressMs{0};
+  std::atomic<bool> stopHands{false};
+  std::once_flag counted;
+  std::atomic<bool> started{false};
+
+  // The chips in play when the first hand begins (no hand has moved any yet).
+  void CountIssued() {
+    std::call_once(counted, [this] {
+      ReadGuard g(t->Lock());
+      int64_t sum = t->NoShowChips();
+      for (const auto& p : t->PlayerList) sum += p->Chips;
+      issued = sum;
+      started = true;
+    });
+  }
+
+  int Random(int n) {
+    std::lock_guard g(rngLock);
+    return static_cast<int>(rng() % static_cast<uint32_t>(n));
+  }
+};
+
+int64_t RealMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The chips of everyone still in plus those no-shows took out equal every chip handed out.
+void CheckChips(Shared& s) {
+  TTournament& t = *s.t;
+  ReadGuard g(t.Lock());
+  int64_t sum = t.NoShowChips();
+  for (const auto& p : t.PlayerList) sum += p->Chips;
+  if (t.GameStatus() >= tsStarting && !t.PlayerList.empty() && sum != s.issued.load()) {
+    std::fprintf(stderr, "chips: %lld in play, %lld issued\n", static_cast<long long>(sum),
+                 static_cast<long long>(s.issued.load()));
+    s.chipsOk = false;
+  }
+}
+
+class SimTable : public ITourneyTable {
+ public:
+  SimTable(Shared& s, TTournament& t, int num) : s_(s), t_(t), num_(num), seats_(t.SeatsPerTable()) {}
+  ~SimTable() override {
+    StopThread();
+    JoinThread();
+  }
+
+  int TableNum() const override { return num_; }
+  std::string TableID() const override { return t_.GameID() + " - Table " + std::to_string(num_); }
+  int Players(bool seatedOnly) const override {
+    std::lock_guard g(m_);
+    int n = 0;
+    for (int k = 1; k <= seats_; ++k) n += seat_[static_cast<size_t>(k)] != nullptr;
+    return seatedOnly ? n : n + static_cast<int>(queue_.size());
+  }
+  bool SeatEmpty(int k) const override {
+    std::lock_guard g(m_);
+    return seat_[static_cast<size_t>(k)] == nullptr;
+  }
+  void AssignSeat(TTourneyPlayer* p, int k) override {
+    std::lock_guard g(m_);
+    if (seat_[static_cast<size_t>(k)]) {
+      queue_.push_back(p);
+      p->SeatNum = 0;
+      return;
+    }
+    seat_[static_cast<size_t>(k)] = p;
+    p->SeatNum = k;
+  }
+  void AddNewPlayer(TTourneyPlayer* p) override {
+    std::lock_guard g(m_);
+    queue_.push_back(p);
+  }
+  void ClearSeat(TTourneyPlayer* p) override {
+    std::lock_guard g(m_);
+    for (auto& x : seat_)
+      if (x == p) x = nullptr;
+    queue_.erase(std::remove(queue_.begin(), queue_.end(), p), queue_.end());
+  }
+  std::vector<TTourneyPlayer*> GetPlayerList() override {
+    std::lock_guard g(m_);
+    SeatQueued();
+    std::vector<TTourneyPlayer*> out;
+    for (int k = 1; k <= seats_; ++k)
+      if (seat_[static_cast<size_t>(k)]) out.push_back(seat_[static_cast<size_t>(k)]);
+    return out;
+  }
+  std::vector<TTourneyPlayer*> GetNoShowList() override {
+    std::lock_guard g(m_);
+    SeatQueued();
+    std::vector<TTourneyPlayer*> out;
+    for (int k = 1; k <= seats_; ++k)
+      if (seat_[static_cast<size_t>(k)] && seat_[static_cast<size_t>(k)]->NoShow)
+        out.push_back(seat_[static_cast<size_t>(k)]);
+    return out;
+  }
+  bool IsSeated(std::string_view player) const override {
+    std::lock_guard g(m_);
+    for (auto* p : seat_)
+      if (p && p->Player == player) return true;
+    return false;
+  }
+  int RoundWinner() const override { return winner_.load(); }
+  void SetRoundWinner(int k) override { winner_ = k; }
+  std::string GraphicID() const override {
+    std::lock_guard g(m_);
+    return graphic_;
+  }
+  void SetGraphicID(const std::string& id) override {
+    std::lock_guard g(m_);
+    graphic_ = id;
+  }
+  bool OnBreak() const override { return onBreak_.load(); }
+  bool OnPause() const override { return onPause_.load(); }
+  bool OnSync() const override { return onSync_.load(); }
+  void StartThread() override {
+    if (thread_) return;
+    closed_ = false;
+    stop_ = false;
+    thread_ = std::make_unique<TZRThread>("ZR_TrnyTable (" + TableID() + ")",
+                                          [this](TZRThread&) { Run(); });
+    thread_->Start();
+  }
+  void StopThread() override { stop_ = true; }
+  bool HasClosed() const override { return !thread_ || closed_.load(); }
+  void JoinThread() override {
+    if (thread_) thread_->WaitFor();
+    thread_.reset();
+  }
+  void OfferAddOn() override { offerAddOn_ = true; }
+  void ICMChopUpdate() override {}
+  void AnnounceMove(TTourneyPlayer*) override {}
+  void SendTableState() override {}
+  static int64_t ChipsInPlay(TTournament& t) {  // caller holds the lock
+    int64_t sum = 0;
+    for (const auto& p : t.PlayerList) sum += p->Chips;
+    return sum;
+  }
+
+ private:
+  void SeatQueued() {
+    while (!queue_.empty()) {
+      int free = 0;
+      for (int k = 1; k <= seats_ && !free; ++k)
+        if (!seat_[static_cast<size_t>(k)]) free = k;
+      if (!free) return;
+      seat_[static_cast<size_t>(free)] = queue_.front();
+      queue_.front()->SeatNum = free;
+      queue_.erase(queue_.begin());
+    }
+  }
+
+  void Run() {
+    while (!stop_.load()) {
+      const TTrnyStatus st = t_.GameStatus();
+      onBreak_ = st == tsBreak;
+      onSync_ = st == tsSync;
+      onPause_ = st == tsPaused && t_.PauseAfterHand();
+      if (st == tsBreak && offerAddOn_.exchange(false)) BuyAddOns();
+      if (st != tsPlaying || s_.stopHands.load()) {
+        SleepMs(50);
+        continue;
+      }
+      if (!PlayOne()) SleepMs(50);
+    }
+    closed_ = true;
+  }
+
+  // Every seated player takes the add-on while its period is open (the table's booking).
+  void BuyAddOns() {
+    for (TTourneyPlayer* p : GetPlayerList()) Buy(*p, true);
+  }
+
+  // One rebuy or add-on, booked as a table books it.
+  bool Buy(TTourneyPlayer& p, bool addOn) {
+    const Currency cost = t_.RebuyCost(), fee = t_.RebuyFee();
+    ZRHold<TAccountData> a = GetAccount(p.Player);
+    if (!a) return false;
+    TMoneyStep step;
+    const TTourneyBooks books{t_.PrimaryCurrency()};
+    if (books.DebitAll(*a, cost + fee, t_.GameID() + (addOn ? " add-on" : " rebuy"), false) !=
+        cost + fee)
+      return false;
+    if (!(addOn ? AddAddOn(t_) : AddRebuy(t_))) {
+      books.Credit(*a, cost + fee, t_.GameID() + " refund");
+      return false;
+    }
+    books.HouseTourney(cost, p.Player + " rebuy " + t_.GameID());
+    books.HouseFee(fee, p.Player + " rebuy " + t_.GameID());
+    books.Fees(*a, fee);
+    a->SaveAccount();
+    WriteGuard g(t_.Lock());
+    const int64_t chips = addOn ? t_.AddOnChips() : t_.StartingChips();
+    p.Chips += chips;
+    s_.issued += chips;
+    if (addOn)
+      ++p.AddOnCount;
+    else
+      ++p.RebuyCount;
+    return true;
+  }
+
+  void CheckBalance() {
+    ReadGuard g(t_.Lock());
+    const auto& act = t_.Director->ActiveTables;
+    if (std::find(act.begin(), act.end(), this) == act.end() || act.size() < 2) return;
+    const int remaining = static_cast<int>(t_.PlayerList.size());
+    const int seatsPer = std::max(1, t_.SeatsPerTable());
+    if ((remaining + seatsPer - 1) / seatsPer < static_cast<int>(act.size())) {
+      // One table too many: only the emptiest acts, and it must have broken.
+      if (act.back() == this) s_.balanceOk = false;
+      return;
+    }
+    const int average = remaining / static_cast<int>(act.size());
+    const int here = Players(false), last = act.back()->Players(false);
+    if (here > average && here > last + 1) s_.balanceOk = false;
+  }
+
+  bool PlayOne() {
+    TTournament& t = t_;
+    s_.CountIssued();
+    std::vector<TTourneyPlayer*> list;
+    if (t.Shootout()) {
+      list = GetPlayerList();
+      if (list.size() == 1 && t.PlayersRemaining() > 1) {
+        if (!winner_.load()) winner_ = list[0]->SeatNum;
+        // A new round hands out fresh stacks.
+        TMoneyStep step;
+        WriteGuard g(t.Lock());
+        const int64_t before = ChipsInPlay(t);
+        NextRound(t, *this, winner_.load());
+        s_.issued += ChipsInPlay(t) - before;
+        return false;
+      }
+    } else {
+      // Checked in the same hold as the balance, before other tables change the counts.
+      TMoneyStep step;
+      WriteGuard g(t.Lock());
+      list = BalanceTables(t, *this);
+      CheckBalance();
+    }
+    list = GetPlayerList();
+    for (TTourneyPlayer* p : list) p->NoShow = false;
+    if (list.size() < 2) {
+      if (list.size() == 1 && t.PlayersRemaining() == 1) UnseatPlayers(t, list);
+      return false;
+    }
+    // A heads-up all-in between two players of the table.
+    TTourneyPlayer* a = list[static_cast<size_t>(s_.Random(static_cast<int>(list.size())))];
+    TTourneyPlayer* b = a;
+    while (b == a) b = list[static_cast<size_t>(s_.Random(static_cast<int>(list.size())))];
+    std::vector<TTourneyPlayer*> busted;
+    {
+      WriteGuard g(t.Lock());
+      for (size_t i = 0; i < list.size(); ++i) {
+        list[i]->LastChips = list[i]->Chips;
+        list[i]->LastPosition = static_cast<int>(i);
+      }
+      TTourneyPlayer* loser = s_.Random(2) ? a : b;
+      TTourneyPlayer* winner = loser == a ? b : a;
+      const int64_t amount = std::min(a->Chips, b->Chips);
+      loser->Chips -= amount;
+      winner->Chips += amount;
+      if (loser->Chips == 0) {
+        busted.push_back(loser);
+        if (t.Bounty() > 0 && t.PKOBounty()) {
+          const TBountySplit split = SplitProgressiveBounty(loser->OwnBounty, t.MinPrize);
+          winner->OwnBounty += split.Rest;
+          winner->Bounties += split.Cash;
+          loser->OwnBounty = 0;
+          pendingBounty_.push_back({winner->Player, split.Cash});
+        }
+      }
+    }
+    SleepMs(20000);
+    PayBounties();
+    for (auto it = busted.begin(); it != busted.end();) {
+      TTourneyPlayer* p = *it;
+      if (t.RebuyPeriod() && p->RebuyCount < t.MaxRebuys() && Buy(*p, false))
+        it = busted.erase(it);
+      else
+        ++it;
+    }
+    for (TTourneyPlayer* p : busted) ClearSeat(p);
+    if (!busted.empty()) UnseatPlayers(t, busted);
+    UpdateChips(t, GetPlayerList());
+    if (t.EjectNoShows()) ProcessNoShows(t, *this);
+    s_.hands++;
+    s_.lastProgressMs = RealMs();
+    CheckChips(s_);
+    if (s_.o.hands > 0 && s_.hands.load() >= s_.o.hands) s_.stopHands = true;
+    return true;
+  }
+
+  void PayBounties() {
+    for (const auto& [name, cash] : pendingBounty_) {
+      if (cash <= 0) continue;
+      TMoneyStep step;
+      if (ZRHold<TAccountData> a = GetAccount(name)) {
+        const TTourneyBooks books{t_.PrimaryCurrency()};
+        books.Credit(*a, cash, t_.GameID() + " bounty");
+        books.HouseTourney(-cash, name + " bounty from " + t_.GameID());
+        a->SaveAccount();
+      }
+    }
+    pendingBounty_.clear();
+  }
+
+  Shared& s_;
+  TTournament& t_;
+  const int num_;
+  const int seats_;
+  mutable std::mutex m_;
+  std::array<TTourneyPlayer*, 11> seat_{};
+  std::vector<TTourneyPlayer*> queue_;
+  std::string graphic_;
+  std::atomic<int> winner_{0};
+  std::atomic<bool> onBreak_{false}, onPause_{false}, onSync_{false}, offerAddOn_{false};
+  std::atomic<bool> stop_{false}, closed_{false};
+  std::unique_ptr<TZRThread> thread_;
+  std::vector<std::pair<std::string, Currency>> pendingBounty_;
+};
+
+// An administrator's balance edit: the Master balance pays.
+void AdminFund(TAccountData& account, Currency amount) {
+  TAcctSettings rows;
+  rows.LoadFrom(account, false);
+  rows.Balance.Value = FormatAmount(account.Balance() + amount);
+  rows.Balance.canEdit = true;
+  rows.SaveTo(account, false, "trnysim", "funding");
+  account.SaveAccount();
+}
+
+// What Accounts.db holds: every player's balance and the house Tourney and Fee balances.
+struct StoredBooks {
+  Currency Players = 0, Tourney = 0, Fee = 0;
+};
+StoredBooks ReadStore() {
+  StoredBooks b;
+  TSQLite3Database db;
+  db.Open(Globals().DataFolder() + "Accounts.db");
+  auto players = db.Prepare("SELECT Balance FROM Players");
+  while (players->Step() == kSQLiteRow) b.Players += ParseAmount(players->ColumnText(0), 0);
+  auto house = db.Prepare("SELECT Name, Value FROM House");
+  while (house->Step() == kSQLiteRow) {
+    const std::string name = house->ColumnText(0);
+    if (name == "TourneyAccount") b.Tourney = ParseAmount(house->ColumnText(1), 0);
+    if (name == "EntryFeeAccount") b.Fee = ParseAmount(house->ColumnText(1), 0);
+  }
+  return b;
+}
+
+void Configure(TTournament& t, const Options& o) {
+  t.SetGameType(o.game);
+  t.SetMixedList("");
+  t.SetPrimaryCurrency(true);
+  t.SetBuyIn(10 * kCurrencyUnit);
+  t.SetEntryFee(1 * kCurrencyUnit);
+  t.SetBounty(0);
+  t.SetPKOBounty(false);
+  t.SetStartingChips(1500);
+  t.SetSeatsPerTable(9);
+  t.SetMaxEntrants(std::max(2, o.players));
+  t.SetMinPlayers(2);
+  t.SetStartFull(false);
+  t.SetStartOnDemand(false);
+  t.SetStartMin(0);
+  t.SetLevelDuration(1);
+  t.SetBlinds(DefaultBlindLevels());
+  t.SetPayout(DefaultPayoutStructure());
+  t.SetPayoutFractions(true);
+  t.SetBreakTime(0);
+  t.SetRebuyLevels(0);
+  t.SetMaxRebuys(0);
+  t.SetAddOnChips(0);
+  t.SetLateRegMinutes(0);
+  t.SetMaxReentries(0);
+  t.SetNoShowMinutes(0);
+  t.SetShootout(false);
+  t.SetResetSeconds(1);
+  t.SetMaxRuns(1);
+  t.SetStartTime(std::string(kNoStartTime));
+  t.SetTicket("");
+  t.SetAutoChop("No");
+  t.SetPrizeBonus(0);
+  t.SetMultiplyBonus("No");
+  if (o.scenario == "sng" || o.scenario == "single") {
+    t.SetStartFull(true);
+  } else if (o.scenario == "rebuy") {
+    t.SetRebuyLevels(3);
+    t.SetMaxRebuys(2);
+    t.SetRebuyCost(10 * kCurrencyUnit);
+    t.SetRebuyFee(1 * kCurrencyUnit);
+    t.SetAddOnChips(2000);
+    t.SetBreakTime(1);
+    t.SetBreakInterval(3);
+    t.SetLateRegMinutes(30);
+    t.SetMaxReentries(1);
+    t.SetLatePenalty(-50);
+    t.SetMaxEntrants(o.players + o.players / 5 + 5);
+  } else if (o.scenario == "shootout") {
+    t.SetShootout(true);
+  } else if (o.scenario == "pko") {
+    t.SetBounty(4 * kCurrencyUnit);
+    t.SetPKOBounty(true);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    long v = 0;
+    if (i + 1 >= argc) return Usage("missing value for " + a);
+    if (a == "--data") {
+      o.data = argv[++i];
+    } else if (a == "--game") {
+      o.game = argv[++i];
+    } else if (a == "--scenario") {
+      o.scenario = argv[++i];
+    } else if (a == "--players" && ParseInt(argv[++i], 2, 1000, v)) {
+      o.players = static_cast<int>(v);
+    } else if (a == "--hands" && ParseInt(argv[++i], 1, 100000000, v)) {
+      o.hands = static_cast<int>(v);
+    } else if (a == "--seed" && ParseInt(argv[++i], 0, 1L << 30, v)) {
+      o.seed = v;
+    } else {
+      return Usage("bad option " + a);
+    }
+  }
+  static const char* kScenarios[] = {"single", "sng", "mtt", "rebuy", "shootout", "pko", "stop"};
+  if (std::find(std::begin(kScenarios), std::end(kScenarios), o.scenario) == std::end(kScenarios))
+    return Usage("unknown scenario " + o.scenario);
+  if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
+  if (GameTypeIndex(o.game) < 0) return Usage("unknown game " + o.game);
+
+  std::error_code ec;
+  std::filesystem::remove_all(o.data, ec);
+  std::filesystem::create_directories(o.data, ec);
+  if (ec) return Usage("cannot create " + o.data);
+  Globals().SetDataFolder(std::filesystem::absolute(o.data).string() + "/");
+  BindAccountServices();
+  if (!AccountsManager().LoadAccounts()) return Usage("Accounts.db refused");
+  if (!PlayerData().OpenDB()) return Usage("PlayerData.db refused");
+  SysVar(vtTourneyStartSeconds).BindValue("0");
+  SysVar(vtCrashRecovery).BindValue("No");
+
+  // The director and the tables play in virtual time, each thread on its own clock; the
+  // store writers keep real time.
+  ThreadVirtualClock clock([] {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::string_view(name).starts_with("ZR_Trny");
+  });
+  ScopedClock scopedClock(clock);
+
+  Shared s;
+  s.o = o;
+  s.rng.seed(static_cast<uint32_t>(o.seed));
+  TTournamentPtr t = TTournament::Create("Sim Cup", "trnysim");
+  Configure(*t, o);
+  TournamentList().AddKeyObject("Sim Cup", t);
+  s.t = t.get();
+  t->Director->RandomBelow = [&s](int n) { return s.Random(n); };
+  TourneyRunHooks().Table = [&s](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
+    return std::make_unique<SimTable>(s, tt, num);
+  };
+  TourneyRunHooks().Announce = nullptr;
+  // The run's places and prizes, read while the director writes its results.
+  Currency paid = 0, pool = 0;
+  int entrants = 0;
+  bool aborted = false;
+  auto writeResults = TourneyRunHooks().WriteResults;
+  TourneyRunHooks().WriteResults = [&, writeResults](TTournament& tt, const std::string& start,
+                                                     const std::string& stop, bool abort) {
+    if (writeResults) writeResults(tt, start, stop, abort);
+    aborted = abort;
+    std::string winner;
+    Currency bounty = 0;
+    {
+      ReadGuard g(tt.Lock());
+      pool = tt.PrizePool;
+      entrants = tt.Entrants();
+      for (const auto& p : tt.FinishedList) paid += p->Winnings;
+      if (!tt.FinishedList.empty()) {
+        winner = tt.FinishedList.back()->Player;
+        bounty = tt.FinishedList.back()->OwnBounty;
+      }
+    }
+    // The winner of a knockout tournament keeps his own bounty.
+    if (!aborted && bounty > 0) {
+      TMoneyStep step;
+      if (ZRHold<TAccountData> a = GetAccount(winner)) {
+        const TTourneyBooks books{tt.PrimaryCurrency()};
+        books.Credit(*a, bounty, tt.GameID() + " bounty");
+        books.HouseTourney(-bounty, winner + " bounty from " + tt.GameID());
+        a->SaveAccount();
+      }
+    }
+  };
+  TourneyRunHooks().PlayerMessage = nullptr;
+
+  const int extra = o.scenario == "rebuy" ? o.players / 5 : 0;  // late entrants
+  std::vector<std::string> names;
+  for (int i = 1; i <= o.players + extra; ++i) {
+    const std::string name = "Sim" + std::to_string(i);
+    auto a = std::make_shared<TAccountData>(name);
+    AccountList().AddKeyObject(name, a);
+    AdminFund(*a, kFund);
+    names.push_back(name);
+  }
+  AccountsManager().Flush();
+  const StoredBooks before = ReadStore();
+
+  const auto start = std::chrono::steady_clock::now();
+  s.lastProgressMs = RealMs();
+  if (!StartGame(*t, "trnysim")) return Usage("the tournament did not open");
+  for (int i = 0; i < o.players; ++i) {
+    TTourneyCommand c;
+    c.Command = "Register";
+    c.Player = names[static_cast<size_t>(i)];
+    c.Lang = "0";
+    QueueTourneyCommand(*t, c);
+  }
+  auto wait = [&](const std::function<bool()>& done) {
+    while (!done()) {
+      if (RealMs() - s.lastProgressMs.load() > kSecondsLimit * 1000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  };
+  bool ok = wait([&] { return t->WaitCount() >= o.players || t->GameStatus() > tsRegistering; });
+  if (o.scenario != "sng" && o.scenario != "single") t->SetStartReason(srAdmin);
+  ok = ok && wait([&] { return t->GameStatus() >= tsPlaying; });
+  int64_t issued = 0;
+  {
+    ReadGuard g(t->Lock());
+    for (const auto& p : t->PlayerList) issued += p->Chips;
+  }
+  s.issued = issued;
+  if (o.scenario == "rebuy") {
+    // Late entrants, and a re-entry for the first players who bust.
+    // Entered here rather than through the queue so that the chips they bring count in
+    // the same hold; the money path is the director's own.
+    wait([&] { return s.started.load(); });
+    auto enter = [&](const std::string& name) {
+      TMoneyStep step;
+      WriteGuard g(t->Lock());
+      if (!t->LateRegPeriod()) return;  // as the director's queue would
+      const int64_t before = SimTable::ChipsInPlay(*t);
+      if (LateRegister(*t, name, false, 0, false, false, false))
+        s.issued += SimTable::ChipsInPlay(*t) - before;
+    };
+    for (int i = o.players; i < o.players + extra; ++i) enter(names[static_cast<size_t>(i)]);
+    // Re-entries: the first players out buy in again while late registration lasts.
+    wait([&] { return t->PlayersRemaining() < t->Entrants() - 3 || !t->LateRegPeriod(); });
+    std::vector<std::string> out;
+    {
+      ReadGuard g(t->Lock());
+      for (const auto& p : t->FinishedList) out.push_back(p->Player);
+    }
+    for (const std::string& name : out) enter(name);
+  }
+  if (o.scenario == "stop") {
+    ok = ok && wait([&] { return s.hands.load() >= 20 || t->GameStatus() >= tsResetting; });
+    StopGame(*t, "trnysim");
+  }
+  ok = ok && wait([&] { return t->GameStatus() >= tsResetting || t->GameStatus() <= tsClosing; });
+  ok = ok && wait([&] { return t->GameStatus() == tsClosed; });
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ShutDownDirector(*t);
+  AccountsManager().SaveAccounts(true);
+  AccountsManager().Flush();
+  const StoredBooks after = ReadStore();
+
+  const bool money = (after.Players - before.Players) + (after.Tourney - before.Tourney) +
+                         (after.Fee - before.Fee) ==
+                     0;
+  const bool stopped = o.scenario == "stop";
+  // Every prize went out as the table says, and nothing stayed in the house Tourney
+  // balance (an aborted run shares what was left; its units' remainder stays).
+  if (!stopped && paid != pool)
+    std::fprintf(stderr, "prizes: %s paid of a pool of %s\n", FormatAmount(paid).c_str(),
+                 FormatAmount(pool).c_str());
+  const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
+                              : paid == pool && after.Tourney == 0;
+  const bool chips = s.chipsOk.load();
+  const bool balance = s.balanceOk.load();
+  const int runs = t->RunCount();
+  AccountsManager().Stop();
+  PlayerData().Shutdown();
+  FreeTournaments();
+  t.reset();
+  LogData().Stop();
+
+  const char* balanceText = o.scenario == "shootout" || o.scenario == "sng" || o.scenario == "single"
+                                ? "n/a"
+                                : (balance ? "yes" : "no");
+  std::printf(
+      "runs=%d entrants=%d hands=%d money_conserved=%s chips_conserved=%s prizes_paid=%s "
+      "balance_ok=%s recovery_ok=n/a hands_per_s=%.0f\n",
+      runs, entrants, s.hands.load(), money ? "yes" : "no", chips ? "yes" : "no",
+      prizes ? "yes" : "no", balanceText, seconds > 0 ? s.hands.load() / seconds : 0.0);
+  return ok && money && chips && prizes && (balance || std::string(balanceText) == "n/a") ? 0 : 1;
+}
