@@ -6,7 +6,11 @@
 // is read back from Accounts.db.
 //
 // trnysim --data DIR --game NAME --players N --seed X [--hands H]
-//         [--scenario single|sng|mtt|rebuy|shootout|pko|stop]
+//         [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|chop-5050|chop-icm]
+//
+// The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
+// when the players left all share the top prizes, "chop-icm" by the final table's vote
+// (every player ticks the box; the first proposal of a run may be declined).
 //
 // Last line: runs=R entrants=E hands=H money_conserved=.. chips_conserved=.. prizes_paid=..
 // balance_ok=.. recovery_ok=n/a hands_per_s=F; exit status 1 on any "no".
@@ -38,6 +42,7 @@
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
+#include "tournaments/ICMChop.h"
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyDirector.h"
@@ -55,7 +60,8 @@ struct Options {
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
-               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop]\n",
+               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
+               "chop-5050|chop-icm]\n",
                why.c_str());
   return 2;
 }
@@ -83,6 +89,7 @@ struct Shared {
   std::atomic<bool> stopHands{false};
   std::once_flag counted;
   std::atomic<bool> started{false};
+  std::atomic<bool> chopped{false};  // a chop ended the run
 
   // The chips in play when the first hand begins (no hand has moved any yet).
   void CountIssued() {
@@ -120,7 +127,7 @@ void CheckChips(Shared& s) {
   }
 }
 
-class SimTable : public ITourneyTable {
+class SimTable : public ITourneyTable, public TChopTable {
  public:
   SimTable(Shared& s, TTournament& t, int num) : s_(s), t_(t), num_(num), seats_(t.SeatsPerTable()) {}
   ~SimTable() override {
@@ -214,6 +221,36 @@ class SimTable : public ITourneyTable {
   void ICMChopUpdate() override {}
   void AnnounceMove(TTourneyPlayer*) override {}
   void SendTableState() override {}
+  // ---- the chop vote's view of the table ----
+  int SeatCount() const override { return seats_; }
+  TTourneyPlayer* SeatPlayer(int k) const override {
+    std::lock_guard g(m_);
+    return k >= 1 && k <= seats_ ? seat_[static_cast<size_t>(k)] : nullptr;
+  }
+  void ClearSeat(int k) override {
+    std::lock_guard g(m_);
+    seat_[static_cast<size_t>(k)] = nullptr;
+  }
+  void RebuildTablePacket() override {}
+  // The simulated players answer the proposal: one refusal now and then, else agreement.
+  void ServeCommands() override {
+    for (int k = 1; k <= seats_; ++k)
+      if (TTourneyPlayer* p = SeatPlayer(k); p && p->ICMResponse.empty())
+        p->ICMResponse = declineNext_.exchange(false) ? "Decline" : "Accept";
+  }
+  bool Delay(int ms) override {
+    SleepMs(ms);
+    return !stop_.load();
+  }
+  int Level() const override { return t_.Level(); }
+  int LevelTimer() const override { return 0; }
+  void SendLevelTimer(bool) override {}
+  void SendICMChop(const std::string&, const LanguageTexts&) override {}
+  void RecordHistory(const LanguageTexts&) override {}
+  void FinishPlayers(const std::vector<TTourneyPlayer*>& players) override {
+    UnseatPlayers(t_, players);
+  }
+
   static int64_t ChipsInPlay(TTournament& t) {  // caller holds the lock
     int64_t sum = 0;
     for (const auto& p : t.PlayerList) sum += p->Chips;
@@ -328,6 +365,18 @@ class SimTable : public ITourneyTable {
       if (list.size() == 1 && t.PlayersRemaining() == 1) UnseatPlayers(t, list);
       return false;
     }
+    if (s_.o.scenario == "chop-icm" && t.ICMChopOK()) {
+      for (TTourneyPlayer* p : list) p->ICMChop = true;
+      zr::ICMChopUpdate(t, *this);
+      if (!votedOnce_) declineNext_ = s_.Random(2) == 0;
+      votedOnce_ = true;
+      OfferICMChop(t, *this);
+      if (t.ICMChopAccepted()) {
+        EndByChop(t, *this);
+        s_.chopped = true;
+        return false;
+      }
+    }
     // A heads-up all-in between two players of the table.
     TTourneyPlayer* a = list[static_cast<size_t>(s_.Random(static_cast<int>(list.size())))];
     TTourneyPlayer* b = a;
@@ -367,6 +416,16 @@ class SimTable : public ITourneyTable {
     for (TTourneyPlayer* p : busted) ClearSeat(p);
     if (!busted.empty()) UnseatPlayers(t, busted);
     UpdateChips(t, GetPlayerList());
+    if (t.StopByChop() && t.PlayersRemaining() > 1) {
+      // The players left share the top prizes: the table ends the run with their chips.
+      std::vector<TTourneyPlayer*> rest = GetPlayerList();
+      for (TTourneyPlayer* p : rest) {
+        p->LastChips = p->Chips;
+        ClearSeat(p);
+      }
+      UnseatPlayers(t, rest);
+      s_.chopped = true;
+    }
     if (t.EjectNoShows()) ProcessNoShows(t, *this);
     s_.hands++;
     s_.lastProgressMs = RealMs();
@@ -402,6 +461,8 @@ class SimTable : public ITourneyTable {
   std::atomic<bool> stop_{false}, closed_{false};
   std::unique_ptr<TZRThread> thread_;
   std::vector<std::pair<std::string, Currency>> pendingBounty_;
+  std::atomic<bool> declineNext_{false};
+  bool votedOnce_ = false;
 };
 
 // An administrator's balance edit: the Master balance pays.
@@ -486,6 +547,12 @@ void Configure(TTournament& t, const Options& o) {
   } else if (o.scenario == "pko") {
     t.SetBounty(4 * kCurrencyUnit);
     t.SetPKOBounty(true);
+  } else if (o.scenario == "chop-equal" || o.scenario == "chop-5050") {
+    // The top three places pay the same, so three players left share them.
+    t.SetPayout("2-1000, 30.00, 30.00, 30.00, 10.00");
+    t.SetAutoChop(o.scenario == "chop-equal" ? "Equal" : "50/50");
+  } else if (o.scenario == "chop-icm") {
+    t.SetPlayerChopMax(4);
   }
 }
 
@@ -513,7 +580,9 @@ int main(int argc, char** argv) {
       return Usage("bad option " + a);
     }
   }
-  static const char* kScenarios[] = {"single", "sng", "mtt", "rebuy", "shootout", "pko", "stop"};
+  static const char* kScenarios[] = {"single",   "sng",        "mtt",       "rebuy",
+                                     "shootout", "pko",        "stop",      "chop-equal",
+                                     "chop-5050", "chop-icm"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), o.scenario) == std::end(kScenarios))
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
@@ -667,8 +736,12 @@ int main(int argc, char** argv) {
   if (!stopped && paid != pool)
     std::fprintf(stderr, "prizes: %s paid of a pool of %s\n", FormatAmount(paid).c_str(),
                  FormatAmount(pool).c_str());
+  // A chop scenario must have ended by its chop.
+  const bool chopScenario = o.scenario.starts_with("chop-");
+  if (chopScenario && !s.chopped.load()) std::fprintf(stderr, "the run did not end by a chop\n");
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
-                              : paid == pool && after.Tourney == 0;
+                              : paid == pool && after.Tourney == 0 &&
+                                    (!chopScenario || s.chopped.load());
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
