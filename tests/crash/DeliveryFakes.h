@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -232,6 +233,128 @@ class FakeSmtpServer {
   std::vector<std::string> commands_, messages_;
   std::atomic<bool> sawTls_{false};
   LoopbackServer server_;
+};
+
+}  // namespace zr::crashtest
+
+namespace zr::crashtest {
+
+// A DNS server on one loopback address: answers each (name, type) question with the
+// replies listed for it, one after the other (the last repeats). Names it does not know get
+// response code 3.
+class FakeDnsServer {
+ public:
+  struct Reply {
+    int rcode = 0;
+    std::vector<std::string> answers, authorities;
+  };
+  // port 0 picks a free one; the others of a test share it on other loopback addresses.
+  FakeDnsServer(const std::string& ip, uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Loop(); });
+  }
+  ~FakeDnsServer() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+  uint16_t Port() const { return port_; }
+  void Add(const std::string& name, int type, std::vector<Reply> replies) {
+    std::lock_guard<std::mutex> g(m_);
+    table_[name + "/" + std::to_string(type)] = std::move(replies);
+  }
+  std::vector<std::string> Questions() {
+    std::lock_guard<std::mutex> g(m_);
+    return questions_;
+  }
+
+ private:
+  static void Put16(std::string& s, int v) {
+    s += static_cast<char>((v >> 8) & 0xFF);
+    s += static_cast<char>(v & 0xFF);
+  }
+  // A name as labels; one ending in the question's name points back to it (offset 12).
+  static std::string Name(const std::string& name, const std::string& qname) {
+    std::string out;
+    std::string rest = name;
+    while (!rest.empty()) {
+      if (rest == qname) return out + "\xC0\x0C";
+      const size_t dot = rest.find('.');
+      const std::string label = rest.substr(0, dot);
+      out += static_cast<char>(label.size());
+      out += label;
+      rest = dot == std::string::npos ? "" : rest.substr(dot + 1);
+    }
+    return out + '\0';
+  }
+  void Loop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) != 1) continue;
+      char buf[512];
+      sockaddr_in from{};
+      socklen_t len = sizeof from;
+      const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      if (n < 17) continue;
+      const std::string q(buf, static_cast<size_t>(n));
+      std::string qname;
+      size_t pos = 12;
+      while (pos < q.size() && q[pos]) {
+        if (!qname.empty()) qname += '.';
+        qname += q.substr(pos + 1, static_cast<uint8_t>(q[pos]));
+        pos += 1 + static_cast<uint8_t>(q[pos]);
+      }
+      const int type = (static_cast<uint8_t>(q[pos + 1]) << 8) | static_cast<uint8_t>(q[pos + 2]);
+      Reply reply;
+      reply.rcode = 3;
+      {
+        std::lock_guard<std::mutex> g(m_);
+        questions_.push_back(qname + "/" + std::to_string(type));
+        auto it = table_.find(qname + "/" + std::to_string(type));
+        if (it != table_.end() && !it->second.empty()) {
+          reply = it->second.front();
+          if (it->second.size() > 1) it->second.erase(it->second.begin());
+        }
+      }
+      std::string r = q.substr(0, 2);
+      r += static_cast<char>(0x81);
+      r += static_cast<char>(0x80 | reply.rcode);
+      Put16(r, 1);
+      Put16(r, static_cast<int>(reply.answers.size()));
+      Put16(r, static_cast<int>(reply.authorities.size()));
+      Put16(r, 0);
+      r += q.substr(12, pos + 5 - 12);
+      auto record = [&](const std::string& target, int rtype) {
+        r += "\xC0\x0C";
+        Put16(r, rtype);
+        Put16(r, 1);
+        r += std::string("\0\0\x0e\x10", 4);
+        std::string data;
+        if (rtype == 15) Put16(data, 10);
+        data += Name(target, qname);
+        Put16(r, static_cast<int>(data.size()));
+        r += data;
+      };
+      for (const std::string& a : reply.answers) record(a, type);
+      for (const std::string& a : reply.authorities) record(a, 2);
+      ::sendto(fd_, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+    }
+  }
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::mutex m_;
+  std::map<std::string, std::vector<Reply>> table_;
+  std::vector<std::string> questions_;
+  std::thread thread_;
 };
 
 }  // namespace zr::crashtest
