@@ -122,6 +122,25 @@ class ServerStream {
     if (ssl_) return SSL_write(ssl_, s.data(), static_cast<int>(s.size())) == static_cast<int>(s.size());
     return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
   }
+  // Exactly n bytes (after any buffered ones).
+  bool ReadExact(size_t n, std::string& out) {
+    while (buf_.size() < n) {
+      char tmp[4096];
+      int got;
+      if (ssl_) {
+        got = SSL_read(ssl_, tmp, sizeof tmp);
+      } else {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 5000) != 1) return false;
+        got = static_cast<int>(::recv(fd_, tmp, sizeof tmp, 0));
+      }
+      if (got <= 0) return false;
+      buf_.append(tmp, static_cast<size_t>(got));
+    }
+    out = buf_.substr(0, n);
+    buf_.erase(0, n);
+    return true;
+  }
   // One line without its CRLF; false when the peer went away (5 s at most).
   bool ReadLine(std::string& line) {
     for (;;) {
@@ -355,6 +374,94 @@ class FakeDnsServer {
   std::map<std::string, std::vector<Reply>> table_;
   std::vector<std::string> questions_;
   std::thread thread_;
+};
+
+}  // namespace zr::crashtest
+
+namespace zr::crashtest {
+
+// An HTTP server: records each request (head and body) and answers from a queue of
+// replies (the last repeats). With a user set, requests without that Basic login get 401.
+class FakeHttpServer {
+ public:
+  struct Request {
+    std::string head, body;
+  };
+  struct Answer {
+    int status = 200;
+    std::string body, headers;
+  };
+  explicit FakeHttpServer(std::string cert = "", std::string key = "")
+      : cert_(std::move(cert)), key_(std::move(key)), server_([this](int fd) { Serve(fd); }) {}
+  uint16_t Port() const { return server_.Port(); }
+  void Answers(std::vector<Answer> a) {
+    std::lock_guard<std::mutex> g(m_);
+    answers_ = std::move(a);
+  }
+  void RequireBasic(const std::string& userColonPassword) {
+    std::lock_guard<std::mutex> g(m_);
+    login_ = userColonPassword;
+  }
+  std::vector<Request> Requests() {
+    std::lock_guard<std::mutex> g(m_);
+    return requests_;
+  }
+
+ private:
+  void Serve(int fd) {
+    ServerStream s(fd);
+    if (!cert_.empty() && !s.StartTls(cert_, key_)) return;
+    for (;;) {
+      Request r;
+      std::string line;
+      size_t length = 0;
+      if (!s.ReadLine(line)) return;
+      r.head = line + "\r\n";
+      while (s.ReadLine(line) && !line.empty()) {
+        r.head += line + "\r\n";
+        std::string lower = line;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.rfind("content-length:", 0) == 0) length = std::stoul(line.substr(15));
+      }
+      if (length && !s.ReadExact(length, r.body)) return;
+      Answer a;
+      bool refused = false;
+      {
+        std::lock_guard<std::mutex> g(m_);
+        requests_.push_back(r);
+        if (!login_.empty() &&
+            r.head.find("Authorization: Basic " + EncodeBase64Text(login_) + "\r\n") == std::string::npos) {
+          refused = true;
+        } else if (!answers_.empty()) {
+          a = answers_.front();
+          if (answers_.size() > 1) answers_.erase(answers_.begin());
+        }
+      }
+      if (refused) a = {401, "", "WWW-Authenticate: Basic realm=\"reports\"\r\n"};
+      s.Write("HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " + std::to_string(a.body.size()) +
+              "\r\n" + a.headers + "\r\n" + a.body);
+    }
+  }
+  static std::string EncodeBase64Text(const std::string& s) {
+    static const char* t = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < s.size(); i += 3) {
+      uint32_t v = static_cast<uint8_t>(s[i]) << 16;
+      if (i + 1 < s.size()) v |= static_cast<uint8_t>(s[i + 1]) << 8;
+      if (i + 2 < s.size()) v |= static_cast<uint8_t>(s[i + 2]);
+      out += t[(v >> 18) & 63];
+      out += t[(v >> 12) & 63];
+      out += i + 1 < s.size() ? t[(v >> 6) & 63] : '=';
+      out += i + 2 < s.size() ? t[v & 63] : '=';
+    }
+    return out;
+  }
+  std::string cert_, key_;
+  std::mutex m_;
+  std::vector<Answer> answers_;
+  std::string login_;
+  std::vector<Request> requests_;
+  LoopbackServer server_;
 };
 
 }  // namespace zr::crashtest
