@@ -18,6 +18,7 @@
 #include "crash/BugReportFile.h"
 #include "crash/CrashHandlers.h"
 #include "crash/CrashPresent.h"
+#include "crash/ReportDelivery.h"
 #include "crash/CrashText.h"
 #include "crash/StackTrace.h"
 #include "crash/SystemFacts.h"
@@ -443,6 +444,7 @@ bool StartCrashCapture() {
     sigaction(kSignals[k], &sa, &gOldActions[k]);
   gOldTerminate = std::set_terminate(TerminateHandler);
   SetThreadExceptionSink(ThreadExceptionReport);
+  StartReportDelivery();
   if (TIVXSettings().CheckForFreeze()) {
     // A frozen main loop is reported from the watcher's thread; the program goes on.
     StartFreezeWatch(TIVXSettings().FreezeTimeout(), [] {
@@ -459,6 +461,7 @@ void StopCrashCapture() {
   std::lock_guard<std::mutex> g(gStartLock);
   if (!gRunning.exchange(false)) return;
   StopFreezeWatch();
+  StopReportDelivery();
   HoldOtherThreads(false, 0);
   ClearHandlerLists();
   SetThreadExceptionSink(nullptr);

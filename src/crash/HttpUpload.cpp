@@ -242,6 +242,17 @@ std::string ExtractXml(const std::string& data, const std::string& elements, int
   }
 }
 
+std::vector<std::string> XmlElements(const std::string& data, const std::string& step) {
+  std::vector<std::string> out;
+  TXmlElement e;
+  size_t pos = 0;
+  while (FindElement(data, step, pos, data.size(), e)) {
+    out.push_back(Content(data, e));
+    pos = e.end > pos ? e.end : pos + 1;
+  }
+  return out;
+}
+
 bool CheckListValue(std::string& value, const std::vector<std::string>& list, const std::vector<std::string>* ids) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (Lower(list[i]) == Lower(value)) {

@@ -31,6 +31,8 @@ std::string BuildFormBody(const TFieldList& fields, const std::vector<TUploadFil
 std::string ExtractXml(const std::string& data, const std::string& elements, int extractIndex = 0,
                        const std::string& nameElement = "", const std::string& name = "", bool resolveName = false,
                        std::vector<std::string>* names = nullptr);
+// The contents of every match of one step at the top level of data, in order.
+std::vector<std::string> XmlElements(const std::string& data, const std::string& step);
 // The canonical form of a value among the allowed ones (ids: the form sent for it).
 bool CheckListValue(std::string& value, const std::vector<std::string>& list,
                     const std::vector<std::string>* ids = nullptr);
