@@ -23,11 +23,31 @@ namespace {
 
 using namespace crashtest;
 
-// Crash capture in a forked child with operator values from a registry-like table; the
-// child faults in a worker thread. Answers the child's exit code.
-int CrashChildWith(const std::string& folder, const std::map<std::string, std::string>& values) {
-  const pid_t pid = fork();
-  if (pid == 0) {
+// A child process with crash capture and operator values from a registry-like table, that
+// faults in a worker thread. It is forked before the test starts any thread of its own (a
+// fork while another thread holds an allocator lock would leave the child stuck), and
+// waits for its values, which name the fakes the test starts afterwards.
+class CrashChild {
+ public:
+  explicit CrashChild(const std::string& folder) {
+    if (pipe(pipe_) != 0) return;
+    pid_ = fork();
+    if (pid_ != 0) {
+      close(pipe_[0]);
+      return;
+    }
+    close(pipe_[1]);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(pipe_[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    std::map<std::string, std::string> values;
+    for (size_t p = 0; p < text.size();) {
+      const size_t nl = text.find('\n', p);
+      const std::string line = text.substr(p, nl - p);
+      values[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+      p = nl + 1;
+    }
     SetBugReportFolder(folder);
     ApplyCrashRegistryValues([&](const std::string& name) {
       auto it = values.find(name);
@@ -39,10 +59,22 @@ int CrashChildWith(const std::string& folder, const std::map<std::string, std::s
     t.WaitFor();
     _exit(0);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+  // Hands the values over and answers the child's exit code.
+  int Run(const std::map<std::string, std::string>& values) {
+    std::string text;
+    for (const auto& [k, v] : values) text += k + "=" + v + "\n";
+    ssize_t w = write(pipe_[1], text.data(), text.size());
+    (void)w;
+    close(pipe_[1]);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
 
 TEST(ReportDeliveryTextTest, SettingsAttachmentsAndPlaceholders) {
   std::vector<std::string> bad;
@@ -105,8 +137,9 @@ class ReportDeliveryTest : public ::testing::Test {
 // A fault with AutoSend on: the report is saved, then mailed through the configured server
 // as a zip archive, and the report file is deleted after the send as the settings say.
 TEST_F(ReportDeliveryTest, AutoSendMailsTheReportOfAFault) {
+  CrashChild child(dir_.Path());
   FakeSmtpServer smtp({});
-  const int code = CrashChildWith(dir_.Path(), {{"CrashAutoSend", "Yes"},
+  const int code = child.Run({{"CrashAutoSend", "Yes"},
                                                 {"CrashMailAsSmtpClient", "Yes"},
                                                 {"CrashSmtpServer", "127.0.0.1"},
                                                 {"CrashSmtpPort", std::to_string(smtp.Port())},
@@ -134,6 +167,7 @@ TEST_F(ReportDeliveryTest, AutoSendMailsTheReportOfAFault) {
 // The mail server is down when the fault happens: the report waits in the outbox and the
 // next start delivers it, once.
 TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
+  CrashChild child(dir_.Path());
   uint16_t port;
   {
     FakeSmtpServer gone({});
@@ -144,7 +178,7 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
                                                      {"CrashSmtpServer", "127.0.0.1"},
                                                      {"CrashSmtpPort", std::to_string(port)},
                                                      {"CrashMailAddr", "ops@room.example"}};
-  EXPECT_EQ(CrashChildWith(dir_.Path(), values), 1);
+  EXPECT_EQ(child.Run(values), 1);
   EXPECT_TRUE(std::filesystem::exists(dir_.File("bugreport.txt"))) << "saved before the send was tried";
   ASSERT_EQ(SpooledReports().size(), 1u);
 
