@@ -329,7 +329,11 @@ void WorkerBody() {
     const ssize_t n = read(gWakePipe[0], &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == 'S') break;
+    // No freeze is reported while a report is made (the faulting thread, in its signal
+    // handler, cannot take the watch's lock itself).
+    PauseFreezeWatch(true);
     ReportHandOver();
+    PauseFreezeWatch(false);
     char done = 'D';
     ssize_t r = write(gDonePipe[1], &done, 1);
     (void)r;
@@ -347,7 +351,9 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
   if (known && !info.preparedStack.empty()) report.SetPreparedStack(info.preparedStack, false);
   report.SetCanContinue(!critical);
   report.SetInner(InnerExceptionChain(report.GetExceptObject()));
+  PauseFreezeWatch(true);
   const TReportOutcome outcome = ProcessReport(report);
+  PauseFreezeWatch(false);
   std::string line = threadName + " error: " + what + "\n";
   WriteStderr(line.c_str());
   if (critical || outcome != roContinue) {
@@ -403,6 +409,16 @@ std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_
 
 bool CrashCaptureRunning() { return gRunning.load(); }
 
+void RefreshCrashCaptureSettings() {
+  if (!gRunning.load() || !TIVXSettings().CheckForFreeze() || FreezeWatchState().running) return;
+  // A frozen main loop is reported from the watcher's thread; the program goes on.
+  StartFreezeWatch(TIVXSettings().FreezeTimeout(), [] {
+    const ThreadId main = BoundMainThread();
+    TIVXException report(etFrozen, nullptr, 0, esAntiFreezeCheck, main ? main : static_cast<ThreadId>(getpid()));
+    ProcessReport(report);
+  });
+}
+
 bool StartCrashCapture() {
   std::lock_guard<std::mutex> g(gStartLock);
   if (gRunning.load()) return true;
@@ -445,15 +461,8 @@ bool StartCrashCapture() {
   gOldTerminate = std::set_terminate(TerminateHandler);
   SetThreadExceptionSink(ThreadExceptionReport);
   StartReportDelivery();
-  if (TIVXSettings().CheckForFreeze()) {
-    // A frozen main loop is reported from the watcher's thread; the program goes on.
-    StartFreezeWatch(TIVXSettings().FreezeTimeout(), [] {
-      const ThreadId main = BoundMainThread();
-      TIVXException report(etFrozen, nullptr, 0, esAntiFreezeCheck, main ? main : static_cast<ThreadId>(getpid()));
-      ProcessReport(report);
-    });
-  }
   gRunning = true;
+  RefreshCrashCaptureSettings();
   return true;
 }
 

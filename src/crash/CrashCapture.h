@@ -19,6 +19,9 @@ bool StartCrashCapture();
 // Last thing in the program: restores the previous handlers and ends the worker.
 void StopCrashCapture();
 bool CrashCaptureRunning();
+// After the operator's values are applied: starts the freeze watch when "CheckFreeze" is
+// now on.
+void RefreshCrashCaptureSettings();
 
 // Threads whose loss ends the process (log, timer, GUI, callback, service, control socket,
 // account writer, and the ring and tournament tables' threads).

@@ -331,8 +331,14 @@ void FreezeWatchLoop() {
       std::lock_guard<std::mutex> pg(gPosterLock);
       poster = gPoster;
     }
-    if (poster) poster([answered] { answered->store(true); });
+    // No loop bound (yet): nothing to probe, and nothing counts as a freeze.
+    const bool probed = poster && poster([answered] { answered->store(true); });
     g.lock();
+    if (!probed) {
+      gWatch.unanswered = 0;
+      gWatch.wake.wait_for(g, std::chrono::milliseconds(gWatch.intervalMs), [] { return gWatch.stop; });
+      continue;
+    }
     gWatch.wake.wait_for(g, std::chrono::milliseconds(gWatch.intervalMs), [] { return gWatch.stop; });
     if (gWatch.stop) break;
     if (gWatch.pauses >= 0) continue;  // paused meanwhile: this probe does not count

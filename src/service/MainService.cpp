@@ -24,6 +24,7 @@
 #include "accounts/EMails.h"
 #include "accounts/PData.h"
 #include "crash/BugReportFile.h"
+#include "crash/CrashCapture.h"
 #include "crash/ReportDelivery.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
@@ -316,6 +317,7 @@ void ReadRegistry(TStartContext& ctx) {
   ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); }, &badCrashValues);
   for (const std::string& name : badCrashValues)
     std::fprintf(stderr, "Registry value %s in %s is not valid\n", name.c_str(), ctx.registryFile.c_str());
+  RefreshCrashCaptureSettings();
   StartOutboxDelivery();
   // Only the registry file can let the API reboot the machine.
   SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));

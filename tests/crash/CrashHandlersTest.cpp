@@ -261,6 +261,13 @@ TEST_F(CrashHandlersTest, FreezeWatchCountsUnansweredProbesAndBacksOff) {
   loop.Unblock();
   EXPECT_TRUE(waitFor([&] { return FreezeWatchState().intervalMs == 40; })) << "one answer resets it";
 
+  // Without a loop to probe nothing counts as frozen.
+  {
+    SetMainThreadPoster(nullptr, 0);
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(frozen.load(), 2);
+    SetMainThreadPoster([&loop](std::function<void()> fn) { return loop.Post(std::move(fn)); }, loop.Tid());
+  }
   // Two pauses need two resumes.
   PauseFreezeWatch(true);
   PauseFreezeWatch(true);

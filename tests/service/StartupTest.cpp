@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "accounts/AccountSettings.h"
+#include "crash/DeliveryFakes.h"
 #include "foundation/Text.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -608,8 +609,12 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";
 #endif
   const uint16_t http = FreePort(), ws = FreePort();
+  // The operator has turned report mail on, pointed at a loopback mail server.
+  crashtest::FakeSmtpServer smtp({});
   std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
-                           << "\nLocalIP=127.0.0.1\n";
+                           << "\nLocalIP=127.0.0.1\nCrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\n"
+                           << "CrashSmtpServer=127.0.0.1\nCrashSmtpPort=" << smtp.Port()
+                           << "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n";
   CreateStores();
   SetStored(data_,
             {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"SameOriginPolicy", "No"}, {"EnableAPI", "Yes"}, {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
@@ -672,6 +677,9 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   EXPECT_NE(report.find("\r\nexception message : Access violation at address $"), std::string::npos);
   for (const char* thread : {"\r\n\r\nZR_Timer (", "\r\n\r\nZR_GUI (", "\r\n\r\nZR_Log ("})
     EXPECT_NE(report.find(thread), std::string::npos) << thread;
+  ASSERT_EQ(smtp.Messages().size(), 1u) << "the report was mailed before the process ended";
+  EXPECT_NE(smtp.Messages()[0].find("Content-Disposition: attachment; filename=\"bugreport.txt\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox")) << "nothing left to send";
 
   // What the stores hold at the instant of the fault: balances after the buy-ins, and the
   // table's list of what each seat had.
