@@ -230,9 +230,96 @@ void TIVXException::Modified() {
     dirty_.store(true);
     return;
   }
-  std::lock_guard<std::mutex> g(section_);
-  ++correctNo_;
-  bugReport_.clear();
+  {
+    std::lock_guard<std::mutex> g(section_);
+    ++correctNo_;
+    bugReport_.clear();
+  }
+  if (composing_.load() == 0) NotifyCallbacks();
+}
+
+namespace {
+thread_local int tNotifying = 0;
+}
+
+void TIVXException::NotifyCallbacks() {
+  std::vector<TCallbackEntry> copy;
+  {
+    std::lock_guard<std::mutex> g(callbackLock_);
+    copy = callbacks_;
+  }
+  if (copy.empty() || tNotifying > 0) return;  // a callback's own change tells nobody again
+  ++tNotifying;
+  try {
+    const std::string text = GetBugReport(false);
+    const bool complete = complete_.load();
+    for (const TCallbackEntry& c : copy) {
+      try {
+        c.callback(complete, text, *this);
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+  }
+  --tNotifying;
+}
+
+int TIVXException::RegisterBugReportCallback(TBugReportCallback callback, bool critical) {
+  int id;
+  {
+    std::lock_guard<std::mutex> g(callbackLock_);
+    id = ++nextCallbackId_;
+    callbacks_.push_back({id, callback, critical});
+  }
+  if (composing_.load() == 0) {
+    try {
+      callback(complete_.load(), GetBugReport(false), *this);
+    } catch (...) {
+    }
+  }
+  return id;
+}
+
+void TIVXException::UnregisterBugReportCallback(int id) {
+  std::lock_guard<std::mutex> g(callbackLock_);
+  for (auto it = callbacks_.begin(); it != callbacks_.end(); ++it)
+    if (it->id == id) {
+      callbacks_.erase(it);
+      return;
+    }
+}
+
+bool TIVXException::CriticalBugReportCallbackExists() {
+  std::lock_guard<std::mutex> g(callbackLock_);
+  for (const TCallbackEntry& c : callbacks_)
+    if (c.critical) return true;
+  return false;
+}
+
+std::vector<TInnerException> InnerExceptionChain(const std::exception_ptr& object) {
+  std::vector<TInnerException> out;
+  std::exception_ptr at = object;
+  for (int depth = 0; at && depth < 16; ++depth) {
+    std::exception_ptr next;
+    try {
+      std::rethrow_exception(at);
+    } catch (const std::nested_exception& n) {
+      next = n.nested_ptr();
+    } catch (...) {
+    }
+    if (!next) break;
+    TInnerException inner;
+    inner.exceptClass = ExceptionClassName(next);
+    inner.exceptMessage = PunctuateMessage(ExceptionMessageText(next));
+    // The runtime's exception pointer holds the thrown object's address (libstdc++).
+    const void* thrown = nullptr;
+    static_assert(sizeof(std::exception_ptr) == sizeof(void*));
+    std::memcpy(&thrown, &next, sizeof thrown);
+    RecordedThrowFrames(thrown, inner.frames);
+    out.push_back(std::move(inner));
+    at = next;
+  }
+  return out;
 }
 
 void TIVXException::SetBugReport(const std::string& text) {
@@ -255,6 +342,11 @@ TIVXFields& TIVXException::GetBugReportSections() {
 }
 
 void TIVXException::ComposeHeader() {
+  ++composing_;
+  struct TDone {
+    std::atomic<int>& n;
+    ~TDone() { --n; }
+  } done{composing_};
   const std::string program = ProgramPath();
   std::vector<std::pair<std::string, std::string>> fields;
   auto add = [&](const char* name, auto&& compute) {
@@ -317,6 +409,11 @@ void TIVXException::ComposeHeader() {
 
 void TIVXException::ComposeSections() {
   GetBugReportHeader();
+  ++composing_;
+  struct TDone {
+    std::atomic<int>& n;
+    ~TDone() { --n; }
+  } done{composing_};
   const ThreadId mainThread = static_cast<ThreadId>(getpid());
   auto entryFor = [](ThreadId id, bool showAll) {
     TThreadStack t;
@@ -324,9 +421,19 @@ void TIVXException::ComposeSections() {
     t.threadName = ThreadNameText(id, showAll, &t.creatorAddr, &t.creatorTid);
     return t;
   };
-  TThreadStack first = entryFor(type_ == etFrozen ? mainThread : crashedThread_, true);
+  // A frozen report's thread is the main loop that stopped answering (the creator names it).
+  TThreadStack first = entryFor(crashedThread_, true);
   first.exceptThread = type_ != etFrozen;
   threads_.push_back(first);
+  if (type_ != etFrozen) {
+    for (size_t level = 1; level <= inner_.size(); ++level) {
+      TThreadStack t = first;
+      t.exceptThread = false;
+      t.innerLevel = level;
+      t.threadName += ", inner exception level " + std::to_string(level);
+      threads_.push_back(t);
+    }
+  }
   if (first.tid != mainThread) {
     TThreadStack m = entryFor(mainThread, false);
     if (!m.threadName.empty()) threads_.push_back(m);
@@ -375,6 +482,13 @@ void TIVXException::CompleteBugReport() {
     bool accessible = true;
     TStackTraceResult r;
     try {
+      if (entry.innerLevel > 0) {
+        const TInnerException& inner = inner_[entry.innerLevel - 1];
+        text = ">> " + inner.exceptClass + ", " + inner.exceptMessage;
+        if (!inner.frames.empty()) text += "\r\n" + TraceStack(inner.frames, false, OptionsOf(*this)).text;
+        sections_.SetContent(entry.threadName, text);
+        continue;
+      }
       r = GetThreadStack(entry, accessible);
       text = r.text;
       if (!accessible) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ enum TExceptSource {
   esThreadWrapper,  // escaped a thread's body
   esSignal,         // hardware fault or abort
   esTerminate,      // std::terminate
+  esAntiFreezeCheck,  // the freeze watch
 };
 enum TExceptPhase { epNotHandledYet, epQuickFiltering, epMainPhase, epPostProcessing, epCompleteReport };
 
@@ -40,6 +42,19 @@ uint64_t LastExceptionNumber();
 
 // What the program says about itself in the "version" field.
 void SetReportVersionText(const std::string& text);
+
+// One nested exception of a report: the exception that was being handled when the
+// reported one was raised (std::nested_exception), outermost first.
+struct TInnerException {
+  std::string exceptClass, exceptMessage;
+  std::vector<uintptr_t> frames;  // where it was thrown, innermost first; may be empty
+};
+// The chain below an exception object (empty when it nests none).
+std::vector<TInnerException> InnerExceptionChain(const std::exception_ptr& object);
+
+class TIVXException;
+// Hears of every change of a report's text and of its completion.
+using TBugReportCallback = std::function<void(bool complete, const std::string& report, TIVXException& e)>;
 
 class TIVXException : public TIVXSettings {
  public:
@@ -59,6 +74,7 @@ class TIVXException : public TIVXSettings {
   void SetSampleTimeoutMs(int ms) { sampleTimeoutMs_ = ms; }
 
   TExceptType GetExceptType() const { return type_; }
+  const std::exception_ptr& GetExceptObject() const { return object_; }
   TExceptSource GetSource() const { return source_; }
   TExceptPhase GetPhase() const { return phase_.load(); }
   void SetPhase(TExceptPhase p);
@@ -81,6 +97,25 @@ class TIVXException : public TIVXSettings {
   void BeginUpdate();
   void EndUpdate();
 
+  // Report callbacks: called at once with the present text, then after every change. A
+  // critical callback makes the complete report be rendered before the program ends.
+  int RegisterBugReportCallback(TBugReportCallback callback, bool critical);
+  void UnregisterBugReportCallback(int id);
+  bool CriticalBugReportCallbackExists();
+
+  bool GetCallHandlers() const { return callHandlers_; }
+  void SetCallHandlers(bool v) { callHandlers_ = v; }
+  // Sets the phase and fires the exception handlers registered for it.
+  void FireHandlers(TExceptPhase phase, bool& handled);
+  void SetInner(std::vector<TInnerException> inner) { inner_ = std::move(inner); }
+  const std::vector<TInnerException>& GetInner() const { return inner_; }
+
+  bool GetMailWasSent() const { return mailWasSent_; }
+  void SetMailWasSent(bool v) { mailWasSent_ = v; }
+  bool FirstCompleteCallback() { return ++firstCompleteCallback_ == 0; }
+  // Set when the complete report is to be sent; taken once by whoever sends it.
+  void SetSendDue() { sendDue_ = true; }
+  bool TakeSendDue() { return sendDue_.exchange(false); }
   bool GetMailWasSaved() const { return mailWasSaved_; }
   void SetMailWasSaved(bool v) { mailWasSaved_ = v; }
   bool FirstAutoSave() { return ++firstAutoSave_ == 0; }
@@ -92,7 +127,9 @@ class TIVXException : public TIVXSettings {
     bool exceptThread = false;
     uintptr_t creatorAddr = 0;
     ThreadId creatorTid = 0;
+    size_t innerLevel = 0;  // 0, or the nesting level of an inner exception
   };
+  void NotifyCallbacks();
   void Modified();
   void ComposeHeader();
   void ComposeSections();
@@ -128,6 +165,20 @@ class TIVXException : public TIVXSettings {
   std::atomic<bool> dirty_{false};
   std::atomic<bool> mailWasSaved_{false};
   std::atomic<int> firstAutoSave_{-1};
+  std::atomic<int> firstCompleteCallback_{-1};
+  std::atomic<bool> mailWasSent_{false};
+  std::atomic<bool> sendDue_{false};
+  std::atomic<bool> callHandlers_{true};
+  std::atomic<int> composing_{0};  // no callbacks while the lists are being built
+  std::vector<TInnerException> inner_;
+  struct TCallbackEntry {
+    int id;
+    TBugReportCallback callback;
+    bool critical;
+  };
+  std::mutex callbackLock_;
+  std::vector<TCallbackEntry> callbacks_;
+  int nextCallbackId_ = 0;
 };
 
 // The body of a thread section with the stack of another thread taken by the probe signal,

@@ -16,7 +16,9 @@
 
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
+#include "crash/CrashHandlers.h"
 #include "crash/CrashPresent.h"
+#include "crash/ReportDelivery.h"
 #include "crash/CrashText.h"
 #include "crash/StackTrace.h"
 #include "crash/SystemFacts.h"
@@ -155,12 +157,151 @@ std::string ModuleOf(uintptr_t pc) {
   return {};
 }
 
-void SaveReport(TIVXException& report) {
-  const std::string text = report.GetBugReport(true);
-  if (!report.AutoSave() || !report.FirstAutoSave()) return;
-  if (!SaveBugReportFile("", text, report, &report)) WriteStderr("crash report could not be saved\n");
-  PresentException(report);
+std::mutex gTimesLock;
+int64_t gExceptionTimes[10] = {};
+std::mutex gDelivererLock;
+TReportDeliverer gDeliverer;
+
+int64_t NowSince1601() {
+  return static_cast<int64_t>(time(nullptr)) + 11644473600LL;
 }
+
+// Saves the complete report once per exception (AutoSave), unless a handler takes it.
+void AutoSaveReport(TIVXException& report, bool afterSending) {
+  if (!report.AutoSave()) return;
+  if (report.GetBool("AutoSaveIfNotSent") && (!afterSending || report.GetMailWasSent())) return;
+  if (!report.FirstAutoSave()) return;
+  const std::string text = report.GetBugReport(true);
+  if (text.empty()) return;
+  bool handled = false;
+  RunExceptionHandlers(hkAction, eaSaveBugReport, handled, report);
+  if (handled) return;
+  if (!SaveBugReportFile("", text, report, &report)) WriteStderr("crash report could not be saved\n");
+  handled = false;
+  RunExceptionHandlers(hkAction, eaSaveBugReport3, handled, report);
+}
+
+// Hands the complete report to delivery once (AutoSend), unless a handler takes it.
+void SendReport(TIVXException& report) {
+  if (!report.TakeSendDue()) return;
+  bool handled = false;
+  RunExceptionHandlers(hkAction, eaSendBugReport, handled, report);
+  if (handled) return;
+  TReportDeliverer deliver;
+  {
+    std::lock_guard<std::mutex> g(gDelivererLock);
+    deliver = gDeliverer;
+  }
+  if (deliver) deliver(report, report.GetBugReport(true));
+  handled = false;
+  RunExceptionHandlers(hkAction, eaSendBugReport3, handled, report);
+}
+
+// The report is saved before it is sent, so that a delivery that runs out of time loses
+// nothing; only "save if not sent" waits for the delivery's outcome.
+void FinishAutoActions(TIVXException& report) {
+  if (report.CriticalBugReportCallbackExists() || (CompleteHandlerRegistered() && report.GetCallHandlers()))
+    report.GetBugReport(true);
+  const bool saveAfter = report.GetBool("AutoSaveIfNotSent");
+  if (!saveAfter) AutoSaveReport(report, true);
+  SendReport(report);
+  if (saveAfter) AutoSaveReport(report, true);
+}
+
+// The critical report callback: once the report is complete, marks it to be sent
+// (AutoSend). A server has no clipboard, so AutoClipboard has nothing to do and the
+// callback leaves.
+void ReportCompleteAutoActions(bool complete, const std::string& text, TIVXException& report, int* self) {
+  if (!complete || !report.FirstCompleteCallback()) return;
+  if (report.GetBool("AutoSend") && !text.empty()) report.SetSendDue();
+  if (*self > 0) report.UnregisterBugReportCallback(*self);
+}
+
+}  // namespace
+
+bool AutoActionDue(int n) {
+  if (n <= 0) return false;
+  if (n == 1) return true;
+  std::lock_guard<std::mutex> g(gTimesLock);
+  const int64_t now = NowSince1601();
+  for (int64_t t : gExceptionTimes)
+    if (t == 0 || now - t > n) return false;
+  return true;
+}
+
+void PushExceptionTime(int64_t t) {
+  std::lock_guard<std::mutex> g(gTimesLock);
+  for (int k = 9; k > 0; --k) gExceptionTimes[k] = gExceptionTimes[k - 1];
+  gExceptionTimes[0] = t;
+}
+
+void ClearExceptionTimes() {
+  std::lock_guard<std::mutex> g(gTimesLock);
+  for (int64_t& t : gExceptionTimes) t = 0;
+}
+
+void SetReportDeliverer(TReportDeliverer deliverer) {
+  std::lock_guard<std::mutex> g(gDelivererLock);
+  gDeliverer = std::move(deliverer);
+}
+
+TReportOutcome ProcessReport(TIVXException& report) {
+  TReportOutcome outcome = roContinue;
+  try {
+    bool handled = false;
+    report.SetPhase(epQuickFiltering);
+    if (report.GetExceptType() == etHidden) {
+      handled = true;
+      RunExceptionHandlers(hkHidden, eaContinueApplication, handled, report);
+    } else {
+      PushExceptionTime(NowSince1601());
+    }
+    if (!handled) report.FireHandlers(epQuickFiltering, handled);
+    report.SetPhase(epMainPhase);
+    if (handled) return roContinue;
+    const bool hold = report.GetExceptType() != etFrozen && report.SuspendThreads();
+    if (hold) HoldOtherThreads(true, 0);
+    struct TRelease {
+      bool on;
+      ~TRelease() {
+        if (on) HoldOtherThreads(false, 0);
+      }
+    } release{hold};
+    report.FireHandlers(epMainPhase, handled);
+    if (!handled) report.FireHandlers(epPostProcessing, handled);
+    else report.SetPhase(epPostProcessing);
+    if (handled && report.GetCanContinue()) return roContinue;
+    if (!handled) {
+      if (report.AutoSave() || report.GetBool("AutoSend") || report.GetBool("AutoClip")) {
+        auto id = std::make_shared<int>(0);
+        *id = report.RegisterBugReportCallback(
+            [id](bool complete, const std::string& text, TIVXException& e) {
+              ReportCompleteAutoActions(complete, text, e, id.get());
+            },
+            true);
+      }
+      PresentException(report);
+    }
+    if (!report.GetCanContinue() || ExceptionShowSetting(report) == ssNothing) {
+      bool actionHandled = false;
+      if (AutoActionDue(report.GetInt("AutoClose")) ||
+          (!report.GetCanContinue() && !AutoActionDue(report.GetInt("AutoRestart")))) {
+        RunExceptionHandlers(hkAction, eaCloseApplication, actionHandled, report);
+        outcome = roClose;
+      } else if (AutoActionDue(report.GetInt("AutoRestart"))) {
+        RunExceptionHandlers(hkAction, eaRestartApplication, actionHandled, report);
+        outcome = roRestart;
+      } else {
+        RunExceptionHandlers(hkAction, eaContinueApplication, actionHandled, report);
+      }
+    }
+    if (!handled || outcome != roContinue) FinishAutoActions(report);
+  } catch (...) {
+  }
+  return outcome;
+}
+
+namespace {
 
 void ReportHandOver() {
   const THandOver& h = gHandOver;
@@ -176,7 +317,8 @@ void ReportHandOver() {
   }
   if (h.hasContext) report.SetContext(h.context);
   report.SetPreparedStack(std::vector<uintptr_t>(h.frames, h.frames + h.frameCount), h.topIsInstruction);
-  SaveReport(report);
+  if (h.object) report.SetInner(InnerExceptionChain(h.object));
+  ProcessReport(report);  // the faulting thread ends the process whatever the outcome
 }
 
 void WorkerBody() {
@@ -187,7 +329,11 @@ void WorkerBody() {
     const ssize_t n = read(gWakePipe[0], &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == 'S') break;
+    // No freeze is reported while a report is made (the faulting thread, in its signal
+    // handler, cannot take the watch's lock itself).
+    PauseFreezeWatch(true);
     ReportHandOver();
+    PauseFreezeWatch(false);
     char done = 'D';
     ssize_t r = write(gDonePipe[1], &done, 1);
     (void)r;
@@ -204,11 +350,15 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
                        known ? info.address : 0, esThreadWrapper, CurrentThreadId());
   if (known && !info.preparedStack.empty()) report.SetPreparedStack(info.preparedStack, false);
   report.SetCanContinue(!critical);
-  SaveReport(report);
+  report.SetInner(InnerExceptionChain(report.GetExceptObject()));
+  PauseFreezeWatch(true);
+  const TReportOutcome outcome = ProcessReport(report);
+  PauseFreezeWatch(false);
   std::string line = threadName + " error: " + what + "\n";
   WriteStderr(line.c_str());
-  if (critical) {
-    WriteStderr("a thread the server cannot run without failed; ending the process\n");
+  if (critical || outcome != roContinue) {
+    WriteStderr(critical ? "a thread the server cannot run without failed; ending the process\n"
+                         : "the crash settings end the process after this report\n");
     _exit(1);
   }
 }
@@ -259,6 +409,16 @@ std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_
 
 bool CrashCaptureRunning() { return gRunning.load(); }
 
+void RefreshCrashCaptureSettings() {
+  if (!gRunning.load() || !TIVXSettings().CheckForFreeze() || FreezeWatchState().running) return;
+  // A frozen main loop is reported from the watcher's thread; the program goes on.
+  StartFreezeWatch(TIVXSettings().FreezeTimeout(), [] {
+    const ThreadId main = BoundMainThread();
+    TIVXException report(etFrozen, nullptr, 0, esAntiFreezeCheck, main ? main : static_cast<ThreadId>(getpid()));
+    ProcessReport(report);
+  });
+}
+
 bool StartCrashCapture() {
   std::lock_guard<std::mutex> g(gStartLock);
   if (gRunning.load()) return true;
@@ -300,13 +460,19 @@ bool StartCrashCapture() {
     sigaction(kSignals[k], &sa, &gOldActions[k]);
   gOldTerminate = std::set_terminate(TerminateHandler);
   SetThreadExceptionSink(ThreadExceptionReport);
+  StartReportDelivery();
   gRunning = true;
+  RefreshCrashCaptureSettings();
   return true;
 }
 
 void StopCrashCapture() {
   std::lock_guard<std::mutex> g(gStartLock);
   if (!gRunning.exchange(false)) return;
+  StopFreezeWatch();
+  StopReportDelivery();
+  HoldOtherThreads(false, 0);
+  ClearHandlerLists();
   SetThreadExceptionSink(nullptr);
   std::set_terminate(gOldTerminate);
   for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)

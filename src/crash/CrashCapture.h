@@ -8,6 +8,8 @@
 // worker thread is reported and only that thread ends, unless the room cannot run without
 // the thread (or it holds money): then the process ends with status 1 too, so the service
 // manager restarts it and crash recovery refunds.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zr {
@@ -17,10 +19,31 @@ bool StartCrashCapture();
 // Last thing in the program: restores the previous handlers and ends the worker.
 void StopCrashCapture();
 bool CrashCaptureRunning();
+// After the operator's values are applied: starts the freeze watch when "CheckFreeze" is
+// now on.
+void RefreshCrashCaptureSettings();
 
 // Threads whose loss ends the process (log, timer, GUI, callback, service, control socket,
 // account writer, and the ring and tournament tables' threads).
 bool IsCriticalThreadName(const std::string& threadName);
+
+// The automatic actions after a report. AutoActionDue applies the rule of AutoClose and
+// AutoRestart: 0 never, 1 always, n > 1 when the last ten reports all fell within n seconds.
+bool AutoActionDue(int setting);
+// The ten most recent report times (seconds since 1601-01-01 UTC), newest first.
+void PushExceptionTime(int64_t secondsSince1601);
+void ClearExceptionTimes();
+
+// What the handling decided for the process.
+enum TReportOutcome { roContinue, roClose, roRestart };
+// Runs a report through its phases, the handlers and the automatic actions (save, send);
+// on the worker thread for faults and on the failing thread for escaped exceptions.
+TReportOutcome ProcessReport(class TIVXException& report);
+
+// Delivery of a report (mail, upload): bound by the delivery layer. It must return within
+// its own bounded time and never raise.
+using TReportDeliverer = std::function<void(class TIVXException& report, const std::string& text)>;
+void SetReportDeliverer(TReportDeliverer deliverer);
 
 // How long a faulting thread waits for the worker's report (milliseconds).
 void SetCrashHandOverTimeoutMs(int ms);

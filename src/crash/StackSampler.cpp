@@ -1,6 +1,7 @@
 // Sampling the stacks of other threads. Nothing in the signal handler allocates, locks or
 // logs: it checks that the pending request is its thread's, runs the unwinder (warmed at
 // load, so it allocates nothing) into a buffer of static storage and publishes the count.
+#include <linux/futex.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <mutex>
 
@@ -53,10 +55,33 @@ _Unwind_Reason_Code CollectSignalFrame(_Unwind_Context* context, void* arg) {
   return _URC_NO_REASON;
 }
 
-void OnSampleSignal(int, siginfo_t*, void*) {
-  const int savedErrno = errno;
+// Threads on hold: parked inside this signal's handler until released. The futex word
+// changes on every release and every probe request, so a parked thread wakes for both.
+constexpr size_t kMaxHeld = 1024;
+std::atomic<long> gHeld[kMaxHeld];
+std::atomic<size_t> gHeldCount{0};
+std::atomic<long> gHeldMain{0};
+std::atomic<uint32_t> gHoldSeq{0};
+std::atomic<int> gParked{0};
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t));
+
+bool HeldNow(long tid) {
+  if (gHeldMain.load(std::memory_order_acquire) == tid) return true;
+  const size_t n = gHeldCount.load(std::memory_order_acquire);
+  for (size_t i = 0; i < n && i < kMaxHeld; ++i)
+    if (gHeld[i].load(std::memory_order_relaxed) == tid) return true;
+  return false;
+}
+
+void BumpHoldSeq() {
+  gHoldSeq.fetch_add(1, std::memory_order_acq_rel);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void AnswerProbe(long tid) {
   const uint64_t request = gSlot.request.load(std::memory_order_acquire);
-  if (request != 0 && gSlot.target.load(std::memory_order_acquire) == syscall(SYS_gettid)) {
+  if (request != 0 && gSlot.done.load(std::memory_order_acquire) != request &&
+      gSlot.target.load(std::memory_order_acquire) == tid) {
     TSignalWalk walk{gSlot.frames, 0, false};
     _Unwind_Backtrace(CollectSignalFrame, &walk);
     size_t n = walk.count;
@@ -68,6 +93,26 @@ void OnSampleSignal(int, siginfo_t*, void*) {
     gSlot.count.store(n, std::memory_order_relaxed);
     gSlot.done.store(request, std::memory_order_release);
   }
+}
+
+void ParkWhileHeld(long tid) {
+  if (!HeldNow(tid)) return;
+  gParked.fetch_add(1);
+  for (;;) {
+    const uint32_t seq = gHoldSeq.load(std::memory_order_acquire);
+    AnswerProbe(tid);
+    if (!HeldNow(tid)) break;
+    timespec limit{0, 100 * 1000 * 1000};
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAIT_PRIVATE, seq, &limit, nullptr, 0);
+  }
+  gParked.fetch_sub(1);
+}
+
+void OnSampleSignal(int, siginfo_t*, void*) {
+  const int savedErrno = errno;
+  const long tid = syscall(SYS_gettid);
+  AnswerProbe(tid);
+  ParkWhileHeld(tid);
   errno = savedErrno;
 }
 
@@ -93,6 +138,7 @@ bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutM
   gSlot.count.store(0);
   gSlot.target.store(static_cast<long>(id), std::memory_order_release);
   gSlot.request.store(serial, std::memory_order_release);
+  BumpHoldSeq();  // a parked target answers from where it waits
   bool answered = false;
   if (syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal()) == 0) {
     // Real time: the wait must not run on a test's virtual clock.
@@ -112,5 +158,29 @@ bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutM
   }
   return answered;
 }
+
+void SetHeldThreads(const std::vector<ThreadId>& ids) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandler);
+  gHeldCount.store(0, std::memory_order_release);
+  size_t n = 0;
+  for (ThreadId id : ids)
+    if (n < kMaxHeld) gHeld[n++].store(static_cast<long>(id), std::memory_order_relaxed);
+  gHeldCount.store(n, std::memory_order_release);
+  BumpHoldSeq();
+  for (size_t i = 0; i < n; ++i) syscall(SYS_tgkill, getpid(), static_cast<pid_t>(ids[i]), StackSampleSignal());
+}
+
+void SetHeldMainThread(ThreadId id) {
+  static std::once_flag installed;
+  std::call_once(installed, InstallHandler);
+  gHeldMain.store(static_cast<long>(id), std::memory_order_release);
+  BumpHoldSeq();
+  if (id != 0 && id != CurrentThreadId()) syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal());
+}
+
+void ParkCallingThreadIfHeld() { ParkWhileHeld(syscall(SYS_gettid)); }
+
+int ParkedThreadCount() { return gParked.load(); }
 
 }  // namespace zr

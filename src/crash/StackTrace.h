@@ -97,6 +97,12 @@ std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uint
 // instruction. One sample at a time.
 bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutMs = 500);
 int StackSampleSignal();
+// Thread hold through the same signal: listed threads park in its handler (answering stack
+// probes meanwhile) until a new list leaves them out. An empty list releases every thread.
+void SetHeldThreads(const std::vector<ThreadId>& ids);
+void SetHeldMainThread(ThreadId id);  // 0 releases it
+void ParkCallingThreadIfHeld();
+int ParkedThreadCount();
 
 // The calling thread's stack memory; false when unknown.
 bool CurrentThreadStackBounds(uintptr_t& low, uintptr_t& high);

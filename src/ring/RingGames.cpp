@@ -18,6 +18,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
 #include "ring/RingGameSettings.h"
+#include "ring/RingTestHooks.h"
 
 namespace zr {
 
@@ -509,6 +510,7 @@ void TRingGame::ServeQueue() { ServePass(); }
 bool TRingGame::ServePass() {
   // The commands waiting at the start of the pass: a flood of new ones must not keep the
   // table from its hand (they run on the next pass, 10 ms later).
+  InjectedTableFault();
   int ran = 0;
   for (int n = QueueCount(); n > 0 && !QueueEmpty(); --n, ++ran) ExecuteCommand();
   const bool offered = OfferSeats();

@@ -24,6 +24,8 @@
 #include "accounts/EMails.h"
 #include "accounts/PData.h"
 #include "crash/BugReportFile.h"
+#include "crash/CrashCapture.h"
+#include "crash/ReportDelivery.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -310,6 +312,13 @@ void ReadRegistry(TStartContext& ctx) {
   LockDataFolder(ctx.dataFolder);
   // Crash reports go beside the data, where a service may write.
   SetBugReportFolder(ctx.dataFolder);
+  // Crash delivery is off unless the operator sets it here ("CrashAutoSend=Yes", ...).
+  std::vector<std::string> badCrashValues;
+  ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); }, &badCrashValues);
+  for (const std::string& name : badCrashValues)
+    std::fprintf(stderr, "Registry value %s in %s is not valid\n", name.c_str(), ctx.registryFile.c_str());
+  RefreshCrashCaptureSettings();
+  StartOutboxDelivery();
   // Only the registry file can let the API reboot the machine.
   SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));
   // Without this the event log would drop every line unseen.

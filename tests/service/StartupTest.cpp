@@ -15,11 +15,19 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 #include <utility>
 
+#include "accounts/AccountSettings.h"
+#include "crash/DeliveryFakes.h"
+#include "foundation/Text.h"
+#include "foundation/Json.h"
+#include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
+#include "players/Sessions.h"
+#include "players/WsLoopback.h"
 #include "platform/ProcessInfo.h"
 
 namespace zr {
@@ -532,6 +540,178 @@ TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
+// A free loopback port (closed again: the program binds it next).
+uint16_t FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// One HTTP GET on loopback; the reply's body.
+std::string HttpGet(uint16_t port, const std::string& target) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return {};
+  }
+  const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  std::string reply;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 10000) > 0) {
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    reply.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  const size_t body = reply.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : reply.substr(body + 4);
+}
+
+std::string QueryOne(const std::string& file, const std::string& sql) {
+  TSQLite3Database db;
+  db.Open(file, 1 /* read-only */);
+  auto st = db.Prepare(sql);
+  return st->Step() == kSQLiteRow ? st->ColumnText(0) : "";
+}
+
+// A player in a real browser's place: its own WebSocket session, account and login.
+struct WsPlayer {
+  std::unique_ptr<test::WsTestClient> ws;
+  std::string name, id;
+  int pnum = 1;
+  void Send(const std::string& response, std::vector<std::pair<std::string, std::string>> more = {}) {
+    std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," + JSONString("ID") +
+                       ":" + JSONString(id) + "," + JSONString("PNum") + ":" + JSONString(std::to_string(++pnum));
+    for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
+    ws->SendText(json + "}");
+  }
+};
+
+// A real fault in the table's thread while two players sit there with their buy-ins: the
+// report names that thread, and the next start pays each player back exactly what the
+// table's stored list holds for them, and not a chip more.
+TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExactly) {
+#ifndef ZR_TEST_HOOKS
+  GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";
+#endif
+  const uint16_t http = FreePort(), ws = FreePort();
+  // The operator has turned report mail on, pointed at a loopback mail server.
+  crashtest::FakeSmtpServer smtp({});
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
+                           << "\nLocalIP=127.0.0.1\nCrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\n"
+                           << "CrashSmtpServer=127.0.0.1\nCrashSmtpPort=" << smtp.Port()
+                           << "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n";
+  CreateStores();
+  SetStored(data_,
+            {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"SameOriginPolicy", "No"}, {"EnableAPI", "Yes"}, {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  const std::string trigger = dir_ + "/fault-now";
+  setenv("ZR_TEST_FAULT_FILE", trigger.c_str(), 1);
+  Start({"--registry", registry_});
+  unsetenv("ZR_TEST_FAULT_FILE");
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+
+  const std::string api = "/api?Password=api-pw&Command=";
+  std::map<std::string, WsPlayer> players;
+  for (const std::string& name : {std::string("ann"), std::string("bob")}) {
+    WsPlayer& p = players[name];
+    p.name = name;
+    p.ws = std::make_unique<test::WsTestClient>(ws);
+    p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
+    p.id = p.ws->Until("Session").Values("ID");
+    ASSERT_FALSE(p.id.empty());
+    p.Send("NewAccount", {{"Player", name}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                          {"Email", name + "@example.com"}, {"Avatar", "1"}});
+    ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
+    p.Send("LoginRequest", {{"Player", name}});
+    const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
+    p.Send("Login", {{"Player", name}, {"Hash", SHA256Hex("pw" + salt)}, {"NextHash", MakePasswordHash("pw", "99887766")}});
+    ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+    const std::string paid = HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
+    ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
+  }
+  int seat = 0;
+  for (auto& [name, p] : players) {
+    p.Send("OpenTable", {{"Table", "Table 1"}, {"Type", "R"}});
+    p.Send("RequestSeat", {{"Table", "Table 1"}, {"Type", "R"}, {"Seat", std::to_string(++seat)}});
+    const TStringList invite = p.ws->Until("Invite");
+    ASSERT_FALSE(invite.Values("DefBuyIn").empty());
+    p.Send("RSVP", {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", invite.Values("DefBuyIn")}});
+  }
+  // Both buy-ins are stored once the table's list names both players.
+  const std::string list = data_ + "CrashProtect/Ring-P-Table 1.dat";
+  bool seated = false;
+  for (auto until = std::chrono::steady_clock::now() + 30s; !seated && std::chrono::steady_clock::now() < until;) {
+    const std::string text = ReadFile(list);
+    seated = text.find("ann=") != std::string::npos && text.find("bob=") != std::string::npos;
+    if (!seated) std::this_thread::sleep_for(20ms);
+  }
+  if (!seated) {
+    std::string listing;
+    for (const auto& e : fs::directory_iterator(data_ + "CrashProtect")) listing += e.path().filename().string() + " ";
+    FAIL() << "stored lists: " << listing << "\n" << Log("EventLog") << Log("ErrorLog");
+  }
+
+  std::ofstream(trigger) << "now";
+  EXPECT_EQ(WaitExit(60s), 1);
+  const std::string report = ReadFile(data_ + "bugreport.txt");
+  ASSERT_FALSE(report.empty()) << ReadFile(err_);
+  const size_t first = report.find("\r\n\r\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(report.compare(first + 4, 19, "ZR_Ring (Table 1) ("), 0) << report.substr(0, 3000);
+  EXPECT_NE(report.find("InjectedTableFault"), std::string::npos) << "the fault's own function";
+  EXPECT_NE(report.find("\r\nexception message : Access violation at address $"), std::string::npos);
+  for (const char* thread : {"\r\n\r\nZR_Timer (", "\r\n\r\nZR_GUI (", "\r\n\r\nZR_Log ("})
+    EXPECT_NE(report.find(thread), std::string::npos) << thread;
+  ASSERT_EQ(smtp.Messages().size(), 1u) << "the report was mailed before the process ended";
+  EXPECT_NE(smtp.Messages()[0].find("Content-Disposition: attachment; filename=\"bugreport.txt\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox")) << "nothing left to send";
+
+  // What the stores hold at the instant of the fault: balances after the buy-ins, and the
+  // table's list of what each seat had.
+  const std::string accounts = data_ + "Accounts.db";
+  const TStringList stored(StringReplace(QueryOne(accounts, "SELECT Value FROM CrashLists"), "\n", "\r\n"));
+  Currency onTable = 0;
+  for (auto& [name, p] : players) {
+    onTable += ParseAmount(Trim(stored.Values(name)), -1);
+    EXPECT_GT(ParseAmount(Trim(stored.Values(name)), -1), 0) << name << " has chips on the table";
+  }
+  EXPECT_EQ(ParseAmount(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), -1), onTable);
+
+  std::map<std::string, Currency> atFault;
+  for (auto& [name, p] : players)
+    atFault[name] = ParseAmount(QueryOne(accounts, "SELECT Balance FROM Players WHERE Player = '" + name + "'"), -1);
+  players.clear();
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  Currency total = 0;
+  for (const std::string& name : {std::string("ann"), std::string("bob")}) {
+    const TStringList got(HttpGet(http, api + "AccountsGet&Player=" + name));
+    ASSERT_EQ(got.Values("Result"), "Ok") << got.Text();
+    const Currency balance = ParseAmount(got.Values("Balance"), -1);
+    const Currency expected = atFault[name] + ParseAmount(Trim(stored.Values(name)), -1);
+    EXPECT_EQ(balance, expected) << name << " " << stored.Text();
+    total += balance;
+  }
+  EXPECT_EQ(total, 1000 * kCurrencyUnit) << "no chip created or lost";
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), "0");
+  EXPECT_EQ(QueryOne(accounts, "SELECT COUNT(*) FROM CrashLists"), "0");
+  EXPECT_NE(Log("EventLog").find("|Account|ann crash recovery from Table 1 (Ring) "), std::string::npos);
 }
 
 }  // namespace

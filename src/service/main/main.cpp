@@ -12,6 +12,7 @@
 
 #include "crash/BugReport.h"
 #include "crash/CrashCapture.h"
+#include "crash/CrashHandlers.h"
 #include "crash/MapFile.h"
 #include "service/AdminPassword.h"
 #include "service/MainService.h"
@@ -82,7 +83,16 @@ int main(int argc, char** argv) {
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   try {
     if (signals < 0) throw std::runtime_error("Cannot watch the stop signals; control messages are not served");
+    // The service thread's loop is crash capture's "main thread": synchronized handlers and
+    // the freeze watch's probes run on it.
+    zr::SetMainThreadPoster(
+        [](std::function<void()> work) {
+          zr::ServiceLoop().Post(std::move(work));
+          return true;
+        },
+        zr::CurrentThreadId());
     zr::ServiceLoop().Run(signals);
+    zr::SetMainThreadPoster(nullptr, 0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     int sig = 0;

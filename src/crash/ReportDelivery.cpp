@@ -1,0 +1,362 @@
+#include "crash/ReportDelivery.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "crash/BugReport.h"
+#include "crash/BugReportFile.h"
+#include "crash/BugTrackers.h"
+#include "crash/CrashCapture.h"
+#include "crash/CrashSettings.h"
+#include "crash/CrashText.h"
+#include "crash/CrashZip.h"
+#include "crash/DnsLookup.h"
+#include "crash/HttpUpload.h"
+#include "crash/ProgressAlert.h"
+#include "crash/SmtpClient.h"
+#include "crash/SystemFacts.h"
+
+namespace zr {
+
+using crash::FileNameOnly;
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Owner-only, whole or not at all.
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  const std::string part = path + ".part";
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool ok = ::fsync(fd) == 0 && ::close(fd) == 0 && done == bytes.size();
+  if (!ok || ::rename(part.c_str(), path.c_str()) != 0) {
+    ::unlink(part.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return WriteFile(to, ss.str());
+}
+
+std::string ReplaceNoCase(std::string text, const std::string& key, const std::string& value) {
+  for (size_t p = 0; (p = Lower(text).find(Lower(key), p)) != std::string::npos; p += value.size())
+    text.replace(p, key.size(), value);
+  return text;
+}
+
+std::string OutboxFolder() { return BugReportFilePath("CrashOutbox/"); }
+
+std::mutex gSpoolLock;
+std::atomic<int> gSpoolCounter{0};
+std::thread gStartupDelivery;
+
+}  // namespace
+
+std::string CrashTempFolder() {
+  const std::string folder = BugReportFilePath("CrashTemp/");
+  ForceFileFolder(folder + "x");
+  return folder;
+}
+
+std::string ExpandDeliveryPlaceholders(const std::string& text, const std::string& report) {
+  std::string out = text;
+  const std::string cls = ReportHeaderValue(report, "exception class");
+  std::string msg = ReportHeaderValue(report, "exception message");
+  if (msg.empty()) msg = "Unknown";
+  char date[16];
+  const time_t now = time(nullptr);
+  tm t{};
+  localtime_r(&now, &t);
+  strftime(date, sizeof date, "%Y-%m-%d", &t);
+  for (auto [key, value] : {std::pair<std::string, std::string>{"%appname%", FileNameOnly(ProgramPath())},
+                            {"%exceptClass%", cls},
+                            {"%exceptMsg%", msg},
+                            {"%errorDetails%", ReportSectionText(report, "error details")},
+                            {"%computerName%", ComputerNameText()},
+                            {"%date%", date},
+                            {"%LF%", "\r\n"}})
+    out = ReplaceNoCase(out, key, value);
+  return ReplaceNoCase(out, "%bugReport%", report);  // last: the report's own text stays as it is
+}
+
+std::vector<TAttachEntry> ParseAttachmentSetting(const std::string& text) {
+  std::vector<TAttachEntry> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t bar = text.find('|', pos);
+    if (bar == std::string::npos) bar = text.size();
+    const std::string entry = text.substr(pos, bar - pos);
+    std::vector<std::string> parts;
+    size_t p = 0;
+    while (true) {
+      const size_t gt = entry.find('>', p);
+      parts.push_back(entry.substr(p, gt == std::string::npos ? std::string::npos : gt - p));
+      if (gt == std::string::npos) break;
+      p = gt + 1;
+    }
+    parts.resize(4);
+    if (!parts[0].empty()) {
+      TAttachEntry e{parts[0], parts[1], parts[2], parts[3]};
+      if (e.sendAs.empty()) e.sendAs = FileNameOnly(e.source);
+      if (e.field.empty()) e.field = e.sendAs.substr(0, e.sendAs.rfind('.'));
+      out.push_back(e);
+    }
+    pos = bar + 1;
+  }
+  return out;
+}
+
+std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries) {
+  std::vector<TSendFile> out;
+  std::vector<std::string> zipped;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const TAttachEntry& e = entries[i];
+    const std::string path = BugReportFilePath(e.source);
+    if (!Exists(path)) continue;
+    if (e.zip.empty()) {
+      out.push_back({path, e.sendAs, e.field});
+      continue;
+    }
+    if (std::find(zipped.begin(), zipped.end(), Lower(e.zip)) != zipped.end()) continue;
+    zipped.push_back(Lower(e.zip));
+    std::vector<std::string> files, names;
+    for (size_t j = i; j < entries.size(); ++j) {
+      if (Lower(entries[j].zip) != Lower(e.zip)) continue;
+      const std::string p = BugReportFilePath(entries[j].source);
+      if (!Exists(p)) continue;
+      files.push_back(p);
+      names.push_back(entries[j].sendAs);
+    }
+    const std::string archive = CrashTempFolder() + FileNameOnly(e.zip);
+    ::unlink(archive.c_str());
+    if (CreateZipFile(archive, files, names)) out.push_back({archive, e.zip, e.zip});
+  }
+  return out;
+}
+
+int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVXSettings& s, bool hidden,
+                     std::string* why) {
+  std::string error;
+  int result = 0;
+  try {
+    if (report.empty()) return 0;
+    const std::string subject = ExpandDeliveryPlaceholders(s.GetText("MailSubj"), report);
+    const std::string body = ExpandDeliveryPlaceholders(s.GetText("MailBody"), report);
+    std::string recipients = s.GetText("MailAddr");
+    CountRecipients(recipients);
+    std::string sender = s.GetText("MailFrom");
+    if (sender.empty() && !recipients.empty())
+      sender = "vexExcept " + MailboxText(recipients.substr(0, recipients.find(',')), false);
+    const bool smtpServer = s.GetBool("MailAsSmtpServer"), smtpClient = s.GetBool("MailAsSmtpClient");
+    const bool script = s.GetBool("UploadViaHttp"), fogBugz = s.GetBool("FogBugz"), bugZilla = s.GetBool("BugZilla"),
+               mantis = s.GetBool("Mantis");
+    std::vector<TSendFile> files;
+    bool deleteAfter = false;
+    std::string shotFile;
+    if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis || s.GetBool("MailViaMapi")) {
+      std::vector<TAttachEntry> entries;
+      if (s.GetBool("AttachBugRep")) {
+        const std::string reportFile = BugReportFilePath(s.BugReportFile());
+        const std::string tmp = CrashTempFolder() + FileNameOnly(reportFile);
+        bool copied = false;
+        if (s.GetBool("AttachBugRepFile") && Exists(reportFile) && CopyFile(reportFile, tmp)) {
+          copied = true;
+          deleteAfter = s.GetBool("DelBugRepFile");
+        }
+        if (!copied) {
+          ::unlink(tmp.c_str());
+          WriteFile(tmp, report + "\r\n\r\n");
+        }
+        if (Exists(tmp))
+          entries.push_back({tmp, s.GetText("BugRepSendAs"), s.GetText("BugRepZip"), "BugReport"});
+        else
+          deleteAfter = false;
+      }
+      if (screenshot) {
+        shotFile = CrashTempFolder() + "screenShot.png";
+        ::unlink(shotFile.c_str());
+        if (screenshot->SavePng(shotFile, PngFormatOfDepth(s.GetInt("ScrShotDepth"))))
+          entries.push_back({shotFile, s.GetText("ScrShotSendAs"), s.GetText("ScrShotZip"), "ScreenShot"});
+      }
+      for (const TAttachEntry& e : ParseAttachmentSetting(s.GetText("AddAttachs"))) entries.push_back(e);
+      for (TAttachEntry& e : entries)
+        if (e.sendAs.empty()) e.sendAs = FileNameOnly(e.source);
+      files = CollectAttachments(entries);
+    }
+    TFieldList fields = s.GetAdditionalFields();
+    for (auto [name, value] : {std::pair{"MailFrom", sender}, std::pair{"MailSubject", subject},
+                               std::pair{"MailBody", body}, std::pair{"MailAddr", recipients}})
+      if (!value.empty()) fields.emplace_back(name, value);
+    std::vector<TUploadFile> uploads;
+    for (const TSendFile& f : files) uploads.push_back({f.path, f.sendAs, f.field});
+    TProgressAlert pa(s.GetText("SendBoxTitle"));
+
+    if ((fogBugz || bugZilla || mantis || script) && !s.GetText("HttpServer").empty() && IsInternetReachable(!hidden)) {
+      std::string url = s.GetText("HttpServer");
+      if ((fogBugz || bugZilla || mantis) && !url.empty() && url.back() == '/') url.pop_back();
+      TWinHttp http(url, s.GetBool("HttpSsl"), s.GetInt("HttpPort"), false, s.GetText("HttpAccount"),
+                    s.GetText("HttpPassword"), s.GetText("BugTrAccount"), s.GetText("BugTrPassword"), &pa);
+      TTrackerCase c;
+      c.title = s.GetText("BugTrTitle");
+      c.description = s.GetText("BugTrDescr");
+      c.project = s.GetText("BugTrProject");
+      c.area = s.GetText("BugTrArea");
+      c.assignTo = s.GetText("BugTrAssignTo");
+      c.version = ReportHeaderValue(report, "version");
+      c.email = sender;
+      const std::string computer = ReportHeaderValue(report, "computer name");
+      c.checksum = TrackerChecksumText(ReportHeaderValue(report, "callstack crc"), computer);
+      bool ok;
+      if (fogBugz) {
+        c.computerOrOs = computer;
+        c.checksum = ReportHeaderValue(report, "callstack crc");
+        ok = UploadBugToFogBugz(http, c, fields, uploads);
+      } else if (bugZilla || mantis) {
+        c.computerOrOs = ReportHeaderValue(report, "operating system");
+        ok = bugZilla ? UploadBugToBugZilla(http, c, uploads) : UploadBugToMantis(http, c, uploads);
+      } else {
+        ok = http.Post(sender, fields, uploads);
+      }
+      if (ok) result = 1;
+      else error = http.LastErrorStr();
+    }
+    if (result == 0 && !recipients.empty() && (smtpServer || smtpClient) && IsInternetReachable(!hidden)) {
+      TSmtpRoute route;
+      route.mailFrom = sender;
+      route.rcptTo = recipients;
+      route.replyTo = sender;
+      route.subject = subject;
+      route.body = body;
+      for (const TSendFile& f : files) {
+        route.files.push_back(f.path);
+        route.sendAs.push_back(f.sendAs);
+      }
+      bool go = true;
+      if (smtpServer) {
+        route.findMx = [](const std::string& address) { return FindMailExchanger(address); };
+      } else {
+        route.server = s.GetText("SmtpServer");
+        route.port = s.GetInt("SmtpPort");
+        route.ssl = s.GetBool("SmtpSsl");
+        route.tls = s.GetBool("SmtpTls");
+        route.user = s.GetText("SmtpAccount");
+        route.password = s.GetText("SmtpPassword");
+        go = !route.server.empty();
+      }
+      std::string smtpError;
+      if (go && SendBySmtp(route, &pa, &smtpError)) result = 1;
+      else if (go) error = smtpError;
+    }
+    if (!shotFile.empty()) ::unlink(shotFile.c_str());
+    if (result == 0 && s.GetBool("MailViaMailto") && !hidden && error.empty())
+      error = "No mail program on this system";
+    if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile"))
+      ::unlink(BugReportFilePath(s.BugReportFile()).c_str());
+  } catch (...) {
+    result = 0;
+    error = "Delivery failed";
+  }
+  if (why) *why = result ? std::string() : (error.empty() ? std::string("No delivery route is set") : error);
+  return result;
+}
+
+std::string SpoolReport(const std::string& report) {
+  std::lock_guard<std::mutex> g(gSpoolLock);
+  const std::string folder = OutboxFolder();
+  ForceFileFolder(folder + "x");
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  const std::string path = folder + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
+                           "-" + std::to_string(getpid()) + "-" + std::to_string(++gSpoolCounter) + ".txt";
+  return WriteFile(path, report) ? path : std::string();
+}
+
+void UnspoolReport(const std::string& path) {
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+std::vector<std::string> SpooledReports() {
+  std::vector<std::string> out;
+  const std::string folder = OutboxFolder();
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return out;
+  while (dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) out.push_back(folder + name);
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+int DeliverSpooledReports(const TIVXSettings& settings) {
+  int sent = 0;
+  for (const std::string& path : SpooledReports()) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (ss.str().empty()) {
+      UnspoolReport(path);
+      continue;
+    }
+    if (DeliverBugReport(ss.str(), nullptr, settings, true) == 1) {
+      UnspoolReport(path);
+      ++sent;
+    }
+  }
+  return sent;
+}
+
+void StartReportDelivery() {
+  SetReportDeliverer([](TIVXException& report, const std::string& text) {
+    const std::string spooled = SpoolReport(text);
+    if (DeliverBugReport(text, nullptr, report, true) == 1) {
+      UnspoolReport(spooled);
+      report.SetMailWasSent(true);
+    }
+  });
+}
+
+void StartOutboxDelivery() {
+  if (gStartupDelivery.joinable() || !TIVXSettings().GetBool("AutoSend") || SpooledReports().empty()) return;
+  gStartupDelivery = std::thread([] { DeliverSpooledReports(TIVXSettings()); });
+}
+
+void StopReportDelivery() {
+  SetReportDeliverer(nullptr);
+  if (gStartupDelivery.joinable()) gStartupDelivery.join();
+}
+
+}  // namespace zr
