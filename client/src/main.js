@@ -134,7 +134,7 @@ function renderTop() {
     ui.user.append(el("button", { type: "button", class: "zr-button zr-primary zr-small", id: "zr-login-button", text: t("LobbyButtonLogin"), onclick: () => account.showLogin() }));
     if (app.yes("NewAccounts")) ui.user.append(el("button", { type: "button", class: "zr-button zr-small zr-hide-phone", id: "zr-create-button", text: bare(t("LobbyMenuAccountCreate")), onclick: () => account.showAccountForm(false) }));
   }
-  document.title = app.session?.Site ? (app.player ? t("LobbyCaptionTitleLogged", app.player) + " \u2013 " : "") + app.session.Site : document.title;
+  if (app.player) showBalanceChip();
   if (app.session?.Site) document.title = app.session.Site;
 }
 
@@ -200,6 +200,10 @@ function onState(state, detail = {}) {
   }
 }
 
+function showBalanceChip() {
+  if (ui.balance && app.lastBalance) ui.balance.textContent = formatMoney(app.lastBalance.Available, app.mask(true), app.decimalUSA);
+}
+
 function showBanner(...parts) {
   clear(ui.banner).append(...parts);
   ui.banner.hidden = false;
@@ -220,6 +224,7 @@ function registerHandlers() {
   });
   app.on("Session", (p) => {
     app.session = p;
+    ui.root.dataset.session = p.ID || "";
     applyLook(p);
     renderTop();
     app.emit("texts", {});
@@ -264,10 +269,12 @@ function registerHandlers() {
   });
   app.on("MessageAddon", (p) => { if (!p.Table) messageBox(p.Title || t("DialogMessage"), p.Text || ""); });
   app.on("Balance", (p) => {
-    if (ui.balance) ui.balance.textContent = formatMoney(p.Available, app.mask(true), app.decimalUSA);
+    app.lastBalance = p;
+    showBalanceChip();
   });
   app.on("@loggingOut", () => {
     app.login = null;
+    app.lastBalance = null;
     app.seed = "";
     app.notes.clear();
     app.sitting = [];

@@ -189,6 +189,19 @@ export async function startServer({ settings = {} } = {}) {
       if (reply.Result !== "Ok" && !allowError) throw new Error(`API ${command}: ${text}`);
       return reply;
     },
+    // The same in the Name=Value reply form, as an object (for replies whose JSON form is
+    // not usable).
+    async apiText(command, params = {}) {
+      const body = new URLSearchParams({ Command: command, Password: apiPassword, ...params });
+      const res = await fetch(`http://127.0.0.1:${httpPort}/api`, { method: "POST", body });
+      const out = {};
+      for (const line of (await res.text()).split(/\r?\n/)) {
+        const i = line.indexOf("=");
+        if (i > 0) out[line.slice(0, i)] = line.slice(i + 1);
+      }
+      if (out.Result !== "Ok") throw new Error(`API ${command}: ${JSON.stringify(out)}`);
+      return out;
+    },
     async createAccount(player, password, fields = {}) {
       return server.api("AccountsAdd", {
         Player: player,
