@@ -10,11 +10,13 @@ export async function openClient(browser, server, { viewport = viewports.desktop
   const page = await context.newPage();
   const errors = watchPageErrors(page);
   if (packetPort) {
-    await page.route((url) => url.pathname === "/", async (route) => {
-      const res = await route.fetch();
-      const body = (await res.text()).replace(/params\.packetPort = \d+;/, `params.packetPort = ${packetPort};`);
-      await route.fulfill({ response: res, body });
-    });
+    // The page's inline script sets params; the client reads them only after the page has
+    // loaded its fragment, so the port is replaced once the document is parsed. (Serving a
+    // rewritten page instead would make chromium treat it as a public page and block its
+    // socket to loopback.)
+    await page.addInitScript((port) => {
+      document.addEventListener("DOMContentLoaded", () => { window.params.packetPort = port; });
+    }, packetPort);
   }
   await page.goto(server.url + query);
   await page.waitForFunction(() => window.pokerClient && window.pokerClient.session && window.pokerClient.conn.state === "connected", null, { timeout: 15000 });
