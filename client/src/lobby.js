@@ -362,9 +362,12 @@ function renderDetail() {
 
 function showTableInfo(p) {
   const lines = Array.isArray(p.Line) ? p.Line : [];
+  // The server aligns each "caption value" line with blanks; a line without a value is a
+  // heading (the rake table's title).
   const rows = lines.map((line) => {
-    const [k, ...rest] = String(line).split("|");
-    return rest.length ? el("tr", {}, el("th", { text: k.trim() }), el("td", { text: rest.join("|").trim() })) : el("tr", {}, el("th", { colspan: "2", class: "zr-subhead", text: k.trim() }));
+    const text = String(line);
+    const m = /^(.*?\S)\s{2,}(\S.*)$/.exec(text) || /^(.*?):\s+(\S.*)$/.exec(text);
+    return m ? el("tr", {}, el("th", { text: m[1].trim() }), el("td", { text: m[2].trim() })) : el("tr", {}, el("th", { colspan: "2", class: "zr-subhead", text: text.trim() }));
   });
   openDialog({
     title: String(p.Table || ""), id: "zr-table-info",
@@ -385,7 +388,8 @@ function renderLogins() {
   clear(ui.loginsBody);
   const rows = sortRows(state.logins, "Player");
   for (const r of rows) {
-    ui.loginsBody.append(el("li", { class: String(r.Player).toLowerCase() === app.player.toLowerCase() ? "zr-me" : "" },
+    ui.loginsBody.append(el("li", { class: String(r.Player).toLowerCase() === app.player.toLowerCase() ? "zr-me" : "", tabindex: "0",
+      onclick: () => app.emit("profile", { Player: String(r.Player) }), onkeydown: (e) => { if (e.key === "Enter") app.emit("profile", { Player: String(r.Player) }); } },
       noteDot(r.Player),
       el("span", { class: "zr-name", text: String(r.Player) }),
       r.Location ? el("span", { class: "zr-muted", text: String(r.Location) }) : null,

@@ -287,6 +287,7 @@ function registerHandlers() {
   app.on("@settings", () => { renderTop(); });
   app.on("@notes", () => app.emit("settings", {}));
   app.on("@startCode", (p) => account.showStartCode(p.Table, p.Type));
+  app.on("@profile", (p) => account.showProfile(p.Player));
   app.on("@waitList", (p) => joinList(p));
   app.on("RegisterRequest", (p) => account.showRegister(p));
 }

@@ -206,3 +206,19 @@ test("display settings are stored for the player and apply at the next login", a
   await second.page.waitForFunction(() => /1\.234,50/.test(document.querySelector("#zr-user-balance").textContent), null, { timeout: 15000 });
   await second.context.close();
 });
+
+test("a session key handed over by the page logs in once", async () => {
+  await server.createAccount("Gus", "guspass1", { Balance: "100" });
+  const { SessionKey: key } = await server.api("AccountsSessionKey", { Player: "Gus" });
+  assert.ok(key);
+  const query = `?LoginName=Gus&SessionKey=${encodeURIComponent(key)}`;
+  const first = await openClient(browser, server, { query });
+  await first.page.waitForSelector("#zr-user-chip", { timeout: 15000 });
+  assert.equal(await first.page.textContent(".zr-user-name"), "Gus");
+  await first.context.close();
+  // The key is spent: the same address shows the refusal in the login dialog.
+  const second = await openClient(browser, server, { query });
+  await second.page.waitForSelector("#zr-login .zr-dialog-error:not([hidden])", { timeout: 15000 });
+  assert.match(await second.page.textContent("#zr-login .zr-dialog-error"), /invalid or expired/i);
+  await second.context.close();
+});

@@ -77,6 +77,29 @@ test("lobby chat reaches the other player as text, never as markup", async () =>
   await b.context.close();
 });
 
+test("joining a table's list puts the player there, and logging out takes him off", async () => {
+  const { page, context } = await openClient(browser, server);
+  await logIn(page, "bob", "bobpw123");
+  await closeDialogs(page);
+  await page.click("#zr-game-list tr[data-id='Main Street']");
+  await page.click("#zr-join-wait");
+  // With free seats the table offers one at once: bob shows among the table's players
+  // (or, for a moment, on its waiting list).
+  await page.waitForSelector("#zr-detail :is(.zr-waitlist li, #zr-detail-players td):has-text('bob')", { timeout: 10000 });
+  // Logging out (confirming the activity warning when the server gives one) takes the
+  // player off the table.
+  await page.click("#zr-logout");
+  const confirm = await page.waitForSelector(".zr-overlay .zr-message:has-text('Main Street')", { timeout: 3000 }).catch(() => null);
+  if (confirm) {
+    await screenshot(page, "logout-warning-desktop");
+    await page.click(".zr-overlay:last-child .zr-primary");
+  }
+  await page.waitForSelector("#zr-login-button", { timeout: 10000 });
+  await page.click("#zr-game-list tr[data-id='Main Street']");
+  await page.waitForFunction(() => !/bob/.test(document.querySelector("#zr-detail").textContent), null, { timeout: 15000 });
+  await context.close();
+});
+
 test("a dropped connection comes back on its own, still logged in, same session", async () => {
   const relay = await startRelay(server.wsPort);
   try {
