@@ -91,6 +91,12 @@ function registerHandlers() {
   app.on("TableInfo", (p) => {
     if (p.Target === "Lobby") showTableInfo(p);
   });
+  // A new session (after a logout or a retry) knows no selection yet: ask again.
+  app.on("Session", () => {
+    state.players = null;
+    state.wait = null;
+    if (currentSelection()) selectGame(currentSelection(), true);
+  });
   app.on("@login", () => { renderAll(); });
   app.on("@logout", () => { renderAll(); });
   app.on("@settings", () => renderAll());
