@@ -352,7 +352,7 @@ function renderDetail() {
   const tbody = el("tbody");
   const names = pl && Array.isArray(pl.Player) ? pl.Player : [];
   names.forEach((name, i) => {
-    const tr = el("tr", {}, el("td", {}, noteDot(name), el("span", { text: String(name) })), el("td", { class: "zr-num", text: money(pl.Chips?.[i], primaryOf(row)) }));
+    const tr = el("tr", {}, el("td", {}, noteDot(name), el("button", { type: "button", class: "zr-link zr-plain", text: String(name), onclick: () => app.emit("profile", { Player: String(name) }) })), el("td", { class: "zr-num", text: money(pl.Chips?.[i], primaryOf(row)) }));
     if (showNet) tr.append(el("td", { class: "zr-num", text: money(pl.Net?.[i], primaryOf(row)) }));
     tbody.append(tr);
   });

@@ -192,10 +192,19 @@ function onState(state, detail = {}) {
     app.seed = "";
     app.emit("logout", {});
     renderTop();
+    // Refused before any session (a changed site password, say): the player may give the
+    // site password again with the retry.
+    const sitePw = !app.session && detail.markup ? el("input", { type: "password", class: "zr-input", id: "zr-site-password", "aria-label": t("PasswordTitle") }) : null;
     openDialog({
       title: t("ConnectTitle"), id: "zr-connection-lost",
-      body: el("div", { class: "zr-message" }, markup(detail.text || app.params.connectError || "")),
-      buttons: [{ label: t("ConnectRetry"), primary: true, onClick: () => { window.location.reload(); } }],
+      body: [el("div", { class: "zr-message" }, markup(detail.text || app.params.connectError || "")), sitePw ? el("div", { class: "zr-field" }, el("label", { text: t("PasswordTitle") }), sitePw) : null],
+      buttons: [{ label: t("ConnectRetry"), primary: true, onClick: () => {
+        if (sitePw && sitePw.value) {
+          const u = new URL(window.location.href);
+          u.searchParams.set("SitePassword", sitePw.value);
+          window.location.href = u.toString();
+        } else window.location.reload();
+      } }],
     });
   }
 }

@@ -8,7 +8,7 @@ import { openClient, logIn, menu, dialogText, closeDialogs } from "./support/pla
 
 let server, browser;
 before(async () => {
-  server = await startServer({ settings: { AllowTransfers: "Yes", BalanceStarting: "500", AllowSuspend: "Yes", SiteNews: "Welcome to the room\nGood luck", SiteNewsShow: "Yes" } });
+  server = await startServer({ settings: { AllowTransfers: "Yes", BalanceStarting: "500", AllowSuspend: "Yes", SiteNews: "Welcome to the room\nGood luck", SiteNewsShow: "No" } });
   await server.createRingGame("Harbour Lights", {});
   await server.createAccount("Bobby", "bobpass1", { Balance: "300" });
   browser = await launchBrowser();
@@ -100,11 +100,10 @@ test("transfer chips with confirmation; both balances move", async () => {
   const prompt = await dialogText(dana.page);
   assert.match(prompt, /250/);
   assert.match(prompt, /Bobby/);
-  await dana.page.click(".zr-overlay:last-child .zr-primary");
-  const done = await dialogText(dana.page);
-  assert.match(done, /complete/i);
+  await dana.page.locator(".zr-overlay .zr-primary").last().click();
+  await dana.page.waitForSelector(".zr-overlay .zr-message:has-text('complete')", { timeout: 15000 });
   // The recipient is told.
-  assert.match(await dialogText(bob.page), /Dana/);
+  await bob.page.waitForSelector(".zr-overlay .zr-message:has-text('Dana')", { timeout: 15000 });
   assert.equal(await balanceOf("Dana"), 750);
   assert.equal(await balanceOf("Bobby"), 550);
   // Too much is refused and nothing moves.
@@ -113,7 +112,7 @@ test("transfer chips with confirmation; both balances move", async () => {
   await dana.page.fill("#zr-transfer-recipient", "Bobby");
   await dana.page.fill("#zr-transfer-amount", "5000");
   await dana.page.click("#zr-transfer .zr-primary");
-  assert.match(await dialogText(dana.page), /exceeds/i);
+  await dana.page.waitForSelector(".zr-overlay .zr-message:has-text('exceeds')", { timeout: 15000 });
   assert.equal(await balanceOf("Dana"), 750);
   await dana.context.close();
   await bob.context.close();
@@ -124,8 +123,12 @@ test("account menu dialogs: balance, transactions, permissions, suspension, note
   for (const [name, viewport] of [["desktop", viewports.desktop], ["phone", viewports.phone]]) {
     const { page, context, errors } = await openClient(browser, server, { viewport });
     await logIn(page, "Evan", "evanpass");
-    // The site news comes with the login.
+    // The site news, from the help menu.
+    await closeDialogs(page);
+    await menu(page, "zr-menu-help", "zr-mi-news");
     assert.match(await dialogText(page, "zr-news"), /Welcome to the room/);
+    // The server's line breaks arrive as markup and show as breaks.
+    assert.ok(await page.$("#zr-news .zr-message br"));
     await closeDialogs(page);
     await page.click("#zr-menu-account");
     await screenshot(page, `account-menu-${name}`);

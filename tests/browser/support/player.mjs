@@ -38,15 +38,16 @@ export async function menu(page, menuId, itemId) {
 
 // The text of the newest open dialog's message area.
 export async function dialogText(page, id) {
-  const sel = id ? `#${id} .zr-dialog-body` : ".zr-overlay:last-child .zr-dialog-body";
+  const sel = id ? `#${id} .zr-dialog-body` : ".zr-overlay .zr-dialog-body";
   await page.waitForSelector(sel, { timeout: 15000 });
-  return page.textContent(sel);
+  return page.locator(sel).last().textContent();
 }
 
+// Closes every open dialog, the top one first.
 export async function closeDialogs(page) {
-  for (;;) {
-    const btn = await page.$(".zr-overlay:last-child .zr-dialog-x");
-    if (!btn) return;
-    await btn.click();
+  for (let i = 0; i < 20; i++) {
+    const all = await page.$$(".zr-overlay .zr-dialog-x");
+    if (!all.length) return;
+    await all[all.length - 1].click();
   }
 }
