@@ -9,6 +9,7 @@ import { openDialog, messageBox, confirmBox, field, input, select } from "./dial
 import { loginProof, passwordHash, isYes } from "./protocol.js";
 import { formatMoney, parseAmount, formatUtcTime, formatNumber } from "./format.js";
 import { avatarElement } from "./sheets.js";
+import { kSounds, soundEnabled, soundVolume, playSound } from "./sounds.js";
 
 const money = (v, primary = true) => formatMoney(v, app.mask(primary), app.decimalUSA);
 const kRememberKey = "zrLoginName";
@@ -540,8 +541,13 @@ export function showSixPlusRules({ fromTable = false } = {}) {
 export function showLanguage() {
   const { slot, count } = language();
   const list = el("div", { class: "zr-lang-list", role: "radiogroup" });
-  for (let i = 0; i <= Math.min(5, count); i++) {
-    const name = i === 0 ? "English" : t("Language" + i);
+  // With custom languages on, the slots in use are 1 to 5 (slot 0 only serves a site
+  // without them); the server tells how many are on.
+  const slots = [];
+  for (let i = 1; i <= Math.min(5, count); i++) slots.push(i);
+  if (slot > 0 && !slots.includes(slot)) slots.push(slot);
+  for (const i of slots) {
+    const name = t("Language" + i);
     list.append(el("button", { type: "button", class: "zr-button" + (i === slot ? " zr-primary" : ""), role: "radio", "aria-checked": String(i === slot),
       onclick: () => {
         const u = new URL(window.location.href);
@@ -599,6 +605,30 @@ export function showRegister(p) {
     buttons: [
       { label: t("DialogOK"), primary: true, onClick: () => {
         app.request(pay === "pay" ? "RegisterPay" : "Register", { Table: String(p.Table || ""), Type: "T", Password: pw ? pw.value : "" });
+      } },
+      { label: t("DialogCancel"), cancel: true },
+    ],
+  });
+}
+
+// ---- sound effects ----------------------------------------------------------------------
+
+export function showSounds() {
+  const labels = { beep: "SoundBeep", bet: "SoundBet", card: "SoundCard", check: "SoundCheck", pot: "SoundPot", login: "SoundLogin" };
+  const boxes = kSounds.map((name) => {
+    const box = el("input", { type: "checkbox", checked: soundEnabled(name), id: "zr-sound-" + name });
+    return [name, box, el("div", { class: "zr-sound-row" }, el("label", { class: "zr-check" }, box, " " + t(labels[name])),
+      el("button", { type: "button", class: "zr-icon-button", "aria-label": t(labels[name]), text: "\u25b6", onclick: () => playSound(name, { force: true }) }))];
+  });
+  const volume = el("input", { type: "range", min: "0", max: "100", value: String(soundVolume()), id: "zr-sound-volume", class: "zr-range" });
+  openDialog({
+    title: t("SoundTitle"), id: "zr-sounds",
+    body: [...boxes.map((b) => b[2]), field(t("SoundVolume"), volume)],
+    buttons: [
+      { label: t("DialogSave"), primary: true, onClick: () => {
+        const values = { SoundVolume: String(volume.value) };
+        for (const [name, box] of boxes) values["Sound" + name.charAt(0).toUpperCase() + name.slice(1)] = box.checked ? "Yes" : "No";
+        saveSettings(values);
       } },
       { label: t("DialogCancel"), cancel: true },
     ],

@@ -13,6 +13,7 @@ import { formatMoney } from "./format.js";
 import { isYes } from "./protocol.js";
 import { randomHex } from "./crypto.js";
 import * as account from "./account.js";
+import { playSound } from "./sounds.js";
 
 const ui = {};
 
@@ -84,6 +85,7 @@ function buildMenus() {
       item(document.fullscreenElement ? t("LobbyMenuOptionsNoFullScreen") : t("LobbyMenuOptionsFullScreen"), toggleFullscreen),
       (language().count > 0) ? item(t("LobbyMenuOptionsLanguage"), () => account.showLanguage(), { id: "zr-mi-language" }) : null,
       item(t("LobbyMenuOptionsDisplay"), () => account.showDisplaySettings(), { id: "zr-mi-display" }),
+      item(t("LobbyMenuOptionsSound"), () => account.showSounds(), { id: "zr-mi-sound" }),
       { separator: true },
       item(t("LobbyMenuOptionsSearch"), () => account.showPlayerSearch(), { id: "zr-mi-search" }),
       item(t("LobbyMenuOptionsNotes"), () => account.showNotes(), { disabled: !logged(), id: "zr-mi-notes" }),
@@ -263,6 +265,11 @@ function registerHandlers() {
     const subjects = Array.isArray(p.Subject) ? p.Subject : [];
     subjects.forEach((s, i) => app.notes.set(String(s).toLowerCase(), { Subject: String(s), Color: String(p.Color?.[i] ?? "0"), Chat: String(p.Chat?.[i] ?? "Yes"), Note: String(p.Note?.[i] ?? "") }));
     app.emit("notes", {});
+  });
+  // Someone else arriving in the room (a change packet, not the whole list).
+  app.on("Logins", (p) => {
+    if (p.Clear === "Yes" || !app.player) return;
+    if ((p.Player || []).some((n) => String(n).toLowerCase() !== app.player.toLowerCase())) playSound("login");
   });
   app.on("TablesSitting", (p) => { app.sitting = Array.isArray(p.Tables) ? p.Tables.map(String) : []; });
   app.on("TablesWaiting", (p) => { app.waiting = Array.isArray(p.Tables) ? p.Tables.map(String) : []; });

@@ -103,8 +103,10 @@ class ServerProcess {
 }
 
 // Starts a server on a fresh temporary data folder. `settings` are extra system settings
-// (name -> value) written before the game server starts.
-export async function startServer({ settings = {} } = {}) {
+// (name -> value) written before the game server starts; `languageTexts` client texts of
+// the custom language slots ({ 2: { Key: "text" } }; switch the slots on with the settings
+// Language1..Language5).
+export async function startServer({ settings = {}, languageTexts = {} } = {}) {
   if (!fs.existsSync(programPath))
     throw new Error("no server program at " + programPath + " (build the optimised tree first)");
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "zr-browser-"));
@@ -152,6 +154,13 @@ export async function startServer({ settings = {} } = {}) {
     .map(([k, v]) => `REPLACE INTO Settings (Property, Value) VALUES(${sqlQuote(k)}, ${sqlQuote(v)});`)
     .join("\n");
   execFileSync("sqlite3", [systemDb], { input: sql });
+  const langSql = [];
+  for (const [slot, texts] of Object.entries(languageTexts)) {
+    if (!(Number(slot) >= 1 && Number(slot) <= 5)) throw new Error("language slot " + slot);
+    for (const [key, text] of Object.entries(texts))
+      langSql.push(`UPDATE Language SET Lang${Number(slot)} = ${sqlQuote(text)} WHERE Property = ${sqlQuote(key)};`);
+  }
+  if (langSql.length) execFileSync("sqlite3", [path.join(dataFolder, "Language.db")], { input: langSql.join("\n") });
 
   const proc = new ServerProcess(registry);
   proc.start();
