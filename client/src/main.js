@@ -157,7 +157,8 @@ function applyFontSize() {
   const size = { Small: p.fontSmall, Normal: p.fontNormal, Large: p.fontLarge }[app.setting("FontSize") || "Normal"];
   if (Number(size) > 0) ui.root.style.setProperty("--zr-font-size", Math.max(11, Math.min(22, Number(size) + 3)) + "px");
   else ui.root.style.removeProperty("--zr-font-size");
-  const mode = app.setting("Interface") || "Auto";
+  const asked = String(app.params.guiMode || "").toLowerCase();
+  const mode = app.setting("Interface") || (asked === "mobile" ? "Mobile" : asked === "desktop" ? "Desktop" : "Auto");
   ui.root.classList.toggle("zr-force-mobile", mode === "Mobile");
   ui.root.classList.toggle("zr-force-desktop", mode === "Desktop");
 }
@@ -354,6 +355,8 @@ async function autoLogin() {
   } else if (String(app.session?.Lurking || "Yes").toLowerCase() === "no") {
     account.showLogin();
   }
+  // A link that names a table opens it (the table windows answer "@openTable").
+  if (p.tableName) app.emit("openTable", { Table: p.tableName, Type: p.tableType || "R", Password: p.tablePassword || "", Delimiter: p.tableDelimiter || "" });
 }
 
 // ---- entry ----------------------------------------------------------------------------

@@ -225,3 +225,15 @@ test("a session key handed over by the page logs in once", async () => {
   assert.match(await second.page.textContent("#zr-login .zr-dialog-error"), /invalid or expired/i);
   await second.context.close();
 });
+
+test("server texts keep their markup but a name in them stays text", async () => {
+  const { page, context } = await openClient(browser, server);
+  await page.click("#zr-login-button");
+  await page.fill("#zr-login-name", "<img src=x>");
+  await page.fill("#zr-login-password", "whatever");
+  await page.click("#zr-login .zr-primary");
+  await page.waitForSelector("#zr-login .zr-dialog-error:not([hidden])", { timeout: 15000 });
+  assert.match(await page.textContent("#zr-login .zr-dialog-error"), /<img src=x>/);
+  assert.equal(await page.$("#zr-login .zr-dialog-error img"), null);
+  await context.close();
+});
