@@ -8,7 +8,7 @@ import { openClient, logIn, menu, dialogText, closeDialogs } from "./support/pla
 
 let server, browser;
 before(async () => {
-  server = await startServer({ settings: { AllowTransfers: "Yes", BalanceStarting: "500", AllowSuspend: "Yes", SiteNews: "Welcome to the room\nGood luck", SiteNewsShow: "No" } });
+  server = await startServer({ settings: { AllowTransfers: "Yes", BalanceStarting: "500", AllowSuspend: "Yes", AllowBalanceResets: "Yes", BalanceReset: "60", SiteNews: "Welcome to the room\nGood luck", SiteNewsShow: "No" } });
   await server.createRingGame("Harbour Lights", {});
   await server.createAccount("Bobby", "bobpass1", { Balance: "300" });
   browser = await launchBrowser();
@@ -97,9 +97,7 @@ test("transfer chips with confirmation; both balances move", async () => {
   await screenshot(dana.page, "transfer-desktop");
   await dana.page.click("#zr-transfer .zr-primary");
   // The server's prompt names the amount and the recipient.
-  const prompt = await dialogText(dana.page);
-  assert.match(prompt, /250/);
-  assert.match(prompt, /Bobby/);
+  await dana.page.waitForSelector(".zr-overlay .zr-message:has-text('250'):has-text('Bobby')", { timeout: 15000 });
   await dana.page.locator(".zr-overlay .zr-primary").last().click();
   await dana.page.waitForSelector(".zr-overlay .zr-message:has-text('complete')", { timeout: 15000 });
   // The recipient is told.
@@ -235,5 +233,26 @@ test("server texts keep their markup but a name in them stays text", async () =>
   await page.waitForSelector("#zr-login .zr-dialog-error:not([hidden])", { timeout: 15000 });
   assert.match(await page.textContent("#zr-login .zr-dialog-error"), /<img src=x>/);
   assert.equal(await page.$("#zr-login .zr-dialog-error img"), null);
+  await context.close();
+});
+
+test("requesting more chips resets a low balance once per interval", async () => {
+  await server.createAccount("Jade", "jadepass", { Balance: "20" });
+  const { page, context } = await openClient(browser, server);
+  await logIn(page, "Jade", "jadepass");
+  await closeDialogs(page);
+  // The account was just made (its last reset is now): refused with the interval.
+  await page.click("#zr-menu-account");
+  await page.click("#zr-mi-reset");
+  await page.waitForSelector(".zr-overlay .zr-message:has-text('Hours')", { timeout: 15000 });
+  assert.equal(await balanceOf("Jade"), 20);
+  await closeDialogs(page);
+  // Long after the last reset: the balance goes back to the starting balance.
+  await server.api("AccountsEdit", { Player: "Jade", LastReset: "2000-01-01 00:00" });
+  await page.click("#zr-menu-account");
+  await page.click("#zr-mi-reset");
+  await page.waitForSelector(".zr-overlay .zr-message:has-text('500')", { timeout: 15000 });
+  assert.equal(await balanceOf("Jade"), 500);
+  await page.waitForFunction(() => /500/.test(document.querySelector("#zr-user-balance").textContent), null, { timeout: 15000 });
   await context.close();
 });
