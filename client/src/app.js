@@ -24,7 +24,12 @@ export const app = {
     };
   },
 
+  // The table windows, once attached: { handle(packet) -> true when the packet was a table
+  // window's, open(table, type, password) }.
+  tables: null,
+
   dispatch(packet) {
+    if (app.tables && packet.Command.charAt(0) !== "@" && app.tables.handle(packet)) return;
     const list = handlers.get(packet.Command);
     if (list) for (const fn of list.slice()) fn(packet);
     const any = handlers.get("*");

@@ -193,8 +193,13 @@ export class Connection {
     this.socket.send(text);
   }
 
-  // Sends a request; while reconnecting it waits (a few) until the session is back.
+  // Sends a request; while reconnecting it waits (a few) until the session is back. Takes
+  // ("Name", { fields }) or one object whose Response names the request.
   send(response, fields = {}) {
+    if (response && typeof response === "object") {
+      const { Response: name, ...rest } = response;
+      return this.send(name, rest);
+    }
     if (this.socket && this.socket.readyState === WebSocket.OPEN && this.state === ConnState.Connected) {
       this.write(response, fields);
       return true;

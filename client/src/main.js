@@ -5,7 +5,8 @@
 import { app } from "./app.js";
 import { Connection, ConnState } from "./connection.js";
 import { el, clear, markup } from "./dom.js";
-import { setLanguagePacket, t, bare, language } from "./texts.js";
+import { setLanguagePacket, t, bare, language, hasText } from "./texts.js";
+import { sha256Hex } from "./crypto.js";
 import { setDialogHost, openDialog, messageBox, closeAllDialogs } from "./dialogs.js";
 import { dropdown } from "./menu.js";
 import { buildLobby } from "./lobby.js";
@@ -304,6 +305,12 @@ function registerHandlers() {
   app.on("@settings", () => { renderTop(); });
   app.on("@notes", () => app.emit("settings", {}));
   app.on("@startCode", (p) => account.showStartCode(p.Table, p.Type));
+  // The lobby asks for a table; the table windows open it (or, without them, the request
+  // goes out and the server's "OpenTable" answer is theirs to show).
+  app.on("@openTable", (p) => {
+    if (app.tables && app.tables.open) app.tables.open(p.Table, p.Type, p.Password || "");
+    else app.request("OpenTable", { Table: p.Table, Type: p.Type, Password: p.Password || "" });
+  });
   app.on("@profile", (p) => account.showProfile(p.Player));
   app.on("@waitList", (p) => joinList(p));
   app.on("RegisterRequest", (p) => account.showRegister(p));
@@ -359,6 +366,39 @@ async function autoLogin() {
   if (p.tableName) app.emit("openTable", { Table: p.tableName, Type: p.tableType || "R", Password: p.tablePassword || "", Delimiter: p.tableDelimiter || "" });
 }
 
+// ---- table windows --------------------------------------------------------------------
+
+// What the table windows get from the rest of the client: attach them with
+// `app.tables = attach(tableClient())`, where the attached object answers handle(packet)
+// (true for a table window's packet, which the lobby then never sees) and open(table, type,
+// password).
+export function tableClient() {
+  return {
+    send: (fields) => app.request(fields.Response, Object.fromEntries(Object.entries(fields).filter(([k]) => k !== "Response"))),
+    me: () => app.player,
+    seed: () => app.seed,
+    text: (key) => (hasText(key) ? t(key) : undefined),
+    settings: () => ({ ...app.pset, ...app.settings }),
+    saveSettings: (changes) => {
+      Object.assign(app.settings, changes);
+      if (app.player) app.request("PlayerSettings", { Settings: JSON.stringify(changes) });
+      app.emit("settings", {});
+    },
+    digest: (text) => sha256Hex(text),
+    container: ui.root,
+  };
+}
+
+// Older hooks on the entry function, for tools and tests that drive the client directly.
+function exposeOnEntry(conn) {
+  const entry = window.poker;
+  entry.connection = conn;
+  entry.loginWithKey = (player, key) => account.logInWithKey(player, key);
+  for (const [name, get] of [["player", () => app.player], ["seed", () => app.seed], ["session", () => app.session], ["tables", () => app.tables]]) {
+    Object.defineProperty(entry, name, { get, configurable: true });
+  }
+}
+
 // ---- entry ----------------------------------------------------------------------------
 
 function poker() {
@@ -374,6 +414,7 @@ function poker() {
     identity: () => ({ player: app.player, seed: app.seed }),
   });
   app.conn = conn;
+  exposeOnEntry(conn);
   onState(ConnState.Connecting);
   conn.open();
   // Keep the money in the top bar current after table play.
