@@ -6,6 +6,7 @@
 // This first client only connects, introduces itself with the "Session" request and shows
 // the site's answer; the lobby and tables replace it.
 import { Connection } from "./connection.js";
+import { attachTables } from "./table/index.js";
 
 const kVersion = "7.29";
 
@@ -53,6 +54,12 @@ function poker() {
       });
     },
     onPacket(packet) {
+      if (window.poker.tables && window.poker.tables.handle(packet)) return;
+      if (packet.Command === "Language") window.poker.texts = packet;
+      if (packet.Command === "Ping" && packet.Pong === "Yes") conn.send({ Response: "Pong" });
+      if (packet.Command === "Login" && packet.Status !== "Error" && window.poker.loginAs) {
+        window.poker.player = window.poker.loginAs;
+      }
       if (packet.Command === "Session") {
         window.poker.session = packet;
         const panel = document.getElementById("connect_panel");
@@ -71,6 +78,18 @@ function poker() {
     },
   });
   window.poker.connection = conn;
+  window.poker.tables = attachTables({
+    send: (fields) => conn.send(fields),
+    me: () => window.poker.player || "",
+    seed: () => window.poker.seed || "",
+    text: (key) => (window.poker.texts ? window.poker.texts[key] : undefined),
+    settings: () => Object.assign({}, window.pset || {}, window.poker.settings || {}),
+    saveSettings: (changes) => {
+      window.poker.settings = Object.assign(window.poker.settings || {}, changes);
+      conn.send({ Response: "PlayerSettings", Settings: JSON.stringify(changes) });
+    },
+    container: document.getElementById("client_div"),
+  });
   conn.open();
 }
 
