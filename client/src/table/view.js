@@ -6,7 +6,7 @@ import { TableModel, kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
-import { kStage, kFelt, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
 import { helperText } from "./hands.js";
 import { formatAmount, parseAmount, wireAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
@@ -111,13 +111,9 @@ export class TableWindow {
     const main = el("div", "zt-main");
     this.stageBox = el("div", "zt-stagebox");
     this.stage = el("div", "zt-stage");
-    this.stage.style.width = kStage.width + "px";
-    this.stage.style.height = kStage.height + "px";
     this.felt = el("div", "zt-felt");
-    place(this.felt, kFelt.left, kFelt.top);
-    this.felt.style.width = kFelt.width + "px";
-    this.felt.style.height = kFelt.height + "px";
     this.stage.appendChild(this.felt);
+    this.setShape(false);
     this.bannerL = el("div", "zt-banner zt-banner-left");
     this.bannerM = el("div", "zt-banner zt-banner-middle");
     this.bannerR = el("div", "zt-banner zt-banner-right");
@@ -130,14 +126,14 @@ export class TableWindow {
     this.seatLayer = el("div", "zt-seats");
     this.betLayer = el("div", "zt-bets");
     this.fxLayer = el("div", "zt-fx");
-    this.stage.append(this.potEl, this.boardEl, this.rakeEl, this.betLayer, this.seatLayer, this.messageEl, this.helperEl, this.fxLayer);
+    this.stage.append(this.potEl, this.boardEl, this.rakeEl, this.betLayer, this.seatLayer, this.messageEl, this.fxLayer);
     this.stageBox.appendChild(this.stage);
     main.appendChild(this.stageBox);
 
     this.controls = el("div", "zt-controls");
     this.leftControls = el("div", "zt-options");
     this.actionEl = el("div", "zt-actions");
-    this.controls.append(this.leftControls, this.actionEl);
+    this.controls.append(this.leftControls, this.helperEl, this.actionEl);
     main.appendChild(this.controls);
     body.appendChild(main);
 
@@ -184,13 +180,31 @@ export class TableWindow {
     }
   }
 
+  setShape(portrait) {
+    this.shape = shapeFor(portrait);
+    const { stage, felt } = this.shape;
+    this.stage.style.width = stage.width + "px";
+    this.stage.style.height = stage.height + "px";
+    place(this.felt, felt.left, felt.top);
+    this.felt.style.width = felt.width + "px";
+    this.felt.style.height = felt.height + "px";
+    this.felt.style.transform = portrait ? "rotate(90deg)" : "";
+    if (this.root) this.root.classList.toggle("zt-portrait", portrait);
+  }
+
   fit() {
     const w = this.stageBox.clientWidth;
     const h = this.stageBox.clientHeight;
-    const scale = fitScale(w, h);
+    if (!w || !h) return;
+    const portrait = wantsPortrait(w, h);
+    if (portrait !== this.shape.portrait) {
+      this.setShape(portrait);
+      this.render();
+    }
+    const scale = fitScale(w, h, this.shape);
     this.stage.style.transform = "scale(" + scale + ")";
-    this.stage.style.left = Math.max((w - kStage.width * scale) / 2, 0) + "px";
-    this.stage.style.top = Math.max((h - kStage.height * scale) / 2, 0) + "px";
+    this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
+    this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
   }
 
   close() {
@@ -397,7 +411,7 @@ export class TableWindow {
     for (let s = 1; s <= n; ++s) {
       const seat = m.seats[s];
       const p = seatPlace(s, n, rot);
-      const pt = seatPoint(p, n);
+      const pt = seatPoint(p, n, this.shape);
       const box = el("div", "zt-seat");
       box.setAttribute("data-seat", String(s));
       place(box, pt.x, pt.y);
@@ -467,16 +481,16 @@ export class TableWindow {
         hand.style.width = (held.length - 1) * overlap + w + "px";
         hand.style.height = h + "px";
         box.appendChild(hand);
-        if (pt.y < kFelt.top + 60) hand.classList.add("zt-below");
+        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) hand.classList.add("zt-below");
       }
       if (s === m.dealer) {
-        const d = towardSeat(p, n, 0.66, 48);
+        const d = towardSeat(p, n, 0.62, this.shape.portrait ? 70 : 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
         this.betLayer.appendChild(btn);
       }
       if (seat.bet > 0) {
-        const b = towardSeat(p, n, 0.56);
+        const b = towardSeat(p, n, 0.56, 0, this.shape);
         const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
         stack.classList.add("zt-bet");
         stack.setAttribute("data-seat", String(s));
@@ -502,7 +516,7 @@ export class TableWindow {
 
   renderMiddle() {
     const m = this.model;
-    const c = centre();
+    const c = centre(this.shape);
     // Board: one row, or two for a hand run twice.
     this.boardEl.textContent = "";
     const two = m.board[1].some((x) => x !== kNoCard);
@@ -549,7 +563,7 @@ export class TableWindow {
       ? helperText(m.helper, m.game === "razz", (k, ...v) => this.t(k, ...v)) : "";
     this.helperEl.textContent = helper;
     this.helperEl.style.display = helper ? "" : "none";
-    place(this.messageEl, c.x, kFelt.top + kFelt.height - 120);
+    place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.55);
   }
 
   renderLive() {
@@ -894,7 +908,7 @@ export class TableWindow {
   }
 
   animateDeal(seats) {
-    const c = centre();
+    const c = centre(this.shape);
     const n = this.model.seatCount;
     const rot = this.rotationNow();
     seats.forEach((s, k) => {
@@ -902,7 +916,7 @@ export class TableWindow {
       card.classList.add("zt-flying");
       place(card, c.x, c.y);
       this.fxLayer.appendChild(card);
-      const pt = seatPoint(seatPlace(s, n, rot), n);
+      const pt = seatPoint(seatPlace(s, n, rot), n, this.shape);
       if (!card.animate) return card.remove();
       const a = card.animate([{ transform: "translate(0,0)", opacity: 1 }, { transform: "translate(" + (pt.x - c.x) + "px," + (pt.y - c.y - 40) + "px)", opacity: 0.6 }], { duration: 300, delay: k * 60, easing: "ease-out", fill: "backwards" });
       a.onfinish = () => card.remove();
@@ -912,18 +926,18 @@ export class TableWindow {
   animateCollect(moves) {
     const n = this.model.seatCount;
     const rot = this.rotationNow();
-    const c = centre();
+    const c = centre(this.shape);
     for (const mv of moves) {
       if (!(mv.amount > 0)) continue;
-      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, 0.56), { x: c.x, y: c.y - 100 }, mv.amount);
+      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, 0.56, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
     }
   }
 
   animateAward(winners) {
     const n = this.model.seatCount;
     const rot = this.rotationNow();
-    const c = centre();
-    for (const w of winners) this.flyChip({ x: c.x, y: c.y - 100 }, seatPoint(seatPlace(w.seat, n, rot), n), w.amount);
+    const c = centre(this.shape);
+    for (const w of winners) this.flyChip({ x: c.x, y: c.y - 100 }, seatPoint(seatPlace(w.seat, n, rot), n, this.shape), w.amount);
   }
 
   // ---- dialogs ---------------------------------------------------------------------

@@ -99,7 +99,7 @@ export async function boardCount(who, table) {
 // Plays until `hands` hands have ended at the table: each turn the `choose` function picks
 // a button from those shown (and may set the raise amount first). Answers the number of
 // hands finished. A hand ends with the full table packet that clears the board.
-export async function playHands(players, table, hands, choose, onStep) {
+export async function playHands(players, table, hands, choose, onStep, onPacket) {
   let handsSeen = 0;
   const headers = new Map(players.map((p) => [p, p.packets.length]));
   const end = Date.now() + 240000;
@@ -109,8 +109,9 @@ export async function playHands(players, table, hands, choose, onStep) {
     if (Date.now() > end) throw new Error("hands did not finish in time");
     // A new "TableHeader" means the previous hand is over.
     for (const p of players) {
-      for (let i = headers.get(p); i < p.packets.length; ++i) {
+      for (let i = headers.get(p) ?? 0; i < p.packets.length; ++i) {
         const pk = p.packets[i];
+        if (onPacket && pk.Table === table) await onPacket(p, pk);
         if (pk.Command === "TableHeader" && pk.Table === table && pk.Hand !== lastHand) {
           if (lastHand) finished += 1;
           lastHand = pk.Hand;
@@ -121,6 +122,7 @@ export async function playHands(players, table, hands, choose, onStep) {
     }
     let acted = false;
     for (const p of players) {
+      if (p.page.isClosed()) continue;
       const names = await shownButtons(p, table).catch(() => []);
       if (!names.length) continue;
       const pick = await choose(p, names);
