@@ -15,6 +15,7 @@ import { isYes } from "./protocol.js";
 import { randomHex } from "./crypto.js";
 import * as account from "./account.js";
 import { playSound } from "./sounds.js";
+import { attachTables } from "./table/index.js";
 
 const ui = {};
 
@@ -414,6 +415,7 @@ function poker() {
     identity: () => ({ player: app.player, seed: app.seed }),
   });
   app.conn = conn;
+  app.tables = attachTables(tableClient());
   exposeOnEntry(conn);
   onState(ConnState.Connecting);
   conn.open();
