@@ -193,6 +193,7 @@ function onState(state, detail = {}) {
   } else if (state === ConnState.Closed) {
     hideBanner();
     closeAllDialogs();
+    if (app.tables && app.tables.closeAll) app.tables.closeAll();
     app.login = null;
     app.seed = "";
     app.emit("logout", {});
@@ -292,6 +293,8 @@ function registerHandlers() {
     showBalanceChip();
   });
   app.on("@loggingOut", () => {
+    // The session ends with the logout: its tables go too.
+    if (app.tables && app.tables.closeAll) app.tables.closeAll();
     app.login = null;
     app.lastBalance = null;
     app.seed = "";
@@ -386,7 +389,7 @@ export function tableClient() {
       app.emit("settings", {});
     },
     digest: (text) => sha256Hex(text),
-    container: ui.root,
+    container: ui.main,
   };
 }
 
