@@ -480,7 +480,7 @@ void TRingGame::PlayHandSteps() {
         THoleCards mine{};
         mine[0] = seat.Cards[0];
         mine[1] = seat.Cards[1];
-        mine[6] = seat.Cards[6];
+        mine[2] = seat.Cards[6];  // the packet carries the down cards as cards 1 to 3
         PlayerServices().SendECards(seat.Player, id, kRingType, HandNumber.get(), mine, false);
         helper(s);
       }

@@ -126,6 +126,11 @@ TEST_F(AccountCommands, GetListAndEditNeverShowTheHash) {
   const std::string gotJson = Run("Command=AccountsGet&Player=hal&JSON=yes");
   EXPECT_NE(gotJson.find("\"Title\":\"Boss\""), std::string::npos) << gotJson;
   EXPECT_NE(gotJson.find("\"Balance\":7"), std::string::npos) << gotJson;
+  // The run-time amounts are numbers (a JSON reader refuses an empty value).
+  EXPECT_NE(gotJson.find("\"RingChips\":0,\"RingChips2\":0,\"RegChips\":0,\"RegChips2\":0,"),
+            std::string::npos)
+      << gotJson;
+  EXPECT_NE(got.find("RingChips=0\r\n"), std::string::npos) << got;
   EXPECT_EQ(Run("Command=AccountsGet&Player=nobody"), "Result=Error\r\nError=Unknown account");
 
   ASSERT_EQ(Run("Command=AccountsAdd&Player=Ida&PW=y&Email=ida@x.org"), "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");

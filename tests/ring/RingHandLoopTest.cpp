@@ -184,6 +184,13 @@ TEST_F(RingHandLoopConcurrencyTest, StudDealsASharedSeventhCardWhenTheDeckRunsSh
   for (const std::string& l : lines)
     if (l.rfind("Seat ", 0) == 0 && l.find(" " + card + "]") != std::string::npos) ++withIt;
   EXPECT_EQ(withIt, 8);
+  // The seventh street's hole-card packet carries the seventh card as its third card.
+  for (const std::string& p : names) {
+    const std::vector<std::string> ecards = rec_.Lines("ECards", "@" + p);
+    ASSERT_FALSE(ecards.empty()) << p;
+    EXPECT_NE(ecards.back().find("\"Card3\":"), std::string::npos) << ecards.back();
+    EXPECT_EQ(ecards.back().find("\"Card3\":0,"), std::string::npos) << ecards.back();
+  }
   Currency total = 0;
   for (const std::string& p : names) total += Balance(p);
   EXPECT_EQ(total, C(8000));

@@ -1,0 +1,39 @@
+// Entry of the table side for the rest of the client: `attachTables(client)` makes the
+// table manager over the client's connection and state. The client hands every packet to
+// `handle` first; it answers true for the packets of a table window.
+//
+// client: send(fields) sends a request; me() the logged-in player ("" for a visitor);
+// seed() the login secret that unmasks hole cards; text(key) a client text of the
+// session's language (undefined when unknown); settings() the player's display settings
+// (pset merged with the stored ones); saveSettings(changes) stores changed settings;
+// digest(text) optional SHA-256 hex of a text; container the element to draw in.
+import { TableManager } from "./manager.js";
+import { makeText } from "./texts.js";
+
+async function webDigest(text) {
+  const data = new TextEncoder().encode(text);
+  const buf = await crypto.subtle.digest("SHA-256", data);
+  return Array.from(new Uint8Array(buf), (b) => b.toString(16).padStart(2, "0")).join("").toUpperCase();
+}
+
+export function defaultDigest() {
+  if (typeof window !== "undefined" && window.CryptoJS && window.CryptoJS.SHA256)
+    return (text) => window.CryptoJS.SHA256(window.CryptoJS.enc.Utf8.parse(text)).toString().toUpperCase();
+  if (typeof crypto !== "undefined" && crypto.subtle) return webDigest;
+  return null;
+}
+
+export function attachTables(client) {
+  const text = makeText(client.text);
+  const manager = new TableManager({
+    send: client.send,
+    text,
+    me: client.me,
+    seed: client.seed,
+    digest: client.digest || defaultDigest(),
+    settings: client.settings,
+    saveSettings: client.saveSettings,
+    container: client.container,
+  });
+  return manager;
+}

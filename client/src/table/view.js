@@ -1,0 +1,1348 @@
+// One table window: the felt with its seats, cards, chips and pots, the action bar with the
+// buttons, raise control and pre-action boxes, and the side pane with chat, hand history,
+// table information and statistics. It draws from a TableModel and sends the player's
+// requests through the context it is given. Player text is always inserted as text.
+import { TableModel, kActions } from "./model.js";
+import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
+import { chipColumns } from "./chips.js";
+import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
+import { helperText } from "./hands.js";
+import { formatAmount, parseAmount, wireAmount } from "./format.js";
+import { unmaskCards, unmaskHelper } from "./mask.js";
+
+const kCardW = 50;
+const kCardH = 70;
+
+function el(tag, cls, text) {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+function place(e, x, y) {
+  e.style.left = x + "px";
+  e.style.top = y + "px";
+}
+
+export class TableWindow {
+  // ctx: send(fields), text(key, ...values), me() the logged-in player, seed() the login
+  // secret, digest(text) SHA-256 hex, settings() the player's display settings, sounds (a
+  // SoundPlayer), storage (localStorage or a stand-in), onClose(window), onFocus(window).
+  constructor(table, type, ctx) {
+    this.ctx = ctx;
+    this.table = table;
+    this.type = type;
+    this.model = new TableModel(table, type, { me: ctx.me() });
+    this.rotation = null;
+    this.preAction = "";
+    this.preActionCall = 0;
+    this.raiseValue = 0;
+    this.drawnButtons = null;
+    this.pendingRender = false;
+    this.dialog = null;
+    this.sideTab = "chat";
+    this.historyIndex = -1;
+    this.lastChat = 0;
+    this.animations = this.setting("Animations", "Yes") !== "No";
+    this.build();
+    this.timer = setInterval(() => this.tick(), 250);
+  }
+
+  setting(name, fallback) {
+    const s = this.ctx.settings ? this.ctx.settings() : {};
+    const v = s && s[name];
+    return v === undefined || v === null || v === "" ? fallback : String(v);
+  }
+
+  t(key, ...values) {
+    return this.ctx.text(key, ...values);
+  }
+
+  fmt(amount) {
+    return formatAmount(amount, this.setting("DecimalUSA", "Yes") !== "No");
+  }
+
+  send(response, fields = {}) {
+    this.ctx.send(Object.assign({ Response: response, Table: this.table, Type: this.type }, fields));
+  }
+
+  // ---- construction ----------------------------------------------------------------
+
+  build() {
+    const root = el("div", "zt zt-window");
+    root.setAttribute("data-table", this.table);
+    root.setAttribute("data-type", this.type);
+    root.tabIndex = -1;
+    root.addEventListener("mousedown", () => this.ctx.onFocus && this.ctx.onFocus(this));
+    root.addEventListener("keydown", (e) => this.onKey(e));
+
+    const bar = el("div", "zt-titlebar");
+    this.titleEl = el("span", "zt-title", this.table);
+    bar.appendChild(this.titleEl);
+    this.handEl = el("span", "zt-hand");
+    bar.appendChild(this.handEl);
+    const icons = el("span", "zt-icons");
+    const icon = (cls, key, action) => {
+      const b = el("button", "zt-icon " + cls);
+      b.type = "button";
+      b.title = this.t(key);
+      b.setAttribute("aria-label", this.t(key));
+      b.addEventListener("click", (e) => {
+        e.stopPropagation();
+        action();
+      });
+      icons.appendChild(b);
+      return b;
+    };
+    this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => this.openAddChips());
+    icon("zt-i-replay", "TableMenuReplay", () => this.openReplay());
+    icon("zt-i-rotate", "TableMenuRotate", () => this.openRotate());
+    icon("zt-i-settings", "TableMenuSettings", () => this.openSettings());
+    icon("zt-i-refresh", "TableMenuRefresh", () => this.send("OpenTable", { Password: this.password || "" }));
+    this.leaveIcon = icon("zt-i-leave", "TableMenuLeave", () => this.openLeave());
+    icon("zt-i-close", "TableMenuLeaveTable", () => this.close());
+    bar.appendChild(icons);
+    root.appendChild(bar);
+    this.bar = bar;
+
+    const body = el("div", "zt-body");
+    const main = el("div", "zt-main");
+    this.stageBox = el("div", "zt-stagebox");
+    this.stage = el("div", "zt-stage");
+    this.felt = el("div", "zt-felt");
+    this.stage.appendChild(this.felt);
+    this.setShape(false);
+    this.bannerL = el("div", "zt-banner zt-banner-left");
+    this.bannerM = el("div", "zt-banner zt-banner-middle");
+    this.bannerR = el("div", "zt-banner zt-banner-right");
+    this.stage.append(this.bannerL, this.bannerM, this.bannerR);
+    this.potEl = el("div", "zt-pot");
+    this.boardEl = el("div", "zt-board");
+    this.rakeEl = el("div", "zt-rake");
+    this.messageEl = el("div", "zt-tablemsg");
+    this.helperEl = el("div", "zt-helper");
+    this.seatLayer = el("div", "zt-seats");
+    this.betLayer = el("div", "zt-bets");
+    this.fxLayer = el("div", "zt-fx");
+    this.stage.append(this.potEl, this.boardEl, this.rakeEl, this.betLayer, this.seatLayer, this.messageEl, this.fxLayer);
+    this.stageBox.appendChild(this.stage);
+    main.appendChild(this.stageBox);
+
+    this.controls = el("div", "zt-controls");
+    this.leftControls = el("div", "zt-options");
+    this.actionEl = el("div", "zt-actions");
+    this.controls.append(this.leftControls, this.helperEl, this.actionEl);
+    main.appendChild(this.controls);
+    body.appendChild(main);
+
+    this.side = el("div", "zt-side");
+    const tabs = el("div", "zt-tabs");
+    this.tabButtons = {};
+    for (const [id, key] of [["chat", "InfoChat"], ["history", "InfoHistory"], ["info", "InfoGeneral"], ["stats", "InfoStats"]]) {
+      const b = el("button", "zt-tab", this.t(key));
+      b.type = "button";
+      b.addEventListener("click", () => this.showTab(id));
+      this.tabButtons[id] = b;
+      tabs.appendChild(b);
+    }
+    this.side.appendChild(tabs);
+    this.paneEl = el("div", "zt-pane");
+    this.side.appendChild(this.paneEl);
+    this.chatForm = el("form", "zt-chatform");
+    this.chatInput = el("input", "zt-chatinput");
+    this.chatInput.type = "text";
+    this.chatInput.maxLength = 200;
+    this.chatInput.placeholder = this.t("TableCaptionChatText");
+    this.chatInput.setAttribute("aria-label", this.t("TableButtonChat"));
+    const chatSend = el("button", "zt-chatsend", this.t("TableButtonChat"));
+    chatSend.type = "submit";
+    this.chatForm.append(this.chatInput, chatSend);
+    this.chatForm.addEventListener("submit", (e) => {
+      e.preventDefault();
+      const text = this.chatInput.value.trim();
+      if (!text) return;
+      this.send("Chat", { Text: text });
+      this.chatInput.value = "";
+    });
+    this.side.appendChild(this.chatForm);
+    body.appendChild(this.side);
+    root.appendChild(body);
+
+    this.dialogLayer = el("div", "zt-dialogs");
+    root.appendChild(this.dialogLayer);
+    this.root = root;
+    this.showTab("chat");
+    if (typeof ResizeObserver !== "undefined") {
+      this.resizer = new ResizeObserver(() => this.fit());
+      this.resizer.observe(this.stageBox);
+    }
+  }
+
+  setShape(portrait) {
+    this.shape = shapeFor(portrait);
+    const { stage, felt } = this.shape;
+    this.stage.style.width = stage.width + "px";
+    this.stage.style.height = stage.height + "px";
+    place(this.felt, felt.left, felt.top);
+    this.felt.style.width = felt.width + "px";
+    this.felt.style.height = felt.height + "px";
+    this.felt.style.transform = portrait ? "rotate(90deg)" : "";
+    if (this.root) this.root.classList.toggle("zt-portrait", portrait);
+  }
+
+  fit() {
+    const w = this.stageBox.clientWidth;
+    const h = this.stageBox.clientHeight;
+    if (!w || !h) return;
+    const portrait = wantsPortrait(w, h);
+    if (portrait !== this.shape.portrait) {
+      this.setShape(portrait);
+      this.render();
+    }
+    const scale = fitScale(w, h, this.shape);
+    this.stage.style.transform = "scale(" + scale + ")";
+    this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
+    this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
+  }
+
+  close() {
+    this.send("CloseTable");
+    this.destroy();
+  }
+
+  destroy() {
+    clearInterval(this.timer);
+    if (this.resizer) this.resizer.disconnect();
+    if (this.root.parentNode) this.root.parentNode.removeChild(this.root);
+    if (this.ctx.onClose) this.ctx.onClose(this);
+  }
+
+  // ---- packets ---------------------------------------------------------------------
+
+  handle(packet) {
+    if (packet.Command === "ECards" || packet.Command === "HandHelper") {
+      const seed = this.ctx.seed ? this.ctx.seed() : "";
+      if (!seed || !this.ctx.digest) return;
+      const undo = packet.Command === "ECards" ? unmaskCards : unmaskHelper;
+      // The digest may answer later than the next packet: cards are applied in order of
+      // arrival all the same because each packet carries its whole hand.
+      Promise.resolve(undo(packet, seed, this.ctx.digest))
+        .then((clear) => this.applyPacket(clear))
+        .catch(() => {});
+      return;
+    }
+    if (packet.Command === "OpenTable" && packet.Password !== undefined) this.password = packet.Password;
+    this.applyPacket(packet);
+  }
+
+  applyPacket(packet) {
+    this.model.me = this.ctx.me();
+    const events = this.model.apply(packet);
+    for (const ev of events) this.onEvent(ev);
+    this.scheduleRender();
+  }
+
+  onEvent(ev) {
+    switch (ev.kind) {
+      case "sound":
+        if (this.ctx.sounds) this.ctx.sounds.play(ev.name);
+        break;
+      case "myturn":
+        if (this.ctx.sounds) this.ctx.sounds.play("beep");
+        if (this.ctx.onTurn) this.ctx.onTurn(this);
+        break;
+      case "buttons":
+        this.onButtons();
+        break;
+      case "invite":
+        this.openBuyIn();
+        break;
+      case "message": {
+        const m = this.model.messages.shift();
+        if (m) this.openMessage(m.title, m.text);
+        break;
+      }
+      case "mixed":
+        if (this.model.mixedChoice) this.openMixedChoice();
+        else this.closeDialog();
+        break;
+      case "addon":
+        this.confirm(this.model.addon.text, () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
+        break;
+      case "password":
+        this.openPassword(this.model.badPassword.local);
+        break;
+      case "chop":
+        this.openChop();
+        break;
+      case "deal":
+        if (this.animations) this.animateDeal(ev.seats);
+        break;
+      case "collect":
+        if (this.animations) this.animateCollect(ev.moves);
+        break;
+      case "award":
+        if (this.animations) this.animateAward(ev.winners);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A click chosen before the turn acts at once when it still fits.
+  onButtons() {
+    const b = this.model.buttons;
+    const click = preActionButton(this.preAction, this.preActionCall, b);
+    this.preAction = "";
+    if (click) {
+      this.clickButton(click, click === "Call" ? b.Call : 0);
+      return;
+    }
+    if (this.model.rules6 && this.setting("Rules6Holdem", "Yes") !== "No") {
+      this.model.rules6 = false;
+      this.openRules6();
+    }
+  }
+
+  clickButton(button, amount) {
+    const fields = { Button: button, Amount: button === "Fold" || button === "Show" ? "" : wireAmount(amount || 0) };
+    this.send("Button", fields);
+    if (button === "Add Chips") this.openAddChips();
+    if (button === "Leave") this.send("LeaveSeat");
+    if (button === "Sitout") this.send("SitOut", { Box: "SitHand", Checked: "Yes" });
+    // The buttons go at once; the server's "Clear" confirms it.
+    this.model.buttons = null;
+    this.scheduleRender();
+  }
+
+  scheduleRender() {
+    if (this.pendingRender) return;
+    this.pendingRender = true;
+    const run = () => {
+      this.pendingRender = false;
+      this.render();
+    };
+    if (typeof requestAnimationFrame !== "undefined" && !document.hidden) requestAnimationFrame(run);
+    else setTimeout(run, 0);
+  }
+
+  tick() {
+    const m = this.model;
+    if (m.turn || m.invite || m.levelTimer || m.seats.some((s) => s.flash)) this.renderLive();
+  }
+
+  // ---- drawing ---------------------------------------------------------------------
+
+  rotationNow() {
+    const n = this.model.seatCount;
+    if (this.rotation !== null) return this.rotation;
+    const mine = this.model.mySeat();
+    return mine ? rotationFor(mine, n) : 0;
+  }
+
+  cardEl(card, opts = {}) {
+    const c = el("div", "zt-card");
+    const deck = Math.min(Math.max(parseInt(this.setting("Deck", "1"), 10) || 1, 1), 4);
+    const w = opts.width || kCardW;
+    const h = opts.height || kCardH;
+    c.style.width = w + "px";
+    c.style.height = h + "px";
+    c.style.backgroundImage = 'url("Image?Name=Cards' + deck + '")';
+    c.style.backgroundSize = 53 * w + "px " + h + "px";
+    const frame = isFaceUp(card) ? card - 1 : 52;
+    c.style.backgroundPosition = -frame * w + "px 0px";
+    c.setAttribute("data-card", String(card));
+    if (opts.lit) c.classList.add("zt-lit");
+    if (opts.dim) c.classList.add("zt-dim");
+    if (opts.ghost) c.classList.add("zt-ghost");
+    return c;
+  }
+
+  chipStackEl(amount, label) {
+    const box = el("div", "zt-chipstack");
+    for (const col of chipColumns(amount)) {
+      const column = el("div", "zt-chipcol");
+      for (let i = 0; i < col.count; ++i) {
+        const chip = el("div", "zt-chip");
+        chip.style.backgroundPosition = -col.frame * 20 + "px 0px";
+        chip.style.bottom = i * 3 + "px";
+        column.appendChild(chip);
+      }
+      box.appendChild(column);
+    }
+    if (label) box.appendChild(el("span", "zt-chipamount", label));
+    return box;
+  }
+
+  render() {
+    const m = this.model;
+    this.root.classList.toggle("zt-closed", m.closed);
+    const graphic = m.open.Graphic;
+    this.felt.style.backgroundImage = graphic ? 'url("Image?Name=' + encodeURIComponent(graphic) + '")' : "";
+    this.titleEl.textContent = this.table;
+    this.handEl.textContent = m.hand ? this.t("TableMenuHeaderHand") + " #" + m.hand : "";
+    this.bannerL.textContent = m.banners.left + (m.capBanner ? "  " + m.capBanner : "");
+    this.bannerM.textContent = m.banners.middle;
+    this.bannerR.textContent = m.banners.right;
+    this.bannerM.style.display = m.banners.middle ? "" : "none";
+    this.messageEl.textContent = m.message;
+    this.messageEl.style.display = m.message ? "" : "none";
+    const seated = m.mySeat() > 0;
+    this.leaveIcon.style.display = seated ? "" : "none";
+    this.chipsIcon.style.display = seated ? "" : "none";
+    this.root.classList.toggle("zt-seated", seated);
+    this.renderSeats();
+    this.renderMiddle();
+    this.renderControls();
+    this.renderPane();
+    this.renderLive();
+  }
+
+  renderSeats() {
+    const m = this.model;
+    const n = m.seatCount;
+    const rot = this.rotationNow();
+    const mine = m.mySeat();
+    this.seatLayer.textContent = "";
+    this.betLayer.textContent = "";
+    this.seatEls = {};
+    for (let s = 1; s <= n; ++s) {
+      const seat = m.seats[s];
+      const p = seatPlace(s, n, rot);
+      const pt = seatPoint(p, n, this.shape);
+      const box = el("div", "zt-seat");
+      box.setAttribute("data-seat", String(s));
+      place(box, pt.x, pt.y);
+      if (!seat.player) {
+        box.classList.add("zt-empty");
+        if (!mine) {
+          const b = el("button", "zt-sit", this.t("TableCaptionTable") + " " + s);
+          b.type = "button";
+          b.textContent = "+";
+          b.title = this.model.message || "";
+          b.setAttribute("aria-label", "Seat " + s);
+          b.addEventListener("click", () => {
+            this.lastSeatAsked = s;
+            this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
+          });
+          box.appendChild(b);
+        }
+        this.seatLayer.appendChild(box);
+        continue;
+      }
+      const plate = el("div", "zt-plate");
+      if (s === mine) box.classList.add("zt-me");
+      if (s === m.turn) box.classList.add("zt-turn");
+      if (seat.won > 0) box.classList.add("zt-winner");
+      const action = kActions[seat.action] || "";
+      if (action === "Sit" || action === "Wait" || seat.away) box.classList.add("zt-away");
+      if (action === "Reserved") box.classList.add("zt-reserved");
+      const avatar = el("div", "zt-avatar");
+      const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
+      const a = Math.min(Math.max(seat.avatar, 1), count);
+      avatar.style.backgroundPosition = -(a - 1) * 48 + "px 0px";
+      plate.appendChild(avatar);
+      const text = el("div", "zt-plate-text");
+      text.appendChild(el("div", "zt-name", seat.player));
+      const chipsLine = el("div", "zt-stack", this.fmt(seat.chips));
+      text.appendChild(chipsLine);
+      plate.appendChild(text);
+      const act = el("div", "zt-action");
+      act.setAttribute("data-seat", String(s));
+      plate.appendChild(act);
+      const clock = el("div", "zt-clock");
+      clock.appendChild(el("div", "zt-clockbar"));
+      plate.appendChild(clock);
+      plate.title = this.seatTooltip(s);
+      box.appendChild(plate);
+      if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
+      // Cards sit above the plate (below it for the top row).
+      const cards = m.visibleCards(s);
+      const lit = m.highlight(s);
+      const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
+      if (held.length) {
+        const hand = el("div", "zt-hand-cards");
+        const stud = m.isStud();
+        const w = stud ? 36 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50;
+        const h = Math.round((w * 112) / 80);
+        const overlap = stud ? 20 : held.length > 2 ? 22 : 34;
+        held.forEach((x, k) => {
+          const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
+          const c = this.cardEl(x.c, {
+            width: w, height: h, lit: lit.cards[x.i], ghost: s === mine && m.myFolded,
+            dim: seat.mask && !lit.cards[x.i],
+          });
+          c.style.left = k * overlap + "px";
+          if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
+          hand.appendChild(c);
+        });
+        hand.style.width = (held.length - 1) * overlap + w + "px";
+        hand.style.height = h + "px";
+        box.appendChild(hand);
+        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) hand.classList.add("zt-below");
+      }
+      if (s === m.dealer) {
+        const d = towardSeat(p, n, 0.62, this.shape.portrait ? 70 : 96, this.shape);
+        const btn = el("div", "zt-dealer", "D");
+        place(btn, d.x, d.y);
+        this.betLayer.appendChild(btn);
+      }
+      if (seat.bet > 0) {
+        const b = towardSeat(p, n, 0.56, 0, this.shape);
+        const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
+        stack.classList.add("zt-bet");
+        stack.setAttribute("data-seat", String(s));
+        place(stack, b.x, b.y);
+        this.betLayer.appendChild(stack);
+      }
+      this.seatEls[s] = box;
+      this.seatLayer.appendChild(box);
+    }
+  }
+
+  seatTooltip(s) {
+    const seat = this.model.seats[s];
+    const lines = [this.t("MouseOverSeat") + " " + s, seat.player];
+    if (seat.location) lines.push(this.t("MouseOverFrom") + " " + seat.location);
+    lines.push(this.t("MouseOverChips") + " " + this.fmt(seat.chips));
+    if (seat.time) lines.push(this.t("MouseOverTimeBank") + " " + seat.time);
+    if (seat.away) lines.push(this.t("MouseOverAway") + " " + seat.away);
+    if (seat.title) lines.push(this.t("MouseOverTitle") + " " + seat.title);
+    if (seat.level) lines.push(this.t("MouseOverLevel") + " " + seat.level);
+    return lines.join("\n");
+  }
+
+  renderMiddle() {
+    const m = this.model;
+    const c = centre(this.shape);
+    // Board: one row, or two for a hand run twice.
+    this.boardEl.textContent = "";
+    const two = m.board[1].some((x) => x !== kNoCard);
+    const winnersBoard = new Array(5).fill(false);
+    for (let s = 1; s <= m.seatCount; ++s) {
+      const lit = m.highlight(s);
+      if (m.seats[s].mask) lit.board.forEach((v, i) => (winnersBoard[i] = winnersBoard[i] || v));
+    }
+    const anyMask = m.seats.some((s) => s.mask);
+    for (let b = 0; b < (two ? 2 : 1); ++b) {
+      const row = el("div", "zt-boardrow");
+      for (let i = 0; i < 5; ++i) {
+        const card = m.board[b][i];
+        if (card === kNoCard) {
+          row.appendChild(el("div", "zt-slot"));
+          continue;
+        }
+        row.appendChild(this.cardEl(card, { lit: b === 0 && winnersBoard[i], dim: b === 0 && anyMask && !winnersBoard[i] }));
+      }
+      this.boardEl.appendChild(row);
+    }
+    this.boardEl.style.display = m.isStud() && !m.board[0].some((x) => x !== kNoCard) ? "none" : "";
+    place(this.boardEl, c.x - (5 * (kCardW + 6)) / 2, c.y - (two ? kCardH + 4 : kCardH / 2) + 6);
+    // Pots above the board, the total on its plate.
+    this.potEl.textContent = "";
+    const total = m.total > 0 ? m.total : 0;
+    if (total > 0) {
+      const plate = el("div", "zt-total", this.t("TableCaptionTotal") + ": " + this.fmt(total));
+      this.potEl.appendChild(plate);
+    }
+    const pots = el("div", "zt-pots");
+    m.pots.forEach((amount, i) => {
+      if (amount <= 0) return;
+      const stack = this.chipStackEl(amount, this.fmt(amount));
+      stack.setAttribute("data-pot", String(i + 1));
+      pots.appendChild(stack);
+    });
+    this.potEl.appendChild(pots);
+    place(this.potEl, c.x, c.y - 110);
+    this.rakeEl.textContent = m.rake > 0 ? this.t("TableCaptionRake", this.fmt(m.rake)) : "";
+    place(this.rakeEl, c.x, c.y + (two ? 90 : 56));
+    const mine = m.mySeat();
+    const helper = mine && !m.myFolded && this.setting("HandHelper", "Yes") !== "No"
+      ? helperText(m.helper, m.game === "razz", (k, ...v) => this.t(k, ...v)) : "";
+    this.helperEl.textContent = helper;
+    this.helperEl.style.display = helper ? "" : "none";
+    place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.55);
+  }
+
+  renderLive() {
+    const m = this.model;
+    for (let s = 1; s <= m.seatCount; ++s) {
+      const box = this.seatEls && this.seatEls[s];
+      if (!box) continue;
+      const act = box.querySelector(".zt-action");
+      const text = m.seatActionText(s) || (kActions[m.seats[s].action] === "Sit" ? this.t("PlayerActionSit") : "");
+      if (act && act.textContent !== text) act.textContent = text;
+      box.classList.toggle("zt-turn", s === m.turn);
+      const bar = box.querySelector(".zt-clockbar");
+      const clock = box.querySelector(".zt-clock");
+      if (bar && clock) {
+        const left = s === m.turn ? m.secondsLeft() : -1;
+        clock.style.display = s === m.turn ? "" : "none";
+        clock.classList.toggle("zt-clock-unknown", left < 0);
+        clock.classList.toggle("zt-clock-low", left >= 0 && left <= 5);
+        bar.style.width = left < 0 ? "100%" : Math.min((left / Math.max(m.clock.seconds, 1)) * 100, 100) + "%";
+        clock.title = left < 0 ? "" : left + "s";
+        clock.setAttribute("data-left", left < 0 ? "" : String(left));
+      }
+    }
+    if (this.inviteLeftEl && m.invite) {
+      const left = Math.max(m.invite.timer - Math.floor((Date.now() - m.invite.at) / 1000), 0);
+      this.inviteLeftEl.textContent = this.t("BuyInSeconds") + " " + left;
+      if (left <= 0) this.closeDialog();
+    }
+    if (m.levelTimer && this.levelEl) {
+      const lt = m.levelTimer;
+      const left = lt.pause ? lt.seconds : Math.max(lt.seconds - Math.floor((Date.now() - lt.at) / 1000), 0);
+      this.levelEl.textContent = lt.level + " · " + Math.floor(left / 60) + ":" + String(left % 60).padStart(2, "0");
+    }
+  }
+
+  // ---- the action bar --------------------------------------------------------------
+
+  renderControls() {
+    const m = this.model;
+    const mine = m.mySeat();
+    // Left: the boxes.
+    this.leftControls.textContent = "";
+    const box = (key, checked, onChange, id) => {
+      const label = el("label", "zt-box");
+      const input = el("input");
+      input.type = "checkbox";
+      input.checked = !!checked;
+      if (id) input.setAttribute("data-box", id);
+      input.addEventListener("change", () => onChange(input.checked));
+      label.append(input, el("span", "", this.t(key)));
+      this.leftControls.appendChild(label);
+      return input;
+    };
+    if (mine) {
+      if (m.sitOutBoxes) {
+        box("TableCaptionAwayHand", this.sitHand, (v) => {
+          this.sitHand = v;
+          this.send("SitOut", { Box: "SitHand", Checked: v ? "Yes" : "No" });
+        }, "SitHand");
+        if (!m.isStud())
+          box("TableCaptionAwayBlind", this.sitBlind, (v) => {
+            this.sitBlind = v;
+            this.send("SitOut", { Box: "SitBlind", Checked: v ? "Yes" : "No" });
+          }, "SitBlind");
+      }
+      if (m.open.Straddle && !m.isStud() && m.straddleBox !== null)
+        box("TableCaptionStraddle", m.straddleBox, (v) => {
+          m.straddleBox = v;
+          this.send("Straddle", { Checked: v ? "Yes" : "No" });
+        }, "Straddle");
+      if (m.runItTwiceTable)
+        box("TableCaptionRunTwice", m.seats[mine].twice, (v) => this.send("RunItTwice", { Checked: v ? "Yes" : "No" }), "RunItTwice");
+      if (this.type !== "R" && m.open.CanResign) {
+        const r = el("button", "zt-small", this.t("TableMenuLeaveTourney"));
+        r.type = "button";
+        r.addEventListener("click", () => this.confirm(this.t("TableMenuLeaveTourney"), () => this.send("ResignTournament")));
+        this.leftControls.appendChild(r);
+      }
+      if (m.endBreak) {
+        box("TableCaptionEndBreak", this.endBreakVote, (v) => {
+          this.endBreakVote = v;
+          this.send("EndBreakRequest", { Checked: v ? "Yes" : "No" });
+        }, "EndBreak").parentNode.lastChild.textContent = m.endBreak.caption || this.t("TableCaptionEndBreak", "", "");
+      }
+      if (m.icmChop) {
+        const b = el("button", "zt-small", m.icmChop.caption || this.t("ChopCaption"));
+        b.type = "button";
+        b.addEventListener("click", () => this.openChop());
+        this.leftControls.appendChild(b);
+      }
+    }
+    if (m.levelTimer) {
+      this.levelEl = el("div", "zt-level");
+      this.leftControls.appendChild(this.levelEl);
+    } else {
+      this.levelEl = null;
+    }
+    // Right: buttons, or the pre-action boxes while others act.
+    if (m.buttons === this.drawnButtons && this.actionEl.childNodes.length && !this.preActionDirty) return;
+    this.preActionDirty = false;
+    this.drawnButtons = m.buttons;
+    this.actionEl.textContent = "";
+    if (m.buttons) {
+      this.renderButtons(m.buttons);
+    } else if (mine && m.nextMove && !m.myFolded && m.seats[mine].cards.some((c) => c !== kNoCard)) {
+      this.renderPreActions(m.nextMove.call);
+    }
+  }
+
+  renderButtons(b) {
+    const controls = actionControls(b, {
+      text: (k, ...v) => this.t(k, ...v),
+      format: (x) => this.fmt(x),
+      limit: this.model.limit,
+      presets: {
+        pre: [1, 2, 3, 4].map((i) => this.setting("PreFlopButton" + i, ["3bb", "4bb", "5bb", "Pot"][i - 1])),
+        post: [1, 2, 3, 4].map((i) => this.setting("PostFlopButton" + i, ["33%", "50%", "67%", "Pot"][i - 1])),
+      },
+    });
+    const row = el("div", "zt-buttonrow");
+    let raiseButton = null;
+    for (const btn of controls.buttons) {
+      const e = el("button", "zt-act zt-act-" + btn.kind, btn.label);
+      e.type = "button";
+      e.setAttribute("data-button", btn.button);
+      e.setAttribute("data-slot", String(btn.slot));
+      if (btn.kind === "raise" && controls.raise) {
+        raiseButton = e;
+        e.addEventListener("click", () => this.clickButton(btn.button, this.raiseValue));
+      } else {
+        e.addEventListener("click", () => this.clickButton(btn.button, btn.amount));
+      }
+      row.appendChild(e);
+    }
+    if (controls.timeBank > 0) {
+      const e = el("button", "zt-act zt-act-time", this.t("TableButtonTime", controls.timeBank));
+      e.type = "button";
+      e.setAttribute("data-button", "Time");
+      e.addEventListener("click", () => {
+        this.send("Button", { Button: "Time", Amount: "0" });
+        e.disabled = true;
+      });
+      row.appendChild(e);
+    }
+    if (controls.raise) {
+      const r = controls.raise;
+      this.raiseValue = r.value;
+      const panel = el("div", "zt-raise");
+      const presets = el("div", "zt-presets");
+      for (const p of r.presets) {
+        const e = el("button", "zt-preset", p.label);
+        e.type = "button";
+        e.setAttribute("data-preset", p.preset);
+        e.addEventListener("click", () => setValue(p.amount));
+        presets.appendChild(e);
+      }
+      const slider = el("input", "zt-slider");
+      slider.type = "range";
+      slider.min = String(r.min);
+      slider.max = String(r.max);
+      slider.step = String(r.step);
+      slider.value = String(r.value);
+      slider.setAttribute("aria-label", this.t("TableButton" + r.button, ""));
+      const amount = el("input", "zt-amount");
+      amount.type = "text";
+      amount.inputMode = "decimal";
+      amount.value = this.fmt(r.value);
+      amount.setAttribute("aria-label", this.t("TableButton" + r.button, ""));
+      const minus = el("button", "zt-step", "−");
+      minus.type = "button";
+      const plus = el("button", "zt-step", "+");
+      plus.type = "button";
+      const setValue = (v, fromBox) => {
+        this.raiseValue = clampRaise(v, r);
+        slider.value = String(this.raiseValue);
+        if (!fromBox) amount.value = this.fmt(this.raiseValue);
+        if (raiseButton) raiseButton.textContent = raiseLabel(r, this.raiseValue, (k, ...x) => this.t(k, ...x), (x) => this.fmt(x));
+      };
+      slider.addEventListener("input", () => setValue(parseFloat(slider.value)));
+      amount.addEventListener("input", () => {
+        const v = parseAmount(amount.value, this.setting("DecimalUSA", "Yes") !== "No");
+        if (Number.isFinite(v)) setValue(v, true);
+      });
+      amount.addEventListener("change", () => setValue(this.raiseValue));
+      amount.addEventListener("keydown", (e) => {
+        if (e.key === "Enter" && raiseButton) {
+          e.preventDefault();
+          setValue(this.raiseValue);
+          raiseButton.click();
+        }
+      });
+      minus.addEventListener("click", () => setValue(this.raiseValue - r.big));
+      plus.addEventListener("click", () => setValue(this.raiseValue + r.big));
+      this.setRaise = setValue;
+      this.raiseInfo = r;
+      const sliderRow = el("div", "zt-sliderrow");
+      sliderRow.append(minus, slider, plus, amount);
+      panel.append(presets, sliderRow);
+      this.actionEl.appendChild(panel);
+    } else {
+      this.setRaise = null;
+    }
+    this.actionEl.appendChild(row);
+  }
+
+  renderPreActions(call) {
+    const row = el("div", "zt-preactions");
+    for (const id of preActions(call)) {
+      const label = el("label", "zt-box zt-pre");
+      const input = el("input");
+      input.type = "checkbox";
+      input.checked = this.preAction === id && this.preActionCall === call;
+      input.setAttribute("data-pre", id);
+      input.addEventListener("change", () => {
+        this.preAction = input.checked ? id : "";
+        this.preActionCall = call;
+        this.preActionDirty = true;
+        this.renderControls();
+      });
+      const caption = id === "Call" ? this.t(kPreActionText[id]) + " " + this.fmt(call) : this.t(kPreActionText[id]);
+      label.append(input, el("span", "", caption));
+      row.appendChild(label);
+    }
+    this.actionEl.appendChild(row);
+  }
+
+  // Keyboard: F fold, C check or call, R or B bet/raise, arrows move the raise amount.
+  onKey(e) {
+    if (e.target && (e.target.tagName === "INPUT" && e.target.type === "text")) return;
+    const b = this.model.buttons;
+    if (!b) return;
+    const find = (names) => names.find((n) => [b.Button1, b.Button2, b.Button3, b.Button4].includes(n));
+    const key = e.key.toLowerCase();
+    let name = "";
+    if (key === "f") name = find(["Fold"]);
+    else if (key === "c") name = find(["Check", "Call", "Bring"]);
+    else if (key === "r" || key === "b") name = find(["Raise", "Bet"]);
+    else if ((key === "arrowup" || key === "arrowdown") && this.setRaise) {
+      e.preventDefault();
+      this.setRaise(this.raiseValue + (key === "arrowup" ? 1 : -1) * this.raiseInfo.big);
+      return;
+    }
+    if (!name) return;
+    e.preventDefault();
+    const btn = this.actionEl.querySelector('[data-button="' + name + '"]');
+    if (btn) btn.click();
+  }
+
+  // ---- side pane -------------------------------------------------------------------
+
+  showTab(id) {
+    this.sideTab = id;
+    for (const [k, b] of Object.entries(this.tabButtons)) b.classList.toggle("zt-tab-on", k === id);
+    this.chatForm.style.display = id === "chat" ? "" : "none";
+    if (id === "info" && !this.model.info) this.send("TableInfo");
+    this.renderPane();
+  }
+
+  renderPane() {
+    const m = this.model;
+    const pane = this.paneEl;
+    if (this.sideTab === "chat") {
+      if (pane.getAttribute("data-tab") !== "chat") {
+        pane.textContent = "";
+        this.lastChat = 0;
+      }
+      pane.setAttribute("data-tab", "chat");
+      const mute = this.setting("MuteDealer", "No") === "Yes";
+      const stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 8;
+      if (this.lastChat > m.chat.length) {
+        pane.textContent = "";
+        this.lastChat = 0;
+      }
+      for (; this.lastChat < m.chat.length; ++this.lastChat) {
+        const line = m.chat[this.lastChat];
+        const dealer = line.player === this.t("ReservedDealer");
+        if (mute && dealer) continue;
+        const row = el("div", "zt-chatline" + (dealer ? " zt-dealerline" : ""));
+        if (line.color) row.style.color = line.color;
+        if (line.player) row.appendChild(el("b", "", line.player + (line.title ? " (" + line.title + ")" : "") + ": "));
+        row.appendChild(el("span", "", line.text));
+        pane.appendChild(row);
+      }
+      if (stick) pane.scrollTop = pane.scrollHeight;
+      this.chatInput.disabled = !this.ctx.me() || m.suspendChat;
+      return;
+    }
+    pane.setAttribute("data-tab", this.sideTab);
+    pane.textContent = "";
+    if (this.sideTab === "history") {
+      const list = m.history;
+      if (!list.length) return;
+      let i = this.historyIndex < 0 || this.historyIndex >= list.length ? list.length - 1 : this.historyIndex;
+      const nav = el("div", "zt-historynav");
+      const prev = el("button", "zt-small", this.t("TableButtonPrev"));
+      prev.type = "button";
+      prev.disabled = i <= 0;
+      prev.addEventListener("click", () => {
+        this.historyIndex = i - 1;
+        this.renderPane();
+      });
+      const next = el("button", "zt-small", this.t("TableButtonNext"));
+      next.type = "button";
+      next.disabled = i >= list.length - 1;
+      next.addEventListener("click", () => {
+        this.historyIndex = i + 1 >= list.length - 1 ? -1 : i + 1;
+        this.renderPane();
+      });
+      nav.append(prev, el("span", "", this.t("InfoHistoryOf", i + 1, list.length)), next);
+      pane.appendChild(nav);
+      const pre = el("div", "zt-historytext");
+      for (const line of list[i].lines) pre.appendChild(el("div", "zt-historyline", line || "\u00a0"));
+      pane.appendChild(pre);
+    } else if (this.sideTab === "info") {
+      if (!m.info) return;
+      if (m.info.desc) pane.appendChild(el("div", "zt-infodesc", m.info.desc));
+      const pre = el("pre", "zt-infolines");
+      pre.textContent = m.info.lines.join("\n");
+      pane.appendChild(pre);
+    } else if (this.sideTab === "stats") {
+      const pre = el("pre", "zt-infolines");
+      pre.textContent = (m.stats || []).join("\n");
+      pane.appendChild(pre);
+    }
+  }
+
+  // ---- animations ------------------------------------------------------------------
+
+  flyChip(from, to, amount) {
+    const chip = this.chipStackEl(amount);
+    chip.classList.add("zt-flying");
+    place(chip, from.x, from.y);
+    this.fxLayer.appendChild(chip);
+    const dx = to.x - from.x;
+    const dy = to.y - from.y;
+    if (chip.animate) {
+      const a = chip.animate([{ transform: "translate(0,0)" }, { transform: "translate(" + dx + "px," + dy + "px)" }], { duration: 450, easing: "ease-in-out" });
+      a.onfinish = () => chip.remove();
+    } else {
+      setTimeout(() => chip.remove(), 450);
+    }
+  }
+
+  animateDeal(seats) {
+    const c = centre(this.shape);
+    const n = this.model.seatCount;
+    const rot = this.rotationNow();
+    seats.forEach((s, k) => {
+      const card = this.cardEl(kCardBack, { width: 36, height: 50 });
+      card.classList.add("zt-flying");
+      place(card, c.x, c.y);
+      this.fxLayer.appendChild(card);
+      const pt = seatPoint(seatPlace(s, n, rot), n, this.shape);
+      if (!card.animate) return card.remove();
+      const a = card.animate([{ transform: "translate(0,0)", opacity: 1 }, { transform: "translate(" + (pt.x - c.x) + "px," + (pt.y - c.y - 40) + "px)", opacity: 0.6 }], { duration: 300, delay: k * 60, easing: "ease-out", fill: "backwards" });
+      a.onfinish = () => card.remove();
+    });
+  }
+
+  animateCollect(moves) {
+    const n = this.model.seatCount;
+    const rot = this.rotationNow();
+    const c = centre(this.shape);
+    for (const mv of moves) {
+      if (!(mv.amount > 0)) continue;
+      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, 0.56, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
+    }
+  }
+
+  animateAward(winners) {
+    const n = this.model.seatCount;
+    const rot = this.rotationNow();
+    const c = centre(this.shape);
+    for (const w of winners) this.flyChip({ x: c.x, y: c.y - 100 }, seatPoint(seatPlace(w.seat, n, rot), n, this.shape), w.amount);
+  }
+
+  // ---- dialogs ---------------------------------------------------------------------
+
+  openDialog(title, build, cls = "") {
+    this.closeDialog();
+    const shade = el("div", "zt-shade");
+    const box = el("div", "zt-dialog " + cls);
+    box.setAttribute("role", "dialog");
+    box.appendChild(el("div", "zt-dialog-title", title));
+    const body = el("div", "zt-dialog-body");
+    box.appendChild(body);
+    const buttons = el("div", "zt-dialog-buttons");
+    box.appendChild(buttons);
+    shade.appendChild(box);
+    this.dialogLayer.appendChild(shade);
+    this.dialog = shade;
+    const addButton = (label, action, primary) => {
+      const b = el("button", primary ? "zt-btn zt-btn-primary" : "zt-btn", label);
+      b.type = "button";
+      b.addEventListener("click", () => {
+        if (action() !== false) this.closeDialog();
+      });
+      buttons.appendChild(b);
+      return b;
+    };
+    build(body, addButton);
+    const first = box.querySelector("input, button.zt-btn-primary, button");
+    if (first) first.focus();
+    return box;
+  }
+
+  closeDialog() {
+    if (this.dialog && this.dialog.parentNode) this.dialog.parentNode.removeChild(this.dialog);
+    this.dialog = null;
+    this.inviteLeftEl = null;
+  }
+
+  openMessage(title, text) {
+    this.openDialog(title || this.t("DialogMessage"), (body, add) => {
+      // The server's own message texts may carry "<br>" and "<b>"; nothing else is markup.
+      const parts = String(text).split(/(<br\s*\/?>|<\/?b>)/i);
+      let bold = false;
+      for (const part of parts) {
+        if (/^<br/i.test(part)) body.appendChild(document.createElement("br"));
+        else if (/^<b>$/i.test(part)) bold = true;
+        else if (/^<\/b>$/i.test(part)) bold = false;
+        else if (part) body.appendChild(el(bold ? "b" : "span", "", part));
+      }
+      add(this.t("DialogOK"), () => {}, true);
+    });
+  }
+
+  confirm(text, action) {
+    this.openDialog(this.t("DialogConfirm"), (body, add) => {
+      body.appendChild(el("div", "", text));
+      add(this.t("DialogOK"), action, true);
+      add(this.t("DialogCancel"), () => {});
+    });
+  }
+
+  amountChooser(body, min, max, def, autoKey) {
+    const usa = this.setting("DecimalUSA", "Yes") !== "No";
+    const choice = { value: def, auto: false };
+    const row = el("div", "zt-buyin-row");
+    const slider = el("input", "zt-slider");
+    slider.type = "range";
+    slider.min = String(min);
+    slider.max = String(max);
+    slider.step = String(this.model.open.MinChip || 1);
+    slider.value = String(def);
+    const box = el("input", "zt-amount");
+    box.type = "text";
+    box.inputMode = "decimal";
+    box.value = this.fmt(def);
+    box.setAttribute("data-field", "amount");
+    slider.addEventListener("input", () => {
+      choice.value = parseFloat(slider.value);
+      box.value = this.fmt(choice.value);
+    });
+    box.addEventListener("input", () => {
+      const v = parseAmount(box.value, usa);
+      if (Number.isFinite(v)) {
+        choice.value = v;
+        slider.value = String(v);
+      }
+    });
+    const minB = el("button", "zt-small", this.t("BuyInMin"));
+    minB.type = "button";
+    minB.addEventListener("click", () => {
+      choice.value = min;
+      slider.value = String(min);
+      box.value = this.fmt(min);
+    });
+    const maxB = el("button", "zt-small", this.t("BuyInMax"));
+    maxB.type = "button";
+    maxB.addEventListener("click", () => {
+      choice.value = max;
+      slider.value = String(max);
+      box.value = this.fmt(max);
+    });
+    row.append(minB, slider, maxB);
+    body.append(row, box);
+    const auto = el("label", "zt-box");
+    const check = el("input");
+    check.type = "checkbox";
+    check.addEventListener("change", () => (choice.auto = check.checked));
+    auto.append(check, el("span", "", this.t(autoKey)));
+    body.appendChild(auto);
+    return choice;
+  }
+
+  openBuyIn() {
+    const inv = this.model.invite;
+    if (!inv) return;
+    this.openDialog(this.t("BuyInTitle"), (body, add) => {
+      body.appendChild(el("div", "zt-dialog-text", this.t("BuyInMessage", inv.timer, this.table)));
+      body.appendChild(el("div", "", this.t("BuyInBalance", this.fmt(inv.balance))));
+      body.appendChild(el("div", "", this.t("BuyInMessageMin", this.fmt(inv.min))));
+      body.appendChild(el("div", "", this.t("BuyInMessageMax", this.fmt(inv.max))));
+      if (inv.rathole) body.appendChild(el("div", "zt-note", this.t("BuyInRathole")));
+      const max = Math.min(inv.max, Math.max(inv.balance, inv.min));
+      const choice = this.amountChooser(body, inv.min, max, Math.min(Math.max(inv.def, inv.min), max), "BuyInAuto");
+      this.inviteLeftEl = el("div", "zt-countdown");
+      body.appendChild(this.inviteLeftEl);
+      add(this.t("DialogOK"), () => {
+        const v = Math.min(Math.max(choice.value, inv.min), inv.max);
+        this.send("RSVP", { BuyIn: wireAmount(v), AutoRebuy: choice.auto ? "Yes" : "No" });
+        this.model.invite = null;
+      }, true);
+      add(this.t("DialogCancel"), () => {
+        this.send("RSVP", { BuyIn: "0", AutoRebuy: "No" });
+        this.model.invite = null;
+      });
+    }, "zt-buyin");
+  }
+
+  openAddChips() {
+    if (this.type !== "R") {
+      this.confirm(this.t("ChipsRebuy", this.fmt(this.model.open.RebuyFee)), () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
+      return;
+    }
+    this.openDialog(this.t("ChipsTitle"), (body, add) => {
+      const opts = [["Min", "ChipsMin"], ["Max", "ChipsMax"], ["Other", "ChipsOther"]];
+      let pick = "Max";
+      const other = el("input", "zt-amount");
+      other.type = "text";
+      other.inputMode = "decimal";
+      other.setAttribute("data-field", "amount");
+      for (const [id, key] of opts) {
+        const label = el("label", "zt-box");
+        const r = el("input");
+        r.type = "radio";
+        r.name = "zt-addchips";
+        r.checked = id === pick;
+        r.addEventListener("change", () => (pick = id));
+        label.append(r, el("span", "", this.t(key)));
+        body.appendChild(label);
+      }
+      other.addEventListener("focus", () => {
+        pick = "Other";
+        body.querySelectorAll("input[type=radio]")[2].checked = true;
+      });
+      body.appendChild(other);
+      const auto = el("label", "zt-box");
+      const check = el("input");
+      check.type = "checkbox";
+      auto.append(check, el("span", "", this.t("ChipsAuto")));
+      body.appendChild(auto);
+      add(this.t("DialogOK"), () => {
+        let amount = pick;
+        if (pick === "Other") {
+          const v = parseAmount(other.value, this.setting("DecimalUSA", "Yes") !== "No");
+          if (!(v > 0)) {
+            other.classList.add("zt-invalid");
+            other.title = this.t("ChipsInvalid");
+            return false;
+          }
+          amount = wireAmount(v);
+        }
+        this.send("AddChips", { Amount: amount, AutoRebuy: check.checked ? "Yes" : "No" });
+        return true;
+      }, true);
+      add(this.t("DialogCancel"), () => {});
+    });
+  }
+
+  openLeave() {
+    const key = this.type === "R" ? "TableMenuLeaveSeat" : "TableMenuLeaveTourney";
+    this.confirm(this.t(key) + "?", () => {
+      if (this.type === "R") this.send("LeaveSeat");
+      else this.send("ResignTournament");
+    });
+  }
+
+  openRotate() {
+    const n = this.model.seatCount;
+    this.openDialog(this.t("RotateTitle"), (body, add) => {
+      const status = el("div", "", this.t("RotateStatus", this.rotationNow()));
+      body.appendChild(status);
+      const btn = (key, f) => {
+        const b = el("button", "zt-small", this.t(key));
+        b.type = "button";
+        b.addEventListener("click", () => {
+          this.rotation = ((f(this.rotationNow()) % n) + n) % n;
+          status.textContent = this.t("RotateStatus", this.rotation);
+          this.render();
+        });
+        body.appendChild(b);
+      };
+      const mine = this.model.mySeat();
+      if (mine) btn("RotateHere", () => rotationFor(mine, n));
+      btn("RotateCW", (r) => r + 1);
+      btn("RotateCCW", (r) => r - 1);
+      btn("RotateReset", () => 0);
+      add(this.t("DialogOK"), () => {}, true);
+    });
+  }
+
+  openSettings() {
+    const s = this.ctx.settings ? this.ctx.settings() : {};
+    this.openDialog(this.t("TableSettingsTitle"), (body, add) => {
+      const changes = {};
+      const box = (key, name, def) => {
+        const label = el("label", "zt-box");
+        const input = el("input");
+        input.type = "checkbox";
+        input.checked = (s[name] || def) !== "No";
+        input.addEventListener("change", () => (changes[name] = input.checked ? "Yes" : "No"));
+        label.append(input, el("span", "", this.t(key)));
+        body.appendChild(label);
+      };
+      box("TableSettingsFront", "BringToFront", "Yes");
+      box("TableSettingsHandHelper", "HandHelper", "Yes");
+      box("TableSettingsAutoMuck", "AutoMuck", "Yes");
+      box("TableSettingsMuteDealer", "MuteDealer", "No");
+      box("TableSettings6Holdem", "Rules6Holdem", "Yes");
+      const deckRow = el("div", "zt-deckrow");
+      deckRow.appendChild(el("span", "", this.t("TableSettingsCardDeck")));
+      for (let d = 1; d <= 4; ++d) {
+        const label = el("label", "zt-deck");
+        const r = el("input");
+        r.type = "radio";
+        r.name = "zt-deck";
+        r.checked = String(s.Deck || "1") === String(d);
+        r.addEventListener("change", () => (changes.Deck = String(d)));
+        const sample = el("div", "zt-card");
+        sample.style.backgroundImage = 'url("Image?Name=Cards' + d + '")';
+        sample.style.width = "32px";
+        sample.style.height = "45px";
+        sample.style.backgroundSize = 53 * 32 + "px 45px";
+        sample.style.backgroundPosition = -51 * 32 + "px 0";
+        label.append(r, sample);
+        deckRow.appendChild(label);
+      }
+      body.appendChild(deckRow);
+      // Sounds and animations are kept by this browser.
+      const sounds = this.ctx.sounds;
+      if (sounds) {
+        body.appendChild(el("div", "zt-dialog-sub", this.t("SoundTitle")));
+        for (const [name, key] of [["beep", "SoundBeep"], ["bet", "SoundBet"], ["card", "SoundCard"], ["check", "SoundCheck"], ["pot", "SoundPot"]]) {
+          const label = el("label", "zt-box");
+          const input = el("input");
+          input.type = "checkbox";
+          input.checked = !!sounds.settings[name];
+          input.addEventListener("change", () => {
+            sounds.settings[name] = input.checked;
+            sounds.save();
+          });
+          label.append(input, el("span", "", this.t(key)));
+          body.appendChild(label);
+        }
+        const vol = el("input", "zt-slider");
+        vol.type = "range";
+        vol.min = "0";
+        vol.max = "1";
+        vol.step = "0.05";
+        vol.value = String(sounds.settings.volume);
+        vol.addEventListener("input", () => {
+          sounds.settings.volume = parseFloat(vol.value);
+          sounds.save();
+        });
+        const vrow = el("label", "zt-box");
+        vrow.append(el("span", "", this.t("SoundVolume")), vol);
+        body.appendChild(vrow);
+      }
+      const anim = el("label", "zt-box");
+      const ai = el("input");
+      ai.type = "checkbox";
+      ai.checked = this.animations;
+      ai.addEventListener("change", () => {
+        this.animations = ai.checked;
+        if (this.ctx.setAnimations) this.ctx.setAnimations(ai.checked);
+      });
+      anim.append(ai, el("span", "", "Animations"));
+      body.appendChild(anim);
+      add(this.t("DialogOK"), () => {
+        if (Object.keys(changes).length && this.ctx.saveSettings) this.ctx.saveSettings(changes);
+        this.render();
+      }, true);
+      add(this.t("DialogCancel"), () => {});
+    });
+  }
+
+  openReplay() {
+    const list = this.model.replays;
+    if (!list.length) return;
+    let index = list.length - 1;
+    this.openDialog(this.t("ReplayTitle"), (body, add) => {
+      const draw = () => {
+        body.textContent = "";
+        const r = list[index];
+        body.appendChild(el("div", "zt-replay-head", (r.Game || "") + "  #" + (r.Hand || "")));
+        const board = el("div", "zt-replay-board");
+        for (const text of String(r.Board || "").split(/\s+/).filter(Boolean)) board.appendChild(el("span", "zt-cardtext", text));
+        body.appendChild(board);
+        if (r.Board2) body.appendChild(el("div", "zt-replay-board", r.Board2));
+        const table = el("table", "zt-replay-table");
+        const names = r.Name || [];
+        for (let i = 0; i < names.length; ++i) {
+          if (!names[i]) continue;
+          const tr = el("tr");
+          tr.append(el("td", "", String((r.Seat || [])[i] || "")), el("td", "", names[i]), el("td", "", String((r.Cards || [])[i] || "")),
+            el("td", "", this.fmt((r.Stack || [])[i] || 0)), el("td", "", String((r.Action || [])[i] || "")));
+          table.appendChild(tr);
+        }
+        body.appendChild(table);
+        body.appendChild(el("div", "", this.t("ReplayTotal") + " " + this.fmt(r.Total || 0) + "   " + this.t("ReplayRake") + " " + this.fmt(r.Rake || 0)));
+        const nav = el("div", "zt-historynav");
+        const prev = el("button", "zt-small", this.t("TableButtonPrev"));
+        prev.type = "button";
+        prev.disabled = index <= 0;
+        prev.addEventListener("click", () => {
+          index -= 1;
+          draw();
+        });
+        const next = el("button", "zt-small", this.t("TableButtonNext"));
+        next.type = "button";
+        next.disabled = index >= list.length - 1;
+        next.addEventListener("click", () => {
+          index += 1;
+          draw();
+        });
+        nav.append(prev, el("span", "", this.t("InfoHistoryOf", index + 1, list.length)), next);
+        body.appendChild(nav);
+      };
+      draw();
+      add(this.t("DialogOK"), () => {}, true);
+    }, "zt-replay");
+  }
+
+  openRules6() {
+    this.openDialog(this.t("H6Caption"), (body, add) => {
+      for (let i = 1; i <= 5; ++i) body.appendChild(el("div", "zt-rule", this.t("H6Rule" + i)));
+      add(this.t("DialogOK"), () => {}, true);
+    });
+  }
+
+  openMixedChoice() {
+    const mc = this.model.mixedChoice;
+    if (!mc) return;
+    this.openDialog(this.t("TableMessageMixed"), (body, add) => {
+      let pick = mc.select;
+      mc.games.forEach((g, i) => {
+        const label = el("label", "zt-box");
+        const r = el("input");
+        r.type = "radio";
+        r.name = "zt-mixed";
+        r.checked = i === pick;
+        r.addEventListener("change", () => (pick = i));
+        label.append(r, el("span", "", g));
+        body.appendChild(label);
+      });
+      add(this.t("DialogOK"), () => {
+        this.send("MixedChoice", { Choice: String(pick) });
+        this.model.mixedChoice = null;
+      }, true);
+    });
+  }
+
+  // A wrong or missing table password: ask again and repeat the request that needed it.
+  openPassword(local) {
+    this.openDialog(this.t("PasswordTitle"), (body, add) => {
+      const input = el("input", "zt-amount");
+      input.type = "password";
+      input.setAttribute("data-field", "password");
+      body.append(el("div", "", this.t("PasswordPrompt", this.table)), input);
+      add(this.t("DialogOK"), () => {
+        this.password = input.value;
+        if (local) this.send("RequestSeat", { Seat: String(this.lastSeatAsked || 0), Password: this.password });
+        else this.send("OpenTable", { Password: this.password });
+      }, true);
+      add(this.t("DialogCancel"), () => {
+        if (!local) this.destroy();
+      });
+    });
+  }
+
+  openChop() {
+    const chop = this.model.icmChop;
+    if (!chop) return;
+    this.openDialog(this.t("ChopCaption"), (body, add) => {
+      body.appendChild(el("div", "", chop.caption));
+      add(this.t("ChopAccept"), () => this.send("ICMChopRequest", { Checked: "Yes" }), true);
+      add(this.t("ChopDecline"), () => this.send("ICMChopRequest", { Checked: "No" }));
+    });
+  }
+}

@@ -1,0 +1,137 @@
+// Helpers of the table browser tests: a player's browser context logged in through a
+// one-time session key, table windows opened, buttons clicked, and the packets each page
+// received kept for the assertions.
+import { screenshot } from "./server.mjs";
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A page for one player. Every WebSocket text frame the page receives is kept, parsed, in
+// `packets`.
+export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const packets = [];
+  page.on("websocket", (ws) => {
+    ws.on("framereceived", (f) => {
+      try {
+        packets.push(JSON.parse(f.payload));
+      } catch {
+        // not a packet
+      }
+    });
+  });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(String(e && e.stack ? e.stack : e)));
+  await page.goto(server.url);
+  await page.waitForFunction(() => window.poker && window.poker.connection && window.poker.connection.sessionId, null, { timeout: 15000 });
+  const who = { context, page, packets, errors, player };
+  if (player) await login(who, server);
+  return who;
+}
+
+// Logs the page in with a session key from the API (the key is also the hole-card seed).
+export async function login(who, server) {
+  const { SessionKey } = await server.api("AccountsSessionKey", { Player: who.player });
+  const start = who.packets.length;
+  await who.page.evaluate(([player, key]) => {
+    if (window.poker.loginWithKey) return window.poker.loginWithKey(player, key);
+    window.poker.loginAs = player;
+    window.poker.seed = key;
+    window.poker.connection.send({ Response: "Login", Player: player, SessionKey: key });
+  }, [who.player, SessionKey]);
+  await waitPacket(who, (p) => p.Command === "Login", start);
+  await who.page.waitForFunction((p) => window.poker.player === p || (window.poker.state && window.poker.state.player === p), who.player, { timeout: 10000 });
+}
+
+export async function waitPacket(who, pred, from = 0, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    for (let i = from; i < who.packets.length; ++i) if (pred(who.packets[i])) return who.packets[i];
+    if (Date.now() > end) throw new Error(who.player + ": timed out waiting for a packet");
+    await sleep(50);
+  }
+}
+
+export async function openTable(who, table, type = "R") {
+  await who.page.evaluate(([t, y]) => window.poker.tables.open(t, y, ""), [table, type]);
+  await who.page.waitForSelector(`.zt-window[data-table="${table}"] .zt-seat`, { state: "attached", timeout: 15000 });
+}
+
+export function win(who, table) {
+  return who.page.locator(`.zt-window[data-table="${table}"]`);
+}
+
+// Takes the seat, accepts the buy-in invitation with the given amount.
+export async function sit(who, table, seat, buyIn) {
+  const w = win(who, table);
+  await w.locator(`.zt-seat[data-seat="${seat}"] .zt-sit`).click();
+  const dialog = w.locator(".zt-dialog");
+  await dialog.waitFor({ timeout: 15000 });
+  if (buyIn !== undefined) await dialog.locator('[data-field="amount"]').fill(String(buyIn));
+  await dialog.locator(".zt-btn-primary").click();
+  await w.locator(`.zt-seat[data-seat="${seat}"] .zt-name`).waitFor({ timeout: 15000 });
+}
+
+// Waits until this player's window shows action buttons; answers their server names.
+export async function waitButtons(who, table, timeout = 30000) {
+  const w = win(who, table);
+  await w.locator(".zt-act").first().waitFor({ timeout });
+  return w.locator(".zt-act").evaluateAll((els) => els.map((e) => e.getAttribute("data-button")));
+}
+
+export async function click(who, table, button) {
+  await win(who, table).locator(`.zt-act[data-button="${button}"]`).click();
+}
+
+export async function shot(who, name) {
+  return screenshot(who.page, name);
+}
+
+// The buttons a player's window shows now (their server names), [] when none.
+export async function shownButtons(who, table) {
+  return win(who, table).locator(".zt-act").evaluateAll((els) => els.map((e) => e.getAttribute("data-button")));
+}
+
+export async function boardCount(who, table) {
+  return win(who, table).locator(".zt-board .zt-card").count();
+}
+
+// Plays until `hands` hands have ended at the table: each turn the `choose` function picks
+// a button from those shown (and may set the raise amount first). Answers the number of
+// hands finished. A hand ends with the full table packet that clears the board.
+export async function playHands(players, table, hands, choose, onStep, onPacket) {
+  let handsSeen = 0;
+  const headers = new Map(players.map((p) => [p, p.packets.length]));
+  const end = Date.now() + 240000;
+  let lastHand = "";
+  let finished = 0;
+  while (finished < hands) {
+    if (Date.now() > end) throw new Error("hands did not finish in time");
+    // A new "TableHeader" means the previous hand is over.
+    for (const p of players) {
+      for (let i = headers.get(p) ?? 0; i < p.packets.length; ++i) {
+        const pk = p.packets[i];
+        if (onPacket && pk.Table === table) await onPacket(p, pk);
+        if (pk.Command === "TableHeader" && pk.Table === table && pk.Hand !== lastHand) {
+          if (lastHand) finished += 1;
+          lastHand = pk.Hand;
+          handsSeen += 1;
+        }
+      }
+      headers.set(p, p.packets.length);
+    }
+    let acted = false;
+    for (const p of players) {
+      if (p.page.isClosed()) continue;
+      const names = await shownButtons(p, table).catch(() => []);
+      if (!names.length) continue;
+      const pick = await choose(p, names);
+      if (!pick) continue;
+      if (onStep) await onStep(p, pick);
+      await click(p, table, pick).catch(() => {});
+      acted = true;
+    }
+    if (!acted) await sleep(150);
+  }
+  return handsSeen;
+}

@@ -1,0 +1,97 @@
+// A stud hand and an Omaha hi-lo hand played to the end in two browsers; then one player
+// with several tables open at once, and a table on a phone-sized screen.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, launchBrowser, viewports } from "./support/server.mjs";
+import { playerPage, openTable, sit, shot, win, sleep, playHands, waitButtons } from "./support/table-play.mjs";
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  for (const p of ["Dora", "Eve"]) await server.createAccount(p, "secret-" + p, { Balance: "2000" });
+  const common = { Seats: "8", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "20" };
+  await server.createRingGame("Stud Eight", { ...common, Game: "Limit Stud", SmallBet: "2", BigBet: "4", Ante: "1", BringIn: "1" });
+  await server.createRingGame("Omaha Split", { ...common, Seats: "10", Game: "Pot Limit Omaha Hi-Lo", SmallBlind: "1", BigBlind: "2" });
+  await server.createRingGame("Holdem Phone", { ...common, Seats: "9", Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" });
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const passive = async (p, names) => (names.includes("Check") ? "Check" : names.includes("Call") ? "Call" : names.includes("Bring") ? "Bring" : names[0]);
+
+async function playOne(table, game) {
+  const dora = await playerPage(browser, server, "Dora");
+  const eve = await playerPage(browser, server, "Eve");
+  await openTable(dora, table);
+  await openTable(eve, table);
+  await sit(dora, table, 2, 100);
+  await sit(eve, table, 6, 100);
+  let shotStreet = false;
+  let awarded = 0;
+  await playHands([dora, eve], table, 1, async (p, names) => {
+    if (!shotStreet && game === "stud") {
+      // Third street: two down cards and one up card in front of each player.
+      const cards = await win(p, table).locator(".zt-seat .zt-card").count();
+      if (cards >= 6) {
+        shotStreet = true;
+        await shot(p, game + "-third-street");
+      }
+    }
+    return passive(p, names);
+  }, null, async (p, pk) => {
+    if (p !== dora || pk.Command !== "PotAward") return;
+    awarded += 1;
+    if (awarded === 1) {
+      await sleep(600);
+      await shot(dora, game + "-showdown");
+    }
+  });
+  assert.ok(awarded >= 1, "a pot was awarded");
+  const errors = [...dora.errors, ...eve.errors];
+  await dora.context.close();
+  await eve.context.close();
+  return errors;
+}
+
+test("a stud hand and an Omaha hi-lo hand play to the end", async () => {
+  assert.deepEqual(await playOne("Stud Eight", "stud"), []);
+  assert.deepEqual(await playOne("Omaha Split", "omaha-hilo"), []);
+});
+
+test("several tables at once, and a table on a phone", async () => {
+  const dora = await playerPage(browser, server, "Dora");
+  for (const t of ["Stud Eight", "Omaha Split", "Holdem Phone"]) await openTable(dora, t);
+  await sit(dora, "Holdem Phone", 3, 100);
+  await sleep(500);
+  assert.equal(await dora.page.locator(".zt-window").count(), 3);
+  // The three windows are tiled side by side without covering each other.
+  const boxes = await dora.page.locator(".zt-window").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()));
+  for (let i = 0; i < boxes.length; ++i)
+    for (let j = i + 1; j < boxes.length; ++j) {
+      const a = boxes[i], b = boxes[j];
+      const overlap = a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+      assert.ok(!overlap, "windows " + i + " and " + j + " overlap");
+    }
+  await shot(dora, "tables-three");
+
+  const eve = await playerPage(browser, server, "Eve", viewports.phone);
+  await openTable(eve, "Holdem Phone");
+  await sit(eve, "Holdem Phone", 7, 100);
+  await waitButtons(eve, "Holdem Phone", 40000).catch(() => {});
+  await sleep(600);
+  await shot(eve, "holdem-phone");
+  // On a phone the table fills the screen and the buttons are big enough to tap.
+  const box = await win(eve, "Holdem Phone").boundingBox();
+  assert.ok(box.width >= viewports.phone.width - 2, "the window fills the width");
+  const buttons = await win(eve, "Holdem Phone").locator(".zt-act").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().height));
+  for (const h of buttons) assert.ok(h >= 44, "button height " + h);
+  // The lobby tab hides the tables and a table tab brings them back.
+  await eve.page.locator(".zt-lobbytab").click();
+  assert.equal(await win(eve, "Holdem Phone").isVisible(), false);
+  await eve.page.locator(".zt-lobbytab").click();
+  assert.equal(await win(eve, "Holdem Phone").isVisible(), true);
+  assert.deepEqual([...dora.errors, ...eve.errors], []);
+});

@@ -1,0 +1,132 @@
+// Two players sit at a no-limit Hold'em table in two browsers and play hands by clicking
+// the buttons (check, bet with the raise control, call, fold); a third browser watches and
+// never sees a hole card before it is shown; a seated player's browser closes mid-hand and
+// comes back; afterwards the players leave and the account balances add up.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, launchBrowser } from "./support/server.mjs";
+import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
+
+const T = "Holdem One";
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  for (const p of ["Alice", "Bob", "Carol"]) await server.createAccount(p, "secret-" + p, { Balance: "1000" });
+  await server.createRingGame(T, {
+    Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "20",
+  });
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function balance(player) {
+  const r = await server.api("AccountsGet", { Player: player });
+  return parseFloat(r.Balance);
+}
+
+// Face-up cards the page shows at the seats (data-card 1..52).
+async function faceUpSeatCards(who) {
+  return win(who, T).locator(".zt-seat .zt-card").evaluateAll((els) =>
+    els.map((e) => +e.getAttribute("data-card")).filter((c) => c >= 1 && c <= 52));
+}
+
+test("two players play no-limit Hold'em hands to the end while a third watches", async () => {
+  const alice = await playerPage(browser, server, "Alice");
+  let bob = await playerPage(browser, server, "Bob");
+  const carol = await playerPage(browser, server, "Carol");
+  for (const w of [alice, bob, carol]) await openTable(w, T);
+  await shot(carol, "table-empty");
+  await sit(alice, T, 1, 100);
+  await sit(bob, T, 4, 150);
+  assert.equal(await balance("Alice"), 900);
+  assert.equal(await balance("Bob"), 850);
+
+  const players = [alice, bob];
+  const shots = new Set();
+  const clicked = new Set();
+  let turns = 0;
+  let reconnected = false;
+  let showdowns = 0;
+  let hand = 0;
+  await playHands(players, T, 4, async (p, names) => {
+    turns += 1;
+    const board = await boardCount(p, T);
+    const street = board === 0 ? "preflop" : board === 3 ? "flop" : board === 4 ? "turn" : "river";
+    if (!shots.has(street)) {
+      shots.add(street);
+      await sleep(400);
+      await shot(p, "holdem-" + street);
+      await shot(carol, "holdem-" + street + "-observer");
+    }
+    // The observer sees no hole card while nobody has shown.
+    assert.deepEqual(await faceUpSeatCards(carol), [], "observer at " + street);
+    const w = win(p, T);
+    // Hand 3: the small blind folds at once.
+    if (hand === 3 && street === "preflop" && names.includes("Fold") && names.includes("Call")) {
+      clicked.add("Fold");
+      return "Fold";
+    }
+    if (names.includes("Bet") && !clicked.has("Bet")) {
+      // Bet with the pot preset, then type an amount into the box.
+      await w.locator('.zt-preset[data-preset="Pot"]').click();
+      await w.locator(".zt-amount").fill("5");
+      await w.locator(".zt-amount").dispatchEvent("input");
+      const label = await w.locator('.zt-act[data-button="Bet"]').textContent();
+      assert.match(label, /5/);
+      clicked.add("Bet");
+      return "Bet";
+    }
+    if (names.includes("Raise") && !clicked.has("Raise") && street === "preflop") {
+      await w.locator('.zt-preset[data-preset="3bb"]').click();
+      clicked.add("Raise");
+      return "Raise";
+    }
+    if (names.includes("Check")) {
+      clicked.add("Check");
+      return "Check";
+    }
+    if (names.includes("Call")) {
+      clicked.add("Call");
+      return "Call";
+    }
+    return names[0];
+  }, async (p, name) => {
+    // Hand 2, on the flop: Bob's browser goes away and a new one logs in.
+    if (!reconnected && hand === 2 && name !== "Fold" && (await boardCount(p, T)) === 3) {
+      reconnected = true;
+      await bob.context.close();
+      await sleep(1500);
+      bob = await playerPage(browser, server, "Bob");
+      players[1] = bob;
+      await win(bob, T).locator('.zt-seat[data-seat="4"] .zt-name').waitFor({ timeout: 15000 });
+      await shot(bob, "holdem-reconnected");
+    }
+  }, async (p, pk) => {
+    if (p !== alice) return;
+    if (pk.Command === "TableHeader") hand += 1;
+    if (pk.Command === "PotAward" && pk.Mask1 !== undefined || pk.Command === "PotAward" && pk.Mask4 !== undefined) {
+      showdowns += 1;
+      if (showdowns === 1) {
+        await sleep(700);
+        await shot(alice, "holdem-showdown");
+        await shot(carol, "holdem-showdown-observer");
+      }
+    }
+  });
+  assert.ok(reconnected, "the reconnect happened mid-hand");
+  for (const b of ["Fold", "Check", "Call", "Bet"]) assert.ok(clicked.has(b), b + " was clicked");
+
+  // Both leave their seats through the table menu; every chip goes back to the accounts.
+  for (const p of [alice, bob]) {
+    await win(p, T).locator(".zt-i-leave").click();
+    await win(p, T).locator(".zt-dialog .zt-btn-primary").click();
+  }
+  const end = Date.now() + 30000;
+  while (Date.now() < end && (await balance("Alice")) + (await balance("Bob")) !== 2000) await sleep(300);
+  assert.equal((await balance("Alice")) + (await balance("Bob")), 2000);
+  assert.equal(await balance("Carol"), 1000);
+  for (const p of [alice, bob, carol]) assert.deepEqual(p.errors, [], p.player);
+});

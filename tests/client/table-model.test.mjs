@@ -1,0 +1,173 @@
+// The table model fed the packets one player's browser received during a whole hand of each
+// game family (recorded from the server at a two-player table, the player "Alice" in seat 2,
+// "Bob" in seat 5, each bought in for 100).
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { createHash } from "node:crypto";
+import { fileURLToPath } from "node:url";
+import { TableModel } from "../../client/src/table/model.js";
+import { unmaskCards, unmaskHelper } from "../../client/src/table/mask.js";
+import { cardFromText, cardText, kCardBack, isFaceUp } from "../../client/src/table/cards.js";
+import { handValueText, helperText, lowValueText } from "../../client/src/table/hands.js";
+import { makeText } from "../../client/src/table/texts.js";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const digest = (t) => createHash("sha256").update(t, "utf8").digest("hex").toUpperCase();
+const cards = (text) => text.split(" ").map(cardFromText);
+const shown = (list) => list.filter((c) => c !== 0).map(cardText).join(" ");
+
+function load(name) {
+  return JSON.parse(fs.readFileSync(path.join(here, "table-streams", name + ".json"), "utf8"));
+}
+
+// Feeds the stream to a model for `me`; the hole-card packets are unmasked with the seed the
+// way the window does it. `each` sees the model after every packet.
+async function play(stream, me, each) {
+  const model = new TableModel(stream.packets[0].Table, "R", { me, now: () => 0 });
+  let last = null;
+  for (const raw of stream.packets) {
+    let p = raw;
+    if (p.Command === "ECards" || p.Command === "HandHelper") {
+      if (me !== stream.player) continue;
+      p = p.Command === "ECards" ? await unmaskCards(p, stream.seed, digest) : await unmaskHelper(p, stream.seed, digest);
+    }
+    if (p.Command === "Table" && p === stream.packets[stream.packets.length - 1]) last = p;
+    else model.apply(p);
+    if (each) each(model, p);
+  }
+  return { model, last };
+}
+
+const cases = [
+  {
+    file: "holdem-nl", game: "holdem", mine: "Jc 9d", board: "6h Ts Qs Ks Kh",
+    seat2: "Jc 9d", seat5: "4d 2h", winners: { 2: 12 }, lit: { seat: 2, board: [false, true, true, true, false], cards: [true, true] },
+  },
+  {
+    file: "omaha-hilo", game: "omaha", mine: "Tc Jh 3h As", board: "6h Jd 4h 9d 3c",
+    seat2: "Tc Jh 3h As", seat5: "6d Ad Qs Ac", winners: { 2: 8 }, lit: { seat: 2, board: [false, true, false, true, true], cards: [false, true, true, false] },
+  },
+  {
+    file: "stud-limit", game: "stud", mine: "3h 2h Tc", board: "",
+    seat2: "3h 2h Ad Kh 4s Kd Tc", seat5: "9c 8h 7c 6s 5s Qd 3s", winners: { 5: 22 },
+    lit: { seat: 5, board: [false, false, false, false, false], cards: [true, true, true, true, true, false, false] },
+  },
+  {
+    file: "razz-limit", game: "razz", mine: "3h Th Qs", board: "",
+    seat2: "3h Th 2h 8c 9d 5s Qs", seat5: "7h 5c 2c 3c Jc Qd Jd", winners: { 2: 22 },
+    lit: { seat: 2, board: [false, false, false, false, false], cards: [true, false, true, true, true, true, false] },
+  },
+  {
+    file: "courchevel-pl", game: "omaha5", mine: "Kc Ad 8c 7h 4s", board: "Jc",
+    seat2: "", seat5: "?? ?? ?? ?? ??", winners: { 5: 2 }, lit: null,
+  },
+];
+
+test("a whole hand of each game family ends in the right state", async () => {
+  for (const c of cases) {
+    const stream = load(c.file);
+    let mineAtAward = "";
+    const { model: m, last } = await play(stream, "Alice", (model, p) => {
+      if (p.Command === "PotAward" && !mineAtAward) mineAtAward = shown(model.myCards);
+    });
+    const name = c.file;
+    assert.equal(m.game, c.game, name);
+    assert.equal(m.mySeat(), 2, name);
+    assert.deepEqual([m.seats[2].player, m.seats[5].player], ["Alice", "Bob"], name);
+    assert.equal(shown(m.board[0]), c.board, name);
+    assert.equal(mineAtAward, c.mine, name);
+    assert.equal(shown(m.seats[2].cards), c.seat2, name);
+    assert.equal(shown(m.seats[5].cards), c.seat5, name);
+    // Every pot went to its winner and no chip was made or lost.
+    assert.deepEqual(m.pots, new Array(9).fill(0), name);
+    const stacks = m.seats.reduce((a, s) => a + s.chips + s.bet, 0);
+    assert.equal(Math.round(stacks * 100) / 100, 200, name);
+    for (const [seat, amount] of Object.entries(c.winners)) assert.equal(m.seats[seat].won, amount, name);
+    assert.equal(m.seats.filter((s) => s.won > 0).length, Object.keys(c.winners).length, name);
+    if (c.lit) {
+      const h = m.highlight(c.lit.seat);
+      assert.deepEqual(h.board, c.lit.board, name);
+      assert.deepEqual(h.cards.slice(0, c.lit.cards.length), c.lit.cards, name);
+    }
+    // The full state that follows the hand clears the table for the next one.
+    m.apply(last);
+    assert.equal(shown(m.board[0]), "", name);
+    assert.equal(shown(m.myCards), "", name);
+    assert.ok(!m.anyCards(), name);
+    assert.deepEqual(m.awards, [], name);
+  }
+});
+
+test("an observer never sees a hole card before the showdown shows it", async () => {
+  for (const c of cases) {
+    const stream = load(c.file);
+    let showdown = false;
+    await play(stream, "Carol", (m, p) => {
+      if (p.Command === "Cards" && p.Card1 !== 0) showdown = true;
+      if (showdown) return;
+      for (let s = 1; s <= m.seatCount; ++s) {
+        const v = m.visibleCards(s);
+        // Face-down positions: every hole card, and in stud cards 1, 2 and 7.
+        const down = m.isStud() ? [0, 1, 6] : [0, 1, 2, 3, 4, 5];
+        for (const i of down) assert.ok(!isFaceUp(v[i]), `${c.file}: seat ${s} card ${i + 1} after ${p.Command}`);
+      }
+    });
+  }
+});
+
+test("the player sees his own down cards and the others' stay face down", async () => {
+  for (const c of cases) {
+    const stream = load(c.file);
+    let checked = false;
+    await play(stream, "Alice", (m, p) => {
+      if (p.Command !== "Deal" && p.Command !== "Street") return;
+      const mine = m.visibleCards(2);
+      const theirs = m.visibleCards(5);
+      assert.equal(shown(mine.slice(0, 2)), c.mine.split(" ").slice(0, 2).join(" "), c.file + " after " + p.Command);
+      assert.deepEqual(theirs.slice(0, 2), [kCardBack, kCardBack], c.file);
+      checked = true;
+    });
+    assert.ok(checked, c.file);
+  }
+});
+
+test("stud's seventh street: the player's last down card is his alone", async () => {
+  for (const file of ["stud-limit", "razz-limit"]) {
+    const stream = load(file);
+    let seen = false;
+    await play(stream, "Alice", (m, p) => {
+      if (p.Command === "Street" && p.Street === 7) {
+        assert.equal(m.seats[5].cards[6], kCardBack, file);
+        seen = true;
+      }
+      if (seen && p.Command === "Buttons") {
+        assert.ok(isFaceUp(m.visibleCards(2)[6]), file + ": the seventh card is shown to its owner");
+      }
+    });
+    assert.ok(seen, file);
+  }
+});
+
+test("the hand helper names the hand the packets describe", () => {
+  const text = makeText();
+  const cases = [
+    [0x9edcba, false, "a Royal Flush"],
+    [(9 << 20) | 0x54321, false, "a Straight Flush, Ace to Five"],
+    [(8 << 20) | 0xdddd9, false, "Four of a Kind, Kings +9"],
+    [(7 << 20) | 0xccc33, false, "a Full House, Queens full of Threes"],
+    [(7 << 20) | 0xecb97, true, "a Flush, Ace high +QJ97"],
+    [(6 << 20) | 0xccc33, true, "a Full House, Queens full of Threes"],
+    [(5 << 20) | 0x98765, true, "a Straight, Ace to Nine"],
+    [(3 << 20) | 0xbb775, false, "Two Pair, Jacks and Sevens +5"],
+    [(2 << 20) | 0xee000, false, "a Pair of Aces"],
+    [(2 << 20) | 0xeeb95, false, "a Pair of Aces +J95"],
+    [(1 << 20) | 0xeb962, false, "High Card Ace +J962"],
+  ];
+  for (const [value, six, want] of cases) assert.equal(handValueText(value, six, text), want, value.toString(16));
+  assert.equal(lowValueText(0x86421), "8642A");
+  assert.equal(lowValueText(0xffffff), "");
+  assert.equal(helperText({ high: (2 << 20) | 0xee000, low: 0x75321, sixPlus: false }, false, text), "Hi: a Pair of Aces  Lo: 7532A");
+  assert.equal(helperText({ high: 0, low: 0x33d21, sixPlus: false }, true, text), "You have 33K2A", "razz shows its low");
+});
