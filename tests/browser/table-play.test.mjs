@@ -89,6 +89,13 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
       return "Check";
     }
     if (names.includes("Call")) {
+      if (!clicked.has("key C")) {
+        // The keyboard: C checks or calls at the table in front.
+        await win(p, T).locator(".zt-titlebar").click();
+        await p.page.keyboard.press("c");
+        clicked.add("key C");
+        return null;
+      }
       clicked.add("Call");
       return "Call";
     }
@@ -117,7 +124,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
     }
   });
   assert.ok(reconnected, "the reconnect happened mid-hand");
-  for (const b of ["Fold", "Check", "Call", "Bet"]) assert.ok(clicked.has(b), b + " was clicked");
+  for (const b of ["Fold", "Check", "Call", "Bet", "key C"]) assert.ok(clicked.has(b), b + " was clicked");
 
   // Both leave their seats through the table menu; every chip goes back to the accounts.
   for (const p of [alice, bob]) {

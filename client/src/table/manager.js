@@ -64,6 +64,16 @@ export class TableManager {
     (ctx.container || document.body).appendChild(this.area);
     this.onResize = () => this.arrange();
     window.addEventListener("resize", this.onResize);
+    // The keyboard acts on the table in front, wherever the focus is (typing in a text box
+    // is left alone).
+    document.addEventListener("keydown", (e) => {
+      if (!this.windows.size || this.lobbyShown) return;
+      const t = e.target;
+      if (t && (t.tagName === "TEXTAREA" || (t.tagName === "INPUT" && t.type !== "checkbox" && t.type !== "range" && t.type !== "radio"))) return;
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      const win = this.windows.get(this.active);
+      if (win && !win.dialog) win.onKey(e);
+    });
     this.updateArea();
   }
 
@@ -221,11 +231,16 @@ export class TableManager {
       list.forEach((w, i) => setBox(w, 20 + i * 28, top + 10 + i * 28, width, height, true));
       return;
     }
+    // Tiles: rows of equal windows; the last row's windows share its whole width.
     const n = list.length;
     const cols = n <= 1 ? 1 : n <= 4 ? 2 : 3;
     const rows = Math.ceil(n / cols);
-    const width = Math.floor(W / cols);
     const height = Math.floor((H - top) / rows);
-    list.forEach((w, i) => setBox(w, (i % cols) * width, top + Math.floor(i / cols) * height, width, height, true));
+    list.forEach((w, i) => {
+      const row = Math.floor(i / cols);
+      const inRow = row === rows - 1 ? n - row * cols : cols;
+      const width = Math.floor(W / inRow);
+      setBox(w, (i - row * cols) * width, top + row * height, width, height, true);
+    });
   }
 }

@@ -144,7 +144,10 @@ export class TableModel {
   apply(p) {
     const events = [];
     const handler = this["on" + p.Command];
+    const seatedBefore = this.mySeat() > 0;
     if (handler) handler.call(this, p, events);
+    // The hint for visitors ("click an empty seat") no longer applies once seated.
+    if (!seatedBefore && this.mySeat() > 0 && p.Command !== "TableMessage") this.message = "";
     return events;
   }
 
@@ -521,10 +524,9 @@ export class TableModel {
     }
     const masks = {};
     for (const w of winners) if (this.seats[w.seat]) masks[w.seat] = this.seats[w.seat].mask;
-    if (pot >= 1 && pot <= 9) {
-      const paid = winners.reduce((a, w) => a + w.amount, 0);
-      this.pots[pot - 1] = Math.max(this.pots[pot - 1] - paid, 0);
-    }
+    const paid = winners.reduce((a, w) => a + w.amount, 0);
+    if (pot >= 1 && pot <= 9) this.pots[pot - 1] = Math.max(this.pots[pot - 1] - paid, 0);
+    this.total = Math.max(Math.round((this.total - paid) * 100) / 100, 0);
     this.awards.push({ pot, board, winners, masks });
     events.push({ kind: "award", pot, board, winners });
     events.push({ kind: "sound", name: "pot" });

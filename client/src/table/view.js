@@ -76,7 +76,6 @@ export class TableWindow {
     root.setAttribute("data-type", this.type);
     root.tabIndex = -1;
     root.addEventListener("mousedown", () => this.ctx.onFocus && this.ctx.onFocus(this));
-    root.addEventListener("keydown", (e) => this.onKey(e));
 
     const bar = el("div", "zt-titlebar");
     this.titleEl = el("span", "zt-title", this.table);
@@ -96,6 +95,7 @@ export class TableWindow {
       icons.appendChild(b);
       return b;
     };
+    icon("zt-i-chat", "TableMenuChatInfo", () => this.root.classList.toggle("zt-sideopen"));
     this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => this.openAddChips());
     icon("zt-i-replay", "TableMenuReplay", () => this.openReplay());
     icon("zt-i-rotate", "TableMenuRotate", () => this.openRotate());
@@ -193,6 +193,7 @@ export class TableWindow {
   }
 
   fit() {
+    this.root.classList.toggle("zt-compact", this.root.clientWidth > 0 && this.root.clientWidth < 900);
     const w = this.stageBox.clientWidth;
     const h = this.stageBox.clientHeight;
     if (!w || !h) return;
@@ -203,6 +204,8 @@ export class TableWindow {
     }
     const scale = fitScale(w, h, this.shape);
     this.stage.style.transform = "scale(" + scale + ")";
+    // A small table keeps its names, stacks and cards readable: they grow as the stage shrinks.
+    this.stage.style.setProperty("--zt-ui", String(Math.min(Math.max(0.8 / scale, 1), 1.6)));
     this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
     this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
   }
@@ -266,7 +269,7 @@ export class TableWindow {
       }
       case "mixed":
         if (this.model.mixedChoice) this.openMixedChoice();
-        else this.closeDialog();
+        else if (this.dialog && this.dialog.querySelector(".zt-mixed")) this.closeDialog();
         break;
       case "addon":
         this.confirm(this.model.addon.text, () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
@@ -312,9 +315,10 @@ export class TableWindow {
     if (button === "Add Chips") this.openAddChips();
     if (button === "Leave") this.send("LeaveSeat");
     if (button === "Sitout") this.send("SitOut", { Box: "SitHand", Checked: "Yes" });
-    // The buttons go at once; the server's "Clear" confirms it.
+    // The buttons go at once, so a second click cannot follow the first; the server's
+    // "Clear" confirms it.
     this.model.buttons = null;
-    this.scheduleRender();
+    this.renderControls();
   }
 
   scheduleRender() {
@@ -428,6 +432,8 @@ export class TableWindow {
             this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
           });
           box.appendChild(b);
+        } else {
+          box.appendChild(el("div", "zt-emptyplace"));
         }
         this.seatLayer.appendChild(box);
         continue;
@@ -442,7 +448,7 @@ export class TableWindow {
       const avatar = el("div", "zt-avatar");
       const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
       const a = Math.min(Math.max(seat.avatar, 1), count);
-      avatar.style.backgroundPosition = -(a - 1) * 48 + "px 0px";
+      avatar.style.backgroundPosition = -(a - 1) * (this.shape.portrait ? 64 : 48) + "px 0px";
       plate.appendChild(avatar);
       const text = el("div", "zt-plate-text");
       text.appendChild(el("div", "zt-name", seat.player));
@@ -465,9 +471,10 @@ export class TableWindow {
       if (held.length) {
         const hand = el("div", "zt-hand-cards");
         const stud = m.isStud();
-        const w = stud ? 36 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50;
+        const big = this.shape.portrait ? 1.3 : 1;
+        const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
         const h = Math.round((w * 112) / 80);
-        const overlap = stud ? 20 : held.length > 2 ? 22 : 34;
+        const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
         held.forEach((x, k) => {
           const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
           const c = this.cardEl(x.c, {
@@ -484,13 +491,13 @@ export class TableWindow {
         if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) hand.classList.add("zt-below");
       }
       if (s === m.dealer) {
-        const d = towardSeat(p, n, 0.62, this.shape.portrait ? 70 : 96, this.shape);
+        const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
         this.betLayer.appendChild(btn);
       }
       if (seat.bet > 0) {
-        const b = towardSeat(p, n, 0.56, 0, this.shape);
+        const b = towardSeat(p, n, this.shape.portrait ? 0.42 : 0.5, 0, this.shape);
         const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
         stack.classList.add("zt-bet");
         stack.setAttribute("data-seat", String(s));
@@ -526,20 +533,25 @@ export class TableWindow {
       if (m.seats[s].mask) lit.board.forEach((v, i) => (winnersBoard[i] = winnersBoard[i] || v));
     }
     const anyMask = m.seats.some((s) => s.mask);
+    const bw = this.shape.portrait ? 66 : kCardW;
+    const bh = Math.round((bw * 112) / 80);
     for (let b = 0; b < (two ? 2 : 1); ++b) {
       const row = el("div", "zt-boardrow");
       for (let i = 0; i < 5; ++i) {
         const card = m.board[b][i];
         if (card === kNoCard) {
-          row.appendChild(el("div", "zt-slot"));
+          const slot = el("div", "zt-slot");
+          slot.style.width = bw + "px";
+          slot.style.height = bh + "px";
+          row.appendChild(slot);
           continue;
         }
-        row.appendChild(this.cardEl(card, { lit: b === 0 && winnersBoard[i], dim: b === 0 && anyMask && !winnersBoard[i] }));
+        row.appendChild(this.cardEl(card, { width: bw, height: bh, lit: b === 0 && winnersBoard[i], dim: b === 0 && anyMask && !winnersBoard[i] }));
       }
       this.boardEl.appendChild(row);
     }
     this.boardEl.style.display = m.isStud() && !m.board[0].some((x) => x !== kNoCard) ? "none" : "";
-    place(this.boardEl, c.x - (5 * (kCardW + 6)) / 2, c.y - (two ? kCardH + 4 : kCardH / 2) + 6);
+    place(this.boardEl, c.x - (5 * (bw + 6)) / 2, c.y - (two ? bh + 4 : bh / 2) + 6);
     // Pots above the board, the total on its plate.
     this.potEl.textContent = "";
     const total = m.total > 0 ? m.total : 0;
@@ -929,7 +941,7 @@ export class TableWindow {
     const c = centre(this.shape);
     for (const mv of moves) {
       if (!(mv.amount > 0)) continue;
-      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, 0.56, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
+      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, this.shape.portrait ? 0.42 : 0.5, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
     }
   }
 
@@ -942,8 +954,13 @@ export class TableWindow {
 
   // ---- dialogs ---------------------------------------------------------------------
 
+  // One dialog at a time: another that arrives meanwhile waits for it to close.
   openDialog(title, build, cls = "") {
-    this.closeDialog();
+    if (this.dialog) {
+      this.dialogQueue = this.dialogQueue || [];
+      this.dialogQueue.push([title, build, cls]);
+      return null;
+    }
     const shade = el("div", "zt-shade");
     const box = el("div", "zt-dialog " + cls);
     box.setAttribute("role", "dialog");
@@ -974,6 +991,8 @@ export class TableWindow {
     if (this.dialog && this.dialog.parentNode) this.dialog.parentNode.removeChild(this.dialog);
     this.dialog = null;
     this.inviteLeftEl = null;
+    const next = this.dialogQueue && this.dialogQueue.shift();
+    if (next) this.openDialog(...next);
   }
 
   openMessage(title, text) {
@@ -1315,7 +1334,7 @@ export class TableWindow {
         this.send("MixedChoice", { Choice: String(pick) });
         this.model.mixedChoice = null;
       }, true);
-    });
+    }, "zt-mixed");
   }
 
   // A wrong or missing table password: ask again and repeat the request that needed it.
