@@ -10,6 +10,12 @@ set(ZR_JQUERY_MIN /usr/share/javascript/jquery/jquery.min.js)
 if(NOT EXISTS ${ZR_JQUERY_MIN})
   message(FATAL_ERROR "${ZR_JQUERY_MIN} not found (package libjs-jquery): run scripts/setup")
 endif()
+# SHA-256 for the login proof: Debian's libjs-cryptojs, put in front of the client bundle
+# (it defines the global CryptoJS the client's crypto module uses).
+set(ZR_CRYPTOJS_SHA256 /usr/share/javascript/cryptojs/rollups/sha256.js)
+if(NOT EXISTS ${ZR_CRYPTOJS_SHA256})
+  message(FATAL_ERROR "${ZR_CRYPTOJS_SHA256} not found (package libjs-cryptojs): run scripts/setup")
+endif()
 
 # The client: client/src/main.js bundled as one classic script that sets the global
 # `poker`, the style sheet bundled and minified, the HTML fragment and the manifest copied.
@@ -21,8 +27,11 @@ set(zr_browsers es2017,chrome70,firefox68,safari12)
 add_custom_command(
   OUTPUT ${zr_client_out}/poker.min.js
   COMMAND ${ZR_ESBUILD} ${zr_client_src}/src/main.js --bundle --minify --format=iife
-          --target=${zr_browsers} --log-level=warning --outfile=${zr_client_out}/poker.min.js
-  DEPENDS ${zr_client_js}
+          --target=${zr_browsers} --log-level=warning --outfile=${zr_client_out}/poker.bundle.js
+  COMMAND ${CMAKE_COMMAND} -DOUT=${zr_client_out}/poker.min.js
+          -DFIRST=${ZR_CRYPTOJS_SHA256} -DSECOND=${zr_client_out}/poker.bundle.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
+  DEPENDS ${zr_client_js} ${ZR_CRYPTOJS_SHA256} ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
   COMMENT "Bundling the player client script"
   VERBATIM)
 add_custom_command(

@@ -1,96 +1,429 @@
 // Entry module of the player client. The build bundles it (esbuild, a classic script) as
 // the PokerMinJs resource; the start page calls the global function `poker` once the
-// client's HTML fragment is in place. The page hands over its start values in the globals
-// `params` and `pset`.
-//
-// This first client only connects, introduces itself with the "Session" request and shows
-// the site's answer; the lobby and tables replace it.
-import { Connection } from "./connection.js";
+// client's HTML fragment is in place, with its start values in the globals `params` and
+// `pset`.
+import { app } from "./app.js";
+import { Connection, ConnState } from "./connection.js";
+import { el, clear, markup } from "./dom.js";
+import { setLanguagePacket, t, bare, language, hasText } from "./texts.js";
+import { sha256Hex } from "./crypto.js";
+import { setDialogHost, openDialog, messageBox, closeAllDialogs } from "./dialogs.js";
+import { dropdown } from "./menu.js";
+import { buildLobby } from "./lobby.js";
+import { formatMoney } from "./format.js";
+import { isYes } from "./protocol.js";
+import { randomHex } from "./crypto.js";
+import * as account from "./account.js";
+import { playSound } from "./sounds.js";
 import { attachTables } from "./table/index.js";
 
-const kVersion = "7.29";
+const ui = {};
 
-function statusText(text, isError) {
-  const el = document.getElementById("connect_text");
-  if (!el) return;
-  el.textContent = text;
-  el.className = "zr-connect-text" + (isError ? " zr-connect-error" : "");
-  el.style.color = isError ? "" : (params.connectTextColor || "");
-}
-
+// One id per browser profile, so two browsers on one machine are two computers.
 function computerId() {
   try {
     let id = window.localStorage.getItem("zrPC");
     if (!id) {
-      id = Math.random().toString(16).slice(2, 10).toUpperCase();
+      id = randomHex(8);
       window.localStorage.setItem("zrPC", id);
     }
     return id;
-  } catch (e) {
+  } catch {
     return "";
   }
 }
 
-function closeText(code) {
-  const byCode = {
-    4000: params.connectError4000,
-    4001: params.connectError4001,
-    4002: params.connectError4002,
-    4003: params.connectError4003,
-  };
-  return byCode[code] || params.connectError;
+function loadLocalSettings() {
+  try {
+    return JSON.parse(localStorage.getItem("zrSettings") || "{}") || {};
+  } catch {
+    return {};
+  }
 }
+
+// ---- frame ----------------------------------------------------------------------------
+
+function buildFrame() {
+  const area = document.getElementById("client_div") || document.body;
+  // The page's wrapper fixes a desktop viewport; the client lays itself out for any width.
+  const vp = document.getElementById("viewport");
+  if (vp) vp.setAttribute("content", "width=device-width, initial-scale=1, viewport-fit=cover");
+  const splash = document.getElementById("connect_panel");
+  ui.root = el("div", { class: "zr zr-app", id: "zr-app" });
+  ui.status = el("span", { class: "zr-status", id: "zr-conn-state", role: "status" });
+  ui.site = el("span", { class: "zr-site", id: "zr-site" });
+  ui.menus = el("nav", { class: "zr-menus", "aria-label": "menu" });
+  ui.user = el("div", { class: "zr-user", id: "zr-user" });
+  ui.top = el("header", { class: "zr-topbar" }, el("div", { class: "zr-brand" }, el("span", { class: "zr-logo-mark" }), ui.site), ui.menus, el("div", { class: "zr-top-right" }, ui.status, ui.user));
+  ui.main = el("main", { class: "zr-main" });
+  ui.banner = el("div", { class: "zr-banner", id: "zr-banner", hidden: true, role: "alert" });
+  ui.root.append(ui.top, ui.banner, ui.main);
+  area.append(ui.root);
+  if (splash) ui.splash = splash;
+  setDialogHost(ui.root);
+  buildMenus();
+  buildLobby(ui.main);
+}
+
+function buildMenus() {
+  const item = (label, onClick, opts = {}) => ({ label, onClick, ...opts });
+  const logged = () => !!app.player;
+  const yes = (f) => app.yes(f);
+  const menus = [
+    ["LobbyMenuAccount", "zr-menu-account", () => [
+      !logged() ? item(t("LobbyMenuAccountLogin"), () => account.showLogin(), { id: "zr-mi-login" }) : item(t("LobbyMenuAccountLogout"), () => account.logOut(), { id: "zr-mi-logout" }),
+      !logged() && yes("NewAccounts") ? item(t("LobbyMenuAccountCreate"), () => account.showAccountForm(false), { id: "zr-mi-create" }) : null,
+      logged() && yes("AccountChanges") ? item(t("LobbyMenuAccountChange"), () => account.showAccountForm(true), { id: "zr-mi-change" }) : null,
+      { separator: true },
+      item(t("LobbyMenuAccountBalance"), () => account.showBalance(), { disabled: !logged(), id: "zr-mi-balance" }),
+      yes("TicketsMenu") ? item(t("LobbyMenuAccountTickets"), () => app.request("Tickets", {}), { disabled: !logged(), id: "zr-mi-tickets" }) : null,
+      yes("PermissionsMenu") ? item(t("LobbyMenuAccountPerm"), () => app.request("Permissions", {}), { disabled: !logged(), id: "zr-mi-perm" }) : null,
+      ...currencyItems("ChipTransfers", "LobbyMenuAccountTransfer", (p) => account.showTransfer(p), "zr-mi-transfer", logged()),
+      ...currencyItems("BalanceResets", "LobbyMenuAccountRequest", (p) => account.requestChips(p), "zr-mi-reset", logged()),
+      yes("CanSuspend") ? item(t("LobbyMenuAccountSuspend"), () => account.showSuspend(), { disabled: !logged(), id: "zr-mi-suspend" }) : null,
+      app.session?.AccountURL ? item(t("LobbyMenuAccountCustom"), () => account.openSiteUrl(app.session.AccountURL, app.player)) : null,
+    ]],
+    ["LobbyMenuOptions", "zr-menu-options", () => [
+      item(document.fullscreenElement ? t("LobbyMenuOptionsNoFullScreen") : t("LobbyMenuOptionsFullScreen"), toggleFullscreen),
+      (language().count > 0) ? item(t("LobbyMenuOptionsLanguage"), () => account.showLanguage(), { id: "zr-mi-language" }) : null,
+      item(t("LobbyMenuOptionsDisplay"), () => account.showDisplaySettings(), { id: "zr-mi-display" }),
+      item(t("LobbyMenuOptionsSound"), () => account.showSounds(), { id: "zr-mi-sound" }),
+      { separator: true },
+      item(t("LobbyMenuOptionsSearch"), () => account.showPlayerSearch(), { id: "zr-mi-search" }),
+      item(t("LobbyMenuOptionsNotes"), () => account.showNotes(), { disabled: !logged(), id: "zr-mi-notes" }),
+    ]],
+    ["LobbyMenuHelp", "zr-menu-help", () => [
+      item(t("LobbyMenuHelpNews"), () => app.request("News", {}), { id: "zr-mi-news" }),
+      item(t("LobbyMenuHelpFAQ"), () => app.request("FAQ", {}), { id: "zr-mi-faq" }),
+      item(t("H6Caption"), () => account.showSixPlusRules()),
+      item(t("LobbyMenuHelpContact"), () => account.showContact(), { id: "zr-mi-contact" }),
+      !isYes(app.session?.RemoveAbout) ? item(t("LobbyMenuHelpAbout"), () => account.showAbout()) : null,
+    ]],
+  ];
+  ui.menuObjs = [];
+  for (const [key, id, items] of menus) {
+    const m = dropdown(t(key), items, { id });
+    m.key = key;
+    ui.menuObjs.push(m);
+    ui.menus.append(m.root);
+  }
+}
+
+
+function currencyItems(flag, key, fn, id, logged) {
+  const one = app.yes(flag), two = app.yes(flag + "2");
+  if (!one && !two) return [];
+  if (!two) return [{ label: t(key), onClick: () => fn(true), disabled: !logged, id }];
+  const out = [];
+  if (one) out.push({ label: t(key) + ": " + bare(t(key + "1")), onClick: () => fn(true), disabled: !logged, id: id + "1" });
+  out.push({ label: t(key) + ": " + bare(t(key + "2")), onClick: () => fn(false), disabled: !logged, id: id + "2" });
+  return out;
+}
+
+function toggleFullscreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen().catch(() => {});
+}
+
+function renderTop() {
+  for (const m of ui.menuObjs || []) m.setLabel(t(m.key));
+  ui.site.textContent = app.session?.Site || "";
+  clear(ui.user);
+  if (app.player) {
+    ui.user.append(
+      el("button", { type: "button", class: "zr-user-chip", id: "zr-user-chip", title: t("LobbyMenuAccountBalance"), onclick: () => account.showBalance() },
+        el("span", { class: "zr-user-name", text: app.player }), ui.balance = el("span", { class: "zr-user-balance", id: "zr-user-balance" })),
+      el("button", { type: "button", class: "zr-button zr-small", id: "zr-logout", text: t("LobbyButtonLogout"), onclick: () => account.logOut() }));
+  } else {
+    ui.user.append(el("button", { type: "button", class: "zr-button zr-primary zr-small", id: "zr-login-button", text: t("LobbyButtonLogin"), onclick: () => account.showLogin() }));
+    if (app.yes("NewAccounts")) ui.user.append(el("button", { type: "button", class: "zr-button zr-small zr-hide-phone", id: "zr-create-button", text: bare(t("LobbyMenuAccountCreate")), onclick: () => account.showAccountForm(false) }));
+  }
+  if (app.player) showBalanceChip();
+  if (app.session?.Site) document.title = app.session.Site;
+}
+
+function applyLook(s) {
+  const map = {
+    "--zr-bg": s.BackgroundColor, "--zr-window": s.WindowColor, "--zr-window-text": s.WindowTextColor,
+    "--zr-button": s.ButtonColor, "--zr-button-border": s.ButtonBorderColor, "--zr-button-text": s.ButtonTextColor,
+    "--zr-button-disabled": s.ButtonDisabledColor, "--zr-list": s.ListColor, "--zr-list-text": s.ListTextColor, "--zr-list-disabled": s.ListDisabledColor,
+  };
+  for (const [k, v] of Object.entries(map)) if (/^#[0-9a-fA-F]{3,8}$/.test(String(v || ""))) ui.root.style.setProperty(k, v);
+  const p = app.params;
+  if (p.fontFamily) ui.root.style.setProperty("--zr-font", p.fontFamily + ", system-ui, sans-serif");
+  applyFontSize();
+}
+
+function applyFontSize() {
+  const p = app.params;
+  const size = { Small: p.fontSmall, Normal: p.fontNormal, Large: p.fontLarge }[app.setting("FontSize") || "Normal"];
+  if (Number(size) > 0) ui.root.style.setProperty("--zr-font-size", Math.max(11, Math.min(22, Number(size) + 3)) + "px");
+  else ui.root.style.removeProperty("--zr-font-size");
+  const asked = String(app.params.guiMode || "").toLowerCase();
+  const mode = app.setting("Interface") || (asked === "mobile" ? "Mobile" : asked === "desktop" ? "Desktop" : "Auto");
+  ui.root.classList.toggle("zr-force-mobile", mode === "Mobile");
+  ui.root.classList.toggle("zr-force-desktop", mode === "Desktop");
+}
+
+// ---- connection state -----------------------------------------------------------------
+
+function onState(state, detail = {}) {
+  ui.root.dataset.conn = state;
+  if (ui.splash) {
+    const text = document.getElementById("connect_text");
+    if (text) {
+      text.textContent = detail.text || app.params.connectMsg || "";
+      text.style.color = detail.text ? "#b3261e" : app.params.connectTextColor || "";
+    }
+  }
+  ui.status.className = "zr-status zr-status-" + state;
+  const label = { connecting: app.params.connectMsg, connected: "", reconnecting: app.params.connectMsg, closed: app.params.connectError }[state] || "";
+  ui.status.textContent = state === ConnState.Connected ? "\u25cf" : "\u25cf " + (label || "");
+  ui.status.title = state === ConnState.Connected ? t("ConnectTitle") + ": OK" : label || "";
+  if (state === ConnState.Reconnecting || (state === ConnState.Connecting && detail.text)) {
+    showBanner(el("span", { class: "zr-spinner" }), " ", t("ConnectTitle") + ": " + (app.params.connectMsg || ""));
+  } else if (state === ConnState.Connected) {
+    hideBanner();
+    if (ui.splash) {
+      ui.splash.remove();
+      ui.splash = null;
+    }
+    const area = document.getElementById("client_div");
+    if (area) area.style.backgroundImage = "none";
+  } else if (state === ConnState.Closed) {
+    hideBanner();
+    closeAllDialogs();
+    app.login = null;
+    app.seed = "";
+    app.emit("logout", {});
+    renderTop();
+    // Refused before any session (a changed site password, say): the player may give the
+    // site password again with the retry.
+    const sitePw = !app.session && detail.markup ? el("input", { type: "password", class: "zr-input", id: "zr-site-password", "aria-label": t("PasswordTitle") }) : null;
+    openDialog({
+      title: t("ConnectTitle"), id: "zr-connection-lost",
+      body: [el("div", { class: "zr-message" }, markup(detail.text || app.params.connectError || "")), sitePw ? el("div", { class: "zr-field" }, el("label", { text: t("PasswordTitle") }), sitePw) : null],
+      buttons: [{ label: t("ConnectRetry"), primary: true, onClick: () => {
+        if (sitePw && sitePw.value) {
+          const u = new URL(window.location.href);
+          u.searchParams.set("SitePassword", sitePw.value);
+          window.location.href = u.toString();
+        } else window.location.reload();
+      } }],
+    });
+  }
+}
+
+function showBalanceChip() {
+  if (ui.balance && app.lastBalance) ui.balance.textContent = formatMoney(app.lastBalance.Available, app.mask(true), app.decimalUSA);
+}
+
+function showBanner(...parts) {
+  clear(ui.banner).append(...parts);
+  ui.banner.hidden = false;
+}
+
+function hideBanner() {
+  ui.banner.hidden = true;
+}
+
+// ---- packets --------------------------------------------------------------------------
+
+function registerHandlers() {
+  app.on("Language", (p) => {
+    setLanguagePacket(p);
+    if (p.FontFamily) ui.root.style.setProperty("--zr-font", p.FontFamily + ", system-ui, sans-serif");
+    app.emit("texts", {});
+    renderTop();
+  });
+  app.on("Session", (p) => {
+    app.session = p;
+    ui.root.dataset.session = p.ID || "";
+    applyLook(p);
+    renderTop();
+    app.emit("texts", {});
+    autoLogin();
+  });
+  app.on("Login", (p) => {
+    if (p.Status !== "Ok") return;
+    app.login = p;
+    closeLoginDialogs();
+    renderTop();
+    app.emit("login", { Player: p.Player });
+    refreshBalance();
+  });
+  app.on("PlayerSettings", (p) => {
+    let stored = p.Settings;
+    if (typeof stored === "string") {
+      try { stored = JSON.parse(stored); } catch { stored = {}; }
+    }
+    if (stored && typeof stored === "object") {
+      for (const [k, v] of Object.entries(stored)) app.settings[k] = typeof v === "string" ? v : String(v);
+    }
+    applyFontSize();
+    app.emit("settings", {});
+  });
+  app.on("PlayerNotes", (p) => {
+    app.notes.clear();
+    const subjects = Array.isArray(p.Subject) ? p.Subject : [];
+    subjects.forEach((s, i) => app.notes.set(String(s).toLowerCase(), { Subject: String(s), Color: String(p.Color?.[i] ?? "0"), Chat: String(p.Chat?.[i] ?? "Yes"), Note: String(p.Note?.[i] ?? "") }));
+    app.emit("notes", {});
+  });
+  // Someone else arriving in the room (a change packet, not the whole list).
+  app.on("Logins", (p) => {
+    if (p.Clear === "Yes" || !app.player) return;
+    if ((p.Player || []).some((n) => String(n).toLowerCase() !== app.player.toLowerCase())) playSound("login");
+  });
+  app.on("TablesSitting", (p) => { app.sitting = Array.isArray(p.Tables) ? p.Tables.map(String) : []; });
+  app.on("TablesWaiting", (p) => { app.waiting = Array.isArray(p.Tables) ? p.Tables.map(String) : []; });
+  app.on("Permissions", (p) => { if (app.login) app.login.Permissions = p.Permissions; });
+  app.on("News", (p) => messageBox(t("NewsTitle"), p.Text || "", { id: "zr-news" }));
+  app.on("FAQ", (p) => messageBox(t("FAQTitle"), p.Text || "", { id: "zr-faq" }));
+  app.on("Message", (p) => {
+    // Messages for a table window are the table's; disconnect messages end the session
+    // (the connection shows them).
+    if (p.Table || isYes(p.Disconnect)) return;
+    messageBox(p.Title || t("DialogMessage"), p.Text || "");
+    if (app.player) refreshBalance();
+  });
+  app.on("MessageAddon", (p) => { if (!p.Table) messageBox(p.Title || t("DialogMessage"), p.Text || ""); });
+  app.on("Balance", (p) => {
+    app.lastBalance = p;
+    showBalanceChip();
+  });
+  app.on("@loggingOut", () => {
+    app.login = null;
+    app.lastBalance = null;
+    app.seed = "";
+    app.notes.clear();
+    app.sitting = [];
+    app.waiting = [];
+    closeAllDialogs();
+    app.emit("logout", {});
+    renderTop();
+    app.conn.restart();
+  });
+  app.on("@settings", () => { renderTop(); });
+  app.on("@notes", () => app.emit("settings", {}));
+  app.on("@startCode", (p) => account.showStartCode(p.Table, p.Type));
+  // The lobby asks for a table; the table windows open it (or, without them, the request
+  // goes out and the server's "OpenTable" answer is theirs to show).
+  app.on("@openTable", (p) => {
+    if (app.tables && app.tables.open) app.tables.open(p.Table, p.Type, p.Password || "");
+    else app.request("OpenTable", { Table: p.Table, Type: p.Type, Password: p.Password || "" });
+  });
+  app.on("@profile", (p) => account.showProfile(p.Player));
+  app.on("@waitList", (p) => joinList(p));
+  app.on("RegisterRequest", (p) => account.showRegister(p));
+}
+
+// Joining a ring table's waiting list or a tournament: a password-protected game asks for
+// its password first; a tournament shows its terms ("RegisterRequest") before it registers.
+async function joinList(p) {
+  if (!p.Join) {
+    app.request("Unregister", { Table: p.Table, Type: p.Type });
+    return;
+  }
+  if (p.Type !== "R") {
+    app.request("RegisterRequest", { Table: p.Table, Type: "T" });
+    return;
+  }
+  let password = "";
+  if (p.Password) {
+    password = await account.askPassword(p.Table);
+    if (password === null) return;
+  }
+  app.request("Register", { Table: p.Table, Type: "R", Password: password });
+}
+
+function closeLoginDialogs() {
+  for (const id of ["zr-login", "zr-reset"]) {
+    const d = document.getElementById(id);
+    if (d) d.closest(".zr-overlay")?.remove();
+  }
+}
+
+let balanceTimer = null;
+function refreshBalance() {
+  clearTimeout(balanceTimer);
+  balanceTimer = setTimeout(() => { if (app.player) app.request("Balance", {}); }, 300);
+}
+
+let autoTried = false;
+async function autoLogin() {
+  if (autoTried) return;
+  autoTried = true;
+  const p = app.params;
+  if (p.loginName && p.sessionKey) {
+    const r = await account.logInWithKey(p.loginName, p.sessionKey);
+    if (r && r.Status !== "Ok") account.showLogin({ player: p.loginName, error: r.Text || "" });
+  } else if (p.loginName && p.loginPassword) {
+    const r = await account.logIn(p.loginName, p.loginPassword);
+    if (r.Status !== "Ok") account.showLogin({ player: p.loginName, error: r.Text || "" });
+  } else if (String(app.session?.Lurking || "Yes").toLowerCase() === "no") {
+    account.showLogin();
+  }
+  // A link that names a table opens it (the table windows answer "@openTable").
+  if (p.tableName) app.emit("openTable", { Table: p.tableName, Type: p.tableType || "R", Password: p.tablePassword || "", Delimiter: p.tableDelimiter || "" });
+}
+
+// ---- table windows --------------------------------------------------------------------
+
+// What the table windows get from the rest of the client: attach them with
+// `app.tables = attach(tableClient())`, where the attached object answers handle(packet)
+// (true for a table window's packet, which the lobby then never sees) and open(table, type,
+// password).
+export function tableClient() {
+  return {
+    send: (fields) => app.request(fields.Response, Object.fromEntries(Object.entries(fields).filter(([k]) => k !== "Response"))),
+    me: () => app.player,
+    seed: () => app.seed,
+    text: (key) => (hasText(key) ? t(key) : undefined),
+    settings: () => ({ ...app.pset, ...app.settings }),
+    saveSettings: (changes) => {
+      Object.assign(app.settings, changes);
+      if (app.player) app.request("PlayerSettings", { Settings: JSON.stringify(changes) });
+      app.emit("settings", {});
+    },
+    digest: (text) => sha256Hex(text),
+    container: ui.root,
+  };
+}
+
+// Older hooks on the entry function, for tools and tests that drive the client directly.
+function exposeOnEntry(conn) {
+  const entry = window.poker;
+  entry.connection = conn;
+  entry.loginWithKey = (player, key) => account.logInWithKey(player, key);
+  for (const [name, get] of [["player", () => app.player], ["seed", () => app.seed], ["session", () => app.session], ["tables", () => app.tables]]) {
+    Object.defineProperty(entry, name, { get, configurable: true });
+  }
+}
+
+// ---- entry ----------------------------------------------------------------------------
 
 function poker() {
-  statusText(params.connectMsg, false);
-  const conn = new Connection(params, {
-    onOpen() {
-      conn.send({
-        Response: "Session",
-        Language: String(params.language),
-        SitePassword: params.sitePassword,
-        PC: computerId(),
-        Version: kVersion,
-      });
-    },
-    onPacket(packet) {
-      if (window.poker.tables && window.poker.tables.handle(packet)) return;
-      if (packet.Command === "Language") window.poker.texts = packet;
-      if (packet.Command === "Ping" && packet.Pong === "Yes") conn.send({ Response: "Pong" });
-      if (packet.Command === "Login" && packet.Status !== "Error" && window.poker.loginAs) {
-        window.poker.player = window.poker.loginAs;
-      }
-      if (packet.Command === "Session") {
-        window.poker.session = packet;
-        const panel = document.getElementById("connect_panel");
-        if (panel) panel.setAttribute("data-session", packet.ID || "");
-        // The page shows the loader behind the client until the site has answered.
-        const area = document.getElementById("client_div");
-        if (area) area.style.backgroundImage = "none";
-        statusText(packet.Site || "", false);
-        document.title = packet.Site || document.title;
-      } else if (packet.Command === "Message" && packet.Text) {
-        statusText(packet.Text, true);
-      }
-    },
-    onClose(code) {
-      statusText(closeText(code), true);
-    },
+  app.params = (typeof params === "object" && params) || {};
+  app.pset = (typeof pset === "object" && pset) || {};
+  app.settings = { ...loadLocalSettings() };
+  buildFrame();
+  registerHandlers();
+  const conn = new Connection(app.params, {
+    onPacket: (packet) => app.dispatch(packet),
+    onState,
+    computerId,
+    identity: () => ({ player: app.player, seed: app.seed }),
   });
-  window.poker.connection = conn;
-  window.poker.tables = attachTables({
-    send: (fields) => conn.send(fields),
-    me: () => window.poker.player || "",
-    seed: () => window.poker.seed || "",
-    text: (key) => (window.poker.texts ? window.poker.texts[key] : undefined),
-    settings: () => Object.assign({}, window.pset || {}, window.poker.settings || {}),
-    saveSettings: (changes) => {
-      window.poker.settings = Object.assign(window.poker.settings || {}, changes);
-      conn.send({ Response: "PlayerSettings", Settings: JSON.stringify(changes) });
-    },
-    container: document.getElementById("client_div"),
-  });
+  app.conn = conn;
+  app.tables = attachTables(tableClient());
+  exposeOnEntry(conn);
+  onState(ConnState.Connecting);
   conn.open();
+  // Keep the money in the top bar current after table play.
+  setInterval(() => { if (app.player && document.visibilityState === "visible") app.request("Balance", {}); }, 60000);
 }
 
+app.account = account;
 window.poker = poker;
+// Tests and the table windows reach the client's state through here.
+window.pokerClient = app;

@@ -108,9 +108,8 @@ def main():
         page = next(t for t in tabs if t["type"] == "page")
         tools = DevTools(page["webSocketDebuggerUrl"])
         tools.call("Page.navigate", url=args.url)
-        probe = ("JSON.stringify({session: ((document.getElementById('connect_panel') || {dataset: {}})"
-                 ".dataset.session) || '', text: (document.getElementById('connect_text') || {})"
-                 ".textContent || ''})")
+        probe = ("JSON.stringify({session: ((document.getElementById('zr-app') || {dataset: {}})"
+                 ".dataset.session) || '', text: document.title || ''})")
         state = {"session": "", "text": ""}
         end = time.time() + args.wait
         while time.time() < end:

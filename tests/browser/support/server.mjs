@@ -103,8 +103,10 @@ class ServerProcess {
 }
 
 // Starts a server on a fresh temporary data folder. `settings` are extra system settings
-// (name -> value) written before the game server starts.
-export async function startServer({ settings = {} } = {}) {
+// (name -> value) written before the game server starts; `languageTexts` client texts of
+// the custom language slots ({ 2: { Key: "text" } }; switch the slots on with the settings
+// Language1..Language5).
+export async function startServer({ settings = {}, languageTexts = {} } = {}) {
   if (!fs.existsSync(programPath))
     throw new Error("no server program at " + programPath + " (build the optimised tree first)");
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "zr-browser-"));
@@ -152,6 +154,13 @@ export async function startServer({ settings = {} } = {}) {
     .map(([k, v]) => `REPLACE INTO Settings (Property, Value) VALUES(${sqlQuote(k)}, ${sqlQuote(v)});`)
     .join("\n");
   execFileSync("sqlite3", [systemDb], { input: sql });
+  const langSql = [];
+  for (const [slot, texts] of Object.entries(languageTexts)) {
+    if (!(Number(slot) >= 1 && Number(slot) <= 5)) throw new Error("language slot " + slot);
+    for (const [key, text] of Object.entries(texts))
+      langSql.push(`UPDATE Language SET Lang${Number(slot)} = ${sqlQuote(text)} WHERE Property = ${sqlQuote(key)};`);
+  }
+  if (langSql.length) execFileSync("sqlite3", [path.join(dataFolder, "Language.db")], { input: langSql.join("\n") });
 
   const proc = new ServerProcess(registry);
   proc.start();
@@ -188,6 +197,19 @@ export async function startServer({ settings = {} } = {}) {
       }
       if (reply.Result !== "Ok" && !allowError) throw new Error(`API ${command}: ${text}`);
       return reply;
+    },
+    // The same in the Name=Value reply form, as an object (for replies whose JSON form is
+    // not usable).
+    async apiText(command, params = {}) {
+      const body = new URLSearchParams({ Command: command, Password: apiPassword, ...params });
+      const res = await fetch(`http://127.0.0.1:${httpPort}/api`, { method: "POST", body });
+      const out = {};
+      for (const line of (await res.text()).split(/\r?\n/)) {
+        const i = line.indexOf("=");
+        if (i > 0) out[line.slice(0, i)] = line.slice(i + 1);
+      }
+      if (out.Result !== "Ok") throw new Error(`API ${command}: ${JSON.stringify(out)}`);
+      return out;
     },
     async createAccount(player, password, fields = {}) {
       return server.api("AccountsAdd", {

@@ -1,0 +1,37 @@
+// The client speaks the session's language: captions come from the texts the server sends
+// for the chosen slot, and the language dialog switches slots.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, launchBrowser, screenshot } from "./support/server.mjs";
+import { openClient, menu } from "./support/player.mjs";
+
+let server, browser;
+before(async () => {
+  server = await startServer({
+    settings: { Language1: "Yes", Language2: "Yes" },
+    languageTexts: {
+      1: { Language1: "English", Language2: "Español", LobbyCaptionRingGames: "Cash Tables" },
+      2: { Language1: "English", Language2: "Español", LobbyCaptionRingGames: "Mesas", LobbyButtonLogin: "Entrar", LobbyMenuOptions: "Opciones" },
+    },
+  });
+  await server.createRingGame("Plaza", {});
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test("captions follow the language slot, and the dialog switches it", async () => {
+  const { page, context, errors } = await openClient(browser, server, { query: "?Language=2" });
+  await page.waitForSelector(".zr-tab:has-text('Mesas')");
+  assert.equal(await page.textContent("#zr-login-button"), "Entrar");
+  assert.equal(await page.textContent("#zr-menu-options"), "Opciones");
+  await screenshot(page, "lobby-language-2");
+  await menu(page, "zr-menu-options", "zr-mi-language");
+  await page.waitForSelector("#zr-language button:has-text('English')");
+  await Promise.all([page.waitForNavigation(), page.click("#zr-language button:has-text('English')")]);
+  await page.waitForSelector(".zr-tab:has-text('Cash Tables')", { timeout: 15000 });
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -1,0 +1,53 @@
+// Page helpers for driving the player client: open it (optionally with its WebSocket sent
+// through a relay), log in through the dialog, wait for the lobby.
+import { viewports, watchPageErrors } from "./server.mjs";
+
+// A new browser context (its own profile: own localStorage, so its own computer id) with
+// the client open and its session started. `packetPort` replaces the WebSocket port the
+// page hands the client (a relay from startRelay).
+export async function openClient(browser, server, { viewport = viewports.desktop, packetPort, query = "" } = {}) {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const errors = watchPageErrors(page);
+  if (packetPort) {
+    // The page's inline script sets params; the client reads them only after the page has
+    // loaded its fragment, so the port is replaced once the document is parsed. (Serving a
+    // rewritten page instead would make chromium treat it as a public page and block its
+    // socket to loopback.)
+    await page.addInitScript((port) => {
+      document.addEventListener("DOMContentLoaded", () => { window.params.packetPort = port; });
+    }, packetPort);
+  }
+  await page.goto(server.url + query);
+  await page.waitForFunction(() => window.pokerClient && window.pokerClient.session && window.pokerClient.conn.state === "connected", null, { timeout: 15000 });
+  return { context, page, errors };
+}
+
+export async function logIn(page, player, password) {
+  await page.click("#zr-login-button");
+  await page.fill("#zr-login-name", player);
+  await page.fill("#zr-login-password", password);
+  await page.click("#zr-login .zr-primary");
+  await page.waitForSelector("#zr-user-chip", { timeout: 15000 });
+}
+
+export async function menu(page, menuId, itemId) {
+  await page.click("#" + menuId);
+  await page.click("#" + itemId);
+}
+
+// The text of the newest open dialog's message area.
+export async function dialogText(page, id) {
+  const sel = id ? `#${id} .zr-dialog-body` : ".zr-overlay .zr-dialog-body";
+  await page.waitForSelector(sel, { timeout: 15000 });
+  return page.locator(sel).last().textContent();
+}
+
+// Closes every open dialog, the top one first.
+export async function closeDialogs(page) {
+  for (let i = 0; i < 20; i++) {
+    const all = await page.$$(".zr-overlay .zr-dialog-x");
+    if (!all.length) return;
+    await all[all.length - 1].click();
+  }
+}
