@@ -6,9 +6,11 @@
 // seed() the login secret that unmasks hole cards; text(key) a client text of the
 // session's language (undefined when unknown); settings() the player's display settings
 // (pset merged with the stored ones); saveSettings(changes) stores changed settings;
-// digest(text) optional SHA-256 hex of a text; container the element to draw in.
+// digest(text) optional SHA-256 hex of a text; container the element to draw in;
+// playSound(name) optional, the room's sounds by default.
 import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
+import { playSound } from "../sounds.js";
 
 async function webDigest(text) {
   const data = new TextEncoder().encode(text);
@@ -34,6 +36,7 @@ export function attachTables(client) {
     settings: client.settings,
     saveSettings: client.saveSettings,
     container: client.container,
+    playSound: client.playSound || playSound,
   });
   return manager;
 }

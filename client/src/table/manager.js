@@ -2,7 +2,6 @@
 // routes each table packet to its window, and arranges the windows: tiled or cascaded
 // over the lobby on a large screen, one at a time with a tab strip on a phone.
 import { TableWindow } from "./view.js";
-import { SoundPlayer } from "./sound.js";
 
 // Packets that belong to a table window when they name a table.
 export const kTableCommands = new Set([
@@ -47,7 +46,6 @@ export class TableManager {
     }
     const memory = {};
     this.storage = storage || { getItem: (k) => memory[k] || null, setItem: (k, v) => (memory[k] = v) };
-    this.sounds = new SoundPlayer(this.storage);
     this.animations = this.storage.getItem("zrAnimations") !== "No";
     this.area = document.createElement("div");
     this.area.className = "zt zt-area";
@@ -108,7 +106,6 @@ export class TableManager {
     const key = tableKey(type, table);
     const self = this;
     const win = new TableWindow(table, type, Object.assign({}, this.ctx, {
-      sounds: this.sounds,
       storage: this.storage,
       settings: () => Object.assign({ Animations: this.animations ? "Yes" : "No" }, this.ctx.settings ? this.ctx.settings() : {}),
       setAnimations: (on) => {

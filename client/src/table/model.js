@@ -101,7 +101,6 @@ export class TableModel {
     this.addon = null;
     this.suspendChat = false;
     this.closed = false;
-    this.rules6 = false;
     this.messages = [];
     this.badPassword = null;
     this.awards = [];
@@ -280,8 +279,8 @@ export class TableModel {
     this.suspendChat = yes(p.Suspend);
   }
 
-  onRules6Holdem() {
-    this.rules6 = true;
+  onRules6Holdem(p, events) {
+    events.push({ kind: "rules6" });
   }
 
   onRunItTwice(p) {

@@ -28,8 +28,9 @@ function place(e, x, y) {
 
 export class TableWindow {
   // ctx: send(fields), text(key, ...values), me() the logged-in player, seed() the login
-  // secret, digest(text) SHA-256 hex, settings() the player's display settings, sounds (a
-  // SoundPlayer), storage (localStorage or a stand-in), onClose(window), onFocus(window).
+  // secret, digest(text) SHA-256 hex, settings() the player's display settings,
+  // saveSettings(changes), playSound(name), storage (localStorage or a stand-in),
+  // onClose(window), onFocus(window), onTurn(window).
   constructor(table, type, ctx) {
     this.ctx = ctx;
     this.table = table;
@@ -250,10 +251,10 @@ export class TableWindow {
   onEvent(ev) {
     switch (ev.kind) {
       case "sound":
-        if (this.ctx.sounds) this.ctx.sounds.play(ev.name);
+        if (this.ctx.playSound) this.ctx.playSound(ev.name);
         break;
       case "myturn":
-        if (this.ctx.sounds) this.ctx.sounds.play("beep");
+        if (this.ctx.playSound) this.ctx.playSound("beep");
         if (this.ctx.onTurn) this.ctx.onTurn(this);
         break;
       case "buttons":
@@ -280,6 +281,9 @@ export class TableWindow {
       case "chop":
         this.openChop();
         break;
+      case "rules6":
+        if (this.setting("Rules6Holdem", "Yes") !== "No") this.openRules6();
+        break;
       case "deal":
         if (this.animations) this.animateDeal(ev.seats);
         break;
@@ -294,7 +298,8 @@ export class TableWindow {
     }
   }
 
-  // A click chosen before the turn acts at once when it still fits.
+  // A click chosen before the turn acts at once when it still fits; a hand won without a
+  // showdown is mucked at once when the player's setting says so.
   onButtons() {
     const b = this.model.buttons;
     const click = preActionButton(this.preAction, this.preActionCall, b);
@@ -303,10 +308,7 @@ export class TableWindow {
       this.clickButton(click, click === "Call" ? b.Call : 0);
       return;
     }
-    if (this.model.rules6 && this.setting("Rules6Holdem", "Yes") !== "No") {
-      this.model.rules6 = false;
-      this.openRules6();
-    }
+    if (b.Button1 === "Show" && b.Button3 === "Muck" && this.setting("AutoMuck", "Yes") !== "No") this.clickButton("Muck", 0);
   }
 
   clickButton(button, amount) {
@@ -465,7 +467,9 @@ export class TableWindow {
       box.appendChild(plate);
       if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
       // Cards sit above the plate (below it for the top row).
-      const cards = m.visibleCards(s);
+      let cards = m.visibleCards(s);
+      const faceDown = s === mine && this.setting("DealFaceDown", "No") === "Yes" && this.flippedHand !== m.myCardsHand;
+      if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
       const lit = m.highlight(s);
       const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
       if (held.length) {
@@ -485,6 +489,14 @@ export class TableWindow {
           if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
           hand.appendChild(c);
         });
+        if (s === mine) {
+          // Deal face down: a click turns the cards up for this hand.
+          hand.classList.add("zt-mycards");
+          hand.addEventListener("click", () => {
+            this.flippedHand = this.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+            this.render();
+          });
+        }
         hand.style.width = (held.length - 1) * overlap + w + "px";
         hand.style.height = h + "px";
         box.appendChild(hand);
@@ -1213,36 +1225,27 @@ export class TableWindow {
         deckRow.appendChild(label);
       }
       body.appendChild(deckRow);
-      // Sounds and animations are kept by this browser.
-      const sounds = this.ctx.sounds;
-      if (sounds) {
-        body.appendChild(el("div", "zt-dialog-sub", this.t("SoundTitle")));
-        for (const [name, key] of [["beep", "SoundBeep"], ["bet", "SoundBet"], ["card", "SoundCard"], ["check", "SoundCheck"], ["pot", "SoundPot"]]) {
-          const label = el("label", "zt-box");
-          const input = el("input");
-          input.type = "checkbox";
-          input.checked = !!sounds.settings[name];
-          input.addEventListener("change", () => {
-            sounds.settings[name] = input.checked;
-            sounds.save();
-          });
-          label.append(input, el("span", "", this.t(key)));
-          body.appendChild(label);
-        }
-        const vol = el("input", "zt-slider");
-        vol.type = "range";
-        vol.min = "0";
-        vol.max = "1";
-        vol.step = "0.05";
-        vol.value = String(sounds.settings.volume);
-        vol.addEventListener("input", () => {
-          sounds.settings.volume = parseFloat(vol.value);
-          sounds.save();
-        });
-        const vrow = el("label", "zt-box");
-        vrow.append(el("span", "", this.t("SoundVolume")), vol);
-        body.appendChild(vrow);
+      // The sound choices are the player's settings, shared with the lobby's sound dialog.
+      body.appendChild(el("div", "zt-dialog-sub", this.t("SoundTitle")));
+      for (const [name, key] of [["Beep", "SoundBeep"], ["Bet", "SoundBet"], ["Card", "SoundCard"], ["Check", "SoundCheck"], ["Pot", "SoundPot"]]) {
+        const label = el("label", "zt-box");
+        const input = el("input");
+        input.type = "checkbox";
+        input.checked = String(s["Sound" + name] || "Yes").toLowerCase() !== "no";
+        input.addEventListener("change", () => (changes["Sound" + name] = input.checked ? "Yes" : "No"));
+        label.append(input, el("span", "", this.t(key)));
+        body.appendChild(label);
       }
+      const vol = el("input", "zt-slider");
+      vol.type = "range";
+      vol.min = "0";
+      vol.max = "100";
+      vol.step = "5";
+      vol.value = String(s.SoundVolume === undefined || s.SoundVolume === "" ? 70 : s.SoundVolume);
+      vol.addEventListener("input", () => (changes.SoundVolume = String(vol.value)));
+      const vrow = el("label", "zt-box");
+      vrow.append(el("span", "", this.t("SoundVolume")), vol);
+      body.appendChild(vrow);
       const anim = el("label", "zt-box");
       const ai = el("input");
       ai.type = "checkbox";
@@ -1311,7 +1314,14 @@ export class TableWindow {
   openRules6() {
     this.openDialog(this.t("H6Caption"), (body, add) => {
       for (let i = 1; i <= 5; ++i) body.appendChild(el("div", "zt-rule", this.t("H6Rule" + i)));
-      add(this.t("DialogOK"), () => {}, true);
+      const label = el("label", "zt-box");
+      const never = el("input");
+      never.type = "checkbox";
+      label.append(never, el("span", "", this.t("H6NoShow")));
+      body.appendChild(label);
+      add(this.t("DialogOK"), () => {
+        if (never.checked && this.ctx.saveSettings) this.ctx.saveSettings({ Rules6Holdem: "No" });
+      }, true);
     });
   }
 
