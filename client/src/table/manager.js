@@ -81,6 +81,12 @@ export class TableManager {
 
   // Answers whether the packet was a table's; the lobby handles the others.
   handle(packet) {
+    if (packet && packet.Command === "RefreshTables") {
+      // Back after a lost connection: what happened meanwhile was not sent, so every open
+      // table is asked for again in full. The lobby sees the packet too.
+      for (const win of this.windows.values()) this.ctx.send({ Response: "OpenTable", Table: win.table, Type: win.type, Password: win.password || "" });
+      return false;
+    }
     if (!isTablePacket(packet, (p) => this.isOpen(p))) return false;
     let win = this.windows.get(tableKey(packet.Type, packet.Table));
     if (!win && packet.Command === "BadPassword") {
