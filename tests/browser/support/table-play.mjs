@@ -7,9 +7,15 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A page for one player. Every WebSocket text frame the page receives is kept, parsed, in
 // `packets`.
-export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }) {
+export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }, { packetPort } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
+  if (packetPort) {
+    // The WebSocket through a relay the test can cut (see startRelay).
+    await page.addInitScript((port) => {
+      document.addEventListener("DOMContentLoaded", () => { window.params.packetPort = port; });
+    }, packetPort);
+  }
   const packets = [];
   page.on("websocket", (ws) => {
     ws.on("framereceived", (f) => {
