@@ -41,6 +41,9 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   await shot(carol, "table-empty");
   await sit(alice, T, 1, 100);
   await sit(bob, T, 4, 150);
+  // The seat shows the name from the reservation on; the buy-in follows on the table thread.
+  const paid = Date.now() + 10000;
+  while (Date.now() < paid && ((await balance("Alice")) !== 900 || (await balance("Bob")) !== 850)) await sleep(200);
   assert.equal(await balance("Alice"), 900);
   assert.equal(await balance("Bob"), 850);
 

@@ -198,6 +198,9 @@ export class TableManager {
 
   updateArea() {
     this.area.style.display = this.windows.size ? "" : "none";
+    // The client's top bar (menus, balance, logout) stays in view above the tables.
+    const bar = this.area.parentNode && this.area.parentNode.querySelector(".zr-topbar");
+    this.area.style.top = (bar ? bar.offsetHeight : 0) + "px";
     this.area.classList.toggle("zt-phone", this.phone());
   }
 
