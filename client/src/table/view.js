@@ -500,7 +500,10 @@ export class TableWindow {
         hand.style.width = (held.length - 1) * overlap + w + "px";
         hand.style.height = h + "px";
         box.appendChild(hand);
-        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) hand.classList.add("zt-below");
+        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) {
+          hand.classList.add("zt-below");
+          box.classList.add("zt-top");
+        }
       }
       if (s === m.dealer) {
         const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
@@ -587,7 +590,7 @@ export class TableWindow {
       ? helperText(m.helper, m.game === "razz", (k, ...v) => this.t(k, ...v)) : "";
     this.helperEl.textContent = helper;
     this.helperEl.style.display = helper ? "" : "none";
-    place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.55);
+    place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.4);
   }
 
   renderLive() {
