@@ -11,7 +11,7 @@ export const kTableCommands = new Set([
   "Street", "PreFlop", "Flop", "Turn", "River", "HotSeat", "TimeLeft", "Bet", "Total",
   "ActionChips", "BetCollection", "PotRake", "PotAward", "Buttons", "Clear", "NextMove",
   "SitOut", "Invite", "MixedChoice", "History", "Chat", "Replay", "LevelTimer", "EndBreak",
-  "ICMChop", "MessageAddon", "PlayerStats", "BadPassword", "TableInfo", "Message",
+  "ICMChop", "ICMChopCalc", "MessageAddon", "PlayerStats", "BadPassword", "TableInfo", "Message",
 ]);
 
 export function tableKey(type, table) {

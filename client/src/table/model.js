@@ -98,6 +98,7 @@ export class TableModel {
     this.levelTimer = null;
     this.endBreak = null;
     this.icmChop = null;
+    this.chopOffer = null;
     this.addon = null;
     this.suspendChat = false;
     this.closed = false;
@@ -622,11 +623,22 @@ export class TableModel {
   }
 
   onEndBreak(p) {
-    this.endBreak = { caption: str(p.Caption) };
+    this.endBreak = str(p.Caption) ? { caption: str(p.Caption) } : null;
   }
 
-  onICMChop(p, events) {
-    this.icmChop = { seats: Array.isArray(p.Seats) ? p.Seats : [], caption: str(p.Caption) };
+  // The chop boxes of the final table: which seats asked for an ICM chop, and the caption
+  // with the count; an empty caption takes the box away.
+  onICMChop(p) {
+    const seats = Array.isArray(p.Seats) ? p.Seats.map(yes) : [];
+    this.icmChop = str(p.Caption) ? { seats, caption: str(p.Caption) } : null;
+  }
+
+  // The proposal every player at the final table accepts or declines.
+  onICMChopCalc(p, events) {
+    const list = (name) => (Array.isArray(p[name]) ? p[name].map(str) : []);
+    this.chopOffer = yes(p.Show)
+      ? { payouts: list("Payouts"), players: list("Players"), stacks: list("Stacks"), chops: list("Chops") }
+      : null;
     events.push({ kind: "chop" });
   }
 

@@ -676,10 +676,8 @@ export class TableWindow {
         }, "EndBreak").parentNode.lastChild.textContent = m.endBreak.caption || this.t("TableCaptionEndBreak", "", "");
       }
       if (m.icmChop) {
-        const b = el("button", "zt-small", m.icmChop.caption || this.t("ChopCaption"));
-        b.type = "button";
-        b.addEventListener("click", () => this.openChop());
-        this.leftControls.appendChild(b);
+        const input = box("ChopCaption", !!m.icmChop.seats[mine - 1], (v) => this.send("ICMChopRequest", { Checked: v ? "Yes" : "No" }), "ICMChop");
+        input.parentNode.lastChild.textContent = m.icmChop.caption;
       }
     }
     if (m.levelTimer) {
@@ -1368,13 +1366,29 @@ export class TableWindow {
     });
   }
 
+  // The ICM chop proposal: places, payouts, players, stacks and each one's share.
   openChop() {
-    const chop = this.model.icmChop;
-    if (!chop) return;
+    const offer = this.model.chopOffer;
+    if (!offer) {
+      if (this.dialog && this.dialog.querySelector(".zt-chop")) this.closeDialog();
+      return;
+    }
     this.openDialog(this.t("ChopCaption"), (body, add) => {
-      body.appendChild(el("div", "", chop.caption));
-      add(this.t("ChopAccept"), () => this.send("ICMChopRequest", { Checked: "Yes" }), true);
-      add(this.t("ChopDecline"), () => this.send("ICMChopRequest", { Checked: "No" }));
-    });
+      const table = el("table", "zt-replay-table");
+      const head = el("tr");
+      for (const key of ["ChopPlace", "ChopPayout", "ChopPlayer", "ChopStack", "ChopChop"]) head.appendChild(el("th", "", this.t(key)));
+      table.appendChild(head);
+      const rows = Math.max(offer.payouts.length, offer.players.length);
+      for (let i = 0; i < rows; ++i) {
+        const tr = el("tr");
+        tr.append(el("td", "", String(i + 1)), el("td", "", offer.payouts[i] ? this.fmt(offer.payouts[i]) : ""),
+          el("td", "", offer.players[i] || ""), el("td", "", offer.stacks[i] ? this.fmt(offer.stacks[i]) : ""),
+          el("td", "", offer.chops[i] ? this.fmt(offer.chops[i]) : ""));
+        table.appendChild(tr);
+      }
+      body.appendChild(table);
+      add(this.t("ChopAccept"), () => this.send("ICMChopSelect", { Select: "Accept" }), true);
+      add(this.t("ChopDecline"), () => this.send("ICMChopSelect", { Select: "Decline" }));
+    }, "zt-chop");
   }
 }
