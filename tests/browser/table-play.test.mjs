@@ -5,6 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser } from "./support/server.mjs";
+import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
 
 const T = "Holdem One";
@@ -46,6 +47,11 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   while (Date.now() < paid && ((await balance("Alice")) !== 900 || (await balance("Bob")) !== 850)) await sleep(200);
   assert.equal(await balance("Alice"), 900);
   assert.equal(await balance("Bob"), 850);
+
+  // A double click on a seat's plate opens the player's profile.
+  await win(carol, T).locator('.zt-seat[data-seat="4"] .zt-plate').dblclick();
+  await carol.page.waitForSelector("#zr-profile", { timeout: 10000 });
+  await closeDialogs(carol.page);
 
   const players = [alice, bob];
   const shots = new Set();

@@ -7,10 +7,12 @@
 // session's language (undefined when unknown); settings() the player's display settings
 // (pset merged with the stored ones); saveSettings(changes) stores changed settings;
 // digest(text) optional SHA-256 hex of a text; container the element to draw in;
-// playSound(name) optional, the room's sounds by default.
+// playSound(name) optional, the room's sounds by default; openProfile(player) optional, the
+// client's player profile by default.
 import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
 import { playSound } from "../sounds.js";
+import { app } from "../app.js";
 
 async function webDigest(text) {
   const data = new TextEncoder().encode(text);
@@ -37,6 +39,7 @@ export function attachTables(client) {
     saveSettings: client.saveSettings,
     container: client.container,
     playSound: client.playSound || playSound,
+    openProfile: client.openProfile || ((player) => app.emit("profile", { Player: player })),
   });
   return manager;
 }

@@ -464,6 +464,8 @@ export class TableWindow {
       clock.appendChild(el("div", "zt-clockbar"));
       plate.appendChild(clock);
       plate.title = this.seatTooltip(s);
+      // A double click (or a double tap) on a plate opens the player's profile and notes.
+      if (this.ctx.openProfile) plate.addEventListener("dblclick", () => this.ctx.openProfile(seat.player));
       box.appendChild(plate);
       if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
       // Cards sit above the plate (below it for the top row).
