@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, viewports } from "./support/server.mjs";
-import { playerPage, openTable, sit, shot, win, sleep, playHands, waitButtons } from "./support/table-play.mjs";
+import { playerPage, openTable, sit, shot, win, sleep, playHands, waitButtons, click, shownButtons } from "./support/table-play.mjs";
 
 let server, browser;
 before(async () => {
@@ -80,7 +80,23 @@ test("several tables at once, and a table on a phone", async () => {
   const eve = await playerPage(browser, server, "Eve", viewports.phone);
   await openTable(eve, "Holdem Phone");
   await sit(eve, "Holdem Phone", 7, 100);
-  await waitButtons(eve, "Holdem Phone", 40000).catch(() => {});
+  // Both skip the wait for the big blind (where asked); Dora calls; then Eve's turn comes
+  // with the betting buttons.
+  const end = Date.now() + 60000;
+  let names = [];
+  while (Date.now() < end) {
+    names = await shownButtons(eve, "Holdem Phone");
+    if (names.includes("Fold")) break;
+    if (names.includes("Start")) await click(eve, "Holdem Phone", "Start").catch(() => {});
+    const mine = await shownButtons(dora, "Holdem Phone");
+    for (const b of ["Start", "Call", "Check"])
+      if (mine.includes(b)) {
+        await click(dora, "Holdem Phone", b).catch(() => {});
+        break;
+      }
+    await sleep(200);
+  }
+  assert.ok(names.includes("Fold"), "Eve's betting buttons: " + names);
   await sleep(600);
   await shot(eve, "holdem-phone");
   // On a phone the table fills the screen and the buttons are big enough to tap.

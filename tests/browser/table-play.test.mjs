@@ -5,6 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser } from "./support/server.mjs";
+import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
 
 const T = "Holdem One";
@@ -41,8 +42,16 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   await shot(carol, "table-empty");
   await sit(alice, T, 1, 100);
   await sit(bob, T, 4, 150);
+  // The seat shows the name from the reservation on; the buy-in follows on the table thread.
+  const paid = Date.now() + 10000;
+  while (Date.now() < paid && ((await balance("Alice")) !== 900 || (await balance("Bob")) !== 850)) await sleep(200);
   assert.equal(await balance("Alice"), 900);
   assert.equal(await balance("Bob"), 850);
+
+  // A double click on a seat's plate opens the player's profile.
+  await win(carol, T).locator('.zt-seat[data-seat="4"] .zt-plate').dblclick();
+  await carol.page.waitForSelector("#zr-profile", { timeout: 10000 });
+  await closeDialogs(carol.page);
 
   const players = [alice, bob];
   const shots = new Set();
@@ -89,6 +98,13 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
       return "Check";
     }
     if (names.includes("Call")) {
+      if (!clicked.has("key C")) {
+        // The keyboard: C checks or calls at the table in front.
+        await win(p, T).locator(".zt-titlebar").click();
+        await p.page.keyboard.press("c");
+        clicked.add("key C");
+        return null;
+      }
       clicked.add("Call");
       return "Call";
     }
@@ -117,7 +133,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
     }
   });
   assert.ok(reconnected, "the reconnect happened mid-hand");
-  for (const b of ["Fold", "Check", "Call", "Bet"]) assert.ok(clicked.has(b), b + " was clicked");
+  for (const b of ["Fold", "Check", "Call", "Bet", "key C"]) assert.ok(clicked.has(b), b + " was clicked");
 
   // Both leave their seats through the table menu; every chip goes back to the accounts.
   for (const p of [alice, bob]) {

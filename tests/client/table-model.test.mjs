@@ -171,3 +171,125 @@ test("the hand helper names the hand the packets describe", () => {
   assert.equal(helperText({ high: (2 << 20) | 0xee000, low: 0x75321, sixPlus: false }, false, text), "Hi: a Pair of Aces  Lo: 7532A");
   assert.equal(helperText({ high: 0, low: 0x33d21, sixPlus: false }, true, text), "You have 33K2A", "razz shows its low");
 });
+
+// A two-seat table with bets out, the start of each case below.
+function midHand() {
+  const m = new TableModel("T", "R", { me: "Ann", now: () => 1000 });
+  m.apply({
+    Command: "Table", Table: "T", Type: "R", Seats: 3, Dealer: 1, Turn: 0, Game: "holdem", RunItTwice: "Yes",
+    Player: ["Ann", "", "Ben"], Chips: [90, "", 80], Bet: [10, "", 20], Action: [0, "", 0], Pot: [30, 0, 0, 0, 0, 0, 0, 0, 0],
+    Total: 60, Board: [0, 0, 0, 0, 0], Board2: [0, 0, 0, 0, 0], Card1: [53, "", 53], Card2: [53, "", 53],
+  });
+  return m;
+}
+
+test("event packets between full states", () => {
+  const cases = [
+    {
+      name: "bets collected into a side pot",
+      packets: [{ Command: "BetCollection", Pot: 2, Seat1: 10, Seat3: 10 }],
+      check: (m) => {
+        assert.deepEqual([m.seats[1].bet, m.seats[3].bet], [0, 10]);
+        assert.deepEqual(m.pots.slice(0, 2), [30, 20]);
+      },
+    },
+    {
+      name: "rake taken from a pot",
+      packets: [{ Command: "PotRake", Pot: 1, Value: 28.5, Total: 58.5, Rake: 1.5 }],
+      check: (m) => assert.deepEqual([m.pots[0], m.total, m.rake], [28.5, 58.5, 1.5]),
+    },
+    {
+      name: "a hand run twice fills the second board",
+      packets: [
+        { Command: "Flop", Stage: 1, Courchevel: "No", Board1: 1, Board2: 2, Board3: 3 },
+        { Command: "Flop", Stage: 2, Courchevel: "No", Board1: 1, Board2: 2, Board3: 3 },
+        { Command: "Turn", Stage: 2, Board4: 44 },
+        { Command: "River", Stage: 2, Board5: 45 },
+        { Command: "PotAward", Pot: 1, Board: 2, Seat3: 15 },
+      ],
+      check: (m) => {
+        assert.equal(shown(m.board[0]), "2c 2d 2h");
+        assert.equal(shown(m.board[1]), "2c 2d 2h Qs Kc");
+        assert.equal(m.awards[0].board, 2);
+        assert.equal(m.seats[3].won, 15);
+        assert.equal(m.pots[0], 15);
+      },
+    },
+    {
+      name: "Courchevel's first board card before the betting",
+      packets: [{ Command: "PreFlop", Board1: 52 }],
+      check: (m) => assert.equal(shown(m.board[0]), "As"),
+    },
+    {
+      name: "an action shows for its time, then the lasting one",
+      packets: [{ Command: "ActionChips", Seat: 3, Chips: 60, Time: 2000, Action1: "All-in", Action2: "Raise", Sound: "Bet" }],
+      check: (m, events) => {
+        assert.equal(m.seats[3].chips, 60);
+        assert.equal(m.seatActionText(3), "Raise");
+        m.now = () => 3500;
+        assert.equal(m.seatActionText(3), "All-in");
+        assert.deepEqual(events.filter((e) => e.kind === "sound").map((e) => e.name), ["bet"]);
+      },
+    },
+    {
+      name: "the clock after a warning counts down",
+      packets: [{ Command: "HotSeat", Seat: 1 }, { Command: "TimeLeft", Seat: 1, Time: 10, Beep: "Yes" }],
+      check: (m, events) => {
+        assert.equal(m.turn, 1);
+        assert.equal(m.secondsLeft(), 10);
+        m.now = () => 4200;
+        assert.equal(m.secondsLeft(), 7);
+        assert.deepEqual(events.map((e) => e.kind), ["myturn", "sound"]);
+      },
+    },
+    {
+      name: "a seat reserved from the waiting list",
+      packets: [{ Command: "Reserve", Player: "Cat", Seat: 2 }],
+      check: (m) => assert.equal(m.seats[2].player, "Cat"),
+    },
+    {
+      name: "the owner folds: his cards go grey, then clear at the next deal",
+      packets: [{ Command: "FoldCards", Ghost: "Yes" }, { Command: "FoldCards", Ghost: "No" }],
+      check: (m) => assert.deepEqual([m.myFolded, shown(m.myCards)], [false, ""]),
+    },
+    {
+      name: "buttons, their clearing, and the pre-action amount",
+      packets: [{ Command: "NextMove", Call: 10 }, { Command: "Buttons", Button1: "Fold", Button2: "Call", Call: 10 }, { Command: "Clear" }],
+      check: (m) => assert.deepEqual([m.buttons, m.nextMove], [null, null]),
+    },
+    {
+      name: "tournament: level clock, chop boxes and proposal, end-break vote",
+      packets: [
+        { Command: "LevelTimer", Level: 4, Timer: 300, Pause: "No" },
+        { Command: "ICMChop", Seats: ["Yes", "No", "No"], Caption: "ICM Chop (1/2)" },
+        { Command: "ICMChopCalc", Show: "Yes", Payouts: ["60", "40"], Players: ["Ann", "Ben"], Stacks: ["900", "100"], Chops: ["55.20", "44.80"] },
+        { Command: "EndBreak", Caption: "End break early (1/2)" },
+      ],
+      check: (m) => {
+        assert.deepEqual([m.levelTimer.level, m.levelTimer.seconds, m.levelTimer.pause], [4, 300, false]);
+        assert.deepEqual(m.icmChop, { seats: [true, false, false], caption: "ICM Chop (1/2)" });
+        assert.deepEqual(m.chopOffer.chops, ["55.20", "44.80"]);
+        assert.equal(m.endBreak.caption, "End break early (1/2)");
+        m.apply({ Command: "ICMChopCalc", Show: "No" });
+        m.apply({ Command: "ICMChop", Seats: ["No", "No", "No"], Caption: "" });
+        assert.deepEqual([m.chopOffer, m.icmChop], [null, null]);
+      },
+    },
+    {
+      name: "a packet for nothing the model knows changes nothing",
+      packets: [{ Command: "Bet", Seat: 11, Bet: 5 }, { Command: "Cards", Seat: 0, Card1: 5 }, { Command: "NoSuchThing" }],
+      check: (m) => assert.deepEqual([m.seats[1].bet, m.seats[3].bet, m.total], [10, 20, 60]),
+    },
+  ];
+  for (const c of cases) {
+    const m = midHand();
+    const events = [];
+    for (const p of c.packets) events.push(...m.apply({ Table: "T", Type: "R", ...p }));
+    try {
+      c.check(m, events);
+    } catch (e) {
+      e.message = c.name + ": " + e.message;
+      throw e;
+    }
+  }
+});

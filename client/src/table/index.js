@@ -6,9 +6,13 @@
 // seed() the login secret that unmasks hole cards; text(key) a client text of the
 // session's language (undefined when unknown); settings() the player's display settings
 // (pset merged with the stored ones); saveSettings(changes) stores changed settings;
-// digest(text) optional SHA-256 hex of a text; container the element to draw in.
+// digest(text) optional SHA-256 hex of a text; container the element to draw in;
+// playSound(name) optional, the room's sounds by default; openProfile(player) optional, the
+// client's player profile by default.
 import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
+import { playSound } from "../sounds.js";
+import { app } from "../app.js";
 
 async function webDigest(text) {
   const data = new TextEncoder().encode(text);
@@ -34,6 +38,8 @@ export function attachTables(client) {
     settings: client.settings,
     saveSettings: client.saveSettings,
     container: client.container,
+    playSound: client.playSound || playSound,
+    openProfile: client.openProfile || ((player) => app.emit("profile", { Player: player })),
   });
   return manager;
 }

@@ -2,7 +2,6 @@
 // routes each table packet to its window, and arranges the windows: tiled or cascaded
 // over the lobby on a large screen, one at a time with a tab strip on a phone.
 import { TableWindow } from "./view.js";
-import { SoundPlayer } from "./sound.js";
 
 // Packets that belong to a table window when they name a table.
 export const kTableCommands = new Set([
@@ -12,7 +11,7 @@ export const kTableCommands = new Set([
   "Street", "PreFlop", "Flop", "Turn", "River", "HotSeat", "TimeLeft", "Bet", "Total",
   "ActionChips", "BetCollection", "PotRake", "PotAward", "Buttons", "Clear", "NextMove",
   "SitOut", "Invite", "MixedChoice", "History", "Chat", "Replay", "LevelTimer", "EndBreak",
-  "ICMChop", "MessageAddon", "PlayerStats", "BadPassword", "TableInfo", "Message",
+  "ICMChop", "ICMChopCalc", "MessageAddon", "PlayerStats", "BadPassword", "TableInfo", "Message",
 ]);
 
 export function tableKey(type, table) {
@@ -47,7 +46,6 @@ export class TableManager {
     }
     const memory = {};
     this.storage = storage || { getItem: (k) => memory[k] || null, setItem: (k, v) => (memory[k] = v) };
-    this.sounds = new SoundPlayer(this.storage);
     this.animations = this.storage.getItem("zrAnimations") !== "No";
     this.area = document.createElement("div");
     this.area.className = "zt zt-area";
@@ -64,6 +62,16 @@ export class TableManager {
     (ctx.container || document.body).appendChild(this.area);
     this.onResize = () => this.arrange();
     window.addEventListener("resize", this.onResize);
+    // The keyboard acts on the table in front, wherever the focus is (typing in a text box
+    // is left alone).
+    document.addEventListener("keydown", (e) => {
+      if (!this.windows.size || this.lobbyShown) return;
+      const t = e.target;
+      if (t && (t.tagName === "TEXTAREA" || (t.tagName === "INPUT" && t.type !== "checkbox" && t.type !== "range" && t.type !== "radio"))) return;
+      if (e.ctrlKey || e.altKey || e.metaKey) return;
+      const win = this.windows.get(this.active);
+      if (win && !win.dialog) win.onKey(e);
+    });
     this.updateArea();
   }
 
@@ -73,6 +81,12 @@ export class TableManager {
 
   // Answers whether the packet was a table's; the lobby handles the others.
   handle(packet) {
+    if (packet && packet.Command === "RefreshTables") {
+      // Back after a lost connection: what happened meanwhile was not sent, so every open
+      // table is asked for again in full. The lobby sees the packet too.
+      for (const win of this.windows.values()) this.ctx.send({ Response: "OpenTable", Table: win.table, Type: win.type, Password: win.password || "" });
+      return false;
+    }
     if (!isTablePacket(packet, (p) => this.isOpen(p))) return false;
     let win = this.windows.get(tableKey(packet.Type, packet.Table));
     if (!win && packet.Command === "BadPassword") {
@@ -98,7 +112,6 @@ export class TableManager {
     const key = tableKey(type, table);
     const self = this;
     const win = new TableWindow(table, type, Object.assign({}, this.ctx, {
-      sounds: this.sounds,
       storage: this.storage,
       settings: () => Object.assign({ Animations: this.animations ? "Yes" : "No" }, this.ctx.settings ? this.ctx.settings() : {}),
       setAnimations: (on) => {
@@ -185,6 +198,9 @@ export class TableManager {
 
   updateArea() {
     this.area.style.display = this.windows.size ? "" : "none";
+    // The client's top bar (menus, balance, logout) stays in view above the tables.
+    const bar = this.area.parentNode && this.area.parentNode.querySelector(".zr-topbar");
+    this.area.style.top = (bar ? bar.offsetHeight : 0) + "px";
     this.area.classList.toggle("zt-phone", this.phone());
   }
 
@@ -221,11 +237,16 @@ export class TableManager {
       list.forEach((w, i) => setBox(w, 20 + i * 28, top + 10 + i * 28, width, height, true));
       return;
     }
+    // Tiles: rows of equal windows; the last row's windows share its whole width.
     const n = list.length;
     const cols = n <= 1 ? 1 : n <= 4 ? 2 : 3;
     const rows = Math.ceil(n / cols);
-    const width = Math.floor(W / cols);
     const height = Math.floor((H - top) / rows);
-    list.forEach((w, i) => setBox(w, (i % cols) * width, top + Math.floor(i / cols) * height, width, height, true));
+    list.forEach((w, i) => {
+      const row = Math.floor(i / cols);
+      const inRow = row === rows - 1 ? n - row * cols : cols;
+      const width = Math.floor(W / inRow);
+      setBox(w, (i - row * cols) * width, top + row * height, width, height, true);
+    });
   }
 }

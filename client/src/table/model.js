@@ -98,10 +98,10 @@ export class TableModel {
     this.levelTimer = null;
     this.endBreak = null;
     this.icmChop = null;
+    this.chopOffer = null;
     this.addon = null;
     this.suspendChat = false;
     this.closed = false;
-    this.rules6 = false;
     this.messages = [];
     this.badPassword = null;
     this.awards = [];
@@ -144,7 +144,10 @@ export class TableModel {
   apply(p) {
     const events = [];
     const handler = this["on" + p.Command];
+    const seatedBefore = this.mySeat() > 0;
     if (handler) handler.call(this, p, events);
+    // The hint for visitors ("click an empty seat") no longer applies once seated.
+    if (!seatedBefore && this.mySeat() > 0 && p.Command !== "TableMessage") this.message = "";
     return events;
   }
 
@@ -277,8 +280,8 @@ export class TableModel {
     this.suspendChat = yes(p.Suspend);
   }
 
-  onRules6Holdem() {
-    this.rules6 = true;
+  onRules6Holdem(p, events) {
+    events.push({ kind: "rules6" });
   }
 
   onRunItTwice(p) {
@@ -521,10 +524,9 @@ export class TableModel {
     }
     const masks = {};
     for (const w of winners) if (this.seats[w.seat]) masks[w.seat] = this.seats[w.seat].mask;
-    if (pot >= 1 && pot <= 9) {
-      const paid = winners.reduce((a, w) => a + w.amount, 0);
-      this.pots[pot - 1] = Math.max(this.pots[pot - 1] - paid, 0);
-    }
+    const paid = winners.reduce((a, w) => a + w.amount, 0);
+    if (pot >= 1 && pot <= 9) this.pots[pot - 1] = Math.max(this.pots[pot - 1] - paid, 0);
+    this.total = Math.max(Math.round((this.total - paid) * 100) / 100, 0);
     this.awards.push({ pot, board, winners, masks });
     events.push({ kind: "award", pot, board, winners });
     events.push({ kind: "sound", name: "pot" });
@@ -621,11 +623,22 @@ export class TableModel {
   }
 
   onEndBreak(p) {
-    this.endBreak = { caption: str(p.Caption) };
+    this.endBreak = str(p.Caption) ? { caption: str(p.Caption) } : null;
   }
 
-  onICMChop(p, events) {
-    this.icmChop = { seats: Array.isArray(p.Seats) ? p.Seats : [], caption: str(p.Caption) };
+  // The chop boxes of the final table: which seats asked for an ICM chop, and the caption
+  // with the count; an empty caption takes the box away.
+  onICMChop(p) {
+    const seats = Array.isArray(p.Seats) ? p.Seats.map(yes) : [];
+    this.icmChop = str(p.Caption) ? { seats, caption: str(p.Caption) } : null;
+  }
+
+  // The proposal every player at the final table accepts or declines.
+  onICMChopCalc(p, events) {
+    const list = (name) => (Array.isArray(p[name]) ? p[name].map(str) : []);
+    this.chopOffer = yes(p.Show)
+      ? { payouts: list("Payouts"), players: list("Players"), stacks: list("Stacks"), chops: list("Chops") }
+      : null;
     events.push({ kind: "chop" });
   }
 

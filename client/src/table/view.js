@@ -28,8 +28,9 @@ function place(e, x, y) {
 
 export class TableWindow {
   // ctx: send(fields), text(key, ...values), me() the logged-in player, seed() the login
-  // secret, digest(text) SHA-256 hex, settings() the player's display settings, sounds (a
-  // SoundPlayer), storage (localStorage or a stand-in), onClose(window), onFocus(window).
+  // secret, digest(text) SHA-256 hex, settings() the player's display settings,
+  // saveSettings(changes), playSound(name), storage (localStorage or a stand-in),
+  // onClose(window), onFocus(window), onTurn(window).
   constructor(table, type, ctx) {
     this.ctx = ctx;
     this.table = table;
@@ -76,7 +77,6 @@ export class TableWindow {
     root.setAttribute("data-type", this.type);
     root.tabIndex = -1;
     root.addEventListener("mousedown", () => this.ctx.onFocus && this.ctx.onFocus(this));
-    root.addEventListener("keydown", (e) => this.onKey(e));
 
     const bar = el("div", "zt-titlebar");
     this.titleEl = el("span", "zt-title", this.table);
@@ -96,6 +96,7 @@ export class TableWindow {
       icons.appendChild(b);
       return b;
     };
+    icon("zt-i-chat", "TableMenuChatInfo", () => this.root.classList.toggle("zt-sideopen"));
     this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => this.openAddChips());
     icon("zt-i-replay", "TableMenuReplay", () => this.openReplay());
     icon("zt-i-rotate", "TableMenuRotate", () => this.openRotate());
@@ -193,6 +194,7 @@ export class TableWindow {
   }
 
   fit() {
+    this.root.classList.toggle("zt-compact", this.root.clientWidth > 0 && this.root.clientWidth < 900);
     const w = this.stageBox.clientWidth;
     const h = this.stageBox.clientHeight;
     if (!w || !h) return;
@@ -203,6 +205,8 @@ export class TableWindow {
     }
     const scale = fitScale(w, h, this.shape);
     this.stage.style.transform = "scale(" + scale + ")";
+    // A small table keeps its names, stacks and cards readable: they grow as the stage shrinks.
+    this.stage.style.setProperty("--zt-ui", String(Math.min(Math.max(0.8 / scale, 1), 1.6)));
     this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
     this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
   }
@@ -247,10 +251,10 @@ export class TableWindow {
   onEvent(ev) {
     switch (ev.kind) {
       case "sound":
-        if (this.ctx.sounds) this.ctx.sounds.play(ev.name);
+        if (this.ctx.playSound) this.ctx.playSound(ev.name);
         break;
       case "myturn":
-        if (this.ctx.sounds) this.ctx.sounds.play("beep");
+        if (this.ctx.playSound) this.ctx.playSound("beep");
         if (this.ctx.onTurn) this.ctx.onTurn(this);
         break;
       case "buttons":
@@ -266,7 +270,7 @@ export class TableWindow {
       }
       case "mixed":
         if (this.model.mixedChoice) this.openMixedChoice();
-        else this.closeDialog();
+        else if (this.dialog && this.dialog.querySelector(".zt-mixed")) this.closeDialog();
         break;
       case "addon":
         this.confirm(this.model.addon.text, () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
@@ -276,6 +280,9 @@ export class TableWindow {
         break;
       case "chop":
         this.openChop();
+        break;
+      case "rules6":
+        if (this.setting("Rules6Holdem", "Yes") !== "No") this.openRules6();
         break;
       case "deal":
         if (this.animations) this.animateDeal(ev.seats);
@@ -291,7 +298,8 @@ export class TableWindow {
     }
   }
 
-  // A click chosen before the turn acts at once when it still fits.
+  // A click chosen before the turn acts at once when it still fits; a hand won without a
+  // showdown is mucked at once when the player's setting says so.
   onButtons() {
     const b = this.model.buttons;
     const click = preActionButton(this.preAction, this.preActionCall, b);
@@ -300,10 +308,7 @@ export class TableWindow {
       this.clickButton(click, click === "Call" ? b.Call : 0);
       return;
     }
-    if (this.model.rules6 && this.setting("Rules6Holdem", "Yes") !== "No") {
-      this.model.rules6 = false;
-      this.openRules6();
-    }
+    if (b.Button1 === "Show" && b.Button3 === "Muck" && this.setting("AutoMuck", "Yes") !== "No") this.clickButton("Muck", 0);
   }
 
   clickButton(button, amount) {
@@ -312,9 +317,10 @@ export class TableWindow {
     if (button === "Add Chips") this.openAddChips();
     if (button === "Leave") this.send("LeaveSeat");
     if (button === "Sitout") this.send("SitOut", { Box: "SitHand", Checked: "Yes" });
-    // The buttons go at once; the server's "Clear" confirms it.
+    // The buttons go at once, so a second click cannot follow the first; the server's
+    // "Clear" confirms it.
     this.model.buttons = null;
-    this.scheduleRender();
+    this.renderControls();
   }
 
   scheduleRender() {
@@ -428,6 +434,8 @@ export class TableWindow {
             this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
           });
           box.appendChild(b);
+        } else {
+          box.appendChild(el("div", "zt-emptyplace"));
         }
         this.seatLayer.appendChild(box);
         continue;
@@ -442,7 +450,7 @@ export class TableWindow {
       const avatar = el("div", "zt-avatar");
       const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
       const a = Math.min(Math.max(seat.avatar, 1), count);
-      avatar.style.backgroundPosition = -(a - 1) * 48 + "px 0px";
+      avatar.style.backgroundPosition = -(a - 1) * (this.shape.portrait ? 64 : 48) + "px 0px";
       plate.appendChild(avatar);
       const text = el("div", "zt-plate-text");
       text.appendChild(el("div", "zt-name", seat.player));
@@ -456,18 +464,23 @@ export class TableWindow {
       clock.appendChild(el("div", "zt-clockbar"));
       plate.appendChild(clock);
       plate.title = this.seatTooltip(s);
+      // A double click (or a double tap) on a plate opens the player's profile and notes.
+      if (this.ctx.openProfile) plate.addEventListener("dblclick", () => this.ctx.openProfile(seat.player));
       box.appendChild(plate);
       if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
       // Cards sit above the plate (below it for the top row).
-      const cards = m.visibleCards(s);
+      let cards = m.visibleCards(s);
+      const faceDown = s === mine && this.setting("DealFaceDown", "No") === "Yes" && this.flippedHand !== m.myCardsHand;
+      if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
       const lit = m.highlight(s);
       const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
       if (held.length) {
         const hand = el("div", "zt-hand-cards");
         const stud = m.isStud();
-        const w = stud ? 36 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50;
+        const big = this.shape.portrait ? 1.3 : 1;
+        const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
         const h = Math.round((w * 112) / 80);
-        const overlap = stud ? 20 : held.length > 2 ? 22 : 34;
+        const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
         held.forEach((x, k) => {
           const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
           const c = this.cardEl(x.c, {
@@ -478,19 +491,30 @@ export class TableWindow {
           if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
           hand.appendChild(c);
         });
+        if (s === mine) {
+          // Deal face down: a click turns the cards up for this hand.
+          hand.classList.add("zt-mycards");
+          hand.addEventListener("click", () => {
+            this.flippedHand = this.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+            this.render();
+          });
+        }
         hand.style.width = (held.length - 1) * overlap + w + "px";
         hand.style.height = h + "px";
         box.appendChild(hand);
-        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) hand.classList.add("zt-below");
+        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) {
+          hand.classList.add("zt-below");
+          box.classList.add("zt-top");
+        }
       }
       if (s === m.dealer) {
-        const d = towardSeat(p, n, 0.62, this.shape.portrait ? 70 : 96, this.shape);
+        const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
         this.betLayer.appendChild(btn);
       }
       if (seat.bet > 0) {
-        const b = towardSeat(p, n, 0.56, 0, this.shape);
+        const b = towardSeat(p, n, this.shape.portrait ? 0.42 : 0.5, 0, this.shape);
         const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
         stack.classList.add("zt-bet");
         stack.setAttribute("data-seat", String(s));
@@ -526,20 +550,25 @@ export class TableWindow {
       if (m.seats[s].mask) lit.board.forEach((v, i) => (winnersBoard[i] = winnersBoard[i] || v));
     }
     const anyMask = m.seats.some((s) => s.mask);
+    const bw = this.shape.portrait ? 66 : kCardW;
+    const bh = Math.round((bw * 112) / 80);
     for (let b = 0; b < (two ? 2 : 1); ++b) {
       const row = el("div", "zt-boardrow");
       for (let i = 0; i < 5; ++i) {
         const card = m.board[b][i];
         if (card === kNoCard) {
-          row.appendChild(el("div", "zt-slot"));
+          const slot = el("div", "zt-slot");
+          slot.style.width = bw + "px";
+          slot.style.height = bh + "px";
+          row.appendChild(slot);
           continue;
         }
-        row.appendChild(this.cardEl(card, { lit: b === 0 && winnersBoard[i], dim: b === 0 && anyMask && !winnersBoard[i] }));
+        row.appendChild(this.cardEl(card, { width: bw, height: bh, lit: b === 0 && winnersBoard[i], dim: b === 0 && anyMask && !winnersBoard[i] }));
       }
       this.boardEl.appendChild(row);
     }
     this.boardEl.style.display = m.isStud() && !m.board[0].some((x) => x !== kNoCard) ? "none" : "";
-    place(this.boardEl, c.x - (5 * (kCardW + 6)) / 2, c.y - (two ? kCardH + 4 : kCardH / 2) + 6);
+    place(this.boardEl, c.x - (5 * (bw + 6)) / 2, c.y - (two ? bh + 4 : bh / 2) + 6);
     // Pots above the board, the total on its plate.
     this.potEl.textContent = "";
     const total = m.total > 0 ? m.total : 0;
@@ -563,7 +592,7 @@ export class TableWindow {
       ? helperText(m.helper, m.game === "razz", (k, ...v) => this.t(k, ...v)) : "";
     this.helperEl.textContent = helper;
     this.helperEl.style.display = helper ? "" : "none";
-    place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.55);
+    place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.4);
   }
 
   renderLive() {
@@ -649,10 +678,8 @@ export class TableWindow {
         }, "EndBreak").parentNode.lastChild.textContent = m.endBreak.caption || this.t("TableCaptionEndBreak", "", "");
       }
       if (m.icmChop) {
-        const b = el("button", "zt-small", m.icmChop.caption || this.t("ChopCaption"));
-        b.type = "button";
-        b.addEventListener("click", () => this.openChop());
-        this.leftControls.appendChild(b);
+        const input = box("ChopCaption", !!m.icmChop.seats[mine - 1], (v) => this.send("ICMChopRequest", { Checked: v ? "Yes" : "No" }), "ICMChop");
+        input.parentNode.lastChild.textContent = m.icmChop.caption;
       }
     }
     if (m.levelTimer) {
@@ -929,7 +956,7 @@ export class TableWindow {
     const c = centre(this.shape);
     for (const mv of moves) {
       if (!(mv.amount > 0)) continue;
-      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, 0.56, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
+      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, this.shape.portrait ? 0.42 : 0.5, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
     }
   }
 
@@ -942,8 +969,13 @@ export class TableWindow {
 
   // ---- dialogs ---------------------------------------------------------------------
 
+  // One dialog at a time: another that arrives meanwhile waits for it to close.
   openDialog(title, build, cls = "") {
-    this.closeDialog();
+    if (this.dialog) {
+      this.dialogQueue = this.dialogQueue || [];
+      this.dialogQueue.push([title, build, cls]);
+      return null;
+    }
     const shade = el("div", "zt-shade");
     const box = el("div", "zt-dialog " + cls);
     box.setAttribute("role", "dialog");
@@ -974,6 +1006,8 @@ export class TableWindow {
     if (this.dialog && this.dialog.parentNode) this.dialog.parentNode.removeChild(this.dialog);
     this.dialog = null;
     this.inviteLeftEl = null;
+    const next = this.dialogQueue && this.dialogQueue.shift();
+    if (next) this.openDialog(...next);
   }
 
   openMessage(title, text) {
@@ -1194,36 +1228,27 @@ export class TableWindow {
         deckRow.appendChild(label);
       }
       body.appendChild(deckRow);
-      // Sounds and animations are kept by this browser.
-      const sounds = this.ctx.sounds;
-      if (sounds) {
-        body.appendChild(el("div", "zt-dialog-sub", this.t("SoundTitle")));
-        for (const [name, key] of [["beep", "SoundBeep"], ["bet", "SoundBet"], ["card", "SoundCard"], ["check", "SoundCheck"], ["pot", "SoundPot"]]) {
-          const label = el("label", "zt-box");
-          const input = el("input");
-          input.type = "checkbox";
-          input.checked = !!sounds.settings[name];
-          input.addEventListener("change", () => {
-            sounds.settings[name] = input.checked;
-            sounds.save();
-          });
-          label.append(input, el("span", "", this.t(key)));
-          body.appendChild(label);
-        }
-        const vol = el("input", "zt-slider");
-        vol.type = "range";
-        vol.min = "0";
-        vol.max = "1";
-        vol.step = "0.05";
-        vol.value = String(sounds.settings.volume);
-        vol.addEventListener("input", () => {
-          sounds.settings.volume = parseFloat(vol.value);
-          sounds.save();
-        });
-        const vrow = el("label", "zt-box");
-        vrow.append(el("span", "", this.t("SoundVolume")), vol);
-        body.appendChild(vrow);
+      // The sound choices are the player's settings, shared with the lobby's sound dialog.
+      body.appendChild(el("div", "zt-dialog-sub", this.t("SoundTitle")));
+      for (const [name, key] of [["Beep", "SoundBeep"], ["Bet", "SoundBet"], ["Card", "SoundCard"], ["Check", "SoundCheck"], ["Pot", "SoundPot"]]) {
+        const label = el("label", "zt-box");
+        const input = el("input");
+        input.type = "checkbox";
+        input.checked = String(s["Sound" + name] || "Yes").toLowerCase() !== "no";
+        input.addEventListener("change", () => (changes["Sound" + name] = input.checked ? "Yes" : "No"));
+        label.append(input, el("span", "", this.t(key)));
+        body.appendChild(label);
       }
+      const vol = el("input", "zt-slider");
+      vol.type = "range";
+      vol.min = "0";
+      vol.max = "100";
+      vol.step = "5";
+      vol.value = String(s.SoundVolume === undefined || s.SoundVolume === "" ? 70 : s.SoundVolume);
+      vol.addEventListener("input", () => (changes.SoundVolume = String(vol.value)));
+      const vrow = el("label", "zt-box");
+      vrow.append(el("span", "", this.t("SoundVolume")), vol);
+      body.appendChild(vrow);
       const anim = el("label", "zt-box");
       const ai = el("input");
       ai.type = "checkbox";
@@ -1292,7 +1317,14 @@ export class TableWindow {
   openRules6() {
     this.openDialog(this.t("H6Caption"), (body, add) => {
       for (let i = 1; i <= 5; ++i) body.appendChild(el("div", "zt-rule", this.t("H6Rule" + i)));
-      add(this.t("DialogOK"), () => {}, true);
+      const label = el("label", "zt-box");
+      const never = el("input");
+      never.type = "checkbox";
+      label.append(never, el("span", "", this.t("H6NoShow")));
+      body.appendChild(label);
+      add(this.t("DialogOK"), () => {
+        if (never.checked && this.ctx.saveSettings) this.ctx.saveSettings({ Rules6Holdem: "No" });
+      }, true);
     });
   }
 
@@ -1315,7 +1347,7 @@ export class TableWindow {
         this.send("MixedChoice", { Choice: String(pick) });
         this.model.mixedChoice = null;
       }, true);
-    });
+    }, "zt-mixed");
   }
 
   // A wrong or missing table password: ask again and repeat the request that needed it.
@@ -1336,13 +1368,29 @@ export class TableWindow {
     });
   }
 
+  // The ICM chop proposal: places, payouts, players, stacks and each one's share.
   openChop() {
-    const chop = this.model.icmChop;
-    if (!chop) return;
+    const offer = this.model.chopOffer;
+    if (!offer) {
+      if (this.dialog && this.dialog.querySelector(".zt-chop")) this.closeDialog();
+      return;
+    }
     this.openDialog(this.t("ChopCaption"), (body, add) => {
-      body.appendChild(el("div", "", chop.caption));
-      add(this.t("ChopAccept"), () => this.send("ICMChopRequest", { Checked: "Yes" }), true);
-      add(this.t("ChopDecline"), () => this.send("ICMChopRequest", { Checked: "No" }));
-    });
+      const table = el("table", "zt-replay-table");
+      const head = el("tr");
+      for (const key of ["ChopPlace", "ChopPayout", "ChopPlayer", "ChopStack", "ChopChop"]) head.appendChild(el("th", "", this.t(key)));
+      table.appendChild(head);
+      const rows = Math.max(offer.payouts.length, offer.players.length);
+      for (let i = 0; i < rows; ++i) {
+        const tr = el("tr");
+        tr.append(el("td", "", String(i + 1)), el("td", "", offer.payouts[i] ? this.fmt(offer.payouts[i]) : ""),
+          el("td", "", offer.players[i] || ""), el("td", "", offer.stacks[i] ? this.fmt(offer.stacks[i]) : ""),
+          el("td", "", offer.chops[i] ? this.fmt(offer.chops[i]) : ""));
+        table.appendChild(tr);
+      }
+      body.appendChild(table);
+      add(this.t("ChopAccept"), () => this.send("ICMChopSelect", { Select: "Accept" }), true);
+      add(this.t("ChopDecline"), () => this.send("ICMChopSelect", { Select: "Decline" }));
+    }, "zt-chop");
   }
 }

@@ -7,9 +7,15 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A page for one player. Every WebSocket text frame the page receives is kept, parsed, in
 // `packets`.
-export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }) {
+export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }, { packetPort } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
+  if (packetPort) {
+    // The WebSocket through a relay the test can cut (see startRelay).
+    await page.addInitScript((port) => {
+      document.addEventListener("DOMContentLoaded", () => { window.params.packetPort = port; });
+    }, packetPort);
+  }
   const packets = [];
   page.on("websocket", (ws) => {
     ws.on("framereceived", (f) => {
@@ -65,7 +71,7 @@ export function win(who, table) {
 export async function sit(who, table, seat, buyIn) {
   const w = win(who, table);
   await w.locator(`.zt-seat[data-seat="${seat}"] .zt-sit`).click();
-  const dialog = w.locator(".zt-dialog");
+  const dialog = w.locator(".zt-dialog.zt-buyin");
   await dialog.waitFor({ timeout: 15000 });
   if (buyIn !== undefined) await dialog.locator('[data-field="amount"]').fill(String(buyIn));
   await dialog.locator(".zt-btn-primary").click();
@@ -75,12 +81,20 @@ export async function sit(who, table, seat, buyIn) {
 // Waits until this player's window shows action buttons; answers their server names.
 export async function waitButtons(who, table, timeout = 30000) {
   const w = win(who, table);
-  await w.locator(".zt-act").first().waitFor({ timeout });
+  try {
+    await w.locator(".zt-act").first().waitFor({ timeout });
+  } catch (e) {
+    await screenshot(who.page, "failed-wait-" + who.player);
+    const state = await who.page.evaluate(() => [...document.querySelectorAll(".zt-window")].map((x) => x.getAttribute("data-table") + ":" + x.style.cssText + " dialogs=" + x.querySelectorAll(".zt-dialog").length));
+    throw new Error(e.message + "\n" + state.join("\n"));
+  }
   return w.locator(".zt-act").evaluateAll((els) => els.map((e) => e.getAttribute("data-button")));
 }
 
+// Clicks a button the window shows; the buttons may go away at any moment (the turn ends),
+// so the wait is short.
 export async function click(who, table, button) {
-  await win(who, table).locator(`.zt-act[data-button="${button}"]`).click();
+  await win(who, table).locator(`.zt-act[data-button="${button}"]`).first().click({ timeout: 2000 });
 }
 
 export async function shot(who, name) {

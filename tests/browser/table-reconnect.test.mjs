@@ -1,0 +1,57 @@
+// A seated player's connection drops in the middle of a hand (the relay cuts it): the client
+// reconnects, asks for its table again, gets its hole cards back and plays the hand out.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, launchBrowser, startRelay } from "./support/server.mjs";
+import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount } from "./support/table-play.mjs";
+
+const T = "Relay Table";
+let server, browser, relay;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+  relay = await startRelay(server.wsPort);
+  for (const p of ["Gina", "Hugo"]) await server.createAccount(p, "secret-" + p, { Balance: "500" });
+  await server.createRingGame(T, { Game: "Pot Limit Omaha", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "25" });
+});
+after(async () => {
+  await browser?.close();
+  await relay?.close();
+  await server?.stop();
+});
+
+async function myFaceUpCards(who, seat) {
+  return win(who, T).locator(`.zt-seat[data-seat="${seat}"] .zt-card`).evaluateAll((els) =>
+    els.map((e) => +e.getAttribute("data-card")).filter((c) => c >= 1 && c <= 52).length);
+}
+
+test("a dropped connection mid-hand comes back to the same hand", async () => {
+  const gina = await playerPage(browser, server, "Gina", undefined, { packetPort: relay.port });
+  const hugo = await playerPage(browser, server, "Hugo");
+  await openTable(gina, T);
+  await openTable(hugo, T);
+  await sit(gina, T, 2, 100);
+  await sit(hugo, T, 5, 100);
+  let cut = false;
+  let back = false;
+  await playHands([gina, hugo], T, 1, async (p, names) => {
+    if (!cut && p === gina && (await boardCount(gina, T)) === 3) {
+      assert.equal(await myFaceUpCards(gina, 2), 4, "Gina sees her four cards before the cut");
+      cut = true;
+      relay.cut();
+      // The client notices, reconnects, and the table window is filled again.
+      await gina.page.waitForFunction(() => window.pokerClient.conn.state !== "connected", null, { timeout: 15000 }).catch(() => {});
+      await gina.page.waitForFunction(() => window.pokerClient.conn.state === "connected", null, { timeout: 30000 });
+      const end = Date.now() + 20000;
+      while (Date.now() < end && (await myFaceUpCards(gina, 2)) !== 4) await sleep(200);
+      back = (await myFaceUpCards(gina, 2)) === 4;
+      await shot(gina, "omaha-after-reconnect");
+      return null;
+    }
+    return names.includes("Check") ? "Check" : names.includes("Call") ? "Call" : names[0];
+  });
+  assert.ok(cut, "the connection was cut on the flop");
+  assert.ok(back, "the hole cards came back after the reconnect");
+  assert.equal(await win(gina, T).count(), 1, "one window for the table");
+  assert.deepEqual([...gina.errors, ...hugo.errors], []);
+});
