@@ -105,16 +105,17 @@ export class Connection {
         this.token = p.Token || "";
         this.remember();
         this.attempts = 0;
-        this.setState("online", { fresh: true });
         this.flush();
+        this.setState("online", { fresh: true });
         break;
       case "AdminReconnect":
         this.timers.clear(this.answerTimer);
         this.sessionID = p.SessionID;
         this.user = p.UserName;
         this.attempts = 0;
-        this.setState("online", { resumed: true });
+        // What the operator did while the line was down goes first, then the views refresh.
         this.flush();
+        this.setState("online", { resumed: true });
         break;
       case "AdminLogout":
         this.forget();
