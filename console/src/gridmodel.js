@@ -15,6 +15,7 @@ export class GridModel {
     this.selected = new Set();
     this.listeners = new Set();
     this.version = 0;
+    this.loaded = false;
   }
 
   onChange(fn) { this.listeners.add(fn); return () => this.listeners.delete(fn); }
@@ -55,6 +56,7 @@ export class GridModel {
       this.rows.set(key, { key, cells });
     });
     for (const k of [...this.selected]) if (!this.rows.has(k)) this.selected.delete(k);
+    this.loaded = true;
     this.changed();
   }
 

@@ -19,6 +19,7 @@ export class GridView {
     this.el.addEventListener("keydown", (e) => this.key(e));
     this.render = throttleFrame(() => this.draw());
     model.onChange(() => this.render());
+    this.render();
   }
 
   visibleColumns() {
@@ -40,7 +41,7 @@ export class GridView {
     this.shown = rows;
     const body = document.createDocumentFragment();
     if (!rows.length) {
-      body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: String(Math.max(1, cols.length)), text: this.model.size ? "No row matches the filter" : this.emptyText })));
+      body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: String(Math.max(1, cols.length)), text: this.model.size ? "No row matches the filter" : this.model.loaded ? this.emptyText : "Waiting for the server\u2026" })));
     }
     for (const r of rows) {
       const tr = h("tr", { class: this.model.selected.has(r.key) ? "sel" : "", dataset: { key: r.key } },

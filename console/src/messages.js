@@ -3,7 +3,8 @@ const ERROR_MARKS = [
   /^error/i, /^you do not have/i, /not found/i, /denied/i, /invalid/i, /cannot/i, /^unknown/i,
   /failed/i, /is not running/i, /not online/i, /already (running|offline|paused|exists|registered)/i,
   /must /i, /did not give permission/i, /is incorrect/i, /not whitelisted/i, /disabled/i,
-  /is online/i, /not offline/i, /is offline/i, /too late/i, /is not /i,
+  /is online/i, /not offline/i, /is offline/i, /too late/i, /is not /i, /can only be changed/i,
+  /cannot be changed/i, /no access/i, /not authorized/i, /not enabled/i, /not valid/i,
 ];
 
 export function classifyMessage(text) {

@@ -1,0 +1,180 @@
+// The console's grids and row editor against a scripted console socket: the page comes from
+// the real server, the WebSocket is answered by the test, so every property type's editor
+// and the exact packets the console sends can be checked.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { createHash } from "node:crypto";
+import { startServer, launchBrowser, screenshot, watchPageErrors } from "./support/server.mjs";
+
+async function until(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (!check()) {
+    if (Date.now() > end) throw new Error("timed out");
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+const hex = (t) => createHash("sha256").update(t).digest("hex").toUpperCase();
+let server, browser;
+
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+const ROWS = [
+  ["GameID", "Name", "Ring Game #03", "Yes", "ptStr", "", "unique table name"],
+  ["Creator", "Creator", "Administrator", "No", "ptStr", "", "who made it"],
+  ["Description", "Description", "Line one", "Yes", "ptMemo", "", ""],
+  ["Seats", "Seats", "10", "Yes", "ptInt", "", ""],
+  ["SmallBlind", "Small blind", "1.00", "Yes", "ptCur", "", ""],
+  ["Game", "Game", "Limit Hold'em", "Yes", "ptPick", "Limit Hold'em|No Limit Hold'em|Pot Limit Omaha", ""],
+  ["MixedList", "Mixed games", "", "Yes", "ptMix", "Limit Hold'em|Pot Limit Omaha|Razz", ""],
+  ["ResetTime", "Reset time", "0000-00-00 00:00", "Yes", "ptDate", "", ""],
+  ["RakePercent", "Rake percent", "5", "Yes", "ptRake", "", ""],
+  ["Blinds", "Blinds", "10/20/0, 15/30/0", "Yes", "ptBlinds", "", ""],
+  ["Payout", "Payout", "1-4, 100.00", "Yes", "ptPayout", "", ""],
+  ["TextColor", "Text colour", "", "Yes", "ptColor", "", ""],
+  ["PasswordHash", "Password", "", "Yes", "ptHash", "", ""],
+  ["TableGraphic", "Table graphic", "", "Yes", "ptFile", "", ""],
+  ["AdminProfile", "Admin profile", "", "Yes", "ptAP", "Ops|Support", ""],
+  ["Secret", "Secret field", "?", "No", "ptStr", "", "hidden from this administrator"],
+];
+const column = (i) => ROWS.map((r) => r[i]);
+
+// The scripted server. `sent` collects what the console sent, by command.
+function scriptedConsole(page) {
+  const sent = [];
+  let socket;
+  const push = (obj) => socket.send(JSON.stringify(obj));
+  return page.routeWebSocket(/\/admin$/, (ws) => {
+    socket = ws;
+    ws.onMessage((text) => {
+      const p = JSON.parse(text);
+      sent.push(p);
+      switch (p.Command) {
+        case "AdminLoginRequest":
+          return push({ Command: "AdminLoginSalt", SessionID: "A-00000001", UserName: "Administrator", Salt: "1234ABCD" });
+        case "AdminLogin":
+          return push({ Command: "AdminLogin", UserName: "Administrator", Token: "T" });
+        case "RingGamesInit":
+          return push({ Command: "RingGamesInit", Fields: ["Name", "Status", "Seats"], Numbers: ["No", "No", "Yes"], Show: ["Yes", "Yes", "Yes"], Widths: [200, 150, 80],
+            Values1: ["Alpha <b>bold</b>", "Offline", "9"], Values2: ["Beta", "Playing: 3", "6"], Count: 2 });
+        case "RingGamesEditRequest":
+          return push({ Command: "RingGamesEditRequest", Action: p.Action, ...(p.Action === "Edit" ? { Tables: p.Tables } : {}), Online: "No",
+            Key: column(0), Prop: column(1), Val: column(2), Edit: column(3), Type: column(4), Pick: column(5), Help: column(6) });
+        case "RingGamesEdit":
+          if (p.Values[p.Keys.indexOf("Seats")] === "99") return push({ Command: "AdminMessage", Message: ["Seats must be 2 to 10"] });
+          push({ Command: "RingGamesEditOk" });
+          return push({ Command: "RingGamesUpdate", GameID: p.Values[0], Action: "Add", Values: { Name: p.Values[0], Status: "Offline", Seats: p.Values[p.Keys.indexOf("Seats")] } });
+        default:
+          return undefined;
+      }
+    });
+  }).then(() => ({ sent, push: (o) => push(o) }));
+}
+
+test("the ring-game grid and the row editor: every property type, the packets sent", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors = watchPageErrors(page);
+  const srv = await scriptedConsole(page);
+  await page.goto(server.url + "admin#ring");
+  await page.locator("#login-password").fill("pw");
+  await page.locator("#login-button").click();
+  await page.waitForSelector("body.logged-in");
+  const grid = page.locator(".view-ring .grid-wrap");
+  await grid.locator("td", { hasText: "Alpha <b>bold</b>" }).waitFor();
+  assert.equal(await page.locator(".view-ring td b").count(), 0, "names are text");
+
+  // Live pushes: a table changes, one appears, one goes; Pause holds them back.
+  srv.push({ Command: "RingGamesUpdate", GameID: "Beta", Action: "Pause" });
+  srv.push({ Command: "RingGamesUpdate", GameID: "Beta", Action: "Ref", Values: { Name: "Beta", Status: "Paused: 3", Seats: "6" } });
+  await page.waitForTimeout(200);
+  assert.equal(await grid.locator("td", { hasText: "Paused: 3" }).count(), 0);
+  srv.push({ Command: "RingGamesUpdate", GameID: "*", Action: "Resume" });
+  await grid.locator("td", { hasText: "Paused: 3" }).waitFor();
+  srv.push({ Command: "RingGamesUpdate", GameID: "Alpha <b>bold</b>", Action: "Del" });
+  await grid.locator("td", { hasText: "Alpha" }).waitFor({ state: "detached" });
+
+  // The editor for a new table.
+  await page.locator(".view-ring button", { hasText: "Add" }).click();
+  const dlg = page.locator(".dlg.row-editor");
+  await dlg.waitFor();
+  const field = (key) => dlg.locator(`.row-field[data-key="${key}"]`);
+  const kinds = {
+    Description: "textarea", Seats: "input[type=text]", Game: "select", MixedList: ".mix-box", RakePercent: ".rake-box",
+    Blinds: "textarea", Payout: "textarea", TextColor: "input[type=color]", PasswordHash: "input[type=password]",
+    TableGraphic: ".path-field", AdminProfile: "select",
+  };
+  for (const [key, sel] of Object.entries(kinds)) assert.equal(await field(key).locator(sel).count() > 0, true, key + " uses " + sel);
+  assert.equal(await field("Creator").locator("input").isDisabled(), true, "rows without write access are locked");
+  assert.deepEqual(await field("AdminProfile").locator("option").allTextContents(), ["(none)", "Ops", "Support"]);
+  assert.equal(await field("Blinds").locator("textarea").inputValue(), "10/20/0\n15/30/0");
+  await screenshot(page, "console-row-editor");
+
+  // A value the console can tell is wrong never leaves the page.
+  await field("ResetTime").locator("input").fill("tomorrow");
+  await dlg.locator("button.primary").click();
+  await dlg.locator(".dlg-error", { hasText: "YYYY-MM-DD HH:MM" }).waitFor();
+  await field("ResetTime").locator("input").fill("2027-01-02 03:04");
+
+  // A refusal from the server keeps the dialog open with its words.
+  await field("Seats").locator("input").fill("99");
+  await dlg.locator("button.primary").click();
+  await dlg.locator(".dlg-error", { hasText: "Seats must be 2 to 10" }).waitFor();
+
+  await field("Seats").locator("input").fill("6");
+  await field("MixedList").locator("label", { hasText: "Razz" }).locator("input").check();
+  await field("MixedList").locator("label", { hasText: "Limit Hold'em" }).locator("input").check();
+  const rake = field("RakePercent").locator("input");
+  await rake.nth(0).fill("3");
+  await rake.nth(1).fill("4");
+  await field("Blinds").locator("textarea").fill("5/10/0\n10/20/1\n");
+  await field("Payout").locator("textarea").fill("1-4, 100.00\n5-7, 65.00, 35.00");
+  await field("TextColor").locator("input.color-text").fill("#A1B2C3");
+  await field("PasswordHash").locator("input").fill("hunter2");
+  await field("AdminProfile").locator("select").selectOption("Support");
+  await dlg.locator("button.primary").click();
+  await dlg.waitFor({ state: "detached" });
+  await grid.locator("td", { hasText: "Ring Game #03" }).waitFor();
+
+  const edits = srv.sent.filter((p) => p.Command === "RingGamesEdit");
+  const last = edits[edits.length - 1];
+  const v = Object.fromEntries(last.Keys.map((k, i) => [k, last.Values[i]]));
+  assert.equal(last.Action, "Add");
+  assert.equal(last.SessionID, "A-00000001");
+  assert.equal(v.Seats, "6");
+  assert.equal(v.MixedList, "Limit Hold'em,Razz", "the pick list's order");
+  assert.equal(v.RakePercent, "3,4,5", "nine amounts folded to the short form");
+  assert.equal(v.Blinds, "5/10/0, 10/20/1");
+  assert.equal(v.Payout, "1-4, 100.00|5-7, 65.00, 35.00");
+  assert.equal(v.TextColor, "#A1B2C3");
+  assert.equal(v.ResetTime, "2027-01-02 03:04");
+  assert.equal(v.AdminProfile, "Support");
+  assert.equal(v.Creator, "Administrator", "the creator row goes along although locked");
+  assert.equal("Secret" in v, false, "an unreadable, untouched row is not sent");
+  const [salt, hash] = v.PasswordHash.split("-");
+  assert.match(salt, /^[0-9A-F]{8}$/);
+  assert.equal(hash, hex(hex("hunter2" + salt)), "the password leaves only as a salted hash");
+  assert.equal(JSON.stringify(srv.sent).includes("hunter2"), false);
+
+  // Editing two tables sends only what was changed.
+  await grid.locator("td", { hasText: "Beta" }).click();
+  await grid.locator("td", { hasText: "Ring Game #03" }).click({ modifiers: ["Control"] });
+  await page.locator(".view-ring button", { hasText: "Edit" }).click();
+  await dlg.waitFor();
+  await dlg.locator(".note", { hasText: "Only the fields you change" }).waitFor();
+  await dlg.locator("button.primary").click();
+  await dlg.locator(".dlg-error", { hasText: "Change at least one field" }).waitFor();
+  await field("Game").locator("select").selectOption("Pot Limit Omaha");
+  await dlg.locator("button.primary").click();
+  await until(() => srv.sent.filter((p) => p.Command === "RingGamesEdit").length === edits.length + 1);
+  const multi = srv.sent.filter((p) => p.Command === "RingGamesEdit").pop();
+  assert.deepEqual([multi.Action, multi.Tables, multi.Keys, multi.Values], ["Edit", ["Beta", "Ring Game #03"], ["Game"], ["Pot Limit Omaha"]]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
