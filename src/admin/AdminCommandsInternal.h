@@ -84,4 +84,46 @@ void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p);
 void CmdSystemBrowseStart(TAdminSession& s, const TStringList& p);
 void CmdSystemEditBrowse(TAdminSession& s, const TStringList& p);
 
+// RingGameCommands.cpp
+void CmdRingGamesAction(TAdminSession& s, const TStringList& p);
+void CmdRingGamesDelete(TAdminSession& s, const TStringList& p);
+void CmdRingGamesEdit(TAdminSession& s, const TStringList& p);
+void CmdRingGamesEditRequest(TAdminSession& s, const TStringList& p);
+void CmdRingGamesGrid(TAdminSession& s, const TStringList& p);
+void CmdRingGamesInit(TAdminSession& s, const TStringList& p);
+void CmdRingGamesMessage(TAdminSession& s, const TStringList& p);
+void CmdRingGamesUnregister(TAdminSession& s, const TStringList& p);
+void CmdRingGamesUnseat(TAdminSession& s, const TStringList& p);
+void CmdRingGamesView(TAdminSession& s, const TStringList& p);
+
+// TournamentCommands.cpp
+void CmdTournamentsAction(TAdminSession& s, const TStringList& p);
+void CmdTournamentsDelete(TAdminSession& s, const TStringList& p);
+void CmdTournamentsEdit(TAdminSession& s, const TStringList& p);
+void CmdTournamentsEditRequest(TAdminSession& s, const TStringList& p);
+void CmdTournamentsGrid(TAdminSession& s, const TStringList& p);
+void CmdTournamentsInit(TAdminSession& s, const TStringList& p);
+void CmdTournamentsMessage(TAdminSession& s, const TStringList& p);
+void CmdTournamentsPick(TAdminSession& s, const TStringList& p);
+void CmdTournamentsRegister(TAdminSession& s, const TStringList& p);
+void CmdTournamentsRemoveNoShows(TAdminSession& s, const TStringList& p);
+void CmdTournamentsUnregister(TAdminSession& s, const TStringList& p);
+void CmdTournamentsView(TAdminSession& s, const TStringList& p);
+
+// AccountCommands.cpp
+void CmdAccountsDelete(TAdminSession& s, const TStringList& p);
+void CmdAccountsEdit(TAdminSession& s, const TStringList& p);
+void CmdAccountsEditRequest(TAdminSession& s, const TStringList& p);
+void CmdAccountsGrid(TAdminSession& s, const TStringList& p);
+void CmdAccountsInit(TAdminSession& s, const TStringList& p);
+
+// AccountMoneyCommands.cpp
+void CmdAccountsBalance(TAdminSession& s, const TStringList& p);
+void CmdAccountsCalcTotal(TAdminSession& s, const TStringList& p);
+void CmdAccountsLogBalance(TAdminSession& s, const TStringList& p);
+void CmdAccountsPermission(TAdminSession& s, const TStringList& p);
+void CmdAccountsTicket(TAdminSession& s, const TStringList& p);
+void CmdAccountsTransactions(TAdminSession& s, const TStringList& p);
+void CmdHouseAction(TAdminSession& s, const TStringList& p);
+
 }  // namespace zr

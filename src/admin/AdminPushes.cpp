@@ -18,6 +18,8 @@
 #include "foundation/TextUtils.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -220,7 +222,16 @@ void BroadcastTournamentsUpdate(const std::string& name, const std::string& acti
   GridUpdate(avTournaments, "TournamentsUpdate", "GameID", name, action,
              [](const TAdminSession& s, const std::string& c) { return s.CanReadTrny(c); },
              [&](std::string& creator, std::vector<TGridCell>& cells) {
-               return source && source(name, creator, cells);
+               if (source) return source(name, creator, cells);
+               // Unbound: the tournament's own settings rows.
+               ZRHold<TTournament> game = TournamentList().GetKey<TTournament>(name);
+               if (!game) return false;
+               TTrnySettings rows;
+               rows.LoadFrom(*game);
+               creator = game->Creator();
+               game.Release();
+               for (const auto& [caption, row] : rows.GridList) cells.push_back({caption, row->AdminKey, row->Value});
+               return true;
              });
 }
 

@@ -27,7 +27,7 @@ struct TGridCell {
   std::string caption, adminKey, value;
 };
 // Loads a tournament's grid rows and creator; false when it is gone. Bound by the
-// tournament layer; unbound, tournament updates carry only Del, Pause and Resume.
+// tournament layer; unbound, the tournament's own settings rows are sent.
 using TGridSource = std::function<bool(const std::string& key, std::string& creator, std::vector<TGridCell>& cells)>;
 void SetTournamentGridSource(TGridSource source);
 

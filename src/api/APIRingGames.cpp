@@ -1,5 +1,6 @@
 #include "api/APIRingGames.h"
 
+#include "admin/GameFamilies.h"
 #include "api/APIDispatch.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -25,10 +26,8 @@ ZRHold<TRingGame> FindTable(const TStringList& params) {
 
 // Every setting the request names (the table name and run-time status excepted).
 void TakeSettings(const TStringList& params, TRingSettings& st) {
-  for (const auto& [name, row] : st.APIList) {
-    if (row == &st.Status || row == &st.GameID) continue;
-    if (HasAPIParam(params, name)) row->Value = APIParam(params, name);
-  }
+  ApplySettingsValues(RowRefs(st.APIList), params,
+                      [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
 }
 
 void Done(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
@@ -49,22 +48,21 @@ void APIRingGamesAdd(const TStringList& params, const std::string& caller, bool 
   st.ResetDefaults();
   TakeSettings(params, st);
   st.GameID.Value = APIParam(params, "Name");
-  const std::string error = st.Validate(false);
+  std::string error = ValidateGameSettings<TRingFamily>(st, false);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
   }
-  const std::string name = st.GameID.Value;
-  std::shared_ptr<TRingGame> table = TRingGame::Create(name, kSource);
-  st.SaveTo(*table);
-  table->SetGameStatus(rsClosed);
-  if (!RingGameList().AddKeyObject(name, table)) {
-    reply = APIError(json, "Ring game already exists");
-    return;
+  switch (CreateRingGame(st, kSource, &error)) {
+    case gsNameTaken:
+      reply = APIError(json, "Ring game already exists");
+      return;
+    case gsRefused:
+      reply = APIError(json, error);
+      return;
+    case gsStored:
+      break;
   }
-  st.SaveToDB();
-  RingGamesGUIQueue().QueueAdd("Add", name);
-  table->UpdatePackets();
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
@@ -86,29 +84,22 @@ void APIRingGamesEdit(const TStringList& params, const std::string& caller, bool
   st.LoadFrom(*table);
   TakeSettings(params, st);
   st.GameID.Value = newName;
-  const std::string error = st.Validate(false);
+  std::string error = ValidateGameSettings<TRingFamily>(st, false);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
   }
-  const std::string oldName = table->GameID();
-  if (newName != oldName && !RingGameList().ResortObject(table.get(), newName)) {
-    // Another request took the name since the check.
-    reply = APIError(json, "Ring game already exists");
-    return;
+  switch (StoreRingGameEdit(*table, st, kSource, &error)) {
+    case gsNameTaken:
+      // Another request took the name since the check.
+      reply = APIError(json, "Ring game already exists");
+      return;
+    case gsRefused:
+      reply = APIError(json, error);
+      return;
+    case gsStored:
+      break;
   }
-  st.SaveTo(*table);
-  st.SaveToDB();
-  if (newName != oldName) {
-    DeleteRingGame(oldName, kSource);
-    RingGamesGUIQueue().QueueAdd("Del", oldName);
-    RingGamesGUIQueue().QueueAdd("Add", newName);
-    LogData().AddEvent("Table", newName + " created from " + oldName + " (*API*)");
-  } else {
-    RingGamesGUIQueue().QueueAdd("Ref", newName);
-    LogData().AddEvent("Table", newName + " edited (*API*)");
-  }
-  table->UpdatePackets();
   Done(params, caller, json, reply);
 }
 
@@ -153,10 +144,11 @@ void APIRingGamesEject(const TStringList& params, const std::string& caller, boo
 }
 
 void APIRingGamesGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
   TRingSettings st;
-  st.LoadFrom(*table);
+  if (!TRingFamily::Load(APIParam(params, "Name"), st)) {
+    reply = APIError(json, "Ring game not found");
+    return;
+  }
   TStringList fields;
   for (const auto& [name, row] : st.APIList)
     APIAddField(name, row->Value, json && row->isStr(), fields);
@@ -173,14 +165,10 @@ void APIRingGamesList(const TStringList& params, const std::string& caller, bool
   std::vector<std::string> acc(wanted.size());
   TStringList lines;
   int count = 0;
-  for (const std::string& key : TStringList(RingGameList().GetKeyList())) {
-    if (key.empty()) continue;
-    ZRHold<TRingGame> table = RingGameList().GetKey<TRingGame>(key);
-    if (!table) continue;
-    ++count;
-    if (wanted.empty()) continue;
+  for (const std::string& key : TRingFamily::Keys()) {
     TRingSettings st;
-    st.LoadFrom(*table);
+    if (!TRingFamily::Load(key, st)) continue;
+    ++count;
     for (size_t i = 0; i < wanted.size(); ++i) {
       TRingProp* row = st.APIList.Find(wanted[i]);
       APIListValue(json, wanted[i], count, row->Value, row->isStr(), acc[i], lines);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "admin/GameFamilies.h"
 #include "api/APIDispatch.h"
 #include "api/APILogs.h"
 #include "foundation/EventLog.h"
@@ -25,10 +26,8 @@ ZRHold<TTournament> FindTourney(const TStringList& params) {
 }
 
 void TakeSettings(const TStringList& params, TTrnySettings& st) {
-  for (const auto& [name, row] : st.APIList) {
-    if (row == &st.Status || row == &st.GameID) continue;
-    if (HasAPIParam(params, name)) row->Value = APIParam(params, name);
-  }
+  ApplySettingsValues(RowRefs(st.APIList), params,
+                      [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
 }
 
 void Done(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
@@ -49,21 +48,21 @@ void APITournamentsAdd(const TStringList& params, const std::string& caller, boo
   st.ResetDefaults();
   TakeSettings(params, st);
   st.GameID.Value = APIParam(params, "Name");
-  const std::string error = st.Validate(false);
+  std::string error = ValidateGameSettings<TTrnyFamily>(st, false);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
   }
-  const std::string name = st.GameID.Value;
-  std::shared_ptr<TTournament> t = TTournament::Create(name, kSource);
-  st.SaveTo(*t);
-  t->SetGameStatus(tsClosed);
-  if (!TournamentList().AddKeyObject(name, t)) {
-    reply = APIError(json, "Tournament already exists");
-    return;
+  switch (CreateTournament(st, kSource, &error)) {
+    case gsNameTaken:
+      reply = APIError(json, "Tournament already exists");
+      return;
+    case gsRefused:
+      reply = APIError(json, error);
+      return;
+    case gsStored:
+      break;
   }
-  st.SaveToDB();
-  TournamentsGUIQueue().QueueAdd("Add", name);
   Done(params, caller, json, reply);
 }
 
@@ -84,26 +83,20 @@ void APITournamentsEdit(const TStringList& params, const std::string& caller, bo
   st.LoadFrom(*t);
   TakeSettings(params, st);
   st.GameID.Value = newName;
-  const std::string error = st.Validate(false);
+  std::string error = ValidateGameSettings<TTrnyFamily>(st, false);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
   }
-  const std::string oldName = t->GameID();
-  if (newName != oldName && !TournamentList().ResortObject(t.get(), newName)) {
-    reply = APIError(json, "Tournament already exists");
-    return;
-  }
-  st.SaveTo(*t);
-  st.SaveToDB();
-  if (newName != oldName) {
-    DeleteTournamentGame(oldName, kSource);
-    TournamentsGUIQueue().QueueAdd("Del", oldName);
-    TournamentsGUIQueue().QueueAdd("Add", newName);
-    LogData().AddEvent("Table", newName + " created from " + oldName + " (*API*)");
-  } else {
-    TournamentsGUIQueue().QueueAdd("Ref", newName);
-    LogData().AddEvent("Table", newName + " edited (*API*)");
+  switch (StoreTournamentEdit(*t, st, kSource, &error)) {
+    case gsNameTaken:
+      reply = APIError(json, "Tournament already exists");
+      return;
+    case gsRefused:
+      reply = APIError(json, error);
+      return;
+    case gsStored:
+      break;
   }
   Done(params, caller, json, reply);
 }
@@ -126,10 +119,11 @@ void APITournamentsDelete(const TStringList& params, const std::string& caller, 
 }
 
 void APITournamentsGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
   TTrnySettings st;
-  st.LoadFrom(*t);
+  if (!TTrnyFamily::Load(APIParam(params, "Name"), st)) {
+    reply = APIError(json, "Tournament not found");
+    return;
+  }
   TStringList fields;
   for (const auto& [name, row] : st.APIList) APIAddField(name, row->Value, json && row->isStr(), fields);
   reply = APIOk(json, fields);
@@ -145,13 +139,10 @@ void APITournamentsList(const TStringList& params, const std::string& caller, bo
   std::vector<std::string> acc(wanted.size());
   TStringList lines;
   int count = 0;
-  for (const std::string& key : TStringList(TournamentList().GetKeyList())) {
-    ZRHold<TTournament> t = key.empty() ? ZRHold<TTournament>() : TournamentList().GetKey<TTournament>(key);
-    if (!t) continue;
-    ++count;
-    if (wanted.empty()) continue;
+  for (const std::string& key : TTrnyFamily::Keys()) {
     TTrnySettings st;
-    st.LoadFrom(*t);
+    if (!TTrnyFamily::Load(key, st)) continue;
+    ++count;
     for (size_t i = 0; i < wanted.size(); ++i) {
       TTrnyProp* row = st.APIList.Find(wanted[i]);
       APIListValue(json, wanted[i], count, row->Value, row->isStr(), acc[i], lines);

@@ -1,0 +1,421 @@
+// The console's tournaments view: grid, editor, delete, the actions, chat messages, the
+// player view, registration, unregistration, no-show removal and the name pick list.
+// What needs the running director goes through TournamentControl().
+#include "accounts/Accounts.h"
+#include "admin/AdminCommandsInternal.h"
+#include "admin/GameEditor.h"
+#include "admin/TournamentControl.h"
+#include "foundation/DateText.h"
+#include "foundation/LangSettings.h"
+#include "foundation/SysSettings.h"
+#include "foundation/SystemDB.h"
+#include "foundation/TextUtils.h"
+#include "platform/Clock.h"
+#include "players/GameList.h"
+
+namespace zr {
+
+namespace {
+
+using Tourney = ZRHold<TTournament>;
+
+template <class Act>
+std::string EachTourney(const TAdminSession& s, const TStringList& names, Act act) {
+  std::string reply;
+  for (const std::string& name : names) {
+    Tourney t = TournamentList().GetKey<TTournament>(name);
+    if (!t) {
+      AddReplyLine(reply, name + " not found");
+      continue;
+    }
+    if (!s.CanWriteTrny(t->Creator())) {
+      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
+      continue;
+    }
+    act(*t, name, reply);
+  }
+  return reply;
+}
+
+void SystemChat(TTournament& t, TLangKey key) {
+  const auto& chat = TournamentControl().SendChat;
+  if (!chat) return;
+  LanguageTexts title, text;
+  FillLanguageSlotsFromVar(title, lkReservedSystem);
+  FillLanguageSlotsFromVar(text, key);
+  chat(t, SysVar(vtChatColorSystem).sValue(), title, false, text);
+}
+
+void RefreshLists() {
+  GameListManager().SetRefreshTournamentList(true);
+  PlayerSessionsView()->RefreshDirectory();
+}
+
+std::string TournamentsOnline(const TAdminSession& s, const TStringList& names) {
+  const std::string user = s.UserName();
+  const std::string now = FormatDateTimeText(16, Now());
+  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+    if (!t.PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
+      AddReplyLine(out, name + " error: you must set \"Enable secondary currency\" to Yes "
+                               "in the System tab settings to use the secondary currency for this tournament");
+      return;
+    }
+    const std::string start = t.StartTime();
+    if (start != kNoStartTime && start < now) AddReplyLine(out, "Warning: " + name + " has an expired Start Time setting");
+    switch (t.GameStatus()) {
+      case tsClosed: {
+        const auto& startGame = TournamentControl().StartGame;
+        if (!startGame) AddReplyLine(out, name + ": " + kNoDirector);
+        else if (!startGame(t, user)) AddReplyLine(out, name + " could not be started (see the event log)");
+        break;
+      }
+      case tsClosing:
+      case tsPaused:
+        AddReplyLine(out, name + " is paused, use Resume command to restart");
+        break;
+      case tsResetting:
+        break;
+      default:
+        AddReplyLine(out, name + " is already running");
+        break;
+    }
+  });
+  RefreshLists();
+  return reply;
+}
+
+std::string TournamentsOffline(const TAdminSession& s, const TStringList& names, bool now) {
+  const std::string user = s.UserName();
+  TournamentsGUIQueue().QueueAdd("Pause", "*");
+  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+    const TTrnyStatus status = t.GameStatus();
+    if (status == tsClosed) {
+      AddReplyLine(out, name + " is already offline");
+      return;
+    }
+    if (now || status == tsClosing || status == tsRegistering || status == tsResetting) {
+      const auto& stop = TournamentControl().StopGame;
+      if (!stop) AddReplyLine(out, name + ": " + kNoDirector);
+      else stop(t, user);
+      return;
+    }
+    const bool last = !t.LastGame();
+    t.SetLastGame(last);
+    if (last && TournamentControl().UnregisterPlayers) TournamentControl().UnregisterPlayers(t);
+    TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
+  });
+  SleepMs(1000);  // the director takes its status before the views refresh
+  TournamentsGUIQueue().QueueAdd("Resume", "*");
+  RefreshLists();
+  return reply;
+}
+
+std::string TournamentsStart(const TAdminSession& s, const TStringList& names) {
+  return EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+    if (t.GameStatus() == tsResetting) {
+      t.SetStopReset(true);
+      SleepMs(100);
+    }
+    switch (t.GameStatus()) {
+      case tsClosed:
+        AddReplyLine(out, name + " is not online");
+        break;
+      case tsClosing:
+        AddReplyLine(out, name + " is closing");
+        break;
+      case tsRegistering:
+        if (t.WaitCount() < 2) AddReplyLine(out, name + " cannot be manually started until it has at least 2 registered players");
+        else t.SetStartReason(srAdmin);
+        break;
+      case tsPaused:
+        AddReplyLine(out, name + " is paused");
+        break;
+      case tsResetting:
+        AddReplyLine(out, name + " is still resetting");
+        break;
+      default:
+        AddReplyLine(out, name + " is already running");
+        break;
+    }
+  });
+}
+
+std::string TournamentsPause(const TAdminSession& s, const TStringList& names, bool now) {
+  TournamentsGUIQueue().QueueAdd("Pause", "*");
+  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+    switch (t.GameStatus()) {
+      case tsClosed:
+        AddReplyLine(out, name + " is not running");
+        break;
+      case tsClosing:
+        AddReplyLine(out, name + " is closing");
+        break;
+      case tsRegistering:
+        AddReplyLine(out, name + " cannot be paused during registration");
+        break;
+      case tsPaused:
+        AddReplyLine(out, name + " is already paused");
+        break;
+      case tsSync:
+      case tsBreak:
+        AddReplyLine(out, name + " cannot be paused during rest break");
+        break;
+      case tsResetting:
+        break;
+      case tsStarting:
+      case tsPlaying:
+        if (now) {
+          t.SetGameStatus(tsPaused);
+          t.SetPauseAfterHand(false);
+          SystemChat(t, lkDealerGamePaused);
+        } else {
+          t.SetPauseAfterHand(true);
+        }
+        break;
+    }
+    TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
+  });
+  TournamentsGUIQueue().QueueAdd("Resume", "*");
+  GameListManager().SetRefreshTournamentList(true);
+  return reply;
+}
+
+std::string TournamentsResume(const TAdminSession& s, const TStringList& names) {
+  TournamentsGUIQueue().QueueAdd("Pause", "*");
+  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+    if (t.GameStatus() == tsPaused) {
+      t.SetPauseAfterHand(false);
+      t.SetGameStatus(tsPlaying);
+      SystemChat(t, lkDealerGameRestarted);
+    } else {
+      AddReplyLine(out, name + " is not paused");
+    }
+    TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
+  });
+  TournamentsGUIQueue().QueueAdd("Resume", "*");
+  GameListManager().SetRefreshTournamentList(true);
+  return reply;
+}
+
+// Position on the registration list, 1-based; 0 when not registered.
+int WaitPosition(const TTournament& t, const std::string& player) {
+  ReadGuard g(t.Lock());
+  return t.Waiting.IndexOfName(player) + 1;
+}
+
+// A required ticket held, the balance covering buy-in and fee, or negative balances allowed.
+bool CanBuyIn(TTournament& t, const std::string& player, bool negativeAllowed) {
+  if (const auto& hook = TournamentControl().CanBuyIn) return hook(t, player, negativeAllowed);
+  ZRHold<TAccountData> acct = GetAccount(player);
+  if (!acct) return false;
+  if (t.TicketRequired() && !t.Ticket().empty() && acct->HasTicket(t.Ticket()) > 0) return true;
+  const Currency price = t.BuyIn() + t.EntryFee();
+  const Currency balance = t.PrimaryCurrency() ? acct->Balance() : acct->Balance2();
+  return balance >= price || negativeAllowed;
+}
+
+}  // namespace
+
+void CmdTournamentsInit(TAdminSession& s, const TStringList&) { GridInitCommand<TTrnyFamily>(s); }
+void CmdTournamentsGrid(TAdminSession& s, const TStringList& p) { GridLayoutCommand<TTrnyFamily>(s, p); }
+void CmdTournamentsEditRequest(TAdminSession& s, const TStringList& p) { GameEditRequestCommand<TTrnyFamily>(s, p); }
+void CmdTournamentsEdit(TAdminSession& s, const TStringList& p) { GameEditCommand<TTrnyFamily>(s, p); }
+void CmdTournamentsDelete(TAdminSession& s, const TStringList& p) { GameDeleteCommand<TTrnyFamily>(s, p); }
+
+void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
+  if (!s.AdminWrite("trnyActionButton")) {
+    s.AdminMessage("You do not have write access to the Action feature");
+    return;
+  }
+  const std::string action = LowerCase(p.Values("Action"));
+  const TStringList names = ParseJSONArray(p.Values("Tables"));
+  if (action == "saveregs" || action == "loadregs") {
+    if (!Globals().Running()) s.AdminMessage("Game server is offline");
+    else s.AdminMessage("Registration files are not available on this server");
+    return;
+  }
+  const bool known = action == "online" || action == "offlinenow" || action == "offlineafter" ||
+                     action == "start" || action == "pausenow" || action == "pauseafter" || action == "resume";
+  if (!known) return;
+  if (!Globals().Running()) {
+    s.AdminMessage("Game server is not running");
+    return;
+  }
+  std::string reply;
+  if (action == "online") reply = TournamentsOnline(s, names);
+  else if (action == "offlinenow" || action == "offlineafter") reply = TournamentsOffline(s, names, action == "offlinenow");
+  else if (action == "start") reply = TournamentsStart(s, names);
+  else if (action == "pausenow" || action == "pauseafter") reply = TournamentsPause(s, names, action == "pausenow");
+  else reply = TournamentsResume(s, names);
+  if (!reply.empty()) s.AdminMessage(reply);
+}
+
+void CmdTournamentsMessage(TAdminSession& s, const TStringList& p) {
+  if (!s.AdminWrite("trnyMessageButton")) {
+    s.AdminMessage("You do not have write access to the Message feature");
+    return;
+  }
+  if (!Globals().Running()) {
+    s.AdminMessage("Poker server is not online");
+    return;
+  }
+  const std::string message = Trim(p.Values("Message"));
+  if (message.empty()) return;
+  LanguageTexts title, text;
+  FillLanguageSlotsFromVar(title, lkReservedAdmin);
+  text.fill(message);
+  const bool history = SysVar(vtHistoryChat).bValue() && SysVar(vtLogAdminChat).bValue();
+  std::string reply;
+  for (const std::string& name : ParseJSONArray(p.Values("Tables"))) {
+    Tourney t = TournamentList().GetKey<TTournament>(name);
+    if (!t) continue;
+    if (!s.CanWriteTrny(t->Creator())) {
+      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
+      continue;
+    }
+    if (TournamentControl().SendChat)
+      TournamentControl().SendChat(*t, SysVar(vtChatColorAdmin).sValue(), title, history, text);
+  }
+  if (!reply.empty()) s.AdminMessage(reply);
+}
+
+void CmdTournamentsView(TAdminSession& s, const TStringList& p) {
+  const std::string action = p.Values("Action");
+  const std::string name = p.Values("Table");
+  if (action == "Close") {
+    s.SetTrnyView("");
+    return;
+  }
+  if (action != "Open") return;
+  if (!s.AdminRead("trnyViewButton")) {
+    s.AdminMessage("You do not have access rights to the View feature");
+    return;
+  }
+  Tourney t = TournamentList().GetKey<TTournament>(name);
+  if (!t) {
+    s.AdminMessage("Error locating tournament player data for \"" + name + "\"");
+    return;
+  }
+  if (!s.CanReadTrny(t->Creator())) return;
+  TStringList info, waiting;
+  {
+    ReadGuard g(t->Lock());
+    info = t->PlayerInfo;
+    waiting = t->Waiting;
+  }
+  t.Release();
+  s.SetTrnyView(name);
+  s.SendPacket(BuildTournamentsPlaying(name, info));
+  s.SendPacket(BuildTournamentsWaiting(name, waiting));
+}
+
+void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
+  if (!s.AdminWrite("acctChipsRegister")) {
+    s.AdminMessage("You do not have write access for the Chips|Register feature");
+    return;
+  }
+  if (!Globals().Running()) {
+    s.AdminMessage("Game server is offline");
+    return;
+  }
+  const std::string name = p.Values("Tournament");
+  Tourney t = TournamentList().GetKey<TTournament>(name);
+  if (!t) {
+    s.AdminMessage("Tournament not found: " + name);
+    return;
+  }
+  if (!s.CanWriteTrny(t->Creator())) {
+    s.AdminMessage("Non-Creator write access denied: " + name);
+    return;
+  }
+  const TTrnyStatus status = t->GameStatus();
+  if (status == tsClosed || status == tsClosing) {
+    s.AdminMessage("Tournament is offline: " + name);
+    return;
+  }
+  if (t->PreRegistration()) {
+    s.AdminMessage("Tournament registration not open: " + name);
+    return;
+  }
+  const auto& queue = TournamentControl().QueueCommand;
+  if (!queue) {
+    s.AdminMessage(kNoDirector);
+    return;
+  }
+  const bool negative = NegativeAllowed(t->PrimaryCurrency());
+  std::string reply;
+  int count = 0;
+  for (const std::string& entry : ParseJSONArray(p.Values("Accounts"))) {
+    ZRHold<TAccountData> acct = GetAccount(entry);
+    if (!acct) {
+      AddReplyLine(reply, "Unknown account: " + entry);
+      continue;
+    }
+    const std::string player = acct->Player();
+    acct.Release();
+    if (WaitPosition(*t, player) > 0) {
+      AddReplyLine(reply, "Player already registered: " + player);
+    } else if (CanBuyIn(*t, player, negative)) {
+      queue(*t, "Register", player);
+      ++count;
+    } else {
+      AddReplyLine(reply, "Player cannot meet the buy-in requirement: " + player);
+    }
+  }
+  AddReplyLine(reply, "Players registered: " + std::to_string(count));
+  s.AdminMessage(reply);
+}
+
+namespace {
+
+// The two view-right commands: the tournament, or nothing when refused (answered).
+Tourney ViewTarget(TAdminSession& s, const TStringList& p) {
+  if (!s.AdminWrite("trnyViewButton")) {
+    s.AdminMessage("You do not have write access for the View feature");
+    return {};
+  }
+  const std::string name = p.Values("Table");
+  Tourney t = TournamentList().GetKey<TTournament>(name);
+  if (!t) return {};
+  if (!s.CanWriteTrny(t->Creator())) {
+    s.AdminMessage("Non-Creator write access denied: " + name);
+    return {};
+  }
+  return t;
+}
+
+}  // namespace
+
+void CmdTournamentsUnregister(TAdminSession& s, const TStringList& p) {
+  Tourney t = ViewTarget(s, p);
+  if (!t) return;
+  const auto& queue = TournamentControl().QueueCommand;
+  if (!queue) {
+    s.AdminMessage(kNoDirector);
+    return;
+  }
+  for (const std::string& player : ParseJSONArray(p.Values("Players"))) queue(*t, "Unregister", player);
+}
+
+void CmdTournamentsRemoveNoShows(TAdminSession& s, const TStringList& p) {
+  Tourney t = ViewTarget(s, p);
+  if (!t) return;
+  if (t->MoneyPaid()) {
+    s.AdminMessage("It is too late to remove no-show players as prize pool distribution has already started.");
+    return;
+  }
+  t->SetEjectNoShows(true);
+}
+
+void CmdTournamentsPick(TAdminSession& s, const TStringList&) {
+  TStringList names;
+  for (const std::string& key : TTrnyFamily::Keys()) {
+    Tourney t = TournamentList().GetKey<TTournament>(key);
+    if (t && s.CanReadTrny(t->Creator())) names.Add(t->GameID());
+  }
+  TStringList packet = GridPacket("TournamentsPick");
+  AddGridLine(packet, "Tournaments", JSONArray(names, true));
+  s.SendPacket(packet);
+}
+
+}  // namespace zr
