@@ -33,9 +33,9 @@ export class GridView {
     const head = h("tr", null, cols.map((c) => h("th", {
       class: (c.num ? "num" : "") + (column === c.name ? (desc ? " sort-desc" : " sort-asc") : ""),
       style: { width: c.width + "px", minWidth: Math.min(c.width, 60) + "px" },
-      title: "Sort by " + c.name,
+      title: "Sort by " + (c.label || c.name),
       onclick: () => this.model.setSort(c.name),
-    }, c.name)));
+    }, c.label || c.name)));
     clear(this.thead).appendChild(head);
     const rows = this.model.view();
     this.shown = rows;

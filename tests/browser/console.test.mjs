@@ -193,6 +193,64 @@ test("today's event log downloads through the server file browser", async () => 
   assert.match(text, /LobbyMessage from/);
 });
 
+test("a ring table is made in the editor, taken online and watched", async () => {
+  const { page } = admin;
+  await view(page, "ring");
+  const grid = visible(page).locator(".grid-wrap").first();
+  await grid.locator("td", { hasText: "No ring games yet" }).waitFor({ timeout: 10000 });
+  await visible(page).locator("button", { hasText: "Add" }).first().click();
+  const dlg = page.locator(".dlg.row-editor");
+  await dlg.waitFor({ timeout: 10000 });
+  const name = await dlg.locator('.row-field[data-key="GameID"] input').inputValue();
+  assert.match(name, /^Ring Game #01$/, "the server proposes the first free name");
+  await dlg.locator('.row-field[data-key="GameID"] input').fill("Main Street");
+  await screenshot(page, "console-ring-editor");
+  await dlg.locator("button.primary", { hasText: "Create" }).click();
+  await dlg.waitFor({ state: "detached", timeout: 10000 });
+  const row = grid.locator("tbody tr", { hasText: "Main Street" });
+  await row.waitFor({ timeout: 10000 });
+  await toastText(page, /Created ring game Main Street/);
+  await row.click();
+  await visible(page).locator("select.menu").first().selectOption("Online");
+  await row.locator("td", { hasText: /^(Waiting|Playing)/ }).waitFor({ timeout: 15000 });
+  await visible(page).locator("button", { hasText: "Players" }).click();
+  await page.locator(".live-panel .panel-head", { hasText: "Main Street" }).waitFor();
+  await page.locator(".live-panel td", { hasText: "Nobody seated" }).waitFor({ timeout: 10000 });
+  await screenshot(page, "console-ring-online");
+  await visible(page).locator("button", { hasText: "Players" }).click();
+});
+
+test("an account is created in the editor and credited", async () => {
+  const { page } = admin;
+  await view(page, "accounts");
+  const grid = visible(page).locator(".grid-wrap").first();
+  await grid.locator("tbody tr").first().waitFor({ timeout: 10000 });
+  await visible(page).locator("button", { hasText: "Add" }).first().click();
+  const dlg = page.locator(".dlg.row-editor");
+  await dlg.waitFor({ timeout: 10000 });
+  await dlg.locator('.row-field[data-key="Player"] input').fill("Zoe");
+  await dlg.locator('.row-field[data-key="Email"] input').fill("zoe@example.org");
+  await dlg.locator("button.primary", { hasText: "Create" }).click();
+  await dlg.locator(".dlg-error").filter({ hasText: /\S/ }).waitFor({ timeout: 10000 });
+  assert.equal(await dlg.locator(".dlg-error").textContent(), "No password specified");
+  await dlg.locator('.row-field[data-key="PasswordHash"] input').fill("zoe-secret-9");
+  await dlg.locator("button.primary", { hasText: "Create" }).click();
+  await dlg.waitFor({ state: "detached", timeout: 10000 });
+  const row = grid.locator("tbody tr", { hasText: "Zoe" });
+  await row.waitFor({ timeout: 10000 });
+  await row.click();
+  await visible(page).locator("button", { hasText: "Balance" }).click();
+  await page.locator('.dlg select[name="Action"]').selectOption("Inc");
+  await page.locator('.dlg input[name="Amount"]').fill("250");
+  await page.locator(".dlg button.primary", { hasText: "Apply" }).click();
+  await toastText(page, /Accounts updated: 1/);
+  await row.locator("td.num", { hasText: /^250(\.00)?$/ }).first().waitFor({ timeout: 10000 });
+  await screenshot(page, "console-accounts");
+  // The account can log in to the player side with the password set in the console.
+  const r = await server.api("AccountsPassword", { Player: "Zoe", PW: "zoe-secret-9" });
+  assert.equal(r.Verified, "Yes");
+});
+
 test("a dropped connection comes back by itself and delivers what was done meanwhile", async () => {
   let down = false;
   const links = [];

@@ -46,14 +46,23 @@ export function objectView(ctx, cfg) {
     return s;
   };
 
+  // The accounts' five custom columns carry the captions the site gave them.
+  const label = (p) => {
+    if (Array.isArray(p.Custom)) model.custom = p.Custom;
+    for (const c of model.columns) {
+      const m = /^Custom([1-5])$/.exec(c.name);
+      if (m && model.custom && model.custom[m[1] - 1]) c.label = model.custom[m[1] - 1];
+    }
+  };
   on(cfg.prefix + "Init", (p) => {
     model.setColumns(p.Fields || [], p.Numbers || [], p.Show || [], p.Widths || []);
-    if (Array.isArray(p.Custom)) model.custom = p.Custom;
+    label(p);
     model.load(initRows(p));
     count();
   });
   on(cfg.prefix + "Grid", (p) => {
     model.setColumns(p.Fields || [], p.Numbers || [], p.Show || [], p.Widths || []);
+    label(p);
     model.changed();
   });
   on(cfg.prefix + "Update", (p) => {
@@ -62,7 +71,7 @@ export function objectView(ctx, cfg) {
   });
   on(cfg.prefix + "EditRequest", (p) => openRowEditor(ctx, cfg, p));
 
-  function count() { selInfo.textContent = model.size + " " + cfg.nouns + (model.selected.size ? ", " + model.selected.size + " selected" : ""); }
+  function count() { selInfo.textContent = model.size + " " + (model.size === 1 ? cfg.noun : cfg.nouns) + (model.selected.size ? ", " + model.selected.size + " selected" : ""); }
 
   // ---- toolbar -----------------------------------------------------------------------
   function edit(action) {
@@ -114,7 +123,7 @@ export function objectView(ctx, cfg) {
         const width = h("input", { type: "number", value: String(c.width), min: "30", max: "800", step: "5", class: "w-num", "aria-label": c.name + " width" });
         width.addEventListener("change", () => { c.width = Math.max(30, Number(width.value) || 125); });
         list.appendChild(h("div", { class: "col-row" },
-          h("label", { class: "check" }, box, c.name), width,
+          h("label", { class: "check" }, box, c.label ? c.label + " (" + c.name + ")" : c.name), width,
           button("\u2191", () => { if (i > 0) { model.columns.splice(i - 1, 0, model.columns.splice(i, 1)[0]); draw(); } }, { class: "small", title: "Move up" }),
           button("\u2193", () => { if (i < model.columns.length - 1) { model.columns.splice(i + 1, 0, model.columns.splice(i, 1)[0]); draw(); } }, { class: "small", title: "Move down" })));
       });
