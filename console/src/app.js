@@ -145,17 +145,18 @@ export function startConsole(root, params) {
   // ---- server packets ----------------------------------------------------------------------
   conn.on("AdminMessage", (p) => {
     const text = messageText(p.Message);
+    // Another administrator's message is a dialog of its own, never a dialog's answer.
+    if (text.startsWith("Message from ")) {
+      messageDialog("Message", text.split("\n"));
+      activity.note(text, "info", { toast: false });
+      return;
+    }
     if (ctx.expectMessage) {
       const f = ctx.expectMessage;
       ctx.expectMessage = null;
       if (f(text) === true) return;
     }
     const kind = classifyMessage(text);
-    if (text.startsWith("Message from ")) {
-      messageDialog("Message", text.split("\n"));
-      activity.note(text, "info", { toast: false });
-      return;
-    }
     if (!ctx.user) { loginMsg.textContent = text; return; }
     const lines = text.split("\n");
     activity.note(text, kind);

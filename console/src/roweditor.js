@@ -188,7 +188,7 @@ export function openRowEditor(ctx, cfg, p) {
         ctx.note(text, "error", { toast: false });
         return true;
       };
-      const timer = setTimeout(() => { cleanup(); }, 15000);
+      const timer = setTimeout(() => { cleanup(); }, 60000);  // long enough to ride out a reconnect
       function cleanup() { offOk(); clearTimeout(timer); d.el.classList.remove("busy"); if (ctx.expectMessage) ctx.expectMessage = null; }
       ctx.send(cfg.prefix + "Edit", fields);
       return false;

@@ -155,6 +155,24 @@ test("a rights profile made in the editor lets a player account in as a second c
     await page.locator('.set-grid tr[data-key="HTTPPort"]').dblclick();
     await toastText(page, /can only be changed in the service manager/);
     assert.equal(await page.locator(".dlg").count(), 0);
+    // Console to console: a message arrives as a dialog, a termination logs the other out.
+    await view(page, "consoles");
+    const opsRow = visible(page).locator("tbody tr", { hasText: "OpsLead" });
+    await opsRow.waitFor();
+    await opsRow.click();
+    await visible(page).locator("button", { hasText: "Message" }).click();
+    await page.locator(".dlg textarea").fill("Please check table 4 <now>");
+    await page.locator(".dlg button.primary", { hasText: "Send" }).click();
+    await toastText(page, /Message sent/);
+    await ops.page.locator(".dlg .msg-lines", { hasText: "Please check table 4 <now>" }).waitFor({ timeout: 10000 });
+    assert.match(await ops.page.locator(".dlg .msg-lines").textContent(), /Message from Administrator:/);
+    await screenshot(ops.page, "console-admin-message");
+    await ops.page.keyboard.press("Enter");
+    await visible(page).locator("button", { hasText: "Log out" }).click();
+    await page.locator(".dlg button.primary", { hasText: "Log out" }).click();
+    await ops.page.locator(".login-msg", { hasText: "Your session has been terminated by Administrator" }).waitFor({ timeout: 10000 });
+    assert.equal(await ops.page.evaluate(() => sessionStorage.length), 0, "the resume token is gone");
+    await opsRow.waitFor({ state: "detached", timeout: 10000 });
     assert.deepEqual(ops.errors, []);
   } finally {
     await ops.context.close();
@@ -177,6 +195,30 @@ test("blacklist entries are added, shown live and removed", async () => {
   await visible(page).locator("button", { hasText: "Remove" }).click();
   await page.locator(".dlg button.primary", { hasText: "Remove" }).click();
   await row.waitFor({ state: "detached", timeout: 10000 });
+});
+
+test("a client text and an e-mail list are edited and shown back", async () => {
+  const { page } = admin;
+  await view(page, "languages");
+  await page.locator(".view-lang input.filter").fill("DialogMessage");
+  const row = page.locator('.lang-grid tr[data-key="DialogMessage"]');
+  await row.waitFor({ timeout: 10000 });
+  await row.locator("td.lang-cell").nth(1).dblclick();
+  await page.locator('.dlg textarea[name="Value"]').fill("Nachricht");
+  await page.locator(".dlg button.primary", { hasText: "Save" }).click();
+  await row.locator("td.lang-cell").nth(1).filter({ hasText: "Nachricht" }).waitFor({ timeout: 10000 });
+  await screenshot(page, "console-languages");
+
+  await view(page, "mail");
+  await visible(page).locator("button", { hasText: "New list" }).click();
+  await page.locator(".dlg input").fill("VIP players");
+  await page.locator(".dlg button.primary").click();
+  await page.locator(".mail-name", { hasText: "VIP players" }).click({ timeout: 10000 });
+  await page.locator(".mail-addresses").fill("b@example.org\na@example.org");
+  await visible(page).locator("button", { hasText: "Save addresses" }).click();
+  await page.locator(".mail-name", { hasText: "VIP players  (2)" }).waitFor({ timeout: 10000 });
+  assert.equal(await page.locator(".mail-addresses").inputValue(), "a@example.org\nb@example.org", "the server keeps lists sorted");
+  await screenshot(page, "console-mail");
 });
 
 test("today's event log downloads through the server file browser", async () => {
