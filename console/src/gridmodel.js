@@ -175,13 +175,20 @@ export function initRows(packet) {
 }
 
 // A capped list of log lines: the newest at the end, the oldest dropped past the limit.
+// `base` counts the lines dropped since the last load, so line i is number base + i.
 export class LogBuffer {
-  constructor(max = 500) { this.max = max > 0 ? max : 500; this.lines = []; this.listeners = new Set(); }
+  constructor(max = 500) { this.max = max > 0 ? max : 500; this.lines = []; this.base = 0; this.listeners = new Set(); }
   onChange(fn) { this.listeners.add(fn); }
-  setMax(max) { if (max > 0) { this.max = max; this.trim(); } }
-  load(lines) { this.lines = lines.slice(); this.trim(); this.emit({ reset: true }); }
+  setMax(max) { if (max > 0) { this.max = max; const dropped = this.trim(); if (dropped) this.emit({ dropped }); } }
+  load(lines) { this.lines = lines.slice(); this.base = 0; this.trim(); this.emit({ reset: true }); }
   add(line) { this.lines.push(line); const dropped = this.trim(); this.emit({ added: line, dropped }); }
-  trim() { const over = this.lines.length - this.max; if (over > 0) this.lines.splice(0, over); return Math.max(0, over); }
+  trim() {
+    const over = this.lines.length - this.max;
+    if (over <= 0) return 0;
+    this.lines.splice(0, over);
+    this.base += over;
+    return over;
+  }
   emit(e) { for (const fn of this.listeners) fn(this, e); }
 }
 

@@ -262,6 +262,40 @@ test("a ring table is made in the editor, taken online and watched", async () =>
   await visible(page).locator("button", { hasText: "Players" }).click();
 });
 
+test("a tournament is defined in the editor, cloned and deleted", async () => {
+  const { page } = admin;
+  await view(page, "trny");
+  const grid = visible(page).locator(".grid-wrap").first();
+  await grid.locator("td", { hasText: "No tournaments yet" }).waitFor({ timeout: 10000 });
+  await visible(page).locator("button", { hasText: "Add" }).first().click();
+  const dlg = page.locator(".dlg.row-editor");
+  await dlg.waitFor({ timeout: 10000 });
+  await dlg.locator('.row-field[data-key="GameID"] input').fill("Sunday Million");
+  await dlg.locator('.row-field[data-key="Blinds"] textarea').fill("10/20/0\n15/30/0\n25/50/5");
+  await screenshot(page, "console-trny-editor");
+  await dlg.locator("button.primary", { hasText: "Create" }).click();
+  await dlg.waitFor({ state: "detached", timeout: 10000 });
+  const row = grid.locator("tbody tr", { hasText: "Sunday Million" });
+  await row.waitFor({ timeout: 10000 });
+  // Clone proposes a free name and keeps the blinds.
+  await row.click();
+  await visible(page).locator("button", { hasText: "Clone" }).click();
+  await dlg.waitFor({ timeout: 10000 });
+  assert.equal(await dlg.locator('.row-field[data-key="Blinds"] textarea').inputValue(), "10/20/0\n15/30/0\n25/50/5");
+  const cloneName = await dlg.locator('.row-field[data-key="GameID"] input').inputValue();
+  assert.match(cloneName, /^Tournament #01$/);
+  await dlg.locator("button.primary", { hasText: "Create" }).click();
+  await dlg.waitFor({ state: "detached", timeout: 10000 });
+  const clone = grid.locator("tbody tr", { hasText: cloneName });
+  await clone.waitFor({ timeout: 10000 });
+  await clone.click();
+  await grid.press("Delete");
+  await page.locator(".dlg button.primary", { hasText: "Delete" }).click();
+  await toastText(page, /Tournaments deleted: 1/);
+  await clone.waitFor({ state: "detached", timeout: 10000 });
+  await screenshot(page, "console-trny");
+});
+
 test("an account is created in the editor and credited", async () => {
   const { page } = admin;
   await view(page, "accounts");

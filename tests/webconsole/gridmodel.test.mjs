@@ -108,7 +108,13 @@ test("log buffer keeps the newest lines up to its limit", () => {
   assert.deepEqual(b.lines, ["4", "5"]);
   b.setMax(0);
   assert.equal(b.max, 2, "a zero limit from the server is ignored");
-  assert.deepEqual(seen, ["reset", 1]);
+  assert.deepEqual(seen, ["reset", 1, 1]);
+  // Lines keep their numbers while older ones drop away, so a view can remove exactly those.
+  assert.equal(b.base, 3);
+  b.add("6");
+  assert.deepEqual([b.base, b.lines], [4, ["5", "6"]]);
+  b.load(["x"]);
+  assert.equal(b.base, 0);
 });
 
 test("log lines split into time, category and text; the text may hold bars", () => {

@@ -29,28 +29,50 @@ export function logStore(ctx) {
   return ctx.logs;
 }
 
+// A table of log lines. New lines are appended and dropped ones removed one by one, so a
+// busy log with thousands of lines stays cheap; a filter change or a new list redraws.
 export function logTable(buffer, { withCategory, filter, max = Infinity, follow }) {
   const body = h("tbody");
   const table = h("table", { class: "grid log-grid" },
     h("thead", null, h("tr", null, h("th", { class: "col-time", text: "Time" }),
       withCategory ? h("th", { class: "col-cat", text: "Category" }) : null, h("th", { text: "Text" }))), body);
   const wrap = h("div", { class: "grid-wrap log-wrap", tabindex: "0" }, table);
-  const row = (line) => {
+  const empty = h("tr", { class: "grid-empty" }, h("td", { colspan: withCategory ? "3" : "2", text: "No lines" }));
+  const row = (line, n) => {
     const l = splitLogLine(line, withCategory);
-    return h("tr", { class: withCategory ? "cat-" + l.category.toLowerCase().replace(/[^a-z]/g, "") : "" },
+    return h("tr", { class: withCategory ? "cat-" + l.category.toLowerCase().replace(/[^a-z]/g, "") : "", dataset: { n: String(n) } },
       h("td", { class: "col-time", text: l.date }), withCategory ? h("td", { class: "col-cat", text: l.category }) : null,
       h("td", { class: "log-text", text: l.text }));
   };
   const matches = (line) => !filter || filter(line);
-  const redraw = throttleFrame(() => {
-    const stick = follow() && wrap.scrollHeight - wrap.scrollTop - wrap.clientHeight < 40;
-    const lines = buffer.lines.filter(matches);
+  const atEnd = () => wrap.scrollHeight - wrap.scrollTop - wrap.clientHeight < 40;
+  const settle = (stick) => {
+    if (!body.firstChild) body.appendChild(empty);
+    else if (empty.parentNode && body.childElementCount > 1) empty.remove();
+    if (stick) wrap.scrollTop = wrap.scrollHeight;
+  };
+  const redraw = () => {
+    const lines = buffer.lines.map((l, i) => [l, buffer.base + i]).filter(([l]) => matches(l));
     const shown = lines.slice(Math.max(0, lines.length - max));
-    clear(body).append(...shown.map(row));
-    if (!shown.length) body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: withCategory ? "3" : "2", text: "No lines" })));
-    if (stick || !wrap.dataset.seen) { wrap.scrollTop = wrap.scrollHeight; wrap.dataset.seen = "1"; }
+    clear(body).append(...shown.map(([l, n]) => row(l, n)));
+    settle(true);
+  };
+  // Changes made while the table is hidden wait for the next redraw.
+  let pending = [];
+  const flush = throttleFrame(() => {
+    const stick = follow() && atEnd();
+    for (const e of pending) {
+      if (e.reset) { pending = []; redraw(); return; }
+      while (body.firstChild && body.firstChild !== empty && Number(body.firstChild.dataset.n) < buffer.base) body.firstChild.remove();
+      if (e.added !== undefined && matches(e.added)) {
+        body.appendChild(row(e.added, buffer.base + buffer.lines.length - 1));
+        while (body.childElementCount > max) body.firstChild.remove();
+      }
+    }
+    pending = [];
+    settle(stick);
   });
-  buffer.onChange(redraw);
+  buffer.onChange((_, e) => { pending.push(e); flush(); });
   redraw();
   return { el: wrap, redraw };
 }

@@ -181,8 +181,9 @@ export function objectView(ctx, cfg) {
   }
 
   const el = h("section", { class: "view view-objects view-" + cfg.id },
-    h("div", { class: "toolbar" }, tools, h("span", { class: "tb-fill" }), filterBox(model, "Filter " + cfg.nouns + " ( / )"), selInfo),
-    h("div", { class: "objects-body" }, grid.el, panel ? panel.el : null));
+    h("div", { class: "toolbar" }, tools, h("span", { class: "tb-fill" }), filterBox(model, "Filter " + cfg.nouns + " ( / )")),
+    h("div", { class: "objects-body" }, grid.el, panel ? panel.el : null),
+    h("div", { class: "grid-foot" }, selInfo, h("span", { class: "muted", text: "Enter edits \u00b7 Insert adds \u00b7 Delete removes \u00b7 Ctrl/Shift+click selects several" })));
   grid.el.addEventListener("keydown", (e) => {
     if (e.key === "Delete") { e.preventDefault(); remove(); }
     else if (e.key === "Insert") { e.preventDefault(); edit("Add"); }
@@ -257,7 +258,7 @@ function livePanel(ctx, cfg) {
 // ---- tournaments -----------------------------------------------------------------------
 
 function trnyTools(ctx, need) {
-  return [button("Register players\u2026", async () => {
+  return [button("Register\u2026", async () => {
     const s = need(); if (!s) return;
     const v = await formDialog({ title: "Register players in " + s[0], ok: "Register",
       fields: [{ name: "Accounts", label: "Player names", type: "textarea", rows: 4, help: "one a line, or separated by commas" }] });
