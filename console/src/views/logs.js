@@ -61,18 +61,15 @@ export function logTable(buffer, { withCategory, filter, max = Infinity, follow 
   let pending = [];
   const flush = throttleFrame(() => {
     const stick = follow() && atEnd();
-    for (const e of pending) {
-      if (e.reset) { pending = []; redraw(); return; }
-      while (body.firstChild && body.firstChild !== empty && Number(body.firstChild.dataset.n) < buffer.base) body.firstChild.remove();
-      if (e.added !== undefined && matches(e.added)) {
-        body.appendChild(row(e.added, buffer.base + buffer.lines.length - 1));
-        while (body.childElementCount > max) body.firstChild.remove();
-      }
-    }
+    if (pending.some((e) => e.reset)) { pending = []; redraw(); return; }
+    for (const e of pending) if (e.added !== undefined && matches(e.added)) body.appendChild(row(e.added, e.n));
     pending = [];
+    while (body.firstChild && body.firstChild !== empty && Number(body.firstChild.dataset.n) < buffer.base) body.firstChild.remove();
+    while (body.childElementCount > max) body.firstChild.remove();
     settle(stick);
   });
-  buffer.onChange((_, e) => { pending.push(e); flush(); });
+  // A line's number is fixed when it arrives; several may wait for one frame.
+  buffer.onChange((b, e) => { pending.push({ ...e, n: b.base + b.lines.length - 1 }); flush(); });
   redraw();
   return { el: wrap, redraw };
 }

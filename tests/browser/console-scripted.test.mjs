@@ -1,6 +1,6 @@
-// The console's grids and row editor against a scripted console socket: the page comes from
-// the real server, the WebSocket is answered by the test, so every property type's editor
-// and the exact packets the console sends can be checked.
+// The console against a scripted console socket: the page comes from the real server, the
+// WebSocket is answered by the test, so every property type's editor, the exact packets the
+// console sends and pushes the real server cannot be made to send on cue can be checked.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
@@ -60,6 +60,10 @@ function scriptedConsole(page) {
           return push({ Command: "AdminLoginSalt", SessionID: "A-00000001", UserName: "Administrator", Salt: "1234ABCD" });
         case "AdminLogin":
           return push({ Command: "AdminLogin", UserName: "Administrator", Token: "T" });
+        case "ServerInfo":
+          return push({ Command: "ServerInfo", SessionID: "A-00000001", Version: "7.29", Is64Bit: "Yes", LogMax: 5 });
+        case "EventLogInit":
+          return push({ Command: "EventLogInit", Count: 3, Log: ["2026-01-01 10:00|System|one", "2026-01-01 10:00|System|two", "2026-01-01 10:00|Admin|three <b>x</b>"] });
         case "RingGamesInit":
           return push({ Command: "RingGamesInit", Fields: ["Name", "Status", "Seats"], Numbers: ["No", "No", "Yes"], Show: ["Yes", "Yes", "Yes"], Widths: [200, 150, 80],
             Values1: ["Alpha <b>bold</b>", "Offline", "9"], Values2: ["Beta", "Playing: 3", "6"], Count: 2 });
@@ -175,6 +179,35 @@ test("the ring-game grid and the row editor: every property type, the packets se
   await until(() => srv.sent.filter((p) => p.Command === "RingGamesEdit").length === edits.length + 1);
   const multi = srv.sent.filter((p) => p.Command === "RingGamesEdit").pop();
   assert.deepEqual([multi.Action, multi.Tables, multi.Keys, multi.Values], ["Edit", ["Beta", "Ring Game #03"], ["Game"], ["Pot Limit Omaha"]]);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the event log keeps the server's LogMax newest lines as they stream in", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors = watchPageErrors(page);
+  const srv = await scriptedConsole(page);
+  await page.goto(server.url + "admin#logs");
+  await page.locator("#login-password").fill("pw");
+  await page.locator("#login-button").click();
+  await page.waitForSelector("body.logged-in");
+  const texts = () => page.locator(".view-logs .log-wrap:not([hidden]) td.log-text").allTextContents();
+  await page.locator(".view-logs td.log-text", { hasText: "three <b>x</b>" }).waitFor();
+  assert.deepEqual(await texts(), ["one", "two", "three <b>x</b>"]);
+  for (let i = 1; i <= 12; i++) srv.push({ Command: "EventLogAdd", Log: "2026-01-01 10:01|Chat|line " + i });
+  await page.locator(".view-logs td.log-text", { hasText: "line 12" }).waitFor();
+  assert.deepEqual(await texts(), ["line 8", "line 9", "line 10", "line 11", "line 12"]);
+  // A filter redraws from the kept lines only.
+  await page.locator(".view-logs input.filter").fill("line 1");
+  await page.waitForFunction(() => document.querySelectorAll(".view-logs .log-wrap:not([hidden]) td.log-text").length === 3);
+  assert.deepEqual(await texts(), ["line 10", "line 11", "line 12"]);
+  srv.push({ Command: "EventLogAdd", Log: "2026-01-01 10:02|Chat|other" });
+  srv.push({ Command: "EventLogAdd", Log: "2026-01-01 10:02|Chat|line 13" });
+  srv.push({ Command: "EventLogAdd", Log: "2026-01-01 10:02|Chat|other again" });
+  await page.locator(".view-logs td.log-text", { hasText: "line 13" }).waitFor();
+  await page.waitForTimeout(100);
+  assert.deepEqual(await texts(), ["line 11", "line 12", "line 13"], "line 10 has left the kept lines; the others are filtered out");
   assert.deepEqual(errors, []);
   await context.close();
 });
