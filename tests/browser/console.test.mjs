@@ -337,7 +337,15 @@ test("a dropped connection comes back by itself and delivers what was done meanw
     }),
   });
   const { page } = drop;
+  const headers = () => page.locator(".view-accounts thead th").allTextContents();
   try {
+    // A column hidden before the drop stays hidden in the session behind the resumed console.
+    await view(page, "accounts");
+    await page.locator(".view-accounts thead th", { hasText: "Gender" }).waitFor({ timeout: 10000 });
+    await visible(page).locator("button", { hasText: "Columns" }).click();
+    await page.locator(".dlg .col-row label", { hasText: /^Gender$/ }).locator("input").uncheck();
+    await page.locator(".dlg button.primary", { hasText: "Apply" }).click();
+    await page.locator(".view-accounts thead th", { hasText: "Gender" }).waitFor({ state: "detached", timeout: 10000 });
     await view(page, "blacklist");
     await page.locator(".view:not([hidden]) .grid-wrap").waitFor();
     down = true;
@@ -353,6 +361,10 @@ test("a dropped connection comes back by itself and delivers what was done meanw
     await page.locator("body[data-conn=online]").waitFor({ timeout: 20000 });
     await toastText(page, /Connection restored/);
     await visible(page).locator("tbody tr", { hasText: "HeldWhileDown" }).waitFor({ timeout: 10000 });
+    await view(page, "accounts");
+    await page.locator(".view-accounts tbody tr", { hasText: "Zoe" }).waitFor({ timeout: 10000 });
+    const after = await headers();
+    assert.ok(after.includes("Player") && !after.includes("Gender"), after.join(","));
     assert.deepEqual(drop.errors.filter((e) => !/WebSocket/.test(e)), []);
   } finally {
     await drop.context.close();
