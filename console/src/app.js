@@ -137,6 +137,8 @@ export function startConsole(root, params) {
     currentView = def.id;
     for (const a of nav.children) a.classList.toggle("active", a.dataset.view === def.id);
     head.querySelector(".view-title").textContent = def.title;
+    ctx.viewTitle = def.title;
+    retitle();
     if (location.hash !== "#" + def.id) history.replaceState(null, "", "#" + def.id);
     const focus = view.el.querySelector(".grid-wrap, input.filter");
     if (focus && !topDialog()) focus.focus({ preventScroll: true });
@@ -180,6 +182,7 @@ export function startConsole(root, params) {
     serverBtn.classList.toggle("danger", ctx.running);
     serverBtn.classList.toggle("primary", !ctx.running);
     serverBtn.disabled = false;
+    retitle();
     for (const fn of ctx.statusListeners) fn(p);
   });
 
@@ -217,6 +220,13 @@ export function startConsole(root, params) {
     }
   });
 
+  // The tab's title tells the view and whether the game server runs, also from another tab.
+  const baseTitle = document.title;
+  function retitle() {
+    const state = ctx.status.Running ? (ctx.running ? "Online" : "Offline") : "";
+    document.title = [ctx.viewTitle, state].filter(Boolean).join(" \u00b7 ") + (ctx.viewTitle ? " \u2014 " : "") + baseTitle;
+  }
+
   function enter(info) {
     ctx.user = conn.user;
     document.body.classList.add("logged-in");
@@ -243,6 +253,8 @@ export function startConsole(root, params) {
     for (const v of built.values()) { v.el.remove(); if (v.destroy) v.destroy(); }
     built.clear();
     currentView = null;
+    ctx.viewTitle = "";
+    document.title = baseTitle;
     loginMsg.textContent = message || "";
     loginPass.value = "";
     loginPass.focus();

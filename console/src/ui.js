@@ -81,7 +81,7 @@ export function openDialog({ title, body, buttons = [{ label: "Close", value: nu
   const shade = h("div", { class: "shade" }, box);
   box.addEventListener("keydown", (e) => {
     if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); dlg.press(null); }
-    else if (e.key === "Enter" && !e.shiftKey && e.target.tagName === "INPUT" && e.target.type !== "checkbox") {
+    else if (e.key === "Enter" && !e.shiftKey && e.target.tagName === "INPUT" && !["checkbox", "search", "color"].includes(e.target.type)) {
       const primary = buttons.find((b) => b.primary);
       if (primary) { e.preventDefault(); dlg.press(primary.value); }
     } else if (e.key === "Enter" && (e.ctrlKey || e.metaKey)) {
