@@ -32,7 +32,8 @@ const VIEWS = [
 
 export function startConsole(root, params) {
   const scheme = params.useSSL === "Yes" ? "wss://" : "ws://";
-  const host = location.hostname.includes(":") ? "[" + location.hostname + "]" : location.hostname;
+  // An IPv6 host already comes in brackets from the browser.
+  const host = location.hostname.includes(":") && !location.hostname.startsWith("[") ? "[" + location.hostname + "]" : location.hostname;
   const conn = new Connection({
     url: scheme + host + ":" + params.wsPort + "/admin",
     storage: globalThis.sessionStorage || null,

@@ -45,6 +45,23 @@ const ROWS = [
 ];
 const column = (i) => ROWS.map((r) => r[i]);
 
+// Settings of every edit type: key, type, stored value, extra fields of the edit dialog.
+const SETTINGS = [
+  ["AutoStart", "Bool", "Yes", {}],
+  ["ChatColorAdmin", "Color", "#FF0000", {}],
+  ["StartBalance", "Currency", "1000.00", {}],
+  ["SSLKey", "File", "", {}],
+  ["BackupFolder", "Folder", "", {}],
+  ["MobileIcon", "Graphic", "", {}],
+  ["APIHash", "Hash", "", {}],
+  ["InternetURL", "Lookup", "", {}],
+  ["SiteNews", "Memo", "line 1\r\nline 2", { IsList: "No", CommaSep: "No" }],
+  ["APIWhitelist", "Memo", "10.0.0.1, 10.0.0.2", { IsList: "Yes", CommaSep: "Yes" }],
+  ["ChatFilter", "Memo", "darn\r\nheck", { IsList: "Yes", CommaSep: "No" }],
+  ["PSPreFlopButton1", "Pick", "3bb", { Pick: ["Min", "2\u00bdbb", "3bb", "Pot", "Max"] }],
+  ["SiteName", "Text", "Room", {}],
+];
+
 // The scripted server. `sent` collects what the console sent, by command.
 function scriptedConsole(page) {
   const sent = [];
@@ -64,6 +81,16 @@ function scriptedConsole(page) {
           return push({ Command: "ServerInfo", SessionID: "A-00000001", Version: "7.29", Is64Bit: "Yes", LogMax: 5 });
         case "EventLogInit":
           return push({ Command: "EventLogInit", Count: 3, Log: ["2026-01-01 10:00|System|one", "2026-01-01 10:00|System|two", "2026-01-01 10:00|Admin|three <b>x</b>"] });
+        case "SystemInit":
+          return push({ Command: "SystemInit", Count: SETTINGS.length + 1, Key: ["", ...SETTINGS.map((x) => x[0])], Value: ["", ...SETTINGS.map((x) => x[2])],
+            Desc: ["Test group", ...SETTINGS.map((x) => x[0] + " label")], Help: ["", ...SETTINGS.map(() => "help")],
+            LiveEdit: ["Yes", ...SETTINGS.map(() => "Yes")], SMEdit: ["Yes", ...SETTINGS.map(() => "Yes")], Rights: ["Yes", ...SETTINGS.map(() => "Yes")] });
+        case "SystemEditRequest": {
+          const [key, type, value, extra] = SETTINGS.find((x) => x[0] === p.Key);
+          return push({ Command: "SystemEdit", Key: key, Desc: key + " label", Value: value, Type: type, ...extra });
+        }
+        case "SystemEdit":
+          return push({ Command: "SystemUpdate", Key: p.Key, Value: p.Value });
         case "RingGamesInit":
           return push({ Command: "RingGamesInit", Fields: ["Name", "Status", "Seats"], Numbers: ["No", "No", "Yes"], Show: ["Yes", "Yes", "Yes"], Widths: [200, 150, 80],
             Values1: ["Alpha <b>bold</b>", "Offline", "9"], Values2: ["Beta", "Playing: 3", "6"], Count: 2 });
@@ -208,6 +235,79 @@ test("the event log keeps the server's LogMax newest lines as they stream in", a
   await page.locator(".view-logs td.log-text", { hasText: "line 13" }).waitFor();
   await page.waitForTimeout(100);
   assert.deepEqual(await texts(), ["line 11", "line 12", "line 13"], "line 10 has left the kept lines; the others are filtered out");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("the settings editor for every edit type sends the value text the server keeps", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors = watchPageErrors(page);
+  const srv = await scriptedConsole(page);
+  await page.goto(server.url + "admin#settings");
+  await page.locator("#login-password").fill("pw");
+  await page.locator("#login-button").click();
+  await page.waitForSelector("body.logged-in");
+  const dlg = page.locator(".dlg");
+  const open = async (key) => {
+    await page.locator(`.set-grid tr[data-key="${key}"]`).dblclick();
+    await dlg.waitFor();
+  };
+  const save = async (key) => {
+    const before = srv.sent.filter((p) => p.Command === "SystemEdit").length;
+    await dlg.locator("button.primary", { hasText: "Save" }).click();
+    await dlg.waitFor({ state: "detached" });
+    await until(() => srv.sent.filter((p) => p.Command === "SystemEdit").length > before);
+    const sent = srv.sent.filter((p) => p.Command === "SystemEdit").pop();
+    assert.equal(sent.Key, key);
+    return sent.Value;
+  };
+  const cases = [
+    ["AutoStart", async () => dlg.locator("select").selectOption("No"), "No"],
+    ["ChatColorAdmin", async () => dlg.locator("input.color-text").fill("#00AA11"), "#00AA11"],
+    ["StartBalance", async () => dlg.locator("input[type=text]").fill("2,500.50"), "2,500.50"],
+    ["SSLKey", async () => dlg.locator(".path-field input").fill("/etc/ssl/key.pem"), "/etc/ssl/key.pem"],
+    ["InternetURL", async () => dlg.locator("button", { hasText: "Look up" }).click(), "*Lookup*"],
+    ["SiteNews", async () => dlg.locator("textarea").fill("new\nnews"), "new\nnews"],
+    ["APIWhitelist", async () => {
+      assert.equal(await dlg.locator("textarea").inputValue(), "10.0.0.1\n10.0.0.2", "a comma list edits one entry a line");
+      await dlg.locator("textarea").fill("10.0.0.1\n\n192.168.1.*\n");
+    }, "10.0.0.1, 192.168.1.*"],
+    ["ChatFilter", async () => dlg.locator("textarea").fill("darn\nheck\ndang"), "darn\r\nheck\r\ndang"],
+    ["PSPreFlopButton1", async () => {
+      assert.deepEqual(await dlg.locator("option").allTextContents(), ["Min", "2\u00bdbb", "3bb", "Pot", "Max"]);
+      await dlg.locator("select").selectOption("Pot");
+    }, "Pot"],
+    ["SiteName", async () => dlg.locator("input[type=text]").fill("Room <i>2</i>"), "Room <i>2</i>"],
+  ];
+  for (const [key, edit, want] of cases) {
+    await open(key);
+    await edit();
+    assert.equal(await save(key), want, key);
+    await page.locator(`.set-grid tr[data-key="${key}"] td.set-value`).filter({ hasText: want.split("\n")[0] }).waitFor();
+  }
+  // Values the console can tell are wrong stay in the dialog.
+  await open("ChatColorAdmin");
+  await dlg.locator("input.color-text").fill("red");
+  await dlg.locator("button.primary").click();
+  await dlg.locator(".dlg-error", { hasText: "#RRGGBB" }).waitFor();
+  await page.keyboard.press("Escape");
+  // A password setting: two entries that must agree; only the salted hash leaves the page.
+  await open("APIHash");
+  await dlg.locator("input[type=password]").nth(0).fill("api-pass");
+  await dlg.locator("input[type=password]").nth(1).fill("api-pasz");
+  await dlg.locator("button.primary").click();
+  await dlg.locator(".dlg-error", { hasText: "differ" }).waitFor();
+  await dlg.locator("input[type=password]").nth(1).fill("api-pass");
+  await screenshot(page, "console-setting-hash");
+  const stored = await save("APIHash");
+  const [salt, hash] = stored.split("-");
+  assert.equal(hash, hex(hex("api-pass" + salt)));
+  assert.equal(JSON.stringify(srv.sent).includes("api-pass"), false);
+  // Folder and graphic settings choose through the server's file browser.
+  await open("BackupFolder");
+  assert.equal(await dlg.locator(".path-field button", { hasText: "Browse" }).count(), 1);
+  await page.keyboard.press("Escape");
   assert.deepEqual(errors, []);
   await context.close();
 });

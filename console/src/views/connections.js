@@ -15,7 +15,9 @@ function liveList(ctx, { init, update, emptyText }) {
   return { model, grid };
 }
 
-const count = (model, el, noun) => model.onChange(() => { el.textContent = model.size + " " + noun + (model.selected.size ? ", " + model.selected.size + " selected" : ""); });
+const count = (model, el, noun) => model.onChange(() => {
+  el.textContent = model.size + " " + (model.size === 1 ? noun.replace(/s$/, "") : noun) + (model.selected.size ? ", " + model.selected.size + " selected" : "");
+});
 
 export function connectionsView(ctx) {
   const { model, grid } = liveList(ctx, { init: "ConnectionsInit", update: "ConnectionsUpdate", emptyText: "No player connections" });
