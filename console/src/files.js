@@ -51,9 +51,12 @@ export function browseServer(ctx, { title = "Server files", mode = "open", path 
       chosen = null;
       if (!current.rows.length) list.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: "3", text: "Empty folder" })));
       for (const r of current.rows) {
-        const label = r.size === "<parent>" ? ".. (up)" : r.size === "<root>" ? "\\ (top)" : r.name;
+        const sep = current.Path.includes("/") ? "/" : "\\";
+        const label = r.size === "<parent>" ? ".. (up one folder)" : r.size === "<root>" ? sep + " (top of the disk)" : r.name;
         const tr = h("tr", { class: isDir(r) ? "fb-dir" : "fb-file", dataset: { name: r.name } },
-          h("td", { class: "fb-name" }, h("span", { class: isDir(r) ? "ico-folder" : "ico-file" }), label),
+          h("td", { class: "fb-name" }, isDir(r)
+            ? h("img", { class: "fb-ico", alt: "", src: "AdminImage?Name=" + (r.size === "<drive>" ? "Drive" : "Folder") })
+            : h("span", { class: "ico-file" }), label),
           h("td", { class: "num", text: isDir(r) ? "" : r.size }), h("td", { text: r.date }));
         tr.addEventListener("click", () => pick(tr, r));
         tr.addEventListener("dblclick", () => { if (isDir(r)) step(r.name); else { pick(tr, r); accept(dlg) && dlg.close("ok"); } });
