@@ -160,7 +160,7 @@ export function startConsole(root, params) {
       if (f(text) === true) return;
     }
     const kind = classifyMessage(text);
-    if (!ctx.user) { loginMsg.textContent = text; return; }
+    if (!ctx.user) { loginMsg.textContent = text; loginReady(); return; }
     const lines = text.split("\n");
     activity.note(text, kind);
     if (lines.length > 6) messageDialog(kind === "error" ? "Server reply" : "Result", lines);
@@ -215,7 +215,7 @@ export function startConsole(root, params) {
       banner.classList.add("show");
     } else if (state === "out") {
       banner.classList.remove("show");
-      loginBtn.disabled = false;
+      loginReady();
       if (ctx.user) leave(info.message);
       else if (info.message) loginMsg.textContent = info.message;
     }
@@ -233,6 +233,7 @@ export function startConsole(root, params) {
     document.body.classList.add("logged-in");
     statusBar.querySelector(".sb-user").textContent = conn.user + " \u00b7 " + conn.sessionID;
     loginMsg.textContent = "";
+    loginReady();
     conn.send("ServerInfo");
     conn.send("StatusUpdate");
     activity.note("Logged in as " + conn.user, "ok", { toast: false });
@@ -271,11 +272,17 @@ export function startConsole(root, params) {
     if (!user) { loginMsg.textContent = "Enter a user name"; return; }
     loginMsg.textContent = "";
     loginBtn.disabled = true;
+    loginBtn.textContent = "Logging in\u2026";
     const pw = loginPass.value;
     loginPass.value = "";
     conn.login(user, pw);
-    setTimeout(() => { loginBtn.disabled = false; }, 1500);
+    setTimeout(loginReady, 8000);
   });
+
+  function loginReady() {
+    loginBtn.disabled = false;
+    loginBtn.textContent = "Log in";
+  }
 
   async function toggleServer() {
     if (ctx.running) {
