@@ -327,6 +327,30 @@ test("an account is created in the editor and credited", async () => {
   assert.equal(r.Verified, "Yes");
 });
 
+test("a player's connection shows up live, takes a message and is disconnected", async () => {
+  const { page } = admin;
+  await view(page, "players");
+  const player = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const client = await player.newPage();
+    await client.goto(server.url);
+    const row = visible(page).locator("tbody tr[data-key]").first();
+    await row.waitFor({ timeout: 15000 });
+    const id = await row.getAttribute("data-key");
+    await row.click();
+    await visible(page).locator("button", { hasText: "Message" }).click();
+    await page.locator(".dlg textarea").fill("Server restarts in 5 minutes");
+    await page.locator(".dlg button.primary", { hasText: "Send" }).click();
+    await toastText(page, /Message sent/);
+    await screenshot(page, "console-players");
+    await visible(page).locator("button", { hasText: "Disconnect" }).click();
+    await page.locator(".dlg button.primary", { hasText: "Disconnect" }).click();
+    await visible(page).locator(`tbody tr[data-key="${id}"]`).waitFor({ state: "detached", timeout: 15000 });
+  } finally {
+    await player.close();
+  }
+});
+
 test("a dropped connection comes back by itself and delivers what was done meanwhile", async () => {
   let down = false;
   const links = [];
