@@ -2,6 +2,9 @@
 // several), double-click or Enter to open, arrows to move, the filter box to narrow down.
 import { h, clear, throttleFrame } from "./dom.js";
 
+const WINDOW_FROM = 300;
+const MARGIN = 30;
+
 export class GridView {
   constructor(model, { onOpen, onSelect, cellClass, emptyText = "Nothing to show", keyLabel } = {}) {
     this.model = model;
@@ -18,7 +21,11 @@ export class GridView {
     this.el = h("div", { class: "grid-wrap", tabindex: "0" }, this.table);
     this.el.addEventListener("keydown", (e) => this.key(e));
     this.render = throttleFrame(() => this.draw());
+    this.rowH = 24;
+    this.windowed = false;
     model.onChange(() => this.render());
+    // Long lists draw only the rows in sight (and a margin); scrolling draws the rest.
+    this.el.addEventListener("scroll", () => { if (this.windowed) this.render(); });
     this.render();
   }
 
@@ -40,10 +47,20 @@ export class GridView {
     const rows = this.model.view();
     this.shown = rows;
     const body = document.createDocumentFragment();
+    const span = String(Math.max(1, cols.length));
     if (!rows.length) {
-      body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: String(Math.max(1, cols.length)), text: this.model.size ? "No row matches the filter" : this.model.loaded ? this.emptyText : "Waiting for the server\u2026" })));
+      body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: span, text: this.model.size ? "No row matches the filter" : this.model.loaded ? this.emptyText : "Waiting for the server\u2026" })));
     }
-    for (const r of rows) {
+    let first = 0, last = rows.length;
+    this.windowed = rows.length > WINDOW_FROM;
+    if (this.windowed) {
+      const inSight = Math.ceil((this.el.clientHeight || 800) / this.rowH);
+      first = Math.max(0, Math.floor(this.el.scrollTop / this.rowH) - MARGIN);
+      last = Math.min(rows.length, first + inSight + 2 * MARGIN);
+      first = Math.max(0, Math.min(first, last - inSight - 2 * MARGIN));
+      if (first > 0) body.appendChild(h("tr", { class: "grid-spacer" }, h("td", { colspan: span, style: { height: first * this.rowH + "px" } })));
+    }
+    for (const r of rows.slice(first, last)) {
       const tr = h("tr", { class: this.model.selected.has(r.key) ? "sel" : "", dataset: { key: r.key } },
         cols.map((c) => {
           const v = r.cells[c.name] ?? "";
@@ -54,7 +71,18 @@ export class GridView {
       tr.addEventListener("dblclick", () => this.onOpen && this.onOpen(r.key));
       body.appendChild(tr);
     }
+    if (this.windowed && last < rows.length) body.appendChild(h("tr", { class: "grid-spacer" }, h("td", { colspan: span, style: { height: (rows.length - last) * this.rowH + "px" } })));
     clear(this.tbody).appendChild(body);
+    const sample = this.tbody.querySelector("tr[data-key]");
+    if (sample && sample.offsetHeight > 0) this.rowH = sample.offsetHeight;
+  }
+
+  // Scrolls so that row i of the shown rows is in sight, drawn or not.
+  reveal(i) {
+    const head = this.thead.offsetHeight || 0;
+    const top = i * this.rowH;
+    if (top < this.el.scrollTop) this.el.scrollTop = top;
+    else if (top + this.rowH > this.el.scrollTop + this.el.clientHeight - head) this.el.scrollTop = top + this.rowH - this.el.clientHeight + head;
   }
 
   click(e, key) {
@@ -86,10 +114,11 @@ export class GridView {
       this.anchor = keys[next];
       this.model.changed();
       if (this.onSelect) this.onSelect(this.model.selectedKeys());
-      requestAnimationFrame(() => {
-        const tr = this.tbody.querySelector("tr.sel[data-key=\"" + cssEscape(keys[next]) + "\"]");
-        if (tr) tr.scrollIntoView({ block: "nearest" });
-      });
+      this.reveal(next);
+    } else if (e.key === "Escape" && this.model.selected.size) {
+      e.preventDefault();
+      this.model.clearSelection();
+      if (this.onSelect) this.onSelect([]);
     } else if (e.key === "Enter") {
       e.preventDefault();
       const sel = this.model.selectedKeys();
@@ -103,9 +132,6 @@ export class GridView {
   }
 }
 
-function cssEscape(s) {
-  return (globalThis.CSS && CSS.escape) ? CSS.escape(s) : String(s).replace(/["\\]/g, "\\$&");
-}
 
 // The filter box that goes with a grid.
 export function filterBox(model, placeholder = "Filter") {

@@ -91,6 +91,12 @@ function scriptedConsole(page) {
         }
         case "SystemEdit":
           return push({ Command: "SystemUpdate", Key: p.Key, Value: p.Value });
+        case "AccountsInit": {
+          const rows = {};
+          for (let i = 1; i <= 5000; i++) rows["Values" + i] = ["Player" + String(i).padStart(4, "0"), String(i * 10), "No"];
+          return push({ Command: "AccountsInit", Fields: ["Player", "Balance", "Online"], Numbers: ["No", "Yes", "No"], Show: ["Yes", "Yes", "Yes"], Widths: [200, 100, 80],
+            Custom: ["", "", "", "", ""], ...rows, Count: 5000 });
+        }
         case "RingGamesInit":
           return push({ Command: "RingGamesInit", Fields: ["Name", "Status", "Seats"], Numbers: ["No", "No", "Yes"], Show: ["Yes", "Yes", "Yes"], Widths: [200, 150, 80],
             Values1: ["Alpha <b>bold</b>", "Offline", "9"], Values2: ["Beta", "Playing: 3", "6"], Count: 2 });
@@ -308,6 +314,44 @@ test("the settings editor for every edit type sends the value text the server ke
   await open("BackupFolder");
   assert.equal(await dlg.locator(".path-field button", { hasText: "Browse" }).count(), 1);
   await page.keyboard.press("Escape");
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("a grid of thousands of accounts draws only what is in sight and stays live", async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const errors = watchPageErrors(page);
+  const srv = await scriptedConsole(page);
+  await page.goto(server.url + "admin#accounts");
+  await page.locator("#login-password").fill("pw");
+  await page.locator("#login-button").click();
+  await page.waitForSelector("body.logged-in");
+  const grid = page.locator(".view-accounts .grid-wrap");
+  await grid.locator("td", { hasText: "Player0001" }).waitFor();
+  const drawn = () => grid.locator("tbody tr[data-key]").count();
+  assert.ok(await drawn() < 200, "rows drawn: " + (await drawn()));
+  await page.locator(".grid-foot", { hasText: "5000 accounts" }).waitFor();
+  // Scrolling to the end draws the last rows; the scroll height covers every row.
+  await grid.evaluate((el) => { el.scrollTop = el.scrollHeight; });
+  await grid.locator("td", { hasText: "Player5000" }).waitFor();
+  assert.ok(await drawn() < 200);
+  // A push for a row out of sight is kept and shows when it comes into sight.
+  srv.push({ Command: "AccountsUpdate", ID: "Player0002", Action: "Ref", Values: { Player: "Player0002", Balance: "777", Online: "Yes" } });
+  await grid.evaluate((el) => { el.scrollTop = 0; });
+  await grid.locator("tr[data-key=Player0002] td", { hasText: "777" }).waitFor();
+  // Keyboard: the arrow keys walk past the drawn rows and keep the selection in sight.
+  await grid.locator("tr[data-key=Player0001]").click();
+  for (let i = 0; i < 120; i++) await grid.press("ArrowDown");
+  await grid.locator("tr.sel[data-key=Player0121]").waitFor();
+  assert.ok(await grid.locator("tr.sel[data-key=Player0121]").isVisible());
+  await grid.press("Escape");
+  await grid.locator("tr.sel").first().waitFor({ state: "detached" });
+  // Sorting works on the whole list, numbers as numbers.
+  await grid.locator("th", { hasText: "Balance" }).click();
+  await grid.locator("th", { hasText: "Balance" }).click();
+  await grid.evaluate((el) => { el.scrollTop = 0; });
+  await grid.locator("tbody tr[data-key]").first().filter({ hasText: "Player5000" }).waitFor();
   assert.deepEqual(errors, []);
   await context.close();
 });
