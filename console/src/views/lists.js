@@ -17,7 +17,7 @@ export function blacklistView(ctx) {
   model.setColumns(BL_COLS, [], [], [130, 150, 150, 200, 70, 360]);
   const grid = new GridView(model, { emptyText: "The blacklist is empty", onOpen: (k) => edit(k) });
   const info = h("span", { class: "muted" });
-  model.onChange(() => { info.textContent = model.size + " entries"; });
+  model.onChange(() => { info.textContent = model.size + (model.size === 1 ? " entry" : " entries"); });
   ctx.conn.on("BlacklistInit", (p) => {
     const ids = p.ID || [];
     model.load(ids.map((id, i) => ({ key: id, cells: Object.fromEntries(BL_COLS.map((c) => [c, (p[c] || [])[i] ?? ""])) })));
