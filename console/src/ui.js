@@ -159,3 +159,35 @@ export function messageDialog(title, lines) {
     buttons: [{ label: "OK", value: null, primary: true }],
   });
 }
+
+// A button that opens a short list of actions: arrows move, Enter runs, Escape closes.
+// items: [value, label, run]
+export function menuButton(label, items, { title } = {}) {
+  const list = h("div", { class: "menu-list", role: "menu" });
+  const wrap = h("span", { class: "menu-wrap" });
+  const btn = button(label + " \u25be", () => (list.hidden ? open() : close()), { class: "menu-btn", "aria-haspopup": "menu", title });
+  for (const [value, text, run] of items) {
+    list.appendChild(button(text, () => { close(); run(); }, { class: "menu-item", role: "menuitem", dataset: { value } }));
+  }
+  list.hidden = true;
+  const outside = (e) => { if (!wrap.contains(e.target)) close(); };
+  function open() {
+    list.hidden = false;
+    document.addEventListener("mousedown", outside, true);
+    list.firstChild && list.firstChild.focus();
+  }
+  function close() {
+    if (list.hidden) return;
+    list.hidden = true;
+    document.removeEventListener("mousedown", outside, true);
+  }
+  wrap.addEventListener("keydown", (e) => {
+    const items = [...list.children];
+    const i = items.indexOf(document.activeElement);
+    if (e.key === "Escape" && !list.hidden) { e.preventDefault(); e.stopPropagation(); close(); btn.focus(); }
+    else if (e.key === "ArrowDown") { e.preventDefault(); if (list.hidden) open(); else items[(i + 1) % items.length].focus(); }
+    else if (e.key === "ArrowUp" && !list.hidden) { e.preventDefault(); items[(i - 1 + items.length) % items.length].focus(); }
+  });
+  wrap.append(btn, list);
+  return wrap;
+}

@@ -253,7 +253,9 @@ test("a ring table is made in the editor, taken online and watched", async () =>
   await row.waitFor({ timeout: 10000 });
   await toastText(page, /Created ring game Main Street/);
   await row.click();
-  await visible(page).locator("select.menu").first().selectOption("Online");
+  await visible(page).locator(".menu-btn", { hasText: "Action" }).click();
+  await screenshot(page, "console-ring-menu");
+  await visible(page).locator(".menu-item", { hasText: /^Online$/ }).click();
   await row.locator("td", { hasText: /^(Waiting|Playing)/ }).waitFor({ timeout: 15000 });
   await visible(page).locator("button", { hasText: "Players" }).click();
   await page.locator(".live-panel .panel-head", { hasText: "Main Street" }).waitFor();
@@ -315,7 +317,7 @@ test("an account is created in the editor and credited", async () => {
   const row = grid.locator("tbody tr", { hasText: "Zoe" });
   await row.waitFor({ timeout: 10000 });
   await row.click();
-  await visible(page).locator("button", { hasText: "Balance" }).click();
+  await visible(page).locator("button", { hasText: "Balance\u2026" }).first().click();
   await page.locator('.dlg select[name="Action"]').selectOption("Inc");
   await page.locator('.dlg input[name="Amount"]').fill("250");
   await page.locator(".dlg button.primary", { hasText: "Apply" }).click();

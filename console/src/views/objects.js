@@ -6,7 +6,7 @@ import { GridModel, initRows } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { openRowEditor } from "../roweditor.js";
 import { browseServer, saveTarget } from "../files.js";
-import { openDialog, formDialog, confirmDialog } from "../ui.js";
+import { openDialog, formDialog, confirmDialog, menuButton } from "../ui.js";
 
 export const RING = {
   id: "ring", prefix: "RingGames", noun: "ring game", nouns: "ring games", keyCol: "Name", idField: "GameID",
@@ -140,12 +140,7 @@ export function objectView(ctx, cfg) {
     });
   }
 
-  const menu = (label, items) => {
-    const sel = h("select", { class: "menu", "aria-label": label },
-      h("option", { value: "", text: label + " \u25be" }), items.map(([v, l]) => h("option", { value: v, text: l })));
-    sel.addEventListener("change", () => { const v = sel.value; sel.value = ""; if (v) items.find((i) => i[0] === v)[2](); });
-    return sel;
-  };
+  const menu = (label, items) => menuButton(label, items);
 
   const tools = [
     button("Add", () => edit("Add"), { class: "primary", title: "New " + cfg.noun + " (Insert)" }),
@@ -358,12 +353,11 @@ function accountTools(ctx, model, need) {
   return [
     button("Balance\u2026", money, { title: "Credit, debit or set balances of the selected accounts" }),
     button("Totals", () => { const s = need(); if (s) ctx.send("AccountsCalcTotal", { Accounts: s }); }),
-    h("select", { class: "menu", "aria-label": "More", onchange: (e) => { const v = e.target.value; e.target.value = ""; more[v] && more[v](); } },
-      h("option", { value: "", text: "More \u25be" }),
-      h("option", { value: "perm", text: "Permissions\u2026" }), h("option", { value: "ticket", text: "Tickets\u2026" }),
-      h("option", { value: "log", text: "Record balances in the event log" }), h("option", { value: "tx", text: "Transactions\u2026" }),
-      h("option", { value: "house", text: "House balances\u2026" }), h("option", { value: "register", text: "Register in a tournament\u2026" }),
-      h("option", { value: "black", text: "Add to blacklist\u2026" })),
+    menuButton("More", [
+      ["perm", "Permissions\u2026", more.perm], ["ticket", "Tickets\u2026", more.ticket],
+      ["log", "Record balances in the event log", more.log], ["tx", "Transactions\u2026", more.tx],
+      ["house", "House balances\u2026", more.house], ["register", "Register in a tournament\u2026", more.register],
+      ["black", "Add to blacklist\u2026", more.black]]),
   ];
 }
 
