@@ -391,6 +391,10 @@ test("a dropped connection comes back by itself and delivers what was done meanw
     await page.locator(".view-accounts tbody tr", { hasText: "Zoe" }).waitFor({ timeout: 10000 });
     const after = await headers();
     assert.ok(after.includes("Player") && !after.includes("Gender"), after.join(","));
+    // A reloaded tab resumes its session without asking for the password again.
+    await page.reload();
+    await page.waitForSelector("body.logged-in", { timeout: 15000 });
+    await page.locator(".sb-user", { hasText: "OpsLead" }).waitFor();
     assert.deepEqual(drop.errors.filter((e) => !/WebSocket/.test(e)), []);
   } finally {
     await drop.context.close();
