@@ -73,7 +73,7 @@ export function startConsole(root, params) {
     h("span", { class: "top-fill" }),
     serverBtn,
     button("Lobby message\u2026", () => lobbyMessage(), { id: "lobby-message" }),
-    button("Activity", () => document.body.classList.toggle("show-activity"), { title: "Show what was done (Alt+Z)" }),
+    button("Activity", () => document.body.classList.toggle("show-activity"), { title: "Show what was done (Alt+Z); ? lists the keys" }),
     button("Log out", () => logout(), { id: "logout" }));
   const activityPane = h("aside", { class: "activity", "aria-label": "Activity" },
     h("div", { class: "pane-head" }, h("span", { text: "Activity" }), button("\u00d7", () => document.body.classList.remove("show-activity"), { class: "dlg-x" })),
@@ -311,6 +311,16 @@ export function startConsole(root, params) {
       if (k === "z") { e.preventDefault(); document.body.classList.toggle("show-activity"); return; }
       const v = VIEWS.find((x) => x.key === k);
       if (v) { e.preventDefault(); showView(v.id); }
+    } else if (e.key === "?" && !topDialog() && !/INPUT|TEXTAREA|SELECT/.test(document.activeElement.tagName)) {
+      e.preventDefault();
+      messageDialog("Keyboard", [
+        "Alt + the letter beside a view: open that view",
+        "/ : filter the view's list",
+        "Arrow keys: move in a list (Shift to select several), Ctrl+A selects all, Escape clears",
+        "Enter: edit the selected row \u00b7 Insert: add \u00b7 Delete: remove",
+        "In a dialog: Enter or Ctrl+Enter saves, Escape cancels",
+        "Alt+Z: the list of everything done in this console",
+      ]);
     } else if (e.key === "/" && !topDialog() && !/INPUT|TEXTAREA|SELECT/.test(document.activeElement.tagName)) {
       const f = currentView && built.get(currentView).el.querySelector("input.filter");
       if (f) { e.preventDefault(); f.focus(); f.select(); }
