@@ -150,7 +150,7 @@ export function openRowEditor(ctx, cfg, p) {
   if (multi) notes.push(h("div", { class: "note", text: "Only the fields you change are applied to every selected " + cfg.noun + "." }));
   const dlg = openDialog({
     title, wide: true, className: "row-editor",
-    body: [h("div", { class: "editor-top" }, search, h("span", { class: "muted", text: rows.filter((r) => r.edit).length + " of " + rows.length + " fields editable" })), ...notes, form, help],
+    body: [h("div", { class: "editor-top" }, search, h("span", { class: "muted", text: rows.filter((r) => r.edit).length + " of " + rows.length + " fields editable" })), ...notes, form],
     buttons: [{ label: "Cancel", value: null }, { label: action === "Edit" ? "Save" : "Create", value: "ok", primary: true }],
     onButton(value, d) {
       if (value !== "ok") return true;
@@ -194,6 +194,8 @@ export function openRowEditor(ctx, cfg, p) {
       return false;
     },
   });
+  // The help of the field in use sits between the fields and the buttons, never over a field.
+  dlg.el.insertBefore(help, dlg.el.querySelector(".dlg-foot"));
   return dlg;
 }
 
