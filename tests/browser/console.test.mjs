@@ -353,6 +353,33 @@ test("a player's connection shows up live, takes a message and is disconnected",
   }
 });
 
+test("totals, house balances, transactions and database compaction answer in the console", async () => {
+  const { page } = admin;
+  await view(page, "accounts");
+  const zoe = visible(page).locator("tbody tr", { hasText: "Zoe" });
+  await zoe.click();
+  await visible(page).locator("button", { hasText: "Totals" }).click();
+  await toastText(page, /Selected players: 1/);
+  await visible(page).locator(".menu-btn", { hasText: "More" }).click();
+  await visible(page).locator(".menu-item", { hasText: "Transactions" }).click();
+  await page.locator(".dlg button.primary", { hasText: "Show" }).click();
+  await page.locator(".dlg td", { hasText: "Zoe" }).first().waitFor({ timeout: 10000 });
+  await screenshot(page, "console-transactions");
+  await page.keyboard.press("Escape");
+  await visible(page).locator(".menu-btn", { hasText: "More" }).click();
+  await visible(page).locator(".menu-item", { hasText: "House balances" }).click();
+  const house = page.locator(".dlg.house-dlg");
+  await house.locator("table.house th", { hasText: "Master" }).waitFor({ timeout: 10000 });
+  // Crediting Zoe 250 was booked against the house Master balance.
+  assert.match(await house.locator("table.house tr", { hasText: "Master" }).locator("td").textContent(), /-250/);
+  await screenshot(page, "console-house");
+  await house.locator("button", { hasText: "Close" }).click();
+  await view(page, "system");
+  await visible(page).locator("button", { hasText: "Compact selected" }).click();
+  await page.locator(".dlg .msg-lines", { hasText: "Accounts.db successfully vacuumed" }).waitFor({ timeout: 20000 });
+  await page.keyboard.press("Enter");
+});
+
 test("a dropped connection comes back by itself and delivers what was done meanwhile", async () => {
   let down = false;
   const links = [];

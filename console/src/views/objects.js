@@ -236,8 +236,9 @@ function livePanel(ctx, cfg) {
     clear(players);
     const n = Number(p.Count) || 0;
     for (let i = 0; i < n; i++) {
-      const cells = ring ? [p.Players[i], p.Chips[i], p.Nets[i]] : [p.Players[i], p.Tables[i], p.Chips[i], p.Ranks[i], p.NoShows[i]];
-      players.appendChild(selectable(h("tr", null, cells.map((c, j) => h("td", { class: j ? "num" : "", text: c ?? "" }))), p.Players[i]));
+      const at = (k) => (p[k] || [])[i];
+      const cells = ring ? [at("Players"), at("Chips"), at("Nets")] : [at("Players"), at("Tables"), at("Chips"), at("Ranks"), at("NoShows")];
+      players.appendChild(selectable(h("tr", null, cells.map((c, j) => h("td", { class: j ? "num" : "", text: c ?? "" }))), at("Players") ?? ""));
     }
     if (!n) players.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: String(cols.length), text: "Nobody seated" })));
   });
