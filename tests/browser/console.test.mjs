@@ -207,6 +207,22 @@ test("a client text and an e-mail list are edited and shown back", async () => {
   await page.locator('.dlg textarea[name="Value"]').fill("Nachricht");
   await page.locator(".dlg button.primary", { hasText: "Save" }).click();
   await row.locator("td.lang-cell").nth(1).filter({ hasText: "Nachricht" }).waitFor({ timeout: 10000 });
+  // Language 1 goes to a file on the server and comes back into Language 2.
+  await row.locator("td.lang-cell").nth(1).click();
+  await visible(page).locator("button", { hasText: "Export" }).click();
+  await page.locator(".dlg select").selectOption("1");
+  await page.locator(".dlg button.primary", { hasText: "Choose file" }).click();
+  await page.locator(".dlg.fb input[aria-label='File name']").waitFor({ timeout: 10000 });
+  assert.equal(await page.locator(".dlg.fb input[aria-label='File name']").inputValue(), "Language1.xml");
+  await page.locator(".dlg.fb button.primary", { hasText: "Save here" }).click();
+  await toastText(page, /Language 1 settings saved to .*Language1\.xml/);
+  await visible(page).locator("button", { hasText: "Import" }).click();
+  await page.locator(".dlg select").selectOption("2");
+  await page.locator(".dlg button.primary", { hasText: "Choose file" }).click();
+  await page.locator(".dlg.fb tr[data-name='Language1.xml']").click({ timeout: 10000 });
+  await page.locator(".dlg.fb button.primary", { hasText: "Choose" }).click();
+  await toastText(page, /Language 2 settings imported/);
+  await row.locator("td.lang-cell").nth(2).filter({ hasText: "Nachricht" }).waitFor({ timeout: 10000 });
   await screenshot(page, "console-languages");
 
   await view(page, "mail");
