@@ -1,28 +1,31 @@
-# The console's embedded files: its page fragment, script, style sheet and manifest from
-# resources/admin/ (script and style sheet minified by esbuild at build time), jQuery from
-# Debian's libjs-jquery, its own images, and the images it shares with the player client.
+# The console's embedded files: the application of console/ (its modules bundled and its
+# style sheet minified by esbuild at build time, its page fragment as it stands), the
+# manifest of resources/admin/, jQuery from Debian's libjs-jquery, its own images, and the
+# images it shares with the player client.
 # Included from the top CMakeLists.txt after resources/Resources.cmake.
 
 set(zr_admin_src ${CMAKE_SOURCE_DIR}/resources/admin)
+set(zr_console_src ${CMAKE_SOURCE_DIR}/console)
 set(zr_admin_out ${CMAKE_BINARY_DIR}/admin)
+file(GLOB_RECURSE zr_console_js CONFIGURE_DEPENDS ${zr_console_src}/src/*.js)
 add_custom_command(
   OUTPUT ${zr_admin_out}/admin.min.js
-  COMMAND ${ZR_ESBUILD} ${zr_admin_src}/admin.js --minify --target=${zr_browsers} --log-level=warning
-          --outfile=${zr_admin_out}/admin.min.js
-  DEPENDS ${zr_admin_src}/admin.js
-  COMMENT "Minifying the console script"
+  COMMAND ${ZR_ESBUILD} ${zr_console_src}/src/main.js --bundle --minify --format=iife
+          --target=${zr_browsers} --log-level=warning --outfile=${zr_admin_out}/admin.min.js
+  DEPENDS ${zr_console_js}
+  COMMENT "Bundling the console script"
   VERBATIM)
 add_custom_command(
   OUTPUT ${zr_admin_out}/admin.min.css
-  COMMAND ${ZR_ESBUILD} ${zr_admin_src}/admin.css --minify --target=${zr_browsers} --log-level=warning
-          --outfile=${zr_admin_out}/admin.min.css
-  DEPENDS ${zr_admin_src}/admin.css
-  COMMENT "Minifying the console style sheet"
+  COMMAND ${ZR_ESBUILD} ${zr_console_src}/console.css --bundle --minify --target=${zr_browsers}
+          --log-level=warning --outfile=${zr_admin_out}/admin.min.css
+  DEPENDS ${zr_console_src}/console.css
+  COMMENT "Bundling the console style sheet"
   VERBATIM)
 add_custom_target(zr_admin_bundle DEPENDS ${zr_admin_out}/admin.min.js ${zr_admin_out}/admin.min.css)
 
 set(zr_admin_entries
-  AdminHtm ${zr_admin_src}/admin.htm
+  AdminHtm ${zr_console_src}/admin.htm
   AJQueryMinJs ${ZR_JQUERY_MIN}
   AdminMinCss ${zr_admin_out}/admin.min.css
   AdminMinJs ${zr_admin_out}/admin.min.js

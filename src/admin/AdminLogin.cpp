@@ -346,6 +346,8 @@ void CmdAdminReconnect(TAdminSession& s, const TStringList& p) {
   else
     s.LoadRights(u.profile);
   s.SetUserName(u.user);
+  // The new session behind a resumed console gets the administrator's saved grid columns.
+  ApplyViewSettings(s, u.user);
   TStringList r;
   r.Add("Command=\"AdminReconnect\"");
   AddPair(r, "SessionID", JSONString(s.ID()));
