@@ -4,9 +4,9 @@ import { GridModel, initRows } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { formDialog, confirmDialog } from "../ui.js";
 
-function liveList(ctx, { init, update, emptyText }) {
+function liveList(ctx, { init, update, emptyText, cellClass }) {
   const model = new GridModel({ keyColumn: "SessionID" });
-  const grid = new GridView(model, { emptyText });
+  const grid = new GridView(model, { emptyText, cellClass });
   ctx.conn.on(init, (p) => {
     model.setColumns(p.Headers || [], p.Numbers || []);
     model.load(initRows(p));
@@ -57,7 +57,9 @@ export function connectionsView(ctx) {
 }
 
 export function consolesView(ctx) {
-  const { model, grid } = liveList(ctx, { init: "AdminConnectionsInit", update: "AdminConnectionsUpdate", emptyText: "No consoles" });
+  // This console's own row stands out.
+  const { model, grid } = liveList(ctx, { init: "AdminConnectionsInit", update: "AdminConnectionsUpdate", emptyText: "No consoles",
+    cellClass: (col, v, r) => (r.key === ctx.conn.sessionID ? "own-row" : "") });
   const info = h("span", { class: "muted" });
   count(model, info, "consoles");
   const need = () => { const s = model.selectedKeys(); if (!s.length) ctx.note("Select a console first", "error"); return s.length ? s : null; };

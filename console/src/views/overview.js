@@ -29,5 +29,7 @@ export function overviewView(ctx) {
     h("div", { class: "split2" },
       h("div", { class: "panel" }, h("div", { class: "panel-head", text: "Latest events" }), events.el),
       h("div", { class: "panel" }, h("div", { class: "panel-head", text: "Latest errors" }), errors.el)));
-  return { el, init: () => store.init() };
+  // Lines that came while another view was shown: start at the newest.
+  const toEnd = () => requestAnimationFrame(() => { for (const t of [events, errors]) t.el.scrollTop = t.el.scrollHeight; });
+  return { el, init: () => store.init(), show: toEnd };
 }
