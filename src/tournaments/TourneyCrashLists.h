@@ -8,9 +8,9 @@
 //         for a ticket entrant.
 // Both live in the same place as the ring tables' lists: with Accounts.db loaded they are
 // queued with the money step that changed them (the file follows the commit); without it
-// the file is replaced atomically at once. Callers that book money take the tournament's
-// write lock first and open the money step inside it (the director's lock order), then
-// save the list inside the step.
+// the file is replaced atomically at once. Callers that book money open the money step,
+// then take the tournament's write lock (the director's and the tables' order), and save
+// the list inside the step.
 #include <string>
 
 #include "foundation/StringList.h"

@@ -81,6 +81,10 @@ class TTourneyTableNotices {
   // The player is the last one in the tournament: the director places and pays him (his
   // seat is already cleared).
   virtual void LastPlayer(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+  // A chop ended the run at this table: the players (seats already cleared, LastChips their
+  // final stacks) are placed by those stacks and paid their shares together.
+  virtual void PlayersChopped(TTourneyTable& /*table*/,
+                              const std::vector<TTourneyPlayer*>& /*players*/) {}
   // Before a hand: balancing fills list with the table's players (from the under-the-gun
   // seat) before it moves any; a listed player whose TableNum changed is announced.
   virtual void BalanceTables(TTourneyTable& /*table*/, std::vector<TTourneyPlayer*>& /*list*/) {}

@@ -16,6 +16,7 @@
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
+#include "tournaments/ICMChop.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr {
@@ -839,6 +840,21 @@ void TTourneyTable::PlayHand() {
   // 11
   const int n = Players(true);
   if (n < 2) return;
+  // 12: the ICM chop vote; an accepted chop ends the run here.
+  {
+    TTourneyTableChop chop(*this, [this](const std::vector<TTourneyPlayer*>& players) {
+      Notices().PlayersChopped(*this, players);
+    });
+    zr::ICMChopUpdate(t, chop);
+    if (t.ICMChopOK() && AllRequestedChop(chop)) {
+      OfferICMChop(t, chop);
+      if (t.ICMChopAccepted()) {
+        EndByChop(t, chop);
+        SendAndClearHistory();
+        return;
+      }
+    }
+  }
   // 13, 14
   for (int s = 1; s <= Seats; ++s) {
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -1058,6 +1074,17 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     }
     PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
     t.SetGameStatus(tsResetting);
+  }
+  // 16: the players left share the top prizes: the run ends here with their stacks.
+  if (GetPlayerCount() > 0 && t.PlayersRemaining() > 1 && t.StopByChop()) {
+    const LanguageTexts line = Texts(lkDealerChopAuto, {});
+    for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+    SystemChat(lkDealerChopAuto, {}, true);
+    HandHistory(line[0]);
+    TTourneyTableChop chop(*this, [this](const std::vector<TTourneyPlayer*>& players) {
+      Notices().PlayersChopped(*this, players);
+    });
+    EndByChop(t, chop);
   }
   // 17-19: the hand's lines, the summary (file only), the replay and the hand cache.
   SendAndClearHistory();

@@ -26,6 +26,9 @@ class TDirectorNotices : public TTourneyTableNotices {
   void LastPlayer(TTourneyTable&, TTourneyPlayer& player) override {
     zr::UnseatPlayers(t_, {&player});
   }
+  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players) override {
+    zr::UnseatPlayers(t_, players);
+  }
   void BalanceTables(TTourneyTable& table, std::vector<TTourneyPlayer*>& list) override;
   bool CurrentBlinds(TTourneyTable&, TTourneyLevel& level) override {
     const TTourneyBlinds b = GetCurrentBlinds(t_);

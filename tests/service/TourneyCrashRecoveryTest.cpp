@@ -44,10 +44,10 @@ class TourneyCrashRecoveryTest : public AccountsTest {
   }
 
   // A registration as the director books it: the debit, the house bookings and the refund
-  // line in one money step under the tournament's lock.
+  // line in one money step, the tournament's lock taken inside it.
   void Register(TAccountData& a, bool withTicket) {
-    WriteGuard g(t_->Lock());
     TMoneyStep step;
+    WriteGuard g(t_->Lock());
     if (!withTicket) {
       ASSERT_EQ(a.DecBalance(C(11), "Cup/1 register", negSkip), C(11));
       HouseAccounts().IncTourneyBalance(C(10), a.Player() + " registers");
@@ -93,8 +93,8 @@ TEST_F(TourneyCrashRecoveryTest, PlayersLeftShareWhatRemainsToBePaid) {
   const Currency total = HouseAccounts().BooksTotal(true);
   for (auto& a : accounts) Register(*a, false);
   {
-    WriteGuard g(t_->Lock());
     TMoneyStep step;
+    WriteGuard g(t_->Lock());
     t_->Prizes[1] = C(20);
     t_->Prizes[2] = C(10);
     for (auto& a : accounts) {
@@ -109,8 +109,8 @@ TEST_F(TourneyCrashRecoveryTest, PlayersLeftShareWhatRemainsToBePaid) {
   ASSERT_TRUE(AccountsManager().Flush());
   EXPECT_FALSE(fs::exists(TourneyCrashFile("TReg", "Cup/1", true)));
   {
-    WriteGuard g(t_->Lock());
     TMoneyStep step;
+    WriteGuard g(t_->Lock());
     t_->PlayerList.pop_back();  // Cid out in third place, which pays nothing
     SaveCrashRunList(*t_);
   }

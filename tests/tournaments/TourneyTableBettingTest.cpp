@@ -290,6 +290,19 @@ struct Field : TTourneyTableNotices {
       }
   }
   void LastPlayer(TTourneyTable&, TTourneyPlayer& p) override { winner = p.Player; }
+  std::vector<std::string> chopped;
+  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players) override {
+    WriteGuard g(t->Lock());
+    for (TTourneyPlayer* p : players) {
+      chopped.push_back(p->Player);
+      for (auto it = t->PlayerList.begin(); it != t->PlayerList.end(); ++it)
+        if (it->get() == p) {
+          t->FinishedList.push_back(std::move(*it));
+          t->PlayerList.erase(it);
+          break;
+        }
+    }
+  }
 };
 
 class TourneyHandTest : public TourneyBettingTest {
@@ -432,4 +445,67 @@ TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {
 }
 
 }  // namespace
+// The automatic chop stops the run at the table after the hand that leaves no more players
+// than share the top prizes: every player there leaves at once with his stack.
+TEST_F(TourneyHandTest, AutoChopEndsTheRunAfterTheHand) {
+  // The first seed whose first hand knocks nobody out.
+  for (uint32_t seed = 1; seed < 40; ++seed) {
+    TearDown();
+    SetUp();
+    field = Field();
+    tourney->SetAutoChop("Equal");
+    {
+      WriteGuard g(tourney->Lock());
+      tourney->ChopCount = 3;
+    }
+    PlayOut("No Limit Hold'em", 3, 1500, 1, seed);
+    if (!field.busted.empty()) continue;
+    EXPECT_EQ(field.chopped.size(), 3u);
+    EXPECT_EQ(table->GetPlayerCount(), 0);
+    EXPECT_NE(table->HHCacheText().find("Auto chop activated"), std::string::npos);
+    for (const auto& p : tourney->FinishedList) {
+      EXPECT_EQ(p->KO, p->Player);
+      EXPECT_EQ(p->LastChips, p->Chips);
+    }
+    return;
+  }
+  FAIL() << "every seed knocked a player out";
+}
+
+// Before a hand: every player ticked the box and accepts the proposal, so the run ends
+// before a card is dealt and every seat is cleared.
+TEST_F(TourneyHandTest, AcceptedVoteEndsTheRunBeforeTheHand) {
+  {
+    WriteGuard g(tourney->Lock());
+    tourney->PrizePool = 100 * kCurrencyUnit;
+    tourney->PrizePlaces = 3;
+    tourney->Prizes[1] = 50 * kCurrencyUnit;
+    tourney->Prizes[2] = 30 * kCurrencyUnit;
+    tourney->Prizes[3] = 20 * kCurrencyUnit;
+    tourney->MinPrize = kCurrencyUnit;
+  }
+  tourney->SetICMChopOK(true);
+  rec.Listener = [this](const RecordingPlayerServices::Record& r) {
+    if (r.Command != "ICMChopCalc" || r.Json.find("\"Show\":\"Yes\"") == std::string::npos) return;
+    EngineCommand c;
+    c.Command = "ICMChopSelect";
+    c.Player = r.To.substr(1);
+    c.Choice = "Accept";
+    table->QueueAdd(c);
+  };
+  field.t = tourney.get();
+  table->SetNotices(&field);
+  for (int s = 1; s <= 3; ++s) Seat("P" + std::to_string(s), s, 1000 * s)->ICMChop = true;
+  table->PlayHand();
+  rec.Listener = nullptr;
+  EXPECT_TRUE(tourney->ICMChopAccepted());
+  EXPECT_EQ(field.chopped.size(), 3u);
+  EXPECT_EQ(table->GetPlayerCount(), 0);
+  EXPECT_EQ(table->HandCount, 0);  // no hand was dealt
+  EXPECT_EQ(tourney->GameStatus(), tsPlaying);
+  Currency shares = 0;
+  for (const auto& p : tourney->FinishedList) shares += p->ICMShare;
+  EXPECT_EQ(shares, 100 * kCurrencyUnit);
+}
+
 }  // namespace zr::test

@@ -6,11 +6,30 @@
 // is read back from Accounts.db.
 //
 // trnysim --data DIR --game NAME --players N --seed X [--hands H]
-//         [--scenario single|sng|mtt|rebuy|shootout|pko|stop]
+//         [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|chop-5050|chop-icm|
+//                     crash]
+//
+// The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
+// when the players left all share the top prizes, "chop-icm" by the final table's vote
+// (every player ticks the box; the first proposal of a run may be declined).
+//
+// "crash" plays the tournament in a child process with CrashRecovery on and kills it with
+// SIGKILL once it has played a number of hands drawn from the seed (the child stops dealing
+// there and waits); then the program (pokercorvane7 beside this tool's folder) starts on
+// the folder with ManualStart, pays the crash lists back at start-up, and is stopped.
+// recovery_ok: every balance and the house Tourney and Fee balances came out as the lists
+// stored at the kill promised, and no list is left. More than 9 players: a multi-table run.
 //
 // Last line: runs=R entrants=E hands=H money_conserved=.. chips_conserved=.. prizes_paid=..
 // balance_ok=.. recovery_ok=n/a hands_per_s=F; exit status 1 on any "no".
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +48,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
+#include "accounts/CrashLists.h"
 #include "accounts/PData.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
@@ -38,6 +58,7 @@
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
+#include "tournaments/ICMChop.h"
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyDirector.h"
@@ -55,7 +76,8 @@ struct Options {
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
-               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop]\n",
+               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
+               "chop-5050|chop-icm|crash]\n",
                why.c_str());
   return 2;
 }
@@ -83,6 +105,10 @@ struct Shared {
   std::atomic<bool> stopHands{false};
   std::once_flag counted;
   std::atomic<bool> started{false};
+  std::atomic<bool> chopped{false};  // a chop ended the run
+  int handPipe = -1;                 // crash: the child tells its parent it may be killed
+  int killAfter = 0;                 // crash: hands before the kill
+  std::atomic<bool> told{false};
 
   // The chips in play when the first hand begins (no hand has moved any yet).
   void CountIssued() {
@@ -120,7 +146,7 @@ void CheckChips(Shared& s) {
   }
 }
 
-class SimTable : public ITourneyTable {
+class SimTable : public ITourneyTable, public TChopTable {
  public:
   SimTable(Shared& s, TTournament& t, int num) : s_(s), t_(t), num_(num), seats_(t.SeatsPerTable()) {}
   ~SimTable() override {
@@ -214,6 +240,36 @@ class SimTable : public ITourneyTable {
   void ICMChopUpdate() override {}
   void AnnounceMove(TTourneyPlayer*) override {}
   void SendTableState() override {}
+  // ---- the chop vote's view of the table ----
+  int SeatCount() const override { return seats_; }
+  TTourneyPlayer* SeatPlayer(int k) const override {
+    std::lock_guard g(m_);
+    return k >= 1 && k <= seats_ ? seat_[static_cast<size_t>(k)] : nullptr;
+  }
+  void ClearSeat(int k) override {
+    std::lock_guard g(m_);
+    seat_[static_cast<size_t>(k)] = nullptr;
+  }
+  void RebuildTablePacket() override {}
+  // The simulated players answer the proposal: one refusal now and then, else agreement.
+  void ServeCommands() override {
+    for (int k = 1; k <= seats_; ++k)
+      if (TTourneyPlayer* p = SeatPlayer(k); p && p->ICMResponse.empty())
+        p->ICMResponse = declineNext_.exchange(false) ? "Decline" : "Accept";
+  }
+  bool Delay(int ms) override {
+    SleepMs(ms);
+    return !stop_.load();
+  }
+  int Level() const override { return t_.Level(); }
+  int LevelTimer() const override { return 0; }
+  void SendLevelTimer(bool) override {}
+  void SendICMChop(const std::string&, const LanguageTexts&) override {}
+  void RecordHistory(const LanguageTexts&) override {}
+  void FinishPlayers(const std::vector<TTourneyPlayer*>& players) override {
+    UnseatPlayers(t_, players);
+  }
+
   static int64_t ChipsInPlay(TTournament& t) {  // caller holds the lock
     int64_t sum = 0;
     for (const auto& p : t.PlayerList) sum += p->Chips;
@@ -328,6 +384,18 @@ class SimTable : public ITourneyTable {
       if (list.size() == 1 && t.PlayersRemaining() == 1) UnseatPlayers(t, list);
       return false;
     }
+    if (s_.o.scenario == "chop-icm" && t.ICMChopOK()) {
+      for (TTourneyPlayer* p : list) p->ICMChop = true;
+      zr::ICMChopUpdate(t, *this);
+      if (!votedOnce_) declineNext_ = s_.Random(2) == 0;
+      votedOnce_ = true;
+      OfferICMChop(t, *this);
+      if (t.ICMChopAccepted()) {
+        EndByChop(t, *this);
+        s_.chopped = true;
+        return false;
+      }
+    }
     // A heads-up all-in between two players of the table.
     TTourneyPlayer* a = list[static_cast<size_t>(s_.Random(static_cast<int>(list.size())))];
     TTourneyPlayer* b = a;
@@ -367,10 +435,27 @@ class SimTable : public ITourneyTable {
     for (TTourneyPlayer* p : busted) ClearSeat(p);
     if (!busted.empty()) UnseatPlayers(t, busted);
     UpdateChips(t, GetPlayerList());
+    if (t.StopByChop() && t.PlayersRemaining() > 1) {
+      // The players left share the top prizes: the table ends the run with their chips.
+      std::vector<TTourneyPlayer*> rest = GetPlayerList();
+      for (TTourneyPlayer* p : rest) {
+        p->LastChips = p->Chips;
+        ClearSeat(p);
+      }
+      UnseatPlayers(t, rest);
+      s_.chopped = true;
+    }
     if (t.EjectNoShows()) ProcessNoShows(t, *this);
     s_.hands++;
     s_.lastProgressMs = RealMs();
     CheckChips(s_);
+    if (s_.handPipe >= 0 && s_.hands.load() >= s_.killAfter && !s_.told.exchange(true)) {
+      // No more hands; what they booked is committed, then the parent kills the process.
+      s_.stopHands = true;
+      AccountsManager().Flush();
+      const char c = 'k';
+      [[maybe_unused]] const ssize_t n = ::write(s_.handPipe, &c, 1);
+    }
     if (s_.o.hands > 0 && s_.hands.load() >= s_.o.hands) s_.stopHands = true;
     return true;
   }
@@ -402,6 +487,8 @@ class SimTable : public ITourneyTable {
   std::atomic<bool> stop_{false}, closed_{false};
   std::unique_ptr<TZRThread> thread_;
   std::vector<std::pair<std::string, Currency>> pendingBounty_;
+  std::atomic<bool> declineNext_{false};
+  bool votedOnce_ = false;
 };
 
 // An administrator's balance edit: the Master balance pays.
@@ -467,7 +554,8 @@ void Configure(TTournament& t, const Options& o) {
   t.SetAutoChop("No");
   t.SetPrizeBonus(0);
   t.SetMultiplyBonus("No");
-  if (o.scenario == "sng" || o.scenario == "single") {
+  if (o.scenario == "sng" || o.scenario == "single" ||
+      (o.scenario == "crash" && o.players <= 9)) {
     t.SetStartFull(true);
   } else if (o.scenario == "rebuy") {
     t.SetRebuyLevels(3);
@@ -486,7 +574,194 @@ void Configure(TTournament& t, const Options& o) {
   } else if (o.scenario == "pko") {
     t.SetBounty(4 * kCurrencyUnit);
     t.SetPKOBounty(true);
+  } else if (o.scenario == "chop-equal" || o.scenario == "chop-5050") {
+    // The top three places pay the same, so three players left share them.
+    t.SetPayout("2-1000, 30.00, 30.00, 30.00, 10.00");
+    t.SetAutoChop(o.scenario == "chop-equal" ? "Equal" : "50/50");
+  } else if (o.scenario == "chop-icm") {
+    t.SetPlayerChopMax(4);
   }
+}
+
+// ---- crash ----
+
+// Hands played before the kill: from the seed, always before the run can be over (a hand
+// knocks out at most one player).
+int KillAfter(const Options& o) {
+  std::mt19937 rng(static_cast<uint32_t>(o.seed) * 7919u + 13u);
+  return 1 + static_cast<int>(rng() % static_cast<uint32_t>(std::max(1, o.players / 2)));
+}
+
+struct Books {
+  std::map<std::string, Currency> Balances;
+  Currency Tourney = 0, Fee = 0;
+  std::vector<std::pair<std::string, std::string>> Lists;  // stored crash lists
+};
+
+Books ReadBooks(const std::string& folder) {
+  Books b;
+  TSQLite3Database db;
+  db.Open(folder + "Accounts.db");
+  auto players = db.Prepare("SELECT " + PlayersColumns()[0] + ", Balance FROM Players");
+  while (players->Step() == kSQLiteRow)
+    b.Balances[players->ColumnText(0)] = ParseAmount(players->ColumnText(1), 0);
+  auto house = db.Prepare("SELECT Name, Value FROM House");
+  while (house->Step() == kSQLiteRow) {
+    const std::string name = house->ColumnText(0);
+    if (name == "TourneyAccount") b.Tourney = ParseAmount(house->ColumnText(1), 0);
+    if (name == "EntryFeeAccount") b.Fee = ParseAmount(house->ColumnText(1), 0);
+  }
+  auto lists = db.Prepare("SELECT Name, Value FROM CrashLists");
+  while (lists->Step() == kSQLiteRow) b.Lists.emplace_back(lists->ColumnText(0), lists->ColumnText(1));
+  return b;
+}
+
+// A free TCP port on the loopback address (closed again; the program opens it next).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
+bool Accepts(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// Starts the program on the folder, waits until its listeners are open (crash recovery runs
+// before them), stops it with SIGTERM; true when it exits 0.
+bool RestartProgram(const std::string& folder, const std::string& base) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  const std::string program = (self.parent_path().parent_path() / "src/service/main/pokercorvane7").string();
+  const std::string registry = base + ".registry.conf", log = base + ".program.log";
+  const int http = FreePort(), ws = FreePort();
+  {
+    std::FILE* f = std::fopen(registry.c_str(), "w");
+    if (!f) return false;
+    std::fprintf(f, "DataFolder=%s\nHTTPPort=%d\nWSPort=%d\nSSL=No\nLocalIP=127.0.0.1\n",
+                 folder.c_str(), http, ws);
+    std::fclose(f);
+  }
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::freopen(log.c_str(), "w", stdout);
+    std::freopen(log.c_str(), "a", stderr);
+    ::execl(program.c_str(), "pokercorvane7", "--registry", registry.c_str(), "ManualStart",
+            static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  if (pid < 0) return false;
+  int status = 0;
+  bool exited = false;
+  for (int i = 0; i < 12000 && !Accepts(http); ++i) {
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      exited = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!exited) {
+    ::kill(pid, SIGTERM);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "trnysim: the program did not start and stop cleanly (status %d, see %s)\n",
+                 status, log.c_str());
+    return false;
+  }
+  return true;
+}
+
+int RunCrash(const Options& o, pid_t child, int pipeFd) {
+  const int after = KillAfter(o);
+  pollfd p{pipeFd, POLLIN, 0};
+  char c = 0;
+  const bool reached = ::poll(&p, 1, kSecondsLimit * 1000) == 1 && ::read(pipeFd, &c, 1) == 1;
+  ::kill(child, SIGKILL);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  ::close(pipeFd);
+  if (!reached) {
+    std::fprintf(stderr, "trnysim: the run ended before %d hands\n", after);
+    return 1;
+  }
+  const std::string base = std::filesystem::absolute(o.data).string();
+  const std::string folder = base + "/";
+  // What the stored lists promise, read as the recovery reads them.
+  const Books before = ReadBooks(folder);
+  std::map<std::string, Currency> promised;
+  Currency tourney = 0, fee = 0;
+  int lines = 0;
+  for (const auto& [file, text] : before.Lists) {
+    for (const std::string& line : CrashListLines(text)) {
+      const size_t eq = line.find('=');
+      std::string value = line.substr(eq + 1);
+      value = value.substr(0, value.find('|'));
+      const size_t plus = value.find('+');
+      const Currency amount = ParseAmount(value.substr(0, plus), -1);
+      const Currency paid = plus == std::string::npos ? 0 : ParseAmount(value.substr(plus + 1), -1);
+      if (amount < 0 || paid < 0 || !file.starts_with("T")) continue;
+      promised[line.substr(0, eq)] += amount + paid;
+      tourney += amount;
+      fee += paid;
+      ++lines;
+    }
+  }
+  const bool restarted = RestartProgram(folder, base);
+  const Books afterBooks = ReadBooks(folder);
+  bool ok = restarted && lines > 0 && afterBooks.Lists.empty();
+  if (lines == 0) std::fprintf(stderr, "trnysim: no crash list was stored at the kill\n");
+  if (!afterBooks.Lists.empty()) std::fprintf(stderr, "trnysim: crash lists left after the start\n");
+  for (const auto& [name, balance] : before.Balances) {
+    auto it = afterBooks.Balances.find(name);
+    const Currency want = balance + (promised.count(name) ? promised[name] : 0);
+    if (it == afterBooks.Balances.end() || it->second != want) {
+      std::fprintf(stderr, "trnysim: %s has %s, the lists promised %s\n", name.c_str(),
+                   it == afterBooks.Balances.end() ? "no account" : FormatAmount(it->second).c_str(),
+                   FormatAmount(want).c_str());
+      ok = false;
+    }
+  }
+  if (afterBooks.Tourney != before.Tourney - tourney || afterBooks.Fee != before.Fee - fee) {
+    std::fprintf(stderr, "trnysim: house Tourney %s Fee %s, expected %s and %s\n",
+                 FormatAmount(afterBooks.Tourney).c_str(), FormatAmount(afterBooks.Fee).c_str(),
+                 FormatAmount(before.Tourney - tourney).c_str(),
+                 FormatAmount(before.Fee - fee).c_str());
+    ok = false;
+  }
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder + "CrashProtect", ec), end; !ec && it != end;
+       it.increment(ec))
+    if (it->path().extension() == ".dat") {
+      std::fprintf(stderr, "trnysim: file left: %s\n", it->path().filename().c_str());
+      ok = false;
+    }
+  Currency sumBefore = before.Tourney + before.Fee, sumAfter = afterBooks.Tourney + afterBooks.Fee;
+  for (const auto& [name, b] : before.Balances) sumBefore += b;
+  for (const auto& [name, b] : afterBooks.Balances) sumAfter += b;
+  const bool money = sumBefore == sumAfter;
+  std::printf(
+      "runs=1 entrants=%d hands=%d money_conserved=%s chips_conserved=n/a prizes_paid=n/a "
+      "balance_ok=n/a recovery_ok=%s hands_per_s=0\n",
+      o.players, after, money ? "yes" : "no", ok ? "yes" : "no");
+  return ok && money ? 0 : 1;
 }
 
 }  // namespace
@@ -513,11 +788,27 @@ int main(int argc, char** argv) {
       return Usage("bad option " + a);
     }
   }
-  static const char* kScenarios[] = {"single", "sng", "mtt", "rebuy", "shootout", "pko", "stop"};
+  static const char* kScenarios[] = {"single",   "sng",        "mtt",       "rebuy",
+                                     "shootout", "pko",        "stop",      "chop-equal",
+                                     "chop-5050", "chop-icm",  "crash"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), o.scenario) == std::end(kScenarios))
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
   if (GameTypeIndex(o.game) < 0) return Usage("unknown game " + o.game);
+
+  int handPipe = -1;
+  if (o.scenario == "crash") {
+    int fds[2];
+    if (::pipe(fds) != 0) return Usage("no pipe");
+    const pid_t child = ::fork();
+    if (child < 0) return Usage("cannot fork");
+    if (child > 0) {
+      ::close(fds[1]);
+      return RunCrash(o, child, fds[0]);
+    }
+    ::close(fds[0]);
+    handPipe = fds[1];
+  }
 
   std::error_code ec;
   std::filesystem::remove_all(o.data, ec);
@@ -528,7 +819,7 @@ int main(int argc, char** argv) {
   if (!AccountsManager().LoadAccounts()) return Usage("Accounts.db refused");
   if (!PlayerData().OpenDB()) return Usage("PlayerData.db refused");
   SysVar(vtTourneyStartSeconds).BindValue("0");
-  SysVar(vtCrashRecovery).BindValue("No");
+  SysVar(vtCrashRecovery).BindValue(handPipe >= 0 ? "Yes" : "No");
 
   // The director and the tables play in virtual time, each thread on its own clock; the
   // store writers keep real time.
@@ -542,6 +833,8 @@ int main(int argc, char** argv) {
   Shared s;
   s.o = o;
   s.rng.seed(static_cast<uint32_t>(o.seed));
+  s.handPipe = handPipe;
+  s.killAfter = KillAfter(o);
   TTournamentPtr t = TTournament::Create("Sim Cup", "trnysim");
   Configure(*t, o);
   TournamentList().AddKeyObject("Sim Cup", t);
@@ -668,8 +961,12 @@ int main(int argc, char** argv) {
   if (!stopped && paid != pool)
     std::fprintf(stderr, "prizes: %s paid of a pool of %s\n", FormatAmount(paid).c_str(),
                  FormatAmount(pool).c_str());
+  // A chop scenario must have ended by its chop.
+  const bool chopScenario = o.scenario.starts_with("chop-");
+  if (chopScenario && !s.chopped.load()) std::fprintf(stderr, "the run did not end by a chop\n");
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
-                              : paid == pool && after.Tourney == 0;
+                              : paid == pool && after.Tourney == 0 &&
+                                    (!chopScenario || s.chopped.load());
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
