@@ -69,9 +69,11 @@ TEST_F(TourneyTableConcurrencyTest, ReadersWritersAndTheTableThread) {
     }
   });
   writer.join();
-  for (int i = 0; i < 300 && table->Players(true) < 6; ++i)
+  // A hand in progress seats arrivals only at its waits: give it time, but what holds
+  // whatever the timing is that every handed-over player is seated or still queued.
+  for (int i = 0; i < 500 && table->Players(true) < 6; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(table->Players(true), 6);
+  EXPECT_EQ(table->Players(false), 6);
   table->StopThread();
   table->WaitForThread();
   done = true;

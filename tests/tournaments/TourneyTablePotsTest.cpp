@@ -241,6 +241,23 @@ TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
   EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
 }
 
+TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToAContributor) {
+  Game("No Limit Hold'em");
+  Board({"2c", "7d", "9h", "Jc", "Ks"});
+  TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);  // all in for the main pot
+  TTourneyPlayer* b = Seat("Bob", 2, {}, 2, 50);            // folded after filling pot 2
+  TTourneyPlayer* c = Seat("Cy", 3, {}, 2, 50);
+  table->NPot = 2;
+  table->Pot[1] = 30;
+  table->Pot[2] = 40;
+  table->BBPos = 3;
+  Award();
+  EXPECT_EQ(a->Chips, 30);
+  EXPECT_EQ(b->Chips + c->Chips, 140) << "the side pot is not lost";
+  EXPECT_EQ(b->Chips, 90) << "backwards from the big blind: seat 2 first";
+  EXPECT_EQ(table->Pot[2], 0);
+}
+
 TEST_F(TourneyPotsTest, BountyMatrix) {
   struct Case {
     const char* name;
