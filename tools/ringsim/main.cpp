@@ -130,8 +130,9 @@ class SimServices final : public TRingBotServices {
     TableBooks* b = Mine(table);
     if (!b) return;
     const int seat = b->Game->FindSeat(player);
-    // A stud player who reconnects is sent his down cards only: 1, 2 and 7.
-    const bool studDown = reconnect && b->Game->IsStudGame();
+    // A stud player who reconnects, or is dealt seventh street, is sent his down cards
+    // only: 1, 2 and 7 (this runs on the table's thread, so Street is current).
+    const bool studDown = b->Game->IsStudGame() && (reconnect || b->Game->Street == 7);
     for (int i = 0; i < 7; ++i)
       if (cards[static_cast<size_t>(i)] != cdNone)
         b->Cards.Hole(seat, studDown && i == 2 ? 6 : i, cards[static_cast<size_t>(i)]);
