@@ -463,6 +463,10 @@ bool TSmtp::SendMail(const std::string& mailFrom, const std::string& rcptTo, con
     // A line of a single "." would end the data.
     for (size_t p = 0; (p = text.find("\r\n.\r\n", p)) != std::string::npos; p += 3) text.replace(p, 5, "\r\n. \r\n");
     if (text.rfind(".\r\n", 0) == 0 || text == ".") text.insert(1, " ");
+    // Any line starting with "." gets it doubled, which the server takes away again: without
+    // this a line ".x" would arrive as "x".
+    if (!text.empty() && text[0] == '.') text.insert(0, ".");
+    for (size_t p = 0; (p = text.find("\r\n.", p)) != std::string::npos; p += 4) text.insert(p + 2, ".");
   }
   const std::string b = MimeBoundary();
   std::string m;

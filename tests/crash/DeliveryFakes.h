@@ -233,7 +233,7 @@ class FakeSmtpServer {
       } else if (verb == "DATA") {
         s.Write("354 end with .\r\n");
         std::string msg;
-        while (s.ReadLine(line) && line != ".") msg += line + "\r\n";
+        while (s.ReadLine(line) && line != ".") msg += (line.rfind("..", 0) == 0 ? line.substr(1) : line) + "\r\n";
         {
           std::lock_guard<std::mutex> g(m_);
           messages_.push_back(msg);

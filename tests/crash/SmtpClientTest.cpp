@@ -91,7 +91,7 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
   ASSERT_TRUE(smtp.AuthOk()) << smtp.LastErrorStr();
   EXPECT_TRUE(smtp.TlsOk()) << "credentials go over TLS when the server offers it";
   ASSERT_TRUE(smtp.SendMail("Crash Reporter <crash@room.example>", "ops@room.example; dev@room.example", "",
-                            "Crash in Table 1", "line one\r\n.\r\nline three"));
+                            "Crash in Table 1", "line one\r\n.\r\nline three\r\n.hidden"));
   TProgressAlert pa;
   pa.AddArea(100, "SendAttMsg");
   pa.AddArea(100, "SendFinalMsg");
@@ -112,7 +112,8 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
 
   ASSERT_EQ(server.Messages().size(), 1u);
   const std::string message = server.Messages()[0];
-  EXPECT_NE(message.find("\r\nline one\r\n. \r\nline three\r\n"), std::string::npos) << "a lone dot is padded";
+  EXPECT_NE(message.find("\r\nline one\r\n. \r\nline three\r\n.hidden\r\n"), std::string::npos)
+      << "a lone dot is padded, a leading dot survives";
   // 255 bytes a line: 340 characters, then the last byte's 4.
   const std::string b64 = EncodeBase64(attachment);
   EXPECT_NE(message.find("\r\n" + b64.substr(0, 340) + "\r\n" + b64.substr(340) + "\r\n"), std::string::npos);
@@ -122,7 +123,7 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
   EXPECT_EQ(RunCommand("python3 " + script + " " + mail + " 2>&1").output,
             "To: <ops@room.example>\n"
             "Subject: Crash in Table 1\n"
-            "text/plain 8bit None 24 b'line one\\r\\n. '\n"
+            "text/plain 8bit None 33 b'line one\\r\\n. '\n"
             "application/octet-stream base64 report.bin 256 b'\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\t\\n\\x0b'\n");
 }
 
