@@ -254,7 +254,9 @@ TEST_F(AccountDataTest, FloodCheckAcrossTickWrap) {
   ScopedSetting m(vtChatFloodMax, "3"), p(vtChatFloodPeriod, "10"), pen(vtChatFloodPenalty, "5");
   AccountsManager().LockDatabase(true);  // keep the writer off the queue (and the clock)
   {
-    VirtualClock clock;
+    // The writer, woken by the penalty's save, takes its collecting pause on whatever clock
+    // is current and may still be in it when this block ends: the clock outlives the test.
+    static VirtualClock clock;
     ScopedClock scoped(clock);
     clock.SetMonotonic(0xFFFFFFFFLL - 1500);  // the 32-bit tick count wraps within the window
     a->SetModified(false);
