@@ -5,7 +5,7 @@
 import { app } from "./app.js";
 import { Connection, ConnState } from "./connection.js";
 import { el, clear, markup } from "./dom.js";
-import { setLanguagePacket, t, bare, language, hasText } from "./texts.js";
+import { setLanguagePacket, t, tOr, bare, language, hasText } from "./texts.js";
 import { sha256Hex } from "./crypto.js";
 import { setDialogHost, openDialog, messageBox, closeAllDialogs } from "./dialogs.js";
 import { dropdown } from "./menu.js";
@@ -201,10 +201,11 @@ function onState(state, detail = {}) {
     // Refused before any session (a changed site password, say): the player may give the
     // site password again with the retry.
     const sitePw = !app.session && detail.markup ? el("input", { type: "password", class: "zr-input", id: "zr-site-password", "aria-label": t("PasswordTitle") }) : null;
+    // Refused before any session there are no texts yet: the page's title and a symbol.
     openDialog({
-      title: t("ConnectTitle"), id: "zr-connection-lost",
+      title: tOr("ConnectTitle", document.title), id: "zr-connection-lost",
       body: [el("div", { class: "zr-message" }, markup(detail.text || app.params.connectError || "")), sitePw ? el("div", { class: "zr-field" }, el("label", { text: t("PasswordTitle") }), sitePw) : null],
-      buttons: [{ label: t("ConnectRetry"), primary: true, onClick: () => {
+      buttons: [{ label: tOr("ConnectRetry", "\u21bb"), primary: true, onClick: () => {
         if (sitePw && sitePw.value) {
           const u = new URL(window.location.href);
           u.searchParams.set("SitePassword", sitePw.value);
