@@ -49,7 +49,9 @@ function buildFrame() {
   const vp = document.getElementById("viewport");
   if (vp) vp.setAttribute("content", "width=device-width, initial-scale=1, viewport-fit=cover");
   const splash = document.getElementById("connect_panel");
-  ui.root = el("div", { class: "zr zr-app", id: "zr-app" });
+  // Until the site's first answer the splash stays and the room behind it is hidden (it has
+  // no captions yet).
+  ui.root = el("div", { class: "zr zr-app zr-nosession", id: "zr-app" });
   ui.status = el("span", { class: "zr-status", id: "zr-conn-state", role: "status" });
   ui.site = el("span", { class: "zr-site", id: "zr-site" });
   ui.menus = el("nav", { class: "zr-menus", "aria-label": "menu" });
@@ -240,6 +242,7 @@ function registerHandlers() {
   });
   app.on("Session", (p) => {
     app.session = p;
+    ui.root.classList.remove("zr-nosession");
     ui.root.dataset.session = p.ID || "";
     applyLook(p);
     renderTop();
