@@ -40,7 +40,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   const carol = await playerPage(browser, server, "Carol");
   for (const w of [alice, bob, carol]) await openTable(w, T);
   await shot(carol, "table-empty");
-  await sit(alice, T, 1, 100);
+  await sit(alice, T, 1, 100, "holdem-buyin");
   await sit(bob, T, 4, 150);
   // The seat shows the name from the reservation on; the buy-in follows on the table thread.
   const paid = Date.now() + 10000;
@@ -134,6 +134,26 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   });
   assert.ok(reconnected, "the reconnect happened mid-hand");
   for (const b of ["Fold", "Check", "Call", "Bet", "key C"]) assert.ok(clicked.has(b), b + " was clicked");
+
+  // The hand history, the table information and the replay of the last hand.
+  const aw = win(alice, T);
+  await aw.locator(".zt-tab", { hasText: "History" }).click();
+  await aw.locator(".zt-historyline").first().waitFor({ timeout: 5000 });
+  assert.ok((await aw.locator(".zt-historyline").count()) > 5, "the history pane lists the hand");
+  await shot(alice, "holdem-history");
+  await aw.locator(".zt-tab", { hasText: "General" }).click();
+  await aw.locator(".zt-infolines").waitFor({ timeout: 5000 });
+  assert.match(await aw.locator(".zt-infolines").textContent(), /Holdem One/);
+  await aw.locator(".zt-tab", { hasText: "Chat" }).click();
+  await aw.locator(".zt-i-replay").click();
+  await aw.locator(".zt-replay").waitFor({ timeout: 5000 });
+  assert.match(await aw.locator(".zt-replay").textContent(), /Alice/);
+  await shot(alice, "holdem-replay");
+  await aw.locator(".zt-replay .zt-btn-primary").click();
+  // Chat at the table reaches the others as text.
+  await aw.locator(".zt-chatinput").fill("nice <b>hand</b>");
+  await aw.locator(".zt-chatinput").press("Enter");
+  await win(carol, T).locator(".zt-chatline", { hasText: "nice <b>hand</b>" }).waitFor({ timeout: 10000 });
 
   // Both leave their seats through the table menu; every chip goes back to the accounts.
   for (const p of [alice, bob]) {

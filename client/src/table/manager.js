@@ -171,6 +171,7 @@ export class TableManager {
       if (!w) continue;
       w.root.style.zIndex = String(key === this.active ? 100 : z++);
       w.root.classList.toggle("zt-active", key === this.active);
+      w.scheduleRender();
       if (w.stripTab) w.stripTab.classList.toggle("zt-striptab-on", key === this.active);
     }
     if (this.phone()) this.arrange();

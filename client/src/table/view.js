@@ -3,7 +3,7 @@
 // table information and statistics. It draws from a TableModel and sends the player's
 // requests through the context it is given. Player text is always inserted as text.
 import { TableModel, kActions } from "./model.js";
-import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
+import { kCardBack, kNoCard, isFaceUp, cardFromText } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
@@ -389,6 +389,9 @@ export class TableWindow {
     this.felt.style.backgroundImage = graphic ? 'url("Image?Name=' + encodeURIComponent(graphic) + '")' : "";
     this.titleEl.textContent = this.table;
     this.handEl.textContent = m.hand ? this.t("TableMenuHeaderHand") + " #" + m.hand : "";
+    // The table's text colours: one while the window is in front, the other behind.
+    const colour = this.root.classList.contains("zt-active") ? m.open.OnColor : m.open.OffColor;
+    for (const b of [this.bannerL, this.bannerR]) b.style.color = colour || "";
     this.bannerL.textContent = m.banners.left + (m.capBanner ? "  " + m.capBanner : "");
     this.bannerM.textContent = m.banners.middle;
     this.bannerR.textContent = m.banners.right;
@@ -1276,16 +1279,23 @@ export class TableWindow {
         body.textContent = "";
         const r = list[index];
         body.appendChild(el("div", "zt-replay-head", (r.Game || "") + "  #" + (r.Hand || "")));
-        const board = el("div", "zt-replay-board");
-        for (const text of String(r.Board || "").split(/\s+/).filter(Boolean)) board.appendChild(el("span", "zt-cardtext", text));
-        body.appendChild(board);
-        if (r.Board2) body.appendChild(el("div", "zt-replay-board", r.Board2));
+        // Cards arrive as their texts run together ("Qs7d3h"); each is drawn from the sheet.
+        const small = (text) => {
+          const row = el("span", "zt-replay-cards");
+          for (const c of String(text || "").replace(/[^0-9A-Za-z?]/g, "").match(/.{2}/g) || [])
+            row.appendChild(this.cardEl(cardFromText(c), { width: 30, height: 42 }));
+          return row;
+        };
+        body.appendChild(small(r.Board));
+        if (r.Board2) body.appendChild(small(r.Board2));
         const table = el("table", "zt-replay-table");
         const names = r.Name || [];
         for (let i = 0; i < names.length; ++i) {
           if (!names[i]) continue;
           const tr = el("tr");
-          tr.append(el("td", "", String((r.Seat || [])[i] || "")), el("td", "", names[i]), el("td", "", String((r.Cards || [])[i] || "")),
+          const cardsCell = el("td");
+          cardsCell.appendChild(small((r.Cards || [])[i]));
+          tr.append(el("td", "", String((r.Seat || [])[i] || "")), el("td", "", names[i]), cardsCell,
             el("td", "", this.fmt((r.Stack || [])[i] || 0)), el("td", "", String((r.Action || [])[i] || "")));
           table.appendChild(tr);
         }

@@ -68,12 +68,13 @@ export function win(who, table) {
 }
 
 // Takes the seat, accepts the buy-in invitation with the given amount.
-export async function sit(who, table, seat, buyIn) {
+export async function sit(who, table, seat, buyIn, shotName) {
   const w = win(who, table);
   await w.locator(`.zt-seat[data-seat="${seat}"] .zt-sit`).click();
   const dialog = w.locator(".zt-dialog.zt-buyin");
   await dialog.waitFor({ timeout: 15000 });
   if (buyIn !== undefined) await dialog.locator('[data-field="amount"]').fill(String(buyIn));
+  if (shotName) await screenshot(who.page, shotName);
   await dialog.locator(".zt-btn-primary").click();
   await w.locator(`.zt-seat[data-seat="${seat}"] .zt-name`).waitFor({ timeout: 15000 });
 }
