@@ -4,6 +4,8 @@
 // comes back; afterwards the players leave and the account balances add up.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
 import { startServer, launchBrowser } from "./support/server.mjs";
 import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
@@ -164,5 +166,19 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   while (Date.now() < end && (await balance("Alice")) + (await balance("Bob")) !== 2000) await sleep(300);
   assert.equal((await balance("Alice")) + (await balance("Bob")), 2000);
   assert.equal(await balance("Carol"), 1000);
+  // Accounts.db holds the same once its writer has run.
+  const stored = () => {
+    const out = execFileSync("sqlite3", ["-readonly", path.join(server.dataFolder, "Accounts.db"),
+      "SELECT Player, Balance FROM Players WHERE Player IN ('Alice','Bob','Carol') ORDER BY Player"]).toString();
+    return Object.fromEntries(out.trim().split("\n").map((l) => l.split("|")).map(([p, b]) => [p, parseFloat(b)]));
+  };
+  const written = Date.now() + 30000;
+  let db = stored();
+  while (Date.now() < written && db.Alice + db.Bob !== 2000) {
+    await sleep(500);
+    db = stored();
+  }
+  assert.equal(db.Alice + db.Bob, 2000, JSON.stringify(db));
+  assert.equal(db.Carol, 1000);
   for (const p of [alice, bob, carol]) assert.deepEqual(p.errors, [], p.player);
 });
