@@ -59,6 +59,20 @@ export class TableManager {
     this.lobbyTab.addEventListener("click", () => (this.lobbyShown ? this.showTables() : this.showLobby()));
     this.strip.appendChild(this.lobbyTab);
     this.lobbyShown = false;
+    // Tile or cascade (desktop); the table tabs follow.
+    this.arrangeBox = document.createElement("span");
+    this.arrangeBox.className = "zt-arrange";
+    for (const [mode, key] of [["tile", "ArrangeTile"], ["cascade", "ArrangeCascade"]]) {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.className = "zt-arrangebtn";
+      b.setAttribute("data-arrange", mode);
+      b.textContent = ctx.text(key);
+      b.title = ctx.text("ArrangeTitle");
+      b.addEventListener("click", () => this.setMode(mode));
+      this.arrangeBox.appendChild(b);
+    }
+    this.strip.appendChild(this.arrangeBox);
     (ctx.container || document.body).appendChild(this.area);
     this.onResize = () => this.arrange();
     window.addEventListener("resize", this.onResize);
@@ -135,7 +149,8 @@ export class TableManager {
     tab.textContent = table;
     tab.addEventListener("click", () => this.focus(win));
     win.stripTab = tab;
-    this.strip.appendChild(tab);
+    this.strip.insertBefore(tab, this.arrangeBox);
+    this.enableDrag(win);
     this.focus(win);
     this.arrange();
     return win;
@@ -194,7 +209,27 @@ export class TableManager {
 
   setMode(mode) {
     this.mode = mode;
-    this.arrange();
+    this.showTables();
+  }
+
+  // In cascade mode a window moves by its title bar.
+  enableDrag(win) {
+    const bar = win.bar;
+    bar.addEventListener("pointerdown", (e) => {
+      if (this.mode !== "cascade" || this.phone() || e.target.closest("button")) return;
+      const start = { x: e.clientX, y: e.clientY, left: win.root.offsetLeft, top: win.root.offsetTop };
+      bar.setPointerCapture(e.pointerId);
+      const move = (ev) => {
+        win.root.style.left = Math.max(start.left + ev.clientX - start.x, -win.root.offsetWidth + 80) + "px";
+        win.root.style.top = Math.max(start.top + ev.clientY - start.y, 0) + "px";
+      };
+      const up = () => {
+        bar.removeEventListener("pointermove", move);
+        bar.removeEventListener("pointerup", up);
+      };
+      bar.addEventListener("pointermove", move);
+      bar.addEventListener("pointerup", up);
+    });
   }
 
   updateArea() {
@@ -213,6 +248,8 @@ export class TableManager {
     const H = this.area.clientHeight || window.innerHeight;
     const phone = this.phone();
     this.area.classList.toggle("zt-lobbyshown", this.lobbyShown);
+    this.area.classList.toggle("zt-cascade", this.mode === "cascade");
+    for (const b of this.arrangeBox.children) b.classList.toggle("zt-arrangebtn-on", b.getAttribute("data-arrange") === this.mode);
     this.lobbyTab.textContent = this.lobbyShown ? this.ctx.text("TableCaptionTable") + " (" + list.length + ")" : this.ctx.text("LobbyCaptionTitle");
     if (this.lobbyShown) {
       for (const w of list) w.root.style.display = "none";
