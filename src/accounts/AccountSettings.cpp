@@ -218,13 +218,14 @@ void TAcctSettings::LoadFrom(const TAccountData& acct, bool api) {
   const TAccountHooks& hooks = AccountHooks();
   const std::string player = Player.Value;
   auto chips = [&](TAcctProp& row, const auto& fn, bool primary) {
-    row.Value = FormatAmount(fn ? fn(player, primary) : 0);
+    if (row.apiInclude) row.Value = FormatAmount(fn ? fn(player, primary) : 0);
   };
   chips(RingChips, hooks.RingChipsInPlay, true);
   chips(RingChips2, hooks.RingChipsInPlay, false);
   chips(RegChips, hooks.TourneyChipsInPlay, true);
   chips(RegChips2, hooks.TourneyChipsInPlay, false);
-  SessionID.Value = hooks.FindPlayerSessionID ? hooks.FindPlayerSessionID(player) : "";
+  if (SessionID.apiInclude)
+    SessionID.Value = hooks.FindPlayerSessionID ? hooks.FindPlayerSessionID(player) : "";
 }
 
 void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source, std::string_view log) {

@@ -293,6 +293,8 @@ void APIAccountsGet(const TStringList& params, const std::string& caller, bool j
     return;
   }
   TAcctSettings st;
+  // Every field is asked for, the run-time ones (chips in play, session) included.
+  for (const auto& [name, row] : st.APIList.Items) row->apiInclude = true;
   st.LoadFrom(*acct, true);
   TStringList fields;
   for (const auto& [name, row] : st.APIList.Items) {
@@ -327,6 +329,7 @@ void APIAccountsList(const TStringList& params, const std::string& caller, bool 
     if (!acct) continue;
     ++count;
     TAcctSettings st;
+    for (const std::string& name : wanted) st.APIList.Find(name)->apiInclude = true;
     st.LoadFrom(*acct, true);
     for (size_t i = 0; i < wanted.size(); ++i) {
       TAcctProp* row = st.APIList.Find(wanted[i]);
