@@ -270,8 +270,9 @@ export class TableManager {
       return;
     }
     if (this.mode === "cascade") {
-      const width = Math.min(W - 40, 1100);
-      const height = Math.min(H - top - 40, 760);
+      const step = 28 * (list.length - 1);
+      const width = Math.max(Math.min(W - 40 - step, 1100), 480);
+      const height = Math.max(Math.min(H - top - 20 - step, 760), 360);
       list.forEach((w, i) => setBox(w, 20 + i * 28, top + 10 + i * 28, width, height, true));
       return;
     }

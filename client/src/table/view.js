@@ -441,7 +441,7 @@ export class TableWindow {
       this.seatEls[s] = box;
       this.seatSigs[s] = sig;
       keep.add(box);
-      if (s === m.dealer) {
+      if (s === m.dealer && !m.isStud()) {
         const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
@@ -639,7 +639,7 @@ export class TableWindow {
       const box = this.seatEls && this.seatEls[s];
       if (!box) continue;
       const act = box.querySelector(".zt-action");
-      const text = m.seatActionText(s) || (kActions[m.seats[s].action] === "Sit" ? this.t("PlayerActionSit") : "");
+      const text = m.seatActionText(s, (k) => this.t(k));
       if (act && act.textContent !== text) act.textContent = text;
       box.classList.toggle("zt-turn", s === m.turn);
       const bar = box.querySelector(".zt-clockbar");
