@@ -119,6 +119,10 @@ export class TableManager {
   open(table, type, password) {
     const win = this.windows.get(tableKey(type, table));
     if (win) this.focus(win);
+    // A private table's password serves again when the player asks for a seat there.
+    this.passwords = this.passwords || {};
+    if (password) this.passwords[tableKey(type, table)] = password;
+    if (win && password) win.password = password;
     this.ctx.send({ Response: "OpenTable", Table: table, Type: type, Password: password || "" });
   }
 
@@ -140,6 +144,7 @@ export class TableManager {
         if ((s.BringToFront || "Yes") !== "No") self.focus(w);
       },
     }));
+    if (this.passwords && this.passwords[key]) win.password = this.passwords[key];
     this.windows.set(key, win);
     this.order.push(key);
     this.area.appendChild(win.root);
