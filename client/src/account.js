@@ -51,7 +51,7 @@ export function showLogin({ player = "", error = "", needCode = false } = {}) {
   const name = input({ name: "player", id: "zr-login-name", autocomplete: "username", value: player || remembered(), maxlength: "12" });
   const pw = input({ type: "password", name: "password", id: "zr-login-password", autocomplete: "current-password" });
   const code = input({ name: "valcode", id: "zr-login-valcode", autocapitalize: "characters" });
-  const codeRow = field(t("LoginValCode"), code);
+  const codeRow = field(t("LoginValCode"), code, t("ValCodeMsg1"));
   codeRow.hidden = !needCode;
   const remember = el("input", { type: "checkbox", checked: !!remembered() });
   const links = el("div", { class: "zr-links" });

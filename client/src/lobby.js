@@ -197,31 +197,31 @@ function startsText(r) {
   return s;
 }
 
-function family(game) {
-  const g = String(game).toLowerCase();
-  if (g.includes("mixed") || g.includes("horse") || g.includes("/")) return "mixed";
-  if (g.includes("omaha") || g.includes("courchevel")) return "omaha";
-  if (g.includes("stud")) return "stud";
-  if (g.includes("razz")) return "razz";
-  if (g.includes("hold")) return "holdem";
-  return "other";
-}
+// The game's family and limit from its index in the server's game list (names are in the
+// player's language, the index is not): ten flop families by four limits (6+ Hold'em has
+// no fixed limit), then Razz, Stud, Stud Hi-Lo, Mixed, Mixed Choice.
+const kFamilies = [["holdem", 4], ["holdem", 3], ["omaha", 4], ["omahahilo", 4], ["omahax", 4], ["omahaxhilo", 4],
+  ["omahax", 4], ["omahaxhilo", 4], ["other", 4], ["other", 4]];
+const kLimitsOf4 = ["fl", "pl", "nl", "cl"];
 
-function limitOf(game) {
-  const g = String(game).toLowerCase();
-  if (g.includes("no limit") || g.includes("no-limit")) return "nl";
-  if (g.includes("pot limit") || g.includes("pot-limit")) return "pl";
-  if (g.includes("cap")) return "cl";
-  if (g.includes("limit")) return "fl";
-  return "";
+export function gameKind(index) {
+  let i = Number(index);
+  if (!Number.isInteger(i) || i < 0) return { family: "other", limit: "" };
+  for (const [fam, n] of kFamilies) {
+    if (i < n) return { family: fam, limit: n === 4 ? kLimitsOf4[i] : kLimitsOf4[i + 1] };
+    i -= n;
+  }
+  return [{ family: "razz", limit: "fl" }, { family: "stud", limit: "fl" }, { family: "studhilo", limit: "fl" },
+    { family: "mixed", limit: "" }, { family: "mixed", limit: "" }][i] || { family: "other", limit: "" };
 }
 
 export function filterRows(rows, f, tab) {
   const text = f.text.trim().toLowerCase();
   return rows.filter((r) => {
     if (text && !String(r.ID).toLowerCase().includes(text) && !String(r.Game).toLowerCase().includes(text)) return false;
-    if (f.family && family(r.Game) !== f.family) return false;
-    if (f.limit && limitOf(r.Game) !== f.limit) return false;
+    const kind = gameKind(r.GameIndex);
+    if (f.family && kind.family !== f.family) return false;
+    if (f.limit && kind.limit !== f.limit) return false;
     if (f.currency && (f.currency === "1") !== primaryOf(r)) return false;
     if (tab === "R") {
       if (f.hideFull && Number(r.Players) >= Number(r.Seats)) return false;
@@ -452,7 +452,9 @@ function openFilter() {
     for (const [v, l] of options) s.append(el("option", { value: v, text: l, selected: v === value }));
     return s;
   };
-  const fam = sel([["", "\u2014"], ["holdem", t("FilterHoldem")], ["omaha", t("FilterOmaha")], ["stud", t("FilterStud")], ["razz", t("FilterRazz")], ["mixed", t("FilterMixed")], ["other", t("FilterOther")]], f.family);
+  const fam = sel([["", "\u2014"], ["holdem", t("FilterHoldem")], ["omaha", t("FilterOmaha")], ["omahahilo", t("FilterOmahaHiLo")],
+    ["omahax", t("FilterOmahaX")], ["omahaxhilo", t("FilterOmahaXHiLo")], ["stud", t("FilterStud")], ["studhilo", t("FilterStudHiLo")],
+    ["razz", t("FilterRazz")], ["mixed", t("FilterMixed")], ["other", t("FilterOther")]], f.family);
   const lim = sel([["", "\u2014"], ["nl", t("FilterNL")], ["pl", t("FilterPL")], ["fl", t("FilterFixed")], ["cl", t("FilterCL")]], f.limit);
   const cur = sel([["", "\u2014"], ["1", t("FilterPrimary")], ["2", t("FilterSecondary")]], f.currency);
   const full = el("input", { type: "checkbox", checked: f.hideFull });

@@ -5,7 +5,7 @@
 import { app } from "./app.js";
 import { Connection, ConnState } from "./connection.js";
 import { el, clear, markup } from "./dom.js";
-import { setLanguagePacket, t, bare, language, hasText } from "./texts.js";
+import { setLanguagePacket, t, tOr, bare, language, hasText } from "./texts.js";
 import { sha256Hex } from "./crypto.js";
 import { setDialogHost, openDialog, messageBox, closeAllDialogs } from "./dialogs.js";
 import { dropdown } from "./menu.js";
@@ -49,7 +49,9 @@ function buildFrame() {
   const vp = document.getElementById("viewport");
   if (vp) vp.setAttribute("content", "width=device-width, initial-scale=1, viewport-fit=cover");
   const splash = document.getElementById("connect_panel");
-  ui.root = el("div", { class: "zr zr-app", id: "zr-app" });
+  // Until the site's first answer the splash stays and the room behind it is hidden (it has
+  // no captions yet).
+  ui.root = el("div", { class: "zr zr-app zr-nosession", id: "zr-app" });
   ui.status = el("span", { class: "zr-status", id: "zr-conn-state", role: "status" });
   ui.site = el("span", { class: "zr-site", id: "zr-site" });
   ui.menus = el("nav", { class: "zr-menus", "aria-label": "menu" });
@@ -193,6 +195,7 @@ function onState(state, detail = {}) {
   } else if (state === ConnState.Closed) {
     hideBanner();
     closeAllDialogs();
+    if (app.tables && app.tables.closeAll) app.tables.closeAll();
     app.login = null;
     app.seed = "";
     app.emit("logout", {});
@@ -200,10 +203,11 @@ function onState(state, detail = {}) {
     // Refused before any session (a changed site password, say): the player may give the
     // site password again with the retry.
     const sitePw = !app.session && detail.markup ? el("input", { type: "password", class: "zr-input", id: "zr-site-password", "aria-label": t("PasswordTitle") }) : null;
+    // Refused before any session there are no texts yet: the page's title and a symbol.
     openDialog({
-      title: t("ConnectTitle"), id: "zr-connection-lost",
+      title: tOr("ConnectTitle", document.title), id: "zr-connection-lost",
       body: [el("div", { class: "zr-message" }, markup(detail.text || app.params.connectError || "")), sitePw ? el("div", { class: "zr-field" }, el("label", { text: t("PasswordTitle") }), sitePw) : null],
-      buttons: [{ label: t("ConnectRetry"), primary: true, onClick: () => {
+      buttons: [{ label: tOr("ConnectRetry", "\u21bb"), primary: true, onClick: () => {
         if (sitePw && sitePw.value) {
           const u = new URL(window.location.href);
           u.searchParams.set("SitePassword", sitePw.value);
@@ -238,6 +242,7 @@ function registerHandlers() {
   });
   app.on("Session", (p) => {
     app.session = p;
+    ui.root.classList.remove("zr-nosession");
     ui.root.dataset.session = p.ID || "";
     applyLook(p);
     renderTop();
@@ -292,6 +297,8 @@ function registerHandlers() {
     showBalanceChip();
   });
   app.on("@loggingOut", () => {
+    // The session ends with the logout: its tables go too.
+    if (app.tables && app.tables.closeAll) app.tables.closeAll();
     app.login = null;
     app.lastBalance = null;
     app.seed = "";
@@ -386,7 +393,7 @@ export function tableClient() {
       app.emit("settings", {});
     },
     digest: (text) => sha256Hex(text),
-    container: ui.root,
+    container: ui.main,
   };
 }
 

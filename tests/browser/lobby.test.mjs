@@ -87,6 +87,9 @@ test("joining a table's list puts the player there; after logging out the lobby 
   // With free seats the table offers one at once: cleo shows among the table's players
   // (or, for a moment, on its waiting list).
   await page.waitForSelector("#zr-detail :is(.zr-waitlist li, #zr-detail-players td):has-text('cleo')", { timeout: 10000 });
+  // The seat offer opens the table with its buy-in; turn it down.
+  const offer = await page.waitForSelector(".zt-shade .zt-btn:not(.zt-btn-primary)", { timeout: 5000 }).catch(() => null);
+  if (offer) await offer.click();
   // Logging out (confirming the activity warning when the server gives one) takes the
   // player off the table.
   await page.click("#zr-logout");
