@@ -441,7 +441,7 @@ export class TableWindow {
       this.seatEls[s] = box;
       this.seatSigs[s] = sig;
       keep.add(box);
-      if (s === m.dealer && !m.isStud()) {
+      if (s === m.dealer && !m.isStud() && seat.player) {
         const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
