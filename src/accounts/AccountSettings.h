@@ -76,7 +76,7 @@ class TAcctSettings {
 
   // Every row of EditList takes its default.
   void ResetDefaults();
-  // Copies the account into the rows; with api, also the run-time rows (chips in play, session).
+  // Copies the account into the rows; with api, also the run-time rows marked apiInclude.
   void LoadFrom(const TAccountData& acct, bool api);
   // Copies every row (all) or the rows marked canEdit into the account. Balance rows go
   // through SetBalance/SetBalance2 and the opposite change through the house Master

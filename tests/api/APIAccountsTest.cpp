@@ -131,6 +131,8 @@ TEST_F(AccountCommands, GetListAndEditNeverShowTheHash) {
             std::string::npos)
       << gotJson;
   EXPECT_NE(got.find("RingChips=0\r\n"), std::string::npos) << got;
+  const std::string listed = Run("Command=AccountsList&Fields=Player,RingChips,SessionID&JSON=yes");
+  EXPECT_NE(listed.find("\"RingChips\":[0"), std::string::npos) << listed;
   EXPECT_EQ(Run("Command=AccountsGet&Player=nobody"), "Result=Error\r\nError=Unknown account");
 
   ASSERT_EQ(Run("Command=AccountsAdd&Player=Ida&PW=y&Email=ida@x.org"), "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");

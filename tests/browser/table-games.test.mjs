@@ -76,6 +76,19 @@ test("several tables at once, and a table on a phone", async () => {
       assert.ok(!overlap, "windows " + i + " and " + j + " overlap");
     }
   await shot(dora, "tables-three");
+  // Cascaded, a window moves by its title bar; tiled again, they line up.
+  await dora.page.locator('.zt-arrangebtn[data-arrange="cascade"]').click();
+  const first = win(dora, "Stud Eight");
+  const before = await first.boundingBox();
+  const grip = await first.locator(".zt-title").boundingBox();
+  await dora.page.mouse.move(grip.x + 10, grip.y + 8);
+  await dora.page.mouse.down();
+  await dora.page.mouse.move(grip.x + 210, grip.y + 128, { steps: 5 });
+  await dora.page.mouse.up();
+  const moved = await first.boundingBox();
+  assert.ok(Math.abs(moved.x - before.x - 200) < 4 && Math.abs(moved.y - before.y - 120) < 4, "dragged " + JSON.stringify([before, moved]));
+  await shot(dora, "tables-cascade");
+  await dora.page.locator('.zt-arrangebtn[data-arrange="tile"]').click();
 
   const eve = await playerPage(browser, server, "Eve", viewports.phone);
   await openTable(eve, "Holdem Phone");
@@ -109,5 +122,22 @@ test("several tables at once, and a table on a phone", async () => {
   assert.equal(await win(eve, "Holdem Phone").isVisible(), false);
   await eve.page.locator(".zt-lobbytab").click();
   assert.equal(await win(eve, "Holdem Phone").isVisible(), true);
+  // Add chips: up to the table's maximum, bought between hands.
+  const hp = win(dora, "Holdem Phone");
+  await hp.locator(".zt-i-chips").click();
+  await hp.locator('.zt-dialog input[type="radio"]').nth(1).check();
+  await shot(dora, "add-chips");
+  await hp.locator(".zt-dialog .zt-btn-primary").click();
+  const topped = Date.now() + 60000;
+  let stack = "";
+  while (Date.now() < topped && (stack = await hp.locator('.zt-seat[data-seat="3"] .zt-stack').textContent()) !== "200") {
+    for (const p of [dora, eve]) {
+      const names = await shownButtons(p, "Holdem Phone");
+      const pick = ["Check", "Call", "Start", "Ready"].find((b) => names.includes(b));
+      if (pick) await click(p, "Holdem Phone", pick).catch(() => {});
+    }
+    await sleep(300);
+  }
+  assert.equal(stack, "200");
   assert.deepEqual([...dora.errors, ...eve.errors], []);
 });

@@ -4,6 +4,8 @@
 // comes back; afterwards the players leave and the account balances add up.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import path from "node:path";
 import { startServer, launchBrowser } from "./support/server.mjs";
 import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
@@ -40,7 +42,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   const carol = await playerPage(browser, server, "Carol");
   for (const w of [alice, bob, carol]) await openTable(w, T);
   await shot(carol, "table-empty");
-  await sit(alice, T, 1, 100);
+  await sit(alice, T, 1, 100, "holdem-buyin");
   await sit(bob, T, 4, 150);
   // The seat shows the name from the reservation on; the buy-in follows on the table thread.
   const paid = Date.now() + 10000;
@@ -135,6 +137,26 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   assert.ok(reconnected, "the reconnect happened mid-hand");
   for (const b of ["Fold", "Check", "Call", "Bet", "key C"]) assert.ok(clicked.has(b), b + " was clicked");
 
+  // The hand history, the table information and the replay of the last hand.
+  const aw = win(alice, T);
+  await aw.locator(".zt-tab", { hasText: "History" }).click();
+  await aw.locator(".zt-historyline").first().waitFor({ timeout: 5000 });
+  assert.ok((await aw.locator(".zt-historyline").count()) > 5, "the history pane lists the hand");
+  await shot(alice, "holdem-history");
+  await aw.locator(".zt-tab", { hasText: "General" }).click();
+  await aw.locator(".zt-infolines").waitFor({ timeout: 5000 });
+  assert.match(await aw.locator(".zt-infolines").textContent(), /Holdem One/);
+  await aw.locator(".zt-tab", { hasText: "Chat" }).click();
+  await aw.locator(".zt-i-replay").click();
+  await aw.locator(".zt-replay").waitFor({ timeout: 5000 });
+  assert.match(await aw.locator(".zt-replay").textContent(), /Alice/);
+  await shot(alice, "holdem-replay");
+  await aw.locator(".zt-replay .zt-btn-primary").click();
+  // Chat at the table reaches the others as text.
+  await aw.locator(".zt-chatinput").fill("nice <b>hand</b>");
+  await aw.locator(".zt-chatinput").press("Enter");
+  await win(carol, T).locator(".zt-chatline", { hasText: "nice <b>hand</b>" }).waitFor({ timeout: 10000 });
+
   // Both leave their seats through the table menu; every chip goes back to the accounts.
   for (const p of [alice, bob]) {
     await win(p, T).locator(".zt-i-leave").click();
@@ -144,5 +166,19 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   while (Date.now() < end && (await balance("Alice")) + (await balance("Bob")) !== 2000) await sleep(300);
   assert.equal((await balance("Alice")) + (await balance("Bob")), 2000);
   assert.equal(await balance("Carol"), 1000);
+  // Accounts.db holds the same once its writer has run.
+  const stored = () => {
+    const out = execFileSync("sqlite3", ["-readonly", path.join(server.dataFolder, "Accounts.db"),
+      "SELECT Player, Balance FROM Players WHERE Player IN ('Alice','Bob','Carol') ORDER BY Player"]).toString();
+    return Object.fromEntries(out.trim().split("\n").map((l) => l.split("|")).map(([p, b]) => [p, parseFloat(b)]));
+  };
+  const written = Date.now() + 30000;
+  let db = stored();
+  while (Date.now() < written && db.Alice + db.Bob !== 2000) {
+    await sleep(500);
+    db = stored();
+  }
+  assert.equal(db.Alice + db.Bob, 2000, JSON.stringify(db));
+  assert.equal(db.Carol, 1000);
   for (const p of [alice, bob, carol]) assert.deepEqual(p.errors, [], p.player);
 });

@@ -1,5 +1,6 @@
 // A seated player's connection drops in the middle of a hand (the relay cuts it): the client
 // reconnects, asks for its table again, gets its hole cards back and plays the hand out.
+// A private table asks for its password before it opens and seats the player with it.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, startRelay } from "./support/server.mjs";
@@ -11,7 +12,8 @@ before(async () => {
   server = await startServer();
   browser = await launchBrowser();
   relay = await startRelay(server.wsPort);
-  for (const p of ["Gina", "Hugo"]) await server.createAccount(p, "secret-" + p, { Balance: "500" });
+  for (const p of ["Gina", "Hugo", "Ivy"]) await server.createAccount(p, "secret-" + p, { Balance: "500" });
+  await server.createRingGame("Private Room", { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", PW: "opensesame", Private: "Yes" });
   await server.createRingGame(T, { Game: "Pot Limit Omaha", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "25" });
 });
 after(async () => {
@@ -54,4 +56,19 @@ test("a dropped connection mid-hand comes back to the same hand", async () => {
   assert.ok(back, "the hole cards came back after the reconnect");
   assert.equal(await win(gina, T).count(), 1, "one window for the table");
   assert.deepEqual([...gina.errors, ...hugo.errors], []);
+});
+
+test("a private table asks for its password, opens with it and seats with it", async () => {
+  const ivy = await playerPage(browser, server, "Ivy");
+  await ivy.page.evaluate(() => window.poker.tables.open("Private Room", "R", ""));
+  const w = win(ivy, "Private Room");
+  const field = w.locator('.zt-dialog [data-field="password"]');
+  await field.waitFor({ timeout: 10000 });
+  await shot(ivy, "private-password");
+  await field.fill("opensesame");
+  await w.locator(".zt-dialog .zt-btn-primary").click();
+  await w.locator('.zt-seat[data-seat="3"] .zt-sit').waitFor({ timeout: 10000 });
+  await sit(ivy, "Private Room", 3, 60);
+  assert.equal(await w.locator('.zt-seat[data-seat="3"] .zt-name').textContent(), "Ivy");
+  assert.deepEqual(ivy.errors, []);
 });

@@ -293,3 +293,13 @@ test("event packets between full states", () => {
     }
   }
 });
+
+test("a seat's lasting action: the full state's until an action packet names one", () => {
+  const text = makeText();
+  const m = midHand();
+  m.apply({ Command: "Table", Table: "T", Type: "R", Seats: 3, Player: ["Ann", "", "Ben"], Chips: [90, "", 80], Bet: [0, "", 0], Action: [16, "", 2] });
+  assert.deepEqual([m.seatActionText(1, text), m.seatActionText(3, text)], ["Sitting Out", "All-in"]);
+  m.apply({ Command: "ActionChips", Table: "T", Type: "R", Seat: 3, Chips: 80, Time: 0, Action1: "", Action2: "" });
+  assert.equal(m.seatActionText(3, text), "");
+  assert.equal(m.seatActionText(1, text), "Sitting Out");
+});

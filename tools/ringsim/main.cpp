@@ -126,13 +126,12 @@ class SimServices final : public TRingBotServices {
     if (TableBooks* b = Mine(table)) b->Cards.Clear();
   }
   void SendECards(const std::string& player, const std::string& table, const std::string&,
-                  const std::string&, const THoleCards& cards, bool reconnect) override {
+                  const std::string&, const THoleCards& cards, bool) override {
     TableBooks* b = Mine(table);
     if (!b) return;
     const int seat = b->Game->FindSeat(player);
-    // A stud player who reconnects, or is dealt seventh street, is sent his down cards
-    // only: 1, 2 and 7 (this runs on the table's thread, so Street is current).
-    const bool studDown = b->Game->IsStudGame() && (reconnect || b->Game->Street == 7);
+    // A stud player is sent his down cards only, as cards 1 to 3: his cards 1, 2 and 7.
+    const bool studDown = b->Game->IsStudGame();
     for (int i = 0; i < 7; ++i)
       if (cards[static_cast<size_t>(i)] != cdNone)
         b->Cards.Hole(seat, studDown && i == 2 ? 6 : i, cards[static_cast<size_t>(i)]);

@@ -59,6 +59,20 @@ export class TableManager {
     this.lobbyTab.addEventListener("click", () => (this.lobbyShown ? this.showTables() : this.showLobby()));
     this.strip.appendChild(this.lobbyTab);
     this.lobbyShown = false;
+    // Tile or cascade (desktop); the table tabs follow.
+    this.arrangeBox = document.createElement("span");
+    this.arrangeBox.className = "zt-arrange";
+    for (const [mode, key] of [["tile", "ArrangeTile"], ["cascade", "ArrangeCascade"]]) {
+      const b = document.createElement("button");
+      b.type = "button";
+      b.className = "zt-arrangebtn";
+      b.setAttribute("data-arrange", mode);
+      b.textContent = ctx.text(key);
+      b.title = ctx.text("ArrangeTitle");
+      b.addEventListener("click", () => this.setMode(mode));
+      this.arrangeBox.appendChild(b);
+    }
+    this.strip.appendChild(this.arrangeBox);
     (ctx.container || document.body).appendChild(this.area);
     this.onResize = () => this.arrange();
     window.addEventListener("resize", this.onResize);
@@ -105,6 +119,10 @@ export class TableManager {
   open(table, type, password) {
     const win = this.windows.get(tableKey(type, table));
     if (win) this.focus(win);
+    // A private table's password serves again when the player asks for a seat there.
+    this.passwords = this.passwords || {};
+    if (password) this.passwords[tableKey(type, table)] = password;
+    if (win && password) win.password = password;
     this.ctx.send({ Response: "OpenTable", Table: table, Type: type, Password: password || "" });
   }
 
@@ -126,6 +144,7 @@ export class TableManager {
         if ((s.BringToFront || "Yes") !== "No") self.focus(w);
       },
     }));
+    if (this.passwords && this.passwords[key]) win.password = this.passwords[key];
     this.windows.set(key, win);
     this.order.push(key);
     this.area.appendChild(win.root);
@@ -135,7 +154,8 @@ export class TableManager {
     tab.textContent = table;
     tab.addEventListener("click", () => this.focus(win));
     win.stripTab = tab;
-    this.strip.appendChild(tab);
+    this.strip.insertBefore(tab, this.arrangeBox);
+    this.enableDrag(win);
     this.focus(win);
     this.arrange();
     return win;
@@ -171,6 +191,7 @@ export class TableManager {
       if (!w) continue;
       w.root.style.zIndex = String(key === this.active ? 100 : z++);
       w.root.classList.toggle("zt-active", key === this.active);
+      w.scheduleRender();
       if (w.stripTab) w.stripTab.classList.toggle("zt-striptab-on", key === this.active);
     }
     if (this.phone()) this.arrange();
@@ -193,7 +214,27 @@ export class TableManager {
 
   setMode(mode) {
     this.mode = mode;
-    this.arrange();
+    this.showTables();
+  }
+
+  // In cascade mode a window moves by its title bar.
+  enableDrag(win) {
+    const bar = win.bar;
+    bar.addEventListener("pointerdown", (e) => {
+      if (this.mode !== "cascade" || this.phone() || e.target.closest("button")) return;
+      const start = { x: e.clientX, y: e.clientY, left: win.root.offsetLeft, top: win.root.offsetTop };
+      bar.setPointerCapture(e.pointerId);
+      const move = (ev) => {
+        win.root.style.left = Math.max(start.left + ev.clientX - start.x, -win.root.offsetWidth + 80) + "px";
+        win.root.style.top = Math.max(start.top + ev.clientY - start.y, 0) + "px";
+      };
+      const up = () => {
+        bar.removeEventListener("pointermove", move);
+        bar.removeEventListener("pointerup", up);
+      };
+      bar.addEventListener("pointermove", move);
+      bar.addEventListener("pointerup", up);
+    });
   }
 
   updateArea() {
@@ -212,6 +253,8 @@ export class TableManager {
     const H = this.area.clientHeight || window.innerHeight;
     const phone = this.phone();
     this.area.classList.toggle("zt-lobbyshown", this.lobbyShown);
+    this.area.classList.toggle("zt-cascade", this.mode === "cascade");
+    for (const b of this.arrangeBox.children) b.classList.toggle("zt-arrangebtn-on", b.getAttribute("data-arrange") === this.mode);
     this.lobbyTab.textContent = this.lobbyShown ? this.ctx.text("TableCaptionTable") + " (" + list.length + ")" : this.ctx.text("LobbyCaptionTitle");
     if (this.lobbyShown) {
       for (const w of list) w.root.style.display = "none";
@@ -232,8 +275,9 @@ export class TableManager {
       return;
     }
     if (this.mode === "cascade") {
-      const width = Math.min(W - 40, 1100);
-      const height = Math.min(H - top - 40, 760);
+      const step = 28 * (list.length - 1);
+      const width = Math.max(Math.min(W - 40 - step, 1100), 480);
+      const height = Math.max(Math.min(H - top - 20 - step, 760), 360);
       list.forEach((w, i) => setBox(w, 20 + i * 28, top + 10 + i * 28, width, height, true));
       return;
     }

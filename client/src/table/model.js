@@ -203,6 +203,7 @@ export class TableModel {
       seat.bounty = num(at("Bounty", i));
       for (let c = 0; c < 7; ++c) seat.cards[c] = toCard(at("Card" + (c + 1), i));
       seat.actionText = "";
+      seat.actionSet = false;
       seat.flash = "";
       if (!seat.cards.some((c) => c !== kNoCard)) {
         seat.mask = "";
@@ -467,6 +468,7 @@ export class TableModel {
     const seat = this.seats[s];
     seat.chips = num(p.Chips);
     seat.actionText = str(p.Action1);
+    seat.actionSet = true;
     seat.flash = str(p.Action2);
     seat.flashUntil = this.now() + Math.max(int(p.Time), 0);
     const sound = str(p.Sound).toLowerCase();
@@ -474,11 +476,15 @@ export class TableModel {
     if (this.turn === s) this.turn = 0;
   }
 
-  // What a seat shows under its name now: the passing action, then the lasting one.
-  seatActionText(s) {
+  // What a seat shows under its name now: the passing action, then the lasting one. Until
+  // an action packet names it, the lasting action is the full state's ordinal, worded by
+  // `text` (the "PlayerAction..." client texts).
+  seatActionText(s, text) {
     const seat = this.seats[s];
     if (seat.flash && this.now() < seat.flashUntil) return seat.flash;
-    return seat.actionText;
+    if (seat.actionSet || !text) return seat.actionText;
+    const name = kActions[seat.action] || "";
+    return name ? text("PlayerAction" + name) : "";
   }
 
   onBetCollection(p, events) {

@@ -3,7 +3,7 @@
 // table information and statistics. It draws from a TableModel and sends the player's
 // requests through the context it is given. Player text is always inserted as text.
 import { TableModel, kActions } from "./model.js";
-import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
+import { kCardBack, kNoCard, isFaceUp, cardFromText } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
@@ -103,7 +103,11 @@ export class TableWindow {
     icon("zt-i-settings", "TableMenuSettings", () => this.openSettings());
     icon("zt-i-refresh", "TableMenuRefresh", () => this.send("OpenTable", { Password: this.password || "" }));
     this.leaveIcon = icon("zt-i-leave", "TableMenuLeave", () => this.openLeave());
-    icon("zt-i-close", "TableMenuLeaveTable", () => this.close());
+    icon("zt-i-close", "TableMenuLeaveTable", () => {
+      // Closing a ring table's window gives up the seat: a seated player confirms it.
+      if (this.type === "R" && this.model.mySeat()) this.confirm(this.t("TableMenuLeaveTable") + "?", () => this.close());
+      else this.close();
+    });
     bar.appendChild(icons);
     root.appendChild(bar);
     this.bar = bar;
@@ -389,6 +393,9 @@ export class TableWindow {
     this.felt.style.backgroundImage = graphic ? 'url("Image?Name=' + encodeURIComponent(graphic) + '")' : "";
     this.titleEl.textContent = this.table;
     this.handEl.textContent = m.hand ? this.t("TableMenuHeaderHand") + " #" + m.hand : "";
+    // The table's text colours: one while the window is in front, the other behind.
+    const colour = this.root.classList.contains("zt-active") ? m.open.OnColor : m.open.OffColor;
+    for (const b of [this.bannerL, this.bannerR]) b.style.color = colour || "";
     this.bannerL.textContent = m.banners.left + (m.capBanner ? "  " + m.capBanner : "");
     this.bannerM.textContent = m.banners.middle;
     this.bannerR.textContent = m.banners.right;
@@ -406,108 +413,35 @@ export class TableWindow {
     this.renderLive();
   }
 
+  // The seats are rebuilt only when what they show changed, so a click on a seat is never
+  // lost to a redraw in the middle of it.
   renderSeats() {
     const m = this.model;
     const n = m.seatCount;
     const rot = this.rotationNow();
     const mine = m.mySeat();
-    this.seatLayer.textContent = "";
     this.betLayer.textContent = "";
+    const old = this.seatEls || {};
+    const oldSigs = this.seatSigs || {};
     this.seatEls = {};
+    this.seatSigs = {};
+    const keep = new Set();
     for (let s = 1; s <= n; ++s) {
       const seat = m.seats[s];
       const p = seatPlace(s, n, rot);
       const pt = seatPoint(p, n, this.shape);
-      const box = el("div", "zt-seat");
-      box.setAttribute("data-seat", String(s));
-      place(box, pt.x, pt.y);
-      if (!seat.player) {
-        box.classList.add("zt-empty");
-        if (!mine) {
-          const b = el("button", "zt-sit", this.t("TableCaptionTable") + " " + s);
-          b.type = "button";
-          b.textContent = "+";
-          b.title = this.model.message || "";
-          b.setAttribute("aria-label", "Seat " + s);
-          b.addEventListener("click", () => {
-            this.lastSeatAsked = s;
-            this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
-          });
-          box.appendChild(b);
-        } else {
-          box.appendChild(el("div", "zt-emptyplace"));
-        }
-        this.seatLayer.appendChild(box);
-        continue;
+      const sig = this.seatSignature(s, p, n, mine);
+      let box = old[s];
+      if (!box || oldSigs[s] !== sig) {
+        const fresh = this.buildSeat(s, p, pt, mine);
+        if (box && box.parentNode === this.seatLayer) this.seatLayer.replaceChild(fresh, box);
+        else this.seatLayer.appendChild(fresh);
+        box = fresh;
       }
-      const plate = el("div", "zt-plate");
-      if (s === mine) box.classList.add("zt-me");
-      if (s === m.turn) box.classList.add("zt-turn");
-      if (seat.won > 0) box.classList.add("zt-winner");
-      const action = kActions[seat.action] || "";
-      if (action === "Sit" || action === "Wait" || seat.away) box.classList.add("zt-away");
-      if (action === "Reserved") box.classList.add("zt-reserved");
-      const avatar = el("div", "zt-avatar");
-      const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
-      const a = Math.min(Math.max(seat.avatar, 1), count);
-      avatar.style.backgroundPosition = -(a - 1) * (this.shape.portrait ? 64 : 48) + "px 0px";
-      plate.appendChild(avatar);
-      const text = el("div", "zt-plate-text");
-      text.appendChild(el("div", "zt-name", seat.player));
-      const chipsLine = el("div", "zt-stack", this.fmt(seat.chips));
-      text.appendChild(chipsLine);
-      plate.appendChild(text);
-      const act = el("div", "zt-action");
-      act.setAttribute("data-seat", String(s));
-      plate.appendChild(act);
-      const clock = el("div", "zt-clock");
-      clock.appendChild(el("div", "zt-clockbar"));
-      plate.appendChild(clock);
-      plate.title = this.seatTooltip(s);
-      // A double click (or a double tap) on a plate opens the player's profile and notes.
-      if (this.ctx.openProfile) plate.addEventListener("dblclick", () => this.ctx.openProfile(seat.player));
-      box.appendChild(plate);
-      if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
-      // Cards sit above the plate (below it for the top row).
-      let cards = m.visibleCards(s);
-      const faceDown = s === mine && this.setting("DealFaceDown", "No") === "Yes" && this.flippedHand !== m.myCardsHand;
-      if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
-      const lit = m.highlight(s);
-      const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
-      if (held.length) {
-        const hand = el("div", "zt-hand-cards");
-        const stud = m.isStud();
-        const big = this.shape.portrait ? 1.3 : 1;
-        const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
-        const h = Math.round((w * 112) / 80);
-        const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
-        held.forEach((x, k) => {
-          const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
-          const c = this.cardEl(x.c, {
-            width: w, height: h, lit: lit.cards[x.i], ghost: s === mine && m.myFolded,
-            dim: seat.mask && !lit.cards[x.i],
-          });
-          c.style.left = k * overlap + "px";
-          if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
-          hand.appendChild(c);
-        });
-        if (s === mine) {
-          // Deal face down: a click turns the cards up for this hand.
-          hand.classList.add("zt-mycards");
-          hand.addEventListener("click", () => {
-            this.flippedHand = this.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
-            this.render();
-          });
-        }
-        hand.style.width = (held.length - 1) * overlap + w + "px";
-        hand.style.height = h + "px";
-        box.appendChild(hand);
-        if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) {
-          hand.classList.add("zt-below");
-          box.classList.add("zt-top");
-        }
-      }
-      if (s === m.dealer) {
+      this.seatEls[s] = box;
+      this.seatSigs[s] = sig;
+      keep.add(box);
+      if (s === m.dealer && !m.isStud() && seat.player) {
         const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
@@ -521,9 +455,113 @@ export class TableWindow {
         place(stack, b.x, b.y);
         this.betLayer.appendChild(stack);
       }
-      this.seatEls[s] = box;
-      this.seatLayer.appendChild(box);
     }
+    for (const child of [...this.seatLayer.children]) if (!keep.has(child)) child.remove();
+  }
+
+  seatSignature(s, p, n, mine) {
+    const m = this.model;
+    const seat = m.seats[s];
+    return JSON.stringify([
+      p, n, this.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
+      seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
+      seat.title, seat.level, seat.time, this.setting("Deck", "1"), this.setting("DealFaceDown", "No"),
+      this.flippedHand === m.myCardsHand, m.message, m.isStud(),
+    ]);
+  }
+
+  buildSeat(s, p, pt, mine) {
+    const m = this.model;
+    const seat = m.seats[s];
+    const box = el("div", "zt-seat");
+    box.setAttribute("data-seat", String(s));
+    place(box, pt.x, pt.y);
+    if (!seat.player) {
+      box.classList.add("zt-empty");
+      if (!mine) {
+        const b = el("button", "zt-sit", this.t("TableCaptionTable") + " " + s);
+        b.type = "button";
+        b.textContent = "+";
+        b.title = this.model.message || "";
+        b.setAttribute("aria-label", "Seat " + s);
+        b.addEventListener("click", () => {
+          this.lastSeatAsked = s;
+          this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
+        });
+        box.appendChild(b);
+      } else {
+        box.appendChild(el("div", "zt-emptyplace"));
+      }
+      return box;
+    }
+    const plate = el("div", "zt-plate");
+    if (s === mine) box.classList.add("zt-me");
+    if (s === m.turn) box.classList.add("zt-turn");
+    if (seat.won > 0) box.classList.add("zt-winner");
+    const action = kActions[seat.action] || "";
+    if (action === "Sit" || action === "Wait" || seat.away) box.classList.add("zt-away");
+    if (action === "Reserved") box.classList.add("zt-reserved");
+    const avatar = el("div", "zt-avatar");
+    const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
+    const a = Math.min(Math.max(seat.avatar, 1), count);
+    avatar.style.backgroundPosition = -(a - 1) * (this.shape.portrait ? 64 : 48) + "px 0px";
+    plate.appendChild(avatar);
+    const text = el("div", "zt-plate-text");
+    text.appendChild(el("div", "zt-name", seat.player));
+    const chipsLine = el("div", "zt-stack", this.fmt(seat.chips));
+    text.appendChild(chipsLine);
+    plate.appendChild(text);
+    const act = el("div", "zt-action");
+    act.setAttribute("data-seat", String(s));
+    plate.appendChild(act);
+    const clock = el("div", "zt-clock");
+    clock.appendChild(el("div", "zt-clockbar"));
+    plate.appendChild(clock);
+    plate.title = this.seatTooltip(s);
+    // A double click (or a double tap) on a plate opens the player's profile and notes.
+    if (this.ctx.openProfile) plate.addEventListener("dblclick", () => this.ctx.openProfile(seat.player));
+    box.appendChild(plate);
+    if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
+    // Cards sit above the plate (below it for the top row).
+    let cards = m.visibleCards(s);
+    const faceDown = s === mine && this.setting("DealFaceDown", "No") === "Yes" && this.flippedHand !== m.myCardsHand;
+    if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
+    const lit = m.highlight(s);
+    const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
+    if (held.length) {
+      const hand = el("div", "zt-hand-cards");
+      const stud = m.isStud();
+      const big = this.shape.portrait ? 1.3 : 1;
+      const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
+      const h = Math.round((w * 112) / 80);
+      const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
+      held.forEach((x, k) => {
+        const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
+        const c = this.cardEl(x.c, {
+          width: w, height: h, lit: lit.cards[x.i], ghost: s === mine && m.myFolded,
+          dim: seat.mask && !lit.cards[x.i],
+        });
+        c.style.left = k * overlap + "px";
+        if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
+        hand.appendChild(c);
+      });
+      if (s === mine) {
+        // Deal face down: a click turns the cards up for this hand.
+        hand.classList.add("zt-mycards");
+        hand.addEventListener("click", () => {
+          this.flippedHand = this.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+          this.render();
+        });
+      }
+      hand.style.width = (held.length - 1) * overlap + w + "px";
+      hand.style.height = h + "px";
+      box.appendChild(hand);
+      if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) {
+        hand.classList.add("zt-below");
+        box.classList.add("zt-top");
+      }
+    }
+    return box;
   }
 
   seatTooltip(s) {
@@ -601,7 +639,7 @@ export class TableWindow {
       const box = this.seatEls && this.seatEls[s];
       if (!box) continue;
       const act = box.querySelector(".zt-action");
-      const text = m.seatActionText(s) || (kActions[m.seats[s].action] === "Sit" ? this.t("PlayerActionSit") : "");
+      const text = m.seatActionText(s, (k) => this.t(k));
       if (act && act.textContent !== text) act.textContent = text;
       box.classList.toggle("zt-turn", s === m.turn);
       const bar = box.querySelector(".zt-clockbar");
@@ -1276,16 +1314,23 @@ export class TableWindow {
         body.textContent = "";
         const r = list[index];
         body.appendChild(el("div", "zt-replay-head", (r.Game || "") + "  #" + (r.Hand || "")));
-        const board = el("div", "zt-replay-board");
-        for (const text of String(r.Board || "").split(/\s+/).filter(Boolean)) board.appendChild(el("span", "zt-cardtext", text));
-        body.appendChild(board);
-        if (r.Board2) body.appendChild(el("div", "zt-replay-board", r.Board2));
+        // Cards arrive as their texts run together ("Qs7d3h"); each is drawn from the sheet.
+        const small = (text) => {
+          const row = el("span", "zt-replay-cards");
+          for (const c of String(text || "").replace(/[^0-9A-Za-z?]/g, "").match(/.{2}/g) || [])
+            row.appendChild(this.cardEl(cardFromText(c), { width: 30, height: 42 }));
+          return row;
+        };
+        body.appendChild(small(r.Board));
+        if (r.Board2) body.appendChild(small(r.Board2));
         const table = el("table", "zt-replay-table");
         const names = r.Name || [];
         for (let i = 0; i < names.length; ++i) {
           if (!names[i]) continue;
           const tr = el("tr");
-          tr.append(el("td", "", String((r.Seat || [])[i] || "")), el("td", "", names[i]), el("td", "", String((r.Cards || [])[i] || "")),
+          const cardsCell = el("td");
+          cardsCell.appendChild(small((r.Cards || [])[i]));
+          tr.append(el("td", "", String((r.Seat || [])[i] || "")), el("td", "", names[i]), cardsCell,
             el("td", "", this.fmt((r.Stack || [])[i] || 0)), el("td", "", String((r.Action || [])[i] || "")));
           table.appendChild(tr);
         }

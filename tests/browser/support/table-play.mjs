@@ -68,12 +68,19 @@ export function win(who, table) {
 }
 
 // Takes the seat, accepts the buy-in invitation with the given amount.
-export async function sit(who, table, seat, buyIn) {
+export async function sit(who, table, seat, buyIn, shotName) {
   const w = win(who, table);
   await w.locator(`.zt-seat[data-seat="${seat}"] .zt-sit`).click();
   const dialog = w.locator(".zt-dialog.zt-buyin");
-  await dialog.waitFor({ timeout: 15000 });
+  try {
+    await dialog.waitFor({ timeout: 15000 });
+  } catch (e) {
+    const seen = who.packets.filter((p) => ["Message", "Invite", "Reserve", "BadPassword"].includes(p.Command)).slice(-5);
+    const dialogs = await w.locator(".zt-dialog").allTextContents();
+    throw new Error(e.message + "\npackets: " + JSON.stringify(seen) + "\ndialogs: " + JSON.stringify(dialogs));
+  }
   if (buyIn !== undefined) await dialog.locator('[data-field="amount"]').fill(String(buyIn));
+  if (shotName) await screenshot(who.page, shotName);
   await dialog.locator(".zt-btn-primary").click();
   await w.locator(`.zt-seat[data-seat="${seat}"] .zt-name`).waitFor({ timeout: 15000 });
 }
