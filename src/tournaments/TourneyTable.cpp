@@ -37,7 +37,7 @@ std::string TourneyCurrentGame(TTournament& t) {
   ReadGuard g(t.Lock());
   if (t.GameList.Count() > 0) {
     const int i = std::clamp(t.GameListIndex, 0, t.GameList.Count() - 1);
-    return t.GameList[i];
+    if (!t.GameList[i].empty()) return t.GameList[i];
   }
   return t.GameType();
 }

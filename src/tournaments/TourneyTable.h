@@ -70,6 +70,13 @@ class TTourneyTableNotices {
   virtual void HandEnded(TTourneyTable& /*table*/) {}
   // The player has no chips after the hand and took no rebuy; the director places him.
   virtual void PlayerBusted(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+  // The players a hand took off (seats already cleared): the director places and pays them
+  // and sorts the list worst place first. By default each goes through PlayerBusted.
+  virtual void UnseatPlayers(TTourneyTable& table, std::vector<TTourneyPlayer*>& players) {
+    for (TTourneyPlayer* p : players) PlayerBusted(table, *p);
+  }
+  // The player's finished entries in this run, this one included (re-entry offers).
+  virtual int FinishedEntries(const std::string& /*player*/) { return 1; }
 
   // The player is the last one in the tournament: the director places and pays him (his
   // seat is already cleared).
@@ -199,6 +206,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   std::string ShortLimit() const;
 
   // ---- packets ----
+  // Rebuilds the table packet from the seats: on the table's thread (or before it starts).
   void SetTablePacket();
   std::string GetTablePacket() const;  // the lines as one text
   TStringList TablePacketLines() const;
@@ -254,6 +262,34 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int64_t MaxCoverable() const;
   int64_t SidePotSlice() const;
   void SendNextMoves();
+
+  // ---- the steps of a hand (TourneyTableHand.cpp; table thread) ----
+  int NextOccupied(int seat) const;  // going round; 0 when the table is empty
+  void RecordTexts(const LanguageTexts& t);
+  // A system chat line with the chips flag that is also recorded.
+  void SystemChipsLine(const LanguageTexts& lines);
+  void SendAndClearHistory();
+  void SendHandHelper(int seat);
+  // kind 0 plain, 1 high half, 2 low half.
+  std::string PotName(int pot, int slot, int kind) const;
+  void LoadLevel();
+  void PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine, TPlayerAction blind,
+                 int timeMs);
+  bool OpenHand(int n);
+  void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
+  int DealHoleCards(int n);
+  bool PlayStreets(int& in);
+  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
+  bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                 std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                 int64_t& total);
+  // Bounties of the players taken off (KO names set), then their places announced.
+  void AwardBounties(const std::vector<TTourneyPlayer*>& players);
+  void FinishPlayers(std::vector<TTourneyPlayer*>& players);
+  void AnnounceFinish(const TTourneyPlayer& p);
+  void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+                  const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
+                  int64_t total, int players);
 
   // ---- helpers for the hand flow (table thread) ----
   CardNumber NextCard();
@@ -336,27 +372,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void FoldSeat(int seat);
   void RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo, int64_t& maxTo) const;
   TEvalGame EvalGame() const;
-  // ---- the hand flow (TourneyTableHand.cpp) ----
-  int NextOccupied(int seat) const;  // going round; 0 when the table is empty
-  void RecordTexts(const LanguageTexts& t);
-  void SendAndClearHistory();
-  void SendHandHelper(int seat);
-  // kind 0 plain, 1 high half, 2 low half.
-  std::string PotName(int pot, int slot, int kind) const;
-  void LoadLevel();
-  void PostBlind(int seat, int64_t amount, TLangKey line, TLangKey allInLine, TPlayerAction blind,
-                 int timeMs);
-  bool OpenHand(int n);
-  void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
-  int DealHoleCards(int n);
-  bool PlayStreets(int& in);
-  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
-  bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
-                 std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
-                 int64_t& total);
-  void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
-                  const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
-                  int64_t total, int players);
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;

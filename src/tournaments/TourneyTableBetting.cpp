@@ -305,7 +305,7 @@ int TTourneyTable::BettingRound() {
         amount = PlayerAction();
       }
       IsBringIn = false;
-      if (tourney_->GameStatus() == tsClosing) return result;
+      if (tourney_->GameStatus() == tsClosing || stopping_.load()) return result;
       std::string sound;
       if (amount < 0) {
         if (p->Show) {
@@ -585,7 +585,7 @@ int64_t TTourneyTable::PlayerAction() {
       break;
     }
     const TTrnyStatus st = t.GameStatus();
-    if (st == tsClosing) {
+    if (st == tsClosing || stopping_.load()) {
       PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
       PlayerServices().SendClear(player, tableID_, kTourneyType);
       return 0;

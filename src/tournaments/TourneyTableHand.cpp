@@ -1039,7 +1039,10 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
     ClearSeat(s);
   }
-  for (TTourneyPlayer* p : busted) Notices().PlayerBusted(*this, *p);
+  if (!busted.empty()) {
+    FinishPlayers(busted);
+    AwardBounties(busted);
+  }
   if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
       SysVar(vtCallbackTourneyKnockout).bValue() && RingHooks().QueueCallback)
     for (TTourneyPlayer* p : busted)
@@ -1056,9 +1059,16 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
       TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
       if (!p) continue;
       p->KO = p->Player;
+      AwardBounties({p});
       SendPlayerStats(s);
       ClearSeat(s);
       Notices().LastPlayer(*this, *p);
+      if (p->Place == 0) p->Place = 1;
+      AnnounceFinish(*p);
+      if (t.ICMChopOK()) {
+        t.SetICMChopOK(false);
+        ICMChopUpdate();
+      }
       PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
       break;
     }

@@ -1,0 +1,140 @@
+// Knockout bounties and finishing announcements of the players a hand (or a chop) took off
+// the table. Table thread only. The director places and pays; the table books bounties.
+#include <algorithm>
+#include <optional>
+
+#include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
+#include "accounts/HouseAccounts.h"
+#include "foundation/Money.h"
+#include "foundation/SysSettings.h"
+#include "foundation/Text.h"
+#include "foundation/TextUtils.h"
+#include "ring/PlayerServices.h"
+#include "tournaments/TourneyChop.h"
+#include "tournaments/TourneyTable.h"
+
+namespace zr {
+
+namespace {
+
+// The tournament's currency shows plain chip counts ("%1%" as its mask).
+bool ChipsWording(bool primary) {
+  return Trim(SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue()) == "%1%";
+}
+
+}  // namespace
+
+void TTourneyTable::SystemChipsLine(const LanguageTexts& lines) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedSystem);
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(), true,
+                                 lines, speaker, "");
+  RecordTexts(lines);
+}
+
+void TTourneyTable::AwardBounties(const std::vector<TTourneyPlayer*>& players) {
+  TTournament& t = *tourney_;
+  const bool pko = t.PKOBounty();
+  const Currency unit = PrizeUnit(t.PayoutFractions());
+  // The cash each knockout pays, fixed before any bounty moves.
+  std::vector<Currency> cash;
+  for (TTourneyPlayer* p : players) {
+    const bool own = p->KO == p->Player;
+    TTourneyPlayer* winner = nullptr;
+    if (!own)
+      for (int s = 1; s <= Seats && !winner; ++s)
+        if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]; q && q->Player == p->KO) winner = q;
+    const Currency bounty = p->OwnBounty;
+    Currency paid = bounty;
+    if (!own && pko) paid = SplitProgressiveBounty(bounty, unit).Cash;
+    cash.push_back(paid);
+    if (own) {
+      p->Bounties += bounty;
+      ++p->KOCount;
+    } else if (winner) {
+      if (pko) {
+        const TBountySplit split = SplitProgressiveBounty(bounty, unit);
+        winner->Bounties += split.Cash;
+        winner->OwnBounty += split.Rest;
+      } else {
+        winner->Bounties += bounty;
+      }
+      ++winner->KOCount;
+    }
+  }
+  if (t.Bounty() == 0) return;
+  const bool primary = t.PrimaryCurrency();
+  const TLangKey key = ChipsWording(primary) ? lkDealerWinsBountyChips : lkDealerWinsBountyCurrency;
+  const std::string game = t.GameID();
+  for (size_t i = 0; i < players.size(); ++i) {
+    TTourneyPlayer* p = players[i];
+    const bool own = p->KO == p->Player;
+    const Currency amount = cash[i];
+    LanguageTexts lines;
+    for (int slot = 0; slot < kTrnySlots; ++slot)
+      lines[static_cast<size_t>(slot)] = FillPlaceholders(
+          LangVar(key).Value(slot),
+          {own ? p->Player : p->KO,
+           ChipsWording(primary) ? FormatAmount(amount) : FormatCurrency(primary, amount),
+           own ? LangVar(lkDealerOwn).Value(slot) : p->Player});
+    SystemChipsLine(lines);
+    if (amount <= 0) continue;
+    ZRHold<TAccountData> acct = GetAccount(own ? p->Player : p->KO);
+    if (!acct) continue;
+    // The payment and the house debit are stored together.
+    std::optional<TMoneyStep> step(std::in_place);
+    const std::string name = acct->Player();
+    if (primary) {
+      acct->IncBalance(amount, game + " bounty");
+      HouseAccounts().IncTourneyBalance(-amount, name + " bounty from " + game);
+    } else {
+      acct->IncBalance2(amount, game + " bounty");
+      HouseAccounts().IncTourneyBalance2(-amount, name + " bounty from " + game);
+    }
+    acct->SaveAccount();
+    acct.Release();
+  }
+}
+
+void TTourneyTable::FinishPlayers(std::vector<TTourneyPlayer*>& players) {
+  TTournament& t = *tourney_;
+  Notices().UnseatPlayers(*this, players);
+  for (TTourneyPlayer* p : players) {
+    AnnounceFinish(*p);
+    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+    if (t.LateRegPeriod() && Notices().FinishedEntries(p->Player) <= t.MaxReentries()) {
+      const int slot = PlayerSlot(*p);
+      PlayerServices().SendPlayerMessage(
+          p->Player,
+          FillPlaceholders(LangVar(lkMessageCanReenter).Value(slot), {XMLEscape(t.GameID())}),
+          tableID_, kTourneyType);
+    }
+  }
+}
+
+void TTourneyTable::AnnounceFinish(const TTourneyPlayer& p) {
+  const bool primary = tourney_->PrimaryCurrency();
+  const bool chips = ChipsWording(primary);
+  const std::string place = IntToStr(p.Place);
+  const std::string money = chips ? FormatAmount(p.Winnings) : FormatCurrency(primary, p.Winnings);
+  LanguageTexts lines;
+  for (int slot = 0; slot < kTrnySlots; ++slot) {
+    std::string text;
+    if (p.Winnings == 0 && p.TicketWon.empty())
+      text = FillPlaceholders(LangVar(lkDealerFinishes).Value(slot), {p.Player, place});
+    else if (!p.TicketWon.empty() && p.Winnings != 0)
+      text = FillPlaceholders(
+          LangVar(chips ? lkDealerWinsTicketChips : lkDealerWinsTicketCurrency).Value(slot),
+          {p.Player, place, p.TicketWon, money});
+    else if (!p.TicketWon.empty())
+      text = FillPlaceholders(LangVar(lkDealerWinsTicket).Value(slot), {p.Player, place, p.TicketWon});
+    else
+      text = FillPlaceholders(LangVar(chips ? lkDealerWinsChips : lkDealerWinsCurrency).Value(slot),
+                              {p.Player, place, money});
+    lines[static_cast<size_t>(slot)] = text;
+  }
+  SystemChipsLine(lines);
+}
+
+}  // namespace zr

@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "accounts/Accounts.h"
+#include "accounts/HouseAccounts.h"
+#include "platform/Clock.h"
+#include "support/RecordingPlayerServices.h"
+#include "support/SettingOverride.h"
+#include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyTable.h"
+
+namespace zr::test {
+namespace {
+
+// "As", "Td", "2c".
+CardNumber C(const char* t) {
+  const std::string ranks = "23456789TJQKA";
+  const std::string suits = "cdhs";
+  return MakeCard(static_cast<int>(ranks.find(t[0])) + 2, static_cast<int>(suits.find(t[1])) + 1);
+}
+
+struct Knockouts : TTourneyTableNotices {
+  std::vector<std::string> ko;  // "player<-credited"
+  void PlayerBusted(TTourneyTable&, TTourneyPlayer& p) override { ko.push_back(p.Player + "<-" + p.KO); }
+};
+
+// Pots, splits and bust-outs at the end of a hand, from a hand set up by hand.
+class TourneyPotsTest : public TournamentTest {
+ protected:
+  void SetUp() override {
+    TournamentTest::SetUp();
+    scopedClock_ = std::make_unique<ScopedClock>(clock_);
+    scoped_ = std::make_unique<ScopedPlayerServices>(rec);
+    tourney = NewTournament("Cup");
+    tourney->SetSeatsPerTable(6);
+    tourney->SetGameStatus(tsPlaying);
+    table = TTourneyTable::Create(tourney, 1);
+    table->SetNotices(&ko);
+  }
+  void TearDown() override {
+    table.reset();
+    scoped_.reset();
+    scopedClock_.reset();
+    TournamentTest::TearDown();
+  }
+  void Game(const std::string& g) {
+    tourney->SetGameType(g);
+    table->NewGameType(g);
+  }
+  TTourneyPlayer* Seat(const std::string& name, int seat, std::initializer_list<const char*> cards,
+                       int pots, int64_t chips = 100) {
+    auto p = std::make_unique<TTourneyPlayer>();
+    p->Player = name;
+    p->Chips = chips;
+    p->LastChips = chips;
+    size_t i = 0;
+    for (const char* c : cards) p->Cards[i++] = C(c);
+    p->Pots = pots;
+    TTourneyPlayer* raw = p.get();
+    {
+      WriteGuard g(tourney->Lock());
+      tourney->PlayerList.push_back(std::move(p));
+    }
+    table->AssignSeat(seat, raw);
+    return raw;
+  }
+  void Board(std::initializer_list<const char*> cards) {
+    size_t i = 0;
+    for (const char* c : cards) table->Board[i++] = C(c);
+  }
+  std::string Award() {
+    std::array<bool, kTrnyMaxSeats + 1> won{};
+    std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1> wonPot{};
+    int64_t total = 0;
+    EXPECT_TRUE(table->AwardPots(won, wonPot, total));
+    won_ = won;
+    wonPot_ = wonPot;
+    total_ = total;
+    return table->HHCacheText();
+  }
+  void Finish() { table->FinishHand(won_, wonPot_, total_, table->GetPlayerCount()); }
+
+  VirtualClock clock_;
+  RecordingPlayerServices rec;
+  Knockouts ko;
+  TTournamentPtr tourney;
+  TTourneyTablePtr table;
+  std::array<bool, kTrnyMaxSeats + 1> won_{};
+  std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1> wonPot_{};
+  int64_t total_ = 0;
+
+ private:
+  std::unique_ptr<ScopedClock> scopedClock_;
+  std::unique_ptr<ScopedPlayerServices> scoped_;
+};
+
+TEST_F(TourneyPotsTest, ThreePotsFromTheLastSidePotDown) {
+  Game("No Limit Hold'em");
+  Board({"2c", "7d", "9h", "Jc", "Ks"});
+  TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);  // all in for the main pot only
+  TTourneyPlayer* b = Seat("Bob", 2, {"Qh", "Qd"}, 2, 0);
+  TTourneyPlayer* c = Seat("Cy", 3, {"3h", "3d"}, 3, 100);
+  TTourneyPlayer* d = Seat("Di", 4, {"4h", "5d"}, 3, 100);
+  table->NPot = 3;
+  table->Pot[1] = 40;
+  table->Pot[2] = 30;
+  table->Pot[3] = 20;
+  const std::string h = Award();
+  EXPECT_EQ(a->Chips, 40);
+  EXPECT_EQ(b->Chips, 30);
+  EXPECT_EQ(c->Chips, 120);
+  EXPECT_EQ(d->Chips, 100);
+  const size_t side2 = h.find("Cy wins Side Pot 2 (20)");
+  const size_t side1 = h.find("Bob wins Side Pot 1 (30)");
+  const size_t main = h.find("Ann wins Main Pot (40)");
+  ASSERT_NE(side2, std::string::npos) << h;
+  ASSERT_NE(side1, std::string::npos) << h;
+  ASSERT_NE(main, std::string::npos) << h;
+  EXPECT_LT(side2, side1);
+  EXPECT_LT(side1, main);
+  EXPECT_EQ(total_, 90);
+}
+
+TEST_F(TourneyPotsTest, HiLoWithoutALowGoesWholeToHigh) {
+  Game("Pot Limit Omaha Hi-Lo");
+  Board({"Kc", "Qd", "Jh", "9c", "9s"});
+  TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Td", "2c", "3c"}, 1, 0);
+  TTourneyPlayer* b = Seat("Bob", 2, {"4h", "5d", "6c", "7c"}, 1, 0);
+  table->Pot[1] = 101;
+  const std::string h = Award();
+  EXPECT_EQ(a->Chips, 101);
+  EXPECT_EQ(b->Chips, 0);
+  EXPECT_NE(h.find("No low hand qualified"), std::string::npos);
+}
+
+TEST_F(TourneyPotsTest, HiLoOddChipGoesHigh) {
+  Game("Pot Limit Omaha Hi-Lo");
+  Board({"2c", "4d", "7h", "Kc", "Ks"});
+  TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Kd", "Qc", "Jc"}, 1, 0);  // trip kings, no low
+  TTourneyPlayer* b = Seat("Bob", 2, {"3h", "5d", "9c", "Tc"}, 1, 0);  // 7-5-4-3-2 low
+  table->Pot[1] = 101;
+  Award();
+  EXPECT_EQ(a->Chips, 51);
+  EXPECT_EQ(b->Chips, 50);
+}
+
+TEST_F(TourneyPotsTest, SplitOddChipsStartAfterTheButtonOrAtTheBringIn) {
+  struct Case {
+    const char* game;
+    int dealer, bringIn;
+    int64_t seat2, seat4;
+  } cases[] = {
+      {"No Limit Hold'em", 3, 1, 20, 21},  // seat 4 is first after the button
+      {"No Limit Hold'em", 4, 1, 21, 20},  // from seat 5 round: seat 2 comes first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dealer));
+    TearDown();
+    SetUp();
+    Game(c.game);
+    Board({"2c", "7d", "9h", "Jc", "Ks"});
+    TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "3d"}, 1, 0);
+    TTourneyPlayer* d = Seat("Di", 4, {"As", "3c"}, 1, 0);
+    Seat("Fox", 5, {"4h", "5d"}, 1, 0);
+    table->Dealer = c.dealer;
+    table->BringInPos = c.bringIn;
+    table->Pot[1] = 41;
+    const std::string h = Award();
+    EXPECT_EQ(b->Chips, c.seat2);
+    EXPECT_EQ(d->Chips, c.seat4);
+    EXPECT_NE(h.find("splits Pot"), std::string::npos) << h;
+  }
+}
+
+TEST_F(TourneyPotsTest, StudOddChipStartsAtTheBringInSeat) {
+  Game("Limit Stud");
+  TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "3d", "9c", "Tc", "2h", "5s", "7d"}, 1, 0);
+  TTourneyPlayer* d = Seat("Di", 4, {"As", "3c", "9d", "Th", "2s", "5h", "7c"}, 1, 0);
+  table->BringInPos = 4;
+  table->Pot[1] = 41;
+  Award();
+  EXPECT_EQ(d->Chips, 21);
+  EXPECT_EQ(b->Chips, 20);
+}
+
+TEST_F(TourneyPotsTest, RazzIsWonOnLowValuesWithPlainPotNames) {
+  Game("Limit Razz");
+  TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "2d", "3c", "4c", "6h", "Ks", "Kd"}, 1, 0);
+  TTourneyPlayer* d = Seat("Di", 4, {"Qs", "Jc", "9d", "8h", "7s", "6c", "5c"}, 1, 0);
+  table->Pot[1] = 60;
+  const std::string h = Award();
+  EXPECT_EQ(b->Chips, 60);
+  EXPECT_EQ(d->Chips, 0);
+  EXPECT_NE(h.find("Bob wins Pot (60)"), std::string::npos) << h;
+}
+
+TEST_F(TourneyPotsTest, KnockoutCreditAndResignation) {
+  Game("No Limit Hold'em");
+  Board({"2c", "7d", "9h", "Jc", "Ks"});
+  // Ann busts in pot 1, split between Bob and Cy: the credit goes to the later position.
+  TTourneyPlayer* a = Seat("Ann", 1, {"4h", "5d"}, 1, 0);
+  TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "3d"}, 1, 100);
+  TTourneyPlayer* c = Seat("Cy", 3, {"As", "3c"}, 1, 100);
+  TTourneyPlayer* r = Seat("Res", 4, {}, 0, 500);
+  r->Resigned = true;
+  a->LastPosition = 6;
+  b->LastPosition = 2;
+  c->LastPosition = 5;
+  table->Pot[1] = 60;
+  Award();
+  Finish();
+  ASSERT_EQ(ko.ko.size(), 2u);
+  EXPECT_EQ(ko.ko[0], "Ann<-Cy");
+  EXPECT_EQ(ko.ko[1], "Res<-[resigned]");
+  EXPECT_EQ(r->Chips, 0);
+  EXPECT_TRUE(table->SeatEmpty(1));
+  EXPECT_TRUE(table->SeatEmpty(4));
+  EXPECT_NE(table->HHCacheText().find("Res resigned from tournament"), std::string::npos);
+  EXPECT_EQ(b->Chips + c->Chips, 260);
+}
+
+TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
+  Game("No Limit Hold'em");
+  Board({"2c", "7d", "9h", "Jc", "Ks"});
+  TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);
+  TTourneyPlayer* b = Seat("Bob", 2, {"4h", "5d"}, 1, 0);
+  a->LastChips = 100;
+  b->LastChips = 100;
+  a->Summary.Cards = "[Ah Ad";
+  a->Summary.ShowCards = "[?? ??";
+  b->Summary.Cards = "[4h 5d";
+  b->Summary.ShowCards = "[?? ??";
+  table->Pot[1] = 200;
+  Award();
+  Finish();
+  const std::string h = table->HHCacheText();
+  EXPECT_NE(h.find("Seat 1: Ann (+100) [Ah Ad] Showdown with"), std::string::npos) << h;
+  EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
+}
+
+TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToAContributor) {
+  Game("No Limit Hold'em");
+  Board({"2c", "7d", "9h", "Jc", "Ks"});
+  TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);  // all in for the main pot
+  TTourneyPlayer* b = Seat("Bob", 2, {}, 2, 50);            // folded after filling pot 2
+  TTourneyPlayer* c = Seat("Cy", 3, {}, 2, 50);
+  table->NPot = 2;
+  table->Pot[1] = 30;
+  table->Pot[2] = 40;
+  table->BBPos = 3;
+  Award();
+  EXPECT_EQ(a->Chips, 30);
+  EXPECT_EQ(b->Chips + c->Chips, 140) << "the side pot is not lost";
+  EXPECT_EQ(b->Chips, 90) << "backwards from the big blind: seat 2 first";
+  EXPECT_EQ(table->Pot[2], 0);
+}
+
+TEST_F(TourneyPotsTest, BountyMatrix) {
+  struct Case {
+    const char* name;
+    bool pko, fractions;
+    Currency bounty, own;  // the tournament's Bounty and the busted player's own bounty
+    bool ownKnockout;
+    Currency cash, winnerOwnAfter, winnerBounties;
+  } cases[] = {
+      {"progressive 10.00", true, false, 10 * kCurrencyUnit, 10 * kCurrencyUnit, false,
+       5 * kCurrencyUnit, 15 * kCurrencyUnit, 5 * kCurrencyUnit},
+      {"progressive 7.00", true, false, 10 * kCurrencyUnit, 7 * kCurrencyUnit, false,
+       3 * kCurrencyUnit, 14 * kCurrencyUnit, 3 * kCurrencyUnit},
+      {"progressive 0.15 with fractions", true, true, 10 * kCurrencyUnit, 1500, false, 700,
+       10 * kCurrencyUnit + 800, 700},
+      {"plain bounty", false, false, 10 * kCurrencyUnit, 10 * kCurrencyUnit, false,
+       10 * kCurrencyUnit, 10 * kCurrencyUnit, 10 * kCurrencyUnit},
+      {"own knockout", true, false, 10 * kCurrencyUnit, 10 * kCurrencyUnit, true,
+       10 * kCurrencyUnit, 10 * kCurrencyUnit, 0},
+      {"no bounties: KOs counted, nothing paid", false, false, 0, 0, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Game("No Limit Hold'em");
+    tourney->SetPKOBounty(c.pko);
+    tourney->SetPayoutFractions(c.fractions);
+    tourney->SetBounty(c.bounty);
+    auto winAcct = AddAccount("Win");
+    auto outAcct = AddAccount("Out");
+    TTourneyPlayer* w = Seat("Win", 1, {}, 0, 500);
+    w->OwnBounty = c.bounty;
+    TTourneyPlayer* out = Seat("Out", 2, {}, 0, 0);
+    out->OwnBounty = c.own;
+    out->KO = c.ownKnockout ? "Out" : "Win";
+    const Currency house = HouseAccounts().TourneyBalance();
+    table->AwardBounties({out});
+    const TTourneyPlayer* credited = c.ownKnockout ? out : w;
+    EXPECT_EQ(credited->KOCount, 1);
+    if (!c.ownKnockout) {
+      EXPECT_EQ(w->OwnBounty, c.winnerOwnAfter);
+      EXPECT_EQ(w->Bounties, c.winnerBounties);
+    } else {
+      EXPECT_EQ(out->Bounties, c.own);
+    }
+    const Currency paidTo = c.ownKnockout ? outAcct->Balance() : winAcct->Balance();
+    EXPECT_EQ(paidTo, c.bounty == 0 ? 0 : c.cash);
+    EXPECT_EQ(HouseAccounts().TourneyBalance() - house, c.bounty == 0 ? 0 : -c.cash);
+    const bool line = table->HHCacheText().find("bounty") != std::string::npos;
+    EXPECT_EQ(line, c.bounty != 0);
+  }
+}
+
+TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {
+  Game("No Limit Hold'em");
+  tourney->SetBounty(5 * kCurrencyUnit);
+  TTourneyPlayer* out = Seat("Out", 2, {}, 0, 0);
+  out->OwnBounty = 5 * kCurrencyUnit;
+  out->KO = "[resigned]";
+  table->AwardBounties({out});
+  EXPECT_NE(table->HHCacheText().find("[resigned] wins"), std::string::npos) << table->HHCacheText();
+}
+
+TEST_F(TourneyPotsTest, LevelMinimumsPerFamily) {
+  {
+    WriteGuard g(tourney->Lock());
+    tourney->SmallBlinds = {0};
+    tourney->BigBlinds = {0};
+    tourney->Antes = {0};
+  }
+  tourney->SetLevel(1);
+  struct Case {
+    const char* game;
+    int64_t sb, bb, ante, bringIn;
+  } cases[] = {
+      {"No Limit Hold'em", 1, 2, 0, 0},
+      {"Limit Stud", 0, 0, 1, 1},
+      {"No Limit 6+Hold'em", 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    Game(c.game);
+    table->LoadLevel();
+    EXPECT_EQ(table->SmallBlind, c.sb);
+    EXPECT_EQ(table->BigBlind, c.bb);
+    EXPECT_EQ(table->Ante, c.ante);
+    EXPECT_EQ(table->BringIn, c.bringIn);
+  }
+}
+
+}  // namespace
+}  // namespace zr::test
