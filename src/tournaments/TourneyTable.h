@@ -287,6 +287,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void AwardBounties(const std::vector<TTourneyPlayer*>& players);
   void FinishPlayers(std::vector<TTourneyPlayer*>& players);
   void AnnounceFinish(const TTourneyPlayer& p);
+  void FinishChopped(const std::vector<TTourneyPlayer*>& players);
   void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                   const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                   int64_t total, int players);

@@ -743,6 +743,20 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
 
 // ---- one hand ------------------------------------------------------------------------
 
+// Players a chop took off together: their own bounties come back, the director places and
+// pays them by their final stacks, and each finish is announced, the worst place first.
+void TTourneyTable::FinishChopped(const std::vector<TTourneyPlayer*>& players) {
+  std::vector<TTourneyPlayer*> list = players;
+  AwardBounties(list);
+  Notices().PlayersChopped(*this, list);
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TTourneyPlayer* a, const TTourneyPlayer* b) { return a->Place > b->Place; });
+  for (TTourneyPlayer* p : list) {
+    AnnounceFinish(*p);
+    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+  }
+}
+
 void TTourneyTable::PlayHand() {
   TTournament& t = *tourney_;
   // 1: a new day writes to a new file.
@@ -843,7 +857,7 @@ void TTourneyTable::PlayHand() {
   // 12: the ICM chop vote; an accepted chop ends the run here.
   {
     TTourneyTableChop chop(*this, [this](const std::vector<TTourneyPlayer*>& players) {
-      Notices().PlayersChopped(*this, players);
+      FinishChopped(players);
     });
     zr::ICMChopUpdate(t, chop);
     if (t.ICMChopOK() && AllRequestedChop(chop)) {
@@ -1082,7 +1096,7 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     SystemChat(lkDealerChopAuto, {}, true);
     HandHistory(line[0]);
     TTourneyTableChop chop(*this, [this](const std::vector<TTourneyPlayer*>& players) {
-      Notices().PlayersChopped(*this, players);
+      FinishChopped(players);
     });
     EndByChop(t, chop);
   }
