@@ -136,14 +136,14 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
   const size_t n = pats.size();
   std::vector<uint32_t> start(kBuckets + 1, 0), order(n), base(n);
   for (size_t i = 0; i < n; ++i) {
-    const uint64_t x = pats[i].key * kRankMul;
+    const uint64_t x = RankHash(pats[i].key);
     base[i] = uint32_t(x >> (64 - kBucketBits - kSlotBits)) & (kSlots - 1);
     ++start[(x >> (64 - kBucketBits)) + 1];
   }
   for (uint32_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) order[fill[(pats[i].key * kRankMul) >> (64 - kBucketBits)]++] = uint32_t(i);
+    for (size_t i = 0; i < n; ++i) order[fill[RankHash(pats[i].key) >> (64 - kBucketBits)]++] = uint32_t(i);
   }
   // Largest buckets first, while the table is emptiest (a counting sort by size).
   constexpr uint32_t kMaxSize = 64;
@@ -188,14 +188,21 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
   return true;
 }
 
-void BuildCardTables(Tables& t) {
+// Written last: a zero key sends a hand to the out-of-line path, which waits for the tables.
+void BuildKeys(Tables& t) {
   std::fill(std::begin(t.key), std::end(t.key), uint64_t(0));
+  for (CardNumber c = 1; c <= 52; ++c) {
+    const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
+    t.key[c] = RankHash(Pow5(r)) | uint64_t(1) << 16 | uint64_t(1) << (4 * s);
+  }
+}
+
+void BuildCardTables(Tables& t) {
   std::fill(std::begin(t.suitBit), std::end(t.suitBit), uint64_t(0));
   std::fill(std::begin(t.sym), std::end(t.sym), uint8_t(0));
   std::fill(std::begin(t.lowBit), std::end(t.lowBit), uint8_t(0));
   for (CardNumber c = 1; c <= 52; ++c) {
     const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
-    t.key[c] = uint64_t(Pow5(r)) << 32 | uint64_t(1) << (4 * s) | uint64_t(1) << 16;
     t.suitBit[c] = uint64_t(1) << (16 * s + r);
     t.sym[c] = uint8_t(r + 1);
     const int lr = LowRank(c);
@@ -277,6 +284,7 @@ void BuildHandEvalTables(Tables& t) {
     throw std::logic_error("hand value tables: no perfect hash for this multiplier");
   BuildOmahaTables(t);
   BuildLowTables(t);
+  BuildKeys(t);
 }
 
 void EnsureTables() {
@@ -289,7 +297,7 @@ void EnsureTables() {
 }
 
 HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
-  const Tables& t = gTables;
+  const Tables& t = Tab();
   uint64_t suits = 0, keys = 0;
   for (CardNumber code : c) {
     suits |= t.suitBit[CodeIndex(code)];
@@ -305,6 +313,20 @@ HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
     if (const int s = t.sym[CodeIndex(code)]) masks.Add(s - 1);
   return CountsValue(masks, shortDeck);
 }
+
+HandValue SevenCardValueRare(const CardNumber* c, bool shortDeck) {
+  return SevenCardValueRare(std::span<const CardNumber, 7>(c, 7), shortDeck);
+}
+
+HandValue SevenCardValueRare(const uint8_t* c, bool shortDeck) {
+  const CardNumber w[7] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6]};
+  return SevenCardValueRare(w, shortDeck);
+}
+
+namespace {
+// Built before main, so that threads never race the first use (see Value7).
+[[maybe_unused]] const bool gBuiltAtStart = (EnsureTables(), true);
+}  // namespace
 
 }  // namespace handeval
 
