@@ -365,6 +365,18 @@ HandValue BestOfRows(const HandValue* const (&rows)[10], const uint32_t* pi) {
   return out;
 }
 
+// Best rank-only value of N hole cards with the ten board-triple rows, every count unrolled.
+template <int N>
+HandValue BestOfHole(const Tables& t, const CardNumber* hole, const HandValue* const (&rows)[10]) {
+  constexpr int np = kPairCount[N];
+  uint32_t hs[N], pi[np];
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i) hs[i] = t.sym[CodeIndex(hole[i])];
+#pragma GCC unroll 15
+  for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
+  return BestOfRows<np>(rows, pi);
+}
+
 // Best flush or straight flush of two hole and three board cards, given the rank masks of
 // the suit that has at least two in the hole and three on the board.
 HandValue BestFlush(const Tables& t, uint32_t hole, uint32_t board) {
@@ -398,19 +410,12 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
       om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
       om + t.tripleRow[b2][b3][b4]};
   HandValue best;
-  {
-    uint8_t hs[6] = {};
-    for (size_t i = 0; i < n; ++i) hs[i] = sym[CodeIndex(hole[i])];
-    uint32_t pi[15];
-    const int np = kPairCount[n];
-    for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
-    switch (np) {
-      case 1: best = BestOfRows<1>(rows, pi); break;
-      case 3: best = BestOfRows<3>(rows, pi); break;
-      case 6: best = BestOfRows<6>(rows, pi); break;
-      case 10: best = BestOfRows<10>(rows, pi); break;
-      default: best = BestOfRows<15>(rows, pi); break;
-    }
+  switch (n) {
+    case 2: best = BestOfHole<2>(t, hole.data(), rows); break;
+    case 3: best = BestOfHole<3>(t, hole.data(), rows); break;
+    case 4: best = BestOfHole<4>(t, hole.data(), rows); break;
+    case 5: best = BestOfHole<5>(t, hole.data(), rows); break;
+    default: best = BestOfHole<6>(t, hole.data(), rows); break;
   }
 
   // A flush needs three board cards and two hole cards of one suit: +5 sets bit 3 of a
