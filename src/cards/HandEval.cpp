@@ -394,11 +394,11 @@ HandValue BestFlush(const Tables& t, uint32_t hole, uint32_t board) {
 
 }  // namespace
 
-HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
-  const size_t n = hole.size();
-  if (n < 2 || n > 6) [[unlikely]]
-    CheckHoleCount(n);
-  const Tables& t = Tab();
+namespace {
+
+// Best value of N hole cards and the board, every count unrolled.
+template <int N>
+HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* board) {
   const uint8_t* sym = t.sym;
   const size_t b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])],
                b2 = sym[CodeIndex(board[2])], b3 = sym[CodeIndex(board[3])],
@@ -409,30 +409,41 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
       om + t.tripleRow[b0][b2][b3], om + t.tripleRow[b0][b2][b4], om + t.tripleRow[b0][b3][b4],
       om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
       om + t.tripleRow[b2][b3][b4]};
-  HandValue best;
-  switch (n) {
-    case 2: best = BestOfHole<2>(t, hole.data(), rows); break;
-    case 3: best = BestOfHole<3>(t, hole.data(), rows); break;
-    case 4: best = BestOfHole<4>(t, hole.data(), rows); break;
-    case 5: best = BestOfHole<5>(t, hole.data(), rows); break;
-    default: best = BestOfHole<6>(t, hole.data(), rows); break;
-  }
+  HandValue best = BestOfHole<N>(t, hole, rows);
 
   // A flush needs three board cards and two hole cards of one suit: +5 sets bit 3 of a
   // board suit nibble holding three or more, +6 of a hole nibble holding two or more.
   uint64_t boardKeys = 0, holeKeys = 0;
-  for (size_t i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
-  for (size_t i = 0; i < n; ++i) holeKeys += t.key[CodeIndex(hole[i])];
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i) holeKeys += t.key[CodeIndex(hole[i])];
   if (const uint32_t suited = (uint32_t(boardKeys) + 0x5555u) & (uint32_t(holeKeys) + 0x6666u) &
                               0x8888u) [[unlikely]] {
     const int shift = (std::countr_zero(suited) >> 2) * 16;  // one suit can hold three of five
     uint64_t hm = 0, bm = 0;
-    for (size_t i = 0; i < n; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
-    for (size_t i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
+    for (int i = 0; i < N; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
+    for (int i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
     best = std::max(best, BestFlush(t, uint32_t(hm >> shift) & 0x1FFF,
                                     uint32_t(bm >> shift) & 0x1FFF));
   }
   return best;
+}
+
+}  // namespace
+
+HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
+  const size_t n = hole.size();
+  if (n < 2 || n > 6) [[unlikely]]
+    CheckHoleCount(n);
+  const Tables& t = Tab();
+  switch (n) {
+    case 2: return OmahaHigh<2>(t, hole.data(), board.data());
+    case 3: return OmahaHigh<3>(t, hole.data(), board.data());
+    case 4: return OmahaHigh<4>(t, hole.data(), board.data());
+    case 5: return OmahaHigh<5>(t, hole.data(), board.data());
+    default: return OmahaHigh<6>(t, hole.data(), board.data());
+  }
 }
 
 LowValue OmahaLowValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
