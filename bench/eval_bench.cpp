@@ -129,10 +129,11 @@ void TableCounters(benchmark::State& state) {
 template <class Code, class Value>
 void StreamLoop(benchmark::State& state, const std::vector<Code>& hands, Value value) {
   TableCounters(state);
+  const Code* const data = hands.data();
   for (auto _ : state) {
     uint64_t sum = 0;
     for (size_t h = 0; h < kStreamHands; ++h)
-      sum += uint32_t(value(std::span<const Code, 7>(&hands[h * 7], 7)));
+      sum += uint32_t(value(std::span<const Code, 7>(data + h * 7, 7)));
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
