@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -104,13 +105,35 @@ const std::vector<CardNumber>& StreamHands() {
   return hands;
 }
 
+// CPU time and size of building every lookup table from nothing into a private copy, as the
+// start of a process does, reported with the streamed cases.
+void TableCounters(benchmark::State& state) {
+  auto tables = std::make_unique<handeval::Tables>();
+  double best = 1e9;
+  auto cpuMs = [] {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+  };
+  for (int i = 0; i < 20; ++i) {  // the best of several: the machine is shared
+    const double t0 = cpuMs();
+    handeval::BuildHandEvalTables(*tables);
+    benchmark::DoNotOptimize(tables->rank7[0]);
+    best = std::min(best, cpuMs() - t0);
+  }
+  state.counters["table_build_ms"] = best;
+  state.counters["table_bytes"] = double(sizeof(handeval::Tables));
+}
+
 // `value` of every streamed hand, summed.
 template <class Code, class Value>
 void StreamLoop(benchmark::State& state, const std::vector<Code>& hands, Value value) {
+  TableCounters(state);
+  const Code* const data = hands.data();
   for (auto _ : state) {
     uint64_t sum = 0;
     for (size_t h = 0; h < kStreamHands; ++h)
-      sum += uint32_t(value(std::span<const Code, 7>(&hands[h * 7], 7)));
+      sum += uint32_t(value(std::span<const Code, 7>(data + h * 7, 7)));
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));

@@ -136,14 +136,14 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
   const size_t n = pats.size();
   std::vector<uint32_t> start(kBuckets + 1, 0), order(n), base(n);
   for (size_t i = 0; i < n; ++i) {
-    const uint64_t x = pats[i].key * kRankMul;
+    const uint64_t x = RankHash(pats[i].key);
     base[i] = uint32_t(x >> (64 - kBucketBits - kSlotBits)) & (kSlots - 1);
     ++start[(x >> (64 - kBucketBits)) + 1];
   }
   for (uint32_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) order[fill[(pats[i].key * kRankMul) >> (64 - kBucketBits)]++] = uint32_t(i);
+    for (size_t i = 0; i < n; ++i) order[fill[RankHash(pats[i].key) >> (64 - kBucketBits)]++] = uint32_t(i);
   }
   // Largest buckets first, while the table is emptiest (a counting sort by size).
   constexpr uint32_t kMaxSize = 64;
@@ -188,14 +188,21 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
   return true;
 }
 
-void BuildCardTables(Tables& t) {
+// Written last: a zero key sends a hand to the out-of-line path, which waits for the tables.
+void BuildKeys(Tables& t) {
   std::fill(std::begin(t.key), std::end(t.key), uint64_t(0));
+  for (CardNumber c = 1; c <= 52; ++c) {
+    const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
+    t.key[c] = RankHash(Pow5(r)) | uint64_t(1) << 16 | uint64_t(1) << (4 * s);
+  }
+}
+
+void BuildCardTables(Tables& t) {
   std::fill(std::begin(t.suitBit), std::end(t.suitBit), uint64_t(0));
   std::fill(std::begin(t.sym), std::end(t.sym), uint8_t(0));
   std::fill(std::begin(t.lowBit), std::end(t.lowBit), uint8_t(0));
   for (CardNumber c = 1; c <= 52; ++c) {
     const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
-    t.key[c] = uint64_t(Pow5(r)) << 32 | uint64_t(1) << (4 * s) | uint64_t(1) << 16;
     t.suitBit[c] = uint64_t(1) << (16 * s + r);
     t.sym[c] = uint8_t(r + 1);
     const int lr = LowRank(c);
@@ -277,6 +284,7 @@ void BuildHandEvalTables(Tables& t) {
     throw std::logic_error("hand value tables: no perfect hash for this multiplier");
   BuildOmahaTables(t);
   BuildLowTables(t);
+  BuildKeys(t);
 }
 
 void EnsureTables() {
@@ -289,7 +297,7 @@ void EnsureTables() {
 }
 
 HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
-  const Tables& t = gTables;
+  const Tables& t = Tab();
   uint64_t suits = 0, keys = 0;
   for (CardNumber code : c) {
     suits |= t.suitBit[CodeIndex(code)];
@@ -305,6 +313,20 @@ HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
     if (const int s = t.sym[CodeIndex(code)]) masks.Add(s - 1);
   return CountsValue(masks, shortDeck);
 }
+
+HandValue SevenCardValueRare(const CardNumber* c, bool shortDeck) {
+  return SevenCardValueRare(std::span<const CardNumber, 7>(c, 7), shortDeck);
+}
+
+HandValue SevenCardValueRare(const uint8_t* c, bool shortDeck) {
+  const CardNumber w[7] = {c[0], c[1], c[2], c[3], c[4], c[5], c[6]};
+  return SevenCardValueRare(w, shortDeck);
+}
+
+namespace {
+// Built before main, so that threads never race the first use (see Value7).
+[[maybe_unused]] const bool gBuiltAtStart = (EnsureTables(), true);
+}  // namespace
 
 }  // namespace handeval
 
@@ -343,6 +365,18 @@ HandValue BestOfRows(const HandValue* const (&rows)[10], const uint32_t* pi) {
   return out;
 }
 
+// Best rank-only value of N hole cards with the ten board-triple rows, every count unrolled.
+template <int N>
+HandValue BestOfHole(const Tables& t, const CardNumber* hole, const HandValue* const (&rows)[10]) {
+  constexpr int np = kPairCount[N];
+  uint32_t hs[N], pi[np];
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i) hs[i] = t.sym[CodeIndex(hole[i])];
+#pragma GCC unroll 15
+  for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
+  return BestOfRows<np>(rows, pi);
+}
+
 // Best flush or straight flush of two hole and three board cards, given the rank masks of
 // the suit that has at least two in the hole and three on the board.
 HandValue BestFlush(const Tables& t, uint32_t hole, uint32_t board) {
@@ -360,11 +394,11 @@ HandValue BestFlush(const Tables& t, uint32_t hole, uint32_t board) {
 
 }  // namespace
 
-HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
-  const size_t n = hole.size();
-  if (n < 2 || n > 6) [[unlikely]]
-    CheckHoleCount(n);
-  const Tables& t = Tab();
+namespace {
+
+// Best value of N hole cards and the board, every count unrolled.
+template <int N>
+HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* board) {
   const uint8_t* sym = t.sym;
   const size_t b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])],
                b2 = sym[CodeIndex(board[2])], b3 = sym[CodeIndex(board[3])],
@@ -375,37 +409,41 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
       om + t.tripleRow[b0][b2][b3], om + t.tripleRow[b0][b2][b4], om + t.tripleRow[b0][b3][b4],
       om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
       om + t.tripleRow[b2][b3][b4]};
-  HandValue best;
-  {
-    uint8_t hs[6] = {};
-    for (size_t i = 0; i < n; ++i) hs[i] = sym[CodeIndex(hole[i])];
-    uint32_t pi[15];
-    const int np = kPairCount[n];
-    for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
-    switch (np) {
-      case 1: best = BestOfRows<1>(rows, pi); break;
-      case 3: best = BestOfRows<3>(rows, pi); break;
-      case 6: best = BestOfRows<6>(rows, pi); break;
-      case 10: best = BestOfRows<10>(rows, pi); break;
-      default: best = BestOfRows<15>(rows, pi); break;
-    }
-  }
+  HandValue best = BestOfHole<N>(t, hole, rows);
 
   // A flush needs three board cards and two hole cards of one suit: +5 sets bit 3 of a
   // board suit nibble holding three or more, +6 of a hole nibble holding two or more.
   uint64_t boardKeys = 0, holeKeys = 0;
-  for (size_t i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
-  for (size_t i = 0; i < n; ++i) holeKeys += t.key[CodeIndex(hole[i])];
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
+#pragma GCC unroll 6
+  for (int i = 0; i < N; ++i) holeKeys += t.key[CodeIndex(hole[i])];
   if (const uint32_t suited = (uint32_t(boardKeys) + 0x5555u) & (uint32_t(holeKeys) + 0x6666u) &
                               0x8888u) [[unlikely]] {
     const int shift = (std::countr_zero(suited) >> 2) * 16;  // one suit can hold three of five
     uint64_t hm = 0, bm = 0;
-    for (size_t i = 0; i < n; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
-    for (size_t i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
+    for (int i = 0; i < N; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
+    for (int i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
     best = std::max(best, BestFlush(t, uint32_t(hm >> shift) & 0x1FFF,
                                     uint32_t(bm >> shift) & 0x1FFF));
   }
   return best;
+}
+
+}  // namespace
+
+HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
+  const size_t n = hole.size();
+  if (n < 2 || n > 6) [[unlikely]]
+    CheckHoleCount(n);
+  const Tables& t = Tab();
+  switch (n) {
+    case 2: return OmahaHigh<2>(t, hole.data(), board.data());
+    case 3: return OmahaHigh<3>(t, hole.data(), board.data());
+    case 4: return OmahaHigh<4>(t, hole.data(), board.data());
+    case 5: return OmahaHigh<5>(t, hole.data(), board.data());
+    default: return OmahaHigh<6>(t, hole.data(), board.data());
+  }
 }
 
 LowValue OmahaLowValue(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {

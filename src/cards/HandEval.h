@@ -15,11 +15,10 @@
 //
 // Two implementations of the high values exist: the Reference... functions are the
 // straightforward category-by-category search that defines the encoding, and the plain
-// functions answer the identical value from small lookup tables (built on first use in a
-// few milliseconds, well under 1 MB; see HandEvalTables.h) for the hot paths of the tables
-// and simulations. Card codes must be 0..53
-// (53 counts as absent) and a hand must not hold one card twice; otherwise the fast value
-// is unspecified (but memory-safe).
+// functions answer the identical value from small lookup tables (built at start-up in a few
+// milliseconds, well under 1 MB; see HandEvalTables.h) for the hot paths of the tables and
+// simulations. Card codes must be 0..53 (53 counts as absent) and a hand must not hold one
+// card twice; otherwise the fast value is unspecified (but memory-safe).
 #include <cstddef>
 #include <cstdint>
 #include <span>
