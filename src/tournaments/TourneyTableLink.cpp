@@ -3,6 +3,8 @@
 // counts ranked, the no-shows removed, and the tables balanced (or a shootout round closed).
 #include "tournaments/TourneyTableLink.h"
 
+#include <algorithm>
+
 #include "foundation/EventLog.h"
 #include "foundation/Text.h"
 #include "ring/PlayerServices.h"
@@ -23,6 +25,14 @@ class TDirectorNotices : public TTourneyTableNotices {
 
   void HandEnded(TTourneyTable& table) override;
   void PlayerBusted(TTourneyTable& table, TTourneyPlayer& player) override;
+  void UnseatPlayers(TTourneyTable&, std::vector<TTourneyPlayer*>& players) override {
+    std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
+      return CompareFinishOrder({a->LastChips, a->LastPosition},
+                                {b->LastChips, b->LastPosition}) < 0;
+    });
+    zr::UnseatPlayers(t_, players);
+  }
+  int FinishedEntries(const std::string& player) override { return zr::AlreadyPlayed(t_, player); }
   void LastPlayer(TTourneyTable&, TTourneyPlayer& player) override {
     zr::UnseatPlayers(t_, {&player});
   }
