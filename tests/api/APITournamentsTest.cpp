@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "api/APIDispatch.h"
 #include "api/APITestSupport.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/TextUtils.h"
+#include "foundation/Json.h"
+#include "players/Sessions.h"
 #include "tournaments/TRCache.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
@@ -353,6 +357,33 @@ TEST_F(TourneyCommands, PlayingAndStatsInBothForms) {
     WriteGuard g(t->Lock());
     t->PlayerList.clear();
   }
+}
+
+TEST_F(TourneyCommands, OpenShowsATableOfARunningTournament) {
+  ASSERT_EQ(Run("Command=TournamentsAdd&Name=Cup"), "Result=Ok");
+  ASSERT_EQ(Run("Command=TournamentsAdd&Name=Shut"), "Result=Ok");
+  ZRHold<TTournament> t = Cup();
+  auto s = std::make_shared<TPlayerSession>(nullptr, "S-TRNY-1", "10.9.8.7", "");
+  s->SetPlayer("Ann");
+  ASSERT_TRUE(SessionList().AddKeyObject("S-TRNY-1", s));
+  EXPECT_EQ(Run("Command=TournamentsOpen&Name=shut&Player=ann"), "Result=Error\r\nError=Tournament has no tables");
+  ASSERT_EQ(Run("Command=TournamentsOnline&Name=cup"), "Result=Ok");
+  EXPECT_EQ(t->GameStatus(), tsRegistering);
+  for (const char* table : {"0", "99", "x"}) {
+    while (!s->QueueNext().empty()) {
+    }
+    EXPECT_EQ(Run(std::string("Command=TournamentsOpen&Name=cup&Player=ann&Table=") + table), "Result=Ok") << table;
+    const TStringList open = ParseJSONObject(s->QueueNext());
+    EXPECT_EQ(open.Values("Command"), "OpenTable") << table;
+    EXPECT_EQ(open.Values("Table"), "Cup - Table 1") << table;
+    EXPECT_EQ(open.Values("Type"), "T") << table;
+    EXPECT_EQ(open.Values("MinChip"), "1") << table;
+  }
+  EXPECT_EQ(Run("Command=TournamentsOnline&Name=cup"), "Result=Error\r\nError=Tournament is already running");
+  EXPECT_EQ(Run("Command=TournamentsOffline&Name=cup&Now=yes"), "Result=Ok");
+  for (int i = 0; i < 12000 && t->GameStatus() != tsClosed; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(t->GameStatus(), tsClosed);
+  SessionList().RemoveKey("S-TRNY-1");
 }
 
 }  // namespace
