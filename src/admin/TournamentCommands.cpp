@@ -1,6 +1,6 @@
 // The console's tournaments view: grid, editor, delete, the actions, chat messages, the
-// player view, registration, unregistration, no-show removal and the name pick list.
-// What needs the running director goes through TournamentControl().
+// player view, registration, unregistration, no-show removal, the name pick list and the
+// registration files. What needs the running director goes through TournamentControl().
 #include "accounts/Accounts.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/ConsoleFiles.h"
