@@ -1,8 +1,9 @@
 // The console's tournaments view: grid, editor, delete, the actions, chat messages, the
-// player view, registration, unregistration, no-show removal and the name pick list.
-// What needs the running director goes through TournamentControl().
+// player view, registration, unregistration, no-show removal, the name pick list and the
+// registration files. What needs the running director goes through TournamentControl().
 #include "accounts/Accounts.h"
 #include "admin/AdminCommandsInternal.h"
+#include "admin/ConsoleFiles.h"
 #include "admin/GameEditor.h"
 #include "admin/TournamentControl.h"
 #include "foundation/DateText.h"
@@ -214,6 +215,104 @@ bool CanBuyIn(TTournament& t, const std::string& player, bool negativeAllowed) {
   return balance >= price || negativeAllowed;
 }
 
+// A member of a one-level JSON object, its name matched without regard to case.
+std::string Member(const TStringList& obj, std::string_view name) {
+  for (int i = 0; i < obj.Count(); ++i)
+    if (SameText(obj.Names(i), name)) return obj.ValueFromIndex(i);
+  return "";
+}
+
+// The registration lists of the named tournaments, one line per tournament that has any.
+std::string TournamentsSaveRegs(const TAdminSession& s, const std::string& file, const TStringList& names,
+                                bool overwrite) {
+  const std::string path = ConsoleFilePath(s, file);
+  if (path.empty()) return PathRefusal(file);
+  if (FileExists(path)) {
+    if (!overwrite) return "You did not give permission to overwrite existing file";
+    if (IsDatabaseFile(path)) return "Cannot overwrite database (.db) files";
+  }
+  std::string body = "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.29\"}\r\n", reply;
+  int count = 0;
+  for (const std::string& name : names) {
+    Tourney t = TournamentList().GetKey<TTournament>(name);
+    if (!t) {
+      AddReplyLine(reply, name + " not found");
+      continue;
+    }
+    if (!s.CanReadTrny(t->Creator())) continue;
+    TStringList players;
+    {
+      ReadGuard g(t->Lock());
+      for (int i = 0; i < t->Waiting.Count(); ++i) players.Add(t->Waiting.Names(i));
+    }
+    if (players.Empty()) continue;
+    body += "{\"GameID\":" + JSONString(t->GameID()) + ",\"Registrations\":" + JSONArray(players, true) + "}\r\n";
+    ++count;
+  }
+  AddReplyLine(reply, WriteConsoleText(path, body, true) ? "Tournaments with registrations saved: " + std::to_string(count)
+                                                         : "Error saving " + file);
+  return reply;
+}
+
+// Queues a registration for every player of the file the tournament would take; the
+// director performs each one, with its payment, as it drains its queue.
+std::string TournamentsLoadRegs(const TAdminSession& s, const std::string& file) {
+  const std::string path = ConsoleFilePath(s, file);
+  std::string text;
+  if (path.empty()) return PathRefusal(file);
+  if (!ReadConsoleText(path, text)) return "Error loading " + file;
+  std::vector<std::string> lines;
+  for (const std::string& line : TextLines(text))
+    if (!Trim(line).empty()) lines.push_back(line);
+  if (lines.empty() || Member(ParseJSONObject(lines[0]), "FileType") != "TournamentRegistrations")
+    return "Invalid tournament registration file";
+  const auto& queue = TournamentControl().QueueCommand;
+  if (!queue) return kNoDirector;
+  std::string reply;
+  int affected = 0, total = 0;
+  for (size_t r = 1; r < lines.size(); ++r) {
+    const TStringList record = ParseJSONObject(lines[r]);
+    const std::string id = Member(record, "GameID");
+    std::string notes;
+    auto note = [&notes](const std::string& n) { notes += (notes.empty() ? "" : "\r\n") + n; };
+    Tourney t = TournamentList().GetKey<TTournament>(id);
+    const TTrnyStatus status = t ? t->GameStatus() : tsClosed;
+    if (!t) note("Tournament not found");
+    else if (status == tsClosed || status == tsClosing) note("Tournament is offline");
+    else if (t->PreRegistration()) note("Registration period not open");
+    else if (!s.CanWriteTrny(t->Creator())) note("Non-creator write access denied");
+    else {
+      const bool negative = NegativeAllowed(t->PrimaryCurrency());
+      TStringList queued;  // a name twice in one record is registered once
+      int count = 0;
+      for (const std::string& entry : ParseJSONArray(Member(record, "Registrations"))) {
+        ZRHold<TAccountData> acct = GetAccount(entry);
+        if (!acct) {
+          note("Player account not found: " + entry);
+          continue;
+        }
+        const std::string player = acct->Player();
+        acct.Release();
+        if (WaitPosition(*t, player) > 0 || queued.IndexOf(player) >= 0) {
+          note("Player already registered: " + player);
+        } else if (!CanBuyIn(*t, player, negative)) {
+          note("Player cannot meet the buy-in requirement: " + player);
+        } else {
+          queue(*t, "Register", player);
+          queued.Add(player);
+          ++count;
+        }
+      }
+      if (count > 0) ++affected;
+      total += count;
+    }
+    if (!notes.empty()) AddReplyLine(reply, notes + ": " + id);
+  }
+  AddReplyLine(reply, "Tournaments affected: " + std::to_string(affected));
+  AddReplyLine(reply, "Total registrations: " + std::to_string(total));
+  return reply;
+}
+
 }  // namespace
 
 void CmdTournamentsInit(TAdminSession& s, const TStringList&) { GridInitCommand<TTrnyFamily>(s); }
@@ -231,7 +330,9 @@ void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
   const TStringList names = ParseJSONArray(p.Values("Tables"));
   if (action == "saveregs" || action == "loadregs") {
     if (!Globals().Running()) s.AdminMessage("Game server is offline");
-    else s.AdminMessage("Registration files are not available on this server");
+    else if (action == "saveregs")
+      s.AdminMessage(TournamentsSaveRegs(s, p.Values("File"), names, p.Values("Overwrite") == "Yes"));
+    else s.AdminMessage(TournamentsLoadRegs(s, p.Values("File")));
     return;
   }
   const bool known = action == "online" || action == "offlinenow" || action == "offlineafter" ||

@@ -1,6 +1,6 @@
 #pragma once
-// What the console and the API ask of a tournament's run-time director. The director
-// binds these when it exists; unbound, the operations that need a running director answer
+// What the console asks of a tournament's run-time director. BindTournamentControl binds
+// these to the director at start-up; unbound, the operations that need a running director answer
 // kNoDirector and the others do what the tournament record alone allows.
 #include <functional>
 #include <string>
@@ -37,5 +37,8 @@ struct TTournamentControl {
 
 // Bound at start-up before the consoles and the API serve requests.
 TTournamentControl& TournamentControl();
+// Binds every operation to the tournament director (service start-up, and tests that
+// drive the console against a real director).
+void BindTournamentControl();
 
 }  // namespace zr

@@ -1,9 +1,9 @@
 #pragma once
-// The Tournaments commands of the API that the tournaments layer can carry today: the
-// definitions (add, edit, delete, read, list), the registration list, pause and resume,
-// the no-show mark and the results. The commands that need the director thread (online,
-// offline, start, register, unregister, open, playing, stats, message) answer as not yet
-// built until that thread lands.
+// The Tournaments commands of the API: the definitions (add, edit, delete, read, list),
+// online, offline, start, pause and resume, registration and the registration list, the
+// no-show mark, chat, a table opened on a player's screen, the players, the status figures
+// and the results. Registrations and unregistrations are queued for the director, which
+// moves the money.
 #include <string>
 
 #include "foundation/StringList.h"
@@ -17,10 +17,19 @@ ZR_API_CMD(TournamentsDelete)
 ZR_API_CMD(TournamentsEdit)
 ZR_API_CMD(TournamentsGet)
 ZR_API_CMD(TournamentsList)
+ZR_API_CMD(TournamentsMessage)
+ZR_API_CMD(TournamentsOffline)
+ZR_API_CMD(TournamentsOnline)
+ZR_API_CMD(TournamentsOpen)
 ZR_API_CMD(TournamentsPause)
+ZR_API_CMD(TournamentsPlaying)
+ZR_API_CMD(TournamentsRegister)
 ZR_API_CMD(TournamentsRemoveNoShows)
 ZR_API_CMD(TournamentsResults)
 ZR_API_CMD(TournamentsResume)
+ZR_API_CMD(TournamentsStart)
+ZR_API_CMD(TournamentsStats)
+ZR_API_CMD(TournamentsUnregister)
 ZR_API_CMD(TournamentsWaiting)
 #undef ZR_API_CMD
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "admin/TournamentControl.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
 #include "foundation/GameTypes.h"
@@ -407,6 +408,8 @@ constexpr TStartStep kStartSteps[] = {
      [](TStartContext& ctx) {
        OpenStore("Tournaments.db", [] {
          BindTournamentServices();
+         // The console's tournament operations go to the director.
+         BindTournamentControl();
          return LoadTournaments();
        });
        CheckStoreWritable(ctx.dataFolder, "Tournaments.db", false);

@@ -3,13 +3,18 @@
 // two accounts registered; then Accounts.db must balance.
 #include <sqlite3.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <thread>
 
 #include "admin/AdminPushes.h"
 #include "admin/AdminTestSupport.h"
 #include "admin/GameFamilies.h"
 #include "admin/TournamentControl.h"
 #include "foundation/Money.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/TourneyDirector.h"
 
 namespace zr::test {
 namespace {
@@ -43,6 +48,15 @@ std::vector<std::string> CommandsOf(const std::vector<std::string>& texts) {
   std::vector<std::string> out;
   for (const std::string& t : texts) out.push_back(Field(t, "Command"));
   return out;
+}
+
+// Waits (real time) for the director thread; false after the limit.
+bool Eventually(const std::function<bool()>& cond) {
+  for (int i = 0; i < 60 * 200; ++i) {
+    if (cond()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return cond();
 }
 
 class ConsoleScenarioTest : public AdminTest {
@@ -156,6 +170,86 @@ TEST_F(ConsoleScenarioTest, FromAccountToRegisteredTournament) {
   Currency total = 0;
   for (const auto& r : Query("SELECT Balance FROM Players")) total += ParseAmount(r[0], 0);
   EXPECT_EQ(total, 200 * kCurrencyUnit);
+  for (const auto& r : Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
+                             "'TourneyAccount','EntryFeeAccount')"))
+    total += ParseAmount(r[0], 0);
+  EXPECT_EQ(total, 0);
+}
+
+// The console's tournament actions against the real director: online, registration with
+// its payment, unregistration with its refund, the registration file saved and loaded
+// back, offline with every registrant refunded; Accounts.db balances throughout.
+TEST_F(ConsoleScenarioTest, TournamentActionsDriveTheDirector) {
+  Globals().SetRunning(true);
+  BindTournamentControl();
+  settings_.push_back(std::make_unique<SettingOverride>(vtBalanceNegative, "No"));
+  {
+    TTrnySettings st;
+    st.ResetDefaults();
+    st.GameID.Value = "Cup";
+    auto t = TTournament::Create("Cup", "");
+    st.SaveTo(*t);
+    t->SetBuyIn(10 * kCurrencyUnit);
+    t->SetEntryFee(1 * kCurrencyUnit);
+    t->SetMaxEntrants(9);
+    t->SetStartFull(false);
+    t->SetStartOnDemand(false);
+    t->SetStartMin(0);
+    t->SetStartTime(std::string(kNoStartTime));
+    ASSERT_TRUE(TournamentList().AddKeyObject("Cup", t));
+  }
+  ZRHold<TTournament> t = TournamentList().GetKey<TTournament>("Cup");
+  Console a;
+  LoginAdministrator(a);
+  for (const char* name : {"Ann", "Bob", "Cy"}) {
+    auto acct = std::make_shared<TAccountData>(name);
+    acct->SetPasswordHash(StoredHash("pw", "0badf00d"));
+    ASSERT_TRUE(AccountList().AddKeyObject(name, acct));
+  }
+  a.Cmd("AccountsBalance", R"("Accounts":["Ann","Bob"],"Action":"Inc","Amount":"100")");
+  a.Cmd("AccountsBalance", R"("Accounts":["Cy"],"Action":"Inc","Amount":"5")");
+  EXPECT_EQ(Lines(a.Last()), "Accounts updated: 1");
+  auto balance = [](const char* name) { return GetAccount(name)->Balance(); };
+
+  a.Cmd("TournamentsAction", R"("Action":"Online","Tables":["Cup"])");
+  EXPECT_TRUE(a.Queued().empty());
+  EXPECT_EQ(t->GameStatus(), tsRegistering);
+  a.Cmd("TournamentsRegister", R"("Tournament":"Cup","Accounts":["ann","bob","cy"])");
+  EXPECT_EQ(Lines(a.Last()), "Player cannot meet the buy-in requirement: Cy|Players registered: 2");
+  ASSERT_TRUE(Eventually([&] { return t->WaitCount() == 2; }));
+  EXPECT_EQ(balance("Ann"), 89 * kCurrencyUnit);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), 20 * kCurrencyUnit);
+  EXPECT_EQ(HouseAccounts().FeeBalance(), 2 * kCurrencyUnit);
+
+  a.Cmd("TournamentsUnregister", R"("Table":"Cup","Players":["Bob"])");
+  ASSERT_TRUE(Eventually([&] { return t->WaitCount() == 1; }));
+  EXPECT_EQ(balance("Bob"), 100 * kCurrencyUnit);
+
+  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"regs.txt","Tables":["Cup"])");
+  EXPECT_EQ(Lines(a.Last()), "Tournaments with registrations saved: 1");
+  a.Cmd("TournamentsAction", R"("Action":"OfflineNow","Tables":["Cup"])");
+  ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsClosed; }));
+  EXPECT_EQ(balance("Ann"), 100 * kCurrencyUnit);
+  EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
+  EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
+
+  // Back online, the saved registration is queued again and paid again.
+  a.Cmd("TournamentsAction", R"("Action":"Online","Tables":["Cup"])");
+  ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsRegistering; }));
+  a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"regs.txt")");
+  EXPECT_EQ(Lines(a.Last()), "Tournaments affected: 1|Total registrations: 1");
+  ASSERT_TRUE(Eventually([&] { return t->WaitCount() == 1; }));
+  EXPECT_EQ(balance("Ann"), 89 * kCurrencyUnit);
+
+  // Offline after the run while registering closes at once and refunds.
+  a.Cmd("TournamentsAction", R"("Action":"OfflineAfter","Tables":["Cup"])");
+  ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsClosed; }));
+  EXPECT_EQ(balance("Ann"), 100 * kCurrencyUnit);
+
+  ASSERT_TRUE(AccountsManager().Flush());
+  Currency total = 0;
+  for (const auto& r : Query("SELECT Balance FROM Players")) total += ParseAmount(r[0], 0);
+  EXPECT_EQ(total, 205 * kCurrencyUnit);
   for (const auto& r : Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
                              "'TourneyAccount','EntryFeeAccount')"))
     total += ParseAmount(r[0], 0);

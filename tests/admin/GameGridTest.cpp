@@ -1,8 +1,11 @@
 // The ring-games and tournaments views: column model, free names, the editor (add,
 // rename, several at once), delete summaries, and the action tables by status.
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "admin/AdminTestSupport.h"
+#include "admin/ConsoleFiles.h"
 #include "admin/GameFamilies.h"
 #include "admin/SettingsGrid.h"
 #include "admin/TournamentControl.h"
@@ -474,6 +477,78 @@ TEST_F(GameGridTest, TournamentActionsWithoutADirectorSaySo) {
   a.Cmd("TournamentsAction", R"("Action":"Online","Tables":["T"])");
   EXPECT_EQ(Lines(a.Last()), std::string("T: ") + kNoDirector);
   EXPECT_EQ(TournamentList().GetKey<TTournament>("T")->GameStatus(), tsClosed);
+}
+
+TEST_F(GameGridTest, RegistrationFilesSaveAndLoad) {
+  FakeDirector director;
+  director.Bind();
+  Globals().SetRunning(true);
+  settings_.push_back(std::make_unique<SettingOverride>(vtBalanceNegative, "No"));
+  for (const char* name : {"Ann", "Bob", "Cy"}) {
+    auto acct = std::make_shared<TAccountData>(name);
+    ASSERT_TRUE(AccountList().AddKeyObject(name, acct));
+    if (std::string(name) != "Bob") acct->IncBalance(100 * kCurrencyUnit, "test");
+  }
+  auto cup = AddTourney("Cup", tsRegistering);
+  cup->SetBuyIn(10 * kCurrencyUnit);
+  cup->SetStartTime(std::string(kNoStartTime));
+  {
+    WriteGuard g(cup->Lock());
+    cup->Waiting.Add("Cy=No|0");
+  }
+  AddTourney("Shut");
+  AddTourney("Empty", tsRegistering);
+  Console a;
+  LoginAdministrator(a);
+
+  const std::string file = ExportFolder() + "regs.txt";
+  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"regs.txt","Tables":["Cup","Empty","Gone"])");
+  EXPECT_EQ(Lines(a.Last()), "Gone not found|Tournaments with registrations saved: 1");
+  auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  };
+  EXPECT_EQ(read(file), "\xEF\xBB\xBF{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.29\"}\r\n"
+                        "{\"GameID\":\"Cup\",\"Registrations\":[\"Cy\"]}\r\n");
+  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"regs.txt","Tables":["Cup"])");
+  EXPECT_EQ(Lines(a.Last()), "You did not give permission to overwrite existing file");
+  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"../regs.txt","Overwrite":"Yes","Tables":["Cup"])");
+  EXPECT_NE(Lines(a.Last()).find("regs.txt"), std::string::npos) << "refused outside the Export folder";
+  std::ofstream(ExportFolder() + "x.db") << "db";
+  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"x.db","Overwrite":"Yes","Tables":["Cup"])");
+  EXPECT_EQ(Lines(a.Last()), "Cannot overwrite database (.db) files");
+
+  // Loading: refusals per record in order, per player, and one line per record with notes.
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      << "\xEF\xBB\xBF{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.29\"}\r\n"
+         "{\"GameID\":\"gone\",\"Registrations\":[\"Ann\"]}\r\n"
+         "{\"GameID\":\"shut\",\"Registrations\":[\"Ann\"]}\r\n"
+         "{\"gameid\":\"cup\",\"registrations\":[\"ann\",\"Nobody\",\"cy\",\"Bob\",\"ANN\"]}\r\n"
+         "{\"GameID\":\"Empty\",\"Registrations\":[]}\r\n";
+  a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"regs.txt")");
+  EXPECT_EQ(Lines(a.Last()),
+            "Tournament not found: gone|Tournament is offline: shut|Player account not found: Nobody|"
+            "Player already registered: Cy|Player cannot meet the buy-in requirement: Bob|"
+            "Player already registered: Ann: cup|Tournaments affected: 1|Total registrations: 1");
+  EXPECT_EQ(director.calls, std::vector<std::string>{"Register Ann at Cup"});
+
+  const std::pair<std::string, std::string> bad[] = {
+      {"{\"FileType\":\"TournamentSettings\",\"Version\":\"7.29\"}\r\n", "Invalid tournament registration file"},
+      {"", "Invalid tournament registration file"},
+  };
+  for (const auto& [text, reply] : bad) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"regs.txt")");
+    EXPECT_EQ(Lines(a.Last()), reply);
+  }
+  a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"missing.txt")");
+  EXPECT_EQ(Lines(a.Last()), "Error loading missing.txt");
+  EXPECT_EQ(director.calls.size(), 1u);
+  Globals().SetRunning(false);
+  a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"regs.txt")");
+  EXPECT_EQ(Lines(a.Last()), "Game server is offline");
 }
 
 TEST_F(GameGridTest, RegisterChecksAccountsAndPayment) {

@@ -105,8 +105,8 @@ TEST_F(Dispatch, RefusalsInCheckOrder) {
        "Result=Error\r\nError=Invalid Command: ", "(invalid command: )"},
       {"unknown command", "", "Command=Nope&Password=secret&JSON=yes", "10.1.2.3",
        "{\"Result\":\"Error\",\"Error\":\"Invalid Command: Nope\"}", "(invalid command: Nope)"},
-      {"family not built yet", "", "Command=TournamentsStart&Password=secret", "10.1.2.3",
-       "Result=Error\r\nError=Invalid Command: TournamentsStart", "(invalid command: TournamentsStart)"},
+      {"near miss of a command", "", "Command=TournamentsStarts&Password=secret", "10.1.2.3",
+       "Result=Error\r\nError=Invalid Command: TournamentsStarts", "(invalid command: TournamentsStarts)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
