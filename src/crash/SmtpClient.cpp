@@ -50,23 +50,6 @@ std::string TrimText(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-// The 8-bit (Latin-1) bytes of a UTF-8 text that needs nothing beyond U+00FF.
-std::string Latin1(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-      out += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F));
-      ++i;
-    } else {
-      out += '?';
-    }
-  }
-  return out;
-}
-
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 bool IsLoopbackHost(const std::string& host) {

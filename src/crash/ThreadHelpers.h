@@ -53,5 +53,8 @@ bool ObjectIsClass(const std::exception_ptr& e, const std::string& className);
 std::string PunctuateMessage(const std::string& text);
 // Whether a UTF-8 text holds a character beyond Latin-1.
 bool NeedsUnicode(const std::string& text);
+// The 8-bit (Latin-1) bytes of a UTF-8 text that needs nothing beyond U+00FF; "?" for any
+// other character.
+std::string Latin1(const std::string& utf8);
 
 }  // namespace zr

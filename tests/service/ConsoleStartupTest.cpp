@@ -18,7 +18,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/TextUtils.h"
-#include "net/NetTestClient.h"
+#include "net/ProgramWsClient.h"
 #include "platform/RegistryKey.h"
 
 namespace zr {
@@ -26,67 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using WSClient = nettest::TProgramWsClient;
+using nettest::FreeLoopbackPort;
 
 std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
-
-uint16_t FreePort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in sa{};
-  sa.sin_family = AF_INET;
-  sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-  socklen_t len = sizeof sa;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-  ::close(fd);
-  return ntohs(sa.sin_port);
-}
-
-class WSClient {
- public:
-  // origin: the page's address, as a browser sends it (the listener checks it).
-  WSClient(uint16_t port, uint16_t pagePort) : c_(port) {
-    c_.Send("GET /admin HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nOrigin: http://127.0.0.1:" +
-            std::to_string(pagePort) + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    std::string head;
-    while (head.find("\r\n\r\n") == std::string::npos) {
-      const std::string more = c_.Read(1, 5000);
-      if (more.empty()) break;
-      head += more;
-    }
-    upgraded = head.rfind("HTTP/1.1 101", 0) == 0;
-  }
-  void Send(const std::string& json) { c_.Send(nettest::MaskedTextFrame(json)); }
-  std::string Next(int limitMs) {
-    for (;;) {
-      const std::string h = c_.Read(2, limitMs);
-      if (h.size() < 2) return {};
-      uint64_t len = static_cast<uint8_t>(h[1]) & 0x7F;
-      if (len == 126) {
-        const std::string l = c_.Read(2, limitMs);
-        len = (uint64_t(uint8_t(l[0])) << 8) | uint8_t(l[1]);
-      } else if (len == 127) {
-        const std::string l = c_.Read(8, limitMs);
-        len = 0;
-        for (char b : l) len = (len << 8) | uint8_t(b);
-      }
-      const std::string text = c_.Read(len, limitMs);
-      if (text != "{\"Command\":\"Ping\"}") return text;
-    }
-  }
-  std::string Expect(const std::string& command, int limitMs = 5000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < until) {
-      const std::string t = Next(limitMs);
-      if (t.empty() || Field(t, "Command") == command) return t;
-    }
-    return {};
-  }
-  bool upgraded = false;
-
- private:
-  nettest::TClient c_;
-};
 
 class ConsoleStartupTest : public ::testing::Test {
  protected:
@@ -96,8 +39,8 @@ class ConsoleStartupTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     registry_ = dir_ + "/registry.conf";
-    http_ = FreePort();
-    ws_ = FreePort();
+    http_ = FreeLoopbackPort();
+    ws_ = FreeLoopbackPort();
     std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
                              << "\nLocalIP=127.0.0.1\n";
   }

@@ -26,6 +26,7 @@
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
+#include "net/NetTestClient.h"
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
 #include "platform/ProcessInfo.h"
@@ -542,19 +543,6 @@ TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
   EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
-// A free loopback port (closed again: the program binds it next).
-uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 // One HTTP GET on loopback; the reply's body.
 std::string HttpGet(uint16_t port, const std::string& target) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -608,7 +596,7 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
 #ifndef ZR_TEST_HOOKS
   GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";
 #endif
-  const uint16_t http = FreePort(), ws = FreePort();
+  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
   // The operator has turned report mail on, pointed at a loopback mail server.
   crashtest::FakeSmtpServer smtp({});
   std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws

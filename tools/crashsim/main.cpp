@@ -29,8 +29,10 @@
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "service/CrashRecovery.h"
+#include "../ToolArgs.h"
 
 using namespace zr;
+using zr::tools::ParseInt;
 
 namespace {
 
@@ -46,14 +48,6 @@ int Usage(const std::string& why) {
                "--seats S] [--first X]\n",
                why.c_str());
   return 2;
-}
-
-bool ParseInt(const char* text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!end || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
 }
 
 // ringsim lives beside this program.

@@ -43,8 +43,10 @@
 #include "foundation/SystemDB.h"
 #include "foundation/TextUtils.h"
 #include "ring/RingGameSettings.h"
+#include "../ToolArgs.h"
 
 using namespace zr;
+using zr::tools::ParseInt;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -60,15 +62,6 @@ int Usage(const std::string& why) {
                "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S [--program PATH]\n",
                why.c_str());
   return 2;
-}
-
-bool ParseLong(const char* text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text, &end, 10);
-  if (errno || !end || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
 }
 
 std::string TableName(long t) { return "Load " + std::to_string(t + 1); }
@@ -514,9 +507,9 @@ int main(int argc, char** argv) {
     const char* v = argv[++i];
     if (a == "--data") o.data = v;
     else if (a == "--program") o.program = v;
-    else if (a == "--sessions" && ParseLong(v, 2, 100000, o.sessions)) {}
-    else if (a == "--tables" && ParseLong(v, 1, 10000, o.tables)) {}
-    else if (a == "--seconds" && ParseLong(v, 1, 86400, o.seconds)) {}
+    else if (a == "--sessions" && ParseInt(v, 2, 100000, o.sessions)) {}
+    else if (a == "--tables" && ParseInt(v, 1, 10000, o.tables)) {}
+    else if (a == "--seconds" && ParseInt(v, 1, 86400, o.seconds)) {}
     else return Usage("bad option " + a);
   }
   if (o.data.empty() || !o.sessions || !o.tables || !o.seconds) return Usage("--data, --sessions, --tables and --seconds are required");

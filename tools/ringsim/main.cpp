@@ -38,8 +38,10 @@
 #include "ring/RingGames.h"
 #include "ring/testing/RingAudit.h"
 #include "ring/testing/RingBots.h"
+#include "../ToolArgs.h"
 
 using namespace zr;
+using zr::tools::ParseInt;
 
 namespace {
 
@@ -56,14 +58,6 @@ int Usage(const std::string& why) {
                "--hands H [--seed X] [--rake] [--chaos]\n",
                why.c_str());
   return 2;
-}
-
-bool ParseInt(const char* text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!end || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
 }
 
 constexpr Currency kFund = 20000 * kCurrencyUnit;  // each funding of a bot account

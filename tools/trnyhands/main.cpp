@@ -27,8 +27,10 @@
 #include "ring/PlayerServices.h"
 #include "tournaments/Tournaments.h"
 #include "tournaments/TourneyTable.h"
+#include "../ToolArgs.h"
 
 using namespace zr;
+using zr::tools::ParseInt;
 
 namespace {
 
@@ -43,14 +45,6 @@ int Usage(const std::string& why) {
                "[--hands H] [--scenario single]\n",
                why.c_str());
   return 2;
-}
-
-bool ParseInt(const char* text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!end || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
 }
 
 // The director's part for one table: busted players leave the field for the finished list.

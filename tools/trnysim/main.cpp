@@ -62,8 +62,10 @@
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyDirector.h"
+#include "../ToolArgs.h"
 
 using namespace zr;
+using zr::tools::ParseInt;
 
 namespace {
 
@@ -80,14 +82,6 @@ int Usage(const std::string& why) {
                "chop-5050|chop-icm|crash]\n",
                why.c_str());
   return 2;
-}
-
-bool ParseInt(const char* text, long lo, long hi, long& out) {
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (!end || *end || v < lo || v > hi) return false;
-  out = v;
-  return true;
 }
 
 constexpr Currency kFund = 1000 * kCurrencyUnit;
