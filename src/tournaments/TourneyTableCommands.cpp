@@ -11,6 +11,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "ring/PlayerServices.h"
+#include "tournaments/ICMChop.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr {
@@ -142,26 +143,8 @@ void TTourneyTable::SetICMChopRequest(TTourneyPlayer& p, bool checked) {
 }
 
 void TTourneyTable::ICMChopUpdate() {
-  const bool ok = tourney_->ICMChopOK();
-  std::string seats = "[";
-  int n = 0, k = 0;
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (p && !ok) p->ICMChop = false;
-    if (p) ++n;
-    const bool yes = p && p->ICMChop;
-    if (yes) ++k;
-    if (s > 1) seats += ",";
-    seats += yes ? "\"Yes\"" : "\"No\"";
-  }
-  seats += "]";
-  LanguageTexts captions;
-  if (ok) {
-    FillLanguageSlotsFromVar(captions, lkTableCaptionChop);
-    FillPlaceholders(captions, {IntToStr(k), IntToStr(n)});
-  }
-  PlayerServices().SendICMChop(tableID_, kTourneyType, seats, captions);
-  SetTablePacket();
+  TTourneyTableChop chop(*this, nullptr);
+  zr::ICMChopUpdate(*tourney_, chop);
 }
 
 // ---- rebuys and add-ons --------------------------------------------------------------
