@@ -534,11 +534,16 @@ class SimPlayers : public TNullPlayerServices {
     const TTourneyTablePtr table = FindTourneyTable(tableID);
     TTournament& t = *s_.t;
     if (!table) return;
+    const int here = table->TableNum();
+    // Only the tournament's lock: whom a table holds is read from the players' table numbers.
     ReadGuard g(t.Lock());
     const int remaining = static_cast<int>(t.PlayerList.size());
-    if (remaining < 2 || table->Players(false) != remaining) return;
+    if (remaining < 2) return;
     int64_t sum = t.NoShowChips();
-    for (const auto& p : t.PlayerList) sum += p->Chips;
+    for (const auto& p : t.PlayerList) {
+      if (p->TableNum != here) return;
+      sum += p->Chips;
+    }
     std::lock_guard lk(m_);
     if (!t.Shootout()) {
       // The scenarios played here hand out starting stacks only.
