@@ -820,8 +820,16 @@ void TTourneyTable::PlayHand() {
     PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
     if (!WaitAndServe(10)) return;
   }
-  // 7: moves
-  {
+  // 7: moves. A shootout table down to its last player names him the round winner and
+  // waits; the director moves him on from the next call, once every table has a winner.
+  if (t.Shootout() && RoundWinner == 0 && Players(false) == 1 && NextOccupied(0) != 0) {
+    {  // the other tables read it in the director's round check, under this lock
+      WriteGuard g(t.Lock());
+      RoundWinner = NextOccupied(0);
+    }
+    SystemLine(lkDealerWinsRound, {Seat[static_cast<size_t>(RoundWinner)]->Player});
+    HistoryNow(LanguageTexts{});
+  } else {
     std::vector<TTourneyPlayer*> list;
     Notices().BalanceTables(*this, list);
     for (TTourneyPlayer* p : list)

@@ -508,4 +508,63 @@ TEST_F(TourneyHandTest, AcceptedVoteEndsTheRunBeforeTheHand) {
   EXPECT_EQ(shares, 100 * kCurrencyUnit);
 }
 
+// A shootout table down to one player names him the round winner once, as a line and an
+// empty line; the director's round call comes only from the next pass. A table of another
+// tournament goes to balancing as usual.
+TEST_F(TourneyHandTest, ShootoutTableAnnouncesItsRoundWinnerOnce) {
+  struct Balancing : TTourneyTableNotices {
+    int calls = 0;
+    void BalanceTables(TTourneyTable&, std::vector<TTourneyPlayer*>&) override { ++calls; }
+  };
+  const std::string line =
+      "P3 wins shootout table and advances to next round when remaining tables finish";
+  for (const bool shootout : {true, false}) {
+    SCOPED_TRACE(shootout);
+    TearDown();
+    SetUp();
+    Balancing notices;
+    tourney->SetShootout(shootout);
+    table->SetNotices(&notices);
+    Seat("P3", 3, 1500);
+    {  // a player still playing at another table keeps the run going
+      auto other = std::make_unique<TTourneyPlayer>();
+      other->Player = "Elsewhere";
+      other->Chips = 3000;
+      WriteGuard g(tourney->Lock());
+      tourney->PlayerList.push_back(std::move(other));
+    }
+    table->PlayHand();
+    table->PlayHand();
+    EXPECT_EQ(table->HandCount, 0);
+    if (shootout) {
+      EXPECT_EQ(table->RoundWinner, 3);
+      EXPECT_EQ(table->HHCacheText(), line + "\r\n\r\n") << "once, then a blank line";
+      EXPECT_EQ(rec.Lines("History").size(), 2u);
+      ASSERT_EQ(rec.Lines("Chat").size(), 1u);
+      EXPECT_NE(rec.Lines("Chat")[0].find(line), std::string::npos);
+      EXPECT_EQ(notices.calls, 1) << "the round call waits for the next pass";
+    } else {
+      EXPECT_EQ(table->RoundWinner, 0);
+      EXPECT_EQ(table->HHCacheText(), "");
+      EXPECT_EQ(notices.calls, 2);
+    }
+  }
+}
+
+// Two players still at a shootout table play on: nobody is named yet.
+TEST_F(TourneyHandTest, ShootoutTableWithTwoPlayersNamesNoWinner) {
+  tourney->SetShootout(true);
+  {
+    auto other = std::make_unique<TTourneyPlayer>();
+    other->Player = "Elsewhere";
+    other->Chips = 3000;
+    WriteGuard g(tourney->Lock());
+    tourney->PlayerList.push_back(std::move(other));
+  }
+  PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
+  EXPECT_EQ(table->HandCount, 1);
+  EXPECT_EQ(table->RoundWinner, 0);
+  EXPECT_EQ(table->HHCacheText().find("wins shootout table"), std::string::npos);
+}
+
 }  // namespace zr::test

@@ -1,13 +1,19 @@
 // Tournament simulator: whole tournaments through the real director, registrations, house
-// accounts and Accounts.db, in virtual time. Until tournament hands are dealt, each table
-// plays simple heads-up all-in hands between two of its players (chips move, nothing else),
-// asking the director before each hand to balance it (or to close its shootout round) and
-// reporting eliminations and chip counts after it, as a table does. At the end the money
-// is read back from Accounts.db.
+// accounts and Accounts.db, in virtual time. By default each table plays quick heads-up
+// all-in hands between two of its players (chips move, nothing else), asking the director
+// before each hand to balance it (or to close its shootout round) and reporting
+// eliminations and chip counts after it, as a table does. With --real-hands the director's
+// own tournament tables deal every hand and simulated players answer their prompts with
+// real commands. At the end the money is read back from Accounts.db.
 //
-// trnysim --data DIR --game NAME --players N --seed X [--hands H]
+// trnysim --data DIR --game NAME --players N --seed X [--hands H] [--real-hands]
 //         [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|chop-5050|chop-icm|
 //                     crash]
+//
+// --real-hands: chips_conserved checks, before every hand dealt while one table holds the
+// whole field, that the field's chips are those handed out (a shootout's final table: the
+// fresh stacks it started with). The scenarios whose buys and votes the quick tables play
+// for the players (rebuy, chop-icm, crash) do not take it.
 //
 // The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
@@ -54,14 +60,17 @@
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
+#include "foundation/LangSettings.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
+#include "ring/PlayerServices.h"
 #include "tournaments/ICMChop.h"
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyTable.h"
 #include "../ToolArgs.h"
 
 using namespace zr;
@@ -73,12 +82,13 @@ struct Options {
   std::string data, game, scenario = "single";
   int players = 9, hands = 0;
   long seed = 7;
+  bool realHands = false;
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
-               "[--hands H] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
+               "[--hands H] [--real-hands] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
                "chop-5050|chop-icm|crash]\n",
                why.c_str());
   return 2;
@@ -485,6 +495,89 @@ class SimTable : public ITourneyTable, public TChopTable {
   bool votedOnce_ = false;
 };
 
+// The players of --real-hands: every prompt of a tournament table is answered with a click
+// through that table's command queue, as a client would; each hand's start is counted and,
+// while one table holds the whole field, its chips are checked.
+class SimPlayers : public TNullPlayerServices {
+ public:
+  explicit SimPlayers(Shared& s) : s_(s), rng_(static_cast<uint32_t>(s.o.seed) * 2654435761u + 1) {}
+
+  void SendButtons(const std::string& player, const std::string& table, const std::string&,
+                   const TButtonsPacket& b) override {
+    // Mostly calls and checks, some folds and raises, an all-in now and then.
+    const uint32_t r = Next() % 100;
+    if (b.Button2 == "Ready") return Click(table, player, "Ready", "");
+    if (b.Button1 == "Muck") return Click(table, player, r % 2 ? "Muck" : "Show", "");
+    if (b.Button1 == "Leave" || b.Button1 == "Bring") return Click(table, player, b.Button1, "");
+    if (r < 30 && b.Button2 == "Call") return Click(table, player, "Fold", "");
+    if (r >= 85 && !b.Button3.empty())
+      return Click(table, player, b.Button3, r >= 97 ? "100000000" : FormatAmount(b.MinRaise));
+    Click(table, player, b.Button2, "");
+  }
+
+  // The automatic chop's line is how a real table ends the run by a chop.
+  void SendTableChat(const std::string&, const std::string&, const std::string&, bool,
+                     const LanguageTexts& text, const LanguageTexts&, const std::string&) override {
+    if (text[0] == LangVar(lkDealerChopAuto).Value(0)) s_.chopped = true;
+  }
+
+  // Called by a table's thread before it deals; no chips of this table are in its pots.
+  void SendTableHeader(const std::string& tableID, const std::string&) override {
+    s_.hands++;
+    s_.lastProgressMs = RealMs();
+    const TTourneyTablePtr table = FindTourneyTable(tableID);
+    TTournament& t = *s_.t;
+    if (!table) return;
+    const int here = table->TableNum();
+    // Only the tournament's lock: whom a table holds is read from the players' table numbers.
+    ReadGuard g(t.Lock());
+    const int remaining = static_cast<int>(t.PlayerList.size());
+    if (remaining < 2) return;
+    int64_t sum = t.NoShowChips();
+    for (const auto& p : t.PlayerList) {
+      if (p->TableNum != here) return;
+      sum += p->Chips;
+    }
+    std::lock_guard lk(m_);
+    if (!t.Shootout()) {
+      // The scenarios played here hand out starting stacks only.
+      expected_ = static_cast<int64_t>(t.Entrants()) * t.StartingChips();
+    } else if (finalTable_ != tableID) {
+      finalTable_ = tableID;  // a shootout's last round starts on fresh stacks
+      expected_ = static_cast<int64_t>(remaining) * t.StartingChips();
+    }
+    if (sum != expected_) {
+      std::fprintf(stderr, "hand at %s: the field holds %lld chips, not %lld\n", tableID.c_str(),
+                   static_cast<long long>(sum), static_cast<long long>(expected_));
+      s_.chipsOk = false;
+    }
+  }
+
+ private:
+  uint32_t Next() {
+    std::lock_guard lk(m_);
+    rng_ = rng_ * 1103515245u + 12345u;
+    return rng_ >> 16;
+  }
+  static void Click(const std::string& tableID, const std::string& player,
+                    const std::string& button, const std::string& amount) {
+    const TTourneyTablePtr table = FindTourneyTable(tableID);
+    if (!table) return;
+    EngineCommand c;
+    c.Command = "ButtonClick";
+    c.Player = player;
+    c.Button = button;
+    c.Amount = amount;
+    table->QueueAdd(c);
+  }
+
+  Shared& s_;
+  std::mutex m_;
+  uint32_t rng_;
+  std::string finalTable_;
+  int64_t expected_ = 0;
+};
+
 // An administrator's balance edit: the Master balance pays.
 void AdminFund(TAccountData& account, Currency amount) {
   TAcctSettings rows;
@@ -765,6 +858,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     long v = 0;
+    if (a == "--real-hands") {
+      o.realHands = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage("missing value for " + a);
     if (a == "--data") {
       o.data = argv[++i];
@@ -789,6 +886,9 @@ int main(int argc, char** argv) {
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
   if (GameTypeIndex(o.game) < 0) return Usage("unknown game " + o.game);
+  if (o.realHands && (o.scenario == "rebuy" || o.scenario == "chop-icm" || o.scenario == "crash"))
+    return Usage("--real-hands does not play the " + o.scenario + " scenario");
+  if (o.realHands && o.hands > 0) return Usage("--hands stops the quick tables only");
 
   int handPipe = -1;
   if (o.scenario == "crash") {
@@ -834,9 +934,17 @@ int main(int argc, char** argv) {
   TournamentList().AddKeyObject("Sim Cup", t);
   s.t = t.get();
   t->Director->RandomBelow = [&s](int n) { return s.Random(n); };
-  TourneyRunHooks().Table = [&s](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
-    return std::make_unique<SimTable>(s, tt, num);
-  };
+  std::unique_ptr<SimPlayers> bots;
+  std::unique_ptr<ScopedPlayerServices> scopedBots;
+  if (o.realHands) {
+    SysVar(vtHistorySave).BindValue("No");
+    bots = std::make_unique<SimPlayers>(s);
+    scopedBots = std::make_unique<ScopedPlayerServices>(*bots);
+  } else {
+    TourneyRunHooks().Table = [&s](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
+      return std::make_unique<SimTable>(s, tt, num);
+    };
+  }
   TourneyRunHooks().Announce = nullptr;
   // The run's places and prizes, read while the director writes its results.
   Currency paid = 0, pool = 0;
@@ -859,8 +967,9 @@ int main(int argc, char** argv) {
         bounty = tt.FinishedList.back()->OwnBounty;
       }
     }
-    // The winner of a knockout tournament keeps his own bounty.
-    if (!aborted && bounty > 0) {
+    // The winner of a knockout tournament keeps his own bounty (a real table pays it when
+    // he is placed).
+    if (!aborted && bounty > 0 && !s.o.realHands) {
       TMoneyStep step;
       if (ZRHold<TAccountData> a = GetAccount(winner)) {
         const TTourneyBooks books{tt.PrimaryCurrency()};
@@ -955,6 +1064,9 @@ int main(int argc, char** argv) {
   if (!stopped && paid != pool)
     std::fprintf(stderr, "prizes: %s paid of a pool of %s\n", FormatAmount(paid).c_str(),
                  FormatAmount(pool).c_str());
+  if (!stopped && after.Tourney != 0)
+    std::fprintf(stderr, "the house Tourney balance ends at %s\n",
+                 FormatAmount(after.Tourney).c_str());
   // A chop scenario must have ended by its chop.
   const bool chopScenario = o.scenario.starts_with("chop-");
   if (chopScenario && !s.chopped.load()) std::fprintf(stderr, "the run did not end by a chop\n");
@@ -970,7 +1082,9 @@ int main(int argc, char** argv) {
   t.reset();
   LogData().Stop();
 
-  const char* balanceText = o.scenario == "shootout" || o.scenario == "sng" || o.scenario == "single"
+  // The balancing rule is checked by the quick tables only.
+  const char* balanceText = o.realHands || o.scenario == "shootout" || o.scenario == "sng" ||
+                                    o.scenario == "single"
                                 ? "n/a"
                                 : (balance ? "yes" : "no");
   std::printf(
