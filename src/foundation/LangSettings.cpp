@@ -43,7 +43,7 @@ TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::stri
 }
 
 std::string TLangVar::Value(int slot, bool exact) const {
-  ReadGuard g(lock_);
+  std::lock_guard g(lock_);
   if (slot < 1 || slot >= LanguageSlotCount) return value_[0];
   const std::string& v = value_[static_cast<size_t>(slot)];
   if (exact) return v;
@@ -55,7 +55,7 @@ std::string TLangVar::Value(int slot, bool exact) const {
 
 void TLangVar::SetValue(int slot, std::string v) {
   if (slot < 0 || slot >= LanguageSlotCount) return;
-  WriteGuard g(lock_);
+  std::lock_guard g(lock_);
   value_[static_cast<size_t>(slot)] = std::move(v);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,7 +59,9 @@ class TLangVar {
  private:
   const std::string key_, desc_, help_;
   const bool send_;
-  mutable TMREWSync lock_;
+  // A plain mutex: the texts are read for almost every message a table sends and
+  // changed only from the console; one lock round is far cheaper than the reader-writer lock.
+  mutable std::mutex lock_;
   LanguageTexts value_;
 };
 

@@ -61,7 +61,10 @@ void TMREWSync::EndRead() {
       --h.uncounted;
     } else if (h.counted > 0) {
       --h.counted;
-      if (--readers_ == 0) cv_.notify_all();
+      // Only writers wait on a reader leaving; an upgrading reader waits for its own holds
+      // to be the only ones, so any drop may be the one it needs.
+      --readers_;
+      if (waitingWriters_ > 0) cv_.notify_all();
     }
   }
   DropHolds();

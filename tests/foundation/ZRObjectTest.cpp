@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <future>
 #include <stdexcept>
 #include <random>
 #include <thread>
@@ -179,6 +180,31 @@ TEST(LocksConcurrencyTest, ReaderReentersWhileWriterWaits) {
   l.EndRead();
   writer.join();
   EXPECT_TRUE(writerIn.load());
+}
+
+TEST(LocksConcurrencyTest, ReaderUpgradesOnceTheOtherReaderLeaves) {
+  // Static: should the upgrade hang, the stuck thread is left behind with a live lock.
+  static TMREWSync l;
+  std::atomic<bool> reading{false};
+  std::promise<void> wrote;
+  std::future<void> done = wrote.get_future();
+  l.BeginRead();
+  std::thread upgrader([&] {
+    l.BeginRead();
+    reading = true;
+    l.BeginWrite();  // waits until its own read hold is the only one left
+    l.EndWrite();
+    l.EndRead();
+    wrote.set_value();
+  });
+  while (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  l.EndRead();
+  if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    upgrader.detach();
+    FAIL() << "the upgrading reader was never woken";
+  }
+  upgrader.join();
 }
 
 TEST(LocksConcurrencyTest, ExclusiveWritersCountExactly) {
