@@ -1019,12 +1019,16 @@ int main(int argc, char** argv) {
   bool ok = wait([&] { return t->WaitCount() >= o.players || t->GameStatus() > tsRegistering; });
   if (o.scenario != "sng" && o.scenario != "single") t->SetStartReason(srAdmin);
   ok = ok && wait([&] { return t->GameStatus() >= tsPlaying; });
-  int64_t issued = 0;
-  {
-    ReadGuard g(t->Lock());
-    for (const auto& p : t->PlayerList) issued += p->Chips;
+  // Real tables already post blinds from their own threads here, and their field check
+  // counts what it expects by itself.
+  if (!o.realHands) {
+    int64_t issued = 0;
+    {
+      ReadGuard g(t->Lock());
+      for (const auto& p : t->PlayerList) issued += p->Chips;
+    }
+    s.issued = issued;
   }
-  s.issued = issued;
   if (o.scenario == "rebuy") {
     // Late entrants, and a re-entry for the first players who bust.
     // Entered here rather than through the queue so that the chips they bring count in
