@@ -197,6 +197,7 @@ class SimTable : public ITourneyTable, public TChopTable {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), p), queue_.end());
   }
   std::vector<TTourneyPlayer*> GetPlayerList() override {
+    WriteGuard tg(t_.Lock());  // seating writes seat numbers the director lists read
     std::lock_guard g(m_);
     SeatQueued();
     std::vector<TTourneyPlayer*> out;
@@ -389,7 +390,10 @@ class SimTable : public ITourneyTable, public TChopTable {
       CheckBalance();
     }
     list = GetPlayerList();
-    for (TTourneyPlayer* p : list) p->NoShow = false;
+    {
+      WriteGuard g(t.Lock());
+      for (TTourneyPlayer* p : list) p->NoShow = false;
+    }
     if (list.size() < 2) {
       if (list.size() == 1 && t.PlayersRemaining() == 1) UnseatPlayers(t, list);
       return false;
