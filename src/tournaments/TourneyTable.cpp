@@ -223,6 +223,7 @@ bool TTourneyTable::WaitAndServe(int ms) {
     ProcessRebuy();
     while (HasQueuedPlayers() && SeatQueuedPlayer()) {
     }
+    if (refresh_.exchange(false)) SendTableState();
     const uint32_t passed = GetTickCount() - start;
     if (passed >= static_cast<uint32_t>(std::max(ms, 0))) return true;
     // Idle: nothing to do until a command or a player arrives, or the time is up.
@@ -232,6 +233,17 @@ bool TTourneyTable::WaitAndServe(int ms) {
     else
       SleepMs(std::min<int64_t>(10, left));
   }
+}
+
+void TTourneyTable::SendTableState() {
+  // The packet reads the seats, which only the table's own thread may read while it runs.
+  if (thread_ && thread_->Running() && !OnTableThread()) {
+    refresh_.store(true);
+    wake_.SetEvent();
+    return;
+  }
+  SetTablePacket();
+  PlayerServices().SendTable(tableID_, kTourneyType, false);
 }
 
 bool TTourneyTable::Delay(int ms) {

@@ -208,6 +208,9 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   // ---- packets ----
   // Rebuilds the table packet from the seats: on the table's thread (or before it starts).
   void SetTablePacket();
+  // Rebuilds and sends the table packet; from another thread while the table's thread runs,
+  // that thread does it at its next wait.
+  void SendTableState();
   std::string GetTablePacket() const;  // the lines as one text
   TStringList TablePacketLines() const;
   void SendPlayerStats(int seat);
@@ -394,6 +397,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   // the thread
   std::unique_ptr<TZRThread> thread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> refresh_{false};  // SendTableState asked from another thread
   TEvent wake_;  // a command or a player arrived, or the thread is told to stop
 };
 

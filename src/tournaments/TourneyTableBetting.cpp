@@ -569,7 +569,10 @@ int64_t TTourneyTable::PlayerAction() {
             } else if (call == 0 && SysVar(vtAutoCheck).bValue()) {
               outcome = ocCall;
             } else {
-              p.SitoutStart = Now();
+              {  // read by the director's player lists under this lock
+                WriteGuard g(tourney_->Lock());
+                p.SitoutStart = Now();
+              }
               dealerSays(lkDealerHasTimedOut, {player});
               SendLine(lkDealerHasTimedOut, {player});
               outcome = ocFold;

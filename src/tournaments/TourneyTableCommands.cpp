@@ -76,11 +76,18 @@ void TTourneyTable::RunCommand(const EngineCommand& c) {
 
 void TTourneyTable::ButtonClick(TTourneyPlayer& p, const std::string& button,
                                 const std::string& amount) {
-  p.NoShow = false;
-  if (button == "Ready") {
-    p.SitOutNextHand = false;
-    p.SitoutStart = 0;
-    p.Action = paNone;
+  // The director's player lists read these under the tournament's lock.
+  const bool ready = button == "Ready";
+  {
+    WriteGuard g(tourney_->Lock());
+    p.NoShow = false;
+    if (ready) {
+      p.SitOutNextHand = false;
+      p.SitoutStart = 0;
+      p.Action = paNone;
+    }
+  }
+  if (ready) {
     SetTablePacket();
     PlayerServices().SendSitOut(p.Player, tableID_, kTourneyType, true);
     PlayerServices().SendTable(tableID_, kTourneyType, false);
@@ -233,13 +240,16 @@ bool TTourneyTable::BuyChips(TTourneyPlayer& p, bool addOn, int slot) {
   acct->SaveAccount();
   acct.Release();
   const int64_t chips = addOn ? t.AddOnChips() : t.StartingChips();
-  p.Chips += chips;
-  p.Added += chips;
-  p.PaidChips += price;
-  if (addOn)
-    ++p.AddOnCount;
-  else
-    ++p.RebuyCount;
+  {  // still inside the money step; the director's lists read these under this lock
+    WriteGuard g(t.Lock());
+    p.Chips += chips;
+    p.Added += chips;
+    p.PaidChips += price;
+    if (addOn)
+      ++p.AddOnCount;
+    else
+      ++p.RebuyCount;
+  }
   Notices().SaveCrashRunList();
   return true;
 }
@@ -310,6 +320,8 @@ bool TTourneyTable::SeatQueuedPlayer() {
   int seat = 0;
   int previous = 0;
   {
+    // Tournament first, then the table: the director's seating holds them in that order.
+    WriteGuard tg(tourney_->Lock());
     WriteGuard g(lock_);
     if (playerQueue_.empty()) return false;
     const int start = std::clamp(UTGPos, 1, Seats);

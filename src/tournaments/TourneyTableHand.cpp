@@ -832,17 +832,25 @@ void TTourneyTable::PlayHand() {
   } else {
     std::vector<TTourneyPlayer*> list;
     Notices().BalanceTables(*this, list);
-    for (TTourneyPlayer* p : list)
-      if (p && p->TableNum != tableNum_) AnnounceMove(*p);
+    std::vector<TTourneyPlayer*> moved;
+    {  // other tables' balancing and seating write table numbers under this lock
+      ReadGuard g(t.Lock());
+      for (TTourneyPlayer* p : list)
+        if (p && p->TableNum != tableNum_) moved.push_back(p);
+    }
+    for (TTourneyPlayer* p : moved) AnnounceMove(*p);
   }
   // 8, 9
   if (!WaitAndServe(10)) return;
   for (int s = 1; s <= Seats; ++s) {
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
     if (!p || !p->SitOutNextHand) continue;
-    p->SitOutNextHand = false;
-    p->SitoutStart = Now();
-    p->Action = paSit;
+    {  // the director's player lists read these under the tournament's lock
+      WriteGuard g(t.Lock());
+      p->SitOutNextHand = false;
+      p->SitoutStart = Now();
+      p->Action = paSit;
+    }
     TButtonsPacket ready;
     ready.Button2 = "Ready";
     PlayerServices().SendButtons(p->Player, tableID_, kTourneyType, ready);
@@ -891,7 +899,10 @@ void TTourneyTable::PlayHand() {
     PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
     ClearSummary(s);
     p->KO.clear();
-    if (p->Resigned) p->SitoutStart = Now();
+    if (p->Resigned) {
+      WriteGuard g(t.Lock());  // read by the director's player lists under this lock
+      p->SitoutStart = Now();
+    }
   }
   Pot.fill(0);
   Board.fill(cdNone);
@@ -1149,8 +1160,14 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     if (bankReset > 0 && p->Hands % bankReset == 0) p->TimeBank = t.BankClock();
     p->Summary = TSummaryRec();
     p->KO.clear();
-    p->LastChips = p->Chips;
-    p->Added = 0;
+  }
+  {  // the director sorts and lists players by these under the tournament's lock
+    WriteGuard g(t.Lock());
+    for (int s = 1; s <= Seats; ++s)
+      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
+        p->LastChips = p->Chips;
+        p->Added = 0;
+      }
   }
   Com7 = cdNone;
   Pot.fill(0);

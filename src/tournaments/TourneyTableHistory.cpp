@@ -109,7 +109,12 @@ void TTourneyTable::SystemLine(TLangKey key, std::initializer_list<std::string_v
 }
 
 void TTourneyTable::AnnounceMove(TTourneyPlayer& player) {
-  SystemLine(lkDealerMovedTo, {player.Player, IntToStr(player.TableNum)});
+  int table = 0;
+  {  // balancing on other tables' threads writes it under this lock
+    ReadGuard g(tourney_->Lock());
+    table = player.TableNum;
+  }
+  SystemLine(lkDealerMovedTo, {player.Player, IntToStr(table)});
   HistoryNow(LanguageTexts{});
 }
 

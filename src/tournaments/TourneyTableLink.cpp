@@ -139,10 +139,7 @@ class TTableLink : public ITourneyTable {
   void OfferAddOn() override { table_->SendAddOnMessages(); }
   void ICMChopUpdate() override {}  // the chop vote's own refresh runs at the table
   void AnnounceMove(TTourneyPlayer* p) override { table_->AnnounceMove(*p); }
-  void SendTableState() override {
-    table_->SetTablePacket();
-    PlayerServices().SendTable(table_->GetTableID(), kTourneyType, false);
-  }
+  void SendTableState() override { table_->SendTableState(); }
 
   TTourneyTable& Table() { return *table_; }
 

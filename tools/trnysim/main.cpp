@@ -191,6 +191,7 @@ class SimTable : public ITourneyTable, public TChopTable {
     queue_.erase(std::remove(queue_.begin(), queue_.end(), p), queue_.end());
   }
   std::vector<TTourneyPlayer*> GetPlayerList() override {
+    WriteGuard tg(t_.Lock());  // seating writes seat numbers the director lists read
     std::lock_guard g(m_);
     SeatQueued();
     std::vector<TTourneyPlayer*> out;
@@ -383,7 +384,10 @@ class SimTable : public ITourneyTable, public TChopTable {
       CheckBalance();
     }
     list = GetPlayerList();
-    for (TTourneyPlayer* p : list) p->NoShow = false;
+    {
+      WriteGuard g(t.Lock());
+      for (TTourneyPlayer* p : list) p->NoShow = false;
+    }
     if (list.size() < 2) {
       if (list.size() == 1 && t.PlayersRemaining() == 1) UnseatPlayers(t, list);
       return false;
@@ -1013,12 +1017,16 @@ int main(int argc, char** argv) {
   bool ok = wait([&] { return t->WaitCount() >= o.players || t->GameStatus() > tsRegistering; });
   if (o.scenario != "sng" && o.scenario != "single") t->SetStartReason(srAdmin);
   ok = ok && wait([&] { return t->GameStatus() >= tsPlaying; });
-  int64_t issued = 0;
-  {
-    ReadGuard g(t->Lock());
-    for (const auto& p : t->PlayerList) issued += p->Chips;
+  // Real tables already post blinds from their own threads here, and their field check
+  // counts what it expects by itself.
+  if (!o.realHands) {
+    int64_t issued = 0;
+    {
+      ReadGuard g(t->Lock());
+      for (const auto& p : t->PlayerList) issued += p->Chips;
+    }
+    s.issued = issued;
   }
-  s.issued = issued;
   if (o.scenario == "rebuy") {
     // Late entrants, and a re-entry for the first players who bust.
     // Entered here rather than through the queue so that the chips they bring count in
