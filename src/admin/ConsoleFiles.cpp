@@ -97,6 +97,25 @@ std::string PathRefusal(std::string_view name) {
   return "You do not have access to the file " + std::string(name);
 }
 
+std::string ExportTarget(const TAdminSession& s, std::string_view name, bool overwrite, std::string& refusal) {
+  const std::string path = ConsoleFilePath(s, name);
+  if (path.empty()) {
+    refusal = PathRefusal(name);
+    return {};
+  }
+  if (FileExists(path)) {
+    if (!overwrite) {
+      refusal = "You did not give permission to overwrite existing file";
+      return {};
+    }
+    if (IsDatabaseFile(path)) {
+      refusal = "Cannot overwrite database (.db) files";
+      return {};
+    }
+  }
+  return path;
+}
+
 bool FileExists(const std::string& path) {
   std::error_code ec;
   return !path.empty() && fs::exists(path, ec);

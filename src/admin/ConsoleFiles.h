@@ -18,6 +18,9 @@ std::string ExportFolder();
 std::string ConsoleFilePath(const TAdminSession& s, std::string_view name);
 // The refusal for a name ConsoleFilePath turned down.
 std::string PathRefusal(std::string_view name);
+// The path an export may write for name; empty, with the refusal text set, when the name is
+// refused, or the file exists and overwriting was not allowed or it is a database file.
+std::string ExportTarget(const TAdminSession& s, std::string_view name, bool overwrite, std::string& refusal);
 bool FileExists(const std::string& path);
 // ".db" in any letter case.
 bool IsDatabaseFile(std::string_view path);

@@ -56,20 +56,11 @@ void ExportGames(TAdminSession& s, const TStringList& p) {
     return;
   }
   const std::string file = p.Values("File");
-  const std::string path = ConsoleFilePath(s, file);
+  std::string refusal;
+  const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
   if (path.empty()) {
-    s.AdminMessage(PathRefusal(file));
+    s.AdminMessage(refusal);
     return;
-  }
-  if (FileExists(path)) {
-    if (p.Values("Overwrite") != "Yes") {
-      s.AdminMessage("You did not give permission to overwrite existing file");
-      return;
-    }
-    if (IsDatabaseFile(path)) {
-      s.AdminMessage("Cannot overwrite database (.db) files");
-      return;
-    }
   }
   std::string body = std::string("{\"FileType\":\"") + Kind::kType + "\",\"Version\":\"7.29\"}\r\n", notes;
   int count = 0;

@@ -153,20 +153,11 @@ void CmdLanguageExport(TAdminSession& s, const TStringList& p) {
     return;
   }
   const std::string file = p.Values("File");
-  const std::string path = ConsoleFilePath(s, file);
+  std::string refusal;
+  const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
   if (path.empty()) {
-    s.AdminMessage(PathRefusal(file));
+    s.AdminMessage(refusal);
     return;
-  }
-  if (FileExists(path)) {
-    if (p.Values("Overwrite") != "Yes") {
-      s.AdminMessage("You did not give permission to overwrite existing file");
-      return;
-    }
-    if (IsDatabaseFile(path)) {
-      s.AdminMessage("Cannot overwrite database (.db) files");
-      return;
-    }
   }
   const int slot = Num(p, "Language", 0);
   const std::string column = slot == 0 ? std::string("Default") : "Language " + std::to_string(slot);

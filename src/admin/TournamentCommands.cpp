@@ -225,12 +225,9 @@ std::string Member(const TStringList& obj, std::string_view name) {
 // The registration lists of the named tournaments, one line per tournament that has any.
 std::string TournamentsSaveRegs(const TAdminSession& s, const std::string& file, const TStringList& names,
                                 bool overwrite) {
-  const std::string path = ConsoleFilePath(s, file);
-  if (path.empty()) return PathRefusal(file);
-  if (FileExists(path)) {
-    if (!overwrite) return "You did not give permission to overwrite existing file";
-    if (IsDatabaseFile(path)) return "Cannot overwrite database (.db) files";
-  }
+  std::string refusal;
+  const std::string path = ExportTarget(s, file, overwrite, refusal);
+  if (path.empty()) return refusal;
   std::string body = "{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.29\"}\r\n", reply;
   int count = 0;
   for (const std::string& name : names) {

@@ -2,6 +2,7 @@
 
 #include "admin/GameFamilies.h"
 #include "api/APIDispatch.h"
+#include "api/APIGameStore.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/LangSettings.h"
@@ -53,16 +54,9 @@ void APIRingGamesAdd(const TStringList& params, const std::string& caller, bool 
     reply = APIError(json, error);
     return;
   }
-  switch (CreateRingGame(st, kSource, &error)) {
-    case gsNameTaken:
-      reply = APIError(json, "Ring game already exists");
-      return;
-    case gsRefused:
-      reply = APIError(json, error);
-      return;
-    case gsStored:
-      break;
-  }
+  if (!APIGameStored(CreateRingGame(st, kSource, &error), "Ring game already exists", error, json,
+                     reply))
+    return;
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
@@ -89,17 +83,9 @@ void APIRingGamesEdit(const TStringList& params, const std::string& caller, bool
     reply = APIError(json, error);
     return;
   }
-  switch (StoreRingGameEdit(*table, st, kSource, &error)) {
-    case gsNameTaken:
-      // Another request took the name since the check.
-      reply = APIError(json, "Ring game already exists");
-      return;
-    case gsRefused:
-      reply = APIError(json, error);
-      return;
-    case gsStored:
-      break;
-  }
+  if (!APIGameStored(StoreRingGameEdit(*table, st, kSource, &error), "Ring game already exists", error, json,
+                     reply))
+    return;
   Done(params, caller, json, reply);
 }
 

@@ -7,6 +7,7 @@
 #include "admin/GameFamilies.h"
 #include "admin/PlayerConnections.h"
 #include "api/APIDispatch.h"
+#include "api/APIGameStore.h"
 #include "api/APILogs.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -80,16 +81,9 @@ void APITournamentsAdd(const TStringList& params, const std::string& caller, boo
     reply = APIError(json, error);
     return;
   }
-  switch (CreateTournament(st, kSource, &error)) {
-    case gsNameTaken:
-      reply = APIError(json, "Tournament already exists");
-      return;
-    case gsRefused:
-      reply = APIError(json, error);
-      return;
-    case gsStored:
-      break;
-  }
+  if (!APIGameStored(CreateTournament(st, kSource, &error), "Tournament already exists", error, json,
+                     reply))
+    return;
   Done(params, caller, json, reply);
 }
 
@@ -115,16 +109,9 @@ void APITournamentsEdit(const TStringList& params, const std::string& caller, bo
     reply = APIError(json, error);
     return;
   }
-  switch (StoreTournamentEdit(*t, st, kSource, &error)) {
-    case gsNameTaken:
-      reply = APIError(json, "Tournament already exists");
-      return;
-    case gsRefused:
-      reply = APIError(json, error);
-      return;
-    case gsStored:
-      break;
-  }
+  if (!APIGameStored(StoreTournamentEdit(*t, st, kSource, &error), "Tournament already exists", error, json,
+                     reply))
+    return;
   Done(params, caller, json, reply);
 }
 
