@@ -169,7 +169,7 @@ struct TableState {
 
 class LoadRun {
  public:
-  LoadRun(const Options& o, uint16_t port, int seats) : o_(o), port_(port), seats_(seats), tables_(o.tables) {
+  LoadRun(const Options& o, uint16_t port) : o_(o), port_(port), tables_(o.tables) {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
   }
   ~LoadRun() {
@@ -460,7 +460,6 @@ class LoadRun {
 
   const Options& o_;
   uint16_t port_;
-  int seats_;
   int epoll_ = -1;
   std::vector<Bot> bots_;
   std::vector<TableState> tables_;
@@ -558,12 +557,11 @@ int main(int argc, char** argv) {
   usleep(500000);
 
   const long rssBefore = ResidentKB(pid);
-  const double cpuBefore = ProcessCpuSeconds(pid);
   long hands = 0, rssPerSession = 0;
   double p50 = 0, p99 = 0, serverCpu = 0;
   long errors = 0;
   {
-    LoadRun run(o, ws, static_cast<int>(seats));
+    LoadRun run(o, ws);
     if (!run.SetUp(static_cast<int>(60 + o.sessions / 50)))
       std::fprintf(stderr, "loadsim: not every bot was seated\n");
     rssPerSession = (ResidentKB(pid) - rssBefore) / o.sessions;
@@ -577,7 +575,6 @@ int main(int argc, char** argv) {
     p50 = run.Percentile(0.50);
     p99 = run.Percentile(0.99);
     errors = run.errors;
-    (void)cpuBefore;
   }
   kill(pid, SIGTERM);
   int status = 0;
