@@ -122,7 +122,7 @@ void TableCounters(benchmark::State& state) {
     best = std::min(best, cpuMs() - t0);
   }
   state.counters["table_build_ms"] = best;
-  state.counters["table_bytes"] = double(sizeof(handeval::Tables));
+  state.counters["table_bytes"] = double(sizeof(handeval::Tables) + sizeof(handeval::gCardKeys));
 }
 
 // `value` of every streamed hand, summed.
@@ -160,6 +160,38 @@ void BM_High7StreamReadOnly(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_High7StreamReadOnly)->Unit(benchmark::kMillisecond);
+
+// Two diagnostics for the int stream, which waits on memory here rather than on the
+// evaluation (BM_High7StreamBytes runs the same evaluation twice as fast on a quarter of the
+// bytes):
+
+// The same loop over the first 65,536 of those hands (1.8 MB, held in a core's L2 cache),
+// passed over until ten million are valued: the evaluation's own rate in this loop.
+void BM_High7StreamCached(benchmark::State& state) {
+  constexpr size_t kCachedHands = 1 << 16;
+  const CardNumber* const data = StreamHands().data();
+  for (auto _ : state) {
+    uint64_t sum = 0;
+    for (size_t h = 0; h < kStreamHands; ++h)
+      sum += uint32_t(SevenCardValue(
+          std::span<const CardNumber, 7>(data + (h & (kCachedHands - 1)) * 7, 7), false));
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * kStreamHands));
+}
+BENCHMARK(BM_High7StreamCached)->Unit(benchmark::kMillisecond);
+
+// Only the seven card keys of each streamed hand, looked up and summed: the cost in this loop
+// of any evaluation that reads one table entry per card, before it values anything.
+void BM_High7StreamKeySum(benchmark::State& state) {
+  StreamLoop(state, StreamHands(), [](std::span<const CardNumber, 7> c) {
+    auto key = [](CardNumber code) { return handeval::gCardKeys[handeval::CodeIndex(code)]; };
+    const uint64_t k = key(c[0]) + key(c[1]) + key(c[2]) + key(c[3]) + key(c[4]) + key(c[5]) +
+                       key(c[6]);
+    return uint32_t(k >> 32);
+  });
+}
+BENCHMARK(BM_High7StreamKeySum)->Unit(benchmark::kMillisecond);
 
 // Building every lookup table from nothing, as the first evaluation does.
 void BM_BuildTables(benchmark::State& state) {

@@ -21,6 +21,11 @@ namespace handeval {
 
 Tables gTables;
 std::atomic<bool> gTablesReady{false};
+constinit std::array<uint64_t, 256> gCardKeys = [] {
+  std::array<uint64_t, 256> keys{};
+  keys.fill(kAbsentKey);
+  return keys;
+}();
 
 namespace {
 
@@ -156,7 +161,7 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
   for (uint32_t b = 0; b < kBuckets; ++b) buckets[bySize[kMaxSize - (start[b + 1] - start[b])]++] = b;
   std::vector<uint64_t> used(kSlots / 64, 0);
   auto isUsed = [&](uint32_t s) { return used[s >> 6] >> (s & 63) & 1; };
-  std::fill(std::begin(t.disp), std::end(t.disp), uint16_t(0));
+  for (uint32_t b = 0; b < kBuckets; ++b) t.disp[b] = b << kSlotBits;  // empty: no displacement
   for (uint32_t b : buckets) {
     const uint32_t* first = order.data() + start[b];
     const uint32_t size = start[b + 1] - start[b];
@@ -182,18 +187,18 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
       const uint32_t slot = base[first[k]] ^ d;
       used[slot >> 6] |= uint64_t(1) << (slot & 63);
     }
-    t.disp[b] = uint16_t(d);
+    t.disp[b] = b << kSlotBits | d;
     for (uint32_t k = 0; k < size; ++k) t.rank7[base[first[k]] ^ d] = pats[first[k]].value;
   }
   return true;
 }
 
-// Written last: a zero key sends a hand to the out-of-line path, which waits for the tables.
-void BuildKeys(Tables& t) {
-  std::fill(std::begin(t.key), std::end(t.key), uint64_t(0));
+// Written last, after the tables they lead to: until then every code reads as absent, which
+// sends a hand to the out-of-line path, which waits for the tables.
+void BuildCardKeys() {
   for (CardNumber c = 1; c <= 52; ++c) {
     const int r = CardRank(c) - 2, s = CardSuit(c) - 1;
-    t.key[c] = RankHash(Pow5(r)) | uint64_t(1) << 16 | uint64_t(1) << (4 * s);
+    gCardKeys[size_t(c)] = RankHash(Pow5(r)) | uint64_t(7) << (6 * s);
   }
 }
 
@@ -284,12 +289,12 @@ void BuildHandEvalTables(Tables& t) {
     throw std::logic_error("hand value tables: no perfect hash for this multiplier");
   BuildOmahaTables(t);
   BuildLowTables(t);
-  BuildKeys(t);
 }
 
 void EnsureTables() {
   static const bool built = [] {
     BuildHandEvalTables(gTables);
+    BuildCardKeys();
     gTablesReady.store(true, std::memory_order_release);
     return true;
   }();
@@ -301,11 +306,11 @@ HandValue SevenCardValueRare(std::span<const CardNumber, 7> c, bool shortDeck) {
   uint64_t suits = 0, keys = 0;
   for (CardNumber code : c) {
     suits |= t.suitBit[CodeIndex(code)];
-    keys += t.key[CodeIndex(code)];
+    keys += gCardKeys[CodeIndex(code)];
   }
   // Five of a suit rule out four of a kind and a full house among seven cards.
-  if (const uint32_t five = (uint32_t(keys) + 0x3333u) & 0x8888u) {
-    const uint32_t m = uint32_t(suits >> ((std::countr_zero(five) >> 2) * 16)) & 0x1FFF;
+  if (const uint32_t five = uint32_t(keys) & kFiveOfASuit) {
+    const uint32_t m = uint32_t(suits >> (std::countr_zero(five) / 6 * 16)) & 0x1FFF;
     return shortDeck ? FlushValue(m, true) : t.flush[m];
   }
   RankMasks masks;
@@ -411,16 +416,20 @@ HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* b
       om + t.tripleRow[b2][b3][b4]};
   HandValue best = BestOfHole<N>(t, hole, rows);
 
-  // A flush needs three board cards and two hole cards of one suit: +5 sets bit 3 of a
-  // board suit nibble holding three or more, +6 of a hole nibble holding two or more.
+  // A flush needs three board cards and two hole cards of one suit: adding 11 sets bit 5 of a
+  // board suit field holding three or more (7 per card), adding 18 of a hole field holding two
+  // or more.
+  using handeval::gCardKeys;
+  using handeval::kFiveOfASuit;
+  constexpr uint32_t kEachSuit = 0x41041;  // 1 in each 6-bit suit field
   uint64_t boardKeys = 0, holeKeys = 0;
 #pragma GCC unroll 5
-  for (int i = 0; i < 5; ++i) boardKeys += t.key[CodeIndex(board[i])];
+  for (int i = 0; i < 5; ++i) boardKeys += gCardKeys[CodeIndex(board[i])];
 #pragma GCC unroll 6
-  for (int i = 0; i < N; ++i) holeKeys += t.key[CodeIndex(hole[i])];
-  if (const uint32_t suited = (uint32_t(boardKeys) + 0x5555u) & (uint32_t(holeKeys) + 0x6666u) &
-                              0x8888u) [[unlikely]] {
-    const int shift = (std::countr_zero(suited) >> 2) * 16;  // one suit can hold three of five
+  for (int i = 0; i < N; ++i) holeKeys += gCardKeys[CodeIndex(hole[i])];
+  if (const uint32_t suited = (uint32_t(boardKeys) + 11 * kEachSuit) &
+                              (uint32_t(holeKeys) + 18 * kEachSuit) & kFiveOfASuit) [[unlikely]] {
+    const int shift = std::countr_zero(suited) / 6 * 16;  // one suit can hold three of five
     uint64_t hm = 0, bm = 0;
     for (int i = 0; i < N; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
     for (int i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
@@ -513,7 +522,7 @@ LowValue RazzValue(std::span<const int, 7> ranks) {
 
 size_t HandEvalTableBytes() {
   Tab();
-  return sizeof(Tables);
+  return sizeof(Tables) + sizeof(handeval::gCardKeys);
 }
 
 }  // namespace zr

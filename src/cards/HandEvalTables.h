@@ -3,20 +3,23 @@
 // Included by HandEval.h; other code calls the functions there. The benchmark builds a
 // private copy with BuildHandEvalTables to time it.
 //
-// Each card code 1..52 has an additive 64-bit key: bits 0-15 count the cards of each suit in a
-// nibble, bits 16-23 count the cards present, and bits 24-63 hold (5^(rank - 2) * kRankMul)
-// << 24, so the sum over a hand is its base-5 rank-count vector already multiplied by the hash
-// constant (multiplication distributes over the sum, and the low 24 bits never carry into
-// it). Seven present cards without five of one suit (the common case) are valued by one
-// perfect-hash lookup: the top bits of the sum pick a bucket, the next ones a slot, and the
-// bucket's displacement, found when the table is built, is XOR-ed into the slot so that no
-// two rank multisets share one. Everything else (five of a suit, absent cards, the short
-// deck) takes an out-of-line path. Absent codes have the key 0, and so does every code until
-// the tables are built, which sends those hands to the out-of-line path too: the inline path
-// needs no readiness check.
+// Each card code has an additive 64-bit key (gCardKeys). A card of suit s adds 7 to the
+// 6-bit field at bit 6 * s, so bit 5 of a field is set exactly when five or more of the hand
+// share that suit; an absent code (0 and 53..255) adds 1 to the 3-bit field at bit 24; and
+// bits 27-63 hold (5^(rank - 2) * kRankMul) << 27, so the sum over a hand is its base-5
+// rank-count vector already multiplied by the hash constant (multiplication distributes over
+// the sum, and the fields below never carry into it). Seven present cards without five of one
+// suit (the common case) are then valued by one test of kRareBits and one perfect-hash lookup:
+// the top bits of the sum pick a bucket, the 16 below them a slot, and the bucket's
+// displacement, found when the tables are built, is XOR-ed into the slot so that no two rank
+// multisets share one. Everything else (five of a suit, absent cards, the short deck) takes an
+// out-of-line path. Until the tables are built every key reads as absent (the keys are
+// constant-initialised so), which sends every hand to the out-of-line path too: the inline
+// path needs no readiness check.
 //
-// Card codes index the tables by their low byte, so any code is memory-safe; 0 and 53..255
-// are absent.
+// Card codes index the keys by their low byte, so any code is memory-safe; 0 and 53..255 are
+// absent.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -33,14 +36,16 @@ namespace handeval {
 
 constexpr int kBucketBits = 14;
 constexpr int kSlotBits = 16;
-constexpr uint64_t kRankMul = 0x9E3779B97Full;  // odd, 40 bits: the product keeps its top bits
-constexpr int kKeyShift = 24;                    // the counts below the rank hash
+constexpr uint64_t kRankMul = 0x9E3779B97Full;  // odd: the product keeps its top bits
+constexpr int kKeyShift = 27;                    // the suit and absent counts below the hash
+constexpr uint64_t kAbsentKey = uint64_t(1) << 24;
+constexpr uint32_t kFiveOfASuit = 0x820820;       // bit 5 of each suit field
+constexpr uint32_t kRareBits = kFiveOfASuit | 7u << 24;  // also any absent card
 constexpr int kPairs = 105;    // unordered pairs over 14 symbols (absent + 13 ranks)
 constexpr int kTriples = 560;  // unordered triples over 14 symbols
 
 struct Tables {
-  uint64_t key[256];                         // additive card keys by code
-  uint16_t disp[1 << kBucketBits];           // perfect-hash displacements
+  uint32_t disp[1 << kBucketBits];           // bucket << 16 ^ its displacement
   HandValue rank7[1 << kSlotBits];           // seven present cards, no five of a suit
   HandValue flush[8192];                     // five to seven suited cards by rank mask
   uint64_t suitBit[256];                     // bit 16 * suit + (rank - 2)
@@ -65,7 +70,9 @@ void BuildHandEvalTables(Tables& t);
 
 extern Tables gTables;
 extern std::atomic<bool> gTablesReady;
-void EnsureTables();  // builds gTables once; safe from any thread
+// The card keys (see above): every entry kAbsentKey until EnsureTables writes them, last.
+extern std::array<uint64_t, 256> gCardKeys;
+void EnsureTables();  // builds gTables and gCardKeys once; safe from any thread
 
 // Five of a suit, an absent card or the short deck (also builds the tables when needed).
 HandValue SevenCardValueRare(std::span<const CardNumber, 7> cards, bool shortDeck);
@@ -81,10 +88,10 @@ inline const Tables& Tab() {
 // The rank part of a hand's key sum for a base-5 rank-count vector.
 constexpr uint64_t RankHash(uint64_t rankCounts) { return rankCounts * kRankMul << kKeyShift; }
 
-// Slot in rank7 of a key sum (only its rank hash matters).
+// Slot in rank7 of a key sum (only its rank hash matters). The displacement entry holds the
+// bucket's own bits too, so the XOR clears them and leaves a slot below 2^16 for any sum.
 inline uint32_t Rank7Slot(const Tables& t, uint64_t keySum) {
-  return (uint32_t(keySum >> (64 - kBucketBits - kSlotBits)) & ((1u << kSlotBits) - 1)) ^
-         t.disp[keySum >> (64 - kBucketBits)];
+  return uint32_t(keySum >> (64 - kBucketBits - kSlotBits)) ^ t.disp[keySum >> (64 - kBucketBits)];
 }
 
 // The seven-card value of codes of any integer type (see SevenCardValue). The tables are
@@ -92,15 +99,12 @@ inline uint32_t Rank7Slot(const Tables& t, uint64_t keySum) {
 // without a readiness check is ordered before any thread the program starts.
 template <class Code>
 inline HandValue Value7(const Code* c, bool shortDeck) {
-  const Tables& t = gTables;
-  auto key = [&](Code code) { return t.key[CodeIndex(code)]; };
+  auto key = [](Code code) { return gCardKeys[CodeIndex(code)]; };
   const uint64_t k = key(c[0]) + key(c[1]) + key(c[2]) + key(c[3]) + key(c[4]) + key(c[5]) +
                      key(c[6]);
-  // +3 sets bit 3 of a suit nibble holding five or more; -7 borrows into bit 23 unless
-  // all seven cards are present.
-  if (((k + 0x3333u - 0x70000u) & 0x808888u) != 0 || shortDeck) [[unlikely]]
+  if ((k & kRareBits) != 0 || shortDeck) [[unlikely]]
     return SevenCardValueRare(c, shortDeck);
-  return t.rank7[Rank7Slot(t, k)];
+  return gTables.rank7[Rank7Slot(gTables, k)];
 }
 
 }  // namespace handeval
