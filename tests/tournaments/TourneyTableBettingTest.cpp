@@ -187,7 +187,7 @@ TEST_F(TourneyBettingTest, TimeOutFoldsAndSitsOutOrChecksUnderAutoCheck) {
 // The turn sleeps between the clock's seconds: a pause set from another thread must wake
 // it (the status change signals the table), stop it until play resumes, and the click
 // queued before the pause then counts.
-TEST_F(TourneyBettingTest, PauseFromAnotherThreadHoldsTheTurnUntilResumed) {
+TEST_F(TourneyBettingTest, ConcurrentPauseHoldsTheTurnUntilResumed) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
   table->Dealer = 1;
