@@ -267,11 +267,13 @@ void TTourneyTable::AwaitUnpause() {
 }
 
 bool TTourneyTable::Delay(int ms) {
+  // One sleep instead of 10 ms steps: the stop signals wake_. A command or a player ends
+  // the wait early; it is served by the next wait that serves, and the rest is slept again.
   const uint32_t start = GetTickCount();
   while (!stopping_.load()) {
     const uint32_t passed = GetTickCount() - start;
     if (passed >= static_cast<uint32_t>(std::max(ms, 0))) return true;
-    SleepMs(std::min<int64_t>(10, static_cast<int64_t>(ms) - passed));
+    wake_.WaitFor(static_cast<int64_t>(ms) - passed);
   }
   return false;
 }

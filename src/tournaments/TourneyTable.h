@@ -192,7 +192,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   // Serves the queues every 10 ms for ms milliseconds; false when the thread is told to
   // end or the tournament closes first.
   bool WaitAndServe(int ms);
-  // Sleeps ms in 10 ms steps; false when the thread is told to end first.
+  // Sleeps ms without serving; false when the thread is told to end first.
   bool Delay(int ms);
   // The pause of a turn or an offer's wait: until a command, a queued player, a status
   // change, the stop, a rebuild asked from another thread or nextTick (a GetTickCount64
