@@ -131,8 +131,11 @@ bool TCallbackManager::LobbyChatMatch(std::string_view text) noexcept {
 }
 
 void TCallbackManager::SetReset(bool on) {
-  WriteGuard g(lock_);
-  reset_ = on;
+  {
+    WriteGuard g(lock_);
+    reset_ = on;
+  }
+  if (on) Wake();
 }
 
 bool TCallbackManager::Reset() const {
@@ -264,11 +267,19 @@ std::string FormBody(const std::string& event) {
   return body;
 }
 
+// Waits ms milliseconds, or without limit when ms < 0; untilEvent ends the wait early at
+// a queued event or a reset request. Every one of them (and the stop) notifies gWake after
+// its change, so an idle thread sleeps without polling.
 bool WaitWhileRunning(TZRThread& self, int ms, bool untilEvent) {
   std::unique_lock<std::mutex> g(gWakeLock);
-  gWake.wait_for(g, std::chrono::milliseconds(ms), [&] {
-    return self.Terminated() || (untilEvent && CallbackManager().QueueReady());
-  });
+  auto woken = [&] {
+    return self.Terminated() ||
+           (untilEvent && (CallbackManager().QueueReady() || CallbackManager().Reset()));
+  };
+  if (ms < 0)
+    gWake.wait(g, woken);
+  else
+    gWake.wait_for(g, std::chrono::milliseconds(ms), woken);
   return !self.Terminated();
 }
 
@@ -278,7 +289,7 @@ void CallbackThreadBody(TZRThread& self) {
   manager.SetActive(true);
   bool outage = false;
   while (!self.Terminated()) {
-    if (!WaitWhileRunning(self, 100, true)) break;
+    if (!WaitWhileRunning(self, -1, true)) break;
     if (manager.Reset()) {
       poster.Rebuild();
       manager.SetReset(false);

@@ -138,7 +138,7 @@ bool TControlServer::Write(uint64_t client, const std::string& line) {
 }
 
 bool TControlServer::Broadcast(const std::string& line) {
-  bool all = true;
+  bool all = true, queued = false;
   {
     std::lock_guard<std::mutex> g(lock_);
     for (auto& [id, c] : clients_) {
@@ -148,9 +148,10 @@ bool TControlServer::Broadcast(const std::string& line) {
       }
       c.out += line;
       c.out += '\n';
+      queued = true;
     }
   }
-  Wake();
+  if (queued) Wake();  // with nobody connected the poll thread sleeps on
   return all;
 }
 

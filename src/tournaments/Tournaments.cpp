@@ -48,6 +48,22 @@ std::shared_ptr<TTournament> TTournament::Create(std::string id, std::string_vie
 
 TTournament::~TTournament() { ShutDownDirector(*this); }
 
+void TTournament::AddStatusWaiter(TEvent* e) {
+  std::lock_guard<std::mutex> g(waitersLock_);
+  statusWaiters_.push_back(e);
+}
+
+void TTournament::RemoveStatusWaiter(TEvent* e) {
+  std::lock_guard<std::mutex> g(waitersLock_);
+  statusWaiters_.erase(std::remove(statusWaiters_.begin(), statusWaiters_.end(), e),
+                       statusWaiters_.end());
+}
+
+void TTournament::WakeStatusWaiters() {
+  std::lock_guard<std::mutex> g(waitersLock_);
+  for (TEvent* e : statusWaiters_) e->SetEvent();
+}
+
 void TTournament::SetMixedList(std::string v) {
   WriteGuard g(Lock());
   MixedList_ = std::move(v);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
+#include "platform/Clock.h"
 #include "tablecore/TableTypes.h"
 #include "tournaments/TourneyChop.h"
 
@@ -92,9 +94,27 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   void Set##Name(type v) { Put(Name##_, std::move(v)); }
 #define ZR_TRNY_READ(type, Name) \
   type Name() const { return Get(Name##_); }
+#define ZR_TRNY_STATUS(type, Name)           \
+  type Name() const { return Get(Name##_); } \
+  void Set##Name(type v) {                   \
+    Put(Name##_, std::move(v));              \
+    WakeStatusWaiters();                     \
+  }
 #include "tournaments/TournamentFields.inc"
 #undef ZR_TRNY_FIELD
 #undef ZR_TRNY_READ
+#undef ZR_TRNY_STATUS
+
+  // ---- waking the director and the tables (any thread) ----
+  // The director's idle waits sleep on this until something may have changed: every
+  // property change and every queued command signals it (auto-reset), so a wait that
+  // returns re-tests its condition; ms < 0 waits without limit.
+  bool WaitForChange(int64_t ms) { return changed_.WaitFor(ms); }
+  void SignalChange() { changed_.SetEvent(); }
+  // A table's thread registers its wake-up event while it runs: a change of GameStatus or
+  // PauseAfterHand signals it, so the table's waits need not poll the status.
+  void AddStatusWaiter(TEvent* e);
+  void RemoveStatusWaiter(TEvent* e);
 
   std::string MixedList() const { return Get(MixedList_); }
   // Stores the list and rebuilds GameList from its ", "-separated items (the game type
@@ -165,17 +185,26 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   }
   template <class T, class V>
   void Put(T& field, V&& v) {
-    WriteGuard g(Lock());
-    field = std::forward<V>(v);
+    {
+      WriteGuard g(Lock());
+      field = std::forward<V>(v);
+    }
+    changed_.SetEvent();
   }
+  void WakeStatusWaiters();
   void CalcPrizesLocked();
   void PruneTicketPlayers();
 
 #define ZR_TRNY_FIELD(type, Name) type Name##_{};
 #define ZR_TRNY_READ(type, Name) type Name##_{};
+#define ZR_TRNY_STATUS(type, Name) type Name##_{};
 #include "tournaments/TournamentFields.inc"
 #undef ZR_TRNY_FIELD
 #undef ZR_TRNY_READ
+#undef ZR_TRNY_STATUS
+  TEvent changed_;
+  std::mutex waitersLock_;  // a leaf: nothing is taken under it but the events' own
+  std::vector<TEvent*> statusWaiters_;
   std::string MixedList_;
   std::string PayoutTickets_;
   std::string loadProblem_;

@@ -137,11 +137,15 @@ void DirectorBody(TTournament* t, TZRThread& self) {
   }
 }
 
-// The start delay and the pauses, running commands.
-void WaitWhile(TTournament& t, const std::function<bool()>& keep, uint32_t pollMs) {
+// The start delay and the pauses, running commands. Between rounds the director sleeps
+// until a command or a change of the tournament arrives, or until left() milliseconds have
+// passed (left() < 0: no limit); a wake-up only re-tests, so nothing polls while idle.
+void WaitWhile(TTournament& t, const std::function<bool()>& keep,
+               const std::function<int64_t()>& left) {
   while (keep()) {
     ProcessCommands(t);
-    SleepMs(pollMs);
+    if (!keep()) break;
+    t.WaitForChange(left());
   }
 }
 
@@ -330,6 +334,7 @@ void ShutDownDirector(TTournament& t) {
   }
   if (thread) {
     thread->Terminate();
+    t.SignalChange();
     thread->WaitFor();
   }
 }
@@ -337,8 +342,11 @@ void ShutDownDirector(TTournament& t) {
 // ---- the command queue --------------------------------------------------------------
 
 void QueueTourneyCommand(TTournament& t, TTourneyCommand c) {
-  WriteGuard g(t.Lock());
-  State(t).GameQueue.push_back(std::move(c));
+  {
+    WriteGuard g(t.Lock());
+    State(t).GameQueue.push_back(std::move(c));
+  }
+  t.SignalChange();
 }
 
 bool TourneyQueueEmpty(TTournament& t) {
@@ -445,12 +453,13 @@ void PhaseStart(TTournament& t) {
   const uint32_t begin = GetTickCount();
   const uint64_t delay = static_cast<uint64_t>(startSeconds) * 1000;
   WaitWhile(
-      t, [&] { return t.GameStatus() == tsStarting && Since(begin) < delay; }, kPollMs);
+      t, [&] { return t.GameStatus() == tsStarting && Since(begin) < delay; },
+      [&] { return static_cast<int64_t>(delay) - static_cast<int64_t>(Since(begin)); });
   {
     WriteGuard g(t.Lock());
     if (t.GameStatus() == tsStarting) t.SetGameStatus(tsPlaying);
   }
-  WaitWhile(t, [&] { return t.GameStatus() == tsPaused; }, kPollMs);
+  WaitWhile(t, [&] { return t.GameStatus() == tsPaused; }, [] { return int64_t{-1}; });
   RebuildLobby(t);
   d.Pausing = false;
   t.SetPauseTime(0);
@@ -590,11 +599,13 @@ void RunTournament(TTournament& t) {
   RebuildTableInfo(t);
   RunHook(TourneyRunHooks().SendTournamentInfo, t);
   RebuildLobby(t);
+  // Every start condition changes only through a command (registrations, votes) or a
+  // property (start reason, settings, status), and both wake the wait.
   while (t.GameStatus() == tsRegistering) {
     ProcessCommands(t);
     CheckStart(t);
     if (t.GameStatus() != tsRegistering) break;
-    SleepMs(kPollMs);
+    t.WaitForChange(-1);
   }
   if (t.GameStatus() != tsStarting) return;
   PhaseStart(t);  // B
@@ -604,13 +615,14 @@ void RunTournament(TTournament& t) {
 }
 
 bool WaitForReset(TTournament& t, uint32_t ms) {
-  while (t.GameStatus() == tsPaused) SleepMs(kPollMs);
+  while (t.GameStatus() == tsPaused) t.WaitForChange(-1);
   const uint32_t start = GetTickCount();
   for (;;) {
     const TTrnyStatus s = t.GameStatus();
     if (s <= tsClosing || (s == tsResetting && t.StopReset())) break;
     ProcessCommands(t);
-    SleepMs(kPollMs);
+    if (Since(start) >= ms) break;
+    t.WaitForChange(static_cast<int64_t>(ms) - static_cast<int64_t>(Since(start)));
     if (Since(start) >= ms) break;
   }
   return t.GameStatus() > tsClosing;

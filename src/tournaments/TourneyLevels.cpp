@@ -43,12 +43,14 @@ bool SwapStatus(TTournament& t, TTrnyStatus from, TTrnyStatus to) {
 }
 
 // Waits up to ms while the status stays `status` and the break is not ended early,
-// running commands every round.
+// running commands every round. The status, the early end and the commands all wake the
+// director's wait, so a break's minute passes in one sleep.
 void BreakWait(TTournament& t, TTrnyStatus status, uint64_t ms) {
   const uint32_t start = GetTickCount();
   while (t.GameStatus() == status && !t.EndBreakEarly() && Since(start) < ms) {
     ProcessCommands(t);
-    SleepMs(kBreakPollMs);
+    if (t.GameStatus() != status || t.EndBreakEarly() || Since(start) >= ms) break;
+    t.WaitForChange(static_cast<int64_t>(ms) - static_cast<int64_t>(Since(start)));
   }
 }
 

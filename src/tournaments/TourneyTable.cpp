@@ -67,11 +67,15 @@ TTourneyTable::TTourneyTable(std::shared_ptr<TTournament> tourney, int tableNum)
   Seats = std::clamp(static_cast<int>(tourney_->SeatsPerTable()), 2, kTrnyMaxSeats);
   ResetTable();
   hhDate_ = FormatDateTimeText(10, Now());
+  // The tournament's status changes wake the table's waits (the table holds the tournament,
+  // so it outlives the registration).
+  tourney_->AddStatusWaiter(&wake_);
 }
 
 TTourneyTable::~TTourneyTable() {
   StopThread();
   thread_.reset();  // joins
+  tourney_->RemoveStatusWaiter(&wake_);
   WriteGuard g(lock_);
   hhFile_.Close();
 }
@@ -246,12 +250,30 @@ void TTourneyTable::SendTableState() {
   PlayerServices().SendTable(tableID_, kTourneyType, false);
 }
 
+void TTourneyTable::AwaitInput(bool served, int64_t nextTick) {
+  // Between two of the clock's seconds only a command (the click), a queued player, a
+  // status change or the stop can matter, and each of them signals wake_: sleep until one
+  // of them or the second instead of waking every 10 ms.
+  const int64_t left = nextTick - static_cast<int64_t>(GetTickCount64());
+  if (served || left <= 10 || !QueueEmpty() || HasQueuedPlayers()) {
+    SleepMs(10);
+    return;
+  }
+  wake_.WaitFor(left);
+}
+
+void TTourneyTable::AwaitUnpause() {
+  while (tourney_->GameStatus() == tsPaused && !stopping_.load()) wake_.WaitFor(-1);
+}
+
 bool TTourneyTable::Delay(int ms) {
+  // One sleep instead of 10 ms steps: the stop signals wake_. A command or a player ends
+  // the wait early; it is served by the next wait that serves, and the rest is slept again.
   const uint32_t start = GetTickCount();
   while (!stopping_.load()) {
     const uint32_t passed = GetTickCount() - start;
     if (passed >= static_cast<uint32_t>(std::max(ms, 0))) return true;
-    SleepMs(std::min<int64_t>(10, static_cast<int64_t>(ms) - passed));
+    wake_.WaitFor(static_cast<int64_t>(ms) - passed);
   }
   return false;
 }

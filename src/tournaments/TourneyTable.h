@@ -192,8 +192,15 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   // Serves the queues every 10 ms for ms milliseconds; false when the thread is told to
   // end or the tournament closes first.
   bool WaitAndServe(int ms);
-  // Sleeps ms in 10 ms steps; false when the thread is told to end first.
+  // Sleeps ms without serving; false when the thread is told to end first.
   bool Delay(int ms);
+  // The pause of a turn or an offer's wait: until a command, a queued player, a status
+  // change, the stop, a rebuild asked from another thread or nextTick (a GetTickCount64
+  // time), whichever comes first; 10 ms after a round that served something.
+  void AwaitInput(bool served, int64_t nextTick);
+  // While the tournament is paused: sleeps until the status changes or the thread is told
+  // to end (the status change wakes it).
+  void AwaitUnpause();
 
   // ---- game and texts ----
   void NewGameType(const std::string& gameName);
@@ -398,7 +405,9 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   std::unique_ptr<TZRThread> thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> refresh_{false};  // SendTableState asked from another thread
-  TEvent wake_;  // a command or a player arrived, or the thread is told to stop
+  // A command or a player arrived, a rebuild was asked, the tournament's status changed
+  // (registered with the tournament for the table's life) or the thread is told to stop.
+  TEvent wake_;
 };
 
 using TTourneyTablePtr = std::shared_ptr<TTourneyTable>;

@@ -597,15 +597,14 @@ int64_t TTourneyTable::PlayerAction() {
       PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
       PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
       const int64_t pausedAt = GetTickCount64();
-      while (t.GameStatus() == tsPaused && !stopping_.load()) SleepMs(10);
+      AwaitUnpause();
       tick += GetTickCount64() - pausedAt;
       PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
       continue;
     }
-    while (HasQueuedPlayers() && SeatQueuedPlayer()) {
-    }
-    while (ProcessCommand()) {
-    }
+    bool served = false;
+    while (HasQueuedPlayers() && SeatQueuedPlayer()) served = true;
+    while (ProcessCommand()) served = true;
     ProcessRebuy();
     if (p.Reconnect) {
       p.Reconnect = false;
@@ -657,7 +656,7 @@ int64_t TTourneyTable::PlayerAction() {
       }
     }
     if (outcome == ocNone && p.Resigned) outcome = ocFold;
-    if (outcome == ocNone) SleepMs(10);
+    if (outcome == ocNone) AwaitInput(served, tick + 1000);
   }
 
   PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
@@ -749,16 +748,15 @@ void TTourneyTable::OfferRebuys() {
       if (st == tsPaused) {
         PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
         const int64_t pausedAt = GetTickCount64();
-        while (t.GameStatus() == tsPaused && !stopping_.load()) SleepMs(10);
+        AwaitUnpause();
         deadline += GetTickCount64() - pausedAt;
         PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
       }
-      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
-      }
-      while (ProcessCommand()) {
-      }
+      bool served = false;
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) served = true;
+      while (ProcessCommand()) served = true;
       if (!p->Button.empty() || GetTickCount64() >= deadline) break;
-      SleepMs(10);
+      AwaitInput(served, deadline);
     }
     PlayerServices().SendClear(p->Player, tableID_, kTourneyType);
     Turn = 0;

@@ -776,7 +776,8 @@ void TTourneyTable::PlayHand() {
     SetOnPause(true);
     SystemChat(lkDealerGamePaused, {}, false);
     PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
-    while (t.PauseAfterHand() && !stopping_.load()) Delay(100);
+    // The flag's change (and the stop) wakes the wait.
+    while (t.PauseAfterHand() && !stopping_.load()) wake_.WaitFor(-1);
     PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
     SetOnPause(false);
     if (!WaitAndServe(10)) return;
@@ -791,7 +792,8 @@ void TTourneyTable::PlayHand() {
       ProcessRebuy();
       while (HasQueuedPlayers() && SeatQueuedPlayer()) {
       }
-      Delay(100);
+      // Commands, players, the status change and the stop all wake the wait.
+      wake_.WaitFor(-1);
     }
     SetOnSync(false);
     PlayerServices().SendTableBanners(tableID_, kTourneyType);
@@ -812,7 +814,7 @@ void TTourneyTable::PlayHand() {
       ProcessAddOn();
       while (HasQueuedPlayers() && SeatQueuedPlayer()) {
       }
-      Delay(100);
+      wake_.WaitFor(-1);  // as in the synchronisation wait
     }
     SetOnBreak(false);
     UpdateEndBreak();

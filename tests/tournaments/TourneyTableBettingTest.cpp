@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -179,6 +182,39 @@ TEST_F(TourneyBettingTest, TimeOutFoldsAndSitsOutOrChecksUnderAutoCheck) {
   bool ready = false;
   for (const std::string& p : prompts) ready |= p == "Ann:/Ready//";
   EXPECT_TRUE(ready);
+}
+
+// The turn sleeps between the clock's seconds: a pause set from another thread must wake
+// it (the status change signals the table), stop it until play resumes, and the click
+// queued before the pause then counts.
+TEST_F(TourneyBettingTest, ConcurrentPauseHoldsTheTurnUntilResumed) {
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  table->Dealer = 1;
+  Blinds(1, 2, 10, 20);
+  script["Ann"] = {{"Call", ""}};
+  script["Bob"] = {{"Check", ""}};
+  tourney->SetGameStatus(tsPaused);
+  auto pauseSent = [this](const char* yesNo) {
+    for (const std::string& l : rec.Lines("LevelTimer"))
+      if (l.find(std::string("\"Pause\":\"") + yesNo + "\"") != std::string::npos) return true;
+    return false;
+  };
+  auto round = std::async(std::launch::async, [this] { table->BettingRound(); });
+  for (int i = 0; i < 500 && !pauseSent("Yes"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(pauseSent("Yes"));
+  EXPECT_EQ(round.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+      << "the turn went on while paused";
+  tourney->SetGameStatus(tsPlaying);
+  const bool resumed = round.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  if (!resumed) table->StopThread();  // frees the turn so the test can end
+  round.wait();
+  ASSERT_TRUE(resumed) << "the status change did not wake the paused turn";
+  EXPECT_TRUE(pauseSent("No"));
+  EXPECT_NE(History().find("Ann calls"), std::string::npos);
+  EXPECT_NE(History().find("Bob checks"), std::string::npos);
+  EXPECT_EQ(AllChips(), 2000);
 }
 
 TEST_F(TourneyBettingTest, AutoCheckChecksInsteadOfFolding) {

@@ -1016,17 +1016,17 @@ int main(int argc, char** argv) {
   };
   bool ok = wait([&] { return t->WaitCount() >= o.players || t->GameStatus() > tsRegistering; });
   if (o.scenario != "sng" && o.scenario != "single") t->SetStartReason(srAdmin);
-  ok = ok && wait([&] { return t->GameStatus() >= tsPlaying; });
+  // In virtual time a whole run can pass between two looks of this thread: a run already
+  // over (or a tournament already offline) counts as started.
+  ok = ok && wait([&] {
+    const TTrnyStatus st = t->GameStatus();
+    return st >= tsPlaying || st <= tsClosing || s.started.load();
+  });
   // Real tables already post blinds from their own threads here, and their field check
-  // counts what it expects by itself.
-  if (!o.realHands) {
-    int64_t issued = 0;
-    {
-      ReadGuard g(t->Lock());
-      for (const auto& p : t->PlayerList) issued += p->Chips;
-    }
-    s.issued = issued;
-  }
+  // counts what it expects by itself. The simulated tables count the chips before their
+  // first hand; counting here once instead (whichever comes first) keeps a late look from
+  // counting a field that has already lost players.
+  if (!o.realHands) s.CountIssued();
   if (o.scenario == "rebuy") {
     // Late entrants, and a re-entry for the first players who bust.
     // Entered here rather than through the queue so that the chips they bring count in
