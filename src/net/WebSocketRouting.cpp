@@ -122,7 +122,6 @@ std::string StackLine() { return StringReplace(CurrentThreadStackText(), "\r\n",
 // OnExecute, over and over until the connection ends (by an exception or a close).
 void Steps(TWebConnection& connection) {
   int64_t lastStep = -1;
-  bool arrived = false;
   while (connection.Connected()) {
     TConnectRec* rec = connection.ConnectRec();
     if (!rec) {
@@ -130,10 +129,6 @@ void Steps(TWebConnection& connection) {
       connection.WaitForWork(-1);
       if (connection.Connected() && connection.CheckForDataOnSource(0)) connection.DiscardInput();
       continue;
-    }
-    if (lastStep >= 0 && !arrived) {
-      const int64_t since = Clock().MonotonicMs() - lastStep;
-      if (since < kMinStepSpacingMs) SleepMs(kMinStepSpacingMs - since);
     }
     lastStep = Clock().MonotonicMs();
     try {
@@ -151,7 +146,7 @@ void Steps(TWebConnection& connection) {
     }
     int64_t due = connection.TakeStepDue();
     if (due < 0) due = Clock().MonotonicMs() + TWebConnection::kIdleStepMs;
-    arrived = connection.WaitForWork(due);
+    connection.WaitForWork(due, lastStep + kMinStepSpacingMs);
   }
 }
 

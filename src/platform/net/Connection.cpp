@@ -329,10 +329,22 @@ void TNetConnection::Wake() noexcept {
   if (waiting_) pthread_kill(static_cast<pthread_t>(waiter_), WakeSignal());
 }
 
-bool TNetConnection::WaitForWork(int64_t dueMs) {
-  if (!InputBufferEmpty() || closed_) return false;
+bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
+  if (closed_) return false;
+  if (!InputBufferEmpty()) {
+    const int64_t now = Clock().MonotonicMs();
+    if (notBeforeMs > now) Clock().SleepMs(notBeforeMs - now);
+    return false;
+  }
   bool arrived = false;
   const sigset_t& mask = WaitMask();
+  if (notBeforeMs >= 0) {
+    // Until notBefore only input ends the wait: a Wake meanwhile only marks itself pending
+    // (no signal, no extra switch) and is taken below.
+    pollfd p{fd_, POLLIN, 0};
+    if (PollUntil(&p, 1, notBeforeMs) > 0) return true;
+    if (closed_) return false;
+  }
   {
     std::lock_guard<std::mutex> g(waiterLock_);
     static_assert(sizeof(pthread_t) <= sizeof(waiter_));

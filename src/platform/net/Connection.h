@@ -107,7 +107,9 @@ class TNetConnection {
   // or the program clock reaches dueMs (-1: no due time). Answers at once when input is
   // already buffered. Clears the wake signal. True when the thread slept until the socket
   // became readable (input, the peer's close), not at once, on a wake or at the due time.
-  bool WaitForWork(int64_t dueMs);
+  // notBeforeMs (program clock, -1: none): before it only input ends the wait; a wake or a
+  // due time then answers no sooner than it (the spacing of steps, without a second sleep).
+  bool WaitForWork(int64_t dueMs, int64_t notBeforeMs = -1);
 
   // --- Traffic totals: called with the length of every buffer received and sent.
   using ByteCounter = void (*)(int64_t bytes);
