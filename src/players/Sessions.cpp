@@ -387,7 +387,7 @@ int TPlayerSession::QueueCount() const {
   return static_cast<int>(queue_.size());
 }
 
-bool TPlayerSession::QueueSend() {
+bool TPlayerSession::QueueSend(bool refresh) {
   std::shared_ptr<TPlayerConnection> c = Connection();
   if (Disconnected() != 0 || !c) return false;
   TSharedText queued = QueueTake();
@@ -411,7 +411,7 @@ bool TPlayerSession::QueueSend() {
     WriteGuard g(Lock());
     ++packetsOut_;
   }
-  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  if (refresh) ConnectionsGUIQueue().QueueAdd("Ref", ID());
   return ok;
 }
 

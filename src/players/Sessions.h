@@ -152,7 +152,9 @@ class TPlayerSession : public ZRObject {
   void QueueClear();
   int QueueCount() const;
   // Sends one queued text (or the ping when idle); only the connection's thread calls it.
-  bool QueueSend();
+  // refresh: queue the console's "Ref" for the session (a caller sending a batch queues
+  // one for all).
+  bool QueueSend(bool refresh = true);
   // Milliseconds since the last frame went out (the ping's clock).
   uint32_t MsSinceLastFrame() const;
   // One text frame on the current connection under the write side; false on any failure.
