@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -45,13 +46,42 @@ bool ThreadAlive(ThreadId id) {
   return access(path, F_OK) == 0;
 }
 
+// Ended threads are known without asking /proc for every entry (which made each change
+// of the list cost a path lookup per live thread, thousands with one thread per
+// connection): a thread that made its own entry marks it at its exit; entries made for
+// another thread ("foreign") are few and still checked through /proc.
+std::set<ThreadId>& Ended() {
+  static auto* s = new std::set<ThreadId>;
+  return *s;
+}
+std::set<ThreadId>& Foreign() {
+  static auto* s = new std::set<ThreadId>;
+  return *s;
+}
+
+// Set in a forked child, whose other threads are all gone without marking their exit:
+// there the sweep asks /proc for every entry again.
+std::atomic<bool> gForkedChild{false};
+
+struct TExitMark {
+  ThreadId id = 0;
+  ~TExitMark() {
+    if (!id) return;
+    std::lock_guard<std::mutex> g(ListMutex());
+    if (List().count(id)) Ended().insert(id);
+  }
+};
+thread_local TExitMark tExitMark;
 
 }  // namespace
 
 namespace {
 // A forked child's only thread has a new id; the cache of the parent's thread is dropped.
 std::atomic<uint32_t> gForkGeneration{1};
-const int gForkHook = pthread_atfork(nullptr, nullptr, [] { gForkGeneration.fetch_add(1); });
+const int gForkHook = pthread_atfork(nullptr, nullptr, [] {
+  gForkGeneration.fetch_add(1);
+  gForkedChild.store(true);
+});
 }  // namespace
 
 ThreadId CurrentThreadId() {
@@ -75,13 +105,16 @@ std::string ThreadIdText(ThreadId id) {
 
 void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
                        uintptr_t creatorAddr, const std::string& className) {
+  const bool self = id == CurrentThreadId();
   std::lock_guard<std::mutex> g(ListMutex());
   auto& list = List();
   bool stays = !name.empty() || creatorAddr != 0;
   auto it = list.find(id);
   if (!stays) {
     if (it != list.end()) list.erase(it);
-  } else if (it == list.end() && !ThreadAlive(id)) {
+    Ended().erase(id);
+    Foreign().erase(id);
+  } else if (it == list.end() && !self && !ThreadAlive(id)) {
     // A thread that does not exist (any more) gets no entry.
   } else {
     ThreadEntry e;
@@ -91,13 +124,45 @@ void UpdateThreadEntry(ThreadId id, const std::string& name, ThreadId creatorId,
     if (creatorAddr) e.creatorAddr = creatorAddr;
     if (creatorId) e.creatorId = creatorId;
     list[id] = e;
+    if (self) {
+      // Alive now: a reused id's old mark goes, and the exit marks the entry.
+      Ended().erase(id);
+      Foreign().erase(id);
+      tExitMark.id = id;
+    } else if (it == list.end()) {
+      Foreign().insert(id);
+    }
   }
-  // Drop at most one entry whose thread has ended, as each change of the list does.
-  for (auto i = list.begin(); i != list.end(); ++i) {
-    if (i->first != id && !ThreadAlive(i->first)) {
-      list.erase(i);
+  // Drop at most one entry whose thread has ended, as each change of the list does: the
+  // first in list order.
+  if (gForkedChild.load()) {
+    for (auto i = list.begin(); i != list.end(); ++i) {
+      if (i->first != id && !ThreadAlive(i->first)) {
+        Ended().erase(i->first);
+        Foreign().erase(i->first);
+        list.erase(i);
+        break;
+      }
+    }
+    return;
+  }
+  ThreadId gone = 0;
+  for (ThreadId e : Ended())
+    if (e != id) {
+      gone = e;
       break;
     }
+  for (ThreadId f : Foreign()) {
+    if (gone && f > gone) break;
+    if (f != id && !ThreadAlive(f)) {
+      gone = f;
+      break;
+    }
+  }
+  if (gone) {
+    list.erase(gone);
+    Ended().erase(gone);
+    Foreign().erase(gone);
   }
 }
 

@@ -220,29 +220,15 @@ void TGlobalVar::ResetSessionID() {
   nextSessionID_ = 0;
 }
 
-void TGlobalVar::SumBytesIn(int64_t value) {
-  WriteGuard g(lock_);
-  bytesIn_ += value;
-}
+// Every send and receive of every connection adds here: atomics, so connection threads
+// never queue on the globals' lock for a counter.
+void TGlobalVar::SumBytesIn(int64_t value) { bytesIn_.fetch_add(value, std::memory_order_relaxed); }
 
-void TGlobalVar::SumBytesOut(int64_t value) {
-  WriteGuard g(lock_);
-  bytesOut_ += value;
-}
+void TGlobalVar::SumBytesOut(int64_t value) { bytesOut_.fetch_add(value, std::memory_order_relaxed); }
 
-int64_t TGlobalVar::ResetBytesIn() {
-  WriteGuard g(lock_);
-  int64_t v = bytesIn_;
-  bytesIn_ = 0;
-  return v;
-}
+int64_t TGlobalVar::ResetBytesIn() { return bytesIn_.exchange(0, std::memory_order_relaxed); }
 
-int64_t TGlobalVar::ResetBytesOut() {
-  WriteGuard g(lock_);
-  int64_t v = bytesOut_;
-  bytesOut_ = 0;
-  return v;
-}
+int64_t TGlobalVar::ResetBytesOut() { return bytesOut_.exchange(0, std::memory_order_relaxed); }
 
 std::string TGlobalVar::FontFamily(int lang) const {
   static const TVarType kSlots[] = {vtFontFamily, vtFontFamily1, vtFontFamily2,

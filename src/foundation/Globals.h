@@ -90,8 +90,8 @@ class TGlobalVar {
   mutable TMREWSync lock_;
   std::atomic<int32_t> avatarCount_{0};
   std::atomic<uint32_t> audioCheckSum_{0};
-  int64_t bytesIn_ = 0;
-  int64_t bytesOut_ = 0;
+  std::atomic<int64_t> bytesIn_{0};
+  std::atomic<int64_t> bytesOut_{0};
   double cpuPercent_ = 0;
   std::string dataFolder_;
   int32_t filledSeats_ = 0;

@@ -207,6 +207,8 @@ void TListener::Deactivate() noexcept {
       if (l.connection) l.connection->Disconnect();
     }
     all.splice(all.end(), live_);
+    all.splice(all.end(), finished_);
+    finishedInLive_ = 0;
   }
   all.clear();  // waits for every connection thread
   ::close(stopFd_);
@@ -227,20 +229,21 @@ std::vector<std::string> TListener::AcceptThreadNames() const {
 
 size_t TListener::LiveConnections() const {
   std::lock_guard g(liveLock_);
-  size_t n = 0;
-  for (const TLive& l : live_) n += l.done ? 0 : 1;
-  return n;
+  return live_.size() - finishedInLive_;
+}
+
+void TListener::MarkFinishedLocked(std::list<TLive>::iterator it) {
+  // Both the accept thread (started) and the connection thread (done) have let go of the
+  // entry: it moves to the reap list, so an accept never walks every live connection.
+  if (!it->done || !it->started || stopping_) return;  // stopping: Deactivate holds them
+  finished_.splice(finished_.end(), live_, it);
 }
 
 void TListener::ReapFinished() {
   std::list<TLive> finished;
   {
     std::lock_guard g(liveLock_);
-    for (auto it = live_.begin(); it != live_.end();) {
-      auto next = std::next(it);
-      if (it->done && it->started) finished.splice(finished.end(), live_, it);
-      it = next;
-    }
+    finished.splice(finished.end(), finished_);
   }
   finished.clear();  // joins threads that have already left their body
 }
@@ -288,10 +291,15 @@ void TListener::AcceptLoop(TBinding& binding) {
       ::close(fd);
       std::lock_guard g(liveLock_);
       self->done = true;
+      ++finishedInLive_;
       if (log_) log_(acceptName_ + ": " + e.what());
     }
     std::lock_guard g(liveLock_);
     self->started = true;
+    if (self->done) {
+      --finishedInLive_;
+      MarkFinishedLocked(self);
+    }
   }
 }
 
@@ -319,6 +327,8 @@ void TListener::Serve(int fd, std::list<TLive>::iterator self) {
   connection.reset();
   std::lock_guard g(liveLock_);
   self->done = true;
+  if (self->started) MarkFinishedLocked(self);
+  else ++finishedInLive_;
 }
 
 bool RaiseDescriptorLimit(uint64_t wanted, std::string& note) {

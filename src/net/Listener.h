@@ -66,6 +66,7 @@ class TListener {
   void AcceptLoop(TBinding& binding);
   void Serve(int fd, std::list<TLive>::iterator self);
   void ReapFinished();
+  void MarkFinishedLocked(std::list<TLive>::iterator it);
   void CloseBindings() noexcept;
 
   std::string acceptName_;
@@ -78,6 +79,8 @@ class TListener {
   bool active_ = false;
   mutable std::mutex liveLock_;
   std::list<TLive> live_;
+  std::list<TLive> finished_;  // ended and started: waiting to be joined
+  size_t finishedInLive_ = 0;  // entries of live_ that are done but not yet started
   bool stopping_ = false;
   int64_t lastDescriptorLog_ = -1;
 };

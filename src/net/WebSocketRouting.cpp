@@ -25,7 +25,8 @@ namespace {
 constexpr int kHandshakeReadTimeoutMs = 10000;
 constexpr int kMaxHandshakeLines = 51;  // the request line and up to 50 header lines
 // Steps follow each other no closer than this (a step that leaves input unread must not
-// make its thread spin).
+// make its thread spin; packets queued in a burst leave together), except a step for input
+// that arrived while the thread slept: a client's request is handled at once.
 constexpr int64_t kMinStepSpacingMs = 10;
 
 // Peers whose forwarded-address header was ignored, each logged once.
@@ -129,10 +130,6 @@ void Steps(TWebConnection& connection) {
       if (connection.Connected() && connection.CheckForDataOnSource(0)) connection.DiscardInput();
       continue;
     }
-    if (lastStep >= 0) {
-      const int64_t since = Clock().MonotonicMs() - lastStep;
-      if (since < kMinStepSpacingMs) SleepMs(kMinStepSpacingMs - since);
-    }
     lastStep = Clock().MonotonicMs();
     try {
       if (rec->isAdmin()) {
@@ -149,7 +146,7 @@ void Steps(TWebConnection& connection) {
     }
     int64_t due = connection.TakeStepDue();
     if (due < 0) due = Clock().MonotonicMs() + TWebConnection::kIdleStepMs;
-    connection.WaitForWork(due);
+    connection.WaitForWork(due, lastStep + kMinStepSpacingMs);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/Text.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
+#include "players/TablePackets.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -74,10 +75,6 @@ ZRHold<TPlayerSession> PlayerSession(const std::string& player) {
   const std::string id = FindPlayerSessionID(player);
   if (id.empty()) return {};
   return GetSession(id);
-}
-
-bool IsViewer(const TPlayerSession& s, const std::string& table, const std::string& type) {
-  return s.HasTable(TPlayerSession::tlOpen, type + table);
 }
 
 void SendTableList(TPlayerSession& s, bool sitting) {
@@ -155,13 +152,14 @@ namespace {
 
 template <class Build>
 void BroadcastLobby(Build build) {
-  std::array<ClientPacket, LanguageSlotCount> packets;
-  for (int i = 0; i < LanguageSlotCount; ++i) packets[static_cast<size_t>(i)].SetText(build(i));
+  // One text per language slot, shared by every session's queue.
+  std::array<TSharedText, LanguageSlotCount> packets;
+  for (int i = 0; i < LanguageSlotCount; ++i)
+    packets[static_cast<size_t>(i)] = SharedPacketText(ClientPacket(build(i)));
   const bool lurkers = SysVar(vtAllowLurkers).bValue();
-  for (const std::string& key : SessionKeys()) {
-    ZRHold<TPlayerSession> s = GetSession(key);
-    if (!s || (!lurkers && s->Player().empty())) continue;
-    s->SendPacket(packets[static_cast<size_t>(Slot(s->Language()))]);
+  for (const ZRHold<TPlayerSession>& s : AllSessions()) {
+    if (!lurkers && s->Player().empty()) continue;
+    s->SendShared(packets[static_cast<size_t>(Slot(s->Language()))]);
   }
 }
 
@@ -199,13 +197,14 @@ void BroadcastSelected(const std::string& game, const std::string& type, const s
   if (type != "R" && type != "T") return;
   const ClientPacket packet(text);
   if (packet.Empty()) return;
-  for (const std::string& key : SessionKeys()) {
-    ZRHold<TPlayerSession> s = GetSession(key);
-    if (!s) continue;
+  std::vector<ZRHold<TPlayerSession>> sessions = SessionsSelecting(game, type);
+  if (sessions.empty()) return;
+  const TSharedText shared = SharedPacketText(packet);
+  for (const ZRHold<TPlayerSession>& s : sessions) {
     const bool selected = type == "R"
                               ? s->CurrentRingGame() == game
                               : s->CurrentTournament() == game || s->CurrentSitNGo() == game;
-    if (selected) s->SendPacket(packet);
+    if (selected) s->SendShared(shared);
   }
 }
 
@@ -243,13 +242,16 @@ void SendTableChat(const std::string& table, const std::string& type, const std:
   p.AddPair("Color", JSONString(color));
   p.AddPair("Title", JSONString(title));
   p.AddPair("Chips", JSONString(chips ? "Yes" : "No"));
-  for (const std::string& key : SessionKeys()) {
-    ZRHold<TPlayerSession> s = GetSession(key);
-    if (!s || !IsViewer(*s, table, type)) continue;
+  // The table's viewers come from the viewer index (ID order, open list re-tested).
+  std::array<TSharedText, LanguageSlotCount> built;
+  for (const ZRHold<TPlayerSession>& s : TableViewers(table, type)) {
     const size_t lang = static_cast<size_t>(Slot(s->Language()));
-    p.SetValue("Player", JSONString(players[lang]));
-    p.SetValue("Text", JSONString(texts[lang]));
-    s->SendPacket(p);
+    if (!built[lang]) {
+      p.SetValue("Player", JSONString(players[lang]));
+      p.SetValue("Text", JSONString(texts[lang]));
+      built[lang] = SharedPacketText(p);
+    }
+    s->SendShared(built[lang]);
   }
 }
 
@@ -271,17 +273,18 @@ void SendTournamentChat(const std::string& tournament, const std::string& color,
   p.AddPair("Command", "\"Chat\"");
   p.AddPair("Type", "\"T\"");
   p.AddPair("Color", JSONString(color));
-  const std::vector<std::string> keys = SessionKeys();
   for (int t = 1; t <= count; ++t) {
     const std::string table = tournament + " - Table " + IntToStr(t);
     p.SetValue("Table", JSONString(table));
-    for (const std::string& key : keys) {
-      ZRHold<TPlayerSession> s = GetSession(key);
-      if (!s || !IsViewer(*s, table, "T")) continue;
+    std::array<TSharedText, LanguageSlotCount> built;
+    for (const ZRHold<TPlayerSession>& s : TableViewers(table, "T")) {
       const size_t lang = static_cast<size_t>(Slot(s->Language()));
-      p.SetValue("Player", JSONString(players[lang]));
-      p.SetValue("Text", JSONString(texts[lang]));
-      s->SendPacket(p);
+      if (!built[lang]) {
+        p.SetValue("Player", JSONString(players[lang]));
+        p.SetValue("Text", JSONString(texts[lang]));
+        built[lang] = SharedPacketText(p);
+      }
+      s->SendShared(built[lang]);
     }
   }
 }
@@ -294,9 +297,8 @@ void SendLobbyChat(const std::string& player, const std::string& text, const std
   p.AddPair("Text", JSONString(text));
   p.AddPair("Color", JSONString(color));
   p.AddPair("Title", JSONString(title));
-  for (const std::string& key : SessionKeys()) {
-    ZRHold<TPlayerSession> s = GetSession(key);
-    if (!s || s->Player().empty()) continue;
+  for (const ZRHold<TPlayerSession>& s : AllSessions()) {
+    if (s->Player().empty()) continue;
     if (player == "*Admin*")
       p.SetValue("Player", JSONString(s->Text(lkReservedAdmin)));
     else if (player == "*System*")

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "accounts/Accounts.h"
 #include "crash/CrashServices.h"
@@ -85,17 +86,24 @@ std::string TLoginsManager::GetLoginList() {
 
 void TLoginsManager::BroadcastLogins() {
   WriteGuard g(lock_);
-  const std::vector<std::string> keys = SessionKeys();
+  const std::vector<ZRHold<TPlayerSession>> sessions = AllSessions();
   const bool real = SysVar(vtClientRealNames).bValue();
   std::vector<std::string> names, reals, locations, times;
-  for (const std::string& key : keys) {
-    ZRHold<TPlayerSession> s = GetSession(key);
-    if (!s || s->LogStage() <= 0 || s->Player().empty()) continue;
+  std::unordered_map<double, std::string> listed;
+  for (const ZRHold<TPlayerSession>& s : sessions) {
+    if (s->LogStage() <= 0 || s->Player().empty()) continue;
     names.push_back(s->Player());
     reals.push_back(real ? s->RealName() : std::string());
     locations.push_back(s->Location());
-    times.push_back(LoginTimeText(s->LoggedIn()));
+    // The time text costs a time-zone conversion: each login's is made once and kept while
+    // it is listed.
+    const double loggedIn = s->LoggedIn();
+    auto known = timeTexts_.find(loggedIn);
+    std::string text = known != timeTexts_.end() ? known->second : LoginTimeText(loggedIn);
+    times.push_back(text);
+    listed.emplace(loggedIn, std::move(text));
   }
+  timeTexts_.swap(listed);
   logAllPacket_.Clear();
   logAllPacket_.AddPair("Command", "\"Logins\"");
   logAllPacket_.AddPair("Clear", "\"Yes\"");
@@ -123,16 +131,16 @@ void TLoginsManager::BroadcastLogins() {
   change.AddPair("Location", Arr(inLocations));
   change.AddPair("Login", Arr(inTimes));
 
-  for (const std::string& key : keys) {
-    ZRHold<TPlayerSession> s = GetSession(key);
-    if (!s) continue;
+  // Each text is built once and shared by the queues of every session it goes to.
+  const TSharedText all = SharedPacketText(logAllPacket_), changed = SharedPacketText(change);
+  for (const ZRHold<TPlayerSession>& s : sessions) {
     const int stage = s->LogStage();
     if (stage == 1) {
       s->SetLoginsRefresh(Now());
-      s->SendPacket(logAllPacket_);
+      s->SendShared(all);
       s->SetLogStage(2);
     } else if (stage == 2) {
-      s->SendPacket(change);
+      s->SendShared(changed);
     }
   }
   loginQueue_.clear();

@@ -6,6 +6,7 @@
 // server runs and sleeps on an event between broadcasts.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Locks.h"
@@ -44,6 +45,7 @@ class TLoginsManager {
   std::vector<TLoginEntry> loginQueue_;
   std::vector<std::string> logoutQueue_;
   TStringList logAllPacket_;
+  std::unordered_map<double, std::string> timeTexts_;  // LoggedIn -> LoginTimeText, listed ones
   int inOutTotal_ = 0;
   bool stamped_ = false;
   uint32_t last_ = 0;

@@ -129,6 +129,15 @@ class TWebPlayerLink final : public TPlayerConnection {
   bool closeRequested_ = false;
 };
 
+// The link of the connection this thread serves: every step would otherwise look it up
+// under the entries' one mutex, which thousands of connection threads then queue on. Set
+// and cleared only on the connection's own thread (connect, forget).
+struct TLinkCache {
+  const TWebConnection* connection = nullptr;
+  std::shared_ptr<TWebPlayerLink> link;
+};
+thread_local TLinkCache tLinkCache;
+
 class TPlayerSideEntries final : public IPlayerEntries {
  public:
   void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
@@ -148,6 +157,7 @@ class TPlayerSideEntries final : public IPlayerEntries {
       std::lock_guard<std::mutex> g(m_);
       links_[&connection] = link;
     }
+    tLinkCache = {&connection, link};
     zr::PlayerConnect(link, ip, proxy);
     // A refused connection has no record: the listener never calls PlayerDisconnect for it.
     if (!connection.ConnectRec()) Forget(connection);
@@ -179,6 +189,7 @@ class TPlayerSideEntries final : public IPlayerEntries {
  private:
   // The connection is ending: its link lets go of it.
   void Forget(TWebConnection& connection) {
+    if (tLinkCache.connection == &connection) tLinkCache = {};
     std::shared_ptr<TWebPlayerLink> link;
     {
       std::lock_guard<std::mutex> g(m_);
@@ -190,6 +201,7 @@ class TPlayerSideEntries final : public IPlayerEntries {
     link->Detach();
   }
   std::shared_ptr<TWebPlayerLink> Find(TWebConnection& connection) {
+    if (tLinkCache.connection == &connection) return tLinkCache.link;
     std::lock_guard<std::mutex> g(m_);
     auto it = links_.find(&connection);
     return it == links_.end() ? nullptr : it->second;

@@ -76,14 +76,38 @@ void PlayerConnect(const std::shared_ptr<TPlayerConnection>& c, const std::strin
   c->CloseSocket();
 }
 
+namespace {
+
+// The session this thread's connection speaks for, as last looked up: a step opens it
+// without the session registry's lock (a removed session is killed, so it no longer opens,
+// and the registry is asked again).
+struct TSessionCache {
+  std::string id;
+  std::weak_ptr<TPlayerSession> session;
+};
+thread_local TSessionCache tSessionCache;
+
+ZRHold<TPlayerSession> StepSession(const std::string& id) {
+  if (id.empty()) return {};
+  if (id == tSessionCache.id)
+    if (ZRHold<TPlayerSession> s = OpenHold(tSessionCache.session.lock())) return s;
+  ZRHold<TPlayerSession> s = GetSession(id);
+  tSessionCache = {id, s ? s.ptr() : nullptr};
+  return s;
+}
+
+}  // namespace
+
 void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
   TConnectRec* rec = RecordOf(*c);
   if (!rec) return;  // refused at connect: nothing of it is ours
-  ZRHold<TPlayerSession> session = GetSession(rec->ID());
+  ZRHold<TPlayerSession> session = StepSession(rec->ID());
   // A connection whose session moved to a reconnect no longer sends its frames.
   if (session && session->Connection() == c) {
-    for (int i = 0; i < kSendPerStep; ++i)
-      if (!session->QueueSend()) break;
+    int sent = 0;
+    while (sent < kSendPerStep && session->QueueSend(false)) ++sent;
+    // One console refresh for the frames of the step.
+    if (sent > 0) ConnectionsGUIQueue().QueueAdd("Ref", session->ID());
     // The next step comes at once while frames wait, else when the ping falls due.
     const uint32_t idle = session->MsSinceLastFrame();
     const int64_t now = GetTickCount64();

@@ -70,7 +70,96 @@ void Unfile(const std::string& name, const std::string& id, const TPlayerSession
   if (it->second.empty()) index.byName.erase(it);
 }
 
+// Selection kind ('R' ring, 'T' tournament, 'S' sit-and-go) + game -> (session ID -> the
+// session that filed it); like the player index, entries are checked against the registry.
+struct TSelectedIndex {
+  std::mutex lock;
+  std::unordered_map<std::string, std::map<std::string, const TPlayerSession*>> byGame;
+};
+TSelectedIndex& SelectedIndex() {
+  static TSelectedIndex* index = new TSelectedIndex;  // outlives every session
+  return *index;
+}
+void Refile(char kind, const std::string& old, const std::string& now, const std::string& id,
+            const TPlayerSession* s) {
+  if (old == now) return;
+  TSelectedIndex& index = SelectedIndex();
+  std::lock_guard<std::mutex> g(index.lock);
+  if (!old.empty()) {
+    auto it = index.byGame.find(kind + old);
+    if (it != index.byGame.end()) {
+      auto entry = it->second.find(id);
+      if (entry != it->second.end() && entry->second == s) it->second.erase(entry);
+      if (it->second.empty()) index.byGame.erase(it);
+    }
+  }
+  if (!now.empty()) index.byGame[kind + now][id] = s;
+}
+
+// The filed sessions that are still the registered ones, in ID order.
+std::vector<ZRHold<TPlayerSession>> OpenFiled(const std::map<std::string, const TPlayerSession*>& filed) {
+  std::vector<ZRHold<TPlayerSession>> out;
+  for (const auto& [id, s] : filed) {
+    ZRHold<TPlayerSession> held = GetSession(id);
+    if (held && held.get() == s) out.push_back(std::move(held));
+  }
+  return out;
+}
+
 }  // namespace
+
+void TPlayerSession::SetCurrentRingGame(std::string v) {
+  std::lock_guard<std::mutex> g(indexLock_);
+  const std::string old = CurrentRingGame();
+  Put(currentRingGame_, v);
+  Refile('R', old, v, ID(), this);
+}
+
+void TPlayerSession::SetCurrentTournament(std::string v) {
+  std::lock_guard<std::mutex> g(indexLock_);
+  const std::string old = CurrentTournament();
+  Put(currentTournament_, v);
+  Refile('T', old, v, ID(), this);
+}
+
+void TPlayerSession::SetCurrentSitNGo(std::string v) {
+  std::lock_guard<std::mutex> g(indexLock_);
+  const std::string old = CurrentSitNGo();
+  Put(currentSitNGo_, v);
+  Refile('S', old, v, ID(), this);
+}
+
+std::vector<ZRHold<TPlayerSession>> SessionsSelecting(std::string_view game, std::string_view type) {
+  if (game.empty()) return {};
+  std::map<std::string, const TPlayerSession*> filed;
+  {
+    TSelectedIndex& index = SelectedIndex();
+    std::lock_guard<std::mutex> g(index.lock);
+    for (char kind : type == "R" ? std::string_view("R") : std::string_view("TS")) {
+      auto it = index.byGame.find(kind + std::string(game));
+      if (it != index.byGame.end()) filed.insert(it->second.begin(), it->second.end());
+    }
+  }
+  return OpenFiled(filed);
+}
+
+std::vector<ZRHold<TPlayerSession>> AllSessions() {
+  std::vector<ZRHold<TPlayerSession>> out;
+  ZRObjectList& list = SessionList();
+  const auto& entries = list.LockList();
+  try {
+    out.reserve(entries.size());
+    for (const auto& e : entries) {
+      auto s = std::dynamic_pointer_cast<TPlayerSession>(e.obj);
+      if (ZRHold<TPlayerSession> held = OpenHold(s)) out.push_back(std::move(held));
+    }
+  } catch (...) {
+    list.UnlockList();
+    throw;
+  }
+  list.UnlockList();
+  return out;
+}
 
 void TPlayerSession::SetPlayer(std::string v) {
   const std::string id = ID();
@@ -125,6 +214,10 @@ std::string PacketText(const ClientPacket& packet) {
   return s;
 }
 
+TSharedText SharedPacketText(const ClientPacket& packet) {
+  return std::make_shared<const std::string>(PacketText(packet));
+}
+
 TPlayerSession::TPlayerSession(std::shared_ptr<TPlayerConnection> connection, std::string id,
                                std::string ip, std::string proxyIP)
     : connection_(std::move(connection)),
@@ -145,6 +238,9 @@ TPlayerSession::TPlayerSession(std::shared_ptr<TPlayerConnection> connection, st
 TPlayerSession::~TPlayerSession() {
   try {
     Unfile(player_, id_, this);
+    Refile('R', currentRingGame_, "", id_, this);
+    Refile('T', currentTournament_, "", id_, this);
+    Refile('S', currentSitNGo_, "", id_, this);
   } catch (...) {
   }
   try {
@@ -205,6 +301,11 @@ void TPlayerSession::SendPacket(const ClientPacket& packet) {
   QueueAdd(PacketText(packet));
 }
 
+void TPlayerSession::SendShared(const TSharedText& text) {
+  if (!text || text->empty() || Disconnected() != 0) return;
+  QueueAddShared(text);
+}
+
 void TPlayerSession::SendMessage(std::string_view title, std::string_view msg,
                                  std::string_view table, std::string_view tt) {
   ClientPacket p;
@@ -243,43 +344,54 @@ void TPlayerSession::SendKillMessage(std::string_view msg) {
 // ---- the out queue ----
 
 void TPlayerSession::QueueAdd(std::string text) {
+  QueueAddShared(std::make_shared<const std::string>(std::move(text)));
+}
+
+void TPlayerSession::QueueAddShared(TSharedText text) {
   std::shared_ptr<TPlayerConnection> c;
   {
     WriteGuard g(Lock());
     // A stalled client must not hold unbounded memory: the newest text is dropped.
-    if (queue_.Count() >= kSessionQueueMax || queueBytes_ + text.size() > kSessionQueueMaxBytes)
+    if (static_cast<int>(queue_.size()) >= kSessionQueueMax ||
+        queueBytes_ + text->size() > kSessionQueueMaxBytes)
       return;
-    queueBytes_ += text.size();
-    queue_.Add(std::move(text));
+    queueBytes_ += text->size();
+    queue_.push_back(std::move(text));
     c = connection_;
   }
   if (c) c->Wake();
 }
 
 std::string TPlayerSession::QueueNext() {
+  TSharedText t = QueueTake();
+  return t ? *t : std::string();
+}
+
+TSharedText TPlayerSession::QueueTake() {
   WriteGuard g(Lock());
-  if (queue_.Count() == 0) return {};
-  std::string s = queue_[0];
-  queue_.Delete(0);
-  queueBytes_ -= s.size();
+  if (queue_.empty()) return {};
+  TSharedText s = std::move(queue_.front());
+  queue_.pop_front();
+  queueBytes_ -= s->size();
   return s;
 }
 
 void TPlayerSession::QueueClear() {
   WriteGuard g(Lock());
-  queue_.Clear();
+  queue_.clear();
   queueBytes_ = 0;
 }
 
 int TPlayerSession::QueueCount() const {
   ReadGuard g(Lock());
-  return queue_.Count();
+  return static_cast<int>(queue_.size());
 }
 
-bool TPlayerSession::QueueSend() {
+bool TPlayerSession::QueueSend(bool refresh) {
   std::shared_ptr<TPlayerConnection> c = Connection();
   if (Disconnected() != 0 || !c) return false;
-  std::string text = QueueNext();
+  TSharedText queued = QueueTake();
+  std::string_view text = queued ? std::string_view(*queued) : std::string_view();
   if (text.empty()) {
     uint32_t last;
     {
@@ -299,7 +411,7 @@ bool TPlayerSession::QueueSend() {
     WriteGuard g(Lock());
     ++packetsOut_;
   }
-  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  if (refresh) ConnectionsGUIQueue().QueueAdd("Ref", ID());
   return ok;
 }
 

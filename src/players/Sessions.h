@@ -8,6 +8,7 @@
 // session's out queue and wake the connection's thread; only that thread writes queued
 // frames (QueueSend). Lock order: PlayerLock before the field lock, never inside it.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,9 @@ namespace zr {
 using ClientRequest = TStringList;
 // A server packet: Name=Value lines whose values are JSON literals, "Command" first.
 using ClientPacket = TStringList;
+// A packet's text as the client receives it, built once and shared by every session's out
+// queue that sends it (a broadcast costs one text, not one per session).
+using TSharedText = std::shared_ptr<const std::string>;
 
 // Out queue limits: the newest text is dropped beyond either.
 inline constexpr int kSessionQueueMax = 1000;
@@ -60,11 +64,12 @@ class TPlayerSession : public ZRObject {
   void SetConnection(std::shared_ptr<TPlayerConnection> v) { Put(connection_, std::move(v)); }
   TDateTime Created() const { return Get(created_); }
   std::string CurrentRingGame() const { return Get(currentRingGame_); }
-  void SetCurrentRingGame(std::string v) { Put(currentRingGame_, std::move(v)); }
+  // The three selections are filed in the selected-game index (SessionsSelecting).
+  void SetCurrentRingGame(std::string v);
   std::string CurrentTournament() const { return Get(currentTournament_); }
-  void SetCurrentTournament(std::string v) { Put(currentTournament_, std::move(v)); }
+  void SetCurrentTournament(std::string v);
   std::string CurrentSitNGo() const { return Get(currentSitNGo_); }
-  void SetCurrentSitNGo(std::string v) { Put(currentSitNGo_, std::move(v)); }
+  void SetCurrentSitNGo(std::string v);
   TDateTime Disconnected() const { return Get(disconnected_); }
   void SetDisconnected(TDateTime v) { Put(disconnected_, v); }
   std::string ID() const { return Get(id_); }
@@ -129,6 +134,8 @@ class TPlayerSession : public ZRObject {
   // ---- sending (any thread) ----
   // Queues the packet while the session is connected; a disconnected session drops it.
   void SendPacket(const ClientPacket& packet);
+  // The same for a text already built (PacketText); empty texts are not sent.
+  void SendShared(const TSharedText& text);
   void SendMessage(std::string_view title, std::string_view msg, std::string_view table,
                    std::string_view tt);
   void SendLoginError(std::string_view error);
@@ -139,11 +146,15 @@ class TPlayerSession : public ZRObject {
 
   // ---- the out queue ----
   void QueueAdd(std::string text);
+  void QueueAddShared(TSharedText text);
   std::string QueueNext();
+  TSharedText QueueTake();
   void QueueClear();
   int QueueCount() const;
   // Sends one queued text (or the ping when idle); only the connection's thread calls it.
-  bool QueueSend();
+  // refresh: queue the console's "Ref" for the session (a caller sending a batch queues
+  // one for all).
+  bool QueueSend(bool refresh = true);
   // Milliseconds since the last frame went out (the ping's clock).
   uint32_t MsSinceLastFrame() const;
   // One text frame on the current connection under the write side; false on any failure.
@@ -281,7 +292,7 @@ class TPlayerSession : public ZRObject {
   std::string player_;
   std::string playerKey_;
   std::string proxyIP_;
-  TStringList queue_;
+  std::deque<TSharedText> queue_;
   size_t queueBytes_ = 0;
   std::shared_ptr<TPlayerConnection> reconnection_;
   std::string reconKey_;
@@ -309,8 +320,17 @@ ZRHold<TPlayerSession> GetSession(std::string_view id);
 // index instead of a walk. Callers still compare Player(), which may change meanwhile.
 std::vector<ZRHold<TPlayerSession>> SessionsOfPlayer(std::string_view player);
 
+// The registered sessions whose selected game may be game: ring ("R": CurrentRingGame) or
+// tournament ("T": CurrentTournament or CurrentSitNGo), in ID order. An index instead of a
+// walk of every session at every seat change; callers still compare the selection, which
+// may change meanwhile.
+std::vector<ZRHold<TPlayerSession>> SessionsSelecting(std::string_view game, std::string_view type);
+// Every registered session, opened, in ID order, taken under one hold of the registry.
+std::vector<ZRHold<TPlayerSession>> AllSessions();
+
 // The packet as the client receives it: {"Name":value,...} in line order.
 std::string PacketText(const ClientPacket& packet);
+TSharedText SharedPacketText(const ClientPacket& packet);
 
 // Forgets when each account was last mailed a code (at most one code mail a minute).
 void ClearCodeMailLimits();

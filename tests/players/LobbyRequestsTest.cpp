@@ -141,10 +141,10 @@ TEST_F(RequestsTest, TableChatNeedsTheTableOpenAndUsesTheObserverColour) {
   auto g = AddTable("Private");
   auto ann = LoggedIn("Ann");
   auto viewer = LoggedIn("Bob");
-  viewer->Session()->AddTable(TPlayerSession::tlOpen, "RPrivate");
+  viewer->Session()->OpenTable("Private", "R");
   ann->Request("Chat", {{"Table", "Private"}, {"Type", "R"}, {"Text", "psst"}});
   EXPECT_TRUE(Texts(*viewer, "Chat").empty()) << "no table open, no seat: refused";
-  ann->Session()->AddTable(TPlayerSession::tlOpen, "RPrivate");
+  ann->Session()->OpenTable("Private", "R");
   ann->Request("Chat", {{"Table", "Private"}, {"Type", "R"}, {"Text", "a\nb"}});
   const std::vector<std::string> colors = Texts(*viewer, "Chat", "Color");
   ASSERT_EQ(colors.size(), 1u);

@@ -94,7 +94,7 @@ TEST_F(LobbyTest, LobbyChatSystemSpeakerPerSlotAndNeverToLurkers) {
 TEST_F(LobbyTest, TableChatReachesViewersInTheirLanguage) {
   auto viewer = Open("Ann", 0);
   auto other = Open("Bob", 0);
-  viewer->Session()->AddTable(TPlayerSession::tlOpen, "RTable 1");
+  viewer->Session()->OpenTable("Table 1", "R");
   LanguageTexts who{"Ann", "Ann", "Ann", "Ann", "Ann", "Ann"};
   LanguageTexts text{"hi", "hi", "hi", "hi", "hi", "hi"};
   SendTableChat("Table 1", "R", "#0000FF", "", who, text, false);

@@ -342,24 +342,27 @@ class LoadRun {
       b.stage = Stage::Session;
       Request(b, "Session", {{"Version", "7.29"}, {"PC", "loadsim-" + b.name}});
     }
-    // Server frames: unmasked, each a whole message.
-    while (b.in.size() >= 2 && b.fd >= 0) {
-      const uint8_t* h = reinterpret_cast<const uint8_t*>(b.in.data());
+    // Server frames: unmasked, each a whole message. Consumed bytes are dropped once at the
+    // end (a read can bring many frames).
+    size_t pos = 0;
+    while (b.fd >= 0 && b.in.size() - pos >= 2) {
+      const uint8_t* h = reinterpret_cast<const uint8_t*>(b.in.data() + pos);
+      const size_t avail = b.in.size() - pos;
       size_t len = h[1] & 0x7F, at = 2;
       if (len == 126) {
-        if (b.in.size() < 4) return;
+        if (avail < 4) break;
         len = (size_t(h[2]) << 8) | h[3];
         at = 4;
       } else if (len == 127) {
-        if (b.in.size() < 10) return;
+        if (avail < 10) break;
         len = 0;
         for (int i = 2; i < 10; ++i) len = (len << 8) | h[i];
         at = 10;
       }
-      if (b.in.size() < at + len) return;
+      if (avail < at + len) break;
       const int opcode = h[0] & 0x0F;
-      const std::string payload = b.in.substr(at, len);
-      b.in.erase(0, at + len);
+      const std::string payload = b.in.substr(pos + at, len);
+      pos += at + len;
       if (opcode == 8)
         return Error(b, "closed by the server" +
                             (payload.size() >= 2 ? " (" + std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) + ")"
@@ -369,12 +372,26 @@ class LoadRun {
         Write(b, f + payload);
         continue;
       }
-      if (opcode == 1) Packet(b, ParseJSONObject(payload));
+      if (opcode == 1) Packet(b, payload);
     }
+    if (b.fd >= 0) b.in.erase(0, pos);
   }
 
-  void Packet(Bot& b, const TStringList& p) {
-    const std::string command = p.Values("Command");
+  // The server writes "Command" first: read it without parsing the packet, and parse only
+  // the few packets a bot acts on (the lobby and login lists are large and many).
+  static std::string CommandOf(const std::string& payload) {
+    static const std::string head = "{\"Command\":\"";
+    if (payload.compare(0, head.size(), head) != 0) return ParseJSONObject(payload).Values("Command");
+    const size_t end = payload.find('"', head.size());
+    return end == std::string::npos ? std::string() : payload.substr(head.size(), end - head.size());
+  }
+
+  void Packet(Bot& b, const std::string& payload) {
+    const std::string command = CommandOf(payload);
+    static const char* const kActedOn[] = {"Session", "LoginSalt", "Login", "Message", "Buttons"};
+    const bool wanted = std::find_if(std::begin(kActedOn), std::end(kActedOn),
+                                     [&](const char* c) { return command == c; }) != std::end(kActedOn);
+    const TStringList p = wanted || trace_ ? ParseJSONObject(payload) : TStringList();
     if (trace_ && b.name == trace_)
       std::fprintf(stderr, "%.3f %s < %s\n", std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                    b.name.c_str(), p.Text().c_str());

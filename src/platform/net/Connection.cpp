@@ -1,7 +1,8 @@
 #include "platform/net/Connection.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 #include "platform/Clock.h"
 #include "platform/net/NetErrors.h"
@@ -47,15 +49,53 @@ int PollUntil(::pollfd* fds, unsigned count, int64_t deadlineMs) {
   }
 }
 
+namespace {
+
+// Wakes a connection thread out of its wait. The signal is blocked on a connection thread
+// except inside the wait's ppoll, which unblocks it atomically, so a wake sent just before
+// the wait starts is not lost; the handler does nothing (the wait sees EINTR). A signal
+// instead of an eventfd per connection: a descriptor less per connection, which is what
+// the open-file limit counts.
+int WakeSignal() { return SIGRTMIN + 5; }
+
+void OnWakeSignal(int) {}
+
+void InstallWakeHandler() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction sa {};
+    sa.sa_handler = OnWakeSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;  // other blocking calls restart; poll and ppoll never do
+    sigaction(WakeSignal(), &sa, nullptr);
+  });
+}
+
+// The calling thread's mask for the wait (the wake signal open); the first call blocks the
+// signal for the thread's other work.
+const sigset_t& WaitMask() {
+  thread_local sigset_t mask;
+  thread_local bool ready = false;
+  if (!ready) {
+    InstallWakeHandler();
+    sigset_t wake;
+    sigemptyset(&wake);
+    sigaddset(&wake, WakeSignal());
+    pthread_sigmask(SIG_BLOCK, &wake, &mask);
+    sigdelset(&mask, WakeSignal());
+    ready = true;
+  }
+  return mask;
+}
+
+}  // namespace
+
 TNetConnection::TNetConnection(std::unique_ptr<ITransport> transport, TEndpoint peer, TEndpoint local)
     : transport_(std::move(transport)), peer_(std::move(peer)), local_(std::move(local)) {
   fd_ = transport_->Fd();
-  wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
-TNetConnection::~TNetConnection() {
-  if (wakeFd_ >= 0) ::close(wakeFd_);
-}
+TNetConnection::~TNetConnection() = default;
 
 int64_t TNetConnection::ReadDeadline() const {
   if (readTimeoutMs_ <= 0) return -1;
@@ -85,9 +125,27 @@ bool TNetConnection::Fill(int64_t deadlineMs) {
     in_.erase(0, inPos_);
     inPos_ = 0;
   }
-  // Straight into the buffer: connection threads have small stacks.
+  // An idle connection keeps no read-sized buffer: thousands of them would each hold
+  // 16 KiB of touched memory. An empty buffer gives its room back and a read that starts
+  // from empty goes through a small stack buffer first (client frames are small).
+  if (in_.empty() && in_.capacity() > kSmallRead) std::string().swap(in_);
   for (;;) {
     if (closed_) throw EConnClosed();
+    if (in_.empty()) {
+      char small[kSmallRead];
+      const ssize_t n = transport_->Read(small, sizeof small);
+      if (n > 0) {
+        in_.assign(small, static_cast<size_t>(n));
+        if (onReceive_) onReceive_(n);
+        return true;
+      }
+      if (n == 0) throw EConnClosed();
+      if (fd_ < 0) return false;
+      pollfd p{fd_, static_cast<short>(n == ITransport::ioWantWrite ? POLLOUT : POLLIN), 0};
+      if (PollUntil(&p, 1, deadlineMs) == 0) return false;
+      continue;
+    }
+    // Straight into the buffer for the rest of a larger message.
     const size_t old = in_.size();
     in_.resize(old + kReadChunk);
     ssize_t n;
@@ -264,17 +322,72 @@ void TNetConnection::Disconnect() noexcept {
 }
 
 void TNetConnection::Wake() noexcept {
-  if (wakeFd_ < 0) return;
-  const uint64_t one = 1;
-  [[maybe_unused]] ssize_t r = ::write(wakeFd_, &one, sizeof one);
+  // A wake already given and not yet taken covers this one too: a broadcast that queues
+  // several packets for a connection signals it once.
+  if (wakePending_.exchange(true, std::memory_order_acq_rel)) return;
+  std::lock_guard<std::mutex> g(waiterLock_);
+  if (waiting_) pthread_kill(static_cast<pthread_t>(waiter_), WakeSignal());
 }
 
-void TNetConnection::WaitForWork(int64_t dueMs) {
-  if (!InputBufferEmpty() || closed_) return;
-  pollfd p[2] = {{fd_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
-  PollUntil(p, 2, dueMs);
-  uint64_t count;
-  [[maybe_unused]] ssize_t r = ::read(wakeFd_, &count, sizeof count);
+bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
+  if (closed_) return false;
+  if (!InputBufferEmpty()) {
+    const int64_t now = Clock().MonotonicMs();
+    if (notBeforeMs > now) Clock().SleepMs(notBeforeMs - now);
+    return false;
+  }
+  bool arrived = false;
+  const sigset_t& mask = WaitMask();
+  if (notBeforeMs >= 0) {
+    // Until notBefore only input ends the wait: a Wake meanwhile only marks itself pending
+    // (no signal, no extra switch) and is taken below.
+    pollfd p{fd_, POLLIN, 0};
+    if (PollUntil(&p, 1, notBeforeMs) > 0) return true;
+    if (closed_) return false;
+  }
+  {
+    std::lock_guard<std::mutex> g(waiterLock_);
+    static_assert(sizeof(pthread_t) <= sizeof(waiter_));
+    waiter_ = static_cast<unsigned long>(pthread_self());
+    waiting_ = true;
+  }
+  // Taken with an exchange, so whatever the waker queued before its Wake is seen by the
+  // step that follows.
+  if (!wakePending_.exchange(false, std::memory_order_acq_rel)) {
+    pollfd p{fd_, POLLIN, 0};
+    IClock& clock = Clock();
+    for (;;) {
+      int64_t remaining = -1;
+      if (dueMs >= 0) remaining = std::max<int64_t>(0, dueMs - clock.MonotonicMs());
+      timespec slice{};
+      const timespec* timeout = nullptr;
+      if (remaining >= 0) {
+        const int64_t ms = clock.IsVirtual() ? std::min<int64_t>(remaining, kVirtualSliceMs) : remaining;
+        slice.tv_sec = static_cast<time_t>(ms / 1000);
+        slice.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        timeout = &slice;
+      }
+      const int r = ::ppoll(&p, 1, timeout, &mask);
+      if (r < 0 && errno != EINTR) break;
+      if (r > 0) {
+        arrived = true;
+        break;
+      }
+      if (r < 0) {
+        // The wake signal, or another signal (crash capture samples stacks with one).
+        if (wakePending_.exchange(false, std::memory_order_acq_rel)) break;
+        continue;
+      }
+      if (remaining == 0) break;
+      if (clock.IsVirtual()) clock.SleepMs(std::min(remaining, kVirtualStepMs));
+    }
+  }
+  {
+    std::lock_guard<std::mutex> g(waiterLock_);
+    waiting_ = false;
+  }
+  wakePending_.exchange(false, std::memory_order_acq_rel);
+  return arrived;
 }
 
 }  // namespace zr

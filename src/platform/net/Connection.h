@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,8 @@ struct TEndpoint {
 class TNetConnection {
  public:
   static constexpr size_t kReadChunk = 16 * 1024;
+  // A read into an empty buffer takes at most this much at first.
+  static constexpr size_t kSmallRead = 2048;
   static constexpr int kDefaultReadTimeoutMs = 30000;
   // A peer that takes no bytes for this long fails the write (a stalled reader must not
   // hold its thread for ever).
@@ -102,8 +105,11 @@ class TNetConnection {
   void Wake() noexcept;
   // Waits until input is buffered or arrives, Wake() was called, the connection was closed
   // or the program clock reaches dueMs (-1: no due time). Answers at once when input is
-  // already buffered. Clears the wake signal.
-  void WaitForWork(int64_t dueMs);
+  // already buffered. Clears the wake signal. True when the thread slept until the socket
+  // became readable (input, the peer's close), not at once, on a wake or at the due time.
+  // notBeforeMs (program clock, -1: none): before it only input ends the wait; a wake or a
+  // due time then answers no sooner than it (the spacing of steps, without a second sleep).
+  bool WaitForWork(int64_t dueMs, int64_t notBeforeMs = -1);
 
   // --- Traffic totals: called with the length of every buffer received and sent.
   using ByteCounter = void (*)(int64_t bytes);
@@ -131,7 +137,11 @@ class TNetConnection {
   int readTimeoutMs_ = kDefaultReadTimeoutMs;
   size_t maxLineLength_ = 16 * 1024;
   std::atomic<bool> closed_{false};
-  int wakeFd_ = -1;  // eventfd
+  // Wake: the pending flag, and the thread inside WaitForWork that a wake signals.
+  std::atomic<bool> wakePending_{false};
+  std::mutex waiterLock_;
+  unsigned long waiter_ = 0;  // pthread_t
+  bool waiting_ = false;
   ByteCounter onReceive_ = nullptr;
   ByteCounter onSend_ = nullptr;
 };
