@@ -447,8 +447,29 @@ void TAccountData::SaveAccount() {
   if (!store.DBReady()) return;
   WriteGuard g(Lock());
   if (deleted_) return;
-  store.QueueAdd(TAcctSettings::DBSave(*this));
+  store.QueueAdd(WriteRecordLocked());
   modified_ = false;
+}
+
+AccountWriteRecord TAccountData::WriteRecord() const {
+  ReadGuard g(Lock());
+  return WriteRecordLocked();
+}
+
+// Tables save every seated account several times a hand: the fields are read directly,
+// not through the getters (each of which would take the lock again).
+AccountWriteRecord TAccountData::WriteRecordLocked() const {
+  auto yesNo = [](bool b) { return std::string(b ? "Yes" : "No"); };
+  // In the order of PlayersColumns.
+  return AccountWriteRecord{
+      "PlayerUpdate",
+      {player_, creator_, adminProfile_, title_, level_, realName_, passwordHash_, gender_,
+       location_, FormatAmount(balance_), FormatAmount(balance2_), lastReset_, lastReset2_,
+       permissions_, tickets_, yesNo(chipsTransfer_), yesNo(chipsTransfer2_), yesNo(chipsAccept_),
+       yesNo(chipsAccept2_), suspend_, chat_, chatColor1_, chatColor2_, firstLogin_, lastLogin_,
+       IntToStr(logins_), email_, valCode_, IntToStr(avatar_), avatarFile_, custom_[0], custom_[1],
+       custom_[2], custom_[3], custom_[4], note_, FormatAmount(eRake_), FormatAmount(eRake2_),
+       FormatAmount(pRake_), FormatAmount(pRake2_), FormatAmount(tFees_), FormatAmount(tFees2_)}};
 }
 
 // ---- module globals ----
