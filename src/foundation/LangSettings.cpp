@@ -37,26 +37,42 @@ struct TLangTable {
 
 }  // namespace
 
-TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::string help, bool send)
-    : key_(std::move(key)), desc_(std::move(desc)), help_(std::move(help)), send_(send) {
-  value_[0] = std::move(def);
+namespace {
+
+// Never destroyed: the empty slots of every entry point at it.
+const std::string& EmptyText() {
+  static const std::string* empty = new std::string;
+  return *empty;
 }
 
-std::string TLangVar::Value(int slot, bool exact) const {
-  std::lock_guard g(lock_);
-  if (slot < 1 || slot >= LanguageSlotCount) return value_[0];
-  const std::string& v = value_[static_cast<size_t>(slot)];
+}  // namespace
+
+TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::string help, bool send)
+    : key_(std::move(key)), desc_(std::move(desc)), help_(std::move(help)), send_(send) {
+  texts_.push_back(std::make_unique<const std::string>(std::move(def)));
+  value_[0].store(texts_.back().get(), std::memory_order_relaxed);
+  for (int i = 1; i < LanguageSlotCount; ++i) value_[i].store(&EmptyText(), std::memory_order_relaxed);
+}
+
+const std::string& TLangVar::ValueRef(int slot, bool exact) const {
+  const std::string& def = *value_[0].load(std::memory_order_acquire);
+  if (slot < 1 || slot >= LanguageSlotCount) return def;
+  const std::string& v = *value_[slot].load(std::memory_order_acquire);
   if (exact) return v;
-  std::string t = Trim(v);
-  if (t.empty()) return value_[0];
-  if (t == "%blank%") return {};
+  // Trimmed: blank answers the default, "%blank%" the empty text.
+  size_t b = 0, e = v.size();
+  while (b < e && static_cast<unsigned char>(v[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(v[e - 1]) <= ' ') --e;
+  if (b == e) return def;
+  if (std::string_view(v).substr(b, e - b) == "%blank%") return EmptyText();
   return v;
 }
 
 void TLangVar::SetValue(int slot, std::string v) {
   if (slot < 0 || slot >= LanguageSlotCount) return;
   std::lock_guard g(lock_);
-  value_[static_cast<size_t>(slot)] = std::move(v);
+  texts_.push_back(std::make_unique<const std::string>(std::move(v)));
+  value_[slot].store(texts_.back().get(), std::memory_order_release);
 }
 
 namespace {
@@ -143,7 +159,7 @@ void FillLanguageSlots(LanguageTexts& texts, std::string_view s) {
 }
 
 void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var) {
-  for (int i = 0; i < LanguageSlotCount; ++i) texts[static_cast<size_t>(i)] = var.Value(i, false);
+  for (int i = 0; i < LanguageSlotCount; ++i) texts[static_cast<size_t>(i)] = var.ValueRef(i, false);
 }
 
 namespace {
