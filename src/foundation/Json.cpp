@@ -11,19 +11,25 @@ std::string JSONString(std::string_view text) {
 
 void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '/': out += "\\/"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
+  size_t start = 0;  // characters not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char* esc;
+    switch (text[i]) {
+      case '\b': esc = "\\b"; break;
+      case '\t': esc = "\\t"; break;
+      case '\n': esc = "\\n"; break;
+      case '\f': esc = "\\f"; break;
+      case '\r': esc = "\\r"; break;
+      case '"': esc = "\\\""; break;
+      case '/': esc = "\\/"; break;
+      case '\\': esc = "\\\\"; break;
+      default: continue;
     }
+    out.append(text.substr(start, i - start));
+    out += esc;
+    start = i + 1;
   }
+  out.append(text.substr(start));
   out += '"';
 }
 

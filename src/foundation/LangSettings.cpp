@@ -167,24 +167,27 @@ namespace {
 template <typename Values>
 std::string FillFirst(std::string_view text, const Values& values) {
   const size_t n = std::size(values);
-  std::vector<bool> done(n, false);
+  size_t room = text.size();
+  for (const auto& v : values) room += std::string_view(v).size();
+  unsigned done = 0;  // placeholders %1% to %9% already filled
   std::string out;
-  out.reserve(text.size() + 16);
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '%' && i + 2 < text.size() && text[i + 2] == '%' && text[i + 1] >= '1' &&
-        text[i + 1] <= '9') {
-      size_t k = static_cast<size_t>(text[i + 1] - '1');
-      if (k < n && !done[k]) {
-        done[k] = true;
+  out.reserve(room);
+  size_t start = 0;  // text not yet copied
+  for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
+    if (i + 2 < text.size() && text[i + 2] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const size_t k = static_cast<size_t>(text[i + 1] - '1');
+      if (k < n && !(done & (1u << k))) {
+        done |= 1u << k;
+        out.append(text.substr(start, i - start));
         out.append(*(std::begin(values) + static_cast<std::ptrdiff_t>(k)));
         i += 3;
+        start = i;
         continue;
       }
     }
-    out.push_back(text[i]);
     ++i;
   }
+  out.append(text.substr(start));
   return out;
 }
 

@@ -127,7 +127,7 @@ int CompareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) { return a == b || CompareText(a, b) == 0; }
 
 std::string UpperCase(std::string_view s) {
   std::string out;
