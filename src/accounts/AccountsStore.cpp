@@ -29,6 +29,7 @@ namespace {
 
 constexpr const char* kFile = "Accounts.db";
 constexpr int kCycleMs = 100;
+constexpr size_t kMaxSpare = 4096;  // value lists kept for reuse
 
 struct KindInfo {
   const char* kind;
@@ -301,10 +302,18 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
     CSGuard g(queueLock_);
     if (!dbReady_.load()) return;  // nothing could ever write it
     first = queue_.empty();
-    queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_});
+    queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_, k});
   }
   // Only the record that ends the writer's idle wait signals; later ones join its cycle.
   if (first) wake_.SetEvent();
+}
+
+std::vector<std::string> TAccountsManager::TakeSpareValues() {
+  std::lock_guard<std::mutex> g(spareLock_);
+  if (spare_.empty()) return {};
+  std::vector<std::string> v = std::move(spare_.back());
+  spare_.pop_back();
+  return v;
 }
 
 void TAccountsManager::QueueCrashList(const std::string& fileName, const TStringList& lines) {
@@ -396,6 +405,19 @@ std::string TAccountsManager::WriteQueued() {
     inFlight_ = batch.size();
   }
   if (batch.empty()) return {};
+  // Whatever way this cycle ends (put-back records are copies), the player records' value
+  // lists go back for the next saves: tables save accounts several times a hand.
+  struct Recycle {
+    TAccountsManager& self;
+    std::deque<Queued>& batch;
+    ~Recycle() {
+      std::lock_guard<std::mutex> g(self.spareLock_);
+      for (Queued& q : batch) {
+        if (self.spare_.size() >= kMaxSpare) break;
+        if (q.kind == 0) self.spare_.push_back(std::move(q.rec.Values));
+      }
+    }
+  } recycle{*this, batch};
   auto putBack = [&](size_t from) {
     CSGuard q(queueLock_);
     queue_.insert(queue_.begin(), batch.begin() + static_cast<std::ptrdiff_t>(from), batch.end());
@@ -420,7 +442,7 @@ std::string TAccountsManager::WriteQueued() {
     for (size_t k = batch.size(); k-- > 0;) {
       const AccountWriteRecord& rec = batch[k].rec;
       int table;
-      switch (KindIndex(rec.Kind)) {
+      switch (batch[k].kind) {
         case 0: case 1: table = 0; break;                            // Players
         case 4: table = 1; break;                                    // House
         case kCrashListUpdate: case kCrashListDelete: table = 2; break;  // CrashLists
@@ -444,7 +466,7 @@ std::string TAccountsManager::WriteQueued() {
       for (size_t k = i; k < j; ++k) {
         if (coalesce && superseded[k]) continue;
         const AccountWriteRecord& rec = batch[k].rec;
-        const int kind = KindIndex(rec.Kind);
+        const int kind = batch[k].kind;
         if (kind < 0) continue;  // unknown kind: dropped unwritten
         TSQLite3Statement& s = *st.st[kind];
         // The batch outlives every step; the bindings are cleared before it goes.
@@ -509,7 +531,7 @@ std::string TAccountsManager::WriteQueued() {
   NoteStoreWrite(kFile, error, !error.empty());
   std::vector<const AccountWriteRecord*> crash;
   for (size_t k = 0; k < done; ++k) {
-    const int kind = KindIndex(batch[k].rec.Kind);
+    const int kind = batch[k].kind;
     if (kind == kCrashListUpdate || kind == kCrashListDelete) crash.push_back(&batch[k].rec);
   }
   if (!crash.empty()) WriteCrashFiles(crash);

@@ -259,7 +259,8 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
       for (; done < queue_.size(); ++done) {
         const Request& r = queue_[done];
         TSQLite3Statement& st = *statements[r.kind];
-        for (size_t i = 0; i < r.values.size(); ++i) st.BindText(static_cast<int>(i) + 1, r.values[i]);
+        // The queue holds the values until the bindings are cleared below.
+        for (size_t i = 0; i < r.values.size(); ++i) st.BindTextNoCopy(static_cast<int>(i) + 1, r.values[i]);
         const int code = st.StepAndReset();
         if (!WriteStepOK(code)) {
           // The failing request stays first in the queue; what went before is committed.
@@ -267,6 +268,8 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
           break;
         }
       }
+      for (auto& st : statements)
+        if (st) st->ClearBindings();
       const std::string commitError = CommitStoreTransaction(*db_, kFile);
       if (!commitError.empty())
         error = commitError;
@@ -276,6 +279,12 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
       LogData().AddError(std::string(kStackTraceHead) +
                          StringReplace(CurrentThreadStackText(), "\r\n", " - "));
       error = std::string("PlayerData.db write error: ") + e.what();
+      for (auto& st : statements) {
+        try {
+          if (st) st->ClearBindings();
+        } catch (...) {
+        }
+      }
       if (db_->TransactionOpen()) {
         try {
           db_->Rollback();  // leave no transaction open for readers and the vacuum
