@@ -335,6 +335,9 @@ std::vector<std::string> SplitString(std::string_view s, char sep) {
 
 std::string JoinStrings(const std::vector<std::string>& items, std::string_view sep) {
   std::string out;
+  size_t total = items.empty() ? 0 : sep.size() * (items.size() - 1);
+  for (const std::string& s : items) total += s.size();
+  out.reserve(total);
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out.append(sep);
     out.append(items[i]);
