@@ -42,10 +42,10 @@ void TMREWSync::Wake() {
 }
 
 void TMREWSync::BeginRead() {
-  const std::thread::id me = std::this_thread::get_id();
   Holds& h = FindHolds(this);
   // Only this thread ever stores its own id, so a relaxed read answers "am I the writer".
-  if (writer_.load(std::memory_order_relaxed) == me) {
+  const std::thread::id writer = writer_.load(std::memory_order_relaxed);
+  if (writer != std::thread::id() && writer == std::this_thread::get_id()) {
     ++h.uncounted;
     return;
   }
