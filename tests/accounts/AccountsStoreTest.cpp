@@ -315,7 +315,8 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   AccountsManager().LockDatabase(true);
   for (const char* name : {"A1", "A2", "Bad", "A4", "A5"}) AccountsManager().QueueAdd({"HouseUpdate", {name, "1"}});
   AccountsManager().LockDatabase(false);
-  for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
+  // The writer stops taking money first, then writes its two error lines.
+  for (int i = 0; i < 500 && (AccountsManager().WriterAlive() || LogData().ErrorCount() < 2); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(AccountsManager().WriterAlive());
   EXPECT_FALSE(AccountsManager().MoneyWritable()) << "tables must take no more money";
