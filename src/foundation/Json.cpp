@@ -1,5 +1,7 @@
 #include "foundation/Json.h"
 
+#include <array>
+
 namespace zr {
 
 std::string JSONString(std::string_view text) {
@@ -9,24 +11,33 @@ std::string JSONString(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The escape of each byte that needs one (b t n f r " / \\), else 0.
+constexpr std::array<char, 256> kJSONEscape = [] {
+  std::array<char, 256> t{};
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  t['"'] = '"';
+  t['/'] = '/';
+  t['\\'] = '\\';
+  return t;
+}();
+
+}  // namespace
+
 void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
   size_t start = 0;  // characters not yet copied
   for (size_t i = 0; i < text.size(); ++i) {
-    const char* esc;
-    switch (text[i]) {
-      case '\b': esc = "\\b"; break;
-      case '\t': esc = "\\t"; break;
-      case '\n': esc = "\\n"; break;
-      case '\f': esc = "\\f"; break;
-      case '\r': esc = "\\r"; break;
-      case '"': esc = "\\\""; break;
-      case '/': esc = "\\/"; break;
-      case '\\': esc = "\\\\"; break;
-      default: continue;
-    }
+    const char esc = kJSONEscape[static_cast<unsigned char>(text[i])];
+    if (!esc) continue;
     out.append(text.substr(start, i - start));
-    out += esc;
+    const char pair[2] = {'\\', esc};
+    out.append(pair, 2);
     start = i + 1;
   }
   out.append(text.substr(start));
