@@ -208,7 +208,15 @@ std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_
 }
 
 void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values) {
-  for (auto& t : texts) t = FillFirst(t, values);
+  // Slots of one language (all of them while no custom language is on) hold one text:
+  // it is filled once.
+  LanguageTexts original;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    original[i] = std::move(texts[i]);
+    size_t same = 0;
+    while (same < i && original[same] != original[i]) ++same;
+    texts[i] = same < i ? texts[same] : FillFirst(original[i], values);
+  }
 }
 
 void LoadLanguageSettings(const std::string& dataFolder, std::string& message) {
