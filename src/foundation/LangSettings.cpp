@@ -207,6 +207,20 @@ std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_
   return StringReplace(text, std::string_view(ph, 3), value, true, false);
 }
 
+void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var,
+                              std::initializer_list<std::string_view> values) {
+  const std::string* source[LanguageSlotCount];
+  for (size_t i = 0; i < texts.size(); ++i) {
+    source[i] = &var.ValueRef(static_cast<int>(i), false);
+    size_t same = 0;
+    while (same < i && *source[same] != *source[i]) ++same;
+    if (same < i)
+      texts[i] = texts[same];
+    else
+      texts[i] = FillFirst(*source[i], values);
+  }
+}
+
 void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values) {
   // Slots of one language (all of them while no custom language is on) hold one text:
   // it is filled once.

@@ -111,6 +111,10 @@ void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var);
 inline void FillLanguageSlotsFromVar(LanguageTexts& texts, TLangKey key) {
   FillLanguageSlotsFromVar(texts, LangVar(key));
 }
+// Every slot's text of the entry with the values filled in (FillPlaceholders); slots that
+// share a text are filled once.
+void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var,
+                              std::initializer_list<std::string_view> values);
 
 // Value n of the list (counted from 1) replaces the first "%n%" of the text; values are
 // inserted as they stand and never searched for placeholders themselves.

@@ -293,6 +293,12 @@ TEST(LangPlaceholderTest, FillsFirstOccurrenceOnly) {
   LanguageTexts shared{"%1% wins", "%1% gagne", "%1% wins", "%1% gagne", "", "%1% wins"};
   FillPlaceholders(shared, {"Bo"});
   EXPECT_EQ(shared, (LanguageTexts{"Bo wins", "Bo gagne", "Bo wins", "Bo gagne", "", "Bo wins"}));
+  TLangVar var("K", "%1% wins", "", "", true);
+  var.SetValue(2, "%1% gagne");
+  var.SetValue(3, "%blank%");
+  LanguageTexts fromVar;
+  FillLanguageSlotsFromVar(fromVar, var, {"Cy"});
+  EXPECT_EQ(fromVar, (LanguageTexts{"Cy wins", "Cy wins", "Cy gagne", "", "Cy wins", "Cy wins"}));
 }
 
 }  // namespace
