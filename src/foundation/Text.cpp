@@ -129,7 +129,16 @@ int CompareText(std::string_view a, std::string_view b) {
 
 bool SameText(std::string_view a, std::string_view b) { return a == b || CompareText(a, b) == 0; }
 
+namespace {
+bool AllAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
+
 std::string UpperCase(std::string_view s) {
+  if (AllAscii(s)) return AsciiUpper(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) AppendUtf8(out, FoldUpper(NextCodePoint(s, i)));
@@ -137,6 +146,7 @@ std::string UpperCase(std::string_view s) {
 }
 
 std::string LowerCase(std::string_view s) {
+  if (AllAscii(s)) return AsciiLower(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) AppendUtf8(out, FoldLower(NextCodePoint(s, i)));
