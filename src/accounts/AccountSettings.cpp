@@ -302,26 +302,7 @@ AccountWriteRecord TAcctSettings::DBSave() const {
   return rec;
 }
 
-AccountWriteRecord TAcctSettings::DBSave(const TAccountData& acct) {
-  auto yesNo = [](bool b) { return std::string(b ? "Yes" : "No"); };
-  AccountWriteRecord rec{"PlayerUpdate", {}};
-  ReadGuard g(acct.Lock());
-  // In the order of DBList (the constructor's stored rows).
-  rec.Values = {acct.Player(), acct.Creator(), acct.AdminProfile(), acct.Title(), acct.Level(),
-                acct.RealName(), acct.PasswordHash(), acct.Gender(), acct.Location(),
-                FormatAmount(acct.Balance()), FormatAmount(acct.Balance2()), acct.LastReset(),
-                acct.LastReset2(), acct.Permissions(), acct.Tickets(),
-                yesNo(acct.ChipsTransfer()), yesNo(acct.ChipsTransfer2()),
-                yesNo(acct.ChipsAccept()), yesNo(acct.ChipsAccept2()), acct.Suspend(),
-                acct.Chat(), acct.ChatColor1(), acct.ChatColor2(), acct.FirstLogin(),
-                acct.LastLogin(), IntToStr(acct.Logins()), acct.Email(), acct.ValCode(),
-                IntToStr(acct.Avatar()), acct.AvatarFile(), acct.Custom(1), acct.Custom(2),
-                acct.Custom(3), acct.Custom(4), acct.Custom(5), acct.Note(),
-                FormatAmount(acct.ERake()), FormatAmount(acct.ERake2()),
-                FormatAmount(acct.PRake()), FormatAmount(acct.PRake2()),
-                FormatAmount(acct.TFees()), FormatAmount(acct.TFees2())};
-  return rec;
-}
+AccountWriteRecord TAcctSettings::DBSave(const TAccountData& acct) { return acct.WriteRecord(); }
 
 std::string TAcctSettings::Validate1(bool checkName, bool checkDupeEmail) const {
   for (const auto& [name, row] : DBList.Items)

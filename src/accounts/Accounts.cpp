@@ -447,8 +447,63 @@ void TAccountData::SaveAccount() {
   if (!store.DBReady()) return;
   WriteGuard g(Lock());
   if (deleted_) return;
-  store.QueueAdd(TAcctSettings::DBSave(*this));
+  store.QueueAdd(WriteRecordLocked());
   modified_ = false;
+}
+
+AccountWriteRecord TAccountData::WriteRecord() const {
+  ReadGuard g(Lock());
+  return WriteRecordLocked();
+}
+
+// Tables save every seated account several times a hand: the fields are read directly,
+// not through the getters (each of which would take the lock again), into a value list the
+// writer handed back, whose texts keep their buffers.
+AccountWriteRecord TAccountData::WriteRecordLocked() const {
+  AccountWriteRecord rec{"PlayerUpdate", AccountsManager().TakeSpareValues()};
+  std::vector<std::string>& v = rec.Values;
+  v.resize(42);
+  auto yesNo = [](bool b) { return b ? "Yes" : "No"; };
+  // In the order of PlayersColumns.
+  v[0] = player_;
+  v[1] = creator_;
+  v[2] = adminProfile_;
+  v[3] = title_;
+  v[4] = level_;
+  v[5] = realName_;
+  v[6] = passwordHash_;
+  v[7] = gender_;
+  v[8] = location_;
+  v[9] = FormatAmount(balance_);
+  v[10] = FormatAmount(balance2_);
+  v[11] = lastReset_;
+  v[12] = lastReset2_;
+  v[13] = permissions_;
+  v[14] = tickets_;
+  v[15] = yesNo(chipsTransfer_);
+  v[16] = yesNo(chipsTransfer2_);
+  v[17] = yesNo(chipsAccept_);
+  v[18] = yesNo(chipsAccept2_);
+  v[19] = suspend_;
+  v[20] = chat_;
+  v[21] = chatColor1_;
+  v[22] = chatColor2_;
+  v[23] = firstLogin_;
+  v[24] = lastLogin_;
+  v[25] = IntToStr(logins_);
+  v[26] = email_;
+  v[27] = valCode_;
+  v[28] = IntToStr(avatar_);
+  v[29] = avatarFile_;
+  for (int i = 0; i < 5; ++i) v[static_cast<size_t>(30 + i)] = custom_[i];
+  v[35] = note_;
+  v[36] = FormatAmount(eRake_);
+  v[37] = FormatAmount(eRake2_);
+  v[38] = FormatAmount(pRake_);
+  v[39] = FormatAmount(pRake2_);
+  v[40] = FormatAmount(tFees_);
+  v[41] = FormatAmount(tFees2_);
+  return rec;
 }
 
 // ---- module globals ----

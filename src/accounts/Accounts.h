@@ -172,6 +172,8 @@ class TAccountData : public ZRObject {
 
   // Queues the whole record for Accounts.db (nothing while the store is not loaded).
   void SaveAccount();
+  // The "PlayerUpdate" record of the stored columns in column order, read under one lock.
+  AccountWriteRecord WriteRecord() const;
 
  private:
   template <class T>
@@ -192,6 +194,7 @@ class TAccountData : public ZRObject {
                       const std::string& balance, std::string_view source, bool notify);
   void RebuildPermissions();
   void RebuildTickets();
+  AccountWriteRecord WriteRecordLocked() const;  // caller holds the lock
 
   std::string adminProfile_;
   int32_t avatar_ = 0;

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr const char* kFile = "Accounts.db";
 constexpr int kCycleMs = 100;
+constexpr size_t kMaxSpare = 4096;  // value lists kept for reuse
 
 struct KindInfo {
   const char* kind;
@@ -300,10 +302,18 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
     CSGuard g(queueLock_);
     if (!dbReady_.load()) return;  // nothing could ever write it
     first = queue_.empty();
-    queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_});
+    queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_, k});
   }
   // Only the record that ends the writer's idle wait signals; later ones join its cycle.
   if (first) wake_.SetEvent();
+}
+
+std::vector<std::string> TAccountsManager::TakeSpareValues() {
+  std::lock_guard<std::mutex> g(spareLock_);
+  if (spare_.empty()) return {};
+  std::vector<std::string> v = std::move(spare_.back());
+  spare_.pop_back();
+  return v;
 }
 
 void TAccountsManager::QueueCrashList(const std::string& fileName, const TStringList& lines) {
@@ -395,6 +405,19 @@ std::string TAccountsManager::WriteQueued() {
     inFlight_ = batch.size();
   }
   if (batch.empty()) return {};
+  // Whatever way this cycle ends (put-back records are copies), the player records' value
+  // lists go back for the next saves: tables save accounts several times a hand.
+  struct Recycle {
+    TAccountsManager& self;
+    std::deque<Queued>& batch;
+    ~Recycle() {
+      std::lock_guard<std::mutex> g(self.spareLock_);
+      for (Queued& q : batch) {
+        if (self.spare_.size() >= kMaxSpare) break;
+        if (q.kind == 0) self.spare_.push_back(std::move(q.rec.Values));
+      }
+    }
+  } recycle{*this, batch};
   auto putBack = [&](size_t from) {
     CSGuard q(queueLock_);
     queue_.insert(queue_.begin(), batch.begin() + static_cast<std::ptrdiff_t>(from), batch.end());
@@ -408,21 +431,48 @@ std::string TAccountsManager::WriteQueued() {
   TSQLite3Database& db = *db_;
   std::string error;
   size_t done = 0;  // records of the whole groups written in this transaction
-  try {
+  // Tables save each seated account several times a hand, so a cycle holds many rows of
+  // one key. Only the last record of each Players, House or CrashLists key is written when
+  // the whole batch goes in one piece: the committed rows are the same. Should any record
+  // fail, that attempt is rolled back and the batch is written group by group instead, so
+  // the groups before the failing one commit exactly as they would have.
+  std::vector<char> superseded(batch.size(), 0);
+  {
+    std::map<std::pair<int, std::string_view>, size_t> lastOf;
+    for (size_t k = batch.size(); k-- > 0;) {
+      const AccountWriteRecord& rec = batch[k].rec;
+      int table;
+      switch (batch[k].kind) {
+        case 0: case 1: table = 0; break;                            // Players
+        case 4: table = 1; break;                                    // House
+        case kCrashListUpdate: case kCrashListDelete: table = 2; break;  // CrashLists
+        default: continue;
+      }
+      if (rec.Values.empty()) continue;
+      if (!lastOf.emplace(std::make_pair(table, std::string_view(rec.Values[0])), k).second)
+        superseded[k] = 1;
+    }
+  }
+  std::vector<TSQLite3Statement*> used;
+  auto writeBatch = [&](bool coalesce) {
     db.BeginTransaction();
     size_t i = 0;
     while (i < batch.size() && error.empty()) {
       size_t j = i;
       while (j < batch.size() && batch[j].group == batch[i].group) ++j;
-      const bool many = j - i > 1;
       // A failing record takes its whole group back out of the transaction.
+      const bool many = !coalesce && j - i > 1;
       if (many) st.savepoint->Step(), st.savepoint->Reset();
       for (size_t k = i; k < j; ++k) {
+        if (coalesce && superseded[k]) continue;
         const AccountWriteRecord& rec = batch[k].rec;
-        const int kind = KindIndex(rec.Kind);
+        const int kind = batch[k].kind;
         if (kind < 0) continue;  // unknown kind: dropped unwritten
         TSQLite3Statement& s = *st.st[kind];
-        for (size_t v = 0; v < rec.Values.size(); ++v) s.BindText(static_cast<int>(v + 1), rec.Values[v]);
+        // The batch outlives every step; the bindings are cleared before it goes.
+        for (size_t v = 0; v < rec.Values.size(); ++v)
+          s.BindTextNoCopy(static_cast<int>(v + 1), rec.Values[v]);
+        if (std::find(used.begin(), used.end(), &s) == used.end()) used.push_back(&s);
         const int rc = s.Step();
         s.Reset();
         if (!WriteStepOK(rc)) {
@@ -438,6 +488,21 @@ std::string TAccountsManager::WriteQueued() {
       if (many) st.release->Step(), st.release->Reset();
       i = j;
     }
+  };
+  auto clearBindings = [&] {
+    for (TSQLite3Statement* s : used) s->ClearBindings();
+    used.clear();
+  };
+  try {
+    const bool coalesce = std::find(superseded.begin(), superseded.end(), 1) != superseded.end();
+    writeBatch(coalesce);
+    if (coalesce && !error.empty()) {
+      db.Rollback();
+      error.clear();
+      done = 0;
+      writeBatch(false);
+    }
+    clearBindings();
     const std::string commitError = CommitStoreTransaction(db, kFile);
     if (!commitError.empty()) {
       putBack(0);  // nothing written: every record stays queued
@@ -445,6 +510,10 @@ std::string TAccountsManager::WriteQueued() {
       return commitError;
     }
   } catch (const std::exception& e) {
+    try {
+      clearBindings();
+    } catch (...) {
+    }
     LogData().AddError(std::string(kFile) + " write stack trace 7.29: " +
                        StringReplace(CurrentThreadStackText(), "\r\n", " - "));
     error = std::string(kFile) + " write error: " + e.what();
@@ -462,7 +531,7 @@ std::string TAccountsManager::WriteQueued() {
   NoteStoreWrite(kFile, error, !error.empty());
   std::vector<const AccountWriteRecord*> crash;
   for (size_t k = 0; k < done; ++k) {
-    const int kind = KindIndex(batch[k].rec.Kind);
+    const int kind = batch[k].kind;
     if (kind == kCrashListUpdate || kind == kCrashListDelete) crash.push_back(&batch[k].rec);
   }
   if (!crash.empty()) WriteCrashFiles(crash);

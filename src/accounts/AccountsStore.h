@@ -16,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,9 @@ class TAccountsManager {
   // Appends one record (known kinds must carry their statement's number of values). Dropped
   // while the store is not loaded, since it could never be written.
   void QueueAdd(AccountWriteRecord rec);
+  // A values list of a written "PlayerUpdate" record, handed back for the next one (its
+  // texts keep their buffers); empty when there is none.
+  std::vector<std::string> TakeSpareValues();
   // Queues a crash list (the file name within the crash-protection folder): its row is
   // replaced, or deleted when there are no lines; the file follows after the commit.
   void QueueCrashList(const std::string& fileName, const TStringList& lines);
@@ -102,6 +106,7 @@ class TAccountsManager {
   struct Queued {
     AccountWriteRecord rec;
     uint64_t group = 0;  // consecutive records of one group commit together
+    int kind = -1;       // index of rec.Kind among the known kinds
   };
   void ThreadBody(TZRThread& self);
   // One write cycle; answers the error text (empty when all went well).
@@ -116,6 +121,8 @@ class TAccountsManager {
   TCriticalSection stepLock_;   // held through a money step; the writer takes the queue under it
   TCriticalSection queueLock_;  // queue_, the group numbers
   std::deque<Queued> queue_;
+  std::mutex spareLock_;  // spare_ only; nothing is locked under it
+  std::vector<std::vector<std::string>> spare_;
   uint64_t lastGroup_ = 0;
   size_t inFlight_ = 0;     // records the writer has taken and not yet committed
   uint64_t openGroup_ = 0;  // the group of the money step in progress, 0 when none

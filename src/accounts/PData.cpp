@@ -145,7 +145,7 @@ void TPlayerData::Queue(TRequestKind kind, std::vector<std::string> values) {
   Request r{kind, std::move(values)};
   bool first;
   {
-    CSGuard g(lock_);
+    CSGuard g(queueLock_);
     first = queue_.empty();
     queue_.push_back(std::move(r));
   }
@@ -201,7 +201,7 @@ void TPlayerData::SaveSettings(std::string_view player, std::string_view value) 
 }
 
 int TPlayerData::QueueCount() {
-  CSGuard g(lock_);
+  CSGuard g(queueLock_);
   return static_cast<int>(queue_.size());
 }
 
@@ -250,16 +250,25 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
   std::string error;
   {
     CSGuard g(lock_);
-    if (queue_.empty()) return true;
+    // The requests queued so far. Producers only append meanwhile, which moves no element,
+    // and only this cycle removes any, so they are read without the queue lock.
+    std::vector<const Request*> batch;
+    {
+      CSGuard q(queueLock_);
+      batch.reserve(queue_.size());
+      for (const Request& r : queue_) batch.push_back(&r);
+    }
+    if (batch.empty()) return true;
     // Requests leave the queue only once their commit succeeded: a failed commit or an
     // exception keeps every one of them for the next try.
     size_t done = 0;
     try {
       db_->BeginTransaction();
-      for (; done < queue_.size(); ++done) {
-        const Request& r = queue_[done];
+      for (; done < batch.size(); ++done) {
+        const Request& r = *batch[done];
         TSQLite3Statement& st = *statements[r.kind];
-        for (size_t i = 0; i < r.values.size(); ++i) st.BindText(static_cast<int>(i) + 1, r.values[i]);
+        // The queue holds the values until the bindings are cleared below.
+        for (size_t i = 0; i < r.values.size(); ++i) st.BindTextNoCopy(static_cast<int>(i) + 1, r.values[i]);
         const int code = st.StepAndReset();
         if (!WriteStepOK(code)) {
           // The failing request stays first in the queue; what went before is committed.
@@ -267,15 +276,25 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
           break;
         }
       }
+      for (auto& st : statements)
+        if (st) st->ClearBindings();
       const std::string commitError = CommitStoreTransaction(*db_, kFile);
-      if (!commitError.empty())
+      if (!commitError.empty()) {
         error = commitError;
-      else
+      } else {
+        CSGuard q(queueLock_);
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
+      }
     } catch (const std::exception& e) {
       LogData().AddError(std::string(kStackTraceHead) +
                          StringReplace(CurrentThreadStackText(), "\r\n", " - "));
       error = std::string("PlayerData.db write error: ") + e.what();
+      for (auto& st : statements) {
+        try {
+          if (st) st->ClearBindings();
+        } catch (...) {
+        }
+      }
       if (db_->TransactionOpen()) {
         try {
           db_->Rollback();  // leave no transaction open for readers and the vacuum
@@ -388,6 +407,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
       }
       // What a working writer has not committed yet is still queued, in order: a player's
       // list shows a transfer the moment the balances do.
+      CSGuard queued(queueLock_);
       for (const Request& q : queue_) {
         if (failed_.load()) break;
         if (q.kind == rkAddTransaction) {

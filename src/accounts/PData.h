@@ -90,7 +90,8 @@ class TPlayerData {
                       bool utc, std::string& date, std::string& player, std::string& currency,
                       std::string& change, std::string& balance, std::string& source);
 
-  // Held by the console while it copies the file: blocks the writer, readers and producers.
+  // Held by the console while it copies the file: blocks the writer and readers; requests
+  // still queue.
   void LockDatabase(bool dbLock);
   std::string Vacuum();
 
@@ -109,7 +110,10 @@ class TPlayerData {
   // Writes what is queued in one transaction; false after a fatal error.
   bool WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& statements);
 
-  TCriticalSection lock_;  // the queue and every use of the database
+  // Lock order: lock_, then queueLock_. Producers take only queueLock_, so a table never
+  // waits for a write cycle (or for the console's copy of the file).
+  TCriticalSection lock_;       // every use of the database; one write cycle at a time
+  TCriticalSection queueLock_;  // queue_'s membership
   std::unique_ptr<TSQLite3Database> db_;
   std::atomic<bool> ready_{false};
   std::atomic<bool> failed_{false};

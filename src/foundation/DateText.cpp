@@ -135,11 +135,34 @@ TDateTime UTCNow() { return UnixMsToDateTime(Clock().UnixMs()); }
 
 std::string FormatDateTimeText(int n, TDateTime value) {
   DateTimeParts p = DecodeDateTime(value);
+  if (n < 0) n = 0;
+  // Every log line starts with one: the usual fields are written digit by digit.
+  if (p.year >= 0 && p.year <= 9999 && p.month >= 0 && p.month <= 99 && p.day >= 0 && p.day <= 99 &&
+      p.hour >= 0 && p.hour <= 99 && p.minute >= 0 && p.minute <= 99 && p.second >= 0 &&
+      p.second <= 99 && p.ms >= 0 && p.ms <= 999) {
+    char buf[23];
+    auto put = [&](int at, int v, int digits) {
+      for (int i = digits - 1; i >= 0; --i, v /= 10) buf[at + i] = static_cast<char>('0' + v % 10);
+    };
+    put(0, p.year, 4);
+    buf[4] = '-';
+    put(5, p.month, 2);
+    buf[7] = '-';
+    put(8, p.day, 2);
+    buf[10] = ' ';
+    put(11, p.hour, 2);
+    buf[13] = ':';
+    put(14, p.minute, 2);
+    buf[16] = ':';
+    put(17, p.second, 2);
+    buf[19] = '.';
+    put(20, p.ms, 3);
+    return std::string(buf, static_cast<size_t>(std::min(n, 23)));
+  }
   char buf[48];
   snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
            p.minute, p.second, p.ms);
   std::string s = buf;
-  if (n < 0) n = 0;
   return s.substr(0, static_cast<size_t>(n));
 }
 

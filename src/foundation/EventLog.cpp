@@ -202,8 +202,7 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
       TrimList(eventList_, maxItems);
       if (save) {
         try {
-          std::string folder = EnsureLogsFolder();
-          WriteLogLine(kEvent, DayFile(folder, "EventLog", FormatDateTimeText(10, now)), line);
+          WriteDayLine(kEvent, "EventLog", std::string_view(line).substr(0, 10), line);
         } catch (...) {
         }
       }
@@ -239,8 +238,7 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool repl
       errorList_.push_back(line);
       TrimList(errorList_, maxItems);
       try {
-        std::string folder = EnsureLogsFolder();
-        WriteLogLine(kError, DayFile(folder, "ErrorLog", FormatDateTimeText(10, now)), line);
+        WriteDayLine(kError, "ErrorLog", std::string_view(line).substr(0, 10), line);
       } catch (...) {
       }
     }
@@ -258,8 +256,7 @@ void TLogData::AddChat(std::string_view title, std::string_view player, std::str
       std::string line = FormatDateTimeText(19, now) + " ";
       if (!title.empty()) line += "[" + OneLine(title) + "] ";
       line += OneLine(player) + ": " + OneLine(chat);
-      std::string folder = EnsureLogsFolder();
-      WriteLogLine(kChat, DayFile(folder, "LobbyChat", FormatDateTimeText(10, now)), line);
+      WriteDayLine(kChat, "LobbyChat", std::string_view(line).substr(0, 10), line);
     } catch (const std::exception& e) {
       failure = e.what();
       if (failure.empty()) failure = "unknown error";
@@ -278,7 +275,6 @@ int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexce
     try {
       // The date becomes part of a file name: nothing but a date may pass.
       if (!IsDateText(cdate)) throw std::runtime_error("invalid date \"" + OneLine(cdate) + "\"");
-      std::string folder = EnsureLogsFolder();
       TStringList lines(event);
       std::string json = "{";
       bool first = true;
@@ -292,7 +288,7 @@ int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexce
         json += JSONString(name) + ":" + JSONString(value);
       }
       json += "}";
-      WriteLogLine(kCallback, DayFile(folder, "Callback", cdate), json);
+      WriteDayLine(kCallback, "Callback", cdate, json);
       index = cbIndex_ - 1;
     } catch (const std::exception& e) {
       failure = e.what();
@@ -308,10 +304,21 @@ int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexce
 
 // --- Files ----------------------------------------------------------------------------------------
 
-void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line) {
+void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line) {
+  const std::string folder = LogsFolder();
+  if (folder.empty()) throw std::runtime_error("no data folder");
+  const std::string fileName = DayFile(folder, prefix, date);
+  // The day's file is there (so is its folder) for almost every line: one stat, and the
+  // folder is only made or checked when the file is missing.
+  struct stat st{};
+  const bool exists = ::stat(fileName.c_str(), &st) == 0;
+  if (!exists) EnsureLogsFolder();
+  WriteLogLine(kind, fileName, line, exists);
+}
+
+void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists) {
   LogFile& f = files_[kind];
   struct stat st{};
-  bool exists = ::stat(fileName.c_str(), &st) == 0;
   if (!exists) {
     // A new day (or a file removed under us): finish the old file, start the new one.
     if (f.fd >= 0) CloseFile(kind);

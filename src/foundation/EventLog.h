@@ -90,7 +90,10 @@ class TLogData {
     std::string buffer;  // encoded lines not yet written
   };
 
-  void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line);
+  // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.
+  void WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line);
+  // exists: whether fileName was found just now.
+  void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists);
   bool ErrorIsNew(const std::string& text, uint32_t windowMs);
   static int CountFileLines(const std::string& path);
   void Flush(Kind kind, bool lockit);

@@ -1,5 +1,7 @@
 #include "foundation/Json.h"
 
+#include <array>
+
 namespace zr {
 
 std::string JSONString(std::string_view text) {
@@ -9,21 +11,36 @@ std::string JSONString(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The escape of each byte that needs one (b t n f r " / \\), else 0.
+constexpr std::array<char, 256> kJSONEscape = [] {
+  std::array<char, 256> t{};
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  t['"'] = '"';
+  t['/'] = '/';
+  t['\\'] = '\\';
+  return t;
+}();
+
+}  // namespace
+
 void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
-  for (char c : text) {
-    switch (c) {
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      case '"': out += "\\\""; break;
-      case '/': out += "\\/"; break;
-      case '\\': out += "\\\\"; break;
-      default: out += c;
-    }
+  size_t start = 0;  // characters not yet copied
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char esc = kJSONEscape[static_cast<unsigned char>(text[i])];
+    if (!esc) continue;
+    out.append(text.substr(start, i - start));
+    const char pair[2] = {'\\', esc};
+    out.append(pair, 2);
+    start = i + 1;
   }
+  out.append(text.substr(start));
   out += '"';
 }
 

@@ -37,26 +37,42 @@ struct TLangTable {
 
 }  // namespace
 
-TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::string help, bool send)
-    : key_(std::move(key)), desc_(std::move(desc)), help_(std::move(help)), send_(send) {
-  value_[0] = std::move(def);
+namespace {
+
+// Never destroyed: the empty slots of every entry point at it.
+const std::string& EmptyText() {
+  static const std::string* empty = new std::string;
+  return *empty;
 }
 
-std::string TLangVar::Value(int slot, bool exact) const {
-  std::lock_guard g(lock_);
-  if (slot < 1 || slot >= LanguageSlotCount) return value_[0];
-  const std::string& v = value_[static_cast<size_t>(slot)];
+}  // namespace
+
+TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::string help, bool send)
+    : key_(std::move(key)), desc_(std::move(desc)), help_(std::move(help)), send_(send) {
+  texts_.push_back(std::make_unique<const std::string>(std::move(def)));
+  value_[0].store(texts_.back().get(), std::memory_order_relaxed);
+  for (int i = 1; i < LanguageSlotCount; ++i) value_[i].store(&EmptyText(), std::memory_order_relaxed);
+}
+
+const std::string& TLangVar::ValueRef(int slot, bool exact) const {
+  const std::string& def = *value_[0].load(std::memory_order_acquire);
+  if (slot < 1 || slot >= LanguageSlotCount) return def;
+  const std::string& v = *value_[slot].load(std::memory_order_acquire);
   if (exact) return v;
-  std::string t = Trim(v);
-  if (t.empty()) return value_[0];
-  if (t == "%blank%") return {};
+  // Trimmed: blank answers the default, "%blank%" the empty text.
+  size_t b = 0, e = v.size();
+  while (b < e && static_cast<unsigned char>(v[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(v[e - 1]) <= ' ') --e;
+  if (b == e) return def;
+  if (std::string_view(v).substr(b, e - b) == "%blank%") return EmptyText();
   return v;
 }
 
 void TLangVar::SetValue(int slot, std::string v) {
   if (slot < 0 || slot >= LanguageSlotCount) return;
   std::lock_guard g(lock_);
-  value_[static_cast<size_t>(slot)] = std::move(v);
+  texts_.push_back(std::make_unique<const std::string>(std::move(v)));
+  value_[slot].store(texts_.back().get(), std::memory_order_release);
 }
 
 namespace {
@@ -143,7 +159,7 @@ void FillLanguageSlots(LanguageTexts& texts, std::string_view s) {
 }
 
 void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var) {
-  for (int i = 0; i < LanguageSlotCount; ++i) texts[static_cast<size_t>(i)] = var.Value(i, false);
+  for (int i = 0; i < LanguageSlotCount; ++i) texts[static_cast<size_t>(i)] = var.ValueRef(i, false);
 }
 
 namespace {
@@ -151,24 +167,27 @@ namespace {
 template <typename Values>
 std::string FillFirst(std::string_view text, const Values& values) {
   const size_t n = std::size(values);
-  std::vector<bool> done(n, false);
+  size_t room = text.size();
+  for (const auto& v : values) room += std::string_view(v).size();
+  unsigned done = 0;  // placeholders %1% to %9% already filled
   std::string out;
-  out.reserve(text.size() + 16);
-  size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] == '%' && i + 2 < text.size() && text[i + 2] == '%' && text[i + 1] >= '1' &&
-        text[i + 1] <= '9') {
-      size_t k = static_cast<size_t>(text[i + 1] - '1');
-      if (k < n && !done[k]) {
-        done[k] = true;
+  out.reserve(room);
+  size_t start = 0;  // text not yet copied
+  for (size_t i = text.find('%'); i != std::string_view::npos; i = text.find('%', i)) {
+    if (i + 2 < text.size() && text[i + 2] == '%' && text[i + 1] >= '1' && text[i + 1] <= '9') {
+      const size_t k = static_cast<size_t>(text[i + 1] - '1');
+      if (k < n && !(done & (1u << k))) {
+        done |= 1u << k;
+        out.append(text.substr(start, i - start));
         out.append(*(std::begin(values) + static_cast<std::ptrdiff_t>(k)));
         i += 3;
+        start = i;
         continue;
       }
     }
-    out.push_back(text[i]);
     ++i;
   }
+  out.append(text.substr(start));
   return out;
 }
 
@@ -188,8 +207,30 @@ std::string FillPlaceholderEverywhere(std::string_view text, int n, std::string_
   return StringReplace(text, std::string_view(ph, 3), value, true, false);
 }
 
+void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var,
+                              std::initializer_list<std::string_view> values) {
+  const std::string* source[LanguageSlotCount];
+  for (size_t i = 0; i < texts.size(); ++i) {
+    source[i] = &var.ValueRef(static_cast<int>(i), false);
+    size_t same = 0;
+    while (same < i && *source[same] != *source[i]) ++same;
+    if (same < i)
+      texts[i] = texts[same];
+    else
+      texts[i] = FillFirst(*source[i], values);
+  }
+}
+
 void FillPlaceholders(LanguageTexts& texts, std::initializer_list<std::string_view> values) {
-  for (auto& t : texts) t = FillFirst(t, values);
+  // Slots of one language (all of them while no custom language is on) hold one text:
+  // it is filled once.
+  LanguageTexts original;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    original[i] = std::move(texts[i]);
+    size_t same = 0;
+    while (same < i && original[same] != original[i]) ++same;
+    texts[i] = same < i ? texts[same] : FillFirst(original[i], values);
+  }
 }
 
 void LoadLanguageSettings(const std::string& dataFolder, std::string& message) {

@@ -3,9 +3,11 @@
 // each with a built-in English default (slot 0) and up to five operator translations
 // (slots 1 to 5, switched on by the settings Language1..Language5).
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -51,7 +53,10 @@ class TLangVar {
 
   // Slot 0 or any number outside 1..5: the default. Otherwise the stored text; unless
   // exact, a blank slot answers the default and "%blank%" (trimmed) the empty text.
-  std::string Value(int slot, bool exact = false) const;
+  std::string Value(int slot, bool exact = false) const { return std::string(ValueRef(slot, exact)); }
+  // The same without a copy; the text stays valid for the life of the entry (a change
+  // installs a new text and keeps the old one).
+  const std::string& ValueRef(int slot, bool exact = false) const;
   // Slots outside 0..5 are ignored. Slot 0 is never stored, so a change to it lasts
   // until the process ends.
   void SetValue(int slot, std::string v);
@@ -59,10 +64,12 @@ class TLangVar {
  private:
   const std::string key_, desc_, help_;
   const bool send_;
-  // A plain mutex: the texts are read for almost every message a table sends and
-  // changed only from the console; one lock round is far cheaper than the reader-writer lock.
-  mutable std::mutex lock_;
-  LanguageTexts value_;
+  // Read for almost every message a table sends and changed only from the console or a
+  // load: readers take no lock, they load the slot's current text. Replaced texts are
+  // kept (never freed while the entry lives), so a reader's text never goes away.
+  std::mutex lock_;  // writers
+  std::atomic<const std::string*> value_[LanguageSlotCount];
+  std::vector<std::unique_ptr<const std::string>> texts_;  // every text ever installed
 };
 
 // The console's ordered list: each of the 53 group headers followed by its texts, 1087
@@ -104,6 +111,10 @@ void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var);
 inline void FillLanguageSlotsFromVar(LanguageTexts& texts, TLangKey key) {
   FillLanguageSlotsFromVar(texts, LangVar(key));
 }
+// Every slot's text of the entry with the values filled in (FillPlaceholders); slots that
+// share a text are filled once.
+void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var,
+                              std::initializer_list<std::string_view> values);
 
 // Value n of the list (counted from 1) replaces the first "%n%" of the text; values are
 // inserted as they stand and never searched for placeholders themselves.

@@ -1,12 +1,12 @@
 #include "foundation/Locks.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace zr {
 
 // Per-thread bookkeeping: how many read holds this thread has on each lock, split into
-// holds counted in readers_ and holds taken while this thread was the writer (uncounted).
+// holds counted in the lock's reader count and holds taken while this thread was the
+// writer (uncounted).
 struct TMREWSync::Holds {
   const TMREWSync* lock;
   int counted;
@@ -14,92 +14,124 @@ struct TMREWSync::Holds {
 };
 
 namespace {
+
 // Few locks are held at once by one thread, so a short vector searched linearly is enough.
 thread_local std::vector<TMREWSync::Holds> tlsHolds;
-}  // namespace
 
-TMREWSync::Holds& TMREWSync::MyHolds() {
-  for (Holds& h : tlsHolds)
-    if (h.lock == this) return h;
+TMREWSync::Holds& FindHolds(const TMREWSync* lock) {
+  for (TMREWSync::Holds& h : tlsHolds)
+    if (h.lock == lock) return h;
   if (tlsHolds.capacity() == 0) tlsHolds.reserve(16);
-  tlsHolds.push_back(Holds{this, 0, 0});
+  tlsHolds.push_back(TMREWSync::Holds{lock, 0, 0});
   return tlsHolds.back();
 }
 
-void TMREWSync::DropHolds() {
-  for (size_t i = 0; i < tlsHolds.size(); ++i) {
-    if (tlsHolds[i].lock == this) {
-      if (tlsHolds[i].counted == 0 && tlsHolds[i].uncounted == 0) {
-        tlsHolds[i] = tlsHolds.back();
-        tlsHolds.pop_back();
-      }
-      return;
-    }
-  }
+// Forgets the entry once it holds nothing.
+void DropIfEmpty(TMREWSync::Holds& h) {
+  if (h.counted != 0 || h.uncounted != 0) return;
+  h = tlsHolds.back();
+  tlsHolds.pop_back();
+}
+
+}  // namespace
+
+void TMREWSync::Wake() {
+  // Taking the mutex orders this wake after a waiter's test of state_ (made under it).
+  std::lock_guard<std::mutex> g(m_);
+  cv_.notify_all();
 }
 
 void TMREWSync::BeginRead() {
-  Holds& h = MyHolds();
-  std::unique_lock<std::mutex> g(m_);
-  if (writer_ == std::this_thread::get_id()) {
+  Holds& h = FindHolds(this);
+  // Only this thread ever stores its own id, so a relaxed read answers "am I the writer".
+  const std::thread::id writer = writer_.load(std::memory_order_relaxed);
+  if (writer != std::thread::id() && writer == std::this_thread::get_id()) {
     ++h.uncounted;
     return;
   }
-  if (h.counted == 0) {
-    // New readers give way to waiting writers; a thread that already reads never waits.
-    cv_.wait(g, [&] { return writer_ == std::thread::id() && waitingWriters_ == 0; });
+  if (h.counted > 0) {
+    // A thread that already reads never waits (no writer can hold the lock meanwhile).
+    state_.fetch_add(1);
+    ++h.counted;
+    return;
   }
-  ++readers_;
+  // New readers give way to a writer and to waiting writers.
+  uint64_t s = state_.load(std::memory_order_relaxed);
+  while ((s & (kWriterBit | kWriterWaitMask)) == 0) {
+    if (state_.compare_exchange_weak(s, s + 1)) {
+      ++h.counted;
+      return;
+    }
+  }
+  std::unique_lock<std::mutex> g(m_);
+  state_.fetch_add(kReaderWaitOne);
+  for (;;) {
+    s = state_.load();
+    if ((s & (kWriterBit | kWriterWaitMask)) == 0) {
+      if (state_.compare_exchange_weak(s, s + 1 - kReaderWaitOne)) break;
+      continue;
+    }
+    cv_.wait(g);
+  }
   ++h.counted;
 }
 
 void TMREWSync::EndRead() {
-  Holds& h = MyHolds();
-  {
-    std::lock_guard<std::mutex> g(m_);
-    if (h.uncounted > 0) {
-      --h.uncounted;
-    } else if (h.counted > 0) {
-      --h.counted;
-      // Only writers wait on a reader leaving; an upgrading reader waits for its own holds
-      // to be the only ones, so any drop may be the one it needs.
-      --readers_;
-      if (waitingWriters_ > 0) cv_.notify_all();
-    }
+  Holds& h = FindHolds(this);
+  if (h.uncounted > 0) {
+    --h.uncounted;
+  } else if (h.counted > 0) {
+    --h.counted;
+    // Only writers wait on a reader leaving; an upgrading reader waits for its own holds
+    // to be the only ones, so any drop may be the one it needs.
+    if (state_.fetch_sub(1) & kWriterWaitMask) Wake();
   }
-  DropHolds();
+  DropIfEmpty(h);
 }
 
 void TMREWSync::BeginWrite() {
-  std::thread::id me = std::this_thread::get_id();
-  Holds& h = MyHolds();
-  std::unique_lock<std::mutex> g(m_);
-  if (writer_ == me) {
+  const std::thread::id me = std::this_thread::get_id();
+  if (writer_.load(std::memory_order_relaxed) == me) {
     ++writeDepth_;
     return;
   }
-  ++waitingWriters_;
+  Holds& h = FindHolds(this);
   // A reader upgrading waits until only its own read holds remain.
-  cv_.wait(g, [&] { return writer_ == std::thread::id() && readers_ == h.counted; });
-  --waitingWriters_;
-  writer_ = me;
+  const uint64_t own = static_cast<uint64_t>(h.counted);
+  uint64_t s = state_.load(std::memory_order_relaxed);
+  bool got = false;
+  while ((s & ~kReaderWaitMask) == own) {
+    if (state_.compare_exchange_weak(s, s | kWriterBit)) {
+      got = true;
+      break;
+    }
+  }
+  if (!got) {
+    std::unique_lock<std::mutex> g(m_);
+    state_.fetch_add(kWriterWaitOne);
+    for (;;) {
+      s = state_.load();
+      if ((s & kWriterBit) == 0 && (s & kReaderMask) == own) {
+        if (state_.compare_exchange_weak(s, (s - kWriterWaitOne) | kWriterBit)) break;
+        continue;
+      }
+      cv_.wait(g);
+    }
+  }
+  writer_.store(me, std::memory_order_relaxed);
   writeDepth_ = 1;
-  g.unlock();
-  DropHolds();
+  DropIfEmpty(h);
 }
 
 void TMREWSync::EndWrite() {
-  std::lock_guard<std::mutex> g(m_);
-  if (writer_ != std::this_thread::get_id()) return;
-  if (--writeDepth_ == 0) {
-    writer_ = std::thread::id();
-    cv_.notify_all();
-  }
+  if (writer_.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  if (--writeDepth_ > 0) return;
+  writer_.store(std::thread::id(), std::memory_order_relaxed);
+  if (state_.fetch_and(~kWriterBit) & (kWriterWaitMask | kReaderWaitMask)) Wake();
 }
 
 bool TMREWSync::IsWriter() const {
-  std::lock_guard<std::mutex> g(m_);
-  return writer_ == std::this_thread::get_id();
+  return writer_.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 TCriticalSection& MailLock() {

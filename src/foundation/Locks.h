@@ -6,7 +6,9 @@
 // server relies on: a writer may take the write side again and the read side while it
 // writes; a reader may take the read side again even while a writer waits. std::shared_mutex
 // deadlocks in those cases, hence this small lock of our own.
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -44,15 +46,23 @@ class TMREWSync {
  struct Holds;  // the calling thread's holds of this lock (internal)
 
  private:
-  Holds& MyHolds();
-  void DropHolds();
+  // Getters take the read side many times a hand on every table: an uncontended read or
+  // write is one atomic operation on state_; only a thread that has to wait, or one that
+  // leaves while others wait, takes the mutex.
+  static constexpr uint64_t kReaderMask = (uint64_t{1} << 24) - 1;   // counted read holds
+  static constexpr uint64_t kWriterWaitOne = uint64_t{1} << 24;      // 20 bits: writers waiting
+  static constexpr uint64_t kWriterWaitMask = ((uint64_t{1} << 20) - 1) << 24;
+  static constexpr uint64_t kReaderWaitOne = uint64_t{1} << 44;      // 19 bits: readers waiting
+  static constexpr uint64_t kReaderWaitMask = ((uint64_t{1} << 19) - 1) << 44;
+  static constexpr uint64_t kWriterBit = uint64_t{1} << 63;
 
-  mutable std::mutex m_;
+  void Wake();
+
+  std::atomic<uint64_t> state_{0};
+  std::atomic<std::thread::id> writer_{};  // default id: no writer
+  int writeDepth_ = 0;                     // the writer's own count
+  std::mutex m_;                           // waits only
   std::condition_variable cv_;
-  int readers_ = 0;          // read holds of threads other than the writer (counted)
-  int waitingWriters_ = 0;
-  std::thread::id writer_;   // default id: no writer
-  int writeDepth_ = 0;
 };
 
 class ReadGuard {

@@ -12,13 +12,31 @@ namespace zr {
 
 namespace {
 
-// Cents of a non-negative count, a half cent rounded up (display rounding).
+// Writes v's decimal digits so that they end just before p; answers the first digit.
+char* PutDigits(char* p, uint64_t v) {
+  do {
+    *--p = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  return p;
+}
+
+// Cents of a non-negative count, a half cent rounded up (display rounding), written so
+// that it ends just before end (at most 24 characters); answers where it starts.
+char* PutNonNegative(char* end, uint64_t count) {
+  if (count % 10000 == 0) return PutDigits(end, count / 10000);
+  const uint64_t cents = (count + 50) / 100;
+  char* p = end;
+  *--p = static_cast<char>('0' + cents % 10);
+  *--p = static_cast<char>('0' + cents / 10 % 10);
+  *--p = '.';
+  return PutDigits(p, cents / 100);
+}
+
 std::string FormatNonNegative(uint64_t count) {
-  if (count % 10000 == 0) return std::to_string(count / 10000);
-  uint64_t cents = (count + 50) / 100;
-  std::string frac = std::to_string(cents % 100);
-  if (frac.size() < 2) frac.insert(frac.begin(), '0');
-  return std::to_string(cents / 100) + "." + frac;
+  char buf[32];
+  char* end = buf + sizeof buf;
+  return std::string(PutNonNegative(end, count), end);
 }
 
 uint64_t Magnitude(Currency v) {
@@ -35,9 +53,12 @@ uint64_t DivRoundEven(uint64_t v, uint64_t d) {
 }  // namespace
 
 std::string FormatAmount(Currency amount) {
-  std::string s = FormatNonNegative(Magnitude(amount));
-  if (amount < 0) return "-" + s;
-  return s;
+  // Amounts are formatted for every packet and record: no temporaries.
+  char buf[32];
+  char* end = buf + sizeof buf;
+  char* p = PutNonNegative(end, Magnitude(amount));
+  if (amount < 0) *--p = '-';
+  return std::string(p, end);
 }
 
 std::string FormatAmountShort(Currency amount) {

@@ -196,6 +196,12 @@ void TSQLite3Statement::BindText(int index, std::string_view text) {
 }
 void TSQLite3Statement::BindText(const std::string& name, std::string_view text) { BindText(ParamIndex(name), text); }
 
+void TSQLite3Statement::BindTextNoCopy(int index, std::string_view text) {
+  sqlite3_stmt* h = Live();
+  const char* data = text.data() ? text.data() : "";
+  owner_->CheckResult(sqlite3_bind_text(h, index, data, CheckedSize(text.size()), SQLITE_STATIC));
+}
+
 void TSQLite3Statement::BindInt(int index, int32_t v) {
   sqlite3_stmt* h = Live();
   owner_->CheckResult(sqlite3_bind_int(h, index, v));

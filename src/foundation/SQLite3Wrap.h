@@ -99,6 +99,9 @@ class TSQLite3Statement {
   // Parameters count from 1. Texts are bound with their exact byte length and copied.
   void BindText(int index, std::string_view text);
   void BindText(const std::string& name, std::string_view text);
+  // Binds without a copy: the text must stay unchanged until the parameter is bound again
+  // or the bindings are cleared (a writer binding the values of records it still holds).
+  void BindTextNoCopy(int index, std::string_view text);
   void BindInt(int index, int32_t v);
   void BindInt(const std::string& name, int32_t v);
   void BindInt64(int index, int64_t v);

@@ -127,9 +127,18 @@ int CompareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) { return a == b || CompareText(a, b) == 0; }
+
+namespace {
+bool AllAscii(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+}  // namespace
 
 std::string UpperCase(std::string_view s) {
+  if (AllAscii(s)) return AsciiUpper(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) AppendUtf8(out, FoldUpper(NextCodePoint(s, i)));
@@ -137,6 +146,7 @@ std::string UpperCase(std::string_view s) {
 }
 
 std::string LowerCase(std::string_view s) {
+  if (AllAscii(s)) return AsciiLower(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) AppendUtf8(out, FoldLower(NextCodePoint(s, i)));
@@ -335,6 +345,9 @@ std::vector<std::string> SplitString(std::string_view s, char sep) {
 
 std::string JoinStrings(const std::vector<std::string>& items, std::string_view sep) {
   std::string out;
+  size_t total = items.empty() ? 0 : sep.size() * (items.size() - 1);
+  for (const std::string& s : items) total += s.size();
+  out.reserve(total);
   for (size_t i = 0; i < items.size(); ++i) {
     if (i) out.append(sep);
     out.append(items[i]);

@@ -18,6 +18,7 @@
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/StoreHealth.h"
+#include "foundation/Text.h"
 #include "platform/Clock.h"
 
 namespace zr::test {
@@ -314,7 +315,8 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   AccountsManager().LockDatabase(true);
   for (const char* name : {"A1", "A2", "Bad", "A4", "A5"}) AccountsManager().QueueAdd({"HouseUpdate", {name, "1"}});
   AccountsManager().LockDatabase(false);
-  for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
+  // The writer stops taking money first, then writes its two error lines.
+  for (int i = 0; i < 500 && (AccountsManager().WriterAlive() || LogData().ErrorCount() < 2); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(AccountsManager().WriterAlive());
   EXPECT_FALSE(AccountsManager().MoneyWritable()) << "tables must take no more money";
@@ -383,6 +385,45 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{"100"}})) << "the debit went back with its group";
   EXPECT_EQ(AccountsManager().QueueCount(), 3) << "house, player and crash list stay queued";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
+}
+
+// A cycle writes only the last record of each row; when a record fails, the groups before
+// it must still commit exactly as written, older rows of later groups included.
+TEST_F(AccountsStoreTest, ACycleWritesEachRowsLastRecordAndFallsBackOnAFailure) {
+  LoadStore();
+  auto a = AddAccount("Ann", C(100));
+  auto b = AddAccount("Bob", C(5));
+  AccountsManager().LockDatabase(true);
+  for (int i = 1; i <= 3; ++i) {
+    a->IncBalance(C(1), "T");
+    a->SaveAccount();
+    b->SaveAccount();
+    AccountsManager().QueueAdd({"HouseUpdate", {"RakeAccount", IntToStr(i)}});
+  }
+  AccountsManager().QueueAdd({"PlayerDelete", {"Bob"}});
+  AccountsManager().QueueAdd({"AdminUpdate", {"P", "x"}});
+  AccountsManager().QueueAdd({"AdminUpdate", {"P", "y"}});
+  AccountsManager().LockDatabase(false);
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players"), (Rows{{"Ann", "103"}}));
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RakeAccount'"), (Rows{{"3"}}));
+  EXPECT_EQ(Query("SELECT Name, Value FROM Admin WHERE Name = 'P'"), (Rows{{"P", "y"}}));
+
+  AccountsManager().Stop();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Restart();
+  LoadStore();
+  a = GetAccount("Ann").ptr();
+  AccountsManager().LockDatabase(true);
+  a->IncBalance(C(10), "T");
+  a->SaveAccount();  // its own group, before the failing one: committed
+  AccountsManager().QueueAdd({"HouseUpdate", {"Bad", "1"}});
+  a->IncBalance(C(10), "T");
+  a->SaveAccount();  // after it: stays queued
+  AccountsManager().LockDatabase(false);
+  EXPECT_FALSE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Balance FROM Players WHERE Player = 'Ann'"), (Rows{{"113"}}));
+  EXPECT_EQ(AccountsManager().QueueCount(), 2);
 }
 
 // The crash lists live in Accounts.db; the files follow each commit and are brought up to

@@ -289,6 +289,16 @@ TEST(LangPlaceholderTest, FillsFirstOccurrenceOnly) {
   LanguageTexts texts{"%1% folds", "%1% passe", "", "%1%", "x", "%1%%1%"};
   FillPlaceholders(texts, {"Ann"});
   EXPECT_EQ(texts, (LanguageTexts{"Ann folds", "Ann passe", "", "Ann", "x", "Ann%1%"}));
+  // Slots sharing a text are filled once and still each get the result.
+  LanguageTexts shared{"%1% wins", "%1% gagne", "%1% wins", "%1% gagne", "", "%1% wins"};
+  FillPlaceholders(shared, {"Bo"});
+  EXPECT_EQ(shared, (LanguageTexts{"Bo wins", "Bo gagne", "Bo wins", "Bo gagne", "", "Bo wins"}));
+  TLangVar var("K", "%1% wins", "", "", true);
+  var.SetValue(2, "%1% gagne");
+  var.SetValue(3, "%blank%");
+  LanguageTexts fromVar;
+  FillLanguageSlotsFromVar(fromVar, var, {"Cy"});
+  EXPECT_EQ(fromVar, (LanguageTexts{"Cy wins", "Cy wins", "Cy gagne", "", "Cy wins", "Cy wins"}));
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ TEST(TextTest, CompareFoldsUnicodeLetters) {
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
   }
   EXPECT_EQ(UpperCase("ärger"), "ÄRGER");
+  EXPECT_EQ(UpperCase("Bob-9_x"), "BOB-9_X");
+  EXPECT_EQ(LowerCase("Bob-9_X"), "bob-9_x");
+  EXPECT_EQ(LowerCase("ÄRGER Ann"), "ärger ann");
 }
 
 // Lower-casing changes the UTF-8 length of some letters (U+023A 2 -> 3 bytes, U+212A 3 -> 1)

@@ -207,6 +207,43 @@ TEST(LocksConcurrencyTest, ReaderUpgradesOnceTheOtherReaderLeaves) {
   upgrader.join();
 }
 
+// Readers that must wait (a writer holds or waits) and writers that must wait (readers
+// hold) take the slow path; no reader may ever see half of a write.
+TEST(LocksConcurrencyTest, ReadersNeverSeeAHalfWrite) {
+  TMREWSync l;
+  int64_t a = 0, b = 0;
+  std::atomic<int> torn{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      while (!stop.load()) {
+        ReadGuard r(l);
+        ReadGuard again(l);  // re-entered reads never wait
+        if (a != b) ++torn;
+      }
+    });
+  }
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 3; ++t) {
+    writers.emplace_back([&] {
+      for (int i = 0; i < 3000; ++i) {
+        WriteGuard w(l);
+        ++a;
+        ReadGuard r(l);  // the writer's own read
+        ++b;
+      }
+    });
+  }
+  for (auto& th : writers) th.join();
+  stop = true;
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(a, 9000);
+  EXPECT_EQ(b, 9000);
+  std::thread([&] { WriteGuard w(l); }).join();  // nothing left held
+}
+
 TEST(LocksConcurrencyTest, ExclusiveWritersCountExactly) {
   TMREWSync l;
   int64_t counter = 0;
