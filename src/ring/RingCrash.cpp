@@ -21,8 +21,7 @@
 
 namespace zr {
 
-void TRingGame::SaveCrashList(int) {
-  if (!SysVar(vtCrashRecovery).bValue()) return;
+TStringList TRingGame::FreshCrashList() const {
   // A player's line is everything he has on the table, which may come from more than one
   // record (a seat, and the pot chips of an earlier seat he left during the hand).
   std::vector<std::pair<std::string, Currency>> totals;
@@ -49,7 +48,16 @@ void TRingGame::SaveCrashList(int) {
     const std::string value = FormatAmount(amount);
     if (value != "0" && amount > 0) fresh.Add(name + "=" + value);
   }
-  CrashList = std::move(fresh);
+  return fresh;
+}
+
+bool TRingGame::CrashListStale() const {
+  return SysVar(vtCrashRecovery).bValue() && FreshCrashList().Lines() != CrashList.Lines();
+}
+
+void TRingGame::SaveCrashList(int) {
+  if (!SysVar(vtCrashRecovery).bValue()) return;
+  CrashList = FreshCrashList();
   WriteCrashFile();
 }
 

@@ -649,12 +649,17 @@ void TRingGame::FinishHand() {
     if (IsCapGame() && seat.HasPlayer()) SendCapBanner(s);
   }
   ClearVacated();
-  {
+  // Mostly the showdown's step (SettleHand) booked the rake and saved these very stacks,
+  // and the step lock is shared by every table: take it only when something is left.
+  bool rakeLeft = false;
+  for (const TRingBoardPots& b : Raked)
+    for (Currency r : b) rakeLeft = rakeLeft || r != 0;
+  if (rakeLeft || CrashListStale()) {
     TMoneyStep step;
     SaveCrashList(0);
     BookHandRake();  // nothing left unless the showdown was skipped
-    HandSettled = false;
   }
+  HandSettled = false;
   HandRakeShares.clear();
 
   for (auto& b : Pot) b.fill(0);
