@@ -434,6 +434,7 @@ const TRingGame::TTableView& TRingGame::View() const {
     view_.Gen = lockedGen_.load(std::memory_order_relaxed);
     view_.GameID = gameID_;
     view_.CurrentGame = CurrentGameLocked();
+    view_.ShortType = ShortTypeOf(view_.CurrentGame);
   }
   return view_;
 }

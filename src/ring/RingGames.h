@@ -775,7 +775,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // after any change (table thread only).
   struct TTableView {
     uint64_t Gen = 0;
-    std::string GameID, CurrentGame;
+    std::string GameID, CurrentGame, ShortType;
   };
   const TTableView& View() const;
   // f(the current game) without copying it on the table thread.
@@ -786,6 +786,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
     return f(std::string_view(game));
   }
   std::string CurrentGameLocked() const;  // caller holds the lock
+  static std::string ShortTypeOf(const std::string& game);
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
   bool RebuildAllowedHere() const;                 // caller holds the write side

@@ -492,27 +492,70 @@ TStringList TRingGame::BuildPlayerStats(int seat) const {
   if (seat < 1 || seat > kRingMaxSeats) return p;
   const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   const int slot = s.Lang;
-  std::vector<std::string> lines;
-  lines.push_back(Text(lkStatsHandsDealt, slot) + "|" + IntToStr(s.Hands));
+  // Sent to every seated player after every hand: label|value lines aligned as AlignLines
+  // does, written straight into the JSON array.
+  std::array<std::string, 6> lines;
+  size_t count = 0;
+  auto add = [&](TLangKey key, std::string_view value) {
+    std::string& l = lines[count++];
+    l = Text(key, slot);
+    l += '|';
+    l += value;
+  };
+  std::string v;
+  AppendInt(v, s.Hands);
+  add(lkStatsHandsDealt, v);
   if (s.FlopHands > 0) {
-    std::string v = IntToStr(s.Flops);
-    if (s.Hands != s.FlopHands) v += "/" + IntToStr(s.FlopHands);
-    v += " (" + Percent1(s.Flops, s.FlopHands) + "%)";
-    lines.push_back(Text(lkStatsFlopsSeen, slot) + "|" + v);
+    v.clear();
+    AppendInt(v, s.Flops);
+    if (s.Hands != s.FlopHands) {
+      v += '/';
+      AppendInt(v, s.FlopHands);
+    }
+    v += " (";
+    v += Percent1(s.Flops, s.FlopHands);
+    v += "%)";
+    add(lkStatsFlopsSeen, v);
   }
-  lines.push_back(Text(lkStatsPotsWon, slot) + "|" + IntToStr(s.Wins) + " (" +
-                  Percent1(s.Wins, s.Hands) + "%)");
-  lines.push_back(Text(lkStatsNetChips, slot) + "|" + FormatAmount(s.Net));
-  lines.push_back(Text(lkStatsTime, slot) + "|" +
-                  FormatMinSec(s.StartTime == 0 ? 0 : MinutesSince(s.StartTime)));
-  lines.push_back(Text(lkStatsRebuys, slot) + "|" + IntToStr(s.RebuyCount));
-  std::vector<std::string> items;
-  for (const std::string& l : AlignLines(lines)) items.push_back(JSONString(l));
-  p.Add("Command=" + JSONString("PlayerStats"));
-  p.Add("Table=" + JSONString(GameID()));
-  p.Add("Type=" + JSONString(kRingType));
-  p.Add("Count=" + IntToStr(static_cast<int64_t>(items.size())));
-  p.Add("Line=" + Array(items));
+  v.clear();
+  AppendInt(v, s.Wins);
+  v += " (";
+  v += Percent1(s.Wins, s.Hands);
+  v += "%)";
+  add(lkStatsPotsWon, v);
+  add(lkStatsNetChips, FormatAmount(s.Net));
+  add(lkStatsTime, FormatMinSec(s.StartTime == 0 ? 0 : MinutesSince(s.StartTime)));
+  v.clear();
+  AppendInt(v, s.RebuyCount);
+  add(lkStatsRebuys, v);
+
+  size_t widest = 0;
+  std::array<size_t, 6> labelWidth{};
+  for (size_t i = 0; i < count; ++i) {
+    const size_t bar = lines[i].find('|');
+    labelWidth[i] = Utf16Length(std::string_view(lines[i]).substr(0, bar));
+    widest = std::max(widest, labelWidth[i]);
+  }
+  std::string items = "Line=[", aligned;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& l = lines[i];
+    const size_t bar = l.find('|');
+    aligned.assign(l, 0, bar);
+    aligned.append(2 + widest - labelWidth[i], ' ');
+    aligned.append(l, bar + 1);
+    if (i > 0) items += ',';
+    AppendJSONString(items, aligned);
+  }
+  items += ']';
+  p.Add("Command=\"PlayerStats\"");
+  std::string table = "Table=";
+  AppendJSONString(table, GameID());
+  p.Add(std::move(table));
+  p.Add("Type=\"R\"");
+  std::string countLine = "Count=";
+  AppendInt(countLine, static_cast<int64_t>(count));
+  p.Add(std::move(countLine));
+  p.Add(std::move(items));
   return p;
 }
 
@@ -677,7 +720,12 @@ std::string TRingGame::ShortLimit() const {
 }
 
 std::string TRingGame::ShortType() const {
-  const int i = GameTypeIndex(CurrentGame());
+  if (OnTableThread()) return View().ShortType;
+  return ShortTypeOf(CurrentGame());
+}
+
+std::string TRingGame::ShortTypeOf(const std::string& game) {
+  const int i = GameTypeIndex(game);
   if (i >= 0 && i <= 6) return "holdem";
   if (i >= 7 && i <= 14) return "omaha";
   if (i >= 15 && i <= 22) return "omaha5";
