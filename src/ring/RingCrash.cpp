@@ -51,13 +51,14 @@ TStringList TRingGame::FreshCrashList() const {
   return fresh;
 }
 
-bool TRingGame::CrashListStale() const {
-  return SysVar(vtCrashRecovery).bValue() && FreshCrashList().Lines() != CrashList.Lines();
-}
-
 void TRingGame::SaveCrashList(int) {
   if (!SysVar(vtCrashRecovery).bValue()) return;
   CrashList = FreshCrashList();
+  WriteCrashFile();
+}
+
+void TRingGame::SaveCrashList(TStringList fresh) {
+  CrashList = std::move(fresh);
   WriteCrashFile();
 }
 

@@ -531,9 +531,11 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // player) and rewrites the file atomically, or deletes it when the list is empty. The
   // seat names the change that prompted the save; every line is brought up to date.
   void SaveCrashList(int seat = 0);
-  // The list SaveCrashList would save now, and whether it differs from the saved one.
+  // The list SaveCrashList would save now. Only the table thread changes what it reads, so
+  // it may be made before the money step that saves it (SaveCrashList(fresh)): the step
+  // lock is shared by every table and held no longer than the queueing needs.
   TStringList FreshCrashList() const;
-  bool CrashListStale() const;
+  void SaveCrashList(TStringList fresh);
   // Empties the list and deletes the file.
   void ClearCrashList();
 
