@@ -843,7 +843,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::deque<EngineCommand> gameQueue_;
   std::string tablePacket_;  // the "Table" lines, each ending in CR LF
   std::unique_ptr<TTablePacketPieces> packetPieces_;  // its pieces (RingPacketText.h)
-  std::array<TStringList, kRingSlots> lobbyPacket_;
+  std::array<std::string, kRingSlots> lobbyPacket_;  // lines ending in CR LF
   std::string playerPacket_;  // lines ending in CR LF
   std::string playerInfo_;    // lines ending in CR LF
   TStringList waitPacket_;

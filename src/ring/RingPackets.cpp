@@ -80,6 +80,11 @@ void TRingGame::ServePendingPackets() {
 // while the table waits: on the running table's thread a step only marks it, and the
 // rebuild happens once before the next "Table" send or wait (FlushTablePacket).
 void TRingGame::BuildTablePacket() {
+  // The running table's own thread (threadActive_ stays true while it runs) only marks it.
+  if (OnTableThread()) {
+    tableDirty_ = true;
+    return;
+  }
   {
     WriteGuard g(Lock());
     if (!RebuildAllowedHere()) {
@@ -317,24 +322,35 @@ void TRingGame::BuildLobbyPacket() {
     else
       password = "No";
     const int players = Players();
+    // Only the game's name differs between the slots.
+    std::string head = "ID=", tail = "\r\nGameIndex=";
+    AppendJSONString(head, gameID_);
+    head += "\r\nGame=";
+    AppendInt(tail, GameTypeIndex(gameType_));
+    auto line = [&](const char* name, std::string_view value) {
+      tail += "\r\n";
+      tail += name;
+      tail += '=';
+      tail += value;
+    };
+    line("Primary", Flag(primaryCurrency_));
+    line("Seats", IntToStr(seats_));
+    line("StartCode", Flag(startCode_ > 0));
+    line("StakesLo", FormatAmount(lo));
+    line("StakesHi", FormatAmount(hi));
+    line("Ante", FormatAmount(ante_));
+    line("BuyinMin", FormatAmount(buyInMin_));
+    line("BuyinMax", FormatAmount(buyInMax_));
+    line("Players", IntToStr(players));
+    line("Waiting", IntToStr(Waiting.Count()));
+    line("Password", JSONString(password));
+    line("VisPerm", JSONString(permVisible_));
+    tail += "\r\n";
     for (int slot = 0; slot < kRingSlots; ++slot) {
-      TStringList& p = lobbyPacket_[static_cast<size_t>(slot)];
-      p.Clear();
-      p.Add("ID=" + JSONString(gameID_));
-      p.Add("Game=" + JSONString(GameTypeText(gameType_, slot)));
-      p.Add("GameIndex=" + IntToStr(GameTypeIndex(gameType_)));
-      p.Add("Primary=" + Flag(primaryCurrency_));
-      p.Add("Seats=" + IntToStr(seats_));
-      p.Add("StartCode=" + Flag(startCode_ > 0));
-      p.Add("StakesLo=" + FormatAmount(lo));
-      p.Add("StakesHi=" + FormatAmount(hi));
-      p.Add("Ante=" + FormatAmount(ante_));
-      p.Add("BuyinMin=" + FormatAmount(buyInMin_));
-      p.Add("BuyinMax=" + FormatAmount(buyInMax_));
-      p.Add("Players=" + IntToStr(players));
-      p.Add("Waiting=" + IntToStr(Waiting.Count()));
-      p.Add("Password=" + JSONString(password));
-      p.Add("VisPerm=" + JSONString(permVisible_));
+      std::string& p = lobbyPacket_[static_cast<size_t>(slot)];
+      p = head;
+      AppendJSONString(p, GameTypeText(gameType_, slot));
+      p += tail;
     }
   }
   NotifyLobby();
@@ -665,7 +681,7 @@ std::string TRingGame::GetTablePacket() const {
 std::string TRingGame::GetLobbyPacket(int slot) const {
   ReadGuard g(Lock());
   if (slot < 0 || slot >= kRingSlots) slot = 0;
-  return lobbyPacket_[static_cast<size_t>(slot)].Text();
+  return lobbyPacket_[static_cast<size_t>(slot)];
 }
 
 std::string TRingGame::GetPlayerPacket() const {
