@@ -79,13 +79,19 @@ void TRingGame::SendReadyButtons(int seat) {
 
 void TRingGame::HistoryLine(TLangKey key, std::initializer_list<std::string_view> values) {
   const TLangVar& var = LangVar(key);
-  std::string first;
+  // Slots without a text of their own read the default: fill each distinct text once.
+  std::array<std::string, kRingSlots> texts;
+  std::array<std::string, kRingSlots> lines;
   for (int i = 0; i < kRingSlots; ++i) {
-    const std::string text = FillPlaceholders(var.Value(i), values);
-    if (i == 0) first = text;
-    HHList[static_cast<size_t>(i)].Add(text);
+    texts[static_cast<size_t>(i)] = var.Value(i);
+    int same = 0;
+    while (same < i && texts[static_cast<size_t>(same)] != texts[static_cast<size_t>(i)]) ++same;
+    lines[static_cast<size_t>(i)] = same < i ? lines[static_cast<size_t>(same)]
+                                             : FillPlaceholders(texts[static_cast<size_t>(i)], values);
   }
-  HandHistory(first);
+  HandHistory(lines[0]);
+  for (int i = 0; i < kRingSlots; ++i)
+    HHList[static_cast<size_t>(i)].Add(std::move(lines[static_cast<size_t>(i)]));
 }
 
 void TRingGame::HistoryLineSent(TLangKey key, std::initializer_list<std::string_view> values) {
@@ -237,6 +243,7 @@ void TRingGame::ResetMixedGame() {
     WriteGuard g(Lock());
     MixedHandCount = 0;
     gameListIndex_ = 0;
+    Changed();
     MixedChooser = 0;
   }
   PlayerServices().SendTableBanners(GameID(), kRingType);

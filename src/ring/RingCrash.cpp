@@ -21,14 +21,18 @@
 
 namespace zr {
 
-void TRingGame::SaveCrashList(int) {
-  if (!SysVar(vtCrashRecovery).bValue()) return;
+namespace {
+// Names match ignoring letter case; mostly they are spelt alike, which is quicker to see.
+bool Same(const std::string& a, const std::string& b) { return a == b || SameText(a, b); }
+}  // namespace
+
+TStringList TRingGame::FreshCrashList() const {
   // A player's line is everything he has on the table, which may come from more than one
   // record (a seat, and the pot chips of an earlier seat he left during the hand).
   std::vector<std::pair<std::string, Currency>> totals;
   for (const TRingRefund& r : CollectRefunds()) {
     auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const auto& t) { return SameText(t.first, r.Player); });
+                           [&](const auto& t) { return Same(t.first, r.Player); });
     if (it == totals.end())
       totals.emplace_back(r.Player, r.Amount);
     else
@@ -39,7 +43,7 @@ void TRingGame::SaveCrashList(int) {
   for (int i = 0; i < CrashList.Count(); ++i) {
     const std::string name = CrashList.Names(i);
     auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const auto& t) { return SameText(t.first, name); });
+                           [&](const auto& t) { return Same(t.first, name); });
     if (it == totals.end()) continue;
     const std::string value = FormatAmount(it->second);
     if (value != "0" && it->second > 0) fresh.Add(name + "=" + value);
@@ -49,6 +53,16 @@ void TRingGame::SaveCrashList(int) {
     const std::string value = FormatAmount(amount);
     if (value != "0" && amount > 0) fresh.Add(name + "=" + value);
   }
+  return fresh;
+}
+
+void TRingGame::SaveCrashList(int) {
+  if (!SysVar(vtCrashRecovery).bValue()) return;
+  CrashList = FreshCrashList();
+  WriteCrashFile();
+}
+
+void TRingGame::SaveCrashList(TStringList fresh) {
   CrashList = std::move(fresh);
   WriteCrashFile();
 }

@@ -18,6 +18,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
 #include "ring/RingGameSettings.h"
+#include "ring/RingPacketText.h"
 #include "ring/RingTestHooks.h"
 
 namespace zr {
@@ -70,6 +71,7 @@ std::shared_ptr<TRingGame> TRingGame::Create(std::string id, std::string_view so
 
 TRingGame::TRingGame(std::string id, std::string_view source) {
   gameID_ = std::move(id);
+  packetPieces_ = std::make_unique<TTablePacketPieces>();
   hhDate_ = TodayText();
   gameList_.push_back(gameType_);
   for (auto& s : Seat) {
@@ -95,13 +97,20 @@ TRingGame::~TRingGame() {
 void TRingGame::SetSeats(int32_t v) {
   WriteGuard g(Lock());
   seats_ = v;
-  if (tablePacket_.HasName("Seats")) tablePacket_.SetValue("Seats", IntToStr(v));
+  Changed();
+  // The packet's second line; the rest waits for the next rebuild.
+  const size_t at = tablePacket_.find("\r\nSeats=");
+  if (at != std::string::npos) {
+    const size_t from = at + 8, to = tablePacket_.find("\r\n", from);
+    tablePacket_.replace(from, to - from, IntToStr(v));
+  }
 }
 
 void TRingGame::SetGameType(std::string v) {
   WriteGuard g(Lock());
   gameType_ = std::move(v);
   if (mixedList_.empty()) gameList_.assign(1, gameType_);
+  Changed();
 }
 
 void TRingGame::SetMixedList(std::string v) {
@@ -117,6 +126,7 @@ void TRingGame::SetMixedList(std::string v) {
   }
   if (gameList_.empty()) gameList_.push_back(gameType_);
   gameListIndex_ = 0;
+  Changed();
 }
 
 std::vector<std::string> TRingGame::GameList() const {
@@ -317,7 +327,7 @@ void TRingGame::ThreadBody() {
 
 bool TRingGame::FullTable() const {
   ReadGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   for (int s = 1; s <= n; ++s)
     if (Seat[s].Status.get() == ssEmpty) return false;
   return true;
@@ -325,7 +335,7 @@ bool TRingGame::FullTable() const {
 
 int TRingGame::Players() const {
   ReadGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   int count = 0;
   for (int s = 1; s <= n; ++s)
     if (Seat[s].Status.get() != ssEmpty) ++count;
@@ -334,7 +344,7 @@ int TRingGame::Players() const {
 
 int TRingGame::PlayersReady() const {
   ReadGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   int count = 0;
   for (int s = 1; s <= n; ++s) {
     const TRingSeatStatus st = Seat[s].Status;
@@ -345,7 +355,7 @@ int TRingGame::PlayersReady() const {
 
 int TRingGame::PlayerToSeat(std::string_view name) const {
   ReadGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   for (int s = 1; s <= n; ++s) {
     const TRingSeatStatus st = Seat[s].Status;
     if (st != ssEmpty && st != ssReserved && SameText(Seat[s].Player.get(), name)) return s;
@@ -362,7 +372,7 @@ bool TRingGame::HoldsSeat(std::string_view name) const {
 
 bool TRingGame::IsPlayerStraddled(std::string_view name) const {
   ReadGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   for (int s = 1; s <= n; ++s)
     if (SameText(Seat[s].Player.get(), name)) return Seat[s].Straddle;
   return false;
@@ -371,7 +381,7 @@ bool TRingGame::IsPlayerStraddled(std::string_view name) const {
 bool TRingGame::IsDupeIP(std::string_view address) const {
   if (address == "127.0.0.1" || address == "0:0:0:0:0:0:0:1") return false;
   ReadGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   for (int s = 1; s <= n; ++s)
     if (Seat[s].HasPlayer() && Seat[s].IP.get() == address) return true;
   return false;
@@ -404,11 +414,29 @@ bool Begins(std::string_view game, std::string_view part) {
 }
 }  // namespace
 
-std::string TRingGame::CurrentGame() const {
-  ReadGuard g(Lock());
+std::string TRingGame::CurrentGameLocked() const {
   if (!Begins(gameType_, "Mixed")) return gameType_;
   if (gameListIndex_ < 0 || gameListIndex_ >= static_cast<int>(gameList_.size())) return {};
   return gameList_[static_cast<size_t>(gameListIndex_)];
+}
+
+std::string TRingGame::CurrentGame() const {
+  if (OnTableThread()) return View().CurrentGame;
+  ReadGuard g(Lock());
+  return CurrentGameLocked();
+}
+
+const TRingGame::TTableView& TRingGame::View() const {
+  if (view_.Gen != lockedGen_.load(std::memory_order_acquire)) {
+    // Writers change the fields and the generation under the write side: under the read
+    // side both hold still.
+    ReadGuard g(Lock());
+    view_.Gen = lockedGen_.load(std::memory_order_relaxed);
+    view_.GameID = gameID_;
+    view_.CurrentGame = CurrentGameLocked();
+    view_.ShortType = ShortTypeOf(view_.CurrentGame);
+  }
+  return view_;
 }
 
 int TRingGame::MixedGameCount() const {
@@ -417,57 +445,69 @@ int TRingGame::MixedGameCount() const {
 }
 
 Currency TRingGame::CurrentAnte() const {
-  const std::string game = CurrentGame();
-  ReadGuard g(Lock());
-  if (anteAll_ || Has(game, "Stud") || Has(game, "Razz") || Has(game, "6+")) return ante_;
-  return 0;
+  return WithCurrentGame([&](std::string_view game) -> Currency {
+    if (anteAll_ || Has(game, "Stud") || Has(game, "Razz") || Has(game, "6+")) return ante_;
+    return 0;
+  });
 }
 
 Currency TRingGame::BetUnit() const {
-  const std::string game = CurrentGame();
-  ReadGuard g(Lock());
-  if (Has(game, "6+")) return 0;
-  if (Begins(game, "Limit")) return smallBet_;
-  return bigBlind_;
+  return WithCurrentGame([&](std::string_view game) -> Currency {
+    if (Has(game, "6+")) return 0;
+    if (Begins(game, "Limit")) return smallBet_;
+    return bigBlind_;
+  });
 }
 
 Currency TRingGame::SmallBlindAmount() const {
-  const std::string game = CurrentGame();
-  ReadGuard g(Lock());
-  if (Has(game, "6+")) return 0;
-  if (!Begins(game, "Limit")) return smallBlind_;
-  if (smallestChip_ <= 0) return smallestChip_;
+  if (IsHoldem6Game()) return 0;
+  if (!IsLimitGame()) return smallBlind_;
+  const Currency chip = smallestChip_, smallBet = smallBet_;
+  if (chip <= 0) return chip;
   // Half the small bet in whole chips, the chip count rounded half to even first.
-  Currency chips = smallBet_ / smallestChip_;
-  const Currency rest = smallBet_ % smallestChip_;
-  if (rest * 2 > smallestChip_ || (rest * 2 == smallestChip_ && chips % 2 != 0)) ++chips;
-  const Currency half = chips / 2 * smallestChip_;
-  return half == 0 ? smallestChip_ : half;
+  Currency chips = smallBet / chip;
+  const Currency rest = smallBet % chip;
+  if (rest * 2 > chip || (rest * 2 == chip && chips % 2 != 0)) ++chips;
+  const Currency half = chips / 2 * chip;
+  return half == 0 ? chip : half;
 }
 
 bool TRingGame::IsStudGame() const {
-  const std::string g = CurrentGame();
-  return Has(g, "Stud") || Has(g, "Razz");
+  return WithCurrentGame([](std::string_view g) { return Has(g, "Stud") || Has(g, "Razz"); });
 }
-bool TRingGame::IsRazzGame() const { return Has(CurrentGame(), "Razz"); }
-bool TRingGame::IsHiLoGame() const { return Has(CurrentGame(), "Hi-Lo"); }
-bool TRingGame::IsHoldemGame() const { return Has(CurrentGame(), "Hold'em"); }
-bool TRingGame::IsHoldem6Game() const { return Has(CurrentGame(), "6+"); }
+bool TRingGame::IsRazzGame() const {
+  return WithCurrentGame([](std::string_view g) { return Has(g, "Razz"); });
+}
+bool TRingGame::IsHiLoGame() const {
+  return WithCurrentGame([](std::string_view g) { return Has(g, "Hi-Lo"); });
+}
+bool TRingGame::IsHoldemGame() const {
+  return WithCurrentGame([](std::string_view g) { return Has(g, "Hold'em"); });
+}
+bool TRingGame::IsHoldem6Game() const {
+  return WithCurrentGame([](std::string_view g) { return Has(g, "6+"); });
+}
 bool TRingGame::IsOmahaGame() const {
-  const std::string g = CurrentGame();
-  return Has(g, "Omaha") || Has(g, "Courchevel");
+  return WithCurrentGame([](std::string_view g) { return Has(g, "Omaha") || Has(g, "Courchevel"); });
 }
-bool TRingGame::IsCourchevelGame() const { return Has(CurrentGame(), "Courchevel"); }
-bool TRingGame::IsLimitGame() const { return Begins(CurrentGame(), "Limit"); }
-bool TRingGame::IsCapGame() const { return Begins(CurrentGame(), "Cap Limit"); }
+bool TRingGame::IsCourchevelGame() const {
+  return WithCurrentGame([](std::string_view g) { return Has(g, "Courchevel"); });
+}
+bool TRingGame::IsLimitGame() const {
+  return WithCurrentGame([](std::string_view g) { return Begins(g, "Limit"); });
+}
+bool TRingGame::IsCapGame() const {
+  return WithCurrentGame([](std::string_view g) { return Begins(g, "Cap Limit"); });
+}
 bool TRingGame::IsMixedGame() const { return Begins(GameType(), "Mixed"); }
 bool TRingGame::StraddleOk() const { return AllowStraddle() && !IsStudGame(); }
 
 int TRingGame::HoleCardCount() const {
-  const std::string g = CurrentGame();
-  if (Has(g, "Omaha-6")) return 6;
-  if (Has(g, "Omaha-5") || Has(g, "Courchevel")) return 5;
-  return 4;
+  return WithCurrentGame([](std::string_view g) {
+    if (Has(g, "Omaha-6")) return 6;
+    if (Has(g, "Omaha-5") || Has(g, "Courchevel")) return 5;
+    return 4;
+  });
 }
 
 // ---- command queue -------------------------------------------------------------------
@@ -820,7 +860,8 @@ void TRingGame::LogTable(const std::string& text) { LogData().AddEvent("Table", 
 // line arrives (or the buffer grows large, or the file closes): a hand writes once.
 void TRingGame::HandHistory(const std::string& text) {
   WriteGuard g(Lock());
-  HHCache.Add(text);
+  HHCache += text;
+  HHCache += "\r\n";
   if (!SysVar(vtHistorySave).bValue()) return;
   hhBuffer_ += text;
   hhBuffer_ += "\r\n";
@@ -830,13 +871,15 @@ void TRingGame::HandHistory(const std::string& text) {
 void TRingGame::FlushHandHistory() {
   WriteGuard g(Lock());
   if (hhBuffer_.empty()) return;
-  const std::string pending = std::move(hhBuffer_);
-  hhBuffer_.clear();
+  // The buffer keeps its room for the next hand.
   try {
-    hhFile_.Append(hhDate_, gameID_, pending);
+    hhFile_.Append(hhDate_, gameID_, hhBuffer_);
   } catch (const std::exception& e) {
+    hhBuffer_.clear();
     LogData().AddError("Error writing to hand history file for " + gameID_ + " (" + e.what() + ")");
+    return;
   }
+  hhBuffer_.clear();
 }
 
 void TRingGame::CloseHandHistory() {
@@ -852,19 +895,23 @@ bool TRingGame::HandHistoryOpen() const {
 
 std::string TRingGame::HHCacheText() const {
   WriteGuard g(Lock());
-  return HHCache.Text();
+  return HHCache;
 }
 
 void TRingGame::ClearHHCache() {
   WriteGuard g(Lock());
-  HHCache.Clear();
+  HHCache.clear();
 }
 
 void TRingGame::SendHistoryLines() {
   LanguageTexts texts;
   for (int i = 0; i < kRingSlots; ++i) {
     const TStringList& l = HHList[static_cast<size_t>(i)];
-    texts[static_cast<size_t>(i)] = l.JoinedText("\r\n");
+    // Slots without texts of their own hold the same lines as an earlier slot.
+    int same = 0;
+    while (same < i && HHList[static_cast<size_t>(same)].Lines() != l.Lines()) ++same;
+    texts[static_cast<size_t>(i)] =
+        same < i ? texts[static_cast<size_t>(same)] : l.JoinedText("\r\n");
   }
   PlayerServices().SendHistory(GameID(), kRingType, HandNumber.get(), texts);
 }

@@ -50,6 +50,7 @@ namespace zr {
 
 class TZRThread;
 class TAccountData;
+struct TTablePacketPieces;
 
 enum TRingStatus : uint8_t {
   rsClosed,     // not open; no table thread
@@ -112,6 +113,26 @@ class TSharedValue {
 
   TMREWSync* lock_ = nullptr;
   T v_{};
+};
+
+// A field of the table written under the write side of its lock whose readers need no
+// lock: one atomic load. Settings and the status are read many times a hand, by the table
+// thread above all, and changed rarely.
+template <class T>
+class TAtomicField {
+ public:
+  TAtomicField(T v = T{}) : v_(v) {}  // NOLINT: plain values initialise it
+  TAtomicField(const TAtomicField&) = delete;
+  TAtomicField& operator=(const TAtomicField&) = delete;
+  TAtomicField& operator=(T v) {
+    v_.store(v, std::memory_order_release);
+    return *this;
+  }
+  operator T() const { return v_.load(std::memory_order_acquire); }  // NOLINT
+  T get() const { return *this; }
+
+ private:
+  std::atomic<T> v_;
 };
 
 struct TRingGameSeat {
@@ -299,7 +320,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void SetCreator(std::string v) { Put(creator_, std::move(v)); }
   std::string Description() const { return Get(description_); }
   void SetDescription(std::string v) { Put(description_, std::move(v)); }
-  std::string GameID() const { return Get(gameID_); }
+  std::string GameID() const { return OnTableThread() ? View().GameID : Get(gameID_); }
   // Renaming a table is the caller's to mirror in RingGameList and RingGames.db.
   void SetGameID(std::string v) { Put(gameID_, std::move(v)); }
   std::string GameType() const { return Get(gameType_); }
@@ -510,6 +531,11 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // player) and rewrites the file atomically, or deletes it when the list is empty. The
   // seat names the change that prompted the save; every line is brought up to date.
   void SaveCrashList(int seat = 0);
+  // The list SaveCrashList would save now. Only the table thread changes what it reads, so
+  // it may be made before the money step that saves it (SaveCrashList(fresh)): the step
+  // lock is shared by every table and held no longer than the queueing needs.
+  TStringList FreshCrashList() const;
+  void SaveCrashList(TStringList fresh);
   // Empties the list and deletes the file.
   void ClearCrashList();
 
@@ -696,7 +722,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   LanguageTexts HandEnds;
   TSharedValue<std::string> HandNumber;
   bool HoldButton = false;
-  TStringList HHCache;  // under the write side of Lock
+  std::string HHCache;  // the lines, each ending in CR LF; under the write side of Lock
   std::array<TStringList, kRingSlots> HHList;
   bool IsBringIn = false;
   TDateTime LastPlayerInfo = 0;
@@ -734,11 +760,35 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
     ReadGuard g(Lock());
     return field;
   }
+  template <class T>
+  T Get(const TAtomicField<T>& field) const {
+    return field;
+  }
   template <class T, class V>
   void Put(T& field, V&& v) {
     WriteGuard g(Lock());
     field = std::forward<V>(v);
+    Changed();
   }
+  // Every change of a field under the lock, made under its write side: the table thread's
+  // copies (View) are made again.
+  void Changed() { lockedGen_.fetch_add(1, std::memory_order_release); }
+  // The table thread's copies of the locked texts it reads many times a hand, made again
+  // after any change (table thread only).
+  struct TTableView {
+    uint64_t Gen = 0;
+    std::string GameID, CurrentGame, ShortType;
+  };
+  const TTableView& View() const;
+  // f(the current game) without copying it on the table thread.
+  template <class F>
+  auto WithCurrentGame(F f) const {
+    if (OnTableThread()) return f(std::string_view(View().CurrentGame));
+    const std::string game = CurrentGame();
+    return f(std::string_view(game));
+  }
+  std::string CurrentGameLocked() const;  // caller holds the lock
+  static std::string ShortTypeOf(const std::string& game);
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
   bool RebuildAllowedHere() const;                 // caller holds the write side
@@ -764,16 +814,17 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void WriteCrashFile();
 
   // settings
-  bool allowDupeIPs_ = false, allowStraddle_ = false, anteAll_ = false, autoStart_ = true,
-       bankSync_ = false, primaryCurrency_ = false, privateGame_ = false, runItTwice_ = false,
-       sitoutRelaxed_ = false, suspendChatAllIn_ = false;
-  int32_t bankClock_ = 60, bankReset_ = 0, disconBank_ = 0, mixedHands_ = 0, ratholeMinutes_ = 0,
-          seats_ = 10, sitoutMinutes_ = 0, startCode_ = 0, startMin_ = 0, turnClock_ = 30,
-          turnWarning_ = 0;
-  Currency ante_ = 0, bigBet_ = 0, bigBlind_ = 20 * kCurrencyUnit, bringIn_ = 0,
-           buyInDef_ = 1200 * kCurrencyUnit, buyInMax_ = 2000 * kCurrencyUnit,
-           buyInMin_ = 400 * kCurrencyUnit, capLimit_ = 0, smallBet_ = 0,
-           smallBlind_ = 10 * kCurrencyUnit, smallestChip_ = kCurrencyUnit;
+  TAtomicField<bool> allowDupeIPs_ = false, allowStraddle_ = false, anteAll_ = false,
+                     autoStart_ = true, bankSync_ = false, primaryCurrency_ = false,
+                     privateGame_ = false, runItTwice_ = false, sitoutRelaxed_ = false,
+                     suspendChatAllIn_ = false;
+  TAtomicField<int32_t> bankClock_ = 60, bankReset_ = 0, disconBank_ = 0, mixedHands_ = 0,
+                        ratholeMinutes_ = 0, seats_ = 10, sitoutMinutes_ = 0, startCode_ = 0,
+                        startMin_ = 0, turnClock_ = 30, turnWarning_ = 0;
+  TAtomicField<Currency> ante_ = 0, bigBet_ = 0, bigBlind_ = 20 * kCurrencyUnit, bringIn_ = 0,
+                         buyInDef_ = 1200 * kCurrencyUnit, buyInMax_ = 2000 * kCurrencyUnit,
+                         buyInMin_ = 400 * kCurrencyUnit, capLimit_ = 0, smallBet_ = 0,
+                         smallBlind_ = 10 * kCurrencyUnit, smallestChip_ = kCurrencyUnit;
   std::string creator_, description_, gameID_,
       gameType_ = "No Limit Hold'em", mixedList_, note_, password_, permObserve_, permObserverChat_,
       permPlay_, permPlayerChat_, permVisible_, tableColorOff_, tableColorOn_, tableGraphic_;
@@ -781,19 +832,20 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
 
   // run-time fields under Lock
   std::string invalidReason_;
-  TRingStatus gameStatus_ = rsClosed;
+  TAtomicField<TRingStatus> gameStatus_ = rsClosed;
   std::string graphicID_;
   std::string hhDate_;
   THandHistoryFile hhFile_;
   std::string hhBuffer_;  // lines not yet written (under Lock)
-  bool pauseAfter_ = false;
+  TAtomicField<bool> pauseAfter_ = false;
   int32_t gameListIndex_ = 0;
   std::vector<std::string> gameList_;
   std::deque<EngineCommand> gameQueue_;
-  TStringList tablePacket_;
-  std::array<TStringList, kRingSlots> lobbyPacket_;
-  TStringList playerPacket_;
-  TStringList playerInfo_;
+  std::string tablePacket_;  // the "Table" lines, each ending in CR LF
+  std::unique_ptr<TTablePacketPieces> packetPieces_;  // its pieces (RingPacketText.h)
+  std::array<std::string, kRingSlots> lobbyPacket_;  // lines ending in CR LF
+  std::string playerPacket_;  // lines ending in CR LF
+  std::string playerInfo_;    // lines ending in CR LF
   TStringList waitPacket_;
   std::mutex threadLock_;  // guards gameThread_: replacing and joining it
   std::unique_ptr<TZRThread> gameThread_;
@@ -804,6 +856,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::atomic<bool> idleWait_{false};  // the table thread sleeps until woken
   // Set by every queued command and status change: an idle wait sleeps until then.
   TEvent queueWake_;
+  std::atomic<uint64_t> lockedGen_{1};
+  mutable TTableView view_;
 };
 
 using TRingGamePtr = std::shared_ptr<TRingGame>;

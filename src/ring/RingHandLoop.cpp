@@ -564,10 +564,12 @@ void TRingGame::PlayHandSteps() {
 void TRingGame::SettleHand() {
   // Every pot is in the stacks now: the rake leaves the table and the crash list shows the
   // stacks as they stand, in one step, so no later leaver or crash pays a pot twice.
-  TMoneyStep step;
   HandSettled = true;
+  const bool crashList = SysVar(vtCrashRecovery).bValue();
+  TStringList fresh = crashList ? FreshCrashList() : TStringList();
+  TMoneyStep step;
   BookHandRake();
-  SaveCrashList(0);
+  if (crashList) SaveCrashList(std::move(fresh));
 }
 
 void TRingGame::FinishHand() {
@@ -649,12 +651,20 @@ void TRingGame::FinishHand() {
     if (IsCapGame() && seat.HasPlayer()) SendCapBanner(s);
   }
   ClearVacated();
-  {
+  // Mostly the showdown's step (SettleHand) booked the rake and saved these very stacks,
+  // and the step lock is shared by every table: take it only when something is left.
+  bool rakeLeft = false;
+  for (const TRingBoardPots& b : Raked)
+    for (Currency r : b) rakeLeft = rakeLeft || r != 0;
+  const bool crashList = SysVar(vtCrashRecovery).bValue();
+  TStringList fresh = crashList ? FreshCrashList() : TStringList();
+  const bool stale = crashList && fresh.Lines() != CrashList.Lines();
+  if (rakeLeft || stale) {
     TMoneyStep step;
-    SaveCrashList(0);
+    if (crashList) SaveCrashList(std::move(fresh));
     BookHandRake();  // nothing left unless the showdown was skipped
-    HandSettled = false;
   }
+  HandSettled = false;
   HandRakeShares.clear();
 
   for (auto& b : Pot) b.fill(0);

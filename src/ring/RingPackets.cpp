@@ -12,6 +12,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "ring/RingGames.h"
+#include "ring/RingPacketText.h"
 
 namespace zr {
 
@@ -75,36 +76,15 @@ void TRingGame::ServePendingPackets() {
   if (packetsPending_.exchange(false)) UpdatePackets();
 }
 
-// One JSON array built in place: the table packet is rebuilt at almost every step of a
-// hand, so it appends items instead of collecting them first.
-class ArrayText {
- public:
-  explicit ArrayText(const char* name) : text_(name) {
-    text_ += "=[";
-    open_ = text_.size();
-  }
-  void Add(std::string_view item) {
-    if (text_.size() > open_) text_ += ',';
-    text_ += item;
-  }
-  void AddString(std::string_view text) {
-    if (text_.size() > open_) text_ += ',';
-    AppendJSONString(text_, text);
-  }
-  std::string Take() {
-    text_ += ']';
-    return std::move(text_);
-  }
-
- private:
-  std::string text_;
-  size_t open_;
-};
-
 // The packet is rebuilt at almost every step of a hand but read only when it is sent or
 // while the table waits: on the running table's thread a step only marks it, and the
 // rebuild happens once before the next "Table" send or wait (FlushTablePacket).
 void TRingGame::BuildTablePacket() {
+  // The running table's own thread (threadActive_ stays true while it runs) only marks it.
+  if (OnTableThread()) {
+    tableDirty_ = true;
+    return;
+  }
   {
     WriteGuard g(Lock());
     if (!RebuildAllowedHere()) {
@@ -130,87 +110,185 @@ void TRingGame::SendTablePacket(bool closed) {
   PlayerServices().SendTable(GameID(), kRingType, closed);
 }
 
+namespace {
+
+// The look of a seat as the packet shows it.
+bool SameLook(const TSeatLook& look, const TRingGameSeat& seat) {
+  const bool empty = seat.Status.get() == ssEmpty;
+  if (look.Empty != empty) return false;
+  return empty || (look.Avatar == seat.Avatar && look.AvatarCrc == seat.AvatarCrc &&
+                   look.Player == seat.Player.get() && look.Title == seat.Title &&
+                   look.Level == seat.Level && look.Custom == seat.Custom &&
+                   look.RealName == seat.RealName && look.Gender == seat.Gender &&
+                   look.Location == seat.Location);
+}
+
+void TakeLook(TSeatLook& look, const TRingGameSeat& seat) {
+  look.Empty = seat.Status.get() == ssEmpty;
+  look.Avatar = seat.Avatar;
+  look.AvatarCrc = seat.AvatarCrc;
+  look.Player = seat.Player.get();
+  look.Title = seat.Title;
+  look.Level = seat.Level;
+  look.Custom = seat.Custom;
+  look.RealName = seat.RealName;
+  look.Gender = seat.Gender;
+  look.Location = seat.Location;
+}
+
+// The lines "Avatar" to "Location" of seats 1..n.
+void WriteLookLines(std::string& out, const std::array<TSeatPacketPieces, 11>& seats, int n) {
+  out.clear();
+  out += "Avatar=[";
+  for (int s = 1; s <= n; ++s) {
+    const TSeatLook& look = seats[static_cast<size_t>(s)].Look;
+    if (s > 1) out += ',';
+    if (look.Empty)
+      out += "\"\"";
+    else
+      AppendInt(out, look.Avatar);
+  }
+  out += "]\r\n";
+  static constexpr std::pair<const char*, std::string TSeatLook::*> kTexts[] = {
+      {"AvatarCrc", &TSeatLook::AvatarCrc}, {"Player", &TSeatLook::Player},
+      {"Title", &TSeatLook::Title},         {"Level", &TSeatLook::Level},
+      {"Custom", &TSeatLook::Custom},       {"RealName", &TSeatLook::RealName},
+      {"Gender", &TSeatLook::Gender},       {"Location", &TSeatLook::Location}};
+  for (const auto& [name, field] : kTexts) {
+    out += name;
+    out += "=[";
+    for (int s = 1; s <= n; ++s) {
+      const TSeatLook& look = seats[static_cast<size_t>(s)].Look;
+      if (s > 1) out += ',';
+      AppendJSONString(out, look.Empty ? std::string_view() : std::string_view(look.*field));
+    }
+    out += "]\r\n";
+  }
+}
+
+}  // namespace
+
 void TRingGame::RebuildTablePacket() {
   WriteGuard g(Lock());
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  TTablePacketPieces& pc = *packetPieces_;
+  const int n = std::clamp(static_cast<int>(seats_), 0, kRingMaxSeats);
   const bool stud = IsStudGame();
   const bool runTwiceIcon = SysVar(vtRunTwiceIcon).bValue();
-  ArrayText avatar("Avatar"), avatarCrc("AvatarCrc"), player("Player"), title("Title"),
-      level("Level"), custom("Custom"), realName("RealName"), gender("Gender"),
-      location("Location"), action("Action"), chips("Chips"), time("Time"), away("Away"),
-      bet("Bet"), twice("Twice"), bounty("Bounty");
-  std::array<ArrayText, 7> cards = {ArrayText("Card1"), ArrayText("Card2"), ArrayText("Card3"),
-                                    ArrayText("Card4"), ArrayText("Card5"), ArrayText("Card6"),
-                                    ArrayText("Card7")};
-  static const std::string empty = JSONString("");
-  static const std::string yes = Flag(true), no = Flag(false);
-  Currency total = 0;
+  const std::string& game = pc.Game.Of(ShortType());
+
+  bool lookChanged = pc.LookSeats != n;
   for (int s = 1; s <= n; ++s) {
+    TSeatLook& look = pc.Seats[static_cast<size_t>(s)].Look;
     const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
+    if (!SameLook(look, seat)) {
+      TakeLook(look, seat);
+      lookChanged = true;
+    }
+  }
+  if (lookChanged) {
+    WriteLookLines(pc.LookLines, pc.Seats, n);
+    pc.LookSeats = n;
+  }
+
+  // Everything but the look lines, the game and the seats' away times is numbers of at
+  // most 24 characters and short fixed texts: 14 seat lines of at most 10 items, 5 more.
+  size_t bound = 8192 + pc.LookLines.size() + game.size();
+  for (int s = 1; s <= n; ++s)
+    if (Seat[static_cast<size_t>(s)].SitoutStart != 0) bound += 64;
+  if (pc.Buffer.size() < bound) pc.Buffer.resize(bound);
+  TPacketWriter w(pc.Buffer.data());
+  auto flag = [&](std::string_view name, bool b) {
+    w.Put(name);
+    w.Put(b ? "=\"Yes\"\r\n" : "=\"No\"\r\n");
+  };
+  auto number = [&](std::string_view name, int64_t v) {
+    w.Put(name);
+    w.Put('=');
+    w.Int(v);
+    w.Put("\r\n");
+  };
+  flag("Password", !password_.empty());
+  number("Seats", seats_);
+  number("Dealer", Dealer);
+  number("Special", MixedChooser);
+  number("Turn", Turn);
+  flag("Straddle", StraddleLive);
+  flag("RunItTwice", runItTwice_);
+  w.Put("Game=");
+  w.Put(game);
+  w.Put("\r\n");
+  w.Put(pc.LookLines);
+
+  // One array line per seat field: name=[item of seat 1,...,item of seat n].
+  static constexpr std::string_view kEmpty = "\"\"";
+  auto array = [&](std::string_view name, auto&& item) {
+    w.Put(name);
+    w.Put("=[");
+    for (int s = 1; s <= n; ++s) {
+      if (s > 1) w.Put(',');
+      const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
+      item(seat, pc.Seats[static_cast<size_t>(s)], seat.Status.get() == ssEmpty);
+    }
+    w.Put("]\r\n");
+  };
+  using Pieces = TSeatPacketPieces;
+  array("Action", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
+    w.Int(empty ? 0 : seat.Action);
+  });
+  array("Chips", [&](const TRingGameSeat& seat, Pieces& p, bool empty) {
+    w.Put(empty ? kEmpty : std::string_view(p.Chips.Of(seat.Chips)));
+  });
+  array("Time", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
+    w.Int(empty ? 0 : seat.TimeBank);
+  });
+  array("Away", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
+    if (empty || seat.SitoutStart == 0)
+      w.Put(kEmpty);
+    else
+      w.Put(JSONString(FormatMinSec(MinutesSince(seat.SitoutStart))));
+  });
+  Currency total = 0;
+  array("Bet", [&](const TRingGameSeat& seat, Pieces& p, bool empty) {
     total += seat.Bet;
-    if (seat.Status.get() == ssEmpty) {
-      for (ArrayText* v : {&avatar, &avatarCrc, &player, &title, &level, &custom, &realName,
-                           &gender, &location, &chips, &away, &bet})
-        v->Add(empty);
-      action.Add("0");
-      time.Add("0");
-      bounty.Add("0");
-      twice.Add(no);
-      for (ArrayText& c : cards) c.Add(empty);
-      continue;
-    }
-    avatar.Add(IntToStr(seat.Avatar));
-    avatarCrc.AddString(seat.AvatarCrc);
-    player.AddString(seat.Player.get());
-    title.AddString(seat.Title);
-    level.AddString(seat.Level);
-    custom.AddString(seat.Custom);
-    realName.AddString(seat.RealName);
-    gender.AddString(seat.Gender);
-    location.AddString(seat.Location);
-    action.Add(IntToStr(seat.Action));
-    chips.Add(FormatAmount(seat.Chips));
-    time.Add(IntToStr(seat.TimeBank));
-    away.Add(seat.SitoutStart == 0 ? empty
-                                   : JSONString(FormatMinSec(MinutesSince(seat.SitoutStart))));
-    bet.Add(FormatAmount(seat.Bet));
-    twice.Add(runTwiceIcon && seat.RunTwice ? yes : no);
-    bounty.Add("0");
-    for (int k = 0; k < 7; ++k) {
+    w.Put(empty ? kEmpty : std::string_view(p.Bet.Of(seat.Bet)));
+  });
+  array("Twice", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
+    w.Put(!empty && runTwiceIcon && seat.RunTwice ? "\"Yes\"" : "\"No\"");
+  });
+  array("Bounty", [&](const TRingGameSeat&, Pieces&, bool) { w.Put('0'); });
+  static constexpr std::string_view kCardNames[7] = {"Card1", "Card2", "Card3", "Card4",
+                                                     "Card5", "Card6", "Card7"};
+  for (int k = 0; k < 7; ++k) {
+    const bool downCard = !stud || k == 0 || k == 1 || k == 6;
+    array(kCardNames[k], [&](const TRingGameSeat& seat, Pieces&, bool empty) {
+      if (empty) {
+        w.Put(kEmpty);
+        return;
+      }
       CardNumber c = seat.Cards[static_cast<size_t>(k)];
-      const bool downCard = !stud || k == 0 || k == 1 || k == 6;
       if (c != cdNone && downCard && !seat.Show) c = cdFaceDown;
-      cards[static_cast<size_t>(k)].Add(IntToStr(c));
-    }
+      w.Int(c);
+    });
   }
-  ArrayText pots("Pot");
+  w.Put("Pot=[");
   for (int p = 1; p <= kRingMaxPots; ++p) {
-    pots.Add(FormatAmount(Pot[1][static_cast<size_t>(p)]));
-    total += Pot[1][static_cast<size_t>(p)];
+    if (p > 1) w.Put(',');
+    const Currency chips = Pot[1][static_cast<size_t>(p)];
+    w.Put(pc.Pots[static_cast<size_t>(p)].Of(chips));
+    total += chips;
   }
-  ArrayText board1("Board"), board2("Board2");
-  for (int k = 0; k < 5; ++k) {
-    board1.Add(IntToStr(Board[1][static_cast<size_t>(k)]));
-    board2.Add(IntToStr(Board[2][static_cast<size_t>(k)]));
+  w.Put("]\r\nTotal=");
+  w.Put(pc.Total.Of(total));
+  w.Put("\r\n");
+  for (int b = 1; b <= 2; ++b) {
+    w.Put(b == 1 ? "Board=[" : "Board2=[");
+    for (int k = 0; k < 5; ++k) {
+      if (k > 0) w.Put(',');
+      w.Int(Board[static_cast<size_t>(b)][static_cast<size_t>(k)]);
+    }
+    w.Put("]\r\n");
   }
-  TStringList& p = tablePacket_;
-  p.Clear();
-  p.Add("Password=" + Flag(!password_.empty()));
-  p.Add("Seats=" + IntToStr(seats_));
-  p.Add("Dealer=" + IntToStr(Dealer));
-  p.Add("Special=" + IntToStr(MixedChooser));
-  p.Add("Turn=" + IntToStr(Turn));
-  p.Add("Straddle=" + Flag(StraddleLive));
-  p.Add("RunItTwice=" + Flag(runItTwice_));
-  p.Add("Game=" + JSONString(ShortType()));
-  for (ArrayText* v : {&avatar, &avatarCrc, &player, &title, &level, &custom, &realName, &gender,
-                       &location, &action, &chips, &time, &away, &bet, &twice, &bounty})
-    p.Add(v->Take());
-  for (ArrayText& c : cards) p.Add(c.Take());
-  p.Add(pots.Take());
-  p.Add("Total=" + FormatAmount(total));
-  p.Add(board1.Take());
-  p.Add(board2.Take());
+  tablePacket_.assign(pc.Buffer.data(), static_cast<size_t>(w.At() - pc.Buffer.data()));
 }
 
 // ---- lobby rows ----------------------------------------------------------------------
@@ -244,24 +322,35 @@ void TRingGame::BuildLobbyPacket() {
     else
       password = "No";
     const int players = Players();
+    // Only the game's name differs between the slots.
+    std::string head = "ID=", tail = "\r\nGameIndex=";
+    AppendJSONString(head, gameID_);
+    head += "\r\nGame=";
+    AppendInt(tail, GameTypeIndex(gameType_));
+    auto line = [&](const char* name, std::string_view value) {
+      tail += "\r\n";
+      tail += name;
+      tail += '=';
+      tail += value;
+    };
+    line("Primary", Flag(primaryCurrency_));
+    line("Seats", IntToStr(seats_));
+    line("StartCode", Flag(startCode_ > 0));
+    line("StakesLo", FormatAmount(lo));
+    line("StakesHi", FormatAmount(hi));
+    line("Ante", FormatAmount(ante_));
+    line("BuyinMin", FormatAmount(buyInMin_));
+    line("BuyinMax", FormatAmount(buyInMax_));
+    line("Players", IntToStr(players));
+    line("Waiting", IntToStr(Waiting.Count()));
+    line("Password", JSONString(password));
+    line("VisPerm", JSONString(permVisible_));
+    tail += "\r\n";
     for (int slot = 0; slot < kRingSlots; ++slot) {
-      TStringList& p = lobbyPacket_[static_cast<size_t>(slot)];
-      p.Clear();
-      p.Add("ID=" + JSONString(gameID_));
-      p.Add("Game=" + JSONString(GameTypeText(gameType_, slot)));
-      p.Add("GameIndex=" + IntToStr(GameTypeIndex(gameType_)));
-      p.Add("Primary=" + Flag(primaryCurrency_));
-      p.Add("Seats=" + IntToStr(seats_));
-      p.Add("StartCode=" + Flag(startCode_ > 0));
-      p.Add("StakesLo=" + FormatAmount(lo));
-      p.Add("StakesHi=" + FormatAmount(hi));
-      p.Add("Ante=" + FormatAmount(ante_));
-      p.Add("BuyinMin=" + FormatAmount(buyInMin_));
-      p.Add("BuyinMax=" + FormatAmount(buyInMax_));
-      p.Add("Players=" + IntToStr(players));
-      p.Add("Waiting=" + IntToStr(Waiting.Count()));
-      p.Add("Password=" + JSONString(password));
-      p.Add("VisPerm=" + JSONString(permVisible_));
+      std::string& p = lobbyPacket_[static_cast<size_t>(slot)];
+      p = head;
+      AppendJSONString(p, GameTypeText(gameType_, slot));
+      p += tail;
     }
   }
   NotifyLobby();
@@ -282,36 +371,68 @@ void TRingGame::BuildPlayerInfo() {
       MarkPacketsPending();
       return;
     }
-    const int n = std::clamp(seats_, 0, kRingMaxSeats);
+    const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
     const bool netChips = SysVar(vtClientNetChips).bValue();
-    std::vector<std::string> names, chips, nets;
-    playerInfo_.Clear();
+    // Written straight into the two texts (rebuilt after every seat, rebuy and hand).
+    std::string& info = playerInfo_;
+    info.clear();
+    std::string names = "[", chips = "[", nets = "[";
     int k = 0;
     for (int s = 1; s <= n; ++s) {
       const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
       if (!seat.HasPlayer()) continue;
       ++k;
-      names.push_back(JSONString(seat.Player.get()));
-      chips.push_back(FormatAmount(seat.Chips));
-      nets.push_back(netChips ? FormatAmount(seat.Net) : JSONString(""));
-      const std::string ks = IntToStr(k);
-      playerInfo_.Add("Player" + ks + "=" + seat.Player.get());
-      playerInfo_.Add("Seat" + ks + "=" + IntToStr(s));
-      playerInfo_.Add("Chips" + ks + "=" + FormatAmount(seat.Chips));
-      playerInfo_.Add("Net" + ks + "=" + FormatAmount(seat.Net));
-      playerInfo_.Add("Away" + ks + "=" +
-                      IntToStr(seat.SitoutStart == 0 ? 0 : MinutesSince(seat.SitoutStart)));
+      const std::string chipsText = FormatAmount(seat.Chips), netText = FormatAmount(seat.Net);
+      if (k > 1) {
+        names += ',';
+        chips += ',';
+        nets += ',';
+      }
+      AppendJSONString(names, seat.Player.get());
+      chips += chipsText;
+      if (netChips)
+        nets += netText;
+      else
+        nets += "\"\"";
+      auto line = [&](std::string_view name, std::string_view value) {
+        info += name;
+        AppendInt(info, k);
+        info += '=';
+        info += value;
+        info += "\r\n";
+      };
+      line("Player", seat.Player.get());
+      info += "Seat";
+      AppendInt(info, k);
+      info += '=';
+      AppendInt(info, s);
+      info += "\r\n";
+      line("Chips", chipsText);
+      line("Net", netText);
+      info += "Away";
+      AppendInt(info, k);
+      info += '=';
+      AppendInt(info, seat.SitoutStart == 0 ? 0 : MinutesSince(seat.SitoutStart));
+      info += "\r\n";
     }
-    playerInfo_.Add("Count=" + IntToStr(k));
-    TStringList& p = playerPacket_;
-    p.Clear();
-    p.Add("Command=" + JSONString("PlayerInfo"));
-    p.Add("Table=" + JSONString(gameID_));
-    p.Add("Type=" + JSONString(kRingType));
-    p.Add("Count=" + IntToStr(k));
-    p.Add("Player=" + Array(names));
-    p.Add("Chips=" + Array(chips));
-    p.Add("Net=" + Array(nets));
+    info += "Count=";
+    AppendInt(info, k);
+    info += "\r\n";
+    std::string& p = playerPacket_;
+    p.clear();
+    p += "Command=\"PlayerInfo\"\r\nTable=";
+    AppendJSONString(p, gameID_);
+    p += "\r\nType=";
+    AppendJSONString(p, kRingType);
+    p += "\r\nCount=";
+    AppendInt(p, k);
+    p += "\r\nPlayer=";
+    p += names;
+    p += "]\r\nChips=";
+    p += chips;
+    p += "]\r\nNet=";
+    p += nets;
+    p += "]\r\n";
     LastPlayerInfo = Now();
   }
   NotifyPlayerInfo();
@@ -357,7 +478,7 @@ void TRingGame::BuildBalancePacket() {
     MarkPacketsPending();
     return;
   }
-  const int n = std::clamp(seats_, 0, kRingMaxSeats);
+  const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);
   BalancePacket.Clear();
   for (int s = 1; s <= n; ++s) {
     const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
@@ -387,27 +508,70 @@ TStringList TRingGame::BuildPlayerStats(int seat) const {
   if (seat < 1 || seat > kRingMaxSeats) return p;
   const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   const int slot = s.Lang;
-  std::vector<std::string> lines;
-  lines.push_back(Text(lkStatsHandsDealt, slot) + "|" + IntToStr(s.Hands));
+  // Sent to every seated player after every hand: label|value lines aligned as AlignLines
+  // does, written straight into the JSON array.
+  std::array<std::string, 6> lines;
+  size_t count = 0;
+  auto add = [&](TLangKey key, std::string_view value) {
+    std::string& l = lines[count++];
+    l = Text(key, slot);
+    l += '|';
+    l += value;
+  };
+  std::string v;
+  AppendInt(v, s.Hands);
+  add(lkStatsHandsDealt, v);
   if (s.FlopHands > 0) {
-    std::string v = IntToStr(s.Flops);
-    if (s.Hands != s.FlopHands) v += "/" + IntToStr(s.FlopHands);
-    v += " (" + Percent1(s.Flops, s.FlopHands) + "%)";
-    lines.push_back(Text(lkStatsFlopsSeen, slot) + "|" + v);
+    v.clear();
+    AppendInt(v, s.Flops);
+    if (s.Hands != s.FlopHands) {
+      v += '/';
+      AppendInt(v, s.FlopHands);
+    }
+    v += " (";
+    v += Percent1(s.Flops, s.FlopHands);
+    v += "%)";
+    add(lkStatsFlopsSeen, v);
   }
-  lines.push_back(Text(lkStatsPotsWon, slot) + "|" + IntToStr(s.Wins) + " (" +
-                  Percent1(s.Wins, s.Hands) + "%)");
-  lines.push_back(Text(lkStatsNetChips, slot) + "|" + FormatAmount(s.Net));
-  lines.push_back(Text(lkStatsTime, slot) + "|" +
-                  FormatMinSec(s.StartTime == 0 ? 0 : MinutesSince(s.StartTime)));
-  lines.push_back(Text(lkStatsRebuys, slot) + "|" + IntToStr(s.RebuyCount));
-  std::vector<std::string> items;
-  for (const std::string& l : AlignLines(lines)) items.push_back(JSONString(l));
-  p.Add("Command=" + JSONString("PlayerStats"));
-  p.Add("Table=" + JSONString(GameID()));
-  p.Add("Type=" + JSONString(kRingType));
-  p.Add("Count=" + IntToStr(static_cast<int64_t>(items.size())));
-  p.Add("Line=" + Array(items));
+  v.clear();
+  AppendInt(v, s.Wins);
+  v += " (";
+  v += Percent1(s.Wins, s.Hands);
+  v += "%)";
+  add(lkStatsPotsWon, v);
+  add(lkStatsNetChips, FormatAmount(s.Net));
+  add(lkStatsTime, FormatMinSec(s.StartTime == 0 ? 0 : MinutesSince(s.StartTime)));
+  v.clear();
+  AppendInt(v, s.RebuyCount);
+  add(lkStatsRebuys, v);
+
+  size_t widest = 0;
+  std::array<size_t, 6> labelWidth{};
+  for (size_t i = 0; i < count; ++i) {
+    const size_t bar = lines[i].find('|');
+    labelWidth[i] = Utf16Length(std::string_view(lines[i]).substr(0, bar));
+    widest = std::max(widest, labelWidth[i]);
+  }
+  std::string items = "Line=[", aligned;
+  for (size_t i = 0; i < count; ++i) {
+    const std::string& l = lines[i];
+    const size_t bar = l.find('|');
+    aligned.assign(l, 0, bar);
+    aligned.append(2 + widest - labelWidth[i], ' ');
+    aligned.append(l, bar + 1);
+    if (i > 0) items += ',';
+    AppendJSONString(items, aligned);
+  }
+  items += ']';
+  p.Add("Command=\"PlayerStats\"");
+  std::string table = "Table=";
+  AppendJSONString(table, GameID());
+  p.Add(std::move(table));
+  p.Add("Type=\"R\"");
+  std::string countLine = "Count=";
+  AppendInt(countLine, static_cast<int64_t>(count));
+  p.Add(std::move(countLine));
+  p.Add(std::move(items));
   return p;
 }
 
@@ -511,23 +675,23 @@ std::string TRingGame::GetInfoPacket(int slot) const {
 
 std::string TRingGame::GetTablePacket() const {
   ReadGuard g(Lock());
-  return tablePacket_.Text();
+  return tablePacket_;
 }
 
 std::string TRingGame::GetLobbyPacket(int slot) const {
   ReadGuard g(Lock());
   if (slot < 0 || slot >= kRingSlots) slot = 0;
-  return lobbyPacket_[static_cast<size_t>(slot)].Text();
+  return lobbyPacket_[static_cast<size_t>(slot)];
 }
 
 std::string TRingGame::GetPlayerPacket() const {
   ReadGuard g(Lock());
-  return playerPacket_.Text();
+  return playerPacket_;
 }
 
 std::string TRingGame::GetPlayerInfo() const {
   ReadGuard g(Lock());
-  return playerInfo_.Text();
+  return playerInfo_;
 }
 
 std::string TRingGame::GetWaitPacket() const {
@@ -572,7 +736,12 @@ std::string TRingGame::ShortLimit() const {
 }
 
 std::string TRingGame::ShortType() const {
-  const int i = GameTypeIndex(CurrentGame());
+  if (OnTableThread()) return View().ShortType;
+  return ShortTypeOf(CurrentGame());
+}
+
+std::string TRingGame::ShortTypeOf(const std::string& game) {
+  const int i = GameTypeIndex(game);
   if (i >= 0 && i <= 6) return "holdem";
   if (i >= 7 && i <= 14) return "omaha";
   if (i >= 15 && i <= 22) return "omaha5";

@@ -186,8 +186,13 @@ TEST_F(RingHandLoopConcurrencyTest, StudDealsASharedSeventhCardWhenTheDeckRunsSh
   EXPECT_EQ(withIt, 8);
   // The seventh street's hole-card packet carries the seventh card as its third card.
   for (const std::string& p : names) {
-    const std::vector<std::string> ecards = rec_.Lines("ECards", "@" + p);
+    std::vector<std::string> ecards = rec_.Lines("ECards", "@" + p);
     ASSERT_FALSE(ecards.empty()) << p;
+    // The next hand may have begun dealing before the table stopped: the first hand's only.
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(ecards.front(), m, std::regex(R"("Hand":"[^"]*")")));
+    const std::string firstHand = m.str();
+    std::erase_if(ecards, [&](const std::string& e) { return e.find(firstHand) == std::string::npos; });
     EXPECT_NE(ecards.back().find("\"Card3\":"), std::string::npos) << ecards.back();
     EXPECT_EQ(ecards.back().find("\"Card3\":0,"), std::string::npos) << ecards.back();
   }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,81 @@ TEST_F(RingPacketsTest, StudSeatsShowTheirUpCardsOnly) {
   EXPECT_EQ(p.Values("Card4"), "[4,14,0]");
   EXPECT_EQ(p.Values("Card6"), "[6,16,0]");
   EXPECT_EQ(p.Values("Card7"), "[53,17,0]");
+}
+
+// The packet keeps the pieces of its last build; every rebuild must still show each seat,
+// stack, card and pot as it is now, whatever changed in between.
+TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
+  TRingGamePtr t = HoldemTable();
+  t->BuildTablePacket();
+  const std::string first = t->GetTablePacket();
+  struct Step {
+    const char* what;
+    std::function<void(TRingGame&)> change;
+    const char* line;  // the line it must change to
+  };
+  const std::vector<Step> steps = {
+      {"new name", [](TRingGame& g) { g.Seat[3].Player = "Bo"; },
+       "Player=[\"\",\"Ann\",\"Bo\",\"Cid \\\"C\\\"\"]"},
+      {"new avatar", [](TRingGame& g) { g.Seat[3].Avatar = 12; }, "Avatar=[\"\",7,12,0]"},
+      {"new avatar file", [](TRingGame& g) { g.Seat[2].AvatarCrc = "FFFFFFFF"; },
+       "AvatarCrc=[\"\",\"FFFFFFFF\",\"\",\"\"]"},
+      {"title, level, location",
+       [](TRingGame& g) {
+         g.Seat[4].Title = "T";
+         g.Seat[4].Level = "L";
+         g.Seat[4].Location = "X/Y";
+       },
+       "Location=[\"\",\"\",\"Oslo\",\"X\\/Y\"]"},
+      {"custom, real name, gender",
+       [](TRingGame& g) {
+         g.Seat[3].Custom = "k";
+         g.Seat[3].RealName = "R";
+         g.Seat[3].Gender = "F";
+       },
+       "Gender=[\"\",\"\",\"F\",\"M\"]"},
+      {"seat emptied", [](TRingGame& g) { g.Seat[4].Status = ssEmpty; },
+       "Player=[\"\",\"Ann\",\"Bo\",\"\"]"},
+      {"seat taken again",
+       [](TRingGame& g) {
+         g.Seat[1].Player = "Eve";
+         g.Seat[1].Status = ssPlaying;
+       },
+       "Player=[\"Eve\",\"Ann\",\"Bo\",\"\"]"},
+      {"stack and bet",
+       [](TRingGame& g) {
+         g.Seat[3].Chips = C(7);
+         g.Seat[3].Bet = C(1);
+       },
+       "Chips=[0,0,7,\"\"]"},
+      {"pot", [](TRingGame& g) { g.Pot[1][1] = C(5); }, "Total=146.25"},
+      {"card turned up", [](TRingGame& g) { g.Seat[3].Show = true; }, "Card1=[0,0,5,\"\"]"},
+      {"seat count", [](TRingGame& g) { g.SetSeats(3); }, "Avatar=[0,7,12]"},
+  };
+  for (const Step& s : steps) {
+    s.change(*t);
+    t->BuildTablePacket();
+    EXPECT_NE(t->GetTablePacket().find(std::string(s.line) + "\r\n"), std::string::npos)
+        << s.what << "\n" << t->GetTablePacket();
+  }
+  EXPECT_NE(t->GetTablePacket(), first);
+}
+
+// A stud card dealt face up shows in the next packet; one dealt down stays hidden.
+TEST_F(RingPacketsTest, StudCardsDealtBetweenBuildsShow) {
+  TRingGamePtr t = NewTable("S", "Limit Stud", 2);
+  for (int s : {1, 2}) {
+    t->Seat[s].Player = s == 1 ? "Ann" : "Bob";
+    t->Seat[s].Status = ssPlaying;
+    t->Seat[s].Cards = {1, 2, 3, 0, 0, 0, 0};
+  }
+  t->BuildTablePacket();
+  t->Seat[1].Cards[3] = 40;
+  t->Seat[2].Cards[6] = 41;
+  t->BuildTablePacket();
+  const TStringList p(t->GetTablePacket());
+  EXPECT_EQ(p.Values("Card4"), "[40,0]");
+  EXPECT_EQ(p.Values("Card7"), "[0,53]");
 }
 
 TEST_F(RingPacketsTest, LobbyRows) {

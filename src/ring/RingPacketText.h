@@ -1,0 +1,103 @@
+#pragma once
+// Pieces of the ring table packet kept between rebuilds (RingPackets.cpp). The packet is
+// rebuilt before every "Table" send and every pause of a hand, about twenty times a hand,
+// while names, avatars and most stacks change far less often: each piece keeps the value
+// it was made from and is made again only when that value differs, so a piece can never
+// show an older value than the seat holds.
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "foundation/Json.h"
+#include "foundation/Money.h"
+#include "foundation/Types.h"
+
+namespace zr {
+
+// Appends the decimal digits of v (IntToStr's text) without a temporary string.
+inline void AppendInt(std::string& out, int64_t v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+// A text as a JSON string.
+class TJsonTextMemo {
+ public:
+  const std::string& Of(std::string_view text) {
+    if (!made_ || text != source_) {
+      source_.assign(text);
+      json_.clear();
+      AppendJSONString(json_, text);
+      made_ = true;
+    }
+    return json_;
+  }
+
+ private:
+  bool made_ = false;
+  std::string source_, json_;
+};
+
+// An amount as FormatAmount writes it.
+class TAmountMemo {
+ public:
+  const std::string& Of(Currency amount) {
+    if (!made_ || amount != source_) {
+      source_ = amount;
+      text_ = FormatAmount(amount);
+      made_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool made_ = false;
+  Currency source_ = 0;
+  std::string text_;
+};
+
+// Writes into a buffer the caller sized for everything written (no bounds checks).
+class TPacketWriter {
+ public:
+  explicit TPacketWriter(char* at) : p_(at) {}
+  void Put(std::string_view s) {
+    std::memcpy(p_, s.data(), s.size());
+    p_ += s.size();
+  }
+  void Put(char c) { *p_++ = c; }
+  void Int(int64_t v) { p_ = std::to_chars(p_, p_ + 24, v).ptr; }
+  char* At() const { return p_; }
+
+ private:
+  char* p_;
+};
+
+// What a seat shows that rarely changes: the lines "Avatar" to "Location" are made again
+// only when one of these differs from the seat.
+struct TSeatLook {
+  bool Empty = true;
+  int32_t Avatar = 0;
+  std::string AvatarCrc, Player, Title, Level, Custom, RealName, Gender, Location;
+};
+
+struct TSeatPacketPieces {
+  TSeatLook Look;
+  TAmountMemo Chips, Bet;
+};
+
+// Table thread (or, on a closed table, the caller holding the write side of the lock).
+struct TTablePacketPieces {
+  std::array<TSeatPacketPieces, 11> Seats;  // [1..10]
+  int LookSeats = -1;                       // the seat count the look lines were made for
+  std::string LookLines;                    // "Avatar=[...]\r\n" ... "Location=[...]\r\n"
+  std::array<TAmountMemo, 10> Pots;         // [1..9]
+  TAmountMemo Total;
+  TJsonTextMemo Game;
+  std::string Buffer;  // the text being written, sized for the largest packet
+};
+
+}  // namespace zr
