@@ -17,7 +17,9 @@
 //
 // The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
-// (every player ticks the box; the first proposal of a run may be declined).
+// (every player ticks the box; the first proposal of a run may be declined). In "chop-icm"
+// no table plays while the field would fit on fewer tables, so the final table always
+// forms before the players left are few enough to vote.
 //
 // "crash" plays the tournament in a child process with CrashRecovery on and kills it with
 // SIGKILL once it has played a number of hands drawn from the seed (the child stops dealing
@@ -360,6 +362,14 @@ class SimTable : public ITourneyTable, public TChopTable {
     if (here > average && here > last + 1) s_.balanceOk = false;
   }
 
+  // The field fits on fewer tables than are playing: the emptiest one has yet to break.
+  static bool OneTableTooMany(TTournament& t) {  // caller holds the lock
+    const auto& act = t.Director->ActiveTables;
+    const int seatsPer = std::max(1, t.SeatsPerTable());
+    const int needed = (static_cast<int>(t.PlayerList.size()) + seatsPer - 1) / seatsPer;
+    return act.size() >= 2 && needed < static_cast<int>(act.size());
+  }
+
   bool PlayOne() {
     TTournament& t = t_;
     s_.CountIssued();
@@ -377,11 +387,24 @@ class SimTable : public ITourneyTable, public TChopTable {
         return false;
       }
     } else {
-      // Checked in the same hold as the balance, before other tables change the counts.
-      TMoneyStep step;
-      WriteGuard g(t.Lock());
-      list = BalanceTables(t, *this);
-      CheckBalance();
+      bool waitForBreak = false;
+      {
+        // Checked in the same hold as the balance, before other tables change the counts.
+        TMoneyStep step;
+        WriteGuard g(t.Lock());
+        list = BalanceTables(t, *this);
+        CheckBalance();
+        waitForBreak = s_.o.scenario == "chop-icm" && OneTableTooMany(t);
+      }
+      if (waitForBreak) {
+        // Hands here take no real time, so which table plays next is up to the scheduler:
+        // a loaded machine could let this table play the field down to its last players
+        // before the table that must break gets to run, and the final table the vote needs
+        // would never form. Playing on only once the field has met keeps the vote's run the
+        // same on every machine; the break itself is the emptiest table's, as always.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+      }
     }
     list = GetPlayerList();
     {
