@@ -17,9 +17,9 @@
 //
 // The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
-// (every player ticks the box; the first proposal of a run may be declined). In "chop-icm"
-// no table plays while the field would fit on fewer tables, so the final table always
-// forms before the players left are few enough to vote.
+// (every player ticks the box; the first proposal of a run may be declined). In the chop
+// scenarios no table plays while the field would fit on fewer tables, so the final table
+// always forms before the players left are few enough to chop.
 //
 // "crash" plays the tournament in a child process with CrashRecovery on and kills it with
 // SIGKILL once it has played a number of hands drawn from the seed (the child stops dealing
@@ -394,14 +394,15 @@ class SimTable : public ITourneyTable, public TChopTable {
         WriteGuard g(t.Lock());
         list = BalanceTables(t, *this);
         CheckBalance();
-        waitForBreak = s_.o.scenario == "chop-icm" && OneTableTooMany(t);
+        waitForBreak = s_.o.scenario.starts_with("chop-") && OneTableTooMany(t);
       }
       if (waitForBreak) {
         // Hands here take no real time, so which table plays next is up to the scheduler:
         // a loaded machine could let this table play the field down to its last players
-        // before the table that must break gets to run, and the final table the vote needs
-        // would never form. Playing on only once the field has met keeps the vote's run the
-        // same on every machine; the break itself is the emptiest table's, as always.
+        // before the table that must break gets to run. The vote would then never find one
+        // table holding the field, and an automatic chop would end only this table's part
+        // of it. Playing on only once the field has met keeps a chop run the same on every
+        // machine; the break itself is the emptiest table's, as always.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return false;
       }
