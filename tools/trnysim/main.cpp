@@ -19,7 +19,9 @@
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
 // (every player ticks the box; the first proposal of a run may be declined). In the chop
 // scenarios no table plays while the field would fit on fewer tables, so the final table
-// always forms before the players left are few enough to chop.
+// always forms before the players left are few enough to chop. With --real-hands one hand
+// may knock out all but one of a field larger than the chop's: such a run passes without a
+// chop, as long as no hand was ever dealt to a field the automatic chop should have ended.
 //
 // "crash" plays the tournament in a child process with CrashRecovery on and kills it with
 // SIGKILL once it has played a number of hands drawn from the seed (the child stops dealing
@@ -112,6 +114,7 @@ struct Shared {
   std::once_flag counted;
   std::atomic<bool> started{false};
   std::atomic<bool> chopped{false};  // a chop ended the run
+  std::atomic<int> leastField{1 << 30};  // --real-hands: the fewest players a hand began with
   int handPipe = -1;                 // crash: the child tells its parent it may be killed
   int killAfter = 0;                 // crash: hands before the kill
   std::atomic<bool> told{false};
@@ -560,6 +563,9 @@ class SimPlayers : public TNullPlayerServices {
     // Only the tournament's lock: whom a table holds is read from the players' table numbers.
     ReadGuard g(t.Lock());
     const int remaining = static_cast<int>(t.PlayerList.size());
+    for (int least = s_.leastField.load();
+         remaining < least && !s_.leastField.compare_exchange_weak(least, remaining);) {
+    }
     if (remaining < 2) return;
     int64_t sum = t.NoShowChips();
     for (const auto& p : t.PlayerList) {
@@ -978,6 +984,7 @@ int main(int argc, char** argv) {
   Currency paid = 0, pool = 0;
   int entrants = 0;
   bool aborted = false;
+  int chopCount = 0;  // players who share the automatic chop
   auto writeResults = TourneyRunHooks().WriteResults;
   TourneyRunHooks().WriteResults = [&, writeResults](TTournament& tt, const std::string& start,
                                                      const std::string& stop, bool abort) {
@@ -989,6 +996,7 @@ int main(int argc, char** argv) {
       ReadGuard g(tt.Lock());
       pool = tt.PrizePool;
       entrants = tt.Entrants();
+      chopCount = tt.ChopCount;
       for (const auto& p : tt.FinishedList) paid += p->Winnings;
       if (!tt.FinishedList.empty()) {
         winner = tt.FinishedList.back()->Player;
@@ -1099,12 +1107,21 @@ int main(int argc, char** argv) {
   if (!stopped && after.Tourney != 0)
     std::fprintf(stderr, "the house Tourney balance ends at %s\n",
                  FormatAmount(after.Tourney).c_str());
-  // A chop scenario must have ended by its chop.
+  // A chop scenario must have ended by its chop. Real hands can knock out every player
+  // but one in a single hand; when no hand ever began with a field the automatic chop
+  // shares, there was nothing to chop (a hand dealt to such a field would be a fault).
   const bool chopScenario = o.scenario.starts_with("chop-");
-  if (chopScenario && !s.chopped.load()) std::fprintf(stderr, "the run did not end by a chop\n");
+  const bool chopSkipped = o.realHands && s.leastField.load() > chopCount;
+  if (chopScenario && !s.chopped.load()) {
+    if (chopSkipped)
+      std::fprintf(stderr, "one hand took the field from %d players to one: no chop to make\n",
+                   s.leastField.load());
+    else
+      std::fprintf(stderr, "the run did not end by a chop\n");
+  }
+  const bool chopOk = !chopScenario || s.chopped.load() || chopSkipped;
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
-                              : paid == pool && after.Tourney == 0 &&
-                                    (!chopScenario || s.chopped.load());
+                              : paid == pool && after.Tourney == 0 && chopOk;
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
