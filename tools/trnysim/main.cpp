@@ -17,7 +17,11 @@
 //
 // The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
-// (every player ticks the box; the first proposal of a run may be declined).
+// (every player ticks the box; the first proposal of a run may be declined). In the chop
+// scenarios no table plays while the field would fit on fewer tables, so the final table
+// always forms before the players left are few enough to chop. With --real-hands one hand
+// may knock out all but one of a field larger than the chop's: such a run passes without a
+// chop, as long as no hand was ever dealt to a field the automatic chop should have ended.
 //
 // "crash" plays the tournament in a child process with CrashRecovery on and kills it with
 // SIGKILL once it has played a number of hands drawn from the seed (the child stops dealing
@@ -110,6 +114,7 @@ struct Shared {
   std::once_flag counted;
   std::atomic<bool> started{false};
   std::atomic<bool> chopped{false};  // a chop ended the run
+  std::atomic<int> leastField{1 << 30};  // --real-hands: the fewest players a hand began with
   int handPipe = -1;                 // crash: the child tells its parent it may be killed
   int killAfter = 0;                 // crash: hands before the kill
   std::atomic<bool> told{false};
@@ -360,6 +365,14 @@ class SimTable : public ITourneyTable, public TChopTable {
     if (here > average && here > last + 1) s_.balanceOk = false;
   }
 
+  // The field fits on fewer tables than are playing: the emptiest one has yet to break.
+  static bool OneTableTooMany(TTournament& t) {  // caller holds the lock
+    const auto& act = t.Director->ActiveTables;
+    const int seatsPer = std::max(1, t.SeatsPerTable());
+    const int needed = (static_cast<int>(t.PlayerList.size()) + seatsPer - 1) / seatsPer;
+    return act.size() >= 2 && needed < static_cast<int>(act.size());
+  }
+
   bool PlayOne() {
     TTournament& t = t_;
     s_.CountIssued();
@@ -377,11 +390,25 @@ class SimTable : public ITourneyTable, public TChopTable {
         return false;
       }
     } else {
-      // Checked in the same hold as the balance, before other tables change the counts.
-      TMoneyStep step;
-      WriteGuard g(t.Lock());
-      list = BalanceTables(t, *this);
-      CheckBalance();
+      bool waitForBreak = false;
+      {
+        // Checked in the same hold as the balance, before other tables change the counts.
+        TMoneyStep step;
+        WriteGuard g(t.Lock());
+        list = BalanceTables(t, *this);
+        CheckBalance();
+        waitForBreak = s_.o.scenario.starts_with("chop-") && OneTableTooMany(t);
+      }
+      if (waitForBreak) {
+        // Hands here take no real time, so which table plays next is up to the scheduler:
+        // a loaded machine could let this table play the field down to its last players
+        // before the table that must break gets to run. The vote would then never find one
+        // table holding the field, and an automatic chop would end only this table's part
+        // of it. Playing on only once the field has met keeps a chop run the same on every
+        // machine; the break itself is the emptiest table's, as always.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+      }
     }
     list = GetPlayerList();
     {
@@ -536,6 +563,9 @@ class SimPlayers : public TNullPlayerServices {
     // Only the tournament's lock: whom a table holds is read from the players' table numbers.
     ReadGuard g(t.Lock());
     const int remaining = static_cast<int>(t.PlayerList.size());
+    for (int least = s_.leastField.load();
+         remaining < least && !s_.leastField.compare_exchange_weak(least, remaining);) {
+    }
     if (remaining < 2) return;
     int64_t sum = t.NoShowChips();
     for (const auto& p : t.PlayerList) {
@@ -954,6 +984,7 @@ int main(int argc, char** argv) {
   Currency paid = 0, pool = 0;
   int entrants = 0;
   bool aborted = false;
+  int chopCount = 0;  // players who share the automatic chop
   auto writeResults = TourneyRunHooks().WriteResults;
   TourneyRunHooks().WriteResults = [&, writeResults](TTournament& tt, const std::string& start,
                                                      const std::string& stop, bool abort) {
@@ -965,6 +996,7 @@ int main(int argc, char** argv) {
       ReadGuard g(tt.Lock());
       pool = tt.PrizePool;
       entrants = tt.Entrants();
+      chopCount = tt.ChopCount;
       for (const auto& p : tt.FinishedList) paid += p->Winnings;
       if (!tt.FinishedList.empty()) {
         winner = tt.FinishedList.back()->Player;
@@ -1075,12 +1107,21 @@ int main(int argc, char** argv) {
   if (!stopped && after.Tourney != 0)
     std::fprintf(stderr, "the house Tourney balance ends at %s\n",
                  FormatAmount(after.Tourney).c_str());
-  // A chop scenario must have ended by its chop.
+  // A chop scenario must have ended by its chop. Real hands can knock out every player
+  // but one in a single hand; when no hand ever began with a field the automatic chop
+  // shares, there was nothing to chop (a hand dealt to such a field would be a fault).
   const bool chopScenario = o.scenario.starts_with("chop-");
-  if (chopScenario && !s.chopped.load()) std::fprintf(stderr, "the run did not end by a chop\n");
+  const bool chopSkipped = o.realHands && s.leastField.load() > chopCount;
+  if (chopScenario && !s.chopped.load()) {
+    if (chopSkipped)
+      std::fprintf(stderr, "one hand took the field from %d players to one: no chop to make\n",
+                   s.leastField.load());
+    else
+      std::fprintf(stderr, "the run did not end by a chop\n");
+  }
+  const bool chopOk = !chopScenario || s.chopped.load() || chopSkipped;
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
-                              : paid == pool && after.Tourney == 0 &&
-                                    (!chopScenario || s.chopped.load());
+                              : paid == pool && after.Tourney == 0 && chopOk;
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
