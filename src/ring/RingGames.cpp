@@ -904,16 +904,7 @@ void TRingGame::ClearHHCache() {
 }
 
 void TRingGame::SendHistoryLines() {
-  LanguageTexts texts;
-  for (int i = 0; i < kRingSlots; ++i) {
-    const TStringList& l = HHList[static_cast<size_t>(i)];
-    // Slots without texts of their own hold the same lines as an earlier slot.
-    int same = 0;
-    while (same < i && HHList[static_cast<size_t>(same)].Lines() != l.Lines()) ++same;
-    texts[static_cast<size_t>(i)] =
-        same < i ? texts[static_cast<size_t>(same)] : l.JoinedText("\r\n");
-  }
-  PlayerServices().SendHistory(GameID(), kRingType, HandNumber.get(), texts);
+  PlayerServices().SendHistory(GameID(), kRingType, HandNumber.get(), HHList.Texts());
 }
 
 // ---- module state --------------------------------------------------------------------

@@ -135,6 +135,32 @@ class TAtomicField {
   std::atomic<T> v_;
 };
 
+// The hand's history lines not yet sent to the viewers, per language slot, joined with
+// CR LF as they arrive (the "History" texts): a line costs one append per slot.
+class TRingHistoryLines {
+ public:
+  void Add(int slot, std::string_view line) {
+    std::string& t = texts_[static_cast<size_t>(slot)];
+    if (counts_[static_cast<size_t>(slot)]++ > 0) t += "\r\n";
+    t += line;
+  }
+  int Count(int slot) const { return counts_[static_cast<size_t>(slot)]; }
+  bool Empty() const {
+    for (int c : counts_)
+      if (c > 0) return false;
+    return true;
+  }
+  void Clear() {
+    for (std::string& t : texts_) t.clear();  // the room stays for the next lines
+    counts_.fill(0);
+  }
+  const LanguageTexts& Texts() const { return texts_; }
+
+ private:
+  LanguageTexts texts_;
+  std::array<int, LanguageSlotCount> counts_{};
+};
+
 struct TRingGameSeat {
   TPlayerAction Action = paNone;  // shown at the seat
   Currency Added = 0;             // chips added during the current hand
@@ -723,7 +749,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   TSharedValue<std::string> HandNumber;
   bool HoldButton = false;
   std::string HHCache;  // the lines, each ending in CR LF; under the write side of Lock
-  std::array<TStringList, kRingSlots> HHList;
+  TRingHistoryLines HHList;
   bool IsBringIn = false;
   TDateTime LastPlayerInfo = 0;
   Currency LastRaise = 0;
