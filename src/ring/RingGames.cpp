@@ -516,27 +516,23 @@ void TRingGame::QueueAdd(EngineCommand command) {
   {
     WriteGuard g(Lock());
     gameQueue_.push_back(std::move(command));
+    queued_.store(static_cast<int>(gameQueue_.size()));
   }
   // Only a table thread asleep in an idle wait needs the wake-up; a busy one serves the
   // queue at its next step anyway.
   if (idleWait_.load()) queueWake_.SetEvent();
 }
 
-bool TRingGame::QueueEmpty() const {
-  ReadGuard g(Lock());
-  return gameQueue_.empty();
-}
+bool TRingGame::QueueEmpty() const { return queued_.load() == 0; }
 
-int TRingGame::QueueCount() const {
-  ReadGuard g(Lock());
-  return static_cast<int>(gameQueue_.size());
-}
+int TRingGame::QueueCount() const { return queued_.load(); }
 
 bool TRingGame::QueueNext(EngineCommand& command) {
   WriteGuard g(Lock());
   if (gameQueue_.empty()) return false;
   command = std::move(gameQueue_.front());
   gameQueue_.pop_front();
+  queued_.store(static_cast<int>(gameQueue_.size()));
   return true;
 }
 
@@ -703,6 +699,7 @@ void TRingGame::CloseTable() {
     RatholeList.clear();
     // Commands left from this opening must not run at the next one.
     gameQueue_.clear();
+    queued_.store(0);
     ResetTable();
   }
   for (const std::string& player : waiting) {
