@@ -11,7 +11,9 @@
 // TSharedValue: the table thread writes them under the write side of the lock and reads
 // them freely; other threads read them under the read side. Packets that another thread
 // asks to rebuild while the table thread runs are rebuilt by the table thread at its next
-// serve, so no other thread ever reads a seat half-written.
+// serve, so no other thread ever reads a seat half-written. Settings and the status are
+// written under the write side and read without the lock (TAtomicField); the locked texts
+// the table thread reads every step it copies once per change (View).
 //
 // Money. A table's chips belong to the players' accounts; the house Ring balance holds
 // them while they are at a table. Closing a table pays every player back what he has on
