@@ -23,15 +23,17 @@ namespace zr {
 
 namespace {
 
-// Table key -> session IDs. Session IDs are upper-case hex, so set order is key order.
-// The index only narrows the walk: every send re-tests the session's own open list, so
-// an entry left behind by a removed session costs one look-up and sends nothing.
+// Table key -> session IDs, each with the session filed at open. Session IDs are upper-case
+// hex, so map order is key order. The index only narrows the walk: every send re-tests the
+// session's own open list, so an entry left behind by a removed session costs one look-up
+// and sends nothing. The filed session is opened directly (a removed session is killed and
+// no longer opens), so a table packet does not take the session registry's lock per viewer.
 std::mutex& IndexLock() {
   static std::mutex m;
   return m;
 }
-std::map<std::string, std::set<std::string>>& Index() {
-  static std::map<std::string, std::set<std::string>> m;
+std::map<std::string, std::map<std::string, std::weak_ptr<TPlayerSession>>>& Index() {
+  static std::map<std::string, std::map<std::string, std::weak_ptr<TPlayerSession>>> m;
   return m;
 }
 
@@ -44,9 +46,13 @@ std::string TableKey(std::string_view table, std::string_view type) {
 }
 
 void ViewerIndexOpen(TPlayerSession& s, std::string_view key) {
+  const std::string id = s.ID();
+  std::weak_ptr<TPlayerSession> filed;
+  if (ZRHold<TPlayerSession> registered = GetSession(id); registered && registered.get() == &s)
+    filed = registered.ptr();
   std::lock_guard<std::mutex> g(IndexLock());
   s.AddTable(TPlayerSession::tlOpen, key);
-  Index()[UpperKey(key)].insert(s.ID());
+  Index()[UpperKey(key)][id] = filed;
 }
 
 void ViewerIndexClose(TPlayerSession& s, std::string_view key) {
@@ -60,7 +66,7 @@ void ViewerIndexClose(TPlayerSession& s, std::string_view key) {
 
 std::vector<ZRHold<TPlayerSession>> TableViewers(std::string_view table, std::string_view type) {
   const std::string key = TableKey(table, type);
-  std::vector<std::string> ids;
+  std::vector<std::pair<std::string, std::weak_ptr<TPlayerSession>>> ids;
   {
     std::lock_guard<std::mutex> g(IndexLock());
     auto it = Index().find(UpperKey(key));
@@ -69,8 +75,9 @@ std::vector<ZRHold<TPlayerSession>> TableViewers(std::string_view table, std::st
   }
   std::vector<ZRHold<TPlayerSession>> out;
   std::vector<std::string> gone;
-  for (const std::string& id : ids) {
-    ZRHold<TPlayerSession> s = GetSession(id);
+  for (const auto& [id, filed] : ids) {
+    ZRHold<TPlayerSession> s = OpenHold(filed.lock());
+    if (!s) s = GetSession(id);  // filed before it was registered, or removed
     if (!s) {
       gone.push_back(id);
       continue;

@@ -197,7 +197,7 @@ int TRingGame::BettingTurns() {
   for (int i = 1; i <= kRingMaxSeats; ++i) seat(i).HadTurn = false;
   PartialRaise = false;
   NRaises = 0;
-  for (auto& l : HHList) l.Clear();
+  HHList.Clear();
 
   const bool cap = IsCapGame();
   // Each pass either gives a turn or passes a seat over; a round cannot outlast this many

@@ -83,21 +83,20 @@ void TRingGame::HistoryLine(TLangKey key, std::initializer_list<std::string_view
   std::array<std::string, kRingSlots> texts;
   std::array<std::string, kRingSlots> lines;
   for (int i = 0; i < kRingSlots; ++i) {
-    texts[static_cast<size_t>(i)] = var.Value(i);
-    int same = 0;
-    while (same < i && texts[static_cast<size_t>(same)] != texts[static_cast<size_t>(i)]) ++same;
-    lines[static_cast<size_t>(i)] = same < i ? lines[static_cast<size_t>(same)]
-                                             : FillPlaceholders(texts[static_cast<size_t>(i)], values);
+    const size_t at = static_cast<size_t>(i);
+    texts[at] = var.Value(i);
+    size_t same = 0;
+    while (same < at && texts[same] != texts[at]) ++same;
+    if (same == at) lines[at] = FillPlaceholders(texts[at], values);
+    HHList.Add(i, lines[same]);
   }
   HandHistory(lines[0]);
-  for (int i = 0; i < kRingSlots; ++i)
-    HHList[static_cast<size_t>(i)].Add(std::move(lines[static_cast<size_t>(i)]));
 }
 
 void TRingGame::HistoryLineSent(TLangKey key, std::initializer_list<std::string_view> values) {
   HistoryLine(key, values);
   SendHistoryLines();
-  for (auto& l : HHList) l.Clear();
+  HHList.Clear();
 }
 
 void TRingGame::DealerSays(TLangKey key, std::initializer_list<std::string_view> values) {

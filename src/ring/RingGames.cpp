@@ -516,27 +516,23 @@ void TRingGame::QueueAdd(EngineCommand command) {
   {
     WriteGuard g(Lock());
     gameQueue_.push_back(std::move(command));
+    queued_.store(static_cast<int>(gameQueue_.size()));
   }
   // Only a table thread asleep in an idle wait needs the wake-up; a busy one serves the
   // queue at its next step anyway.
   if (idleWait_.load()) queueWake_.SetEvent();
 }
 
-bool TRingGame::QueueEmpty() const {
-  ReadGuard g(Lock());
-  return gameQueue_.empty();
-}
+bool TRingGame::QueueEmpty() const { return queued_.load() == 0; }
 
-int TRingGame::QueueCount() const {
-  ReadGuard g(Lock());
-  return static_cast<int>(gameQueue_.size());
-}
+int TRingGame::QueueCount() const { return queued_.load(); }
 
 bool TRingGame::QueueNext(EngineCommand& command) {
   WriteGuard g(Lock());
   if (gameQueue_.empty()) return false;
   command = std::move(gameQueue_.front());
   gameQueue_.pop_front();
+  queued_.store(static_cast<int>(gameQueue_.size()));
   return true;
 }
 
@@ -703,6 +699,7 @@ void TRingGame::CloseTable() {
     RatholeList.clear();
     // Commands left from this opening must not run at the next one.
     gameQueue_.clear();
+    queued_.store(0);
     ResetTable();
   }
   for (const std::string& player : waiting) {
@@ -904,16 +901,7 @@ void TRingGame::ClearHHCache() {
 }
 
 void TRingGame::SendHistoryLines() {
-  LanguageTexts texts;
-  for (int i = 0; i < kRingSlots; ++i) {
-    const TStringList& l = HHList[static_cast<size_t>(i)];
-    // Slots without texts of their own hold the same lines as an earlier slot.
-    int same = 0;
-    while (same < i && HHList[static_cast<size_t>(same)].Lines() != l.Lines()) ++same;
-    texts[static_cast<size_t>(i)] =
-        same < i ? texts[static_cast<size_t>(same)] : l.JoinedText("\r\n");
-  }
-  PlayerServices().SendHistory(GameID(), kRingType, HandNumber.get(), texts);
+  PlayerServices().SendHistory(GameID(), kRingType, HandNumber.get(), HHList.Texts());
 }
 
 // ---- module state --------------------------------------------------------------------

@@ -11,7 +11,9 @@
 // TSharedValue: the table thread writes them under the write side of the lock and reads
 // them freely; other threads read them under the read side. Packets that another thread
 // asks to rebuild while the table thread runs are rebuilt by the table thread at its next
-// serve, so no other thread ever reads a seat half-written.
+// serve, so no other thread ever reads a seat half-written. Settings and the status are
+// written under the write side and read without the lock (TAtomicField); the locked texts
+// the table thread reads every step it copies once per change (View).
 //
 // Money. A table's chips belong to the players' accounts; the house Ring balance holds
 // them while they are at a table. Closing a table pays every player back what he has on
@@ -133,6 +135,32 @@ class TAtomicField {
 
  private:
   std::atomic<T> v_;
+};
+
+// The hand's history lines not yet sent to the viewers, per language slot, joined with
+// CR LF as they arrive (the "History" texts): a line costs one append per slot.
+class TRingHistoryLines {
+ public:
+  void Add(int slot, std::string_view line) {
+    std::string& t = texts_[static_cast<size_t>(slot)];
+    if (counts_[static_cast<size_t>(slot)]++ > 0) t += "\r\n";
+    t += line;
+  }
+  int Count(int slot) const { return counts_[static_cast<size_t>(slot)]; }
+  bool Empty() const {
+    for (int c : counts_)
+      if (c > 0) return false;
+    return true;
+  }
+  void Clear() {
+    for (std::string& t : texts_) t.clear();  // the room stays for the next lines
+    counts_.fill(0);
+  }
+  const LanguageTexts& Texts() const { return texts_; }
+
+ private:
+  LanguageTexts texts_;
+  std::array<int, LanguageSlotCount> counts_{};
 };
 
 struct TRingGameSeat {
@@ -723,7 +751,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   TSharedValue<std::string> HandNumber;
   bool HoldButton = false;
   std::string HHCache;  // the lines, each ending in CR LF; under the write side of Lock
-  std::array<TStringList, kRingSlots> HHList;
+  TRingHistoryLines HHList;
   bool IsBringIn = false;
   TDateTime LastPlayerInfo = 0;
   Currency LastRaise = 0;
@@ -841,6 +869,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   int32_t gameListIndex_ = 0;
   std::vector<std::string> gameList_;
   std::deque<EngineCommand> gameQueue_;
+  // gameQueue_'s size, changed with it and read without the lock; sequentially consistent,
+  // like idleWait_, so a command queued as the table goes idle is always seen by one side.
+  std::atomic<int> queued_{0};
   std::string tablePacket_;  // the "Table" lines, each ending in CR LF
   std::unique_ptr<TTablePacketPieces> packetPieces_;  // its pieces (RingPacketText.h)
   std::array<std::string, kRingSlots> lobbyPacket_;  // lines ending in CR LF

@@ -24,7 +24,7 @@ std::string TRingGame::GetHHStakes(int slot) const {
 }
 
 void TRingGame::HistoryLine(const LanguageTexts& lines) {
-  for (int slot = 0; slot < kRingSlots; ++slot) HHList[slot].Add(lines[slot]);
+  for (int slot = 0; slot < kRingSlots; ++slot) HHList.Add(slot, lines[slot]);
   HandHistory(lines[0]);
 }
 
@@ -34,13 +34,11 @@ void TRingGame::HistoryAndChat(const LanguageTexts& lines, bool chips) {
 }
 
 void TRingGame::ClearHistoryLists() {
-  for (TStringList& l : HHList) l.Clear();
+  HHList.Clear();
 }
 
 void TRingGame::FlushHistoryLines() {
-  bool any = false;
-  for (const TStringList& l : HHList) any = any || l.Count() > 0;
-  if (!any) return;
+  if (HHList.Empty()) return;
   SendHistoryLines();
   ClearHistoryLists();
 }

@@ -46,7 +46,7 @@ void TRingGame::CancelHand() {
   SystemChat(lkDealerHandCancelled);
   LanguageTexts text;
   FillLanguageSlotsFromVar(text, lkDealerHandCancelled);
-  for (int slot = 0; slot < kRingSlots; ++slot) HHList[slot].Add(text[slot]);
+  for (int slot = 0; slot < kRingSlots; ++slot) HHList.Add(slot, text[slot]);
   HandHistory(text[0]);
   HandHistory("");
   if (TableHandNumber > 0)

@@ -112,10 +112,11 @@ bool TRingGame::OfferSeats() {
   int seat = 0;
   for (int s = first; s <= last && seat == 0; ++s)
     if (Seat[static_cast<size_t>(s)].Status == ssEmpty) seat = s;
+  if (seat == 0) return false;  // every pass of a full table ends here
   std::string player, value;
   {
     WriteGuard g(Lock());
-    if (seat == 0 || Waiting.Count() == 0) return false;
+    if (Waiting.Count() == 0) return false;
     player = Waiting.Names(0);
     value = Waiting.ValueFromIndex(0);
   }

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <signal.h>
 
@@ -33,6 +34,24 @@ TEST(CrashServicesTest, ThreadsThatDoNotExistGetNoEntry) {
   const ThreadId gone = 999999999;
   RegisterThreadName(gone, "ZR_Ghost");
   EXPECT_EQ(ThreadDescriptionText(gone), "thread $3b9ac9ff");
+}
+
+TEST(CrashServicesTest, AThreadThatEndedNamedIsDroppedAtTheNextChange) {
+  // Threads that name themselves and end without removing the name: each later change of
+  // the list drops one of them.
+  ThreadId ids[2] = {0, 0};
+  for (ThreadId& id : ids) {
+    std::thread t([&id] {
+      id = CurrentThreadId();
+      RegisterThreadName(id, "ZR_Orphan");
+    });
+    t.join();
+  }
+  const ThreadId me = CurrentThreadId();
+  RegisterThreadName(me, "ZR_Changer");
+  RegisterThreadName(me, "ZR_Changer2");
+  for (ThreadId id : ids) EXPECT_EQ(ThreadDescriptionText(id), "thread " + ThreadIdText(id));
+  RegisterThreadName(me, "");
 }
 
 TEST(CrashServicesTest, HookRecordKeepsClassAndCreatorWhenNamed) {

@@ -221,6 +221,33 @@ TEST_F(RingPacketsTest, StudCardsDealtBetweenBuildsShow) {
   EXPECT_EQ(p.Values("Card7"), "[0,53]");
 }
 
+// History lines collect per language slot and go out joined; a slot with a text of its
+// own gets its own lines, the others the default's.
+TEST_F(RingPacketsTest, HistoryLinesGoOutPerSlot) {
+  TRingGamePtr t = NewTable("T1", "No Limit Hold'em", 4);
+  TLangVar& folds = LangVar(lkHHFolds);
+  const std::string before = folds.Value(1, true);
+  folds.SetValue(1, "%1% passt");
+  t->HistoryLine(lkHHFolds, {"Ann"});
+  t->HistoryLine(lkHHFolds, {"Bob"});
+  for (int slot : {0, 1, 2}) {
+    rec_.Slot = slot;
+    t->SendHistoryLines();
+  }
+  folds.SetValue(1, before);
+  const std::vector<std::string> sent = rec_.Lines("History");
+  ASSERT_EQ(sent.size(), 3u);
+  const std::string ann = FillPlaceholders(folds.Value(0), {"Ann"});
+  const std::string bob = FillPlaceholders(folds.Value(0), {"Bob"});
+  EXPECT_NE(sent[0].find("\"Text\":[" + JSONString(ann) + "," + JSONString(bob) + "]"),
+            std::string::npos) << sent[0];
+  EXPECT_NE(sent[1].find("\"Text\":[\"Ann passt\",\"Bob passt\"]"), std::string::npos) << sent[1];
+  EXPECT_NE(sent[2].find(sent[0].substr(sent[0].find("\"Text\""))), std::string::npos) << sent[2];
+  t->FlushHistoryLines();
+  t->FlushHistoryLines();  // emptied by the first: nothing more to send
+  EXPECT_EQ(rec_.Count("History"), 4);
+}
+
 TEST_F(RingPacketsTest, LobbyRows) {
   TRingGamePtr t = HoldemTable();
   t->SetStartCode(55);
