@@ -14,6 +14,7 @@
 
 #include "crash/Threads.h"
 #include "platform/Clock.h"
+#include "platform/ThreadCache.h"
 #include "platform/net/NetErrors.h"
 
 namespace zr {
@@ -304,6 +305,7 @@ void TListener::AcceptLoop(TBinding& binding) {
 }
 
 void TListener::Serve(int fd, std::list<TLive>::iterator self) {
+  DisableThreadAllocCache();
   sockaddr_storage peer{}, local{};
   socklen_t len = sizeof peer;
   ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len);
