@@ -186,19 +186,28 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     bool save = SysVar(vtLogSave).bValue();
     if (maxItems <= 0 && !save) return;
     int cat = -1;
-    for (int i = 0; i < kLogCategoryCount; ++i)
+    for (int i = 0; i < kLogCategoryCount && cat < 0; ++i)
       if (SameText(event, kCategoryNames[i])) cat = i;
     if (cat < 0) return;
     if (cat != lcAudit && !SysVar(kCategorySwitch[cat]).bValue()) return;
     TDateTime now = Now();
     std::string line = FormatDateTimeText(19, now);
+    line.reserve(line.size() + 2 + event.size() + description.size());
     line += '|';
     line += event;
     line += '|';
     line += description;
     {
       WriteGuard g(lock_);
-      eventList_.push_back(line);
+      if (maxItems > 0 && eventList_.size() >= static_cast<size_t>(maxItems)) {
+        // A full list: the oldest line's text takes the new one (no allocation).
+        std::string reuse = std::move(eventList_.front());
+        eventList_.pop_front();
+        reuse.assign(line);
+        eventList_.push_back(std::move(reuse));
+      } else {
+        eventList_.push_back(line);
+      }
       TrimList(eventList_, maxItems);
       if (save) {
         try {

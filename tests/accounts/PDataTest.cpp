@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -225,6 +226,29 @@ TEST_F(PlayerDataTest, ExpiryAtTheCutOff) {
   ASSERT_EQ(pd_->GetTransactions("0000", "9999", "", false, d, p, cur, chg, bal, src), 2);
   EXPECT_EQ(chg, "[\"0\",\"1000\"]");  // dated at the cut-off or after it
   EXPECT_EQ(d, "[\"2026-01-30 10:15:00\",\"2026-01-30 10:15:01\"]");
+}
+
+// The console holding the file (its copy) blocks readers and the writer, never a table
+// queueing a transaction.
+TEST_F(PlayerDataTest, RequestsQueueWhileTheDatabaseIsHeld) {
+  ASSERT_TRUE(pd_->OpenDB());
+  std::promise<void> held, release;
+  std::thread console([&] {
+    pd_->LockDatabase(true);
+    held.set_value();
+    release.get_future().wait();
+    pd_->LockDatabase(false);
+  });
+  held.get_future().wait();
+  auto queued = std::async(std::launch::async, [&] { pd_->AddTransaction("bob", "Primary", "1", "1", "x"); });
+  const bool prompt = queued.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  release.set_value();
+  console.join();
+  queued.wait();
+  EXPECT_TRUE(prompt) << "the producer waited for the database";
+  Restart();
+  std::string d, p, cur, chg, bal, src;
+  EXPECT_EQ(pd_->GetTransactions("0000", "9999", "bob", false, d, p, cur, chg, bal, src), 1);
 }
 
 // A list read before the writer commits shows what the commit will store: queued rows in
