@@ -292,8 +292,9 @@ void CallbackThreadBody(TZRThread& self) {
     if (!WaitWhileRunning(self, -1, true)) break;
     if (manager.Reset()) {
       poster.Rebuild();
-      manager.SetReset(false);
+      // Logged before the flag clears: whoever waits for the reset finds its line.
       LogData().AddEvent("System", "Callback socket reset");
+      manager.SetReset(false);
     }
     if (!manager.QueueReady()) continue;
     std::string event = manager.QueueNext();
