@@ -45,7 +45,7 @@ class TableThreadClock final : public IClock {
   std::atomic<int> calls_{0};
 };
 
-class RingIdleTableTest : public RingTest {
+class RingIdleTableConcurrencyTest : public RingTest {
  protected:
   void SetUp() override {
     RingTest::SetUp();
@@ -76,7 +76,7 @@ EngineCommand Command(const std::string& name, const std::string& player, int se
   return c;
 }
 
-TEST_F(RingIdleTableTest, SleepsUntilWorkArrivesAndServesItPromptly) {
+TEST_F(RingIdleTableConcurrencyTest, SleepsUntilWorkArrivesAndServesItPromptly) {
   struct Case {
     const char* name;
     std::function<void(TRingGame&)> act;
