@@ -630,15 +630,17 @@ bool TRingGame::TableIdle() const {
 
 void TRingGame::IdleWait() {
   // A hand attempt at a table nobody sits at or waits for changes nothing but the player
-  // info it sends again once a minute: until a command, a rebuild, a status or settings
-  // change (or that minute), further attempts would all be alike, so the thread sleeps
-  // instead of making one every 135 ms or so. The day roll waits for the next attempt; no
-  // line reaches the history file before it.
+  // info it sends again once a minute and, at midnight, the day of the history file (the
+  // next day's chat lines go to the next day's file): until a command, a rebuild, a status
+  // or settings change, or the first of those two, further attempts would all be alike, so
+  // the thread sleeps instead of making one every 135 ms or so.
   FlushTablePacket();
   queueWake_.ResetEvent();
   idleWait_.store(true);
   if (TableIdle()) {
-    const double left = (LastPlayerInfo + 1.0 / 1440 - Now()) * 86400000.0;
+    const TDateTime now = Now();
+    const TDateTime due = std::min(LastPlayerInfo + 1.0 / 1440, std::floor(now) + 1);
+    const double left = (due - now) * 86400000.0;
     const int64_t ms =
         left <= 0 ? 0 : std::min<int64_t>(static_cast<int64_t>(std::ceil(left)) + 1, 60000);
     if (ms > 0) queueWake_.WaitFor(ms);
