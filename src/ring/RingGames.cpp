@@ -1,6 +1,8 @@
 #include "ring/RingGames.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -299,6 +301,7 @@ void TRingGame::ThreadBody() {
       if (st != rsPaused && st != rsRunning && st != rsWaiting) break;
       PlayHand();
       TableSleep(25);
+      IdleWait();
     }
   } catch (const std::exception& e) {
     failed(e.what());
@@ -518,9 +521,7 @@ void TRingGame::QueueAdd(EngineCommand command) {
     gameQueue_.push_back(std::move(command));
     queued_.store(static_cast<int>(gameQueue_.size()));
   }
-  // Only a table thread asleep in an idle wait needs the wake-up; a busy one serves the
-  // queue at its next step anyway.
-  if (idleWait_.load()) queueWake_.SetEvent();
+  WakeIdleWait();
 }
 
 bool TRingGame::QueueEmpty() const { return queued_.load() == 0; }
@@ -613,6 +614,37 @@ void TRingGame::AwaitTurnInput(bool served, int64_t nextTick) {
   const TRingStatus st = GameStatus();
   if (QueueEmpty() && !packetsPending_ && st != rsPaused && st != rsClosed && st != rsCloseNow)
     queueWake_.WaitFor(left);
+  idleWait_.store(false);
+}
+
+bool TRingGame::TableIdle() const {
+  if (!QueueEmpty() || packetsPending_.load()) return false;
+  // Under the read side: a status or pause request written before it is seen here, one
+  // written after it sees idleWait_ and wakes the wait.
+  ReadGuard g(Lock());
+  if (gameStatus_.get() != rsWaiting || pauseAfter_.get() || Waiting.Count() > 0) return false;
+  for (int s = 1; s <= kRingMaxSeats; ++s)
+    if (Seat[s].Status.get() != ssEmpty || Seat[s].HasPlayer()) return false;
+  return true;
+}
+
+void TRingGame::IdleWait() {
+  // A hand attempt at a table nobody sits at or waits for changes nothing but the player
+  // info it sends again once a minute and, at midnight, the day of the history file (the
+  // next day's chat lines go to the next day's file): until a command, a rebuild, a status
+  // or settings change, or the first of those two, further attempts would all be alike, so
+  // the thread sleeps instead of making one every 135 ms or so.
+  FlushTablePacket();
+  queueWake_.ResetEvent();
+  idleWait_.store(true);
+  if (TableIdle()) {
+    const TDateTime now = Now();
+    const TDateTime due = std::min(LastPlayerInfo + 1.0 / 1440, std::floor(now) + 1);
+    const double left = (due - now) * 86400000.0;
+    const int64_t ms =
+        left <= 0 ? 0 : std::min<int64_t>(static_cast<int64_t>(std::ceil(left)) + 1, 60000);
+    if (ms > 0) queueWake_.WaitFor(ms);
+  }
   idleWait_.store(false);
 }
 

@@ -792,11 +792,16 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   T Get(const TAtomicField<T>& field) const {
     return field;
   }
+  // A setting or the status from another thread may give an idle table work (a status to
+  // move on, a pause to take): it wakes the idle wait, as a queued command does.
   template <class T, class V>
   void Put(T& field, V&& v) {
-    WriteGuard g(Lock());
-    field = std::forward<V>(v);
-    Changed();
+    {
+      WriteGuard g(Lock());
+      field = std::forward<V>(v);
+      Changed();
+    }
+    WakeIdleWait();
   }
   // Every change of a field under the lock, made under its write side: the table thread's
   // copies (View) are made again.
@@ -832,8 +837,20 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // A rebuild asked from another thread; wakes an idle wait to do it.
   void MarkPacketsPending() {
     packetsPending_ = true;
+    WakeIdleWait();
+  }
+  // After a change that may give the table work: only a table thread asleep in an idle wait
+  // needs the wake-up (it set idleWait_ before looking at the table, so one side sees the
+  // other); a busy one sees the change at its next step anyway.
+  void WakeIdleWait() {
     if (idleWait_.load()) queueWake_.SetEvent();
   }
+  // Nobody sits, holds a seat or waits, the status is waiting (a hand attempt has settled
+  // it), and no command, rebuild or pause request is pending (table thread).
+  bool TableIdle() const;
+  // Between hand attempts: at an idle table, sleeps until something arrives or the minute's
+  // player-info refresh is due (table thread).
+  void IdleWait();
   void ProcessRebuys();
   void RunCommand(const EngineCommand& command);
   void NotifyPlayerInfo();
@@ -885,7 +902,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::atomic<ThreadId> threadId_{0};
   std::atomic<bool> packetsPending_{false};
   std::atomic<bool> idleWait_{false};  // the table thread sleeps until woken
-  // Set by every queued command and status change: an idle wait sleeps until then.
+  // Set by every queued command, rebuild request, status or settings change: an idle wait
+  // sleeps until then.
   TEvent queueWake_;
   std::atomic<uint64_t> lockedGen_{1};
   mutable TTableView view_;
