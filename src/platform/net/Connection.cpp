@@ -131,31 +131,23 @@ bool TNetConnection::Fill(int64_t deadlineMs) {
   if (in_.empty() && in_.capacity() > kSmallRead) std::string().swap(in_);
   for (;;) {
     if (closed_) throw EConnClosed();
+    ssize_t n;
     if (in_.empty()) {
       char small[kSmallRead];
-      const ssize_t n = transport_->Read(small, sizeof small);
-      if (n > 0) {
-        in_.assign(small, static_cast<size_t>(n));
-        if (onReceive_) onReceive_(n);
-        return true;
+      n = transport_->Read(small, sizeof small);
+      if (n > 0) in_.assign(small, static_cast<size_t>(n));
+    } else {
+      // Straight into the buffer for the rest of a larger message.
+      const size_t old = in_.size();
+      in_.resize(old + kReadChunk);
+      try {
+        n = transport_->Read(in_.data() + old, kReadChunk);
+      } catch (...) {
+        in_.resize(old);
+        throw;
       }
-      if (n == 0) throw EConnClosed();
-      if (fd_ < 0) return false;
-      pollfd p{fd_, static_cast<short>(n == ITransport::ioWantWrite ? POLLOUT : POLLIN), 0};
-      if (PollUntil(&p, 1, deadlineMs) == 0) return false;
-      continue;
+      in_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     }
-    // Straight into the buffer for the rest of a larger message.
-    const size_t old = in_.size();
-    in_.resize(old + kReadChunk);
-    ssize_t n;
-    try {
-      n = transport_->Read(in_.data() + old, kReadChunk);
-    } catch (...) {
-      in_.resize(old);
-      throw;
-    }
-    in_.resize(old + static_cast<size_t>(std::max<ssize_t>(n, 0)));
     if (n > 0) {
       if (onReceive_) onReceive_(n);
       return true;
