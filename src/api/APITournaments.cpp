@@ -25,6 +25,7 @@
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
 #include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyRequests.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr {
@@ -441,22 +442,7 @@ void APITournamentsOpen(const TStringList& params, const std::string& caller, bo
     reply = APIError(json, "Tournament has no tables");
     return;
   }
-  TLoadTableArgs a;
-  a.Table = tableID;
-  a.TT = "T";
-  a.Game = x->ShortType();
-  a.Limit = x->ShortLimit();
-  a.Mix = ShortMix(*t);
-  a.Graphic = x->GetGraphicID();
-  a.OnColor = t->TableColorOn();
-  a.OffColor = t->TableColorOff();
-  a.SnG = IsSitnGo(*t);
-  a.Primary = t->PrimaryCurrency();
-  a.CanResign = t->CanResign();
-  a.OnBreak = x->GetOnBreak();
-  a.MinChip = 10000;  // one whole chip
-  a.RebuyFee = t->RebuyCost() + t->RebuyFee();
-  s->LoadTable(a);
+  s->LoadTable(TourneyLoadTableArgs(*t, *x, tableID));
   Done(params, caller, json, reply);
 }
 

@@ -197,21 +197,7 @@ void OpenTable(TPlayerSession& s, const ClientRequest& r) {
   }
   TTourneyTablePtr x = FindTourneyTable(table);
   if (!x) return;
-  TLoadTableArgs a;
-  a.Table = table;
-  a.TT = "T";
-  a.Game = x->ShortType();
-  a.Limit = x->ShortLimit();
-  a.Mix = ShortMix(*t);
-  a.Graphic = x->GetGraphicID();
-  a.OnColor = t->TableColorOn();
-  a.OffColor = t->TableColorOff();
-  a.SnG = IsSitnGo(*t);
-  a.Primary = t->PrimaryCurrency();
-  a.CanResign = t->CanResign();
-  a.OnBreak = x->GetOnBreak();
-  a.MinChip = 10000;  // 1.00: tournament chips are whole
-  a.RebuyFee = t->RebuyCost() + t->RebuyFee();
+  TLoadTableArgs a = TourneyLoadTableArgs(*t, *x, table);
   t = {};
   s.LoadTable(a);
   x->QueueAdd(TableCommand(s, "Reconnect"));
@@ -271,6 +257,25 @@ void ToTable(TPlayerSession& s, const ClientRequest& r, const std::string& respo
 }
 
 }  // namespace
+
+TLoadTableArgs TourneyLoadTableArgs(TTournament& t, TTourneyTable& x, const std::string& table) {
+  TLoadTableArgs a;
+  a.Table = table;
+  a.TT = "T";
+  a.Game = x.ShortType();
+  a.Limit = x.ShortLimit();
+  a.Mix = ShortMix(t);
+  a.Graphic = x.GetGraphicID();
+  a.OnColor = t.TableColorOn();
+  a.OffColor = t.TableColorOff();
+  a.SnG = IsSitnGo(t);
+  a.Primary = t.PrimaryCurrency();
+  a.CanResign = t.CanResign();
+  a.OnBreak = x.GetOnBreak();
+  a.MinChip = 10000;  // 1.00: tournament chips are whole
+  a.RebuyFee = t.RebuyCost() + t.RebuyFee();
+  return a;
+}
 
 std::function<void(TPlayerSession&, const std::string&, const ClientRequest&)>&
 TourneyTableRequest() {

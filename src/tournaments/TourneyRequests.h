@@ -15,6 +15,11 @@ void HandleTourneyRequest(TPlayerSession& s, const std::string& response, const 
 // The tables' share of the tournament requests (OpenTable, AddChips, ...); unbound: ignored.
 std::function<void(TPlayerSession&, const std::string&, const ClientRequest&)>&
 TourneyTableRequest();
+class TTournament;
+class TTourneyTable;
+// What a client needs to open a tournament table window ("LoadTable"), for a player's
+// OpenTable and for the API's table opener alike.
+TLoadTableArgs TourneyLoadTableArgs(TTournament& t, TTourneyTable& x, const std::string& table);
 // Binds TourneyTableHooks().Request, TableCount and the lobby's unregistration hooks.
 void BindTourneyRequests();
 
