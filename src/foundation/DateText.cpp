@@ -127,7 +127,26 @@ int64_t LocalToUnixMs(TDateTime local) {
   return static_cast<int64_t>(secs) * 1000 + p.ms;
 }
 
-TDateTime Now() { return UnixMsToLocal(Clock().UnixMs()); }
+TDateTime Now() {
+  // Tables and logs ask many times within one millisecond (a virtual clock stands still
+  // between sleeps): the local time of the same instant is converted once per thread. The
+  // zone's offset is part of the key, so a zone changed with tzset() converts afresh.
+  struct Last {
+    int64_t unixMs = INT64_MIN;
+    long zone = 0;
+    int dst = 0;
+    TDateTime value = 0;
+  };
+  thread_local Last last;
+  const int64_t unixMs = Clock().UnixMs();
+  if (unixMs != last.unixMs || timezone != last.zone || daylight != last.dst) {
+    last.value = UnixMsToLocal(unixMs);
+    last.unixMs = unixMs;
+    last.zone = timezone;
+    last.dst = daylight;
+  }
+  return last.value;
+}
 
 TDateTime Date() { return std::floor(Now()); }
 

@@ -317,10 +317,13 @@ void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date
   const std::string folder = LogsFolder();
   if (folder.empty()) throw std::runtime_error("no data folder");
   const std::string fileName = DayFile(folder, prefix, date);
-  // The day's file is there (so is its folder) for almost every line: one stat, and the
-  // folder is only made or checked when the file is missing.
+  // The day's file is there (so is its folder) for almost every line: one stat per write
+  // of the buffer (a file removed meanwhile is made again by the first line after it), and
+  // the folder is only made or checked when the file is missing.
+  const LogFile& open = files_[kind];
   struct stat st{};
-  const bool exists = ::stat(fileName.c_str(), &st) == 0;
+  const bool exists = (open.found && open.fd >= 0 && open.name == fileName) ||
+                      ::stat(fileName.c_str(), &st) == 0;
   if (!exists) EnsureLogsFolder();
   WriteLogLine(kind, fileName, line, exists);
 }
@@ -360,6 +363,7 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
     f.name = fileName;
     if (kind == kCallback) cbIndex_ = CountFileLines(fileName);
   }
+  f.found = true;
   f.buffer += line;
   f.buffer += "\r\n";
   if (kind == kCallback) ++cbIndex_;
@@ -401,6 +405,7 @@ bool TLogData::ErrorIsNew(const std::string& text, uint32_t window) {
 void TLogData::Flush(Kind kind, bool lockit) {
   auto flush = [&] {
     LogFile& f = files_[kind];
+    f.found = false;
     if (f.buffer.empty() || f.fd < 0) return;
     try {
       WriteAll(f.fd, f.buffer.data(), f.buffer.size());

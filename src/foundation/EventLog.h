@@ -88,6 +88,9 @@ class TLogData {
     int fd = -1;
     std::string name;    // file name of the open file
     std::string buffer;  // encoded lines not yet written
+    // The file was found under its name since the buffer was last written: the lines
+    // until the next write need not look again.
+    bool found = false;
   };
 
   // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.

@@ -1,5 +1,7 @@
 #include "foundation/LangSettings.h"
 
+#include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -68,11 +70,22 @@ const std::string& TLangVar::ValueRef(int slot, bool exact) const {
   return v;
 }
 
+namespace {
+
+// Bumped after every text change; LanguageTwin's answers hold for one generation.
+std::atomic<uint64_t> gTextGeneration{0};
+// The generation (40 bits) above the six twins (3 bits each); all ones before the first.
+std::atomic<uint64_t> gTwins{~uint64_t{0}};
+constexpr uint64_t kGenerationMask = (uint64_t{1} << 40) - 1;
+
+}  // namespace
+
 void TLangVar::SetValue(int slot, std::string v) {
   if (slot < 0 || slot >= LanguageSlotCount) return;
   std::lock_guard g(lock_);
   texts_.push_back(std::make_unique<const std::string>(std::move(v)));
   value_[slot].store(texts_.back().get(), std::memory_order_release);
+  gTextGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
 namespace {
@@ -113,6 +126,42 @@ TLangVar& LangVar(TLangKey key) {
   TLangTable& t = Table();
   if (key >= t.texts.size()) throw std::out_of_range("LangVar: no client text " + IntToStr(key));
   return *t.texts[key];
+}
+
+int LanguageTwin(int slot) {
+  if (slot <= 0 || slot >= LanguageSlotCount) return slot;
+  // Read before the texts: a change made meanwhile moves the generation past this one, so
+  // an answer worked out from a mix of old and new texts is never used again.
+  const uint64_t generation = gTextGeneration.load(std::memory_order_acquire) & kGenerationMask;
+  uint64_t packed = gTwins.load(std::memory_order_acquire);
+  if (packed >> 24 != generation) {
+    const std::vector<TLangVar*>& texts = Table().texts;
+    std::array<int, LanguageSlotCount> twin{};
+    for (int s = 0; s < LanguageSlotCount; ++s) {
+      twin[static_cast<size_t>(s)] = s;
+      for (int t = 0; t < s; ++t) {
+        if (twin[static_cast<size_t>(t)] != t) continue;
+        bool same = true;
+        for (const TLangVar* v : texts) {
+          const std::string& a = v->ValueRef(s);
+          const std::string& b = v->ValueRef(t);
+          if (&a != &b && a != b) {
+            same = false;
+            break;
+          }
+        }
+        if (same) {
+          twin[static_cast<size_t>(s)] = t;
+          break;
+        }
+      }
+    }
+    packed = generation << 24;
+    for (int s = 0; s < LanguageSlotCount; ++s)
+      packed |= static_cast<uint64_t>(twin[static_cast<size_t>(s)]) << (3 * s);
+    gTwins.store(packed, std::memory_order_release);
+  }
+  return static_cast<int>((packed >> (3 * slot)) & 7);
 }
 
 TLangVar* FindLangVar(std::string_view key) {

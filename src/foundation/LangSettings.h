@@ -93,6 +93,10 @@ class TLangVarList {
 
 // Every text exists with its default from first use on (program load).
 TLangVar& LangVar(TLangKey key);
+// The first slot (0..slot) where every text reads as it does in slot (Value, not exact):
+// whatever is made for that slot from the texts serves this one unchanged. Slots outside
+// 0..5 answer themselves. Worked out again after any text changes.
+int LanguageTwin(int slot);
 const TLangVarList& LangVarList();
 // The text of that key ignoring letter case; nullptr for an unknown or empty key.
 TLangVar* FindLangVar(std::string_view key);

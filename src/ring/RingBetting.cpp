@@ -377,10 +377,7 @@ Currency TRingGame::PlayerAction() {
     if (GameStatus() == rsPaused) {
       PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
       const int64_t pausedAt = GetTickCount64();
-      while (GameStatus() == rsPaused) {
-        ServeQueue();
-        TableSleep(10);
-      }
+      ServeWhilePaused();
       tick += GetTickCount64() - pausedAt;
       continue;
     }

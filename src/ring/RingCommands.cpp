@@ -79,15 +79,16 @@ void TRingGame::SendReadyButtons(int seat) {
 
 void TRingGame::HistoryLine(TLangKey key, std::initializer_list<std::string_view> values) {
   const TLangVar& var = LangVar(key);
-  // Slots without a text of their own read the default: fill each distinct text once.
-  std::array<std::string, kRingSlots> texts;
+  // Slots without a text of their own read the default (the same text object): fill each
+  // distinct text once.
+  std::array<const std::string*, kRingSlots> texts;
   std::array<std::string, kRingSlots> lines;
   for (int i = 0; i < kRingSlots; ++i) {
     const size_t at = static_cast<size_t>(i);
-    texts[at] = var.Value(i);
+    texts[at] = &var.ValueRef(i);
     size_t same = 0;
-    while (same < at && texts[same] != texts[at]) ++same;
-    if (same == at) lines[at] = FillPlaceholders(texts[at], values);
+    while (same < at && texts[same] != texts[at] && *texts[same] != *texts[at]) ++same;
+    if (same == at) lines[at] = FillPlaceholders(*texts[at], values);
     HHList.Add(i, lines[same]);
   }
   HandHistory(lines[0]);

@@ -438,6 +438,7 @@ const TRingGame::TTableView& TRingGame::View() const {
     view_.GameID = gameID_;
     view_.CurrentGame = CurrentGameLocked();
     view_.ShortType = ShortTypeOf(view_.CurrentGame);
+    view_.Kinds = GameKindsOf(view_.CurrentGame);
   }
   return view_;
 }
@@ -447,19 +448,54 @@ int TRingGame::MixedGameCount() const {
   return static_cast<int>(gameList_.size());
 }
 
+namespace {
+// What the current game's name says, tested once per name rather than at every question.
+enum : uint32_t {
+  kgStud = 1 << 0,
+  kgRazz = 1 << 1,
+  kgHiLo = 1 << 2,
+  kgHoldem = 1 << 3,
+  kgSix = 1 << 4,
+  kgOmaha = 1 << 5,
+  kgCourchevel = 1 << 6,
+  kgLimit = 1 << 7,
+  kgCap = 1 << 8,
+  kgOmaha5 = 1 << 9,
+  kgOmaha6 = 1 << 10,
+};
+}  // namespace
+
+uint32_t TRingGame::GameKindsOf(std::string_view g) {
+  uint32_t k = 0;
+  if (Has(g, "Stud")) k |= kgStud;
+  if (Has(g, "Razz")) k |= kgRazz;
+  if (Has(g, "Hi-Lo")) k |= kgHiLo;
+  if (Has(g, "Hold'em")) k |= kgHoldem;
+  if (Has(g, "6+")) k |= kgSix;
+  if (Has(g, "Omaha")) k |= kgOmaha;
+  if (Has(g, "Courchevel")) k |= kgCourchevel;
+  if (Begins(g, "Limit")) k |= kgLimit;
+  if (Begins(g, "Cap Limit")) k |= kgCap;
+  if (Has(g, "Omaha-5")) k |= kgOmaha5;
+  if (Has(g, "Omaha-6")) k |= kgOmaha6;
+  return k;
+}
+
+uint32_t TRingGame::GameKinds() const {
+  if (OnTableThread()) return View().Kinds;
+  return GameKindsOf(CurrentGame());
+}
+
 Currency TRingGame::CurrentAnte() const {
-  return WithCurrentGame([&](std::string_view game) -> Currency {
-    if (anteAll_ || Has(game, "Stud") || Has(game, "Razz") || Has(game, "6+")) return ante_;
-    return 0;
-  });
+  if (anteAll_ || (GameKinds() & (kgStud | kgRazz | kgSix)) != 0) return ante_;
+  return 0;
 }
 
 Currency TRingGame::BetUnit() const {
-  return WithCurrentGame([&](std::string_view game) -> Currency {
-    if (Has(game, "6+")) return 0;
-    if (Begins(game, "Limit")) return smallBet_;
-    return bigBlind_;
-  });
+  const uint32_t k = GameKinds();
+  if (k & kgSix) return 0;
+  if (k & kgLimit) return smallBet_;
+  return bigBlind_;
 }
 
 Currency TRingGame::SmallBlindAmount() const {
@@ -475,42 +511,23 @@ Currency TRingGame::SmallBlindAmount() const {
   return half == 0 ? chip : half;
 }
 
-bool TRingGame::IsStudGame() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "Stud") || Has(g, "Razz"); });
-}
-bool TRingGame::IsRazzGame() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "Razz"); });
-}
-bool TRingGame::IsHiLoGame() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "Hi-Lo"); });
-}
-bool TRingGame::IsHoldemGame() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "Hold'em"); });
-}
-bool TRingGame::IsHoldem6Game() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "6+"); });
-}
-bool TRingGame::IsOmahaGame() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "Omaha") || Has(g, "Courchevel"); });
-}
-bool TRingGame::IsCourchevelGame() const {
-  return WithCurrentGame([](std::string_view g) { return Has(g, "Courchevel"); });
-}
-bool TRingGame::IsLimitGame() const {
-  return WithCurrentGame([](std::string_view g) { return Begins(g, "Limit"); });
-}
-bool TRingGame::IsCapGame() const {
-  return WithCurrentGame([](std::string_view g) { return Begins(g, "Cap Limit"); });
-}
+bool TRingGame::IsStudGame() const { return (GameKinds() & (kgStud | kgRazz)) != 0; }
+bool TRingGame::IsRazzGame() const { return (GameKinds() & kgRazz) != 0; }
+bool TRingGame::IsHiLoGame() const { return (GameKinds() & kgHiLo) != 0; }
+bool TRingGame::IsHoldemGame() const { return (GameKinds() & kgHoldem) != 0; }
+bool TRingGame::IsHoldem6Game() const { return (GameKinds() & kgSix) != 0; }
+bool TRingGame::IsOmahaGame() const { return (GameKinds() & (kgOmaha | kgCourchevel)) != 0; }
+bool TRingGame::IsCourchevelGame() const { return (GameKinds() & kgCourchevel) != 0; }
+bool TRingGame::IsLimitGame() const { return (GameKinds() & kgLimit) != 0; }
+bool TRingGame::IsCapGame() const { return (GameKinds() & kgCap) != 0; }
 bool TRingGame::IsMixedGame() const { return Begins(GameType(), "Mixed"); }
 bool TRingGame::StraddleOk() const { return AllowStraddle() && !IsStudGame(); }
 
 int TRingGame::HoleCardCount() const {
-  return WithCurrentGame([](std::string_view g) {
-    if (Has(g, "Omaha-6")) return 6;
-    if (Has(g, "Omaha-5") || Has(g, "Courchevel")) return 5;
-    return 4;
-  });
+  const uint32_t k = GameKinds();
+  if (k & kgOmaha6) return 6;
+  if (k & (kgOmaha5 | kgCourchevel)) return 5;
+  return 4;
 }
 
 // ---- command queue -------------------------------------------------------------------
@@ -567,12 +584,28 @@ void TRingGame::LeaveCallback(const std::string& player, Currency chips, Currenc
                                          {"Expired", expired ? "Yes" : "No"}});
 }
 
+void TRingGame::ServeWhilePaused() {
+  // A paused table plays nothing, and a pass that ran nothing leaves nothing for the next
+  // one: it sleeps until the queue, a rebuild or the status (Resume, StopGameNow and every
+  // setter wake it) gives it work. Whoever changes one of those after the checks below
+  // sees idleWait_ (or sets the event regardless) and wakes the wait.
+  while (GameStatus() == rsPaused) {
+    queueWake_.ResetEvent();
+    const bool busy = ServePass();
+    FlushTablePacket();
+    if (busy || !QueueEmpty() || packetsPending_) {
+      SleepMs(10);
+      continue;
+    }
+    idleWait_.store(true);
+    if (QueueEmpty() && !packetsPending_ && GameStatus() == rsPaused) queueWake_.WaitFor(-1);
+    idleWait_.store(false);
+  }
+}
+
 bool TRingGame::WaitAndServe(int ms) {
   FlushTablePacket();
-  while (GameStatus() == rsPaused) {
-    ServeQueue();
-    TableSleep(10);
-  }
+  ServeWhilePaused();
   const int64_t start = GetTickCount64();
   for (;;) {
     const TRingStatus st = GameStatus();

@@ -469,9 +469,12 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // Runs every queued command, then offers a free seat and processes rebuys, and rebuilds
   // the packets other threads asked for.
   void ServeQueue();
-  // Waits while paused, then up to ms, serving the queue every 10 ms. False once the
-  // table is closed or closing at once.
+  // Waits while paused (ServeWhilePaused), then up to ms, serving the queue every 10 ms
+  // while there is work. False once the table is closed or closing at once.
   bool WaitAndServe(int ms);
+  // While the table is paused: serves what arrives and otherwise sleeps until a command, a
+  // rebuild request or a status change (resume, stop) wakes it. Table thread only.
+  void ServeWhilePaused();
 
   // ---- the hand ----
   // One hand, or the checks of an idle table. Table thread only.
@@ -811,16 +814,14 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   struct TTableView {
     uint64_t Gen = 0;
     std::string GameID, CurrentGame, ShortType;
+    uint32_t Kinds = 0;  // GameKindsOf(CurrentGame)
   };
   const TTableView& View() const;
-  // f(the current game) without copying it on the table thread.
-  template <class F>
-  auto WithCurrentGame(F f) const {
-    if (OnTableThread()) return f(std::string_view(View().CurrentGame));
-    const std::string game = CurrentGame();
-    return f(std::string_view(game));
-  }
   std::string CurrentGameLocked() const;  // caller holds the lock
+  // The kinds a game's name says it is (stud, hi-lo, limit...: bits in RingGames.cpp), and
+  // the current game's (from the view on the table thread).
+  static uint32_t GameKindsOf(std::string_view game);
+  uint32_t GameKinds() const;
   static std::string ShortTypeOf(const std::string& game);
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)

@@ -59,6 +59,13 @@ void TRingGame::WriteHandHeader(TDateTime start) {
   const std::string siteName = SysVar(vtSiteName).sValue();
   const std::string id = GameID();
   for (int slot = 0; slot < kRingSlots; ++slot) {
+    if (const int twin = LanguageTwin(slot); twin != slot) {
+      hand[slot] = hand[twin];
+      head[slot] = head[twin];
+      site[slot] = site[twin];
+      table[slot] = table[twin];
+      continue;
+    }
     hand[slot] = FillPlaceholders(hand[slot], {number, when});
     const std::string name = GameTypeText(game, slot);
     if (cap)

@@ -599,7 +599,11 @@ void TRingGame::FinishHand() {
   TReplayRec replay;
   ClearReplay(replay);
   replay.Hand = HandNumber.get();
-  for (int slot = 0; slot < kReplaySlots; ++slot) replay.Game[slot] = GameTypeText(CurrentGame(), slot);
+  const std::string game = CurrentGame();
+  for (int slot = 0; slot < kReplaySlots; ++slot) {
+    const int twin = LanguageTwin(slot);
+    replay.Game[slot] = twin != slot ? replay.Game[twin] : GameTypeText(game, slot);
+  }
   WriteHandSummary(replay);
   PlayerServices().SendReplay(id, kRingType, replay);
   HandHistory("");

@@ -514,7 +514,7 @@ TStringList TRingGame::BuildPlayerStats(int seat) const {
   size_t count = 0;
   auto add = [&](TLangKey key, std::string_view value) {
     std::string& l = lines[count++];
-    l = Text(key, slot);
+    l = LangVar(key).ValueRef(slot);
     l += '|';
     l += value;
   };

@@ -213,6 +213,14 @@ void TRingGame::BookHandRake() {
 
 namespace {
 
+// The slot's text, made by make() from the language texts, or a copy of the twin slot's
+// where every text reads alike (LanguageTwin).
+template <class F>
+std::string TwinText(const LanguageTexts& texts, int slot, F make) {
+  const int twin = LanguageTwin(slot);
+  return twin != slot ? texts[static_cast<size_t>(twin)] : make();
+}
+
 // Pays an award's shares: into the stacks of seats dealt in, and back to the account of a
 // player who left during the hand (only refunds reach such a player).
 void PayShares(TRingGame& t, const TPotAward& a, int b) {
@@ -385,8 +393,10 @@ bool TRingGame::Showdown() {
         LanguageTexts wins;
         FillLanguageSlotsFromVar(wins, lkDealerWins);
         for (int slot = 0; slot < kRingSlots; ++slot)
-          wins[slot] = FillPlaceholders(wins[slot], {seat.Player.get(), PotName(n, slot),
-                                                     FormatAmount(a.Amount)});
+          wins[slot] = TwinText(wins, slot, [&] {
+            return FillPlaceholders(wins[slot], {seat.Player.get(), PotName(n, slot),
+                                                 FormatAmount(a.Amount)});
+          });
         HistoryAndChat(wins, true);
         rakeLine();
         if (!seat.Show && !seat.Muck) {
@@ -446,7 +456,8 @@ bool TRingGame::Showdown() {
         std::string cards;
         for (CardNumber c : board) cards += (cards.empty() ? "" : " ") + CardText(c);
         for (int slot = 0; slot < kRingSlots; ++slot)
-          head[slot] = FillPlaceholders(head[slot], {PotName(n, slot), cards});
+          head[slot] = TwinText(head, slot,
+                                [&] { return FillPlaceholders(head[slot], {PotName(n, slot), cards}); });
         HistoryLine(head);
       }
       for (int s = 1; s <= kRingMaxSeats; ++s) {
@@ -467,18 +478,25 @@ bool TRingGame::Showdown() {
         FillLanguageSlotsFromVar(line, hilo   ? lkDealerShowsHandHiLo
                                        : razz ? lkDealerShowsHandRazz
                                               : lkDealerShowsHand);
+        const std::string shown = CardsText(seat.Cards);
+        LanguageTexts actions;
         for (int slot = 0; slot < kRingSlots; ++slot) {
-          const std::string high = HandValueText(hands[s].High, true, six, slot);
-          const std::string low = LowValueText(hands[s].Low, slot);
-          std::string action;
-          if (hilo)
-            action = FillPlaceholders(SlotText(lkHHShowdownHiLo, slot), {high, low});
-          else
-            action = razz ? low : high;
+          std::string& action = actions[slot];
+          if (const int twin = LanguageTwin(slot); twin != slot) {
+            action = actions[twin];
+            line[slot] = line[twin];
+          } else {
+            const std::string high = HandValueText(hands[s].High, true, six, slot);
+            const std::string low = LowValueText(hands[s].Low, slot);
+            if (hilo)
+              action = FillPlaceholders(SlotText(lkHHShowdownHiLo, slot), {high, low});
+            else
+              action = razz ? low : high;
+            line[slot] =
+                FillPlaceholders(line[slot], {seat.Player.get(), shown, razz ? low : high, low});
+          }
           std::string& sum = seat.Summary.Action[slot];
           sum = b == 2 && seat.Summary.Showdown ? sum + " | " + action : action;
-          line[slot] = FillPlaceholders(
-              line[slot], {seat.Player.get(), CardsText(seat.Cards), razz ? low : high, low});
         }
         seat.Summary.Showdown = true;
         HistoryAndChat(line, false);
@@ -494,6 +512,10 @@ bool TRingGame::Showdown() {
           LanguageTexts line;
           FillLanguageSlotsFromVar(line, winners.size() > 1 ? lkDealerSplits : lkDealerWinsHand);
           for (int slot = 0; slot < kRingSlots; ++slot) {
+            if (const int twin = LanguageTwin(slot); twin != slot) {
+              line[slot] = line[twin];
+              continue;
+            }
             std::string name = low ? (razz ? PotName(n, slot) : PotNameLo(n, slot))
                                    : (a.HasLow ? PotNameHi(n, slot) : PotName(n, slot));
             std::string hand = low ? LowValueText(hands[s].Low, slot)

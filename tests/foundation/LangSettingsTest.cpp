@@ -301,5 +301,45 @@ TEST(LangPlaceholderTest, FillsFirstOccurrenceOnly) {
   EXPECT_EQ(fromVar, (LanguageTexts{"Cy wins", "Cy wins", "Cy gagne", "", "Cy wins", "Cy wins"}));
 }
 
+// Slots that read every text alike share what is made from the texts; a text of a slot's
+// own sets it apart at once, and clearing it joins the slot again.
+TEST(LanguageTwinTest, FollowsEveryTextChange) {
+  TLangVar& wins = LangVar(lkDealerWins);
+  TLangVar& fold = LangVar(lkHHFolds);
+  auto twins = [] {
+    std::vector<int> out;
+    for (int slot = 0; slot < LanguageSlotCount; ++slot) out.push_back(LanguageTwin(slot));
+    return out;
+  };
+  EXPECT_EQ(twins(), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(LanguageTwin(-1), -1);
+  EXPECT_EQ(LanguageTwin(LanguageSlotCount), LanguageSlotCount);
+  struct Step {
+    TLangVar* var;
+    int slot;
+    const char* text;
+    std::vector<int> twins;
+  } steps[] = {
+      {&wins, 3, "%1% gewinnt %2% (%3%)", {0, 0, 0, 3, 0, 0}},
+      {&wins, 5, "%1% gewinnt %2% (%3%)", {0, 0, 0, 3, 0, 3}},
+      // Alike in one text is not enough.
+      {&fold, 5, "%1% passt", {0, 0, 0, 3, 0, 5}},
+      {&fold, 3, "%1% passt", {0, 0, 0, 3, 0, 3}},
+      // "%blank%" reads as the empty text, a blank slot as the default.
+      {&fold, 4, "%blank%", {0, 0, 0, 3, 4, 3}},
+      {&fold, 1, "  ", {0, 0, 0, 3, 4, 3}},
+      {&fold, 4, "", {0, 0, 0, 3, 0, 3}},
+      {&wins, 3, "", {0, 0, 0, 3, 0, 5}},
+      {&wins, 5, "", {0, 0, 0, 3, 0, 3}},
+      {&fold, 3, "", {0, 0, 0, 0, 0, 5}},
+      {&fold, 5, "", {0, 0, 0, 0, 0, 0}},
+      {&fold, 1, "", {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Step& s : steps) {
+    s.var->SetValue(s.slot, s.text);
+    EXPECT_EQ(twins(), s.twins) << s.var->Key() << " slot " << s.slot << " '" << s.text << "'";
+  }
+}
+
 }  // namespace
 }  // namespace zr

@@ -122,5 +122,46 @@ TEST_F(RingIdleTableConcurrencyTest, SleepsUntilWorkArrivesAndServesItPromptly) 
   }
 }
 
+// A paused table plays nothing: it sleeps between requests instead of polling, and a
+// request, a resume or a stop still reaches it at once.
+TEST_F(RingIdleTableConcurrencyTest, PausedTableSleepsUntilWorkArrives) {
+  struct Case {
+    const char* name;
+    std::function<void(TRingGame&)> act;
+    std::function<bool(TRingGame&)> reached;
+    bool pausedAfter;  // still paused: the table sleeps again
+  };
+  const Case cases[] = {
+      {"seat request", [](TRingGame& t) { t.QueueAdd(Command("SeatRequest", "Ann", 3)); },
+       [](TRingGame& t) { return t.HoldsSeat("Ann"); }, true},
+      {"waiting-list join", [](TRingGame& t) { t.QueueAdd(Command("Register", "Bob")); },
+       [](TRingGame& t) { return t.HoldsSeat("Bob"); }, true},
+      {"resume", [](TRingGame& t) { t.Resume(); },
+       [](TRingGame& t) { return t.GameStatus() == rsWaiting; }, false},
+      {"stop after the hand", [](TRingGame& t) { t.StopGameAfterHand("Admin"); },
+       [](TRingGame& t) { return t.GameStatus() == rsClosed; }, false},
+      {"stop", [](TRingGame& t) { t.StopGameNow("Admin"); },
+       [](TRingGame& t) { return t.GameStatus() == rsClosed; }, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRingGamePtr t = NewTable("Paused " + std::to_string(++n));
+    ASSERT_TRUE(t->StartGame("Admin"));
+    ASSERT_TRUE(t->PauseNow());
+    ASSERT_TRUE(WaitUntil([&] { return Quiet(200); }, 10));
+    EXPECT_TRUE(Quiet(500));
+    EXPECT_EQ(t->GameStatus(), rsPaused);
+    c.act(*t);
+    EXPECT_TRUE(WaitUntil([&] { return c.reached(*t); }, 10));
+    if (c.pausedAfter) {
+      EXPECT_TRUE(WaitUntil([&] { return Quiet(200); }, 10));
+      EXPECT_EQ(t->GameStatus(), rsPaused);
+    }
+    t->StopGameNow("Admin");
+    t->WaitForThread();
+  }
+}
+
 }  // namespace
 }  // namespace zr::test

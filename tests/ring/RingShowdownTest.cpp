@@ -163,6 +163,53 @@ TEST_F(RingShowdownTest, SplitPotOddChipRakeSharesAndHouseBooks) {
   EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
 }
 
+// A language slot with texts of its own gets its own header, showdown lines and hand
+// names; the slots that read the default texts get exactly slot 0's.
+TEST_F(RingShowdownTest, SlotWithTextsOfItsOwn) {
+  struct Own {
+    TLangKey key;
+    const char* text;
+  };
+  static constexpr Own kOwn[] = {
+      {lkHandStraightLong, "eine Strasse, %1% bis %2%"},
+      {lkHandStraight, "eine Strasse"},
+      {lkDealerSplits, "%1% teilt %2% (%3%) mit %4%"},
+      {lkHHShowDown, "** %1% Aufdecken ** [%2%]"},
+      {lkHHTable, "Tisch: %1%"},
+  };
+  struct Texts {
+    Texts() {
+      for (const Own& o : kOwn) LangVar(o.key).SetValue(2, o.text);
+    }
+    ~Texts() {
+      for (const Own& o : kOwn) LangVar(o.key).SetValue(2, "");
+    }
+  } texts;
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  t->Dealer = 3;
+  Player(*t, 1, "Ann", C(200), C(34), "Ah Kd");
+  Player(*t, 2, "Bob", C(200), C(34), "Ac Kh");
+  Board(*t, "Qs Jh Td 4c 5c");
+  Pot(*t, C(1));
+  t->WriteHandHeader(Now());
+  ASSERT_TRUE(t->Showdown());
+
+  const LanguageTexts& lines = t->HHList.Texts();
+  for (int slot : {1, 3, 4, 5}) EXPECT_EQ(lines[slot], lines[0]) << slot;
+  for (const char* line : {"\r\nTable: T1\r\n", "** Pot Show Down ** [Qs Jh Td 4c 5c]",
+                           "Ann shows [Ah Kd] (a Straight, Ten to Ace)",
+                           "Ann splits Pot (34) with a Straight"})
+    EXPECT_NE(lines[0].find(line), std::string::npos) << line << "\n" << lines[0];
+  for (const char* line : {"\r\nTisch: T1\r\n", "** Pot Aufdecken ** [Qs Jh Td 4c 5c]",
+                           "Ann shows [Ah Kd] (eine Strasse, Ten bis Ace)",
+                           "Bob teilt Pot (33) mit eine Strasse"})
+    EXPECT_NE(lines[2].find(line), std::string::npos) << line << "\n" << lines[2];
+  for (int slot = 0; slot < kRingSlots; ++slot)
+    EXPECT_EQ(t->Seat[1].Summary.Action[slot],
+              slot == 2 ? "eine Strasse, Ten bis Ace" : "a Straight, Ten to Ace")
+        << slot;
+}
+
 TEST_F(RingShowdownTest, UncontestedWinnerShowsWhatHisMaskLeavesUp) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
   Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");

@@ -149,11 +149,11 @@ TRingBotServices::Table* TRingBotServices::Find(const std::string& table) {
   return it == tables_.end() ? nullptr : &it->second;
 }
 
-void TRingBotServices::Queue(const std::string& table, const std::vector<EngineCommand>& commands) {
+void TRingBotServices::Queue(const std::string& table, std::vector<EngineCommand> commands) {
   Table* t = Find(table);
   if (t == nullptr) return;
   if (TRingGamePtr game = t->Game.lock())
-    for (const EngineCommand& c : commands) game->QueueAdd(c);
+    for (EngineCommand& c : commands) game->QueueAdd(std::move(c));
 }
 
 void TRingBotServices::SendButtons(const std::string& player, const std::string& table,
@@ -185,7 +185,7 @@ void TRingBotServices::SendButtons(const std::string& player, const std::string&
     std::vector<EngineCommand> extras = BotExtras(t->Rng, style_, player);
     commands.insert(commands.begin(), extras.begin(), extras.end());
   }
-  Queue(table, commands);
+  Queue(table, std::move(commands));
 }
 
 void TRingBotServices::SendInvite(const std::string& player, const std::string& table, int,

@@ -83,7 +83,7 @@ class TRingBotServices : public TNullPlayerServices {
     std::vector<std::string> Roster;
     std::map<std::string, int64_t> Asked;  // roster bot -> tick of its last seat request
   };
-  void Queue(const std::string& table, const std::vector<EngineCommand>& commands);
+  void Queue(const std::string& table, std::vector<EngineCommand> commands);
   Table* Find(const std::string& table);
 
   uint64_t seed_;
