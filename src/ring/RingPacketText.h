@@ -94,6 +94,12 @@ struct TTablePacketPieces {
   std::array<TSeatPacketPieces, 11> Seats;  // [1..10]
   int LookSeats = -1;                       // the seat count the look lines were made for
   std::string LookLines;                    // "Avatar=[...]\r\n" ... "Location=[...]\r\n"
+  // What seats 1..CardSeats show in the lines "Twice" to "Card7" (8 values a seat: the
+  // run-it-twice mark, -1 for an empty seat, then the seven cards as shown), and the lines.
+  static constexpr size_t kCardKeySize = 11 * 8;
+  std::array<int32_t, kCardKeySize> CardKey{};
+  int CardSeats = -1;
+  std::string CardLines;
   std::array<TAmountMemo, 10> Pots;         // [1..9]
   TAmountMemo Total;
   TJsonTextMemo Game;

@@ -252,23 +252,51 @@ void TRingGame::RebuildTablePacket() {
     total += seat.Bet;
     w.Put(empty ? kEmpty : std::string_view(p.Bet.Of(seat.Bet)));
   });
-  array("Twice", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
-    w.Put(!empty && runTwiceIcon && seat.RunTwice ? "\"Yes\"" : "\"No\"");
-  });
-  array("Bounty", [&](const TRingGameSeat&, Pieces&, bool) { w.Put('0'); });
-  static constexpr std::string_view kCardNames[7] = {"Card1", "Card2", "Card3", "Card4",
-                                                     "Card5", "Card6", "Card7"};
-  for (int k = 0; k < 7; ++k) {
-    const bool downCard = !stud || k == 0 || k == 1 || k == 6;
-    array(kCardNames[k], [&](const TRingGameSeat& seat, Pieces&, bool empty) {
-      if (empty) {
-        w.Put(kEmpty);
-        return;
+  // "Twice" to "Card7" change only with a seat's cards, their showing or its run-it-twice
+  // mark: what every seat shows there is compared with what the lines were made from.
+  std::array<int32_t, TTablePacketPieces::kCardKeySize> key{};
+  for (int s = 1; s <= n; ++s) {
+    const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
+    int32_t* k = &key[static_cast<size_t>(s) * 8];
+    if (seat.Status.get() == ssEmpty) {
+      k[0] = -1;
+      continue;
+    }
+    k[0] = runTwiceIcon && seat.RunTwice ? 1 : 0;
+    for (int c = 0; c < 7; ++c) {
+      const bool downCard = !stud || c == 0 || c == 1 || c == 6;
+      CardNumber card = seat.Cards[static_cast<size_t>(c)];
+      if (card != cdNone && downCard && !seat.Show) card = cdFaceDown;
+      k[c + 1] = card;
+    }
+  }
+  if (pc.CardSeats == n && key == pc.CardKey) {
+    w.Put(pc.CardLines);
+  } else {
+    char* const from = w.At();
+    auto line = [&](std::string_view name, auto&& item) {
+      w.Put(name);
+      w.Put("=[");
+      for (int s = 1; s <= n; ++s) {
+        if (s > 1) w.Put(',');
+        item(&key[static_cast<size_t>(s) * 8]);
       }
-      CardNumber c = seat.Cards[static_cast<size_t>(k)];
-      if (c != cdNone && downCard && !seat.Show) c = cdFaceDown;
-      w.Int(c);
-    });
+      w.Put("]\r\n");
+    };
+    line("Twice", [&](const int32_t* k) { w.Put(k[0] == 1 ? "\"Yes\"" : "\"No\""); });
+    line("Bounty", [&](const int32_t*) { w.Put('0'); });
+    static constexpr std::string_view kCardNames[7] = {"Card1", "Card2", "Card3", "Card4",
+                                                       "Card5", "Card6", "Card7"};
+    for (int c = 0; c < 7; ++c)
+      line(kCardNames[c], [&](const int32_t* k) {
+        if (k[0] < 0)
+          w.Put(kEmpty);
+        else
+          w.Int(k[c + 1]);
+      });
+    pc.CardLines.assign(from, static_cast<size_t>(w.At() - from));
+    pc.CardKey = key;
+    pc.CardSeats = n;
   }
   w.Put("Pot=[");
   for (int p = 1; p <= kRingMaxPots; ++p) {

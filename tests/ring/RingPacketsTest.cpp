@@ -179,6 +179,7 @@ TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
        "Gender=[\"\",\"\",\"F\",\"M\"]"},
       {"seat emptied", [](TRingGame& g) { g.Seat[4].Status = ssEmpty; },
        "Player=[\"\",\"Ann\",\"Bo\",\"\"]"},
+      {"no cards at an emptied seat", [](TRingGame&) {}, "Card1=[\"\",0,53,\"\"]"},
       {"seat taken again",
        [](TRingGame& g) {
          g.Seat[1].Player = "Eve";
@@ -193,7 +194,12 @@ TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
        "Chips=[0,0,7,\"\"]"},
       {"pot", [](TRingGame& g) { g.Pot[1][1] = C(5); }, "Total=146.25"},
       {"card turned up", [](TRingGame& g) { g.Seat[3].Show = true; }, "Card1=[0,0,5,\"\"]"},
+      {"cards dealt", [](TRingGame& g) { g.Seat[1].Cards = {33, 34, 0, 0, 0, 0, 0}; },
+       "Card2=[53,0,9,\"\"]"},
+      {"run-it-twice mark", [](TRingGame& g) { g.Seat[3].RunTwice = false; },
+       "Twice=[\"No\",\"No\",\"No\",\"No\"]"},
       {"seat count", [](TRingGame& g) { g.SetSeats(3); }, "Avatar=[0,7,12]"},
+      {"cards of the seats left", [](TRingGame&) {}, "Card2=[53,0,9]"},
   };
   for (const Step& s : steps) {
     s.change(*t);
