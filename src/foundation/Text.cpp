@@ -127,7 +127,23 @@ int CompareText(std::string_view a, std::string_view b) {
   return 0;
 }
 
-bool SameText(std::string_view a, std::string_view b) { return a == b || CompareText(a, b) == 0; }
+bool SameText(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // Names and command words are ASCII: while both sides are, the answer needs no decoding
+  // (CompareText walks ASCII pairs in step and folds only A-Z); the first other byte hands
+  // the whole comparison to CompareText.
+  const size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char ca = static_cast<unsigned char>(a[i]);
+    const unsigned char cb = static_cast<unsigned char>(b[i]);
+    if ((ca | cb) >= 0x80) return CompareText(a, b) == 0;
+    if (ca == cb) continue;
+    const unsigned char la = ca >= 'A' && ca <= 'Z' ? ca + 32 : ca;
+    const unsigned char lb = cb >= 'A' && cb <= 'Z' ? cb + 32 : cb;
+    if (la != lb) return false;
+  }
+  return a.size() == b.size();
+}
 
 namespace {
 bool AllAscii(std::string_view s) {

@@ -19,6 +19,24 @@ TEST(TextTest, CompareFoldsUnicodeLetters) {
   for (const auto& c : cases) {
     int r = CompareText(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    EXPECT_EQ(SameText(c.a, c.b), c.sign == 0) << c.a << " vs " << c.b;
+  }
+  // SameText settles ASCII without decoding; letters whose folding changes their length,
+  // and bytes that are no letters, go through the full comparison.
+  const std::string kelvin = "\xE2\x84\xAA";
+  struct Same {
+    std::string a, b;
+    bool same;
+  } same[] = {
+      {"Bot1x1", "BOT1X1", true}, {"Bot1x1", "Bot1x2", false}, {"Bot1x1", "Bot1x10", false},
+      {"[", "{", false},          {"@", "`", false},           {"SeatRequest", "ButtonClick", false},
+      {"k", kelvin, true},        {"ok", "o" + kelvin, true},  {"Ok" + kelvin, "oK", false},
+      {"ärger", "ÄRGER", true},   {"a\xAF", "A\xAF", true},
+      {"a\xAF", "a\xAE", true},  // invalid bytes both read as U+FFFD
+  };
+  for (const Same& c : same) {
+    EXPECT_EQ(SameText(c.a, c.b), c.same) << c.a << " vs " << c.b;
+    EXPECT_EQ(SameText(c.a, c.b), CompareText(c.a, c.b) == 0) << c.a << " vs " << c.b;
   }
   EXPECT_EQ(UpperCase("ärger"), "ÄRGER");
   EXPECT_EQ(UpperCase("Bob-9_x"), "BOB-9_X");
