@@ -158,25 +158,32 @@ void TRingGame::WriteHandSummary(TReplayRec& replay) {
       replay.Avatar[r] = avatar;
       replay.AvatarCrc[r] = crc;
     };
+    // "(+net) " and the slot's action, for every replay slot.
+    auto replayActions = [&](const TSummaryRec& sum, const std::string& net) {
+      const std::string head = "(" + net + ") ";
+      for (int slot = 0; slot < kReplaySlots; ++slot) {
+        std::string& a = replay.Action[slot][r];
+        a = head;
+        a += sum.Action[slot];
+      }
+    };
     if (seat.DealtIn) {
       const TSummaryRec& sum = seat.Summary;
-      HandHistory(FillPlaceholders(seatTemplate, {std::to_string(s), seat.Player.get(),
-                                                  SignedAmount(sum.Net)}) +
+      const std::string net = SignedAmount(sum.Net);
+      HandHistory(FillPlaceholders(seatTemplate, {std::to_string(s), seat.Player.get(), net}) +
                   " " + sum.Cards + " " + (sum.Showdown ? "Showdown with " : "") +
                   sum.Action[0]);
       fillReplay(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
       replay.Cards[r] = StripBrackets(sum.ShowCards);
-      for (int slot = 0; slot < kReplaySlots; ++slot)
-        replay.Action[slot][r] = "(" + SignedAmount(sum.Net) + ") " + sum.Action[slot];
+      replayActions(sum, net);
     } else if (v.DealtIn) {
       const TSummaryRec& sum = v.Summary;
-      HandHistory(FillPlaceholders(seatTemplate,
-                                   {std::to_string(s), v.Player, SignedAmount(sum.Net)}) +
-                  " " + sum.Cards + " " + sum.Action[0]);
+      const std::string net = SignedAmount(sum.Net);
+      HandHistory(FillPlaceholders(seatTemplate, {std::to_string(s), v.Player, net}) + " " +
+                  sum.Cards + " " + sum.Action[0]);
       fillReplay(v.Player, v.Stack, v.Avatar, v.AvatarCrc);
       replay.Cards[r] = StripBrackets(sum.ShowCards);
-      for (int slot = 0; slot < kReplaySlots; ++slot)
-        replay.Action[slot][r] = "(" + SignedAmount(sum.Net) + ") " + sum.Action[slot];
+      replayActions(sum, net);
     } else if (seat.HasPlayer()) {
       fillReplay(seat.Player, seat.Chips, seat.Avatar, seat.AvatarCrc);
     }
