@@ -210,6 +210,30 @@ TEST_F(RingShowdownTest, SlotWithTextsOfItsOwn) {
         << slot;
 }
 
+// The summary's seat lines and every replay slot's action carry the seat's signed net.
+TEST_F(RingShowdownTest, SummaryAndReplayCarryTheSignedNet) {
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  Player(*t, 1, "Ann", C(200), C(34), "Ah Kd");
+  Player(*t, 2, "Bob", C(200), C(34), "Ac Kh", true);
+  Board(*t, "Qs Jh Td 4c 5c");
+  t->Seat[1].Summary.Net = C(34);
+  t->Seat[2].Summary.Net = -C(34);
+  for (int slot = 0; slot < kReplaySlots; ++slot) {
+    t->Seat[1].Summary.Action[slot] = "won " + std::to_string(slot);
+    t->Seat[2].Summary.Action[slot] = "folded " + std::to_string(slot);
+  }
+  TReplayRec replay;
+  ClearReplay(replay);
+  t->WriteHandSummary(replay);
+  for (int slot = 0; slot < kReplaySlots; ++slot) {
+    EXPECT_EQ(replay.Action[slot][0], "(+34) won " + std::to_string(slot));
+    EXPECT_EQ(replay.Action[slot][1], "(-34) folded " + std::to_string(slot));
+  }
+  const std::vector<std::string> h = History(*t);
+  for (const char* line : {"Seat 1: Ann (+34) [Ah Kd won 0", "Seat 2: Bob (-34) [Ac Kh folded 0"})
+    EXPECT_NE(std::find(h.begin(), h.end(), line), h.end()) << line;
+}
+
 TEST_F(RingShowdownTest, UncontestedWinnerShowsWhatHisMaskLeavesUp) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
   Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
