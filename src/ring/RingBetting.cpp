@@ -62,7 +62,7 @@ std::vector<TBetSeat> TRingGame::BetSeats() const {
 
 TBetRound TRingGame::BetRoundState() const {
   TBetRound r;
-  r.Limit = LimitTypeOf(CurrentGame());
+  r.Limit = CurrentLimitType();
   r.CurrentBet = CurrentBet;
   r.LastRaise = LastRaise;
   r.PartialRaise = PartialRaise;

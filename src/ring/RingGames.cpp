@@ -439,6 +439,7 @@ const TRingGame::TTableView& TRingGame::View() const {
     view_.CurrentGame = CurrentGameLocked();
     view_.ShortType = ShortTypeOf(view_.CurrentGame);
     view_.Kinds = GameKindsOf(view_.CurrentGame);
+    view_.Limit = LimitTypeOf(view_.CurrentGame);
   }
   return view_;
 }
@@ -484,6 +485,11 @@ uint32_t TRingGame::GameKindsOf(std::string_view g) {
 uint32_t TRingGame::GameKinds() const {
   if (OnTableThread()) return View().Kinds;
   return GameKindsOf(CurrentGame());
+}
+
+TLimitType TRingGame::CurrentLimitType() const {
+  if (OnTableThread()) return View().Limit;
+  return LimitTypeOf(CurrentGame());
 }
 
 Currency TRingGame::CurrentAnte() const {

@@ -815,6 +815,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
     uint64_t Gen = 0;
     std::string GameID, CurrentGame, ShortType;
     uint32_t Kinds = 0;  // GameKindsOf(CurrentGame)
+    TLimitType Limit = ltNoLimit;  // LimitTypeOf(CurrentGame)
   };
   const TTableView& View() const;
   std::string CurrentGameLocked() const;  // caller holds the lock
@@ -822,6 +823,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // the current game's (from the view on the table thread).
   static uint32_t GameKindsOf(std::string_view game);
   uint32_t GameKinds() const;
+  TLimitType CurrentLimitType() const;  // LimitTypeOf(CurrentGame()), from the view if it can
   static std::string ShortTypeOf(const std::string& game);
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)

@@ -104,7 +104,7 @@ bool TRingGame::AllInFaceUp() const {
 }
 
 bool TRingGame::RunTwicePossible() const {
-  const TLimitType limit = LimitTypeOf(CurrentGame());
+  const TLimitType limit = CurrentLimitType();
   if (limit == ltFixedLimit || limit == ltCapLimit) return false;
   int withChips = 0;
   for (int s = 1; s <= kRingMaxSeats; ++s)
@@ -113,7 +113,7 @@ bool TRingGame::RunTwicePossible() const {
 }
 
 bool TRingGame::RunItTwiceVote(int cardsNeeded) {
-  const TLimitType limit = LimitTypeOf(CurrentGame());
+  const TLimitType limit = CurrentLimitType();
   if (limit == ltFixedLimit || limit == ltCapLimit || !RunItTwice()) return false;
   std::vector<int> asked;
   for (int s = 1; s <= kRingMaxSeats; ++s) {
