@@ -62,14 +62,16 @@ TEST(ConnectionWriteNowTest, PartOfAMessageWaitsAheadOfLaterWritesAndWakesTheOwn
   Pair p(4096);
   const std::string big(1 << 20, 'x');
   ASSERT_TRUE(p.conn->WriteNow("<", big));  // the socket takes a part, the rest waits
-  // Bytes waiting: another thread's message must not overtake them.
+  // The peer makes room, but bytes still wait: another thread's message must not
+  // overtake them.
+  std::string received = p.Drain();
+  ASSERT_FALSE(received.empty());
   EXPECT_FALSE(p.conn->WriteNow("y", ""));
   // The owner was woken to send the rest.
   const auto t = Steady::now();
   EXPECT_FALSE(p.conn->WaitForWork(GetTickCount64() + 10000));
   EXPECT_LT(MsSince(t), 5000);
 
-  std::string received;
   std::thread reader([&] {
     char b[65536];
     while (received.size() < big.size() + 6) {
@@ -84,6 +86,25 @@ TEST(ConnectionWriteNowTest, PartOfAMessageWaitsAheadOfLaterWritesAndWakesTheOwn
   EXPECT_EQ(received, "<" + big + ">tail");
   EXPECT_TRUE(p.conn->WriteNow("z", ""));  // nothing waits any more
   EXPECT_EQ(p.Drain(), "z");
+
+  // The owner's own message, which the socket takes only in parts, keeps others out too:
+  // whatever they manage to write comes after it.
+  std::atomic<bool> done{false};
+  std::thread owner([&] {
+    p.conn->WriteParts("{", big + "}");
+    done = true;
+  });
+  std::string got;
+  int accepted = 0;
+  while (!done || got.size() < big.size() + 2 + static_cast<size_t>(accepted)) {
+    const std::string part = p.Drain();
+    got += part;
+    if (!got.empty() && !done && p.conn->WriteNow("!", "")) ++accepted;
+    if (part.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  owner.join();
+  got += p.Drain();
+  EXPECT_EQ(got, "{" + big + "}" + std::string(static_cast<size_t>(accepted), '!'));
 }
 
 TEST(ConnectionWriteNowTest, FullSocketOrClosedConnectionTakesNothing) {
