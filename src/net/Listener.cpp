@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -273,6 +274,11 @@ void TListener::AcceptLoop(TBinding& binding) {
       }
       continue;  // EAGAIN, ECONNABORTED, EINTR: the next one
     }
+    // Every message leaves in one send already; without this a second frame sent before
+    // the client acknowledged the first waits for that acknowledgement (up to the client's
+    // delayed-ACK time, about 40 ms).
+    const int noDelay = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
     ReapFinished();
     std::list<TLive>::iterator self;
     {

@@ -131,6 +131,8 @@ void Steps(TWebConnection& connection) {
       continue;
     }
     lastStep = Clock().MonotonicMs();
+    // What another thread's write left for this one goes before anything the step writes.
+    connection.FlushUnsent();
     try {
       if (rec->isAdmin()) {
         ConsoleEntries().AdminExecute(connection);

@@ -7,4 +7,6 @@ TPlayerConnection::~TPlayerConnection() = default;
 
 void TPlayerConnection::RequestStepBy(int64_t) noexcept {}
 
+bool TPlayerConnection::WriteTextNow(std::string_view) noexcept { return false; }
+
 }  // namespace zr

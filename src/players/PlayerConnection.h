@@ -5,7 +5,8 @@
 //
 // Thread rules: ReadFrame, SendClose and CloseSocket belong to the connection's own thread
 // (CloseSocket may also be called by a sweep or a kill message on another thread);
-// WriteText is called under the session's write lock, so two writers never interleave;
+// WriteText and WriteTextNow are called under the session's send lock, so two writers
+// never interleave;
 // Wake may be called from any thread at any time, also after the connection ended.
 #include <cstdint>
 #include <exception>
@@ -28,6 +29,11 @@ class TPlayerConnection {
   virtual bool ReadFrame(std::string& text, bool& close) = 0;
   // One server text frame; raises when the write fails.
   virtual void WriteText(std::string_view text) = 0;
+  // The same from any thread without waiting: true when the frame went out (or will, ahead
+  // of every later frame); false, with nothing written, when it cannot go now (TLS,
+  // frames waiting, a full socket, a closed connection, another kind of connection). The
+  // frame counts as traffic for the idle sweep.
+  virtual bool WriteTextNow(std::string_view text) noexcept;
   // One close frame with the code; errors swallowed. The socket stays open.
   virtual void SendClose(uint16_t code) noexcept = 0;
   // Closes the socket and drops unread input, ignoring every error.

@@ -2,10 +2,12 @@
 // link object, shared with its session, that outlives the network connection: once the
 // connection has ended the link answers as a closed socket.
 //
-// Only the connection's own thread touches its socket. A frame another thread writes (a
-// kill message from the expiry sweep or a login elsewhere) is handed to the connection's
-// thread, which writes it at its next step before anything queued; a close from another
-// thread is a request the connection's thread carries out after those frames.
+// Only the connection's own thread waits on its socket. Another thread may write a frame
+// that the socket takes at once (WriteTextNow, plain sockets); a frame another thread must
+// write whatever it takes (a kill message from the expiry sweep or a login elsewhere) is
+// handed to the connection's thread, which writes it at its next step before anything
+// queued; a close from another thread is a request the connection's thread carries out
+// after those frames.
 #include "players/PlayerEntries.h"
 
 #include <deque>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "accounts/ConnectionLog.h"
 #include "platform/Clock.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/WebSocketFrames.h"
@@ -48,6 +51,16 @@ class TWebPlayerLink final : public TPlayerConnection {
     if (!conn_ || !conn_->Connected()) throw EConnClosed();
     handedOver_.emplace_back(text);
     conn_->Wake();
+  }
+  bool WriteTextNow(std::string_view text) noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    // A handed-over frame or a close asked for goes first: those wait for the connection's
+    // thread, and so does everything after them.
+    if (!conn_ || !handedOver_.empty() || closeRequested_) return false;
+    if (!conn_->WriteNow(WSFrameHeader(text.size()), text)) return false;
+    // Attached under the lock: the record outlives it.
+    ConnectData().TickTCP(*conn_);
+    return true;
   }
   void SendClose(uint16_t code) noexcept override {
     std::lock_guard<std::mutex> g(m_);

@@ -175,12 +175,11 @@ void TPlayerSession::ProcessReconnect(const ClientRequest& packet) {
   {
     CSGuard g(PlayerLock());
     if (Reconnection() != pending) return;
-    SetConnection(pending);
+    TakeOverConnection(pending);
     SetReconnection(nullptr);
     int64_t pnum = 0;
     if (TryStrToInt64(packet.Values("PNum"), pnum) && pnum > LastPNum()) SetLastPNum(pnum);
     if (rec) rec->SetID(ID());
-    QueueClear();
     SetStatus("Ok");
     SetDisconnected(0);
     name = Player().empty() ? "IP " + IP() : Player();

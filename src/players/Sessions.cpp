@@ -296,6 +296,17 @@ bool TPlayerSession::HasTable(TTableList list, std::string_view entry) const {
 
 // ---- sending ----
 
+void TPlayerSession::SetConnection(std::shared_ptr<TPlayerConnection> v) {
+  std::lock_guard<std::mutex> send(sendLock_);
+  Put(connection_, std::move(v));
+}
+
+void TPlayerSession::TakeOverConnection(std::shared_ptr<TPlayerConnection> v) {
+  std::lock_guard<std::mutex> send(sendLock_);
+  Put(connection_, std::move(v));
+  QueueClear();
+}
+
 void TPlayerSession::SendPacket(const ClientPacket& packet) {
   if (packet.Count() == 0 || Disconnected() != 0) return;
   QueueAdd(PacketText(packet));
@@ -348,17 +359,36 @@ void TPlayerSession::QueueAdd(std::string text) {
 }
 
 void TPlayerSession::QueueAddShared(TSharedText text) {
+  // Taken without waiting: a thread that finds a frame going out queues behind it.
+  std::unique_lock<std::mutex> send(sendLock_, std::try_to_lock);
   std::shared_ptr<TPlayerConnection> c;
+  bool now = false;
   {
     WriteGuard g(Lock());
     // A stalled client must not hold unbounded memory: the newest text is dropped.
     if (static_cast<int>(queue_.size()) >= kSessionQueueMax ||
         queueBytes_ + text->size() > kSessionQueueMaxBytes)
       return;
+    c = connection_;
+    now = send.owns_lock() && queue_.empty() && c;
+    if (!now) {
+      queueBytes_ += text->size();
+      queue_.push_back(std::move(text));
+    }
+  }
+  if (now) {
+    if (c->WriteTextNow(*text)) {
+      send.unlock();
+      CountSent();
+      ConnectionsGUIQueue().QueueAdd("Ref", ID());
+      return;
+    }
+    // Still under the send lock: nothing went out meanwhile, so the queue keeps the order.
+    WriteGuard g(Lock());
     queueBytes_ += text->size();
     queue_.push_back(std::move(text));
-    c = connection_;
   }
+  if (send.owns_lock()) send.unlock();
   if (c) c->Wake();
 }
 
@@ -390,6 +420,8 @@ int TPlayerSession::QueueCount() const {
 bool TPlayerSession::QueueSend(bool refresh) {
   std::shared_ptr<TPlayerConnection> c = Connection();
   if (Disconnected() != 0 || !c) return false;
+  // From taking the text to writing it: another thread must not write in between.
+  std::lock_guard<std::mutex> send(sendLock_);
   TSharedText queued = QueueTake();
   std::string_view text = queued ? std::string_view(*queued) : std::string_view();
   if (text.empty()) {
@@ -405,7 +437,7 @@ bool TPlayerSession::QueueSend(bool refresh) {
     WriteGuard g(Lock());
     ping_ = GetTickCount();
   }
-  bool ok = SendString(text);
+  bool ok = WriteLocked(text);
   ConnectData().TickTCP(c->Context());
   {
     WriteGuard g(Lock());
@@ -415,18 +447,30 @@ bool TPlayerSession::QueueSend(bool refresh) {
   return ok;
 }
 
+void TPlayerSession::CountSent() {
+  WriteGuard g(Lock());
+  ping_ = GetTickCount();
+  ++packetsOut_;
+}
+
 uint32_t TPlayerSession::MsSinceLastFrame() const {
   ReadGuard g(Lock());
   return static_cast<uint32_t>(GetTickCount() - ping_);
 }
 
 bool TPlayerSession::SendString(std::string_view text) {
-  // The write side is held for the whole frame, so frames of different threads (a kill
-  // message from the sweep, a queued frame) never interleave.
-  WriteGuard g(Lock());
-  if (!connection_) return false;
+  // The send lock is held for the whole frame, so frames of different threads (a kill
+  // message from the sweep, a queued frame) never interleave. The field lock is not: a
+  // frame the socket is slow to take must not hold up threads that only queue.
+  std::lock_guard<std::mutex> send(sendLock_);
+  return WriteLocked(text);
+}
+
+bool TPlayerSession::WriteLocked(std::string_view text) {
+  const std::shared_ptr<TPlayerConnection> c = Connection();
+  if (!c) return false;
   try {
-    connection_->WriteText(text);
+    c->WriteText(text);
     return true;
   } catch (...) {
     return false;

@@ -4,9 +4,13 @@
 // it stays registered, marked "Discon", until the client reconnects or the expiry sweep
 // removes it.
 //
-// Any thread sends to a client only through SendPacket/SendMessage, which append to the
-// session's out queue and wake the connection's thread; only that thread writes queued
-// frames (QueueSend). Lock order: PlayerLock before the field lock, never inside it.
+// Any thread sends to a client only through SendPacket/SendMessage. While the out queue
+// is empty the sending thread writes the frame itself when the socket takes it at once
+// (plain sockets); otherwise the text joins the queue and the connection's thread, woken,
+// writes it (QueueSend). The send lock orders the two: a writer holds it from looking at
+// the queue to handing the frame over, and a thread that finds it taken queues rather than
+// wait (a table thread never waits for a slow client). Lock order: PlayerLock, then the
+// send lock, then the field lock.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -61,7 +65,11 @@ class TPlayerSession : public ZRObject {
 
   // ---- properties: getters take the read side, setters the write side ----
   std::shared_ptr<TPlayerConnection> Connection() const { return Get(connection_); }
-  void SetConnection(std::shared_ptr<TPlayerConnection> v) { Put(connection_, std::move(v)); }
+  // Between frames: a frame going out finishes on the connection it started on.
+  void SetConnection(std::shared_ptr<TPlayerConnection> v);
+  // A reconnect's take-over: the new connection, and the out queue emptied, with no frame
+  // going out in between.
+  void TakeOverConnection(std::shared_ptr<TPlayerConnection> v);
   TDateTime Created() const { return Get(created_); }
   std::string CurrentRingGame() const { return Get(currentRingGame_); }
   // The three selections are filed in the selected-game index (SessionsSelecting).
@@ -155,9 +163,15 @@ class TPlayerSession : public ZRObject {
   // refresh: queue the console's "Ref" for the session (a caller sending a batch queues
   // one for all).
   bool QueueSend(bool refresh = true);
+  // Held while a frame goes to the connection; a sender that finds it held queues.
+  std::mutex& SendLock() { return sendLock_; }
+ private:
+  bool WriteLocked(std::string_view text);  // SendString with the send lock held
+  void CountSent();                          // a frame went out: ping clock, counter
+ public:
   // Milliseconds since the last frame went out (the ping's clock).
   uint32_t MsSinceLastFrame() const;
-  // One text frame on the current connection under the write side; false on any failure.
+  // One text frame on the current connection under the send lock; false on any failure.
   bool SendString(std::string_view text);
 
   // ---- requests (the connection's thread) ----
@@ -294,6 +308,9 @@ class TPlayerSession : public ZRObject {
   std::string proxyIP_;
   std::deque<TSharedText> queue_;
   size_t queueBytes_ = 0;
+  // Held while a frame goes to the connection (see the file comment); never held by a
+  // thread that waits for anything but the socket.
+  std::mutex sendLock_;
   std::shared_ptr<TPlayerConnection> reconnection_;
   std::string reconKey_;
   std::string realName_;

@@ -4,6 +4,7 @@
 // waits cost nothing) and an empty session registry.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -46,9 +47,20 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     return true;
   }
   void WriteText(std::string_view text) override {
-    std::lock_guard<std::mutex> g(m_);
+    std::unique_lock<std::mutex> g(m_);
+    ++writing_;
+    released_.wait(g, [&] { return !holdWrites_; });
+    --writing_;
     if (closed_ || failWrites_) throw FakeNetError();
     out_.emplace_back(text);
+  }
+  // Off unless TakeWritesNow: then frames are taken at once, as a socket with room does.
+  bool WriteTextNow(std::string_view text) noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (!writesNow_ || closed_) return false;
+    out_.emplace_back(text);
+    ++nowWrites_;
+    return true;
   }
   void SendClose(uint16_t code) noexcept override {
     std::lock_guard<std::mutex> g(m_);
@@ -89,6 +101,26 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     failWrites_ = on;
   }
   int Wakes() const { return wakes_; }
+  void TakeWritesNow(bool on) {
+    std::lock_guard<std::mutex> g(m_);
+    writesNow_ = on;
+  }
+  int NowWrites() const {
+    std::lock_guard<std::mutex> g(m_);
+    return nowWrites_;
+  }
+  // Held: WriteText waits (a client that reads nothing) until released.
+  void HoldWrites(bool on) {
+    {
+      std::lock_guard<std::mutex> g(m_);
+      holdWrites_ = on;
+    }
+    released_.notify_all();
+  }
+  int WritesWaiting() const {
+    std::lock_guard<std::mutex> g(m_);
+    return writing_;
+  }
 
  private:
   mutable std::mutex m_;
@@ -98,6 +130,11 @@ class FakeConn : public TPlayerConnection, public TConnContext {
   std::vector<uint16_t> closeCodes_;
   bool closed_ = false;
   bool failWrites_ = false;
+  bool writesNow_ = false;
+  int nowWrites_ = 0;
+  bool holdWrites_ = false;
+  int writing_ = 0;
+  std::condition_variable released_;
   std::atomic<int> wakes_{0};
 };
 

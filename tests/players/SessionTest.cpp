@@ -1,5 +1,7 @@
 // The session loop over an in-memory connection: session start, the packet-number rules,
 // dispatch, the out queue, the ping, reconnect and disconnect.
+#include <thread>
+
 #include "players/PlayerTestSupport.h"
 
 namespace zr::test {
@@ -182,6 +184,62 @@ TEST_F(SessionTest, OutQueueIsCappedByBytesToo) {
   const std::string big(3 * 1024 * 1024, 'x');
   for (int i = 0; i < 3; ++i) session->QueueAdd(big);
   EXPECT_EQ(session->QueueCount(), 2);  // the third would pass 8 MiB
+}
+
+ClientPacket NumberedPacket(int i) {
+  ClientPacket p;
+  p.AddPair("Command", "\"N\"");
+  p.AddPair("I", std::to_string(i));
+  return p;
+}
+
+std::string Numbered(int i) { return R"({"Command":"N","I":)" + std::to_string(i) + "}"; }
+
+TEST_F(SessionTest, FramesGoOutAtOnceWhileNothingIsQueuedAndInOrderAcrossBothPaths) {
+  Client c;
+  c.Start();
+  c.Frames();
+  auto session = c.Session();
+  clock_.Advance(5000);
+  c.conn->TakeWritesNow(true);
+  session->SendPacket(NumberedPacket(0));  // out at once, no step needed
+  EXPECT_EQ(c.conn->TakeOut(), std::vector<std::string>{Numbered(0)});
+  EXPECT_EQ(session->MsSinceLastFrame(), 0u);  // the ping's clock restarts
+  c.conn->TakeWritesNow(false);
+  session->SendPacket(NumberedPacket(1));  // the socket takes nothing: queued
+  c.conn->TakeWritesNow(true);
+  session->SendPacket(NumberedPacket(2));  // queued behind 1, though it could go now
+  EXPECT_EQ(session->QueueCount(), 2);
+  EXPECT_TRUE(c.conn->TakeOut().empty());
+  c.Step();
+  session->SendPacket(NumberedPacket(3));
+  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(1), Numbered(2), Numbered(3)}));
+  EXPECT_EQ(c.conn->NowWrites(), 2);
+  EXPECT_EQ(session->QueueCount(), 0);
+}
+
+using SessionSendConcurrencyTest = PlayersTest;
+
+// A client that reads nothing holds its connection's thread in a write; a table thread
+// sending to it must neither wait nor overtake the frame in progress.
+TEST_F(SessionSendConcurrencyTest, SenderNeverWaitsForAFrameGoingOutAndQueuesBehindIt) {
+  Client c;
+  c.Start();
+  c.Frames();
+  auto session = c.Session();
+  session->SendPacket(NumberedPacket(1));
+  c.conn->HoldWrites(true);
+  std::thread owner([&] { c.Step(); });
+  while (c.conn->WritesWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  c.conn->TakeWritesNow(true);
+  std::thread table([&] { session->SendPacket(NumberedPacket(2)); });
+  table.join();  // would hang if the sender waited for the stalled write
+  EXPECT_EQ(session->QueueCount(), 1);
+  EXPECT_EQ(c.conn->NowWrites(), 0);
+  c.conn->HoldWrites(false);
+  owner.join();
+  c.Step();
+  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(1), Numbered(2)}));
 }
 
 TEST_F(SessionTest, PingAfterTwentySecondsIdle) {

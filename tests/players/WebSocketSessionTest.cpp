@@ -1,5 +1,7 @@
 // Player sessions over real loopback WebSockets: the connection steps run on their own
 // threads as under the listener, the clients speak masked frames.
+#include <thread>
+
 #include "players/PlayerTestSupport.h"
 #include "players/WsLoopback.h"
 
@@ -111,14 +113,18 @@ TEST_F(WebSocketSessionTest, QueueKeepsTheFirstThousandPackets) {
   TStringList s = Start(*c);
   auto session = GetSession(s.Values("ID"));
   {
-    // The connection's thread waits for the session's lock while the packets are queued.
-    WriteGuard g(session->Lock());
-    for (int i = 0; i < 1001; ++i) {
-      ClientPacket p;
-      p.AddPair("Command", "\"N\"");
-      p.AddPair("I", std::to_string(i));
-      session->SendPacket(p);
-    }
+    // A frame is going out (the send lock is held) while a table thread sends: every
+    // packet queues behind it.
+    std::lock_guard<std::mutex> g(session->SendLock());
+    std::thread table([&] {
+      for (int i = 0; i < 1001; ++i) {
+        ClientPacket p;
+        p.AddPair("Command", "\"N\"");
+        p.AddPair("I", std::to_string(i));
+        session->SendPacket(p);
+      }
+    });
+    table.join();
   }
   for (int i = 0; i < 1000; ++i) {
     TStringList p = c->Next();

@@ -4,14 +4,19 @@
 // take a seat and play by simple rules, then stops the program with SIGTERM and checks the
 // books in Accounts.db. One thread drives every connection through epoll.
 //
-// loadsim --data DIR --sessions N --tables T --seconds S [--program PATH]
+// loadsim --data DIR --sessions N --tables T --seconds S [--program PATH] [--timeline]
 //
 // Last line: sessions=N tables=T hands=H p50_ms=.. p99_ms=.. rss_kb_per_session=..
 //            server_cpu=.. errors=E conserved=yes|no
-// Latency is from a bot's action request to the first packet it causes at another seat;
+// Latency is from a bot's action request to the first packet it causes at another seat,
+// for the actions of the S seconds (as hands and server_cpu; those of the set-up, where
+// bots already play while thousands log in, go to standard error);
 // rss_kb_per_session is the program's resident growth from before the first session to
 // the moment every bot is seated, divided by N; server_cpu is the program's CPU seconds per
 // second of the run. Exit status 0 when errors is 0 and the money is conserved.
+// --timeline (diagnostics) writes a line a second to standard error while the bots play:
+// timed actions, their p99 and worst latency within that second, frames and bytes the bots
+// received, and how long this process was busy rather than waiting for the sockets.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -55,11 +60,12 @@ namespace {
 struct Options {
   std::string data, program;
   long sessions = 0, tables = 0, seconds = 0;
+  bool timeline = false;
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
-               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S [--program PATH]\n",
+               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S [--program PATH] [--timeline]\n",
                why.c_str());
   return 2;
 }
@@ -199,9 +205,19 @@ class LoadRun {
     }
     return seated_ == static_cast<long>(bots_.size());
   }
-  void Play(int seconds) {
-    const auto until = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < until) Poll(50);
+  void Play(int seconds, bool timeline) {
+    const auto start = Clock::now(), until = start + std::chrono::seconds(seconds);
+    const double setUpP99 = Percentile(0.99);
+    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f\n", latencies_.size(), setUpP99);
+    latencies_.clear();
+    auto next = start + std::chrono::seconds(1);
+    while (Clock::now() < until) {
+      Poll(50);
+      if (timeline && Clock::now() >= next) {
+        Timeline(std::chrono::duration<double>(Clock::now() - start).count());
+        next += std::chrono::seconds(1);
+      }
+    }
   }
 
   long Hands() const {
@@ -219,6 +235,17 @@ class LoadRun {
   long errors = 0;
 
  private:
+  void Timeline(double at) {
+    std::vector<double> second(latencies_.begin() + static_cast<std::ptrdiff_t>(timelineFrom_), latencies_.end());
+    timelineFrom_ = latencies_.size();
+    std::sort(second.begin(), second.end());
+    const double p99 = second.empty() ? 0 : second[std::min(second.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(second.size())))];
+    std::fprintf(stderr, "loadsim: t=%.1f actions=%zu p99_ms=%.2f max_ms=%.2f frames=%ld kbytes=%ld busy_ms=%.0f\n", at,
+                 second.size(), p99, second.empty() ? 0 : second.back(), frames_, bytes_ / 1024, busyMs_);
+    frames_ = bytes_ = 0;
+    busyMs_ = 0;
+  }
+
   void Error(Bot& b, const std::string& what) {
     if (++errors <= 20) std::fprintf(stderr, "loadsim: %s: %s\n", b.name.c_str(), what.c_str());
     if (b.stage != Stage::Playing && b.stage != Stage::Failed) {
@@ -292,12 +319,14 @@ class LoadRun {
   void Poll(int waitMs) {
     epoll_event events[256];
     const int n = epoll_wait(epoll_, events, 256, waitMs);
+    const auto busyFrom = Clock::now();
     for (int i = 0; i < n; ++i) {
       Bot& b = bots_[events[i].data.u32];
       if (b.fd < 0) continue;
       if (events[i].events & EPOLLOUT) Writable(b);
       if (b.fd >= 0 && (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) Readable(b);
     }
+    busyMs_ += std::chrono::duration<double, std::milli>(Clock::now() - busyFrom).count();
   }
 
   void Writable(Bot& b) {
@@ -329,6 +358,7 @@ class LoadRun {
       const ssize_t n = ::recv(b.fd, buffer, sizeof buffer, 0);
       if (n > 0) {
         b.in.append(buffer, static_cast<size_t>(n));
+        bytes_ += n;
         continue;
       }
       if (n < 0 && errno == EAGAIN) break;
@@ -361,6 +391,7 @@ class LoadRun {
       }
       if (avail < at + len) break;
       const int opcode = h[0] & 0x0F;
+      ++frames_;
       const std::string payload = b.in.substr(pos + at, len);
       pos += at + len;
       if (opcode == 8)
@@ -482,6 +513,9 @@ class LoadRun {
   std::vector<TableState> tables_;
   std::vector<double> latencies_;
   long inFlight_ = 0, seated_ = 0, failed_ = 0;
+  size_t timelineFrom_ = 0;  // latencies_ before this index were reported by Timeline
+  long frames_ = 0, bytes_ = 0;
+  double busyMs_ = 0;
   unsigned rng_ = 0;
   const char* trace_ = std::getenv("LOADSIM_TRACE");  // a bot's name: its packets to stderr
 };
@@ -519,6 +553,10 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--timeline") {
+      o.timeline = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage("missing value for " + a);
     const char* v = argv[++i];
     if (a == "--data") o.data = v;
@@ -585,7 +623,7 @@ int main(int argc, char** argv) {
     const double cpuStart = ProcessCpuSeconds(pid);
     const auto start = Clock::now();
     const long handsBefore = run.Hands();
-    run.Play(static_cast<int>(o.seconds));
+    run.Play(static_cast<int>(o.seconds), o.timeline);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     serverCpu = (ProcessCpuSeconds(pid) - cpuStart) / elapsed;
     hands = run.Hands() - handsBefore;

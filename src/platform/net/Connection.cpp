@@ -284,7 +284,62 @@ void TNetConnection::WriteParts(std::string_view head, std::string_view body) {
   SendAll(head, body);
 }
 
+void TNetConnection::WriteSome(std::string_view& bytes, std::string_view& more) {
+  while (!bytes.empty() || !more.empty()) {
+    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
+    if (n <= 0) return;
+    size_t done = static_cast<size_t>(n);
+    const size_t fromFirst = std::min(done, bytes.size());
+    bytes.remove_prefix(fromFirst);
+    done -= fromFirst;
+    more.remove_prefix(done);
+    if (bytes.empty()) std::swap(bytes, more);
+    if (onSend_) onSend_(n);
+  }
+}
+
 void TNetConnection::SendAll(std::string_view bytes, std::string_view more) {
+  if (tls_) return SendAllTls(bytes, more);
+  {
+    std::lock_guard<std::mutex> g(sendLock_);
+    if (closed_) throw EConnClosed();
+    if (unsent_.empty()) WriteSome(bytes, more);
+    // What the socket did not take waits with the rest, so a WriteNow from another thread
+    // cannot slip in while this thread waits for room.
+    unsent_.append(bytes).append(more);
+  }
+  FlushUnsent();
+}
+
+void TNetConnection::FlushUnsent() {
+  int64_t deadline = -1;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(sendLock_);
+      if (unsent_.empty()) return;
+      if (closed_) throw EConnClosed();
+      std::string_view rest(unsent_), none;
+      try {
+        WriteSome(rest, none);
+      } catch (...) {
+        unsent_.clear();
+        throw;
+      }
+      const size_t written = unsent_.size() - rest.size();
+      unsent_.erase(0, written);
+      if (unsent_.empty()) return;
+      if (written > 0) deadline = -1;
+    }
+    if (fd_ < 0) throw EConnClosed();
+    if (deadline < 0) deadline = Clock().MonotonicMs() + kWriteTimeoutMs;
+    pollfd p{fd_, POLLOUT, 0};
+    if (PollUntil(&p, 1, deadline) == 0) throw ENetTimeout("Write timed out");
+  }
+}
+
+// TLS keeps the plain blocking loop: only the connection's thread ever writes to it, and
+// OpenSSL wants a write it refused repeated with the same bytes.
+void TNetConnection::SendAllTls(std::string_view bytes, std::string_view more) {
   int64_t deadline = -1;
   while (!bytes.empty() || !more.empty()) {
     if (closed_) throw EConnClosed();
@@ -305,6 +360,34 @@ void TNetConnection::SendAll(std::string_view bytes, std::string_view more) {
     pollfd p{fd_, static_cast<short>(n == ITransport::ioWantRead ? POLLIN : POLLOUT), 0};
     if (PollUntil(&p, 1, deadline) == 0) throw ENetTimeout("Write timed out");
   }
+}
+
+bool TNetConnection::WriteNow(std::string_view head, std::string_view body) noexcept {
+  if (tls_) return false;
+  {
+    std::lock_guard<std::mutex> g(sendLock_);
+    if (closed_ || !unsent_.empty()) return false;
+    const size_t total = head.size() + body.size();
+    try {
+      WriteSome(head, body);
+    } catch (...) {
+      // The stream may hold part of the message: nothing may follow it.
+      closed_.store(true);
+      if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+      head = body = {};
+    }
+    if (closed_) {
+      // fall through to the wake below: the connection's thread ends the connection
+    } else if (head.size() + body.size() == total) {
+      return false;  // the socket is full
+    } else if (head.size() + body.size() == 0) {
+      return true;
+    } else {
+      unsent_.append(head).append(body);
+    }
+  }
+  Wake();
+  return !closed_;
 }
 
 void TNetConnection::Disconnect() noexcept {

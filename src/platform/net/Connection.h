@@ -4,8 +4,10 @@
 // send, line reads with a maximum, a zero-wait data check, and a wake-up that other
 // threads signal when they queue something for the connection.
 //
-// Threads: only the connection's own thread reads, writes and waits. Any thread may call
-// Disconnect() and Wake(); neither waits for the connection's thread.
+// Threads: only the connection's own thread reads and waits, and only it writes with
+// waiting. Any thread may call Disconnect(), Wake() and WriteNow(); none of them waits for
+// the connection's thread. Every write takes the send lock, held only across writes that
+// do not wait, so bytes of different writers never interleave and leave in call order.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -95,6 +97,16 @@ class TNetConnection {
   // write buffer; inside one they are appended to it).
   void WriteParts(std::string_view head, std::string_view body);
 
+  // --- Writing from any thread without waiting (plain sockets). Sends a whole message
+  // now when nothing written earlier still waits: true when the socket took it, or took a
+  // part and the rest is kept, ahead of every later write, for the connection's thread
+  // (woken to send it). False, with nothing written, for a TLS connection (its session
+  // belongs to the connection's thread), a closed one, bytes still waiting, or a socket
+  // that takes nothing now. A write that fails closes the connection.
+  bool WriteNow(std::string_view head, std::string_view body) noexcept;
+  // The connection's thread: sends the bytes WriteNow left over, waiting as Write does.
+  void FlushUnsent();
+
   // --- Closing. Both directions end at once; any thread, never waits. Reads and writes
   // raise EConnClosed from then on.
   void Disconnect() noexcept;
@@ -124,6 +136,9 @@ class TNetConnection {
   bool Fill(int64_t deadlineMs);
   void Need(size_t size);  // blocking until the buffer holds size bytes
   void SendAll(std::string_view bytes, std::string_view more = {});
+  void SendAllTls(std::string_view bytes, std::string_view more);
+  // Under sendLock_: writes what the socket takes now, dropping it from the views.
+  void WriteSome(std::string_view& bytes, std::string_view& more);
   int64_t ReadDeadline() const;
 
   std::unique_ptr<ITransport> transport_;
@@ -134,6 +149,10 @@ class TNetConnection {
   size_t inPos_ = 0;
   std::string out_;
   bool buffering_ = false;
+  // Held across non-blocking writes only; unsent_: bytes accepted and not yet on the
+  // socket, which go before anything else (plain sockets).
+  std::mutex sendLock_;
+  std::string unsent_;
   int readTimeoutMs_ = kDefaultReadTimeoutMs;
   size_t maxLineLength_ = 16 * 1024;
   std::atomic<bool> closed_{false};
