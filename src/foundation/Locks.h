@@ -62,7 +62,9 @@ class TMREWSync {
   std::atomic<std::thread::id> writer_{};  // default id: no writer
   int writeDepth_ = 0;                     // the writer's own count
   std::mutex m_;                           // waits only
-  std::condition_variable cv_;
+  std::condition_variable readCv_;         // readers waiting
+  std::condition_variable writeCv_;        // writers waiting, upgrading readers among them
+  int upgrading_ = 0;                      // under m_: waiting writers that hold reads
 };
 
 class ReadGuard {
