@@ -472,20 +472,27 @@ std::string TAccountsManager::WriteQueued() {
   }
   // Steps of different threads queue side by side, so a group's records may lie between
   // another's. A unit is the shortest run of the batch holding every record of each group
-  // it touches: units keep the queue's order and are written, or taken back, whole.
-  std::vector<size_t> unitEnds;
-  {
+  // it touches: units keep the queue's order and are written, or taken back, whole. A
+  // coalesced write is one unit (a failure there rolls it all back and writes unit by unit).
+  auto units = [&](bool coalesce) {
+    std::vector<size_t> ends;
+    if (coalesce) {
+      ends.push_back(batch.size());
+      return ends;
+    }
     std::unordered_map<uint64_t, size_t> lastOfGroup;
     for (size_t k = 0; k < batch.size(); ++k) lastOfGroup[batch[k].group] = k;
     size_t end = 0;
     for (size_t k = 0; k < batch.size(); ++k) {
       end = std::max(end, lastOfGroup[batch[k].group] + 1);
-      if (k + 1 == end) unitEnds.push_back(end);
+      if (k + 1 == end) ends.push_back(end);
     }
-  }
+    return ends;
+  };
   std::vector<TSQLite3Statement*> used;
   auto writeBatch = [&](bool coalesce) {
     db.BeginTransaction();
+    const std::vector<size_t> unitEnds = units(coalesce);
     size_t i = 0;
     for (size_t u = 0; u < unitEnds.size() && error.empty(); ++u) {
       const size_t j = unitEnds[u];
