@@ -412,7 +412,8 @@ void TAccountsManager::LockDatabase(bool dbLock) {
 
 std::string TAccountsManager::WriteQueued() {
   CSGuard dbGuard(dbLock_);
-  std::deque<Queued> batch;
+  std::vector<Queued> batch = std::move(spareQueue_);
+  batch.clear();
   {
     // Under the write side of the step lock: no money step is half queued, so every group
     // is whole.
@@ -421,18 +422,26 @@ std::string TAccountsManager::WriteQueued() {
     batch.swap(queue_);
     inFlight_ = batch.size();
   }
-  if (batch.empty()) return {};
+  if (batch.empty()) {
+    spareQueue_ = std::move(batch);
+    return {};
+  }
   // Whatever way this cycle ends (put-back records are copies), the player records' value
-  // lists go back for the next saves: tables save accounts several times a hand.
+  // lists go back for the next saves: tables save accounts several times a hand. The
+  // emptied batch keeps its room for the queue after the next swap.
   struct Recycle {
     TAccountsManager& self;
-    std::deque<Queued>& batch;
+    std::vector<Queued>& batch;
     ~Recycle() {
-      std::lock_guard<std::mutex> g(self.spareLock_);
-      for (Queued& q : batch) {
-        if (self.spare_.size() >= kMaxSpare) break;
-        if (q.kind == 0) self.spare_.push_back(std::move(q.rec.Values));
+      {
+        std::lock_guard<std::mutex> g(self.spareLock_);
+        for (Queued& q : batch) {
+          if (self.spare_.size() >= kMaxSpare) break;
+          if (q.kind == 0) self.spare_.push_back(std::move(q.rec.Values));
+        }
       }
+      batch.clear();
+      self.spareQueue_ = std::move(batch);
     }
   } recycle{*this, batch};
   auto putBack = [&](size_t from) {

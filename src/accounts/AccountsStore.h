@@ -17,7 +17,6 @@
 // one group's records may lie between another's in the queue; the writer keeps each group
 // whole all the same.
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,7 +124,9 @@ class TAccountsManager {
   TMREWSync stepLock_;          // read side through each money step; the writer takes the queue
                                 // under the write side
   TCriticalSection queueLock_;  // queue_, inFlight_
-  std::deque<Queued> queue_;
+  // A vector, so queueing allocates only when it outgrows the room of the batches before.
+  std::vector<Queued> queue_;
+  std::vector<Queued> spareQueue_;  // under dbLock_: the last batch, emptied, for the next swap
   std::mutex spareLock_;  // spare_ only; nothing is locked under it
   std::vector<std::vector<std::string>> spare_;
   std::atomic<uint64_t> lastGroup_{0};
