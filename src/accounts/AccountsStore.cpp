@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace zr {
 
@@ -50,6 +51,20 @@ int KindIndex(const std::string& kind) {
 }
 
 size_t KindValues(int k) { return kKinds[k].values ? kKinds[k].values : PlayersColumns().size(); }
+
+// The money steps the calling thread has open: its group per store, and how deep it is.
+struct OpenStep {
+  const void* store;
+  uint64_t group;
+  int depth;
+};
+thread_local std::vector<OpenStep> tOpenSteps;
+
+OpenStep* FindOpenStep(const void* store) {
+  for (OpenStep& s : tOpenSteps)
+    if (s.store == store) return &s;
+  return nullptr;
+}
 
 std::string PlayerUpdateSQL() {
   const auto& cols = PlayersColumns();
@@ -302,7 +317,8 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
     CSGuard g(queueLock_);
     if (!dbReady_.load()) return;  // nothing could ever write it
     first = queue_.empty();
-    queue_.push_back({std::move(rec), openGroup_ ? openGroup_ : ++lastGroup_, k});
+    const OpenStep* step = FindOpenStep(this);
+    queue_.push_back({std::move(rec), step ? step->group : ++lastGroup_, k});
   }
   // Only the record that ends the writer's idle wait signals; later ones join its cycle.
   if (first) wake_.SetEvent();
@@ -324,18 +340,18 @@ void TAccountsManager::QueueCrashList(const std::string& fileName, const TString
 }
 
 void TAccountsManager::BeginMoneyStep() {
-  stepLock_.Enter();
-  if (stepDepth_++ > 0) return;
-  CSGuard g(queueLock_);
-  openGroup_ = ++lastGroup_;
+  stepLock_.BeginRead();
+  if (OpenStep* open = FindOpenStep(this)) {
+    ++open->depth;
+    return;
+  }
+  tOpenSteps.push_back({this, ++lastGroup_, 1});
 }
 
 void TAccountsManager::EndMoneyStep() {
-  if (--stepDepth_ == 0) {
-    CSGuard g(queueLock_);
-    openGroup_ = 0;
-  }
-  stepLock_.Leave();
+  OpenStep* open = FindOpenStep(this);
+  if (open && --open->depth == 0) tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
+  stepLock_.EndRead();
 }
 
 TMoneyStep::TMoneyStep() { AccountsManager().BeginMoneyStep(); }
@@ -396,26 +412,36 @@ void TAccountsManager::LockDatabase(bool dbLock) {
 
 std::string TAccountsManager::WriteQueued() {
   CSGuard dbGuard(dbLock_);
-  std::deque<Queued> batch;
+  std::vector<Queued> batch = std::move(spareQueue_);
+  batch.clear();
   {
-    // Under the step lock: no money step is half queued, so every group is whole.
-    CSGuard step(stepLock_);
+    // Under the write side of the step lock: no money step is half queued, so every group
+    // is whole.
+    WriteGuard step(stepLock_);
     CSGuard q(queueLock_);
     batch.swap(queue_);
     inFlight_ = batch.size();
   }
-  if (batch.empty()) return {};
+  if (batch.empty()) {
+    spareQueue_ = std::move(batch);
+    return {};
+  }
   // Whatever way this cycle ends (put-back records are copies), the player records' value
-  // lists go back for the next saves: tables save accounts several times a hand.
+  // lists go back for the next saves: tables save accounts several times a hand. The
+  // emptied batch keeps its room for the queue after the next swap.
   struct Recycle {
     TAccountsManager& self;
-    std::deque<Queued>& batch;
+    std::vector<Queued>& batch;
     ~Recycle() {
-      std::lock_guard<std::mutex> g(self.spareLock_);
-      for (Queued& q : batch) {
-        if (self.spare_.size() >= kMaxSpare) break;
-        if (q.kind == 0) self.spare_.push_back(std::move(q.rec.Values));
+      {
+        std::lock_guard<std::mutex> g(self.spareLock_);
+        for (Queued& q : batch) {
+          if (self.spare_.size() >= kMaxSpare) break;
+          if (q.kind == 0) self.spare_.push_back(std::move(q.rec.Values));
+        }
       }
+      batch.clear();
+      self.spareQueue_ = std::move(batch);
     }
   } recycle{*this, batch};
   auto putBack = [&](size_t from) {
@@ -453,14 +479,33 @@ std::string TAccountsManager::WriteQueued() {
         superseded[k] = 1;
     }
   }
+  // Steps of different threads queue side by side, so a group's records may lie between
+  // another's. A unit is the shortest run of the batch holding every record of each group
+  // it touches: units keep the queue's order and are written, or taken back, whole. A
+  // coalesced write is one unit (a failure there rolls it all back and writes unit by unit).
+  auto units = [&](bool coalesce) {
+    std::vector<size_t> ends;
+    if (coalesce) {
+      ends.push_back(batch.size());
+      return ends;
+    }
+    std::unordered_map<uint64_t, size_t> lastOfGroup;
+    for (size_t k = 0; k < batch.size(); ++k) lastOfGroup[batch[k].group] = k;
+    size_t end = 0;
+    for (size_t k = 0; k < batch.size(); ++k) {
+      end = std::max(end, lastOfGroup[batch[k].group] + 1);
+      if (k + 1 == end) ends.push_back(end);
+    }
+    return ends;
+  };
   std::vector<TSQLite3Statement*> used;
   auto writeBatch = [&](bool coalesce) {
     db.BeginTransaction();
+    const std::vector<size_t> unitEnds = units(coalesce);
     size_t i = 0;
-    while (i < batch.size() && error.empty()) {
-      size_t j = i;
-      while (j < batch.size() && batch[j].group == batch[i].group) ++j;
-      // A failing record takes its whole group back out of the transaction.
+    for (size_t u = 0; u < unitEnds.size() && error.empty(); ++u) {
+      const size_t j = unitEnds[u];
+      // A failing record takes its whole unit back out of the transaction.
       const bool many = !coalesce && j - i > 1;
       if (many) st.savepoint->Step(), st.savepoint->Reset();
       for (size_t k = i; k < j; ++k) {

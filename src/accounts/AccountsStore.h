@@ -11,10 +11,12 @@
 // Money steps. The records of one money movement (the player rows, the house rows and the
 // table's crash list) are queued inside one TMoneyStep: they form one group, and a commit
 // never splits a group, so after a crash the stored balances and crash lists always agree.
-// A step holds the store's step lock only while it changes memory and queues records; the
-// writer takes that lock just long enough to take the queue, never while it writes.
+// Steps of different threads run side by side: each holds the read side of the store's step
+// lock while it changes memory and queues records, and the writer takes the write side just
+// long enough to take the queue (no step is then half queued), never while it writes. So
+// one group's records may lie between another's in the queue; the writer keeps each group
+// whole all the same.
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,7 +73,8 @@ class TAccountsManager {
   // replaced, or deleted when there are no lines; the file follows after the commit.
   void QueueCrashList(const std::string& fileName, const TStringList& lines);
 
-  // A money step (see TMoneyStep). Re-entrant on one thread. Never call Flush inside one.
+  // A money step (see TMoneyStep). Re-entrant on one thread; other threads' steps run
+  // meanwhile. Never call Flush inside one.
   void BeginMoneyStep();
   void EndMoneyStep();
   // Writes everything queued so far on the calling thread; true when it is committed (also
@@ -118,15 +121,16 @@ class TAccountsManager {
 
   // Lock order: dbLock_, then stepLock_, then any account or house lock, then queueLock_.
   TCriticalSection dbLock_;     // every use of db_ once loaded; one write cycle at a time
-  TCriticalSection stepLock_;   // held through a money step; the writer takes the queue under it
-  TCriticalSection queueLock_;  // queue_, the group numbers
-  std::deque<Queued> queue_;
+  TMREWSync stepLock_;          // read side through each money step; the writer takes the queue
+                                // under the write side
+  TCriticalSection queueLock_;  // queue_, inFlight_
+  // A vector, so queueing allocates only when it outgrows the room of the batches before.
+  std::vector<Queued> queue_;
+  std::vector<Queued> spareQueue_;  // under dbLock_: the last batch, emptied, for the next swap
   std::mutex spareLock_;  // spare_ only; nothing is locked under it
   std::vector<std::vector<std::string>> spare_;
-  uint64_t lastGroup_ = 0;
-  size_t inFlight_ = 0;     // records the writer has taken and not yet committed
-  uint64_t openGroup_ = 0;  // the group of the money step in progress, 0 when none
-  int stepDepth_ = 0;       // under stepLock_
+  std::atomic<uint64_t> lastGroup_{0};
+  size_t inFlight_ = 0;  // records the writer has taken and not yet committed
   std::vector<std::string> heldBack_;
   std::unique_ptr<TSQLite3Database> db_;
   std::unique_ptr<Statements> stmts_;  // the five write statements, prepared by the load

@@ -35,19 +35,38 @@ std::string Signed(Currency amount) { return (amount >= 0 ? "+" : "") + FormatAm
 
 const char* HouseRowName(THouseBalance b) { return kRows[b].row; }
 
+// Every row lock in row order, then the players' lock: what the single lock gave before.
+struct THouseAccounts::TAllLocks {
+  explicit TAllLocks(const THouseAccounts& h) : h_(h) {
+    for (TCriticalSection& l : h_.rowLock_) l.Enter();
+    h_.playerLock_.Enter();
+  }
+  ~TAllLocks() {
+    h_.playerLock_.Leave();
+    for (int b = kHouseBalanceCount; b-- > 0;) h_.rowLock_[b].Leave();
+  }
+  TAllLocks(const TAllLocks&) = delete;
+  TAllLocks& operator=(const TAllLocks&) = delete;
+
+ private:
+  const THouseAccounts& h_;
+};
+
 Currency THouseAccounts::Balance(THouseBalance b) const {
-  ReadGuard g(lock_);
+  CSGuard g(rowLock_[b]);
   return balances_[b];
 }
 
 Currency THouseAccounts::IncBalance(THouseBalance b, Currency amount, std::string_view source) {
   Currency now;
+  AccountWriteRecord rec{"HouseUpdate", {kRows[b].row, std::string()}};
   {
-    WriteGuard g(lock_);
+    CSGuard g(rowLock_[b]);
     balances_[b] += amount;
     now = balances_[b];
     // Queued under the lock so the row's records reach the store in the order of changes.
-    AccountsManager().QueueAdd({"HouseUpdate", {kRows[b].row, FormatAmount(now)}});
+    rec.Values[1] = FormatAmount(now);
+    AccountsManager().QueueAdd(std::move(rec));
   }
   LogData().AddEvent("House", kRows[b].incLabel + Signed(amount) + " balance " + FormatAmount(now) +
                                   " (" + std::string(source) + ")");
@@ -57,7 +76,7 @@ Currency THouseAccounts::IncBalance(THouseBalance b, Currency amount, std::strin
 Currency THouseAccounts::SetBalance(THouseBalance b, Currency amount, std::string_view source) {
   Currency change;
   {
-    WriteGuard g(lock_);
+    CSGuard g(rowLock_[b]);
     change = amount - balances_[b];
     balances_[b] = amount;
     AccountsManager().QueueAdd({"HouseUpdate", {kRows[b].row, FormatAmount(amount)}});
@@ -68,37 +87,37 @@ Currency THouseAccounts::SetBalance(THouseBalance b, Currency amount, std::strin
 }
 
 Currency THouseAccounts::PlayerBalance() const {
-  ReadGuard g(lock_);
+  CSGuard g(playerLock_);
   return playerBalance_;
 }
 
 Currency THouseAccounts::PlayerBalance2() const {
-  ReadGuard g(lock_);
+  CSGuard g(playerLock_);
   return playerBalance2_;
 }
 
 void THouseAccounts::SetPlayerBalance(Currency v) {
-  WriteGuard g(lock_);
+  CSGuard g(playerLock_);
   playerBalance_ = v;
 }
 
 void THouseAccounts::SetPlayerBalance2(Currency v) {
-  WriteGuard g(lock_);
+  CSGuard g(playerLock_);
   playerBalance2_ = v;
 }
 
 void THouseAccounts::IncPlayerBalance(Currency amount) {
-  WriteGuard g(lock_);
+  CSGuard g(playerLock_);
   playerBalance_ += amount;
 }
 
 void THouseAccounts::IncPlayerBalance2(Currency amount) {
-  WriteGuard g(lock_);
+  CSGuard g(playerLock_);
   playerBalance2_ += amount;
 }
 
 int32_t THouseAccounts::NextNumber(int32_t& counter, const char* row) {
-  WriteGuard g(lock_);
+  CSGuard g(numberLock_);
   // Wraps instead of overflowing after 2^31 - 1 numbers.
   counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
   AccountsManager().QueueAdd({"HouseUpdate", {row, IntToStr(counter)}});
@@ -109,18 +128,18 @@ int32_t THouseAccounts::NextHandNumber() { return NextNumber(handNumber_, "LastH
 int32_t THouseAccounts::NextTourneyNumber() { return NextNumber(tourneyNumber_, "LastTournamentNumber"); }
 
 int32_t THouseAccounts::HandNumber() const {
-  ReadGuard g(lock_);
+  CSGuard g(numberLock_);
   return handNumber_;
 }
 
 int32_t THouseAccounts::TourneyNumber() const {
-  ReadGuard g(lock_);
+  CSGuard g(numberLock_);
   return tourneyNumber_;
 }
 
 void THouseAccounts::GetAll(Currency& master, Currency& ring, Currency& rake, Currency& tourney,
                             Currency& fee, Currency& player) const {
-  ReadGuard g(lock_);
+  TAllLocks g(*this);
   master = balances_[hbMaster];
   ring = balances_[hbRing];
   rake = balances_[hbRake];
@@ -131,7 +150,7 @@ void THouseAccounts::GetAll(Currency& master, Currency& ring, Currency& rake, Cu
 
 void THouseAccounts::GetAll2(Currency& master2, Currency& ring2, Currency& rake2, Currency& tourney2,
                              Currency& fee2, Currency& player2) const {
-  ReadGuard g(lock_);
+  TAllLocks g(*this);
   master2 = balances_[hbMaster2];
   ring2 = balances_[hbRing2];
   rake2 = balances_[hbRake2];
@@ -147,8 +166,9 @@ Currency THouseAccounts::BooksTotal(bool primary) const {
 }
 
 void THouseAccounts::LoadRows(const TStringList& rows) {
-  WriteGuard g(lock_);
+  TAllLocks g(*this);
   for (int b = 0; b < kHouseBalanceCount; ++b) balances_[b] = ParseAmount(rows.Values(kRows[b].row), 0);
+  CSGuard n(numberLock_);
   handNumber_ = StrToIntDef(rows.Values("LastHandNumber"), 0);
   tourneyNumber_ = StrToIntDef(rows.Values("LastTournamentNumber"), 0);
 }

@@ -115,10 +115,18 @@ class THouseAccounts {
  private:
   int32_t NextNumber(int32_t& counter, const char* row);
 
-  mutable TMREWSync lock_;
+  // Nearly every use writes (tables book rake and buy-ins several times a hand), so
+  // exclusive locks, one per row and one for the players' totals: a table booking its rake
+  // does not wait for another's buy-in. Reading all of them takes every lock, rows first.
+  struct TAllLocks;
+  mutable TCriticalSection rowLock_[kHouseBalanceCount];
+  mutable TCriticalSection playerLock_;
   Currency balances_[kHouseBalanceCount] = {};
   Currency playerBalance_ = 0;
   Currency playerBalance2_ = 0;
+  // The numbers have their own lock: every table draws one per hand while it holds the
+  // dealing stream's lock, which must not wait behind the balances' traffic.
+  mutable TCriticalSection numberLock_;
   int32_t handNumber_ = 0;
   int32_t tourneyNumber_ = 0;
 };

@@ -173,7 +173,7 @@ void TLogData::Stop() {
     thread_->WaitFor();
     thread_.reset();
   }
-  WriteGuard g(lock_);
+  CSGuard g(lock_);
   direct_ = true;
   CloseLogFiles();
 }
@@ -197,8 +197,27 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     line += event;
     line += '|';
     line += description;
+    // Every table logs its money movements here: the day file's name and whether it is
+    // there are found before the lock, which then covers only the memory work.
+    std::string fileName;
+    bool exists = false;
+    if (save) {
+      const std::string folder = LogsFolder();
+      if (!folder.empty()) {
+        fileName = DayFile(folder, "EventLog", std::string_view(line).substr(0, 10));
+        struct stat st{};
+        exists = ::stat(fileName.c_str(), &st) == 0;
+        if (!exists) {
+          try {
+            EnsureLogsFolder();
+          } catch (...) {
+            fileName.clear();  // no folder: the line stays in memory only
+          }
+        }
+      }
+    }
     {
-      WriteGuard g(lock_);
+      CSGuard g(lock_);
       if (maxItems > 0 && eventList_.size() >= static_cast<size_t>(maxItems)) {
         // A full list: the oldest line's text takes the new one (no allocation).
         std::string reuse = std::move(eventList_.front());
@@ -209,9 +228,9 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
         eventList_.push_back(line);
       }
       TrimList(eventList_, maxItems);
-      if (save) {
+      if (!fileName.empty()) {
         try {
-          WriteDayLine(kEvent, "EventLog", std::string_view(line).substr(0, 10), line);
+          WriteLogLine(kEvent, fileName, line, exists);
         } catch (...) {
         }
       }
@@ -236,7 +255,7 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool repl
     int dupeSeconds = SysVar(vtLogErrorDupes).iValue();
     std::string line;
     {
-      WriteGuard g(lock_);
+      CSGuard g(lock_);
       std::string text = replaceBreaks ? StringReplace(description, "\r\n", " - ") : std::string(description);
       if (dedupe) {
         uint32_t window = dupeSeconds > 0 ? static_cast<uint32_t>(dupeSeconds) * 1000u : 0u;
@@ -259,7 +278,7 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool repl
 void TLogData::AddChat(std::string_view title, std::string_view player, std::string_view chat) noexcept {
   std::string failure;
   try {
-    WriteGuard g(lock_);
+    CSGuard g(lock_);
     try {
       TDateTime now = Now();
       std::string line = FormatDateTimeText(19, now) + " ";
@@ -280,7 +299,7 @@ int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexce
   std::string failure;
   int index = 0;
   try {
-    WriteGuard g(lock_);
+    CSGuard g(lock_);
     try {
       // The date becomes part of a file name: nothing but a date may pass.
       if (!IsDateText(cdate)) throw std::runtime_error("invalid date \"" + OneLine(cdate) + "\"");
@@ -415,7 +434,7 @@ void TLogData::Flush(Kind kind, bool lockit) {
     f.buffer.clear();
   };
   if (lockit) {
-    WriteGuard g(lock_);
+    CSGuard g(lock_);
     flush();
   } else {
     flush();
@@ -437,7 +456,7 @@ void TLogData::CloseFile(Kind kind) {
 }
 
 void TLogData::CloseLogFiles() {
-  WriteGuard g(lock_);
+  CSGuard g(lock_);
   for (Kind k : {kCallback, kChat, kError, kEvent}) CloseFile(k);
 }
 
@@ -447,7 +466,7 @@ void TLogData::DeleteExpired(const char* const* prefixes, int count, int days) n
     std::string folder = LogsFolder();
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
-    WriteGuard g(lock_);
+    CSGuard g(lock_);
     std::string cutoffDate = FormatDateTimeText(10, Date() - days);
     for (int p = 0; p < count; ++p) {
       std::string pattern = std::string(prefixes[p]) + "\?\?\?\?-\?\?-\?\?.txt";
@@ -483,44 +502,44 @@ void TLogData::DeleteExpiredChat() noexcept {
 // --- Reading ----------------------------------------------------------------------------------------
 
 std::string TLogData::GetAllEvents() const {
-  ReadGuard g(lock_);
+  CSGuard g(lock_);
   return JoinLines(eventList_);
 }
 
 std::string TLogData::GetAllErrors() const {
-  ReadGuard g(lock_);
+  CSGuard g(lock_);
   return JoinLines(errorList_);
 }
 
 int TLogData::EventCount() const {
-  ReadGuard g(lock_);
+  CSGuard g(lock_);
   return static_cast<int>(eventList_.size());
 }
 
 int TLogData::ErrorCount() const {
-  ReadGuard g(lock_);
+  CSGuard g(lock_);
   return static_cast<int>(errorList_.size());
 }
 
 std::string TLogData::GetEvent(int index) const {
-  ReadGuard g(lock_);
+  CSGuard g(lock_);
   if (index < 0 || static_cast<size_t>(index) >= eventList_.size()) return {};
   return eventList_[static_cast<size_t>(index)];
 }
 
 std::string TLogData::GetError(int index) const {
-  ReadGuard g(lock_);
+  CSGuard g(lock_);
   if (index < 0 || static_cast<size_t>(index) >= errorList_.size()) return {};
   return errorList_[static_cast<size_t>(index)];
 }
 
 void TLogData::ClearEventLog() {
-  WriteGuard g(lock_);
+  CSGuard g(lock_);
   eventList_.clear();
 }
 
 void TLogData::ClearErrorLog() {
-  WriteGuard g(lock_);
+  CSGuard g(lock_);
   errorList_.clear();
 }
 

@@ -106,7 +106,9 @@ class TLogData {
   void DeleteExpired(const char* const* prefixes, int count, int days) noexcept;
   void ThreadBody(TZRThread& self);
 
-  mutable TMREWSync lock_;
+  // Every table logs its money movements: nearly every use writes, so an exclusive lock
+  // (it spins briefly before it sleeps).
+  mutable TCriticalSection lock_;
   std::deque<std::string> eventList_;
   std::deque<std::string> errorList_;
   struct Dupe {

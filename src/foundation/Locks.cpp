@@ -26,6 +26,20 @@ TMREWSync::Holds& FindHolds(const TMREWSync* lock) {
   return tlsHolds.back();
 }
 
+// Holds are short (a field, a queue push). A thread that finds the lock taken retries for a
+// moment before it sleeps, and a free lock is taken even while others sleep on it: handing
+// it only to a sleeper would make every hold wait for a wake-up, and under many threads
+// the lock would pass no faster than threads can be woken.
+constexpr int kSpinTries = 64;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 // Forgets the entry once it holds nothing.
 void DropIfEmpty(TMREWSync::Holds& h) {
   if (h.counted != 0 || h.uncounted != 0) return;
@@ -38,7 +52,18 @@ void DropIfEmpty(TMREWSync::Holds& h) {
 void TMREWSync::Wake() {
   // Taking the mutex orders this wake after a waiter's test of state_ (made under it).
   std::lock_guard<std::mutex> g(m_);
-  cv_.notify_all();
+  const uint64_t s = state_.load();
+  if (s & kWriterWaitMask) {
+    // One writer at a time can take the lock: waking them all would only have the rest
+    // queue on the mutex and sleep again, which under many threads is a storm of wake-ups.
+    // A waiting upgrade needs a particular count of readers, so then all of them look.
+    if (upgrading_ > 0)
+      writeCv_.notify_all();
+    else
+      writeCv_.notify_one();
+  } else if (s & kReaderWaitMask) {
+    readCv_.notify_all();
+  }
 }
 
 void TMREWSync::BeginRead() {
@@ -57,11 +82,15 @@ void TMREWSync::BeginRead() {
   }
   // New readers give way to a writer and to waiting writers.
   uint64_t s = state_.load(std::memory_order_relaxed);
-  while ((s & (kWriterBit | kWriterWaitMask)) == 0) {
-    if (state_.compare_exchange_weak(s, s + 1)) {
-      ++h.counted;
-      return;
+  for (int tries = 0; tries < kSpinTries; ++tries) {
+    while ((s & (kWriterBit | kWriterWaitMask)) == 0) {
+      if (state_.compare_exchange_weak(s, s + 1)) {
+        ++h.counted;
+        return;
+      }
     }
+    CpuRelax();
+    s = state_.load(std::memory_order_relaxed);
   }
   std::unique_lock<std::mutex> g(m_);
   state_.fetch_add(kReaderWaitOne);
@@ -71,7 +100,7 @@ void TMREWSync::BeginRead() {
       if (state_.compare_exchange_weak(s, s + 1 - kReaderWaitOne)) break;
       continue;
     }
-    cv_.wait(g);
+    readCv_.wait(g);
   }
   ++h.counted;
 }
@@ -100,23 +129,30 @@ void TMREWSync::BeginWrite() {
   const uint64_t own = static_cast<uint64_t>(h.counted);
   uint64_t s = state_.load(std::memory_order_relaxed);
   bool got = false;
-  while ((s & ~kReaderWaitMask) == own) {
-    if (state_.compare_exchange_weak(s, s | kWriterBit)) {
-      got = true;
-      break;
+  for (int tries = 0; tries < kSpinTries && !got; ++tries) {
+    while ((s & (kWriterBit | kReaderMask)) == own) {
+      if (state_.compare_exchange_weak(s, s | kWriterBit)) {
+        got = true;
+        break;
+      }
     }
+    if (got) break;
+    CpuRelax();
+    s = state_.load(std::memory_order_relaxed);
   }
   if (!got) {
     std::unique_lock<std::mutex> g(m_);
     state_.fetch_add(kWriterWaitOne);
+    if (own > 0) ++upgrading_;
     for (;;) {
       s = state_.load();
       if ((s & kWriterBit) == 0 && (s & kReaderMask) == own) {
         if (state_.compare_exchange_weak(s, (s - kWriterWaitOne) | kWriterBit)) break;
         continue;
       }
-      cv_.wait(g);
+      writeCv_.wait(g);
     }
+    if (own > 0) --upgrading_;
   }
   writer_.store(me, std::memory_order_relaxed);
   writeDepth_ = 1;

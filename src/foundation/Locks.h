@@ -1,11 +1,14 @@
 #pragma once
 // The two lock kinds the whole server uses.
 //
-// TCriticalSection: a recursive mutex (the owning thread may enter again).
+// TCriticalSection: a recursive mutex (the owning thread may enter again), adaptive: it
+// spins briefly before it sleeps.
 // TMREWSync: multi-reader/single-writer lock that is re-entrant in every direction the
 // server relies on: a writer may take the write side again and the read side while it
 // writes; a reader may take the read side again even while a writer waits. std::shared_mutex
 // deadlocks in those cases, hence this small lock of our own.
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -16,16 +19,48 @@ namespace zr {
 
 class TCriticalSection {
  public:
-  void Enter() { m_.lock(); }
-  void Leave() { m_.unlock(); }
-  bool TryEnter() { return m_.try_lock(); }
+  TCriticalSection() = default;
+  TCriticalSection(const TCriticalSection&) = delete;
+  TCriticalSection& operator=(const TCriticalSection&) = delete;
+
+  void Enter() {
+    const std::thread::id me = std::this_thread::get_id();
+    // Only the owner stores its own id, so a relaxed read answers "do I hold it".
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return;
+    }
+    pthread_mutex_lock(&m_);
+    owner_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+  }
+  void Leave() {
+    if (--depth_ > 0) return;
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+    pthread_mutex_unlock(&m_);
+  }
+  bool TryEnter() {
+    const std::thread::id me = std::this_thread::get_id();
+    if (owner_.load(std::memory_order_relaxed) == me) {
+      ++depth_;
+      return true;
+    }
+    if (pthread_mutex_trylock(&m_) != 0) return false;
+    owner_.store(me, std::memory_order_relaxed);
+    depth_ = 1;
+    return true;
+  }
   // BasicLockable, for std::lock_guard / std::unique_lock.
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool try_lock() { return m_.try_lock(); }
+  void lock() { Enter(); }
+  void unlock() { Leave(); }
+  bool try_lock() { return TryEnter(); }
 
  private:
-  std::recursive_mutex m_;
+  // An adaptive mutex: a thread that finds it taken spins briefly before it sleeps, so the
+  // short holds of locks many tables share do not each cost a sleep and a wake-up.
+  pthread_mutex_t m_ = PTHREAD_ADAPTIVE_MUTEX_INITIALIZER_NP;
+  std::atomic<std::thread::id> owner_{};
+  int depth_ = 0;  // the owner's own count
 };
 
 using CSGuard = std::lock_guard<TCriticalSection>;
@@ -62,7 +97,9 @@ class TMREWSync {
   std::atomic<std::thread::id> writer_{};  // default id: no writer
   int writeDepth_ = 0;                     // the writer's own count
   std::mutex m_;                           // waits only
-  std::condition_variable cv_;
+  std::condition_variable readCv_;         // readers waiting
+  std::condition_variable writeCv_;        // writers waiting, upgrading readers among them
+  int upgrading_ = 0;                      // under m_: waiting writers that hold reads
 };
 
 class ReadGuard {

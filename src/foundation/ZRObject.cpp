@@ -199,18 +199,24 @@ const std::vector<ZRObjectList::Entry>& ZRObjectList::LockList() {
 void ZRObjectList::UnlockList() { cs_.Leave(); }
 
 void TGUIUpdate::QueueAdd(std::string_view command, std::string_view key) {
-  std::lock_guard<std::mutex> g(lock_);
-  if (command == "Ref" && !waitingRefs_.emplace(LowerCase(key)).second) return;
+  // Tables queue a "Ref" for every balance change: the lock covers only the look-up.
+  const bool ref = command == "Ref";
+  std::string lower = ref ? LowerCase(key) : std::string();
+  CSGuard g(lock_);
+  if (ref) {
+    if (waitingRefs_.contains(lower)) return;
+    waitingRefs_.insert(std::move(lower));
+  }
   queue_.emplace_back(std::string(command), std::string(key));
 }
 
 int TGUIUpdate::QueueCount() {
-  std::lock_guard<std::mutex> g(lock_);
+  CSGuard g(lock_);
   return static_cast<int>(queue_.size());
 }
 
 bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
-  std::lock_guard<std::mutex> g(lock_);
+  CSGuard g(lock_);
   if (queue_.empty()) {
     command.clear();
     key.clear();

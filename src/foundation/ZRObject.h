@@ -163,7 +163,7 @@ class TGUIUpdate {
   bool QueueNext(std::string& command, std::string& key);
 
  private:
-  std::mutex lock_;
+  TCriticalSection lock_;
   std::deque<std::pair<std::string, std::string>> queue_;
   std::unordered_set<std::string> waitingRefs_;  // lower-cased keys
 };

@@ -387,6 +387,55 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
 }
 
+// Steps of two threads run side by side, so their records interleave in the queue. A failed
+// record must still take back every record of its group, and the other group's records that
+// lie between them, never commit half of a step.
+TEST_F(AccountsStoreTest, InterleavedStepsStayWholeWhenARecordFails) {
+  LoadStore();
+  auto a = AddAccount("Ann", C(100));
+  auto b = AddAccount("Bob", C(50));
+  a->SaveAccount();
+  b->SaveAccount();
+  Drain();
+  AccountsManager().Stop();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON CrashLists WHEN NEW.Name = 'Bad.dat' BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  Restart();
+  LoadStore();
+  a = GetAccount("Ann").ptr();
+  b = GetAccount("Bob").ptr();
+  AccountsManager().LockDatabase(true);
+  std::atomic<int> stage{0};
+  auto waitFor = [&](int s) {
+    while (stage.load() < s) std::this_thread::yield();
+  };
+  std::thread other([&] {
+    TMoneyStep step;
+    a->DecBalance(C(40), "T", negSkip);
+    a->SaveAccount();
+    stage = 1;
+    waitFor(2);  // Bob's whole step is queued meanwhile
+    TStringList lines;
+    lines.Add("Ann=40");
+    AccountsManager().QueueCrashList("Bad.dat", lines);
+  });
+  waitFor(1);
+  {
+    TMoneyStep step;
+    b->DecBalance(C(5), "U", negSkip);
+    b->SaveAccount();
+  }
+  stage = 2;
+  other.join();
+  HouseAccounts().IncMasterBalance(C(1), "after");  // its own group, after the failing one
+  AccountsManager().LockDatabase(false);
+  EXPECT_FALSE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"),
+            (Rows{{"Ann", "100"}, {"Bob", "50"}}))
+      << "Ann's debit went back with her crash list, Bob's with the records around it";
+  EXPECT_EQ(AccountsManager().QueueCount(), 4);
+  AccountsManager().Stop();
+}
+
 // A cycle writes only the last record of each row; when a record fails, the groups before
 // it must still commit exactly as written, older rows of later groups included.
 TEST_F(AccountsStoreTest, ACycleWritesEachRowsLastRecordAndFallsBackOnAFailure) {
