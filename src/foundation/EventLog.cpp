@@ -197,25 +197,6 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     line += event;
     line += '|';
     line += description;
-    // Every table logs its money movements here: the day file's name and whether it is
-    // there are found before the lock, which then covers only the memory work.
-    std::string fileName;
-    bool exists = false;
-    if (save) {
-      const std::string folder = LogsFolder();
-      if (!folder.empty()) {
-        fileName = DayFile(folder, "EventLog", std::string_view(line).substr(0, 10));
-        struct stat st{};
-        exists = ::stat(fileName.c_str(), &st) == 0;
-        if (!exists) {
-          try {
-            EnsureLogsFolder();
-          } catch (...) {
-            fileName.clear();  // no folder: the line stays in memory only
-          }
-        }
-      }
-    }
     {
       CSGuard g(lock_);
       if (maxItems > 0 && eventList_.size() >= static_cast<size_t>(maxItems)) {
@@ -228,9 +209,11 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
         eventList_.push_back(line);
       }
       TrimList(eventList_, maxItems);
-      if (!fileName.empty()) {
+      if (save) {
+        // Under the lock only the memory work as a rule: the day file is looked for once
+        // per write of the buffer.
         try {
-          WriteLogLine(kEvent, fileName, line, exists);
+          WriteDayLine(kEvent, "EventLog", std::string_view(line).substr(0, 10), line);
         } catch (...) {
         }
       }
