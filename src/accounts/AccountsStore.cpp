@@ -312,13 +312,15 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
                        IntToStr(static_cast<int64_t>(rec.Values.size())) + " values");
     return;
   }
+  // The group is the thread's own business: found before the lock every table shares.
+  const OpenStep* step = FindOpenStep(this);
+  const uint64_t group = step ? step->group : ++lastGroup_;
   bool first;
   {
     CSGuard g(queueLock_);
     if (!dbReady_.load()) return;  // nothing could ever write it
     first = queue_.empty();
-    const OpenStep* step = FindOpenStep(this);
-    queue_.push_back({std::move(rec), step ? step->group : ++lastGroup_, k});
+    queue_.push_back({std::move(rec), group, k});
   }
   // Only the record that ends the writer's idle wait signals; later ones join its cycle.
   if (first) wake_.SetEvent();
