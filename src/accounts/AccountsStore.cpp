@@ -312,13 +312,15 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
                        IntToStr(static_cast<int64_t>(rec.Values.size())) + " values");
     return;
   }
+  // The group is the thread's own business: found before the lock every table shares.
+  const OpenStep* step = FindOpenStep(this);
+  const uint64_t group = step ? step->group : ++lastGroup_;
   bool first;
   {
     CSGuard g(queueLock_);
     if (!dbReady_.load()) return;  // nothing could ever write it
     first = queue_.empty();
-    const OpenStep* step = FindOpenStep(this);
-    queue_.push_back({std::move(rec), step ? step->group : ++lastGroup_, k});
+    queue_.push_back({std::move(rec), group, k});
   }
   // Only the record that ends the writer's idle wait signals; later ones join its cycle.
   if (first) wake_.SetEvent();
@@ -462,6 +464,36 @@ std::string TAccountsManager::WriteQueued() {
   // the whole batch goes in one piece: the committed rows are the same. Should any record
   // fail, that attempt is rolled back and the batch is written group by group instead, so
   // the groups before the failing one commit exactly as they would have.
+  // House records queued after their row's lock carry the row's change count (Order): the
+  // highest one is the row's state wherever it lies, and one at or below what an earlier
+  // cycle committed is stale and never written.
+  auto ordered = [&](size_t k) {
+    return batch[k].kind == 4 && batch[k].rec.Order != 0 && batch[k].rec.Values.size() == 2;
+  };
+  std::vector<char> stale(batch.size(), 0);
+  std::vector<size_t> reach(batch.size());  // the furthest record a unit holding k must hold
+  {
+    std::map<std::string_view, std::vector<size_t>> rows;
+    for (size_t k = 0; k < batch.size(); ++k) {
+      reach[k] = k;
+      if (!ordered(k)) continue;
+      const std::string& row = batch[k].rec.Values[0];
+      const auto it = houseOrder_.find(row);
+      if (it != houseOrder_.end() && batch[k].rec.Order <= it->second) stale[k] = 1;
+      rows[row].push_back(k);
+    }
+    // A row's value includes every older change of it, so a unit holding one of its records
+    // also holds (or follows) every record of that row with a lower Order.
+    for (auto& [row, at] : rows) {
+      std::sort(at.begin(), at.end(),
+                [&](size_t a, size_t b) { return batch[a].rec.Order < batch[b].rec.Order; });
+      size_t furthest = 0;
+      for (size_t k : at) {
+        reach[k] = std::max(k, furthest);
+        furthest = std::max(furthest, k);
+      }
+    }
+  }
   std::vector<char> superseded(batch.size(), 0);
   {
     std::map<std::pair<int, std::string_view>, size_t> lastOf;
@@ -475,8 +507,14 @@ std::string TAccountsManager::WriteQueued() {
         default: continue;
       }
       if (rec.Values.empty()) continue;
-      if (!lastOf.emplace(std::make_pair(table, std::string_view(rec.Values[0])), k).second)
+      const auto [it, first] = lastOf.emplace(std::make_pair(table, std::string_view(rec.Values[0])), k);
+      if (first) continue;
+      if (ordered(k) && ordered(it->second) && rec.Order > batch[it->second].rec.Order) {
+        superseded[it->second] = 1;
+        it->second = k;
+      } else {
         superseded[k] = 1;
+      }
     }
   }
   // Steps of different threads queue side by side, so a group's records may lie between
@@ -493,7 +531,7 @@ std::string TAccountsManager::WriteQueued() {
     for (size_t k = 0; k < batch.size(); ++k) lastOfGroup[batch[k].group] = k;
     size_t end = 0;
     for (size_t k = 0; k < batch.size(); ++k) {
-      end = std::max(end, lastOfGroup[batch[k].group] + 1);
+      end = std::max({end, lastOfGroup[batch[k].group] + 1, reach[k] + 1});
       if (k + 1 == end) ends.push_back(end);
     }
     return ends;
@@ -508,8 +546,17 @@ std::string TAccountsManager::WriteQueued() {
       // A failing record takes its whole unit back out of the transaction.
       const bool many = !coalesce && j - i > 1;
       if (many) st.savepoint->Step(), st.savepoint->Reset();
+      // Within a unit only the newest record of each ordered House row is written.
+      std::map<std::string_view, size_t> newest;
+      if (!coalesce)
+        for (size_t k = i; k < j; ++k) {
+          if (!ordered(k)) continue;
+          const auto [it, first] = newest.emplace(batch[k].rec.Values[0], k);
+          if (!first && batch[k].rec.Order > batch[it->second].rec.Order) it->second = k;
+        }
       for (size_t k = i; k < j; ++k) {
-        if (coalesce && superseded[k]) continue;
+        if (stale[k] || (coalesce && superseded[k])) continue;
+        if (!coalesce && ordered(k) && newest[batch[k].rec.Values[0]] != k) continue;
         const AccountWriteRecord& rec = batch[k].rec;
         const int kind = batch[k].kind;
         if (kind < 0) continue;  // unknown kind: dropped unwritten
@@ -570,6 +617,11 @@ std::string TAccountsManager::WriteQueued() {
     putBack(0);
     NoteStoreWrite(kFile, error, true);
     return error;
+  }
+  for (size_t k = 0; k < done; ++k) {
+    if (!ordered(k)) continue;
+    uint64_t& order = houseOrder_[batch[k].rec.Values[0]];
+    order = std::max(order, batch[k].rec.Order);
   }
   // The whole groups are written; the failed group and those after it stay queued.
   putBack(done);

@@ -4,7 +4,8 @@
 // Everything of the accounts module is read into memory once at service start; from then
 // on memory is the truth and the database follows behind. Producers append structured
 // records to one queue while they still hold the lock of the object that changed, so the
-// last record of a row is always its newest state. The thread sleeps while the queue is
+// last record of a row is always its newest state; the house rows instead number their
+// records (Order) and queue them after the lock. The thread sleeps while the queue is
 // empty; the first record wakes it, it collects for 100 ms, then writes the queue in one
 // transaction per cycle. It drains the queue when it is stopped.
 //
@@ -17,6 +18,8 @@
 // one group's records may lie between another's in the queue; the writer keeps each group
 // whole all the same.
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -43,6 +46,10 @@ struct AccountWriteRecord {
   // "CrashListUpdate" (file name, lines joined by CR LF), "CrashListDelete" (file name)
   std::string Kind;
   std::vector<std::string> Values;
+  // A "HouseUpdate" may be queued after its row's lock is released, so records of one row
+  // can reach the queue out of order: Order is then the row's change count, and the record
+  // with the highest one is the row's state (0: the queue's order holds).
+  uint64_t Order = 0;
 };
 
 // The 42 stored Players columns, in column order.
@@ -132,6 +139,9 @@ class TAccountsManager {
   std::atomic<uint64_t> lastGroup_{0};
   size_t inFlight_ = 0;  // records the writer has taken and not yet committed
   std::vector<std::string> heldBack_;
+  // Under dbLock_: the highest committed Order of each ordered House row, so a record that
+  // reached a later cycle than a newer one of its row is never written over it.
+  std::map<std::string, uint64_t, std::less<>> houseOrder_;
   std::unique_ptr<TSQLite3Database> db_;
   std::unique_ptr<Statements> stmts_;  // the five write statements, prepared by the load
   std::atomic<bool> dbReady_{false};

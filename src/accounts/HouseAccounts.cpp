@@ -1,5 +1,8 @@
 #include "accounts/HouseAccounts.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include "accounts/Accounts.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
@@ -31,6 +34,18 @@ const HouseRow kRows[kHouseBalanceCount] = {
 
 std::string Signed(Currency amount) { return (amount >= 0 ? "+" : "") + FormatAmount(amount); }
 
+// Change counts of the ten balance rows and the two number rows, taken under the row's lock.
+// Process-wide and never reset, so they keep rising across reloads and swapped instances,
+// as the accounts writer expects of one row's records.
+struct alignas(64) TOrder {
+  std::atomic<uint64_t> next{0};
+};
+TOrder gOrder[kHouseBalanceCount + 2];
+constexpr int kHandNumberRow = kHouseBalanceCount;
+constexpr int kTourneyNumberRow = kHouseBalanceCount + 1;
+
+uint64_t NextOrder(int row) { return gOrder[row].next.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 }  // namespace
 
 const char* HouseRowName(THouseBalance b) { return kRows[b].row; }
@@ -38,12 +53,12 @@ const char* HouseRowName(THouseBalance b) { return kRows[b].row; }
 // Every row lock in row order, then the players' lock: what the single lock gave before.
 struct THouseAccounts::TAllLocks {
   explicit TAllLocks(const THouseAccounts& h) : h_(h) {
-    for (TCriticalSection& l : h_.rowLock_) l.Enter();
+    for (TRow& r : h_.rows_) r.lock.Enter();
     h_.playerLock_.Enter();
   }
   ~TAllLocks() {
     h_.playerLock_.Leave();
-    for (int b = kHouseBalanceCount; b-- > 0;) h_.rowLock_[b].Leave();
+    for (int b = kHouseBalanceCount; b-- > 0;) h_.rows_[b].lock.Leave();
   }
   TAllLocks(const TAllLocks&) = delete;
   TAllLocks& operator=(const TAllLocks&) = delete;
@@ -53,21 +68,21 @@ struct THouseAccounts::TAllLocks {
 };
 
 Currency THouseAccounts::Balance(THouseBalance b) const {
-  CSGuard g(rowLock_[b]);
-  return balances_[b];
+  CSGuard g(rows_[b].lock);
+  return rows_[b].balance;
 }
 
 Currency THouseAccounts::IncBalance(THouseBalance b, Currency amount, std::string_view source) {
   Currency now;
-  AccountWriteRecord rec{"HouseUpdate", {kRows[b].row, std::string()}};
+  uint64_t order;
   {
-    CSGuard g(rowLock_[b]);
-    balances_[b] += amount;
-    now = balances_[b];
-    // Queued under the lock so the row's records reach the store in the order of changes.
-    rec.Values[1] = FormatAmount(now);
-    AccountsManager().QueueAdd(std::move(rec));
+    CSGuard g(rows_[b].lock);
+    now = rows_[b].balance += amount;
+    order = NextOrder(b);
   }
+  // Queued after the lock: the store keeps the record with the highest order of the row.
+  AccountWriteRecord rec{"HouseUpdate", {kRows[b].row, FormatAmount(now)}, order};
+  AccountsManager().QueueAdd(std::move(rec));
   LogData().AddEvent("House", kRows[b].incLabel + Signed(amount) + " balance " + FormatAmount(now) +
                                   " (" + std::string(source) + ")");
   return now;
@@ -75,12 +90,14 @@ Currency THouseAccounts::IncBalance(THouseBalance b, Currency amount, std::strin
 
 Currency THouseAccounts::SetBalance(THouseBalance b, Currency amount, std::string_view source) {
   Currency change;
+  uint64_t order;
   {
-    CSGuard g(rowLock_[b]);
-    change = amount - balances_[b];
-    balances_[b] = amount;
-    AccountsManager().QueueAdd({"HouseUpdate", {kRows[b].row, FormatAmount(amount)}});
+    CSGuard g(rows_[b].lock);
+    change = amount - rows_[b].balance;
+    rows_[b].balance = amount;
+    order = NextOrder(b);
   }
+  AccountsManager().QueueAdd({"HouseUpdate", {kRows[b].row, FormatAmount(amount)}, order});
   LogData().AddEvent("House", kRows[b].setLabel + FormatAmount(amount) + " net " + Signed(change) +
                                   " (" + std::string(source) + ")");
   return change;
@@ -116,16 +133,23 @@ void THouseAccounts::IncPlayerBalance2(Currency amount) {
   playerBalance2_ += amount;
 }
 
-int32_t THouseAccounts::NextNumber(int32_t& counter, const char* row) {
-  CSGuard g(numberLock_);
-  // Wraps instead of overflowing after 2^31 - 1 numbers.
-  counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
-  AccountsManager().QueueAdd({"HouseUpdate", {row, IntToStr(counter)}});
-  return counter;
+int32_t THouseAccounts::NextNumber(int32_t& counter, int row, const char* name) {
+  int32_t number;
+  uint64_t order;
+  {
+    CSGuard g(numberLock_);
+    // Wraps instead of overflowing after 2^31 - 1 numbers.
+    number = counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+    order = NextOrder(row);
+  }
+  AccountsManager().QueueAdd({"HouseUpdate", {name, IntToStr(number)}, order});
+  return number;
 }
 
-int32_t THouseAccounts::NextHandNumber() { return NextNumber(handNumber_, "LastHandNumber"); }
-int32_t THouseAccounts::NextTourneyNumber() { return NextNumber(tourneyNumber_, "LastTournamentNumber"); }
+int32_t THouseAccounts::NextHandNumber() { return NextNumber(handNumber_, kHandNumberRow, "LastHandNumber"); }
+int32_t THouseAccounts::NextTourneyNumber() {
+  return NextNumber(tourneyNumber_, kTourneyNumberRow, "LastTournamentNumber");
+}
 
 int32_t THouseAccounts::HandNumber() const {
   CSGuard g(numberLock_);
@@ -140,22 +164,22 @@ int32_t THouseAccounts::TourneyNumber() const {
 void THouseAccounts::GetAll(Currency& master, Currency& ring, Currency& rake, Currency& tourney,
                             Currency& fee, Currency& player) const {
   TAllLocks g(*this);
-  master = balances_[hbMaster];
-  ring = balances_[hbRing];
-  rake = balances_[hbRake];
-  tourney = balances_[hbTourney];
-  fee = balances_[hbFee];
+  master = rows_[hbMaster].balance;
+  ring = rows_[hbRing].balance;
+  rake = rows_[hbRake].balance;
+  tourney = rows_[hbTourney].balance;
+  fee = rows_[hbFee].balance;
   player = playerBalance_;
 }
 
 void THouseAccounts::GetAll2(Currency& master2, Currency& ring2, Currency& rake2, Currency& tourney2,
                              Currency& fee2, Currency& player2) const {
   TAllLocks g(*this);
-  master2 = balances_[hbMaster2];
-  ring2 = balances_[hbRing2];
-  rake2 = balances_[hbRake2];
-  tourney2 = balances_[hbTourney2];
-  fee2 = balances_[hbFee2];
+  master2 = rows_[hbMaster2].balance;
+  ring2 = rows_[hbRing2].balance;
+  rake2 = rows_[hbRake2].balance;
+  tourney2 = rows_[hbTourney2].balance;
+  fee2 = rows_[hbFee2].balance;
   player2 = playerBalance2_;
 }
 
@@ -167,7 +191,7 @@ Currency THouseAccounts::BooksTotal(bool primary) const {
 
 void THouseAccounts::LoadRows(const TStringList& rows) {
   TAllLocks g(*this);
-  for (int b = 0; b < kHouseBalanceCount; ++b) balances_[b] = ParseAmount(rows.Values(kRows[b].row), 0);
+  for (int b = 0; b < kHouseBalanceCount; ++b) rows_[b].balance = ParseAmount(rows.Values(kRows[b].row), 0);
   CSGuard n(numberLock_);
   handNumber_ = StrToIntDef(rows.Values("LastHandNumber"), 0);
   tourneyNumber_ = StrToIntDef(rows.Values("LastTournamentNumber"), 0);

@@ -113,20 +113,26 @@ class THouseAccounts {
   void LoadRows(const TStringList& rows);
 
  private:
-  int32_t NextNumber(int32_t& counter, const char* row);
+  int32_t NextNumber(int32_t& counter, int row, const char* name);
 
   // Nearly every use writes (tables book rake and buy-ins several times a hand), so
   // exclusive locks, one per row and one for the players' totals: a table booking its rake
   // does not wait for another's buy-in. Reading all of them takes every lock, rows first.
+  // Each row's record is queued after its lock is released, carrying the row's change
+  // count, so a table holds the row only while it adds. Rows sit on cache lines of their
+  // own: every table writes Ring and Rake.
   struct TAllLocks;
-  mutable TCriticalSection rowLock_[kHouseBalanceCount];
-  mutable TCriticalSection playerLock_;
-  Currency balances_[kHouseBalanceCount] = {};
+  struct alignas(64) TRow {
+    TCriticalSection lock;
+    Currency balance = 0;
+  };
+  mutable TRow rows_[kHouseBalanceCount];
+  alignas(64) mutable TCriticalSection playerLock_;
   Currency playerBalance_ = 0;
   Currency playerBalance2_ = 0;
-  // The numbers have their own lock: every table draws one per hand while it holds the
-  // dealing stream's lock, which must not wait behind the balances' traffic.
-  mutable TCriticalSection numberLock_;
+  // The numbers have their own lock: every table draws one per hand, which must not wait
+  // behind the balances' traffic.
+  alignas(64) mutable TCriticalSection numberLock_;
   int32_t handNumber_ = 0;
   int32_t tourneyNumber_ = 0;
 };

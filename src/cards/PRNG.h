@@ -30,15 +30,16 @@ uint16_t LockedRandomBelow(int n);
 // count bytes as 2 * count upper-case hex digits; "" for count <= 0.
 std::string RandomHex(int count);
 
-// Permute the deck in place from its current order and return the next global hand number,
-// both under one hold of the lock. An exception from the hand-number source leaves the
-// deck shuffled and reaches the caller.
+// Permute the deck in place from its current order under the lock, then return the next
+// global hand number. Decks and numbers of different threads need not pair in order. An
+// exception from the hand-number source leaves the deck shuffled and reaches the caller.
 int ShuffleDeck(TCardDeck& deck);
 int ShuffleDeck6(TCardDeck6& deck);
 
 // Where global hand numbers come from. The house accounts bind their NextHandNumber at
-// start-up; until then (and in tests) a counter starting at 1 answers. Called under
-// PRNGLock(). An empty function restores the counter.
+// start-up; until then (and in tests) a counter starting at 1 answers (under PRNGLock()).
+// A bound source is called with no lock held, from any table thread at once, so it must be
+// thread-safe. An empty function restores the counter.
 using HandNumberSource = std::function<int()>;
 void SetHandNumberSource(HandNumberSource source);
 

@@ -197,6 +197,12 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     line += event;
     line += '|';
     line += description;
+    // Every table logs several lines a hand: the day file's name is made before the lock.
+    std::string fileName;
+    if (save) {
+      const std::string folder = LogsFolder();
+      if (!folder.empty()) fileName = DayFile(folder, "EventLog", std::string_view(line).substr(0, 10));
+    }
     {
       CSGuard g(lock_);
       if (maxItems > 0 && eventList_.size() >= static_cast<size_t>(maxItems)) {
@@ -209,11 +215,11 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
         eventList_.push_back(line);
       }
       TrimList(eventList_, maxItems);
-      if (save) {
+      if (!fileName.empty()) {
         // Under the lock only the memory work as a rule: the day file is looked for once
         // per write of the buffer.
         try {
-          WriteDayLine(kEvent, "EventLog", std::string_view(line).substr(0, 10), line);
+          WriteDayFileLine(kEvent, fileName, line);
         } catch (...) {
         }
       }
@@ -318,7 +324,10 @@ int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexce
 void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line) {
   const std::string folder = LogsFolder();
   if (folder.empty()) throw std::runtime_error("no data folder");
-  const std::string fileName = DayFile(folder, prefix, date);
+  WriteDayFileLine(kind, DayFile(folder, prefix, date), line);
+}
+
+void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line) {
   // The day's file is there (so is its folder) for almost every line: one stat per write
   // of the buffer (a file removed meanwhile is made again by the first line after it), and
   // the folder is only made or checked when the file is missing.

@@ -95,6 +95,8 @@ class TLogData {
 
   // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.
   void WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line);
+  // The same with the day file's name made before the lock was taken.
+  void WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line);
   // exists: whether fileName was found just now.
   void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists);
   bool ErrorIsNew(const std::string& text, uint32_t windowMs);

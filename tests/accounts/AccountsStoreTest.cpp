@@ -475,6 +475,61 @@ TEST_F(AccountsStoreTest, ACycleWritesEachRowsLastRecordAndFallsBackOnAFailure) 
   EXPECT_EQ(AccountsManager().QueueCount(), 2);
 }
 
+// House rows are queued after their lock is released, so one row's records may reach the
+// queue out of order: the highest Order is the row's value in a whole cycle, against an older
+// record that reaches a later cycle, and in the unit-by-unit fallback, where a unit holding
+// a row's newer value also holds the groups of its older ones.
+TEST_F(AccountsStoreTest, HouseRecordsKeepTheNewestChangeOfTheirRowInAnyQueueOrder) {
+  LoadStore();
+  auto ring = [](uint64_t order, const char* value) {
+    AccountsManager().QueueAdd({"HouseUpdate", {"RingAccount", value}, order});
+  };
+  auto stored = [&] {
+    return Query("SELECT Name, Value FROM House WHERE Name IN ('MasterAccount', 'RingAccount') ORDER BY Name");
+  };
+  AccountsManager().LockDatabase(true);
+  ring(3, "30");
+  ring(1, "10");
+  ring(2, "20");
+  AccountsManager().LockDatabase(false);
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "30"}}));
+  ring(2, "25");
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "30"}})) << "older than the stored record";
+  ring(4, "40");
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "40"}}));
+
+  AccountsManager().Stop();
+  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Restart();
+  LoadStore();
+  AccountsManager().LockDatabase(true);
+  {
+    TMoneyStep step;
+    ring(6, "60");
+  }
+  {
+    TMoneyStep step;
+    ring(5, "50");
+    AccountsManager().QueueAdd({"HouseUpdate", {"MasterAccount", "7"}});
+  }
+  {
+    TMoneyStep step;
+    ring(8, "80");  // includes the failing step's change, so it goes back with it
+  }
+  {
+    TMoneyStep step;
+    ring(7, "70");
+    AccountsManager().QueueAdd({"HouseUpdate", {"Bad", "1"}});
+  }
+  AccountsManager().LockDatabase(false);
+  EXPECT_FALSE(AccountsManager().Flush());
+  EXPECT_EQ(stored(), (Rows{{"MasterAccount", "7"}, {"RingAccount", "60"}}));
+  EXPECT_EQ(AccountsManager().QueueCount(), 3);
+}
+
 // The crash lists live in Accounts.db; the files follow each commit and are brought up to
 // date from the rows at every load.
 TEST_F(AccountsStoreTest, CrashListFilesFollowTheCommittedRows) {

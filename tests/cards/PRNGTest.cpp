@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <numeric>
@@ -235,10 +236,10 @@ TEST_F(PRNGTest, RandomHexShowsStreamBytes) {
 }
 
 
-// Hand numbers from eight threads shuffling at once are unique and without gaps; the
-// source's plain counter is only safe because it runs under the stream's lock.
+// Hand numbers from eight threads shuffling at once are unique and without gaps. The source
+// runs outside the stream's lock, so it counts atomically as the house's number lock does.
 TEST(PRNGConcurrencyTest, HandNumbersUniqueAndGapFree) {
-  int counter = 0;
+  std::atomic<int> counter = 0;
   SetHandNumberSource([&] { return ++counter; });
   const int threads = 8, each = 400;
   std::vector<std::vector<int>> got(threads);
