@@ -67,6 +67,16 @@ class AccountsStoreTest : public AccountsTest {
     ClearRecorders();
   }
 
+  // Stops the writer and restarts over a store that refuses every insert of the named row
+  // into the table: a write that fails in the middle of a cycle.
+  void RestartRefusing(const std::string& table, const std::string& row) {
+    AccountsManager().Stop();
+    Exec("CREATE TRIGGER refuse BEFORE INSERT ON " + table + " WHEN NEW.Name = '" + row +
+         "' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    Restart();
+    LoadStore();
+  }
+
   // Waits until the writer has emptied the queue.
   void Drain() {
     for (int i = 0; i < 500 && AccountsManager().QueueCount() > 0; ++i)
@@ -308,10 +318,7 @@ TEST_F(AccountsStoreTest, MalformedRecordsAreRefusedAtTheQueue) {
 
 TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   LoadStore();
-  AccountsManager().Stop();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  Restart();
-  LoadStore();
+  RestartRefusing("House", "Bad");
   AccountsManager().LockDatabase(true);
   for (const char* name : {"A1", "A2", "Bad", "A4", "A5"}) AccountsManager().QueueAdd({"HouseUpdate", {name, "1"}});
   AccountsManager().LockDatabase(false);
@@ -339,10 +346,7 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
 
 TEST_F(AccountsStoreTest, StopWritesAgainOnceTheCauseIsGone) {
   LoadStore();
-  AccountsManager().Stop();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  Restart();
-  LoadStore();
+  RestartRefusing("House", "Bad");
   AccountsManager().QueueAdd({"HouseUpdate", {"Bad", "1"}});
   for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -360,10 +364,7 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   auto a = AddAccount("Ann", C(100));
   a->SaveAccount();
   Drain();
-  AccountsManager().Stop();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON CrashLists WHEN NEW.Name = 'Bad.dat' BEGIN SELECT RAISE(ABORT, 'no'); END;");
-  Restart();
-  LoadStore();
+  RestartRefusing("CrashLists", "Bad.dat");
   a = GetAccount("Ann").ptr();
   AccountsManager().LockDatabase(true);
   HouseAccounts().IncMasterBalance(C(1), "before");  // its own group: committed
@@ -397,10 +398,7 @@ TEST_F(AccountsStoreTest, InterleavedStepsStayWholeWhenARecordFails) {
   a->SaveAccount();
   b->SaveAccount();
   Drain();
-  AccountsManager().Stop();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON CrashLists WHEN NEW.Name = 'Bad.dat' BEGIN SELECT RAISE(ABORT, 'no'); END;");
-  Restart();
-  LoadStore();
+  RestartRefusing("CrashLists", "Bad.dat");
   a = GetAccount("Ann").ptr();
   b = GetAccount("Bob").ptr();
   AccountsManager().LockDatabase(true);
@@ -458,10 +456,7 @@ TEST_F(AccountsStoreTest, ACycleWritesEachRowsLastRecordAndFallsBackOnAFailure) 
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RakeAccount'"), (Rows{{"3"}}));
   EXPECT_EQ(Query("SELECT Name, Value FROM Admin WHERE Name = 'P'"), (Rows{{"P", "y"}}));
 
-  AccountsManager().Stop();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  Restart();
-  LoadStore();
+  RestartRefusing("House", "Bad");
   a = GetAccount("Ann").ptr();
   AccountsManager().LockDatabase(true);
   a->IncBalance(C(10), "T");
@@ -501,10 +496,7 @@ TEST_F(AccountsStoreTest, HouseRecordsKeepTheNewestChangeOfTheirRowInAnyQueueOrd
   ASSERT_TRUE(AccountsManager().Flush());
   EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "40"}}));
 
-  AccountsManager().Stop();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = 'Bad' BEGIN SELECT RAISE(ABORT, 'refused'); END;");
-  Restart();
-  LoadStore();
+  RestartRefusing("House", "Bad");
   AccountsManager().LockDatabase(true);
   {
     TMoneyStep step;

@@ -12,27 +12,12 @@
 
 #include "platform/Clock.h"
 #include "platform/net/Connection.h"
+#include "support/ConnectionPair.h"
 
 namespace zr {
 namespace {
 
-using Steady = std::chrono::steady_clock;
-
-struct Pair {
-  std::unique_ptr<TNetConnection> conn;
-  int peer = -1;
-  Pair() {
-    int fds[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
-    conn = std::make_unique<TNetConnection>(MakeSocketTransport(fds[0]), TEndpoint{}, TEndpoint{});
-    peer = fds[1];
-  }
-  ~Pair() { ::close(peer); }
-};
-
-int64_t MsSince(Steady::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t).count();
-}
+using Pair = ConnectionPair;
 
 TEST(ConnectionWakeConcurrencyTest, WaitEndsOnWakeInputOrDueTime) {
   Pair p;

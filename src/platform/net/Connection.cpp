@@ -288,14 +288,18 @@ void TNetConnection::WriteSome(std::string_view& bytes, std::string_view& more) 
   while (!bytes.empty() || !more.empty()) {
     const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
     if (n <= 0) return;
-    size_t done = static_cast<size_t>(n);
-    const size_t fromFirst = std::min(done, bytes.size());
-    bytes.remove_prefix(fromFirst);
-    done -= fromFirst;
-    more.remove_prefix(done);
-    if (bytes.empty()) std::swap(bytes, more);
-    if (onSend_) onSend_(n);
+    Sent(bytes, more, n);
   }
+}
+
+void TNetConnection::Sent(std::string_view& bytes, std::string_view& more, ssize_t n) {
+  size_t done = static_cast<size_t>(n);
+  const size_t fromFirst = std::min(done, bytes.size());
+  bytes.remove_prefix(fromFirst);
+  done -= fromFirst;
+  more.remove_prefix(done);
+  if (bytes.empty()) std::swap(bytes, more);
+  if (onSend_) onSend_(n);
 }
 
 void TNetConnection::SendAll(std::string_view bytes, std::string_view more) {
@@ -345,13 +349,7 @@ void TNetConnection::SendAllTls(std::string_view bytes, std::string_view more) {
     if (closed_) throw EConnClosed();
     const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
     if (n > 0) {
-      size_t done = static_cast<size_t>(n);
-      const size_t fromFirst = std::min(done, bytes.size());
-      bytes.remove_prefix(fromFirst);
-      done -= fromFirst;
-      more.remove_prefix(done);
-      if (bytes.empty()) std::swap(bytes, more);
-      if (onSend_) onSend_(n);
+      Sent(bytes, more, n);
       deadline = -1;
       continue;
     }

@@ -139,6 +139,8 @@ class TNetConnection {
   void SendAllTls(std::string_view bytes, std::string_view more);
   // Under sendLock_: writes what the socket takes now, dropping it from the views.
   void WriteSome(std::string_view& bytes, std::string_view& more);
+  // Drops the n bytes a write took from the front of bytes then more.
+  void Sent(std::string_view& bytes, std::string_view& more, ssize_t n);
   int64_t ReadDeadline() const;
 
   std::unique_ptr<ITransport> transport_;
