@@ -33,7 +33,7 @@ class TNoPlayerSessions : public TPlayerSessionsView {
   bool WithSessionLock(const std::string&, const std::function<void()>&) override { return false; }
   void SendMessage(const std::string&, const std::string&, const std::string&) override {}
   bool SendDebugRequest(const std::string&, const std::string&) override { return false; }
-  void LogoutPlayer(const std::string&) override {}
+  void LogoutPlayer(const std::string&, const std::string&) override {}
   void RemoveSession(const std::string&) override {}
   void SendKillMessage(const std::string&, const std::string&) override {}
   void RefreshDirectory() override {}
@@ -164,7 +164,7 @@ void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p) {
       if (!view->Row(id, row)) return;
       std::string name;
       if (!row.player.empty()) {
-        view->LogoutPlayer(row.player);
+        view->LogoutPlayer(id, row.player);
         if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue() && AccountHooks().QueueCallback)
           AccountHooks().QueueCallback({{"Event", "Logout"}, {"Player", row.player}});
         name = row.player;

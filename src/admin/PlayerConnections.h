@@ -37,8 +37,8 @@ class TPlayerSessionsView {
   // {"Command":"Debug","AdminID":adminID} to the session; false when it is gone.
   virtual bool SendDebugRequest(const std::string& id, const std::string& adminID) = 0;
   // Off every ring table and waiting list, out of the tournaments that unregister on
-  // logout, and off the who-is-online list.
-  virtual void LogoutPlayer(const std::string& player) = 0;
+  // logout, and off the who-is-online list (session id's listing ends first).
+  virtual void LogoutPlayer(const std::string& id, const std::string& player) = 0;
   virtual void RemoveSession(const std::string& id) = 0;
   virtual void SendKillMessage(const std::string& id, const std::string& text) = 0;
   // Asks the GUI thread to refresh the directory listing.

@@ -190,6 +190,7 @@ void TPlayerSession::ProcessLogout(const ClientRequest&) {
       RemoveFromRingGames(player);
       RemoveFromTournaments(player, false);
     }
+    SetLogStage(0);
     LoginsManager().NewLogout(player);
   } else {
     name = "IP " + IPWithProxy(IP(), ProxyIP());

@@ -4,6 +4,9 @@
 // follows the change packets, one at 0 receives nothing. The manager lives from program load
 // to program end (so login and logout never find it missing); its thread runs while the game
 // server runs and sleeps on an event between broadcasts.
+// Whoever logs a session out sets its LogStage to 0 before queueing the logout: a broadcast
+// in between would otherwise list the player in the full list after sending the removal,
+// and a session that takes that list keeps the player for good.
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -44,6 +44,7 @@ void LogOutOlderSession(TPlayerSession& older, const std::string& name) {
     CSGuard g(older.PlayerLock());
     const std::string id = older.ID();
     ConnectionsGUIQueue().QueueAdd("Del", id);
+    older.SetLogStage(0);
     if (PlayerHooks().NewLogout) PlayerHooks().NewLogout(name);
     LogData().AddEvent("Logout", name + " logged out session " + id + ", PC " + older.PC());
     if (PlayerHooks().RefreshDirectoryOn) PlayerHooks().RefreshDirectoryOn();

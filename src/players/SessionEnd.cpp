@@ -129,6 +129,7 @@ void KillInactiveSessions() {
       } else {
         SessionList().RemoveObject(s.get());
       }
+      s->SetLogStage(0);
       LoginsManager().NewLogout(player);
     } catch (const std::exception& e) {
       LogData().AddError(std::string("KillInactiveSessions error: ") + e.what());
@@ -150,6 +151,7 @@ void LogoutAllSessions() {
       if (!player.empty()) {
         RemoveFromRingGames(player);
         RemoveFromTournaments(player, false);
+        s->SetLogStage(0);
         LoginsManager().NewLogout(player);
         LogoutCallback(player);
       } else {

@@ -74,9 +74,10 @@ class TSessionsView : public TPlayerSessionsView {
     return true;
   }
 
-  void LogoutPlayer(const std::string& player) override {
+  void LogoutPlayer(const std::string& id, const std::string& player) override {
     RemoveFromRingGames(player);
     RemoveFromTournaments(player, false);
+    if (ZRHold<TPlayerSession> s = GetSession(id)) s->SetLogStage(0);
     LoginsManager().NewLogout(player);
   }
 
@@ -111,7 +112,7 @@ bool TerminatePlayerSession(const std::string& id) {
     found = true;
     std::string name;
     if (!row.player.empty()) {
-      view.LogoutPlayer(row.player);
+      view.LogoutPlayer(id, row.player);
       if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
         if (auto& queue = AccountHooks().QueueCallback) queue({{"Event", "Logout"}, {"Player", row.player}});
       name = row.player;

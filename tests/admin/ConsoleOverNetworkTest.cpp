@@ -33,7 +33,7 @@ class OnePlayer : public TPlayerSessionsView {
   }
   void SendMessage(const std::string&, const std::string&, const std::string&) override {}
   bool SendDebugRequest(const std::string&, const std::string&) override { return false; }
-  void LogoutPlayer(const std::string&) override {}
+  void LogoutPlayer(const std::string&, const std::string&) override {}
   void RemoveSession(const std::string&) override {}
   void SendKillMessage(const std::string& id, const std::string&) override { killed.push_back(id); }
   void RefreshDirectory() override {}

@@ -31,7 +31,7 @@ class FakeSessions : public TPlayerSessionsView {
   bool WithSessionLock(const std::string&, const std::function<void()>&) override { return false; }
   void SendMessage(const std::string&, const std::string&, const std::string&) override {}
   bool SendDebugRequest(const std::string&, const std::string&) override { return false; }
-  void LogoutPlayer(const std::string&) override {}
+  void LogoutPlayer(const std::string&, const std::string&) override {}
   void RemoveSession(const std::string&) override {}
   void SendKillMessage(const std::string&, const std::string&) override {}
   void RefreshDirectory() override {}

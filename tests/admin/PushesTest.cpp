@@ -57,7 +57,7 @@ class FakePlayers : public TPlayerSessionsView {
     calls.push_back("debug " + id + " " + adminID);
     return rows.count(id) > 0;
   }
-  void LogoutPlayer(const std::string& player) override { calls.push_back("logout " + player); }
+  void LogoutPlayer(const std::string&, const std::string& player) override { calls.push_back("logout " + player); }
   void RemoveSession(const std::string& id) override { calls.push_back("remove " + id); }
   void SendKillMessage(const std::string& id, const std::string& text) override {
     calls.push_back("kill " + id + " " + text);

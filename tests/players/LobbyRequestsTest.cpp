@@ -320,6 +320,23 @@ TEST_F(RequestsTest, LogoutEndsTheSessionAndTellsWhoIsOnline) {
   EXPECT_EQ(Texts(*follower, "Logins", "Remove"), std::vector<std::string>{"[\"Ann\"]"});
 }
 
+// A broadcast between the logout's queueing and the session's removal (here run from the
+// logout callback, which comes between them) must not list the player again: a session that
+// takes that full list would never see the removal.
+TEST_F(RequestsTest, LogoutRacingABroadcastLeavesThePlayerOffTheFullList) {
+  auto ann = LoggedIn("Ann");
+  ann->Session()->SetLogStage(2);
+  LoginsManager().BroadcastLogins();
+  ASSERT_NE(LoginsManager().GetLoginList().find("Ann"), std::string::npos);
+  SettingOverride cbOn(vtCallbackEnable, "Yes"), cbLogout(vtCallbackLogout, "Yes");
+  const TAccountHooks saved = AccountHooks();
+  AccountHooks().QueueCallback = [](const CallbackFields&) { LoginsManager().BroadcastLogins(); };
+  ann->Request("Logout");
+  AccountHooks() = saved;
+  EXPECT_EQ(LoginsManager().GetLoginList().find("Ann"), std::string::npos)
+      << LoginsManager().GetLoginList();
+}
+
 // ---- expiry and logout of all ----
 
 TEST_F(RequestsTest, ExpirySweepDisconnectedAndIdle) {
