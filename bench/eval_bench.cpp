@@ -161,11 +161,11 @@ void BM_High7StreamReadOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_High7StreamReadOnly)->Unit(benchmark::kMillisecond);
 
-// Two diagnostics for the int stream, which waits on memory here rather than on the
-// evaluation (BM_High7StreamBytes runs the same evaluation twice as fast on a quarter of the
-// bytes):
+// Two diagnostics for the int stream, which may wait on memory rather than on the
+// evaluation where the prefetchers lag (BM_High7StreamBytes runs the same evaluation on a
+// quarter of the bytes):
 
-// The same loop over the first 65,536 of those hands (1.8 MB, held in a core's L2 cache),
+// The same loop over the first 65,536 of those hands (1.8 MB, held in the caches),
 // passed over until ten million are valued: the evaluation's own rate in this loop.
 void BM_High7StreamCached(benchmark::State& state) {
   constexpr size_t kCachedHands = 1 << 16;
