@@ -431,7 +431,7 @@ void TAccountData::DeleteRecord(Currency& bal, Currency& bal2) {
     deleted_ = true;
     // Queued under the account's lock like every save, so no later save of this record
     // can bring the row back.
-    AccountsManager().QueueAdd({"PlayerDelete", {player}});
+    AccountsManager().QueueRow({"PlayerDelete", {player}}, queuedAt_);
   }
   HouseAccounts().IncPlayerBalance(-bal);
   HouseAccounts().IncPlayerBalance2(-bal2);
@@ -447,7 +447,7 @@ void TAccountData::SaveAccount() {
   if (!store.DBReady()) return;
   WriteGuard g(Lock());
   if (deleted_) return;
-  store.QueueAdd(WriteRecordLocked());
+  store.QueueRow(WriteRecordLocked(), queuedAt_);
   modified_ = false;
 }
 

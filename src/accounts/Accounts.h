@@ -239,6 +239,7 @@ class TAccountData : public ZRObject {
   bool loggedIn_ = false;
   bool modified_ = false;
   bool deleted_ = false;
+  TAccountsManager::TQueuedAt queuedAt_;  // this row's record still waiting in the queue
   std::vector<std::string> permList_;    // sorted, case-sensitive, no repeats
   std::vector<std::string> ticketList_;  // sorted, case-sensitive, repeats kept
 };

@@ -43,6 +43,19 @@ const KindInfo kKinds[] = {
 constexpr int kCrashListUpdate = 5;
 constexpr int kCrashListDelete = 6;
 
+// The table of a kind's rows (Players, House, CrashLists), -1 for the others.
+int RowTable(int kind) {
+  switch (kind) {
+    case 0: case 1: return 0;
+    case 4: return 1;
+    case kCrashListUpdate: case kCrashListDelete: return 2;
+    default: return -1;
+  }
+}
+
+std::atomic<uint64_t> gGenerations{0};
+uint64_t NewGeneration() { return gGenerations.fetch_add(1, std::memory_order_relaxed) + 1; }
+
 // Index into kKinds, -1 for an unknown kind (compared exactly, letter case included).
 int KindIndex(const std::string& kind) {
   for (int i = 0; i < static_cast<int>(std::size(kKinds)); ++i)
@@ -59,6 +72,9 @@ struct OpenStep {
   int depth;
 };
 thread_local std::vector<OpenStep> tOpenSteps;
+
+// The values list of the calling thread's last folded player record, for its next one.
+thread_local std::vector<std::string> tSpareValues;
 
 OpenStep* FindOpenStep(const void* store) {
   for (OpenStep& s : tOpenSteps)
@@ -112,7 +128,8 @@ struct TAccountsManager::Statements {
 };
 
 TAccountsManager::TAccountsManager()
-    : db_(std::make_unique<TSQLite3Database>()),
+    : generation_(NewGeneration()),
+      db_(std::make_unique<TSQLite3Database>()),
       thread_(std::make_unique<TZRThread>("ZR_Accounts", [this](TZRThread& self) { ThreadBody(self); })) {}
 
 TAccountsManager::~TAccountsManager() { Stop(); }
@@ -326,7 +343,48 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
   if (first) wake_.SetEvent();
 }
 
+void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at) {
+  const int k = KindIndex(rec.Kind);
+  if (RowTable(k) < 0 || rec.Values.size() != KindValues(k)) return QueueAdd(std::move(rec));
+  const OpenStep* step = FindOpenStep(this);
+  const uint64_t group = step ? step->group : ++lastGroup_;
+  bool first;
+  {
+    CSGuard g(queueLock_);
+    if (!dbReady_.load()) return;
+    first = queue_.empty();
+    Queued* old =
+        at.generation == generation_ && at.index < queue_.size() ? &queue_[at.index] : nullptr;
+    if (old && RowTable(old->kind) == RowTable(k) &&
+        (old->rec.Order == 0) == (rec.Order == 0) && old->rec.Values[0] == rec.Values[0]) {
+      // The waiting record takes the new values where it lies, but commits only with every
+      // record queued before them (they may hold changes of steps queued in between), and
+      // with this step's records.
+      if (rec.Order >= old->rec.Order) {  // else the older change reached the queue last
+        std::swap(old->rec.Kind, rec.Kind);
+        std::swap(old->rec.Values, rec.Values);
+        old->rec.Order = rec.Order;
+        old->kind = k;
+      }
+      old->hold = queue_.size() - 1;
+      if (old->group != group && old->joined != group) {
+        joins_.emplace_back(old->group, group);
+        old->joined = group;  // a step saving one row several times joins it once
+      }
+    } else {
+      queue_.push_back({std::move(rec), group, k});
+      at = {generation_, queue_.size() - 1};
+      rec.Values.clear();
+    }
+  }
+  // The values the folded record held go back for this thread's next player record.
+  if (rec.Values.size() == PlayersColumns().size() && rec.Kind == "PlayerUpdate")
+    tSpareValues = std::move(rec.Values);
+  if (first) wake_.SetEvent();
+}
+
 std::vector<std::string> TAccountsManager::TakeSpareValues() {
+  if (!tSpareValues.empty()) return std::exchange(tSpareValues, {});
   std::lock_guard<std::mutex> g(spareLock_);
   if (spare_.empty()) return {};
   std::vector<std::string> v = std::move(spare_.back());
@@ -334,11 +392,14 @@ std::vector<std::string> TAccountsManager::TakeSpareValues() {
   return v;
 }
 
-void TAccountsManager::QueueCrashList(const std::string& fileName, const TStringList& lines) {
-  if (lines.Empty())
-    QueueAdd({"CrashListDelete", {fileName}});
+void TAccountsManager::QueueCrashList(const std::string& fileName, const TStringList& lines,
+                                      TQueuedAt* at) {
+  AccountWriteRecord rec{"CrashListDelete", {fileName}};
+  if (!lines.Empty()) rec = {"CrashListUpdate", {fileName, lines.JoinedText("\r\n")}};
+  if (at)
+    QueueRow(std::move(rec), *at);
   else
-    QueueAdd({"CrashListUpdate", {fileName, lines.JoinedText("\r\n")}});
+    QueueAdd(std::move(rec));
 }
 
 void TAccountsManager::BeginMoneyStep() {
@@ -361,7 +422,8 @@ TMoneyStep::~TMoneyStep() { AccountsManager().EndMoneyStep(); }
 
 int TAccountsManager::QueueCount() {
   CSGuard g(queueLock_);
-  return static_cast<int>(queue_.size() + inFlight_);  // written but not yet committed count too
+  // Written but not yet committed records count too.
+  return static_cast<int>(queue_.size() + inFlight_);
 }
 
 std::vector<AccountWriteRecord> TAccountsManager::QueueSnapshot() {
@@ -416,16 +478,21 @@ std::string TAccountsManager::WriteQueued() {
   CSGuard dbGuard(dbLock_);
   std::vector<Queued> batch = std::move(spareQueue_);
   batch.clear();
+  GroupJoins joins = std::move(spareJoins_);
+  joins.clear();
   {
     // Under the write side of the step lock: no money step is half queued, so every group
     // is whole.
     WriteGuard step(stepLock_);
     CSGuard q(queueLock_);
     batch.swap(queue_);
+    joins.swap(joins_);
     inFlight_ = batch.size();
+    generation_ = NewGeneration();
   }
   if (batch.empty()) {
     spareQueue_ = std::move(batch);
+    spareJoins_ = std::move(joins);
     return {};
   }
   // Whatever way this cycle ends (put-back records are copies), the player records' value
@@ -434,6 +501,7 @@ std::string TAccountsManager::WriteQueued() {
   struct Recycle {
     TAccountsManager& self;
     std::vector<Queued>& batch;
+    GroupJoins& joins;
     ~Recycle() {
       {
         std::lock_guard<std::mutex> g(self.spareLock_);
@@ -444,12 +512,21 @@ std::string TAccountsManager::WriteQueued() {
       }
       batch.clear();
       self.spareQueue_ = std::move(batch);
+      self.spareJoins_ = std::move(joins);
     }
-  } recycle{*this, batch};
+  } recycle{*this, batch, joins};
   auto putBack = [&](size_t from) {
     CSGuard q(queueLock_);
-    queue_.insert(queue_.begin(), batch.begin() + static_cast<std::ptrdiff_t>(from), batch.end());
     inFlight_ = 0;
+    if (from == batch.size()) return;
+    // The waiting records move behind the put-back ones: so do the positions they hold to.
+    const size_t back = batch.size() - from;
+    for (Queued& w : queue_) w.hold += back;
+    queue_.insert(queue_.begin(), batch.begin() + static_cast<std::ptrdiff_t>(from), batch.end());
+    for (size_t k = 0; k < back; ++k)
+      queue_[k].hold = queue_[k].hold > from ? queue_[k].hold - from : 0;
+    joins_.insert(joins_.end(), joins.begin(), joins.end());
+    generation_ = NewGeneration();
   };
   if (!stmts_) {
     putBack(0);
@@ -527,11 +604,23 @@ std::string TAccountsManager::WriteQueued() {
       ends.push_back(batch.size());
       return ends;
     }
+    // Joined groups are one: a folded player record holds the changes of each.
+    std::unordered_map<uint64_t, uint64_t> parent;
+    auto root = [&](uint64_t g) {
+      uint64_t r = g;
+      for (auto it = parent.find(r); it != parent.end(); it = parent.find(r)) r = it->second;
+      while (g != r) g = std::exchange(parent[g], r);  // later look-ups go straight there
+      return r;
+    };
+    for (const auto& [a, b] : joins) {
+      const uint64_t ra = root(a), rb = root(b);
+      if (ra != rb) parent[ra] = rb;
+    }
     std::unordered_map<uint64_t, size_t> lastOfGroup;
-    for (size_t k = 0; k < batch.size(); ++k) lastOfGroup[batch[k].group] = k;
+    for (size_t k = 0; k < batch.size(); ++k) lastOfGroup[root(batch[k].group)] = k;
     size_t end = 0;
     for (size_t k = 0; k < batch.size(); ++k) {
-      end = std::max({end, lastOfGroup[batch[k].group] + 1, reach[k] + 1});
+      end = std::max({end, lastOfGroup[root(batch[k].group)] + 1, reach[k] + 1, batch[k].hold + 1});
       if (k + 1 == end) ends.push_back(end);
     }
     return ends;

@@ -5,9 +5,10 @@
 // on memory is the truth and the database follows behind. Producers append structured
 // records to one queue while they still hold the lock of the object that changed, so the
 // last record of a row is always its newest state; the house rows instead number their
-// records (Order) and queue them after the lock. The thread sleeps while the queue is
-// empty; the first record wakes it, it collects for 100 ms, then writes the queue in one
-// transaction per cycle. It drains the queue when it is stopped.
+// records (Order) and queue them after the lock. A row whose record still waits has that
+// record updated in place (QueueRow), so a cycle holds one record per row. The thread
+// sleeps while the queue is empty; the first record wakes it, it collects for 100 ms, then
+// writes the queue in one transaction per cycle. It drains the queue when it is stopped.
 //
 // Money steps. The records of one money movement (the player rows, the house rows and the
 // table's crash list) are queued inside one TMoneyStep: they form one group, and a commit
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/Locks.h"
@@ -73,12 +75,27 @@ class TAccountsManager {
   // Appends one record (known kinds must carry their statement's number of values). Dropped
   // while the store is not loaded, since it could never be written.
   void QueueAdd(AccountWriteRecord rec);
-  // A values list of a written "PlayerUpdate" record, handed back for the next one (its
-  // texts keep their buffers); empty when there is none.
+  // Where one row's last record waits in the queue. Its owner (an account, a house row, a
+  // table's crash list) keeps it; only QueueRow reads or writes it, under the queue's lock.
+  struct TQueuedAt {
+    uint64_t generation = 0;  // 0: none waits
+    size_t index = 0;
+  };
+  // Queues a Players, House or CrashLists row's record like QueueAdd. A record of the same
+  // row still waiting at `at` takes the new values instead, and its group joins this one:
+  // tables save each seated account several times a hand and book the same house rows, so a
+  // cycle holds one record per row, and a commit holds every step that changed the row (and
+  // every record queued before the last change) or none of them. Of two ordered House
+  // records the higher Order's values stay.
+  void QueueRow(AccountWriteRecord rec, TQueuedAt& at);
+  // A values list of a written or folded "PlayerUpdate" record, handed back for the next one
+  // (its texts keep their buffers); empty when there is none.
   std::vector<std::string> TakeSpareValues();
   // Queues a crash list (the file name within the crash-protection folder): its row is
-  // replaced, or deleted when there are no lines; the file follows after the commit.
-  void QueueCrashList(const std::string& fileName, const TStringList& lines);
+  // replaced, or deleted when there are no lines; the file follows after the commit. A
+  // caller that saves its list often passes where its last record waits (see QueueRow).
+  void QueueCrashList(const std::string& fileName, const TStringList& lines,
+                      TQueuedAt* at = nullptr);
 
   // A money step (see TMoneyStep). Re-entrant on one thread; other threads' steps run
   // meanwhile. Never call Flush inside one.
@@ -117,7 +134,11 @@ class TAccountsManager {
     AccountWriteRecord rec;
     uint64_t group = 0;  // consecutive records of one group commit together
     int kind = -1;       // index of rec.Kind among the known kinds
+    size_t hold = 0;     // a folded record commits only with the records up to this one
+    uint64_t joined = 0;  // the group last joined to a folded record's
   };
+  // Groups that commit together because a record of one was folded into the other's.
+  using GroupJoins = std::vector<std::pair<uint64_t, uint64_t>>;
   void ThreadBody(TZRThread& self);
   // One write cycle; answers the error text (empty when all went well).
   std::string WriteQueued();
@@ -130,14 +151,19 @@ class TAccountsManager {
   TCriticalSection dbLock_;     // every use of db_ once loaded; one write cycle at a time
   TMREWSync stepLock_;          // read side through each money step; the writer takes the queue
                                 // under the write side
-  TCriticalSection queueLock_;  // queue_, inFlight_
+  TCriticalSection queueLock_;  // queue_, inFlight_, generation_, joins_, every TQueuedAt
   // A vector, so queueing allocates only when it outgrows the room of the batches before.
   std::vector<Queued> queue_;
   std::vector<Queued> spareQueue_;  // under dbLock_: the last batch, emptied, for the next swap
+  GroupJoins spareJoins_;           // under dbLock_: the same for the joins
   std::mutex spareLock_;  // spare_ only; nothing is locked under it
   std::vector<std::vector<std::string>> spare_;
   std::atomic<uint64_t> lastGroup_{0};
   size_t inFlight_ = 0;  // records the writer has taken and not yet committed
+  // Under queueLock_: renewed (unique in the process) whenever queue_ is taken or records are
+  // put back before it, so a TQueuedAt of an earlier queue or another store is never followed.
+  uint64_t generation_;
+  GroupJoins joins_;  // of the groups in queue_
   std::vector<std::string> heldBack_;
   // Under dbLock_: the highest committed Order of each ordered House row, so a record that
   // reached a later cycle than a newer one of its row is never written over it.

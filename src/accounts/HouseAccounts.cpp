@@ -81,8 +81,8 @@ Currency THouseAccounts::IncBalance(THouseBalance b, Currency amount, std::strin
     order = NextOrder(b);
   }
   // Queued after the lock: the store keeps the record with the highest order of the row.
-  AccountWriteRecord rec{"HouseUpdate", {kRows[b].row, FormatAmount(now)}, order};
-  AccountsManager().QueueAdd(std::move(rec));
+  AccountsManager().QueueRow({"HouseUpdate", {kRows[b].row, FormatAmount(now)}, order},
+                             rows_[b].queued);
   LogData().AddEvent("House", kRows[b].incLabel + Signed(amount) + " balance " + FormatAmount(now) +
                                   " (" + std::string(source) + ")");
   return now;
@@ -97,7 +97,8 @@ Currency THouseAccounts::SetBalance(THouseBalance b, Currency amount, std::strin
     rows_[b].balance = amount;
     order = NextOrder(b);
   }
-  AccountsManager().QueueAdd({"HouseUpdate", {kRows[b].row, FormatAmount(amount)}, order});
+  AccountsManager().QueueRow({"HouseUpdate", {kRows[b].row, FormatAmount(amount)}, order},
+                             rows_[b].queued);
   LogData().AddEvent("House", kRows[b].setLabel + FormatAmount(amount) + " net " + Signed(change) +
                                   " (" + std::string(source) + ")");
   return change;
@@ -142,7 +143,8 @@ int32_t THouseAccounts::NextNumber(int32_t& counter, int row, const char* name) 
     number = counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
     order = NextOrder(row);
   }
-  AccountsManager().QueueAdd({"HouseUpdate", {name, IntToStr(number)}, order});
+  AccountsManager().QueueRow({"HouseUpdate", {name, IntToStr(number)}, order},
+                             numberQueued_[row - kHouseBalanceCount]);
   return number;
 }
 

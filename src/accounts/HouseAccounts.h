@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "accounts/AccountsStore.h"
 #include "foundation/Locks.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
@@ -125,6 +126,7 @@ class THouseAccounts {
   struct alignas(64) TRow {
     TCriticalSection lock;
     Currency balance = 0;
+    TAccountsManager::TQueuedAt queued;  // under the accounts queue's lock, not this one
   };
   mutable TRow rows_[kHouseBalanceCount];
   alignas(64) mutable TCriticalSection playerLock_;
@@ -135,6 +137,7 @@ class THouseAccounts {
   alignas(64) mutable TCriticalSection numberLock_;
   int32_t handNumber_ = 0;
   int32_t tourneyNumber_ = 0;
+  TAccountsManager::TQueuedAt numberQueued_[2];  // hand, tournament (as TRow::queued)
 };
 
 }  // namespace zr

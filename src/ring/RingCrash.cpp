@@ -72,7 +72,7 @@ void TRingGame::WriteCrashFile() {
   TAccountsManager& store = AccountsManager();
   if (store.DBReady()) {
     // Stored with the balances of the same money step; the file follows the commit.
-    store.QueueCrashList(CrashFile.substr(CrashFile.rfind('/') + 1), CrashList);
+    store.QueueCrashList(CrashFile.substr(CrashFile.rfind('/') + 1), CrashList, &CrashListQueued);
     return;
   }
   std::string error;

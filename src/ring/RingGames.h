@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "accounts/AccountsStore.h"
 #include "cards/Cards.h"
 #include "cards/HandEval.h"
 #include "crash/CrashServices.h"
@@ -746,6 +747,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   CardNumber Com7 = cdNone;
   std::string CrashFile;
   TStringList CrashList;
+  TAccountsManager::TQueuedAt CrashListQueued;  // its last record waiting in the accounts queue
   Currency CurrentBet = 0;
   int32_t Dealer = 1;
   int32_t Dealt = 0;

@@ -294,7 +294,7 @@ TEST_F(AccountsStoreTest, OneTransactionPerCycleLastChangeWins) {
   }
   AccountsManager().QueueAdd({"NoSuchKind", {"x"}});
   AccountsManager().QueueAdd({"HouseUpdate", {"RakeAccount", "3"}});
-  EXPECT_EQ(AccountsManager().QueueCount(), 12);
+  EXPECT_EQ(AccountsManager().QueueCount(), 3) << "the account's saves wait as one record";
   AccountsManager().LockDatabase(false);
   Drain();
   EXPECT_EQ(ChangeCounter(), before + 1) << "one transaction for the whole queue";
@@ -461,13 +461,87 @@ TEST_F(AccountsStoreTest, ACycleWritesEachRowsLastRecordAndFallsBackOnAFailure) 
   AccountsManager().LockDatabase(true);
   a->IncBalance(C(10), "T");
   a->SaveAccount();  // its own group, before the failing one: committed
+  auto c = AddAccount("Cy", C(5));
+  c->IncBalance(C(1), "T");
+  c->SaveAccount();
   AccountsManager().QueueAdd({"HouseUpdate", {"Bad", "1"}});
-  a->IncBalance(C(10), "T");
-  a->SaveAccount();  // after it: stays queued
+  c->IncBalance(C(1), "T");
+  c->SaveAccount();  // Cy's waiting record now holds a change made after the failing one
+  AddAccount("Dee", C(3))->SaveAccount();  // after it: stays queued
   AccountsManager().LockDatabase(false);
   EXPECT_FALSE(AccountsManager().Flush());
-  EXPECT_EQ(Query("SELECT Balance FROM Players WHERE Player = 'Ann'"), (Rows{{"113"}}));
-  EXPECT_EQ(AccountsManager().QueueCount(), 2);
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"), (Rows{{"Ann", "113"}}))
+      << "Cy's record commits only with the failing record";
+  EXPECT_EQ(AccountsManager().QueueCount(), 3);
+}
+
+// A row saved again while its record waits keeps one record with the newest values; the
+// record then commits only with the steps of both saves and with every record queued before
+// the later one, so no failed record can leave a change half stored.
+TEST_F(AccountsStoreTest, ARowSavedAgainWhileWaitingCommitsWithEveryStepThatChangedIt) {
+  LoadStore();
+  auto a = AddAccount("Ann", C(100));
+  auto b = AddAccount("Bob", C(50));
+  a->SaveAccount();
+  b->SaveAccount();
+  Drain();
+  RestartRefusing("CrashLists", "Bad.dat");
+  a = GetAccount("Ann").ptr();
+  b = GetAccount("Bob").ptr();
+  AccountsManager().LockDatabase(true);
+  {
+    TMoneyStep step;
+    a->DecBalance(C(10), "T", negSkip);
+    HouseAccounts().IncRingBalance(C(10), "Ann joins T");
+    a->SaveAccount();
+  }
+  {
+    TMoneyStep step;  // saves Ann again, then its crash list fails
+    a->DecBalance(C(20), "U", negSkip);
+    HouseAccounts().IncRingBalance(C(20), "Ann joins U");
+    a->SaveAccount();
+    TStringList lines;
+    lines.Add("Ann=20");
+    AccountsManager().QueueCrashList("Bad.dat", lines);
+  }
+  {
+    TMoneyStep step;  // a row of its own, queued before the failing record
+    b->DecBalance(C(5), "T", negSkip);
+    b->SaveAccount();
+  }
+  EXPECT_EQ(AccountsManager().QueueCount(), 4) << "Ann, Ring, Bob, the crash list";
+  AccountsManager().LockDatabase(false);
+  EXPECT_FALSE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"),
+            (Rows{{"Ann", "100"}, {"Bob", "50"}}))
+      << "Ann's first step went back with the second, Bob's with the records before it";
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RingAccount'"), (Rows{{"0"}}));
+  EXPECT_EQ(AccountsManager().QueueCount(), 4);
+  AccountsManager().Stop();
+}
+
+// Of two waiting records of an ordered House row the higher Order's values stay, whichever
+// reached the queue last.
+TEST_F(AccountsStoreTest, AFoldedHouseRowKeepsItsNewestChange) {
+  LoadStore();
+  TAccountsManager::TQueuedAt at;
+  AccountsManager().LockDatabase(true);
+  AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "7"}, 2}, at);
+  AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "5"}, 1}, at);
+  auto q = AccountsManager().QueueSnapshot();
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].Values, (std::vector<std::string>{"RingAccount", "7"}));
+  EXPECT_EQ(q[0].Order, 2u);
+  AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "9"}, 3}, at);
+  AccountsManager().QueueRow({"HouseUpdate", {"RakeAccount", "1"}, 1}, at);  // another row
+  q = AccountsManager().QueueSnapshot();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[0].Values, (std::vector<std::string>{"RingAccount", "9"}));
+  AccountsManager().LockDatabase(false);
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Name, Value FROM House WHERE Name IN ('RakeAccount', 'RingAccount') "
+                  "ORDER BY Name"),
+            (Rows{{"RakeAccount", "1"}, {"RingAccount", "9"}}));
 }
 
 // House rows are queued after their lock is released, so one row's records may reach the
@@ -610,7 +684,7 @@ TEST_F(AccountsStoreTest, SaveAccountsAndStopDrainTheQueue) {
   AccountsManager().SaveAccounts(false);
   EXPECT_EQ(AccountsManager().QueueCount(), 1) << "already saved";
   AccountsManager().SaveAccounts(true);
-  EXPECT_EQ(AccountsManager().QueueCount(), 3);
+  EXPECT_EQ(AccountsManager().QueueCount(), 2) << "Old's waiting record took the new save";
   for (int i = 0; i < 200; ++i) HouseAccounts().NextHandNumber();
   AccountsManager().LockDatabase(false);
   AccountsManager().Stop();  // at once: the writer must still write everything queued

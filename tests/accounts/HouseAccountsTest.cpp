@@ -58,8 +58,12 @@ TEST_F(HouseAccountsTest, IncrementAndSetTexts) {
     EXPECT_EQ(c.set ? h.SetBalance(c.b, C(c.amount), "T1") : h.IncBalance(c.b, C(c.amount), "T1"), C(c.result));
     EXPECT_EQ(Events(), std::vector<std::string>{std::string("House|") + c.event});
     auto recs = HouseRecords();
-    ASSERT_EQ(recs.size(), static_cast<size_t>(before) + 1);
-    EXPECT_EQ(recs.back(), std::make_pair(std::string(HouseRowName(c.b)), std::string(c.stored)));
+    EXPECT_EQ(recs.size(), static_cast<size_t>(before)) << "the setup's waiting record took it";
+    const std::string row = HouseRowName(c.b);
+    std::vector<std::string> rowValues;
+    for (const auto& [name, value] : recs)
+      if (name == row) rowValues.push_back(value);
+    EXPECT_EQ(rowValues, std::vector<std::string>{c.stored});
   }
   AccountsManager().LockDatabase(false);
 }
@@ -74,8 +78,8 @@ TEST_F(HouseAccountsTest, RunningNumbersAndPlayerBalances) {
   h.IncPlayerBalance(C(5));
   h.SetPlayerBalance2(C(9));
   EXPECT_EQ(HouseRecords(), (std::vector<std::pair<std::string, std::string>>{
-                                {"LastHandNumber", "1"}, {"LastHandNumber", "2"}, {"LastTournamentNumber", "1"}}))
-      << "Player balances are never stored";
+                                {"LastHandNumber", "2"}, {"LastTournamentNumber", "1"}}))
+      << "the waiting hand number took the second; player balances are never stored";
   EXPECT_TRUE(Events().empty());
   EXPECT_EQ(h.PlayerBalance(), C(5));
   EXPECT_EQ(h.PlayerBalance2(), C(9));
