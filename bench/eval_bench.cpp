@@ -57,6 +57,21 @@ void BM_Omaha4(benchmark::State& state) {
 }
 BENCHMARK(BM_Omaha4);
 
+// The other hole-card counts (2, 3, 5, 6) through the same code as BM_Omaha4.
+void BM_OmahaHole(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const auto deals = Deals(n + 5, 5);  // hole cards, then the board
+  size_t h = 0;
+  for (auto _ : state) {
+    const CardNumber* d = &deals[h * size_t(n + 5)];
+    benchmark::DoNotOptimize(OmahaValue(std::span<const CardNumber>(d, size_t(n)),
+                                        std::span<const CardNumber, 5>(d + n, 5)));
+    h = (h + 1) & (kHands - 1);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OmahaHole)->Arg(2)->Arg(3)->Arg(5)->Arg(6);
+
 void BM_Omaha4Low(benchmark::State& state) {
   const auto deals = Deals(9, 3);
   size_t h = 0;

@@ -3,15 +3,20 @@
 // The tables are built without the reference: the value of a rank multiset follows from four
 // masks (ranks held at least once, twice, three and four times) by a few bit operations,
 // which is fast enough to value every pattern at start-up and also serves the rare hands
-// the perfect hash leaves out. Omaha takes the best over its 2 + 3 choices from a table
-// indexed by (board-triple ranks, hole-pair ranks), adding flushes only when three board
-// cards and two hole cards share a suit.
+// the perfect hash leaves out. Omaha takes the highest class over its 2 + 3 choices from a
+// table indexed by (board-triple ranks, hole-pair ranks), eight at a time in vector
+// registers, then that class's value, adding flushes only when three board cards and two hole
+// cards share a suit.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <stdexcept>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cards/HandEval.h"
 
@@ -217,7 +222,44 @@ void BuildCardTables(Tables& t) {
     t.flush[m] = std::popcount(m) >= 5 ? FlushValue(m, false) : 0;  // build time only
 }
 
+// Index of a multiset of five symbols s[0] >= ... >= s[4] among all kQuints of them (the
+// combinatorial number system over s[k] + 4 - k, which strictly decrease).
+int QuintIndex(const int (&s)[5]) {
+  static constexpr auto kChoose = [] {
+    std::array<std::array<uint16_t, 6>, 18> c{};
+    for (size_t n = 0; n < 18; ++n) {
+      c[n][0] = 1;
+      for (size_t k = 1; k <= 5 && k <= n; ++k)
+        c[n][k] = uint16_t(c[n - 1][k - 1] + c[n - 1][k]);
+    }
+    return c;
+  }();
+  return kChoose[size_t(s[0] + 4)][5] + kChoose[size_t(s[1] + 3)][4] +
+         kChoose[size_t(s[2] + 2)][3] + kChoose[size_t(s[3] + 1)][2] + kChoose[size_t(s[4])][1];
+}
+
 void BuildOmahaTables(Tables& t) {
+  // Classes: the multisets of five symbols numbered in ascending order of value, so that the
+  // highest class of several is the class of the highest value.
+  std::array<uint64_t, kQuints> byValue;  // value << 16 | quint index
+  for (int a = 0; a < 14; ++a)
+    for (int b = 0; b <= a; ++b)
+      for (int c = 0; c <= b; ++c)
+        for (int d = 0; d <= c; ++d)
+          for (int e = 0; e <= d; ++e) {
+            const int s[5] = {a, b, c, d, e};
+            RankMasks m;
+            for (int x : s)
+              if (x > 0) m.Add(x - 1);
+            const int q = QuintIndex(s);  // five of a rank: never dealt, valued all the same
+            byValue[size_t(q)] = uint64_t(CountsValue(m, false)) << 16 | uint64_t(q);
+          }
+  std::sort(byValue.begin(), byValue.end());
+  std::array<uint16_t, kQuints> classOf;
+  for (size_t i = 0; i < byValue.size(); ++i) {
+    t.omahaValue[i] = HandValue(byValue[i] >> 16);
+    classOf[byValue[i] & 0xFFFF] = uint16_t(i);
+  }
   std::vector<std::array<int, 2>> pairs;
   for (int a = 0; a < 14; ++a)
     for (int b = 0; b <= a; ++b) {
@@ -231,14 +273,12 @@ void BuildOmahaTables(Tables& t) {
         const auto row = uint16_t(triple * kPairs);
         t.tripleRow[x][y][z] = t.tripleRow[x][z][y] = t.tripleRow[y][x][z] = row;
         t.tripleRow[y][z][x] = t.tripleRow[z][x][y] = t.tripleRow[z][y][x] = row;
-        RankMasks tm;
-        for (int s : {x, y, z})
-          if (s > 0) tm.Add(s - 1);
+        const int three[3] = {x, y, z};
         for (size_t p = 0; p < pairs.size(); ++p) {
-          RankMasks m = tm;
-          for (int s : pairs[p])
-            if (s > 0) m.Add(s - 1);
-          t.omaha[size_t(row) + p] = CountsValue(m, false);  // five of a rank: never dealt
+          int s[5], i = 0, j = 0;  // the triple and the pair merged, high to low
+          for (int& out : s)
+            out = j == 2 || (i < 3 && three[i] >= pairs[p][j]) ? three[i++] : pairs[p][j++];
+          t.omaha[size_t(row) + p] = classOf[size_t(QuintIndex(s))];
         }
       }
 }
@@ -339,6 +379,7 @@ namespace {
 
 using handeval::CodeIndex;
 using handeval::kPairs;
+using handeval::kQuints;
 using handeval::Tab;
 using handeval::Tables;
 
@@ -352,34 +393,77 @@ constexpr uint8_t kHolePairs[15][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {
                                        {4, 5}};
 constexpr int kPairCount[7] = {0, 0, 1, 3, 6, 10, 15};
 
-// Best entry over ten board-triple rows and NP hole pairs; one running best per pair keeps
-// the maxima independent of each other.
+// Entry i (row i / NP, hole pair i % NP) of the ten board-triple rows and NP hole pairs.
 template <int NP>
-HandValue BestOfRows(const HandValue* const (&rows)[10], const uint32_t* pi) {
-  HandValue best[NP];
-  uint32_t at[NP];
+inline uint16_t RowEntry(const uint16_t* const (&rows)[10], const uint32_t* pi, int i) {
+  return rows[i / NP][pi[i % NP]];
+}
+
+#if defined(__SSE2__)
+// Entries 8J..8J+7 in the lanes of a vector; lanes past the last entry stay 0, the lowest class.
+template <int NP, int J, int... K>
+inline __m128i EightEntries(const uint16_t* const (&rows)[10], const uint32_t* pi,
+                            std::integer_sequence<int, K...>) {
+  __m128i v = _mm_cvtsi32_si128(RowEntry<NP>(rows, pi, 8 * J));
+  (
+      [&] {
+        if constexpr (8 * J + K + 1 < 10 * NP)
+          v = _mm_insert_epi16(v, RowEntry<NP>(rows, pi, 8 * J + K + 1), K + 1);
+      }(),
+      ...);
+  return v;
+}
+
+template <int NP, int... J>
+inline uint32_t MaxOfEntries(const uint16_t* const (&rows)[10], const uint32_t* pi,
+                             std::integer_sequence<int, J...>) {
+  __m128i v[] = {EightEntries<NP, J>(rows, pi, std::make_integer_sequence<int, 7>{})...};
+  constexpr int n = sizeof...(J);
+#pragma GCC unroll 8
+  for (int w = 1; w < n; w *= 2)
 #pragma GCC unroll 16
-  for (int p = 0; p < NP; ++p) best[p] = rows[0][at[p] = pi[p]];
+    for (int j = 0; j + w < n; j += 2 * w) v[j] = _mm_max_epi16(v[j], v[j + w]);
+  static_assert(kQuints < 1 << 15, "classes compare as signed 16-bit lanes");
+  __m128i m = _mm_max_epi16(v[0], _mm_shuffle_epi32(v[0], 0x4E));
+  m = _mm_max_epi16(m, _mm_shuffle_epi32(m, 0xB1));
+  m = _mm_max_epi16(m, _mm_srli_epi32(m, 16));
+  return uint32_t(_mm_cvtsi128_si32(m)) & 0xFFFF;
+}
+#endif
+
+// Highest class over ten board-triple rows and NP hole pairs. The 10 * NP reads are
+// independent; their maximum is taken eight at a time in vector registers where there are
+// some: a short chain in few instructions, so that a hand's work fits the core's window and
+// the next hand's reads start before this one ends.
+template <int NP>
+uint32_t BestOfRows(const uint16_t* const (&rows)[10], const uint32_t* pi) {
+#if defined(__SSE2__)
+  return MaxOfEntries<NP>(rows, pi, std::make_integer_sequence<int, (10 * NP + 7) / 8>{});
+#else
+  uint32_t best[NP];  // one running maximum per pair: independent chains
+#pragma GCC unroll 16
+  for (int p = 0; p < NP; ++p) best[p] = rows[0][pi[p]];
 #pragma GCC unroll 10
   for (int r = 1; r < 10; ++r)
 #pragma GCC unroll 16
-    for (int p = 0; p < NP; ++p) best[p] = std::max(best[p], rows[r][at[p]]);
-  HandValue out = best[0];
+    for (int p = 0; p < NP; ++p) best[p] = std::max<uint32_t>(best[p], rows[r][pi[p]]);
+  uint32_t out = best[0];
 #pragma GCC unroll 16
   for (int p = 1; p < NP; ++p) out = std::max(out, best[p]);
   return out;
+#endif
 }
 
 // Best rank-only value of N hole cards with the ten board-triple rows, every count unrolled.
 template <int N>
-HandValue BestOfHole(const Tables& t, const CardNumber* hole, const HandValue* const (&rows)[10]) {
+HandValue BestOfHole(const Tables& t, const CardNumber* hole, const uint16_t* const (&rows)[10]) {
   constexpr int np = kPairCount[N];
   uint32_t hs[N], pi[np];
 #pragma GCC unroll 6
   for (int i = 0; i < N; ++i) hs[i] = t.sym[CodeIndex(hole[i])];
 #pragma GCC unroll 15
   for (int p = 0; p < np; ++p) pi[p] = t.pairIdx[hs[kHolePairs[p][0]]][hs[kHolePairs[p][1]]];
-  return BestOfRows<np>(rows, pi);
+  return t.omahaValue[BestOfRows<np>(rows, pi)];
 }
 
 // Best flush or straight flush of two hole and three board cards, given the rank masks of
@@ -408,8 +492,8 @@ HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* b
   const size_t b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])],
                b2 = sym[CodeIndex(board[2])], b3 = sym[CodeIndex(board[3])],
                b4 = sym[CodeIndex(board[4])];
-  const HandValue* om = t.omaha;
-  const HandValue* const rows[10] = {
+  const uint16_t* om = t.omaha;
+  const uint16_t* const rows[10] = {
       om + t.tripleRow[b0][b1][b2], om + t.tripleRow[b0][b1][b3], om + t.tripleRow[b0][b1][b4],
       om + t.tripleRow[b0][b2][b3], om + t.tripleRow[b0][b2][b4], om + t.tripleRow[b0][b3][b4],
       om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],

@@ -17,6 +17,12 @@
 // constant-initialised so), which sends every hand to the out-of-line path too: the inline
 // path needs no readiness check.
 //
+// Omaha values each of its 2 + 3 choices by its rank multiset alone (flushes aside) from one
+// table: the board triple picks a row (tripleRow), the hole pair a column (pairIdx). Entries
+// are 16-bit classes, the five-symbol multisets numbered in ascending order of value, so the
+// best of a hand's entries is their plain maximum and one read of omahaValue at the end gives
+// its value; at half the bytes of values, more of a hand's reads stay in the L1 cache.
+//
 // Card codes index the keys by their low byte, so any code is memory-safe; 0 and 53..255 are
 // absent.
 #include <array>
@@ -43,6 +49,7 @@ constexpr uint32_t kFiveOfASuit = 0x820820;       // bit 5 of each suit field
 constexpr uint32_t kRareBits = kFiveOfASuit | 7u << 24;  // also any absent card
 constexpr int kPairs = 105;    // unordered pairs over 14 symbols (absent + 13 ranks)
 constexpr int kTriples = 560;  // unordered triples over 14 symbols
+constexpr int kQuints = 8568;  // unordered quintuples over 14 symbols: the Omaha classes
 
 struct Tables {
   uint32_t disp[1 << kBucketBits];           // bucket << 16 ^ its displacement
@@ -52,7 +59,8 @@ struct Tables {
   uint8_t sym[256];                          // 0 absent, 1..13 for ranks 2..14
   uint8_t pairIdx[14][14];                   // Omaha: unordered symbol pair
   uint16_t tripleRow[14][14][14];            // Omaha: unordered symbol triple * kPairs
-  HandValue omaha[kTriples * kPairs];        // best of the five ranks, no flushes
+  uint16_t omaha[kTriples * kPairs];         // class of the five symbols, no flushes
+  HandValue omahaValue[kQuints];             // value of each class, ascending
   uint8_t lowBit[256];                       // bit (low rank - 1) for ace..8
   uint8_t low8[65536];                       // [hole mask][board mask] -> lowValues index
   LowValue lowValues[57];                    // the 56 eight-or-better lows ascending, NoLow

@@ -228,6 +228,58 @@ TEST(OmahaHandTest, RandomDealsAgreeWithBruteForce) {
   }
 }
 
+// Every multiset of five ranks once, as two hole and three board cards among absent ones,
+// split and placed differently each time: random deals seldom make the weak hands the best.
+TEST(OmahaHandTest, EveryFiveRankMultisetAgreesWithReference) {
+  auto pairsOf = [](int n) {
+    std::vector<std::array<int, 2>> out;
+    for (int i = 0; i < n; ++i)
+      for (int j = i + 1; j < n; ++j) out.push_back({i, j});
+    return out;
+  };
+  std::vector<std::array<int, 3>> triples;
+  for (int x = 0; x < 5; ++x)
+    for (int y = x + 1; y < 5; ++y)
+      for (int z = y + 1; z < 5; ++z) triples.push_back({x, y, z});
+  auto text = [](std::span<const CardNumber> cards) {
+    std::string out;
+    for (CardNumber c : cards)
+      out += std::string{CardRankLetters[size_t(c)], CardSuitLetters[size_t(c)], ' '};
+    return out;
+  };
+  int k = 0;
+  for (int a = 14; a >= 2; --a)
+    for (int b = a; b >= 2; --b)
+      for (int c = b; c >= 2; --c)
+        for (int d = c; d >= 2; --d)
+          for (int e = d; e >= 2; --e) {
+            if (a == e) continue;  // five of a rank
+            const int ranks[5] = {a, b, c, d, e};
+            const auto split = pairsOf(5)[size_t(k % 10)];  // which two go to the hole
+            const auto boardAt = triples[size_t(k / 10 % 10)];
+            const int n = 2 + k / 100 % 5;
+            const auto holeAt = pairsOf(n)[size_t(k / 500) % pairsOf(n).size()];
+            ++k;
+            std::vector<CardNumber> hole(size_t(n), 0);
+            std::array<CardNumber, 5> board{};
+            uint64_t used = 0;
+            auto card = [&](int rank, int suit) {  // the first free suit from `suit` on
+              while (used >> MakeCard(rank, suit) & 1) suit = suit % 4 + 1;
+              used |= uint64_t(1) << MakeCard(rank, suit);
+              return MakeCard(rank, suit);
+            };
+            hole[size_t(holeAt[0])] = card(ranks[split[0]], 1);  // two suits in the hole:
+            hole[size_t(holeAt[1])] = card(ranks[split[1]], 2);  // no flush
+            int next = 0;
+            for (int pos : boardAt) {
+              while (next == split[0] || next == split[1]) ++next;
+              board[size_t(pos)] = card(ranks[next++], 1);
+            }
+            SCOPED_TRACE(text(hole) + "/ " + text(board));
+            ASSERT_EQ(OmahaValue(hole, board), ReferenceOmahaValue(hole, board)) << std::hex;
+          }
+}
+
 // Boards rich in one suit and in pairs, where the category rules are hardest.
 TEST(OmahaHandTest, CrowdedDealsAgreeWithBruteForce) {
   std::mt19937_64 rng(12);
