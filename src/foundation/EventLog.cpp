@@ -39,6 +39,13 @@ constexpr const char kBOM[] = "\xEF\xBB\xBF";
 std::mutex gHookLock;
 LogLineHook gEventHook;
 LogLineHook gErrorHook;
+// Whether an event receiver is bound: without one, adding an event takes no lock at all.
+std::atomic<bool> gEventHookBound{false};
+
+// Pending event lines past this make the adder move them itself when the log is free, and
+// past four times this even when it must wait: the memory they hold stays bounded even
+// when nothing reads or flushes.
+constexpr int kEventDrainAt = 4096;
 
 void Push(const LogLineHook& slot, const std::string& line) noexcept {
   try {
@@ -127,6 +134,7 @@ const char* LogCategoryName(TLogCategory c) {
 void SetEventLogBroadcast(LogLineHook hook) {
   std::lock_guard<std::mutex> g(gHookLock);
   gEventHook = std::move(hook);
+  gEventHookBound.store(static_cast<bool>(gEventHook));
 }
 
 void SetErrorLogBroadcast(LogLineHook hook) {
@@ -174,7 +182,9 @@ void TLogData::Stop() {
     thread_.reset();
   }
   CSGuard g(lock_);
-  direct_ = true;
+  // After this store an adder writes its own line; a line pushed before it is moved by
+  // the close below (both are sequentially consistent with the push).
+  direct_.store(true);
   CloseLogFiles();
 }
 
@@ -197,35 +207,64 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     line += event;
     line += '|';
     line += description;
-    // Every table logs several lines a hand: the day file's name is made before the lock.
+    // Every table logs several lines a hand: the day file's name is made off the lock.
     std::string fileName;
+    bool fileOpen = true;
     if (save) {
       const std::string folder = LogsFolder();
-      if (!folder.empty()) fileName = DayFile(folder, "EventLog", std::string_view(line).substr(0, 10));
-    }
-    {
-      CSGuard g(lock_);
-      if (maxItems > 0 && eventList_.size() >= static_cast<size_t>(maxItems)) {
-        // A full list: the oldest line's text takes the new one (no allocation).
-        std::string reuse = std::move(eventList_.front());
-        eventList_.pop_front();
-        reuse.assign(line);
-        eventList_.push_back(std::move(reuse));
-      } else {
-        eventList_.push_back(line);
-      }
-      TrimList(eventList_, maxItems);
-      if (!fileName.empty()) {
-        // Under the lock only the memory work as a rule: the day file is looked for once
-        // per write of the buffer.
-        try {
-          WriteDayFileLine(kEvent, fileName, line);
-        } catch (...) {
-        }
+      if (!folder.empty()) {
+        fileName = DayFile(folder, "EventLog", std::string_view(line).substr(0, 10));
+        fileOpen = std::hash<std::string>{}(fileName) == openEventFile_.load(std::memory_order_relaxed);
       }
     }
-    Push(gEventHook, line);
+    const bool push = gEventHookBound.load(std::memory_order_relaxed);
+    std::string pushed;
+    if (push) pushed = line;
+    auto* node = new PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)};
+    node->next = pendingEvents_.load(std::memory_order_relaxed);
+    while (!pendingEvents_.compare_exchange_weak(node->next, node, std::memory_order_seq_cst,
+                                                 std::memory_order_relaxed)) {
+    }
+    const int pending = pendingCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
+      CSGuard g(eventLock_);
+      DrainEvents();
+    } else if (pending >= kEventDrainAt && eventLock_.TryEnter()) {
+      DrainEvents();
+      eventLock_.Leave();
+    }
+    if (push) Push(gEventHook, pushed);
   } catch (...) {
+  }
+}
+
+void TLogData::DrainEvents() noexcept {
+  PendingEvent* head = pendingEvents_.exchange(nullptr);
+  if (!head) return;
+  // The stack holds the newest first.
+  PendingEvent* oldest = nullptr;
+  int count = 0;
+  while (head) {
+    PendingEvent* next = head->next;
+    head->next = oldest;
+    oldest = head;
+    head = next;
+    ++count;
+  }
+  pendingCount_.fetch_sub(count, std::memory_order_relaxed);
+  while (oldest) {
+    std::unique_ptr<PendingEvent> e(oldest);
+    oldest = e->next;
+    try {
+      // The day file is looked for once per write of the buffer.
+      if (!e->fileName.empty()) WriteDayFileLine(kEvent, e->fileName, e->line);
+    } catch (...) {
+    }
+    try {
+      eventList_.push_back(std::move(e->line));
+      TrimList(eventList_, e->maxItems);
+    } catch (...) {
+    }
   }
 }
 
@@ -357,6 +396,7 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
     }
     f.fd = fd;
     f.name = fileName;
+    if (kind == kEvent) openEventFile_.store(std::hash<std::string>{}(f.name), std::memory_order_relaxed);
     if (kind == kCallback) cbIndex_ = 0;
   } else if (f.fd < 0 || f.name != fileName) {
     // Lines always go to the file their date names, so a callback's line number refers to
@@ -372,6 +412,7 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
     }
     f.fd = fd;
     f.name = fileName;
+    if (kind == kEvent) openEventFile_.store(std::hash<std::string>{}(f.name), std::memory_order_relaxed);
     if (kind == kCallback) cbIndex_ = CountFileLines(fileName);
   }
   f.found = true;
@@ -425,7 +466,11 @@ void TLogData::Flush(Kind kind, bool lockit) {
     }
     f.buffer.clear();
   };
-  if (lockit) {
+  if (lockit && kind == kEvent) {
+    CSGuard g(eventLock_);
+    DrainEvents();
+    flush();
+  } else if (lockit) {
     CSGuard g(lock_);
     flush();
   } else {
@@ -445,10 +490,13 @@ void TLogData::CloseFile(Kind kind) {
   ::close(f.fd);
   f.fd = -1;
   f.name.clear();
+  if (kind == kEvent) openEventFile_.store(0, std::memory_order_relaxed);
 }
 
 void TLogData::CloseLogFiles() {
   CSGuard g(lock_);
+  CSGuard e(eventLock_);
+  DrainEvents();
   for (Kind k : {kCallback, kChat, kError, kEvent}) CloseFile(k);
 }
 
@@ -459,6 +507,8 @@ void TLogData::DeleteExpired(const char* const* prefixes, int count, int days) n
     std::error_code ec;
     if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return;
     CSGuard g(lock_);
+    CSGuard e(eventLock_);
+    DrainEvents();
     std::string cutoffDate = FormatDateTimeText(10, Date() - days);
     for (int p = 0; p < count; ++p) {
       std::string pattern = std::string(prefixes[p]) + "\?\?\?\?-\?\?-\?\?.txt";
@@ -494,7 +544,8 @@ void TLogData::DeleteExpiredChat() noexcept {
 // --- Reading ----------------------------------------------------------------------------------------
 
 std::string TLogData::GetAllEvents() const {
-  CSGuard g(lock_);
+  CSGuard g(eventLock_);
+  const_cast<TLogData*>(this)->DrainEvents();
   return JoinLines(eventList_);
 }
 
@@ -504,7 +555,8 @@ std::string TLogData::GetAllErrors() const {
 }
 
 int TLogData::EventCount() const {
-  CSGuard g(lock_);
+  CSGuard g(eventLock_);
+  const_cast<TLogData*>(this)->DrainEvents();
   return static_cast<int>(eventList_.size());
 }
 
@@ -514,7 +566,8 @@ int TLogData::ErrorCount() const {
 }
 
 std::string TLogData::GetEvent(int index) const {
-  CSGuard g(lock_);
+  CSGuard g(eventLock_);
+  const_cast<TLogData*>(this)->DrainEvents();
   if (index < 0 || static_cast<size_t>(index) >= eventList_.size()) return {};
   return eventList_[static_cast<size_t>(index)];
 }
@@ -526,7 +579,8 @@ std::string TLogData::GetError(int index) const {
 }
 
 void TLogData::ClearEventLog() {
-  CSGuard g(lock_);
+  CSGuard g(eventLock_);
+  DrainEvents();
   eventList_.clear();
 }
 

@@ -5,6 +5,7 @@
 // (UTF-8 with a byte-order mark, CR LF line ends, one file per kind and local date).
 // Event and error lines are also kept in memory for the console's views and pushed to the
 // open consoles as they come.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -107,10 +108,29 @@ class TLogData {
   void AddErrorLine(std::string_view text, bool dedupe, bool replaceBreaks) noexcept;
   void DeleteExpired(const char* const* prefixes, int count, int days) noexcept;
   void ThreadBody(TZRThread& self);
+  // Moves the handed-over event lines into the list and the file buffer; eventLock_ held.
+  void DrainEvents() noexcept;
 
-  // Every table logs its money movements: nearly every use writes, so an exclusive lock
-  // (it spins briefly before it sleeps).
+  // An event line handed over by AddEvent, with what it decided when the line was made.
+  struct PendingEvent {
+    PendingEvent* next;
+    int maxItems;
+    std::string line;
+    std::string fileName;  // empty: not saved
+  };
+
+  // Errors, chat and callbacks: an exclusive lock (it spins briefly before it sleeps).
   mutable TCriticalSection lock_;
+  // Every table logs several event lines a hand, so adding one takes no lock: the line is
+  // pushed on pendingEvents_ (newest first), and whoever next takes eventLock_ to read or
+  // write events moves the pending lines, oldest first, into the list and the file buffer.
+  // That one order is the list's and the file's. A line whose day file is not the open one
+  // is moved at once, so a day's file is made by its first line as before. eventLock_
+  // guards eventList_ and the event file; it is taken after lock_, never before.
+  mutable TCriticalSection eventLock_;
+  std::atomic<PendingEvent*> pendingEvents_{nullptr};
+  std::atomic<int> pendingCount_{0};
+  std::atomic<size_t> openEventFile_{0};  // hash of the open event file's name; 0 none
   std::deque<std::string> eventList_;
   std::deque<std::string> errorList_;
   struct Dupe {
@@ -120,7 +140,7 @@ class TLogData {
   std::deque<Dupe> errorDupes_;
   int32_t cbIndex_ = 0;
   LogFile files_[kKindCount];
-  bool direct_ = false;  // no thread writes: lines go to disk as they come
+  std::atomic<bool> direct_{false};  // no thread writes: lines go to disk as they come
   // The writer's pacing runs on real time even under a virtual clock: a background loop
   // that slept on virtual time would move it for everyone else.
   std::mutex wakeLock_;

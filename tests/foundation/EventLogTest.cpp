@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -344,6 +346,58 @@ TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
   for (size_t p = 0; (p = events.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach + 1));
   EXPECT_NE(events.find("|System|after stop\r\n"), std::string::npos);
+  Globals().SetDataFolder(old);
+  fs::remove_all(dir);
+}
+
+
+TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
+  // Enough lines that the adders move the waiting lines themselves, while the writer and a
+  // reader move them too: every line once, each thread's lines in its own order, and the
+  // file holding exactly the list's lines in the list's order.
+  auto dir = fs::temp_directory_path() / ("zr_logo_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string old = Globals().DataFolder();
+  Globals().SetDataFolder(dir.string() + "/");
+  constexpr int kThreads = 8, kEach = 2500;
+  SettingOverride items(vtLogMaxItems, std::to_string(kThreads * kEach));
+  std::string date, listed;
+  {
+    TLogData log(true);
+    date = FormatDateTimeText(10, Now());
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      while (!done.load()) {
+        (void)log.EventCount();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) log.AddEvent("Table", std::to_string(t) + " " + std::to_string(i));
+      });
+    for (auto& t : threads) t.join();
+    done = true;
+    reader.join();
+    listed = log.GetAllEvents();
+  }
+  std::string events = ReadFile(dir / "Logs" / ("EventLog" + date + ".txt"));
+  ASSERT_TRUE(events.starts_with(kBOM));
+  EXPECT_EQ(events.substr(kBOM.size()), listed);
+  std::vector<int> next(kThreads, 0);
+  int lines = 0, outOfOrder = 0;
+  std::istringstream in(listed);
+  for (std::string l; std::getline(in, l); ++lines) {
+    int t = -1, i = -1;
+    ASSERT_EQ(std::sscanf(l.c_str() + l.find("|Table|") + 7, "%d %d", &t, &i), 2) << l;
+    ASSERT_TRUE(t >= 0 && t < kThreads) << l;
+    if (i != next[t]) ++outOfOrder;
+    next[t] = i + 1;
+  }
+  EXPECT_EQ(lines, kThreads * kEach);
+  EXPECT_EQ(outOfOrder, 0);
   Globals().SetDataFolder(old);
   fs::remove_all(dir);
 }
