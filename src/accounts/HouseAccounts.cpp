@@ -165,24 +165,26 @@ int32_t THouseAccounts::TourneyNumber() const {
 
 void THouseAccounts::GetAll(Currency& master, Currency& ring, Currency& rake, Currency& tourney,
                             Currency& fee, Currency& player) const {
-  TAllLocks g(*this);
-  master = rows_[hbMaster].balance;
-  ring = rows_[hbRing].balance;
-  rake = rows_[hbRake].balance;
-  tourney = rows_[hbTourney].balance;
-  fee = rows_[hbFee].balance;
-  player = playerBalance_;
+  ReadCurrency(0, master, ring, rake, tourney, fee, player);
 }
 
 void THouseAccounts::GetAll2(Currency& master2, Currency& ring2, Currency& rake2, Currency& tourney2,
                              Currency& fee2, Currency& player2) const {
+  ReadCurrency(1, master2, ring2, rake2, tourney2, fee2, player2);
+}
+
+void THouseAccounts::ReadCurrency(int second, Currency& master, Currency& ring, Currency& rake,
+                                  Currency& tourney, Currency& fee, Currency& player) const {
+  // Each row's second-currency twin follows it.
+  static_assert(hbMaster2 == hbMaster + 1 && hbRing2 == hbRing + 1 && hbRake2 == hbRake + 1 &&
+                hbTourney2 == hbTourney + 1 && hbFee2 == hbFee + 1);
   TAllLocks g(*this);
-  master2 = rows_[hbMaster2].balance;
-  ring2 = rows_[hbRing2].balance;
-  rake2 = rows_[hbRake2].balance;
-  tourney2 = rows_[hbTourney2].balance;
-  fee2 = rows_[hbFee2].balance;
-  player2 = playerBalance2_;
+  master = rows_[hbMaster + second].balance;
+  ring = rows_[hbRing + second].balance;
+  rake = rows_[hbRake + second].balance;
+  tourney = rows_[hbTourney + second].balance;
+  fee = rows_[hbFee + second].balance;
+  player = second ? playerBalance2_ : playerBalance_;
 }
 
 Currency THouseAccounts::BooksTotal(bool primary) const {

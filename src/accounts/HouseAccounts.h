@@ -114,6 +114,9 @@ class THouseAccounts {
   void LoadRows(const TStringList& rows);
 
  private:
+  // GetAll (second 0) or GetAll2 (second 1).
+  void ReadCurrency(int second, Currency& master, Currency& ring, Currency& rake,
+                    Currency& tourney, Currency& fee, Currency& player) const;
   int32_t NextNumber(int32_t& counter, int row, const char* name);
 
   // Nearly every use writes (tables book rake and buy-ins several times a hand), so
