@@ -65,13 +65,23 @@ int KindIndex(const std::string& kind) {
 
 size_t KindValues(int k) { return kKinds[k].values ? kKinds[k].values : PlayersColumns().size(); }
 
-// The money steps the calling thread has open: its group per store, and how deep it is.
+// A row record a money step keeps until it ends (see TAccountsManager::QueueRow).
+struct Deferred {
+  AccountWriteRecord rec;
+  TAccountsManager::TQueuedAt* at;
+};
+
+// The money steps the calling thread has open: its group per store, how deep it is, and
+// the records it queues when it ends.
 struct OpenStep {
   const void* store;
   uint64_t group;
   int depth;
+  std::vector<Deferred> deferred;
 };
 thread_local std::vector<OpenStep> tOpenSteps;
+// The room of the calling thread's last step's deferred records, for its next step.
+thread_local std::vector<Deferred> tDeferredRoom;
 
 // The values list of the calling thread's last folded player record, for its next one.
 thread_local std::vector<std::string> tSpareValues;
@@ -346,41 +356,54 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
 void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at) {
   const int k = KindIndex(rec.Kind);
   if (RowTable(k) < 0 || rec.Values.size() != KindValues(k)) return QueueAdd(std::move(rec));
-  const OpenStep* step = FindOpenStep(this);
+  OpenStep* step = FindOpenStep(this);
+  // A numbered House record, or a crash list (only its table's thread queues it), may wait
+  // for the end of its step: 100 tables then take the queue's lock once a step, not once a
+  // record. A player record is queued now, under its account's lock, as the order of a
+  // row's records without a number requires.
+  if (step && ((k == 4 && rec.Order != 0) || RowTable(k) == 2)) {
+    step->deferred.push_back({std::move(rec), &at});
+    return;
+  }
   const uint64_t group = step ? step->group : ++lastGroup_;
   bool first;
   {
     CSGuard g(queueLock_);
     if (!dbReady_.load()) return;
     first = queue_.empty();
-    Queued* old =
-        at.generation == generation_ && at.index < queue_.size() ? &queue_[at.index] : nullptr;
-    if (old && RowTable(old->kind) == RowTable(k) &&
-        (old->rec.Order == 0) == (rec.Order == 0) && old->rec.Values[0] == rec.Values[0]) {
-      // The waiting record takes the new values where it lies, but commits only with every
-      // record queued before them (they may hold changes of steps queued in between), and
-      // with this step's records.
-      if (rec.Order >= old->rec.Order) {  // else the older change reached the queue last
-        std::swap(old->rec.Kind, rec.Kind);
-        std::swap(old->rec.Values, rec.Values);
-        old->rec.Order = rec.Order;
-        old->kind = k;
-      }
-      old->hold = queue_.size() - 1;
-      if (old->group != group && old->joined != group) {
-        joins_.emplace_back(old->group, group);
-        old->joined = group;  // a step saving one row several times joins it once
-      }
-    } else {
-      queue_.push_back({std::move(rec), group, k});
-      at = {generation_, queue_.size() - 1};
-      rec.Values.clear();
-    }
+    PlaceRowLocked(rec, k, group, at);
   }
   // The values the folded record held go back for this thread's next player record.
   if (rec.Values.size() == PlayersColumns().size() && rec.Kind == "PlayerUpdate")
     tSpareValues = std::move(rec.Values);
   if (first) wake_.SetEvent();
+}
+
+void TAccountsManager::PlaceRowLocked(AccountWriteRecord& rec, int k, uint64_t group,
+                                      TQueuedAt& at) {
+  Queued* old =
+      at.generation == generation_ && at.index < queue_.size() ? &queue_[at.index] : nullptr;
+  if (old && RowTable(old->kind) == RowTable(k) && (old->rec.Order == 0) == (rec.Order == 0) &&
+      old->rec.Values[0] == rec.Values[0]) {
+    // The waiting record takes the new values where it lies, but commits only with every
+    // record queued before them (they may hold changes of steps queued in between), and
+    // with this step's records.
+    if (rec.Order >= old->rec.Order) {  // else the older change reached the queue last
+      std::swap(old->rec.Kind, rec.Kind);
+      std::swap(old->rec.Values, rec.Values);
+      old->rec.Order = rec.Order;
+      old->kind = k;
+    }
+    old->hold = queue_.size() - 1;
+    if (old->group != group && old->joined != group) {
+      joins_.emplace_back(old->group, group);
+      old->joined = group;  // a step saving one row several times joins it once
+    }
+  } else {
+    queue_.push_back({std::move(rec), group, k});
+    at = {generation_, queue_.size() - 1};
+    rec.Values.clear();
+  }
 }
 
 std::vector<std::string> TAccountsManager::TakeSpareValues() {
@@ -408,12 +431,32 @@ void TAccountsManager::BeginMoneyStep() {
     ++open->depth;
     return;
   }
-  tOpenSteps.push_back({this, ++lastGroup_, 1});
+  tOpenSteps.push_back({this, ++lastGroup_, 1, std::exchange(tDeferredRoom, {})});
 }
 
 void TAccountsManager::EndMoneyStep() {
   OpenStep* open = FindOpenStep(this);
-  if (open && --open->depth == 0) tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
+  if (open && --open->depth == 0) {
+    std::vector<Deferred> deferred = std::move(open->deferred);
+    const uint64_t group = open->group;
+    tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
+    // Queued while the step still holds the read side: the writer takes no queue that
+    // holds only part of the step.
+    if (!deferred.empty()) {
+      bool first = false;
+      {
+        CSGuard g(queueLock_);
+        if (dbReady_.load()) {
+          first = queue_.empty();
+          for (Deferred& d : deferred)
+            PlaceRowLocked(d.rec, KindIndex(d.rec.Kind), group, *d.at);
+        }
+      }
+      if (first) wake_.SetEvent();
+      deferred.clear();
+    }
+    tDeferredRoom = std::move(deferred);
+  }
   stepLock_.EndRead();
 }
 

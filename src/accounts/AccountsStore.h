@@ -17,7 +17,8 @@
 // lock while it changes memory and queues records, and the writer takes the write side just
 // long enough to take the queue (no step is then half queued), never while it writes. So
 // one group's records may lie between another's in the queue; the writer keeps each group
-// whole all the same.
+// whole all the same. A step's numbered House records and crash lists join the queue
+// together when the step ends, under one hold of the queue's lock.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -87,13 +88,16 @@ class TAccountsManager {
   // cycle holds one record per row, and a commit holds every step that changed the row (and
   // every record queued before the last change) or none of them. Of two ordered House
   // records the higher Order's values stay.
+  // Inside a money step a numbered House record or a crash list is queued when the step
+  // ends, so `at` must outlive the step.
   void QueueRow(AccountWriteRecord rec, TQueuedAt& at);
   // A values list of a written or folded "PlayerUpdate" record, handed back for the next one
   // (its texts keep their buffers); empty when there is none.
   std::vector<std::string> TakeSpareValues();
   // Queues a crash list (the file name within the crash-protection folder): its row is
   // replaced, or deleted when there are no lines; the file follows after the commit. A
-  // caller that saves its list often passes where its last record waits (see QueueRow).
+  // caller that saves its list often passes where its last record waits (see QueueRow); only
+  // the list's own thread may then queue it.
   void QueueCrashList(const std::string& fileName, const TStringList& lines,
                       TQueuedAt* at = nullptr);
 
@@ -139,6 +143,9 @@ class TAccountsManager {
   };
   // Groups that commit together because a record of one was folded into the other's.
   using GroupJoins = std::vector<std::pair<uint64_t, uint64_t>>;
+  // Queues a row's record or folds it into the one waiting at `at` (see QueueRow); under
+  // queueLock_. rec keeps the values the folded record held, or none.
+  void PlaceRowLocked(AccountWriteRecord& rec, int k, uint64_t group, TQueuedAt& at);
   void ThreadBody(TZRThread& self);
   // One write cycle; answers the error text (empty when all went well).
   std::string WriteQueued();

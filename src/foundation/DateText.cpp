@@ -128,24 +128,32 @@ int64_t LocalToUnixMs(TDateTime local) {
 }
 
 TDateTime Now() {
-  // Tables and logs ask many times within one millisecond (a virtual clock stands still
-  // between sleeps): the local time of the same instant is converted once per thread. The
+  // Every table asks many times a hand, and localtime_r takes the C library's one zone lock
+  // on each call. A zone's offset only changes at a whole UTC minute (offsets with seconds
+  // are historic), so each thread converts the start of the current minute once and adds
+  // the seconds. A minute whose start is not a whole local minute converts every time. The
   // zone's offset is part of the key, so a zone changed with tzset() converts afresh.
-  struct Last {
-    int64_t unixMs = INT64_MIN;
+  struct Minute {
+    int64_t startMs = INT64_MIN;
     long zone = 0;
     int dst = 0;
-    TDateTime value = 0;
+    bool whole = false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0;
   };
-  thread_local Last last;
+  thread_local Minute m;
   const int64_t unixMs = Clock().UnixMs();
-  if (unixMs != last.unixMs || timezone != last.zone || daylight != last.dst) {
-    last.value = UnixMsToLocal(unixMs);
-    last.unixMs = unixMs;
-    last.zone = timezone;
-    last.dst = daylight;
+  const int64_t startMs = unixMs - ((unixMs % 60000) + 60000) % 60000;
+  if (startMs != m.startMs || timezone != m.zone || daylight != m.dst) {
+    const time_t secs = static_cast<time_t>(startMs / 1000);
+    tm lt{};
+    localtime_r(&secs, &lt);
+    m = {startMs, timezone, daylight, lt.tm_sec == 0, lt.tm_year + 1900, lt.tm_mon + 1,
+         lt.tm_mday, lt.tm_hour, lt.tm_min};
   }
-  return last.value;
+  if (!m.whole) return UnixMsToLocal(unixMs);
+  const int inMinute = static_cast<int>(unixMs - startMs);
+  return EncodeDateTime(m.year, m.month, m.day, m.hour, m.minute, inMinute / 1000,
+                        inMinute % 1000);
 }
 
 TDateTime Date() { return std::floor(Now()); }

@@ -46,6 +46,9 @@ std::atomic<bool> gEventHookBound{false};
 // past four times this even when it must wait: the memory they hold stays bounded even
 // when nothing reads or flushes.
 constexpr int kEventDrainAt = 4096;
+// A busy server adds megabytes of lines a second: a file's buffer is written once it holds
+// this much instead of growing until the next tick.
+constexpr size_t kFileBufferBytes = 64 * 1024;
 
 void Push(const LogLineHook& slot, const std::string& line) noexcept {
   try {
@@ -419,7 +422,7 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
   f.buffer += line;
   f.buffer += "\r\n";
   if (kind == kCallback) ++cbIndex_;
-  if (direct_) Flush(kind, false);
+  if (direct_ || f.buffer.size() >= kFileBufferBytes) Flush(kind, false);
 }
 
 int TLogData::CountFileLines(const std::string& path) {

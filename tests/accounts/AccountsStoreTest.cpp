@@ -544,6 +544,26 @@ TEST_F(AccountsStoreTest, AFoldedHouseRowKeepsItsNewestChange) {
             (Rows{{"RakeAccount", "1"}, {"RingAccount", "9"}}));
 }
 
+// A step's numbered House records and crash lists join the queue when it ends: a newer
+// change of the row that another thread queued meanwhile keeps its value, and the step's
+// records still commit with the rest of the step.
+TEST_F(AccountsStoreTest, AStepsRowsQueuedAtItsEndKeepTheNewestChange) {
+  LoadStore();
+  TAccountsManager::TQueuedAt ring, list;
+  TStringList lines;
+  lines.Add("Bot1=100");
+  {
+    TMoneyStep step;
+    AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "5"}, 1}, ring);
+    AccountsManager().QueueCrashList("Table 1.dat", lines, &list);
+    std::thread other([&] { AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "12"}, 2}, ring); });
+    other.join();
+  }
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RingAccount'"), (Rows{{"12"}}));
+  EXPECT_EQ(Query("SELECT Name FROM CrashLists"), (Rows{{"Table 1.dat"}}));
+}
+
 // House rows are queued after their lock is released, so one row's records may reach the
 // queue out of order: the highest Order is the row's value in a whole cycle, against an older
 // record that reaches a later cycle, and in the unit-by-unit fallback, where a unit holding

@@ -138,6 +138,33 @@ TEST_F(DateTest, NowFollowsTheProcessClock) {
   EXPECT_EQ(FormatDateTimeText(16, Now()), "2026-01-01 02:30");
 }
 
+TEST_F(DateTest, NowAgreesWithAFreshConversionAcrossZoneChanges) {
+  // Now() converts once a minute per thread; it must read as a full conversion would at
+  // every instant, in zones whose offsets or daylight shifts are not whole hours, and in
+  // one whose offset has seconds.
+  struct Case {
+    const char* tz;
+    int64_t fromMs;  // UTC; the zone changes within the next six hours
+  } cases[] = {
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1774738800000LL},       // 2026-03-28 23:00
+      {"NST3:30NDT,M3.2.0,M11.1.0", 1772935200000LL},         // 2026-03-08 02:00
+      {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", 1775304000000LL},  // 2026-04-04 12:00
+      {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", 1791028800000LL},  // 2026-10-03 12:00
+      {"MMT0:44:30", 1767225600000LL},
+  };
+  for (const Case& c : cases) {
+    setenv("TZ", c.tz, 1);
+    tzset();
+    VirtualClock vc(c.fromMs);
+    ScopedClock scope(vc);
+    for (int i = 0; i < 600; ++i, vc.Advance(36017)) {
+      const TDateTime now = Now(), fresh = UnixMsToLocal(vc.UnixMs());
+      ASSERT_EQ(now, fresh) << c.tz << " at " << vc.UnixMs() << ": " << FormatDateTimeText(23, now)
+                            << " against " << FormatDateTimeText(23, fresh);
+    }
+  }
+}
+
 TEST(DateTextTest, ValidDateTimeTextTable) {
   struct Case {
     const char* text;
