@@ -429,9 +429,10 @@ void TAccountData::DeleteRecord(Currency& bal, Currency& bal2) {
     balance2_ = 0;
     player = player_;
     deleted_ = true;
-    // Queued under the account's lock like every save, so no later save of this record
+    // Numbered under the account's lock like every save, so no later save of this record
     // can bring the row back.
-    AccountsManager().QueueRow({"PlayerDelete", {player}}, queuedAt_);
+    TAccountsManager& store = AccountsManager();
+    store.QueueRow({"PlayerDelete", {player}, store.NextRowOrder()}, queuedAt_, weak_from_this().lock());
   }
   HouseAccounts().IncPlayerBalance(-bal);
   HouseAccounts().IncPlayerBalance2(-bal2);
@@ -447,7 +448,9 @@ void TAccountData::SaveAccount() {
   if (!store.DBReady()) return;
   WriteGuard g(Lock());
   if (deleted_) return;
-  store.QueueRow(WriteRecordLocked(), queuedAt_);
+  AccountWriteRecord rec = WriteRecordLocked();
+  rec.Order = store.NextRowOrder();
+  store.QueueRow(std::move(rec), queuedAt_, weak_from_this().lock());
   modified_ = false;
 }
 

@@ -28,7 +28,8 @@ enum TAllowNegative : uint8_t {
   negSkip,   // takes nothing unless the whole amount is there
 };
 
-class TAccountData : public ZRObject {
+// Shared ownership lets a money step keep a saved account alive until its record is queued.
+class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccountData> {
  public:
   explicit TAccountData(std::string player);
 

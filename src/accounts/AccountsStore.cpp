@@ -56,6 +56,10 @@ int RowTable(int kind) {
 std::atomic<uint64_t> gGenerations{0};
 uint64_t NewGeneration() { return gGenerations.fetch_add(1, std::memory_order_relaxed) + 1; }
 
+// Players and House records may carry a number (Order): of one row's records the highest
+// is the row's state, wherever it lies in the queue.
+bool Numbered(int kind, uint64_t order) { return order != 0 && (RowTable(kind) == 0 || RowTable(kind) == 1); }
+
 // Index into kKinds, -1 for an unknown kind (compared exactly, letter case included).
 int KindIndex(const std::string& kind) {
   for (int i = 0; i < static_cast<int>(std::size(kKinds)); ++i)
@@ -69,6 +73,7 @@ size_t KindValues(int k) { return kKinds[k].values ? kKinds[k].values : PlayersC
 struct Deferred {
   AccountWriteRecord rec;
   TAccountsManager::TQueuedAt* at;
+  std::shared_ptr<const void> keep;  // the owner of *at, kept alive until it is queued
 };
 
 // The money steps the calling thread has open: its group per store, how deep it is, and
@@ -353,16 +358,17 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
   if (first) wake_.SetEvent();
 }
 
-void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at) {
+void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at,
+                                 std::shared_ptr<const void> keep) {
   const int k = KindIndex(rec.Kind);
   if (RowTable(k) < 0 || rec.Values.size() != KindValues(k)) return QueueAdd(std::move(rec));
   OpenStep* step = FindOpenStep(this);
-  // A numbered House record, or a crash list (only its table's thread queues it), may wait
-  // for the end of its step: 100 tables then take the queue's lock once a step, not once a
-  // record. A player record is queued now, under its account's lock, as the order of a
-  // row's records without a number requires.
-  if (step && ((k == 4 && rec.Order != 0) || RowTable(k) == 2)) {
-    step->deferred.push_back({std::move(rec), &at});
+  // A numbered record (its number, not its place, says which change is newest) or a crash
+  // list (only its table's thread queues it) waits for the end of its step: 100 tables then
+  // take the queue's lock once a step, not once a record.
+  const bool numbered = rec.Order != 0 && (k == 4 || (RowTable(k) == 0 && keep));
+  if (step && (numbered || RowTable(k) == 2)) {
+    step->deferred.push_back({std::move(rec), &at, std::move(keep)});
     return;
   }
   const uint64_t group = step ? step->group : ++lastGroup_;
@@ -584,23 +590,24 @@ std::string TAccountsManager::WriteQueued() {
   // the whole batch goes in one piece: the committed rows are the same. Should any record
   // fail, that attempt is rolled back and the batch is written group by group instead, so
   // the groups before the failing one commit exactly as they would have.
-  // House records queued after their row's lock carry the row's change count (Order): the
-  // highest one is the row's state wherever it lies, and one at or below what an earlier
-  // cycle committed is stale and never written.
-  auto ordered = [&](size_t k) {
-    return batch[k].kind == 4 && batch[k].rec.Order != 0 && batch[k].rec.Values.size() == 2;
+  // House records queued after their row's lock, and player records a money step queued at
+  // its end, carry a change number (Order): the highest one is the row's state wherever it
+  // lies, and one at or below what an earlier cycle committed is stale and never written.
+  auto ordered = [&](size_t k) { return Numbered(batch[k].kind, batch[k].rec.Order); };
+  auto rowKey = [&](size_t k) {
+    return std::make_pair(RowTable(batch[k].kind), std::string_view(batch[k].rec.Values[0]));
   };
   std::vector<char> stale(batch.size(), 0);
   std::vector<size_t> reach(batch.size());  // the furthest record a unit holding k must hold
   {
-    std::map<std::string_view, std::vector<size_t>> rows;
+    std::map<std::pair<int, std::string_view>, std::vector<size_t>> rows;
     for (size_t k = 0; k < batch.size(); ++k) {
       reach[k] = k;
       if (!ordered(k)) continue;
-      const std::string& row = batch[k].rec.Values[0];
-      const auto it = houseOrder_.find(row);
-      if (it != houseOrder_.end() && batch[k].rec.Order <= it->second) stale[k] = 1;
-      rows[row].push_back(k);
+      const auto& committed = rowOrder_[RowTable(batch[k].kind)];
+      const auto it = committed.find(batch[k].rec.Values[0]);
+      if (it != committed.end() && batch[k].rec.Order <= it->second) stale[k] = 1;
+      rows[rowKey(k)].push_back(k);
     }
     // A row's value includes every older change of it, so a unit holding one of its records
     // also holds (or follows) every record of that row with a lower Order.
@@ -678,17 +685,17 @@ std::string TAccountsManager::WriteQueued() {
       // A failing record takes its whole unit back out of the transaction.
       const bool many = !coalesce && j - i > 1;
       if (many) st.savepoint->Step(), st.savepoint->Reset();
-      // Within a unit only the newest record of each ordered House row is written.
-      std::map<std::string_view, size_t> newest;
+      // Within a unit only the newest record of each numbered row is written.
+      std::map<std::pair<int, std::string_view>, size_t> newest;
       if (!coalesce)
         for (size_t k = i; k < j; ++k) {
           if (!ordered(k)) continue;
-          const auto [it, first] = newest.emplace(batch[k].rec.Values[0], k);
+          const auto [it, first] = newest.emplace(rowKey(k), k);
           if (!first && batch[k].rec.Order > batch[it->second].rec.Order) it->second = k;
         }
       for (size_t k = i; k < j; ++k) {
         if (stale[k] || (coalesce && superseded[k])) continue;
-        if (!coalesce && ordered(k) && newest[batch[k].rec.Values[0]] != k) continue;
+        if (!coalesce && ordered(k) && newest[rowKey(k)] != k) continue;
         const AccountWriteRecord& rec = batch[k].rec;
         const int kind = batch[k].kind;
         if (kind < 0) continue;  // unknown kind: dropped unwritten
@@ -752,7 +759,7 @@ std::string TAccountsManager::WriteQueued() {
   }
   for (size_t k = 0; k < done; ++k) {
     if (!ordered(k)) continue;
-    uint64_t& order = houseOrder_[batch[k].rec.Values[0]];
+    uint64_t& order = rowOrder_[RowTable(batch[k].kind)][batch[k].rec.Values[0]];
     order = std::max(order, batch[k].rec.Order);
   }
   // The whole groups are written; the failed group and those after it stay queued.

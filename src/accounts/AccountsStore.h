@@ -49,9 +49,10 @@ struct AccountWriteRecord {
   // "CrashListUpdate" (file name, lines joined by CR LF), "CrashListDelete" (file name)
   std::string Kind;
   std::vector<std::string> Values;
-  // A "HouseUpdate" may be queued after its row's lock is released, so records of one row
-  // can reach the queue out of order: Order is then the row's change count, and the record
-  // with the highest one is the row's state (0: the queue's order holds).
+  // A "HouseUpdate" may be queued after its row's lock is released, and a money step queues
+  // its records when it ends, so records of one row can reach the queue out of order: Order
+  // is then the row's change number, and the record with the highest one is the row's state
+  // (0: the queue's order holds).
   uint64_t Order = 0;
 };
 
@@ -88,9 +89,11 @@ class TAccountsManager {
   // cycle holds one record per row, and a commit holds every step that changed the row (and
   // every record queued before the last change) or none of them. Of two ordered House
   // records the higher Order's values stay.
-  // Inside a money step a numbered House record or a crash list is queued when the step
-  // ends, so `at` must outlive the step.
-  void QueueRow(AccountWriteRecord rec, TQueuedAt& at);
+  // Inside a money step a numbered record (House, or Players with `keep`, the owner of `at`)
+  // or a crash list is queued when the step ends, so `at` must outlive the step.
+  void QueueRow(AccountWriteRecord rec, TQueuedAt& at, std::shared_ptr<const void> keep = {});
+  // A change number for a Players record, taken under its account's lock (see Order).
+  uint64_t NextRowOrder() { return lastRowOrder_.fetch_add(1, std::memory_order_relaxed) + 1; }
   // A values list of a written or folded "PlayerUpdate" record, handed back for the next one
   // (its texts keep their buffers); empty when there is none.
   std::vector<std::string> TakeSpareValues();
@@ -166,15 +169,17 @@ class TAccountsManager {
   std::mutex spareLock_;  // spare_ only; nothing is locked under it
   std::vector<std::vector<std::string>> spare_;
   std::atomic<uint64_t> lastGroup_{0};
+  std::atomic<uint64_t> lastRowOrder_{0};
   size_t inFlight_ = 0;  // records the writer has taken and not yet committed
   // Under queueLock_: renewed (unique in the process) whenever queue_ is taken or records are
   // put back before it, so a TQueuedAt of an earlier queue or another store is never followed.
   uint64_t generation_;
   GroupJoins joins_;  // of the groups in queue_
   std::vector<std::string> heldBack_;
-  // Under dbLock_: the highest committed Order of each ordered House row, so a record that
-  // reached a later cycle than a newer one of its row is never written over it.
-  std::map<std::string, uint64_t, std::less<>> houseOrder_;
+  // Under dbLock_: the highest committed Order of each numbered Players [0] and House [1]
+  // row, so a record that reached a later cycle than a newer one of its row is never written
+  // over it.
+  std::map<std::string, uint64_t, std::less<>> rowOrder_[2];
   std::unique_ptr<TSQLite3Database> db_;
   std::unique_ptr<Statements> stmts_;  // the five write statements, prepared by the load
   std::atomic<bool> dbReady_{false};

@@ -2,6 +2,7 @@
 // of a hand's rake. The arithmetic lives in Pots.cpp and Showdown.cpp; this file moves the
 // table's seats into it and tells the viewers what happened.
 #include <algorithm>
+#include <optional>
 
 #include "accounts/Accounts.h"
 #include "accounts/HouseAccounts.h"
@@ -352,8 +353,11 @@ bool TRingGame::Showdown() {
       HandRakeTotal += Raked[b][n];
       if (a.Kind == akUnpaid) continue;
 
-      // Contributors and their rake shares.
+      // Contributors and their rake shares, saved as one step: the accounts join the queue
+      // together.
       std::string contributors;
+      std::optional<TMoneyStep> shares;
+      if (a.Kind != akRefund && Raked[b][n] > 0) shares.emplace();
       for (int s = 1; s <= kRingMaxSeats; ++s) {
         std::string player;
         Currency part = 0;
@@ -369,6 +373,7 @@ bool TRingGame::Showdown() {
         contributors += (contributors.empty() ? "" : ", ") + player + ": " + FormatAmount(part);
         if (a.Kind != akRefund) CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
       }
+      shares.reset();
       const std::string rakeText = FormatAmount(a.Kind == akRefund ? 0 : Raked[b][n]);
       auto rakeLine = [&] {
         HistoryLine(lkHHRakePlayers, {rakeText, FormatAmount(a.Contributions), contributors});

@@ -409,7 +409,8 @@ TEST_F(AccountsStoreTest, InterleavedStepsStayWholeWhenARecordFails) {
   std::thread other([&] {
     TMoneyStep step;
     a->DecBalance(C(40), "T", negSkip);
-    a->SaveAccount();
+    a->SaveAccount();  // queued when the step ends
+    AccountsManager().QueueAdd({"HouseUpdate", {"MasterAccount", "9"}});  // queued now
     stage = 1;
     waitFor(2);  // Bob's whole step is queued meanwhile
     TStringList lines;
@@ -430,7 +431,8 @@ TEST_F(AccountsStoreTest, InterleavedStepsStayWholeWhenARecordFails) {
   EXPECT_EQ(Query("SELECT Player, Balance FROM Players ORDER BY Player"),
             (Rows{{"Ann", "100"}, {"Bob", "50"}}))
       << "Ann's debit went back with her crash list, Bob's with the records around it";
-  EXPECT_EQ(AccountsManager().QueueCount(), 4);
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'MasterAccount'"), (Rows{{"0"}}));
+  EXPECT_EQ(AccountsManager().QueueCount(), 5);
   AccountsManager().Stop();
 }
 
@@ -549,6 +551,7 @@ TEST_F(AccountsStoreTest, AFoldedHouseRowKeepsItsNewestChange) {
 // records still commit with the rest of the step.
 TEST_F(AccountsStoreTest, AStepsRowsQueuedAtItsEndKeepTheNewestChange) {
   LoadStore();
+  auto ned = AddAccount("Ned");
   TAccountsManager::TQueuedAt ring, list;
   TStringList lines;
   lines.Add("Bot1=100");
@@ -556,12 +559,41 @@ TEST_F(AccountsStoreTest, AStepsRowsQueuedAtItsEndKeepTheNewestChange) {
     TMoneyStep step;
     AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "5"}, 1}, ring);
     AccountsManager().QueueCrashList("Table 1.dat", lines, &list);
-    std::thread other([&] { AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "12"}, 2}, ring); });
+    ned->SetTitle("Step");
+    ned->SaveAccount();
+    std::thread other([&] {
+      AccountsManager().QueueRow({"HouseUpdate", {"RingAccount", "12"}, 2}, ring);
+      ned->SetTitle("Other");
+      ned->SaveAccount();
+    });
     other.join();
   }
   ASSERT_TRUE(AccountsManager().Flush());
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RingAccount'"), (Rows{{"12"}}));
+  EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"Other"}}));
   EXPECT_EQ(Query("SELECT Name FROM CrashLists"), (Rows{{"Table 1.dat"}}));
+}
+
+// A step's player record can reach the queue after a newer one of its row (behind records a
+// failed cycle put back): the higher number stays, in a cycle and against a later one.
+TEST_F(AccountsStoreTest, NumberedPlayerRecordsKeepTheNewestChangeInAnyQueueOrder) {
+  LoadStore();
+  auto ned = AddAccount("Ned");
+  auto titled = [&](uint64_t order, const char* title) {
+    ned->SetTitle(title);
+    AccountWriteRecord rec = ned->WriteRecord();
+    rec.Order = order;
+    AccountsManager().QueueAdd(std::move(rec));
+  };
+  AccountsManager().LockDatabase(true);
+  titled(3, "Third");
+  titled(1, "First");
+  AccountsManager().LockDatabase(false);
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"Third"}}));
+  titled(2, "Second");
+  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"Third"}})) << "older than the stored record";
 }
 
 // House rows are queued after their lock is released, so one row's records may reach the
