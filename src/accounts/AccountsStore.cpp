@@ -790,7 +790,9 @@ void TAccountsManager::WriteCrashFiles(const std::vector<const AccountWriteRecor
     if (lines.Empty()) {
       if (::unlink(path.c_str()) != 0 && errno != ENOENT) error = std::strerror(errno);
     } else {
-      WriteCrashListFile(path, lines, error);
+      // The committed rows are the lists; every load writes the files again from them
+      // before anything reads one, so these copies need no sync of their own.
+      WriteCrashListFile(path, lines, error, false);
     }
     if (!error.empty()) LogData().AddError("Error (" + error + ") saving crash list: " + path);
   }

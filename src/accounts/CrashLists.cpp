@@ -53,7 +53,8 @@ TStringList CrashListLines(const std::string& text) {
   return out;
 }
 
-bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error) {
+bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error,
+                        bool durable) {
   const std::string temp = CrashListTempPath(path);
   std::string text = "\xEF\xBB\xBF";
   for (const std::string& l : lines) text += l + "\r\n";
@@ -72,7 +73,7 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
     }
     WriteAll(fd, text.data(), text.size());
     // On disk before it replaces the old list: a crash leaves one whole list or the other.
-    if (::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
+    if (durable && ::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
     const int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::runtime_error(std::strerror(errno));

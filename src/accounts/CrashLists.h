@@ -16,10 +16,12 @@ namespace zr {
 // DataFolder + "CrashProtect/".
 std::string CrashProtectFolder();
 
-// Writes the lines to a temporary file beside path, flushes it to disk and renames it over
-// path, so a crash at any moment leaves either the old list or the new one, never a torn
-// file. False with the reason in error when it fails (the old file is then untouched).
-bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error);
+// Writes the lines to a temporary file beside path, flushes it to disk (unless `durable` is
+// false) and renames it over path, so a crash at any moment leaves either the old list or
+// the new one, never a torn file. False with the reason in error when it fails (the old
+// file is then untouched).
+bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error,
+                        bool durable = true);
 // The temporary file's name: path + ".tmp" (not "*.dat", so recovery never reads it).
 std::string CrashListTempPath(const std::string& crashFile);
 // Where recovery keeps a file while its refunds are being committed: path + ".rec".
