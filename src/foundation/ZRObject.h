@@ -7,6 +7,7 @@
 // destroyed when the last reference goes, so never while a thread holds it, even after a
 // forced Clear. Callers hold records through ZRHold, which releases on every path.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -102,6 +103,8 @@ ZRHold<T> OpenHold(const std::shared_ptr<T>& p) {
   return ZRHold<T>();
 }
 
+// Look-ups share the registry (the read side of its lock); filing, removal, renaming and
+// clearing take it alone.
 class ZRObjectList {
  public:
   struct Entry {
@@ -141,15 +144,29 @@ class ZRObjectList {
   void Clear(bool force) noexcept;
   int Count() noexcept;
 
-  // Holds the registry for a consistent walk; the caller must call UnlockList.
+  // Holds the registry for a consistent walk; the caller must call UnlockList. Other
+  // threads read meanwhile, so the walk must not change the list: two walkers changing it
+  // at once would each wait for the other to leave. Use TChangeHold for that.
   const std::vector<Entry>& LockList();
   void UnlockList();
+
+  // Holds the registry against every other thread, so that a test and the change it
+  // decides (count, then add) act as one; every method may be called under it.
+  class TChangeHold {
+   public:
+    explicit TChangeHold(ZRObjectList& list) : g_(list.lock_) {}
+
+   private:
+    WriteGuard g_;
+  };
 
  private:
   size_t LowerBound(std::string_view key) const;
   int IndexOfObject(const ZRObject* obj) const;
 
-  TCriticalSection cs_;
+  // Re-entrant both ways: a TChangeHold holder reads and changes under it, and a walker's
+  // look-ups never wait behind a writer that queued after the walk began.
+  TMREWSync lock_;
   std::vector<Entry> keyList_;  // sorted by key, case-insensitive
 };
 
@@ -163,9 +180,15 @@ class TGUIUpdate {
   bool QueueNext(std::string& command, std::string& key);
 
  private:
+  struct TKeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+
   TCriticalSection lock_;
   std::deque<std::pair<std::string, std::string>> queue_;
-  std::unordered_set<std::string> waitingRefs_;  // lower-cased keys
+  // Lower-cased keys, found by a view so that a "Ref" already waiting allocates nothing.
+  std::unordered_set<std::string, TKeyHash, std::equal_to<>> waitingRefs_;
 };
 
 // Text list whose loader reads files that other writers still hold open (Linux never
