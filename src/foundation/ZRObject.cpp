@@ -36,7 +36,12 @@ bool ZRObject::Killed() {
   return kill_;
 }
 
-ZRObjectList::~ZRObjectList() { Clear(false); }
+// The process-wide registries are destroyed at exit, after the exiting thread's lock
+// bookkeeping (thread-local) is gone, so this takes no lock: nobody else can use a list
+// that is being destroyed.
+ZRObjectList::~ZRObjectList() {
+  for (auto& e : keyList_) e.obj->FreeNow();
+}
 
 size_t ZRObjectList::LowerBound(std::string_view key) const {
   size_t lo = 0, hi = keyList_.size();
