@@ -36,12 +36,7 @@ bool ZRObject::Killed() {
   return kill_;
 }
 
-// The process-wide registries are destroyed at exit, after the exiting thread's lock
-// bookkeeping (thread-local) is gone, so this takes no lock: nobody else can use a list
-// that is being destroyed.
-ZRObjectList::~ZRObjectList() {
-  for (auto& e : keyList_) e.obj->FreeNow();
-}
+ZRObjectList::~ZRObjectList() { Clear(false); }
 
 size_t ZRObjectList::LowerBound(std::string_view key) const {
   size_t lo = 0, hi = keyList_.size();
@@ -61,7 +56,7 @@ int ZRObjectList::IndexOfObject(const ZRObject* obj) const {
 
 bool ZRObjectList::IsObject(std::string_view key) noexcept {
   try {
-    ReadGuard g(lock_);
+    std::shared_lock g(lock_);
     size_t i = LowerBound(key);
     return i < keyList_.size() && SameText(keyList_[i].key, key);
   } catch (...) {
@@ -69,10 +64,9 @@ bool ZRObjectList::IsObject(std::string_view key) noexcept {
   }
 }
 
-bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept {
+bool ZRObjectList::Add(std::string_view key, ZRObjectPtr& obj) noexcept {
   try {
     if (!obj) return false;
-    WriteGuard g(lock_);
     size_t i = LowerBound(key);
     if (i < keyList_.size() && SameText(keyList_[i].key, key)) return false;
     keyList_.insert(keyList_.begin() + static_cast<long>(i), Entry{std::string(key), std::move(obj)});
@@ -82,9 +76,18 @@ bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept 
   }
 }
 
+bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept {
+  try {
+    std::unique_lock g(lock_);
+    return Add(key, obj);
+  } catch (...) {
+    return false;
+  }
+}
+
 ZRHold<ZRObject> ZRObjectList::GetKeyObject(std::string_view key) noexcept {
   try {
-    ReadGuard g(lock_);
+    std::shared_lock g(lock_);
     size_t i = LowerBound(key);
     if (i < keyList_.size() && SameText(keyList_[i].key, key)) return OpenHold(keyList_[i].obj);
   } catch (...) {
@@ -94,7 +97,7 @@ ZRHold<ZRObject> ZRObjectList::GetKeyObject(std::string_view key) noexcept {
 
 std::string ZRObjectList::GetKeyList() noexcept {
   try {
-    ReadGuard g(lock_);
+    std::shared_lock g(lock_);
     std::string out;
     for (const auto& e : keyList_) {
       out += e.key;
@@ -108,7 +111,7 @@ std::string ZRObjectList::GetKeyList() noexcept {
 
 ZRHold<ZRObject> ZRObjectList::GetIndexObject(int index) noexcept {
   try {
-    ReadGuard g(lock_);
+    std::shared_lock g(lock_);
     if (index < 0 || index >= static_cast<int>(keyList_.size())) return ZRHold<ZRObject>();
     return OpenHold(keyList_[static_cast<size_t>(index)].obj);
   } catch (...) {
@@ -119,7 +122,7 @@ ZRHold<ZRObject> ZRObjectList::GetIndexObject(int index) noexcept {
 ZRHold<ZRObject> ZRObjectList::OpenObject(const ZRObject* obj) noexcept {
   try {
     if (!obj) return ZRHold<ZRObject>();
-    ReadGuard g(lock_);
+    std::shared_lock g(lock_);
     int i = IndexOfObject(obj);
     if (i < 0) return ZRHold<ZRObject>();
     return OpenHold(keyList_[static_cast<size_t>(i)].obj);
@@ -131,7 +134,7 @@ ZRHold<ZRObject> ZRObjectList::OpenObject(const ZRObject* obj) noexcept {
 bool ZRObjectList::RemoveKey(std::string_view key) noexcept {
   ZRObjectPtr doomed;  // destroyed outside the registry lock when it is the last reference
   try {
-    WriteGuard g(lock_);
+    std::unique_lock g(lock_);
     size_t i = LowerBound(key);
     if (i >= keyList_.size() || !SameText(keyList_[i].key, key)) return false;
     keyList_[i].obj->FreeNow();
@@ -147,7 +150,7 @@ bool ZRObjectList::RemoveObject(const ZRObject* obj) noexcept {
   if (!obj) return false;
   ZRObjectPtr doomed;
   try {
-    WriteGuard g(lock_);
+    std::unique_lock g(lock_);
     const_cast<ZRObject*>(obj)->FreeNow();
     int i = IndexOfObject(obj);
     if (i < 0) return false;
@@ -162,7 +165,7 @@ bool ZRObjectList::RemoveObject(const ZRObject* obj) noexcept {
 bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) noexcept {
   if (!obj) return false;
   try {
-    WriteGuard g(lock_);
+    std::unique_lock g(lock_);
     int i = IndexOfObject(obj);
     if (i < 0) return true;
     // Callers test the name before renaming; another rename may have taken it since.
@@ -182,7 +185,7 @@ bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) no
 void ZRObjectList::Clear(bool) noexcept {
   std::vector<Entry> doomed;
   try {
-    WriteGuard g(lock_);
+    std::unique_lock g(lock_);
     for (auto& e : keyList_) e.obj->FreeNow();
     doomed.swap(keyList_);
   } catch (...) {
@@ -193,7 +196,7 @@ void ZRObjectList::Clear(bool) noexcept {
 
 int ZRObjectList::Count() noexcept {
   try {
-    ReadGuard g(lock_);
+    std::shared_lock g(lock_);
     return static_cast<int>(keyList_.size());
   } catch (...) {
     return 0;
@@ -201,11 +204,11 @@ int ZRObjectList::Count() noexcept {
 }
 
 const std::vector<ZRObjectList::Entry>& ZRObjectList::LockList() {
-  lock_.BeginRead();
+  lock_.lock_shared();
   return keyList_;
 }
 
-void ZRObjectList::UnlockList() { lock_.EndRead(); }
+void ZRObjectList::UnlockList() { lock_.unlock_shared(); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -145,28 +146,33 @@ class ZRObjectList {
   int Count() noexcept;
 
   // Holds the registry for a consistent walk; the caller must call UnlockList. Other
-  // threads read meanwhile, so the walk must not change the list: two walkers changing it
-  // at once would each wait for the other to leave. Use TChangeHold for that.
+  // threads read meanwhile, and the walk must call none of the list's methods (the lock is
+  // not re-entrant); a walk that changes the list takes TChangeHold instead.
   const std::vector<Entry>& LockList();
   void UnlockList();
 
   // Holds the registry against every other thread, so that a test and the change it
-  // decides (count, then add) act as one; every method may be called under it.
+  // decides (count, then add) act as one. Under it, only the hold's own methods.
   class TChangeHold {
    public:
-    explicit TChangeHold(ZRObjectList& list) : g_(list.lock_) {}
+    explicit TChangeHold(ZRObjectList& list) : list_(list), g_(list.lock_) {}
+    int Count() const { return static_cast<int>(list_.keyList_.size()); }
+    bool AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept { return list_.Add(key, obj); }
 
    private:
-    WriteGuard g_;
+    ZRObjectList& list_;
+    std::unique_lock<std::shared_mutex> g_;
   };
 
  private:
   size_t LowerBound(std::string_view key) const;
   int IndexOfObject(const ZRObject* obj) const;
+  bool Add(std::string_view key, ZRObjectPtr& obj) noexcept;  // the caller holds lock_ to write
 
-  // Re-entrant both ways: a TChangeHold holder reads and changes under it, and a walker's
-  // look-ups never wait behind a writer that queued after the walk began.
-  TMREWSync lock_;
+  // Nothing calls back into a list while holding it, so it needs no re-entrant lock, and
+  // a plain one also serves the lists' exit-time destruction, where TMREWSync's per-thread
+  // bookkeeping is already gone.
+  std::shared_mutex lock_;
   std::vector<Entry> keyList_;  // sorted by key, case-insensitive
 };
 

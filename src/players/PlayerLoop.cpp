@@ -36,10 +36,10 @@ ZRHold<TPlayerSession> CreateSession(const std::shared_ptr<TPlayerConnection>& c
     // The count and the filing under one hold, so two connections cannot both take the
     // last place.
     ZRObjectList::TChangeHold hold(list);
-    if (list.Count() < SysVar(vtMaxSessions).iValue()) {
+    if (hold.Count() < SysVar(vtMaxSessions).iValue()) {
       std::string id = Globals().NextSessionID();
       session = std::make_shared<TPlayerSession>(c, id, rec.IP(), rec.Proxy());
-      if (list.AddKeyObject(id, session)) {
+      if (hold.AddKeyObject(id, session)) {
         rec.SetID(id);
       } else {
         session.reset();  // an ID still held from before the counter was reset
