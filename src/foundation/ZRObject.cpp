@@ -56,7 +56,7 @@ int ZRObjectList::IndexOfObject(const ZRObject* obj) const {
 
 bool ZRObjectList::IsObject(std::string_view key) noexcept {
   try {
-    CSGuard g(cs_);
+    std::shared_lock g(lock_);
     size_t i = LowerBound(key);
     return i < keyList_.size() && SameText(keyList_[i].key, key);
   } catch (...) {
@@ -64,10 +64,9 @@ bool ZRObjectList::IsObject(std::string_view key) noexcept {
   }
 }
 
-bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept {
+bool ZRObjectList::Add(std::string_view key, ZRObjectPtr& obj) noexcept {
   try {
     if (!obj) return false;
-    CSGuard g(cs_);
     size_t i = LowerBound(key);
     if (i < keyList_.size() && SameText(keyList_[i].key, key)) return false;
     keyList_.insert(keyList_.begin() + static_cast<long>(i), Entry{std::string(key), std::move(obj)});
@@ -77,9 +76,18 @@ bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept 
   }
 }
 
+bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept {
+  try {
+    std::unique_lock g(lock_);
+    return Add(key, obj);
+  } catch (...) {
+    return false;
+  }
+}
+
 ZRHold<ZRObject> ZRObjectList::GetKeyObject(std::string_view key) noexcept {
   try {
-    CSGuard g(cs_);
+    std::shared_lock g(lock_);
     size_t i = LowerBound(key);
     if (i < keyList_.size() && SameText(keyList_[i].key, key)) return OpenHold(keyList_[i].obj);
   } catch (...) {
@@ -89,7 +97,7 @@ ZRHold<ZRObject> ZRObjectList::GetKeyObject(std::string_view key) noexcept {
 
 std::string ZRObjectList::GetKeyList() noexcept {
   try {
-    CSGuard g(cs_);
+    std::shared_lock g(lock_);
     std::string out;
     for (const auto& e : keyList_) {
       out += e.key;
@@ -103,7 +111,7 @@ std::string ZRObjectList::GetKeyList() noexcept {
 
 ZRHold<ZRObject> ZRObjectList::GetIndexObject(int index) noexcept {
   try {
-    CSGuard g(cs_);
+    std::shared_lock g(lock_);
     if (index < 0 || index >= static_cast<int>(keyList_.size())) return ZRHold<ZRObject>();
     return OpenHold(keyList_[static_cast<size_t>(index)].obj);
   } catch (...) {
@@ -114,7 +122,7 @@ ZRHold<ZRObject> ZRObjectList::GetIndexObject(int index) noexcept {
 ZRHold<ZRObject> ZRObjectList::OpenObject(const ZRObject* obj) noexcept {
   try {
     if (!obj) return ZRHold<ZRObject>();
-    CSGuard g(cs_);
+    std::shared_lock g(lock_);
     int i = IndexOfObject(obj);
     if (i < 0) return ZRHold<ZRObject>();
     return OpenHold(keyList_[static_cast<size_t>(i)].obj);
@@ -126,7 +134,7 @@ ZRHold<ZRObject> ZRObjectList::OpenObject(const ZRObject* obj) noexcept {
 bool ZRObjectList::RemoveKey(std::string_view key) noexcept {
   ZRObjectPtr doomed;  // destroyed outside the registry lock when it is the last reference
   try {
-    CSGuard g(cs_);
+    std::unique_lock g(lock_);
     size_t i = LowerBound(key);
     if (i >= keyList_.size() || !SameText(keyList_[i].key, key)) return false;
     keyList_[i].obj->FreeNow();
@@ -142,7 +150,7 @@ bool ZRObjectList::RemoveObject(const ZRObject* obj) noexcept {
   if (!obj) return false;
   ZRObjectPtr doomed;
   try {
-    CSGuard g(cs_);
+    std::unique_lock g(lock_);
     const_cast<ZRObject*>(obj)->FreeNow();
     int i = IndexOfObject(obj);
     if (i < 0) return false;
@@ -157,7 +165,7 @@ bool ZRObjectList::RemoveObject(const ZRObject* obj) noexcept {
 bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) noexcept {
   if (!obj) return false;
   try {
-    CSGuard g(cs_);
+    std::unique_lock g(lock_);
     int i = IndexOfObject(obj);
     if (i < 0) return true;
     // Callers test the name before renaming; another rename may have taken it since.
@@ -177,7 +185,7 @@ bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) no
 void ZRObjectList::Clear(bool) noexcept {
   std::vector<Entry> doomed;
   try {
-    CSGuard g(cs_);
+    std::unique_lock g(lock_);
     for (auto& e : keyList_) e.obj->FreeNow();
     doomed.swap(keyList_);
   } catch (...) {
@@ -187,26 +195,50 @@ void ZRObjectList::Clear(bool) noexcept {
 }
 
 int ZRObjectList::Count() noexcept {
-  CSGuard g(cs_);
-  return static_cast<int>(keyList_.size());
+  try {
+    std::shared_lock g(lock_);
+    return static_cast<int>(keyList_.size());
+  } catch (...) {
+    return 0;
+  }
 }
 
 const std::vector<ZRObjectList::Entry>& ZRObjectList::LockList() {
-  cs_.Enter();
+  lock_.lock_shared();
   return keyList_;
 }
 
-void ZRObjectList::UnlockList() { cs_.Leave(); }
+void ZRObjectList::UnlockList() { lock_.unlock_shared(); }
+
+namespace {
+
+// The key as LowerCase folds it, in buf: an ASCII key (every player name a table refreshes)
+// is folded in place, so a thread reusing buf allocates nothing.
+std::string_view RefKey(std::string_view key, std::string& buf) {
+  for (unsigned char c : key)
+    if (c >= 0x80) return buf = LowerCase(key);
+  buf.assign(key);
+  for (char& c : buf)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return buf;
+}
+
+}  // namespace
 
 void TGUIUpdate::QueueAdd(std::string_view command, std::string_view key) {
-  // Tables queue a "Ref" for every balance change: the lock covers only the look-up.
-  const bool ref = command == "Ref";
-  std::string lower = ref ? LowerCase(key) : std::string();
-  CSGuard g(lock_);
-  if (ref) {
-    if (waitingRefs_.contains(lower)) return;
-    waitingRefs_.insert(std::move(lower));
+  // Tables queue a "Ref" for every balance change, mostly of a key already waiting: the
+  // lock covers only the look-up, which allocates nothing.
+  if (command != "Ref") {
+    std::pair<std::string, std::string> e(command, key);
+    CSGuard g(lock_);
+    queue_.push_back(std::move(e));
+    return;
   }
+  thread_local std::string buf;
+  const std::string_view lower = RefKey(key, buf);
+  CSGuard g(lock_);
+  if (waitingRefs_.contains(lower)) return;
+  waitingRefs_.emplace(lower);
   queue_.emplace_back(std::string(command), std::string(key));
 }
 
@@ -225,7 +257,10 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   command = std::move(queue_.front().first);
   key = std::move(queue_.front().second);
   queue_.pop_front();
-  if (command == "Ref") waitingRefs_.erase(LowerCase(key));
+  if (command == "Ref") {
+    thread_local std::string buf;
+    if (auto it = waitingRefs_.find(RefKey(key, buf)); it != waitingRefs_.end()) waitingRefs_.erase(it);
+  }
   return true;
 }
 

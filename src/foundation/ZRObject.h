@@ -7,8 +7,10 @@
 // destroyed when the last reference goes, so never while a thread holds it, even after a
 // forced Clear. Callers hold records through ZRHold, which releases on every path.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -102,6 +104,8 @@ ZRHold<T> OpenHold(const std::shared_ptr<T>& p) {
   return ZRHold<T>();
 }
 
+// Look-ups share the registry (the read side of its lock); filing, removal, renaming and
+// clearing take it alone.
 class ZRObjectList {
  public:
   struct Entry {
@@ -141,15 +145,34 @@ class ZRObjectList {
   void Clear(bool force) noexcept;
   int Count() noexcept;
 
-  // Holds the registry for a consistent walk; the caller must call UnlockList.
+  // Holds the registry for a consistent walk; the caller must call UnlockList. Other
+  // threads read meanwhile, and the walk must call none of the list's methods (the lock is
+  // not re-entrant); a walk that changes the list takes TChangeHold instead.
   const std::vector<Entry>& LockList();
   void UnlockList();
+
+  // Holds the registry against every other thread, so that a test and the change it
+  // decides (count, then add) act as one. Under it, only the hold's own methods.
+  class TChangeHold {
+   public:
+    explicit TChangeHold(ZRObjectList& list) : list_(list), g_(list.lock_) {}
+    int Count() const { return static_cast<int>(list_.keyList_.size()); }
+    bool AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept { return list_.Add(key, obj); }
+
+   private:
+    ZRObjectList& list_;
+    std::unique_lock<std::shared_mutex> g_;
+  };
 
  private:
   size_t LowerBound(std::string_view key) const;
   int IndexOfObject(const ZRObject* obj) const;
+  bool Add(std::string_view key, ZRObjectPtr& obj) noexcept;  // the caller holds lock_ to write
 
-  TCriticalSection cs_;
+  // Nothing calls back into a list while holding it, so it needs no re-entrant lock, and
+  // a plain one also serves the lists' exit-time destruction, where TMREWSync's per-thread
+  // bookkeeping is already gone.
+  std::shared_mutex lock_;
   std::vector<Entry> keyList_;  // sorted by key, case-insensitive
 };
 
@@ -163,9 +186,15 @@ class TGUIUpdate {
   bool QueueNext(std::string& command, std::string& key);
 
  private:
+  struct TKeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+
   TCriticalSection lock_;
   std::deque<std::pair<std::string, std::string>> queue_;
-  std::unordered_set<std::string> waitingRefs_;  // lower-cased keys
+  // Lower-cased keys, found by a view so that a "Ref" already waiting allocates nothing.
+  std::unordered_set<std::string, TKeyHash, std::equal_to<>> waitingRefs_;
 };
 
 // Text list whose loader reads files that other writers still hold open (Linux never

@@ -35,22 +35,16 @@ ZRHold<TPlayerSession> CreateSession(const std::shared_ptr<TPlayerConnection>& c
   {
     // The count and the filing under one hold, so two connections cannot both take the
     // last place.
-    list.LockList();
-    try {
-      if (list.Count() < SysVar(vtMaxSessions).iValue()) {
-        std::string id = Globals().NextSessionID();
-        session = std::make_shared<TPlayerSession>(c, id, rec.IP(), rec.Proxy());
-        if (list.AddKeyObject(id, session)) {
-          rec.SetID(id);
-        } else {
-          session.reset();  // an ID still held from before the counter was reset
-        }
+    ZRObjectList::TChangeHold hold(list);
+    if (hold.Count() < SysVar(vtMaxSessions).iValue()) {
+      std::string id = Globals().NextSessionID();
+      session = std::make_shared<TPlayerSession>(c, id, rec.IP(), rec.Proxy());
+      if (hold.AddKeyObject(id, session)) {
+        rec.SetID(id);
+      } else {
+        session.reset();  // an ID still held from before the counter was reset
       }
-    } catch (...) {
-      list.UnlockList();
-      throw;
     }
-    list.UnlockList();
   }
   if (!session) {
     c->SendClose(4003);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Text.h"
 #include "foundation/ZRObject.h"
 
 namespace zr {
@@ -111,6 +112,14 @@ TEST(ZRObjectTest, GUIUpdateCoalescesRef) {
   q.QueueAdd("Ref", "alice");
   q.QueueAdd("Ref", "BOB");
   EXPECT_EQ(q.QueueCount(), 2);
+  // Letters beyond ASCII fold too.
+  q.QueueAdd("Ref", "\xC3\x84rger");  // "Ärger"
+  q.QueueAdd("Ref", "\xC3\xA4RGER");  // "äRGER"
+  EXPECT_EQ(q.QueueCount(), 3);
+  while (q.QueueNext(c, k)) {
+  }
+  q.QueueAdd("Ref", "\xC3\xA4rger");
+  EXPECT_EQ(q.QueueCount(), 1) << "taking the key frees it in any case";
 }
 
 TEST(ZRObjectConcurrencyTest, OpenReleaseRemoveAddStress) {
@@ -146,6 +155,75 @@ TEST(ZRObjectConcurrencyTest, OpenReleaseRemoveAddStress) {
     for (auto& th : threads) th.join();
   }
   EXPECT_EQ(created.load(), destroyed.load());
+}
+
+// Look-ups share the registry with each other but never with a change: records that stay
+// filed are found by every look-up and walk while others are renamed, added and removed
+// around them, and a walk always sees the keys in order.
+TEST(ZRObjectConcurrencyTest, ReadersRaceRenamesAndRemovals) {
+  std::atomic<int> destroyed{0};
+  ZRObjectList list;
+  std::vector<std::shared_ptr<Rec>> stable;
+  for (const char* k : {"Anna", "carl", "Mia", "zoe"}) {
+    stable.push_back(std::make_shared<Rec>(&destroyed));
+    ASSERT_TRUE(list.AddKeyObject(k, stable.back()));
+  }
+  auto moving = std::make_shared<Rec>(&destroyed);
+  ASSERT_TRUE(list.AddKeyObject("Bert", moving));
+  std::atomic<bool> stop{false};
+  std::atomic<int> missed{0}, unordered{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        for (const char* k : {"anna", "CARL", "mia", "Zoe"})
+          if (!list.GetKeyObject(k)) ++missed;
+        const auto& entries = list.LockList();
+        for (size_t i = 1; i < entries.size(); ++i)
+          if (CompareText(entries[i - 1].key, entries[i].key) >= 0) ++unordered;
+        list.UnlockList();
+      }
+    });
+  }
+  std::thread writer([&] {
+    const char* names[] = {"Bert", "Yann", "bob", "Nina"};
+    for (int i = 0; i < 4000; ++i) {
+      list.ResortObject(moving.get(), names[i % 4]);
+      const std::string key = "tmp" + std::to_string(i % 7);
+      if (i % 2 == 0)
+        list.AddKeyObject(key, std::make_shared<Rec>(&destroyed));
+      else
+        list.RemoveKey(key);
+    }
+  });
+  writer.join();
+  stop = true;
+  for (auto& th : readers) th.join();
+  EXPECT_EQ(missed.load(), 0);
+  EXPECT_EQ(unordered.load(), 0);
+}
+
+// A test and the change it decides act as one under TChangeHold: the cap holds however
+// many threads race for the last places.
+TEST(ZRObjectConcurrencyTest, CountThenAddUnderChangeHoldKeepsTheCap) {
+  constexpr int kCap = 50;
+  std::atomic<int> destroyed{0}, filed{0};
+  ZRObjectList list;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 40; ++i) {
+        ZRObjectList::TChangeHold hold(list);
+        if (hold.Count() >= kCap) continue;
+        if (hold.AddKeyObject("s" + std::to_string(t) + "-" + std::to_string(i),
+                              std::make_shared<Rec>(&destroyed)))
+          ++filed;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(list.Count(), kCap);
+  EXPECT_EQ(filed.load(), kCap);
 }
 
 TEST(LocksConcurrencyTest, WriterReentersWriteAndRead) {
