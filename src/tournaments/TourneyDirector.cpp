@@ -528,15 +528,20 @@ void PhasePlay(TTournament& t) {
                          ": a table stopped during play; the run is ended");
       WriteGuard g(t.Lock());
       const TTrnyStatus cur = t.GameStatus();
-      if (cur == tsPaused || cur == tsPlaying || cur == tsBreak || cur == tsSync)
+      if (cur == tsPaused || cur == tsPlaying || cur == tsBreak || cur == tsSync) {
+        t.SetStopReset(false);
         t.SetGameStatus(tsResetting);
+      }
       break;
     }
     SleepMs(kPollMs);
     if (t.PlayersRemaining() == 0) {
       WriteGuard g(t.Lock());
       const TTrnyStatus cur = t.GameStatus();
-      if (cur == tsPaused || cur == tsPlaying) t.SetGameStatus(tsResetting);
+      if (cur == tsPaused || cur == tsPlaying) {
+        t.SetStopReset(false);
+        t.SetGameStatus(tsResetting);
+      }
     }
   }
 }
@@ -578,7 +583,8 @@ void PhaseReset(TTournament& t) {
     return;
   }
   AnnounceKey(t, lkDealerTourneyResetSeconds, IntToStr(t.ResetSeconds()), false);
-  t.SetStopReset(false);
+  // A request to cut the pause short counts from the moment the status reads resetting:
+  // the flag is cleared before that status is set, never here.
   if (WaitForReset(t, ms)) {
     WriteGuard g(t.Lock());
     if (t.GameStatus() == tsResetting) t.SetGameStatus(tsRegistering);

@@ -768,6 +768,7 @@ void TTourneyTable::PlayHand() {
   // 2, 3
   if (!WaitAndServe(100) || stopping_.load() || Players(false) == 0) return;
   if (Players(false) == 1 && t.PlayersRemaining() == 1) {
+    t.SetStopReset(false);
     t.SetGameStatus(tsResetting);
     return;
   }
@@ -1108,6 +1109,7 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
       break;
     }
     PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
+    t.SetStopReset(false);
     t.SetGameStatus(tsResetting);
   }
   // 16: the players left share the top prizes: the run ends here with their stacks.
