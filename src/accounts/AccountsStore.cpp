@@ -366,7 +366,7 @@ void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at,
   // A numbered record (its number, not its place, says which change is newest) or a crash
   // list (only its table's thread queues it) waits for the end of its step: 100 tables then
   // take the queue's lock once a step, not once a record.
-  const bool numbered = rec.Order != 0 && (k == 4 || (RowTable(k) == 0 && keep));
+  const bool numbered = Numbered(k, rec.Order) && (RowTable(k) == 1 || keep);
   if (step && (numbered || RowTable(k) == 2)) {
     step->deferred.push_back({std::move(rec), &at, std::move(keep)});
     return;

@@ -4,8 +4,9 @@
 // Everything of the accounts module is read into memory once at service start; from then
 // on memory is the truth and the database follows behind. Producers append structured
 // records to one queue while they still hold the lock of the object that changed, so the
-// last record of a row is always its newest state; the house rows instead number their
-// records (Order) and queue them after the lock. A row whose record still waits has that
+// last record of a row is always its newest state; house and player rows instead number
+// their records (Order), so the house rows can queue them after the lock and a money step
+// at its end. A row whose record still waits has that
 // record updated in place (QueueRow), so a cycle holds one record per row. The thread
 // sleeps while the queue is empty; the first record wakes it, it collects for 100 ms, then
 // writes the queue in one transaction per cycle. It drains the queue when it is stopped.
@@ -17,8 +18,8 @@
 // lock while it changes memory and queues records, and the writer takes the write side just
 // long enough to take the queue (no step is then half queued), never while it writes. So
 // one group's records may lie between another's in the queue; the writer keeps each group
-// whole all the same. A step's numbered House records and crash lists join the queue
-// together when the step ends, under one hold of the queue's lock.
+// whole all the same. A step's numbered House and player records and its crash lists join
+// the queue together when the step ends, under one hold of the queue's lock.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -87,8 +88,8 @@ class TAccountsManager {
   // row still waiting at `at` takes the new values instead, and its group joins this one:
   // tables save each seated account several times a hand and book the same house rows, so a
   // cycle holds one record per row, and a commit holds every step that changed the row (and
-  // every record queued before the last change) or none of them. Of two ordered House
-  // records the higher Order's values stay.
+  // every record queued before the last change) or none of them. Of two numbered records
+  // the higher Order's values stay.
   // Inside a money step a numbered record (House, or Players with `keep`, the owner of `at`)
   // or a crash list is queued when the step ends, so `at` must outlive the step.
   void QueueRow(AccountWriteRecord rec, TQueuedAt& at, std::shared_ptr<const void> keep = {});

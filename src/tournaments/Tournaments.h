@@ -128,6 +128,12 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   // ---- run (Lock taken inside) ----
   // Clears the state of a run: at creation and at the start of every run.
   void ResetRun();
+  // Ends a run's play: the status turns to resetting, with no earlier request to cut the
+  // pause short left standing (one made once the status reads resetting counts).
+  void BeginReset() {
+    SetStopReset(false);
+    SetGameStatus(tsResetting);
+  }
   // True while the registration window of the next run has not opened.
   bool PreRegistration() const;
   // Recomputes the prize pool, the prize table, the ticket prizes and the automatic chop

@@ -528,20 +528,14 @@ void PhasePlay(TTournament& t) {
                          ": a table stopped during play; the run is ended");
       WriteGuard g(t.Lock());
       const TTrnyStatus cur = t.GameStatus();
-      if (cur == tsPaused || cur == tsPlaying || cur == tsBreak || cur == tsSync) {
-        t.SetStopReset(false);
-        t.SetGameStatus(tsResetting);
-      }
+      if (cur == tsPaused || cur == tsPlaying || cur == tsBreak || cur == tsSync) t.BeginReset();
       break;
     }
     SleepMs(kPollMs);
     if (t.PlayersRemaining() == 0) {
       WriteGuard g(t.Lock());
       const TTrnyStatus cur = t.GameStatus();
-      if (cur == tsPaused || cur == tsPlaying) {
-        t.SetStopReset(false);
-        t.SetGameStatus(tsResetting);
-      }
+      if (cur == tsPaused || cur == tsPlaying) t.BeginReset();
     }
   }
 }
@@ -583,8 +577,8 @@ void PhaseReset(TTournament& t) {
     return;
   }
   AnnounceKey(t, lkDealerTourneyResetSeconds, IntToStr(t.ResetSeconds()), false);
-  // A request to cut the pause short counts from the moment the status reads resetting:
-  // the flag is cleared before that status is set, never here.
+  // A request to cut the pause short counts from the moment the status reads resetting
+  // (BeginReset), so the flag is not cleared here.
   if (WaitForReset(t, ms)) {
     WriteGuard g(t.Lock());
     if (t.GameStatus() == tsResetting) t.SetGameStatus(tsRegistering);

@@ -768,8 +768,7 @@ void TTourneyTable::PlayHand() {
   // 2, 3
   if (!WaitAndServe(100) || stopping_.load() || Players(false) == 0) return;
   if (Players(false) == 1 && t.PlayersRemaining() == 1) {
-    t.SetStopReset(false);
-    t.SetGameStatus(tsResetting);
+    t.BeginReset();
     return;
   }
   // 4: pause after hand
@@ -1109,8 +1108,7 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
       break;
     }
     PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
-    t.SetStopReset(false);
-    t.SetGameStatus(tsResetting);
+    t.BeginReset();
   }
   // 16: the players left share the top prizes: the run ends here with their stacks.
   if (GetPlayerCount() > 0 && t.PlayersRemaining() > 1 && t.StopByChop()) {
