@@ -50,6 +50,22 @@ async function playOne(table, game) {
     }
   });
   assert.ok(awarded >= 1, "a pot was awarded");
+  // Both leave, so the next test starts with no seat of theirs left at this table (a turn
+  // here would bring the table to the front over the one that test is using).
+  for (const p of [dora, eve]) {
+    await win(p, table).locator(".zt-i-leave").click();
+    await win(p, table).locator(".zt-dialog .zt-btn-primary").click();
+  }
+  const left = Date.now() + 30000;
+  while (Date.now() < left && (await win(dora, table).locator(".zt-seat .zt-name").count()) > 0) {
+    for (const p of [dora, eve]) {
+      const names = await shownButtons(p, table);
+      const pick = ["Check", "Call", "Fold"].find((b) => names.includes(b));
+      if (pick) await click(p, table, pick).catch(() => {});
+    }
+    await sleep(300);
+  }
+  assert.equal(await win(dora, table).locator(".zt-seat .zt-name").count(), 0, "both left " + table);
   const errors = [...dora.errors, ...eve.errors];
   await dora.context.close();
   await eve.context.close();
