@@ -37,30 +37,30 @@ TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::str
       default_(std::move(def)),
       desc_(std::move(desc)),
       help_(std::move(help)),
-      pickList_(std::move(pickList)),
-      value_(default_) {
-  CacheTyped();
+      pickList_(std::move(pickList)) {
+  SetValue(default_);
 }
 
-// The typed forms are read many times a hand on every table: they are parsed once per
-// change and read without the lock.
-void TSysVar::CacheTyped() {
+// Every form is read many times a hand on every table: the typed ones are parsed once per
+// change and read as relaxed atomics, the text through its per-thread copies.
+void TSysVar::SetValue(std::string v) {
   // Letters A to Z fold; nothing else does.
-  const bool yes = value_.size() == 3 && (value_[0] | 0x20) == 'y' && (value_[1] | 0x20) == 'e' &&
-                   (value_[2] | 0x20) == 's';
+  const bool yes =
+      v.size() == 3 && (v[0] | 0x20) == 'y' && (v[1] | 0x20) == 'e' && (v[2] | 0x20) == 's';
+  const Currency amount = ParseAmount(v, 0);
+  const int number = StrToIntDef(v, 0);
+  std::lock_guard<std::mutex> g(valueLock_);
+  value_.Set(std::move(v));
   bValue_.store(yes, std::memory_order_relaxed);
-  cValue_.store(ParseAmount(value_, 0), std::memory_order_relaxed);
-  iValue_.store(StrToIntDef(value_, 0), std::memory_order_relaxed);
+  cValue_.store(amount, std::memory_order_relaxed);
+  iValue_.store(number, std::memory_order_relaxed);
 }
 
 bool TSysVar::bValue() const { return bValue_.load(std::memory_order_relaxed); }
 Currency TSysVar::cValue() const { return cValue_.load(std::memory_order_relaxed); }
 int TSysVar::iValue() const { return iValue_.load(std::memory_order_relaxed); }
 
-std::string TSysVar::sValue() const {
-  ReadGuard g(lock_);
-  return value_;
-}
+std::string TSysVar::sValue() const { return value_.Get(); }
 
 bool TSysVar::SetbValue(bool v) { return Store(v ? "Yes" : "No"); }
 bool TSysVar::SetcValue(Currency v) { return Store(FormatAmount(v)); }
@@ -72,15 +72,11 @@ bool TSysVar::Store(std::string v) {
   bool saved;
   {
     // Writers of one setting queue on saveLock_, so System.db receives its values in the
-    // order they were made; readers only wait for the short value update, never for the
-    // file (the console may hold System.db locked while it copies the file).
+    // order they were made; readers never wait for the file (the console may hold System.db
+    // locked while it copies the file).
     std::lock_guard<std::mutex> s(saveLock_);
     std::string text = v;
-    {
-      WriteGuard g(lock_);
-      value_ = std::move(v);
-      CacheTyped();
-    }
+    SetValue(std::move(v));
     saved = SystemDB().SaveSetting(key_, text, &error);
   }
   // Reported after every lock is gone: the error log reads settings of its own.
@@ -88,11 +84,7 @@ bool TSysVar::Store(std::string v) {
   return saved;
 }
 
-void TSysVar::BindValue(std::string v) {
-  WriteGuard g(lock_);
-  value_ = std::move(v);
-  CacheTyped();
-}
+void TSysVar::BindValue(std::string v) { SetValue(std::move(v)); }
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "foundation/Locks.h"
+#include "foundation/ReadMostlyText.h"
 #include "foundation/SysSettingsVarTypes.h"
 #include "foundation/Types.h"
 
@@ -76,10 +76,10 @@ class TSysVar {
 
  private:
   bool Store(std::string v);
-  void CacheTyped();  // caller holds the write side
+  void SetValue(std::string v);
 
-  mutable TMREWSync lock_;  // guards value_
-  std::mutex saveLock_;     // one write (value and its save) at a time
+  std::mutex saveLock_;   // one write (value and its save) at a time
+  std::mutex valueLock_;  // writers: the text and its typed forms change together
   const TVarType varType_;
   const TEditType editType_;
   const std::string key_;
@@ -87,7 +87,7 @@ class TSysVar {
   const std::string desc_;
   const std::string help_;
   const std::vector<std::string> pickList_;
-  std::string value_;
+  TReadMostlyText value_;
   std::atomic<bool> bValue_{false};
   std::atomic<Currency> cValue_{0};
   std::atomic<int> iValue_{0};
