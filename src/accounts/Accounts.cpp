@@ -109,13 +109,18 @@ void TAccountData::SetTickets(std::string_view text) {
 
 // ---- balances ----
 
+void TAccountData::QueueRef(const std::string& player) {
+  if (refWaiting_->exchange(true, std::memory_order_acq_rel)) return;
+  AccountsGUIQueue().QueueRef(player, refWaiting_);
+}
+
 void TAccountData::BalanceChanged(bool primary, const std::string& player, const std::string& change,
                                   const std::string& balance, std::string_view source, bool notify) {
   const TAccountHooks& hooks = AccountHooks();
   if (hooks.AddTransaction)
     hooks.AddTransaction(player, primary ? "Primary" : "Secondary", change, balance, std::string(source));
   if (!notify) return;
-  AccountsGUIQueue().QueueAdd("Ref", player);
+  QueueRef(player);
   if (!Globals().Running() || !SysVar(vtCallbackEnable).bValue()) return;
   if (!SysVar(primary ? vtCallbackBalance : vtCallbackBalance2).bValue()) return;
   if (!hooks.QueueCallback) return;
@@ -238,7 +243,7 @@ void TAccountData::IncRake(Currency eRake, Currency pRake) {
     modified_ = true;
     player = player_;
   }
-  AccountsGUIQueue().QueueAdd("Ref", player);
+  QueueRef(player);
 }
 
 void TAccountData::IncRake2(Currency eRake2, Currency pRake2) {
@@ -250,7 +255,7 @@ void TAccountData::IncRake2(Currency eRake2, Currency pRake2) {
     modified_ = true;
     player = player_;
   }
-  AccountsGUIQueue().QueueAdd("Ref", player);
+  QueueRef(player);
 }
 
 void TAccountData::IncFees(Currency fee) {
@@ -261,7 +266,7 @@ void TAccountData::IncFees(Currency fee) {
     modified_ = true;
     player = player_;
   }
-  AccountsGUIQueue().QueueAdd("Ref", player);
+  QueueRef(player);
 }
 
 void TAccountData::IncFees2(Currency fee2) {
@@ -272,7 +277,7 @@ void TAccountData::IncFees2(Currency fee2) {
     modified_ = true;
     player = player_;
   }
-  AccountsGUIQueue().QueueAdd("Ref", player);
+  QueueRef(player);
 }
 
 int32_t TAccountData::IncLogins() {
@@ -341,7 +346,7 @@ bool TAccountData::AddTicket(std::string_view ticket, std::string_view source) {
   LogData().AddEvent("Account", player_ + " +ticket " + t + " (" + std::string(source) + ")");
   if (AccountHooks().AddTransaction)
     AccountHooks().AddTransaction(player_, "Ticket", "+" + t, "", std::string(source));
-  AccountsGUIQueue().QueueAdd("Ref", player_);
+  QueueRef(player_);
   return true;
 }
 
@@ -357,7 +362,7 @@ bool TAccountData::DeleteTicket(std::string_view ticket, std::string_view source
   LogData().AddEvent("Account", player_ + " -ticket " + t + " (" + std::string(source) + ")");
   if (AccountHooks().AddTransaction)
     AccountHooks().AddTransaction(player_, "Ticket", "-" + t, "", std::string(source));
-  AccountsGUIQueue().QueueAdd("Ref", player_);
+  QueueRef(player_);
   return true;
 }
 

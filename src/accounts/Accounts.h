@@ -196,6 +196,8 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
   void RebuildPermissions();
   void RebuildTickets();
   AccountWriteRecord WriteRecordLocked() const;  // caller holds the lock
+  // Asks the console to show this account again (once while a request waits).
+  void QueueRef(const std::string& player);
 
   std::string adminProfile_;
   int32_t avatar_ = 0;
@@ -238,6 +240,7 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
   std::string title_;
   std::string valCode_;
   bool loggedIn_ = false;
+  const TRefWaiting refWaiting_ = std::make_shared<std::atomic<bool>>(false);
   bool modified_ = false;
   bool deleted_ = false;
   TAccountsManager::TQueuedAt queuedAt_;  // this row's record still waiting in the queue

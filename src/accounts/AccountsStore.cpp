@@ -31,6 +31,9 @@ namespace {
 constexpr const char* kFile = "Accounts.db";
 constexpr int kCycleMs = 100;
 constexpr size_t kMaxSpare = 4096;  // value lists kept for reuse
+// Value lists a thread takes from the shared ones at a time: a table saves several accounts
+// a hand, and taking them one by one would share the pool's lock among every table thread.
+constexpr size_t kSpareBatch = 8;
 
 struct KindInfo {
   const char* kind;
@@ -90,6 +93,17 @@ thread_local std::vector<Deferred> tDeferredRoom;
 
 // The values list of the calling thread's last folded player record, for its next one.
 thread_local std::vector<std::string> tSpareValues;
+// The value lists this thread took from the shared ones and has not used yet.
+thread_local std::vector<std::vector<std::string>> tSpareTaken;
+
+// Keeps the values list a folded player record gave back for this thread's next saves.
+void KeepSpareValues(AccountWriteRecord& rec) {
+  if (rec.Values.size() != PlayersColumns().size() || rec.Kind != "PlayerUpdate") return;
+  if (tSpareValues.empty())
+    tSpareValues = std::move(rec.Values);
+  else if (tSpareTaken.size() < kSpareBatch)
+    tSpareTaken.push_back(std::move(rec.Values));
+}
 
 OpenStep* FindOpenStep(const void* store) {
   for (OpenStep& s : tOpenSteps)
@@ -380,8 +394,7 @@ void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at,
     PlaceRowLocked(rec, k, group, at);
   }
   // The values the folded record held go back for this thread's next player record.
-  if (rec.Values.size() == PlayersColumns().size() && rec.Kind == "PlayerUpdate")
-    tSpareValues = std::move(rec.Values);
+  KeepSpareValues(rec);
   if (first) wake_.SetEvent();
 }
 
@@ -414,10 +427,16 @@ void TAccountsManager::PlaceRowLocked(AccountWriteRecord& rec, int k, uint64_t g
 
 std::vector<std::string> TAccountsManager::TakeSpareValues() {
   if (!tSpareValues.empty()) return std::exchange(tSpareValues, {});
-  std::lock_guard<std::mutex> g(spareLock_);
-  if (spare_.empty()) return {};
-  std::vector<std::string> v = std::move(spare_.back());
-  spare_.pop_back();
+  if (tSpareTaken.empty()) {
+    std::lock_guard<std::mutex> g(spareLock_);
+    for (size_t n = 0; n < kSpareBatch && !spare_.empty(); ++n) {
+      tSpareTaken.push_back(std::move(spare_.back()));
+      spare_.pop_back();
+    }
+    if (tSpareTaken.empty()) return {};
+  }
+  std::vector<std::string> v = std::move(tSpareTaken.back());
+  tSpareTaken.pop_back();
   return v;
 }
 
@@ -459,6 +478,7 @@ void TAccountsManager::EndMoneyStep() {
         }
       }
       if (first) wake_.SetEvent();
+      for (Deferred& d : deferred) KeepSpareValues(d.rec);
       deferred.clear();
     }
     tDeferredRoom = std::move(deferred);

@@ -238,8 +238,26 @@ void TGUIUpdate::QueueAdd(std::string_view command, std::string_view key) {
   const std::string_view lower = RefKey(key, buf);
   CSGuard g(lock_);
   if (waitingRefs_.contains(lower)) return;
-  waitingRefs_.emplace(lower);
+  waitingRefs_.emplace(lower, nullptr);
   queue_.emplace_back(std::string(command), std::string(key));
+}
+
+void TGUIUpdate::QueueRef(std::string_view key, const TRefWaiting& waiting) {
+  thread_local std::string buf;
+  const std::string_view lower = RefKey(key, buf);
+  CSGuard g(lock_);
+  if (auto it = waitingRefs_.find(lower); it != waitingRefs_.end()) {
+    // The waiting "Ref" clears this flag when taken, unless it already carries another
+    // record's (one deleted and created again under the name): then this record queues again
+    // on its next change.
+    if (!it->second)
+      it->second = waiting;
+    else if (it->second != waiting)
+      waiting->store(false, std::memory_order_release);
+    return;
+  }
+  waitingRefs_.emplace(lower, waiting);
+  queue_.emplace_back("Ref", std::string(key));
 }
 
 int TGUIUpdate::QueueCount() {
@@ -259,7 +277,13 @@ bool TGUIUpdate::QueueNext(std::string& command, std::string& key) {
   queue_.pop_front();
   if (command == "Ref") {
     thread_local std::string buf;
-    if (auto it = waitingRefs_.find(RefKey(key, buf)); it != waitingRefs_.end()) waitingRefs_.erase(it);
+    if (auto it = waitingRefs_.find(RefKey(key, buf)); it != waitingRefs_.end()) {
+      // Cleared before the console reads the record: a change after this point queues a new
+      // "Ref"; one before it skipped the queue and is read now. The exchange pairs with the
+      // changer's, so its change is visible to the read.
+      if (it->second) it->second->exchange(false, std::memory_order_acq_rel);
+      waitingRefs_.erase(it);
+    }
   }
   return true;
 }

@@ -6,6 +6,7 @@
 // another. Removal marks a record killed so that nobody can open it again; the record is
 // destroyed when the last reference goes, so never while a thread holds it, even after a
 // forced Clear. Callers hold records through ZRHold, which releases on every path.
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -178,10 +179,19 @@ class ZRObjectList {
 
 // First-in-first-out queue of (command, key) console update requests. Tables add to it at
 // every change, so adding and taking cost O(1).
+// Set while a "Ref" of its record waits in a console queue: the record's changes skip the
+// queue meanwhile (the console reads the record when it takes the "Ref"), and taking the
+// "Ref" clears it.
+using TRefWaiting = std::shared_ptr<std::atomic<bool>>;
+
 class TGUIUpdate {
  public:
   // "Ref" (case-sensitive) is not queued again while a "Ref" of that key (any case) waits.
   void QueueAdd(std::string_view command, std::string_view key);
+  // A "Ref" from a record whose changes come often (an account's balance): the caller
+  // queues only when it set waiting from false, so a change that finds a "Ref" of its
+  // record waiting costs neither this queue's lock nor a look-up.
+  void QueueRef(std::string_view key, const TRefWaiting& waiting);
   int QueueCount();
   bool QueueNext(std::string& command, std::string& key);
 
@@ -193,8 +203,9 @@ class TGUIUpdate {
 
   TCriticalSection lock_;
   std::deque<std::pair<std::string, std::string>> queue_;
-  // Lower-cased keys, found by a view so that a "Ref" already waiting allocates nothing.
-  std::unordered_set<std::string, TKeyHash, std::equal_to<>> waitingRefs_;
+  // Lower-cased keys of the waiting "Ref"s, found by a view so that a "Ref" already waiting
+  // allocates nothing; each with the flag of the record that queued it, if any.
+  std::unordered_map<std::string, TRefWaiting, TKeyHash, std::equal_to<>> waitingRefs_;
 };
 
 // Text list whose loader reads files that other writers still hold open (Linux never

@@ -122,6 +122,57 @@ TEST(ZRObjectTest, GUIUpdateCoalescesRef) {
   EXPECT_EQ(q.QueueCount(), 1) << "taking the key frees it in any case";
 }
 
+// A record's flagged "Ref": its changes skip the queue while the flag is set, and only
+// taking the "Ref" that carries the flag clears it.
+TEST(ZRObjectTest, GUIUpdateRefWaitingFlag) {
+  auto queueRef = [](TGUIUpdate& q, const std::string& key, const TRefWaiting& w) {
+    if (!w->exchange(true)) q.QueueRef(key, w);
+  };
+  std::string c, k;
+  {
+    TGUIUpdate q;
+    auto w = std::make_shared<std::atomic<bool>>(false);
+    queueRef(q, "Ann", w);
+    queueRef(q, "Ann", w);
+    EXPECT_EQ(q.QueueCount(), 1);
+    EXPECT_TRUE(w->load());
+    ASSERT_TRUE(q.QueueNext(c, k));
+    EXPECT_EQ(c + ":" + k, "Ref:Ann");
+    EXPECT_FALSE(w->load()) << "taking the Ref clears the flag";
+    queueRef(q, "Ann", w);
+    EXPECT_EQ(q.QueueCount(), 1) << "a change after the take queues again";
+  }
+  {
+    // A plain "Ref" of the key waits: it takes the flag, and clears it when taken.
+    TGUIUpdate q;
+    auto w = std::make_shared<std::atomic<bool>>(false);
+    q.QueueAdd("Ref", "ann");
+    queueRef(q, "Ann", w);
+    EXPECT_EQ(q.QueueCount(), 1);
+    EXPECT_TRUE(w->load());
+    ASSERT_TRUE(q.QueueNext(c, k));
+    EXPECT_FALSE(w->load());
+  }
+  {
+    // The waiting "Ref" carries another record's flag (the name deleted and created again):
+    // the new record's flag stays clear, so its next change is not lost.
+    TGUIUpdate q;
+    auto old = std::make_shared<std::atomic<bool>>(false);
+    auto now = std::make_shared<std::atomic<bool>>(false);
+    queueRef(q, "Ann", old);
+    queueRef(q, "ANN", now);
+    EXPECT_EQ(q.QueueCount(), 1);
+    EXPECT_FALSE(now->load());
+    queueRef(q, "Ann", now);
+    EXPECT_FALSE(now->load());
+    ASSERT_TRUE(q.QueueNext(c, k));
+    EXPECT_FALSE(old->load());
+    queueRef(q, "Ann", now);
+    EXPECT_EQ(q.QueueCount(), 1);
+    EXPECT_TRUE(now->load());
+  }
+}
+
 TEST(ZRObjectConcurrencyTest, OpenReleaseRemoveAddStress) {
   std::atomic<int> created{0}, destroyed{0};
   {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "accounts/AccountSettings.h"
@@ -341,6 +341,8 @@ int main(int argc, char** argv) {
 
   Failures failures;
   std::atomic<int> hands{0};
+  std::mutex doneLock;
+  std::condition_variable done;  // the last hand played
   SysVar(vtCallbackEnable).SetsValue("Yes");
   SysVar(vtCallbackHand).SetsValue("Yes");
   // The "Hand" event comes from the table thread after the hand's books are closed.
@@ -370,8 +372,11 @@ int main(int argc, char** argv) {
       failures.Add(table + " hand " + hand + ": " + bad);
     b.LastHandMs = RealMs();
     ++b.Hands;
-    if (++hands == o.hands)
+    if (++hands == o.hands) {
       for (auto& other : books) other->Game->StopGameNow("ringsim");
+      std::lock_guard g(doneLock);
+      done.notify_all();
+    }
   };
 
   // After a close the table holds nothing: the bots' balances and the rake are everything.
@@ -390,8 +395,14 @@ int main(int argc, char** argv) {
   }
   std::mt19937_64 chaosRng(o.seed >= 0 ? static_cast<uint64_t>(o.seed) : 1);
   bool stalled = false;
+  // The watch wakes only now and then: its own CPU time counts in the figures, and a scan
+  // of every table each few milliseconds would bill a hundred tables for the simulator.
+  const auto watchEvery = std::chrono::milliseconds(o.chaos ? 20 : 100);
   while (hands.load() < o.hands && !stalled) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+      std::unique_lock g(doneLock);
+      done.wait_for(g, watchEvery, [&] { return hands.load() >= o.hands; });
+    }
     for (auto& b : books) {
       if (hands.load() >= o.hands) break;
       if (RealMs() - b->LastHandMs.load() > kStallSeconds * 1000) {

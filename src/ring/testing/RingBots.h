@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ring/PlayerServices.h"
@@ -88,7 +89,8 @@ class TRingBotServices : public TNullPlayerServices {
 
   uint64_t seed_;
   TBotStyle style_;
-  std::map<std::string, Table> tables_;
+  // Looked up on every packet to a bot: hashed, so a hundred tables cost what one does.
+  std::unordered_map<std::string, Table> tables_;
 };
 
 }  // namespace zr
