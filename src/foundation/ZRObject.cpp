@@ -36,6 +36,21 @@ bool ZRObject::Killed() {
   return kill_;
 }
 
+namespace {
+
+// The key as SameText compares ASCII letters, in folded; false (folded unusable) when the
+// key holds other bytes. Folded reuses its buffer.
+bool FoldAscii(std::string_view key, std::string& folded) {
+  for (unsigned char c : key)
+    if (c >= 0x80) return false;
+  folded.assign(key);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return true;
+}
+
+}  // namespace
+
 ZRObjectList::~ZRObjectList() { Clear(false); }
 
 size_t ZRObjectList::LowerBound(std::string_view key) const {
@@ -54,9 +69,23 @@ int ZRObjectList::IndexOfObject(const ZRObject* obj) const {
   return -1;
 }
 
+void ZRObjectList::Unindex(const std::string& key) {
+  thread_local std::string folded;
+  if (FoldAscii(key, folded))
+    asciiIndex_.erase(folded);
+  else
+    --nonAscii_;
+}
+
 bool ZRObjectList::IsObject(std::string_view key) noexcept {
   try {
+    thread_local std::string folded;
+    const bool ascii = FoldAscii(key, folded);
     std::shared_lock g(lock_);
+    if (ascii) {
+      if (asciiIndex_.find(std::string_view(folded)) != asciiIndex_.end()) return true;
+      if (nonAscii_ == 0) return false;
+    }
     size_t i = LowerBound(key);
     return i < keyList_.size() && SameText(keyList_[i].key, key);
   } catch (...) {
@@ -69,7 +98,16 @@ bool ZRObjectList::Add(std::string_view key, ZRObjectPtr& obj) noexcept {
     if (!obj) return false;
     size_t i = LowerBound(key);
     if (i < keyList_.size() && SameText(keyList_[i].key, key)) return false;
-    keyList_.insert(keyList_.begin() + static_cast<long>(i), Entry{std::string(key), std::move(obj)});
+    std::string folded;
+    const bool ascii = FoldAscii(key, folded);
+    if (ascii) asciiIndex_.emplace(folded, obj);  // first: a failure here changes nothing
+    try {
+      keyList_.insert(keyList_.begin() + static_cast<long>(i), Entry{std::string(key), std::move(obj)});
+    } catch (...) {
+      if (ascii) asciiIndex_.erase(folded);
+      throw;
+    }
+    if (!ascii) ++nonAscii_;
     return true;
   } catch (...) {
     return false;
@@ -87,7 +125,14 @@ bool ZRObjectList::AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept 
 
 ZRHold<ZRObject> ZRObjectList::GetKeyObject(std::string_view key) noexcept {
   try {
+    thread_local std::string folded;
+    const bool ascii = FoldAscii(key, folded);
     std::shared_lock g(lock_);
+    if (ascii) {
+      if (auto it = asciiIndex_.find(std::string_view(folded)); it != asciiIndex_.end())
+        return OpenHold(it->second);
+      if (nonAscii_ == 0) return ZRHold<ZRObject>();
+    }
     size_t i = LowerBound(key);
     if (i < keyList_.size() && SameText(keyList_[i].key, key)) return OpenHold(keyList_[i].obj);
   } catch (...) {
@@ -137,6 +182,7 @@ bool ZRObjectList::RemoveKey(std::string_view key) noexcept {
     std::unique_lock g(lock_);
     size_t i = LowerBound(key);
     if (i >= keyList_.size() || !SameText(keyList_[i].key, key)) return false;
+    Unindex(keyList_[i].key);
     keyList_[i].obj->FreeNow();
     doomed = std::move(keyList_[i].obj);
     keyList_.erase(keyList_.begin() + static_cast<long>(i));
@@ -154,6 +200,7 @@ bool ZRObjectList::RemoveObject(const ZRObject* obj) noexcept {
     const_cast<ZRObject*>(obj)->FreeNow();
     int i = IndexOfObject(obj);
     if (i < 0) return false;
+    Unindex(keyList_[static_cast<size_t>(i)].key);
     doomed = std::move(keyList_[static_cast<size_t>(i)].obj);
     keyList_.erase(keyList_.begin() + i);
   } catch (...) {
@@ -171,11 +218,19 @@ bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) no
     // Callers test the name before renaming; another rename may have taken it since.
     for (size_t at = LowerBound(newKey); at < keyList_.size() && SameText(keyList_[at].key, newKey); ++at)
       if (keyList_[at].obj.get() != obj) return false;
+    std::string oldFolded, newFolded;
+    const bool oldAscii = FoldAscii(keyList_[static_cast<size_t>(i)].key, oldFolded);
+    const bool newAscii = FoldAscii(newKey, newFolded);
+    const bool sameFold = oldAscii && newAscii && oldFolded == newFolded;
+    // The new index entry first: a failure here changes nothing.
+    if (newAscii && !sameFold) asciiIndex_.emplace(newFolded, keyList_[static_cast<size_t>(i)].obj);
     Entry e = std::move(keyList_[static_cast<size_t>(i)]);
     keyList_.erase(keyList_.begin() + i);
     e.key = std::string(newKey);
     size_t at = LowerBound(e.key);
     keyList_.insert(keyList_.begin() + static_cast<long>(at), std::move(e));
+    if (oldAscii && !sameFold) asciiIndex_.erase(oldFolded);
+    nonAscii_ = nonAscii_ + (newAscii ? 0 : 1) - (oldAscii ? 0 : 1);
     return true;
   } catch (...) {
     return false;
@@ -187,6 +242,8 @@ void ZRObjectList::Clear(bool) noexcept {
   try {
     std::unique_lock g(lock_);
     for (auto& e : keyList_) e.obj->FreeNow();
+    asciiIndex_.clear();
+    nonAscii_ = 0;
     doomed.swap(keyList_);
   } catch (...) {
   }

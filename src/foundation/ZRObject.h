@@ -105,6 +105,12 @@ ZRHold<T> OpenHold(const std::shared_ptr<T>& p) {
   return ZRHold<T>();
 }
 
+// Hashes texts and views alike, so a look-up by view allocates nothing.
+struct TTextViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 // Look-ups share the registry (the read side of its lock); filing, removal, renaming and
 // clearing take it alone.
 class ZRObjectList {
@@ -169,21 +175,27 @@ class ZRObjectList {
   size_t LowerBound(std::string_view key) const;
   int IndexOfObject(const ZRObject* obj) const;
   bool Add(std::string_view key, ZRObjectPtr& obj) noexcept;  // the caller holds lock_ to write
+  void Unindex(const std::string& key);  // the caller holds lock_ to write
 
   // Nothing calls back into a list while holding it, so it needs no re-entrant lock, and
   // a plain one also serves the lists' exit-time destruction, where TMREWSync's per-thread
   // bookkeeping is already gone.
   std::shared_mutex lock_;
   std::vector<Entry> keyList_;  // sorted by key, case-insensitive
+  // The ASCII keys, folded to lower case: tables look accounts up several times a hand, and
+  // a hash finds them without the search's dozen comparisons among 10,000 names. Keys
+  // beyond ASCII (nonAscii_ of them) are found by the search alone.
+  std::unordered_map<std::string, ZRObjectPtr, TTextViewHash, std::equal_to<>> asciiIndex_;
+  size_t nonAscii_ = 0;
 };
 
-// First-in-first-out queue of (command, key) console update requests. Tables add to it at
-// every change, so adding and taking cost O(1).
 // Set while a "Ref" of its record waits in a console queue: the record's changes skip the
 // queue meanwhile (the console reads the record when it takes the "Ref"), and taking the
 // "Ref" clears it.
 using TRefWaiting = std::shared_ptr<std::atomic<bool>>;
 
+// First-in-first-out queue of (command, key) console update requests. Tables add to it at
+// every change, so adding and taking cost O(1).
 class TGUIUpdate {
  public:
   // "Ref" (case-sensitive) is not queued again while a "Ref" of that key (any case) waits.
@@ -196,16 +208,11 @@ class TGUIUpdate {
   bool QueueNext(std::string& command, std::string& key);
 
  private:
-  struct TKeyHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-
   TCriticalSection lock_;
   std::deque<std::pair<std::string, std::string>> queue_;
   // Lower-cased keys of the waiting "Ref"s, found by a view so that a "Ref" already waiting
   // allocates nothing; each with the flag of the record that queued it, if any.
-  std::unordered_map<std::string, TRefWaiting, TKeyHash, std::equal_to<>> waitingRefs_;
+  std::unordered_map<std::string, TRefWaiting, TTextViewHash, std::equal_to<>> waitingRefs_;
 };
 
 // Text list whose loader reads files that other writers still hold open (Linux never

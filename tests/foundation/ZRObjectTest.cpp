@@ -5,6 +5,7 @@
 #include <future>
 #include <stdexcept>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,74 @@ TEST(ZRObjectTest, ClearKeepsHeldRecordsAliveWhetherForcedOrNot) {
     EXPECT_EQ(destroyed, 2) << "force=" << force;
     held.Release();
     EXPECT_EQ(destroyed, 3) << "force=" << force;
+  }
+}
+
+// Look-ups go through a hash of the ASCII keys; whatever the list went through, they must
+// answer what a search of the whole list ignoring case answers.
+TEST(ZRObjectTest, LookupsAgreeWithAFullSearch) {
+  const std::vector<std::string> names = {"Ann", "ANN", "ann", "Bob", "bob2", "\xC3\x84rger",
+                                          "\xC3\xA4RGER", "Zoe", "zoe", "J\xC3\xBCrgen", "x",
+                                          "key", "\xE2\x84\xAA" "ey"};  // Kelvin sign: "key" ignoring case
+  std::atomic<int> destroyed{0};
+  ZRObjectList list;
+  std::vector<std::shared_ptr<Rec>> filed;  // the records the list holds, by key
+  std::vector<std::string> keys;
+  std::mt19937 rng(26);
+  auto find = [&](const std::string& key) -> ZRObject* {
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (SameText(keys[i], key)) return filed[i].get();
+    return nullptr;
+  };
+  for (int step = 0; step < 4000; ++step) {
+    const std::string key = names[rng() % names.size()];
+    switch (rng() % 6) {
+      case 0:
+      case 1: {
+        auto r = std::make_shared<Rec>(&destroyed);
+        const bool added = list.AddKeyObject(key, r);
+        EXPECT_EQ(added, find(key) == nullptr) << key;
+        if (added) {
+          filed.push_back(r);
+          keys.push_back(key);
+        }
+        break;
+      }
+      case 2: {
+        const bool removed = list.RemoveKey(key);
+        EXPECT_EQ(removed, find(key) != nullptr) << key;
+        for (size_t i = 0; i < keys.size(); ++i)
+          if (SameText(keys[i], key)) {
+            keys.erase(keys.begin() + static_cast<long>(i));
+            filed.erase(filed.begin() + static_cast<long>(i));
+            break;
+          }
+        break;
+      }
+      case 3: {
+        if (keys.empty()) break;
+        const size_t i = rng() % keys.size();
+        ZRObject* other = find(key);
+        const bool renamed = list.ResortObject(filed[i].get(), key);
+        EXPECT_EQ(renamed, other == nullptr || other == filed[i].get()) << keys[i] << " -> " << key;
+        if (renamed) keys[i] = key;
+        break;
+      }
+      case 4:
+        if (!keys.empty() && rng() % 50 == 0) {
+          list.Clear(false);
+          keys.clear();
+          filed.clear();
+        }
+        break;
+      default:
+        break;
+    }
+    for (const std::string& n : names) {
+      EXPECT_EQ(list.GetKeyObject(n).get(), find(n)) << n << " at step " << step;
+      EXPECT_EQ(list.IsObject(n), find(n) != nullptr) << n << " at step " << step;
+    }
+    ASSERT_EQ(list.Count(), static_cast<int>(keys.size()));
   }
 }
 
