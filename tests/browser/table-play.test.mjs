@@ -168,7 +168,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   assert.equal(await balance("Carol"), 1000);
   // Accounts.db holds the same once its writer has run.
   const stored = () => {
-    const out = execFileSync("sqlite3", ["-readonly", path.join(server.dataFolder, "Accounts.db"),
+    const out = execFileSync("sqlite3", ["-readonly", "-cmd", ".timeout 10000", path.join(server.dataFolder, "Accounts.db"),
       "SELECT Player, Balance FROM Players WHERE Player IN ('Alice','Bob','Carol') ORDER BY Player"]).toString();
     return Object.fromEntries(out.trim().split("\n").map((l) => l.split("|")).map(([p, b]) => [p, parseFloat(b)]));
   };
