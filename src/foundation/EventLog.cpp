@@ -42,9 +42,10 @@ LogLineHook gErrorHook;
 // Whether an event receiver is bound: without one, adding an event takes no lock at all.
 std::atomic<bool> gEventHookBound{false};
 
-// Pending event lines past this make the adder move them itself when the log is free, and
-// past four times this even when it must wait: the memory they hold stays bounded even
-// when nothing reads or flushes.
+// Pending event lines past this wake the log thread to move them (without one, the adder
+// moves them itself when the log is free), and past four times this the adder moves them
+// even when it must wait: the memory they hold stays bounded even when nothing reads or
+// flushes.
 constexpr int kEventDrainAt = 4096;
 // A busy server adds megabytes of lines a second: a file's buffer is written once it holds
 // this much instead of growing until the next tick.
@@ -152,6 +153,7 @@ TLogData::TLogData(bool startThread) {
   (void)ThreadNameText(CurrentThreadId(), true);
   thread_ = std::make_unique<TZRThread>("ZR_Log", [this](TZRThread& self) { ThreadBody(self); });
   thread_->Start();
+  drainer_.store(true);
 }
 
 TLogData::~TLogData() {
@@ -162,19 +164,28 @@ TLogData::~TLogData() {
 }
 
 void TLogData::ThreadBody(TZRThread& self) {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point tick = Clock::now() + std::chrono::seconds(1);
   while (!self.Terminated()) {
     {
       std::unique_lock<std::mutex> g(wakeLock_);
-      wake_.wait_for(g, std::chrono::milliseconds(1000), [&] { return self.Terminated(); });
+      wake_.wait_until(g, tick, [&] { return self.Terminated() || drainWanted_.load(); });
     }
+    if (drainWanted_.exchange(false)) {
+      CSGuard g(eventLock_);
+      DrainEvents();
+    }
+    if (Clock::now() < tick) continue;
     FlushEventLog(true);
     FlushErrorLog(true);
     FlushChatLog(true);
     FlushCallbackLog(true);
+    tick = Clock::now() + std::chrono::seconds(1);
   }
 }
 
 void TLogData::Stop() {
+  drainer_.store(false);
   if (thread_) {
     {
       std::lock_guard<std::mutex> g(wakeLock_);
@@ -217,7 +228,10 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
       const std::string folder = LogsFolder();
       if (!folder.empty()) {
         fileName = DayFile(folder, "EventLog", std::string_view(line).substr(0, 10));
-        fileOpen = std::hash<std::string>{}(fileName) == openEventFile_.load(std::memory_order_relaxed);
+        const size_t h = std::hash<std::string>{}(fileName);
+        fileOpen = false;
+        for (const std::atomic<size_t>& open : openEventFiles_)
+          fileOpen = fileOpen || open.load(std::memory_order_relaxed) == h;
       }
     }
     const bool push = gEventHookBound.load(std::memory_order_relaxed);
@@ -232,9 +246,18 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
       CSGuard g(eventLock_);
       DrainEvents();
-    } else if (pending >= kEventDrainAt && eventLock_.TryEnter()) {
-      DrainEvents();
-      eventLock_.Leave();
+    } else if (pending >= kEventDrainAt) {
+      if (drainer_.load(std::memory_order_relaxed)) {
+        // The log thread moves them: a table that drained here would hold the lock every
+        // other table then waits on, and a preempted holder stalls them all.
+        if (!drainWanted_.load(std::memory_order_relaxed) && !drainWanted_.exchange(true)) {
+          { std::lock_guard<std::mutex> g(wakeLock_); }
+          wake_.notify_one();
+        }
+      } else if (eventLock_.TryEnter()) {
+        DrainEvents();
+        eventLock_.Leave();
+      }
     }
     if (push) Push(gEventHook, pushed);
   } catch (...) {
@@ -370,6 +393,7 @@ void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date
 }
 
 void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line) {
+  if (kind == kEvent && files_[kEvent].name != fileName) SelectEventFile(fileName);
   // The day's file is there (so is its folder) for almost every line: one stat per write
   // of the buffer (a file removed meanwhile is made again by the first line after it), and
   // the folder is only made or checked when the file is missing.
@@ -386,7 +410,8 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
   struct stat st{};
   if (!exists) {
     // A new day (or a file removed under us): finish the old file, start the new one.
-    if (f.fd >= 0) CloseFile(kind);
+    CloseLogFile(f);
+    if (kind == kEvent) PublishEventFiles();
     int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST)
       fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
@@ -399,12 +424,13 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
     }
     f.fd = fd;
     f.name = fileName;
-    if (kind == kEvent) openEventFile_.store(std::hash<std::string>{}(f.name), std::memory_order_relaxed);
+    if (kind == kEvent) PublishEventFiles();
     if (kind == kCallback) cbIndex_ = 0;
   } else if (f.fd < 0 || f.name != fileName) {
     // Lines always go to the file their date names, so a callback's line number refers to
     // the file the API will read it from.
-    if (f.fd >= 0) CloseFile(kind);
+    CloseLogFile(f);
+    if (kind == kEvent) PublishEventFiles();
     int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) ThrowErrno(fileName);
     try {
@@ -415,14 +441,14 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
     }
     f.fd = fd;
     f.name = fileName;
-    if (kind == kEvent) openEventFile_.store(std::hash<std::string>{}(f.name), std::memory_order_relaxed);
+    if (kind == kEvent) PublishEventFiles();
     if (kind == kCallback) cbIndex_ = CountFileLines(fileName);
   }
   f.found = true;
   f.buffer += line;
   f.buffer += "\r\n";
   if (kind == kCallback) ++cbIndex_;
-  if (direct_ || f.buffer.size() >= kFileBufferBytes) Flush(kind, false);
+  if (direct_ || f.buffer.size() >= kFileBufferBytes) WriteBuffer(f);
 }
 
 int TLogData::CountFileLines(const std::string& path) {
@@ -457,17 +483,22 @@ bool TLogData::ErrorIsNew(const std::string& text, uint32_t window) {
   return true;
 }
 
+void TLogData::WriteBuffer(LogFile& f) {
+  f.found = false;
+  if (f.buffer.empty() || f.fd < 0) return;
+  try {
+    WriteAll(f.fd, f.buffer.data(), f.buffer.size());
+  } catch (...) {
+    // A disk that refuses writes loses this second's lines; the log goes on.
+  }
+  f.buffer.clear();
+}
+
 void TLogData::Flush(Kind kind, bool lockit) {
   auto flush = [&] {
-    LogFile& f = files_[kind];
-    f.found = false;
-    if (f.buffer.empty() || f.fd < 0) return;
-    try {
-      WriteAll(f.fd, f.buffer.data(), f.buffer.size());
-    } catch (...) {
-      // A disk that refuses writes loses this second's lines; the log goes on.
-    }
-    f.buffer.clear();
+    WriteBuffer(files_[kind]);
+    if (kind == kEvent)
+      for (LogFile& f : eventFiles_) WriteBuffer(f);
   };
   if (lockit && kind == kEvent) {
     CSGuard g(eventLock_);
@@ -486,14 +517,44 @@ void TLogData::FlushErrorLog(bool lockit) { Flush(kError, lockit); }
 void TLogData::FlushChatLog(bool lockit) { Flush(kChat, lockit); }
 void TLogData::FlushCallbackLog(bool lockit) { Flush(kCallback, lockit); }
 
+void TLogData::CloseLogFile(LogFile& f) {
+  if (f.fd >= 0) {
+    WriteBuffer(f);
+    ::close(f.fd);
+  }
+  f = LogFile{};
+}
+
 void TLogData::CloseFile(Kind kind) {
-  LogFile& f = files_[kind];
-  if (f.fd < 0) return;
-  Flush(kind, false);
-  ::close(f.fd);
-  f.fd = -1;
-  f.name.clear();
-  if (kind == kEvent) openEventFile_.store(0, std::memory_order_relaxed);
+  CloseLogFile(files_[kind]);
+  if (kind != kEvent) return;
+  for (LogFile& f : eventFiles_) CloseLogFile(f);
+  PublishEventFiles();
+}
+
+void TLogData::SelectEventFile(const std::string& fileName) {
+  // The named file becomes the current one, the current one the most recent other. A
+  // file about to be started (a new day) first gets the lines the open ones buffer, and
+  // the least recent open one makes room.
+  int i = 0;
+  while (i < kEventFiles - 1 && eventFiles_[i].name != fileName) ++i;
+  if (i == kEventFiles - 1) {
+    WriteBuffer(files_[kEvent]);
+    for (LogFile& f : eventFiles_) WriteBuffer(f);
+    CloseLogFile(eventFiles_[--i]);
+  }
+  LogFile picked = std::move(eventFiles_[i]);
+  for (; i > 0; --i) eventFiles_[i] = std::move(eventFiles_[i - 1]);
+  eventFiles_[0] = std::move(files_[kEvent]);
+  files_[kEvent] = std::move(picked);
+  PublishEventFiles();
+}
+
+void TLogData::PublishEventFiles() {
+  auto hash = [](const LogFile& f) { return f.fd >= 0 ? std::hash<std::string>{}(f.name) : 0; };
+  openEventFiles_[0].store(hash(files_[kEvent]), std::memory_order_relaxed);
+  for (int i = 0; i < kEventFiles - 1; ++i)
+    openEventFiles_[i + 1].store(hash(eventFiles_[i]), std::memory_order_relaxed);
 }
 
 void TLogData::CloseLogFiles() {
@@ -521,7 +582,10 @@ void TLogData::DeleteExpired(const char* const* prefixes, int count, int days) n
         if (fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) != 0 || name > cutoff) continue;
         std::string path = entry.path().string();
         for (int k = 0; k < kKindCount; ++k)
-          if (files_[k].fd >= 0 && files_[k].name == path) CloseFile(static_cast<Kind>(k));
+          if (files_[k].fd >= 0 && files_[k].name == path) CloseLogFile(files_[k]);
+        for (LogFile& f : eventFiles_)
+          if (f.fd >= 0 && f.name == path) CloseLogFile(f);
+        PublishEventFiles();
         std::filesystem::remove(entry.path(), ec);
       }
     }

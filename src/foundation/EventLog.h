@@ -103,7 +103,15 @@ class TLogData {
   bool ErrorIsNew(const std::string& text, uint32_t windowMs);
   static int CountFileLines(const std::string& path);
   void Flush(Kind kind, bool lockit);
+  // Writes the file's buffer (a failed write drops it).
+  void WriteBuffer(LogFile& f);
+  void CloseLogFile(LogFile& f);
+  // Closes the kind's files (every open event file).
   void CloseFile(Kind kind);
+  // Makes the event file of that name the current one (files_[kEvent]), open or not yet.
+  void SelectEventFile(const std::string& fileName);
+  // Stores the open event files' name hashes for AddEvent.
+  void PublishEventFiles();
   void AfterLine(Kind kind);
   void AddErrorLine(std::string_view text, bool dedupe, bool replaceBreaks) noexcept;
   void DeleteExpired(const char* const* prefixes, int count, int days) noexcept;
@@ -130,7 +138,13 @@ class TLogData {
   mutable TCriticalSection eventLock_;
   std::atomic<PendingEvent*> pendingEvents_{nullptr};
   std::atomic<int> pendingCount_{0};
-  std::atomic<size_t> openEventFile_{0};  // hash of the open event file's name; 0 none
+  // Each table stamps its lines with its own clock, so lines of two days may come in turn
+  // (around midnight, or under simulated clocks): the last few days' files stay open, not
+  // one closed for the other at every turn. Besides files_[kEvent], most recent first.
+  static constexpr int kEventFiles = 4;
+  LogFile eventFiles_[kEventFiles - 1];
+  // Hashes of the open event files' names (current first); 0: none.
+  std::atomic<size_t> openEventFiles_[kEventFiles] = {};
   std::deque<std::string> eventList_;
   std::deque<std::string> errorList_;
   struct Dupe {
@@ -141,6 +155,8 @@ class TLogData {
   int32_t cbIndex_ = 0;
   LogFile files_[kKindCount];
   std::atomic<bool> direct_{false};  // no thread writes: lines go to disk as they come
+  std::atomic<bool> drainer_{false};      // the log thread runs and moves pending events
+  std::atomic<bool> drainWanted_{false};  // pending events passed kEventDrainAt
   // The writer's pacing runs on real time even under a virtual clock: a background loop
   // that slept on virtual time would move it for everyone else.
   std::mutex wakeLock_;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +172,27 @@ TEST_F(EventLogTest, NewDayStartsANewFile) {
   EXPECT_EQ(log.AddCallback(day1, "Event=Late"), 0);
   EXPECT_EQ(log.AddCallback(day1, "Event=Later"), 1);
   EXPECT_EQ(log.AddCallback(day2, "Event=New2"), 1);
+}
+
+// Tables stamp lines with their own clocks, so days come in turn; each file still gets
+// exactly its own lines in order, also when more days turn than files stay open.
+TEST_F(EventLogTest, LinesOfDaysInTurnGoToTheirOwnFiles) {
+  TLogData log(false);
+  const int64_t noon = 1767268800000LL;
+  const int order[] = {0, 1, 0, 2, 1, 3, 4, 0, 4, 2, 0, 1, 3};
+  std::map<std::string, std::string> expected;
+  int n = 0;
+  for (int day : order) {
+    clock_.SetUnix(noon + day * 24 * 3600 * 1000LL);
+    const std::string text = "line " + std::to_string(n++);
+    log.AddEvent("System", text);
+    std::string& file = expected[Today()];
+    if (file.empty()) file = kBOM;
+    file += Stamp() + "|System|" + text + "\r\n";
+  }
+  log.CloseLogFiles();
+  ASSERT_EQ(expected.size(), 5u);
+  for (const auto& [date, text] : expected) EXPECT_EQ(ReadFile(LogFile("EventLog", date)), text) << date;
 }
 
 TEST_F(EventLogTest, DuplicateErrorWindowOnTheTickCount) {
