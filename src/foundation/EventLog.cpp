@@ -42,10 +42,10 @@ LogLineHook gErrorHook;
 // Whether an event receiver is bound: without one, adding an event takes no lock at all.
 std::atomic<bool> gEventHookBound{false};
 
-// Pending event lines past this wake the log thread to move them (without one, the adder
-// moves them itself when the log is free), and past four times this the adder moves them
-// even when it must wait: the memory they hold stays bounded even when nothing reads or
-// flushes.
+// Pending event lines past this wake the log thread to move them; past twice this (or
+// without that thread) the adder moves them itself when the log is free, and past four
+// times this even when it must wait: the memory they hold stays bounded even when nothing
+// reads or flushes.
 constexpr int kEventDrainAt = 4096;
 // A busy server adds megabytes of lines a second: a file's buffer is written once it holds
 // this much instead of growing until the next tick.
@@ -247,14 +247,16 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
       CSGuard g(eventLock_);
       DrainEvents();
     } else if (pending >= kEventDrainAt) {
-      if (drainer_.load(std::memory_order_relaxed)) {
-        // The log thread moves them: a table that drained here would hold the lock every
-        // other table then waits on, and a preempted holder stalls them all.
-        if (!drainWanted_.load(std::memory_order_relaxed) && !drainWanted_.exchange(true)) {
-          { std::lock_guard<std::mutex> g(wakeLock_); }
-          wake_.notify_one();
-        }
-      } else if (eventLock_.TryEnter()) {
+      // The log thread moves them: a table that drained here would hold the lock every
+      // other table then waits on, and a preempted holder stalls them all. Only when that
+      // thread falls behind (on a busy machine it gets its share of the CPUs, no more) does
+      // an adder help, and never by waiting for the lock.
+      const bool drainer = drainer_.load(std::memory_order_relaxed);
+      if (drainer && !drainWanted_.load(std::memory_order_relaxed) && !drainWanted_.exchange(true)) {
+        { std::lock_guard<std::mutex> g(wakeLock_); }
+        wake_.notify_one();
+      }
+      if ((!drainer || pending >= 2 * kEventDrainAt) && eventLock_.TryEnter()) {
         DrainEvents();
         eventLock_.Leave();
       }
