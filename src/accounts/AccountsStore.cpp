@@ -86,17 +86,8 @@ struct OpenStep {
   uint64_t group;
   int depth;
   std::vector<Deferred> deferred;
-  bool direct = false;  // a record of it reached the queue before its end (see directSteps_)
 };
 thread_local std::vector<OpenStep> tOpenSteps;
-
-// Counts an open step (may be null) in `steps` at its first record queued before its end.
-void MarkDirect(OpenStep* step, size_t& steps) {
-  if (step && !step->direct) {
-    step->direct = true;
-    ++steps;
-  }
-}
 // The room of the calling thread's last step's deferred records, for its next step.
 thread_local std::vector<Deferred> tDeferredRoom;
 
@@ -368,7 +359,7 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
     return;
   }
   // The group is the thread's own business: found before the lock every table shares.
-  OpenStep* step = FindOpenStep(this);
+  const OpenStep* step = FindOpenStep(this);
   const uint64_t group = step ? step->group : ++lastGroup_;
   bool first;
   {
@@ -376,7 +367,6 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
     if (!dbReady_.load()) return;  // nothing could ever write it
     first = queue_.empty();
     queue_.push_back({std::move(rec), group, k});
-    MarkDirect(step, directSteps_);
   }
   // Only the record that ends the writer's idle wait signals; later ones join its cycle.
   if (first) wake_.SetEvent();
@@ -402,7 +392,6 @@ void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at,
     if (!dbReady_.load()) return;
     first = queue_.empty();
     PlaceRowLocked(rec, k, group, at);
-    MarkDirect(step, directSteps_);
   }
   // The values the folded record held go back for this thread's next player record.
   KeepSpareValues(rec);
@@ -475,15 +464,13 @@ void TAccountsManager::EndMoneyStep() {
   if (open && --open->depth == 0) {
     std::vector<Deferred> deferred = std::move(open->deferred);
     const uint64_t group = open->group;
-    const bool direct = open->direct;
     tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
-    // Queued in one hold of the queue's lock, and while the step still holds the read
-    // side: the writer takes no queue that holds only part of the step.
-    if (!deferred.empty() || direct) {
+    // Queued while the step still holds the read side: the writer takes no queue that
+    // holds only part of the step.
+    if (!deferred.empty()) {
       bool first = false;
       {
         CSGuard g(queueLock_);
-        if (direct) --directSteps_;
         if (dbReady_.load()) {
           first = queue_.empty();
           for (Deferred& d : deferred)
@@ -562,27 +549,16 @@ std::string TAccountsManager::WriteQueued() {
   batch.clear();
   GroupJoins joins = std::move(spareJoins_);
   joins.clear();
-  auto take = [&] {
+  {
+    // Under the write side of the step lock: no money step is half queued, so every group
+    // is whole. Also a step with nothing queued yet must end first: its changes are in
+    // memory, and a record of a shared row (a house balance) queued meanwhile carries them.
+    WriteGuard step(stepLock_);
+    CSGuard q(queueLock_);
     batch.swap(queue_);
     joins.swap(joins_);
     inFlight_ = batch.size();
     generation_ = NewGeneration();
-  };
-  bool taken = false;
-  {
-    // No open step has a record in the queue: every group in it is whole. Steps queue
-    // most records at their end, so this is the usual case, and no table waits.
-    CSGuard q(queueLock_);
-    if (directSteps_ == 0) {
-      take();
-      taken = true;
-    }
-  }
-  if (!taken) {
-    // Else under the write side of the step lock: no money step is half queued.
-    WriteGuard step(stepLock_);
-    CSGuard q(queueLock_);
-    take();
   }
   if (batch.empty()) {
     spareQueue_ = std::move(batch);

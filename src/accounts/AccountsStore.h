@@ -172,8 +172,6 @@ class TAccountsManager {
   std::atomic<uint64_t> lastGroup_{0};
   std::atomic<uint64_t> lastRowOrder_{0};
   size_t inFlight_ = 0;  // records the writer has taken and not yet committed
-  // Under queueLock_: open money steps that already have a record in queue_.
-  size_t directSteps_ = 0;
   // Under queueLock_: renewed (unique in the process) whenever queue_ is taken or records are
   // put back before it, so a TQueuedAt of an earlier queue or another store is never followed.
   uint64_t generation_;

@@ -436,50 +436,40 @@ TEST_F(AccountsStoreTest, InterleavedStepsStayWholeWhenARecordFails) {
   AccountsManager().Stop();
 }
 
-// A write cycle takes the queue without waiting for open steps whose records all wait for
-// their end; one with a record already queued holds the cycle back until it ends, so its
-// group still commits whole.
-TEST_F(AccountsStoreTest, OpenStepsHoldBackACycleOnlyWithRecordsQueued) {
+// An open step's changes are in memory before its records are queued, and a record of the
+// same house row queued meanwhile carries them: a write cycle must wait for the step, or
+// it stores the house's side of the step without the player's.
+TEST_F(AccountsStoreTest, ACycleWaitsForAnOpenStepWhoseChangesAnotherRecordCarries) {
   LoadStore();
   auto a = AddAccount("Ann", C(100));
   a->SaveAccount();
   Drain();
   a = GetAccount("Ann").ptr();
-  for (const bool direct : {false, true}) {
-    SCOPED_TRACE(direct ? "a record queued in the step" : "every record at the step's end");
-    std::atomic<int> stage{0};
-    std::thread table([&] {
-      TMoneyStep step;
-      a->DecBalance(C(10), "T", negSkip);
-      HouseAccounts().IncRingBalance(C(10), "Ann joins T");
-      a->SaveAccount();
-      if (direct) AccountsManager().QueueAdd({"HouseUpdate", {"MasterAccount", "7"}});
-      stage = 1;
-      while (stage.load() < 2) std::this_thread::yield();
-    });
-    while (stage.load() < 1) std::this_thread::yield();
-    std::atomic<bool> flushed{false};
-    std::thread writer([&] {
-      EXPECT_TRUE(AccountsManager().Flush());
-      flushed = true;
-    });
-    const auto until = std::chrono::steady_clock::now() + (direct ? std::chrono::milliseconds(200) : std::chrono::seconds(30));
-    while (!flushed && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(flushed.load(), !direct);
-    if (direct) {
-      EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'MasterAccount'"), (Rows{{"0"}}))
-          << "half a step committed";
-    }
-    EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{direct ? "90" : "100"}}));
-    stage = 2;
-    table.join();
-    writer.join();
-    ASSERT_TRUE(AccountsManager().Flush());
-    EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{direct ? "80" : "90"}}));
-    EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RingAccount'"),
-              (Rows{{direct ? "20" : "10"}}));
-  }
+  std::atomic<int> stage{0};
+  std::thread table([&] {
+    TMoneyStep step;
+    a->DecBalance(C(10), "T", negSkip);
+    HouseAccounts().IncRingBalance(C(10), "Ann joins T");
+    a->SaveAccount();
+    stage = 1;
+    while (stage.load() < 2) std::this_thread::yield();
+  });
+  while (stage.load() < 1) std::this_thread::yield();
+  HouseAccounts().IncRingBalance(C(1), "another table");  // carries Ann's 10
+  std::atomic<bool> flushed{false};
+  std::thread writer([&] {
+    EXPECT_TRUE(AccountsManager().Flush());
+    flushed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(flushed.load());
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RingAccount'"), (Rows{{"0"}}))
+      << "the house's side of an open step committed";
+  stage = 2;
+  table.join();
+  writer.join();
+  EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{"90"}}));
+  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RingAccount'"), (Rows{{"11"}}));
 }
 
 // A cycle writes only the last record of each row; when a record fails, the groups before
