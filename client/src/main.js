@@ -279,7 +279,11 @@ function registerHandlers() {
     if (p.Clear === "Yes" || !app.player) return;
     if ((p.Player || []).some((n) => String(n).toLowerCase() !== app.player.toLowerCase())) playSound("login");
   });
-  app.on("TablesSitting", (p) => { app.sitting = Array.isArray(p.Tables) ? p.Tables.map(String) : []; });
+  // A seat taken or left moves chips between the account and the table: the chip follows.
+  app.on("TablesSitting", (p) => {
+    app.sitting = Array.isArray(p.Tables) ? p.Tables.map(String) : [];
+    if (app.player) refreshBalance();
+  });
   app.on("TablesWaiting", (p) => { app.waiting = Array.isArray(p.Tables) ? p.Tables.map(String) : []; });
   app.on("Permissions", (p) => { if (app.login) app.login.Permissions = p.Permissions; });
   app.on("News", (p) => messageBox(t("NewsTitle"), p.Text || "", { id: "zr-news" }));

@@ -49,6 +49,8 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   while (Date.now() < paid && ((await balance("Alice")) !== 900 || (await balance("Bob")) !== 850)) await sleep(200);
   assert.equal(await balance("Alice"), 900);
   assert.equal(await balance("Bob"), 850);
+  // The account chip at the top follows the buy-in.
+  await alice.page.locator("#zr-user-balance", { hasText: "900" }).waitFor({ timeout: 10000 });
 
   // A double click on a seat's plate opens the player's profile.
   await win(carol, T).locator('.zt-seat[data-seat="4"] .zt-plate').dblclick();
