@@ -14,17 +14,18 @@
 #include "crash/Threads.h"
 #include "CrashTestSupport.h"
 
-// Threads parked in functions of their own, so that each report section can be told apart.
+// Threads parked in functions of their own, so that each report section can be told apart
+// (noipa: an optimised build would otherwise fold the three identical bodies into one).
 std::atomic<bool> gParkRelease{false};
-extern "C" __attribute__((noinline)) void ZrParkedInAlpha() {
+extern "C" __attribute__((noipa)) void ZrParkedInAlpha() {
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }
-extern "C" __attribute__((noinline)) void ZrParkedInBeta() {
+extern "C" __attribute__((noipa)) void ZrParkedInBeta() {
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }
-extern "C" __attribute__((noinline)) void ZrParkedInGamma() {
+extern "C" __attribute__((noipa)) void ZrParkedInGamma() {
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }

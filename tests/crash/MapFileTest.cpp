@@ -32,7 +32,9 @@ TModuleImage ProgramImage() {
 }
 
 // Addresses of this program's own library code (built with line tables): every function
-// start and one address inside each function, up to a few hundred.
+// start and one address inside each function, up to a few hundred. The parts an optimised
+// build splits off a function (".cold") start in the middle of its code, often inside
+// inlined code, so they count as insides, never as starts.
 std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts,
                                        const std::string& units = "/src/crash/") {
   std::vector<uintptr_t> out;
@@ -41,14 +43,19 @@ std::vector<uintptr_t> SampleAddresses(const TMapFile& map, bool starts,
     TMfPublic p = map.FindPublicAt(i), next = map.FindPublicAt(i + 1);
     TMfSegment s = map.FindSegment(true, p.Address);
     if (!s.IsValid || s.Unit_.find(units) == std::string::npos) continue;
-    if (starts)
-      out.push_back(p.Address);
-    else
+    if (starts) {
+      if (p.Name.find("[clone .cold]") == std::string::npos && !p.Name.ends_with(".cold"))
+        out.push_back(p.Address);
+    } else {
       out.push_back(p.Address + rng() % (next.Address - p.Address));
+    }
   }
   return out;
 }
 
+// What addr2line tells of one address: the function that holds it (the outermost of the
+// inline chain: an optimised build may start a function with inlined code) and the line of
+// the innermost.
 struct Addr2Line {
   std::string function, location;
 };
@@ -59,15 +66,26 @@ std::vector<Addr2Line> RunAddr2Line(const TModuleImage& image,
   std::string list;
   for (uintptr_t a : addrs) list += "0x" + IntToHexText(a - image.bias) + "\n";
   std::string file = dir.Write("addrs", list);
-  auto r = RunCommand("addr2line -f -C -e '" + image.path + "' < '" + file + "'");
+  // -a starts each address's answer with the address; -i adds the inline chain, innermost
+  // first.
+  auto r = RunCommand("addr2line -a -i -f -C -e '" + image.path + "' < '" + file + "'");
   EXPECT_EQ(r.exitCode, 0);
   std::vector<Addr2Line> out;
   std::istringstream in(r.output);
-  Addr2Line e;
-  while (std::getline(in, e.function) && std::getline(in, e.location)) {
-    size_t d = e.location.find(" (discriminator");
-    if (d != std::string::npos) e.location.erase(d);
-    out.push_back(e);
+  std::string line, function, location;
+  bool first = false;
+  while (std::getline(in, line)) {
+    if (line.starts_with("0x") && line.find_first_not_of("0123456789abcdef", 2) == std::string::npos) {
+      out.emplace_back();
+      first = true;
+      continue;
+    }
+    if (out.empty() || !std::getline(in, location)) break;
+    size_t d = location.find(" (discriminator");
+    if (d != std::string::npos) location.erase(d);
+    out.back().function = line;
+    if (first) out.back().location = location;
+    first = false;
   }
   return out;
 }
@@ -103,10 +121,26 @@ void ExpectAddr2LineAnswers(const TMapFile& map, const TModuleImage& image, uint
   for (size_t i = 0; i < all.size(); ++i)
     EXPECT_EQ(OurLocation(map, all[i]), TheirLocation(expected[i].location))
         << AddressText(moduleAddrs[i]);
-  // Packed names keep their first 255 bytes.
-  for (size_t i = inside.size(); i < all.size(); ++i)
-    EXPECT_EQ(map.FindPublic(all[i]).Name.substr(0, 255), expected[i].function.substr(0, 255))
-        << AddressText(moduleAddrs[i]);
+  // Packed names keep their first 255 bytes. An optimised build emits some functions only as
+  // concrete copies of an abstract one, which addr2line names by their bare name ("_M_invoke",
+  // "EachTable<...>"): our name must then hold that identifier. Clone suffixes ("[clone
+  // .isra.0]") are left out on both sides: either tool may name a clone by its origin.
+  for (size_t i = inside.size(); i < all.size(); ++i) {
+    auto unclone = [](std::string name) { return name.substr(0, name.find(" [clone .")); };
+    const std::string packed = map.FindPublic(all[i]).Name.substr(0, 255);
+    const std::string ours = unclone(packed);
+    const std::string theirs = unclone(expected[i].function);
+    const std::string id = theirs.substr(0, theirs.find_first_of("<("));
+    if (id.find("::") == std::string::npos && ours != theirs) {
+      // A packed name may have lost the identifier with its tail.
+      if (packed.size() < 255) {
+        EXPECT_NE(ours.find(id), std::string::npos) << ours << " / " << theirs << " "
+                                                    << AddressText(moduleAddrs[i]);
+      }
+    } else {
+      EXPECT_EQ(ours, theirs.substr(0, 255)) << AddressText(moduleAddrs[i]);
+    }
+  }
 }
 
 TEST(MapFileTest, LinesAndFunctionsMatchAddr2line) {

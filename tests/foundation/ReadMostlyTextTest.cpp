@@ -99,6 +99,8 @@ TEST(ReadMostlyTextConcurrencyTest, ReadersSeeWholeValuesNeverOlderThanAnnounced
   TReadMostlyText text(Written(0));
   std::atomic<int> announced{0};  // the writer's last change that has returned
   std::atomic<bool> done{false};
+  std::atomic<int> reading{0};  // readers past their first read: a loaded machine may start
+                                // one only after the writer would have finished
   std::vector<std::string> faults(kReaders);
   std::vector<long> reads(kReaders, 0);
   std::vector<std::thread> readers;
@@ -118,8 +120,10 @@ TEST(ReadMostlyTextConcurrencyTest, ReadersSeeWholeValuesNeverOlderThanAnnounced
           faults[r] = "went back from " + std::to_string(last) + " to " + std::to_string(*i);
         else
           last = *i;
+        if (reads[r] == 1) reading.fetch_add(1);
       }
     });
+  while (reading.load() < kReaders) std::this_thread::yield();
   for (int i = 1; i <= kChanges; ++i) {
     text.Set(Written(i));
     announced.store(i, std::memory_order_release);
