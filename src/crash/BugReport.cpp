@@ -193,7 +193,16 @@ void TIVXException::SetPreparedStack(std::vector<uintptr_t> frames, bool topIsIn
   preparedTopIsInstruction_ = topIsInstruction;
 }
 
+namespace {
+std::atomic<uint32_t> gReportProgress{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+}  // namespace
+
+void NoteReportProgress() { gReportProgress.fetch_add(1, std::memory_order_relaxed); }
+uint32_t ReportProgress() { return gReportProgress.load(std::memory_order_relaxed); }
+
 void TIVXException::SetPhase(TExceptPhase p) {
+  NoteReportProgress();
   if (p == epPostProcessing && complete_.load()) p = epCompleteReport;
   phase_.store(p);
 }
@@ -525,6 +534,7 @@ void TIVXException::CompleteBugReport() {
       crc_[2] = AddToCrc32(crc_[2], &r.crc2, 4);
     }
     sections_.SetContent(entry.threadName, text.empty() ? ">> stack not accessible" : text);
+    NoteReportProgress();
   }
   std::string crcText;
   for (uint32_t c : crc_) {

@@ -52,6 +52,11 @@ struct TInnerException {
 // The chain below an exception object (empty when it nests none).
 std::vector<TInnerException> InnerExceptionChain(const std::exception_ptr& object);
 
+// Bumped as a report is made (each phase, each thread's section), so a thread waiting for
+// a report can tell a slow one from a stuck one. Async-signal-safe to read.
+void NoteReportProgress();
+uint32_t ReportProgress();
+
 class TIVXException;
 // Hears of every change of a report's text and of its completion.
 using TBugReportCallback = std::function<void(bool complete, const std::string& report, TIVXException& e)>;

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -71,25 +72,22 @@ void WriteStderr(const char* text) {
   (void)r;
 }
 
-// Waits for the worker, bounded, then ends the process without running exit handlers (they
-// could wait on locks the failing thread holds).
+constexpr int kHandOverStretch = 6;  // the hard limit, in hand-over times
+
+// Hands the fault to the worker and waits for its report (see WaitWhileReportMoves), then
+// ends the process without running exit handlers (they could wait on locks the failing
+// thread holds).
 [[noreturn]] void WaitForReportAndExit() {
   char c = 'F';
   ssize_t r = write(gWakePipe[1], &c, 1);
   (void)r;
-  pollfd p{gDonePipe[0], POLLIN, 0};
-  int left = gHandOverTimeoutMs.load();
-  while (left > 0) {
-    const int n = poll(&p, 1, 100);
-    if (n > 0) break;
-    left -= 100;
-  }
+  WaitWhileReportMoves(gDonePipe[0]);
   _exit(1);
 }
 
 // A second fault while one is handled: give the first its time, then end.
 [[noreturn]] void WaitForOtherFault() {
-  for (int left = gHandOverTimeoutMs.load(); left > 0; left -= 100) poll(nullptr, 0, 100);
+  WaitWhileReportMoves(-1);
   _exit(1);
 }
 
@@ -375,6 +373,30 @@ bool IsCriticalThreadName(const std::string& name) {
 }
 
 void SetCrashHandOverTimeoutMs(int ms) { gHandOverTimeoutMs = ms; }
+
+bool WaitWhileReportMoves(int doneFd) {
+  // Real time (clock_gettime is async-signal-safe): a loaded machine stretches each poll.
+  auto nowMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  };
+  pollfd p{doneFd, POLLIN, 0};
+  const int64_t limit = gHandOverTimeoutMs.load();
+  const int64_t start = nowMs();
+  int64_t moved = start;
+  uint32_t seen = ReportProgress();
+  for (;;) {
+    const int64_t now = nowMs();
+    if (now - moved >= limit || now - start >= limit * kHandOverStretch) return false;
+    if (poll(doneFd >= 0 ? &p : nullptr, doneFd >= 0 ? 1 : 0, 100) > 0) return true;
+    const uint32_t progress = ReportProgress();
+    if (progress != seen) {
+      seen = progress;
+      moved = nowMs();
+    }
+  }
+}
 
 std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_t pc, bool write,
                                 bool nearStack) {

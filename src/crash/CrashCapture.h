@@ -45,8 +45,14 @@ TReportOutcome ProcessReport(class TIVXException& report);
 using TReportDeliverer = std::function<void(class TIVXException& report, const std::string& text)>;
 void SetReportDeliverer(TReportDeliverer deliverer);
 
-// How long a faulting thread waits for the worker's report (milliseconds).
+// How long a faulting thread waits for the worker's report to move on (milliseconds).
 void SetCrashHandOverTimeoutMs(int ms);
+// Waits while a report is being made (async-signal-safe): true once doneFd (when not -1)
+// turns readable; false when the report has not moved on (NoteReportProgress) for the
+// hand-over time, or after six hand-over times in all. A report of many threads on a loaded
+// machine may take longer than the hand-over time all told, and giving up on it mid-way
+// would leave no report at all.
+bool WaitWhileReportMoves(int doneFd);
 
 // The message of a signal as the report shows it ("Division by zero", "Access violation at
 // address $... in module '...'. Read of address $...", "Stack overflow", ...).

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashCapture.h"
 #include "crash/Threads.h"
@@ -86,6 +88,53 @@ std::string FirstSectionTitle(const std::string& report) {
   const size_t p = report.find("\r\n\r\n");
   if (p == std::string::npos) return {};
   return report.substr(p + 4, report.find("\r\n", p + 4) - p - 4);
+}
+
+// The faulting thread waits for a report while it moves on, past the hand-over time in
+// all, and gives up once it stops moving or after six hand-over times.
+TEST(CrashCaptureTest, TheHandOverWaitsWhileTheReportMovesOn) {
+  constexpr int kLimitMs = 500;
+  struct Case {
+    const char* name;
+    int bumpForMs;  // the report moves on this long (-1: past the hard limit)
+    bool done;      // then it is done
+    bool waited;    // the wait's answer
+    int minMs, maxMs;
+  } cases[] = {
+      {"moves on, then done", 3 * kLimitMs, true, true, 3 * kLimitMs, 6 * kLimitMs},
+      {"stuck", 0, false, false, kLimitMs, 4 * kLimitMs},
+      {"moves on without end", -1, false, false, 6 * kLimitMs, 10 * kLimitMs},
+  };
+  SetCrashHandOverTimeoutMs(kLimitMs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
+    std::atomic<bool> stop{false};
+    std::thread report([&] {
+      const auto start = std::chrono::steady_clock::now();
+      while (!stop && (c.bumpForMs < 0 || std::chrono::steady_clock::now() - start <
+                                              std::chrono::milliseconds(c.bumpForMs))) {
+        NoteReportProgress();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (c.done) {
+        ssize_t r = write(done[1], "D", 1);
+        (void)r;
+      }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(WaitWhileReportMoves(done[0]), c.waited);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - start).count();
+    stop = true;
+    report.join();
+    close(done[0]);
+    close(done[1]);
+    EXPECT_GE(ms, c.minMs);
+    EXPECT_LT(ms, c.maxMs);
+  }
+  SetCrashHandOverTimeoutMs(20000);
 }
 
 TEST(CrashCaptureTest, NullDereferenceInAWorkerThread) {

@@ -116,13 +116,22 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   for (int i = 0; i < names.Count(); ++i)
     if (names[i].rfind("EventLog", 0) == 0) eventLog = names[i];
   ASSERT_FALSE(eventLog.empty());
-  cmd("SystemBrowseDownload", "\"Path\":\"" + data + "Logs/\",\"Name\":\"" + eventLog + "\"");
-  const std::string href = Field(ws->Expect("SystemBrowseDownload"), "HRef");
-  ASSERT_FALSE(href.empty());
-  nettest::TClient http(http_);
-  http.Send("GET /" + href + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-  const std::string reply = http.ReadAll();
-  EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+  // The log thread writes its lines once a second, later on a loaded machine: the file is
+  // fetched again until the start's line is in it.
+  std::string reply;
+  for (auto until = std::chrono::steady_clock::now() + 30s;;) {
+    cmd("SystemBrowseDownload", "\"Path\":\"" + data + "Logs/\",\"Name\":\"" + eventLog + "\"");
+    const std::string href = Field(ws->Expect("SystemBrowseDownload"), "HRef");
+    ASSERT_FALSE(href.empty());
+    nettest::TClient http(http_);
+    http.Send("GET /" + href + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    reply = http.ReadAll();
+    ASSERT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    if (reply.find("|System|Service started") != std::string::npos ||
+        std::chrono::steady_clock::now() > until)
+      break;
+    std::this_thread::sleep_for(200ms);
+  }
   EXPECT_NE(reply.find("|System|Service started"), std::string::npos) << reply;
 
   // The rotated hash went back to the registry file.
