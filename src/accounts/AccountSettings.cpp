@@ -15,6 +15,7 @@
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
+#include "foundation/InputText.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
@@ -303,6 +304,12 @@ AccountWriteRecord TAcctSettings::DBSave() const {
 }
 
 AccountWriteRecord TAcctSettings::DBSave(const TAccountData& acct) { return acct.WriteRecord(); }
+
+void TAcctSettings::BlankFreeText() {
+  for (TAcctProp* row :
+       {&Title, &RealName, &Location, &Note, &Custom1, &Custom2, &Custom3, &Custom4, &Custom5})
+    row->Value = BlankControls(row->Value);
+}
 
 std::string TAcctSettings::Validate1(bool checkName, bool checkDupeEmail) const {
   for (const auto& [name, row] : DBList.Items)

@@ -92,6 +92,11 @@ class TAcctSettings {
   std::string Validate1(bool checkName, bool checkDupeEmail) const;
   std::string Validate2() const;
 
+  // Control characters become blanks in the rows a person types free text into (Title,
+  // RealName, Location, Note, Custom1-5): every door that takes account text from outside
+  // (console, import, API) calls it before validating, so a line break there is no refusal.
+  void BlankFreeText();
+
   // PasswordHash = new salt + "-" + SHA256Hex(SHA256Hex(Password + salt)).
   void PasswordToHash();
   // True when PasswordHash has the stored form (8 hex, "-", 64 hex, either case); an

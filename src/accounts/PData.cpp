@@ -309,20 +309,57 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
   return false;
 }
 
+std::vector<TPlayerData::NoteRow> TPlayerData::ReadNotes(std::string_view author) {
+  std::vector<NoteRow> rows;
+  CSGuard g(lock_);
+  auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ? ORDER BY Subject");
+  st->BindText(1, author);
+  while (st->Step() == kSQLiteRow)
+    rows.push_back({st->ColumnText(0), st->ColumnText(1), st->ColumnText(2), st->ColumnText(3)});
+  // The writes still queued are applied in order: an author reads what he has just saved.
+  CSGuard queued(queueLock_);
+  for (const Request& q : queue_) {
+    if (failed_.load()) break;
+    const std::vector<std::string>& v = q.values;
+    auto drop = [&rows](const std::string& subject) {
+      std::erase_if(rows, [&](const NoteRow& r) { return r.subject == subject; });
+    };
+    switch (q.kind) {
+      case rkDeleteNotes:
+        if (v[0] == author) rows.clear();
+        break;
+      case rkDeleteNotesSubject:
+        if (v[0] == author) rows.clear();
+        else drop(v[1]);
+        break;
+      case rkSaveNote:
+        if (v[0] != author) break;
+        drop(v[1]);
+        rows.push_back({v[1], v[2], v[3], v[4]});
+        break;
+      case rkSaveNoteDelete:
+        if (v[0] == author) drop(v[1]);
+        break;
+      default:
+        break;
+    }
+  }
+  // Byte order, as SQLite's binary collation sorts.
+  std::sort(rows.begin(), rows.end(), [](const NoteRow& a, const NoteRow& b) { return a.subject < b.subject; });
+  return rows;
+}
+
 int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::string& color,
                           std::string& chat, std::string& note) {
   JSONStrings subjects, colors, chats, notes;
   int count = 0;
   if (ready_.load()) {
     try {
-      CSGuard g(lock_);
-      auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
-      st->BindText(1, author);
-      while (st->Step() == kSQLiteRow) {
-        subjects.Add(st->ColumnText(0));
-        colors.Add(st->ColumnText(1));
-        chats.Add(st->ColumnText(2));
-        notes.Add(NoteDecrypt(st->ColumnText(3)));
+      for (const NoteRow& r : ReadNotes(author)) {
+        subjects.Add(r.subject);
+        colors.Add(r.color);
+        chats.Add(r.chat);
+        notes.Add(NoteDecrypt(r.note));
         ++count;
       }
     } catch (const std::exception& e) {
@@ -341,23 +378,18 @@ int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStr
   int count = 0;
   if (!ready_.load()) return 0;
   try {
-    CSGuard g(lock_);
-    auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ?");
-    st->BindText(1, author);
-    while (st->Step() == kSQLiteRow) {
-      std::string s = st->ColumnText(0);
-      std::string n = st->ColumnText(3);
-      if (s == kLabelsSubject) {
+    for (NoteRow& r : ReadNotes(author)) {
+      if (r.subject == kLabelsSubject) {
         // The player client stores the label list scrambled, the API may store it plain:
         // read both forms alike.
-        if (!StartsText("[", TrimLeft(n))) n = NoteDecrypt(n);
-        labels = ParseJSONArray(n);
+        if (!StartsText("[", TrimLeft(r.note))) r.note = NoteDecrypt(r.note);
+        labels = ParseJSONArray(r.note);
         continue;
       }
-      subject.Add(std::move(s));
-      color.Add(st->ColumnText(1));
-      chat.Add(st->ColumnText(2));
-      note.Add(std::move(n));
+      subject.Add(std::move(r.subject));
+      color.Add(std::move(r.color));
+      chat.Add(std::move(r.chat));
+      note.Add(std::move(r.note));
       ++count;
     }
   } catch (const std::exception& e) {
@@ -374,6 +406,13 @@ std::string TPlayerData::GetSettings(std::string_view player) {
     auto st = db_->Prepare("SELECT Value FROM Settings WHERE Player = ?");
     st->BindText(1, player);
     if (st->Step() == kSQLiteRow) value = st->ColumnText(0);
+    // The latest queued write wins, as it will once written.
+    CSGuard queued(queueLock_);
+    for (const Request& q : queue_) {
+      if (failed_.load()) break;
+      if (q.kind == rkSaveSettings && q.values[0] == player) value = q.values[1];
+      if (q.kind == rkDeleteSettings && q.values[0] == player) value = "{}";
+    }
   } catch (const std::exception& e) {
     LogData().AddError(std::string("PlayerData.GetSettings error: ") + e.what());
   }

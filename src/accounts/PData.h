@@ -75,7 +75,8 @@ class TPlayerData {
                 std::string_view chat, std::string_view note, bool encrypt);
   void SaveSettings(std::string_view player, std::string_view value);
 
-  // The author's notes as four JSON arrays of strings, notes in clear; answers the count.
+  // Reads see the writes still queued: a note or settings saved a moment ago read back at
+  // once. The author's notes as four JSON arrays of strings, notes in clear; answers the count.
   int GetNotes(std::string_view author, std::string& subject, std::string& color, std::string& chat,
                std::string& note);
   // The author's notes in their stored form, without the label row, whose names go to labels.
@@ -106,6 +107,11 @@ class TPlayerData {
     std::vector<std::string> values;
   };
   void Queue(TRequestKind kind, std::vector<std::string> values);
+  struct NoteRow {
+    std::string subject, color, chat, note;  // note as stored
+  };
+  // The author's stored notes with the queued writes applied. Raises ESQLite3Error.
+  std::vector<NoteRow> ReadNotes(std::string_view author);
   void WriterLoop(TZRThread& self);
   // Writes what is queued in one transaction; false after a fatal error.
   bool WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& statements);

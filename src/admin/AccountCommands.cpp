@@ -81,7 +81,8 @@ bool TakeSubmittedHash(TAcctSettings& st, const std::string& sent, std::string& 
   return true;
 }
 
-std::string ValidateAccount(const TAcctSettings& st, bool checkName) {
+std::string ValidateAccount(TAcctSettings& st, bool checkName) {
+  st.BlankFreeText();
   std::string error = st.Validate1(checkName, false);
   if (error.empty()) error = st.Validate2();
   if (error.empty() && st.PasswordHash.Value.empty()) error = "No password specified";

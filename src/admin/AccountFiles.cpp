@@ -138,6 +138,7 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
       if (row && (row == &st.Player || s.AdminWrite(row->AdminKey))) row->Value = records[r].ValueFromIndex(i);
     }
     st.Creator.Value = admin;
+    st.BlankFreeText();
     const std::string name = st.Player.Value;
     std::string error;
     if (!st.HashOK()) error = "Invalid password hash";

@@ -274,13 +274,11 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
   }
   if (!CheckWhitelist(s)) return;
   const std::string proof = p.Values("Hash");
-  std::string next = p.Values("NextHash");
-  if (proof.empty() || !IsAdminHashForm(next)) {
+  const std::string next = StoredHashValue(p.Values("NextHash"));
+  if (proof.empty() || next.empty()) {
     s.AdminMessage("Invalid password hash");
     return;
   }
-  // The salt is hashed as text: it stays as sent. The hash part is compared upper-case.
-  next = next.substr(0, 9) + UpperCase(next.substr(9));
   TLoginUser u;
   if (!FindLoginUser(s, name, u, true)) return;
   std::string salt, hash;

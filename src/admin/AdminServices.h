@@ -27,9 +27,4 @@ struct TAdminServices {
 };
 TAdminServices& AdminServices();
 
-// The six settings whose values the console never receives (masked in lists, empty in the
-// edit dialog).
-class TSysVar;
-bool SecretSetting(const TSysVar& v);
-
 }  // namespace zr

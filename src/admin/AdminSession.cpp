@@ -242,11 +242,11 @@ ZRHold<TAdminSession> FindAdminSession(std::string_view id) {
   return AdminSessionList().GetKey<TAdminSession>(id);
 }
 
-bool IsAdminHashForm(std::string_view text) {
-  if (text.size() != 73 || text[8] != '-') return false;
+std::string StoredHashValue(std::string_view text) {
+  if (text.size() != 73 || text[8] != '-') return {};
   for (size_t i = 0; i < text.size(); ++i)
-    if (i != 8 && !std::isxdigit(static_cast<unsigned char>(text[i]))) return false;
-  return true;
+    if (i != 8 && !std::isxdigit(static_cast<unsigned char>(text[i]))) return {};
+  return std::string(text.substr(0, 9)) + UpperCase(text.substr(9));
 }
 
 }  // namespace zr

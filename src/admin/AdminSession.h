@@ -133,7 +133,9 @@ TGUIUpdate& AdminSessionsGUIQueue();
 std::vector<std::string> AdminSessionIDs();
 ZRHold<TAdminSession> FindAdminSession(std::string_view id);
 
-// The stored-hash form: 8 hexadecimal digits, "-", 64 hexadecimal digits.
-bool IsAdminHashForm(std::string_view text);
+// The value to store for a submitted hash (8 hexadecimal digits, "-", 64 hexadecimal
+// digits): the salt exactly as sent, since it is hashed as text, and the hash part in upper
+// case, the form every check compares. Empty when the text is not of that form.
+std::string StoredHashValue(std::string_view text);
 
 }  // namespace zr

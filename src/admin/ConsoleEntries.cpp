@@ -89,7 +89,6 @@ TConsoleEntries gEntries;
 }  // namespace
 
 void BindAdminConsole() {
-  RegisterResourceTable(AdminResources());
   LoadAdminResources([](std::string_view name) -> std::span<const uint8_t> {
     const TResource* r = AdminResources().Find(name);
     return r ? r->bytes : std::span<const uint8_t>();

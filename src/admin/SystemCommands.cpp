@@ -115,20 +115,6 @@ std::string SysKey(const TSysVar& v) { return "sys" + v.Key(); }
 
 }  // namespace
 
-bool SecretSetting(const TSysVar& v) {
-  switch (v.VarType()) {
-    case vtAdminHash:
-    case vtAPIHash:
-    case vtSitePassword:
-    case vtSMTPPassword:
-    case vtSSLPassword:
-    case vtCallbackPassword:
-      return true;
-    default:
-      return v.EditType() == etHash;
-  }
-}
-
 TAdminServices& AdminServices() {
   static TAdminServices services;
   return services;
@@ -231,9 +217,12 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
   }
   std::string value = packet.Values("Value");
   if (SecretSetting(*v) && value.empty()) return;  // the dialog never had the value
-  if (v->EditType() == etHash && !IsAdminHashForm(value)) {
-    s.AdminMessage("This property accepts only a stored password hash");
-    return;
+  if (v->EditType() == etHash) {
+    value = StoredHashValue(value);
+    if (value.empty()) {
+      s.AdminMessage("This property accepts only a stored password hash");
+      return;
+    }
   }
   switch (v->VarType()) {
     case vtInternetURL:

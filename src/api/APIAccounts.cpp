@@ -43,6 +43,7 @@ void TakeParams(const TStringList& params, TAcctSettings& st, bool withPlayer) {
     row->Value = APIParam(params, name);
     row->canEdit = true;
   }
+  st.BlankFreeText();
 }
 
 // A valid amount above zero, or 0.

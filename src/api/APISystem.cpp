@@ -144,20 +144,6 @@ void SystemBalance(const TStringList& params, const std::string& caller, bool js
   LogAPICall(params, caller);
 }
 
-bool IsSecret(const TSysVar& v) {
-  switch (v.VarType()) {
-    case vtAdminHash:
-    case vtAPIHash:
-    case vtSitePassword:
-    case vtSMTPPassword:
-    case vtSSLPassword:
-    case vtCallbackPassword:
-      return true;
-    default:
-      return v.EditType() == etHash;
-  }
-}
-
 // SiteDescription: one line of at most 500 characters (UTF-16 units, whole code points).
 std::string OneLineDescription(std::string_view text) {
   const std::string line = StringReplace(text, "\r\n", " ");
@@ -183,7 +169,7 @@ void SetSystemRebootAllowed(bool allowed) { gRebootAllowed.store(allowed); }
 
 std::string APISettingValue(const TSysVar& setting) {
   const std::string value = setting.sValue();
-  if (IsSecret(setting) && !value.empty()) return SettingDisplayValue(setting);
+  if (SecretSetting(setting) && !value.empty()) return SettingDisplayValue(setting);
   return value;
 }
 
@@ -302,8 +288,8 @@ void APISystemLobbyMessage(const TStringList& params, const std::string& caller,
   }
   if (SysVar(vtLobbyChatSave).bValue() && SysVar(vtLogAdminChat).bValue())
     LogData().AddChat("", speaker, message);
+  // The lobby sender raises the LobbyChat callback for every door.
   if (APISystemHooks().SendLobbyChat) APISystemHooks().SendLobbyChat(speaker, title, color, message);
-  RaiseLobbyChatCallback(speaker, title, message);
   reply = APIOk(json);
   LogAPICall(params, caller);
 }

@@ -83,6 +83,10 @@ constexpr uint64_t kGenerationMask = (uint64_t{1} << 40) - 1;
 void TLangVar::SetValue(int slot, std::string v) {
   if (slot < 0 || slot >= LanguageSlotCount) return;
   std::lock_guard g(lock_);
+  // Texts are never freed, so setting the text the slot already holds (each session start
+  // sets the custom field captions) must not keep another copy.
+  const std::string* current = value_[slot].load(std::memory_order_acquire);
+  if (current && *current == v) return;
   texts_.push_back(std::make_unique<const std::string>(std::move(v)));
   value_[slot].store(texts_.back().get(), std::memory_order_release);
   gTextGeneration.fetch_add(1, std::memory_order_acq_rel);

@@ -284,18 +284,24 @@ bool ListingChange(const TSysVar& v, bool serverRunning) {
   }
 }
 
-std::string SettingDisplayValue(const TSysVar& v) {
-  if (v.Key().empty()) return std::string();
-  std::string value = v.sValue();
-  if (value.empty()) return value;
+bool SecretSetting(const TSysVar& v) {
   switch (v.VarType()) {
-    case vtAdminHash:
-    case vtAPIHash:
     case vtCallbackPassword:
     case vtSitePassword:
     case vtSMTPPassword:
     case vtSSLPassword:
-      return "**********";
+      return true;
+    default:
+      return v.EditType() == etHash;
+  }
+}
+
+std::string SettingDisplayValue(const TSysVar& v) {
+  if (v.Key().empty()) return std::string();
+  std::string value = v.sValue();
+  if (value.empty()) return value;
+  if (SecretSetting(v)) return "**********";
+  switch (v.VarType()) {
     case vtChatEmoticons:
     case vtChatFilter:
     case vtSiteDescription:

@@ -81,6 +81,9 @@ bool OnlineEditable(const TSysVar& v);
 // True when a change of the setting must reach the directory listing now.
 bool ListingChange(const TSysVar& v, bool serverRunning);
 
+// The settings whose values never leave the server, for console and API alike: every
+// stored-hash setting and the named passwords.
+bool SecretSetting(const TSysVar& v);
 // The console's text for the value: secrets masked, long texts as their length.
 std::string SettingDisplayValue(const TSysVar& v);
 

@@ -11,6 +11,7 @@
 #include "foundation/Json.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
+#include "players/ClientSettings.h"
 #include "players/Sessions.h"
 
 namespace zr {
@@ -32,20 +33,6 @@ std::string CutUnits(std::string_view s, size_t n) {
     out += EncodeUtf8(cp);
   }
   return out;
-}
-
-// A JSON literal: a string, number, true, false or null (what the parser kept as a value).
-bool IsJSONLiteral(const std::string& v) {
-  if (v.empty()) return false;
-  if (v == "true" || v == "false" || v == "null") return true;
-  if (v.front() == '"') return v.size() >= 2 && v.back() == '"';
-  size_t i = v[0] == '-' ? 1 : 0;
-  if (i >= v.size()) return false;
-  for (; i < v.size(); ++i)
-    if (!(std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.' || v[i] == 'e' ||
-          v[i] == 'E' || v[i] == '+' || v[i] == '-'))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -154,27 +141,22 @@ void TPlayerSession::ProcessPlayerSettings(const ClientRequest& packet) {
   if (player.empty() || !GetAccount(player)) return;
   const std::string text = packet.Values("Settings");
   if (text.size() > kSettingsMaxBytes) return;
-  const TStringList pairs = ParseJSONObject(text, true);
+  bool clean = false;
+  const TStringList pairs = ReadClientSettings(text, clean);
   TStringList settings = ClientSettings();
   for (int i = 0; i < pairs.Count(); ++i) {
     const std::string name = pairs.Names(i), value = pairs.ValueFromIndex(i);
-    if (name.empty()) continue;
     const int at = settings.IndexOfName(name);
     if (value.empty()) {
       if (at >= 0) settings.Delete(at);
-      continue;
-    }
-    if (!IsJSONLiteral(value)) continue;
-    if (at >= 0)
+    } else if (at >= 0) {
       settings.SetString(at, name + "=" + value);
-    else
+    } else {
       settings.Add(name + "=" + value);
+    }
   }
   settings.Sort();
-  std::string json = "{";
-  for (int i = 0; i < settings.Count(); ++i)
-    json += (i ? "," : "") + JSONString(settings.Names(i)) + ":" + settings.ValueFromIndex(i);
-  json += "}";
+  const std::string json = ClientSettingsJSON(settings);
   // Over the limits the request changes nothing.
   if (settings.Count() > kSettingsMaxNames || json.size() > kSettingsMaxBytes) return;
   SetClientSettings(settings);

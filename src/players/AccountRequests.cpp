@@ -11,6 +11,7 @@
 #include "foundation/ChatFilters.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
+#include "foundation/InputText.h"
 #include "foundation/Json.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -57,13 +58,13 @@ struct AccountForm {
 AccountForm ReadForm(const ClientRequest& p) {
   AccountForm f;
   f.player = p.Values("Player");
-  f.realName = Trim(p.Values("RealName"));
+  f.realName = Trim(BlankControls(p.Values("RealName")));
   f.hash = p.Values("Hash");
-  f.location = Trim(p.Values("Location"));
+  f.location = Trim(BlankControls(p.Values("Location")));
   f.email = Trim(p.Values("Email"));
   f.avatar = StrToIntDef(p.Values("Avatar"), -1);
   f.gender = p.Values("Gender");
-  for (int i = 0; i < 5; ++i) f.custom[i] = p.Values("Custom" + IntToStr(i + 1));
+  for (int i = 0; i < 5; ++i) f.custom[i] = BlankControls(p.Values("Custom" + IntToStr(i + 1)));
   return f;
 }
 

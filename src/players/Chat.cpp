@@ -6,6 +6,7 @@
 #include "foundation/ChatFilters.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
+#include "foundation/InputText.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "players/Lobby.h"

@@ -125,13 +125,6 @@ std::function<bool(const std::string& text)>& LobbyChatMatch() {
 
 std::vector<std::string> SessionKeys() { return SplitNames(SessionList().GetKeyList()); }
 
-std::string BlankControls(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return out;
-}
-
 std::string BuildLobbyPacket(const char* command, const std::vector<std::string>& rows,
                              bool clear) {
   if (std::string_view(command) == "TournamentLobby")

@@ -88,8 +88,5 @@ void RemovePlayerWaiting(const std::string& player, const std::string& table,
 
 // The session-list keys as they stand (sorted, case ignored).
 std::vector<std::string> SessionKeys();
-// Control characters (CR, LF, tabs, ...) become blanks: player text that reaches other
-// players, logs or callbacks cannot start a line of its own.
-std::string BlankControls(std::string_view text);
 
 }  // namespace zr

@@ -91,8 +91,7 @@ int64_t ProgramFileTime() {
 
 TMemFile::TMemFile(const std::string& path, bool rFile, std::string rMime) {
   if (rFile) {
-    RegisterResourceTable(PlayerResources());
-    const TResource* res = FindResource(path);
+    const TResource* res = PlayerResources().Find(path);
     if (!res) throw EMediaError("Resource not found: " + path);
     bytes_ = std::make_shared<const std::string>(reinterpret_cast<const char*>(res->bytes.data()),
                                                  res->bytes.size());

@@ -18,6 +18,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
+#include "players/ClientSettings.h"
 #include "players/PlayerHooks.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
@@ -291,8 +292,23 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   SendPacket(reply);
   // 13: client settings.
   const std::string player = Player();
-  const std::string settings = PlayerData().GetSettings(player);
-  SetClientSettings(ParseJSONObject(settings, true));
+  std::string settings = PlayerData().GetSettings(player);
+  {
+    // Settings stored damaged (before values were checked) would break the client's login
+    // frame: the damaged members are dropped and the rest stored again.
+    bool clean = false;
+    TStringList list = ReadClientSettings(settings, clean);
+    if (!clean) {
+      for (int i = list.Count() - 1; i >= 0; --i)
+        if (list.ValueFromIndex(i).empty()) list.Delete(i);
+      list.Sort();
+      settings = ClientSettingsJSON(list);
+      PlayerData().SaveSettings(player, settings);
+      LogData().AddError("Damaged client settings of " + player + " repaired, " +
+                         IntToStr(list.Count()) + " kept");
+    }
+    SetClientSettings(list);
+  }
   ClientPacket ps;
   ps.AddPair("Command", "\"PlayerSettings\"");
   ps.AddPair("Settings", settings);

@@ -220,6 +220,32 @@ TEST_F(AccountSettingsTest, SaveToConvertsRowsAndBalancesAgainstMaster) {
   EXPECT_EQ(a->Chat(), "0000-00-00 00:00");
 }
 
+// The doors that take account text from outside blank control characters in the free-text
+// rows before validating: a line break there is no refusal and never reaches the record.
+TEST_F(AccountSettingsTest, FreeTextHasControlsBlanked) {
+  struct Case {
+    TAcctProp TAcctSettings::*row;
+    std::string sent, kept;
+  } cases[] = {
+      {&TAcctSettings::RealName, " Al\r\nFake: line\t", " Al  Fake: line "},
+      {&TAcctSettings::Location, "Town\x01\x7F", "Town  "},
+      {&TAcctSettings::Title, "Boss\n", "Boss "},
+      {&TAcctSettings::Note, "a\r\nb", "a  b"},
+      {&TAcctSettings::Custom1, "x\ny", "x y"},
+      {&TAcctSettings::Custom5, "\x1Bz", " z"},
+      {&TAcctSettings::Level, "x\ry", "x\ry"},  // not free text: Validate1 refuses it
+      {&TAcctSettings::Email, "a@b.c\n", "a@b.c\n"},
+  };
+  for (const Case& c : cases) {
+    TAcctSettings s;
+    MakeValid(s);
+    (s.*c.row).Value = c.sent;
+    s.BlankFreeText();
+    EXPECT_EQ((s.*c.row).Value, c.kept) << c.sent;
+    EXPECT_EQ(s.Validate1(false, false).empty(), c.kept.find_first_of("\r\n") == std::string::npos) << c.sent;
+  }
+}
+
 // The direct save record must stay the rows' record field for field: a drift would store
 // one field's value under another's column.
 TEST_F(AccountSettingsTest, DirectSaveRecordMatchesTheRows) {

@@ -338,6 +338,41 @@ TEST_F(PlayerDataTest, NotesAreStoredScrambledAndReadInClear) {
   EXPECT_EQ(pd_->GetNotes("zed", s, c, ch, n), 0);
 }
 
+// Notes and settings read while their writes wait read as the commit will store them: an
+// author reads back what he has just saved, deletions included.
+TEST_F(PlayerDataTest, QueuedNotesAndSettingsReadAsTheyWillBeStored) {
+  ASSERT_TRUE(pd_->OpenDB());
+  pd_->SaveNote("amy", "bob", "3", "No", "old", false);
+  pd_->SaveNote("amy", "carl", "1", "Yes", "stays", false);
+  pd_->SaveNote("amy", "dave", "2", "Yes", "goes", false);
+  pd_->SaveNote("zed", "amy", "2", "Yes", "about amy", false);
+  pd_->SaveSettings("amy", "{\"Deck\":\"1\"}");
+  Restart();
+  const auto read = [&] {
+    TStringList subj, color, chat, note, labels;
+    const int count = pd_->GetNotesAPI("amy", subj, color, chat, note, labels);
+    std::string s, c, ch, n;
+    pd_->GetNotes("zed", s, c, ch, n);
+    return std::to_string(count) + " " + subj.CommaText() + " " + note.CommaText() + " " +
+           labels.CommaText() + " | " + s + " | " + pd_->GetSettings("amy") + pd_->GetSettings("zed");
+  };
+  pd_->LockDatabase(true);  // the writer waits
+  pd_->SaveNote("amy", "bob", "4", "No", "new", false);
+  pd_->SaveNote("amy", "eve", "0", "Yes", "added", false);
+  pd_->SaveNote("amy", "dave", "0", "Yes", "", false);  // back at its defaults: deleted
+  pd_->SaveNote("amy", std::string(kLabelsSubject), "0", "Yes", "[\"red\"]", false);
+  pd_->DeleteNotes("zed", false);
+  pd_->SaveNote("zed", "amy", "1", "Yes", "again", false);
+  pd_->SaveSettings("amy", "{\"Deck\":\"2\"}");
+  pd_->SaveSettings("zed", "{\"Deck\":\"3\"}");
+  pd_->DeleteSettings("zed");
+  const std::string queued = read();
+  EXPECT_EQ(queued, "3 bob,carl,eve new,stays,added red | [\"amy\"] | {\"Deck\":\"2\"}{}");
+  pd_->LockDatabase(false);
+  Restart();
+  EXPECT_EQ(read(), queued);
+}
+
 TEST_F(PlayerDataTest, ClientSettings) {
   ASSERT_TRUE(pd_->OpenDB());
   EXPECT_EQ(pd_->GetSettings("bob"), "{}");

@@ -280,12 +280,23 @@ TEST_F(AdminTest, IdleTimeoutLogsOutOnTheServer) {
 }
 
 TEST_F(AdminTest, StoredHashForm) {
-  EXPECT_TRUE(IsAdminHashForm(StoredHash("a", "0a1B2c3D")));
-  EXPECT_FALSE(IsAdminHashForm(""));
-  EXPECT_FALSE(IsAdminHashForm(StoredHash("a", "0a1B2c3D") + "0"));
-  EXPECT_FALSE(IsAdminHashForm("0a1B2c3D+" + StoredHash("a", "0a1B2c3D").substr(9)));
+  const std::string hash = SHA256Hex(SHA256Hex("a0a1B2c3D"));  // upper case
+  const std::string lower = AsciiLower(hash);
+  struct Case {
+    std::string sent, stored;  // stored empty: refused
+  } cases[] = {
+      {"0a1B2c3D-" + hash, "0a1B2c3D-" + hash},
+      // The salt is hashed as sent; only the hash part is brought to upper case.
+      {"0a1B2c3D-" + lower, "0a1B2c3D-" + hash},
+      {"", ""},
+      {"0a1B2c3D-" + hash + "0", ""},
+      {"0a1B2c3D+" + hash, ""},
+      {"0a1B2c3G-" + hash, ""},
+      {"0a1B2c3D-" + hash.substr(1) + "g", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(StoredHashValue(c.sent), c.stored) << c.sent;
   const std::string h = MakeAdminStoredHash("pw");
-  EXPECT_TRUE(IsAdminHashForm(h));
+  EXPECT_EQ(StoredHashValue(h), h);
   EXPECT_EQ(h.substr(9), SHA256Hex(SHA256Hex("pw" + h.substr(0, 8))));
 }
 

@@ -113,6 +113,11 @@ TEST_F(SystemCommandsTest, SecretsNeverLeaveAndEmptyKeepsThem) {
   c.Cmd("SystemEdit", "\"Key\":\"APIHash\",\"Value\":\"" + stored + "\"");
   EXPECT_EQ(SysVar(vtAPIHash).sValue(), stored);
   EXPECT_EQ(c.Last().find(stored), std::string::npos);  // the push is masked too
+  // A lower-case hash part is stored upper-case (the API compares it so); the salt, hashed
+  // as text, stays as sent.
+  const std::string mixed = StoredHash("pw", "0a0b0c0d");
+  c.Cmd("SystemEdit", "\"Key\":\"APIHash\",\"Value\":\"" + mixed.substr(0, 9) + AsciiLower(mixed.substr(9)) + "\"");
+  EXPECT_EQ(SysVar(vtAPIHash).sValue(), mixed);
 }
 
 TEST_F(SystemCommandsTest, ColorThemeNeedsWriteAndValidColors) {

@@ -7,6 +7,7 @@
 
 #include "accounts/AccountTestSupport.h"
 #include "api/APIDispatch.h"
+#include "api/APISystem.h"
 #include "api/Callbacks.h"
 #include "api/HttpSink.h"
 #include "foundation/EventLog.h"
@@ -235,22 +236,32 @@ TEST_F(CallbackPosting, StoppedManagerDropsEvents) {
   EXPECT_FALSE(CallbackManager().QueueReady());
 }
 
+// The lobby sender raises the LobbyChat event for every door (in the program, the player
+// side's sender); the API command itself raises none, so a message is one event.
 TEST_F(CallbackPosting, ApiLobbyMessageArrivesAsOneLobbyChatEvent) {
   Set(vtEnableAPI, "Yes");
   Set(vtAPIHash, MakeAPIHash("pw"));
   Set(vtCallbackLobbyChat, "Yes");
+  const TAPISystemHooks saved = APISystemHooks();
+  APISystemHooks().SendLobbyChat = [](const std::string& player, const std::string& title,
+                                      const std::string&, const std::string& text) {
+    RaiseLobbyChatCallback(player, title, text);
+  };
   TStringList params;
   params.Add("Command=SystemLobbyMessage");
   params.Add("Password=pw");
   params.Add("Message=Tourney at 8\rPassword=x");
   EXPECT_EQ(ProcessAPI(params, "127.0.0.1", ""), "Result=Ok");
-  const auto requests = sink_.WaitFor(1);
-  ASSERT_EQ(requests.size(), 1u);
+  APISystemHooks() = saved;
+  CallbackManager().QueueAdd({{"Event", "Timer"}});  // posted after whatever the command raised
+  const auto requests = sink_.WaitFor(2);
+  ASSERT_EQ(requests.size(), 2u);
   const auto f = FormFields(requests[0].body);
   EXPECT_EQ(Names(f), (std::vector<std::string>{"Event", "Player", "Title", "Chat", "Time"}));
   EXPECT_EQ(f[0].second, "LobbyChat");
   EXPECT_EQ(f[1].second, "*Admin*");
   EXPECT_EQ(f[3].second, "Tourney at 8 Password=x");
+  EXPECT_EQ(FormFields(requests[1].body)[0].second, "Timer");
 }
 
 using CallbackPostingConcurrency = CallbackPosting;

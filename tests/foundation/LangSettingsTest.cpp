@@ -173,6 +173,18 @@ TEST_F(LangVarValueTest, SetValueIgnoresSlotsOutOfRange) {
   EXPECT_EQ(var.Value(3, false), "New default");  // an empty translation follows slot 0
 }
 
+// Replaced texts are kept for good, so setting the text a slot already holds keeps nothing new.
+TEST_F(LangVarValueTest, SettingTheSameTextKeepsTheStoredOne) {
+  for (int slot : {0, 2}) {
+    var.SetValue(slot, "Caption");
+    const std::string* first = &var.ValueRef(slot, true);
+    var.SetValue(slot, "Caption");
+    EXPECT_EQ(&var.ValueRef(slot, true), first) << slot;
+    var.SetValue(slot, "Other");
+    EXPECT_EQ(var.Value(slot, true), "Other") << slot;
+  }
+}
+
 TEST_F(LangVarValueTest, FillSlots) {
   var.SetValue(2, "Zwei");
   var.SetValue(4, "%blank%");

@@ -170,6 +170,31 @@ TEST_F(AccountRequestsTest, ChangeAccount) {
   (void)hash;
 }
 
+// Control characters typed into the account form become blanks, at sign-up and on change.
+TEST_F(AccountRequestsTest, AccountTextFieldsHaveControlsBlanked) {
+  SettingOverride locationOn(vtLocationEnable, "Yes");
+  SettingOverride customOn(vtCustomField1, "Club");
+  const std::string realName = "Ann\r\nB", location = "\tTown\x7F", custom1 = "a\nb\x01";
+  auto check = [](TAccountData& a, const std::string& when) {
+    EXPECT_EQ(a.RealName(), "Ann  B") << when;
+    EXPECT_EQ(a.Location(), "Town") << when;
+    EXPECT_EQ(a.Custom(1), "a b ") << when;
+  };
+  auto c = Started("10.5.6.1");
+  c->Request("NewAccount", {{"Player", "nora"}, {"Hash", MakePasswordHash("pw", "11223344")},
+                            {"Email", "nora@example.com"}, {"RealName", realName},
+                            {"Location", location}, {"Custom1", custom1}});
+  auto made = GetAccount("nora");
+  ASSERT_TRUE(made);
+  check(*made, "NewAccount");
+  auto acct = AddAccount("alice", "alice@example.com");
+  auto d = Started("10.5.6.2");
+  Login(*d, "alice");
+  d->Request("ChangeAccount", {{"RealName", realName}, {"Location", location}, {"Custom1", custom1},
+                               {"Email", "alice@example.com"}});
+  check(*acct, "ChangeAccount");
+}
+
 TEST_F(AccountRequestsTest, ResendValCode) {
   auto acct = AddAccount("alice", "alice@example.com");
   auto c = Started("10.5.5.1");

@@ -72,12 +72,7 @@ TEST_F(RequestsTest, LobbyChatReachesLoggedInSessionsWithControlsBlanked) {
 }
 
 TEST_F(RequestsTest, LobbyChatLogGainsOneLine) {
-  const std::string old = Globals().DataFolder();
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zr_lobbychat_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  Globals().SetDataFolder(dir.string() + "/");
+  ScopedDataFolder folder("zr_lobbychat");
   auto ann = LoggedIn("Ann");
   ann->Request("LobbyChat", {{"Text", "hello\rthere"}});
   {
@@ -86,13 +81,11 @@ TEST_F(RequestsTest, LobbyChatLogGainsOneLine) {
   }
   LogData().FlushChatLog();
   LogData().CloseLogFiles();
-  std::ifstream in(dir / "Logs" / ("LobbyChat" + FormatDateTimeText(10, Now()) + ".txt"));
+  std::ifstream in(folder.Path() / "Logs" / ("LobbyChat" + FormatDateTimeText(10, Now()) + ".txt"));
   std::string line;
   std::vector<std::string> lines;
   while (std::getline(in, line))
     if (line.find("Ann: ") != std::string::npos) lines.push_back(line);
-  Globals().SetDataFolder(old);
-  std::filesystem::remove_all(dir);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NE(lines[0].find("Ann: hello there"), std::string::npos) << lines[0];
 }
@@ -435,6 +428,34 @@ TEST_F(RequestsTest, ClientSettingsMergeAndLimits) {
   for (int i = 0; i < 101; ++i) many += (i ? "," : "") + JSONString("n" + std::to_string(i)) + ":1";
   ann->Request("PlayerSettings", {{"Settings", many + "}"}});
   EXPECT_EQ(ann->Session()->ClientSettings().Count(), 2) << "over 100 names: nothing changes";
+}
+
+// Settings go back to the client at every login as raw JSON: only complete JSON scalars are
+// kept (a value that merely starts and ends with a quote broke every later login).
+TEST_F(RequestsTest, ClientSettingsKeepOnlyCompleteJSONScalars) {
+  struct Case {
+    const char* sent;
+    const char* kept;  // ClientSettings afterwards, lines joined by "|"
+  } cases[] = {
+      {R"({"Deck":"\"2\""})", R"(Deck="\"2\"")"},
+      {R"({"Deck":""2""})", ""},
+      {R"({"Deck":""2"","Sound":"Yes"})", R"(Sound="Yes")"},
+      {R"({"Deck":"\u00e9","Size":-1.5e2,"On":true,"Off":null})",
+       R"(Deck="\u00e9"|Off=null|On=true|Size=-1.5e2)"},
+      {R"({"Deck":01,"Size":1.,"On":tru,"List":[1],"Obj":{}})", ""},
+      {"{\"Deck\":\"tab\there\"}", ""},
+      {R"({"Deck":"x" "y"})", ""},
+      {R"({"":1,"Deck":"x"})", R"(Deck="x")"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    auto client = LoggedIn("Set" + std::to_string(++n));
+    client->Request("PlayerSettings", {{"Settings", c.sent}});
+    std::string kept;
+    const TStringList settings = client->Session()->ClientSettings();
+    for (int i = 0; i < settings.Count(); ++i) kept += (i ? "|" : "") + settings[i];
+    EXPECT_EQ(kept, c.kept) << c.sent;
+  }
 }
 
 }  // namespace

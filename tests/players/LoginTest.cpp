@@ -4,6 +4,7 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/Blacklist.h"
+#include "accounts/PData.h"
 #include "foundation/DateText.h"
 #include "players/PlayerTestSupport.h"
 
@@ -267,6 +268,42 @@ TEST_F(LoginTest, FollowUpPacketsInOrder) {
   EXPECT_EQ(s->LogStage(), 1);
   EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "alice logged into session 00000001 from IP 10.0.0.1, PC PC-1"));
   AccountHooks() = savedHooks;
+}
+
+// Settings stored damaged before values were checked are repaired at login: the client gets
+// a frame it can parse, the store the repaired text, the error log one line.
+TEST_F(LoginTest, DamagedStoredSettingsAreRepairedAtLogin) {
+  ScopedDataFolder folder("zr_settings");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  AddAccount("alice");
+  AddAccount("bob");
+  PlayerData().SaveSettings("alice", R"({"Deck":""2"","Sound":"Yes"})");
+  PlayerData().SaveSettings("bob", R"({"Deck":"\"2\"","Sound":"Yes"})");
+  std::vector<std::string> frames;
+  for (const auto& [name, ip] : {std::pair{"alice", "10.7.0.1"}, {"bob", "10.7.0.2"}}) {
+    Client c(ip);
+    c.Start(std::string("PC-") + name);
+    c.Frames();
+    Login(c, name);
+    std::string all;
+    for (const std::string& f : c.Frames()) {
+      all += f + "\n";
+      if (ParseJSONObject(f).Values("Command") == "PlayerSettings") frames.push_back(f);
+    }
+    EXPECT_EQ(frames.size(), name == std::string("alice") ? 1u : 2u) << all;
+  }
+  const std::string repaired = R"({"Sound":"Yes"})";
+  const std::string stored = PlayerData().GetSettings("alice");
+  const std::string intact = PlayerData().GetSettings("bob");
+  PlayerData().Shutdown();
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(frames[0], R"({"Command":"PlayerSettings","Settings":)" + repaired + "}");
+  EXPECT_EQ(stored, repaired);
+  EXPECT_EQ(frames[1], R"({"Command":"PlayerSettings","Settings":{"Deck":"\"2\"","Sound":"Yes"}})");
+  EXPECT_EQ(intact, R"({"Deck":"\"2\"","Sound":"Yes"})");
+  const std::string errors = LogData().GetAllErrors();
+  EXPECT_TRUE(HasLine(errors, "Damaged client settings of alice repaired, 1 kept")) << errors;
+  EXPECT_EQ(errors.find("of bob"), std::string::npos);
 }
 
 TEST_F(LoginTest, NewsOnlyWhenNewerThanThePreviousLogin) {

@@ -211,9 +211,8 @@ TEST_F(MediaTest, LookSettingsReplaceImagesOrFallBackWithAnErrorLine) {
 }
 
 TEST(MediaFileTest, ResourcesAndDiskFiles) {
-  RegisterResourceTable(PlayerResources());
-  EXPECT_TRUE(FindResource("pokerminjs"));  // resource names ignore case
-  EXPECT_FALSE(FindResource("NoSuchResource"));
+  EXPECT_TRUE(PlayerResources().Find("pokerminjs"));  // resource names ignore case
+  EXPECT_FALSE(PlayerResources().Find("NoSuchResource"));
   EXPECT_THROW(TMemFile("NoSuchResource", true, ""), EMediaError);
   EXPECT_EQ(TMemFile("Chips", true, "").Mime(), "application/octet-stream");
   EXPECT_THROW(TMemFile("/nonexistent/file.png", false, ""), EMediaError);

@@ -3,9 +3,11 @@
 // frames out, close codes), fresh account globals, a virtual clock (a step's one-second
 // waits cost nothing) and an empty session registry.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -26,6 +28,30 @@
 #include "support/SettingOverride.h"
 
 namespace zr::test {
+
+// An empty data folder in the temporary directory for one test; the old folder comes back
+// and the files go after.
+class ScopedDataFolder {
+ public:
+  explicit ScopedDataFolder(const std::string& name)
+      : old_(Globals().DataFolder()),
+        dir_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    Globals().SetDataFolder(dir_.string() + "/");
+  }
+  ~ScopedDataFolder() {
+    Globals().SetDataFolder(old_);
+    std::filesystem::remove_all(dir_);
+  }
+  ScopedDataFolder(const ScopedDataFolder&) = delete;
+  ScopedDataFolder& operator=(const ScopedDataFolder&) = delete;
+  const std::filesystem::path& Path() const { return dir_; }
+
+ private:
+  std::string old_;
+  std::filesystem::path dir_;
+};
 
 struct FakeNetError : std::runtime_error {
   FakeNetError() : std::runtime_error("Connection closed gracefully.") {}

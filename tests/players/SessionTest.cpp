@@ -35,6 +35,25 @@ TEST_F(SessionTest, SessionAnswersLanguageThenSessionWithTheFirstID) {
   EXPECT_EQ(session->PC(), "x");
 }
 
+// Every session start sets the custom field captions; unchanged settings keep the texts
+// already installed instead of a new copy per connection.
+TEST_F(SessionTest, SessionStartsKeepTheCustomCaptionsUntilTheSettingChanges) {
+  SettingOverride field(vtCustomField1, " Club ");
+  auto start = [] {
+    Client c;
+    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", "x"}});
+    return c.Frames().size();
+  };
+  ASSERT_GE(start(), 2u);
+  const std::string* first = &LangVar(lkAccountCustom1).ValueRef(0);
+  EXPECT_EQ(*first, "Club");
+  ASSERT_GE(start(), 2u);
+  EXPECT_EQ(&LangVar(lkAccountCustom1).ValueRef(0), first);
+  SysVar(vtCustomField1).BindValue("Team");
+  ASSERT_GE(start(), 2u);
+  EXPECT_EQ(LangVar(lkAccountCustom1).Value(0), "Team");
+}
+
 TEST_F(SessionTest, SessionRefusals) {
   struct Case {
     const char* name;

@@ -1,169 +1,15 @@
 // The room as two players and an operator meet it: the real program, a console and two
 // player clients over loopback WebSockets, the HTTP API for the table.
-#include <gtest/gtest.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
-#include "foundation/Json.h"
 #include "foundation/SQLite3Wrap.h"
-#include "foundation/TextUtils.h"
-#include "net/ProgramWsClient.h"
-#include "platform/RegistryKey.h"
+#include "service/RoomProgram.h"
 
 namespace zr {
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-using WSClient = nettest::TProgramWsClient;
-using nettest::FreeLoopbackPort;
-
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
-
-std::string PasswordHash(const std::string& password, const std::string& salt) {
-  return salt + "-" + SHA256Hex(SHA256Hex(password + salt));
-}
-
-class RoomEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
-    char tmpl[] = "/tmp/zr_room_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    registry_ = dir_ + "/registry.conf";
-    http_ = FreeLoopbackPort();
-    ws_ = FreeLoopbackPort();
-    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
-                             << "\nLocalIP=127.0.0.1\n";
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
-
-  // The program in the background with the console's first password set.
-  void StartProgram() {
-    ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
-                           "' 2>/dev/null")
-                              .c_str()),
-              0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      int o = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(o, 1);
-      dup2(o, 2);
-      execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
-      _exit(127);
-    }
-  }
-  std::unique_ptr<WSClient> Connect(const std::string& path) {
-    std::unique_ptr<WSClient> ws;
-    for (auto until = Clock::now() + 60s; !ws && Clock::now() < until;) {
-      try {
-        ws = std::make_unique<WSClient>(ws_, http_, path);
-      } catch (const std::exception&) {
-        std::this_thread::sleep_for(50ms);
-      }
-    }
-    return ws;
-  }
-  // Logs the administrator in; answers the console's session ID.
-  std::string ConsoleLogin(WSClient& ws) {
-    const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
-    ws.Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"administrator\"}");
-    const std::string salt = ws.Expect("AdminLoginSalt");
-    ws.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-            SHA256Hex("letmein" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + PasswordHash("letmein", "0F0E0D0C") +
-            "\"}");
-    EXPECT_EQ(Field(ws.Expect("AdminLogin"), "UserName"), "Administrator");
-    return Field(salt, "SessionID");
-  }
-  // A new account made and logged in by the client itself, as the browser does.
-  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc) {
-    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
-    const std::string session = c.Expect("Session");
-    ASSERT_FALSE(session.empty());
-    const std::string id = Field(session, "ID");
-    c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
-            {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
-    c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", name}});
-    const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
-    c.Send({{"Response", "Login"}, {"ID", id}, {"PNum", "4"}, {"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
-            {"NextHash", PasswordHash("pw", "99887766")}});
-    const std::string login = c.Expect("Login");
-    ASSERT_EQ(Field(login, "Status"), "Ok") << login;
-    ids_[&c] = id;
-    pnum_[&c] = 5;
-  }
-  void Request(WSClient& c, const std::string& name,
-               std::initializer_list<std::pair<std::string, std::string>> fields = {}) {
-    std::string json = "{\"Response\":" + JSONString(name) + ",\"ID\":" + JSONString(ids_[&c]) +
-                       ",\"PNum\":\"" + std::to_string(pnum_[&c]++) + "\"";
-    for (const auto& [n, v] : fields) json += "," + JSONString(n) + ":" + JSONString(v);
-    c.Send(json + "}");
-  }
-  std::string API(const std::string& query) {
-    nettest::TClient http(http_);
-    http.Send("GET /api?Password=apipw&" + query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-    const std::string reply = http.ReadAll();
-    const size_t body = reply.find("\r\n\r\n");
-    return body == std::string::npos ? reply : reply.substr(body + 4);
-  }
-
-  std::string Balance(const std::string& player) {
-    const std::string reply = API("Command=AccountsGet&Player=" + player);
-    const size_t at = reply.find("\r\nBalance=");
-    return at == std::string::npos ? reply : reply.substr(at + 10, reply.find("\r\n", at + 10) - at - 10);
-  }
-
-  std::string exe_, dir_, registry_;
-  uint16_t http_ = 0, ws_ = 0;
-  pid_t pid_ = 0;
-  std::map<WSClient*, std::string> ids_;
-  std::map<WSClient*, int> pnum_;
-};
+using RoomEndToEndTest = RoomProgramTest;
 
 TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
-  StartProgram();
-  auto console = Connect("/admin");
-  ASSERT_TRUE(console && console->upgraded);
-  const std::string sid = ConsoleLogin(*console);
-  auto cmd = [&](const std::string& command, const std::string& fields = "") {
-    console->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + sid + "\"" +
-                  (fields.empty() ? "" : "," + fields) + "}");
-  };
-  auto set = [&](const std::string& key, const std::string& value) {
-    cmd("SystemEdit", "\"Key\":\"" + key + "\",\"Value\":" + JSONString(value));
-    const std::string pushed = console->Expect("SystemUpdate");
-    EXPECT_FALSE(pushed.empty()) << key;
-  };
-  set("SiteName", "Test Room");
-  set("EnableAPI", "Yes");
-  set("APIHash", PasswordHash("apipw", "5A5A5A5A"));
-  set("AllowTransfers", "Yes");
-  cmd("ServerStart");
-  for (auto until = Clock::now() + 30s; Clock::now() < until;) {
-    if (API("Command=SystemStats").rfind("Result=Ok", 0) == 0) break;
-    std::this_thread::sleep_for(100ms);
-  }
-
+  StartRoom();
   auto ann = Connect("/");
   auto bob = Connect("/");
   ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
@@ -221,7 +67,7 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   }
 
   // Stopping the game server logs both players out with the terminated message.
-  cmd("ServerStop");
+  Cmd("ServerStop");
   for (WSClient* c : {ann.get(), bob.get()}) {
     const std::string message = c->Expect("Message", 10000);
     EXPECT_NE(message.find("terminated"), std::string::npos) << message;

@@ -1,0 +1,181 @@
+#pragma once
+// The real program on loopback ports for end-to-end tests: a console, player clients over
+// WebSockets (as the browser drives them) and the HTTP API.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "foundation/Json.h"
+#include "foundation/TextUtils.h"
+#include "net/ProgramWsClient.h"
+#include "platform/RegistryKey.h"
+
+namespace zr {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using WSClient = nettest::TProgramWsClient;
+using nettest::FreeLoopbackPort;
+
+inline std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+
+inline std::string PasswordHash(const std::string& password, const std::string& salt) {
+  return salt + "-" + SHA256Hex(SHA256Hex(password + salt));
+}
+
+class RoomProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
+    char tmpl[] = "/tmp/zr_room_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    registry_ = dir_ + "/registry.conf";
+    http_ = FreeLoopbackPort();
+    ws_ = FreeLoopbackPort();
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
+                             << "\nLocalIP=127.0.0.1\n";
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(dir_);
+  }
+
+  // The program in the background with the console's first password set.
+  void StartProgram() {
+    ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
+                           "' 2>/dev/null")
+                              .c_str()),
+              0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      int o = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(o, 2);
+      execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
+      _exit(127);
+    }
+  }
+  std::unique_ptr<WSClient> Connect(const std::string& path) {
+    std::unique_ptr<WSClient> ws;
+    for (auto until = Clock::now() + 60s; !ws && Clock::now() < until;) {
+      try {
+        ws = std::make_unique<WSClient>(ws_, http_, path);
+      } catch (const std::exception&) {
+        std::this_thread::sleep_for(50ms);
+      }
+    }
+    return ws;
+  }
+  // Logs the administrator in; answers the console's session ID.
+  std::string ConsoleLogin(WSClient& ws) {
+    const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
+    ws.Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"administrator\"}");
+    const std::string salt = ws.Expect("AdminLoginSalt");
+    ws.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
+            SHA256Hex("letmein" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + PasswordHash("letmein", "0F0E0D0C") +
+            "\"}");
+    EXPECT_EQ(Field(ws.Expect("AdminLogin"), "UserName"), "Administrator");
+    return Field(salt, "SessionID");
+  }
+  // A new account made and logged in by the client itself, as the browser does.
+  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc) {
+    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
+    const std::string session = c.Expect("Session");
+    ASSERT_FALSE(session.empty());
+    const std::string id = Field(session, "ID");
+    c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
+            {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
+    c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", name}});
+    const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
+    c.Send({{"Response", "Login"}, {"ID", id}, {"PNum", "4"}, {"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
+            {"NextHash", PasswordHash("pw", "99887766")}});
+    const std::string login = c.Expect("Login");
+    ASSERT_EQ(Field(login, "Status"), "Ok") << login;
+    ids_[&c] = id;
+    pnum_[&c] = 5;
+  }
+  void Request(WSClient& c, const std::string& name,
+               std::initializer_list<std::pair<std::string, std::string>> fields = {}) {
+    std::string json = "{\"Response\":" + JSONString(name) + ",\"ID\":" + JSONString(ids_[&c]) +
+                       ",\"PNum\":\"" + std::to_string(pnum_[&c]++) + "\"";
+    for (const auto& [n, v] : fields) json += "," + JSONString(n) + ":" + JSONString(v);
+    c.Send(json + "}");
+  }
+  // The whole reply (head and body) to a GET of the target.
+  std::string Get(const std::string& target) {
+    nettest::TClient http(http_);
+    http.Send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    return http.ReadAll();
+  }
+  // The body of an API reply.
+  std::string API(const std::string& query, const std::string& password = "apipw") {
+    const std::string reply = Get("/api?Password=" + password + "&" + query);
+    const size_t body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? reply : reply.substr(body + 4);
+  }
+
+  std::string Balance(const std::string& player) {
+    const std::string reply = API("Command=AccountsGet&Player=" + player);
+    const size_t at = reply.find("\r\nBalance=");
+    return at == std::string::npos ? reply : reply.substr(at + 10, reply.find("\r\n", at + 10) - at - 10);
+  }
+
+  // Console command with the session's ID and the given extra JSON members.
+  void Cmd(const std::string& command, const std::string& fields = "") {
+    console_->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + sid_ + "\"" +
+                   (fields.empty() ? "" : "," + fields) + "}");
+  }
+  // A setting changed through the console's SystemEdit; answers the console's reply.
+  std::string Set(const std::string& key, const std::string& value) {
+    Cmd("SystemEdit", "\"Key\":\"" + key + "\",\"Value\":" + JSONString(value));
+    const std::string pushed = console_->Expect("SystemUpdate");
+    EXPECT_FALSE(pushed.empty()) << key;
+    return pushed;
+  }
+  // The program running with a console logged in (console_), the API on with the password
+  // "apipw", transfers allowed and the game server online.
+  void StartRoom() {
+    StartProgram();
+    console_ = Connect("/admin");
+    ASSERT_TRUE(console_ && console_->upgraded);
+    sid_ = ConsoleLogin(*console_);
+    Set("SiteName", "Test Room");
+    Set("EnableAPI", "Yes");
+    Set("APIHash", PasswordHash("apipw", "5A5A5A5A"));
+    Set("AllowTransfers", "Yes");
+    Cmd("ServerStart");
+    for (auto until = Clock::now() + 30s; Clock::now() < until;) {
+      if (API("Command=SystemStats").rfind("Result=Ok", 0) == 0) break;
+      std::this_thread::sleep_for(100ms);
+    }
+  }
+
+  std::unique_ptr<WSClient> console_;
+  std::string sid_;
+  std::string exe_, dir_, registry_;
+  uint16_t http_ = 0, ws_ = 0;
+  pid_t pid_ = 0;
+  std::map<WSClient*, std::string> ids_;
+  std::map<WSClient*, int> pnum_;
+};
+
+}  // namespace zr
