@@ -4,7 +4,6 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -27,17 +26,11 @@
 
 namespace {
 
-// One write per line, so lines of several threads never interleave on the terminal or in a
-// service manager's journal.
+// One call per line: stdio's stream lock keeps lines of several threads apart on the
+// terminal or in a service manager's journal.
 void StderrLine(const std::string& text) {
   const std::string line = text + "\n";
-  size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    done += static_cast<size_t>(n);
-  }
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 // The error log's newest line as echoed, so a start-up failure that the log already
