@@ -1,4 +1,5 @@
 #include "foundation/EventLog.h"
+#include "foundation/ErrorLogEcho.h"
 
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -39,6 +40,7 @@ constexpr const char kBOM[] = "\xEF\xBB\xBF";
 std::mutex gHookLock;
 LogLineHook gEventHook;
 LogLineHook gErrorHook;
+LogLineHook gErrorEcho;
 // Whether an event receiver is bound: without one, adding an event takes no lock at all.
 std::atomic<bool> gEventHookBound{false};
 
@@ -144,6 +146,11 @@ void SetEventLogBroadcast(LogLineHook hook) {
 void SetErrorLogBroadcast(LogLineHook hook) {
   std::lock_guard<std::mutex> g(gHookLock);
   gErrorHook = std::move(hook);
+}
+
+void SetErrorLogEcho(LogLineHook hook) {
+  std::lock_guard<std::mutex> g(gHookLock);
+  gErrorEcho = std::move(hook);
 }
 
 TLogData::TLogData(bool startThread) {
@@ -327,6 +334,7 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool repl
       }
     }
     Push(gErrorHook, line);
+    Push(gErrorEcho, line);
   } catch (...) {
   }
 }

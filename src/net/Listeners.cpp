@@ -1,7 +1,9 @@
 #include "net/Listeners.h"
 
 #include <atomic>
+#include <iterator>
 #include <memory>
+#include <mutex>
 
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
@@ -22,6 +24,8 @@ std::unique_ptr<TListener> HTTPServer, HTTPSServer, WSServer, WSSServer;
 std::unique_ptr<TTlsContext> HTTPSIOHandler, WSSIOHandler;
 bool gTlsHandlersCreated = false;
 std::atomic<bool> gKeepAlive{false};
+std::mutex gListenerNoteLock;
+TListenerNote gListenerNote;
 
 std::unique_ptr<TNetConnection> MakeWebConnection(std::unique_ptr<ITransport> transport, TEndpoint peer,
                                                   TEndpoint local) {
@@ -90,29 +94,40 @@ void ActivateListeners() {
   std::string note;
   if (!RaiseDescriptorLimit(4 * static_cast<uint64_t>(std::max(0, SysVar(vtMaxSessions).iValue())) + 1024, note))
     LogData().AddError("Listeners: " + note);
-  try {
-    const std::string localIP = SysVar(vtLocalIP).sValue();
-    const struct {
-      TListener* server;
-      TVarType port;
-    } servers[] = {{HTTPServer.get(), vtHTTPPort}, {WSServer.get(), vtWSPort},
-                   {HTTPSServer.get(), vtHTTPSPort}, {WSSServer.get(), vtWSSPort}};
-    for (const auto& s : servers) {
-      if (localIP == "All") {
-        s.server->AddBinding("", PortSetting(s.port));
-      } else {
-        // ", " separates addresses; any other separator stays part of one address.
-        std::string_view rest = localIP;
-        for (;;) {
-          const size_t sep = rest.find(", ");
-          s.server->AddBinding(std::string(rest.substr(0, sep)), PortSetting(s.port));
-          if (sep == std::string_view::npos) break;
-          rest = rest.substr(sep + 2);
-        }
-      }
+  const struct {
+    TListener* server;
+    TVarType port;
+    const char* name;
+    bool used;
+  } servers[] = {{HTTPServer.get(), vtHTTPPort, "HTTP", true},
+                 {WSServer.get(), vtWSPort, "WebSocket", true},
+                 {HTTPSServer.get(), vtHTTPSPort, "HTTPS", ssl},
+                 {WSSServer.get(), vtWSSPort, "secure WebSocket", ssl}};
+  // "All" is every local address (an empty binding address); ", " separates addresses and
+  // any other separator stays part of one address.
+  std::vector<std::string> addresses;
+  const std::string localIP = SysVar(vtLocalIP).sValue();
+  if (localIP == "All") {
+    addresses.emplace_back();
+  } else {
+    std::string_view rest = localIP;
+    for (;;) {
+      const size_t sep = rest.find(", ");
+      addresses.emplace_back(rest.substr(0, sep));
+      if (sep == std::string_view::npos) break;
+      rest = rest.substr(sep + 2);
     }
+  }
+  size_t current = 0;  // the listener being worked on when a failure is raised
+  std::string failure;
+  try {
+    for (current = 0; current < std::size(servers); ++current)
+      for (const std::string& address : addresses)
+        servers[current].server->AddBinding(address, PortSetting(servers[current].port));
     SetHTTPKeepAlive(SysVar(vtKeepAlive).bValue());
+    current = 0;
     HTTPServer->Activate();
+    current = 1;
     WSServer->Activate();
     if (ssl) {
       // The TLS files are read as the secure listeners activate: a bad file leaves the
@@ -120,14 +135,44 @@ void ActivateListeners() {
       const TTlsContext::TFiles files{SysVar(vtSSLKey).sValue(), SysVar(vtSSLCert).sValue(),
                                       SysVar(vtSSLRoot).sValue()};
       auto password = [] { return SysVar(vtSSLPassword).sValue(); };  // SSLEvents.OnGetPassword
+      current = 2;
       if (gTlsHandlersCreated) HTTPSIOHandler = std::make_unique<TTlsContext>(files, password);
       HTTPSServer->Activate();
+      current = 3;
       if (gTlsHandlersCreated) WSSIOHandler = std::make_unique<TTlsContext>(files, password);
       WSSServer->Activate();
     }
   } catch (const std::exception& e) {
-    LogData().AddError(std::string("Error starting game server: ") + e.what());
+    failure = e.what();
+    LogData().AddError("Error starting game server: " + failure);
   }
+
+  TListenerNote say;
+  {
+    std::lock_guard<std::mutex> g(gListenerNoteLock);
+    say = gListenerNote;
+  }
+  if (!say) return;
+  for (size_t i = 0; i < std::size(servers); ++i) {
+    const auto& s = servers[i];
+    if (!s.used) continue;
+    const std::string name = std::string(s.name) + " listener";
+    if (s.server->Active()) {
+      const std::vector<uint16_t> ports = s.server->BoundPorts();
+      for (size_t b = 0; b < ports.size() && b < addresses.size(); ++b)
+        say(name + " listening on " + (addresses[b].empty() ? "every local address" : addresses[b]) +
+            ", port " + std::to_string(ports[b]));
+    } else if (i == current && !failure.empty()) {
+      say(name + " failed: " + failure);
+    } else {
+      say(name + " skipped: the listeners stop at the first one that fails");
+    }
+  }
+}
+
+void SetListenerNotes(TListenerNote note) {
+  std::lock_guard<std::mutex> g(gListenerNoteLock);
+  gListenerNote = std::move(note);
 }
 
 void NameListenerThreads() {

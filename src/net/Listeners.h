@@ -4,6 +4,7 @@
 // LocalIP. They live from service start to service stop, whether or not the game server
 // runs. Service thread only, except SetHTTPKeepAlive.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ void CreateWSServers();
 void ActivateListeners();
 void NameListenerThreads();
 void StartListeners();
+
+// Receives one line per listener as ActivateListeners ends: listening (address and port),
+// failed (the reason) or skipped after a failure. The program binds standard error, so an
+// operator sees at start what the error log alone would hide; unbound, nothing is said.
+using TListenerNote = std::function<void(const std::string& line)>;
+void SetListenerNotes(TListenerNote note);
 
 // Service stop: HTTP, WebSocket, HTTPS, secure WebSocket (each closes its connections and
 // waits for their threads), then the two TLS handlers.

@@ -108,6 +108,14 @@ int TRegistryKey::Find(std::string_view name) const {
   return -1;
 }
 
+std::vector<int> TRegistryKey::LinesWithoutValue() const {
+  std::vector<int> numbers;
+  for (size_t i = 0; i < lines_.size(); ++i)
+    if (lines_[i].find('=') == std::string::npos && !IsComment(lines_[i]))
+      numbers.push_back(static_cast<int>(i) + 1);
+  return numbers;
+}
+
 bool TRegistryKey::ValueExists(std::string_view name) const { return Find(name) >= 0; }
 
 std::string TRegistryKey::ReadString(std::string_view name, std::string_view def) const {

@@ -27,6 +27,9 @@ class TRegistryKey {
   // that cannot be one line (empty name, "=" in the name, a line break anywhere) and
   // std::runtime_error when the file cannot be written; the file is then unchanged.
   void WriteString(std::string_view name, std::string_view value);
+  // The 1-based numbers of the lines that are neither blank, a comment nor Name=Value:
+  // they are ignored, so the program warns about them.
+  std::vector<int> LinesWithoutValue() const;
 
  private:
   int Find(std::string_view name) const;

@@ -303,6 +303,20 @@ void KeepOwnerOnly(const std::string& path) {
     ::chmod(path.c_str(), st.st_mode & 0700);
 }
 
+// A line the key ignores or a switch read as No that the operator meant otherwise would
+// otherwise go unseen until the room behaves differently.
+void WarnRegistryLines(const TRegistryKey& key) {
+  for (int line : key.LinesWithoutValue())
+    std::fprintf(stderr, "Registry file %s line %d has no \"=\" and is ignored\n", key.FileName().c_str(), line);
+  for (const char* name : {"SSL", "SSLRedirect", "AllowSystemReboot"}) {
+    if (!key.ValueExists(name)) continue;
+    const std::string value = key.ReadString(name);
+    if (!SameText(value, "Yes") && !SameText(value, "No"))
+      std::fprintf(stderr, "Registry value %s in %s is \"%s\", neither Yes nor No; it is read as No\n", name,
+                   key.FileName().c_str(), value.c_str());
+  }
+}
+
 void ReadRegistry(TStartContext& ctx) {
   TRegistryKey key(ctx.options.registryFile);
   ctx.registryFile = key.FileName();
@@ -318,6 +332,7 @@ void ReadRegistry(TStartContext& ctx) {
   ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); }, &badCrashValues);
   for (const std::string& name : badCrashValues)
     std::fprintf(stderr, "Registry value %s in %s is not valid\n", name.c_str(), ctx.registryFile.c_str());
+  WarnRegistryLines(key);
   RefreshCrashCaptureSettings();
   StartOutboxDelivery();
   // Only the registry file can let the API reboot the machine.

@@ -1,6 +1,7 @@
 #include "service/ServiceInstall.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -74,7 +75,33 @@ void ChownTree(const std::filesystem::path& root, uid_t uid, gid_t gid) {
                                std::strerror(errno));
 }
 
+// Whether uid (with gid and its groups) may read and run the program: asked in a child that
+// takes on that identity, so folder permissions and ACLs count as they will for the service.
+bool UserCanRun(const std::string& program, const char* user, uid_t uid, gid_t gid) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return true;  // cannot ask: the service manager will say so at start
+  if (pid == 0) {
+    const bool ok = ::initgroups(user, gid) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 &&
+                    ::access(program.c_str(), R_OK | X_OK) == 0;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+bool InBuildTree(const std::string& program) {
+  std::error_code ec;
+  for (std::filesystem::path dir = std::filesystem::path(program).parent_path(); !dir.empty();
+       dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "CMakeCache.txt", ec)) return true;
+    if (dir == dir.root_path()) break;
+  }
+  return false;
+}
 
 std::string ServiceUnitText(const std::string& program, const std::string& registryFile) {
   return "[Unit]\n"
@@ -108,6 +135,9 @@ std::string InstallService(const std::string& registryFile, bool silent) {
     const std::string registry = std::filesystem::absolute(registryFile).string();
     if (program.find('\n') != std::string::npos || registry.find('\n') != std::string::npos)
       return "INSTALL: a path holds a line break";
+    if (InBuildTree(program))
+      return "INSTALL: " + program + " is in a build tree; install it first (cmake --install build) and run " +
+             "/usr/local/bin/pokercorvane7 INSTALL";
     if (::getpwnam(ServiceUser) == nullptr &&
         RunTool({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
                  "/usr/sbin/nologin", "--user-group", ServiceUser}, silent) != 0)
@@ -116,6 +146,9 @@ std::string InstallService(const std::string& registryFile, bool silent) {
     if (!pw) return std::string("INSTALL: no system user ") + ServiceUser;
     const uid_t uid = pw->pw_uid;
     const gid_t gid = pw->pw_gid;
+    if (!UserCanRun(program, ServiceUser, uid, gid))
+      return "INSTALL: the service user " + std::string(ServiceUser) + " cannot read and run " + program +
+             "; install the program where it can (cmake --install build puts it in /usr/local/bin)";
 
     // The registry file and its own folder (the key is rewritten by replacing the file).
     const std::filesystem::path registryDir = std::filesystem::path(registry).parent_path();

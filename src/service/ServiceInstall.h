@@ -15,8 +15,14 @@ inline constexpr const char* ServiceUnitFile = "/etc/systemd/system/pokercorvane
 // restarts it on failure, and lets it bind ports below 1024.
 std::string ServiceUnitText(const std::string& program, const std::string& registryFile);
 
-// Answer empty on success, else what failed. Root only. Messages go to standard output
-// unless silent.
+// Whether the program lies in a CMake build tree (a folder holding CMakeCache.txt at or
+// above it): a unit pointing there breaks at the next rebuild or clean, so INSTALL
+// refuses it and names the installed copy instead.
+bool InBuildTree(const std::string& program);
+
+// Answer empty on success, else what failed. Root only. Refuses a program in a build tree
+// or one the service user cannot read and run. Messages go to standard output unless
+// silent.
 std::string InstallService(const std::string& registryFile, bool silent);
 std::string UninstallService(bool silent);
 

@@ -18,6 +18,7 @@
 
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
+#include "foundation/ErrorLogEcho.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
@@ -422,6 +423,24 @@ TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
   EXPECT_EQ(outOfOrder, 0);
   Globals().SetDataFolder(old);
   fs::remove_all(dir);
+}
+
+// The program's standard-error echo sees each error line the log keeps, after the
+// duplicate filter, with the same text the file gets.
+TEST_F(EventLogTest, ErrorEchoGetsEveryKeptLine) {
+  SettingOverride window(vtLogErrorDupes, "60");
+  std::vector<std::string> echoed;
+  SetErrorLogEcho([&echoed](const std::string& l) { echoed.push_back(l); });
+  TLogData log(false);
+  log.AddError("Port in use");
+  log.AddError("Port in use");
+  log.AddError("Two\r\nlines");
+  log.Debug("probe");
+  SetErrorLogEcho(nullptr);
+  log.AddError("after");
+  EXPECT_EQ(echoed, (std::vector<std::string>{Stamp() + "|Port in use", Stamp() + "|Two - lines",
+                                               Stamp() + "|[debug] probe"}));
+  EXPECT_EQ(pushedErrors_.size(), 4u);
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The listeners over real loopback sockets: the WebSocket handshake and its refusals, the
 // HTTP limits, redirect and routing, bindings, and the WebSocket steps.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
+#include <regex>
 #include <thread>
 
 #include "crash/CrashServices.h"
@@ -373,6 +379,59 @@ TEST_F(RoutingTest, ActivationFailureIsLoggedAndStartGoesOn) {
     EXPECT_TRUE(ListenerPorts(lkWSServer).empty());
     FreeListeners();
   }
+}
+
+// The lines an operator sees at start: every listener that opened, the one that failed
+// with its reason, and those not opened because of it. Ports vary, so they read "N".
+TEST_F(RoutingTest, ListenerNotesNameWhatOpenedFailedOrWasSkipped) {
+  std::vector<std::string> notes;
+  SetListenerNotes([&notes](const std::string& line) {
+    notes.push_back(std::regex_replace(line, std::regex("port [0-9]+"), "port N"));
+  });
+  // A port in use: another socket holds it.
+  const int busy = ::socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(busy, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(busy, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(busy, 1), 0);
+  ASSERT_EQ(::getsockname(busy, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string busyPort = std::to_string(ntohs(addr.sin_port));
+
+  // Each expected line is the start of the line said (a TLS failure ends with the library's
+  // own words).
+  struct TCase {
+    const char* name;
+    std::vector<std::pair<TVarType, std::string>> settings;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"all open", {},
+       {"HTTP listener listening on 127.0.0.1, port N", "WebSocket listener listening on 127.0.0.1, port N"}},
+      {"port in use", {{vtWSPort, busyPort}},
+       {"HTTP listener listening on 127.0.0.1, port N",
+        "WebSocket listener failed: Could not bind socket on 127.0.0.1 port N: Address already in use"}},
+      {"not a number", {{vtHTTPPort, "abc"}},
+       {"HTTP listener failed: Invalid port \"abc\"",
+        "WebSocket listener skipped: the listeners stop at the first one that fails"}},
+      {"TLS files missing", {{vtSSL, "Yes"}, {vtSSLCert, "/nonexistent/cert.pem"}, {vtSSLKey, "/nonexistent/key.pem"}},
+       {"HTTP listener listening on 127.0.0.1, port N", "WebSocket listener listening on 127.0.0.1, port N",
+        "HTTPS listener failed: Cannot load the certificate file /nonexistent/cert.pem",
+        "secure WebSocket listener skipped: the listeners stop at the first one that fails"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<SettingOverride>> values;
+    for (const auto& [vt, value] : c.settings) values.push_back(std::make_unique<SettingOverride>(vt, value));
+    notes.clear();
+    Start();
+    ASSERT_EQ(notes.size(), c.lines.size()) << ::testing::PrintToString(notes);
+    for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i].rfind(c.lines[i], 0), 0u) << notes[i];
+    FreeListeners();
+  }
+  ::close(busy);
+  SetListenerNotes(nullptr);
 }
 
 TEST_F(RoutingTest, WebSocketStepsWakeOnInputAndQueueAndIdleWithoutSpinning) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/RegistryKey.h"
 #include "platform/ProcessInfo.h"
@@ -101,6 +102,14 @@ TEST_F(RegistryKeyTest, BlanksAroundNamesAndValuesAreNotPartOfThem) {
   EXPECT_EQ(key.ReadString("DataFolder"), "/srv/poker");
   EXPECT_EQ(key.ReadString("HTTPPort"), "8081");
   EXPECT_EQ(key.ReadString("LocalIP", "All"), "");
+}
+
+// Lines the key cannot read are numbered for the start-up warning; comments, blank lines
+// and a value that is empty are not among them.
+TEST_F(RegistryKeyTest, LinesWithoutValueAreNumbered) {
+  Write("# comment\nHTTPPort 8081\n\n  ; note\nSSL=\n   \nWSPort: 8082\r\nLocalIP=All");
+  EXPECT_EQ(TRegistryKey(file_).LinesWithoutValue(), (std::vector<int>{2, 7}));
+  EXPECT_TRUE(TRegistryKey(dir_ + "/none.conf").LinesWithoutValue().empty());
 }
 
 TEST_F(RegistryKeyTest, OtherEncodingsThanUtf8AreRefused) {

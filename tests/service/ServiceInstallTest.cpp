@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,6 +23,26 @@ TEST(ServiceInstallTest, PathsAreQuotedForSystemd) {
   EXPECT_NE(unit.find("ExecStart=\"/opt/poker 7/bin/pokercorvane7\" --registry \"/etc/a\\\"b%%c$$d\\\\e.conf\"\n"),
             std::string::npos)
       << unit;
+}
+
+TEST(ServiceInstallTest, BuildTreeIsFoundAtOrAboveTheProgram) {
+  char tmpl[] = "/tmp/zr_buildtree_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path root = tmpl;
+  std::filesystem::create_directories(root / "build/src/service/main");
+  std::filesystem::create_directories(root / "bin");
+  std::ofstream(root / "build/CMakeCache.txt") << "# cache\n";
+  const struct {
+    std::string program;
+    bool inTree;
+  } cases[] = {
+      {(root / "build/src/service/main/pokercorvane7").string(), true},
+      {(root / "build/pokercorvane7").string(), true},
+      {(root / "bin/pokercorvane7").string(), false},
+      {"/pokercorvane7", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InBuildTree(c.program), c.inTree) << c.program;
+  std::filesystem::remove_all(root);
 }
 
 TEST(ServiceInstallTest, InstallAndUninstallNeedRoot) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -144,6 +145,20 @@ class StartupTest : public ::testing::Test {
     ASSERT_EQ(Stop(SIGTERM), 0);
   }
   std::string Log(const std::string& kind) { return ReadFile(data_ + "Logs/" + kind + Today() + ".txt"); }
+  // Listeners on free ports: tests that read standard error must not meet another test's
+  // listener on a fixed port.
+  void UseFreePorts() { std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=0\nWSPort=0\n"; }
+  // Standard error without what every start and stop prints (the two listeners opened, the
+  // stop), so what is left is what went wrong.
+  static std::string Unexpected(const std::string& err) {
+    static const std::regex said("(HTTP|WebSocket) listener listening on every local address, port [0-9]+|"
+                                 "Poker Corvane 7 stopped");
+    std::istringstream in(err);
+    std::string out, line;
+    while (std::getline(in, line))
+      if (!std::regex_match(line, said)) out += line + "\n";
+    return out;
+  }
 
   std::string exe_, dir_, registry_, data_, out_, err_;
   static constexpr uid_t kNobody = 65534;
@@ -154,6 +169,7 @@ class StartupTest : public ::testing::Test {
 };
 
 TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
+  UseFreePorts();
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
 
@@ -173,21 +189,26 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
     EXPECT_EQ(CountRows(data_ + file, "Meta WHERE Name = 'Version' AND Value = '7.00'"), "1") << file;
   }
   // Nothing needed writing: the registry file is as the operator left it.
-  EXPECT_EQ(ReadFile(registry_), "DataFolder=" + dir_ + "/data\nHTTPPort=8099\n");
+  EXPECT_EQ(ReadFile(registry_), "DataFolder=" + dir_ + "/data\nHTTPPort=0\nWSPort=0\n");
   {
     // The registry's port overwrote the stored setting.
     TSQLite3Database db;
     db.Open(data_ + "System.db", 1);
     auto st = db.Prepare("SELECT Value FROM Settings WHERE Property = 'HTTPPort'");
     ASSERT_EQ(st->Step(), kSQLiteRow);
-    EXPECT_EQ(st->ColumnText(0), "8099");
+    EXPECT_EQ(st->ColumnText(0), "0");
   }
 
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_NE(Log("EventLog").find("|System|Service started\r\n"), std::string::npos);
   EXPECT_NE(Log("EventLog").find("|System|Program path: " + fs::canonical(exe_).string() + "\r\n"),
             std::string::npos);
-  EXPECT_EQ(ReadFile(err_), "");
+  // The terminal hears of each listener and of the stop, and of nothing else.
+  const std::string err = ReadFile(err_);
+  EXPECT_TRUE(std::regex_match(err, std::regex("HTTP listener listening on every local address, port [1-9][0-9]*\n"
+                                               "WebSocket listener listening on every local address, port [1-9][0-9]*\n"
+                                               "Poker Corvane 7 stopped\n")))
+      << err;
 
   // A second start finds everything in place; SIGINT stops it as well.
   Start({"ManualStart", "--registry", registry_});
@@ -324,6 +345,36 @@ TEST_F(StartupTest, RegistryValuesAreTrimmedCheckedAndNeverRewritten) {
   }
 }
 
+// What an operator must see on the terminal: lines of the registry file that are ignored
+// or read otherwise than written, every error-log line, the listener that failed and the
+// one skipped after it, and the stop.
+TEST_F(StartupTest, RegistryWarningsErrorsAndListenersReachStandardError) {
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\n# note\nHTTPPort=0\nSSL maybe\nSSLRedirect=On\n"
+                           << "AllowSystemReboot=yes\nWSPort=abc\n";
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGINT), 0);
+  const std::string err = ReadFile(err_);
+  const std::vector<std::string> lines = {
+      "Registry file " + registry_ + " line 4 has no \"=\" and is ignored\n",
+      "Registry value SSLRedirect in " + registry_ + " is \"On\", neither Yes nor No; it is read as No\n",
+      "Registry value WSPort in " + registry_ + " is not valid: ",
+      "Error starting game server: Invalid port \"abc\"\n",
+      "HTTP listener skipped: the listeners stop at the first one that fails\n",
+      "WebSocket listener failed: Invalid port \"abc\"\n",
+      "Poker Corvane 7 stopped\n",
+  };
+  size_t at = 0;
+  for (const std::string& line : lines) {
+    const size_t found = err.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nin:\n" << err;
+    at = found + line.size();
+  }
+  // "yes" is Yes; the error lines carry no time stamp.
+  EXPECT_EQ(err.find("AllowSystemReboot"), std::string::npos) << err;
+  EXPECT_EQ(err.find(Today()), std::string::npos) << err;
+}
+
 TEST_F(StartupTest, StoresThatCannotBeWrittenStopTheStartOrAreLogged) {
   CreateStores();
   RunAsOtherUser();
@@ -415,6 +466,7 @@ std::vector<size_t> Positions(const std::string& log, const std::vector<std::str
 }
 
 TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
+  UseFreePorts();
   CreateStores();
   SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}},
             {{"Table 1", "{\"AutoStart\":\"Yes\"}"}, {"Table 2", "{\"AutoStart\":\"No\"}"}});
@@ -434,7 +486,7 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
   close(fd);
 
   EXPECT_EQ(Stop(SIGTERM), 0);
-  EXPECT_EQ(ReadFile(err_), "");
+  EXPECT_EQ(Unexpected(ReadFile(err_)), "");
   EXPECT_FALSE(fs::exists(data_ + "PokerCorvane7Pipe.sock"));
   const std::string events = Log("EventLog");
   const auto at = Positions(events, {"|System|Program path: ", "|System|Game server started", "|Table|Table 1 opened (*Auto*)",

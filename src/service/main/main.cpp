@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -14,12 +15,46 @@
 #include "crash/CrashCapture.h"
 #include "crash/CrashHandlers.h"
 #include "crash/MapFile.h"
+#include "foundation/ErrorLogEcho.h"
+#include "net/Listeners.h"
 #include "service/AdminPassword.h"
 #include "service/MainService.h"
 #include "service/ProgramHooks.h"
 #include "service/ServiceInstall.h"
 #include "service/ServiceLoop.h"
 #include "service/Version.h"
+
+namespace {
+
+// One call per line: stdio's stream lock keeps lines of several threads apart on the
+// terminal or in a service manager's journal.
+void StderrLine(const std::string& text) {
+  const std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// The error log's newest line as echoed, so a start-up failure that the log already
+// said is not printed twice.
+std::mutex gEchoLock;
+std::string gLastEcho;
+
+// The line without its time: a terminal has the moment, a journal its own time stamps.
+void EchoErrorLine(const std::string& line) {
+  const size_t bar = line.find('|');
+  const std::string text = bar == std::string::npos ? line : line.substr(bar + 1);
+  {
+    std::lock_guard<std::mutex> g(gEchoLock);
+    gLastEcho = text;
+  }
+  StderrLine(text);
+}
+
+bool LastEchoWas(const std::string& text) {
+  std::lock_guard<std::mutex> g(gEchoLock);
+  return gLastEcho == text;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // "--export-symbols [FILE]": run by the build after linking, so that crash reports of an
@@ -69,13 +104,15 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  zr::SetErrorLogEcho(EchoErrorLine);
+  zr::SetListenerNotes(StderrLine);
   try {
     zr::BindProgramHooks(options.registryFile);
     std::string dataFolder = zr::ServiceInit(options);
     std::printf("Poker Corvane 7 running; data folder %s\n", dataFolder.c_str());
     std::fflush(stdout);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    if (!LastEchoWas(e.what())) StderrLine(e.what());
     zr::ShutdownServer();
     return 1;
   }
@@ -102,5 +139,6 @@ int main(int argc, char** argv) {
   if (signals >= 0) close(signals);
   zr::ShutdownServer();
   zr::StopCrashCapture();
+  StderrLine("Poker Corvane 7 stopped");
   return 0;
 }

@@ -5,7 +5,9 @@ import { viewports, watchPageErrors } from "./server.mjs";
 // A new browser context (its own profile: own localStorage, so its own computer id) with
 // the client open and its session started. `packetPort` replaces the WebSocket port the
 // page hands the client (a relay from startRelay).
-export async function openClient(browser, server, { viewport = viewports.desktop, packetPort, query = "" } = {}) {
+// `timings`, an array, receives [step, milliseconds] of each wait; `patient` waits without
+// a time limit (the warm-up before the tests).
+export async function openClient(browser, server, { viewport = viewports.desktop, packetPort, query = "", timings, patient = false } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   const errors = watchPageErrors(page);
@@ -18,8 +20,22 @@ export async function openClient(browser, server, { viewport = viewports.desktop
       document.addEventListener("DOMContentLoaded", () => { window.params.packetPort = port; });
     }, packetPort);
   }
-  await page.goto(server.url + query);
-  await page.waitForFunction(() => window.pokerClient && window.pokerClient.session && window.pokerClient.conn.state === "connected", null, { timeout: 15000 });
+  await page.goto(server.url + query, patient ? { timeout: 0 } : {});
+  // Each step waits for the one thing it names, so a slow machine's time shows where it went.
+  const steps = [
+    ["the client to start", () => window.pokerClient && window.pokerClient.conn],
+    ["the page's socket to open", () => window.pokerClient.conn.socket && window.pokerClient.conn.socket.readyState === 1],
+    ["the session", () => window.pokerClient.session && window.pokerClient.conn.state === "connected"],
+  ];
+  for (const [what, ready] of steps) {
+    const start = Date.now();
+    try {
+      await page.waitForFunction(ready, null, { timeout: patient ? 0 : 15000 });
+    } catch (e) {
+      throw new Error(`openClient: waited ${Date.now() - start} ms for ${what}: ${e.message}`);
+    }
+    if (timings) timings.push([what, Date.now() - start]);
+  }
   return { context, page, errors };
 }
 

@@ -55,7 +55,8 @@ function sqlQuote(text) {
   return "'" + String(text).replace(/'/g, "''") + "'";
 }
 
-async function waitFor(check, what, timeoutMs = 20000) {
+// Gives up after timeoutMs, or at once when the server process it waits on has ended.
+async function waitFor(check, what, timeoutMs = 20000, proc = null) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     try {
@@ -63,6 +64,8 @@ async function waitFor(check, what, timeoutMs = 20000) {
     } catch {
       // not yet
     }
+    if (proc && proc.child && (proc.child.exitCode !== null || proc.child.signalCode))
+      throw new Error(what + ": the server ended (" + (proc.child.exitCode ?? proc.child.signalCode) + ")\n" + proc.output);
     if (Date.now() > end) throw new Error("timed out waiting for " + what);
     await sleep(100);
   }
@@ -106,7 +109,8 @@ class ServerProcess {
 // (name -> value) written before the game server starts; `languageTexts` client texts of
 // the custom language slots ({ 2: { Key: "text" } }; switch the slots on with the settings
 // Language1..Language5).
-export async function startServer({ settings = {}, languageTexts = {} } = {}) {
+// `patient` waits for the program without a time limit for as long as it runs (the warm-up).
+export async function startServer({ settings = {}, languageTexts = {}, patient = false } = {}) {
   if (!fs.existsSync(programPath))
     throw new Error("no server program at " + programPath + " (build the optimised tree first)");
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "zr-browser-"));
@@ -136,7 +140,8 @@ export async function startServer({ settings = {}, languageTexts = {} } = {}) {
   first.start(["ManualStart"]);
   const systemDb = path.join(dataFolder, "System.db");
   try {
-    await waitFor(() => fs.existsSync(systemDb) && fs.existsSync(path.join(dataFolder, "Accounts.db")), "System.db");
+    await waitFor(() => fs.existsSync(systemDb) && fs.existsSync(path.join(dataFolder, "Accounts.db")), "System.db",
+                  patient ? Infinity : undefined, first);
     await sleep(300);
   } finally {
     await first.stop();
@@ -169,7 +174,7 @@ export async function startServer({ settings = {}, languageTexts = {} } = {}) {
     await waitFor(async () => {
       const res = await fetch(url);
       return res.status === 200;
-    }, "the player page at " + url);
+    }, "the player page at " + url, patient ? Infinity : undefined, proc);
   } catch (e) {
     await proc.stop();
     throw new Error(e.message + "\nserver output:\n" + proc.output);
