@@ -125,12 +125,6 @@ std::string SessionIDOf(TAdminLink& link) {
   return rec ? rec->ID() : std::string();
 }
 
-uint64_t BigEndian(const uint8_t* b, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = (v << 8) | b[i];
-  return v;
-}
-
 }  // namespace
 
 std::span<const TAdminCommand> AdminCommands() { return kCommands; }
@@ -142,61 +136,7 @@ const TAdminCommand* FindAdminCommand(std::string_view name) {
   return it;
 }
 
-void ReadPacket(TAdminLink& link, bool& error, std::string& text) {
-  text.clear();
-  error = false;
-  if (!link.DataWaiting()) return;
-  uint8_t head[2];
-  link.ReadExact(head, 2);
-  const int opcode = head[0] & 0x0F;
-  if ((head[1] & 0x80) == 0) {  // a client must mask
-    error = true;
-    return;
-  }
-  uint64_t len = head[1] & 0x7F;
-  if (len == 126) {
-    uint8_t b[2];
-    link.ReadExact(b, 2);
-    len = BigEndian(b, 2);
-  } else if (len == 127) {
-    uint8_t b[8];
-    link.ReadExact(b, 8);
-    len = BigEndian(b, 8);
-  }
-  if (len > kAdminMaxPayload) {
-    error = true;
-    return;
-  }
-  uint8_t mask[4];
-  link.ReadExact(mask, 4);
-  std::string payload(static_cast<size_t>(len), '\0');
-  if (len) link.ReadExact(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
-  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ mask[i % 4]);
-  if (opcode != 1) {
-    error = true;
-    return;
-  }
-  text = std::move(payload);
-}
-
-std::string EncodeAdminFrame(std::string_view payload) {
-  std::string f;
-  f.reserve(payload.size() + 10);
-  f += static_cast<char>(0x81);
-  const uint64_t n = payload.size();
-  if (n <= 125) {
-    f += static_cast<char>(n);
-  } else if (n <= 65535) {
-    f += static_cast<char>(126);
-    f += static_cast<char>(n >> 8);
-    f += static_cast<char>(n & 0xFF);
-  } else {
-    f += static_cast<char>(127);
-    for (int i = 7; i >= 0; --i) f += static_cast<char>((n >> (8 * i)) & 0xFF);
-  }
-  f.append(payload);
-  return f;
-}
+TWSRead ReadPacket(TAdminLink& link) { return ReadWSMessage(link, kAdminMaxPayload); }
 
 bool ReleasePacket(TAdminSession& session, TAdminLink& link) {
   std::string text;
@@ -208,7 +148,7 @@ bool ReleasePacket(TAdminSession& session, TAdminLink& link) {
   }
   session.SetPing(now);
   try {
-    link.Write(EncodeAdminFrame(text));
+    link.Write(WSFrameHeader(text.size()) + text);
   } catch (...) {
     return false;  // the text is lost with the connection
   }
@@ -249,11 +189,10 @@ void AdminExecute(TAdminLink& link) {
   ZRHold<TAdminSession> session = FindAdminSession(SessionIDOf(link));
   if (!session) return;
   for (int sent = 0; sent < kAdminFramesPerStep && ReleasePacket(*session, link);) ++sent;
-  bool error = false;
-  std::string text;
+  TWSRead read;
   try {
-    ReadPacket(link, error, text);
-    if (!text.empty()) ProcessPacket(*session, ParseJSONObject(text));
+    read = ReadPacket(link);
+    if (!read.text.empty()) ProcessPacket(*session, ParseJSONObject(read.text));
   } catch (const ENetError&) {
     throw;
   } catch (const std::exception& e) {
@@ -265,7 +204,12 @@ void AdminExecute(TAdminLink& link) {
   const int64_t now = Clock().MonotonicMs();
   link.RequestStepBy(session->QueueCount() > 0 ? now : now + (idle > kAdminPingMs ? 0 : kAdminPingMs + 1 - idle));
   session.Release();
-  if (error) {
+  if (read.closeCode != 0) {
+    // The console learns why before the pause and the close.
+    try {
+      link.Write(WSCloseFrame(read.closeCode));
+    } catch (const ENetError&) {
+    }
     SleepMs(1000);
     link.Close();
   }

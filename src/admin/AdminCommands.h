@@ -31,12 +31,10 @@ struct TAdminCommand {
 std::span<const TAdminCommand> AdminCommands();
 const TAdminCommand* FindAdminCommand(std::string_view name);
 
-// One frame from the client. No text and no error when nothing waits; error set for an
-// unmasked frame, a payload above kAdminMaxPayload or any opcode but text (its payload
-// read first). Raises ENetError when the connection fails mid-frame.
-void ReadPacket(TAdminLink& link, bool& error, std::string& text);
-// The server's text frame for a payload (FIN, text, unmasked, shortest length form).
-std::string EncodeAdminFrame(std::string_view payload);
+// One message from the client, read by the players' frame reader with kAdminMaxPayload:
+// no text and no code when nothing waits; a close code when the frames broke the rules.
+// Raises ENetError when the connection fails mid-frame.
+TWSRead ReadPacket(TAdminLink& link);
 // Writes the next queued text, or a ping when the queue is empty and the last frame is
 // older than kAdminPingMs. False when nothing was written or the write failed.
 bool ReleasePacket(TAdminSession& session, TAdminLink& link);

@@ -7,18 +7,17 @@
 
 #include "accounts/ConnectionLog.h"
 #include "platform/net/NetErrors.h"
+#include "platform/net/WebSocketFrames.h"
 
 namespace zr {
 
-class TAdminLink {
+class TAdminLink : public IWSByteSource {
  public:
   virtual ~TAdminLink() = default;
   // The context that carries the connection's TConnectRec.
   virtual TConnContext& Context() = 0;
-  // True when at least one byte can be read without waiting.
-  virtual bool DataWaiting() = 0;
-  // Exactly n bytes, waiting up to the connection's read time-out; raises ENetError.
-  virtual void ReadExact(uint8_t* buffer, size_t n) = 0;
+  // The frame reader's DataWaiting and ReadExact (ENetError on failure) come from
+  // IWSByteSource.
   // One buffered write that leaves in one send; raises ENetError.
   virtual void Write(std::string_view bytes) = 0;
   // Closes the socket and drops unread input.

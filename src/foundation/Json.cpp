@@ -1,6 +1,9 @@
 #include "foundation/Json.h"
 
 #include <array>
+#include <cstdint>
+
+#include "foundation/Text.h"
 
 namespace zr {
 
@@ -76,15 +79,54 @@ std::string JSONObject(const TStringList& lines) {
 
 namespace {
 
-char Unescape(char c) {
-  switch (c) {
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    default: return c;
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The four hexadecimal digits of "\uXXXX" at text[i], or -1.
+int32_t Hex4(std::string_view text, size_t i) {
+  if (i + 4 > text.size()) return -1;
+  int32_t v = 0;
+  for (size_t k = 0; k < 4; ++k) {
+    const int d = HexDigit(text[i + k]);
+    if (d < 0) return -1;
+    v = v * 16 + d;
   }
+  return v;
+}
+
+// The escape whose letter is text[i] (the character after the backslash), appended to out;
+// answers the index of its last character. "\uXXXX" is decoded, a surrogate pair to one
+// character and a lone surrogate to U+FFFD; a "u" without four digits stays a letter.
+size_t Unescape(std::string_view text, size_t i, std::string& out) {
+  switch (text[i]) {
+    case 'b': out += '\b'; return i;
+    case 'f': out += '\f'; return i;
+    case 'n': out += '\n'; return i;
+    case 'r': out += '\r'; return i;
+    case 't': out += '\t'; return i;
+    case 'u': break;
+    default: out += text[i]; return i;
+  }
+  const int32_t unit = Hex4(text, i + 1);
+  if (unit < 0) {
+    out += 'u';
+    return i;
+  }
+  constexpr char32_t kReplacement = 0xFFFD;
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 < text.size() && text[i + 5] == '\\' && text[i + 6] == 'u') {
+    const int32_t low = Hex4(text, i + 7);
+    if (low >= 0xDC00 && low <= 0xDFFF) {
+      const char32_t high = static_cast<char32_t>(unit) - 0xD800;
+      out += EncodeUtf8(0x10000 + (high << 10) + (static_cast<char32_t>(low) - 0xDC00));
+      return i + 10;
+    }
+  }
+  out += EncodeUtf8(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : static_cast<char32_t>(unit));
+  return i + 4;
 }
 
 bool KeyAcceptable(const std::string& key) {
@@ -150,7 +192,7 @@ TStringList ParseJSONObject(std::string_view text, bool requote) noexcept {
           break;
         case StringValue:
           if (escape) {
-            value += Unescape(c);
+            i = Unescape(text, i, value);
             escape = false;
           } else if (c == '\\') {
             escape = true;
@@ -221,7 +263,7 @@ TStringList ParseJSONArray(std::string_view text) noexcept {
           break;
         case Quoted:
           if (escape) {
-            item += Unescape(c);
+            i = Unescape(text, i, item);
             escape = false;
           } else if (c == '\\') {
             escape = true;

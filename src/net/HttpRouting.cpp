@@ -1,5 +1,6 @@
 // The HTTP listeners' connection handler: limits at connect, then the request loop and
 // the routing of each request.
+#include <algorithm>
 #include <cctype>
 
 #include "crash/Threads.h"
@@ -12,6 +13,7 @@
 #include "foundation/TextUtils.h"
 #include "net/ConnectionEntries.h"
 #include "net/Listeners.h"
+#include "net/PendingConnections.h"
 #include "net/Routing.h"
 #include "platform/Clock.h"
 #include "platform/net/NetErrors.h"
@@ -24,11 +26,18 @@ namespace {
 // The first request line is awaited this long before the connection counts as a player's.
 constexpr int64_t kFirstLinePeekMs = 30010;
 
-// Waits for the first line feed without consuming anything; true when one arrived.
-bool PeekFirstLine(TWebConnection& connection) {
-  const int64_t deadline = Clock().MonotonicMs() + kFirstLinePeekMs;
+// Waits for the first line feed without consuming anything; true when one arrived. Once
+// the first byte is in (firstByteMs, else -1), the line must come within the head's time.
+bool PeekFirstLine(TWebConnection& connection, int headMs, int64_t& firstByteMs) {
+  int64_t deadline = Clock().MonotonicMs() + kFirstLinePeekMs;
+  firstByteMs = -1;
   for (;;) {
-    if (connection.Buffered().find('\n') != std::string_view::npos) return true;
+    const std::string_view buffered = connection.Buffered();
+    if (firstByteMs < 0 && !buffered.empty()) {
+      firstByteMs = Clock().MonotonicMs();
+      deadline = std::min(deadline, firstByteMs + headMs);
+    }
+    if (buffered.find('\n') != std::string_view::npos) return true;
     const int64_t left = deadline - Clock().MonotonicMs();
     if (left <= 0) return false;
     if (!connection.ReceiveMore(static_cast<int>(left))) return false;
@@ -112,11 +121,19 @@ void RouteHTTPRequest(TWebConnection& connection, THttpRequest& request, THttpRe
 void ServeHTTPConnection(TWebConnection& connection, TTlsContext* tls) {
   // OnConnect.
   NameCurrentThread("HTTP (" + connection.PeerIP() + ")");
+  TPendingConnection pending(connection.PeerIP());
+  if (!pending.Admitted()) {
+    connection.Disconnect();
+    return;
+  }
   connection.SetByteCounters(&CountBytesIn, &CountBytesOut);
   if (tls) connection.StartTLS(*tls);
 
+  THttpLimits limits;
+  limits.headMs = SlowClientLimits().headMs;
   bool console = false;
-  if (PeekFirstLine(connection)) {
+  int64_t firstByteMs = -1;
+  if (PeekFirstLine(connection, limits.headMs, firstByteMs)) {
     const std::string_view buffered = connection.Buffered();
     console = IsConsoleRequestLine(buffered.substr(0, buffered.find('\n') + 1), SysVar(vtAdminPath).sValue());
   }
@@ -143,7 +160,8 @@ void ServeHTTPConnection(TWebConnection& connection, TTlsContext* tls) {
   // The requests (OnCommandGet for each).
   for (;;) {
     THttpRequest request;
-    const THttpReadResult read = ReadHttpRequest(connection, request);
+    const THttpReadResult read = ReadHttpRequest(connection, request, limits, firstByteMs);
+    firstByteMs = -1;  // later requests' heads start when their own first byte comes
     if (read.kind == THttpReadResult::rrClosed) return;
     if (read.kind == THttpReadResult::rrRefused) {
       THttpResponse refusal;
@@ -153,6 +171,7 @@ void ServeHTTPConnection(TWebConnection& connection, TTlsContext* tls) {
       connection.Disconnect();
       return;
     }
+    pending.Done();
     THttpResponse response;
     response.SetKeepAlive(HTTPKeepAlive() && request.WantsKeepAlive());
     response.SetHeadOnly(request.Method() == "HEAD");

@@ -11,6 +11,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "net/ConnectionEntries.h"
+#include "net/PendingConnections.h"
 #include "net/Routing.h"
 #include "platform/Clock.h"
 #include "net/Listener.h"
@@ -51,7 +52,14 @@ void CloseAndDiscard(TWebConnection& connection) {
 bool Handshake(TWebConnection& connection, TTlsContext* tls) {
   const std::string peer = connection.PeerIP();
   NameCurrentThread("WebSocket Connect (" + peer + ")");
+  TPendingConnection pending(peer);
+  if (!pending.Admitted()) {
+    CloseAndDiscard(connection);
+    return false;
+  }
   connection.SetByteCounters(&CountBytesIn, &CountBytesOut);
+  // The upgrade request, TLS included, has the head's time however slowly it comes.
+  connection.SetReadDeadline(Clock().MonotonicMs() + SlowClientLimits().headMs);
   if (tls) connection.StartTLS(*tls);
   connection.SetReadTimeout(kHandshakeReadTimeoutMs);
 
@@ -81,6 +89,7 @@ bool Handshake(TWebConnection& connection, TTlsContext* tls) {
       haveForwarded = true;
     }
   }
+  connection.SetReadDeadline(-1);
 
   const TClientAddress address = ClientAddress(peer, haveForwarded ? forwarded : std::string());
   const std::string& ip = address.ip;

@@ -24,7 +24,8 @@ class TPlayerConnection {
   // The context that carries the connection record (its ID names the session).
   virtual TConnContext& Context() = 0;
   // Reads at most one frame without blocking when nothing waits: true with the text of a
-  // complete text frame; close is set when the frame broke the rules. Raises the network
+  // complete text message; close is set when the frame broke the rules (or was the
+  // client's close), its close frame already sent. Raises the network
   // layer's own exceptions when the peer has gone or a read timed out.
   virtual bool ReadFrame(std::string& text, bool& close) = 0;
   // One server text frame; raises when the write fails.

@@ -36,7 +36,10 @@ class TWebPlayerLink final : public TPlayerConnection {
     FlushHandedOver();
     TWebConnection* c = Attached();
     if (!c) throw EConnClosed();
-    ReadWSFrame(*c, close, text);
+    uint16_t code = 0;
+    ReadWSFrame(*c, close, text, &code);
+    // The peer learns why before the loop's pause and close.
+    if (close) SendWSClose(c, code);
     return !text.empty();
   }
   void WriteText(std::string_view text) override {

@@ -924,41 +924,28 @@ void TRingGame::LogTable(const std::string& text) { LogData().AddEvent("Table", 
 
 // ---- hand history --------------------------------------------------------------------
 
-// Lines collect in memory and reach the file in one write when the hand's closing blank
-// line arrives (or the buffer grows large, or the file closes): a hand writes once.
+// Lines collect in the file object and reach the file a hand at a time.
 void TRingGame::HandHistory(const std::string& text) {
   WriteGuard g(Lock());
   HHCache += text;
   HHCache += "\r\n";
   if (!SysVar(vtHistorySave).bValue()) return;
-  hhBuffer_ += text;
-  hhBuffer_ += "\r\n";
-  if (text.empty() || hhBuffer_.size() >= 64 * 1024) FlushHandHistory();
+  hhFile_.AddLine(hhDate_, gameID_, text);
 }
 
 void TRingGame::FlushHandHistory() {
   WriteGuard g(Lock());
-  if (hhBuffer_.empty()) return;
-  // The buffer keeps its room for the next hand.
-  try {
-    hhFile_.Append(hhDate_, gameID_, hhBuffer_);
-  } catch (const std::exception& e) {
-    hhBuffer_.clear();
-    LogData().AddError("Error writing to hand history file for " + gameID_ + " (" + e.what() + ")");
-    return;
-  }
-  hhBuffer_.clear();
+  hhFile_.Flush();
 }
 
 void TRingGame::CloseHandHistory() {
   WriteGuard g(Lock());
-  FlushHandHistory();
   hhFile_.Close();
 }
 
 bool TRingGame::HandHistoryOpen() const {
   ReadGuard g(Lock());
-  return hhFile_.IsOpen() || !hhBuffer_.empty();
+  return hhFile_.IsOpen();
 }
 
 std::string TRingGame::HHCacheText() const {

@@ -886,7 +886,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   std::string graphicID_;
   std::string hhDate_;
   THandHistoryFile hhFile_;
-  std::string hhBuffer_;  // lines not yet written (under Lock)
   TAtomicField<bool> pauseAfter_ = false;
   int32_t gameListIndex_ = 0;
   std::vector<std::string> gameList_;

@@ -40,6 +40,7 @@
 #include "foundation/SettingValidation.h"
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
+#include "net/PendingConnections.h"
 #include "players/PlayerEntries.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
@@ -317,6 +318,27 @@ void WarnRegistryLines(const TRegistryKey& key) {
   }
 }
 
+// Slow clients' limits: only the registry file sets them (defaults a browser never meets);
+// a value that is no number in range is named on standard error and the default kept.
+void ApplySlowClientValues(const TRegistryKey& key) {
+  TSlowClientLimits limits;
+  auto read = [&key](const char* name, int min, int max, int& value) {
+    const std::string text = key.ReadString(name);
+    if (text.empty()) return;
+    const int n = StrToIntDef(text, min - 1);
+    if (n < min || n > max) {
+      std::fprintf(stderr, "Registry value %s in %s is not valid\n", name, key.FileName().c_str());
+      return;
+    }
+    value = n;
+  };
+  int headSeconds = limits.headMs / 1000;
+  read("RequestHeadTimeout", 1, 3600, headSeconds);
+  limits.headMs = headSeconds * 1000;
+  read("MaxPendingConnectionsIP", 0, 1000000, limits.maxPendingPerIP);
+  SetSlowClientLimits(limits);
+}
+
 void ReadRegistry(TStartContext& ctx) {
   TRegistryKey key(ctx.options.registryFile);
   ctx.registryFile = key.FileName();
@@ -339,6 +361,7 @@ void ReadRegistry(TStartContext& ctx) {
   SetSystemRebootAllowed(SameText(key.ReadString("AllowSystemReboot"), "Yes"));
   // Without this the event log would drop every line unseen.
   CheckFolderWritable(ctx.dataFolder + "Logs/", "Log folder");
+  ApplySlowClientValues(key);
   // The outside services: empty (the default) means nothing is ever sent to them.
   SetListingService(key.ReadString("ListingURL"));
   SetPublicIPService(key.ReadString("PublicIPURL"));

@@ -1,7 +1,6 @@
 // The tournament table's hand history (cache, per-language lines, the day's file), its chat
 // announcements and the move announcement.
 #include "foundation/DateText.h"
-#include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -14,12 +13,7 @@ void TTourneyTable::HandHistory(const std::string& text) {
   WriteGuard g(lock_);
   hhCache_.Add(text);
   if (!SysVar(vtHistorySave).bValue()) return;
-  try {
-    hhFile_.Append(hhDate_, tableID_, text + "\r\n");
-  } catch (const std::exception& e) {
-    LogData().AddError("Error writing to hand history file for " + tableID_ + " (" + e.what() +
-                       ")");
-  }
+  hhFile_.AddLine(hhDate_, tableID_, text);
 }
 
 void TTourneyTable::CloseHHFile() {

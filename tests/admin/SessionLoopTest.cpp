@@ -7,50 +7,51 @@ namespace {
 struct FrameCase {
   const char* name;
   std::string bytes;
-  bool error;
-  size_t textSize;  // when no error
+  uint16_t closeCode;
+  size_t textSize;  // when no close code
 };
 
+// The console reads through the players' codec with its own limit: the same answers.
 TEST(AdminFrameTest, ReaderTable) {
   const std::string p65536(65536, 'a');
   std::string topBit = ClientFrame("x", 1, true, 64);
   topBit[2] = static_cast<char>(0x80);  // 64-bit length with its top bit set
+  std::string reserved = ClientFrame("hi");
+  reserved[0] = static_cast<char>(reserved[0] | 0x40);
   const std::vector<FrameCase> cases = {
-      {"empty", ClientFrame(""), false, 0},
-      {"125", ClientFrame(std::string(125, 'a')), false, 125},
-      {"126", ClientFrame(std::string(126, 'a')), false, 126},
-      {"65535", ClientFrame(std::string(65535, 'a')), false, 65535},
-      {"65536 in 64-bit form", ClientFrame(p65536), false, 65536},
-      {"non-minimal 16-bit form", ClientFrame("hi", 1, true, 16), false, 2},
-      {"non-minimal 64-bit form", ClientFrame("hi", 1, true, 64), false, 2},
-      {"65537 refused", ClientFrame(std::string(65537, 'a')), true, 0},
-      {"top bit of the 64-bit length", topBit, true, 0},
-      {"unmasked", ClientFrame("hi", 1, false), true, 0},
-      {"continuation", ClientFrame("hi", 0), true, 0},
-      {"binary", ClientFrame("hi", 2), true, 0},
-      {"close", ClientFrame("", 8), true, 0},
-      {"ping", ClientFrame("", 9), true, 0},
-      {"pong", ClientFrame("", 10), true, 0},
+      {"empty", ClientFrame(""), 0, 0},
+      {"125", ClientFrame(std::string(125, 'a')), 0, 125},
+      {"126", ClientFrame(std::string(126, 'a')), 0, 126},
+      {"65535", ClientFrame(std::string(65535, 'a')), 0, 65535},
+      {"65536 in 64-bit form", ClientFrame(p65536), 0, 65536},
+      {"non-minimal 16-bit form", ClientFrame("hi", 1, true, 16), 0, 2},
+      {"non-minimal 64-bit form", ClientFrame("hi", 1, true, 64), 0, 2},
+      {"65537 refused", ClientFrame(std::string(65537, 'a')), kWSCloseTooBig, 0},
+      {"top bit of the 64-bit length", topBit, kWSCloseTooBig, 0},
+      {"unmasked", ClientFrame("hi", 1, false), kWSCloseProtocol, 0},
+      {"reserved bit", reserved, kWSCloseProtocol, 0},
+      {"continuation", ClientFrame("hi", 0), kWSCloseProtocol, 0},
+      {"binary", ClientFrame("hi", 2), kWSCloseUnsupported, 0},
+      {"close", ClientFrame("", 8), kWSCloseNormal, 0},
+      {"ping", ClientFrame("", 9), kWSCloseUnsupported, 0},
+      {"pong", ClientFrame("", 10), kWSCloseUnsupported, 0},
+      {"not UTF-8", ClientFrame("\xC3("), kWSCloseNotUtf8, 0},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
     FakeLink link;
     link.in = c.bytes;
-    bool error = true;
-    std::string text = "stale";
-    ReadPacket(link, error, text);
-    EXPECT_EQ(error, c.error);
-    EXPECT_EQ(text.size(), c.textSize);
+    const TWSRead read = ReadPacket(link);
+    EXPECT_EQ(read.closeCode, c.closeCode);
+    EXPECT_EQ(read.text.size(), c.textSize);
   }
 }
 
 TEST(AdminFrameTest, NothingWaitingIsNeitherTextNorError) {
   FakeLink link;
-  bool error = true;
-  std::string text = "x";
-  ReadPacket(link, error, text);
-  EXPECT_FALSE(error);
-  EXPECT_EQ(text, "");
+  const TWSRead read = ReadPacket(link);
+  EXPECT_EQ(read.closeCode, 0);
+  EXPECT_EQ(read.text, "");
 }
 
 TEST(AdminFrameTest, ServerFrameLengthForms) {
@@ -65,7 +66,7 @@ TEST(AdminFrameTest, ServerFrameLengthForms) {
       {65536, std::string("\x81\x7F\x00\x00\x00\x00\x00\x01\x00\x00", 10)},
   };
   for (const Case& c : cases) {
-    const std::string f = EncodeAdminFrame(std::string(c.n, 'z'));
+    const std::string f = WSFrameHeader(c.n) + std::string(c.n, 'z');
     EXPECT_EQ(f.substr(0, c.head.size()), std::string(c.head.data(), c.head.size())) << c.n;
     EXPECT_EQ(f.size(), c.head.size() + c.n);
   }
@@ -109,6 +110,7 @@ TEST_F(AdminTest, BadFrameClosesAfterOneSecond) {
   AdminExecute(c.link);
   EXPECT_TRUE(c.link.closed);
   EXPECT_EQ(vclock_.MonotonicMs() - before, 1000);
+  EXPECT_EQ(c.link.out, WSCloseFrame(kWSCloseProtocol)) << "the close frame goes before the pause";
 }
 
 TEST_F(AdminTest, GateAndDispatch) {

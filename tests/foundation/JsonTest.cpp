@@ -38,7 +38,7 @@ TEST(JsonTest, ParseObjectTable) {
       {R"({"S":["a]b",{"x":"}"}],"N":1})", false, "S=[\"a]b\",{\"x\":\"}\"}]\r\nN=1\r\n"},
       {R"({"n":12 ,"m":1})", false, "n=12 \r\nm=1\r\n"},
       {R"({"a":1,"b":23)", false, "a=1\r\n"},
-      {R"(junk {"u":"\u0041\/\\"})", false, "u=u0041/\\\r\n"},
+      {R"(junk {"u":"\u0041\/\\"})", false, "u=A/\\\r\n"},
       {R"({"a=b":1,"c":2})", false, "c=2\r\n"},
       {"{\"a\x01\":1,\"c\":\"\"}", false, "c=\r\n"},
       {R"({"e":"","f":" "})", false, "e=\r\nf= \r\n"},
@@ -46,6 +46,42 @@ TEST(JsonTest, ParseObjectTable) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseJSONObject(c.text, c.requote).Text(), c.lines) << c.text;
+  }
+}
+
+// "\uXXXX" as RFC 8259 reads it; a control character stays one (the input rules blank it).
+TEST(JsonTest, ParseUnicodeEscapes) {
+  struct Case {
+    const char* name;
+    const char* text;
+    std::string value;
+  } cases[] = {
+      {"letter", R"({"v":"\u0041b"})", "Ab"},
+      {"two bytes, either case", R"({"v":"\u00e9\u00E9"})", "\xC3\xA9\xC3\xA9"},
+      {"three bytes", R"({"v":"\u20AC"})", "\xE2\x82\xAC"},
+      {"surrogate pair", R"({"v":"\uD83C\uDCA1!"})", "\xF0\x9F\x82\xA1!"},
+      {"lone high surrogate", R"({"v":"\uD83Cx"})", "\xEF\xBF\xBDx"},
+      {"high then no low", R"({"v":"\uD83C\u0041"})", "\xEF\xBF\xBD" "A"},
+      {"lone low surrogate", R"({"v":"\uDCA1"})", "\xEF\xBF\xBD"},
+      {"control character", R"({"v":"a\u000Ab"})", "a\nb"},
+      {"quote does not end the string", R"({"v":"\u0022","w":1})", "\""},
+      {"too few digits", R"({"v":"\u12"})", "u12"},
+      {"not hexadecimal", R"({"v":"\u12G4"})", "u12G4"},
+      {"cut at the end: no value", "{\"v\":\"\\u00", ""},
+  };
+  for (const Case& c : cases) {
+    const TStringList parsed = ParseJSONObject(c.text);
+    EXPECT_EQ(parsed.Values("v"), c.value) << c.name;
+  }
+  EXPECT_EQ(ParseJSONArray(R"(["\u00e9"])").Text(), "\xC3\xA9\r\n");
+}
+
+// What the writer stores reads back as it was, a literal backslash-u included.
+TEST(JsonTest, WrittenTextReadsBackUnchanged) {
+  for (const std::string& text : {std::string("\\u0041"), std::string("a\x01\x1F\x7F\t\"/"),
+                                 std::string("\xE2\x82\xAC")}) {
+    const std::string written = JSONString(text);
+    EXPECT_EQ(ParseJSONObject("{\"v\":" + written + "}").Values("v"), text) << written;
   }
 }
 

@@ -29,6 +29,7 @@ class TProgramWsClient {
     upgraded = head.rfind("HTTP/1.1 101", 0) == 0;
   }
   void Send(const std::string& json) { c_.Send(MaskedTextFrame(json)); }
+  void SendRaw(const std::string& bytes) { c_.Send(bytes); }
   // A request from name/value pairs, each value a JSON string.
   void Send(std::initializer_list<std::pair<std::string, std::string>> fields) {
     std::string json = "{";
@@ -51,7 +52,10 @@ class TProgramWsClient {
         for (char b : l) len = (len << 8) | uint8_t(b);
       }
       const std::string text = len ? c_.Read(len, limitMs) : std::string();
-      if ((h[0] & 0x0F) == 8) return "close";
+      if ((h[0] & 0x0F) == 8) {
+        if (text.size() >= 2) closeCode = static_cast<uint16_t>((uint8_t(text[0]) << 8) | uint8_t(text[1]));
+        return "close";
+      }
       if (ParseJSONObject(text).Values("Command") != "Ping") return text;
     }
   }
@@ -71,6 +75,7 @@ class TProgramWsClient {
     return {};
   }
   bool upgraded = false;
+  uint16_t closeCode = 0;  // of the last close frame Next read
 
  private:
   TClient c_;

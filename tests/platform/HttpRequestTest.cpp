@@ -1,6 +1,10 @@
 // HTTP requests read from bytes: what the handlers see, and the limits' refusals.
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include "platform/Clock.h"
 #include "platform/net/Connection.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -66,18 +70,21 @@ TEST(HttpRequestTest, LimitsRefuseWithTheirStatus) {
     std::string bytes;
     int status;
   } cases[] = {
-      {"request line over 8 KiB", "GET /" + big + " HTTP/1.1\r\n\r\n", 414},
-      {"one header line over 16 KiB", "GET / HTTP/1.1\r\nX: " + std::string(17000, 'b') + "\r\n\r\n", 431},
-      {"headers over 16 KiB", "GET / HTTP/1.1\r\nX: " + big + "\r\nY: " + big + "\r\n\r\n", 431},
-      {"101 header lines", "GET / HTTP/1.1\r\n" + [] {
+      {"request line over 8 KiB", "GET /" + big + " HTTP/1.1\r\nHost: h\r\n\r\n", 414},
+      {"one header line over 16 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(17000, 'b') + "\r\n\r\n", 431},
+      {"headers over 16 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX: " + big + "\r\nY: " + big + "\r\n\r\n", 431},
+      {"101 header lines", "GET / HTTP/1.1\r\nHost: h\r\n" + [] {
          std::string s;
          for (int i = 0; i < 101; ++i) s += "H" + std::to_string(i) + ": v\r\n";
          return s;
        }() + "\r\n", 431},
-      {"body over 64 KiB", "POST / HTTP/1.1\r\nContent-Length: 65537\r\n\r\n" + std::string(65537, 'c'), 413},
-      {"chunked body over 64 KiB", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" +
+      {"body over 64 KiB", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 65537\r\n\r\n" + std::string(65537, 'c'), 413},
+      {"chunked body over 64 KiB", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" +
                                        std::string(65537, 'c') + "\r\n0\r\n\r\n", 413},
       {"not HTTP", "HELLO\r\n\r\n", 400},
+      {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nX: y\r\n\r\n", 400},
+      {"HTTP/1.1 with two Host lines", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+      {"HTTP/1.0 with two Host lines", "GET / HTTP/1.0\r\nHost: a\r\nHost: b\r\n\r\n", 400},
   };
   for (const TCase& c : cases) {
     const TRead r = Read(c.bytes);
@@ -86,10 +93,39 @@ TEST(HttpRequestTest, LimitsRefuseWithTheirStatus) {
   }
   // At the limits themselves the request passes.
   std::string lines;
-  for (int i = 0; i < 100; ++i) lines += "H" + std::to_string(i) + ": v\r\n";
-  EXPECT_EQ(Read("GET / HTTP/1.1\r\n" + lines + "\r\n").result.kind, THttpReadResult::rrRequest);
-  EXPECT_EQ(Read("POST / HTTP/1.1\r\nContent-Length: 65536\r\n\r\n" + std::string(65536, 'c')).result.kind,
+  for (int i = 0; i < 99; ++i) lines += "H" + std::to_string(i) + ": v\r\n";
+  EXPECT_EQ(Read("GET / HTTP/1.1\r\nHost: h\r\n" + lines + "\r\n").result.kind, THttpReadResult::rrRequest);
+  EXPECT_EQ(Read("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 65536\r\n\r\n" + std::string(65536, 'c')).result.kind,
             THttpReadResult::rrRequest);
+  // HTTP/1.0 need not name a host.
+  EXPECT_EQ(Read("GET / HTTP/1.0\r\n\r\n").result.kind, THttpReadResult::rrRequest);
+}
+
+// The head has one deadline however its bytes trickle in; the per-read time-out alone
+// would let a peer that sends a byte now and then hold the connection for ever.
+TEST(HttpRequestTest, HeadDeadlineAnswers408) {
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+  TNetConnection connection(MakeSocketTransport(fds[0]), {"192.0.2.7", 5000}, {"0.0.0.0", 8080});
+  connection.SetReadTimeout(30000);
+  const std::string partial = "GET / HTTP/1.1\r\nHost: h\r\nX-Slow: 1";
+  ASSERT_EQ(::write(fds[1], partial.data(), partial.size()), static_cast<ssize_t>(partial.size()));
+  THttpLimits limits;
+  limits.headMs = 10000;
+  THttpRequest request;
+  const int64_t start = clock.MonotonicMs();
+  const THttpReadResult r = ReadHttpRequest(connection, request, limits);
+  EXPECT_EQ(r.kind, THttpReadResult::rrRefused);
+  EXPECT_EQ(r.status, 408);
+  EXPECT_LT(clock.MonotonicMs() - start, 30000) << "the deadline, not the read time-out, ended it";
+  // A head whose first byte came earlier has that much less time.
+  const std::string next = "GET / HTTP/1.1\r\nHost: h\r\n";
+  ASSERT_EQ(::write(fds[1], next.data(), next.size()), static_cast<ssize_t>(next.size()));
+  const THttpReadResult late = ReadHttpRequest(connection, request, limits, clock.MonotonicMs() - 20000);
+  EXPECT_EQ(late.status, 408);
+  ::close(fds[1]);
 }
 
 TEST(HttpRequestTest, PeerClosingBeforeARequestIsNoError) {

@@ -61,41 +61,66 @@ size_t Unread(TNetConnection& connection) {
 struct TFrameCase {
   std::string name;
   std::string bytes;
-  bool close;
+  uint16_t code;  // 0: no close
   std::string text;
   size_t unread;  // bytes left in the connection after the call
 };
 
-TEST(WebSocketFramesTest, ReadOneClientFrame) {
+TEST(WebSocketFramesTest, ReadOneClientMessage) {
   const std::string p125(125, 'a'), p126(126, 'b'), p65535(65535, 'c'), p65536(65536, 'd'), p65537(65537, 'e');
+  const std::string half(32768, 'f');
   std::vector<TFrameCase> cases = {
-      {"empty text", ClientFrame(0x81, ""), false, "", 0},
-      {"125 bytes", ClientFrame(0x81, p125), false, p125, 0},
-      {"126 bytes", ClientFrame(0x81, p126), false, p126, 0},
-      {"65,535 bytes", ClientFrame(0x81, p65535), false, p65535, 0},
-      {"65,536 bytes", ClientFrame(0x81, p65536), false, p65536, 0},
-      {"65,537 bytes refused unread", ClientFrame(0x81, p65537), true, "", 4 + 65537},
+      {"empty text", ClientFrame(0x81, ""), 0, "", 0},
+      {"125 bytes", ClientFrame(0x81, p125), 0, p125, 0},
+      {"126 bytes", ClientFrame(0x81, p126), 0, p126, 0},
+      {"65,535 bytes", ClientFrame(0x81, p65535), 0, p65535, 0},
+      {"65,536 bytes", ClientFrame(0x81, p65536), 0, p65536, 0},
+      {"65,537 bytes refused unread", ClientFrame(0x81, p65537), kWSCloseTooBig, "", 4 + 65537},
       {"64-bit length with the top bit set",
-       Bytes({0x81, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 5}) + kKey + Masked("hello"), true, "", 9},
-      {"16-bit form of a short length", ClientFrame(0x81, "hello", lf16), false, "hello", 0},
-      {"64-bit form of a short length", ClientFrame(0x81, "hello", lf64), false, "hello", 0},
-      {"unmasked", ClientFrame(0x81, "hello", lfShortest, false), true, "", 5},
-      {"FIN clear: taken whole", ClientFrame(0x01, "part"), false, "part", 0},
-      {"RSV bits ignored", ClientFrame(0xF1, "x"), false, "x", 0},
-      {"two frames: one read", ClientFrame(0x81, "one") + ClientFrame(0x81, "two"), false, "one", 9},
-      {"invalid UTF-8 replaced", ClientFrame(0x81, "a\xFF" "b\xC3"), false, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", 0},
-      {"valid UTF-8 kept", ClientFrame(0x81, "\xE2\x82\xAC \xF0\x9F\x82\xA1"), false, "\xE2\x82\xAC \xF0\x9F\x82\xA1", 0},
+       Bytes({0x81, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 5}) + kKey + Masked("hello"), kWSCloseTooBig, "", 9},
+      {"16-bit form of a short length", ClientFrame(0x81, "hello", lf16), 0, "hello", 0},
+      {"64-bit form of a short length", ClientFrame(0x81, "hello", lf64), 0, "hello", 0},
+      {"unmasked", ClientFrame(0x81, "hello", lfShortest, false), kWSCloseProtocol, "", 5},
+      {"two frames: one read", ClientFrame(0x81, "one") + ClientFrame(0x81, "two"), 0, "one", 9},
+      {"valid UTF-8 kept", ClientFrame(0x81, "\xE2\x82\xAC \xF0\x9F\x82\xA1"), 0, "\xE2\x82\xAC \xF0\x9F\x82\xA1", 0},
+      // Reserved bits: no extension is ever agreed.
+      {"RSV1", ClientFrame(0xC1, "x"), kWSCloseProtocol, "", 5},
+      {"RSV2", ClientFrame(0xA1, "x"), kWSCloseProtocol, "", 5},
+      {"RSV3", ClientFrame(0x91, "x"), kWSCloseProtocol, "", 5},
+      // Text that is not UTF-8, also a surrogate or an overlong form.
+      {"invalid byte", ClientFrame(0x81, "a\xFF" "b"), kWSCloseNotUtf8, "", 0},
+      {"cut sequence", ClientFrame(0x81, "b\xC3"), kWSCloseNotUtf8, "", 0},
+      {"surrogate", ClientFrame(0x81, "\xED\xA0\x80"), kWSCloseNotUtf8, "", 0},
+      {"overlong slash", ClientFrame(0x81, "\xC0\xAF"), kWSCloseNotUtf8, "", 0},
+      // Fragments: one message within the limit, a character split between them.
+      {"three fragments", ClientFrame(0x01, "ab") + ClientFrame(0x00, "cd") + ClientFrame(0x80, "ef"), 0, "abcdef", 0},
+      {"character split", ClientFrame(0x01, "\xE2\x82") + ClientFrame(0x80, "\xAC"), 0, "\xE2\x82\xAC", 0},
+      {"fragments up to the limit", ClientFrame(0x01, half) + ClientFrame(0x80, half), 0, half + half, 0},
+      {"fragments past the limit",
+       ClientFrame(0x01, half) + ClientFrame(0x80, half + "x"), kWSCloseTooBig, "", 4 + half.size() + 1},
+      {"text inside a message", ClientFrame(0x01, "ab") + ClientFrame(0x81, "cd"), kWSCloseProtocol, "", 0},
+      {"ping inside a message", ClientFrame(0x01, "ab") + ClientFrame(0x89, ""), kWSCloseUnsupported, "", 0},
+      {"fragmented control frame", ClientFrame(0x09, ""), kWSCloseProtocol, "", 4},
+      {"long control frame", ClientFrame(0x89, p126), kWSCloseProtocol, "", 4 + 126},
   };
-  for (int opcode : {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
-    cases.push_back({"opcode " + std::to_string(opcode) + " closes, payload read",
-                     ClientFrame(static_cast<uint8_t>(0x80 | opcode), "\x03\xE8"), true, "", 0});
+  const struct {
+    int opcode;
+    uint16_t code;
+  } opcodes[] = {{0, kWSCloseProtocol}, {2, kWSCloseUnsupported}, {3, kWSCloseProtocol}, {7, kWSCloseProtocol},
+                 {8, kWSCloseNormal},   {9, kWSCloseUnsupported}, {10, kWSCloseUnsupported},
+                 {11, kWSCloseProtocol}, {15, kWSCloseProtocol}};
+  for (const auto& o : opcodes) {
+    cases.push_back({"opcode " + std::to_string(o.opcode) + ", payload read",
+                     ClientFrame(static_cast<uint8_t>(0x80 | o.opcode), "\x03\xE8"), o.code, "", 0});
   }
   for (const TFrameCase& c : cases) {
     TNetConnection connection(MakeMemoryTransport(c.bytes), {"192.0.2.1", 1}, {"0.0.0.0", 2});
-    bool close = true;
+    bool close = false;
+    uint16_t code = 1;
     std::string text = "stale";
-    ReadWSFrame(connection, close, text);
-    EXPECT_EQ(close, c.close) << c.name;
+    ReadWSFrame(connection, close, text, &code);
+    EXPECT_EQ(code, c.code) << c.name;
+    EXPECT_EQ(close, c.code != 0) << c.name;
     EXPECT_EQ(text, c.text) << c.name;
     EXPECT_EQ(Unread(connection), c.unread) << c.name;
   }

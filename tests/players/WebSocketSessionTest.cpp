@@ -4,6 +4,7 @@
 
 #include "players/PlayerTestSupport.h"
 #include "players/WsLoopback.h"
+#include "platform/net/WebSocketFrames.h"
 
 namespace zr::test {
 namespace {
@@ -85,6 +86,36 @@ TEST_F(WebSocketSessionTest, NewAccountLoginAndReconnect) {
   EXPECT_EQ(refresh.Values("Command"), "RefreshTables");
   EXPECT_EQ(session->Status(), "Ok");
   EXPECT_EQ(session->Player(), "carol");
+}
+
+// A frame that breaks the rules gets a close frame that says why, then the socket closes.
+TEST_F(WebSocketSessionTest, ProtocolErrorsCloseWithTheirCode) {
+  const std::string session = R"({"Response":"Session","PNum":"1","Version":"7.29"})";
+  const struct {
+    const char* name;
+    std::vector<std::pair<uint8_t, std::string>> frames;
+    uint16_t code;
+  } cases[] = {
+      {"reserved bit", {{0xC1, session}}, kWSCloseProtocol},
+      {"not UTF-8", {{0x81, "{\"Response\":\"\xC3(\"}"}}, kWSCloseNotUtf8},
+      {"binary", {{0x82, session}}, kWSCloseUnsupported},
+      {"continuation alone", {{0x80, session}}, kWSCloseProtocol},
+      {"client close", {{0x88, ""}}, kWSCloseNormal},
+  };
+  for (const auto& c : cases) {
+    auto client = Connect();
+    for (const auto& [first, payload] : c.frames) client->SendFrame(first, payload);
+    const WsTestClient::Frame f = client->Read();
+    EXPECT_EQ(f.opcode, 8) << c.name;
+    EXPECT_EQ(f.closeCode, c.code) << c.name;
+    EXPECT_TRUE(client->Ended()) << c.name;
+  }
+  EXPECT_EQ(SessionList().Count(), 0);
+  // A message in fragments is one request.
+  auto client = Connect();
+  client->SendFrame(0x01, session.substr(0, 20));
+  client->SendFrame(0x80, session.substr(20));
+  EXPECT_EQ(client->Next().Values("Command"), "Language");
 }
 
 TEST_F(WebSocketSessionTest, MaxSessionsClosesWith4003) {

@@ -108,6 +108,15 @@ class WsTestClient {
     for (size_t i = 0; i < text.size(); ++i) f += static_cast<char>(text[i] ^ mask[i % 4]);
     SendAll(f);
   }
+  // A frame as it stands: first byte, masked payload (lengths below 126).
+  void SendFrame(uint8_t first, const std::string& payload) {
+    std::string f(1, static_cast<char>(first));
+    f += static_cast<char>(0x80 | payload.size());
+    const uint8_t mask[4] = {0x12, 0x34, 0x56, 0x78};
+    f.append(reinterpret_cast<const char*>(mask), 4);
+    for (size_t i = 0; i < payload.size(); ++i) f += static_cast<char>(payload[i] ^ mask[i % 4]);
+    SendAll(f);
+  }
   // A request from name/value pairs, each value a JSON string.
   void Send(std::initializer_list<std::pair<std::string, std::string>> fields) {
     std::string json = "{";

@@ -7,6 +7,7 @@
 
 #include "foundation/SQLiteTestDir.h"
 #include "ring/RingGamesTestSupport.h"
+#include "support/FullDisk.h"
 
 namespace zr::test {
 namespace {
@@ -376,10 +377,29 @@ TEST_F(RingGameTest, HandHistoryWriteFailureIsLogged) {
   t->HandHistory("line");
   EXPECT_TRUE(Errors().empty()) << "a hand's lines are written together at its end";
   t->HandHistory("");
-  EXPECT_FALSE(t->HandHistoryOpen());
+  EXPECT_TRUE(t->HandHistoryOpen()) << "the hand is kept for a later try";
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0].rfind("Error writing to hand history file for T (", 0), 0u);
   EXPECT_EQ(t->HHCacheText(), "line\r\n\r\n");
+}
+
+TEST_F(RingGameTest, HandHistoryOnAFullDiskKeepsWholeHands) {
+  ScopedSetting save(vtHistorySave, "Yes");
+  TRingGamePtr t = NewTable("T");
+  t->SetHHDate("2025-01-31");
+  ScopedFullDisk disk(3 + 12);  // the mark and part of the first hand
+  t->HandHistory("Hand #1-1");
+  t->HandHistory("Ann wins 5");
+  t->HandHistory("");
+  const std::string file = dir_ + "HandHistory/HH2025-01-31 T.txt";
+  EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBF") << "the torn hand is cut off again";
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind("Error writing to hand history file for T (", 0), 0u);
+  disk.Free();
+  t->HandHistory("Hand #1-2");
+  t->HandHistory("");
+  EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFHand #1-1\r\nAnn wins 5\r\n\r\nHand #1-2\r\n\r\n");
+  t->CloseHandHistory();
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "support/FullDisk.h"
+#include "tablecore/HandHistoryFile.h"
 #include "accounts/HouseAccounts.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
@@ -558,6 +560,25 @@ TEST_F(TourneyTableTest, HistoryFileEscapesTheNameAndMarksOnlyANewFile) {
   t->CloseHHFile();
   EXPECT_EQ(ReadFile(Globals().DataFolder() + "HandHistory/HH2026-12-13 A%2FB%3AC - Table 1.txt"),
             "\xEF\xBB\xBF" "third\r\n");
+}
+
+TEST_F(TourneyTableTest, HistoryOnAFullDiskKeepsWholeHands) {
+  TTourneyTablePtr t = TTourneyTable::Create(tourney, 1);
+  t->SetHHDate("2026-12-12");
+  const std::string path = HandHistoryPath("2026-12-12", t->GetTableID());
+  LogData().ClearErrorLog();
+  ScopedFullDisk disk(3 + 8);  // the mark and part of the hand
+  t->HandHistory("Hand #1");
+  t->HandHistory("Bob wins 300");
+  t->HandHistory("");
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF") << "the torn hand is cut off again";
+  ASSERT_EQ(LogData().ErrorCount(), 1);
+  EXPECT_NE(LogData().GetError(0).find("Error writing to hand history file for " + t->GetTableID() + " ("),
+            std::string::npos);
+  disk.Free();
+  t->HandHistory("Hand #2");
+  t->CloseHHFile();
+  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "Hand #1\r\nBob wins 300\r\n\r\nHand #2\r\n");
 }
 
 TEST_F(TourneyTableTest, HistorySaveOffKeepsTheCacheOnly) {

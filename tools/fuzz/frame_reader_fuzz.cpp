@@ -1,4 +1,4 @@
-// libFuzzer target: client bytes through the WebSocket frame reader until they run out.
+// libFuzzer target: client bytes through the WebSocket message reader until they run out.
 // Every outcome but a frame, a refusal or the end of the bytes is a fault.
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     for (int frames = 0; frames < 1000; ++frames) {
       bool close = false;
+      uint16_t code = 0;
       std::string text;
-      zr::ReadWSFrame(connection, close, text);
-      if (text.size() > zr::kMaxWSPayload * 3) __builtin_trap();  // replacement never grows past 3x
+      zr::ReadWSFrame(connection, close, text, &code);
+      // A message is whole, within the limit and UTF-8, or refused with a code.
+      if (text.size() > zr::kMaxWSPayload || !zr::IsValidWSText(text) || close != (code != 0)) __builtin_trap();
       if (close) break;
     }
   } catch (const zr::ENetError&) {

@@ -98,8 +98,9 @@ TNetConnection::TNetConnection(std::unique_ptr<ITransport> transport, TEndpoint 
 TNetConnection::~TNetConnection() = default;
 
 int64_t TNetConnection::ReadDeadline() const {
-  if (readTimeoutMs_ <= 0) return -1;
-  return Clock().MonotonicMs() + readTimeoutMs_;
+  const int64_t byTimeout = readTimeoutMs_ <= 0 ? -1 : Clock().MonotonicMs() + readTimeoutMs_;
+  if (readDeadlineMs_ < 0) return byTimeout;
+  return byTimeout < 0 ? readDeadlineMs_ : std::min(byTimeout, readDeadlineMs_);
 }
 
 void TNetConnection::StartTLS(TTlsContext& context) {

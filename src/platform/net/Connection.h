@@ -58,6 +58,9 @@ class TNetConnection {
   // raises ENetTimeout after it, EConnClosed when the peer has closed.
   void SetReadTimeout(int ms) { readTimeoutMs_ = ms; }
   int ReadTimeout() const { return readTimeoutMs_; }
+  // The blocking reads above also end at this time of the program clock (a request head's
+  // deadline); -1: no such limit.
+  void SetReadDeadline(int64_t programMs) { readDeadlineMs_ = programMs; }
   void SetMaxLineLength(size_t bytes) { maxLineLength_ = bytes; }
   size_t MaxLineLength() const { return maxLineLength_; }
 
@@ -156,6 +159,7 @@ class TNetConnection {
   std::mutex sendLock_;
   std::string unsent_;
   int readTimeoutMs_ = kDefaultReadTimeoutMs;
+  int64_t readDeadlineMs_ = -1;
   size_t maxLineLength_ = 16 * 1024;
   std::atomic<bool> closed_{false};
   // Wake: the pending flag, and the thread inside WaitForWork that a wake signals.

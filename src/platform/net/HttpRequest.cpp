@@ -8,6 +8,7 @@
 
 #include <cctype>
 
+#include "platform/Clock.h"
 #include "platform/net/Connection.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/NetErrors.h"
@@ -131,6 +132,9 @@ int THttpRequest::Parse(std::string_view head, std::string_view body) {
   }
   params_ = ParseFormFields(queryText_);
 
+  // RFC 9112 section 3.2: an HTTP/1.1 request names exactly one host.
+  const size_t hosts = message.count(http::field::host);
+  if (hosts > 1 || (hosts == 0 && message.version() == 11)) return 400;
   const auto hostField = message[http::field::host];
   std::string_view host(hostField.data(), hostField.size());
   while (!host.empty() && host.front() == ' ') host.remove_prefix(1);
@@ -165,18 +169,9 @@ THttpReadResult Refuse(int status, std::string reason) {
   return result;
 }
 
-}  // namespace
-
-THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& request, const THttpLimits& limits) {
-  // Before the first byte, a peer that closes or idles simply ends the connection.
-  try {
-    if (connection.InputBufferEmpty() && !connection.CheckForDataOnSource(connection.ReadTimeout()))
-      return {};
-  } catch (const EConnClosed&) {
-    return {};
-  }
-
-  std::string head;
+// The request line and header lines into head (ending with the empty line); rrRefused when
+// a limit is broken, else rrClosed.
+THttpReadResult ReadHead(TNetConnection& connection, const THttpLimits& limits, std::string& head) {
   std::string line;
   // Empty lines before a request line are tolerated (RFC 9112), a few of them.
   for (int blank = 0;; ++blank) {
@@ -201,6 +196,46 @@ THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& reques
     head += "\r\n";
   }
   head += "\r\n";
+  return {};
+}
+
+// Ends the connection's head deadline however the head's reading ends.
+class THeadDeadline {
+ public:
+  THeadDeadline(TNetConnection& c, int64_t at) : c_(c) { c_.SetReadDeadline(at); }
+  ~THeadDeadline() { c_.SetReadDeadline(-1); }
+  THeadDeadline(const THeadDeadline&) = delete;
+  THeadDeadline& operator=(const THeadDeadline&) = delete;
+
+ private:
+  TNetConnection& c_;
+};
+
+}  // namespace
+
+THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& request, const THttpLimits& limits,
+                                int64_t headStartMs) {
+  // Before the first byte, a peer that closes or idles simply ends the connection.
+  try {
+    if (connection.InputBufferEmpty() && !connection.CheckForDataOnSource(connection.ReadTimeout()))
+      return {};
+  } catch (const EConnClosed&) {
+    return {};
+  }
+
+  std::string head;
+  {
+    const int64_t deadline = (headStartMs >= 0 ? headStartMs : Clock().MonotonicMs()) + limits.headMs;
+    THeadDeadline guard(connection, deadline);
+    try {
+      THttpReadResult refused = ReadHead(connection, limits, head);
+      if (refused.kind == THttpReadResult::rrRefused) return refused;
+    } catch (const ENetTimeout&) {
+      // The per-read time-out alone raises as before; the deadline is answered.
+      if (Clock().MonotonicMs() < deadline) throw;
+      return Refuse(408, "request head not complete within " + std::to_string(limits.headMs) + " ms");
+    }
+  }
 
   // The body, as the head announces it (length or chunked), within its limit.
   http::request_parser<http::string_body> parser;
@@ -232,7 +267,7 @@ THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& reques
     }
   }
   const int status = request.Parse(head, parser.get().body());
-  if (status != 0) return Refuse(status, "malformed request");
+  if (status != 0) return Refuse(status, "malformed request or Host header");
   request.SetPeer(connection.PeerIP(), connection.LocalPort());
   THttpReadResult result;
   result.kind = THttpReadResult::rrRequest;

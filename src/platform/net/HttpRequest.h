@@ -66,21 +66,26 @@ struct THttpLimits {
   size_t headerBytes = 16 * 1024;  // 431
   size_t headerLines = 100;        // 431
   size_t bodyBytes = 64 * 1024;    // 413
+  // The whole head must arrive within this many ms of its first byte (408), however
+  // slowly it trickles in; the per-read time-out alone lets one byte a read hold a thread.
+  int headMs = 10000;
 };
 
 // Outcome of reading one request from a connection.
 struct [[nodiscard]] THttpReadResult {
   enum TKind { rrRequest, rrClosed, rrRefused };
   TKind kind = rrClosed;
-  int status = 0;       // rrRefused: 400, 413, 414, 431 or 501
+  int status = 0;       // rrRefused: 400, 408, 413, 414, 431 or 501
   std::string reason;   // rrRefused: why, for the log
 };
 
 // Reads one request (head and body) with the connection's read time-out. A peer that
 // closes or idles before the first byte gives rrClosed; a time-out or close within a
-// request raises the connection's errors.
+// request raises the connection's errors, except the head's deadline (408). headStartMs:
+// when the head's first byte came on the program clock, if the caller saw it come (-1:
+// when this call finds it).
 THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& request,
-                                const THttpLimits& limits = {});
+                                const THttpLimits& limits = {}, int64_t headStartMs = -1);
 
 // Percent-decoding of a path ("+" stays); form decoding turns "+" into a blank too.
 std::string PercentDecode(std::string_view text, bool form);

@@ -1,37 +1,117 @@
 #include "platform/net/WebSocketFrames.h"
 
+#include <algorithm>
+
 #include "platform/net/Connection.h"
 
 namespace zr {
 
-void ReadWSFrame(TNetConnection& connection, bool& close, std::string& text) {
-  text.clear();
-  close = false;
-  if (connection.InputBufferEmpty() && !connection.CheckForDataOnSource(0)) return;
-  const uint8_t opcode = connection.ReadByte() & 0x0F;  // FIN and RSV bits are not looked at
-  const uint8_t second = connection.ReadByte();
-  if ((second & 0x80) == 0) {  // client frames must be masked
-    close = true;
-    return;
+namespace {
+
+// The connection's bytes as the reader takes them.
+class TConnectionSource final : public IWSByteSource {
+ public:
+  explicit TConnectionSource(TNetConnection& c) : c_(c) {}
+  bool DataWaiting() override { return !c_.InputBufferEmpty() || c_.CheckForDataOnSource(0); }
+  void ReadExact(uint8_t* buffer, size_t n) override {
+    const std::string bytes = c_.ReadBytes(n);
+    std::copy(bytes.begin(), bytes.end(), buffer);
   }
-  uint64_t length = second & 0x7F;
-  if (length == 126) {
-    length = connection.ReadUInt16();
-  } else if (length == 127) {
-    length = connection.ReadUInt64();  // unsigned: a top bit set is simply too long
+
+ private:
+  TNetConnection& c_;
+};
+
+TWSRead Refused(uint16_t code) {
+  TWSRead r;
+  r.closeCode = code;
+  return r;
+}
+
+// The length of the valid UTF-8 sequence at p[i], or 0 when it is not one.
+size_t Utf8SequenceAt(const unsigned char* p, size_t n, size_t i, size_t* consumed) {
+  const unsigned char c = p[i];
+  size_t len = 0;
+  uint32_t cp = 0;
+  uint32_t min = 0;
+  if (c < 0x80) {
+    *consumed = 1;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
   }
-  if (length > kMaxWSPayload) {
-    close = true;
-    return;
+  size_t k = 1;
+  if (len > 0) {
+    for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
   }
-  const std::string key = connection.ReadBytes(4);
-  std::string payload = connection.ReadBytes(static_cast<size_t>(length));
-  for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ key[i % 4]);
-  if (opcode != 1) {
-    close = true;
-    return;
+  *consumed = k;
+  if (len > 0 && k == len && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) return len;
+  return 0;
+}
+
+}  // namespace
+
+TWSRead ReadWSMessage(IWSByteSource& source, uint64_t maxPayload) {
+  if (!source.DataWaiting()) return {};
+  std::string message;
+  bool fragmented = false;  // a text frame without FIN came: continuations follow
+  for (;;) {
+    uint8_t head[2];
+    source.ReadExact(head, 2);
+    const bool fin = (head[0] & 0x80) != 0;
+    const uint8_t opcode = head[0] & 0x0F;
+    // No extension is ever agreed, so a reserved bit means a peer that does not speak ours.
+    if ((head[0] & 0x70) != 0 || (head[1] & 0x80) == 0) return Refused(kWSCloseProtocol);
+    uint64_t length = head[1] & 0x7F;
+    if (length >= 126) {
+      uint8_t b[8];
+      const size_t n = length == 126 ? 2 : 8;
+      source.ReadExact(b, n);
+      length = 0;  // unsigned: a 64-bit length with the top bit set is simply too long
+      for (size_t i = 0; i < n; ++i) length = (length << 8) | b[i];
+    }
+    const bool control = (opcode & 0x08) != 0;
+    if (control && (!fin || length > 125)) return Refused(kWSCloseProtocol);
+    if (length > maxPayload - message.size()) return Refused(kWSCloseTooBig);
+    uint8_t key[4];
+    source.ReadExact(key, 4);
+    std::string payload(static_cast<size_t>(length), '\0');
+    if (length) source.ReadExact(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
+    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ key[i % 4]);
+    switch (opcode) {
+      case 0x8: return Refused(kWSCloseNormal);
+      case 0x2:
+      case 0x9:
+      case 0xA: return Refused(kWSCloseUnsupported);
+      case 0x0:
+        if (!fragmented) return Refused(kWSCloseProtocol);
+        break;
+      case 0x1:
+        if (fragmented) return Refused(kWSCloseProtocol);
+        break;
+      default: return Refused(kWSCloseProtocol);  // reserved opcodes
+    }
+    message += payload;
+    fragmented = !fin;
+    if (fin) break;
   }
-  text = SanitizeUtf8(payload);
+  // Checked on the whole message: a character may be split across fragments.
+  if (!IsValidWSText(message)) return Refused(kWSCloseNotUtf8);
+  TWSRead r;
+  r.text = std::move(message);
+  return r;
+}
+
+void ReadWSFrame(TNetConnection& connection, bool& close, std::string& text, uint16_t* closeCode) {
+  TConnectionSource source(connection);
+  TWSRead r = ReadWSMessage(source);
+  text = std::move(r.text);
+  close = r.closeCode != 0;
+  if (closeCode) *closeCode = r.closeCode;
 }
 
 std::string WSFrameHeader(uint64_t payloadLength) {
@@ -64,54 +144,26 @@ void WriteWSFrame(TNetConnection* connection, std::string_view text) {
   (void)TryWriteWSFrame(*connection, text);
 }
 
+std::string WSCloseFrame(uint16_t code) {
+  return {static_cast<char>(0x88), 0x02, static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+}
+
 void SendWSClose(TNetConnection* connection, uint16_t code) {
   if (!connection) return;
   try {
     connection->OpenWriteBuffer();
-    const char frame[4] = {static_cast<char>(0x88), 0x02, static_cast<char>(code >> 8),
-                           static_cast<char>(code & 0xFF)};
-    connection->Write(std::string_view(frame, 4));
+    connection->Write(WSCloseFrame(code));
     connection->CloseWriteBuffer();
   } catch (...) {
     connection->CancelWriteBuffer();
   }
 }
 
-std::string SanitizeUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
+bool IsValidWSText(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t n = bytes.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    size_t len = 0;
-    uint32_t cp = 0;
-    uint32_t min = 0;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4, cp = c & 0x07, min = 0x10000;
-    }
-    size_t k = 1;
-    if (len > 0) {
-      for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (len > 0 && k == len && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.append(bytes.substr(i, len));
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += std::max<size_t>(1, k);  // one replacement per broken sequence
-    }
-  }
-  return out;
+  for (size_t i = 0, consumed = 0; i < bytes.size(); i += consumed)
+    if (Utf8SequenceAt(p, bytes.size(), i, &consumed) == 0) return false;
+  return true;
 }
 
 }  // namespace zr
