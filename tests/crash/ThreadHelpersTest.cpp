@@ -173,7 +173,7 @@ TEST(StackSampleConcurrencyTest, ALateAnswerIsNeverMixedIn) {
   int shallowAnswers = 0, mixed = 0;
   for (int i = 0; i < 1000; ++i) {
     SampleThreadStack(deep.Id(), deepFrames, 0);  // mostly given up before the answer
-    if (!SampleThreadStack(shallow.Id(), frames, 200)) continue;
+    if (!SampleThreadStack(shallow.Id(), frames, 5000)) continue;
     ++shallowAnswers;
     if (frames.size() > 40 || std::find(frames.begin(), frames.end(), recursion) != frames.end()) ++mixed;
   }
@@ -181,7 +181,7 @@ TEST(StackSampleConcurrencyTest, ALateAnswerIsNeverMixedIn) {
   deep.WaitFor();
   shallow.WaitFor();
   EXPECT_EQ(mixed, 0) << "of " << shallowAnswers << " answers";
-  EXPECT_GT(shallowAnswers, 0);
+  EXPECT_EQ(shallowAnswers, 1000) << "a late answer must not hide the next one";
 }
 
 }  // namespace
