@@ -317,7 +317,8 @@ TEST(CrashCaptureOutOfMemoryLongTest, AReportIsMadeWhenMemoryRunsOut) {
     const rlimit limit{(vmKb + 16 * 1024) * 1024, (vmKb + 16 * 1024) * 1024};
     if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
     InThread("ZR_Hungry", [] { ExhaustMemoryAndThrow(); });
-    std::printf("alive\n");
+    ssize_t w = write(1, "alive\n", 6);  // stdio may find no memory for its buffer
+    (void)w;
   });
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.output, "alive\n") << "only the thread ended";
