@@ -240,8 +240,11 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   const ThreadId self = RawTid();
   if (self == gWorkerTid.load()) {
     // The report itself failed: what the hand-over holds goes out the minimal way.
-    WriteStderr("fault while writing a crash report; a minimal report is written\n");
-    WriteMinimalReport("the full report failed");
+    static std::atomic<bool> tried{false};  // a fault in the minimal report itself ends here
+    if (!tried.exchange(true)) {
+      WriteStderr("fault while writing a crash report; a minimal report is written\n");
+      WriteMinimalReport("the full report failed");
+    }
     _exit(1);
   }
   if (self == gFillingTid.load()) {
@@ -251,6 +254,7 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
     h.frameCount = 0;
     if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
     h.topIsInstruction = h.hasContext;
+    gFillingTid = 0;
     WaitForReportAndExit();
   }
   if (gFaultActive.exchange(true)) WaitForOtherFault();
@@ -280,6 +284,7 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
   for (size_t k = first + 1; k < n && h.frameCount < kMaxFrames; ++k) h.frames[h.frameCount++] = raw[k];
   h.topIsInstruction = h.hasContext;
+  gFillingTid = 0;  // filled: a later fault here waits like any other
   WaitForReportAndExit();
 }
 
@@ -302,6 +307,7 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   } else {
     h.frameCount = CaptureReturnAddresses(h.frames, kMaxFrames, 0);
   }
+  gFillingTid = 0;
   WaitForReportAndExit();
 }
 
