@@ -98,6 +98,11 @@ TCpuContext ContextFromSignal(const void* ucontext) {
 
 uint64_t LastExceptionNumber() { return gExceptionNumber.load(); }
 
+std::string ReportVersionText() {
+  std::lock_guard<std::mutex> g(gVersionLock);
+  return gVersionText;
+}
+
 void SetReportVersionText(const std::string& text) {
   std::lock_guard<std::mutex> g(gVersionLock);
   gVersionText = text;
@@ -170,6 +175,29 @@ TIVXException::TIVXException(TExceptType type, std::exception_ptr object, uintpt
   sections_.SetParent(modified, begin, end);
   header_.AcceptData();
   sections_.AcceptData();
+  ApplyClassFilters();
+}
+
+// The row is filter 1's when the object's class or one of its bases is named in
+// "F1Classes", else filter 2's for "F2Classes", else the general row; no object matches no
+// list.
+void TIVXException::ApplyClassFilters() {
+  auto listed = [this](const std::string& list) {
+    if (!object_) return false;
+    const size_t n = list.empty() ? 0 : CountParts(list, ',');
+    for (size_t k = 1; k <= n; ++k) {
+      const std::string name = TrimText(NthPart(list, k, ','));
+      if (!name.empty() && ObjectIsClass(object_, name)) return true;
+    }
+    return false;
+  };
+  const std::string row = listed(GetText("F1Classes")) ? "F1" : listed(GetText("F2Classes")) ? "F2" : "Gn";
+  createBugReport_ = !GetBool(row + "NoBugRep");
+  createScreenShot_ = !GetBool(row + "NoScrShot") && GetInt("ScrShotDepth") > 0;
+  callHandlers_ = !GetBool(row + "NoHandlers");
+  showSetting_ = GetInt(row + "ShowCfg");
+  showAssistant_ = GetText(row + "Assis");
+  SetBool("PauseThreads", !GetBool(row + "NoSuspend") && SuspendThreads());
 }
 
 TIVXException::~TIVXException() {
@@ -222,6 +250,15 @@ std::string TIVXException::GetExceptMessage() {
   if (!classGiven_ && exceptMessage_.empty())
     exceptMessage_ = PunctuateMessage(ExceptionMessageText(object_));
   return exceptMessage_;
+}
+
+bool TIVXException::ReportPlaceholderValues(std::string& exceptClass, std::string& errorDetails,
+                                            std::string& exceptMessage) const {
+  auto* self = const_cast<TIVXException*>(this);  // class and message are found on first use
+  exceptClass = self->GetExceptClass();
+  exceptMessage = self->GetExceptMessage();
+  errorDetails = sectionsMade_.load() ? sections_.GetContent("error details") : std::string("%errorDetails%");
+  return true;
 }
 
 uint32_t TIVXException::GetCallstackCrc(int i) const {
@@ -345,6 +382,7 @@ TIVXFields& TIVXException::GetBugReportHeader() {
 TIVXFields& TIVXException::GetBugReportSections() {
   std::call_once(sectionsOnce_, [this] {
     ComposeSections();
+    sectionsMade_ = true;
     CompleteBugReport();
   });
   return sections_;
@@ -394,10 +432,7 @@ void TIVXException::ComposeHeader() {
     if (stat(program.c_str(), &st) != 0) return std::string();
     return LocalTimeText(static_cast<int64_t>(st.st_mtime) * 1000, false) + "\r\n";
   });
-  add("version", [] {
-    std::lock_guard<std::mutex> g(gVersionLock);
-    return gVersionText;
-  });
+  add("version", [] { return ReportVersionText(); });
   add("compiled with", [] { return CompilerText(); });
   add("vexExcept version", [] { return std::string("5.1.2"); });
   const int beforeCrc = static_cast<int>(fields.size());
@@ -466,7 +501,9 @@ void TIVXException::ComposeSections() {
 }
 
 TStackTraceResult TIVXException::GetThreadStack(const TThreadStack& entry, bool& accessible) {
-  const TStackTraceOptions options = OptionsOf(*this);
+  // Every stack ends in the place that created its thread (the main thread has none).
+  TStackTraceOptions options = OptionsOf(*this);
+  options.creatorAddr = entry.creatorAddr;
   accessible = true;
   if (entry.exceptThread && !preparedStack_.empty())
     return TraceStack(preparedStack_, preparedTopIsInstruction_, options);
@@ -476,10 +513,7 @@ TStackTraceResult TIVXException::GetThreadStack(const TThreadStack& entry, bool&
     accessible = false;
     return {};
   }
-  if (entry.creatorAddr) frames.push_back(entry.creatorAddr);
-  TStackTraceOptions withCreator = options;
-  withCreator.hasCreatorFrame = entry.creatorAddr != 0;
-  return TraceStack(std::move(frames), true, withCreator);
+  return TraceStack(std::move(frames), true, options);
 }
 
 void TIVXException::CompleteBugReport() {
@@ -577,7 +611,8 @@ std::string TIVXException::GetBugReport(bool mustBeComplete) {
   uint64_t counter;
   {
     std::lock_guard<std::mutex> g(section_);
-    if (!bugReport_.empty() && (!mustBeComplete || complete_.load())) return bugReport_;
+    // A filter row that makes no report leaves only what was set by hand.
+    if (!createBugReport_ || (!bugReport_.empty() && (!mustBeComplete || complete_.load()))) return bugReport_;
     counter = correctNo_;
   }
   GetBugReportHeader();

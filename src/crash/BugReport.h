@@ -42,6 +42,7 @@ uint64_t LastExceptionNumber();
 
 // What the program says about itself in the "version" field.
 void SetReportVersionText(const std::string& text);
+std::string ReportVersionText();
 
 // One nested exception of a report: the exception that was being handled when the
 // reported one was raised (std::nested_exception), outermost first.
@@ -108,6 +109,14 @@ class TIVXException : public TIVXSettings {
   void UnregisterBugReportCallback(int id);
   bool CriticalBugReportCallbackExists();
 
+  // From the filter row of the exception's class (filter 1, filter 2 or the general row,
+  // fixed at creation): whether a report is made, a screenshot taken, handlers called, and
+  // how the exception is shown (a TVXShowSetting) with which assistant. The row's NoSuspend
+  // turns the report's own "PauseThreads" off.
+  bool GetCreateBugReport() const { return createBugReport_; }
+  bool GetCreateScreenShot() const { return createScreenShot_; }
+  int GetShowSetting() const { return showSetting_; }
+  const std::string& GetShowAssistant() const { return showAssistant_; }
   bool GetCallHandlers() const { return callHandlers_; }
   void SetCallHandlers(bool v) { callHandlers_ = v; }
   // Sets the phase and fires the exception handlers registered for it.
@@ -125,6 +134,12 @@ class TIVXException : public TIVXSettings {
   void SetMailWasSaved(bool v) { mailWasSaved_ = v; }
   bool FirstAutoSave() { return ++firstAutoSave_ == 0; }
 
+ protected:
+  // The report's own class and message, and its "error details" section once the sections
+  // are made (the placeholder itself before).
+  bool ReportPlaceholderValues(std::string& exceptClass, std::string& errorDetails,
+                               std::string& exceptMessage) const override;
+
  private:
   struct TThreadStack {
     ThreadId tid = 0;
@@ -134,6 +149,7 @@ class TIVXException : public TIVXSettings {
     ThreadId creatorTid = 0;
     size_t innerLevel = 0;  // 0, or the nesting level of an inner exception
   };
+  void ApplyClassFilters();
   void NotifyCallbacks();
   void Modified();
   void ComposeHeader();
@@ -160,6 +176,7 @@ class TIVXException : public TIVXSettings {
   int64_t createdMs_;  // wall clock at creation
   TIVXFields header_, sections_;
   std::once_flag headerOnce_, sectionsOnce_;
+  std::atomic<bool> sectionsMade_{false};
   std::vector<TThreadStack> threads_;
   uint32_t crc_[3] = {0, 0, 0};
   std::atomic<bool> complete_{false};
@@ -174,6 +191,9 @@ class TIVXException : public TIVXSettings {
   std::atomic<bool> mailWasSent_{false};
   std::atomic<bool> sendDue_{false};
   std::atomic<bool> callHandlers_{true};
+  bool createBugReport_ = true, createScreenShot_ = false;
+  int showSetting_ = 0;
+  std::string showAssistant_;
   std::atomic<int> composing_{0};  // no callbacks while the lists are being built
   std::vector<TInnerException> inner_;
   struct TCallbackEntry {

@@ -14,6 +14,7 @@
 #include "crash/BugReport.h"
 #include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
+#include "crash/ReportPlaceholders.h"
 #include "crash/SystemFacts.h"
 
 namespace zr {
@@ -41,10 +42,10 @@ bool ReadAll(int fd, std::string& out) {
   return true;
 }
 
-bool WriteAll(int fd, const std::string& data, off_t at) {
+bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
-    const ssize_t n = pwrite(fd, data.data() + done, data.size() - done, at + static_cast<off_t>(done));
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -62,9 +63,47 @@ bool LockFile(int fd) {
   return false;
 }
 
-int OpenReportFile(const std::string& path) {
+// The lock lives in a file of its own beside the report: the report itself is replaced by
+// a rename, and a lock on it would guard a file that is no longer there.
+int OpenLockFile(const std::string& path) {
   ForceFileFolder(path);
-  return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) (void)fchmod(fd, 0600);
+  return fd;
+}
+
+// The current reports; a missing file is empty.
+bool ReadReportFile(const std::string& path, std::string& out) {
+  out.clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT;
+  const bool ok = ReadAll(fd, out);
+  close(fd);
+  return ok;
+}
+
+// Writes the whole file aside and renames it over the old one, so that a process killed at
+// any instant leaves either the old file or the new one, both whole; owner-only every time.
+bool ReplaceReportFile(const std::string& path, const std::string& data) {
+  const std::string aside = path + ".new";
+  const int fd = open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, 0600) == 0 && WriteAll(fd, data);
+  ok = fsync(fd) == 0 && ok;
+  close(fd);
+  ok = ok && rename(aside.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    unlink(aside.c_str());
+    return false;
+  }
+  std::string folder = FileDirOnly(path);
+  if (folder.empty()) folder = ".";
+  const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    (void)fsync(dir);
+    close(dir);
+  }
+  return true;
 }
 
 // The start of the report that holds pos: just after the nearest "\r\ndate/time" before it,
@@ -162,29 +201,24 @@ bool SaveBugReportFile(const std::string& fileName, const std::string& reportIn,
                        const TIVXSettings& settings, TIVXException* exception) {
   if (reportIn.empty()) return false;
   std::string report = reportIn;
-  const std::string path = BugReportFilePath(fileName.empty() ? settings.BugReportFile() : fileName);
-  int fd = OpenReportFile(path);
-  if (fd < 0 && settings.BugReportFile().find('/') == std::string::npos) {
+  std::string path = BugReportFilePath(fileName.empty() ? settings.BugReportFile() : fileName);
+  int lock = OpenLockFile(path);
+  if (lock < 0 && settings.BugReportFile().find('/') == std::string::npos) {
     // The user's data folder when the configured place cannot be written.
-    const char* home = std::getenv("XDG_DATA_HOME");
-    std::string base = home && *home ? std::string(home) : std::string(std::getenv("HOME") ? std::getenv("HOME") : "");
-    if (!base.empty()) {
-      if (!(home && *home)) base += "/.local/share";
-      std::string name = settings.BugReportFile();
-      ReplaceText(name, ":", ".", true, true);
-      fd = OpenReportFile(base + "/" + FileNameOnly(ProgramPath()) + "/" + name);
-    }
+    std::string name = settings.BugReportFile();
+    ReplaceText(name, ":", ".", true, true);
+    path = UserAppDataFolder() + "/" + FileNameOnly(ProgramPath()) + "/" + name;
+    lock = OpenLockFile(path);
   }
-  if (fd < 0) return false;
-  if (!LockFile(fd)) {
-    close(fd);
+  if (lock < 0) return false;
+  if (!LockFile(lock)) {
+    close(lock);
     return false;
   }
+  std::string file;
   bool ok = true;
-  off_t writeAt = 0;
   if (settings.AppendBugReports()) {
-    std::string file;
-    ok = ReadAll(fd, file);
+    ok = ReadReportFile(path, file);
     const std::string crc = ReportHeaderValue(report, "callstack crc");
     std::string key;
     if (ok && !file.empty() && crc.size() == 31) {
@@ -195,7 +229,6 @@ bool SaveBugReportFile(const std::string& fileName, const std::string& reportIn,
     }
     const int64_t limit = settings.BugReportFileSize();
     const bool trim = limit > 0 && static_cast<size_t>(limit) < file.size();
-    bool changed = false;
     if (!key.empty()) {
       const std::string needle = ": " + key;
       size_t from = file.size();
@@ -208,7 +241,6 @@ bool SaveBugReportFile(const std::string& fileName, const std::string& reportIn,
           const int64_t count = CountOf(ReportHeaderValue(old, "count")) + 1;
           report = InsertReportHeaderLine(report, "count", "callstack crc", std::to_string(count));
           file.erase(start, end - start);
-          changed = true;
           break;
         }
         from = hit;
@@ -218,18 +250,11 @@ bool SaveBugReportFile(const std::string& fileName, const std::string& reportIn,
       const size_t keep = static_cast<size_t>(limit - limit / 4);
       size_t p = file.find(kStart);
       while (p != std::string::npos && file.size() - p >= keep) p = file.find(kStart, p + 1);
-      if (p != std::string::npos) {
-        file.erase(0, p + 2);
-        changed = true;
-      }
+      if (p != std::string::npos) file.erase(0, p + 2);
     }
-    if (changed) ok = ok && WriteAll(fd, file, 0);
-    writeAt = static_cast<off_t>(file.size());
   }
-  const std::string data = report + "\r\n\r\n";
-  ok = ok && WriteAll(fd, data, writeAt) && ftruncate(fd, writeAt + static_cast<off_t>(data.size())) == 0;
-  ok = fsync(fd) == 0 && ok;
-  close(fd);  // releases the lock
+  ok = ok && ReplaceReportFile(path, file + report + "\r\n\r\n");
+  close(lock);  // releases the lock
   if (ok && fileName.empty() && exception) exception->SetMailWasSaved(true);
   return ok;
 }

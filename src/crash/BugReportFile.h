@@ -15,8 +15,10 @@ void SetBugReportFolder(const std::string& folder);
 std::string BugReportFilePath(const std::string& fileName);
 
 // Writes the report (plus two line breaks) into fileName, or into the setting BugRepFile when
-// fileName is empty. The file is created owner-only and locked while written. True when
-// written. With exception given and no file name, marks its report saved.
+// fileName is empty. The file is written aside and renamed over the old one (a save cut
+// short leaves the old file whole), owner-only on every save, while the lock file beside it
+// ("<name>.lock") is held. True when written. With exception given and no file name, marks
+// its report saved.
 bool SaveBugReportFile(const std::string& fileName, const std::string& report,
                        const TIVXSettings& settings, TIVXException* exception = nullptr);
 

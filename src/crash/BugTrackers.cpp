@@ -57,6 +57,7 @@ std::vector<TUploadFile> ReadableFiles(const std::vector<TUploadFile>& files) {
 
 bool FogBugzCall(TWinHttp& http, const TTrackerLists& l, const std::string& cmd,
                  const std::vector<std::pair<std::string, std::string>>& params, std::string& reply) {
+  if (cmd == "logon" && http.WithholdTrackerPassword()) return false;
   std::string path = http.Url() + l.script + "?cmd=" + cmd;
   for (const auto& [n, v] : params) path += "&" + n + "=" + Escaped(v);
   if (!http.Get(path, reply)) return false;
@@ -78,6 +79,7 @@ std::vector<std::string> Names(const std::string& data, const std::string& path,
 
 bool BugZillaCall(TWinHttp& http, const std::string& method, bool logon, const std::vector<TRpcMember>& members,
                   std::string& reply, const std::string* file = nullptr) {
+  if (logon && http.WithholdTrackerPassword()) return false;
   const std::string body = BugZillaRequest(method, logon ? http.BugTrackerUser() : "",
                                            logon ? http.BugTrackerPassword() : "", members, file);
   std::string answer;
@@ -110,6 +112,7 @@ std::vector<std::string> MemberNames(const std::string& structText, const std::s
 
 bool MantisCall(TWinHttp& http, const std::string& method, bool logon, const std::string& params,
                 const std::string& multiRefs, std::string& reply, const std::string* file = nullptr) {
+  if (logon && http.WithholdTrackerPassword()) return false;
   const std::string body = MantisRequest(method, logon ? http.BugTrackerUser() : "",
                                          logon ? http.BugTrackerPassword() : "", params, multiRefs, file);
   std::string answer;
@@ -264,6 +267,7 @@ bool InitFogBugz(TWinHttp& http, TTrackerLists& l) {
 }
 
 bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields, const std::vector<TUploadFile>& files) {
+  if (http.WithholdTrackerPassword()) return false;
   std::vector<TUploadFile> opened = ReadableFiles(files);
   TTrackerLists l;
   if (!InitFogBugz(http, l)) return false;
@@ -344,6 +348,7 @@ bool InitBugZilla(TWinHttp& http, TTrackerLists& l) {
                                                          "</data></array></value></member>";
   std::string products;
   {
+    if (http.WithholdTrackerPassword()) return false;
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><methodCall><methodName>Product.get</methodName>"
                     "<params><param><value><struct>" +
                     EncodeBugZillaParams({{"Bugzilla_login", "string", http.BugTrackerUser()},
@@ -387,6 +392,7 @@ bool InitBugZilla(TWinHttp& http, TTrackerLists& l) {
 }
 
 bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c, const std::vector<TUploadFile>& files) {
+  if (http.WithholdTrackerPassword()) return false;
   const std::vector<TUploadFile> opened = ReadableFiles(files);
   TTrackerLists l;
   if (!InitBugZilla(http, l)) return false;
@@ -491,6 +497,7 @@ bool InitMantis(TWinHttp& http, TTrackerLists& l) {
 }
 
 bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c, const std::vector<TUploadFile>& files) {
+  if (http.WithholdTrackerPassword()) return false;
   const std::vector<TUploadFile> opened = ReadableFiles(files);
   TTrackerLists l;
   if (!InitMantis(http, l)) return false;

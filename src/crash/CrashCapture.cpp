@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <time.h>
@@ -18,6 +20,7 @@
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashHandlers.h"
+#include "crash/CrashSettings.h"
 #include "crash/CrashPresent.h"
 #include "crash/ReportDelivery.h"
 #include "crash/CrashText.h"
@@ -72,12 +75,151 @@ void WriteStderr(const char* text) {
   (void)r;
 }
 
+// Memory held from start-up and given back just before a report is made, so that a report
+// after an out-of-memory failure finds room: four blocks of 4 MB and four of 512 KB, mapped
+// and touched (the pages are really there), unmapped before each hand-over and mapped again
+// once the process goes on. Each slot is taken by exchange, so a signal handler and a thread
+// never unmap the same block.
+constexpr size_t kReserveSizes[] = {4 << 20, 4 << 20, 4 << 20, 4 << 20, 512 << 10, 512 << 10, 512 << 10, 512 << 10};
+std::atomic<void*> gReserve[sizeof kReserveSizes / sizeof kReserveSizes[0]];
+
+void ReserveEmergencyMemory() {
+  for (size_t k = 0; k < sizeof kReserveSizes / sizeof kReserveSizes[0]; ++k) {
+    if (gReserve[k].load()) continue;
+    void* p = mmap(nullptr, kReserveSizes[k], PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) continue;
+    for (size_t at = 0; at < kReserveSizes[k]; at += 4096) static_cast<volatile char*>(p)[at] = 1;
+    void* none = nullptr;
+    if (!gReserve[k].compare_exchange_strong(none, p)) munmap(p, kReserveSizes[k]);
+  }
+}
+
+// Async-signal-safe.
+void ReleaseEmergencyMemory() {
+  for (size_t k = 0; k < sizeof kReserveSizes / sizeof kReserveSizes[0]; ++k)
+    if (void* p = gReserve[k].exchange(nullptr)) munmap(p, kReserveSizes[k]);
+}
+
+// The minimal report, for a fault while a report is being made: header and the faulting
+// thread's section with its raw addresses, written with plain system calls into a fixed
+// buffer, appended to the report file whose path the worker noted before it began.
+char gEmergencyPath[4096];
+char gEmergencyExe[256];
+long gUtcOffsetSeconds = 0;
+
+struct TFixedText {
+  char data[16384];
+  size_t size = 0;
+  void Add(const char* t) {
+    while (*t && size < sizeof data) data[size++] = *t++;
+  }
+  void Number(uint64_t v, int digits, int base = 10) {
+    char buf[24];
+    int n = 0;
+    do {
+      buf[n++] = "0123456789abcdef"[v % base];
+      v /= base;
+    } while ((v || n < digits) && n < 24);
+    while (n > 0 && size < sizeof data) data[size++] = buf[--n];
+  }
+};
+
+const char* MinimalMessage(int sig, int code) {
+  switch (sig) {
+    case SIGSEGV:
+    case SIGBUS: return code > 0 ? "Access violation" : "External exception";
+    case SIGFPE: return code == FPE_INTDIV ? "Division by zero" : "Invalid floating point operation";
+    case SIGILL: return "Illegal instruction";
+    default: return "External exception";
+  }
+}
+
+void WriteMinimalReport(const char* why) {
+  const THandOver& h = gHandOver;
+  TFixedText t;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // Days to a civil date (proleptic Gregorian), local time by the offset noted at start.
+  const int64_t local = static_cast<int64_t>(now.tv_sec) + gUtcOffsetSeconds;
+  int64_t days = local / 86400, secs = local % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const int64_t doe = days - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t day = doy - (153 * mp + 2) / 5 + 1, month = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  t.Add("date/time          : ");
+  t.Number(static_cast<uint64_t>(year), 4);
+  t.Add("-");
+  t.Number(static_cast<uint64_t>(month), 2);
+  t.Add("-");
+  t.Number(static_cast<uint64_t>(day), 2);
+  t.Add(", ");
+  t.Number(static_cast<uint64_t>(secs / 3600), 2);
+  t.Add(":");
+  t.Number(static_cast<uint64_t>(secs / 60 % 60), 2);
+  t.Add(":");
+  t.Number(static_cast<uint64_t>(secs % 60), 2);
+  t.Add(", ");
+  t.Number(static_cast<uint64_t>(now.tv_nsec / 1000000), 1);
+  t.Add("ms\r\nexecutable         : ");
+  t.Add(gEmergencyExe);
+  t.Add("\r\nexception class    : ");
+  t.Add(h.terminate ? "std::terminate" : "VexException");
+  t.Add("\r\nexception message  : ");
+  t.Add(h.terminate ? "Terminate called." : MinimalMessage(h.signal, h.code));
+  t.Add("\r\nreport             : ");
+  t.Add(why);
+  t.Add("\r\n\r\n");
+  char comm[64] = "thread";
+  char path[64] = "/proc/self/task/";
+  {
+    TFixedText p;
+    p.Add(path);
+    p.Number(static_cast<uint64_t>(h.tid), 1);
+    p.Add("/comm");
+    p.data[p.size < sizeof p.data ? p.size : sizeof p.data - 1] = 0;
+    const int fd = open(p.data, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const ssize_t n = read(fd, comm, sizeof comm - 1);
+      comm[n > 0 ? n : 0] = 0;
+      for (char& c : comm)
+        if (c == '\n') c = 0;
+      close(fd);
+    }
+  }
+  t.Add(comm);
+  t.Add(" ($");
+  t.Number(static_cast<uint64_t>(h.tid), 1, 16);
+  t.Add("):");
+  for (size_t k = 0; k < h.frameCount; ++k) {
+    t.Add("\r\n");
+    t.Number(h.frames[k], 16, 16);
+  }
+  t.Add("\r\n\r\n");
+  if (!gEmergencyPath[0]) return;
+  const int fd = open(gEmergencyPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  fchmod(fd, 0600);
+  ssize_t r = write(fd, t.data, t.size);
+  (void)r;
+  fsync(fd);
+  close(fd);
+}
+
 constexpr int kHandOverStretch = 6;  // the hard limit, in hand-over times
 
 // Hands the fault to the worker and waits for its report (see WaitWhileReportMoves), then
 // ends the process without running exit handlers (they could wait on locks the failing
 // thread holds).
 [[noreturn]] void WaitForReportAndExit() {
+  ReleaseEmergencyMemory();
   char c = 'F';
   ssize_t r = write(gWakePipe[1], &c, 1);
   (void)r;
@@ -91,13 +233,34 @@ constexpr int kHandOverStretch = 6;  // the hard limit, in hand-over times
   _exit(1);
 }
 
+// The thread that is filling the hand-over record (its handler may fault itself).
+std::atomic<ThreadId> gFillingTid{0};
+
 void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
-  if (RawTid() == gWorkerTid.load()) {
-    WriteStderr("fault while writing a crash report; no report\n");
+  const ThreadId self = RawTid();
+  if (self == gWorkerTid.load()) {
+    // The report itself failed: what the hand-over holds goes out the minimal way.
+    static std::atomic<bool> tried{false};  // a fault in the minimal report itself ends here
+    if (!tried.exchange(true)) {
+      WriteStderr("fault while writing a crash report; a minimal report is written\n");
+      WriteMinimalReport("the full report failed");
+    }
     _exit(1);
   }
+  if (self == gFillingTid.load()) {
+    // A fault inside this handler (SA_NODEFER lets it in), such as the unwinder reading a
+    // smashed stack: hand over the faulting instruction alone.
+    THandOver& h = gHandOver;
+    h.frameCount = 0;
+    if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
+    h.topIsInstruction = h.hasContext;
+    gFillingTid = 0;
+    WaitForReportAndExit();
+  }
   if (gFaultActive.exchange(true)) WaitForOtherFault();
+  gFillingTid = self;
   THandOver& h = gHandOver;
+  h.frameCount = 0;
   h.signal = sig;
   h.code = info ? info->si_code : 0;
   h.faultAddr = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
@@ -121,26 +284,30 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
   for (size_t k = first + 1; k < n && h.frameCount < kMaxFrames; ++k) h.frames[h.frameCount++] = raw[k];
   h.topIsInstruction = h.hasContext;
+  gFillingTid = 0;  // filled: a later fault here waits like any other
   WaitForReportAndExit();
 }
 
 [[noreturn]] void TerminateHandler() {
   if (RawTid() == gWorkerTid.load()) _exit(1);
   if (gFaultActive.exchange(true)) WaitForOtherFault();
+  gFillingTid = RawTid();
+  // Out of memory is a common way here (an escaping std::bad_alloc): give the reserve back
+  // before anything below allocates.
+  ReleaseEmergencyMemory();
   THandOver& h = gHandOver;
   h.terminate = true;
   h.tid = RawTid();
+  h.frameCount = 0;
   h.object = std::current_exception();
   TCurrentException info;
-  std::vector<uintptr_t> frames;
   if (h.object && CurrentExceptionInfo(info) && !info.preparedStack.empty()) {
-    frames = info.preparedStack;
+    h.frameCount = std::min(info.preparedStack.size(), kMaxFrames);
+    std::copy(info.preparedStack.begin(), info.preparedStack.begin() + static_cast<long>(h.frameCount), h.frames);
   } else {
-    uintptr_t raw[kMaxFrames];
-    frames.assign(raw, raw + CaptureReturnAddresses(raw, kMaxFrames, 0));
+    h.frameCount = CaptureReturnAddresses(h.frames, kMaxFrames, 0);
   }
-  h.frameCount = std::min(frames.size(), kMaxFrames);
-  std::copy(frames.begin(), frames.begin() + static_cast<long>(h.frameCount), h.frames);
+  gFillingTid = 0;
   WaitForReportAndExit();
 }
 
@@ -303,6 +470,9 @@ namespace {
 
 void ReportHandOver() {
   const THandOver& h = gHandOver;
+  // Noted while memory is fine, for the minimal report should this one fail.
+  const std::string path = BugReportFilePath(TIVXSettings().BugReportFile());
+  if (path.size() < sizeof gEmergencyPath) std::memcpy(gEmergencyPath, path.c_str(), path.size() + 1);
   uintptr_t at = h.hasContext ? h.context.rip : (h.frameCount ? h.frames[0] : 0);
   TIVXException report(etNormal, h.object, at, h.terminate ? esTerminate : esSignal, h.tid);
   report.SetCanContinue(false);
@@ -341,6 +511,7 @@ void WorkerBody() {
 
 // An exception that escaped a thread's body; runs inside the wrapper's catch.
 void ThreadExceptionReport(const std::string& threadName, const std::string& what) {
+  ReleaseEmergencyMemory();  // the exception may be std::bad_alloc
   const bool critical = IsCriticalThreadName(threadName);
   TCurrentException info;
   const bool known = CurrentExceptionInfo(info);
@@ -359,6 +530,7 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
                          : "the crash settings end the process after this report\n");
     _exit(1);
   }
+  ReserveEmergencyMemory();
 }
 
 }  // namespace
@@ -447,6 +619,15 @@ bool StartCrashCapture() {
   if (!TIVXSettings().Enabled()) return false;
   RecordProgramStart();
   NameCurrentThread("main thread");
+  ReserveEmergencyMemory();
+  {
+    const std::string exe = FileNameOnly(ProgramPath());
+    std::memcpy(gEmergencyExe, exe.c_str(), std::min(exe.size() + 1, sizeof gEmergencyExe - 1));
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    gUtcOffsetSeconds = local.tm_gmtoff;
+  }
   if (pipe2(gWakePipe, O_CLOEXEC) != 0) return false;
   if (pipe2(gDonePipe, O_CLOEXEC) != 0) {
     close(gWakePipe[0]);
@@ -464,6 +645,7 @@ bool StartCrashCapture() {
   stack_t old{};
   if (sigaltstack(nullptr, &old) == 0 && (old.ss_flags & SS_DISABLE)) sigaltstack(&st, nullptr);
   gFaultActive = false;
+  gFillingTid = 0;
   gWorkerTid = 0;
   // The worker takes none of the process's asynchronous signals (a stop signal meant for the
   // service loop would otherwise end the process through it); it inherits this mask.
@@ -476,7 +658,9 @@ bool StartCrashCapture() {
   while (gWorkerTid.load() == 0) std::this_thread::yield();
   struct sigaction sa{};
   sa.sa_sigaction = FaultHandler;
-  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // SA_NODEFER: a fault inside the handler itself enters it again instead of ending the
+  // process unreported.
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
   for (size_t k = 0; k < sizeof kSignals / sizeof kSignals[0]; ++k)
     sigaction(kSignals[k], &sa, &gOldActions[k]);
@@ -503,6 +687,7 @@ void StopCrashCapture() {
   ssize_t r = write(gWakePipe[1], &c, 1);
   (void)r;
   if (gWorker && gWorker->joinable()) gWorker->join();
+  ReleaseEmergencyMemory();
   delete gWorker;
   gWorker = nullptr;
   for (int* p : {gWakePipe, gDonePipe}) {

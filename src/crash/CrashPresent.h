@@ -10,8 +10,8 @@ namespace zr {
 
 class TIVXException;
 
-// The show setting that applies to the exception: filter 1 when its class is named in
-// "F1Classes", filter 2 for "F2Classes", else the general rule.
+// The show setting that applies to the exception: filter 1's when its class or a base of it
+// is named in "F1Classes", filter 2's for "F2Classes", else the general rule's.
 int ExceptionShowSetting(TIVXException& exception);
 void PresentException(TIVXException& exception);
 

@@ -1,6 +1,8 @@
 #include "crash/CrashSettings.h"
 
 #include "crash/CrashText.h"
+#include "crash/ReportPlaceholders.h"
+#include "crash/SystemFacts.h"
 
 namespace zr {
 
@@ -213,9 +215,15 @@ int32_t TIVXSettings::GetInt(const std::string& key) const {
   return FindProp(key, v) ? v.i : 0;
 }
 
+bool TIVXSettings::ReportPlaceholderValues(std::string&, std::string&, std::string&) const { return false; }
+
 std::string TIVXSettings::GetText(const std::string& key) const {
   TPropValue v;
-  return FindProp(key, v) ? v.s : std::string();
+  if (!FindProp(key, v)) return {};
+  if (v.s.find('%') == std::string::npos || SameText(key, "FrozenMsg")) return v.s;
+  std::string cls = "%exceptClass%", details = "%errorDetails%", message = "%exceptMsg%";
+  ReportPlaceholderValues(cls, details, message);
+  return ExpandReportPlaceholders(ProgramPath(), v.s, cls, details, "%bugReport%", message);
 }
 
 bool TIVXSettings::Set(const std::string& key, const TPropValue& value) {

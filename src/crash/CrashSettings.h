@@ -67,6 +67,9 @@ class TIVXSettings {
 
   bool GetBool(const std::string& key) const;
   int32_t GetInt(const std::string& key) const;
+  // Texts come with their placeholders filled (ExpandReportPlaceholders), all but
+  // "FrozenMsg"'s; a plain settings object leaves the report's own ones ("%exceptClass%",
+  // "%exceptMsg%", "%errorDetails%", "%bugReport%") as they are.
   std::string GetText(const std::string& key) const;
   bool SetBool(const std::string& key, bool value);
   bool SetInt(const std::string& key, int32_t value);
@@ -110,6 +113,9 @@ class TIVXSettings {
 
  protected:
   bool FindProp(const std::string& key, TPropValue& out) const;
+  // A report object's values for its placeholders; false: keep them.
+  virtual bool ReportPlaceholderValues(std::string& exceptClass, std::string& errorDetails,
+                                       std::string& exceptMessage) const;
 
  private:
   bool Set(const std::string& key, const TPropValue& value);

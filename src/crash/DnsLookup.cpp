@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 namespace zr {
@@ -57,9 +59,18 @@ size_t SkipName(const std::string& m, size_t pos) {
 void SetDnsServerPort(uint16_t port) { gDnsPort = port; }
 uint16_t DnsServerPort() { return gDnsPort.load(); }
 
-std::string BuildDnsQuery(const std::string& domain, TDnsType type) {
+uint16_t RandomDnsId() {
+  uint16_t id = 0;
+  if (getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) {
+    std::random_device rd;
+    id = static_cast<uint16_t>(rd());
+  }
+  return id;
+}
+
+std::string BuildDnsQuery(const std::string& domain, TDnsType type, uint16_t id) {
   std::string q;
-  Put16(q, 1);       // identifier
+  Put16(q, id);
   Put16(q, 0x0100);  // recursion desired
   Put16(q, 1);
   Put16(q, 0);
@@ -108,9 +119,17 @@ bool ReadDnsName(const std::string& m, size_t pos, std::string& name, size_t* ne
   return false;
 }
 
+bool DnsReplyMatches(const std::string& reply, const std::string& query) {
+  if (reply.size() < 12 || query.size() < 12 || reply.size() < query.size()) return false;
+  if (Get16(reply, 0) != Get16(query, 0)) return false;
+  if ((static_cast<uint8_t>(reply[2]) & 0x80) == 0) return false;  // a query, not a response
+  if (Get16(reply, 4) != Get16(query, 4)) return false;
+  return reply.compare(12, query.size() - 12, query, 12, query.size() - 12) == 0;
+}
+
 TDnsResult ParseDnsReply(const std::string& reply, const std::string& query, TDnsType type) {
   TDnsResult r;
-  if (reply.size() < 12 || query.size() < 12 || reply.size() < query.size()) return r;
+  if (!DnsReplyMatches(reply, query)) return r;
   if ((static_cast<uint8_t>(reply[3]) & 0x0F) != 0) return r;
   const int answers = Get16(reply, 6);
   const int authorities = type == dtNS ? Get16(reply, 8) : 0;
@@ -139,26 +158,43 @@ TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& s
   sockaddr_in local{};
   local.sin_family = AF_INET;
   ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
-  const std::string query = BuildDnsQuery(domain, type);
-  int pending = 0;
+  const std::string query = BuildDnsQuery(domain, type, RandomDnsId());
+  const uint16_t port = gDnsPort.load();
+  std::vector<in_addr> asked;
   for (const std::string& s : servers) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_port = htons(gDnsPort.load());
+    to.sin_port = htons(port);
     if (!Resolve(s, to.sin_addr)) continue;
     if (::sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) ==
         static_cast<ssize_t>(query.size()))
-      ++pending;
+      asked.push_back(to.sin_addr);
   }
+  auto fromAsked = [&](const sockaddr_in& from) {
+    if (from.sin_family != AF_INET || ntohs(from.sin_port) != port) return false;
+    for (const in_addr& a : asked)
+      if (a.s_addr == from.sin_addr.s_addr) return true;
+    return false;
+  };
   TDnsResult result;
+  size_t pending = asked.size();
+  // Datagrams that are not an answer do not extend the wait.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (pending > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) != 1) break;
+    if (::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
     char buf[512];
-    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) break;
+    const std::string reply(buf, static_cast<size_t>(n));
+    if (!fromAsked(from) || !DnsReplyMatches(reply, query)) continue;
     --pending;
-    result = ParseDnsReply(std::string(buf, static_cast<size_t>(n)), query, type);
+    deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    result = ParseDnsReply(reply, query, type);
     if (!result.answers.empty() || !result.authorities.empty()) break;
   }
   ::close(fd);

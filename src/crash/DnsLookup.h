@@ -17,15 +17,21 @@ struct TDnsResult {
   std::vector<std::string> authorities;  // NS names of the authority records (NS questions)
 };
 
-// The query datagram: id 1, recursion desired, one question.
-std::string BuildDnsQuery(const std::string& domain, TDnsType type);
-// The names of a reply (empty when its response code is not 0 or it is malformed).
+// The query datagram: the given id, recursion desired, one question.
+std::string BuildDnsQuery(const std::string& domain, TDnsType type, uint16_t id);
+// A fresh random query id (a fixed one lets anyone on the path answer for the server).
+uint16_t RandomDnsId();
+// True when reply answers query: a response with the query's id that echoes its question.
+bool DnsReplyMatches(const std::string& reply, const std::string& query);
+// The names of a reply (empty when it does not match the query, its response code is not 0
+// or it is malformed).
 TDnsResult ParseDnsReply(const std::string& reply, const std::string& query, TDnsType type);
 // Reads a name at pos (following pointers, never looping, never past the message).
 bool ReadDnsName(const std::string& message, size_t pos, std::string& name, size_t* next = nullptr);
 
 // Asks every server (addresses or names) and answers the first reply that names anything;
-// each wait is at most timeoutMs.
+// each wait is at most timeoutMs. Only datagrams from an asked server's address and DNS port
+// that match the query count; anything else is dropped unread.
 TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& servers, TDnsType type,
                     int timeoutMs = 5000);
 // The nameserver lines of a resolv.conf, in order, without repeats.

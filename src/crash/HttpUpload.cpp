@@ -1,5 +1,6 @@
 #include "crash/HttpUpload.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "crash/ProgressAlert.h"
 #include "crash/SmtpClient.h"
 #include "crash/ThreadHelpers.h"
+#include "platform/HostResolver.h"
 
 namespace zr {
 
@@ -55,6 +57,15 @@ size_t Collect(char* data, size_t size, size_t n, void* out) {
 }
 
 // The scheme a 401 offers, the strongest first (curl has no Passport).
+const char* const kClearTextRefusal = " is not sent unencrypted to another computer (HttpSsl is off)";
+
+// The host of "user@host:port", "[v6]:port" or "host".
+std::string HostOfServer(const std::string& server) {
+  std::string host = server.substr(server.rfind('@') == std::string::npos ? 0 : server.rfind('@') + 1);
+  if (!host.empty() && host[0] == '[') return host.substr(0, host.find(']') + 1);
+  return host.substr(0, host.find(':'));
+}
+
 long PickAuthScheme(const std::string& headers) {
   std::string offered;
   std::istringstream in(headers);
@@ -283,6 +294,14 @@ TWinHttp::TWinHttp(const std::string& url, bool ssl, int port, bool ignoreRedire
   url_ = slash == std::string::npos ? std::string() : rest.substr(slash);
 }
 
+bool TWinHttp::InTheClear() const { return !ssl_ && !IsLoopbackHost(HostOfServer(server_)); }
+
+bool TWinHttp::WithholdTrackerPassword() {
+  if (trackerPassword_.empty() || !InTheClear()) return false;
+  SetLastErrorStr(std::string("The bug tracker password") + kClearTextRefusal);
+  return true;
+}
+
 void TWinHttp::SetLastErrorStr(const std::string& s) {
   lastErrorStr_ = s;
   lastErrorNo_ = s.empty() ? 0 : -1;
@@ -303,6 +322,15 @@ bool TWinHttp::Request(const std::string& verb, const std::string& path, const s
     curl_slist* list = nullptr;
     for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
+    // Names resolve through the process's resolver (tests map their own names to loopback).
+    const std::string host = HostOfServer(server_);
+    in_addr literal{};
+    std::string address;
+    if (!host.empty() && host[0] != '[' && inet_pton(AF_INET, host.c_str(), &literal) != 1)
+      address = ResolveHostAddress(host, false);
+    curl_slist* resolve = nullptr;
+    if (!address.empty()) resolve = curl_slist_append(nullptr, (host + ":" + std::to_string(port) + ":" + address).c_str());
+    if (resolve) curl_easy_setopt(c, CURLOPT_RESOLVE, resolve);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "vexExcept/4.0");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(timeoutMs_, kSmtpTimeoutMs)));
@@ -333,6 +361,7 @@ bool TWinHttp::Request(const std::string& verb, const std::string& path, const s
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(c);
     curl_slist_free_all(list);
+    curl_slist_free_all(resolve);
     lastStatus_ = static_cast<int>(status);
     if (rc != CURLE_OK) {
       lastErrorNo_ = static_cast<int>(rc);
@@ -352,7 +381,12 @@ bool TWinHttp::Request(const std::string& verb, const std::string& path, const s
         authAccepted_ = false;
       }
       if (!authScheme_ && !authUser_.empty()) {
-        authScheme_ = PickAuthScheme(responseHeaders);
+        const long scheme = PickAuthScheme(responseHeaders);
+        if (scheme == CURLAUTH_BASIC && InTheClear()) {
+          SetLastErrorStr("HTTP status 401: the password" + std::string(kClearTextRefusal));
+          return false;
+        }
+        authScheme_ = scheme;
         if (authScheme_) continue;  // one resend with the chosen scheme
       }
     }

@@ -3,7 +3,9 @@
 // operator's script with the report fields and files, server authentication after a 401
 // (one resend with the offered scheme), the reply's entity replacement, and the XML value
 // extraction the bug trackers use. Certificates are always verified (TLS 1.2 at least);
-// redirects are answers, never followed. Nothing raises; every request is bounded in time.
+// redirects are answers, never followed. Without TLS, passwords go to loopback only: the
+// Basic resend after a 401 and the trackers' password fields are withheld from any other
+// host, and the request fails with an error naming the setting. Nothing raises; every request is bounded in time.
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,6 +58,9 @@ class TWinHttp {
   bool AuthAccepted() const { return authAccepted_; }
   int LastStatus() const { return lastStatus_; }
   TProgressAlert* Progress() const { return pa_; }
+  // True (with the error set) when the tracker password would go unencrypted to a host that
+  // is not this computer; callers then send nothing that carries it.
+  bool WithholdTrackerPassword();
 
   // A GET of a path on the server; the body with entities replaced.
   bool Get(const std::string& path, std::string& reply);
@@ -69,6 +74,8 @@ class TWinHttp {
   bool Post(const std::string& mailFrom, const TFieldList& fields, const std::vector<TUploadFile>& files);
 
  private:
+  // No TLS and a host other than loopback.
+  bool InTheClear() const;
   bool Request(const std::string& verb, const std::string& path, const std::vector<std::string>& headers,
                const std::string& body, std::string& reply);
 

@@ -24,6 +24,7 @@
 #include "crash/DnsLookup.h"
 #include "crash/HttpUpload.h"
 #include "crash/ProgressAlert.h"
+#include "crash/ReportPlaceholders.h"
 #include "crash/SmtpClient.h"
 #include "crash/SystemFacts.h"
 
@@ -71,12 +72,6 @@ bool CopyFile(const std::string& from, const std::string& to) {
   return WriteFile(to, ss.str());
 }
 
-std::string ReplaceNoCase(std::string text, const std::string& key, const std::string& value) {
-  for (size_t p = 0; (p = Lower(text).find(Lower(key), p)) != std::string::npos; p += value.size())
-    text.replace(p, key.size(), value);
-  return text;
-}
-
 std::string OutboxFolder() { return BugReportFilePath("CrashOutbox/"); }
 
 std::mutex gSpoolLock;
@@ -92,24 +87,9 @@ std::string CrashTempFolder() {
 }
 
 std::string ExpandDeliveryPlaceholders(const std::string& text, const std::string& report) {
-  std::string out = text;
-  const std::string cls = ReportHeaderValue(report, "exception class");
-  std::string msg = ReportHeaderValue(report, "exception message");
-  if (msg.empty()) msg = "Unknown";
-  char date[16];
-  const time_t now = time(nullptr);
-  tm t{};
-  localtime_r(&now, &t);
-  strftime(date, sizeof date, "%Y-%m-%d", &t);
-  for (auto [key, value] : {std::pair<std::string, std::string>{"%appname%", FileNameOnly(ProgramPath())},
-                            {"%exceptClass%", cls},
-                            {"%exceptMsg%", msg},
-                            {"%errorDetails%", ReportSectionText(report, "error details")},
-                            {"%computerName%", ComputerNameText()},
-                            {"%date%", date},
-                            {"%LF%", "\r\n"}})
-    out = ReplaceNoCase(out, key, value);
-  return ReplaceNoCase(out, "%bugReport%", report);  // last: the report's own text stays as it is
+  return ExpandReportPlaceholders(ProgramPath(), text, ReportHeaderValue(report, "exception class"),
+                                  ReportSectionText(report, "error details"), report,
+                                  ReportHeaderValue(report, "exception message"));
 }
 
 std::vector<TAttachEntry> ParseAttachmentSetting(const std::string& text) {
@@ -230,8 +210,8 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       TWinHttp http(url, s.GetBool("HttpSsl"), s.GetInt("HttpPort"), false, s.GetText("HttpAccount"),
                     s.GetText("HttpPassword"), s.GetText("BugTrAccount"), s.GetText("BugTrPassword"), &pa);
       TTrackerCase c;
-      c.title = s.GetText("BugTrTitle");
-      c.description = s.GetText("BugTrDescr");
+      c.title = ExpandDeliveryPlaceholders(s.GetText("BugTrTitle"), report);
+      c.description = ExpandDeliveryPlaceholders(s.GetText("BugTrDescr"), report);
       c.project = s.GetText("BugTrProject");
       c.area = s.GetText("BugTrArea");
       c.assignTo = s.GetText("BugTrAssignTo");

@@ -32,7 +32,8 @@ struct TAttachEntry {
 std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries);
 // "source>send-as>zip>field|..." of the AddAttachs setting.
 std::vector<TAttachEntry> ParseAttachmentSetting(const std::string& text);
-// Fills the placeholders of a mail subject or body from the report.
+// Fills the placeholders of a mail subject or body, or a tracker's title or description, with
+// the report text's exception class and message and its "error details" section.
 std::string ExpandDeliveryPlaceholders(const std::string& text, const std::string& report);
 // Owner-only folder for the files a delivery builds ("CrashTemp/" in the report folder).
 std::string CrashTempFolder();

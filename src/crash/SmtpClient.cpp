@@ -52,11 +52,14 @@ std::string TrimText(const std::string& s) {
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-bool IsLoopbackHost(const std::string& host) {
-  return host == "localhost" || host.rfind("127.", 0) == 0 || host == "::1";
-}
-
 }  // namespace
+
+bool IsLoopbackHost(const std::string& host) {
+  const std::string h = Lower(host);
+  if (h == "localhost" || h == "::1" || h == "[::1]") return true;
+  in_addr a{};
+  return inet_pton(AF_INET, h.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
 
 void SetDeliveryTrustFile(const std::string& pemFile) {
   std::lock_guard<std::mutex> g(gTrustLock);

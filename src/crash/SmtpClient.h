@@ -34,6 +34,10 @@ std::string EncodeSubject(const std::string& subject);
 void SetDeliveryTrustFile(const std::string& pemFile);
 std::string DeliveryTrustFile();
 
+// Whether a configured host is this computer: "localhost" or a loopback address as written.
+// A name that merely resolves to one does not count. Credentials go without TLS only there.
+bool IsLoopbackHost(const std::string& host);
+
 class TSmtp {
  public:
   TSmtp(const std::string& server, int port, bool ssl, bool tls, const std::string& user,

@@ -1,6 +1,9 @@
 // Sampling the stacks of other threads. Nothing in the signal handler allocates, locks or
-// logs: it checks that the pending request is its thread's, runs the unwinder (warmed at
-// load, so it allocates nothing) into a buffer of static storage and publishes the count.
+// logs: it checks that the pending request is its thread's, takes the buffer of static
+// storage for that request, runs the unwinder (warmed at load, so it allocates nothing) into
+// it and publishes the count. The buffer has one writer at a time: a thread that answers
+// after its request was given up still owns the buffer until it is done, and the next
+// request waits for that (or gives up) instead of reading a mix of two stacks.
 #include <linux/futex.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -24,6 +27,7 @@ constexpr size_t kMaxFrames = 128;
 struct TSampleSlot {
   std::atomic<uint64_t> request{0};  // serial of the pending request, 0 when none
   std::atomic<long> target{0};       // kernel thread id asked for
+  std::atomic<uint64_t> writer{0};   // serial whose answer is being written, 0 when none
   std::atomic<uint64_t> done{0};     // serial of the request answered last
   std::atomic<size_t> count{0};
   uintptr_t frames[kMaxFrames];
@@ -80,8 +84,13 @@ void BumpHoldSeq() {
 
 void AnswerProbe(long tid) {
   const uint64_t request = gSlot.request.load(std::memory_order_acquire);
-  if (request != 0 && gSlot.done.load(std::memory_order_acquire) != request &&
-      gSlot.target.load(std::memory_order_acquire) == tid) {
+  if (request == 0 || gSlot.done.load(std::memory_order_acquire) == request ||
+      gSlot.target.load(std::memory_order_acquire) != tid)
+    return;
+  uint64_t none = 0;
+  if (!gSlot.writer.compare_exchange_strong(none, request, std::memory_order_acq_rel)) return;
+  // The request may have been given up (and a new one made) since it was read.
+  if (gSlot.request.load(std::memory_order_acquire) == request) {
     TSignalWalk walk{gSlot.frames, 0, false};
     _Unwind_Backtrace(CollectSignalFrame, &walk);
     size_t n = walk.count;
@@ -93,6 +102,7 @@ void AnswerProbe(long tid) {
     gSlot.count.store(n, std::memory_order_relaxed);
     gSlot.done.store(request, std::memory_order_release);
   }
+  gSlot.writer.store(0, std::memory_order_release);
 }
 
 void ParkWhileHeld(long tid) {
@@ -134,24 +144,27 @@ bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutM
   static std::once_flag installed;
   std::call_once(installed, InstallHandler);
   std::lock_guard<std::mutex> g(gSampleMutex);
+  // Real time: the waits must not run on a test's virtual clock.
+  auto waitFor = [timeoutMs](auto&& ready) {
+    for (int waited = 0; waited <= timeoutMs * 10; ++waited) {
+      if (ready()) return true;
+      timespec pause{0, 100000};
+      nanosleep(&pause, nullptr);
+    }
+    return ready();
+  };
+  // A thread that answered an earlier request too late may still be writing.
+  if (!waitFor([] { return gSlot.writer.load(std::memory_order_acquire) == 0; })) return false;
   const uint64_t serial = ++gSerial;
   gSlot.count.store(0);
   gSlot.target.store(static_cast<long>(id), std::memory_order_release);
   gSlot.request.store(serial, std::memory_order_release);
   BumpHoldSeq();  // a parked target answers from where it waits
   bool answered = false;
-  if (syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal()) == 0) {
-    // Real time: the wait must not run on a test's virtual clock.
-    for (int waited = 0; waited <= timeoutMs * 10; ++waited) {
-      if (gSlot.done.load(std::memory_order_acquire) == serial) {
-        answered = true;
-        break;
-      }
-      timespec pause{0, 100000};
-      nanosleep(&pause, nullptr);
-    }
-  }
+  if (syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal()) == 0)
+    answered = waitFor([serial] { return gSlot.done.load(std::memory_order_acquire) == serial; });
   gSlot.request.store(0, std::memory_order_release);
+  // Answered: its writer is done with the buffer, and no other can take it for this serial.
   if (answered) {
     size_t n = gSlot.count.load();
     frames.assign(gSlot.frames, gSlot.frames + n);

@@ -266,6 +266,14 @@ TStackTraceResult TraceStack(std::vector<uintptr_t> addresses, bool topIsInstruc
       rest.insert(rest.begin(), addresses.front());
       addresses = std::move(rest);
     }
+    if (options.creatorAddr && !addresses.empty()) {
+      addresses.push_back(options.creatorAddr);
+      TStackTraceOptions withCreator = options;
+      withCreator.creatorAddr = 0;
+      withCreator.hasCreatorFrame = true;
+      withCreator.rawTrace = true;  // recursion is already gone
+      return TraceStack(std::move(addresses), topIsInstruction, withCreator);
+    }
     std::vector<std::string> minDebugInfos;
     TStackTraceResult r = ComposeStackText(
         AttributeFrames(addresses, topIsInstruction, options, &minDebugInfos), options);

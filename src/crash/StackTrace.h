@@ -47,6 +47,7 @@ struct TStackTraceOptions {
   bool showRelativeLines = false;  // column of lines relative to the function's first line
   bool rawTrace = false;           // keep repeated sequences (no recursion removal)
   bool hasCreatorFrame = false;    // the outermost frame is the thread's creator address
+  uintptr_t creatorAddr = 0;       // TraceStack appends it as the creator frame
 };
 
 struct TStackTraceResult {

@@ -1,9 +1,13 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -153,6 +157,40 @@ TEST(BugReportFileTest, OneHugeReportIsKeptWhole) {
   EXPECT_GT(file.size(), 150000u);
 }
 
+// A save that stops half-way (here: the file size limit; as well a kill) leaves the old
+// file whole, and every save leaves the file owner-only whatever mode it had.
+TEST(BugReportFileTest, TheFileIsReplacedWholeAndOwnerOnly) {
+  TempDir dir;
+  TIVXSettings s;
+  const std::string path = dir.File("bugreport.txt");
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcB), s));
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
+  const std::string before = ReadFile(path);
+  ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+
+  // The repeat merges into the last report, which makes the file grow by its count line.
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{before.size(), before.size()};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    _exit(SaveBugReportFile(path, MakeReport(kCrcA), s) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the failed save is reported";
+  EXPECT_EQ(ReadFile(path), before) << "the old file is left whole";
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+
+  ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
+  EXPECT_EQ(ReportHeaderValue(ReadFile(path), "count"), "2");
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat((path + ".lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(BugReportFileTest, RelativeNamesResolveAgainstTheReportFolder) {
   TempDir dir;
   SetBugReportFolder(dir.Path());
@@ -192,6 +230,86 @@ TEST(BugReportTest, RenderingRules) {
   EXPECT_FALSE(e.GetCanContinue());
   e.SetCanContinue(true);
   EXPECT_TRUE(e.GetCanContinue());
+}
+
+struct ETableBroken : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct EPotBroken : ETableBroken {
+  using ETableBroken::ETableBroken;
+};
+struct ESeatTaken : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
+// Each value of each filter row acts on the reports of that row's classes (a class derived
+// from a listed one included) and on no other.
+TEST(BugReportTest, EveryValueOfTheClassFilterRowsActs) {
+  struct Value {
+    const char* key;  // after the row's prefix
+    int kind;         // 0 bool, 1 int, 2 text
+    std::function<bool(TIVXException&)> acted;
+  } values[] = {
+      {"NoBugRep", 0, [](TIVXException& e) { return e.GetBugReport(false).empty(); }},
+      {"NoScrShot", 0, [](TIVXException& e) { return !e.GetCreateScreenShot(); }},
+      {"NoSuspend", 0, [](TIVXException& e) { return !e.SuspendThreads(); }},
+      {"NoHandlers", 0, [](TIVXException& e) { return !e.GetCallHandlers(); }},
+      {"ShowCfg", 1, [](TIVXException& e) { return e.GetShowSetting() == ssNothing; }},
+      {"Assis", 2, [](TIVXException& e) { return e.GetShowAssistant() == "Assistant2"; }},
+  };
+  // The process-wide values: each row's to "no effect", put back at the end.
+  TIVXSettings global;
+  std::vector<std::function<void()>> restore;
+  auto set = [&](const std::string& key, int kind, bool acting) {
+    if (kind == 0) {
+      const bool old = global.GetBool(key);
+      restore.push_back([&global, key, old] { global.SetBool(key, old); });
+      global.SetBool(key, acting);
+    } else if (kind == 1) {
+      const int old = global.GetInt(key);
+      restore.push_back([&global, key, old] { global.SetInt(key, old); });
+      global.SetInt(key, acting ? ssNothing : ssFullBox);
+    } else {
+      const std::string old = global.GetText(key);
+      restore.push_back([&global, key, old] { global.SetText(key, old); });
+      global.SetText(key, acting ? "Assistant2" : "");
+    }
+  };
+  for (const char* row : {"F1", "F2", "Gn"})
+    for (const Value& v : values) set(std::string(row) + v.key, v.kind, false);
+  set("PauseThreads", 0, true);
+  set("ScrShotDepth", 1, true);
+  const std::string f1 = global.GetText("F1Classes"), f2 = global.GetText("F2Classes");
+  global.SetText("F1Classes", " ETableBroken , ENothing ");
+  global.SetText("F2Classes", "std::logic_error");
+
+  struct Object {
+    const char* row;
+    std::exception_ptr object;
+  } objects[] = {
+      {"F1", std::make_exception_ptr(ETableBroken("t"))},
+      {"F1", std::make_exception_ptr(EPotBroken("p"))},
+      {"F2", std::make_exception_ptr(ESeatTaken("s"))},
+      {"Gn", std::make_exception_ptr(std::runtime_error("r"))},
+      {"Gn", nullptr},
+  };
+  for (const char* row : {"F1", "F2", "Gn"}) {
+    for (const Value& v : values) {
+      const std::string key = std::string(row) + v.key;
+      SCOPED_TRACE(key);
+      set(key, v.kind, true);
+      for (const Object& o : objects) {
+        TIVXException e(etNormal, o.object, 0, esManual, 0);
+        e.SetSampleTimeoutMs(100);
+        EXPECT_EQ(v.acted(e), std::string(o.row) == row) << (o.object ? e.GetExceptClass() : "no object");
+      }
+      restore.back()();
+      restore.pop_back();
+    }
+  }
+  global.SetText("F1Classes", f1);
+  global.SetText("F2Classes", f2);
+  for (auto it = restore.rbegin(); it != restore.rend(); ++it) (*it)();
 }
 
 TEST(BugReportTest, RegistersAndStackDump) {

@@ -1,11 +1,14 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <new>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashCapture.h"
+#include "crash/CrashHandlers.h"
 #include "crash/Threads.h"
 #include "CrashTestSupport.h"
 
@@ -28,6 +32,19 @@ extern "C" __attribute__((noinline)) int ZrFaultDivide(int z) {
   asm volatile("cltd\n\tidivl %1" : "+a"(quotient) : "r"(z) : "edx");
   return quotient;
 }
+// Faults with the stack and frame pointers on an unmapped page: the unwinder in the fault
+// handler then faults too, reading the return address there.
+extern "C" void ZrFaultSmashedStack();
+asm(".text\n"
+    ".globl ZrFaultSmashedStack\n"
+    ".type ZrFaultSmashedStack, @function\n"
+    "ZrFaultSmashedStack:\n"
+    ".cfi_startproc\n"
+    "  movq $0x1000, %rsp\n"
+    "  movq $0x1000, %rbp\n"
+    "  movl $1, 0\n"
+    ".cfi_endproc\n"
+    ".size ZrFaultSmashedStack, . - ZrFaultSmashedStack\n");
 volatile bool gRecurseForever = true;
 extern "C" __attribute__((noinline)) int ZrFaultRecurse(int depth) {
   volatile char pad[512];
@@ -156,6 +173,12 @@ TEST(CrashCaptureTest, NullDereferenceInAWorkerThread) {
   EXPECT_NE(file.find("\r\n\r\nstack dump:\r\n"), std::string::npos);
   EXPECT_EQ(CountMarkedLines(file), 1u) << file;
   EXPECT_NE(file.find("\r\n\r\nmain thread ("), std::string::npos) << "every thread is listed";
+  // The section ends in the place that created the thread.
+  const size_t created = first.find(">> created by main thread (");
+  ASSERT_NE(created, std::string::npos) << first;
+  const std::string creatorLine = first.substr(first.find("\r\n", created) + 2);
+  EXPECT_NE(creatorLine.find("InThread"), std::string::npos) << first;
+  EXPECT_EQ(creatorLine.find("\r\n"), std::string::npos) << "the creator is the last line: " << first;
 
   r = RunChild(dir.Path(), crash);
   EXPECT_EQ(r.exitCode, 1);
@@ -211,6 +234,97 @@ TEST(CrashCaptureTest, FaultMessages) {
     EXPECT_EQ(ReportHeaderValue(file, "exception message"), c.message) << file.substr(0, 3000);
     EXPECT_EQ(FirstSectionTitle(file).rfind("ZR_Faulty (", 0), 0u);
   }
+}
+
+// The main thread, which no thread created, has no creator line.
+TEST(CrashCaptureTest, AFaultOnTheMainThreadHasNoCreatorLine) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] { ZrFaultNullWrite(); });
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string file = ReadFile(dir.File("bugreport.txt"));
+  const std::string title = FirstSectionTitle(file);
+  ASSERT_EQ(title.rfind("main thread (", 0), 0u) << file.substr(0, 3000);
+  const std::string first = ReportSectionText(file, title.substr(0, title.size() - 1));
+  EXPECT_NE(first.find("ZrFaultNullWrite"), std::string::npos) << first;
+  EXPECT_EQ(first.find(">> created by"), std::string::npos) << first;
+}
+
+// A fault while the fault is being handled still leaves the header and the faulting
+// thread's section: in the fault handler itself (the unwinder reads a smashed stack), and
+// in the report's making on the worker (an exception handler that faults).
+TEST(CrashCaptureTest, AFaultInsideTheHandlingStillLeavesAReport) {
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    const char* frame;  // expected in the section
+  } cases[] = {
+      {"smashed stack", [] { InThread("ZR_Smashed", [] { ZrFaultSmashedStack(); }); }, "ZrFaultSmashedStack"},
+      {"handler faults",
+       [] {
+         RegisterExceptionHandler([](TIVXException&, bool&) { ZrFaultNullWrite(); }, stDontSync, epQuickFiltering);
+         InThread("ZR_Crasher", [] { ZrFaultDivide(0); });
+       },
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    ChildResult r = RunChild(dir.Path(), c.body);
+    EXPECT_EQ(r.exitCode, 1);
+    const std::string file = ReadFile(dir.File("bugreport.txt"));
+    ASSERT_EQ(file.rfind("date/time", 0), 0u) << file.substr(0, 3000);
+    EXPECT_FALSE(ReportHeaderValue(file, "exception message").empty()) << file.substr(0, 3000);
+    const std::string title = FirstSectionTitle(file);
+    EXPECT_EQ(title.rfind(c.frame ? "ZR_Smashed (" : "ZR_Crasher (", 0), 0u) << file.substr(0, 3000);
+    const std::string section = ReportSectionText(file, title.substr(0, title.size() - 1));
+    if (c.frame) {
+      EXPECT_NE(section.find(c.frame), std::string::npos) << section;
+    } else {
+      EXPECT_TRUE(std::regex_search(section, std::regex("^\r\n[0-9a-f]{16}"))) << section;
+    }
+  }
+}
+
+// Takes every block the address-space limit leaves, largest first, and keeps them.
+[[noreturn]] void ExhaustMemoryAndThrow() {
+  static void* held[1 << 16];
+  size_t n = 0;
+  for (size_t size = 1 << 20; size >= 16 && n < sizeof held / sizeof held[0]; size /= 4) {
+    while (n < sizeof held / sizeof held[0]) {
+      void* p = std::malloc(size);
+      if (!p) break;
+      held[n++] = p;
+    }
+  }
+  throw std::bad_alloc();
+}
+
+// The address space of the child is capped just above what it uses, then a thread takes the
+// rest: the memory held back since start-up is what the report is made with. The suite runs
+// only in the uninstrumented build: AddressSanitizer ends the process itself when memory
+// runs out.
+TEST(CrashCaptureOutOfMemoryLongTest, AReportIsMadeWhenMemoryRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer handles running out of memory itself";
+#endif
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    uint64_t vmKb = 0;
+    while (std::getline(status, line))
+      if (line.rfind("VmSize:", 0) == 0) vmKb = std::strtoull(line.c_str() + 7, nullptr, 10);
+    const rlimit limit{(vmKb + 16 * 1024) * 1024, (vmKb + 16 * 1024) * 1024};
+    if (vmKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+    InThread("ZR_Hungry", [] { ExhaustMemoryAndThrow(); });
+    ssize_t w = write(1, "alive\n", 6);  // stdio may find no memory for its buffer
+    (void)w;
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output, "alive\n") << "only the thread ended";
+  const std::string file = ReadFile(dir.File("bugreport.txt"));
+  EXPECT_EQ(ReportHeaderValue(file, "exception class"), "std::bad_alloc") << file.substr(0, 3000);
+  EXPECT_EQ(FirstSectionTitle(file).rfind("ZR_Hungry (", 0), 0u) << file.substr(0, 3000);
 }
 
 TEST(CrashCaptureTest, CriticalThreadNames) {

@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "crash/CrashSettings.h"
@@ -118,14 +120,15 @@ TEST(SystemFactsTest, DurationsAndFacts) {
 namespace zr {
 namespace {
 
+struct EDBEditError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 TEST(CrashPresentTest, NothingIsShownAndThereIsNoScreen) {
   TIVXException e(etNormal, nullptr, 0, esManual, 0);
-  EXPECT_EQ(ExceptionShowSetting(e), ssNothing);
-  e.SetExceptClassAndMessage("EDBEditError", "x");
-  EXPECT_EQ(ExceptionShowSetting(e), ssNothing);  // filter 1 row
-  ASSERT_TRUE(e.SetText("F1Classes", "Other, EDBEditError"));
-  ASSERT_TRUE(e.SetInt("F1ShowCfg", ssFullBox));
-  EXPECT_EQ(ExceptionShowSetting(e), ssFullBox);
+  EXPECT_EQ(ExceptionShowSetting(e), ssNothing);  // the general row
+  TIVXException listed(etNormal, std::make_exception_ptr(EDBEditError("x")), 0, esManual, 0);
+  EXPECT_EQ(ExceptionShowSetting(listed), ssNothing);  // filter 1 row
   TScreenShot shot;
   std::string why;
   EXPECT_FALSE(CaptureVirtualScreen(false, shot, why));

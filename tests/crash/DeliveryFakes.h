@@ -268,7 +268,7 @@ class FakeDnsServer {
     std::vector<std::string> answers, authorities;
   };
   // port 0 picks a free one; the others of a test share it on other loopback addresses.
-  FakeDnsServer(const std::string& ip, uint16_t port) {
+  FakeDnsServer(const std::string& ip, uint16_t port) : ip_(ip) {
     fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -294,6 +294,15 @@ class FakeDnsServer {
     std::lock_guard<std::mutex> g(m_);
     return questions_;
   }
+  std::vector<uint16_t> Ids() {
+    std::lock_guard<std::mutex> g(m_);
+    return ids_;
+  }
+  // Before each true reply, a forged one naming "forged.example" arrives first: from another
+  // port of this address, from another loopback address on this port, with another id, or
+  // echoing another question.
+  enum Forgery { fNone, fOtherPort, fOtherAddress, fOtherId, fOtherQuestion };
+  void Forge(Forgery f) { forgery_ = f; }
 
  private:
   static void Put16(std::string& s, int v) {
@@ -337,36 +346,61 @@ class FakeDnsServer {
       {
         std::lock_guard<std::mutex> g(m_);
         questions_.push_back(qname + "/" + std::to_string(type));
+        ids_.push_back(static_cast<uint16_t>((static_cast<uint8_t>(q[0]) << 8) | static_cast<uint8_t>(q[1])));
         auto it = table_.find(qname + "/" + std::to_string(type));
         if (it != table_.end() && !it->second.empty()) {
           reply = it->second.front();
           if (it->second.size() > 1) it->second.erase(it->second.begin());
         }
       }
-      std::string r = q.substr(0, 2);
-      r += static_cast<char>(0x81);
-      r += static_cast<char>(0x80 | reply.rcode);
-      Put16(r, 1);
-      Put16(r, static_cast<int>(reply.answers.size()));
-      Put16(r, static_cast<int>(reply.authorities.size()));
-      Put16(r, 0);
-      r += q.substr(12, pos + 5 - 12);
-      auto record = [&](const std::string& target, int rtype) {
-        r += "\xC0\x0C";
-        Put16(r, rtype);
-        Put16(r, 1);
-        r += std::string("\0\0\x0e\x10", 4);
-        std::string data;
-        if (rtype == 15) Put16(data, 10);
-        data += Name(target, qname);
-        Put16(r, static_cast<int>(data.size()));
-        r += data;
-      };
-      for (const std::string& a : reply.answers) record(a, type);
-      for (const std::string& a : reply.authorities) record(a, 2);
+      const Forgery forgery = forgery_.load();
+      if (forgery != fNone) {
+        std::string question = q.substr(0, pos + 5);
+        if (forgery == fOtherId) question[1] = static_cast<char>(question[1] ^ 0x5A);
+        if (forgery == fOtherQuestion) question[13] = static_cast<char>(question[13] ^ 0x20);
+        const std::string forged = Build(question, pos, qname, type, Reply{0, {"forged.example"}, {}});
+        int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(forgery == fOtherAddress ? port_ : 0);
+        inet_pton(AF_INET, forgery == fOtherAddress ? "127.0.0.9" : ip_.c_str(), &a.sin_addr);
+        ::bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::sendto(forgery == fOtherPort || forgery == fOtherAddress ? other : fd_, forged.data(), forged.size(), 0,
+                 reinterpret_cast<sockaddr*>(&from), len);
+        ::close(other);
+      }
+      const std::string r = Build(q, pos, qname, type, reply);
       ::sendto(fd_, r.data(), r.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
     }
   }
+  // The reply to the question q (its name ends at pos) with the given records.
+  static std::string Build(const std::string& q, size_t pos, const std::string& qname, int type, const Reply& reply) {
+    std::string r = q.substr(0, 2);
+    r += static_cast<char>(0x81);
+    r += static_cast<char>(0x80 | reply.rcode);
+    Put16(r, 1);
+    Put16(r, static_cast<int>(reply.answers.size()));
+    Put16(r, static_cast<int>(reply.authorities.size()));
+    Put16(r, 0);
+    r += q.substr(12, pos + 5 - 12);
+    auto record = [&](const std::string& target, int rtype) {
+      r += "\xC0\x0C";
+      Put16(r, rtype);
+      Put16(r, 1);
+      r += std::string("\0\0\x0e\x10", 4);
+      std::string data;
+      if (rtype == 15) Put16(data, 10);
+      data += Name(target, qname);
+      Put16(r, static_cast<int>(data.size()));
+      r += data;
+    };
+    for (const std::string& a : reply.answers) record(a, type);
+    for (const std::string& a : reply.authorities) record(a, 2);
+    return r;
+  }
+  std::string ip_;
+  std::atomic<Forgery> forgery_{fNone};
+  std::vector<uint16_t> ids_;
   int fd_ = -1;
   uint16_t port_ = 0;
   std::atomic<bool> stop_{false};

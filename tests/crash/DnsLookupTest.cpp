@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "crash/DnsLookup.h"
 #include "DeliveryFakes.h"
 
@@ -13,7 +15,7 @@ using namespace crashtest;
 using Reply = FakeDnsServer::Reply;
 
 TEST(DnsTextTest, QueryNamesAndShortDomains) {
-  EXPECT_EQ(BuildDnsQuery("mx.example", dtMX),
+  EXPECT_EQ(BuildDnsQuery("mx.example", dtMX, 1),
             std::string("\0\x01\x01\0\0\x01\0\0\0\0\0\0\x02mx\x07" "example\0\0\x0f\0\x01", 28));
   for (auto [domain, shortDomain] : {std::pair{"a.b.c.example", "b.c.example"}, std::pair{"room.example", "room.example"},
                                      std::pair{"x.room.example", "x.room.example"}, std::pair{"example", "example"}})
@@ -72,6 +74,32 @@ TEST_F(DnsLookupTest, ConfiguredServersAnswerTheExchanger) {
   good.Add("sub.room.example", dtMX, {{0, {"mx.sub.room.example"}, {}}});
   EXPECT_EQ(FindMailExchanger("a@deep.sub.room.example", {"127.0.0.2"}, {}), "mx.sub.room.example");
   EXPECT_EQ(FindMailExchanger("no-at-sign", {"127.0.0.2"}, {}), "");
+}
+
+TEST_F(DnsLookupTest, OnlyTheAskedServersOwnAnswerCounts) {
+  using F = FakeDnsServer;
+  for (F::Forgery forgery : {F::fOtherPort, F::fOtherAddress, F::fOtherId, F::fOtherQuestion}) {
+    SCOPED_TRACE(forgery);
+    FakeDnsServer server("127.0.0.1", 0);
+    SetDnsServerPort(server.Port());
+    server.Add("room.example", dtMX, {{0, {"mx.room.example"}, {}}});
+    server.Forge(forgery);
+    EXPECT_EQ(FindMailExchanger("ops@room.example", {"127.0.0.1"}, {}), "mx.room.example");
+  }
+  // Every query has an id of its own, so it cannot be answered blind.
+  FakeDnsServer server("127.0.0.1", 0);
+  SetDnsServerPort(server.Port());
+  for (int i = 0; i < 4; ++i) FindMailExchanger("ops@room.example", {"127.0.0.1"}, {});
+  const std::vector<uint16_t> ids = server.Ids();
+  ASSERT_EQ(ids.size(), 4u);
+  EXPECT_NE(std::set<uint16_t>(ids.begin(), ids.end()).size(), 1u) << "the same id for every query";
+
+  const std::string query = BuildDnsQuery("room.example", dtMX, 0x1234);
+  std::string reply = query;
+  reply[2] = static_cast<char>(0x81);
+  reply[3] = static_cast<char>(0x80);
+  EXPECT_TRUE(DnsReplyMatches(reply, query));
+  EXPECT_FALSE(DnsReplyMatches(query, query)) << "a query is no answer";
 }
 
 TEST_F(DnsLookupTest, WithoutServersTheWalkStartsAtTheRoots) {

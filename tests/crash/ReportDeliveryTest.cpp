@@ -12,6 +12,7 @@
 #include "crash/ReportDelivery.h"
 #include "crash/SmtpClient.h"
 #include "crash/Threads.h"
+#include "platform/HostResolver.h"
 #include "DeliveryFakes.h"
 
 extern "C" __attribute__((noinline)) void ZrDeliveryFault() {
@@ -224,6 +225,97 @@ TEST_F(ReportDeliveryTest, UploadToTheScriptCarriesFieldsAndTheReport) {
   EXPECT_EQ(DeliverBugReport("", nullptr, s, true, &why), 0);
 }
 
+// Without TLS, no password leaves for a host that is not this computer. "tracker.test" is
+// such a host to the delivery, while the resolver sends the connection to the fake.
+TEST_F(ReportDeliveryTest, NoPasswordGoesUnencryptedToAnotherHost) {
+  SetHostResolver([](std::string_view host, bool ipv6) {
+    return host == "tracker.test" && !ipv6 ? std::string("127.0.0.1") : std::string();
+  });
+  struct Case {
+    const char* name;
+    const char* host;
+    std::map<std::string, std::string> values;
+    bool requireLogin;
+    int delivered;
+    size_t requests;
+  } cases[] = {
+      {"upload without credentials", "tracker.test", {}, false, 1, 1},
+      {"Basic login asked for", "tracker.test", {{"HttpAccount", "up"}, {"HttpPassword", "secret"}}, true, 0, 1},
+      {"Basic login on loopback", "127.0.0.1", {{"HttpAccount", "up"}, {"HttpPassword", "secret"}}, true, 1, 2},
+      {"Mantis password", "tracker.test", {{"Mantis", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}}, false, 0, 0},
+      {"Bugzilla password", "tracker.test", {{"BugZilla", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}}, false, 0, 0},
+      {"FogBugz password", "tracker.test", {{"FogBugz", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHttpServer http;
+    if (c.requireLogin) http.RequireBasic("up:secret");
+    TIVXSettings s(true);
+    s.SetBool("UploadViaHttp", true);
+    s.SetText("HttpServer", std::string(c.host) + "/bugs/upload.php");
+    s.SetInt("HttpPort", http.Port());
+    s.SetBool("AttachBugRepFile", false);
+    for (const auto& [key, value] : c.values) {
+      if (value == "1") s.SetBool(key, true);
+      else s.SetText(key, value);
+    }
+    std::string why;
+    EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, s, true, &why), c.delivered) << why;
+    if (!c.delivered) {
+      EXPECT_NE(why.find("HttpSsl"), std::string::npos) << why;
+    }
+    const std::vector<FakeHttpServer::Request> requests = http.Requests();
+    EXPECT_EQ(requests.size(), c.requests);
+    if (std::string(c.host) != "127.0.0.1") {
+      for (const FakeHttpServer::Request& r : requests) {
+        EXPECT_EQ(r.head.find("Authorization"), std::string::npos);
+        EXPECT_EQ(r.body.find("secret"), std::string::npos);
+      }
+    }
+  }
+  SetHostResolver(nullptr);
+}
+
+// A FogBugz server's answers to one upload: the logon, the lists, the new case.
+std::vector<FakeHttpServer::Answer> FogBugzAnswers() {
+  return {{200, "<response><version>8.1</version><minversion>7</minversion><url>api.asp?</url></response>", ""},
+          {200, "<response><token>TOK</token></response>", ""},
+          {200, "<response><projects><project><sProject>Server</sProject></project></projects></response>", ""},
+          {200, "<response><areas><area><sArea>not spam</sArea><sProject>Server</sProject></area></areas></response>", ""},
+          {200, "<response><categories><category><sCategory>Bug</sCategory></category></categories></response>", ""},
+          {200, "<response><priorities></priorities></response>", ""},
+          {200, "<response><people></people></response>", ""},
+          {200, "<response></response>", ""},
+          {200, "<response><token>TOK2</token></response>", ""},
+          {200, "<response><case ixBug=\"12\"></case></response>", ""},
+          {200, "<response></response>", ""}};
+}
+
+// The built-in title "%appname%, %exceptMsg%" and description "error details: %LF%%errorDetails%"
+// reach the tracker filled from the report.
+TEST_F(ReportDeliveryTest, TrackerCasesCarryTheReportsValues) {
+  FakeHttpServer http;
+  http.Answers(FogBugzAnswers());
+  TIVXSettings s(true);
+  s.SetBool("FogBugz", true);
+  s.SetText("HttpServer", "127.0.0.1/fogbugz");
+  s.SetInt("HttpPort", http.Port());
+  s.SetText("BugTrAccount", "me@room.example");
+  s.SetText("BugTrPassword", "pw");
+  s.SetBool("AttachBugRepFile", false);
+  const std::string report = "date/time          : x\r\nexception class    : std::runtime_error\r\n"
+                             "exception message  : boom.\r\n\r\nerror details:\r\nthe table's pot\r\n\r\nmain thread:\r\nx";
+  std::string why;
+  ASSERT_EQ(DeliverBugReport(report, nullptr, s, true, &why), 1) << why;
+  const auto requests = http.Requests();
+  ASSERT_EQ(requests.size(), 11u);
+  const std::string post = requests[9].body;
+  const std::string program = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).filename();
+  EXPECT_NE(post.find("\r\n\r\n" + program + ", boom.\r\n"), std::string::npos) << post;
+  EXPECT_NE(post.find("error details: \r\n\r\nthe table's pot\r\n"), std::string::npos) << post;
+  EXPECT_EQ(post.find('%'), std::string::npos) << post;
+}
+
 // Each tracker's conversation against a scripted loopback server.
 TEST_F(ReportDeliveryTest, TrackerRequests) {
   const std::string report = dir_.Write("bugreport.txt", "the report");
@@ -315,17 +407,7 @@ TEST_F(ReportDeliveryTest, TrackerRequests) {
   }
   {
     FakeHttpServer http;
-    http.Answers({{200, "<response><version>8.1</version><minversion>7</minversion><url>api.asp?</url></response>", ""},
-                  {200, "<response><token>TOK</token></response>", ""},
-                  {200, "<response><projects><project><sProject>Server</sProject></project></projects></response>", ""},
-                  {200, "<response><areas><area><sArea>not spam</sArea><sProject>Server</sProject></area></areas></response>", ""},
-                  {200, "<response><categories><category><sCategory>Bug</sCategory></category></categories></response>", ""},
-                  {200, "<response><priorities></priorities></response>", ""},
-                  {200, "<response><people></people></response>", ""},
-                  {200, "<response></response>", ""},
-                  {200, "<response><token>TOK2</token></response>", ""},
-                  {200, "<response><case ixBug=\"12\"></case></response>", ""},
-                  {200, "<response></response>", ""}});
+    http.Answers(FogBugzAnswers());
     TWinHttp h("127.0.0.1/fogbugz", false, http.Port(), false, "", "", "me@room.example", "pw");
     ASSERT_TRUE(UploadBugToFogBugz(h, c, {{"Site", "Test room"}}, files)) << h.LastErrorStr();
     const auto requests = http.Requests();

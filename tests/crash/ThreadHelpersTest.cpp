@@ -1,5 +1,7 @@
 #include "crash/ThreadHelpers.h"
 
+#include <poll.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +131,57 @@ TEST(StackSampleConcurrencyTest, SamplesAnotherThreadsStack) {
   EXPECT_NE(text.find("SampledSleeper"), std::string::npos) << text;
   EXPECT_GE(slept, 300) << "the sleep went on after each sample";
   EXPECT_FALSE(SampleThreadStack(CurrentThreadId(), frames));
+}
+
+std::atomic<bool> gProbedRelease{false};
+__attribute__((noinline)) int ProbedDeep(int depth) {
+  volatile int keep = depth;
+  if (depth > 0) return ProbedDeep(depth - 1) + keep;
+  while (!gProbedRelease.load()) poll(nullptr, 0, 5);
+  return keep;
+}
+__attribute__((noinline)) void ProbedShallow() {
+  while (!gProbedRelease.load()) poll(nullptr, 0, 5);
+  asm volatile("" ::: "memory");
+}
+
+// A deep stack answers after its request was given up, while a shallow one is asked next:
+// the shallow one's answer never holds the deep one's frames.
+TEST(StackSampleConcurrencyTest, ALateAnswerIsNeverMixedIn) {
+  std::atomic<int> up{0};
+  TZRThread deep("ZR_Deep", [&](TZRThread&) {
+    ++up;
+    ProbedDeep(120);
+  });
+  TZRThread shallow("ZR_Shallow", [&](TZRThread&) {
+    ++up;
+    ProbedShallow();
+  });
+  deep.Start();
+  shallow.Start();
+  while (up.load() < 2) std::this_thread::yield();
+  std::vector<uintptr_t> deepFrames, frames;
+  // The return address inside the recursion: the one that repeats in the deep stack.
+  uintptr_t recursion = 0;
+  for (int i = 0; i < 100 && recursion == 0; ++i) {
+    if (!SampleThreadStack(deep.Id(), deepFrames, 1000)) continue;
+    for (size_t k = 1; k < deepFrames.size() && recursion == 0; ++k)
+      if (deepFrames[k] == deepFrames[k - 1]) recursion = deepFrames[k];
+    if (recursion == 0) poll(nullptr, 0, 5);  // not yet deep enough
+  }
+  ASSERT_NE(recursion, 0u);
+  int shallowAnswers = 0, mixed = 0;
+  for (int i = 0; i < 1000; ++i) {
+    SampleThreadStack(deep.Id(), deepFrames, 0);  // mostly given up before the answer
+    if (!SampleThreadStack(shallow.Id(), frames, 5000)) continue;
+    ++shallowAnswers;
+    if (frames.size() > 40 || std::find(frames.begin(), frames.end(), recursion) != frames.end()) ++mixed;
+  }
+  gProbedRelease = true;
+  deep.WaitFor();
+  shallow.WaitFor();
+  EXPECT_EQ(mixed, 0) << "of " << shallowAnswers << " answers";
+  EXPECT_EQ(shallowAnswers, 1000) << "a late answer must not hide the next one";
 }
 
 }  // namespace
