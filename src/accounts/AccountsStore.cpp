@@ -1,4 +1,5 @@
 #include "accounts/AccountsStore.h"
+#include "accounts/MoneyStepHook.h"
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
@@ -486,8 +487,24 @@ void TAccountsManager::EndMoneyStep() {
   stepLock_.EndRead();
 }
 
+#ifdef ZR_TEST_HOOKS
+namespace {
+std::function<void()>& MoneyStepEndHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+}  // namespace
+
+void SetMoneyStepEndHook(std::function<void()> hook) { MoneyStepEndHook() = std::move(hook); }
+#endif
+
 TMoneyStep::TMoneyStep() { AccountsManager().BeginMoneyStep(); }
-TMoneyStep::~TMoneyStep() { AccountsManager().EndMoneyStep(); }
+TMoneyStep::~TMoneyStep() {
+  AccountsManager().EndMoneyStep();
+#ifdef ZR_TEST_HOOKS
+  if (MoneyStepEndHook() && !FindOpenStep(&AccountsManager())) MoneyStepEndHook()();
+#endif
+}
 
 int TAccountsManager::QueueCount() {
   CSGuard g(queueLock_);

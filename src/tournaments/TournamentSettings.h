@@ -75,6 +75,10 @@ class TTrnySettings {
   TTrnyProp Status;  // filled by LoadFrom only; never stored
 };
 
+// The most seats a table of the game may have (a single game, not "Mixed"): 10, or the
+// smaller limit the validation sets for stud, Omaha-6, Omaha-5 and Courchevel.
+int TourneySeatLimit(const std::string& game);
+
 // The status row's text for a tournament's state.
 std::string TournamentStatusText(const TTournament& game);
 

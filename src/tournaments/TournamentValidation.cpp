@@ -47,7 +47,19 @@ bool IsStudName(const std::string& game) {
   return game == "Limit Razz" || game == "Limit Stud" || game == "Limit Stud Hi-Lo";
 }
 
+// The deck's limits on a table: seven cards each plus the last card's share in stud, six
+// or five hole cards each plus the board in Omaha-6, Omaha-5 and Courchevel.
+constexpr int kStudSeats = 8, kOmaha6Seats = 7, kOmaha5Seats = 9, kCourchevelSeats = 9;
+
 }  // namespace
+
+int TourneySeatLimit(const std::string& game) {
+  if (IsStudName(game)) return kStudSeats;
+  if (IsOmaha6(game)) return kOmaha6Seats;
+  if (IsOmaha5(game)) return kOmaha5Seats;
+  if (IsCourchevel(game)) return kCourchevelSeats;
+  return 10;
+}
 
 std::string TTrnySettings::Validate(bool strict) const {
   auto num = [](const TTrnyProp& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
@@ -159,10 +171,11 @@ std::string TTrnySettings::Validate(bool strict) const {
     return "Max entrants cannot be less than twice the seats per table setting for shootout format";
   if (maxEntrants > 100 * seats)
     return "Max entrants cannot exceed 100 times seats per table setting";
-  if (stud && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
-  if (omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
-  if (omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
-  if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+  if (stud && seats > kStudSeats) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (omaha5 && seats > kOmaha5Seats) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (omaha6 && seats > kOmaha6Seats) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (courchevel && seats > kCourchevelSeats)
+    return "Seat count cannot exceed 9 for Courchevel games";
   if (startMin < 0 || startMin > seats) return "The Start Now count cannot exceed the Seat count";
   if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
   if (!ValidDateTimeText(StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";

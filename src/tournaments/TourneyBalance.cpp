@@ -49,6 +49,7 @@ void SortPlayerList(TTournament& t) {
 std::vector<TTourneyPlayer*> BalanceTables(TTournament& t, ITourneyTable& table) {
   std::vector<TTourneyPlayer*> list;
   bool moved = false;
+  TTourneyOutbox out;  // sent after the lock
   {
     WriteGuard g(t.Lock());
     list = table.GetPlayerList();
@@ -70,7 +71,7 @@ std::vector<TTourneyPlayer*> BalanceTables(TTournament& t, ITourneyTable& table)
         if (t.LateRegPeriod())
           t.SetFinalAfterLate(true);
         else if (t.GraphicFinalID() != t.GraphicID())
-          act.front()->SetGraphicID(t.GraphicFinalID());
+          out.Add([tbl = act.front(), id = t.GraphicFinalID()] { tbl->SetGraphicID(id); });
       }
     } else {
       const int average = remaining / static_cast<int>(act.size());
@@ -85,6 +86,7 @@ std::vector<TTourneyPlayer*> BalanceTables(TTournament& t, ITourneyTable& table)
       }
     }
   }
+  out.Flush();
   if (moved) table.SendTableState();
   return list;
 }

@@ -6,6 +6,9 @@
 #include <string>
 
 #include "accounts/Accounts.h"
+#include "accounts/HouseAccounts.h"
+#include "foundation/EventLog.h"
+#include "foundation/Money.h"
 #include "foundation/Types.h"
 
 namespace zr {
@@ -51,6 +54,24 @@ struct TTourneyBooks {
       HouseAccounts().IncFeeBalance(amount, source);
     else
       HouseAccounts().IncFeeBalance2(amount, source);
+  }
+  // Money owed to a player whose account is gone (deleted while he was registered or
+  // playing): it leaves the house Tourney and Fee balances for Master, with an error line,
+  // rather than stay in the tournament's books for good.
+  void NoAccount(const std::string& player, const std::string& gameID, Currency tourney,
+                 Currency fee, const std::string& what) const {
+    const Currency amount = tourney + fee;
+    if (amount == 0) return;
+    LogData().AddError("Tournament " + gameID + ": no account " + player + " to pay " +
+                       FormatAmount(amount) + " (" + what + "); moved to the house Master" +
+                       (Primary ? "" : "2") + " balance");
+    HouseTourney(-tourney, player + " " + what + " " + gameID);
+    HouseFee(-fee, player + " " + what + " " + gameID);
+    const std::string source = "No account " + player + " at " + gameID;
+    if (Primary)
+      HouseAccounts().IncMasterBalance(amount, source);
+    else
+      HouseAccounts().IncMasterBalance2(amount, source);
   }
 };
 

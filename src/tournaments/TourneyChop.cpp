@@ -165,7 +165,10 @@ TPrizeTable CalcPrizeTable(const TPrizeInputs& in) {
   t.NetBonus = Saturate(bonus);
   t.PrizePool = Saturate(pool + bonus);
 
-  int64_t left = DivRoundHalfEven(t.PrizePool, minPrize);  // prize units to hand out
+  // Whole prize units to hand out, rounded down: rounding up would pay what the pool does
+  // not hold. The part of a unit below goes to first place at the end.
+  int64_t left = static_cast<int64_t>(t.PrizePool / minPrize);
+  const Currency belowUnit = t.PrizePool - left * minPrize;
   t.Prizes[1] = t.PrizePool;
   t.PrizePlaces = t.PrizePool > 0 ? 1 : 0;
 
@@ -201,6 +204,7 @@ TPrizeTable CalcPrizeTable(const TPrizeInputs& in) {
       for (int p = 1; p <= t.PrizePlaces; ++p)
         t.Prizes[static_cast<size_t>(p)] += (each + (p <= extra ? 1 : 0)) * minPrize;
     }
+    t.Prizes[1] += belowUnit;
   }
   if (t.PrizePlaces == 0 && t.Prizes[1] > 0) t.PrizePlaces = 1;
   if (t.PrizePool == 0) t.PrizePlaces = 0;

@@ -73,15 +73,13 @@ std::string CrashRegValue(const TTournament& t, bool paid, bool ticketUsed) {
 
 Currency CrashRunShare(const TTournament& t) {
   ReadGuard g(t.Lock());
-  const int64_t n = static_cast<int64_t>(t.PlayerList.size());
-  if (n == 0) return 0;
-  __int128 total = 0;
-  for (int64_t place = 1; place <= n && place <= kMaxPrizePlaces; ++place)
-    total += t.Prizes[static_cast<size_t>(place)];
-  for (const auto& p : t.PlayerList) total += p->OwnBounty;
-  const Currency unit = t.MinPrize > 0 ? t.MinPrize : PrizeUnit(t.PayoutFractions());
-  const int64_t units = DivRoundHalfEven(total, unit);
-  return units / n * unit;
+  std::vector<Currency> prizes, bounties;
+  for (size_t i = 0; i < t.PlayerList.size(); ++i) {
+    prizes.push_back(i + 1 <= kMaxPrizePlaces ? t.Prizes[i + 1] : 0);
+    bounties.push_back(t.PlayerList[i]->OwnBounty);
+  }
+  // The same share the aborted run pays, so recovery never pays more than the house holds.
+  return AbortShare(prizes, bounties, t.MinPrize > 0 ? t.MinPrize : PrizeUnit(t.PayoutFractions()));
 }
 
 TStringList CrashRunLines(const TTournament& t) {

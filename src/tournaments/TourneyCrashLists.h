@@ -35,8 +35,7 @@ bool PaidMoneyEntry(bool paidTicket, bool ticketRequired, bool ticketFunded);
 // when the entry consumed it.
 std::string CrashRegValue(const TTournament& t, bool paid, bool ticketUsed);
 
-// The equal share of n players left: (the first n prizes + their own bounties) in whole
-// MinPrize units (half to even), divided by n (remainder dropped), in currency.
+// The equal share of n players left: AbortShare of the first n prizes and their own bounties.
 Currency CrashRunShare(const TTournament& t);
 
 // The run list's lines from PlayerList. Caller holds the lock (either side).

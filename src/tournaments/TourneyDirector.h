@@ -174,7 +174,15 @@ int GetPlayerRank(TTournament& t, std::string_view player);
 void SeatPlayersAtRandom(TTournament& t, int tables, int startingChips, bool start);
 
 // ---- payouts (TourneyPayouts.cpp) ----
-void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& players);
+// Places and pays the players still in the run, in one money step under the write lock;
+// bounties (the table's knockout bookings) runs first inside that step, only when someone
+// is placed, so the run's crash list written there already holds its result.
+void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& players,
+                   const std::function<void()>& bounties = {});
+// Pays one prize in its own money step (nested in the caller's when it holds one); the
+// announcements of the first prize go to out, sent by the caller after the lock.
+void AwardPrize(TTournament& t, const std::string& player, const std::string& ticket,
+                Currency amount, TTourneyOutbox& out);
 void AwardPrize(TTournament& t, const std::string& player, const std::string& ticket,
                 Currency amount);
 void AbortPayout(TTournament& t);

@@ -410,6 +410,8 @@ std::vector<TTourneyPlayer*> ProcessNoShows(TTournament& t, ITourneyTable& table
           books.HouseTourney(-buyIn, name + " removed from " + id);
           books.HouseFee(-fee, name + " removed from " + id);
           a->SaveAccount();
+        } else {
+          books.NoAccount(p->Player, id, t.BuyIn(), t.EntryFee(), "removed from");
         }
         p->PaidChips -= t.BuyIn() + t.EntryFee();
       }

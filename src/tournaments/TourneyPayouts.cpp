@@ -27,50 +27,56 @@ void MoveToFinished(TTournament& t, TTourneyPlayer* p) {
 }  // namespace
 
 void AwardPrize(TTournament& t, const std::string& player, const std::string& ticket,
-                Currency amount) {
+                Currency amount, TTourneyOutbox& out) {
   if (amount == 0 && ticket.empty()) return;
   const std::string id = t.GameID();
-  bool lateClosed = false, rebuyClosed = false, preReg = false;
-  ITourneyTable* finalTable = nullptr;
-  {
-    TMoneyStep step;  // the store's step before the tournament's lock
-    WriteGuard g(t.Lock());
-    t.SetMoneyPaid(true);
-    t.SetEjectNoShows(false);
-    if (t.RebuyPeriod()) {
-      t.SetRebuyPeriod(false);
-      rebuyClosed = true;
-    }
-    if (t.AddOnPeriod()) t.SetAddOnPeriod(false);
-    if (t.LateRegPeriod()) {
-      t.SetLateRegPeriod(false);
-      lateClosed = true;
-      preReg = t.PreRegistration();
-      t.SetPreRegPeriod(preReg);
-      if (t.FinalAfterLate()) {
-        t.SetFinalAfterLate(false);
-        auto& act = t.Director->ActiveTables;
-        if (!act.empty() && t.GraphicFinalID() != t.GraphicID()) finalTable = act.front();
+  TMoneyStep step;  // the store's step before the tournament's lock
+  WriteGuard g(t.Lock());
+  t.SetMoneyPaid(true);
+  t.SetEjectNoShows(false);
+  if (t.RebuyPeriod()) {
+    t.SetRebuyPeriod(false);
+    out.Add([&t] { AnnounceKey(t, lkDealerRebuyTerminated, "", true); });
+  }
+  if (t.AddOnPeriod()) t.SetAddOnPeriod(false);
+  if (t.LateRegPeriod()) {
+    t.SetLateRegPeriod(false);
+    const bool preReg = t.PreRegistration();
+    t.SetPreRegPeriod(preReg);
+    if (t.FinalAfterLate()) {
+      t.SetFinalAfterLate(false);
+      auto& act = t.Director->ActiveTables;
+      if (!act.empty() && t.GraphicFinalID() != t.GraphicID()) {
+        ITourneyTable* finalTable = act.front();
+        const std::string graphic = t.GraphicFinalID();
+        out.Add([finalTable, graphic] { finalTable->SetGraphicID(graphic); });
       }
     }
-    if (finalTable) finalTable->SetGraphicID(t.GraphicFinalID());
-    if (ZRHold<TAccountData> a = GetAccount(player)) {
-      const TTourneyBooks books{t.PrimaryCurrency()};
-      books.Credit(*a, amount, id + " prize");
-      books.HouseTourney(-amount, a->Player() + " prize from " + id);
-      if (!ticket.empty()) a->AddTicket(ticket, id);
-      a->SaveAccount();
-    }
+    out.Add([&t, preReg] {
+      if (preReg) RebuildLobby(t);
+      AnnounceKey(t, lkDealerLateRegMoney, "", true);
+      RebuildWaiting(t);
+    });
   }
-  if (rebuyClosed) AnnounceKey(t, lkDealerRebuyTerminated, "", true);
-  if (lateClosed) {
-    if (preReg) RebuildLobby(t);
-    AnnounceKey(t, lkDealerLateRegMoney, "", true);
-    RebuildWaiting(t);
+  const TTourneyBooks books{t.PrimaryCurrency()};
+  if (ZRHold<TAccountData> a = GetAccount(player)) {
+    books.Credit(*a, amount, id + " prize");
+    books.HouseTourney(-amount, a->Player() + " prize from " + id);
+    if (!ticket.empty()) a->AddTicket(ticket, id);
+    a->SaveAccount();
+  } else {
+    books.NoAccount(player, id, amount, 0, "prize from");
   }
 }
 
-void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn) {
+void AwardPrize(TTournament& t, const std::string& player, const std::string& ticket,
+                Currency amount) {
+  TTourneyOutbox out;  // sent once the step and the lock are released
+  AwardPrize(t, player, ticket, amount, out);
+}
+
+void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn,
+                   const std::function<void()>& bounties) {
   const std::string id = t.GameID();
   TTourneyOutbox out;
   ITourneyTable* chopTable = nullptr;
@@ -84,6 +90,7 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
                       [p](const auto& q) { return q.get() == p; }) &&
           std::find(players.begin(), players.end(), p) == players.end())
         players.push_back(p);
+    if (!players.empty() && bounties) bounties();
     std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
       return CompareFinishOrder({a->LastChips, a->LastPosition},
                                 {b->LastChips, b->LastPosition}) < 0;
@@ -97,7 +104,7 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
       // An accepted ICM chop, a 50/50 chop or the place's prize.
       const int left = static_cast<int>(t.PlayerList.size());
       p->Winnings = ChopPrize(t, *p, p->Place, left == 1);
-      AwardPrize(t, p->Player, p->TicketWon, p->Winnings);
+      AwardPrize(t, p->Player, p->TicketWon, p->Winnings, out);
       MoveToFinished(t, p);
       const std::string name = p->Player;
       out.Add([name, id] { RemovePlayerSitting(name, id, "T"); });
@@ -152,7 +159,10 @@ void AbortPayout(TTournament& t) {
       MoveToFinished(t, p);
       out.Add([name, id] { RemovePlayerSitting(name, id, "T"); });
       ZRHold<TAccountData> a = GetAccount(name);
-      if (!a) continue;
+      if (!a) {
+        books.NoAccount(name, id, share, fee, "abort");
+        continue;
+      }
       books.Credit(*a, fee + share, id + " prize");
       books.Fees(*a, -fee);
       a->SaveAccount();

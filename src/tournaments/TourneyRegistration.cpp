@@ -347,8 +347,8 @@ bool CheckStart(TTournament& t) {
       if (reason == srNone) return false;
       t.SetStartReason(reason);
     }
-    // A registrant whose account has vanished could never be seated: he leaves the list
-    // (there is nobody to refund) and does not count.
+    // A registrant whose account has vanished could never be seated: he leaves the list,
+    // what he paid goes to Master, and he does not count.
     for (int i = 0; i < std::min(t.Waiting.Count(), t.MaxEntrants());) {
       const std::string name = t.Waiting.Names(i);
       if (GetAccount(name)) {
@@ -357,6 +357,7 @@ bool CheckStart(TTournament& t) {
       }
       LogData().AddError("Tournament " + id + ": registrant " + name +
                          " has no account and is not seated");
+      if (PlayerPaid(t, name)) Books(t).NoAccount(name, id, t.BuyIn(), t.EntryFee(), "unreg");
       t.Waiting.Delete(i);
       t.CrashRegList.SetValue(name, "");
       const int ti = t.TicketPlayers.IndexOf(name);
@@ -595,6 +596,7 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
     LogData().AddEvent("Table", listed + " unregisters from " + id);
     {
       ZRHold<TAccountData> a = GetAccount(listed);
+      if (PlayerPaid(t, listed) && !a) Books(t).NoAccount(listed, id, t.BuyIn(), t.EntryFee(), "unreg");
       if (PlayerPaid(t, listed) && a) {
         const TTourneyBooks books = Books(t);
         const Currency buyIn = t.BuyIn(), fee = t.EntryFee();
@@ -646,6 +648,7 @@ void UnregisterPlayers(TTournament& t) {
       t.Waiting.Delete(0);
       std::string amount = "0";
       ZRHold<TAccountData> a = GetAccount(name);
+      if (PlayerPaid(t, name) && !a) books.NoAccount(name, id, t.BuyIn(), t.EntryFee(), "unreg");
       if (PlayerPaid(t, name) && a) {
         const Currency buyIn = t.BuyIn(), fee = t.EntryFee();
         books.Credit(*a, buyIn + fee, id + " unreg");

@@ -99,6 +99,7 @@ void TTourneyTable::ResetTable() {
   SetOnPause(false);
   SetOnSync(false);
   Pot.fill(0);
+  PotIn = {};
   Board.fill(cdNone);
   for (int s = 1; s <= kTrnyMaxSeats; ++s) Seat[static_cast<size_t>(s)] = nullptr;
   RefreshSeatNames();
@@ -227,7 +228,9 @@ bool TTourneyTable::WaitAndServe(int ms) {
     ProcessRebuy();
     while (HasQueuedPlayers() && SeatQueuedPlayer()) {
     }
+    SendSeatedPlayers();
     if (refresh_.exchange(false)) SendTableState();
+    if (addOnOffer_.exchange(false)) SendAddOnMessages();
     const uint32_t passed = GetTickCount() - start;
     if (passed >= static_cast<uint32_t>(std::max(ms, 0))) return true;
     // Idle: nothing to do until a command or a player arrives, or the time is up.

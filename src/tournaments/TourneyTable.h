@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -72,19 +73,30 @@ class TTourneyTableNotices {
   virtual void PlayerBusted(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
   // The players a hand took off (seats already cleared): the director places and pays them
   // and sorts the list worst place first. By default each goes through PlayerBusted.
-  virtual void UnseatPlayers(TTourneyTable& table, std::vector<TTourneyPlayer*>& players) {
+  // bounties books their knockout bounties; the director runs it in the money step that
+  // places them and rewrites the run's crash list, so no kill can pay a bounty twice or lose
+  // it (it runs once, and not at all when the players were placed already).
+  virtual void UnseatPlayers(TTourneyTable& table, std::vector<TTourneyPlayer*>& players,
+                             const std::function<void()>& bounties) {
+    if (bounties) bounties();
     for (TTourneyPlayer* p : players) PlayerBusted(table, *p);
   }
   // The player's finished entries in this run, this one included (re-entry offers).
   virtual int FinishedEntries(const std::string& /*player*/) { return 1; }
 
   // The player is the last one in the tournament: the director places and pays him (his
-  // seat is already cleared).
-  virtual void LastPlayer(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/) {}
+  // seat is already cleared), with his own bounty booked as in UnseatPlayers.
+  virtual void LastPlayer(TTourneyTable& /*table*/, TTourneyPlayer& /*player*/,
+                          const std::function<void()>& bounties) {
+    if (bounties) bounties();
+  }
   // A chop ended the run at this table: the players (seats already cleared, LastChips their
-  // final stacks) are placed by those stacks and paid their shares together.
+  // final stacks) are placed by those stacks and paid their shares and own bounties together.
   virtual void PlayersChopped(TTourneyTable& /*table*/,
-                              const std::vector<TTourneyPlayer*>& /*players*/) {}
+                              const std::vector<TTourneyPlayer*>& /*players*/,
+                              const std::function<void()>& bounties) {
+    if (bounties) bounties();
+  }
   // Before a hand: balancing fills list with the table's players (from the under-the-gun
   // seat) before it moves any; a listed player whose TableNum changed is announced.
   virtual void BalanceTables(TTourneyTable& /*table*/, std::vector<TTourneyPlayer*>& /*list*/) {}
@@ -293,11 +305,17 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                  std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                  int64_t& total);
-  // Bounties of the players taken off (KO names set), then their places announced.
+  // Bounties of the players taken off (KO names set): BookBounties moves the money and the
+  // knockout counts (no packet; the director runs it inside its money step) and answers the
+  // lines AnnounceBounties then says. AwardBounties does both in a step of its own.
+  std::vector<LanguageTexts> BookBounties(const std::vector<TTourneyPlayer*>& players);
+  void AnnounceBounties(const std::vector<LanguageTexts>& lines);
   void AwardBounties(const std::vector<TTourneyPlayer*>& players);
+  // Places and pays the players, their bounties in the same money step, then announces.
   void FinishPlayers(std::vector<TTourneyPlayer*>& players);
   void AnnounceFinish(const TTourneyPlayer& p);
   void FinishChopped(const std::vector<TTourneyPlayer*>& players);
+  void PlaceLastPlayer();
   void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                   const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                   int64_t total, int players);
@@ -357,6 +375,9 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int OmahaCards = 4;
   int NPot = 1, NRaises = 0;
   std::array<int64_t, kTrnyPots + 1> Pot{};  // [1..9]
+  // What each seat put into each pot ([seat][pot]): a pot nobody holding cards can win
+  // goes back to those who filled it.
+  std::array<std::array<int64_t, kTrnyPots + 1>, kTrnyMaxSeats + 1> PotIn{};
   bool PreFlop = false, PreTurn = false;
   int Street = 3;
 
@@ -372,6 +393,10 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   // The money of one rebuy or add-on; true when paid and counted.
   bool BuyChips(TTourneyPlayer& p, bool addOn, int slot);
   void SendSeatedState(TTourneyPlayer& p);
+  // The packets and lines of a player the table has seated; SeatQueuedPlayer keeps them for
+  // SendSeatedPlayers while the caller holds the tournament's lock (balancing, no-shows).
+  void AnnounceSeated(TTourneyPlayer& p, int previous);
+  void SendSeatedPlayers();
   // Statistics rows (label, value) of a player, or of an observer when p is nullptr.
   std::vector<std::pair<std::string, std::string>> StatsRows(const TTourneyPlayer* p, int lang);
   // A history line recorded in HHList and the file / sent as "History" and written.
@@ -405,6 +430,9 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   std::unique_ptr<TZRThread> thread_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> refresh_{false};  // SendTableState asked from another thread
+  std::atomic<bool> addOnOffer_{false};  // SendAddOnMessages asked from another thread
+  // Table thread: players seated under the tournament's lock, with the table they left.
+  std::vector<std::pair<TTourneyPlayer*, int>> seatedUnsent_;
   // A command or a player arrived, a rebuild was asked, the tournament's status changed
   // (registered with the tournament for the table's life) or the thread is told to stop.
   TEvent wake_;

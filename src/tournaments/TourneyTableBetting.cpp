@@ -90,6 +90,7 @@ void TTourneyTable::PostAntes() {
       if (!p || p->Bet <= 0) continue;
       p->Bet -= m;
       Pot[static_cast<size_t>(NPot)] += m;
+      PotIn[static_cast<size_t>(s)][static_cast<size_t>(NPot)] += m;
       p->Pots = NPot;
       lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(m)));
     }
@@ -338,11 +339,14 @@ int TTourneyTable::BettingRound() {
     if (result <= 1) break;
   }
 
-  // Sitting-out players with chips fold once someone is playing; an all-in one keeps his
-  // cards: he has nothing left to decide and his chips are in the pots.
+  // Sitting-out players with chips fold once someone still holding cards is playing; an
+  // all-in one keeps his cards: he has nothing left to decide and his chips are in the pots.
+  // When everyone folded to an away player he keeps his cards and wins the pot.
   bool someonePlays = false;
   for (int s = 1; s <= Seats; ++s)
-    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->SitoutStart == 0) someonePlays = true;
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+        p && p->SitoutStart == 0 && p->HoldsCards())
+      someonePlays = true;
   if (someonePlays) {
     for (int s = 1; s <= Seats; ++s) {
       TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -377,6 +381,7 @@ int TTourneyTable::BettingRound() {
       const int64_t take = std::min(p->Bet, slice);
       p->Bet -= take;
       Pot[static_cast<size_t>(NPot)] += take;
+      PotIn[static_cast<size_t>(s)][static_cast<size_t>(NPot)] += take;
       p->Pots = NPot;
       lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(take)));
     }

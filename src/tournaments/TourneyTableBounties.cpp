@@ -11,6 +11,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "ring/PlayerServices.h"
+#include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyTable.h"
 
@@ -33,7 +34,8 @@ void TTourneyTable::SystemChipsLine(const LanguageTexts& lines) {
   RecordTexts(lines);
 }
 
-void TTourneyTable::AwardBounties(const std::vector<TTourneyPlayer*>& players) {
+std::vector<LanguageTexts> TTourneyTable::BookBounties(
+    const std::vector<TTourneyPlayer*>& players) {
   TTournament& t = *tourney_;
   const bool pko = t.PKOBounty();
   const Currency unit = PrizeUnit(t.PayoutFractions());
@@ -63,43 +65,51 @@ void TTourneyTable::AwardBounties(const std::vector<TTourneyPlayer*>& players) {
       ++winner->KOCount;
     }
   }
-  if (t.Bounty() == 0) return;
+  std::vector<LanguageTexts> out;
+  if (t.Bounty() == 0) return out;
   const bool primary = t.PrimaryCurrency();
   const TLangKey key = ChipsWording(primary) ? lkDealerWinsBountyChips : lkDealerWinsBountyCurrency;
   const std::string game = t.GameID();
+  const TTourneyBooks books{primary};
+  TMoneyStep step;  // a step of its own only when the caller holds none
   for (size_t i = 0; i < players.size(); ++i) {
     TTourneyPlayer* p = players[i];
     const bool own = p->KO == p->Player;
     const Currency amount = cash[i];
-    LanguageTexts lines;
+    LanguageTexts& lines = out.emplace_back();
     for (int slot = 0; slot < kTrnySlots; ++slot)
       lines[static_cast<size_t>(slot)] = FillPlaceholders(
           LangVar(key).Value(slot),
           {own ? p->Player : p->KO,
            ChipsWording(primary) ? FormatAmount(amount) : FormatCurrency(primary, amount),
            own ? LangVar(lkDealerOwn).Value(slot) : p->Player});
-    SystemChipsLine(lines);
     if (amount <= 0) continue;
-    ZRHold<TAccountData> acct = GetAccount(own ? p->Player : p->KO);
-    if (!acct) continue;
-    // The payment and the house debit are stored together.
-    std::optional<TMoneyStep> step(std::in_place);
-    const std::string name = acct->Player();
-    if (primary) {
-      acct->IncBalance(amount, game + " bounty");
-      HouseAccounts().IncTourneyBalance(-amount, name + " bounty from " + game);
-    } else {
-      acct->IncBalance2(amount, game + " bounty");
-      HouseAccounts().IncTourneyBalance2(-amount, name + " bounty from " + game);
+    const std::string taker = own ? p->Player : p->KO;
+    ZRHold<TAccountData> acct = GetAccount(taker);
+    if (!acct) {
+      books.NoAccount(taker, game, amount, 0, "bounty from");
+      continue;
     }
+    const std::string name = acct->Player();
+    books.Credit(*acct, amount, game + " bounty");
+    books.HouseTourney(-amount, name + " bounty from " + game);
     acct->SaveAccount();
-    acct.Release();
   }
+  return out;
+}
+
+void TTourneyTable::AnnounceBounties(const std::vector<LanguageTexts>& lines) {
+  for (const LanguageTexts& l : lines) SystemChipsLine(l);
+}
+
+void TTourneyTable::AwardBounties(const std::vector<TTourneyPlayer*>& players) {
+  AnnounceBounties(BookBounties(players));
 }
 
 void TTourneyTable::FinishPlayers(std::vector<TTourneyPlayer*>& players) {
   TTournament& t = *tourney_;
-  Notices().UnseatPlayers(*this, players);
+  std::vector<LanguageTexts> bounties;
+  Notices().UnseatPlayers(*this, players, [&] { bounties = BookBounties(players); });
   for (TTourneyPlayer* p : players) {
     AnnounceFinish(*p);
     PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
@@ -111,6 +121,7 @@ void TTourneyTable::FinishPlayers(std::vector<TTourneyPlayer*>& players) {
           tableID_, kTourneyType);
     }
   }
+  AnnounceBounties(bounties);
 }
 
 void TTourneyTable::AnnounceFinish(const TTourneyPlayer& p) {

@@ -7,6 +7,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
 #include "accounts/HouseAccounts.h"
+#include "crash/Threads.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -223,22 +224,26 @@ bool TTourneyTable::BuyChips(TTourneyPlayer& p, bool addOn, int slot) {
         kTourneyType);
     return false;
   }
+  if (fee > 0) {
+    if (primary)
+      acct->IncFees(fee);
+    else
+      acct->IncFees2(fee);
+  }
+  acct->SaveAccount();
+  acct.Release();
+  // The house side once the account is let go, still inside the step.
   const std::string source = player + what + " " + game;
   if (primary)
     HouseAccounts().IncTourneyBalance(cost, source);
   else
     HouseAccounts().IncTourneyBalance2(cost, source);
   if (fee > 0) {
-    if (primary) {
-      acct->IncFees(fee);
+    if (primary)
       HouseAccounts().IncFeeBalance(fee, source);
-    } else {
-      acct->IncFees2(fee);
+    else
       HouseAccounts().IncFeeBalance2(fee, source);
-    }
   }
-  acct->SaveAccount();
-  acct.Release();
   const int64_t chips = addOn ? t.AddOnChips() : t.StartingChips();
   {  // still inside the money step; the director's lists read these under this lock
     WriteGuard g(t.Lock());
@@ -302,6 +307,12 @@ void TTourneyTable::ProcessAddOn() {
 }
 
 void TTourneyTable::SendAddOnMessages() {
+  // The offer reads the seats, which only the table's own thread may read while it runs.
+  if (thread_ && thread_->Running() && !OnTableThread()) {
+    addOnOffer_.store(true);
+    wake_.SetEvent();
+    return;
+  }
   const std::string chips = IntToStr(tourney_->AddOnChips());
   for (int s = 1; s <= Seats; ++s) {
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -339,6 +350,20 @@ bool TTourneyTable::SeatQueuedPlayer() {
     previous = p->TableLast;
     p->TableNum = tableNum_;
   }
+  if (tourney_->Lock().IsWriter()) {
+    seatedUnsent_.emplace_back(p, previous);  // sent once the caller lets the lock go
+    return true;
+  }
+  AnnounceSeated(*p, previous);
+  return true;
+}
+
+void TTourneyTable::SendSeatedPlayers() {
+  for (auto [p, previous] : std::exchange(seatedUnsent_, {})) AnnounceSeated(*p, previous);
+}
+
+void TTourneyTable::AnnounceSeated(TTourneyPlayer& player, int previous) {
+  TTourneyPlayer* p = &player;
   SendSeatedState(*p);
   SetTablePacket();
   PlayerServices().SendTable(tableID_, kTourneyType, false);
@@ -349,7 +374,6 @@ bool TTourneyTable::SeatQueuedPlayer() {
   else
     SystemLine(lkDealerLateReenter, {p->Player});
   if (tourney_->ICMChopOK()) ICMChopUpdate();
-  return true;
 }
 
 // Opens the table in the seated player's client and sets his sit-out box.

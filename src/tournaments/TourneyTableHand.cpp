@@ -572,17 +572,32 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
       continue;
     }
     if (eligible.empty()) {
-      // Nobody who can win it is left: back to a contributor, never lost.
-      const int from = Is7Card ? std::clamp(BringInPos, 1, Seats) : std::clamp(BBPos, 1, Seats);
-      int to = 0;
-      for (int k = 1; k <= Seats && to == 0; ++k) {
-        const int s = ((from - 1 - k) % Seats + Seats) % Seats + 1;
-        if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->Pots >= l) to = s;
+      // Nobody who can win it is left: each contributor gets back what he put in.
+      TStringList lines;
+      for (int s = 1; s <= Seats; ++s) {
+        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+        const int64_t in = std::min(PotIn[static_cast<size_t>(s)][static_cast<size_t>(l)], pot);
+        if (!p || in <= 0) continue;
+        p->Chips += in;
+        pot -= in;
+        SendLine(lkHHRefunded, {p->Player, FormatAmount(Money(in))});
+        lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(in)));
       }
-      if (to == 0)
-        for (int s = 1; s <= Seats && to == 0; ++s)
-          if (Seat[static_cast<size_t>(s)]) to = s;
-      if (to != 0 && !payOne(to, false)) return false;
+      // Never reached while every chip gathered is counted; kept so none can vanish.
+      for (int s = 1; s <= Seats && pot > 0; ++s)
+        if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
+          p->Chips += pot;
+          lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
+          pot = 0;
+        }
+      if (!lines.Empty()) {
+        PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+        SetTablePacket();
+        for (int s = 1; s <= Seats; ++s)
+          if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
+            SendChips("", s, 0, p->Action, p->Action);
+        if (!WaitAndServe(500)) return false;
+      }
       continue;
     }
 
@@ -747,8 +762,9 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
 // pays them by their final stacks, and each finish is announced, the worst place first.
 void TTourneyTable::FinishChopped(const std::vector<TTourneyPlayer*>& players) {
   std::vector<TTourneyPlayer*> list = players;
-  AwardBounties(list);
-  Notices().PlayersChopped(*this, list);
+  std::vector<LanguageTexts> bounties;
+  Notices().PlayersChopped(*this, list, [&] { bounties = BookBounties(list); });
+  AnnounceBounties(bounties);
   std::stable_sort(list.begin(), list.end(),
                    [](const TTourneyPlayer* a, const TTourneyPlayer* b) { return a->Place > b->Place; });
   for (TTourneyPlayer* p : list) {
@@ -768,7 +784,14 @@ void TTourneyTable::PlayHand() {
   // 2, 3
   if (!WaitAndServe(100) || stopping_.load() || Players(false) == 0) return;
   if (Players(false) == 1 && t.PlayersRemaining() == 1) {
-    t.BeginReset();
+    // The hand that left him alone in the run was played at another table (a resignation
+    // or a no-show removal emptied it): he is placed and paid here all the same.
+    while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+    }
+    if (GetPlayerCount() == 1)
+      PlaceLastPlayer();
+    else
+      t.BeginReset();
     return;
   }
   // 4: pause after hand
@@ -811,6 +834,7 @@ void TTourneyTable::PlayHand() {
       while (ProcessCommand()) {
       }
       ProcessRebuy();
+      if (addOnOffer_.exchange(false)) SendAddOnMessages();
       ProcessAddOn();
       while (HasQueuedPlayers() && SeatQueuedPlayer()) {
       }
@@ -834,6 +858,7 @@ void TTourneyTable::PlayHand() {
   } else {
     std::vector<TTourneyPlayer*> list;
     Notices().BalanceTables(*this, list);
+    SendSeatedPlayers();
     std::vector<TTourneyPlayer*> moved;
     {  // other tables' balancing and seating write table numbers under this lock
       ReadGuard g(t.Lock());
@@ -907,6 +932,7 @@ void TTourneyTable::PlayHand() {
     }
   }
   Pot.fill(0);
+  PotIn = {};
   Board.fill(cdNone);
   Com7 = cdNone;
   Turn = 0;
@@ -990,6 +1016,32 @@ void TTourneyTable::PlayHand() {
 
 // ---- the hand's end ------------------------------------------------------------------
 
+// The last player in the tournament, placed first and paid with his own bounty; the run
+// then resets.
+void TTourneyTable::PlaceLastPlayer() {
+  TTournament& t = *tourney_;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    p->KO = p->Player;
+    SendPlayerStats(s);
+    ClearSeat(s);
+    std::vector<LanguageTexts> bounties;
+    Notices().LastPlayer(*this, *p, [&] { bounties = BookBounties({p}); });
+    AnnounceBounties(bounties);
+    if (p->Place == 0) p->Place = 1;
+    AnnounceFinish(*p);
+    if (t.ICMChopOK()) {
+      t.SetICMChopOK(false);
+      ICMChopUpdate();
+    }
+    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+    break;
+  }
+  PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
+  t.BeginReset();
+}
+
 void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                                const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                                int64_t total, int players) {
@@ -1042,14 +1094,17 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
                       (p->Summary.Showdown ? "Showdown with " : "") + p->Summary.Action[0]);
   }
   // 11: no-shows
-  if (t.EjectNoShows())
-    for (const std::string& name : Notices().ProcessNoShows(*this)) {
+  if (t.EjectNoShows()) {
+    const std::vector<std::string> removed = Notices().ProcessNoShows(*this);
+    SendSeatedPlayers();
+    for (const std::string& name : removed) {
       const LanguageTexts line = Texts(lkDealerRemoved, {name});
       for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
       SystemChat(lkDealerRemoved, {name}, false);
       HandHistory(line[0]);
       PlayerServices().SendFoldCards(name, tableID_, kTourneyType, false);
     }
+  }
   // 12: rebuys
   if (t.RebuyPeriod() && t.MaxRebuys() != 0) OfferRebuys();
   // 13, 14: bust-outs
@@ -1074,10 +1129,7 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
     ClearSeat(s);
   }
-  if (!busted.empty()) {
-    FinishPlayers(busted);
-    AwardBounties(busted);
-  }
+  if (!busted.empty()) FinishPlayers(busted);
   if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
       SysVar(vtCallbackTourneyKnockout).bValue() && RingHooks().QueueCallback)
     for (TTourneyPlayer* p : busted)
@@ -1089,27 +1141,7 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
                                  {"Bounty", p->KO},
                                  {"Hand", GetHandNumber()}});
   // 15: the last player in the tournament, placed at the table that seats him.
-  if (t.PlayersRemaining() == 1 && GetPlayerCount() == 1) {
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p) continue;
-      p->KO = p->Player;
-      AwardBounties({p});
-      SendPlayerStats(s);
-      ClearSeat(s);
-      Notices().LastPlayer(*this, *p);
-      if (p->Place == 0) p->Place = 1;
-      AnnounceFinish(*p);
-      if (t.ICMChopOK()) {
-        t.SetICMChopOK(false);
-        ICMChopUpdate();
-      }
-      PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
-      break;
-    }
-    PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
-    t.BeginReset();
-  }
+  if (t.PlayersRemaining() == 1 && GetPlayerCount() == 1) PlaceLastPlayer();
   // 16: the players left share the top prizes: the run ends here with their stacks.
   if (GetPlayerCount() > 0 && t.PlayersRemaining() > 1 && t.StopByChop()) {
     const LanguageTexts line = Texts(lkDealerChopAuto, {});
@@ -1173,6 +1205,7 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   }
   Com7 = cdNone;
   Pot.fill(0);
+  PotIn = {};
   Board.fill(cdNone);
   for (int s = 1; s <= Seats; ++s)
     if (Seat[static_cast<size_t>(s)]) SendPlayerStats(s);

@@ -25,19 +25,22 @@ class TDirectorNotices : public TTourneyTableNotices {
 
   void HandEnded(TTourneyTable& table) override;
   void PlayerBusted(TTourneyTable& table, TTourneyPlayer& player) override;
-  void UnseatPlayers(TTourneyTable&, std::vector<TTourneyPlayer*>& players) override {
+  void UnseatPlayers(TTourneyTable&, std::vector<TTourneyPlayer*>& players,
+                     const std::function<void()>& bounties) override {
     std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
       return CompareFinishOrder({a->LastChips, a->LastPosition},
                                 {b->LastChips, b->LastPosition}) < 0;
     });
-    zr::UnseatPlayers(t_, players);
+    zr::UnseatPlayers(t_, players, bounties);
   }
   int FinishedEntries(const std::string& player) override { return zr::AlreadyPlayed(t_, player); }
-  void LastPlayer(TTourneyTable&, TTourneyPlayer& player) override {
-    zr::UnseatPlayers(t_, {&player});
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& player,
+                  const std::function<void()>& bounties) override {
+    zr::UnseatPlayers(t_, {&player}, bounties);
   }
-  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players) override {
-    zr::UnseatPlayers(t_, players);
+  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players,
+                      const std::function<void()>& bounties) override {
+    zr::UnseatPlayers(t_, players, bounties);
   }
   void BalanceTables(TTourneyTable& table, std::vector<TTourneyPlayer*>& list) override;
   bool CurrentBlinds(TTourneyTable&, TTourneyLevel& level) override {
@@ -110,7 +113,10 @@ class TTableLink : public ITourneyTable {
   std::vector<TTourneyPlayer*> GetNoShowList() override { return table_->GetNoShowList(); }
   bool IsSeated(std::string_view player) const override { return table_->IsSeated(player); }
   int RoundWinner() const override { return table_->RoundWinner; }
-  void SetRoundWinner(int seat) override { table_->RoundWinner = seat; }
+  void SetRoundWinner(int seat) override {
+    WriteGuard g(t_.Lock());  // the other tables read it in the round check under this lock
+    table_->RoundWinner = seat;
+  }
   std::string GraphicID() const override { return table_->GetGraphicID(); }
   void SetGraphicID(const std::string& id) override {
     table_->SetGraphicID(id);
@@ -179,8 +185,11 @@ void TDirectorNotices::PlayerBusted(TTourneyTable& table, TTourneyPlayer& player
 void TDirectorNotices::BalanceTables(TTourneyTable& table, std::vector<TTourneyPlayer*>& list) {
   if (t_.Shootout()) {
     list = table.GetPlayerList();
-    if (list.size() == 1 && t_.PlayersRemaining() > 1 && table.RoundWinner == 0)
-      table.RoundWinner = list[0]->SeatNum;
+    {  // the other tables read it in the round check under this lock
+      WriteGuard g(t_.Lock());
+      if (list.size() == 1 && t_.PlayersRemaining() > 1 && table.RoundWinner == 0)
+        table.RoundWinner = list[0]->SeatNum;
+    }
     if (table.RoundWinner != 0) NextRound(t_, link_, table.RoundWinner);
     return;
   }

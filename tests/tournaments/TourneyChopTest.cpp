@@ -105,6 +105,14 @@ TEST(PrizeTableTest, HandWorkedTables) {
             [](TPrizeInputs& i) { i.TicketEntrants = 2; }),
        C(30), "20, 10"},
       {"no entrants", Inputs(0, C(10), kWhole), 0, ""},
+      // A fractional bounty with whole prize units: 47 units are shared, the half unit below
+      // goes to first place, so the pool is paid exactly.
+      {"part of a unit to first place",
+       with(Inputs(5, C(10), kWhole), [](TPrizeInputs& i) { i.Bounty = Cents(50); }),
+       Cents(4750), "31.50, 16"},
+      {"part of a unit, no unit rounded up",
+       with(Inputs(3, C(10), kWhole), [](TPrizeInputs& i) { i.Bounty = Cents(50); }),
+       Cents(2850), "28.50"},
   };
   for (const PrizeCase& c : cases) {
     const TPrizeTable t = CalcPrizeTable(c.in);
@@ -155,7 +163,8 @@ TEST(PrizeTableTest, HugePoolFinishesAtOnce) {
   EXPECT_EQ(Paid(t), "525000000000, 475000000000");
 }
 
-// Every paid table adds up to the pool in prize units, and no place gets less than nothing.
+// Every paid table adds up to the pool exactly, every place below first in whole prize units,
+// and no place gets less than nothing.
 TEST(PrizeTableTest, PrizesAlwaysAddUpToThePool) {
   for (Currency minPrize : {kWhole, kCent}) {
     for (int entrants = 2; entrants <= 1000; entrants += 7) {
@@ -165,11 +174,12 @@ TEST(PrizeTableTest, PrizesAlwaysAddUpToThePool) {
         Currency sum = 0;
         for (int p = 1; p <= t.PrizePlaces; ++p) {
           ASSERT_GE(t.Prizes[static_cast<size_t>(p)], 0);
-          ASSERT_EQ(t.Prizes[static_cast<size_t>(p)] % minPrize, 0);
+          if (p > 1) {
+            ASSERT_EQ(t.Prizes[static_cast<size_t>(p)] % minPrize, 0);
+          }
           sum += t.Prizes[static_cast<size_t>(p)];
         }
-        const Currency units = DivRoundHalfEven(t.PrizePool, minPrize);
-        ASSERT_EQ(sum, units * minPrize) << entrants << " at " << buyIn;
+        ASSERT_EQ(sum, t.PrizePool) << entrants << " at " << buyIn;
       }
     }
   }

@@ -99,8 +99,8 @@ TEST_F(TourneyCrashListsTest, RegistrationFileIsWrittenWholeAndRemovedWhenEmpty)
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-// With n players left each line carries (first n prizes + their own bounties) / MinPrize,
-// rounded, div n, times MinPrize; the fees are the rebuy and add-on fees plus the entry fee
+// With n players left each line carries the aborted run's share of the first n prizes and
+// their own bounties (never more in all than they hold); the fees are the rebuy and add-on fees plus the entry fee
 // of a money entry.
 TEST_F(TourneyCrashListsTest, RunLinesShareAndFees) {
   TTournamentPtr t = Tourney();
@@ -114,15 +114,16 @@ TEST_F(TourneyCrashListsTest, RunLinesShareAndFees) {
   AddPlayer(*t, "Ann", false, 2, 1, Cents(250));
   AddPlayer(*t, "Ben", true, 0, 0, Cents(250));
   AddPlayer(*t, "Cid", false, 0, 0, Cents(250));
-  // (100 + 7.50) = 107.5 units -> 108 (half to even) div 3 = 36.
-  EXPECT_EQ(CrashRunShare(*t), C(36));
+  // (100 + 7.50) = 107.5 units -> 108 (half to even) div 3 = 36, but 3 x 36 would pay
+  // 0.50 more than the 107.50 held: 35, as the aborted run pays.
+  EXPECT_EQ(CrashRunShare(*t), C(35));
   EXPECT_EQ(CrashRunLines(*t).Text(),
-            "Ann=36+2.50\r\n"  // 0.50 x 3 + the entry fee
-            "Ben=36+0|T1\r\n"  // an unpaid ticket entrant
-            "Cid=36+1\r\n");
+            "Ann=35+2.50\r\n"  // 0.50 x 3 + the entry fee
+            "Ben=35+0|T1\r\n"  // an unpaid ticket entrant
+            "Cid=35+1\r\n");
 
   t->SetTicketRequired(true);  // a required, unfunded ticket comes with the money entry
-  EXPECT_EQ(CrashRunLines(*t)[1], "Ben=36+1|T1");
+  EXPECT_EQ(CrashRunLines(*t)[1], "Ben=35+1|T1");
 
   {
     WriteGuard g(t->Lock());

@@ -1,6 +1,8 @@
 // Registration, votes, the start check and its seating, late entries and unregistration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 
 #include "TourneyTestSupport.h"
@@ -289,6 +291,91 @@ TEST_F(RegistrationTest, VanishedAccountIsSkippedAtTheStart) {
   EXPECT_EQ(t->PlayerList.size(), 2u);
   ASSERT_FALSE(Errors().empty());
   EXPECT_NE(Errors().back().find("P2"), std::string::npos);
+}
+
+// Whatever a refund or prize finds no account for leaves the house Tourney and Fee
+// balances for Master, with an error line; nothing stays in the tournament's books.
+TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
+  struct Case {
+    const char* name;
+    bool started;  // the run has begun (P2 seated) before his account goes
+    std::function<void(TTournament&)> door;
+    Currency toMaster;
+  };
+  const Case cases[] = {
+      {"the start", false, [](TTournament& t) { EXPECT_TRUE(CheckStart(t)); }, 11 * kUnit},
+      {"unregistration", false, [](TTournament& t) { UnregisterPlayer(t, "P2", 0); }, 11 * kUnit},
+      {"whole-list unregistration", false, [](TTournament& t) { UnregisterPlayers(t); },
+       11 * kUnit},
+      {"no-show removal", true,
+       [](TTournament& t) {
+         for (const auto& p : t.PlayerList) p->NoShow = p->Player == "P2";
+         t.SetEjectNoShows(true);
+         EXPECT_EQ(ProcessNoShows(t, *t.Director->ActiveTables.front()).size(), 1u);
+       },
+       11 * kUnit},
+      {"a prize", true, [](TTournament& t) { AwardPrize(t, "P2", "", 30 * kUnit); }, 30 * kUnit},
+      {"an aborted run", true, [](TTournament& t) { AbortPayout(t); }, 11 * kUnit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTournamentPtr t = Make();
+    t->SetStartReason(srAdmin);
+    RegisterAll(*t, Names(3), 50 * kUnit);
+    if (c.started) {
+      ASSERT_TRUE(CheckStart(*t));
+    }
+    AccountList().RemoveKey("P2");
+    const Currency master = HouseAccounts().MasterBalance();
+    const Currency before = Books() + master;
+    c.door(*t);
+    EXPECT_EQ(HouseAccounts().MasterBalance() - master, c.toMaster);
+    EXPECT_EQ(Books() + HouseAccounts().MasterBalance(), before);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_NE(Errors().back().find("no account P2"), std::string::npos) << Errors().back();
+    FreeTournaments();
+    for (const std::string& n : Names(3)) AccountList().RemoveKey(n);
+    HouseAccounts().SetTourneyBalance(0, "test");
+    HouseAccounts().SetFeeBalance(0, "test");
+  }
+}
+
+// The first prize closes the rebuy and late-registration periods: their announcements and
+// the lobby and Waiting rebuilds are sent once the tournament's lock is let go.
+TEST_F(RegistrationTest, TheFirstPrizeAnnouncesAfterTheLock) {
+  TTournamentPtr t = Make();
+  t->SetStartReason(srAdmin);
+  RegisterAll(*t, Names(3), 50 * kUnit);
+  ASSERT_TRUE(CheckStart(*t));
+  t->SetRebuyPeriod(true);
+  t->SetLateRegPeriod(true);
+  std::vector<std::string> sent;
+  auto record = [&](const std::string& what) {
+    sent.push_back(what + (t->Lock().IsWriter() ? " under the lock" : ""));
+  };
+  TourneyRunHooks().Announce = [&](TTournament&, const LanguageTexts& texts, bool) {
+    record(texts[0]);
+  };
+  TourneyRunHooks().SetLobbyPacket = [&](TTournament&) { record("lobby"); };
+  TourneyRunHooks().BuildWaitingPacket = [&](TTournament&) { record("waiting"); };
+  while (t->PlayersRemaining() > 0) {
+    TTourneyPlayer* last = nullptr;
+    {
+      ReadGuard g(t->Lock());
+      last = t->PlayerList.back().get();
+    }
+    UnseatPlayers(*t, {last});
+  }
+  const auto has = [&](const std::string& what) {
+    return std::find(sent.begin(), sent.end(), what) != sent.end();
+  };
+  EXPECT_TRUE(has("Rebuy period is terminated"));
+  EXPECT_TRUE(has("Late registration terminated (payouts started)"));
+  EXPECT_TRUE(has("waiting"));
+  for (const std::string& s : sent) EXPECT_EQ(s.find("under the lock"), std::string::npos) << s;
+  TourneyRunHooks().Announce = nullptr;
+  TourneyRunHooks().SetLobbyPacket = nullptr;
+  TourneyRunHooks().BuildWaitingPacket = nullptr;
 }
 
 TEST_F(RegistrationTest, LateEntryPenaltyReentryAndBonusCap) {

@@ -325,9 +325,15 @@ struct Field : TTourneyTableNotices {
         break;
       }
   }
-  void LastPlayer(TTourneyTable&, TTourneyPlayer& p) override { winner = p.Player; }
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& p,
+                  const std::function<void()>& bounties) override {
+    bounties();
+    winner = p.Player;
+  }
   std::vector<std::string> chopped;
-  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players) override {
+  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players,
+                      const std::function<void()>& bounties) override {
+    bounties();
     WriteGuard g(t->Lock());
     for (TTourneyPlayer* p : players) {
       chopped.push_back(p->Player);
@@ -468,6 +474,46 @@ TEST_F(TourneyHandTest, MovedPlayerPlaysAfterTheButton) {
   EXPECT_NE(cache.find("A posts small blind"), std::string::npos);
   EXPECT_NE(cache.find("B posts big blind"), std::string::npos);
   EXPECT_NE(cache.find("** Hole Cards ** [2 players]"), std::string::npos);
+}
+
+// Heads-up, the away big blind is walked: he keeps his cards, his uncalled blind comes back
+// with the refund line and he wins the rest uncontested, with no show offer.
+TEST_F(TourneyHandTest, AWalkToAnAwayBigBlind) {
+  Seat("A", 1, 1500);
+  TTourneyPlayer* b = Seat("B", 2, 1500);
+  b->SitoutStart = Now();
+  PlayOut("No Limit Hold'em", 0, 1500, 0, 1);
+  rec.OnButtons = [this](const std::string& player, const std::string&, const TButtonsPacket& bt) {
+    prompts.push_back(player + ":" + bt.Button1);
+    if (bt.Button2 == "Ready" || bt.Button1 != "Fold") return;
+    EngineCommand c;
+    c.Command = "ButtonClick";
+    c.Player = player;
+    c.Button = "Fold";
+    table->QueueAdd(c);
+  };
+  table->PlayHand();
+  const std::string cache = table->HHCacheText();
+  ASSERT_EQ(table->Dealer, 1) << cache;
+  EXPECT_NE(cache.find("A posts small blind 10"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("A folds"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("B folds"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("B refunded 10"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("B wins Pot (20)"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("A refunded"), std::string::npos) << cache;
+  EXPECT_EQ(table->Seat[1]->Chips, 1490);
+  EXPECT_EQ(b->Chips, 1510);
+  for (const std::string& p : prompts) EXPECT_NE(p, "B:Muck") << "no show offer to an away player";
+}
+
+// The hand that left one player in the run was played at another table: his own table
+// places him first before it resets, rather than ending the run with him still in it.
+TEST_F(TourneyHandTest, TheLastPlayerAloneAtHisTableIsPlacedThere) {
+  PlayOut("No Limit Hold'em", 1, 1500, 0, 1);
+  table->PlayHand();
+  EXPECT_EQ(field.winner, "P1");
+  EXPECT_EQ(tourney->GameStatus(), tsResetting);
+  EXPECT_EQ(table->GetPlayerCount(), 0);
 }
 
 TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {

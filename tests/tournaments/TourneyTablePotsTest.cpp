@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
+#include "accounts/MoneyStepHook.h"
 #include "accounts/HouseAccounts.h"
+#include "foundation/Money.h"
 #include "platform/Clock.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
 #include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyCrashLists.h"
+#include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr::test {
@@ -241,7 +246,9 @@ TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
   EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
 }
 
-TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToAContributor) {
+// A side pot whose fillers all folded: each gets back exactly what he put into it, with a
+// refund line; nobody else gains from it.
+TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToItsContributors) {
   Game("No Limit Hold'em");
   Board({"2c", "7d", "9h", "Jc", "Ks"});
   TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);  // all in for the main pot
@@ -250,12 +257,17 @@ TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToAContributor) {
   table->NPot = 2;
   table->Pot[1] = 30;
   table->Pot[2] = 40;
+  table->PotIn[1][1] = table->PotIn[2][1] = table->PotIn[3][1] = 10;
+  table->PotIn[2][2] = 30;
+  table->PotIn[3][2] = 10;
   table->BBPos = 3;
-  Award();
+  const std::string h = Award();
   EXPECT_EQ(a->Chips, 30);
-  EXPECT_EQ(b->Chips + c->Chips, 140) << "the side pot is not lost";
-  EXPECT_EQ(b->Chips, 90) << "backwards from the big blind: seat 2 first";
+  EXPECT_EQ(b->Chips, 80);
+  EXPECT_EQ(c->Chips, 60);
   EXPECT_EQ(table->Pot[2], 0);
+  EXPECT_NE(h.find("Bob refunded 30"), std::string::npos) << h;
+  EXPECT_NE(h.find("Cy refunded 10"), std::string::npos) << h;
 }
 
 TEST_F(TourneyPotsTest, BountyMatrix) {
@@ -309,6 +321,109 @@ TEST_F(TourneyPotsTest, BountyMatrix) {
     const bool line = table->HHCacheText().find("bounty") != std::string::npos;
     EXPECT_EQ(line, c.bounty != 0);
   }
+}
+
+// The director's answers, as the real tournament binds them.
+struct Director : TTourneyTableNotices {
+  TTournament* t = nullptr;
+  void UnseatPlayers(TTourneyTable&, std::vector<TTourneyPlayer*>& players,
+                     const std::function<void()>& bounties) override {
+    zr::UnseatPlayers(*t, players, bounties);
+  }
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& p, const std::function<void()>& bounties) override {
+    zr::UnseatPlayers(*t, {&p}, bounties);
+  }
+  void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players,
+                      const std::function<void()>& bounties) override {
+    zr::UnseatPlayers(*t, players, bounties);
+  }
+};
+
+// A kill may fall after any money step. After each one, what the run's crash list last
+// stored must be exactly what the house Tourney balance still holds for the players left
+// (less the part of a unit per player the equal share drops): a bounty paid outside the
+// step that rewrote the list is paid twice at recovery, or never.
+TEST_F(TourneyPotsTest, EveryMoneyStepLeavesTheCrashListPayable) {
+#ifndef ZR_TEST_HOOKS
+  GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";
+#else
+  struct Case {
+    const char* name;
+    bool pko;
+    bool third;  // a third player stays in: a bust-out; else the winner is the last player
+    bool chop;   // the two players chop instead of playing the hand
+  };
+  const Case cases[] = {
+      {"bust-out", false, true, false},
+      {"bust-out, progressive", true, true, false},
+      {"the last player", false, false, false},
+      {"the last player, progressive", true, false, false},
+      {"a chop", false, false, true},
+  };
+  const TTourneyRunHooks oldHooks = TourneyRunHooks();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Director director;
+    director.t = tourney.get();
+    table->SetNotices(&director);
+    Game("No Limit Hold'em");
+    tourney->SetBounty(5 * kCurrencyUnit);
+    tourney->SetPKOBounty(c.pko);
+    tourney->SetPayoutFractions(false);
+    for (const char* name : {"Win", "Out", "Third"}) AddAccount(name);
+    Board({"2c", "7d", "9h", "Jc", "Ks"});
+    TTourneyPlayer* w = Seat("Win", 1, {"Ah", "Ad"}, 1, 0);
+    TTourneyPlayer* out = Seat("Out", 2, {"4h", "5d"}, 1, 0);
+    std::vector<TTourneyPlayer*> field{w, out};
+    if (c.third) field.push_back(Seat("Third", 3, {}, 0, 100));
+    Currency held = 30 * kCurrencyUnit;
+    {
+      WriteGuard g(tourney->Lock());
+      tourney->MinPrize = kCurrencyUnit;
+      tourney->PrizePool = held;
+      tourney->Prizes[1] = 20 * kCurrencyUnit;
+      tourney->Prizes[2] = 10 * kCurrencyUnit;
+      for (TTourneyPlayer* p : field) {
+        p->OwnBounty = 5 * kCurrencyUnit;
+        p->LastChips = 100;
+        held += p->OwnBounty;
+      }
+    }
+    HouseAccounts().SetTourneyBalance(held, "test");
+    TStringList saved = CrashRunLines(*tourney);
+    TourneyRunHooks().SaveCrashRunList = [&saved](TTournament& t) { saved = CrashRunLines(t); };
+    int steps = 0;
+    SetMoneyStepEndHook([&] {
+      ++steps;
+      Currency promised = 0;
+      for (int i = 0; i < saved.Count(); ++i) {
+        const std::string v = saved.ValueFromIndex(i);
+        promised += ParseAmount(v.substr(0, v.find('+')), 0);
+      }
+      const Currency kept = HouseAccounts().TourneyBalance() - promised;
+      EXPECT_GE(kept, 0) << "step " << steps << ": the list promises more than is held";
+      EXPECT_LT(kept, std::max(1, saved.Count()) * kCurrencyUnit)
+          << "step " << steps << ": money held that the list does not promise";
+    });
+    if (c.chop) {
+      table->ClearSeat(1);
+      table->ClearSeat(2);
+      table->FinishChopped({w, out});
+    } else {
+      table->Pot[1] = 200;
+      Award();
+      Finish();
+    }
+    SetMoneyStepEndHook(nullptr);
+    TourneyRunHooks() = oldHooks;
+    EXPECT_GT(steps, 0);
+    if (!c.third) {
+      EXPECT_EQ(HouseAccounts().TourneyBalance(), 0) << "the run is paid in full";
+    }
+  }
+#endif
 }
 
 TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {

@@ -26,6 +26,7 @@
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
 #include "tournaments/Tournaments.h"
+#include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyTable.h"
 #include "../ToolArgs.h"
 
@@ -61,7 +62,9 @@ struct StubDirector : TTourneyTableNotices {
         break;
       }
   }
-  void LastPlayer(TTourneyTable&, TTourneyPlayer& p) override {
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& p,
+                  const std::function<void()>& bounties) override {
+    bounties();
     winner = p.Player;
     p.Place = 1;
   }
@@ -175,6 +178,10 @@ int main(int argc, char** argv) {
   const int gameIndex = GameTypeIndex(o.game);
   if (gameIndex < 0 || gameIndex >= kMixableGameCount) return Usage("unknown game " + o.game);
   if (o.scenario != "single") return Usage("only the single scenario plays here; trnysim runs the others");
+  // More would run out of cards before the river (the tournament validation's limits).
+  if (const int limit = TourneySeatLimit(std::string(GameTypeName(gameIndex))); o.players > limit)
+    return Usage("--players exceeds the " + std::to_string(limit) + " seats a table of " +
+                 o.game + " may have");
 
   std::error_code ec;
   std::filesystem::create_directories(o.data, ec);

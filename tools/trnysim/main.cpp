@@ -6,10 +6,11 @@
 // own tournament tables deal every hand and simulated players answer their prompts with
 // real commands. At the end the money is read back from Accounts.db.
 //
-// trnysim --data DIR --game NAME --players N --seed X [--hands H] [--real-hands]
+// trnysim --data DIR --game NAME --players N --seed X [--hands H] [--real-hands] [--history]
 //         [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|chop-5050|chop-icm|
-//                     crash]
+//                     crash|crash-hand|crash-hand-pko]
 //
+// --history keeps the tables' hand histories in the folder (real hands only).
 // --real-hands: chips_conserved checks, before every hand dealt while one table holds the
 // whole field, that the field's chips are those handed out (a shootout's final table: the
 // fresh stacks it started with). The scenarios whose buys and votes the quick tables play
@@ -29,6 +30,13 @@
 // the folder with ManualStart, pays the crash lists back at start-up, and is stopped.
 // recovery_ok: every balance and the house Tourney and Fee balances came out as the lists
 // stored at the kill promised, and no list is left. More than 9 players: a multi-table run.
+//
+// "crash-hand" (and "crash-hand-pko", a progressive-knockout field) plays real hands in a
+// child process with CrashRecovery on and kills it right after a money step a table thread
+// committed (a bust-out, a win, a chop or a bounty; the seed picks which), then restarts
+// the program on the folder as "crash" does. recovery_ok also needs the house Tourney
+// balance to end between 0 and a prize unit per player the lists named: a bounty or prize
+// paid twice, or held back, shows there. Needs a build with -DZR_TEST_HOOKS=ON.
 //
 // Last line: runs=R entrants=E hands=H money_conserved=.. chips_conserved=.. prizes_paid=..
 // balance_ok=.. recovery_ok=n/a hands_per_s=F; exit status 1 on any "no".
@@ -59,6 +67,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
 #include "accounts/CrashLists.h"
+#include "accounts/MoneyStepHook.h"
 #include "accounts/PData.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
@@ -71,6 +80,7 @@
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
 #include "tournaments/ICMChop.h"
+#include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyDirector.h"
@@ -87,13 +97,14 @@ struct Options {
   int players = 9, hands = 0;
   long seed = 7;
   bool realHands = false;
+  bool history = false;  // --history: the tables write their hand histories
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
-               "[--hands H] [--real-hands] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
-               "chop-5050|chop-icm|crash]\n",
+               "[--hands H] [--real-hands] [--history] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
+               "chop-5050|chop-icm|crash|crash-hand|crash-hand-pko]\n",
                why.c_str());
   return 2;
 }
@@ -116,8 +127,9 @@ struct Shared {
   std::atomic<bool> chopped{false};  // a chop ended the run
   std::atomic<int> leastField{1 << 30};  // --real-hands: the fewest players a hand began with
   int handPipe = -1;                 // crash: the child tells its parent it may be killed
-  int killAfter = 0;                 // crash: hands before the kill
+  int killAfter = 0;                 // crash: hands (crash-hand: a table's money steps) before the kill
   std::atomic<bool> told{false};
+  std::atomic<int> tableSteps{0};    // crash-hand: money steps the tables' threads ended
 
   // The chips in play when the first hand begins (no hand has moved any yet).
   void CountIssued() {
@@ -650,7 +662,8 @@ void Configure(TTournament& t, const Options& o) {
   t.SetBounty(0);
   t.SetPKOBounty(false);
   t.SetStartingChips(1500);
-  t.SetSeatsPerTable(9);
+  // Nine a table, or fewer where the game's deck allows fewer (the validation's limits).
+  t.SetSeatsPerTable(std::min(9, TourneySeatLimit(o.game)));
   t.SetMaxEntrants(std::max(2, o.players));
   t.SetMinPlayers(2);
   t.SetStartFull(false);
@@ -676,7 +689,7 @@ void Configure(TTournament& t, const Options& o) {
   t.SetPrizeBonus(0);
   t.SetMultiplyBonus("No");
   if (o.scenario == "sng" || o.scenario == "single" ||
-      (o.scenario == "crash" && o.players <= 9)) {
+      (o.scenario.starts_with("crash") && o.players <= 9)) {
     t.SetStartFull(true);
   } else if (o.scenario == "rebuy") {
     t.SetRebuyLevels(3);
@@ -692,7 +705,7 @@ void Configure(TTournament& t, const Options& o) {
     t.SetMaxEntrants(o.players + o.players / 5 + 5);
   } else if (o.scenario == "shootout") {
     t.SetShootout(true);
-  } else if (o.scenario == "pko") {
+  } else if (o.scenario == "pko" || o.scenario == "crash-hand-pko") {
     t.SetBounty(4 * kCurrencyUnit);
     t.SetPKOBounty(true);
   } else if (o.scenario == "chop-equal" || o.scenario == "chop-5050") {
@@ -710,8 +723,14 @@ void Configure(TTournament& t, const Options& o) {
 // knocks out at most one player).
 int KillAfter(const Options& o) {
   std::mt19937 rng(static_cast<uint32_t>(o.seed) * 7919u + 13u);
-  return 1 + static_cast<int>(rng() % static_cast<uint32_t>(std::max(1, o.players / 2)));
+  // crash-hand: one of the tables' money steps; a run has at least one per hand that
+  // knocks someone out, and at least one at its end (the win or the chop).
+  const int span = o.scenario.starts_with("crash-hand") ? std::max(1, o.players)
+                                                        : std::max(1, o.players / 2);
+  return 1 + static_cast<int>(rng() % static_cast<uint32_t>(span));
 }
+
+bool CrashHand(const Options& o) { return o.scenario.starts_with("crash-hand"); }
 
 struct Books {
   std::map<std::string, Currency> Balances;
@@ -847,8 +866,10 @@ int RunCrash(const Options& o, pid_t child, int pipeFd) {
   }
   const bool restarted = RestartProgram(folder, base);
   const Books afterBooks = ReadBooks(folder);
-  bool ok = restarted && lines > 0 && afterBooks.Lists.empty();
-  if (lines == 0) std::fprintf(stderr, "trnysim: no crash list was stored at the kill\n");
+  // crash-hand may kill after the run's last step, which leaves no list to pay.
+  bool ok = restarted && (lines > 0 || CrashHand(o)) && afterBooks.Lists.empty();
+  if (lines == 0 && !CrashHand(o))
+    std::fprintf(stderr, "trnysim: no crash list was stored at the kill\n");
   if (!afterBooks.Lists.empty()) std::fprintf(stderr, "trnysim: crash lists left after the start\n");
   for (const auto& [name, balance] : before.Balances) {
     auto it = afterBooks.Balances.find(name);
@@ -865,6 +886,14 @@ int RunCrash(const Options& o, pid_t child, int pipeFd) {
                  FormatAmount(afterBooks.Tourney).c_str(), FormatAmount(afterBooks.Fee).c_str(),
                  FormatAmount(before.Tourney - tourney).c_str(),
                  FormatAmount(before.Fee - fee).c_str());
+    ok = false;
+  }
+  // What the house keeps of the run after the refunds: never less than nothing, and never
+  // more than the part of a unit each equal share drops.
+  if (CrashHand(o) && (afterBooks.Tourney < 0 || (lines == 0 && afterBooks.Tourney != 0) ||
+                       afterBooks.Tourney >= std::max(1, lines) * kCurrencyUnit)) {
+    std::fprintf(stderr, "trnysim: the house Tourney balance ends at %s after the refunds\n",
+                 FormatAmount(afterBooks.Tourney).c_str());
     ok = false;
   }
   std::error_code ec;
@@ -896,6 +925,10 @@ int main(int argc, char** argv) {
       o.realHands = true;
       continue;
     }
+    if (a == "--history") {
+      o.history = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage("missing value for " + a);
     if (a == "--data") {
       o.data = argv[++i];
@@ -913,9 +946,10 @@ int main(int argc, char** argv) {
       return Usage("bad option " + a);
     }
   }
-  static const char* kScenarios[] = {"single",   "sng",        "mtt",       "rebuy",
-                                     "shootout", "pko",        "stop",      "chop-equal",
-                                     "chop-5050", "chop-icm",  "crash"};
+  static const char* kScenarios[] = {"single",    "sng",      "mtt",        "rebuy",
+                                     "shootout",  "pko",      "stop",       "chop-equal",
+                                     "chop-5050", "chop-icm", "crash",      "crash-hand",
+                                     "crash-hand-pko"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), o.scenario) == std::end(kScenarios))
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
@@ -924,8 +958,14 @@ int main(int argc, char** argv) {
     return Usage("--real-hands does not play the " + o.scenario + " scenario");
   if (o.realHands && o.hands > 0) return Usage("--hands stops the quick tables only");
 
+  if (CrashHand(o)) {
+#ifndef ZR_TEST_HOOKS
+    return Usage(o.scenario + " needs a build with -DZR_TEST_HOOKS=ON");
+#endif
+    o.realHands = true;
+  }
   int handPipe = -1;
-  if (o.scenario == "crash") {
+  if (o.scenario.starts_with("crash")) {
     int fds[2];
     if (::pipe(fds) != 0) return Usage("no pipe");
     const pid_t child = ::fork();
@@ -963,6 +1003,24 @@ int main(int argc, char** argv) {
   s.rng.seed(static_cast<uint32_t>(o.seed));
   s.handPipe = handPipe;
   s.killAfter = KillAfter(o);
+#ifdef ZR_TEST_HOOKS
+  if (CrashHand(o))
+    SetMoneyStepEndHook([&s] {
+      // Only the tables' steps: bust-outs, wins, chops and bounties.
+      char name[16] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      if (!std::string_view(name).starts_with("ZR_TrnyTable")) return;
+      // The run's last step (its win or chop) is a kill point whatever the count.
+      if ((++s.tableSteps < s.killAfter && s.t->PlayersRemaining() > 0) || s.told.exchange(true))
+        return;
+      // What the step booked is committed; the parent kills the process while this thread
+      // waits here.
+      AccountsManager().Flush();
+      const char c = 'k';
+      [[maybe_unused]] const ssize_t n = ::write(s.handPipe, &c, 1);
+      for (;;) ::pause();
+    });
+#endif
   TTournamentPtr t = TTournament::Create("Sim Cup", "trnysim");
   Configure(*t, o);
   TournamentList().AddKeyObject("Sim Cup", t);
@@ -971,7 +1029,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<SimPlayers> bots;
   std::unique_ptr<ScopedPlayerServices> scopedBots;
   if (o.realHands) {
-    SysVar(vtHistorySave).BindValue("No");
+    if (!o.history) SysVar(vtHistorySave).BindValue("No");
     bots = std::make_unique<SimPlayers>(s);
     scopedBots = std::make_unique<ScopedPlayerServices>(*bots);
   } else {
