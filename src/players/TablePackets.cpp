@@ -1,5 +1,6 @@
 // Table broadcast packets, player-directed packets and hidden-card masking.
 #include "players/TablePackets.h"
+#include "platform/Seams.h"
 
 #include <map>
 #include <mutex>
@@ -110,6 +111,15 @@ TLobbyServiceHooks& LobbyServiceHooks() {
   static TLobbyServiceHooks h;
   return h;
 }
+
+ZR_SEAM(TourneyTableHooks, [] {
+  auto& h = TourneyTableHooks();
+  return h.TableCount && h.TablePacket && h.TourneyInfoPacket && h.ChatPermission && h.InfoPacket && h.Banners && h.WaitStatus && h.HandNumber && h.QueueTable && h.LoadArgs && h.Request;
+});
+ZR_SEAM(LobbyServiceHooks, [] {
+  auto& h = LobbyServiceHooks();
+  return h.BroadcastGamePlayers && h.BroadcastGameWaiters && h.UpdateRingGame && h.SetRefreshRingGameList;
+});
 
 int ViewerSlot(const TPlayerSession& s) {
   const int l = s.Language();

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -95,14 +98,16 @@ class RoomEndToEndTest : public ::testing::Test {
     EXPECT_EQ(Field(ws.Expect("AdminLogin"), "UserName"), "Administrator");
     return Field(salt, "SessionID");
   }
-  // A new account made and logged in by the client itself, as the browser does.
-  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc) {
+  // A new account made and logged in by the client itself, as the browser does; an
+  // existing account (create false) only logs in again.
+  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc, bool create = true) {
     c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
     const std::string session = c.Expect("Session");
     ASSERT_FALSE(session.empty());
     const std::string id = Field(session, "ID");
-    c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
-            {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
+    if (create)
+      c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
+              {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
     c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", name}});
     const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
     c.Send({{"Response", "Login"}, {"ID", id}, {"PNum", "4"}, {"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
@@ -125,6 +130,40 @@ class RoomEndToEndTest : public ::testing::Test {
     const std::string reply = http.ReadAll();
     const size_t body = reply.find("\r\n\r\n");
     return body == std::string::npos ? reply : reply.substr(body + 4);
+  }
+
+  // The next packet with that command whose field has the value; empty when none comes.
+  static std::string ExpectWith(WSClient& c, const std::string& command, const std::string& field,
+                                const std::string& value, int limitMs = 30000) {
+    for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;) {
+      const std::string t = c.Next(500);
+      if (Field(t, "Command") == command && Field(t, field) == value) return t;
+    }
+    return {};
+  }
+  // The console logged in, the API open and the game server online.
+  std::function<void(const std::string&, const std::string&)> StartRoom(std::unique_ptr<WSClient>& console) {
+    StartProgram();
+    console = Connect("/admin");
+    EXPECT_TRUE(console && console->upgraded);
+    const std::string sid = ConsoleLogin(*console);
+    WSClient* c = console.get();
+    auto cmd = [c, sid](const std::string& command, const std::string& fields) {
+      c->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + sid + "\"" +
+              (fields.empty() ? "" : "," + fields) + "}");
+    };
+    for (const auto& [key, value] :
+         {std::pair<std::string, std::string>{"SiteName", "Test Room"}, {"EnableAPI", "Yes"},
+          {"APIHash", PasswordHash("apipw", "5A5A5A5A")}}) {
+      cmd("SystemEdit", "\"Key\":\"" + key + "\",\"Value\":" + JSONString(value));
+      EXPECT_FALSE(c->Expect("SystemUpdate").empty()) << key;
+    }
+    cmd("ServerStart", "");
+    for (auto until = Clock::now() + 30s; Clock::now() < until;) {
+      if (API("Command=SystemStats").rfind("Result=Ok", 0) == 0) break;
+      std::this_thread::sleep_for(100ms);
+    }
+    return cmd;
   }
 
   std::string Balance(const std::string& player) {
@@ -243,6 +282,90 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
     EXPECT_EQ(st->ColumnText(0), std::string(key) == "SiteName" ? "Test Room" : "Yes") << key;
     st->Reset();
   }
+}
+
+// The places where one layer reaches another, met as the console, the API and players do.
+TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
+  std::unique_ptr<WSClient> console;
+  auto cmd = StartRoom(console);
+  ASSERT_TRUE(console);
+
+  // An API setting change reaches the open console.
+  ASSERT_EQ(API("Command=SystemSet&Property=SiteName&Value=Seam%20Room"), "Result=Ok");
+  const std::string update = ExpectWith(*console, "SystemUpdate", "Key", "SiteName");
+  EXPECT_EQ(Field(update, "Value"), "Seam Room") << update;
+
+  // The console's ring view follows the table's player list after its first snapshot.
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100"),
+            "Result=Ok");
+  ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
+  cmd("RingGamesView", "\"Action\":\"Open\",\"Table\":\"Table 1\"");
+  EXPECT_EQ(Field(console->Expect("RingGamesPlaying", 20000), "Count"), "0");
+  auto ann = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+  Request(*ann, "RequestSeat", {{"Table", "Table 1"}, {"Type", "R"}, {"Seat", "2"}});
+  Request(*ann, "RSVP", {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", "50"}, {"AutoRebuy", "No"}});
+  const std::string playing = ExpectWith(*console, "RingGamesPlaying", "Count", "1");
+  EXPECT_NE(playing.find("Ann"), std::string::npos) << playing;
+}
+
+TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) {
+  std::unique_ptr<WSClient> console;
+  StartRoom(console);
+  ASSERT_TRUE(console);
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&BuyIn=10&EntryFee=0"
+                "&PermObserverChat=VIP"),
+            "Result=Ok");
+  ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
+  auto ann = Connect("/");
+  auto bob = Connect("/");
+  auto cid = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded && cid && cid->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  PlayerLogin(*bob, "Bob", "pc-bob");
+  PlayerLogin(*cid, "Cid", "pc-cid");
+  for (const char* p : {"Ann", "Bob"}) {
+    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+  }
+  const std::string table = "Cup - Table 1";
+  for (WSClient* c : {ann.get(), bob.get()}) Request(*c, "Register", {{"Table", "Cup"}, {"Type", "T"}});
+  for (WSClient* c : {ann.get(), bob.get()}) ASSERT_FALSE(ExpectWith(*c, "OpenTable", "Table", table).empty());
+
+  // An observer sees the table's banners and the invitation to register.
+  Request(*cid, "OpenTable", {{"Table", table}, {"Type", "T"}});
+  const std::string banners = ExpectWith(*cid, "TableBanners", "Table", table);
+  EXPECT_FALSE(Field(banners, "Left").empty()) << banners;
+  EXPECT_EQ(Field(ExpectWith(*cid, "TableMessage", "Table", table), "Text"), "Register for tournament in lobby window");
+
+  // Without the observer chat right he is refused with the table's text; a player speaks,
+  // and the line is in the table's hand history.
+  Request(*cid, "Chat", {{"Table", table}, {"Type", "T"}, {"Text", "psst"}});
+  EXPECT_EQ(Field(ExpectWith(*cid, "Message", "Table", table), "Text"),
+            "You do not have the required observer chat permission at this table");
+  Request(*ann, "Chat", {{"Table", table}, {"Type", "T"}, {"Text", "good luck"}});
+  const std::string heard = ExpectWith(*bob, "Chat", "Player", "Ann");
+  EXPECT_EQ(Field(heard, "Text"), "good luck") << heard;
+  std::string found;
+  for (auto until = Clock::now() + 10s; found.empty() && Clock::now() < until;) {
+    for (const auto& e : fs::recursive_directory_iterator(dir_ + "/data"))
+      if (e.is_regular_file() && e.path().string().find("HandHistory") != std::string::npos) {
+        std::ifstream in(e.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        if (all.str().find("Ann: \"good luck\"") != std::string::npos) found = e.path().string();
+      }
+    if (found.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(found.find("Cup"), std::string::npos) << "no hand history holds the line";
+
+  // A seated player who logs in again is back at his table.
+  auto again = Connect("/");
+  ASSERT_TRUE(again && again->upgraded);
+  PlayerLogin(*again, "Ann", "pc-ann", false);
+  const std::string reopened = ExpectWith(*again, "OpenTable", "Table", table);
+  EXPECT_EQ(Field(reopened, "Game"), "holdem") << reopened;
 }
 
 }  // namespace
