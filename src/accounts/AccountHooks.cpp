@@ -1,4 +1,5 @@
 #include "accounts/AccountHooks.h"
+#include "platform/Seams.h"
 
 #include "accounts/AdminRights.h"
 #include "accounts/PData.h"
@@ -28,5 +29,10 @@ TAccountHooks& AccountHooks() {
   static TAccountHooks hooks = DefaultHooks();
   return hooks;
 }
+
+ZR_SEAM(AccountHooks, [] {
+  auto& h = AccountHooks();
+  return h.AddTransaction && h.QueueCallback && h.DeletePlayerData && h.DeleteAdminSettings && h.LoadAdminProfiles && h.RingChipsInPlay && h.TourneyChipsInPlay && h.FindPlayerSessionID && h.PlayerSeated;
+});
 
 }  // namespace zr

@@ -1,5 +1,6 @@
 // Game server control, the settings editor, the thread list and database compaction.
 #include <algorithm>
+#include "platform/Seams.h"
 #include <cctype>
 
 #include "accounts/Accounts.h"
@@ -11,6 +12,7 @@
 #include "admin/AdminData.h"
 #include "admin/AdminPushes.h"
 #include "admin/AdminServices.h"
+#include "admin/SettingEffects.h"
 #include "crash/CrashServices.h"
 #include "foundation/ChatFilters.h"
 #include "foundation/GameTypes.h"
@@ -119,6 +121,12 @@ TAdminServices& AdminServices() {
   static TAdminServices services;
   return services;
 }
+
+// SendMail is a test's stand-in for the SMTP sender, which answers when it is unbound.
+ZR_SEAM(AdminServices, [] {
+  auto& h = AdminServices();
+  return h.StartServer && h.StopServer && h.UpdateListing && h.ResetCallbacks && h.SendLobbyChat;
+});
 
 const TVarType kColorTheme[16] = {
     vtClientColorBackground, vtClientColorBackgroundText, vtClientColorWindow,    vtClientColorWindowText,
@@ -248,23 +256,8 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
   const bool wasEnabled = v->VarType() == vtCallbackEnable && v->bValue();
   v->SetsValue(value);
   switch (v->VarType()) {
-    case vtAppendPort:
-    case vtInternetURL:
-    case vtSitePassword:
-      PrepareInternetURL();
-      break;
-    case vtSiteNews:
-      StampSiteNewsDate();
-      break;
-    case vtKeepAlive:
-      SetHTTPKeepAlive(v->bValue());
-      break;
     case vtCallbackEnable:
       if (running && !wasEnabled && v->bValue() && AdminServices().ResetCallbacks) AdminServices().ResetCallbacks();
-      break;
-    case vtTrafficInterval:
-      Globals().ResetBytesIn();
-      Globals().ResetBytesOut();
       break;
     case vtLanguage1:
     case vtLanguage2:
@@ -276,9 +269,7 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
     default:
       break;
   }
-  if (ListingChange(*v, running) && AdminServices().UpdateListing)
-    AdminServices().UpdateListing(SysVar(vtDirListing).bValue());
-  BroadcastSystemUpdate(*v);
+  ApplySettingEffects(*v);
 }
 
 void CmdSystemColorTheme(TAdminSession& s, const TStringList& packet) {

@@ -1,4 +1,5 @@
 #include "api/APIAccounts.h"
+#include "platform/Seams.h"
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
@@ -210,6 +211,8 @@ TAPIAccountHooks& APIAccountHooks() {
   static TAPIAccountHooks hooks;
   return hooks;
 }
+
+ZR_SEAM(APIAccountHooks, [] { return static_cast<bool>(APIAccountHooks().SessionClientKey); });
 
 void APIAccountsAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   TAcctSettings st;

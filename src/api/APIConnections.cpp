@@ -1,4 +1,5 @@
 #include "api/APIConnections.h"
+#include "platform/Seams.h"
 
 #include <vector>
 
@@ -61,6 +62,11 @@ TAPIConnectionHooks& APIConnectionHooks() {
   static TAPIConnectionHooks hooks;
   return hooks;
 }
+
+ZR_SEAM(APIConnectionHooks, [] {
+  auto& h = APIConnectionHooks();
+  return h.SendMessage && h.Terminate;
+});
 
 void APIBlacklistAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   const std::string date = HasAPIParam(params, "Date") ? APIParam(params, "Date")

@@ -1,4 +1,5 @@
 #include "api/APISystem.h"
+#include "platform/Seams.h"
 
 #include <spawn.h>
 #include <sys/statvfs.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "accounts/Accounts.h"
+#include "admin/SettingEffects.h"
 #include "api/APIDispatch.h"
 #include "api/Callbacks.h"
 #include "foundation/ChatFilters.h"
@@ -165,6 +167,11 @@ TAPISystemHooks& APISystemHooks() {
   return hooks;
 }
 
+ZR_SEAM(APISystemHooks, [] {
+  auto& h = APISystemHooks();
+  return h.SendLobbyChat && h.Reboot;
+});
+
 void SetSystemRebootAllowed(bool allowed) { gRebootAllowed.store(allowed); }
 
 std::string APISettingValue(const TSysVar& setting) {
@@ -244,24 +251,8 @@ void APISystemSet(const TStringList& params, const std::string& caller, bool jso
   }
   const bool wasEnabled = v->VarType() == vtCallbackEnable && v->bValue();
   v->SetsValue(value);
-  switch (v->VarType()) {
-    case vtSiteNews:
-      StampSiteNewsDate();
-      break;
-    case vtCallbackEnable:
-      if (!wasEnabled && v->bValue()) CallbackManager().SetReset(true);
-      break;
-    case vtKeepAlive:
-      SetHTTPKeepAlive(v->bValue());  // both HTTP servers; connections accepted from now on
-      break;
-    case vtTrafficInterval:
-      Globals().ResetBytesIn();
-      Globals().ResetBytesOut();
-      break;
-    default:
-      break;
-  }
-  if (APISystemHooks().SettingChanged) APISystemHooks().SettingChanged(*v);
+  if (v->VarType() == vtCallbackEnable && !wasEnabled && v->bValue()) CallbackManager().SetReset(true);
+  ApplySettingEffects(*v);
   reply = APIOk(json);
   LogAPICall(params, caller);
 }

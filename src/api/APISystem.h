@@ -26,9 +26,6 @@ struct TAPISystemHooks {
   std::function<void(const std::string& player, const std::string& title,
                      const std::string& color, const std::string& text)>
       SendLobbyChat;
-  // After SystemSet stored a value: the public address, the directory listing and the
-  // open consoles take it up (the HTTP servers' keep-alive is applied directly).
-  std::function<void(const TSysVar& setting)> SettingChanged;
   // Asks the init system to reboot; answers "" or the reason it was refused. The default
   // runs "systemctl reboot".
   std::function<std::string()> Reboot;

@@ -1,4 +1,5 @@
 #include "net/ConnectionEntries.h"
+#include "platform/Seams.h"
 
 #include <atomic>
 
@@ -51,5 +52,8 @@ IPlayerEntries& PlayerEntries() {
   IPlayerEntries* e = gPlayer.load();
   return e ? *e : gPlayerStandIn;
 }
+
+ZR_SEAM(ConsoleEntries, [] { return gConsole.load() != nullptr; });
+ZR_SEAM(PlayerEntries, [] { return gPlayer.load() != nullptr; });
 
 }  // namespace zr

@@ -79,17 +79,6 @@ bool SeatedAt(const std::string& player, const std::string& table, const std::st
   return false;
 }
 
-bool ChatAllowed(const TAccountData& a, const std::string& table, const std::string& type,
-                 bool seated) {
-  if (type == "R") {
-    ZRHold<TRingGame> g = GetRingGame(table);
-    if (!g) return false;
-    return a.HasPermission(Trim(seated ? g->PermPlayerChat() : g->PermObserverChat()));
-  }
-  auto& allow = LobbyTourneyHooks().AllowChat;
-  return !allow || allow(table, a.Player(), seated);
-}
-
 }  // namespace
 
 void TPlayerSession::ProcessChat(const ClientRequest& packet) {
@@ -106,7 +95,7 @@ void TPlayerSession::ProcessChat(const ClientRequest& packet) {
   }
   std::string title, colorPlayer, colorObserver;
   bool flooded = false;
-  bool allowed;
+  std::string refusal;
   {
     ZRHold<TAccountData> a = GetAccount(player);
     if (!a) return;
@@ -118,11 +107,11 @@ void TPlayerSession::ProcessChat(const ClientRequest& packet) {
     if (SysVar(vtChatTitle).bValue()) title = Trim(a->Title());
     colorPlayer = ColorOr(a->ChatColor1(), vtChatColorPlayer);
     colorObserver = ColorOr(a->ChatColor2(), vtChatColorObserver);
-    allowed = ChatAllowed(*a, table, type, seated);
+    refusal = seated ? AllowPlayerChat(a.get(), table, type)
+                     : AllowObserverChat(a.get(), table, type);
   }
-  if (!allowed) {
-    SendMessage(dialog, Text(seated ? lkMessagePlayerChatPerm : lkMessageObserverChatPerm), table,
-                type);
+  if (!refusal.empty()) {
+    SendMessage(dialog, refusal, table, type);
     return;
   }
   if (flooded) {

@@ -1,4 +1,5 @@
 #include "players/Lobby.h"
+#include "platform/Seams.h"
 
 #include <array>
 
@@ -117,6 +118,11 @@ TLobbyTourneyHooks& LobbyTourneyHooks() {
   static TLobbyTourneyHooks hooks;
   return hooks;
 }
+
+ZR_SEAM(LobbyTourneyHooks, [] {
+  auto& h = LobbyTourneyHooks();
+  return h.LobbyRows && h.PlayerPacket && h.WaitPacket && h.TableCount && h.HandHistory && h.TablePlayers && h.TableSelectLines && h.TableInfo && h.QueueUnregister && h.UnregLogout;
+});
 
 std::function<bool(const std::string& text)>& LobbyChatMatch() {
   static std::function<bool(const std::string&)> match;

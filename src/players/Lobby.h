@@ -39,8 +39,6 @@ struct TLobbyTourneyHooks {
   std::function<void(const std::string& game, const std::string& player)> QueueUnregister;
   // The tournament's UnregLogout setting.
   std::function<bool(const std::string& game)> UnregLogout;
-  // Tournament chat permissions for a player seated (or not) at a tournament table.
-  std::function<bool(const std::string& table, const std::string& player, bool seated)> AllowChat;
 };
 TLobbyTourneyHooks& LobbyTourneyHooks();
 

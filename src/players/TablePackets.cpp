@@ -1,5 +1,6 @@
 // Table broadcast packets, player-directed packets and hidden-card masking.
 #include "players/TablePackets.h"
+#include "platform/Seams.h"
 
 #include <map>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
+#include "players/GameList.h"
 #include "players/Lobby.h"
 #include "players/PlayerHooks.h"
 #include "players/PlayerLookups.h"
@@ -106,10 +108,10 @@ TTourneyTableHooks& TourneyTableHooks() {
   return h;
 }
 
-TLobbyServiceHooks& LobbyServiceHooks() {
-  static TLobbyServiceHooks h;
-  return h;
-}
+ZR_SEAM(TourneyTableHooks, [] {
+  auto& h = TourneyTableHooks();
+  return h.TableCount && h.TablePacket && h.TourneyInfoPacket && h.ChatPermission && h.InfoPacket && h.Banners && h.WaitStatus && h.HandNumber && h.QueueTable && h.LoadArgs && h.Request;
+});
 
 int ViewerSlot(const TPlayerSession& s) {
   const int l = s.Language();
@@ -823,16 +825,16 @@ void TPlayerServicesImpl::RemovePlayerWaiting(const std::string& player, const s
   ChangeList(player, table, type, TPlayerSession::tlWaiting, false);
 }
 void TPlayerServicesImpl::BroadcastGamePlayers(const std::string& game, const std::string& type) {
-  if (LobbyServiceHooks().BroadcastGamePlayers) LobbyServiceHooks().BroadcastGamePlayers(game, type);
+  zr::BroadcastGamePlayers(game, type);
 }
 void TPlayerServicesImpl::BroadcastGameWaiters(const std::string& game, const std::string& type) {
-  if (LobbyServiceHooks().BroadcastGameWaiters) LobbyServiceHooks().BroadcastGameWaiters(game, type);
+  zr::BroadcastGameWaiters(game, type);
 }
 void TPlayerServicesImpl::UpdateRingGame(const std::string& table) {
-  if (LobbyServiceHooks().UpdateRingGame) LobbyServiceHooks().UpdateRingGame(table);
+  GameListManager().UpdateRingGame(table);
 }
 void TPlayerServicesImpl::SetRefreshRingGameList(bool refresh) {
-  if (LobbyServiceHooks().SetRefreshRingGameList) LobbyServiceHooks().SetRefreshRingGameList(refresh);
+  GameListManager().SetRefreshRingGameList(refresh);
 }
 
 // ---- tournament tables ----

@@ -231,16 +231,6 @@ class TPlayerServicesImpl final : public TPlayerServices {
                         const std::string& type, const TTourneyTableLoad& load) override;
 };
 
-// The lobby side of the services (lobby lists, selected-game lists), bound by the lobby's
-// owner; unbound ones do nothing.
-struct TLobbyServiceHooks {
-  std::function<void(const std::string& game, const std::string& type)> BroadcastGamePlayers;
-  std::function<void(const std::string& game, const std::string& type)> BroadcastGameWaiters;
-  std::function<void(const std::string& table)> UpdateRingGame;
-  std::function<void(bool refresh)> SetRefreshRingGameList;
-};
-TLobbyServiceHooks& LobbyServiceHooks();
-
 // Binds the real services and the session table views at program start.
 void BindPlayerServices();
 

@@ -1,4 +1,5 @@
 #include "ring/PlayerServices.h"
+#include "platform/Seams.h"
 
 #include <atomic>
 
@@ -27,5 +28,11 @@ TRingHooks& RingHooks() {
   static TRingHooks hooks;
   return hooks;
 }
+
+ZR_SEAM(PlayerServices, [] { return &PlayerServices() != &gNoServices; });
+ZR_SEAM(RingHooks, [] {
+  auto& h = RingHooks();
+  return h.QueueCallback && h.BroadcastRingGamesPlaying && h.BroadcastRingGamesWaiting;
+});
 
 }  // namespace zr

@@ -9,6 +9,7 @@
 #include "foundation/Globals.h"
 #include "api/APISystem.h"
 #include "api/Callbacks.h"
+#include "ring/PlayerServices.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
 #include "service/ServiceHooks.h"
@@ -41,6 +42,13 @@ void BindConsoleServices(const std::string& registryFile) {
   };
   TourneyPacketHooks().BroadcastTournamentsWaiting = [](const std::string& n, const TStringList& d) {
     BroadcastTournamentsWaiting(n, d);
+  };
+  // The ring view's player and waiting lists: the table's own lines, as the view's opening.
+  RingHooks().BroadcastRingGamesPlaying = [](const std::string& table, const std::string& info) {
+    BroadcastRingGamesPlaying(table, TStringList(info));
+  };
+  RingHooks().BroadcastRingGamesWaiting = [](const std::string& table, const std::string& waiting) {
+    BroadcastRingGamesWaiting(table, TStringList(waiting));
   };
   h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
   TAdminServices& a = AdminServices();

@@ -43,6 +43,7 @@
 #include "net/PendingConnections.h"
 #include "players/PlayerEntries.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Seams.h"
 #include "platform/ShellFolders.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
@@ -292,6 +293,13 @@ void CallHook(const F& hook) {
 }
 
 // A store whose subsystem binds its loader later: unbound, the step does nothing.
+void CheckSeams(TStartContext&) {
+  const std::vector<std::string> unbound = UnboundSeams();
+  if (unbound.empty()) return;
+  for (const std::string& name : unbound) LogData().AddError("Unbound seam: " + name);
+  throw std::runtime_error("Unbound seams: " + JoinStrings(unbound, ", "));
+}
+
 void OpenBoundStore(std::string_view file, const std::function<std::string()>& load) {
   if (load) OpenStore(file, load);
 }
@@ -473,6 +481,8 @@ constexpr TStartStep kStartSteps[] = {
        });
        CheckStoreWritable(ctx.dataFolder, "Accounts.db", true);
      }},
+    // Every seam is bound by now: a start with one left unbound would run with a silent gap.
+    {"seams", CheckSeams},
     {"PlayerData.db",
      [](TStartContext& ctx) {
        OpenStore("PlayerData.db", [] {

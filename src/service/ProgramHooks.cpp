@@ -42,15 +42,6 @@ void BindProgramHooks(const std::string& registryFile) {
     CallbackManager().QueueAdd(event);
   };
   BindPlayerServices();
-  TLobbyServiceHooks& lobby = LobbyServiceHooks();
-  lobby.BroadcastGamePlayers = [](const std::string& game, const std::string& type) {
-    BroadcastGamePlayers(game, type);
-  };
-  lobby.BroadcastGameWaiters = [](const std::string& game, const std::string& type) {
-    BroadcastGameWaiters(game, type);
-  };
-  lobby.UpdateRingGame = [](const std::string& table) { GameListManager().UpdateRingGame(table); };
-  lobby.SetRefreshRingGameList = [](bool refresh) { GameListManager().SetRefreshRingGameList(refresh); };
   h.StartGameListThread = [] { StartGameListThread(); };
   h.StopGameListThread = [] { StopGameListThread(); };
   h.StartLoginsThread = [] { StartLoginsThread(); };

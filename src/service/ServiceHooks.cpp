@@ -1,4 +1,5 @@
 #include "service/ServiceHooks.h"
+#include "platform/Seams.h"
 
 namespace zr {
 
@@ -11,5 +12,10 @@ TServiceHooks& ServiceHooks() {
   static TServiceHooks hooks;
   return hooks;
 }
+
+ZR_SEAM(ServiceHooks, [] {
+  auto& h = ServiceHooks();
+  return h.OpenAdminData && h.CrashRecovery && h.CreateListeners && h.FreeListeners && h.AutoStartTournaments && h.StopTournaments && h.LoadClientResources && h.FreeClientResources && h.ClearSessions && h.LogoutAllSessions && h.KillInactiveSessions && h.CountLoggedInSessions && h.StartGameListThread && h.StopGameListThread && h.StartLoginsThread && h.StopLoginsThread && h.StartCallbackThread && h.StopCallbackThread && h.QueueCallback && h.TourneyMinuteTick && h.AdminConnectionsGUIQueue && h.ConnectionsGUIQueue && h.BroadcastAccountsUpdate && h.BroadcastAdminConnectionsUpdate && h.BroadcastConnectionsUpdate && h.BroadcastRingGamesUpdate && h.BroadcastTournamentsUpdate && h.BroadcastStatusUpdate && h.LogoutIdleAdmins;
+});
 
 }  // namespace zr

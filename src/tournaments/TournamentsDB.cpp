@@ -13,6 +13,7 @@
 #include "foundation/StoreHealth.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
+#include "tournaments/TourneyDirector.h"
 
 namespace zr {
 
@@ -59,10 +60,15 @@ std::string LoadTournaments() {
       settings.SaveTo(*t);
       ClampArrayBounds(*t);
       t->SetLoadProblem(problem);
-      // (The prepared packets are built here once the packet builders exist.)
-      if (!TournamentList().AddKeyObject(id, t))
+      if (!TournamentList().AddKeyObject(id, t)) {
         LogData().AddError("Tournament " + id + " in Tournaments.db is listed twice; skipped");
-      else if (!problem.empty())
+        continue;
+      }
+      // The lobby and the information window read prepared packets: an offline tournament
+      // shows its own from the start, not only after an edit or its opening.
+      UpdatePackets(*t);
+      RebuildTableInfo(*t);
+      if (!problem.empty())
         LogData().AddError("Tournament " + id +
                            " in Tournaments.db is not valid and will not start: " + problem);
     } catch (const std::exception& e) {

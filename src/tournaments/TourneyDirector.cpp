@@ -1,5 +1,6 @@
 // The director thread, its status machine and the phases of a run.
 #include "tournaments/TourneyDirector.h"
+#include "platform/Seams.h"
 
 #include <algorithm>
 #include <exception>
@@ -210,6 +211,11 @@ TTourneyRunHooks& TourneyRunHooks() {
   }();
   return hooks;
 }
+
+ZR_SEAM(TourneyRunHooks, [] {
+  auto& h = TourneyRunHooks();
+  return h.Table && h.SaveCrashRegList && h.SaveCrashRunList && h.DeleteCrashRegFile && h.DeleteCrashRunFile && h.WriteResults && h.SetLobbyPacket && h.BuildPlayerInfo && h.BuildWaitingPacket && h.BuildTableInfo && h.SendTournamentInfo && h.Announce && h.PlayerMessage && h.PlayerTableMessage && h.OpenTableFor && h.RefreshTournamentList;
+});
 
 void QueueTourneyCallback(const std::vector<std::pair<std::string, std::string>>& fields,
                           int setting) {

@@ -1,4 +1,5 @@
 #include "tournaments/TourneyPackets.h"
+#include "platform/Seams.h"
 
 #include <algorithm>
 #include <climits>
@@ -80,6 +81,11 @@ TTourneyPacketHooks& TourneyPacketHooks() {
   static TTourneyPacketHooks hooks;
   return hooks;
 }
+
+ZR_SEAM(TourneyPacketHooks, [] {
+  auto& h = TourneyPacketHooks();
+  return h.BroadcastTournamentsPlaying && h.BroadcastTournamentsWaiting;
+});
 
 std::string SitAndGoFlag(const TTournament& t) {
   return YesNo((t.StartFull() || t.StartOnDemand()) && SysVar(vtSitAndGoTab).bValue());

@@ -301,25 +301,42 @@ static void OpenTableFor(TTournament& t, const std::string& player, const std::s
   TTourneyTablePtr x = FindTourneyTable(table);
   if (!x) return;
   if (ZRHold<TPlayerSession> s = GetSession(FindPlayerSessionID(player))) {
-    TLoadTableArgs a;
-    a.Table = table;
-    a.TT = "T";
-    a.Game = x->ShortType();
-    a.Limit = x->ShortLimit();
-    a.Mix = ShortMix(t);
-    a.Graphic = x->GetGraphicID();
-    a.OnColor = t.TableColorOn();
-    a.OffColor = t.TableColorOff();
-    a.SnG = IsSitnGo(t);
-    a.Primary = t.PrimaryCurrency();
-    a.CanResign = t.CanResign();
-    a.OnBreak = x->GetOnBreak();
-    a.MinChip = 10000;
-    a.RebuyFee = t.RebuyCost() + t.RebuyFee();
+    TLoadTableArgs a = TourneyLoadTableArgs(t, *x, table);
     s->LoadTable(a);
   }
   PlayerServices().SendPlayerTableMessage(player, table, "T", "");
   PlayerServices().SendSitOut(player, table, "T", true);
+}
+
+// The tournament named in a table name, and the table; either may be missing.
+static ZRHold<TTournament> TourneyOfTable(const std::string& table) {
+  std::string name;
+  int n = 0;
+  SplitTourneyTable(table, name, n);
+  return GetTournament(name);
+}
+
+static std::array<std::string, 3> BannerTexts(const std::string& table, int lang) {
+  std::array<std::string, 3> b;
+  TTourneyTablePtr x = FindTourneyTable(table);
+  if (!x) return b;
+  b[0] = GameTypeText(x->GetCurrentGame(), lang);
+  if (x->GetOnBreak()) {
+    b[1] = LangVar(lkTableMessageBreak).Value(lang);
+  } else if (x->GetOnSync()) {
+    ZRHold<TTournament> t = TourneyOfTable(table);
+    if (t && TablesRemaining(*t) > 1) b[1] = LangVar(lkTableMessageSync).Value(lang);
+  }
+  b[2] = x->GetStakesBanner();
+  return b;
+}
+
+static std::string WaitStatusText(const std::string& player, const std::string& table, int lang) {
+  ZRHold<TTournament> t = TourneyOfTable(table);
+  if (!t || (!player.empty() && IsSeated(*t, player, 0) != 0)) return {};
+  const int pos = player.empty() ? 0 : WaitPosition(*t, player);
+  if (pos > 0) return FillPlaceholders(LangVar(lkTableMessagePosition).Value(lang), {IntToStr(pos)});
+  return LangVar(lkTableMessageRegister).Value(lang);
 }
 
 void BindTourneyRequests() {
@@ -418,6 +435,25 @@ void BindTourneyRequests() {
   TourneyTableHooks().TableCount = [](const std::string& game) {
     ZRHold<TTournament> t = GetTournament(game);
     return t ? GetTableCount(*t) : -1;
+  };
+  TourneyTableHooks().ChatPermission = [](const std::string& game, bool observer,
+                                          std::string& perm) {
+    ZRHold<TTournament> t = GetTournament(game);
+    if (!t) return false;
+    perm = observer ? t->PermObserverChat() : t->PermPlayerChat();
+    return true;
+  };
+  TourneyTableHooks().LoadArgs = [](const std::string& table, TLoadTableArgs& args) {
+    ZRHold<TTournament> t = TourneyOfTable(table);
+    TTourneyTablePtr x = FindTourneyTable(table);
+    if (!t || !x) return false;
+    args = TourneyLoadTableArgs(*t, *x, table);
+    return true;
+  };
+  TourneyTableHooks().Banners = BannerTexts;
+  TourneyTableHooks().WaitStatus = WaitStatusText;
+  lobby.HandHistory = [](const std::string& table, const std::string& line) {
+    if (TTourneyTablePtr x = FindTourneyTable(table)) x->HandHistory(line);
   };
 }
 

@@ -23,6 +23,20 @@ std::vector<std::string> TournamentNames() {
   return names;
 }
 
+// Asks the director to cut the reset pause short, then waits, holding no lock, until it
+// has left the resetting state or a second has passed, so this minute's start sees the
+// run's registration open.
+void StopReset(TTournament& t) {
+  TEvent changed;
+  t.AddStatusWaiter(&changed);
+  t.SetStopReset(true);
+  const int64_t until = GetTickCount64() + 1000;
+  for (int64_t left = 1000; t.GameStatus() == tsResetting && left > 0;
+       left = until - GetTickCount64())
+    changed.WaitFor(left);
+  t.RemoveStatusWaiter(&changed);
+}
+
 }  // namespace
 
 int AutoStartTournaments() {
@@ -68,10 +82,7 @@ void TourneyMinuteTick(std::string_view now16) {
       }
       if (t->StartTime() == now) {
         t->SetStartMinutes(t->StartTimeHold() + 1);
-        if (t->GameStatus() == tsResetting) {
-          t->SetStopReset(true);
-          SleepMs(100);
-        }
+        if (t->GameStatus() == tsResetting) StopReset(*t);
       }
       if (t->StartMinutes() <= 0) continue;
       t->SetStartMinutes(t->StartMinutes() - 1);

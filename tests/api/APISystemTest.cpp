@@ -165,12 +165,12 @@ TEST_F(SystemCommands, SetStoresPreparesAndTakesEffect) {
   EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=CallbackEnable&Value=Yes"), "Result=Ok");
   EXPECT_TRUE(CallbackManager().Reset());
 
-  std::vector<std::string> changed;
-  APISystemHooks().SettingChanged = [&](const TSysVar& v) { changed.push_back(v.Key()); };
+  // The HTTP servers take the keep-alive value at once.
   Set(vtKeepAlive, "No");
-  EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=KeepAlive&Value=Yes"), "Result=Ok");
   SetHTTPKeepAlive(false);
-  EXPECT_EQ(changed, std::vector<std::string>{"KeepAlive"});
+  EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=KeepAlive&Value=Yes"), "Result=Ok");
+  EXPECT_TRUE(HTTPKeepAlive());
+  SetHTTPKeepAlive(false);
 }
 
 TEST_F(SystemCommands, LobbyMessageSpeakers) {

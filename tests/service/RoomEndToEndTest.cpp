@@ -91,5 +91,85 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   }
 }
 
+// The places where one layer reaches another, met as the console, the API and players do.
+TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
+  StartRoom();
+
+  // An API setting change reaches the open console.
+  ASSERT_EQ(API("Command=SystemSet&Property=SiteName&Value=Seam%20Room"), "Result=Ok");
+  const std::string update = ExpectWith(*console_, "SystemUpdate", "Key", "SiteName");
+  EXPECT_EQ(Field(update, "Value"), "Seam Room") << update;
+
+  // The console's ring view follows the table's player list after its first snapshot.
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100"),
+            "Result=Ok");
+  ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
+  Cmd("RingGamesView", "\"Action\":\"Open\",\"Table\":\"Table 1\"");
+  EXPECT_EQ(Field(console_->Expect("RingGamesPlaying", 20000), "Count"), "0");
+  auto ann = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+  Request(*ann, "RequestSeat", {{"Table", "Table 1"}, {"Type", "R"}, {"Seat", "2"}});
+  Request(*ann, "RSVP", {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", "50"}, {"AutoRebuy", "No"}});
+  const std::string playing = ExpectWith(*console_, "RingGamesPlaying", "Count", "1");
+  EXPECT_NE(playing.find("Ann"), std::string::npos) << playing;
+}
+
+TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) {
+  StartRoom();
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&BuyIn=10&EntryFee=0"
+                "&PermObserverChat=VIP"),
+            "Result=Ok");
+  ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
+  auto ann = Connect("/");
+  auto bob = Connect("/");
+  auto cid = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded && cid && cid->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  PlayerLogin(*bob, "Bob", "pc-bob");
+  PlayerLogin(*cid, "Cid", "pc-cid");
+  for (const char* p : {"Ann", "Bob"}) {
+    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+  }
+  const std::string table = "Cup - Table 1";
+  for (WSClient* c : {ann.get(), bob.get()}) Request(*c, "Register", {{"Table", "Cup"}, {"Type", "T"}});
+  for (WSClient* c : {ann.get(), bob.get()}) ASSERT_FALSE(ExpectWith(*c, "OpenTable", "Table", table).empty());
+
+  // An observer sees the table's banners and the invitation to register.
+  Request(*cid, "OpenTable", {{"Table", table}, {"Type", "T"}});
+  const std::string banners = ExpectWith(*cid, "TableBanners", "Table", table);
+  EXPECT_FALSE(Field(banners, "Left").empty()) << banners;
+  EXPECT_EQ(Field(ExpectWith(*cid, "TableMessage", "Table", table), "Text"), "Register for tournament in lobby window");
+
+  // Without the observer chat right he is refused with the table's text; a player speaks,
+  // and the line is in the table's hand history.
+  Request(*cid, "Chat", {{"Table", table}, {"Type", "T"}, {"Text", "psst"}});
+  EXPECT_EQ(Field(ExpectWith(*cid, "Message", "Table", table), "Text"),
+            "You do not have the required observer chat permission at this table");
+  Request(*ann, "Chat", {{"Table", table}, {"Type", "T"}, {"Text", "good luck"}});
+  const std::string heard = ExpectWith(*bob, "Chat", "Player", "Ann");
+  EXPECT_EQ(Field(heard, "Text"), "good luck") << heard;
+  std::string found;
+  for (auto until = Clock::now() + 10s; found.empty() && Clock::now() < until;) {
+    for (const auto& e : fs::recursive_directory_iterator(dir_ + "/data"))
+      if (e.is_regular_file() && e.path().string().find("HandHistory") != std::string::npos) {
+        std::ifstream in(e.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        if (all.str().find("Ann: \"good luck\"") != std::string::npos) found = e.path().string();
+      }
+    if (found.empty()) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(found.find("Cup"), std::string::npos) << "no hand history holds the line";
+
+  // A seated player who logs in again is back at his table.
+  auto again = Connect("/");
+  ASSERT_TRUE(again && again->upgraded);
+  PlayerLogin(*again, "Ann", "pc-ann", false);
+  const std::string reopened = ExpectWith(*again, "OpenTable", "Table", table);
+  EXPECT_EQ(Field(reopened, "Game"), "holdem") << reopened;
+}
+
 }  // namespace
 }  // namespace zr

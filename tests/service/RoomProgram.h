@@ -96,14 +96,16 @@ class RoomProgramTest : public ::testing::Test {
     EXPECT_EQ(Field(ws.Expect("AdminLogin"), "UserName"), "Administrator");
     return Field(salt, "SessionID");
   }
-  // A new account made and logged in by the client itself, as the browser does.
-  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc) {
+  // A new account made and logged in by the client itself, as the browser does; an
+  // existing account (create false) only logs in again.
+  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc, bool create = true) {
     c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
     const std::string session = c.Expect("Session");
     ASSERT_FALSE(session.empty());
     const std::string id = Field(session, "ID");
-    c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
-            {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
+    if (create)
+      c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
+              {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
     c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", name}});
     const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
     c.Send({{"Response", "Login"}, {"ID", id}, {"PNum", "4"}, {"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
@@ -119,6 +121,15 @@ class RoomProgramTest : public ::testing::Test {
                        ",\"PNum\":\"" + std::to_string(pnum_[&c]++) + "\"";
     for (const auto& [n, v] : fields) json += "," + JSONString(n) + ":" + JSONString(v);
     c.Send(json + "}");
+  }
+  // The next packet with that command whose field has the value; empty when none comes.
+  static std::string ExpectWith(WSClient& c, const std::string& command, const std::string& field,
+                                const std::string& value, int limitMs = 30000) {
+    for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;) {
+      const std::string t = c.Next(500);
+      if (Field(t, "Command") == command && Field(t, field) == value) return t;
+    }
+    return {};
   }
   // The whole reply (head and body) to a GET of the target.
   std::string Get(const std::string& target) {

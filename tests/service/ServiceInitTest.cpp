@@ -10,16 +10,23 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
+#include "platform/Seams.h"
 #include "service/MainService.h"
+#include "service/ProgramHooks.h"
 #include "service/ServiceHooks.h"
+#include "tournaments/TournamentSettings.h"
+#include "tournaments/Tournaments.h"
+#include "tournaments/TourneyDirector.h"
 
 namespace zr {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Start-up in this process with every seam bound to a recorder: the seams run in their
-// places, and a store loader that raises ends the start with its line.
+// Start-up in this process with the program's own bindings, the service host's store,
+// recovery and listener steps replaced by recorders: the steps run in their places, a
+// store loader that raises ends the start with its line, and a seam left unbound stops
+// the start before the listeners open.
 class ServiceInitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,6 +38,7 @@ class ServiceInitTest : public ::testing::Test {
     std::ofstream(options_.registryFile) << "DataFolder=" << dir_ << "/data\n";
     oldHooks_ = ServiceHooks();
     oldFolder_ = Globals().DataFolder();
+    BindProgramHooks(options_.registryFile);
     TServiceHooks& h = ServiceHooks();
     auto text = [this](const char* what) {
       return [this, what] {
@@ -76,6 +84,45 @@ TEST_F(ServiceInitTest, SeamsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
   EXPECT_EQ(calls_, (std::vector<std::string>{"AdminData.db", "free listeners"}));
   EXPECT_TRUE(fs::exists(dir_ + "/data/PlayerData.db"));
   EXPECT_FALSE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
+}
+
+TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
+  // A stored tournament that stays offline: its lobby and information packets are ready.
+  fs::create_directories(dir_ + "/data");
+  Globals().SetDataFolder(dir_ + "/data/");
+  {
+    TTrnySettings rows;
+    rows.GameID.Value = "Offline";
+    ASSERT_TRUE(rows.SaveToDB());
+  }
+  std::vector<std::string> unboundAtListeners{"not reached"};
+  ServiceHooks().CreateListeners = [&] { unboundAtListeners = UnboundSeams(); };
+  ServiceInit(options_);
+  EXPECT_EQ(unboundAtListeners, std::vector<std::string>{});
+  {
+    ZRHold<TTournament> t = GetTournament("Offline");
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->GameStatus(), tsClosed);
+    EXPECT_NE(GetInfoPacket(*t, "Offline - Table 1", 0).find("Command=\"TableInfo\""), std::string::npos);
+    EXPECT_NE(GetLobbyPacket(*t, 0), "");
+  }
+  ShutdownServer();
+}
+
+TEST_F(ServiceInitTest, AnUnboundSeamStopsTheStartBeforeTheListeners) {
+  ServiceHooks().CreateListeners = [this] { calls_.push_back("listeners"); };
+  const auto keep = ServiceHooks().TourneyMinuteTick;
+  ServiceHooks().TourneyMinuteTick = nullptr;
+  try {
+    ServiceInit(options_);
+    ADD_FAILURE() << "the start went on";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Unbound seams: ServiceHooks");
+  }
+  EXPECT_NE(LogData().GetAllErrors().find("|Unbound seam: ServiceHooks"), std::string::npos);
+  ShutdownServer();
+  ServiceHooks().TourneyMinuteTick = keep;
+  EXPECT_EQ(calls_, (std::vector<std::string>{"free listeners"}));
 }
 
 TEST_F(ServiceInitTest, SeamsOfAWholeStartAndStop) {

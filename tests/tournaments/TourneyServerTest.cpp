@@ -2,7 +2,12 @@
 // auto-start tournaments and closing them all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "TourneyTestSupport.h"
+#include "platform/Clock.h"
 #include "tournaments/TourneyServer.h"
 
 namespace zr::test {
@@ -64,6 +69,57 @@ TEST_F(ServerStepsTest, RecurringStartCancelledRefundsEverybody) {
   EXPECT_EQ(t->WaitCount(), 0);
   EXPECT_EQ(GetAccount("P1")->Balance(), 10 * kUnit);
   EXPECT_EQ(t->StartTime(), "2026-03-01 21:00");
+}
+
+// Virtual time that moves in 10 ms steps, so a wait can be cut short; the director's
+// leaving the reset pause happens at a chosen time.
+class SteppingClock final : public IClock {
+ public:
+  int64_t MonotonicMs() override { return mono_; }
+  int64_t UnixMs() override { return 1767225600000LL + mono_; }
+  void SleepMs(int64_t ms) override {
+    mono_ += std::min<int64_t>(ms, 10);
+    if (leave_ && mono_ >= leaveAt_) std::exchange(leave_, nullptr)();
+  }
+  bool IsVirtual() const override { return true; }
+  void LeaveAt(int64_t ms, std::function<void()> leave) {
+    leaveAt_ = mono_ + ms;
+    leave_ = std::move(leave);
+  }
+  int64_t mono_ = 1000000;
+
+ private:
+  int64_t leaveAt_ = 0;
+  std::function<void()> leave_;
+};
+
+TEST_F(ServerStepsTest, TheStartMinuteWaitsForTheResetPauseToEndAtMostASecond) {
+  struct Case {
+    const char* name;
+    TTrnyStatus status;
+    int64_t leavesAfterMs;  // < 0: the director stays in the pause
+    int64_t waitedMs;
+    bool stopAsked;
+  };
+  const Case cases[] = {
+      {"registering: no wait", tsRegistering, -1, 0, false},
+      {"the director leaves the pause", tsResetting, 300, 300, true},
+      {"the director stays in the pause", tsResetting, -1, 1000, true},
+  };
+  for (const Case& c : cases) {
+    TTournamentPtr t = Scheduled(0);
+    t->SetGameStatus(c.status);
+    t->SetStopReset(false);
+    SteppingClock clock;
+    ScopedClock use(clock);
+    TTournament* raw = t.get();
+    if (c.leavesAfterMs >= 0) clock.LeaveAt(c.leavesAfterMs, [raw] { raw->SetGameStatus(tsRegistering); });
+    const int64_t start = clock.mono_;
+    TourneyMinuteTick("2026-03-01 20:00");
+    EXPECT_EQ(clock.mono_ - start, c.waitedMs) << c.name;
+    EXPECT_EQ(t->StopReset(), c.stopAsked) << c.name;
+    FreeTournaments();
+  }
 }
 
 TEST_F(ServerStepsTest, OpenAndCloseAll) {
