@@ -397,6 +397,8 @@ export function tableClient() {
       app.emit("settings", {});
     },
     digest: (text) => sha256Hex(text),
+    // Add Chips is paid from the account once the table books it: the chip follows.
+    onChipsAdded: () => { if (app.player) refreshBalance(); },
     container: ui.main,
   };
 }

@@ -6,6 +6,8 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/AdminRights.h"
+#include "accounts/BalanceBound.h"
+#include "accounts/NewAccount.h"
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -131,21 +133,35 @@ void TAccountData::BalanceChanged(bool primary, const std::string& player, const
                                      {"Source", std::string(source)}});
 }
 
+namespace {
+
+// Only a door without the bound's check can get here: the change is refused, not wrapped.
+void BalanceOverflow(const std::string& player, Currency change, std::string_view source) {
+  LogData().AddError("Balance overflow: " + player + " " + FormatAmount(change) + " (" +
+                     std::string(source) + ") refused");
+}
+
+}  // namespace
+
 void TAccountData::Credit(bool primary, Currency chips, std::string_view source) {
   if (chips < 0) return;
   std::string player, balText;
-  bool deleted;
+  bool deleted, overflow = false;
   {
     WriteGuard g(Lock());
     player = player_;
     deleted = deleted_;
     if (!deleted) {
       Currency& bal = primary ? balance_ : balance2_;
-      bal += chips;
-      balText = FormatAmount(bal);
-      modified_ = true;
+      if (!AddCurrency(bal, chips, bal)) {
+        overflow = true;
+      } else {
+        balText = FormatAmount(bal);
+        modified_ = true;
+      }
     }
   }
+  if (overflow) return BalanceOverflow(player, chips, source);
   THouseAccounts& house = HouseAccounts();
   if (deleted) {
     // A credit through an old holder after the deletion: the balance went to the house
@@ -169,26 +185,20 @@ Currency TAccountData::Debit(bool primary, Currency chips, std::string_view sour
                              TAllowNegative mode) {
   if (chips < 0) return 0;
   std::string player, balText;
+  bool overflow = false;
   {
     WriteGuard g(Lock());
     if (deleted_) return 0;  // nothing left to take
     Currency& bal = primary ? balance_ : balance2_;
-    switch (mode) {
-      case negAllow:
-        break;
-      case negZero:
-        // Never more than the balance holds; a balance at or below zero gives nothing
-        // (taking a negative amount would create money).
-        chips = std::max<Currency>(0, std::min(chips, bal));
-        break;
-      case negSkip:
-        if (bal < chips) chips = 0;
-        break;
-    }
-    bal -= chips;
-    balText = FormatAmount(bal);
+    chips = DebitAmount(bal, chips, mode);
     player = player_;
-    if (chips > 0) modified_ = true;
+    overflow = !AddCurrency(bal, -chips, bal);
+    balText = FormatAmount(bal);
+    if (chips > 0 && !overflow) modified_ = true;
+  }
+  if (overflow) {
+    BalanceOverflow(player, -chips, source);
+    return 0;
   }
   THouseAccounts& house = HouseAccounts();
   primary ? house.IncPlayerBalance(-chips) : house.IncPlayerBalance2(-chips);
@@ -202,13 +212,20 @@ Currency TAccountData::Debit(bool primary, Currency chips, std::string_view sour
 Currency TAccountData::Assign(bool primary, Currency chips, std::string_view source) {
   Currency change;
   std::string player;
+  bool overflow;
   {
     WriteGuard g(Lock());
     Currency& bal = primary ? balance_ : balance2_;
-    change = chips - bal;
-    bal = chips;
     player = player_;
-    modified_ = true;
+    overflow = __builtin_sub_overflow(chips, bal, &change);
+    if (!overflow) {
+      bal = chips;
+      modified_ = true;
+    }
+  }
+  if (overflow) {
+    BalanceOverflow(player, chips, source);
+    return 0;
   }
   if (change == 0) return 0;
   THouseAccounts& house = HouseAccounts();
@@ -563,6 +580,12 @@ ScopedAccountsModule::~ScopedAccountsModule() {
 
 ZRHold<TAccountData> GetAccount(std::string_view player) {
   return AccountList().GetKey<TAccountData>(player);
+}
+
+bool AddNewAccount(std::string_view player, const TAccountDataPtr& acct) {
+  for (const std::string& held : AccountsManager().HeldBackAccounts())
+    if (SameText(held, player)) return false;
+  return AccountList().AddKeyObject(player, acct);
 }
 
 TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source) {

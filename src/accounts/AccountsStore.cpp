@@ -258,7 +258,9 @@ bool TAccountsManager::Load(const std::string& folder) {
     if (!ok1 || !ok2) {
       LogData().AddError(std::string(kFile) + ": account \"" + name +
                          "\" not loaded: its stored " + (ok1 ? "Balance2" : "Balance") +
-                         " cannot be read; it stays out of play until repaired");
+                         " cannot be read; it stays out of play and its name cannot be taken"
+                         " until an administrator stops the service, corrects the row in " +
+                         kFile + " and starts it again");
       heldBack_.push_back(name);
       continue;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
@@ -50,6 +51,18 @@ uint64_t NextOrder(int row) { return gOrder[row].next.fetch_add(1, std::memory_o
 
 const char* HouseRowName(THouseBalance b) { return kRows[b].row; }
 
+namespace {
+
+// Wrapping would silently create money: the change is refused with an error line instead.
+bool CheckedInc(Currency& v, Currency change, std::string_view what) {
+  if (AddCurrency(v, change, v)) return true;
+  LogData().AddError("Balance overflow: " + std::string(what) + " " + FormatAmount(v) + " " +
+                     Signed(change) + " refused");
+  return false;
+}
+
+}  // namespace
+
 // Every row lock in row order, then the players' lock: what the single lock gave before.
 struct THouseAccounts::TAllLocks {
   explicit TAllLocks(const THouseAccounts& h) : h_(h) {
@@ -77,7 +90,8 @@ Currency THouseAccounts::IncBalance(THouseBalance b, Currency amount, std::strin
   uint64_t order;
   {
     CSGuard g(rows_[b].lock);
-    now = rows_[b].balance += amount;
+    if (!CheckedInc(rows_[b].balance, amount, kRows[b].row)) return rows_[b].balance;
+    now = rows_[b].balance;
     order = NextOrder(b);
   }
   // Queued after the lock: the store keeps the record with the highest order of the row.
@@ -93,7 +107,11 @@ Currency THouseAccounts::SetBalance(THouseBalance b, Currency amount, std::strin
   uint64_t order;
   {
     CSGuard g(rows_[b].lock);
-    change = amount - rows_[b].balance;
+    if (__builtin_sub_overflow(amount, rows_[b].balance, &change)) {
+      LogData().AddError(std::string("Balance overflow: ") + kRows[b].row + " set to " +
+                         FormatAmount(amount) + " refused");
+      return 0;
+    }
     rows_[b].balance = amount;
     order = NextOrder(b);
   }
@@ -126,12 +144,12 @@ void THouseAccounts::SetPlayerBalance2(Currency v) {
 
 void THouseAccounts::IncPlayerBalance(Currency amount) {
   CSGuard g(playerLock_);
-  playerBalance_ += amount;
+  CheckedInc(playerBalance_, amount, "Players total");
 }
 
 void THouseAccounts::IncPlayerBalance2(Currency amount) {
   CSGuard g(playerLock_);
-  playerBalance2_ += amount;
+  CheckedInc(playerBalance2_, amount, "Players total2");
 }
 
 int32_t THouseAccounts::NextNumber(int32_t& counter, int row, const char* name) {

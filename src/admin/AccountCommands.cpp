@@ -5,6 +5,8 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
+#include "accounts/BalanceBound.h"
+#include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/GameFamilies.h"
@@ -93,7 +95,8 @@ void EditOk(TAdminSession& s) { s.SendPacket(GridPacket("AccountsEditOk")); }
 
 // Applies the pairs to a loaded account's rows the administrator may write (never the
 // name, which keys the registry), marking them for the save. "" or the error.
-std::string ApplyToExisting(const TAdminSession& s, TAcctSettings& st, const TStringList& pairs) {
+std::string ApplyToExisting(const TAdminSession& s, TAcctSettings& st, const TStringList& pairs,
+                            const TAccountData& acct) {
   for (const TGridRowRef& r : RowRefs(st.EditList)) static_cast<TAcctProp*>(r.row)->canEdit = false;
   std::string error;
   for (const TGridRowRef& r : EditorRows(st)) {
@@ -108,7 +111,8 @@ std::string ApplyToExisting(const TAdminSession& s, TAcctSettings& st, const TSt
     r.row->Value = pairs.ValueFromIndex(i);
     static_cast<TAcctProp*>(r.row)->canEdit = true;
   }
-  return ValidateAccount(st, false);
+  error = ValidateAccount(st, false);
+  return error.empty() ? BalanceRowsError(st, &acct, false) : error;
 }
 
 // Saves an edited account: event, marked rows (balances through the house), store, row.
@@ -132,12 +136,13 @@ void AddAccount(TAdminSession& s, const TStringList& pairs) {
   st.PasswordHash.Value.clear();
   if (s.AdminWrite(st.PasswordHash.AdminKey)) TakeSubmittedHash(st, pairs.Values("PasswordHash"), error);
   if (error.empty()) error = ValidateAccount(st, true);
+  if (error.empty()) error = BalanceRowsError(st, nullptr, true);
   if (!error.empty()) {
     s.AdminMessage(error);
     return;
   }
   const std::string player = st.Player.Value;
-  if (!AccountList().AddKeyObject(player, std::make_shared<TAccountData>(player))) {
+  if (!AddNewAccount(player, std::make_shared<TAccountData>(player))) {
     s.AdminMessage("Player " + player + " already exists");
     return;
   }
@@ -251,7 +256,7 @@ void CmdAccountsEdit(TAdminSession& s, const TStringList& p) {
     }
     TAcctSettings st;
     st.LoadFrom(*acct, false);
-    const std::string error = ApplyToExisting(s, st, pairs);
+    const std::string error = ApplyToExisting(s, st, pairs, *acct);
     if (!error.empty()) {
       s.AdminMessage(error);
       return;
@@ -274,7 +279,7 @@ void CmdAccountsEdit(TAdminSession& s, const TStringList& p) {
     }
     TAcctSettings st;
     st.LoadFrom(*acct, false);
-    const std::string error = ApplyToExisting(s, st, pairs);
+    const std::string error = ApplyToExisting(s, st, pairs, *acct);
     if (!error.empty()) {
       AddReplyLine(errors, error);
       continue;

@@ -2,6 +2,8 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
+#include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/ConsoleFiles.h"
@@ -143,10 +145,11 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
     std::string error;
     if (!st.HashOK()) error = "Invalid password hash";
     if (error.empty()) error = st.Validate1(true, false);
+    if (error.empty()) error = BalanceRowsError(st, nullptr, true);
     std::shared_ptr<TAccountData> created;
     if (error.empty()) {
       created = std::make_shared<TAccountData>(name);
-      if (!AccountList().AddKeyObject(name, created)) error = "Account already exists";
+      if (!AddNewAccount(name, created)) error = "Account already exists";
     }
     if (!error.empty()) {
       Note(notes, "Error importing \"" + name + "\": " + error);

@@ -3,8 +3,9 @@
 // transaction list. Every balance change and its house booking are one money step.
 #include <map>
 
-#include "accounts/AccountsStore.h"
 #include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/SettingsGrid.h"
@@ -192,9 +193,19 @@ void CmdHouseAction(TAdminSession& s, const TStringList& p) {
   for (const THouseRow& row : kHouseRows) {
     const THouseBalance b = primary ? row.primary : row.secondary;
     const std::string name = row.name;
-    if (action == "Inc" + name + "Balance") HouseAccounts().IncBalance(b, amount, source);
+    const bool set = action == "Set" + name + "Balance";
+    const bool inc = action == "Inc" + name + "Balance";
+    if (set || inc || action == "Dec" + name + "Balance") {
+      const std::string bound = set ? (InBalanceBound(amount) ? "" : BalanceBoundError())
+                                    : HouseChangeError(b, inc ? amount : -amount);
+      if (!bound.empty()) {
+        s.AdminMessage(bound);
+        return;
+      }
+    }
+    if (inc) HouseAccounts().IncBalance(b, amount, source);
     else if (action == "Dec" + name + "Balance") HouseAccounts().IncBalance(b, -amount, source);
-    else if (action == "Set" + name + "Balance") HouseAccounts().SetBalance(b, amount, source);
+    else if (set) HouseAccounts().SetBalance(b, amount, source);
     else continue;
     HouseReply(s, primary);
     return;
@@ -260,6 +271,18 @@ void CmdAccountsBalance(TAdminSession& s, const TStringList& p) {
     {
       TMoneyStep step;  // the account and the Master row are stored together
       THouseAccounts& h = HouseAccounts();
+      const TAllowNegative mode = action == "DecAllow" ? negAllow : action == "DecZero" ? negZero : negSkip;
+      const Currency before = primary ? acct->Balance() : acct->Balance2();
+      Currency net = amount;
+      bool fits = true;
+      if (action == "Set") fits = !__builtin_sub_overflow(amount, before, &net);
+      else if (action != "Inc") net = -DebitAmount(before, amount, mode);
+      const std::string bound = fits ? PlayerChangeError(before, net, primary ? hbMaster : hbMaster2)
+                                     : BalanceBoundError();
+      if (!bound.empty()) {
+        AddReplyLine(reply, bound + ": " + name);
+        continue;
+      }
       if (action == "Set") {
         const Currency net = primary ? acct->SetBalance(amount, source) : acct->SetBalance2(amount, source);
         primary ? h.IncMasterBalance(-net, house) : h.IncMasterBalance2(-net, house);
@@ -267,7 +290,6 @@ void CmdAccountsBalance(TAdminSession& s, const TStringList& p) {
         primary ? acct->IncBalance(amount, source) : acct->IncBalance2(amount, source);
         primary ? h.IncMasterBalance(-amount, house) : h.IncMasterBalance2(-amount, house);
       } else {
-        const TAllowNegative mode = action == "DecAllow" ? negAllow : action == "DecZero" ? negZero : negSkip;
         const Currency taken = primary ? acct->DecBalance(amount, source, mode) : acct->DecBalance2(amount, source, mode);
         primary ? h.IncMasterBalance(taken, house) : h.IncMasterBalance2(taken, house);
       }

@@ -4,6 +4,8 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
+#include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "api/APIDispatch.h"
 #include "api/Callbacks.h"
@@ -70,6 +72,12 @@ void IncBalance(const TStringList& params, const std::string& caller, bool json,
   Currency balance = 0;
   {
     TMoneyStep step;  // the account and the Master row are stored together
+    const std::string bound = PlayerChangeError(
+        primary ? acct->Balance() : acct->Balance2(), amount, primary ? hbMaster : hbMaster2);
+    if (!bound.empty()) {
+      reply = APIError(json, bound);
+      return;
+    }
     if (primary) {
       acct->IncBalance(amount, SourceText(params));
       HouseAccounts().IncMasterBalance(-amount, house);
@@ -113,6 +121,13 @@ void DecBalance(const TStringList& params, const std::string& caller, bool json,
   Currency taken = 0, balance = 0;
   {
     TMoneyStep step;
+    const Currency before = primary ? acct->Balance() : acct->Balance2();
+    const std::string bound = PlayerChangeError(
+        before, -DebitAmount(before, amount, mode), primary ? hbMaster : hbMaster2);
+    if (!bound.empty()) {
+      reply = APIError(json, bound);
+      return;
+    }
     if (primary) {
       taken = acct->DecBalance(amount, SourceText(params), mode);
       if (taken > 0) HouseAccounts().IncMasterBalance(taken, house);
@@ -229,13 +244,14 @@ void APIAccountsAdd(const TStringList& params, const std::string& caller, bool j
       dupe == "yes" ? false : dupe == "no" ? true : !SysVar(vtAllowDupeEmails).bValue();
   std::string error = st.Validate1(true, checkDupe);
   if (error.empty()) error = st.Validate2();
+  if (error.empty()) error = BalanceRowsError(st, nullptr, true);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
   }
   const std::string player = st.Player.Value;
   auto created = std::make_shared<TAccountData>(player);
-  if (!AccountList().AddKeyObject(player, created)) {
+  if (!AddNewAccount(player, created)) {
     reply = APIError(json, "Account already exists");
     return;
   }
@@ -277,6 +293,7 @@ void APIAccountsEdit(const TStringList& params, const std::string& caller, bool 
   }
   std::string error = st.Validate1(false, false);
   if (error.empty()) error = st.Validate2();
+  if (error.empty()) error = BalanceRowsError(st, acct.get(), false);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "admin/SettingEffects.h"
 #include "api/APIDispatch.h"
 #include "api/Callbacks.h"
@@ -99,6 +100,15 @@ void SystemAccount(const TStringList& params, const std::string& caller, bool js
     }
   }
   THouseAccounts& house = HouseAccounts();
+  if (action != "get") {
+    const std::string bound = action == "set"   ? (InBalanceBound(amount) ? "" : BalanceBoundError())
+                              : action == "inc" ? HouseChangeError(account, amount)
+                                                : HouseChangeError(account, -amount);
+    if (!bound.empty()) {
+      reply = APIError(json, bound);
+      return;
+    }
+  }
   Currency balance = 0, change = 0;
   if (action == "get") {
     balance = house.Balance(account);

@@ -6,6 +6,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "cards/PRNG.h"
 #include "foundation/ChatFilters.h"
@@ -114,7 +115,7 @@ void TPlayerSession::ProcessNewAccount(const ClientRequest& packet) {
   }
   // Filed before its fields are filled, so the name is taken at once.
   auto created = std::make_shared<TAccountData>(f.player);
-  if (!AccountList().AddKeyObject(f.player, created)) {
+  if (!AddNewAccount(f.player, created)) {
     SendLoginError(FillPlaceholders(Text(lkAccountDupeName), {f.player}));
     return;
   }

@@ -12,9 +12,10 @@
 #include <thread>
 
 #include "accounts/AccountSettings.h"
-#include "accounts/AdminRights.h"
-#include "accounts/Accounts.h"
 #include "accounts/AccountTestSupport.h"
+#include "accounts/Accounts.h"
+#include "accounts/AdminRights.h"
+#include "accounts/NewAccount.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/StoreHealth.h"
@@ -254,7 +255,9 @@ TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
                           "Unexpected balance (2.50) in House Tourney2 account at startup",
                           "Accounts.db: account \"MAX\" skipped (name already loaded)",
                           "Accounts.db: account \"Moe\" not loaded: its stored Balance cannot be "
-                          "read; it stays out of play until repaired",
+                          "read; it stays out of play and its name cannot be taken until an "
+                          "administrator stops the service, corrects the row in Accounts.db and "
+                          "starts it again",
                       }));
   ZRHold<TAccountData> max = GetAccount("max");
   ASSERT_TRUE(max);
@@ -748,6 +751,10 @@ TEST_F(AccountsStoreTest, UnreadableBalancesKeepTheAccountOutOfPlay) {
     EXPECT_NE(Errors()[i].find("\"" + name + "\" not loaded"), std::string::npos) << Errors()[i];
   }
   EXPECT_EQ(AccountsManager().HeldBackAccounts().size(), values.size());
+  // Nobody can take a held-back name: the new account's save would replace the stored row.
+  EXPECT_FALSE(AddNewAccount("p0", std::make_shared<TAccountData>("p0")));
+  EXPECT_FALSE(GetAccount("p0"));
+  EXPECT_TRUE(AddNewAccount("P9", std::make_shared<TAccountData>("P9")));
   ASSERT_TRUE(GetAccount("Fine"));
   EXPECT_EQ(HouseAccounts().PlayerBalance(), C(2) + C(1) / 2);
   AccountsManager().SaveAccounts(true);

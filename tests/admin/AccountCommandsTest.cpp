@@ -1,8 +1,11 @@
 // The accounts view: the account editor, deletion, balances with their house bookings,
 // totals and audit lines, permission and ticket tokens, and the house balances.
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
 #include "admin/SettingsGrid.h"
@@ -315,6 +318,63 @@ TEST_F(AccountCommandsTest, TicketRemoveAllCountsEveryCopy) {
   EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 1|Total tickets removed: 1");
   a.Cmd("AccountsTicket", R"("Action":"RemoveAll","Ticket":"T1","Accounts":["Ann","Nobody"])");
   EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 2|Total tickets removed: 2");
+}
+
+// The console's doors that create or set money refuse, moving nothing, whatever would take a
+// balance, the house balance it is booked against or the Players total past 10^14 units.
+TEST_F(AccountCommandsTest, BalanceBoundRefusedAtEveryConsoleMoneyDoor) {
+  const std::string refused = "Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000";
+  Console a;
+  LoginAdministrator(a);
+  auto ann = Player("Ann", 0);
+  a.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Set","Amount":"99999999999999")");
+  ASSERT_EQ(Lines(a.Last()), "Accounts updated: 1");
+  std::filesystem::create_directories(dir_ + "Export");
+  std::ofstream(dir_ + "Export/big.txt")
+      << "{\"FileType\":\"AccountSettings\"}\r\n{\"Player\":\"Zed\",\"PasswordHash\":\"" << kHash
+      << "\",\"Email\":\"z@example.com\",\"Avatar\":\"1\",\"Balance\":\"2\"}\r\n";
+  struct Case {
+    std::string command, args, reply;
+  };
+  const Case cases[] = {
+      {"AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"1.01")",
+       refused + ": Ann|Accounts updated: 0"},
+      {"AccountsBalance", R"("Accounts":["Ann"],"Action":"Set","Amount":"100000000000000.01")",
+       refused + ": Ann|Accounts updated: 0"},
+      {"AccountsBalance", R"("Accounts":["Ann"],"Action":"DecAllow","Amount":"200000000000000")",
+       refused + ": Ann|Accounts updated: 0"},
+      {"AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"922337203685477")",
+       refused + ": Ann|Accounts updated: 0"},
+      {"AccountsEdit", R"("Action":"Edit","Accounts":["Ann"],)" +
+                           EditFields({{"PasswordHash", "?"}, {"Title", "VIP"}, {"Balance", "100000000000001"}}),
+       refused},
+      // Bob's balance would fit, the Players total would not.
+      {"AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", kHash}, {"Balance", "2"}}),
+       refused},
+      {"AccountsImport", "\"File\":\"big.txt\"", "Error importing \"Zed\": " + refused + "|Accounts imported: 0"},
+      {"HouseAction", R"("Action":"DecMasterBalance","Amount":"2")", refused},
+      {"HouseAction", R"("Action":"IncRakeBalance","Amount":"100000000000000.01")", refused},
+      {"HouseAction", R"("Action":"SetRingBalance","Amount":"-100000000000001","Primary":"No")", refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args);
+    Currency before[6], after[6];
+    HouseAccounts().GetAll(before[0], before[1], before[2], before[3], before[4], before[5]);
+    a.Cmd(c.command, c.args);
+    EXPECT_EQ(Lines(a.Last()), c.reply);
+    HouseAccounts().GetAll(after[0], after[1], after[2], after[3], after[4], after[5]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(HouseAccounts().RingBalance2(), 0);
+    EXPECT_EQ(ann->Balance(), kBalanceBound - kCurrencyUnit);
+    EXPECT_EQ(ann->Title(), "");
+    EXPECT_FALSE(GetAccount("Bob"));
+    EXPECT_FALSE(GetAccount("Zed"));
+  }
+  // Up to the bound itself is fine.
+  a.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"1")");
+  EXPECT_EQ(Lines(a.Last()), "Accounts updated: 1");
+  EXPECT_EQ(ann->Balance(), kBalanceBound);
+  a.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Set","Amount":"0")");
 }
 
 TEST_F(AccountCommandsTest, HouseActions) {

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "api/APIAccounts.h"
 #include "api/APIDispatch.h"
@@ -65,6 +66,89 @@ TEST_F(AccountCommands, DecBalanceModesAndRefusals) {
     HouseAccounts().IncMasterBalance(-net, "test");
   }
   EXPECT_EQ(acct->Balance2(), 0);
+}
+
+// Every API door that creates or sets money refuses, moving nothing, a change that would take
+// a balance, the house balance it is booked against or the Players total past 10^14 units.
+TEST_F(AccountCommands, BalanceBoundRefusedAtEveryMoneyDoor) {
+  const Currency bound = C(100'000'000'000'000);
+  const std::string refused =
+      "Result=Error\r\nError=Balance limit exceeded: no balance may go beyond "
+      "+/-100,000,000,000,000";
+  struct Case {
+    std::string query;
+    bool ok;
+  };
+  // Each case starts with Ann one unit below the bound, Bob at 0 and the house at 0.
+  const Case cases[] = {
+      {"Command=AccountsIncBalance&Player=ann&Amount=1", true},
+      {"Command=AccountsIncBalance&Player=ann&Amount=1.01", false},
+      {"Command=AccountsIncBalance&Player=ann&Amount=99999999999999", false},
+      {"Command=AccountsIncBalance&Player=ann&Amount=922337203685477", false},
+      {"Command=AccountsIncBalance2&Player=ann&Amount=100000000000000", true},
+      {"Command=AccountsIncBalance2&Player=ann&Amount=100000000000000.01", false},
+      // Bob's own balance and Master would fit, the Players total would not.
+      {"Command=AccountsIncBalance&Player=bob&Amount=1", true},
+      {"Command=AccountsIncBalance&Player=bob&Amount=2", false},
+      {"Command=AccountsDecBalance&Player=ann&Amount=100000000000000", true},
+      {"Command=AccountsDecBalance&Player=ann&Amount=100000000000000.01", false},
+      {"Command=AccountsDecBalance&Player=ann&Amount=300000000000000&Negative=zero", true},
+      {"Command=AccountsDecBalance&Player=bob&Amount=100000000000001&Negative=skip", true},
+      {"Command=AccountsDecBalance&Player=bob&Amount=100000000000001", false},
+      {"Command=AccountsEdit&Player=ann&Balance=100000000000000", true},
+      {"Command=AccountsEdit&Player=ann&Balance=100000000000001&Title=Boss", false},
+      {"Command=AccountsEdit&Player=bob&Balance=2", false},
+      {"Command=AccountsEdit&Player=bob&Balance=-100000000000000", true},
+      {"Command=AccountsEdit&Player=bob&Balance=-100000000000001", false},
+      {"Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance=1", true},
+      {"Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance=2", false},
+      {"Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance2=100000000000001", false},
+      {"Command=SystemAccount&Account=Master&Action=Dec&Amount=100000000000000", true},
+      {"Command=SystemAccount&Account=Master&Action=Dec&Amount=100000000000000.01", false},
+      {"Command=SystemAccount&Account=Rake&Action=Inc&Amount=100000000000000", true},
+      {"Command=SystemAccount&Account=Rake&Action=Inc&Amount=100000000000001", false},
+      {"Command=SystemAccount&Account=Ring&Action=Set&Amount=-100000000000001", false},
+      {"Command=SystemAccount2&Account=Master2&Action=Set&Amount=100000000000000", true},
+      {"Command=SystemAccount2&Account=Master2&Action=Set&Amount=100000000000000.01", false},
+  };
+  for (const std::string name : {"Ann", "Bob"})
+    ASSERT_EQ(Run("Command=AccountsAdd&Player=" + name + "&PW=x&Email=" + name + "@x.org"),
+              "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
+  const std::shared_ptr<TAccountData> ann = GetAccount("Ann").ptr(), bob = GetAccount("Bob").ptr();
+  for (const Case& c : cases) {
+    if (GetAccount("Cal")) {
+      ASSERT_EQ(DeleteAccount("Cal", "test"), daDeleted);
+    }
+    ann->SetBalance(bound - C(1), "test");
+    ann->SetBalance2(0, "test");
+    ann->SetTitle("");
+    bob->SetBalance(0, "test");
+    for (int b = 0; b < kHouseBalanceCount; ++b)
+      HouseAccounts().SetBalance(static_cast<THouseBalance>(b), 0, "test");
+    Currency before[6], before2[6], after[6], after2[6];
+    HouseAccounts().GetAll(before[0], before[1], before[2], before[3], before[4], before[5]);
+    HouseAccounts().GetAll2(before2[0], before2[1], before2[2], before2[3], before2[4], before2[5]);
+    const Currency annBefore = ann->Balance(), bobBefore = bob->Balance(), ann2 = ann->Balance2();
+    const std::string reply = Run(c.query);
+    HouseAccounts().GetAll(after[0], after[1], after[2], after[3], after[4], after[5]);
+    HouseAccounts().GetAll2(after2[0], after2[1], after2[2], after2[3], after2[4], after2[5]);
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_TRUE(InBalanceBound(after[i]) && InBalanceBound(after2[i])) << c.query;
+      if (!c.ok) {
+        EXPECT_TRUE(after[i] == before[i] && after2[i] == before2[i]) << c.query;
+      }
+    }
+    if (c.ok) {
+      EXPECT_EQ(reply.rfind("Result=Ok", 0), 0u) << c.query << ": " << reply;
+      continue;
+    }
+    EXPECT_EQ(reply, refused) << c.query;
+    EXPECT_EQ(ann->Balance(), annBefore) << c.query;
+    EXPECT_EQ(ann->Balance2(), ann2) << c.query;
+    EXPECT_EQ(bob->Balance(), bobBefore) << c.query;
+    EXPECT_EQ(ann->Title(), "") << c.query;
+    EXPECT_FALSE(GetAccount("Cal")) << c.query;
+  }
 }
 
 TEST_F(AccountCommands, SecondaryBalanceMovesMaster2) {

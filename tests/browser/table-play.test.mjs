@@ -11,14 +11,17 @@ import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
 
 const T = "Holdem One";
+const T2 = "Holdem Two";
 let server, browser;
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
   for (const p of ["Alice", "Bob", "Carol"]) await server.createAccount(p, "secret-" + p, { Balance: "1000" });
-  await server.createRingGame(T, {
-    Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "20",
-  });
+  for (const name of [T, T2]) {
+    await server.createRingGame(name, {
+      Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "20",
+    });
+  }
 });
 after(async () => {
   await browser?.close();
@@ -183,4 +186,22 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   assert.equal(db.Alice + db.Bob, 2000, JSON.stringify(db));
   assert.equal(db.Carol, 1000);
   for (const p of [alice, bob, carol]) assert.deepEqual(p.errors, [], p.player);
+});
+
+test("the account chip follows chips added at the table", async () => {
+  const carol = await playerPage(browser, server, "Carol");
+  await openTable(carol, T2);
+  await sit(carol, T2, 2, 100);
+  await carol.page.locator("#zr-user-balance", { hasText: "900" }).waitFor({ timeout: 10000 });
+  // Alone at the table no hand runs: Add Chips (the maximum) is booked at once, and the chip
+  // shows it well before the lobby's own minute poll.
+  await win(carol, T2).locator(".zt-i-chips").click();
+  await win(carol, T2).locator(".zt-dialog .zt-btn-primary").click();
+  await carol.page.locator("#zr-user-balance", { hasText: "800" }).waitFor({ timeout: 10000 });
+  assert.equal(await balance("Carol"), 800);
+  await win(carol, T2).locator(".zt-i-leave").click();
+  await win(carol, T2).locator(".zt-dialog .zt-btn-primary").click();
+  await carol.page.locator("#zr-user-balance", { hasText: "1,000" }).or(carol.page.locator("#zr-user-balance", { hasText: "1000" })).waitFor({ timeout: 10000 });
+  assert.equal(await balance("Carol"), 1000);
+  assert.deepEqual(carol.errors, []);
 });

@@ -232,6 +232,16 @@ test("event packets between full states", () => {
       },
     },
     {
+      // Added chips are paid from the account: the client asks for its balance again.
+      name: "chips added to the owner's stack, and only his",
+      packets: [
+        { Command: "ActionChips", Seat: 3, Chips: 200, Time: 2000, Action1: "", Action2: "Rebuy" },
+        { Command: "ActionChips", Seat: 1, Chips: 80, Time: 2000, Action1: "Bet", Action2: "Bet" },
+        { Command: "ActionChips", Seat: 1, Chips: 200, Time: 2000, Action1: "", Action2: "Rebuy" },
+      ],
+      check: (m, events) => assert.deepEqual(events.map((e) => e.kind), ["chipsAdded"]),
+    },
+    {
       name: "the clock after a warning counts down",
       packets: [{ Command: "HotSeat", Seat: 1 }, { Command: "TimeLeft", Seat: 1, Time: 10, Beep: "Yes" }],
       check: (m, events) => {

@@ -756,3 +756,69 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
 
 }  // namespace
 }  // namespace zr
+
+namespace zr::test {
+namespace {
+
+// Through the real program: an account held back at start keeps its name from the client's
+// and the API's account creation, and its stored row stays as it was; the API's balance
+// doors stop at the bound instead of wrapping.
+TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
+  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
+                           << "\nLocalIP=127.0.0.1\n";
+  CreateStores();
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"SameOriginPolicy", "No"},
+                    {"EnableAPI", "Yes"}, {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {});
+  {
+    TSQLite3Database db;
+    db.Open(data_ + "Accounts.db");
+    db.Execute("INSERT INTO Players (Player, Balance, PasswordHash) VALUES ('Moe', '12,50', 'old-hash')");
+  }
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const std::string heldBack =
+      "account \"Moe\" not loaded: its stored Balance cannot be read; it stays out of play and its "
+      "name cannot be taken until an administrator stops the service, corrects the row in "
+      "Accounts.db and starts it again";
+  // The log's writer thread files the line a moment later.
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       Log("ErrorLog").find(heldBack) == std::string::npos && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(20ms);
+  EXPECT_NE(Log("ErrorLog").find(heldBack), std::string::npos) << Log("ErrorLog");
+
+  const std::string api = "/api?Password=api-pw&Command=";
+  EXPECT_NE(HttpGet(http, api + "AccountsAdd&Player=moe&PW=x&Email=m@example.com").find("Error=Account already exists"),
+            std::string::npos);
+  WsPlayer p;
+  p.ws = std::make_unique<test::WsTestClient>(ws);
+  p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", "moe"}});
+  p.id = p.ws->Until("Session").Values("ID");
+  ASSERT_FALSE(p.id.empty());
+  p.Send("NewAccount", {{"Player", "MOE"}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                        {"Email", "moe@example.com"}, {"Avatar", "1"}});
+  const TStringList refused = p.ws->Until("Login");
+  EXPECT_EQ(refused.Values("Status"), "Error");
+  EXPECT_EQ(refused.Values("Text"), "Player name already taken: MOE");
+
+  // The reported run: large credits one after another stop at the bound.
+  ASSERT_NE(HttpGet(http, api + "AccountsAdd&Player=ann&PW=x&Email=a@example.com").find("Result=Ok"),
+            std::string::npos);
+  EXPECT_NE(HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=99999999999999").find("Result=Ok"),
+            std::string::npos);
+  for (int i = 0; i < 7; ++i)
+    EXPECT_NE(HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=99999999999999")
+                  .find("Error=Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000"),
+              std::string::npos);
+  EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=ann")).Values("Balance"), "99999999999999");
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  const std::string accounts = data_ + "Accounts.db";
+  EXPECT_EQ(QueryOne(accounts, "SELECT Balance || '|' || PasswordHash FROM Players WHERE Player = 'Moe'"),
+            "12,50|old-hash");
+  EXPECT_EQ(QueryOne(accounts, "SELECT count(*) FROM Players WHERE Player = 'Moe' COLLATE NOCASE"), "1");
+  EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'MasterAccount'"), "-99999999999999");
+}
+
+}  // namespace
+}  // namespace zr::test

@@ -8,7 +8,8 @@
 // (pset merged with the stored ones); saveSettings(changes) stores changed settings;
 // digest(text) optional SHA-256 hex of a text; container the element to draw in;
 // playSound(name) optional, the room's sounds by default; openProfile(player) optional, the
-// client's player profile by default.
+// client's player profile by default; onChipsAdded() optional, called when chips are added
+// to the player's own stack at a table.
 import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
 import { playSound } from "../sounds.js";
@@ -40,6 +41,7 @@ export function attachTables(client) {
     container: client.container,
     playSound: client.playSound || playSound,
     openProfile: client.openProfile || ((player) => app.emit("profile", { Player: player })),
+    onChipsAdded: client.onChipsAdded,
   });
   return manager;
 }

@@ -466,6 +466,9 @@ export class TableModel {
     const s = int(p.Seat);
     if (s < 1 || s > kMaxSeats) return;
     const seat = this.seats[s];
+    // Our stack growing outside a pot award is money from our account (Add Chips, an
+    // automatic rebuy) or a refund: the account's balance may have moved.
+    if (s === this.mySeat() && num(p.Chips) > seat.chips) events.push({ kind: "chipsAdded" });
     seat.chips = num(p.Chips);
     seat.actionText = str(p.Action1);
     seat.actionSet = true;

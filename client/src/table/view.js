@@ -257,6 +257,9 @@ export class TableWindow {
       case "sound":
         if (this.ctx.playSound) this.ctx.playSound(ev.name);
         break;
+      case "chipsAdded":
+        if (this.ctx.onChipsAdded) this.ctx.onChipsAdded();
+        break;
       case "myturn":
         if (this.ctx.playSound) this.ctx.playSound("beep");
         if (this.ctx.onTurn) this.ctx.onTurn(this);
