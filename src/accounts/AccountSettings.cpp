@@ -1,7 +1,6 @@
 #include "accounts/AccountSettings.h"
 
 #include <fcntl.h>
-#include <openssl/crypto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "foundation/InputText.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Money.h"
+#include "foundation/Secrets.h"
 #include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
 
@@ -403,22 +403,16 @@ std::string MakePasswordHash(std::string_view password, std::string_view salt) {
   return std::string(salt) + "-" + SHA256Hex(inner);
 }
 
-namespace {
-bool SameHash(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && !a.empty() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-}  // namespace
-
 bool PasswordMatches(std::string_view stored, std::string_view password) {
   std::string salt, hash;
   if (!SplitSaltHash(stored, salt, hash)) return false;
-  return SameHash(SHA256Hex(SHA256Hex(std::string(password) + salt)), AsciiUpper(hash));
+  return SameSecret(SHA256Hex(SHA256Hex(std::string(password) + salt)), AsciiUpper(hash));
 }
 
 bool PasswordProofMatches(std::string_view stored, std::string_view proof) {
   std::string salt, hash;
   if (!SplitSaltHash(stored, salt, hash)) return false;
-  return SameHash(SHA256Hex(proof), AsciiUpper(hash));
+  return SameSecret(SHA256Hex(proof), AsciiUpper(hash));
 }
 
 // ---- avatar files ----

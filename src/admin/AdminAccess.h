@@ -25,10 +25,14 @@ void AdminHashUpdate();
 // SHA256Hex(SHA256Hex(password + salt)).
 std::string MakeAdminStoredHash(std::string_view password);
 
-// A reconnect token per user: issued at each login (replacing the previous one), kept in
-// memory only. Empty user names never match.
-std::string IssueReconnectToken(const std::string& user);
-bool ReconnectTokenMatches(const std::string& user, std::string_view token);
+// A reconnect token per user, kept in memory only and held by one session: issued at each
+// login (replacing the user's previous one and any the session held), moved to the new
+// session by a reconnect, and dropped when its session is logged out (termination, idle
+// logout, a login elsewhere). Empty user names never match.
+std::string IssueReconnectToken(const std::string& user, const std::string& sessionId);
+// True when the token is the user's; the token then belongs to sessionId.
+bool TakeReconnectToken(const std::string& user, std::string_view token, const std::string& sessionId);
+void DropReconnectToken(std::string_view sessionId);
 void ClearReconnectTokens();
 
 // Logs out every other session of this session's user (exact name).

@@ -15,6 +15,7 @@
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
+#include "foundation/Secrets.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -27,10 +28,20 @@ namespace {
 
 constexpr const char* kAdministrator = "Administrator";
 
+// A user's token and the session that holds it: the token lives only as long as that
+// session stays logged in (a broken connection keeps it; a logout ends it).
+struct TReconnectToken {
+  std::string token;
+  std::string session;
+};
 std::mutex gTokenLock;
-std::map<std::string, std::string>& Tokens() {
-  static auto* tokens = new std::map<std::string, std::string>();
+std::map<std::string, TReconnectToken>& Tokens() {
+  static auto* tokens = new std::map<std::string, TReconnectToken>();
   return *tokens;
+}
+
+void DropTokensOfLocked(std::string_view sessionId) {
+  std::erase_if(Tokens(), [&](const auto& t) { return t.second.session == sessionId; });
 }
 
 std::mutex gRegistryLock;
@@ -177,18 +188,26 @@ std::string MakeAdminStoredHash(std::string_view password) {
   return salt + "-" + SHA256Hex(SHA256Hex(std::string(password) + salt));
 }
 
-std::string IssueReconnectToken(const std::string& user) {
+std::string IssueReconnectToken(const std::string& user, const std::string& sessionId) {
   std::string token = SecureHex(16);
   std::lock_guard g(gTokenLock);
-  Tokens()[user] = token;
+  DropTokensOfLocked(sessionId);  // the session's earlier user is logged out by this login
+  Tokens()[user] = {token, sessionId};
   return token;
 }
 
-bool ReconnectTokenMatches(const std::string& user, std::string_view token) {
+bool TakeReconnectToken(const std::string& user, std::string_view token, const std::string& sessionId) {
   if (user.empty() || token.empty()) return false;
   std::lock_guard g(gTokenLock);
   auto it = Tokens().find(user);
-  return it != Tokens().end() && it->second == token;
+  if (it == Tokens().end() || !SameSecret(it->second.token, token)) return false;
+  it->second.session = sessionId;
+  return true;
+}
+
+void DropReconnectToken(std::string_view sessionId) {
+  std::lock_guard g(gTokenLock);
+  DropTokensOfLocked(sessionId);
 }
 
 void ClearReconnectTokens() {
@@ -283,7 +302,7 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
   if (!FindLoginUser(s, name, u, true)) return;
   std::string salt, hash;
   if (!SplitSaltHash(u.stored, salt, hash)) return;
-  if (UpperCase(SHA256Hex(proof)) != UpperCase(hash)) {
+  if (!SameSecret(UpperCase(SHA256Hex(proof)), UpperCase(hash))) {
     InvalidLogins().AddIP(s.IP());
     s.AdminMessage("Password is incorrect");
     SleepMs(1000);
@@ -310,7 +329,7 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
   TStringList r;
   r.Add("Command=\"AdminLogin\"");
   AddPair(r, "UserName", JSONString(u.user));
-  AddPair(r, "Token", JSONString(IssueReconnectToken(u.user)));
+  AddPair(r, "Token", JSONString(IssueReconnectToken(u.user, s.ID())));
   s.SendPacket(r);
   AdminSessionsGUIQueue().QueueAdd("Ref", s.ID());
   LogData().AddEvent("Admin", u.user + " logged into session " + s.ID() + " from IP " + IPText(s));
@@ -332,7 +351,7 @@ void CmdAdminReconnect(TAdminSession& s, const TStringList& p) {
   if (!FindLoginUser(s, name, u, false)) return;  // a failed reconnect answers nothing
   std::string salt, hash;
   if (!SplitSaltHash(u.stored, salt, hash)) return;
-  if (!ReconnectTokenMatches(u.user, p.Values("Hash"))) {
+  if (!TakeReconnectToken(u.user, p.Values("Hash"), s.ID())) {
     InvalidLogins().AddIP(s.IP());
     LogData().AddEvent("Admin", s.UserName() + " hash mismatch on reconnect attempt from IP " + IPText(s));
     return;

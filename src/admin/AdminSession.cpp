@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "accounts/AdminRights.h"
+#include "admin/AdminAccess.h"
 #include "foundation/DateText.h"
 #include "foundation/Json.h"
 #include "platform/Clock.h"
@@ -26,11 +27,11 @@ void TAdminSession::SetConnection(TAdminLink* link) {
   WriteGuard g(Lock());
   link_ = link;
 }
-std::string TAdminSession::Download() const {
+TAdminDownload TAdminSession::Download() const {
   ReadGuard g(Lock());
   return download_;
 }
-void TAdminSession::SetDownload(std::string v) {
+void TAdminSession::SetDownload(TAdminDownload v) {
   WriteGuard g(Lock());
   download_ = std::move(v);
 }
@@ -75,10 +76,13 @@ void TAdminSession::SetUserName(std::string v) {
   userName_ = std::move(v);
 }
 void TAdminSession::Logout() {
-  WriteGuard g(Lock());
-  userName_.clear();
-  rights_.clear();
-  download_.clear();  // a download key is good only while its session is logged in
+  {
+    WriteGuard g(Lock());
+    userName_.clear();
+    rights_.clear();
+    download_ = {};  // a download key is good only while its session is logged in
+  }
+  DropReconnectToken(id_);  // nor can the console come back without a new login
 }
 uint32_t TAdminSession::Ping() const {
   ReadGuard g(Lock());

@@ -19,6 +19,7 @@
 #include "foundation/Text.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
+#include "platform/SameFile.h"
 
 namespace zr {
 
@@ -36,6 +37,16 @@ enum TAdminView : uint8_t {
 };
 inline constexpr int kAdminViewCount = avTournaments + 1;
 
+// A file offered for download: the key in its link, the file as checked when the link was
+// made, and for a console limited to the data folder that folder (the file is opened
+// beneath it).
+struct TAdminDownload {
+  std::string key;
+  std::string path;  // canonical
+  TFileIdentity identity;
+  std::string beneath;
+};
+
 // Texts waiting beyond this are dropped until the queue drains.
 inline constexpr int kAdminQueueCap = 10000;
 
@@ -51,8 +62,8 @@ class TAdminSession : public ZRObject {
   TAdminLink* Connection() const;
   // The network layer's connection ends: nothing may reach it afterwards.
   void SetConnection(TAdminLink* link);
-  std::string Download() const;
-  void SetDownload(std::string v);
+  TAdminDownload Download() const;
+  void SetDownload(TAdminDownload v);
   TDateTime LastAction() const;
   void SetLastAction(TDateTime v);
   TDateTime LoggedIn() const;
@@ -110,7 +121,7 @@ class TAdminSession : public ZRObject {
   const std::string proxyIP_;
   const TDateTime created_;
   TAdminLink* link_;
-  std::string download_;
+  TAdminDownload download_;
   TDateTime lastAction_;
   TDateTime loggedIn_ = 0;
   uint32_t ping_;

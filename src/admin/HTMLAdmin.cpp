@@ -15,6 +15,7 @@
 #include "net/Routing.h"
 #include "net/WebConnection.h"
 #include "platform/ProcessInfo.h"
+#include "platform/SameFile.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/NetErrors.h"
@@ -76,10 +77,10 @@ void SendAdminFile(TWebConnection& connection, const THttpRequest& request, THtt
   }
 }
 
-void SendAdminDownload(TWebConnection& connection, THttpResponse& response, const std::string& path) {
+void SendAdminDownload(TWebConnection& connection, THttpResponse& response, const TAdminDownload& d) {
   response.SetContentType("application/octet-stream");
   response.SetCharset("utf-8");
-  response.SetFile(path);
+  response.SetFileDescriptor(OpenSameFile(d.path, d.identity, d.beneath), d.path);
   response.SendNow(connection);  // the caller holds the store's lock for the whole transfer
 }
 
@@ -197,11 +198,13 @@ void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpRes
     }
     SendAdminFile(connection, request, response, *f, client);
   } else if (lower == "\\admindownload") {
-    std::string user, file;
-    if (!FindAdminDownload(request.Param("Key"), user, file)) {
+    std::string user;
+    TAdminDownload download;
+    if (!FindAdminDownload(request.Param("Key"), user, download)) {
       response.SetStatus(404);
       return;
     }
+    const std::string& file = download.path;
     std::string failure;
     {
       struct TStoreHold {
@@ -210,7 +213,7 @@ void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpRes
         ~TStoreHold() { LockDatabaseByName(path, false); }
       } hold(file);
       try {
-        SendAdminDownload(connection, response, file);
+        SendAdminDownload(connection, response, download);
       } catch (const ENetError&) {
         throw;
       } catch (const std::exception& e) {

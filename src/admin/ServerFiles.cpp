@@ -18,6 +18,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/LanguageDB.h"
+#include "foundation/Secrets.h"
 #include "foundation/SystemDB.h"
 #include "foundation/Text.h"
 #include "ring/RingGameSettings.h"
@@ -233,8 +234,12 @@ void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p) {
   // A link inside the folder must not lead out of what this console may read.
   const std::string target = ConsolePath(s, file);
   if (target.empty()) return;
-  const std::string key = RandomHex(10);
-  s.SetDownload(key + "=" + target);
+  // The download opens this very file: not a link or another file put there meanwhile.
+  TAdminDownload d{RandomHex(10), target, {}, {}};
+  if (!FileIdentityOf(target, d.identity)) return;
+  if (FolderRights(s) == frDataFolder) d.beneath = CanonicalDataFolder();
+  const std::string key = d.key;
+  s.SetDownload(std::move(d));
   TStringList r;
   Add(r, "Command", JSONString("SystemBrowseDownload"));
   Add(r, "HRef", JSONString("AdminDownload?Key=" + key));
@@ -242,17 +247,16 @@ void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p) {
   s.SendPacket(r);
 }
 
-bool FindAdminDownload(std::string_view key, std::string& user, std::string& path) {
+bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& download) {
   if (key.empty()) return false;
   for (const std::string& id : AdminSessionIDs()) {
     ZRHold<TAdminSession> s = FindAdminSession(id);
     if (!s) continue;
     const std::string u = s->UserName();
-    const std::string d = s->Download();
-    const size_t eq = d.find('=');
-    if (u.empty() || eq == std::string::npos || d.compare(0, eq, key) != 0 || eq != key.size()) continue;
+    TAdminDownload d = s->Download();
+    if (u.empty() || d.key.empty() || !SameSecret(d.key, key)) continue;
     user = u;
-    path = d.substr(eq + 1);
+    download = std::move(d);
     return true;
   }
   return false;

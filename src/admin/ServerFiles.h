@@ -28,8 +28,9 @@ std::string ConsolePath(const TAdminSession& s, std::string_view path);
 void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type, const std::string& select,
                   const std::string& path);
 
-// The session and path that hold a download key: only a logged-in session's key counts.
-bool FindAdminDownload(std::string_view key, std::string& user, std::string& path);
+// The session's user and download that hold a download key: only a logged-in session's key
+// counts.
+bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& download);
 // Takes or releases the file lock of the store whose file the path names (by canonical
 // path); other paths lock nothing.
 void LockDatabaseByName(const std::string& path, bool lock);

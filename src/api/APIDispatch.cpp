@@ -16,6 +16,7 @@
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
+#include "foundation/Secrets.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -157,7 +158,7 @@ bool CheckAPIPassword(std::string_view password) {
   SplitSaltHash(stored, salt, hash);
   if (hash.size() > 64) hash.resize(64);
   if (hash.empty()) return false;
-  return SHA256Hex(SHA256Hex(std::string(password) + salt)) == hash;
+  return SameSecret(SHA256Hex(SHA256Hex(std::string(password) + salt)), hash);
 }
 
 std::string MakeAPIHash(std::string_view password) {

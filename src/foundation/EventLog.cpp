@@ -102,12 +102,27 @@ std::string DayFile(const std::string& folder, const char* prefix, std::string_v
   return folder + "/" + prefix + std::string(date) + ".txt";
 }
 
-// Player text must never start a line of its own in a log.
+// Nothing a caller passes may start a line of its own or hide one: a CR LF pair becomes
+// " - ", every other control character (lone CR or LF, other C0, DEL) a blank.
 std::string OneLine(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') {
+      out += " - ";
+      ++i;
+    } else {
+      out += c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+  }
   return out;
+}
+
+bool HasControl(std::string_view s) {
+  for (char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
 }
 
 bool IsDateText(std::string_view s) {
@@ -227,7 +242,10 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     line += '|';
     line += event;
     line += '|';
-    line += description;
+    if (HasControl(description))
+      line += OneLine(description);
+    else
+      line += description;
     // Every table logs several lines a hand: the day file's name is made off the lock.
     std::string fileName;
     bool fileOpen = true;
@@ -250,7 +268,14 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
                                                  std::memory_order_relaxed)) {
     }
     const int pending = pendingCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
+    if (cat == lcAccount) {
+      // Money moved: its line is on disk before the caller goes on, whenever the process
+      // dies. The lines pending before it go first, in their order.
+      CSGuard g(eventLock_);
+      DrainEvents();
+      WriteBuffer(files_[kEvent]);
+      for (LogFile& f : eventFiles_) WriteBuffer(f);
+    } else if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
       CSGuard g(eventLock_);
       DrainEvents();
     } else if (pending >= kEventDrainAt) {
@@ -303,23 +328,23 @@ void TLogData::DrainEvents() noexcept {
   }
 }
 
-void TLogData::AddError(std::string_view description) noexcept { AddErrorLine(description, true, true); }
+void TLogData::AddError(std::string_view description) noexcept { AddErrorLine(description, true); }
 
 void TLogData::Debug(std::string_view description) noexcept {
   try {
-    AddErrorLine("[debug] " + std::string(description), false, false);
+    AddErrorLine("[debug] " + std::string(description), false);
   } catch (...) {
   }
 }
 
-void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool replaceBreaks) noexcept {
+void TLogData::AddErrorLine(std::string_view description, bool dedupe) noexcept {
   try {
     int maxItems = SysVar(vtLogMaxItems).iValue();
     int dupeSeconds = SysVar(vtLogErrorDupes).iValue();
     std::string line;
     {
       CSGuard g(lock_);
-      std::string text = replaceBreaks ? StringReplace(description, "\r\n", " - ") : std::string(description);
+      std::string text = OneLine(description);
       if (dedupe) {
         uint32_t window = dupeSeconds > 0 ? static_cast<uint32_t>(dupeSeconds) * 1000u : 0u;
         if (!ErrorIsNew(text, window)) return;
@@ -330,6 +355,8 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe, bool repl
       TrimList(errorList_, maxItems);
       try {
         WriteDayLine(kError, "ErrorLog", std::string_view(line).substr(0, 10), line);
+        // An error often comes just before the process dies: it is on disk already.
+        WriteBuffer(files_[kError]);
       } catch (...) {
       }
     }

@@ -43,18 +43,20 @@ class TLogData {
   TLogData(const TLogData&) = delete;
   TLogData& operator=(const TLogData&) = delete;
 
+  // In every event, error and chat line a CR LF pair becomes " - " and any other control
+  // character a blank: no caller's text can start or hide a line.
   // The category is matched ignoring case and written as given; an unknown name or a
-  // category switched off is dropped.
+  // category switched off is dropped. Account events are in the file when this returns.
   void AddEvent(std::string_view event, std::string_view description) noexcept;
-  // CR LF pairs become " - "; the same text again within LogErrorDupes seconds is dropped.
+  // The same text again within LogErrorDupes seconds is dropped. A new line is in the file
+  // when this returns (written, not synced).
   void AddError(std::string_view description) noexcept;
-  // Title may be empty. Line breaks in any part become blanks.
+  // Title may be empty.
   void AddChat(std::string_view title, std::string_view player, std::string_view chat) noexcept;
   // cdate: the event's ten-character date; event: Name=Value lines. Answers the 0-based
   // line number of the JSON line in that date's callback file (0 on failure).
   int AddCallback(std::string_view cdate, std::string_view event) noexcept;
-  // Like AddError with "[debug] " in front, without duplicate suppression or line-break
-  // replacement.
+  // Like AddError with "[debug] " in front, without duplicate suppression.
   void Debug(std::string_view description) noexcept;
 
   std::string GetAllEvents() const;  // each line followed by CR LF
@@ -113,7 +115,7 @@ class TLogData {
   // Stores the open event files' name hashes for AddEvent.
   void PublishEventFiles();
   void AfterLine(Kind kind);
-  void AddErrorLine(std::string_view text, bool dedupe, bool replaceBreaks) noexcept;
+  void AddErrorLine(std::string_view text, bool dedupe) noexcept;
   void DeleteExpired(const char* const* prefixes, int count, int days) noexcept;
   void ThreadBody(TZRThread& self);
   // Moves the handed-over event lines into the list and the file buffer; eventLock_ held.

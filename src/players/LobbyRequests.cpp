@@ -94,8 +94,7 @@ void TPlayerSession::ProcessTableInfo(const ClientRequest& packet) {
   }
   ClientPacket p(info);
   if (p.Empty()) {
-    LogData().AddError("TableInfo error: \"" + table + "\" (" + type +
-                       ") not found, session ID: " + ID());
+    LogTableNotFound("TableInfo", table, type);
     return;
   }
   p.AddPair("Target", "\"Lobby\"");

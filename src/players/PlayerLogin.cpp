@@ -14,6 +14,7 @@
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
+#include "foundation/Secrets.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -176,7 +177,7 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   const std::string v = AsciiUpper(Trim(packet.Values("ValCode")));
   const std::string k = packet.Values("SessionKey");
   if (!k.empty()) {
-    if (k != acct->SessionKey()) {
+    if (!SameSecret(k, acct->SessionKey())) {
       acct.Release();
       SendLoginError(Text(lkAccountKeyExpired));
       return;
@@ -190,7 +191,7 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
     bool waived = false;
     if (acct->ValCode().find('P') != std::string::npos) {
       if (SysVar(vtAllowPasswordRecovery).bValue()) {
-        waived = v == acct->ValCode();
+        waived = SameSecret(v, acct->ValCode());
       } else {
         acct->SetValCode("");
         acct->SaveAccount();
@@ -207,7 +208,7 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
       const std::string stored = acct->PasswordHash();
       std::string salt, hash;
       if (!IsStoredHashForm(stored) || !SplitSaltHash(stored, salt, hash) ||
-          SHA256Hex(packet.Values("Hash")) != hash) {
+          !SameSecret(SHA256Hex(packet.Values("Hash")), hash)) {
         InvalidLogins().AddIP(IP());
         acct.Release();
         SendLoginError(Text(lkAccountBadPW));

@@ -6,6 +6,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
+#include "foundation/Secrets.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -154,8 +155,8 @@ void TPlayerSession::ProcessReconnect(const ClientRequest& packet) {
   TConnectRec* rec = pending->Context().ConnectRec();
   const std::string address = rec ? rec->IP() : std::string();
 
-  bool proof = packet.Values("Player") == Player() && packet.Values("ReconKey") == ReconKey();
-  if (!proof && !Player().empty()) proof = packet.Values("PWHash") == SHA256Hex(Seed() + ID());
+  bool proof = packet.Values("Player") == Player() && SameSecret(packet.Values("ReconKey"), ReconKey());
+  if (!proof && !Player().empty()) proof = SameSecret(packet.Values("PWHash"), SHA256Hex(Seed() + ID()));
   // Session IDs are sequential: guesses are counted like failed logins, and a blocked
   // address cannot take a session over at all.
   if (!proof || InvalidLogins().IsBlocked(address)) {

@@ -9,6 +9,7 @@
 
 #include "accounts/ConnectionLog.h"
 #include "cards/PRNG.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -479,6 +480,19 @@ bool TPlayerSession::WriteLocked(std::string_view text) {
 
 const TPlayerConnection* RequestConnection() { return tRequestConnection; }
 
+void TPlayerSession::LogTableNotFound(std::string_view request, std::string_view table,
+                                      std::string_view type) const {
+  const bool guest = Player().empty();
+  const std::string text = std::string(request) + " error: \"" +
+                           (guest ? ClientLogName(table) : std::string(table)) + "\" (" +
+                           (guest ? ClientLogName(type) : std::string(type)) +
+                           ") not found, session ID: " + ID();
+  if (guest)
+    AddClientError(ID(), IP(), text);
+  else
+    LogData().AddError(text);
+}
+
 void TPlayerSession::ProcessPong(const ClientRequest&) {}
 
 // ---- dispatch ----
@@ -490,24 +504,31 @@ bool TPlayerSession::ProcessPacket(const ClientRequest& packet,
   const bool isSession = SameRequestName(response, "Session");
   if (id.empty() && !isSession) return false;
   // A connection that lost its session to a reconnect cannot speak for it.
-  if (conn != Connection() && !SameRequestName(response, "Reconnect")) return false;
+  const bool takeOver = conn != Connection();
+  if (takeOver && !SameRequestName(response, "Reconnect")) return false;
   if (!isSession) {
     int64_t pnum = 0;
     if (!TryStrToInt64(packet.Values("PNum"), pnum)) pnum = 0;
     // A take-over from another connection moves the packet number only once its proof
     // holds (ProcessReconnect): failed attempts must not push the live client out of
     // sequence.
-    const bool takeOver = conn != Connection();
     bool inSequence;
     {
       WriteGuard g(Lock());
-      ++packetsIn_;
+      if (!takeOver) ++packetsIn_;
       inSequence = pnum > lastPNum_;
       if (inSequence && !takeOver) lastPNum_ = pnum;
     }
     if (!inSequence) {
-      LogData().AddError("Out of sequence packet (" + IntToStr(pnum) + ") received from " +
-                         Player() + ", IP " + IP());
+      const std::string player = Player();
+      const std::string text = "Out of sequence packet (" + IntToStr(pnum) + ") received from " + player +
+                               ", IP " + IP();
+      if (takeOver && conn)  // a stranger's connection: bounded by its own address
+        AddClientError(conn->PeerIP() + " for " + ID(), conn->PeerIP(), text);
+      else if (player.empty())
+        AddClientError(ID(), IP(), text);
+      else
+        LogData().AddError(text);
       return false;
     }
   }
@@ -523,6 +544,13 @@ bool TPlayerSession::ProcessPacket(const ClientRequest& packet,
       throw;
     }
     result = true;
+    // A take-over that failed leaves the session as it was: a stranger who knows its ID
+    // must not keep it from expiring.
+    if (takeOver) {
+      if (conn != Connection()) return result;
+      WriteGuard g(Lock());
+      ++packetsIn_;
+    }
     SetLastAction(Now());
   }
   ConnectionsGUIQueue().QueueAdd("Ref", ID());

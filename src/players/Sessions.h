@@ -175,6 +175,9 @@ class TPlayerSession : public ZRObject {
   bool SendString(std::string_view text);
 
   // ---- requests (the connection's thread) ----
+  // Logs request + " error: \"" + table + "\" (" + type + ") not found, session ID: " + ID;
+  // before login these lines are bounded and the name cut (ClientLogGate.h).
+  void LogTableNotFound(std::string_view request, std::string_view table, std::string_view type) const;
   // Checks ID, connection and packet number, then runs the handler of "Response".
   bool ProcessPacket(const ClientRequest& packet, const std::shared_ptr<TPlayerConnection>& conn);
 

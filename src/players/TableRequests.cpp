@@ -7,6 +7,7 @@
 #include "accounts/PWHack.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
+#include "foundation/Secrets.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/Sessions.h"
@@ -96,7 +97,7 @@ void TPlayerSession::ProcessOpenTable(const ClientRequest& r) {
   }
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) {
-    LogData().AddError("OpenTable error: \"" + table + "\" (R) not found, session ID: " + ID());
+    LogTableNotFound("OpenTable", table, "R");
     return;
   }
   const std::string player = Player();
@@ -109,7 +110,7 @@ void TPlayerSession::ProcessOpenTable(const ClientRequest& r) {
       return;
     }
   } else if (g->PrivateGame() && (player.empty() || g->PlayerToSeat(player) == 0)) {
-    if (r.Values("Password") != g->Password()) {
+    if (!SameSecret(r.Values("Password"), g->Password())) {
       BadPassword(table, type, false);
       return;
     }
@@ -154,7 +155,7 @@ void TPlayerSession::ProcessRequestSeat(const ClientRequest& r) {
       SendMessage(Text(lkDialogMessage), Text(lkMessagePlayPerm), table, r.Values("Type"));
       return;
     }
-  } else if (r.Values("Password") != g->Password()) {
+  } else if (!SameSecret(r.Values("Password"), g->Password())) {
     BadPassword(table, r.Values("Type"), true);
     return;
   }
@@ -301,7 +302,7 @@ void TPlayerSession::ProcessRegister(const ClientRequest& r) {
       SendMessage(Text(lkDialogMessage), Text(lkMessagePlayPerm), table, r.Values("Type"));
       return;
     }
-  } else if (r.Values("Password") != g->Password()) {
+  } else if (!SameSecret(r.Values("Password"), g->Password())) {
     BadPassword(table, r.Values("Type"), false);
     return;
   }

@@ -11,6 +11,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/ConnectionLog.h"
 #include "crash/CrashServices.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -283,7 +284,9 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
     if (!player.empty()) {
       ZRHold<TAccountData> account = GetAccount(player);
       if (!account) {
-        LogData().AddError("Custom avatar error: account not found for " + player);
+        // Anyone can ask for any name here, so these lines are bounded.
+        AddClientError(connection.PeerIP() + ":" + std::to_string(connection.Peer().port), client.ip,
+                       "Custom avatar error: account not found for " + ClientLogName(player));
       } else {
         const std::string file = Trim(account->AvatarFile());
         std::string path;

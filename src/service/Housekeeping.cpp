@@ -14,6 +14,7 @@
 #include "accounts/PData.h"
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
@@ -375,7 +376,10 @@ void LogTraffic() {
                                    std::to_string(g.Memory()) + " kb");
 }
 
-void SweepConnections() { ConnectData().SweepConnections(); }
+void SweepConnections() {
+  ConnectData().SweepConnections();
+  ReportClientLogGate();
+}
 
 void DeleteExpiredHistory() {
   DeleteExpiredFiles("HandHistory/", "HH", vtHistoryDays, "DeleteExpiredHistory");

@@ -11,6 +11,7 @@
 #include "foundation/Json.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Money.h"
+#include "foundation/Secrets.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
@@ -49,7 +50,7 @@ bool Admitted(TPlayerSession& s, TTournament& t, const ClientRequest& r, const s
     s.SendMessage(s.Text(lkDialogMessage), s.Text(refusal), table, type);
     return false;
   }
-  if (r.Values("Password") == t.Password()) return true;
+  if (SameSecret(r.Values("Password"), t.Password())) return true;
   s.BadPassword(table, type, false);
   return false;
 }
@@ -175,7 +176,7 @@ void OpenTable(TPlayerSession& s, const ClientRequest& r) {
   SplitTourneyTable(table, name, n);
   ZRHold<TTournament> t = GetTournament(name);
   if (!t) {
-    LogData().AddError("OpenTable error: \"" + name + "\" (T) not found, session ID: " + s.ID());
+    s.LogTableNotFound("OpenTable", name, "T");
     return;
   }
   if (n < 1 || n > GetTableCount(*t)) return;
@@ -190,7 +191,7 @@ void OpenTable(TPlayerSession& s, const ClientRequest& r) {
     }
   } else if (t->PrivateGame() &&
              (player.empty() || (IsSeated(*t, player, 0) == 0 && WaitPosition(*t, player) == 0))) {
-    if (r.Values("Password") != t->Password()) {
+    if (!SameSecret(r.Values("Password"), t->Password())) {
       s.BadPassword(table, "T", false);
       return;
     }

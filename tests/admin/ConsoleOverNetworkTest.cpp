@@ -178,6 +178,14 @@ TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   const std::string reply = http.ReadAll();
   EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
   EXPECT_NE(reply.find("\r\n\r\ntoday's events\n"), std::string::npos);
+  // The file swapped for a link after its link was made: nothing is sent.
+  std::filesystem::remove(dir_ + "Logs/EventLog 2026-12-12.txt");
+  std::filesystem::create_symlink(dir_ + "registry.conf", dir_ + "Logs/EventLog 2026-12-12.txt");
+  nettest::TClient swapped(Port(lkHTTPServer));
+  swapped.Send("GET /" + href + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string refused = swapped.ReadAll();
+  EXPECT_NE(refused.rfind("HTTP/1.1 200", 0), 0u) << refused;
+  EXPECT_NE(LogData().GetAllErrors().find("Admin file download error (Cannot open "), std::string::npos);
 
   // Reconnect: the token works, the stored hash does not.
   WSClient bad(Port(lkWSServer));
@@ -185,9 +193,26 @@ TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   EXPECT_EQ(bad.Next(1500), "");
   WSClient good(Port(lkWSServer));
   good.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
-  EXPECT_EQ(Field(good.Expect("AdminReconnect"), "UserName"), "Administrator");
+  const std::string back = good.Expect("AdminReconnect");
+  EXPECT_EQ(Field(back, "UserName"), "Administrator");
   // The first console was logged out by the reconnect of the same user.
   EXPECT_FALSE(ws.Expect("AdminLogout").empty());
+
+  // Terminated from another console, the console cannot come back with its token.
+  AddProfileAccount("Olga", "Ops", "{\"aconnTerminateButton\":\"ReadWrite\"}");
+  WSClient ops(Port(lkWSServer));
+  ops.Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"Olga\"}");
+  const std::string opsSalt = ops.Expect("AdminLoginSalt");
+  const std::string opsId = Field(opsSalt, "SessionID");
+  ops.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Olga\",\"Hash\":\"" + SHA256Hex("pw" + Field(opsSalt, "Salt")) +
+           "\",\"NextHash\":\"" + StoredHash("pw", "ABCDEF02") + "\",\"SessionID\":\"" + opsId + "\"}");
+  ASSERT_EQ(Field(ops.Expect("AdminLogin"), "UserName"), "Olga");
+  ops.Send("{\"Command\":\"AdminConnectionsTerminate\",\"SessionID\":\"" + opsId + "\",\"Connections\":\"" +
+           Field(back, "SessionID") + "\"}");
+  EXPECT_FALSE(good.Expect("AdminLogout").empty());
+  WSClient again(Port(lkWSServer));
+  again.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+  EXPECT_EQ(again.Next(1500), "");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The console's page, its files and downloads over the HTTP route.
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "admin/AdminTestSupport.h"
@@ -123,15 +125,93 @@ TEST_F(HTMLAdminTest, DownloadWhileLoggedInOnly) {
   EXPECT_EQ(Get("/AdminDownload?Key=").status, 404);
 }
 
+// A link is checked when it is made; what is sent is that same file. A file swapped for a
+// link, another file renamed over it, or (for a console kept to the data folder) a folder
+// on the way swapped for a link out of it is refused, even when that leads to the very
+// same file. A console with every folder still downloads through links.
+TEST_F(HTMLAdminTest, DownloadSendsOnlyTheFileThatWasChecked) {
+  namespace fs = std::filesystem;
+  const std::string data = CanonicalPath(dir_) + "/data/", outside = CanonicalPath(dir_) + "/outside/";
+  AddProfileAccount("Dee", "Data", "{\"sysDataFolder\":\"Read\",\"sysDownload\":\"Read\"}");
+  struct Case {
+    const char* name;
+    bool allFolders;
+    std::function<void()> swap;
+    bool sent;
+  };
+  const std::string file = data + "Files/report.txt";
+  const std::vector<Case> cases = {
+      {"unchanged", false, [] {}, true},
+      {"replaced by a link", false,
+       [&] {
+         fs::remove(file);
+         fs::create_symlink(outside + "secret.txt", file);
+       },
+       false},
+      {"another file renamed over it", false,
+       [&] {
+         std::ofstream(data + "Files/other.txt") << "other\n";
+         fs::rename(data + "Files/other.txt", file);
+       },
+       false},
+      {"its folder replaced by a link out of the data folder", false,
+       [&] {
+         fs::create_hard_link(file, outside + "report.txt");  // the very same file
+         fs::rename(data + "Files", data + "Moved");
+         fs::create_directory_symlink(outside, data + "Files");
+       },
+       false},
+      {"the same with every folder allowed", true,
+       [&] {
+         fs::create_hard_link(file, outside + "report.txt");
+         fs::rename(data + "Files", data + "Moved");
+         fs::create_directory_symlink(outside, data + "Files");
+       },
+       true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    fs::remove_all(data);
+    fs::remove_all(outside);
+    fs::create_directories(data + "Files");
+    fs::create_directories(outside);
+    std::ofstream(file) << "report\n";
+    std::ofstream(outside + "secret.txt") << "secret\n";
+    Globals().SetDataFolder(data);
+    Console c;
+    if (k.allFolders)
+      LoginAdministrator(c);
+    else
+      LoginAccount(c, "Dee");
+    c.Cmd("SystemBrowseDownload", "\"Path\":\"" + data + "Files\",\"Name\":\"report.txt\"");
+    const std::string href = ParseJSONObject(c.Last()).Values("HRef");
+    ASSERT_FALSE(href.empty());
+    k.swap();
+    LogData().ClearErrorLog();
+    if (k.sent) {
+      Answer a = Get("/" + href);
+      EXPECT_EQ(a.status, 200);
+      EXPECT_EQ(a.sent.substr(a.sent.size() - 7), "report\n");
+    } else {
+      EXPECT_ANY_THROW(Get("/" + href));
+      EXPECT_NE(LogData().GetAllErrors().find("Admin file download error (Cannot open " + file), std::string::npos)
+          << LogData().GetAllErrors();
+    }
+  }
+  Globals().SetDataFolder(dir_);
+}
+
 TEST_F(HTMLAdminTest, DownloadOfAMissingFileIsLoggedAndReleasesTheLock) {
   ASSERT_TRUE(AdminData().OpenDB(dir_));
   Console c;
   LoginAdministrator(c);
-  c.Session()->SetDownload("0123456789ABCDEF0123=" + dir_ + "gone.txt");
+  c.Session()->SetDownload({"0123456789ABCDEF0123", dir_ + "gone.txt", {}, {}});
   EXPECT_ANY_THROW(Get("/admindownload?Key=0123456789ABCDEF0123"));
   EXPECT_NE(LogData().GetAllErrors().find("Admin file download error ("), std::string::npos);
   // A store file: its lock is free again afterwards (another thread can write).
-  c.Session()->SetDownload("0123456789ABCDEF0123=" + dir_ + "AdminData.db");
+  TAdminDownload store{"0123456789ABCDEF0123", dir_ + "AdminData.db", {}, {}};
+  ASSERT_TRUE(FileIdentityOf(store.path, store.identity));
+  c.Session()->SetDownload(store);
   EXPECT_EQ(Get("/admindownload?Key=0123456789ABCDEF0123").status, 200);
   std::thread t([] { EXPECT_TRUE(AdminData().SaveSettings("x", "{}")); });
   t.join();

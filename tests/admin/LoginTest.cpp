@@ -1,5 +1,7 @@
 // Login, reconnect, rights and the access helpers.
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sys/stat.h>
 
 #include "admin/AdminTestSupport.h"
@@ -177,6 +179,62 @@ TEST_F(AdminTest, ReconnectTakesTheTokenNotTheStoredHash) {
   Console r;
   r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
   EXPECT_EQ(r.Session()->UserName(), "");
+}
+
+// A token brings back a console whose connection broke, never one whose session ended on
+// the server: each way of ending it, for a console that logged in and for one that came
+// back by reconnecting.
+TEST_F(AdminTest, ReconnectTokenEndsWithItsSession) {
+  AddProfileAccount("Olga", "Ops", "{\"aconnTerminateButton\":\"ReadWrite\"}");
+  SettingOverride timeout(vtAdminTimeout, "5");
+  auto reconnect = [](Console& r, const std::string& token) {
+    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+    r.Queued();
+    return r.Session()->UserName() == "Administrator";
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Console& held)> end;
+    bool comesBack;
+  };
+  const std::vector<Case> cases = {
+      {"connection broke", [](Console&) {}, true},
+      {"terminated from another console",
+       [&](Console& held) {
+         Console ops;
+         LoginAccount(ops, "Olga");
+         ops.Cmd("AdminConnectionsTerminate", "\"Connections\":\"" + held.id + "\"");
+       },
+       false},
+      {"idle logout",
+       [&](Console&) {
+         vclock_.Advance(5 * 60 * 1000 + 1000);
+         LogoutIdleAdmins();
+       },
+       false},
+      {"another user logs in on the session", [&](Console& held) { LoginAccount(held, "Olga"); }, false},
+  };
+  for (const bool viaReconnect : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + (viaReconnect ? ", after a reconnect" : ""));
+      auto first = std::make_unique<Console>();
+      std::string salt, hash;
+      SplitSaltHash(SysVar(vtAdminHash).sValue(), salt, hash);
+      first->Cmd("AdminLogin", "\"UserName\":\"Administrator\",\"Hash\":\"" + SHA256Hex(password_ + salt) +
+                                   "\",\"NextHash\":\"" + StoredHash(password_, "11223344") + "\"");
+      const std::string token = Field(first->Last(), "Token");
+      ASSERT_FALSE(token.empty());
+      std::unique_ptr<Console> held = std::move(first);
+      if (viaReconnect) {
+        auto back = std::make_unique<Console>();
+        ASSERT_TRUE(reconnect(*back, token));
+        held = std::move(back);
+      }
+      k.end(*held);
+      Console r;
+      EXPECT_EQ(reconnect(r, token), k.comesBack);
+    }
+  }
 }
 
 TEST_F(AdminTest, DuplicateLoginLogsTheOlderConsoleOut) {

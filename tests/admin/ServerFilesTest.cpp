@@ -90,10 +90,12 @@ TEST_F(ServerFilesTest, DataFolderOnlyConsoleStaysInside) {
   const std::string href = Field(c.Last(), "HRef");
   ASSERT_EQ(href.size(), std::string("AdminDownload?Key=").size() + 20);
   const std::string key = href.substr(18);
-  std::string user, path;
+  std::string user;
+  TAdminDownload path;
   ASSERT_TRUE(FindAdminDownload(key, user, path));
   EXPECT_EQ(user, "Dee");
-  EXPECT_EQ(path, data + "Files/report 1.txt");
+  EXPECT_EQ(path.path, data + "Files/report 1.txt");
+  EXPECT_EQ(path.beneath, data) << "kept to the data folder";
   EXPECT_TRUE(FindAdminDownload(key, user, path)) << "not consumed by use";
   EXPECT_FALSE(FindAdminDownload(LowerCase(key), user, path));
   EXPECT_FALSE(FindAdminDownload("", user, path));

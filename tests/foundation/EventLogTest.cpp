@@ -78,19 +78,21 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
   log.AddEvent("File", "dropped: off by default");
   log.AddEvent("Accounts", "dropped: no such category");
   log.AddEvent("audit", "always recorded, written as given");
-  log.AddEvent("Login", "line\r\nbreaks kept in events");
+  log.AddEvent("Login", "line\r\nbreaks joined in events");
   clock_.Advance(1500);
   std::string t2 = Stamp();
-  log.AddError("disk\r\nfull\r\nagain\nlone LF stays");
-  log.AddError("disk\r\nfull\r\nagain\nlone LF stays");  // duplicate: dropped
+  log.AddError("disk\r\nfull\r\nagain\nlone LF blanked");
+  log.AddError("disk\r\nfull\r\nagain\nlone LF blanked");  // duplicate: dropped
   log.Debug("state\r\ndump");
   log.AddChat("", "bob", "hi\r\nforged|line");
   log.AddChat("VIP", "carol\n", "gl");
   EXPECT_EQ(log.AddCallback(Today(), "Event=Login\rPlayer=bo\"b\r\nTime=" + t2), 0);
   EXPECT_EQ(log.AddCallback(Today(), "Event=Logout\nPlayer=x\r\ny=1"), 1);
 
-  // Files are created (with their mark) on the first line; the lines wait in memory.
-  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM);
+  // Files are created (with their mark) on the first line; other lines wait in memory, but
+  // Account events and errors are written at once.
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + t1 + "|Account|alice +100 balance 100\r\n");
+  EXPECT_EQ(ReadFile(LogFile("LobbyChat", Today())), kBOM);
   log.FlushEventLog();
   log.FlushErrorLog();
   log.FlushChatLog();
@@ -99,12 +101,12 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
   EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
             kBOM + t1 + "|Account|alice +100 balance 100\r\n" +
                 t1 + "|audit|always recorded, written as given\r\n" +
-                t1 + "|Login|line\r\nbreaks kept in events\r\n");
+                t1 + "|Login|line - breaks joined in events\r\n");
   EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
-            kBOM + t2 + "|disk - full - again\nlone LF stays\r\n" +
-                t2 + "|[debug] state\r\ndump\r\n");
+            kBOM + t2 + "|disk - full - again lone LF blanked\r\n" +
+                t2 + "|[debug] state - dump\r\n");
   EXPECT_EQ(ReadFile(LogFile("LobbyChat", Today())),
-            kBOM + t2 + " bob: hi  forged|line\r\n" + t2 + " [VIP] carol : gl\r\n");
+            kBOM + t2 + " bob: hi - forged|line\r\n" + t2 + " [VIP] carol : gl\r\n");
   EXPECT_EQ(ReadFile(LogFile("Callback", Today())),
             kBOM + "{\"Event\":\"Login\",\"Player\":\"bo\\\"b\",\"Time\":\"" + t2 + "\"}\r\n" +
                 "{\"Event\":\"Logout\",\"Player\":\"x\",\"y\":\"1\"}\r\n");
@@ -114,8 +116,8 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
   EXPECT_EQ(log.GetEvent(0), t1 + "|Account|alice +100 balance 100");
   EXPECT_EQ(log.GetEvent(-1), "");
   EXPECT_EQ(log.GetEvent(3), "");
-  EXPECT_EQ(log.GetError(1), t2 + "|[debug] state\r\ndump");
-  EXPECT_EQ(log.GetAllErrors(), t2 + "|disk - full - again\nlone LF stays\r\n" + t2 + "|[debug] state\r\ndump\r\n");
+  EXPECT_EQ(log.GetError(1), t2 + "|[debug] state - dump");
+  EXPECT_EQ(log.GetAllErrors(), t2 + "|disk - full - again lone LF blanked\r\n" + t2 + "|[debug] state - dump\r\n");
   // Events and errors reach the consoles; chat and callbacks do not.
   EXPECT_EQ(pushedEvents_.size(), 3u);
   ASSERT_EQ(pushedErrors_.size(), 2u);
@@ -124,6 +126,60 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
   struct stat st{};
   ASSERT_EQ(::stat(LogFile("EventLog", Today()).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// No text a caller passes can start a line of its own or hide one, in any kind of line.
+TEST_F(EventLogTest, ControlCharactersNeverStartALine) {
+  struct Case {
+    const char* name;
+    std::string in, out;
+  };
+  const std::vector<Case> cases = {
+      {"CR LF pair", "a\r\nb", "a - b"},
+      {"lone LF", "x\n2026-01-01 00:00:00|FORGED", "x 2026-01-01 00:00:00|FORGED"},
+      {"lone CR", "a\rb", "a b"},
+      {"LF CR", "a\n\rb", "a  b"},
+      {"CR CR LF", "a\r\r\nb", "a  - b"},
+      {"tab, escape, NUL and DEL", std::string("a\tb\x1b[2Jc\0d\x7f", 11), "a b [2Jc d "},
+      {"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC", "caf\xC3\xA9 \xE2\x82\xAC"},
+  };
+  TLogData log(false);
+  const std::string t = Stamp();
+  std::string events, errors, chat;
+  for (const Case& k : cases) {
+    log.AddEvent("System", k.in);
+    log.AddError(k.in);
+    log.AddChat(k.in, k.in, k.in);
+    events += t + "|System|" + k.out + "\r\n";
+    errors += t + "|" + k.out + "\r\n";
+    chat += t + " [" + k.out + "] " + k.out + ": " + k.out + "\r\n";
+  }
+  log.FlushEventLog();
+  log.FlushChatLog();
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + events);
+  EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())), kBOM + errors);
+  EXPECT_EQ(ReadFile(LogFile("LobbyChat", Today())), kBOM + chat);
+  EXPECT_EQ(log.GetAllEvents(), events);
+  EXPECT_EQ(pushedErrors_.back(), t + "|" + cases.back().out);
+}
+
+// An error or an Account event is in the file when the call returns (a crash right after
+// keeps it); the lines of other categories logged before an Account event go with it.
+TEST_F(EventLogTest, ErrorsAndAccountEventsAreWrittenBeforeTheCallReturns) {
+  TLogData log(false);
+  const std::string t = Stamp();
+  log.AddEvent("Table", "hand 1 starts");
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM);
+  log.AddEvent("account", "alice crash recovery from Table 1");
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
+            kBOM + t + "|Table|hand 1 starts\r\n" + t + "|account|alice crash recovery from Table 1\r\n");
+  log.AddError("Unknown player bob found in crash recovery file for Table 1");
+  EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
+            kBOM + t + "|Unknown player bob found in crash recovery file for Table 1\r\n");
+  log.AddEvent("Table", "hand 1 ends");
+  log.AddEvent("Account", "bob +5 balance 5");
+  EXPECT_NE(ReadFile(LogFile("EventLog", Today())).find("|Table|hand 1 ends\r\n" + t + "|Account|bob +5"),
+            std::string::npos);
 }
 
 TEST_F(EventLogTest, DestructionWritesWhatIsBuffered) {

@@ -17,6 +17,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/ConnectionLog.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
@@ -253,6 +254,7 @@ class PlayersTest : public ::testing::Test {
     oldDupes_ = std::make_unique<SettingOverride>(vtLogErrorDupes, "0");
     BindAccountServices();
     ClearCodeMailLimits();
+    ResetClientLogGate();
     LogData().ClearEventLog();
     LogData().ClearErrorLog();
   }

@@ -2,6 +2,7 @@
 // dispatch, the out queue, the ping, reconnect and disconnect.
 #include <thread>
 
+#include "foundation/DateText.h"
 #include "players/PlayerTestSupport.h"
 
 namespace zr::test {
@@ -351,6 +352,10 @@ TEST_F(SessionTest, FailedReconnectProofLeavesTheLiveSessionAlone) {
     std::string player, reconKey;
   };
   const std::vector<Case> cases = {{"wrong key", "", "00"}, {"other player", "bob", a.reconKey}};
+  // Idle for an hour: a stranger's attempts must not keep the session from expiring.
+  const TDateTime idleSince = Now() - 1.0 / 24;
+  session->SetLastAction(idleSince);
+  const int64_t packetsIn = session->PacketsIn();
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Client b("10.1.0.2");
@@ -362,6 +367,8 @@ TEST_F(SessionTest, FailedReconnectProofLeavesTheLiveSessionAlone) {
     EXPECT_EQ(session->Connection(), std::static_pointer_cast<TPlayerConnection>(a.conn));
     EXPECT_FALSE(session->Reconnection());
     EXPECT_EQ(session->LastPNum(), 1);  // a failed take-over moves nothing
+    EXPECT_EQ(session->LastAction(), idleSince);
+    EXPECT_EQ(session->PacketsIn(), packetsIn);
   }
   EXPECT_TRUE(HasLine(LogData().GetAllErrors(), "Invalid reconnect attempt from 10.1.0.2"));
   // Two failures block the address: even the right key no longer takes the session.
@@ -387,6 +394,46 @@ TEST_F(SessionTest, ReconnectOutOfSequenceIsDroppedAndNotLeftPending) {
   a.Request("Reconnect", {{"Player", ""}, {"ReconKey", a.reconKey}});
   EXPECT_EQ(session->Connection(), std::static_pointer_cast<TPlayerConnection>(a.conn));
   EXPECT_TRUE(a.Frames().empty());
+}
+
+// A guest choosing table names cannot grow the error log: a few lines a minute per
+// connection and per address, the names cut, then one line counting the rest. A player
+// who logged in is not bounded so.
+TEST_F(SessionTest, UnknownTablesAskedByGuestsAreLoggedBoundedAndCut) {
+  AddAccount("dora");
+  const std::string name = std::string(200, 'n') + "\n2026-01-01 00:00:00|FORGED";
+  const std::vector<std::pair<std::string, std::string>> asks = {
+      {"OpenTable", "R"}, {"TableInfo", "R"}, {"TableInfo", "T"}};
+  Client a("10.2.0.1"), b("10.2.0.1"), c("10.2.0.1"), d("10.2.0.9");
+  for (Client* client : {&a, &b, &c, &d}) client->Start();
+  Login(d, "dora");
+  for (Client* client : {&a, &b, &c, &d})
+    for (int i = 0; i < 3; ++i)
+      for (const auto& [request, type] : asks)
+        client->Request(request, {{"Table", name + std::to_string(i)}, {"Type", type}});
+  const std::string errors = LogData().GetAllErrors();
+  auto lines = [&](const std::string& text) {
+    int n = 0;
+    for (size_t p = 0; (p = errors.find(text, p)) != std::string::npos; ++p) ++n;
+    return n;
+  };
+  EXPECT_EQ(lines("session ID: " + a.id + "\r\n"), kClientLogLinesPerConnection);
+  EXPECT_EQ(lines("session ID: " + b.id + "\r\n"), kClientLogLinesPerConnection);
+  EXPECT_EQ(lines("session ID: " + c.id + "\r\n"), 0) << "the address had its lines";
+  EXPECT_EQ(lines("session ID: " + d.id + "\r\n"), 9);
+  EXPECT_EQ(lines("\"" + std::string(kClientLogNameBytes, 'n') + "...\" ("), 2 * kClientLogLinesPerConnection);
+  EXPECT_EQ(lines("FORGED"), 9);  // dora's, inside her own lines
+  EXPECT_EQ(lines("suppressed"), 0);
+
+  clock_.Advance(60 * 1000);
+  ReportClientLogGate();
+  const std::string after = LogData().GetAllErrors().substr(errors.size());
+  EXPECT_TRUE(HasLine(after, "|4 log lines from connection " + a.id + " suppressed (not logged in)\r\n"));
+  EXPECT_TRUE(HasLine(after, "|4 log lines from connection " + b.id + " suppressed (not logged in)\r\n"));
+  EXPECT_TRUE(HasLine(after, "|9 log lines from IP 10.2.0.1 suppressed (not logged in)\r\n"));
+  // A new minute: lines again.
+  a.Request("TableInfo", {{"Table", "Nope"}, {"Type", "R"}});
+  EXPECT_TRUE(HasLine(LogData().GetAllErrors(), "TableInfo error: \"Nope\" (R) not found, session ID: " + a.id));
 }
 
 TEST_F(SessionTest, SecondSessionRequestIsIgnored) {

@@ -23,6 +23,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "crash/DeliveryFakes.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/Text.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -752,6 +753,45 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), "0");
   EXPECT_EQ(QueryOne(accounts, "SELECT COUNT(*) FROM CrashLists"), "0");
   EXPECT_NE(Log("EventLog").find("|Account|ann crash recovery from Table 1 (Ring) "), std::string::npos);
+}
+
+// What a client sends never starts a log line, a guest's lines are bounded, and the error
+// and Account lines written just before a kill -9 are in the files.
+TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
+  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
+                           << "\nLocalIP=127.0.0.1\n";
+  CreateStores();
+  SetStored(data_,
+            {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"EnableAPI", "Yes"}, {"LogErrorDupes", "0"},
+             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {});
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const std::string api = "/api?Password=api-pw&Command=";
+  // The listeners open after the start is reported: wait until the API answers.
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       HttpGet(http, api + "SystemGet&Property=SiteName").empty() && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
+  const std::string added =
+      HttpGet(http, api + "AccountsAdd&Player=kim&PW=pw&Email=kim%40example.com&Avatar=1");
+  ASSERT_NE(added.find("Result=Ok"), std::string::npos) << added << Log("ErrorLog");
+  for (int i = 0; i < 3 * kClientLogLinesPerAddress; ++i)
+    HttpGet(http, "/Avatar?Player=x" + std::to_string(i) + "%0a2026-12-13%2000:00:00%7CFORGED");
+  const std::string paid = HttpGet(http, api + "AccountsIncBalance&Player=kim&Amount=500");
+  ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
+  kill(pid_, SIGKILL);
+  ASSERT_EQ(WaitExit(10s), 128 + SIGKILL);
+
+  const std::string errors = Log("ErrorLog");
+  EXPECT_EQ(errors.find("\n2026-12-13 00:00:00|FORGED"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("|Custom avatar error: account not found for x0 2026-12-13 00:00:00|FORGED\r\n"),
+            std::string::npos)
+      << errors;
+  int lines = 0;
+  for (size_t p = 0; (p = errors.find("Custom avatar error", p)) != std::string::npos; ++p) ++lines;
+  EXPECT_EQ(lines, kClientLogLinesPerAddress);
+  EXPECT_NE(Log("EventLog").find("|Account|kim +500"), std::string::npos) << Log("EventLog");
 }
 
 }  // namespace

@@ -124,18 +124,29 @@ void THttpResponse::SetText(std::string text) {
   text_ = std::move(text);
   bytes_.reset();
   file_.clear();
+  fileFd_.reset();
 }
 
 void THttpResponse::SetBytes(std::shared_ptr<const std::string> bytes) {
   text_.clear();
   bytes_ = std::move(bytes);
   file_.clear();
+  fileFd_.reset();
 }
 
 void THttpResponse::SetFile(std::string path) {
   text_.clear();
   bytes_.reset();
   file_ = std::move(path);
+  fileFd_.reset();
+}
+
+void THttpResponse::SetFileDescriptor(int fd, std::string name) {
+  SetFile(std::move(name));
+  fileFd_ = std::shared_ptr<const int>(new int(fd), [](const int* p) {
+    ::close(*p);
+    delete p;
+  });
 }
 
 bool THttpResponse::NotModifiedSince(int64_t ifModifiedSince, int64_t fileUnixSeconds) {
@@ -163,8 +174,9 @@ std::string THttpResponse::HeadText(uint64_t contentLength) const {
 void THttpResponse::SendNow(TNetConnection& connection) {
   if (sent_) return;
   sent_ = true;
-  if (!file_.empty()) {
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (!file_.empty() || fileFd_) {
+    const std::shared_ptr<const int> given = std::move(fileFd_);
+    const int fd = given ? ::fcntl(*given, F_DUPFD_CLOEXEC, 0) : ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("Cannot open " + file_ + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

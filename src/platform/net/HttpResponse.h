@@ -33,6 +33,8 @@ class THttpResponse {
   void SetBytes(std::shared_ptr<const std::string> bytes);
   // The file is opened when the response is sent; a file that cannot be read raises then.
   void SetFile(std::string path);
+  // A file the caller opened (the response closes it); name is for error texts.
+  void SetFileDescriptor(int fd, std::string name);
   // Last-Modified, seconds since 1970 (UTC); -1 leaves it out.
   void SetLastModified(int64_t unixSeconds) { lastModified_ = unixSeconds; }
   int64_t LastModified() const { return lastModified_; }
@@ -61,6 +63,7 @@ class THttpResponse {
   std::string text_;
   std::shared_ptr<const std::string> bytes_;
   std::string file_;
+  std::shared_ptr<const int> fileFd_;  // closed with its last holder
   int64_t lastModified_ = -1;
   bool keepAlive_ = false;
   bool headOnly_ = false;
