@@ -20,6 +20,7 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "crash/BugReport.h"
 #include "crash/CrashCrypt.h"
 #include "crash/CrashText.h"
 #include "crash/CrashZip.h"
@@ -332,6 +333,7 @@ bool TMapFile::ReadElfDwarf() {
   int symbols = dwfl_module_getsymtab(mod);
   std::vector<std::pair<uintptr_t, const char*>> funcs;
   for (int i = 1; i < symbols; ++i) {
+    if (i % 4096 == 0) NoteReportProgress();
     GElf_Sym sym;
     GElf_Addr addr;
     GElf_Word shndx;
@@ -359,6 +361,9 @@ bool TMapFile::ReadElfDwarf() {
   std::unordered_map<std::string, uint32_t> fileIndex;
   Dwarf_Addr cuBias = 0;
   for (Dwarf_Die* cu = nullptr; (cu = dwfl_module_nextcu(mod, cu, &cuBias)) != nullptr;) {
+    // A large program's lines take seconds to read: a faulting thread waiting for its report
+    // must see it move on.
+    NoteReportProgress();
     Dwarf_Lines* lines = nullptr;
     size_t count = 0;
     if (dwarf_getsrclines(cu, &lines, &count) != 0) continue;

@@ -119,7 +119,7 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
 TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) {
   StartRoom();
   ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&BuyIn=10&EntryFee=0"
-                "&PermObserverChat=VIP"),
+                "&PermObserverChat=VIP&TurnClock=10&TurnWarning=5&BankClock=0"),
             "Result=Ok");
   ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
   auto ann = Connect("/");
@@ -150,8 +150,10 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
   Request(*ann, "Chat", {{"Table", table}, {"Type", "T"}, {"Text", "good luck"}});
   const std::string heard = ExpectWith(*bob, "Chat", "Player", "Ann");
   EXPECT_EQ(Field(heard, "Text"), "good luck") << heard;
+  // A hand reaches the file whole, so the line shows once the hand ends (the players'
+  // turns run out).
   std::string found;
-  for (auto until = Clock::now() + 10s; found.empty() && Clock::now() < until;) {
+  for (auto until = Clock::now() + 120s; found.empty() && Clock::now() < until;) {
     for (const auto& e : fs::recursive_directory_iterator(dir_ + "/data"))
       if (e.is_regular_file() && e.path().string().find("HandHistory") != std::string::npos) {
         std::ifstream in(e.path());
@@ -159,7 +161,7 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
         all << in.rdbuf();
         if (all.str().find("Ann: \"good luck\"") != std::string::npos) found = e.path().string();
       }
-    if (found.empty()) std::this_thread::sleep_for(50ms);
+    if (found.empty()) std::this_thread::sleep_for(200ms);
   }
   EXPECT_NE(found.find("Cup"), std::string::npos) << "no hand history holds the line";
 
