@@ -20,6 +20,7 @@
 #include "foundation/TextUtils.h"
 #include "net/ProgramWsClient.h"
 #include "platform/RegistryKey.h"
+#include "service/ProgramFixture.h"
 
 namespace zr {
 namespace {
@@ -31,30 +32,7 @@ using nettest::FreeLoopbackPort;
 
 std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
 
-class ConsoleStartupTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
-    char tmpl[] = "/tmp/zr_console_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    registry_ = dir_ + "/registry.conf";
-    http_ = FreeLoopbackPort();
-    ws_ = FreeLoopbackPort();
-    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
-                             << "\nLocalIP=127.0.0.1\n";
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
-  std::string exe_, dir_, registry_;
-  uint16_t http_ = 0, ws_ = 0;
-  pid_t pid_ = 0;
-};
+using ConsoleStartupTest = ProgramFixture;
 
 TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
@@ -65,15 +43,7 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   ASSERT_EQ(stored.size(), 73u);
 
   const std::string out = dir_ + "/stdout";
-  pid_ = fork();
-  ASSERT_GE(pid_, 0);
-  if (pid_ == 0) {
-    int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(o, 1);
-    dup2(o, 2);
-    execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
-    _exit(127);
-  }
+  LaunchProgram();
   std::unique_ptr<WSClient> ws;
   for (auto until = std::chrono::steady_clock::now() + 60s; !ws && std::chrono::steady_clock::now() < until;) {
     try {

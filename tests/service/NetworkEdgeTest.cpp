@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "net/ProgramWsClient.h"
+#include "service/ProgramFixture.h"
 
 namespace zr {
 namespace {
@@ -26,35 +27,12 @@ using namespace std::chrono_literals;
 using nettest::FreeLoopbackPort;
 using nettest::TClient;
 
-class NetworkEdgeTest : public ::testing::Test {
+class NetworkEdgeTest : public ProgramFixture {
  protected:
+  std::string ExtraRegistryLines() const override { return "RequestHeadTimeout=1\nMaxPendingConnectionsIP=3\n"; }
   void SetUp() override {
-    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
-    char tmpl[] = "/tmp/zr_edge_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    const std::string registry = dir_ + "/registry.conf";
-    http_ = FreeLoopbackPort();
-    ws_ = FreeLoopbackPort();
-    std::ofstream(registry) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
-                            << "\nLocalIP=127.0.0.1\nRequestHeadTimeout=1\nMaxPendingConnectionsIP=3\n";
-    const std::string out = dir_ + "/stdout";
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(o, 1);
-      dup2(o, 2);
-      execl(exe_.c_str(), exe_.c_str(), "--registry", registry.c_str(), "ManualStart", nullptr);
-      _exit(127);
-    }
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
+    ProgramFixture::SetUp();
+    LaunchProgram();
   }
   // A connection once the listener takes them.
   std::unique_ptr<TClient> Connect(uint16_t port) {
@@ -78,9 +56,6 @@ class NetworkEdgeTest : public ::testing::Test {
     return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.substr(9, 3).c_str()) : 0;
   }
 
-  std::string exe_, dir_;
-  uint16_t http_ = 0, ws_ = 0;
-  pid_t pid_ = 0;
 };
 
 TEST_F(NetworkEdgeTest, HostHeadDeadlineCloseFramesAndPendingCap) {

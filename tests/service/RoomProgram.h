@@ -22,6 +22,7 @@
 #include "foundation/TextUtils.h"
 #include "net/ProgramWsClient.h"
 #include "platform/RegistryKey.h"
+#include "service/ProgramFixture.h"
 
 namespace zr {
 
@@ -37,42 +38,15 @@ inline std::string PasswordHash(const std::string& password, const std::string& 
   return salt + "-" + SHA256Hex(SHA256Hex(password + salt));
 }
 
-class RoomProgramTest : public ::testing::Test {
+class RoomProgramTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    exe_ = (fs::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
-    char tmpl[] = "/tmp/zr_room_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    registry_ = dir_ + "/registry.conf";
-    http_ = FreeLoopbackPort();
-    ws_ = FreeLoopbackPort();
-    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
-                             << "\nLocalIP=127.0.0.1\n";
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    fs::remove_all(dir_);
-  }
-
   // The program in the background with the console's first password set.
   void StartProgram() {
     ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
                            "' 2>/dev/null")
                               .c_str()),
               0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      int o = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(o, 1);
-      dup2(o, 2);
-      execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
-      _exit(127);
-    }
+    LaunchProgram();
   }
   std::unique_ptr<WSClient> Connect(const std::string& path) {
     std::unique_ptr<WSClient> ws;
@@ -182,9 +156,6 @@ class RoomProgramTest : public ::testing::Test {
 
   std::unique_ptr<WSClient> console_;
   std::string sid_;
-  std::string exe_, dir_, registry_;
-  uint16_t http_ = 0, ws_ = 0;
-  pid_t pid_ = 0;
   std::map<WSClient*, std::string> ids_;
   std::map<WSClient*, int> pnum_;
 };

@@ -1,6 +1,7 @@
 #include "platform/net/WebSocketFrames.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/net/Connection.h"
 
@@ -15,7 +16,7 @@ class TConnectionSource final : public IWSByteSource {
   bool DataWaiting() override { return !c_.InputBufferEmpty() || c_.CheckForDataOnSource(0); }
   void ReadExact(uint8_t* buffer, size_t n) override {
     const std::string bytes = c_.ReadBytes(n);
-    std::copy(bytes.begin(), bytes.end(), buffer);
+    std::memcpy(buffer, bytes.data(), std::min(bytes.size(), n));
   }
 
  private:

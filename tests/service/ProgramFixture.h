@@ -1,0 +1,63 @@
+#pragma once
+// The real program on a temporary data folder and free loopback ports, as the end-to-end
+// tests start it: the registry file is written at set-up, the program killed and the folder
+// removed at tear-down.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "net/ProgramWsClient.h"
+
+namespace zr {
+
+class ProgramFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exe_ = (std::filesystem::path(ZR_BINARY_DIR) / "src/service/main/pokercorvane7").string();
+    char tmpl[] = "/tmp/zr_program_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    registry_ = dir_ + "/registry.conf";
+    http_ = nettest::FreeLoopbackPort();
+    ws_ = nettest::FreeLoopbackPort();
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
+                             << "\nLocalIP=127.0.0.1\n"
+                             << ExtraRegistryLines();
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  // Registry-file lines a fixture adds to the folder and ports.
+  virtual std::string ExtraRegistryLines() const { return {}; }
+
+  // The program in the background ("ManualStart"), its output in dir_/stdout.
+  void LaunchProgram() {
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      int o = open((dir_ + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(o, 1);
+      dup2(o, 2);
+      execl(exe_.c_str(), exe_.c_str(), "--registry", registry_.c_str(), "ManualStart", nullptr);
+      _exit(127);
+    }
+  }
+
+  std::string exe_, dir_, registry_;
+  uint16_t http_ = 0, ws_ = 0;
+  pid_t pid_ = 0;
+};
+
+}  // namespace zr
