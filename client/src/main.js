@@ -55,7 +55,7 @@ function saveResume() {
   try {
     if (!app.player || !app.conn || app.conn.state === ConnState.Closed || !app.conn.sessionId) return;
     const tables = app.tables && app.tables.windows ? [...app.tables.windows.values()].map((w) => ({ Table: w.table, Type: w.type })) : [];
-    window.sessionStorage.setItem(kResumeKey, JSON.stringify({ ...app.conn.snapshot(), login: app.login, seed: app.seed, session: app.session, language: lastLanguage, tables }));
+    window.sessionStorage.setItem(kResumeKey, JSON.stringify({ ...app.conn.snapshot(), asked: String(app.params.language ?? ""), login: app.login, seed: app.seed, session: app.session, language: lastLanguage, tables }));
   } catch {
     // no storage: the reload asks for the login
   }
@@ -516,7 +516,10 @@ function poker() {
   exposeOnEntry(conn);
   onState(ConnState.Connecting);
   const kept = takeResume();
-  if (kept) resume(kept, conn);
+  // The language is fixed when a session is made: a page asking for another one (the
+  // language menu reloads it) starts a new session and asks for the password again.
+  if (kept && kept.asked === String(app.params.language ?? "")) resume(kept, conn);
+  else if (kept) loginAfterRestart = { player: kept.login.Player, error: "" };
   window.addEventListener("pagehide", saveResume);
   conn.open();
   // Keep the money in the top bar current after table play.
