@@ -5,6 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, startRelay } from "./support/server.mjs";
+import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, waitPacket, login } from "./support/table-play.mjs";
 
 const T = "Resume Table";
@@ -24,6 +25,13 @@ after(async () => {
 
 const sessionId = (who) => who.page.evaluate(() => window.poker.connection.sessionId);
 const connected = (page) => page.waitForFunction(() => window.pokerClient.conn.state === "connected", null, { timeout: 30000 });
+
+async function restartProcess() {
+  await server.process.stop();
+  server.process.start();
+  const end = Date.now() + 30000;
+  while (Date.now() < end && !(await fetch(server.url).then((r) => r.status === 200).catch(() => false))) await sleep(200);
+}
 
 async function holeCards(who, seat) {
   return win(who, T).locator(`.zt-seat[data-seat="${seat}"] .zt-card`).evaluateAll((els) =>
@@ -88,10 +96,7 @@ test("after a process restart the page connects again, asks for the password wit
   const stale = await sessionId(lena);
   // The process dies under her without a word: her page only sees the socket go.
   relay.cut({ refuse: true });
-  await server.process.stop();
-  server.process.start();
-  const end = Date.now() + 30000;
-  while (Date.now() < end && !(await fetch(server.url).then((r) => r.status === 200).catch(() => false))) await sleep(200);
+  await restartProcess();
 
   // Session IDs start again: pages that connect now take the IDs up to her old one, the last
   // of them Milo's.
@@ -128,6 +133,15 @@ test("after a process restart the page connects again, asks for the password wit
   await lena.page.fill("#zr-login-password", "secret-Lena");
   await lena.page.locator("#zr-login .zr-primary").click();
   await lena.page.waitForFunction(() => window.pokerClient.player === "Lena", null, { timeout: 15000 });
+
+  // A stop the page hears about (the server ends its sessions as it goes) is ridden out the
+  // same way: connecting again until the server is back, then the login with her name.
+  await closeDialogs(lena.page);
+  await restartProcess();
+  await lena.page.locator("#zr-login-name").waitFor({ state: "visible", timeout: 60000 });
+  assert.equal(await lena.page.locator("#zr-login-name").inputValue(), "Lena");
+  assert.equal(await lena.page.evaluate(() => window.pokerClient.conn.state), "connected");
+  assert.equal(await lena.page.evaluate(() => window.pokerClient.player), "");
   assert.deepEqual([...lena.errors, ...milo.errors], []);
   for (const p of pages) await p.context.close();
   await lena.context.close();
