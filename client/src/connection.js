@@ -1,7 +1,10 @@
 // The client's WebSocket connection. It opens the session ("Session", PNum 1), numbers
 // every request, answers "Ping", and when the socket drops it reconnects on its own with the
 // session's ReconKey (and the password proof when logged in), keeping the packet numbers
-// rising. The four close codes and "Disconnect" messages end it for good.
+// rising. A reconnect the server does not take (its session is gone, or its ID now names
+// another session after a restart) is never tried again: a new session starts instead, as
+// after the server ends a session. The four close codes and refusals of a new session end
+// it for good.
 import { PacketCounter, buildRequest, parsePacket, kClientVersion, reconnectProof, isYes } from "./protocol.js";
 
 export const ConnState = Object.freeze({
@@ -16,7 +19,8 @@ const kReconnectAnswerMs = 8000;
 
 export class Connection {
   // handlers: onPacket(packet), onState(state, detail), sessionFields() -> Session request
-  // fields, identity() -> { player, seed } for the reconnect proof.
+  // fields, identity() -> { player, seed } for the reconnect proof, onSessionLost(text) when
+// a new session replaces the lost one.
   constructor(params, handlers) {
     this.params = params;
     this.handlers = handlers;
@@ -30,6 +34,20 @@ export class Connection {
     this.timer = null;
     this.awaitingReconnect = null;
     this.queue = [];
+    this.resumeSent = false;
+  }
+
+  // Takes over a session kept from before a page reload: the next open sends "Reconnect".
+  resume({ id, reconKey, pnum }) {
+    this.sessionId = id;
+    this.reconKey = reconKey;
+    this.counter.last = pnum;
+    this.setState(ConnState.Reconnecting);
+  }
+
+  // What a reload needs to take the session over (the counter as it stands).
+  snapshot() {
+    return { id: this.sessionId, reconKey: this.reconKey, pnum: this.counter.last };
   }
 
   url() {
@@ -86,6 +104,7 @@ export class Connection {
     const fields = { Player: who.player || "", ReconKey: this.reconKey };
     if (who.player && who.seed) fields.PWHash = reconnectProof(who.seed, this.sessionId);
     this.write("Reconnect", fields);
+    this.resumeSent = true;
     // The server answers a good reconnect with the lists (or at least keeps the socket); a
     // refused proof leaves the socket silent.
     clearTimeout(this.awaitingReconnect);
@@ -93,9 +112,10 @@ export class Connection {
       if (this.state !== ConnState.Reconnecting || !this.socket) return;
       // Nobody logged in and no lurking: the server sends nothing back, the session is back.
       if (!who.player) {
+        this.resumeSent = false;
         this.setState(ConnState.Connected, { reconnected: true });
         this.flush();
-      } else this.fail("", true);
+      } else this.startOver("");
     }, kReconnectAnswerMs);
   }
 
@@ -109,12 +129,19 @@ export class Connection {
       this.setState(ConnState.Connected);
     } else if (this.state === ConnState.Reconnecting && !(packet.Command === "Message" && isYes(packet.Disconnect))) {
       this.attempt = 0;
+      this.resumeSent = false;
       clearTimeout(this.awaitingReconnect);
       this.setState(ConnState.Connected, { reconnected: true });
       this.flush();
     }
     if (packet.Command === "Message" && isYes(packet.Disconnect)) {
-      // The server ends the session: show its text, never reconnect.
+      if (this.sessionId) {
+        // An existing session ended (stopped server, gone after a restart, logged in
+        // elsewhere): a new one starts, the page tells why.
+        this.startOver(packet.Text || "");
+        return;
+      }
+      // A new session refused: show the server's text, never reconnect.
       this.finished = true;
       this.handlers.onPacket(packet);
       this.setState(ConnState.Closed, { text: packet.Text || "", markup: true });
@@ -134,6 +161,11 @@ export class Connection {
     };
     if (byCode[code] !== undefined) {
       this.fail(byCode[code] || this.params.connectError || "", false);
+      return;
+    }
+    if (this.resumeSent) {
+      // The server closed the socket without taking the reconnect: the proof failed.
+      this.startOver("");
       return;
     }
     if (!this.sessionId) {
@@ -161,14 +193,22 @@ export class Connection {
     this.setState(ConnState.Closed, { text: text || this.params.connectError || "", sessionLost });
   }
 
+  // The session is lost: a new one starts with the back-off, and the page hears why.
+  startOver(text) {
+    this.restart({ delay: kRetryDelays[Math.min(this.attempt, kRetryDelays.length - 1)] });
+    this.attempt++;
+    if (this.handlers.onSessionLost) this.handlers.onSessionLost(text);
+  }
+
   // Starts over with a new session (after a logout, or when the player asks to retry).
-  restart() {
+  restart({ delay = 0 } = {}) {
     clearTimeout(this.timer);
     clearTimeout(this.awaitingReconnect);
     this.finished = false;
     this.sessionId = "";
     this.reconKey = "";
-    this.attempt = 0;
+    if (!delay) this.attempt = 0;
+    this.resumeSent = false;
     this.queue = [];
     if (this.socket) {
       const s = this.socket;
@@ -180,7 +220,8 @@ export class Connection {
       }
     }
     this.setState(ConnState.Connecting);
-    this.open();
+    if (delay) this.timer = setTimeout(() => this.open(), delay);
+    else this.open();
   }
 
   // Test and debug aid: drops the socket as a network failure would.

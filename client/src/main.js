@@ -41,6 +41,78 @@ function loadLocalSettings() {
   }
 }
 
+// ---- resume after a reload -------------------------------------------------------------
+
+// A reload takes the logged-in session over with "Reconnect" instead of a new login. The tab
+// keeps what that needs, written as the page goes and taken back (removed) as it loads, so a
+// tab duplicated from a live page finds nothing and starts its own session. Never the
+// password; the seed unmasks the hole cards and proves the reconnect.
+const kResumeKey = "zrResume";
+let lastLanguage = null;
+let pendingTables = [];
+
+function saveResume() {
+  try {
+    if (!app.player || !app.conn || app.conn.state === ConnState.Closed || !app.conn.sessionId) return;
+    const tables = app.tables && app.tables.windows ? [...app.tables.windows.values()].map((w) => ({ Table: w.table, Type: w.type })) : [];
+    window.sessionStorage.setItem(kResumeKey, JSON.stringify({ ...app.conn.snapshot(), asked: String(app.params.language ?? ""), login: app.login, seed: app.seed, session: app.session, language: lastLanguage, tables }));
+  } catch {
+    // no storage: the reload asks for the login
+  }
+}
+
+function clearResume() {
+  try {
+    window.sessionStorage.removeItem(kResumeKey);
+  } catch {
+    // no storage
+  }
+}
+
+function takeResume() {
+  try {
+    const kept = JSON.parse(window.sessionStorage.getItem(kResumeKey) || "null");
+    clearResume();
+    if (kept && kept.id && kept.login && kept.login.Player && kept.session && kept.language) return kept;
+  } catch {
+    clearResume();
+  }
+  return null;
+}
+
+// Back in the session the page had: its texts, look and login as they were; the server
+// sends the lists and "RefreshTables" (which reopens the tables) once it takes the reconnect.
+function resume(kept, conn) {
+  autoTried = true;
+  app.dispatch(kept.language);
+  app.dispatch(kept.session);
+  app.seed = kept.seed || "";
+  app.login = kept.login;
+  pendingTables = Array.isArray(kept.tables) ? kept.tables : [];
+  conn.resume(kept);
+  renderTop();
+  app.emit("login", { Player: app.player });
+}
+
+// The session is gone and a new one is on its way: the page is logged out, and once the new
+// session is there the login asks for the password with the name filled in.
+let loginAfterRestart = null;
+function sessionLost(text) {
+  const player = app.player;
+  clearResume();
+  pendingTables = [];
+  if (app.tables && app.tables.closeAll) app.tables.closeAll();
+  closeAllDialogs();
+  app.login = null;
+  app.lastBalance = null;
+  app.seed = "";
+  app.sitting = [];
+  app.waiting = [];
+  app.emit("logout", {});
+  renderTop();
+  loginAfterRestart = { player, error: text };
+}
+
 // ---- frame ----------------------------------------------------------------------------
 
 function buildFrame() {
@@ -235,6 +307,7 @@ function hideBanner() {
 
 function registerHandlers() {
   app.on("Language", (p) => {
+    lastLanguage = p;
     setLanguagePacket(p);
     if (p.FontFamily) ui.root.style.setProperty("--zr-font", p.FontFamily + ", system-ui, sans-serif");
     app.emit("texts", {});
@@ -247,7 +320,17 @@ function registerHandlers() {
     applyLook(p);
     renderTop();
     app.emit("texts", {});
-    autoLogin();
+    if (loginAfterRestart) {
+      const { player, error } = loginAfterRestart;
+      loginAfterRestart = null;
+      if (player) account.showLogin({ player, error });
+      else if (error) messageBox(t("DialogMessage"), error);
+    } else autoLogin();
+  });
+  app.on("RefreshTables", () => {
+    const reopen = pendingTables;
+    pendingTables = [];
+    for (const w of reopen) app.emit("openTable", { Table: w.Table, Type: w.Type, Password: "" });
   });
   app.on("Login", (p) => {
     if (p.Status !== "Ok") return;
@@ -301,7 +384,9 @@ function registerHandlers() {
     showBalanceChip();
   });
   app.on("@loggingOut", () => {
-    // The session ends with the logout: its tables go too.
+    // The session ends with the logout: its tables go too, and nothing is kept for a reload.
+    clearResume();
+    pendingTables = [];
     if (app.tables && app.tables.closeAll) app.tables.closeAll();
     app.login = null;
     app.lastBalance = null;
@@ -426,11 +511,18 @@ function poker() {
     onState,
     computerId,
     identity: () => ({ player: app.player, seed: app.seed }),
+    onSessionLost: sessionLost,
   });
   app.conn = conn;
   app.tables = attachTables(tableClient());
   exposeOnEntry(conn);
   onState(ConnState.Connecting);
+  const kept = takeResume();
+  // The language is fixed when a session is made: a page asking for another one (the
+  // language menu reloads it) starts a new session and asks for the password again.
+  if (kept && kept.asked === String(app.params.language ?? "")) resume(kept, conn);
+  else if (kept) loginAfterRestart = { player: kept.login.Player, error: "" };
+  window.addEventListener("pagehide", saveResume);
   conn.open();
   // Keep the money in the top bar current after table play.
   setInterval(() => { if (app.player && document.visibilityState === "visible") app.request("Balance", {}); }, 60000);

@@ -3,7 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, screenshot } from "./support/server.mjs";
-import { openClient, menu } from "./support/player.mjs";
+import { openClient, menu, logIn } from "./support/player.mjs";
 
 let server, browser;
 before(async () => {
@@ -32,6 +32,22 @@ test("captions follow the language slot, and the dialog switches it", async () =
   await page.waitForSelector("#zr-language button:has-text('English')");
   await Promise.all([page.waitForNavigation(), page.click("#zr-language button:has-text('English')")]);
   await page.waitForSelector(".zr-tab:has-text('Cash Tables')", { timeout: 15000 });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test("a logged-in player switching language gets a new session in it and the login with his name", async () => {
+  await server.createAccount("Nora", "secret-Nora");
+  const { page, context, errors } = await openClient(browser, server, { query: "?Language=1" });
+  await logIn(page, "Nora", "secret-Nora");
+  const before = await page.evaluate(() => window.pokerClient.conn.sessionId);
+  await menu(page, "zr-menu-options", "zr-mi-language");
+  await page.waitForSelector("#zr-language button:has-text('Español')");
+  await Promise.all([page.waitForNavigation(), page.click("#zr-language button:has-text('Español')")]);
+  await page.waitForSelector(".zr-tab:has-text('Mesas')", { timeout: 15000 });
+  await page.locator("#zr-login-name").waitFor({ state: "visible", timeout: 15000 });
+  assert.equal(await page.locator("#zr-login-name").inputValue(), "Nora");
+  assert.notEqual(await page.evaluate(() => window.pokerClient.conn.sessionId), before, "not the session made in the old language");
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -140,16 +140,17 @@ test("a dropped connection comes back on its own, still logged in, same session"
   }
 });
 
-test("a session the server no longer knows ends with its message, not a loop", async () => {
+test("a session the server no longer knows shows its message and a new session starts, not a loop", async () => {
   const relay = await startRelay(server.wsPort);
   try {
     const { page, context } = await openClient(browser, server, { packetPort: relay.port });
     // Pretend the session is gone: reconnect with an ID the server never gave.
     await page.evaluate(() => { window.pokerClient.conn.sessionId = "7FFFFFFF"; });
     relay.cut();
-    await page.waitForSelector("#zr-connection-lost", { timeout: 15000 });
-    assert.match(await page.textContent("#zr-connection-lost"), /expired/i);
-    assert.equal(await page.evaluate(() => window.pokerClient.conn.state), "closed");
+    await page.waitForFunction(() => window.pokerClient.conn.state === "connected" && window.pokerClient.conn.sessionId !== "7FFFFFFF", null, { timeout: 30000 });
+    await page.locator(".zr-overlay", { hasText: /expired/i }).waitFor({ timeout: 15000 });
+    assert.equal(await page.locator("#zr-connection-lost").count(), 0);
+    await page.waitForFunction(() => document.getAnimations().length === 0);
     await screenshot(page, "session-expired-desktop");
     await context.close();
   } finally {
