@@ -366,9 +366,7 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   const int seat = FindSeat(player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
-  // Before the deal his antes and dead blinds are in the pots with no record of him
-  // (Vacated is for seats dealt in): he stays until the hand has settled them.
-  if (s.HoldsCards() || s.Bet != 0 || (!s.DealtIn && SeatPotChips(seat) != 0)) {
+  if (s.HoldsCards() || s.Bet != 0) {
     s.Status = ssRemove;
     return;
   }
