@@ -222,10 +222,7 @@ void CmdEMailListsSend(TAdminSession& s, const TStringList& p) {
   }
   auto send = [](std::string_view to, std::string_view cc, std::string_view bcc, std::string_view subject,
                  std::string_view body, std::string& error) {
-    if (AdminServices().SendMail)
-      AdminServices().SendMail(to, cc, bcc, subject, body, error);
-    else
-      SendMail(to, cc, bcc, subject, body, error);
+    AdminHost().SendMail(to, cc, bcc, subject, body, error);
   };
   const std::string to = p.Values("To"), cc = p.Values("CC"), bcc = p.Values("BCC");
   const std::string subject = p.Values("Subject"), body = p.Values("Body");
@@ -268,7 +265,7 @@ void CmdLobbyMessage(TAdminSession& s, const TStringList& p) {
     return;
   }
   if (SysVar(vtLobbyChatSave).bValue() && SysVar(vtLogAdminChat).bValue()) LogData().AddChat("", "*Admin*", message);
-  if (AdminServices().SendLobbyChat) AdminServices().SendLobbyChat("*Admin*", SysVar(vtChatColorAdmin).sValue(), message);
+  AdminHost().SendLobbyChat("*Admin*", SysVar(vtChatColorAdmin).sValue(), message);
   s.AdminMessage("Message broadcast to lobby chat");
 }
 

@@ -30,8 +30,7 @@ void ApplySettingEffects(const TSysVar& v) {
     default:
       break;
   }
-  if (ListingChange(v, Globals().Running()) && AdminServices().UpdateListing)
-    AdminServices().UpdateListing(SysVar(vtDirListing).bValue());
+  if (ListingChange(v, Globals().Running())) AdminHost().UpdateListing(SysVar(vtDirListing).bValue());
   BroadcastSystemUpdate(v);
 }
 

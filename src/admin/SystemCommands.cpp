@@ -56,12 +56,11 @@ void PauseLists(const char* command) {
   TournamentsGUIQueue().QueueAdd(command, "*");
 }
 
-std::string RunControl(const std::function<std::string()>& f) {
-  if (!f) return "Game server control is not available";
+std::string RunControl(std::string (IAdminHost::*control)()) {
   PauseLists("Pause");
   std::string text;
   try {
-    text = f();
+    text = (AdminHost().*control)();
   } catch (const std::exception& e) {
     text = e.what();
   }
@@ -117,16 +116,7 @@ std::string SysKey(const TSysVar& v) { return "sys" + v.Key(); }
 
 }  // namespace
 
-TAdminServices& AdminServices() {
-  static TAdminServices services;
-  return services;
-}
-
-// SendMail is a test's stand-in for the SMTP sender, which answers when it is unbound.
-ZR_SEAM(AdminServices, [] {
-  auto& h = AdminServices();
-  return h.StartServer && h.StopServer && h.UpdateListing && h.ResetCallbacks && h.SendLobbyChat;
-});
+ZR_DEFINE_SEAM(IAdminHost, TNullAdminHost, AdminHost, BindAdminHost);
 
 const TVarType kColorTheme[16] = {
     vtClientColorBackground, vtClientColorBackgroundText, vtClientColorWindow,    vtClientColorWindowText,
@@ -151,7 +141,7 @@ void CmdServerStart(TAdminSession& s, const TStringList&) {
   else if (Globals().Running())
     text = "Poker server is already online";
   else
-    text = RunControl(AdminServices().StartServer);
+    text = RunControl(&IAdminHost::StartServer);
   if (!text.empty()) StatusAndMessage(s, text);
 }
 
@@ -162,7 +152,7 @@ void CmdServerStop(TAdminSession& s, const TStringList&) {
   else if (!Globals().Running())
     text = "Poker server is already offline";
   else
-    text = RunControl(AdminServices().StopServer);
+    text = RunControl(&IAdminHost::StopServer);
   if (!text.empty()) StatusAndMessage(s, text);
 }
 
@@ -257,7 +247,7 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
   v->SetsValue(value);
   switch (v->VarType()) {
     case vtCallbackEnable:
-      if (running && !wasEnabled && v->bValue() && AdminServices().ResetCallbacks) AdminServices().ResetCallbacks();
+      if (running && !wasEnabled && v->bValue()) AdminHost().ResetCallbacks();
       break;
     case vtLanguage1:
     case vtLanguage2:

@@ -1,5 +1,4 @@
 #include "api/APIAccounts.h"
-#include "platform/Seams.h"
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
@@ -8,6 +7,7 @@
 #include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "api/APIDispatch.h"
+#include "api/APIHost.h"
 #include "api/Callbacks.h"
 #include "cards/PRNG.h"
 #include "ring/RingGames.h"
@@ -221,13 +221,6 @@ void TokenCommand(const TStringList& params, const std::string& caller, bool jso
 }
 
 }  // namespace
-
-TAPIAccountHooks& APIAccountHooks() {
-  static TAPIAccountHooks hooks;
-  return hooks;
-}
-
-ZR_SEAM(APIAccountHooks, [] { return static_cast<bool>(APIAccountHooks().SessionClientKey); });
 
 void APIAccountsAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   TAcctSettings st;
@@ -637,8 +630,7 @@ void APIAccountsVerifyKey(const TStringList& params, const std::string& caller, 
     return;
   }
   std::string sessionKey;
-  const auto& hook = APIAccountHooks().SessionClientKey;
-  if (!hook || !hook(player, sessionKey)) {
+  if (!APIHost().SessionClientKey(player, sessionKey)) {
     reply = APIError(json, "Player not logged in");
     return;
   }

@@ -29,12 +29,4 @@ void APIAccountsTicket(const TStringList& params, const std::string& caller, boo
 void APIAccountsTransactions(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APIAccountsVerifyKey(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 
-// Services of the player sessions, bound by that layer; unbound ones answer "not logged in".
-struct TAPIAccountHooks {
-  // The client key the player's session was given at login; false when the player has no
-  // session.
-  std::function<bool(const std::string& player, std::string& key)> SessionClientKey;
-};
-TAPIAccountHooks& APIAccountHooks();
-
 }  // namespace zr

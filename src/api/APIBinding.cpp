@@ -13,13 +13,6 @@ void BindAPIServices() {
     return ProcessAPI(params, ip, proxy);
   });
   BindCallbackServices();
-  // A "Message" packet titled with DialogMessage in the session's own language.
-  APIConnectionHooks().SendMessage = [](const std::string& id, const std::string& message) {
-    ZRHold<TPlayerSession> s = SessionList().GetKey<TPlayerSession>(id);
-    if (!s) return false;
-    s->SendMessage(s->Text(lkDialogMessage), message, "", "");
-    return true;
-  };
 }
 
 }  // namespace zr

@@ -1,11 +1,11 @@
 #include "api/APIConnections.h"
-#include "platform/Seams.h"
 
 #include <vector>
 
 #include "accounts/Blacklist.h"
 #include "admin/AdminPushes.h"
 #include "api/APIDispatch.h"
+#include "api/APIHost.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
 #include "foundation/Text.h"
@@ -57,16 +57,6 @@ std::vector<std::string> SessionValues(const TPlayerSession& s) {
 }
 
 }  // namespace
-
-TAPIConnectionHooks& APIConnectionHooks() {
-  static TAPIConnectionHooks hooks;
-  return hooks;
-}
-
-ZR_SEAM(APIConnectionHooks, [] {
-  auto& h = APIConnectionHooks();
-  return h.SendMessage && h.Terminate;
-});
 
 void APIBlacklistAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   const std::string date = HasAPIParam(params, "Date") ? APIParam(params, "Date")
@@ -204,11 +194,11 @@ void APIConnectionsMessage(const TStringList& params, const std::string& caller,
     return;
   }
   const std::string id = APIParam(params, "SessionID");
-  const auto& send = APIConnectionHooks().SendMessage;
+  IAPIHost& host = APIHost();
   if (id == "*") {
     for (const std::string& key : TStringList(SessionList().GetKeyList()))
-      if (!key.empty() && send) send(key, message);
-  } else if (!SessionList().IsObject(id) || !send || !send(id, message)) {
+      if (!key.empty()) host.SendMessage(key, message);
+  } else if (!SessionList().IsObject(id) || !host.SendMessage(id, message)) {
     reply = APIError(json, "SessionID not found");
     return;
   }
@@ -217,8 +207,7 @@ void APIConnectionsMessage(const TStringList& params, const std::string& caller,
 
 void APIConnectionsTerminate(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   const std::string id = APIParam(params, "SessionID");
-  const auto& terminate = APIConnectionHooks().Terminate;
-  if (!SessionList().IsObject(id) || !terminate || !terminate(id)) {
+  if (!SessionList().IsObject(id) || !APIHost().Terminate(id)) {
     reply = APIError(json, "SessionID not found");
     return;
   }

@@ -21,15 +21,4 @@ ZR_API_CMD(ConnectionsMessage)
 ZR_API_CMD(ConnectionsTerminate)
 #undef ZR_API_CMD
 
-// What the API asks of a player session; bound by the player sessions' layer. Unbound, a
-// message or termination of an existing session is refused as if it had gone.
-struct TAPIConnectionHooks {
-  // A "Message" packet whose title is the DialogMessage text in the session's language.
-  std::function<bool(const std::string& sessionID, const std::string& message)> SendMessage;
-  // Logs the session's player out (tables, lists, Logout callback and event), then drops
-  // the session: removed when its connection is already gone, else sent the kill message.
-  std::function<bool(const std::string& sessionID)> Terminate;
-};
-TAPIConnectionHooks& APIConnectionHooks();
-
 }  // namespace zr

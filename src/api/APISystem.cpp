@@ -1,5 +1,4 @@
 #include "api/APISystem.h"
-#include "platform/Seams.h"
 
 #include <spawn.h>
 #include <sys/statvfs.h>
@@ -14,6 +13,7 @@
 #include "accounts/BalanceBound.h"
 #include "admin/SettingEffects.h"
 #include "api/APIDispatch.h"
+#include "api/APIHost.h"
 #include "api/Callbacks.h"
 #include "foundation/ChatFilters.h"
 #include "foundation/DateText.h"
@@ -38,7 +38,7 @@ std::atomic<bool> gRebootAllowed{false};
 // Marks an Amount that is missing or not a number.
 constexpr Currency kAmountMarker = -99999999999990000;
 
-std::string RunSystemctlReboot() {
+std::string SpawnSystemctlReboot() {
   const char* argv[] = {"systemctl", "reboot", nullptr};
   pid_t pid = 0;
   const int rc = posix_spawnp(&pid, "systemctl", nullptr, nullptr, const_cast<char* const*>(argv), environ);
@@ -52,12 +52,6 @@ std::string RunSystemctlReboot() {
     return "systemctl reboot exited with status " +
            IntToStr(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return {};
-}
-
-TAPISystemHooks DefaultHooks() {
-  TAPISystemHooks h;
-  h.Reboot = RunSystemctlReboot;
-  return h;
 }
 
 bool FindHouseBalance(std::string_view name, bool primary, THouseBalance& out) {
@@ -172,15 +166,9 @@ std::string OneLineDescription(std::string_view text) {
 
 }  // namespace
 
-TAPISystemHooks& APISystemHooks() {
-  static TAPISystemHooks hooks = DefaultHooks();
-  return hooks;
-}
+std::string RunSystemctlReboot() { return SpawnSystemctlReboot(); }
 
-ZR_SEAM(APISystemHooks, [] {
-  auto& h = APISystemHooks();
-  return h.SendLobbyChat && h.Reboot;
-});
+ZR_DEFINE_SEAM(IAPIHost, TNullAPIHost, APIHost, BindAPIHost);
 
 void SetSystemRebootAllowed(bool allowed) { gRebootAllowed.store(allowed); }
 
@@ -290,7 +278,7 @@ void APISystemLobbyMessage(const TStringList& params, const std::string& caller,
   if (SysVar(vtLobbyChatSave).bValue() && SysVar(vtLogAdminChat).bValue())
     LogData().AddChat("", speaker, message);
   // The lobby sender raises the LobbyChat callback for every door.
-  if (APISystemHooks().SendLobbyChat) APISystemHooks().SendLobbyChat(speaker, title, color, message);
+  APIHost().SendLobbyChat(speaker, title, color, message);
   reply = APIOk(json);
   LogAPICall(params, caller);
 }
@@ -304,7 +292,7 @@ void APISystemReboot(const TStringList& params, const std::string& caller, bool 
                        " is disabled (AllowSystemReboot is not Yes in the registry file)");
     return;
   }
-  const std::string refused = APISystemHooks().Reboot ? APISystemHooks().Reboot() : "no reboot service";
+  const std::string refused = APIHost().Reboot();
   if (!refused.empty()) LogData().AddError("SystemReboot refused: " + refused);
 }
 

@@ -20,17 +20,9 @@ void APISystemReboot(const TStringList& params, const std::string& caller, bool 
 void APISystemSet(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 void APISystemStats(const TStringList& params, const std::string& caller, bool json, std::string& reply);
 
-// Bound by the layers that own these services; unbound ones are skipped.
-struct TAPISystemHooks {
-  // Sends a lobby chat line to every logged-in session (speaker, title, color, text).
-  std::function<void(const std::string& player, const std::string& title,
-                     const std::string& color, const std::string& text)>
-      SendLobbyChat;
-  // Asks the init system to reboot; answers "" or the reason it was refused. The default
-  // runs "systemctl reboot".
-  std::function<std::string()> Reboot;
-};
-TAPISystemHooks& APISystemHooks();
+// Runs "systemctl reboot" and waits for it; answers "" or why it failed (the program's
+// reboot service).
+std::string RunSystemctlReboot();
 
 // AllowSystemReboot=Yes in the registry file (read by the service at start): SystemReboot
 // acts only then. Never a System.db setting, so the API cannot enable it.

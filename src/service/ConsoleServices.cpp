@@ -7,7 +7,8 @@
 #include "admin/AdminServices.h"
 #include "admin/AdminSession.h"
 #include "foundation/Globals.h"
-#include "api/APISystem.h"
+#include "players/Lobby.h"
+#include "players/Mail.h"
 #include "api/Callbacks.h"
 #include "ring/PlayerServices.h"
 #include "service/GameServer.h"
@@ -16,6 +17,28 @@
 #include "tournaments/TourneyPackets.h"
 
 namespace zr {
+
+namespace {
+
+// The game server, the directory, the callback manager, the players and the mail sender, as
+// the console reaches them.
+class TAdminHost final : public IAdminHost {
+ public:
+  std::string StartServer() override { return ::zr::StartServer(); }
+  std::string StopServer() override { return ::zr::StopServer(false); }
+  void UpdateListing(bool show) override { ::zr::UpdateListing(show); }
+  void ResetCallbacks() override { CallbackManager().SetReset(true); }
+  void SendLobbyChat(const std::string& player, const std::string& color,
+                     const std::string& text) override {
+    ::zr::SendLobbyChat(player, text, color, "");
+  }
+  void SendMail(std::string_view to, std::string_view cc, std::string_view bcc,
+                std::string_view subject, std::string_view body, std::string& error) override {
+    ::zr::SendMail(to, cc, bcc, subject, body, error);
+  }
+};
+
+}  // namespace
 
 void BindConsoleServices(const std::string& registryFile) {
   SetAdminRegistryFile(registryFile);
@@ -51,15 +74,8 @@ void BindConsoleServices(const std::string& registryFile) {
     BroadcastRingGamesWaiting(table, TStringList(waiting));
   };
   h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
-  TAdminServices& a = AdminServices();
-  a.StartServer = [] { return StartServer(); };
-  a.StopServer = [] { return StopServer(false); };
-  a.UpdateListing = [](bool show) { UpdateListing(show); };
-  a.ResetCallbacks = [] { CallbackManager().SetReset(true); };
-  // The lobby chat arrives with the player side, which binds the API's hook.
-  a.SendLobbyChat = [](const std::string& player, const std::string& color, const std::string& text) {
-    if (APISystemHooks().SendLobbyChat) APISystemHooks().SendLobbyChat(player, "", color, text);
-  };
+  static TAdminHost host;
+  BindAdminHost(&host);
 }
 
 }  // namespace zr

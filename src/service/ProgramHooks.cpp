@@ -54,13 +54,9 @@ void BindProgramHooks(const std::string& registryFile) {
   h.TourneyMinuteTick = [] { TourneyMinuteTick(); };
   BindLobbyPlayerHooks();
   PlayerHooks().RefreshDirectoryOn = [] { RequestDirectoryOn(); };
-  // The console's connection view, the API's terminate and the clients' debug answers.
+  // The console's connection view, the API's host (sessions, reboot) and the clients' debug
+  // answers.
   BindSessionsView();
-  // The console's and the API's lobby messages reach every logged-in session.
-  APISystemHooks().SendLobbyChat = [](const std::string& player, const std::string& title,
-                                      const std::string& color, const std::string& text) {
-    SendLobbyChat(player, text, color, title);
-  };
   LobbyChatMatch() = [](const std::string& text) {
     return CallbackManager().LobbyChatMatch(text);
   };

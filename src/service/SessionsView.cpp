@@ -1,8 +1,8 @@
 #include "service/SessionsView.h"
 
 #include "accounts/AccountHooks.h"
-#include "api/APIAccounts.h"
-#include "api/APIConnections.h"
+#include "api/APIHost.h"
+#include "api/APISystem.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/LangSettings.h"
@@ -130,18 +130,41 @@ bool TerminatePlayerSession(const std::string& id) {
   return found;
 }
 
-void BindSessionsView() {
-  SetPlayerSessionsView(MakeSessionsView());
-  APIConnectionHooks().Terminate = [](const std::string& id) { return TerminatePlayerSession(id); };
+namespace {
+
+// The player sessions and the reboot service, as the API reaches them.
+class TAPIHost final : public IAPIHost {
+ public:
+  void SendLobbyChat(const std::string& player, const std::string& title, const std::string& color,
+                     const std::string& text) override {
+    ::zr::SendLobbyChat(player, text, color, title);
+  }
+  // A "Message" packet titled with DialogMessage in the session's own language.
+  bool SendMessage(const std::string& id, const std::string& message) override {
+    ZRHold<TPlayerSession> s = SessionList().GetKey<TPlayerSession>(id);
+    if (!s) return false;
+    s->SendMessage(s->Text(lkDialogMessage), message, "", "");
+    return true;
+  }
+  bool Terminate(const std::string& id) override { return TerminatePlayerSession(id); }
   // The key the player's logged-in session was issued at login.
-  APIAccountHooks().SessionClientKey = [](const std::string& player, std::string& key) {
+  bool SessionClientKey(const std::string& player, std::string& key) override {
     const std::string id = FindPlayerSessionID(player);
     if (id.empty()) return false;
     auto session = GetSession(id);
     if (!session) return false;
     key = session->PlayerKey();
     return true;
-  };
+  }
+  std::string Reboot() override { return RunSystemctlReboot(); }
+};
+
+}  // namespace
+
+void BindSessionsView() {
+  SetPlayerSessionsView(MakeSessionsView());
+  static TAPIHost host;
+  BindAPIHost(&host);
   ConnectionsDebugSink() = [](const std::string& adminID, const std::string& sessionID, const std::string& info) {
     SendConnectionsDebug(adminID, sessionID, info);
   };

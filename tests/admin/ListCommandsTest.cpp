@@ -43,7 +43,6 @@ class ListCommandsTest : public AdminTest {
  protected:
   void SetUp() override {
     AdminTest::SetUp();
-    saved_ = AdminServices();
     wasRunning_ = Globals().Running();
     BlacklistEntries().Clear(true);
     EMailLists().Clear(true);
@@ -54,12 +53,10 @@ class ListCommandsTest : public AdminTest {
     BlacklistEntries().Clear(true);
     EMailLists().Clear(true);
     SetPlayerSessionsView(nullptr);
-    AdminServices() = saved_;
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
   ZRHold<TBlacklistData> Entry(int index) { return BlacklistEntries().GetIndex<TBlacklistData>(index); }
-  TAdminServices saved_;
   bool wasRunning_ = false;
 };
 
@@ -157,12 +154,16 @@ TEST_F(ListCommandsTest, EMailListActions) {
 }
 
 TEST_F(ListCommandsTest, MailingStopsAtFirstFailure) {
-  std::vector<std::string> tried;
-  AdminServices().SendMail = [&](std::string_view to, std::string_view, std::string_view, std::string_view,
-                                 std::string_view, std::string& error) {
-    tried.emplace_back(to);
-    error = to == "b@example.com" ? "550 mailbox unavailable" : "";
-  };
+  struct TMailer : TNullAdminHost {
+    std::vector<std::string> tried;
+    void SendMail(std::string_view to, std::string_view, std::string_view, std::string_view,
+                  std::string_view, std::string& error) override {
+      tried.emplace_back(to);
+      error = to == "b@example.com" ? "550 mailbox unavailable" : "";
+    }
+  } mailer;
+  ScopedAdminHost bound(mailer);
+  std::vector<std::string>& tried = mailer.tried;
   Console c;
   LoginAdministrator(c);
   c.Cmd("EMailListsSend", "\"To\":\"a@example.com, b@example.com ,c@example.com\",\"Subject\":\"Hi\",\"Body\":\"x\","
@@ -185,10 +186,14 @@ TEST_F(ListCommandsTest, MailingStopsAtFirstFailure) {
 }
 
 TEST_F(ListCommandsTest, LobbyMessage) {
-  std::vector<std::string> sent;
-  AdminServices().SendLobbyChat = [&](const std::string& player, const std::string&, const std::string& text) {
-    sent.push_back(player + ":" + text);
-  };
+  struct TLobby : TNullAdminHost {
+    std::vector<std::string> sent;
+    void SendLobbyChat(const std::string& player, const std::string&, const std::string& text) override {
+      sent.push_back(player + ":" + text);
+    }
+  } lobby;
+  ScopedAdminHost bound(lobby);
+  std::vector<std::string>& sent = lobby.sent;
   Console c;
   LoginAdministrator(c);
   Globals().SetRunning(false);

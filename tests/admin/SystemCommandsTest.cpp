@@ -19,16 +19,13 @@ class SystemCommandsTest : public AdminTest {
  protected:
   void SetUp() override {
     AdminTest::SetUp();
-    saved_ = AdminServices();
     wasRunning_ = Globals().Running();
   }
   void TearDown() override {
-    AdminServices() = saved_;
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
   void Keep(TVarType t) { settings_.push_back(std::make_unique<SettingOverride>(t, SysVar(t).sValue())); }
-  TAdminServices saved_;
   bool wasRunning_ = false;
 };
 
@@ -144,16 +141,22 @@ TEST_F(SystemCommandsTest, ColorThemeNeedsWriteAndValidColors) {
 }
 
 TEST_F(SystemCommandsTest, StartAndStop) {
-  std::vector<std::string> calls;
-  AdminServices().StartServer = [&] {
-    calls.push_back("start");
-    Globals().SetRunning(true);
-    return std::string();
-  };
-  AdminServices().StopServer = [&] {
-    calls.push_back("stop");
-    return std::string("Cannot stop: table Oak has seated players");
-  };
+  struct TServer : TNullAdminHost {
+    std::vector<std::string> calls;
+    bool startThrows = false;
+    std::string StartServer() override {
+      if (startThrows) throw std::runtime_error("port in use");
+      calls.push_back("start");
+      Globals().SetRunning(true);
+      return {};
+    }
+    std::string StopServer() override {
+      calls.push_back("stop");
+      return "Cannot stop: table Oak has seated players";
+    }
+  } server;
+  ScopedAdminHost bound(server);
+  const std::vector<std::string>& calls = server.calls;
   Console c;
   AddProfileAccount("Nobody", "None", "{}");
   Console n;
@@ -179,7 +182,7 @@ TEST_F(SystemCommandsTest, StartAndStop) {
   EXPECT_EQ(Lines(c.Last()), "Cannot stop: table Oak has seated players");
   EXPECT_TRUE(Globals().Running());
   EXPECT_EQ(calls, (std::vector<std::string>{"start", "stop"}));
-  AdminServices().StartServer = [] () -> std::string { throw std::runtime_error("port in use"); };
+  server.startThrows = true;
   Globals().SetRunning(false);
   c.Cmd("ServerStart");
   EXPECT_EQ(Lines(c.Last()), "port in use");

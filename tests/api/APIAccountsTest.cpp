@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/AccountSettings.h"
+#include "api/APIHost.h"
 #include "accounts/Accounts.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
@@ -295,17 +296,18 @@ TEST_F(AccountCommands, SessionAndClientKeys) {
   EXPECT_NE(reply.find(GetAccount("lu")->SessionKey()), std::string::npos);
   EXPECT_EQ(Run("Command=AccountsSessionKey&Player=zz"), "Result=Error\r\nError=Unknown player");
 
-  const TAPIAccountHooks old = APIAccountHooks();
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K"), "Result=Error\r\nError=Player not logged in");
-  APIAccountHooks().SessionClientKey = [](const std::string& p, std::string& key) {
-    key = "K1";
-    return SameText(p, "lu");
-  };
+  struct TKeys : TNullAPIHost {
+    bool SessionClientKey(const std::string& p, std::string& key) override {
+      key = "K1";
+      return SameText(p, "lu");
+    }
+  } keys;
+  ScopedAPIHost bound(keys);
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K1"), "Result=Ok");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=k1"), "Result=Error\r\nError=Player key mismatch");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu"), "Result=Error\r\nError=No Key specified");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Key=K1"), "Result=Error\r\nError=No Player specified");
-  APIAccountHooks() = old;
 }
 
 TEST_F(AccountCommands, NotesAddAndGet) {

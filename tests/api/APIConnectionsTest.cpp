@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/Blacklist.h"
+#include "api/APIHost.h"
 #include "api/APIConnections.h"
 #include "api/APIDispatch.h"
 #include "api/APITestSupport.h"
@@ -20,7 +21,6 @@ class BlacklistCommands : public APITest {
   void TearDown() override {
     BlacklistEntries().Clear(true);
     for (const std::string& id : sessions_) SessionList().RemoveKey(id);
-    APIConnectionHooks() = {};
     APITest::TearDown();
   }
   std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
@@ -88,19 +88,23 @@ TEST_F(BlacklistCommands, Connections) {
   EXPECT_NE(list.find("=10.9.8.7\r\n"), std::string::npos) << list;
 
   EXPECT_EQ(Run("Command=ConnectionsMessage&SessionID=*&Message= "), "Result=Error\r\nError=No message specified");
-  std::vector<std::string> sent;
-  APIConnectionHooks().SendMessage = [&](const std::string& id, const std::string& m) {
-    sent.push_back(id + ":" + m);
-    return true;
-  };
+  struct TSessions : TNullAPIHost {
+    std::vector<std::string> sent, ended;
+    bool SendMessage(const std::string& id, const std::string& m) override {
+      sent.push_back(id + ":" + m);
+      return true;
+    }
+    bool Terminate(const std::string& id) override {
+      ended.push_back(id);
+      return true;
+    }
+  } sessions;
+  ScopedAPIHost bound(sessions);
+  const std::vector<std::string>& sent = sessions.sent;
+  const std::vector<std::string>& ended = sessions.ended;
   EXPECT_EQ(Run("Command=ConnectionsMessage&SessionID=S-API-1&Message= hi "), "Result=Ok");
   EXPECT_EQ(Run("Command=ConnectionsMessage&SessionID=S-x&Message=hi"), "Result=Error\r\nError=SessionID not found");
   EXPECT_EQ(sent, std::vector<std::string>({"S-API-1:hi"}));
-  std::vector<std::string> ended;
-  APIConnectionHooks().Terminate = [&](const std::string& id) {
-    ended.push_back(id);
-    return true;
-  };
   EXPECT_EQ(Run("Command=ConnectionsTerminate&SessionID=S-x"), "Result=Error\r\nError=SessionID not found");
   EXPECT_EQ(Run("Command=ConnectionsTerminate&SessionID=S-API-1"), "Result=Ok");
   EXPECT_EQ(ended, std::vector<std::string>({"S-API-1"}));

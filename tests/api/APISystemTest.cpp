@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "accounts/Accounts.h"
+#include "api/APIHost.h"
 #include "api/APIDispatch.h"
 #include "api/APISystem.h"
 #include "api/APITestSupport.h"
@@ -24,17 +25,13 @@ class SystemCommands : public APITest {
   void SetUp() override {
     APITest::SetUp();
     LoadStore();
-    oldHooks_ = APISystemHooks();
   }
   void TearDown() override {
-    APISystemHooks() = oldHooks_;
     SetSystemRebootAllowed(false);
     CallbackManager().SetReset(false);
     APITest::TearDown();
   }
   std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
-
-  TAPISystemHooks oldHooks_;
 };
 
 TEST_F(SystemCommands, AccountActions) {
@@ -177,11 +174,15 @@ TEST_F(SystemCommands, LobbyMessageSpeakers) {
   struct Sent {
     std::string player, title, color, text;
   };
-  std::vector<Sent> sent;
-  APISystemHooks().SendLobbyChat = [&](const std::string& p, const std::string& t,
-                                       const std::string& c, const std::string& x) {
-    sent.push_back({p, t, c, x});
-  };
+  struct TLobbySender : TNullAPIHost {
+    std::vector<Sent> sent;
+    void SendLobbyChat(const std::string& p, const std::string& t, const std::string& c,
+                       const std::string& x) override {
+      sent.push_back({p, t, c, x});
+    }
+  } sender;
+  ScopedAPIHost bound(sender);
+  const std::vector<Sent>& sent = sender.sent;
   Set(vtChatTitle, "Yes");
   Set(vtChatColorAdmin, "#FF0000");
   Set(vtChatColorPlayer, "#00FF00");
@@ -208,12 +209,17 @@ TEST_F(SystemCommands, LobbyMessageSpeakers) {
 }
 
 TEST_F(SystemCommands, RebootIsDisabledUnlessTheRegistryAllowsIt) {
-  int reboots = 0;
-  std::string answer;
-  APISystemHooks().Reboot = [&] {
-    ++reboots;
-    return answer;
-  };
+  struct TRebooter : TNullAPIHost {
+    int reboots = 0;
+    std::string answer;
+    std::string Reboot() override {
+      ++reboots;
+      return answer;
+    }
+  } rebooter;
+  ScopedAPIHost bound(rebooter);
+  const int& reboots = rebooter.reboots;
+  std::string& answer = rebooter.answer;
   EXPECT_EQ(Run("Command=SystemReboot&JSON=yes"), "{\"Result\":\"Ok\"}");
   EXPECT_EQ(reboots, 0);
   EXPECT_NE(LogData().GetAllErrors().find("SystemReboot requested from 10.1.2.3 is disabled"),

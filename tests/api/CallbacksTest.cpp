@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "accounts/AccountTestSupport.h"
+#include "api/APIHost.h"
 #include "api/APIDispatch.h"
 #include "api/APISystem.h"
 #include "api/Callbacks.h"
@@ -242,17 +243,20 @@ TEST_F(CallbackPosting, ApiLobbyMessageArrivesAsOneLobbyChatEvent) {
   Set(vtEnableAPI, "Yes");
   Set(vtAPIHash, MakeAPIHash("pw"));
   Set(vtCallbackLobbyChat, "Yes");
-  const TAPISystemHooks saved = APISystemHooks();
-  APISystemHooks().SendLobbyChat = [](const std::string& player, const std::string& title,
-                                      const std::string&, const std::string& text) {
-    RaiseLobbyChatCallback(player, title, text);
-  };
-  TStringList params;
-  params.Add("Command=SystemLobbyMessage");
-  params.Add("Password=pw");
-  params.Add("Message=Tourney at 8\rPassword=x");
-  EXPECT_EQ(ProcessAPI(params, "127.0.0.1", ""), "Result=Ok");
-  APISystemHooks() = saved;
+  struct TLobbySender : TNullAPIHost {
+    void SendLobbyChat(const std::string& player, const std::string& title, const std::string&,
+                       const std::string& text) override {
+      RaiseLobbyChatCallback(player, title, text);
+    }
+  } sender;
+  {
+    ScopedAPIHost bound(sender);
+    TStringList params;
+    params.Add("Command=SystemLobbyMessage");
+    params.Add("Password=pw");
+    params.Add("Message=Tourney at 8\rPassword=x");
+    EXPECT_EQ(ProcessAPI(params, "127.0.0.1", ""), "Result=Ok");
+  }
   CallbackManager().QueueAdd({{"Event", "Timer"}});  // posted after whatever the command raised
   const auto requests = sink_.WaitFor(2);
   ASSERT_EQ(requests.size(), 2u);

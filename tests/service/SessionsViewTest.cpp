@@ -1,8 +1,10 @@
 // The console's connection view and the API's terminate over real player sessions.
 #include "admin/AdminTestSupport.h"
 #include "admin/PlayerConnections.h"
-#include "api/APIAccounts.h"
-#include "api/APIConnections.h"
+#include <algorithm>
+
+#include "api/APIHost.h"
+#include "platform/Seams.h"
 #include "foundation/DateText.h"
 #include "players/PlayerTestSupport.h"
 #include "players/SessionEnd.h"
@@ -24,13 +26,17 @@ class SessionsViewTest : public AdminTest {
   }
   void TearDown() override {
     SetPlayerSessionsView(nullptr);
-    APIConnectionHooks().Terminate = nullptr;
-    APIAccountHooks().SessionClientKey = nullptr;
+    BindAPIHost(nullptr);
     ConnectionsDebugSink() = nullptr;
     SessionList().Clear(true);
     Globals().ResetSessionID();
     DrainConnectionsQueue();
     AdminTest::TearDown();
+  }
+  // BindSessionsView bound the API's host.
+  static bool HostBound() {
+    const std::vector<std::string> unbound = UnboundSeams();
+    return std::find(unbound.begin(), unbound.end(), "APIHost") == unbound.end();
   }
   // The ("action", "id") pairs queued for the console's connection grid.
   static std::vector<std::string> DrainConnectionsQueue() {
@@ -89,23 +95,22 @@ TEST_F(SessionsViewTest, APITerminateRemovesADisconnectedSessionAtOnce) {
   c.End();
   ASSERT_TRUE(SessionList().IsObject(c.id)) << "a lost connection keeps its session";
   DrainConnectionsQueue();  // the disconnect's own "Ref"
-  ASSERT_TRUE(APIConnectionHooks().Terminate);
-  EXPECT_TRUE(APIConnectionHooks().Terminate(c.id));
+  ASSERT_TRUE(HostBound());
+  EXPECT_TRUE(APIHost().Terminate(c.id));
   EXPECT_FALSE(SessionList().IsObject(c.id));
   EXPECT_EQ(DrainConnectionsQueue(), std::vector<std::string>{"Del " + c.id});
-  EXPECT_FALSE(APIConnectionHooks().Terminate(c.id)) << "gone: refused";
+  EXPECT_FALSE(APIHost().Terminate(c.id)) << "gone: refused";
 }
 
 TEST_F(SessionsViewTest, APIVerifyKeyReadsTheLoggedInSessionsKey) {
   Client c("192.0.2.7", "");
   LogIn(c);
   c.Session()->SetPlayerKey("0123456789ABCDEF0123");
-  const auto& hook = APIAccountHooks().SessionClientKey;
-  ASSERT_TRUE(hook);
+  ASSERT_TRUE(HostBound());
   std::string key;
-  EXPECT_TRUE(hook("ann", key)) << "names compare without case";
+  EXPECT_TRUE(APIHost().SessionClientKey("ann", key)) << "names compare without case";
   EXPECT_EQ(key, "0123456789ABCDEF0123");
-  EXPECT_FALSE(hook("Bob", key)) << "no session";
+  EXPECT_FALSE(APIHost().SessionClientKey("Bob", key)) << "no session";
 }
 
 TEST_F(SessionsViewTest, DebugProbeReachesTheClientAndItsAnswerTheConsole) {
