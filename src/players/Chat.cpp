@@ -11,6 +11,7 @@
 #include "foundation/Text.h"
 #include "players/Lobby.h"
 #include "players/PlayerHooks.h"
+#include "players/TourneySide.h"
 #include "players/Sessions.h"
 #include "ring/RingGames.h"
 
@@ -73,9 +74,8 @@ bool SeatedAt(const std::string& player, const std::string& table, const std::st
     ZRHold<TRingGame> g = GetRingGame(table);
     return g && g->PlayerToSeat(player) > 0;
   }
-  if (auto& places = PlayerHooks().TourneyPlaces)
-    for (const TTourneyPlace& p : places(player))
-      if (!p.SeatedTable.empty() && SameText(p.SeatedTable, table)) return true;
+  for (const TTourneyPlace& p : TourneySide().TourneyPlaces(player))
+    if (!p.SeatedTable.empty() && SameText(p.SeatedTable, table)) return true;
   return false;
 }
 

@@ -1,5 +1,4 @@
 #include "players/Lobby.h"
-#include "platform/Seams.h"
 
 #include <array>
 
@@ -66,9 +65,7 @@ std::vector<std::string> RingRows(int lang, std::string_view names) {
 }
 
 std::vector<std::string> TourneyRows(int lang, std::string_view names) {
-  auto& hook = LobbyTourneyHooks().LobbyRows;
-  if (!hook) return {};
-  return hook(SplitNames(names), lang);
+  return TourneySide().LobbyRows(SplitNames(names), lang);
 }
 
 // The session of a player: the first in ID order whose Player matches, case ignored.
@@ -113,16 +110,6 @@ void SendOneMessage(const std::string& player, const char* command, const std::s
 int Slot(int lang) { return lang < 0 || lang >= LanguageSlotCount ? 0 : lang; }
 
 }  // namespace
-
-TLobbyTourneyHooks& LobbyTourneyHooks() {
-  static TLobbyTourneyHooks hooks;
-  return hooks;
-}
-
-ZR_SEAM(LobbyTourneyHooks, [] {
-  auto& h = LobbyTourneyHooks();
-  return h.LobbyRows && h.PlayerPacket && h.WaitPacket && h.TableCount && h.HandHistory && h.TablePlayers && h.TableSelectLines && h.TableInfo && h.QueueUnregister && h.UnregLogout;
-});
 
 std::function<bool(const std::string& text)>& LobbyChatMatch() {
   static std::function<bool(const std::string&)> match;
@@ -177,8 +164,7 @@ std::string GetGamePlayerPacket(const std::string& game, const std::string& type
     ZRHold<TRingGame> g = GetRingGame(game);
     return g ? g->GetPlayerPacket() : std::string();
   }
-  auto& hook = LobbyTourneyHooks().PlayerPacket;
-  return hook ? hook(game) : std::string();
+  return TourneySide().PlayerPacket(game);
 }
 
 std::string GetGameWaitPacket(const std::string& game, const std::string& type) {
@@ -186,8 +172,7 @@ std::string GetGameWaitPacket(const std::string& game, const std::string& type) 
     ZRHold<TRingGame> g = GetRingGame(game);
     return g ? g->GetWaitPacket() : std::string();
   }
-  auto& hook = LobbyTourneyHooks().WaitPacket;
-  return hook ? hook(game) : std::string();
+  return TourneySide().WaitPacket(game);
 }
 
 namespace {
@@ -230,8 +215,8 @@ void SendTableChat(const std::string& table, const std::string& type, const std:
     const std::string line = speaker + ": \"" + texts[0] + "\"";
     if (type == "R") {
       if (ZRHold<TRingGame> g = GetRingGame(table)) g->HandHistory(line);
-    } else if (auto& hook = LobbyTourneyHooks().HandHistory) {
-      hook(table, line);
+    } else {
+      TourneySide().HandHistory(table, line);
     }
   }
   ClientPacket p;
@@ -257,15 +242,14 @@ void SendTableChat(const std::string& table, const std::string& type, const std:
 void SendTournamentChat(const std::string& tournament, const std::string& color,
                         const LanguageTexts& players, const LanguageTexts& texts,
                         bool writeHistory) {
-  const TLobbyTourneyHooks& h = LobbyTourneyHooks();
-  if (!h.TableCount) return;
+  ITourneySide& h = TourneySide();
   const int count = h.TableCount(tournament);
   if (count <= 0) return;
-  if (writeHistory && h.HandHistory) {
+  if (writeHistory) {
     const std::string line = players[0] + ": \"" + texts[0] + "\"";
     for (int t = 1; t <= count; ++t) {
       const std::string table = tournament + " - Table " + IntToStr(t);
-      if (h.TablePlayers && h.TablePlayers(table) > 0) h.HandHistory(table, line);
+      if (h.TablePlayers(table) > 0) h.HandHistory(table, line);
     }
   }
   ClientPacket p;

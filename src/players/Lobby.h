@@ -16,32 +16,6 @@ namespace zr {
 
 class TPlayerSession;
 
-// The tournament side of the lobby, bound when tournaments land; unbound entries answer
-// empty (no rows, no packets, no tables), so the tournament list is empty until then.
-struct TLobbyTourneyHooks {
-  // The lobby rows (Name=Value lines, values JSON) of the named tournaments, or of every
-  // tournament that is not closed when names is empty, in slot lang.
-  std::function<std::vector<std::string>(const std::vector<std::string>& names, int lang)>
-      LobbyRows;
-  std::function<std::string(const std::string& game)> PlayerPacket;
-  std::function<std::string(const std::string& game)> WaitPacket;
-  // Table count of a tournament (0 when missing).
-  std::function<int(const std::string& game)> TableCount;
-  // Appends a line to a tournament table's hand history ("T" table name).
-  std::function<void(const std::string& table, const std::string& line)> HandHistory;
-  // Players seated or queued at a tournament table.
-  std::function<int(const std::string& table)> TablePlayers;
-  // "TableSelect" lines after Command (Name, Password, Players); empty when missing.
-  std::function<std::string(const std::string& game)> TableSelectLines;
-  // The info packet of a tournament table in slot lang; empty when missing.
-  std::function<std::string(const std::string& table, int lang)> TableInfo;
-  // Queue "Unregister" for the player at the tournament.
-  std::function<void(const std::string& game, const std::string& player)> QueueUnregister;
-  // The tournament's UnregLogout setting.
-  std::function<bool(const std::string& game)> UnregLogout;
-};
-TLobbyTourneyHooks& LobbyTourneyHooks();
-
 // Which sessions may hear the callback filter's lobby-chat match; unbound accepts all.
 std::function<bool(const std::string& text)>& LobbyChatMatch();
 

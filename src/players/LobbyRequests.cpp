@@ -11,6 +11,7 @@
 #include "players/Lobby.h"
 #include "players/Logins.h"
 #include "players/PlayerHooks.h"
+#include "players/TourneySide.h"
 #include "players/PlayerLookups.h"
 #include "players/SessionEnd.h"
 #include "players/Sessions.h"
@@ -90,7 +91,7 @@ void TPlayerSession::ProcessTableInfo(const ClientRequest& packet) {
     if (ZRHold<TRingGame> g = GetRingGame(table)) info = g->GetInfoPacket(Language());
   } else {
     if (type == "T") table += " - Table 1";
-    if (auto& hook = LobbyTourneyHooks().TableInfo) info = hook(table, Language());
+    info = TourneySide().InfoPacket(table, Language());
   }
   ClientPacket p(info);
   if (p.Empty()) {
@@ -102,9 +103,7 @@ void TPlayerSession::ProcessTableInfo(const ClientRequest& packet) {
 }
 
 void TPlayerSession::ProcessTableSelect(const ClientRequest& packet) {
-  auto& hook = LobbyTourneyHooks().TableSelectLines;
-  if (!hook) return;
-  const std::string lines = hook(packet.Values("Table"));
+  const std::string lines = TourneySide().TableSelectLines(packet.Values("Table"));
   if (lines.empty()) return;
   ClientPacket p;
   p.AddPair("Command", "\"TableSelect\"");
@@ -164,13 +163,11 @@ void TPlayerSession::ProcessLogoutRequest(const ClientRequest&) {
       if (g->PlayerToSeat(player) > 0)
         lines += FillPlaceholders(Text(lkSearchSeated), {name}) + "<br>";
     }
-    if (auto& places = PlayerHooks().TourneyPlaces) {
-      for (const TTourneyPlace& t : places(player)) {
-        if (t.Registered)
-          lines += FillPlaceholders(Text(lkSearchWaiting), {XMLEscape(t.GameID)}) + "<br>";
-        if (!t.SeatedTable.empty())
-          lines += FillPlaceholders(Text(lkSearchSeated), {XMLEscape(t.SeatedTable)}) + "<br>";
-      }
+    for (const TTourneyPlace& t : TourneySide().TourneyPlaces(player)) {
+      if (t.Registered)
+        lines += FillPlaceholders(Text(lkSearchWaiting), {XMLEscape(t.GameID)}) + "<br>";
+      if (!t.SeatedTable.empty())
+        lines += FillPlaceholders(Text(lkSearchSeated), {XMLEscape(t.SeatedTable)}) + "<br>";
     }
   }
   ClientPacket p;

@@ -15,6 +15,7 @@
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
 #include "players/PlayerHooks.h"
+#include "players/TourneySide.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
 #include "ring/RingGames.h"
@@ -74,12 +75,10 @@ void TPlayerSession::ProcessBalanceReset(const ClientRequest& packet) {
   if (!SysVar(primary ? vtAllowBalanceResets : vtAllowBalanceResets2).bValue())
     return answer(Text(lkBalanceResetsDisabled));
   if (SeatedAtRing(player, primary)) return answer(Text(lkBalanceResetsExitRing));
-  if (auto& places = PlayerHooks().TourneyPlaces) {
-    for (const TTourneyPlace& t : places(player)) {
-      if (t.Primary != primary || t.BuyInAndFee <= 0) continue;
-      if (t.Registered) return answer(Text(lkBalanceResetsUnregTrny));
-      if (!t.SeatedTable.empty()) return answer(Text(lkBalanceResetsFinishTrny));
-    }
+  for (const TTourneyPlace& t : TourneySide().TourneyPlaces(player)) {
+    if (t.Primary != primary || t.BuyInAndFee <= 0) continue;
+    if (t.Registered) return answer(Text(lkBalanceResetsUnregTrny));
+    if (!t.SeatedTable.empty()) return answer(Text(lkBalanceResetsFinishTrny));
   }
   const TSysVar& startVar = SysVar(primary ? vtBalanceStarting : vtBalanceStarting2);
   const Currency starting = ParseAmount(startVar.sValue(), 0);

@@ -10,7 +10,7 @@ TPlayerHooks& PlayerHooks() {
 
 ZR_SEAM(PlayerHooks, [] {
   auto& h = PlayerHooks();
-  return h.NewLogin && h.NewLogout && h.SendLoginList && h.RefreshLogins && h.SendRingGameLobby && h.SendTournamentLobby && h.SendPlayerNotes && h.InitSitWait && h.LoadSeated && h.RefreshDirectoryOn && h.TourneyPlaces;
+  return h.NewLogin && h.NewLogout && h.SendLoginList && h.RefreshLogins && h.SendRingGameLobby && h.SendTournamentLobby && h.SendPlayerNotes && h.InitSitWait && h.LoadSeated && h.RefreshDirectoryOn;
 });
 
 }  // namespace zr

@@ -9,6 +9,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/PlayerHooks.h"
+#include "players/TourneySide.h"
 #include "players/Sessions.h"
 #include "ring/RingGames.h"
 
@@ -38,8 +39,7 @@ void ForEach(ZRObjectList& list, F&& visit) {
 }
 
 std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) {
-  if (PlayerHooks().TourneyPlaces) return PlayerHooks().TourneyPlaces(player);
-  return {};
+  return TourneySide().TourneyPlaces(player);
 }
 
 std::string Filled(TLangKey key, int lang, std::string_view value) {

@@ -16,6 +16,7 @@
 #include "players/Lobby.h"
 #include "players/Logins.h"
 #include "players/PlayerHooks.h"
+#include "players/TourneySide.h"
 #include "players/Sessions.h"
 #include "ring/RingGames.h"
 
@@ -85,12 +86,10 @@ void RemoveFromRingGames(const std::string& player) {
 }
 
 void RemoveFromTournaments(const std::string& player, bool all) {
-  auto& places = PlayerHooks().TourneyPlaces;
-  const TLobbyTourneyHooks& h = LobbyTourneyHooks();
-  if (!places || !h.QueueUnregister) return;
-  for (const TTourneyPlace& t : places(player)) {
+  ITourneySide& h = TourneySide();
+  for (const TTourneyPlace& t : h.TourneyPlaces(player)) {
     if (!t.Registered) continue;
-    if (all || (h.UnregLogout && h.UnregLogout(t.GameID))) h.QueueUnregister(t.GameID, player);
+    if (all || h.UnregLogout(t.GameID)) h.QueueUnregister(t.GameID, player);
   }
 }
 

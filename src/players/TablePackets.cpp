@@ -1,6 +1,5 @@
 // Table broadcast packets, player-directed packets and hidden-card masking.
 #include "players/TablePackets.h"
-#include "platform/Seams.h"
 
 #include <map>
 #include <mutex>
@@ -103,16 +102,6 @@ void ClearViewerIndex() {
   Index().clear();
 }
 
-TTourneyTableHooks& TourneyTableHooks() {
-  static TTourneyTableHooks h;
-  return h;
-}
-
-ZR_SEAM(TourneyTableHooks, [] {
-  auto& h = TourneyTableHooks();
-  return h.TableCount && h.TablePacket && h.TourneyInfoPacket && h.ChatPermission && h.InfoPacket && h.Banners && h.WaitStatus && h.HandNumber && h.QueueTable && h.LoadArgs && h.Request;
-});
-
 int ViewerSlot(const TPlayerSession& s) {
   const int l = s.Language();
   return (l >= 0 && l < LanguageSlotCount) ? l : 0;
@@ -204,8 +193,8 @@ TStringList BuildTablePacket(const std::string& table, const std::string& type) 
   ClientPacket p = Head("Table", table, type);
   if (type == kRingType) {
     if (ZRHold<TRingGame> g = GetRingGame(table)) p.Append(TStringList(g->GetTablePacket()));
-  } else if (TourneyTableHooks().TablePacket) {
-    p.Append(TourneyTableHooks().TablePacket(table));
+  } else {
+    p.Append(TourneySide().TablePacket(table));
   }
   return p;
 }
@@ -215,16 +204,14 @@ TStringList BuildTableInfo(const std::string& table, const std::string& type, in
     if (ZRHold<TRingGame> g = GetRingGame(table)) return TStringList(g->GetInfoPacket(lang));
     return {};
   }
-  if (TourneyTableHooks().InfoPacket) return TStringList(TourneyTableHooks().InfoPacket(table, lang));
-  return {};
+  return TStringList(TourneySide().InfoPacket(table, lang));
 }
 
 std::array<std::string, 3> GetTableBannerTexts(const std::string& table, const std::string& type,
                                                int lang) {
   std::array<std::string, 3> t;
   if (type != kRingType) {
-    if (TourneyTableHooks().Banners) t = TourneyTableHooks().Banners(table, lang);
-    return t;
+    return TourneySide().Banners(table, lang);
   }
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return t;
@@ -242,8 +229,7 @@ std::array<std::string, 3> GetTableBannerTexts(const std::string& table, const s
 std::string GetWaitStatusText(const std::string& player, const std::string& table,
                               const std::string& type, int lang) {
   if (type != kRingType) {
-    if (TourneyTableHooks().WaitStatus) return TourneyTableHooks().WaitStatus(player, table, lang);
-    return {};
+    return TourneySide().WaitStatus(player, table, lang);
   }
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return {};
@@ -255,7 +241,7 @@ std::string GetWaitStatusText(const std::string& player, const std::string& tabl
 
 bool GetTableHandNumber(const std::string& table, const std::string& type, std::string& hand) {
   if (type != kRingType)
-    return TourneyTableHooks().HandNumber && TourneyTableHooks().HandNumber(table, hand);
+    return TourneySide().HandNumber(table, hand);
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return false;
   hand = g->GetHandNumber();
@@ -303,8 +289,7 @@ void SendEndBreak(const std::string& table, const std::string& type, const Langu
 }
 
 void SendTournamentInfo(const std::string& tourney) {
-  const TTourneyTableHooks& h = TourneyTableHooks();
-  if (!h.TableCount || !h.TourneyInfoPacket) return;
+  ITourneySide& h = TourneySide();
   const int count = h.TableCount(tourney);
   if (count < 0) return;
   std::array<ClientPacket, LanguageSlotCount> info;

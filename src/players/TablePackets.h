@@ -20,6 +20,7 @@
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
 #include "players/Sessions.h"
+#include "players/TourneySide.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -37,40 +38,6 @@ void ViewerIndexClose(TPlayerSession& s, std::string_view key);
 std::vector<ZRHold<TPlayerSession>> TableViewers(std::string_view table, std::string_view type);
 // Forgets every index entry (game-server start, tests).
 void ClearViewerIndex();
-
-// ---- the tournament side, bound by the tournaments at start-up; unbound answers "not
-// found" / does nothing ----
-struct TTourneyTableHooks {
-  // The table count of the tournament named; -1 when there is no such tournament.
-  std::function<int(const std::string& tourney)> TableCount;
-  // Table-state lines of a tournament table ("T" table name); empty when missing.
-  std::function<TStringList(const std::string& table)> TablePacket;
-  // GetInfoPacket of the tournament without a table name, in slot lang; empty when missing.
-  std::function<std::string(const std::string& tourney, int lang)> TourneyInfoPacket;
-  // Observer- or player-chat permission of the tournament named (chat: "Observer" or
-  // "Player"); false when the tournament is missing.
-  std::function<bool(const std::string& tourney, bool observer, std::string& perm)> ChatPermission;
-  // GetInfoPacket of the tournament, for that table in slot lang; empty when missing.
-  std::function<std::string(const std::string& table, int lang)> InfoPacket;
-  // Banner texts of a tournament table in slot lang (all empty when missing).
-  std::function<std::array<std::string, 3>(const std::string& table, int lang)> Banners;
-  // The personal status text (seated: empty).
-  std::function<std::string(const std::string& player, const std::string& table, int lang)>
-      WaitStatus;
-  // The hand number; false when the table is missing.
-  std::function<bool(const std::string& table, std::string& hand)> HandNumber;
-  // Queues a command on the tournament table named; false when it is missing.
-  std::function<bool(const std::string& table, const EngineCommand& c)> QueueTable;
-  // LoadTable's values for a tournament table (LoadSeated); false when it is missing.
-  std::function<bool(const std::string& table, TLoadTableArgs& args)> LoadArgs;
-  // The tournament branch of a table or registration request (every type letter other
-  // than "R", and the tournament-only requests): the tournaments run their own checks and
-  // queue their own commands; the session's LoadTable, BadPassword and SendMessage are
-  // theirs to use. Unbound: the request does nothing.
-  std::function<void(TPlayerSession& s, const std::string& response, const ClientRequest& r)>
-      Request;
-};
-TTourneyTableHooks& TourneyTableHooks();
 
 // ---- helpers shared with the session table views ----
 // "Table", Table and Type lines followed by the table's full state.

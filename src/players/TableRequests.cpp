@@ -2,7 +2,7 @@
 // the session, the table's settings and the account can tell, then queues one engine
 // command that the table's own thread runs. Values a client sends become typed command
 // fields and are parsed strictly; a value that does not parse makes the request do
-// nothing. Tournament branches go to the tournaments through TourneyTableHooks().Request.
+// nothing. Tournament branches go to the tournaments through TourneySide().Request.
 #include "accounts/Accounts.h"
 #include "accounts/PWHack.h"
 #include "foundation/EventLog.h"
@@ -74,7 +74,7 @@ static EngineCommand Cmd(const TPlayerSession& s, const char* name) {
 }
 
 static bool TourneyRequest(TPlayerSession& s, const char* response, const ClientRequest& r) {
-  if (TourneyTableHooks().Request) TourneyTableHooks().Request(s, response, r);
+  TourneySide().Request(s, response, r);
   return true;
 }
 

@@ -88,11 +88,10 @@ void TPlayerSession::InitSitWait() {
       if (g.WaitPosition(player) > 0) waiting.Add(key);
       if (g.PlayerToSeat(player) > 0) sitting.Add(key);
     });
-    if (PlayerHooks().TourneyPlaces)
-      for (const TTourneyPlace& t : PlayerHooks().TourneyPlaces(player)) {
-        if (t.Registered) waiting.Add(TableKey(t.GameID, "T"));
-        if (!t.SeatedTable.empty()) sitting.Add(TableKey(t.GameID, "T"));
-      }
+    for (const TTourneyPlace& t : TourneySide().TourneyPlaces(player)) {
+      if (t.Registered) waiting.Add(TableKey(t.GameID, "T"));
+      if (!t.SeatedTable.empty()) sitting.Add(TableKey(t.GameID, "T"));
+    }
   }
   SetSittingTables(std::move(sitting));
   SetWaitingTables(std::move(waiting));
@@ -108,8 +107,7 @@ bool TPlayerSession::IsSeated(const std::string& table, const std::string& tt) c
   std::string tourney;
   int n = 0;
   SplitTourneyTable(table, tourney, n);
-  if (!PlayerHooks().TourneyPlaces) return false;
-  for (const TTourneyPlace& t : PlayerHooks().TourneyPlaces(player)) {
+  for (const TTourneyPlace& t : TourneySide().TourneyPlaces(player)) {
     if (!SameRequestName(t.GameID, tourney) || t.SeatedTable.empty()) continue;
     std::string seatedTourney;
     int seatedN = 0;
@@ -132,9 +130,7 @@ static std::string ChatRefusal(const TPlayerSession& s, const TAccountData* acct
     std::string tourney;
     int n = 0;
     SplitTourneyTable(table, tourney, n);
-    if (!TourneyTableHooks().ChatPermission ||
-        !TourneyTableHooks().ChatPermission(tourney, observer, perm))
-      return {};
+    if (!TourneySide().ChatPermission(tourney, observer, perm)) return {};
   }
   if (acct != nullptr ? acct->HasPermission(perm) : perm.empty()) return {};
   return s.Text(observer ? lkMessageObserverChatPerm : lkMessagePlayerChatPerm);
@@ -237,18 +233,18 @@ void TPlayerSession::LoadSeated() {
     c.Player = player;
     g.QueueAdd(std::move(c));
   });
-  if (!PlayerHooks().TourneyPlaces || !TourneyTableHooks().LoadArgs) return;
-  for (const TTourneyPlace& t : PlayerHooks().TourneyPlaces(player)) {
+  ITourneySide& tourneys = TourneySide();
+  for (const TTourneyPlace& t : tourneys.TourneyPlaces(player)) {
     if (t.SeatedTable.empty()) continue;
     TLoadTableArgs a;
-    if (!TourneyTableHooks().LoadArgs(t.SeatedTable, a)) continue;
+    if (!tourneys.LoadArgs(t.SeatedTable, a)) continue;
     a.Table = t.SeatedTable;
     a.TT = "T";
     LoadTable(a);
     EngineCommand c;
     c.Command = "Reconnect";
     c.Player = player;
-    if (TourneyTableHooks().QueueTable) TourneyTableHooks().QueueTable(t.SeatedTable, c);
+    tourneys.QueueTable(t.SeatedTable, c);
   }
 }
 

@@ -215,7 +215,6 @@ ZRHold<TTournament> GetTournament(std::string_view name) {
 }
 
 void BindTournamentServices() {
-  BindTourneyTableHooks();
   BindTourneyRequests();
   // The rights catalogue's tournament rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raTrny, [] {

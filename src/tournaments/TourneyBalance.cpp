@@ -120,7 +120,7 @@ void NextRound(TTournament& t, ITourneyTable& table, int winnerSeat) {
       // Every survivor has left his seat: the tables of the round are empty and idle.
       for (int k = 1; k <= tables; ++k)
         if (!d.Table[static_cast<size_t>(k)]) {
-          d.Table[static_cast<size_t>(k)] = TourneyRunHooks().Table(t, k);
+          d.Table[static_cast<size_t>(k)] = TourneyRun().Table(t, k);
           d.Table[static_cast<size_t>(k)]->SetGraphicID(t.GraphicID());
           t.Tables = std::max(t.Tables, k);
           redrawn.push_back(d.Table[static_cast<size_t>(k)].get());
@@ -149,15 +149,13 @@ void NextRound(TTournament& t, ITourneyTable& table, int winnerSeat) {
     }
     for (ITourneyTable* x : act)
       if (x != &table) x->SendTableState();
-    if (auto& open = TourneyRunHooks().OpenTableFor) {
-      std::vector<std::pair<std::string, std::string>> seated;
-      {
-        ReadGuard g(t.Lock());
-        for (const auto& p : t.PlayerList)
-          seated.emplace_back(p->Player, t.GameID() + " - Table " + IntToStr(p->TableNum));
-      }
-      for (const auto& [player, id] : seated) open(t, player, id);
+    std::vector<std::pair<std::string, std::string>> seated;
+    {
+      ReadGuard g(t.Lock());
+      for (const auto& p : t.PlayerList)
+        seated.emplace_back(p->Player, t.GameID() + " - Table " + IntToStr(p->TableNum));
     }
+    for (const auto& [player, id] : seated) TourneyRun().OpenTableFor(t, player, id);
     RebuildPlayerInfo(t);
   }
 }

@@ -1,5 +1,6 @@
 // The director thread, its status machine and the phases of a run.
 #include "tournaments/TourneyDirector.h"
+#include "tournaments/TourneyRequests.h"
 #include "platform/Seams.h"
 
 #include <algorithm>
@@ -178,44 +179,49 @@ TTourneyDirectorState::~TTourneyDirectorState() {
     }
 }
 
-TTourneyRunHooks& TourneyRunHooks() {
-  static TTourneyRunHooks hooks = [] {
-    TTourneyRunHooks h;
-    h.Table = MakeTourneyTable;
-    h.SaveCrashRegList = [](TTournament& t) { SaveCrashRegList(t); };
-    h.SaveCrashRunList = [](TTournament& t) { SaveCrashRunList(t); };
-    h.DeleteCrashRegFile = [](TTournament& t) { DeleteCrashRegList(t); };
-    h.DeleteCrashRunFile = [](TTournament& t) { DeleteCrashRunList(t); };
-    h.WriteResults = [](TTournament& t, const std::string& start, const std::string& stop,
-                        bool aborted) { WriteTourneyResults(t, start, stop, aborted); };
-    h.SetLobbyPacket = [](TTournament& t) { SetLobbyPacket(t); };
-    h.BuildPlayerInfo = [](TTournament& t) { BuildPlayerInfo(t); };
-    h.BuildWaitingPacket = [](TTournament& t) { BuildWaitingPacket(t, true); };
-    h.BuildTableInfo = [](TTournament& t) { BuildTableInfo(t, true); };
-    h.SendTournamentInfo = [](TTournament& t) { SendTournamentInfo(t.GameID()); };
-    h.Announce = [](TTournament& t, const LanguageTexts& texts, bool history) {
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedSystem);
-      SendTournamentChat(t.GameID(), SysVar(vtChatColorSystem).sValue(), speaker, texts,
-                         history);
-    };
-    h.PlayerMessage = [](const std::string& player, const std::string& text) {
-      SendPlayerMessage(player, text, "", "");
-    };
-    h.PlayerTableMessage = [](const std::string& player, const std::string& table,
-                              const std::string& text) {
-      PlayerServices().SendPlayerTableMessage(player, table, "T", text);
-    };
-    h.RefreshTournamentList = [] { GameListManager().SetRefreshTournamentList(true); };
-    return h;
-  }();
-  return hooks;
+std::unique_ptr<ITourneyTable> TTourneyRun::Table(TTournament& t, int num) {
+  return MakeTourneyTable(t, num);
 }
+void TTourneyRun::SaveCrashRegList(TTournament& t) { ::zr::SaveCrashRegList(t); }
+void TTourneyRun::SaveCrashRunList(TTournament& t) { ::zr::SaveCrashRunList(t); }
+void TTourneyRun::DeleteCrashRegFile(TTournament& t) { DeleteCrashRegList(t); }
+void TTourneyRun::DeleteCrashRunFile(TTournament& t) { DeleteCrashRunList(t); }
+void TTourneyRun::WriteResults(TTournament& t, const std::string& start, const std::string& stop,
+                               bool aborted) {
+  WriteTourneyResults(t, start, stop, aborted);
+}
+void TTourneyRun::SetLobbyPacket(TTournament& t) { ::zr::SetLobbyPacket(t); }
+void TTourneyRun::BuildPlayerInfo(TTournament& t) { ::zr::BuildPlayerInfo(t); }
+void TTourneyRun::BuildWaitingPacket(TTournament& t) { ::zr::BuildWaitingPacket(t, true); }
+void TTourneyRun::BuildTableInfo(TTournament& t) { ::zr::BuildTableInfo(t, true); }
+void TTourneyRun::SendTournamentInfo(TTournament& t) { ::zr::SendTournamentInfo(t.GameID()); }
+void TTourneyRun::Announce(TTournament& t, const LanguageTexts& texts, bool history) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedSystem);
+  SendTournamentChat(t.GameID(), SysVar(vtChatColorSystem).sValue(), speaker, texts, history);
+}
+void TTourneyRun::PlayerMessage(const std::string& player, const std::string& text) {
+  SendPlayerMessage(player, text, "", "");
+}
+void TTourneyRun::PlayerTableMessage(const std::string& player, const std::string& table,
+                                     const std::string& text) {
+  PlayerServices().SendPlayerTableMessage(player, table, "T", text);
+}
+void TTourneyRun::OpenTableFor(TTournament& t, const std::string& player,
+                               const std::string& table) {
+  OpenTourneyTableFor(t, player, table);
+}
+void TTourneyRun::RefreshTournamentList() { GameListManager().SetRefreshTournamentList(true); }
 
-ZR_SEAM(TourneyRunHooks, [] {
-  auto& h = TourneyRunHooks();
-  return h.Table && h.SaveCrashRegList && h.SaveCrashRunList && h.DeleteCrashRegFile && h.DeleteCrashRunFile && h.WriteResults && h.SetLobbyPacket && h.BuildPlayerInfo && h.BuildWaitingPacket && h.BuildTableInfo && h.SendTournamentInfo && h.Announce && h.PlayerMessage && h.PlayerTableMessage && h.OpenTableFor && h.RefreshTournamentList;
-});
+namespace {
+TSeamSlot<ITourneyRun, TTourneyRun>& RunSlot() {
+  static auto* slot = new TSeamSlot<ITourneyRun, TTourneyRun>;
+  return *slot;
+}
+}  // namespace
+
+ITourneyRun& TourneyRun() { return RunSlot().Get(); }
+void BindTourneyRun(ITourneyRun* run) { RunSlot().Bind(run); }
 
 void QueueTourneyCallback(const std::vector<std::pair<std::string, std::string>>& fields,
                           int setting) {
@@ -239,33 +245,25 @@ std::string TourneyText(TLangKey key, int lang, std::initializer_list<std::strin
 }
 
 void AnnounceKey(TTournament& t, TLangKey key, std::string_view value, bool history) {
-  auto& hook = TourneyRunHooks().Announce;
-  if (!hook) return;
   LanguageTexts texts;
   FillLanguageSlotsFromVar(texts, key);
   FillPlaceholders(texts, {value});
-  hook(t, texts, history);
+  TourneyRun().Announce(t, texts, history);
 }
-
-namespace {
-void RunHook(const std::function<void(TTournament&)>& hook, TTournament& t) {
-  if (hook) hook(t);
-}
-}  // namespace
 
 void RebuildLobby(TTournament& t) {
-  RunHook(TourneyRunHooks().SetLobbyPacket, t);
+  TourneyRun().SetLobbyPacket(t);
   GameListManager().UpdateTournament(t.GameID());
 }
 void RebuildPlayerInfo(TTournament& t) {
-  RunHook(TourneyRunHooks().BuildPlayerInfo, t);
+  TourneyRun().BuildPlayerInfo(t);
   GameListManager().UpdateTournamentPlayers(t.GameID());
 }
 void RebuildWaiting(TTournament& t) {
-  RunHook(TourneyRunHooks().BuildWaitingPacket, t);
+  TourneyRun().BuildWaitingPacket(t);
   GameListManager().UpdateTournamentWaiters(t.GameID());
 }
-void RebuildTableInfo(TTournament& t) { RunHook(TourneyRunHooks().BuildTableInfo, t); }
+void RebuildTableInfo(TTournament& t) { TourneyRun().BuildTableInfo(t); }
 
 int RandomBelow(TTournament& t, int n) {
   if (n <= 1) return 0;
@@ -284,7 +282,6 @@ bool StartGame(TTournament& t, std::string_view source, std::string* error) {
   std::lock_guard<std::mutex> threadGuard(d.ThreadLock);
   if (t.GameStatus() != tsClosed) return fail("The tournament is not closed");
   if (!t.LoadProblem().empty()) return fail(t.LoadProblem());
-  if (!TourneyRunHooks().Table) return fail("Tournament tables are not available");
   // A director of an earlier session has ended (status tsClosed): join it first.
   if (d.Thread) {
     d.Thread->WaitFor();
@@ -293,7 +290,7 @@ bool StartGame(TTournament& t, std::string_view source, std::string* error) {
   const std::string id = t.GameID();
   const std::string folder = Globals().DataFolder() + "CrashProtect/";
   const std::string prefix = t.PrimaryCurrency() ? "P-" : "S-";
-  std::unique_ptr<ITourneyTable> first = TourneyRunHooks().Table(t, 1);
+  std::unique_ptr<ITourneyTable> first = TourneyRun().Table(t, 1);
   if (!first) return fail("Tournament table 1 could not be made");
   {
     WriteGuard g(t.Lock());
@@ -419,7 +416,7 @@ void PhaseStart(TTournament& t) {
     RebuildWaiting(t);
   }
   RebuildTableInfo(t);
-  RunHook(TourneyRunHooks().SendTournamentInfo, t);
+  TourneyRun().SendTournamentInfo(t);
   RebuildLobby(t);
   t.SetLevel(1);
   if (!t.Shootout() && t.RebuyLevels() != 0) t.SetRebuyPeriod(true);
@@ -428,18 +425,15 @@ void PhaseStart(TTournament& t) {
                             : t.MaxReentries() != 0  ? lkDealerStartReentry
                                                      : lkDealerStartFreezeout;
   {
-    auto& hook = TourneyRunHooks().Announce;
     const TLangKey reasonKey = StartReasonKey(t.StartReason());
-    if (hook) {
-      LanguageTexts texts;
-      FillLanguageSlotsFromVar(texts, startKey);
-      for (int slot = 0; slot < LanguageSlotCount; ++slot) {
-        const std::string reason = reasonKey == lkCount ? "" : LangVar(reasonKey).Value(slot);
-        texts[static_cast<size_t>(slot)] =
-            FillPlaceholders(texts[static_cast<size_t>(slot)], {reason});
-      }
-      hook(t, texts, true);
+    LanguageTexts texts;
+    FillLanguageSlotsFromVar(texts, startKey);
+    for (int slot = 0; slot < LanguageSlotCount; ++slot) {
+      const std::string reason = reasonKey == lkCount ? "" : LangVar(reasonKey).Value(slot);
+      texts[static_cast<size_t>(slot)] =
+          FillPlaceholders(texts[static_cast<size_t>(slot)], {reason});
     }
+    TourneyRun().Announce(t, texts, true);
   }
   const int64_t startSeconds = std::max<int64_t>(0, SysVar(vtTourneyStartSeconds).iValue());
   AnnounceKey(t, lkDealerTourneyBegin, SysVar(vtTourneyStartSeconds).sValue(), true);
@@ -552,8 +546,7 @@ bool PhaseEnd(TTournament& t) {
   StopTables(t);
   const bool aborted = t.PlayersRemaining() > 0;
   if (aborted) AbortPayout(t);
-  if (auto& w = TourneyRunHooks().WriteResults)
-    w(t, d.StartText, FormatDateTimeText(19, Now()), aborted);
+  TourneyRun().WriteResults(t, d.StartText, FormatDateTimeText(19, Now()), aborted);
   QueueTourneyCallback({{"Event", "TourneyFinish"},
                         {"Name", t.GameID()},
                         {"Number", IntToStr(t.TourneyNumber())}},
@@ -603,7 +596,7 @@ void RunTournament(TTournament& t) {
   RebuildPlayerInfo(t);
   RebuildWaiting(t);
   RebuildTableInfo(t);
-  RunHook(TourneyRunHooks().SendTournamentInfo, t);
+  TourneyRun().SendTournamentInfo(t);
   RebuildLobby(t);
   // Every start condition changes only through a command (registrations, votes) or a
   // property (start reason, settings, status), and both wake the wait.
@@ -660,7 +653,7 @@ void CloseTourney(TTournament& t) {
   RebuildLobby(t);
   RebuildPlayerInfo(t);
   TournamentsGUIQueue().QueueAdd("Ref", id);
-  if (auto& r = TourneyRunHooks().RefreshTournamentList) r();
+  TourneyRun().RefreshTournamentList();
 }
 
 }  // namespace zr

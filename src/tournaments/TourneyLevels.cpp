@@ -193,7 +193,7 @@ bool CountPurchase(TTournament& t, bool rebuy) {
     t.CalcPrizes(false);
   }
   RebuildTableInfo(t);
-  if (auto& h = TourneyRunHooks().SendTournamentInfo) h(t);
+  TourneyRun().SendTournamentInfo(t);
   return true;
 }
 }  // namespace
@@ -432,14 +432,14 @@ std::vector<TTourneyPlayer*> ProcessNoShows(TTournament& t, ITourneyTable& table
       act.erase(std::remove(act.begin(), act.end(), &table), act.end());
     if (!removed.empty()) {
       t.CalcPrizes(false);
-      if (auto& h = TourneyRunHooks().SaveCrashRunList) h(t);
+      TourneyRun().SaveCrashRunList(t);
     }
   }
   if (!removed.empty()) {
     RebuildTableInfo(t);
     RebuildLobby(t);
     RebuildPlayerInfo(t);
-    if (auto& h = TourneyRunHooks().SendTournamentInfo) h(t);
+    TourneyRun().SendTournamentInfo(t);
   }
   out.Flush();
   if (t.EjectNoShows() && CountNoShows(t) == 0) {

@@ -108,7 +108,7 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
       MoveToFinished(t, p);
       const std::string name = p->Player;
       out.Add([name, id] { RemovePlayerSitting(name, id, "T"); });
-      if (auto& h = TourneyRunHooks().SaveCrashRunList) h(t);
+      TourneyRun().SaveCrashRunList(t);
     }
     SortActiveTables(t);
     auto& act = t.Director->ActiveTables;
@@ -181,7 +181,7 @@ void AbortPayout(TTournament& t) {
     }
     books.HouseTourney(-paid, "Abort " + id);
     books.HouseFee(-fees, "Abort " + id);
-    if (auto& h = TourneyRunHooks().DeleteCrashRunFile) h(t);
+    TourneyRun().DeleteCrashRunFile(t);
   }
   out.Flush();
 }

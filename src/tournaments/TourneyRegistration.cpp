@@ -27,7 +27,7 @@ TTourneyBooks Books(TTournament& t) { return TTourneyBooks{t.PrimaryCurrency()};
 
 void Tell(TTourneyOutbox& out, const std::string& player, std::string text) {
   out.Add([player, text = std::move(text)] {
-    if (auto& m = TourneyRunHooks().PlayerMessage) m(player, text);
+    TourneyRun().PlayerMessage(player, text);
   });
 }
 
@@ -37,17 +37,16 @@ void TellTables(TTournament& t, TTourneyOutbox& out, const std::string& player,
   const std::string id = t.GameID();
   const int tables = t.Tables;
   out.Add([player, text, id, tables] {
-    auto& m = TourneyRunHooks().PlayerTableMessage;
-    if (!m) return;
-    for (int n = 1; n <= tables; ++n) m(player, id + " - Table " + IntToStr(n), text);
+    for (int n = 1; n <= tables; ++n)
+      TourneyRun().PlayerTableMessage(player, id + " - Table " + IntToStr(n), text);
   });
 }
 
 void SaveRegList(TTournament& t) {
-  if (auto& h = TourneyRunHooks().SaveCrashRegList) h(t);
+  TourneyRun().SaveCrashRegList(t);
 }
 void SaveRunList(TTournament& t) {
-  if (auto& h = TourneyRunHooks().SaveCrashRunList) h(t);
+  TourneyRun().SaveCrashRunList(t);
 }
 
 int LineLanguage(const std::string& value) {
@@ -377,7 +376,7 @@ bool CheckStart(TTournament& t) {
     for (int k = 1; k <= tables; ++k) {
       auto& slot = d.Table[static_cast<size_t>(k)];
       if (slot) continue;
-      slot = TourneyRunHooks().Table(t, k);
+      slot = TourneyRun().Table(t, k);
       if (!slot) throw std::runtime_error("Tournament table " + IntToStr(k) + " could not be made");
       slot->SetGraphicID(t.GraphicID());
     }
@@ -414,15 +413,13 @@ bool CheckStart(TTournament& t) {
     SortActiveTables(t);
   }
   out.Flush();
-  if (auto& open = TourneyRunHooks().OpenTableFor) {
-    std::vector<std::pair<std::string, std::string>> seated;
-    {
-      ReadGuard g(t.Lock());
-      for (const auto& p : t.PlayerList)
-        seated.emplace_back(p->Player, id + " - Table " + IntToStr(p->TableNum));
-    }
-    for (const auto& [player, table] : seated) open(t, player, table);
+  std::vector<std::pair<std::string, std::string>> seated;
+  {
+    ReadGuard g(t.Lock());
+    for (const auto& p : t.PlayerList)
+      seated.emplace_back(p->Player, id + " - Table " + IntToStr(p->TableNum));
   }
+  for (const auto& [player, table] : seated) TourneyRun().OpenTableFor(t, player, table);
   RebuildLobby(t);
   RebuildPlayerInfo(t);
   RebuildWaiting(t);
@@ -526,7 +523,7 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
       if (num == 0) throw std::runtime_error("Tournament " + id + " has no free table");
       auto& slot = d.Table[static_cast<size_t>(num)];
       if (!slot) {
-        slot = TourneyRunHooks().Table(t, num);
+        slot = TourneyRun().Table(t, num);
         if (!slot) throw std::runtime_error("Tournament table could not be made");
         slot->SetGraphicID(t.GraphicID());
         opened = true;
@@ -552,7 +549,7 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
   out.Flush();
   AddPlayerSitting(name, id, "T");
   RebuildLobby(t);
-  if (auto& h = TourneyRunHooks().SendTournamentInfo) h(t);
+  TourneyRun().SendTournamentInfo(t);
   LogData().AddEvent("Table", name + " joins " + tableId);
   RegisterCallback(t, name, amount, true);
   return true;
@@ -670,7 +667,7 @@ void UnregisterPlayers(TTournament& t) {
     if (buyInTotal > 0) books.HouseTourney(-buyInTotal, id);
     if (feeTotal > 0) books.HouseFee(-feeTotal, id);
     t.CrashRegList.Clear();
-    if (auto& h = TourneyRunHooks().DeleteCrashRegFile) h(t);
+    TourneyRun().DeleteCrashRegFile(t);
     SaveRegList(t);
   }
   out.Flush();

@@ -15,7 +15,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
-#include "players/PlayerHooks.h"
+#include "players/TourneySide.h"
 #include "players/PlayerLookups.h"
 #include "ring/PlayerServices.h"
 #include "players/Sessions.h"
@@ -298,7 +298,7 @@ void HandleTourneyRequest(TPlayerSession& s, const std::string& response, const 
 
 // The start's or a new round's table in the player's client: the table window, an empty
 // table message, and the sit-out state he starts in.
-static void OpenTableFor(TTournament& t, const std::string& player, const std::string& table) {
+void OpenTourneyTableFor(TTournament& t, const std::string& player, const std::string& table) {
   TTourneyTablePtr x = FindTourneyTable(table);
   if (!x) return;
   if (ZRHold<TPlayerSession> s = GetSession(FindPlayerSessionID(player))) {
@@ -340,35 +340,10 @@ static std::string WaitStatusText(const std::string& player, const std::string& 
   return LangVar(lkTableMessageRegister).Value(lang);
 }
 
-void BindTourneyRequests() {
-  TourneyRunHooks().OpenTableFor = OpenTableFor;
-  TourneyTableHooks().Request = [](TPlayerSession& s, const std::string& response,
-                                   const ClientRequest& r) { HandleTourneyRequest(s, response, r); };
-  TLobbyTourneyHooks& lobby = LobbyTourneyHooks();
-  lobby.QueueUnregister = [](const std::string& game, const std::string& player) {
-    if (ZRHold<TTournament> t = GetTournament(game)) {
-      TTourneyCommand c;
-      c.Command = "Unregister";
-      c.Player = player;
-      QueueTourneyCommand(*t, std::move(c));
-    }
-  };
-  lobby.UnregLogout = [](const std::string& game) {
-    ZRHold<TTournament> t = GetTournament(game);
-    return t && t->UnregLogout();
-  };
-  lobby.TableCount = [](const std::string& game) {
-    ZRHold<TTournament> t = GetTournament(game);
-    return t ? GetTableCount(*t) : 0;
-  };
-  lobby.TableSelectLines = [](const std::string& game) -> std::string {
-    ZRHold<TTournament> t = GetTournament(game);
-    if (!t) return "";
-    const bool password = !t->Password().empty() && t->PrivateGame();
-    return "Name=" + JSONString(t->GameID()) + "\r\nPassword=" +
-           (password ? "\"Yes\"" : "\"No\"") + "\r\nPlayers=" + PlayerCounts(*t);
-  };
-  lobby.LobbyRows = [](const std::vector<std::string>& names, int lang) {
+// What the player side asks of the tournaments.
+class TTourneySide final : public ITourneySide {
+ public:
+  std::vector<std::string> LobbyRows(const std::vector<std::string>& names, int lang) override {
     std::vector<std::string> keys = names;
     if (keys.empty())
       for (const std::string& k : SplitString(TournamentList().GetKeyList(), '\n'))
@@ -380,43 +355,49 @@ void BindTourneyRequests() {
       rows.push_back(GetLobbyPacket(*t, lang));
     }
     return rows;
-  };
-  lobby.PlayerPacket = [](const std::string& game) {
+  }
+  std::string PlayerPacket(const std::string& game) override {
     ZRHold<TTournament> t = GetTournament(game);
     return t ? GetPlayerPacket(*t) : std::string();
-  };
-  lobby.WaitPacket = [](const std::string& game) {
+  }
+  std::string WaitPacket(const std::string& game) override {
     ZRHold<TTournament> t = GetTournament(game);
     return t ? GetWaitPacket(*t) : std::string();
-  };
-  lobby.TableInfo = [](const std::string& table, int lang) {
-    std::string name;
-    int n = 0;
-    SplitTourneyTable(table, name, n);
-    ZRHold<TTournament> t = GetTournament(name);
-    return t ? GetInfoPacket(*t, table, lang) : std::string();
-  };
-  TourneyTableHooks().TourneyInfoPacket = [](const std::string& game, int lang) {
+  }
+  std::string TableSelectLines(const std::string& game) override {
+    ZRHold<TTournament> t = GetTournament(game);
+    if (!t) return "";
+    const bool password = !t->Password().empty() && t->PrivateGame();
+    return "Name=" + JSONString(t->GameID()) + "\r\nPassword=" +
+           (password ? "\"Yes\"" : "\"No\"") + "\r\nPlayers=" + PlayerCounts(*t);
+  }
+  std::string TourneyInfoPacket(const std::string& game, int lang) override {
     ZRHold<TTournament> t = GetTournament(game);
     return t ? GetInfoPacket(*t, "", lang) : std::string();
-  };
-  TourneyTableHooks().InfoPacket = [](const std::string& table, int lang) {
-    std::string name;
-    int n = 0;
-    SplitTourneyTable(table, name, n);
-    ZRHold<TTournament> t = GetTournament(name);
-    return t ? GetInfoPacket(*t, table, lang) : std::string();
-  };
-  lobby.TablePlayers = [](const std::string& table) {
-    std::string name;
-    int n = 0;
-    SplitTourneyTable(table, name, n);
-    ZRHold<TTournament> t = GetTournament(name);
-    if (!t) return 0;
-    ITourneyTable* x = GetTable(*t, n);
-    return x ? x->Players(false) : 0;
-  };
-  PlayerHooks().TourneyPlaces = [](const std::string& player) {
+  }
+  int TableCount(const std::string& game) override {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t ? GetTableCount(*t) : -1;
+  }
+  bool ChatPermission(const std::string& game, bool observer, std::string& perm) override {
+    ZRHold<TTournament> t = GetTournament(game);
+    if (!t) return false;
+    perm = observer ? t->PermObserverChat() : t->PermPlayerChat();
+    return true;
+  }
+  bool UnregLogout(const std::string& game) override {
+    ZRHold<TTournament> t = GetTournament(game);
+    return t && t->UnregLogout();
+  }
+  void QueueUnregister(const std::string& game, const std::string& player) override {
+    if (ZRHold<TTournament> t = GetTournament(game)) {
+      TTourneyCommand c;
+      c.Command = "Unregister";
+      c.Player = player;
+      QueueTourneyCommand(*t, std::move(c));
+    }
+  }
+  std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) override {
     std::vector<TTourneyPlace> out;
     for (int i = 0; i < TournamentList().Count(); ++i) {
       ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
@@ -432,30 +413,61 @@ void BindTourneyRequests() {
       out.push_back(std::move(p));
     }
     return out;
-  };
-  TourneyTableHooks().TableCount = [](const std::string& game) {
-    ZRHold<TTournament> t = GetTournament(game);
-    return t ? GetTableCount(*t) : -1;
-  };
-  TourneyTableHooks().ChatPermission = [](const std::string& game, bool observer,
-                                          std::string& perm) {
-    ZRHold<TTournament> t = GetTournament(game);
-    if (!t) return false;
-    perm = observer ? t->PermObserverChat() : t->PermPlayerChat();
+  }
+
+  TStringList TablePacket(const std::string& table) override {
+    TTourneyTablePtr x = FindTourneyTable(table);
+    return x ? x->TablePacketLines() : TStringList();
+  }
+  std::string InfoPacket(const std::string& table, int lang) override {
+    ZRHold<TTournament> t = TourneyOfTable(table);
+    return t ? GetInfoPacket(*t, table, lang) : std::string();
+  }
+  std::array<std::string, 3> Banners(const std::string& table, int lang) override {
+    return BannerTexts(table, lang);
+  }
+  std::string WaitStatus(const std::string& player, const std::string& table, int lang) override {
+    return WaitStatusText(player, table, lang);
+  }
+  bool HandNumber(const std::string& table, std::string& hand) override {
+    TTourneyTablePtr x = FindTourneyTable(table);
+    if (!x) return false;
+    hand = x->GetHandNumber();
     return true;
-  };
-  TourneyTableHooks().LoadArgs = [](const std::string& table, TLoadTableArgs& args) {
+  }
+  int TablePlayers(const std::string& table) override {
+    std::string name;
+    int n = 0;
+    SplitTourneyTable(table, name, n);
+    ZRHold<TTournament> t = GetTournament(name);
+    if (!t) return 0;
+    ITourneyTable* x = GetTable(*t, n);
+    return x ? x->Players(false) : 0;
+  }
+  void HandHistory(const std::string& table, const std::string& line) override {
+    if (TTourneyTablePtr x = FindTourneyTable(table)) x->HandHistory(line);
+  }
+  bool QueueTable(const std::string& table, const EngineCommand& c) override {
+    TTourneyTablePtr x = FindTourneyTable(table);
+    if (!x) return false;
+    x->QueueAdd(c);
+    return true;
+  }
+  bool LoadArgs(const std::string& table, TLoadTableArgs& args) override {
     ZRHold<TTournament> t = TourneyOfTable(table);
     TTourneyTablePtr x = FindTourneyTable(table);
     if (!t || !x) return false;
     args = TourneyLoadTableArgs(*t, *x, table);
     return true;
-  };
-  TourneyTableHooks().Banners = BannerTexts;
-  TourneyTableHooks().WaitStatus = WaitStatusText;
-  lobby.HandHistory = [](const std::string& table, const std::string& line) {
-    if (TTourneyTablePtr x = FindTourneyTable(table)) x->HandHistory(line);
-  };
+  }
+  void Request(TPlayerSession& s, const std::string& response, const ClientRequest& r) override {
+    HandleTourneyRequest(s, response, r);
+  }
+};
+
+void BindTourneyRequests() {
+  static TTourneySide side;
+  BindTourneySide(&side);
 }
 
 }  // namespace zr

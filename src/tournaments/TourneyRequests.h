@@ -20,7 +20,10 @@ class TTourneyTable;
 // What a client needs to open a tournament table window ("LoadTable"), for a player's
 // OpenTable and for the API's table opener alike.
 TLoadTableArgs TourneyLoadTableArgs(TTournament& t, TTourneyTable& x, const std::string& table);
-// Binds TourneyTableHooks().Request, TableCount and the lobby's unregistration hooks.
+// The start's or a new round's table in the player's client: the table window, an empty
+// table message, and the sit-out state he starts in.
+void OpenTourneyTableFor(TTournament& t, const std::string& player, const std::string& table);
+// Binds the tournaments' side of the player seam (TourneySide()).
 void BindTourneyRequests();
 
 }  // namespace zr

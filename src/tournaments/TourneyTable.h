@@ -445,9 +445,6 @@ using TTourneyTablePtr = std::shared_ptr<TTourneyTable>;
 std::string TourneyShortMix(TTournament& t);
 bool TourneyIsSitnGo(TTournament& t);
 
-// Binds TourneyTableHooks() (players) to the tournament tables: table packets, hand numbers
-// and the command queue of "T" tables. Called where the tournaments start.
-void BindTourneyTableHooks();
 // The running table named tableID ("<tournament> - Table <n>"); empty when none. Tables
 // are filed by their director (RegisterTourneyTable/UnregisterTourneyTable).
 TTourneyTablePtr FindTourneyTable(std::string_view tableID);

@@ -64,7 +64,7 @@ class TDirectorNotices : public TTourneyTableNotices {
   bool AddRebuy(TTourneyPlayer&) override { return zr::AddRebuy(t_); }
   bool AddAddOn(TTourneyPlayer&) override { return zr::AddAddOn(t_); }
   void SaveCrashRunList() override {
-    if (auto& h = TourneyRunHooks().SaveCrashRunList) h(t_);
+    TourneyRun().SaveCrashRunList(t_);
   }
   bool AlreadyPlayed(const std::string& player) override { return zr::AlreadyPlayed(t_, player) > 0; }
   int TourneyRunTimer() override { return static_cast<int>(zr::TourneyRunTimer(t_)); }

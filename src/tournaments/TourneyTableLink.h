@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "foundation/LangSettings.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -62,51 +63,78 @@ class ITourneyTable {
   virtual void SendTableState() = 0;
 };
 
-using TTourneyTableFactory =
-    std::function<std::unique_ptr<ITourneyTable>(TTournament& t, int num)>;
-
-// The seams. Unbound entries do nothing, except Table, without which a tournament cannot
-// be put online.
-struct TTourneyRunHooks {
-  TTourneyTableFactory Table;
+// The steps of a run that other files own: the table factory, the refund files, the
+// results, the prepared packets, the announcements, the players' messages and tables, the
+// lobby list. TTourneyRun is the tournaments' own code for every step; tests derive from it
+// and bind their run for a scope to replace a step.
+class ITourneyRun {
+ public:
+  virtual ~ITourneyRun() = default;
+  // A table of the tournament (nullptr: it could not be made).
+  virtual std::unique_ptr<ITourneyTable> Table(TTournament& t, int num) = 0;
   // Refund files of the registration list and of the run (written or deleted from the
   // current state), and their deletion whatever the CrashRecovery setting.
-  std::function<void(TTournament& t)> SaveCrashRegList;
-  std::function<void(TTournament& t)> SaveCrashRunList;
-  std::function<void(TTournament& t)> DeleteCrashRegFile;
-  std::function<void(TTournament& t)> DeleteCrashRunFile;
+  virtual void SaveCrashRegList(TTournament& t) = 0;
+  virtual void SaveCrashRunList(TTournament& t) = 0;
+  virtual void DeleteCrashRegFile(TTournament& t) = 0;
+  virtual void DeleteCrashRunFile(TTournament& t) = 0;
   // The results block of a finished run (stop: 19 characters; aborted: the run ended with
   // players still in).
-  std::function<void(TTournament& t, const std::string& start, const std::string& stop,
-                     bool aborted)>
-      WriteResults;
+  virtual void WriteResults(TTournament& t, const std::string& start, const std::string& stop,
+                            bool aborted) = 0;
   // Prepared packets: the lobby line, the player information, the Waiting packet, the table
   // information (each rebuilds one of them).
-  std::function<void(TTournament& t)> SetLobbyPacket;
-  std::function<void(TTournament& t)> BuildPlayerInfo;
-  std::function<void(TTournament& t)> BuildWaitingPacket;
-  std::function<void(TTournament& t)> BuildTableInfo;
+  virtual void SetLobbyPacket(TTournament& t) = 0;
+  virtual void BuildPlayerInfo(TTournament& t) = 0;
+  virtual void BuildWaitingPacket(TTournament& t) = 0;
+  virtual void BuildTableInfo(TTournament& t) = 0;
   // Sends the information packet to the tournament's tables.
-  std::function<void(TTournament& t)> SendTournamentInfo;
+  virtual void SendTournamentInfo(TTournament& t) = 0;
   // Speaks to every table of the tournament as the system speaker; history: also written
   // into the hand history of every table with players.
-  std::function<void(TTournament& t, const LanguageTexts& texts, bool history)> Announce;
+  virtual void Announce(TTournament& t, const LanguageTexts& texts, bool history) = 0;
   // A message (already in the player's language) to one player.
-  std::function<void(const std::string& player, const std::string& text)> PlayerMessage;
+  virtual void PlayerMessage(const std::string& player, const std::string& text) = 0;
   // A table message at one tournament table the player has open.
-  std::function<void(const std::string& player, const std::string& table,
-                      const std::string& text)>
-      PlayerTableMessage;
+  virtual void PlayerTableMessage(const std::string& player, const std::string& table,
+                                  const std::string& text) = 0;
   // Opens the player's table in his client (the start's seating, a shootout redraw).
-  std::function<void(TTournament& t, const std::string& player, const std::string& table)>
-      OpenTableFor;
+  virtual void OpenTableFor(TTournament& t, const std::string& player,
+                            const std::string& table) = 0;
   // The lobby list broadcaster's "send the whole tournament list next time".
-  std::function<void()> RefreshTournamentList;
+  virtual void RefreshTournamentList() = 0;
 };
-TTourneyRunHooks& TourneyRunHooks();
+
+class TTourneyRun : public ITourneyRun {
+ public:
+  std::unique_ptr<ITourneyTable> Table(TTournament& t, int num) override;
+  void SaveCrashRegList(TTournament& t) override;
+  void SaveCrashRunList(TTournament& t) override;
+  void DeleteCrashRegFile(TTournament& t) override;
+  void DeleteCrashRunFile(TTournament& t) override;
+  void WriteResults(TTournament& t, const std::string& start, const std::string& stop,
+                    bool aborted) override;
+  void SetLobbyPacket(TTournament& t) override;
+  void BuildPlayerInfo(TTournament& t) override;
+  void BuildWaitingPacket(TTournament& t) override;
+  void BuildTableInfo(TTournament& t) override;
+  void SendTournamentInfo(TTournament& t) override;
+  void Announce(TTournament& t, const LanguageTexts& texts, bool history) override;
+  void PlayerMessage(const std::string& player, const std::string& text) override;
+  void PlayerTableMessage(const std::string& player, const std::string& table,
+                          const std::string& text) override;
+  void OpenTableFor(TTournament& t, const std::string& player, const std::string& table) override;
+  void RefreshTournamentList() override;
+};
+
+// The bound run: the tournaments' own unless a test binds another.
+ITourneyRun& TourneyRun();
+// Binds a run (nullptr restores the tournaments' own); the caller keeps it alive.
+void BindTourneyRun(ITourneyRun* run);
+using ScopedTourneyRun = TScopedSeam<ITourneyRun, TourneyRun, BindTourneyRun>;
 
 // The real tournament table (TTourneyTable) behind the director's interface, with the
-// director answering its notices; the default of TourneyRunHooks().Table.
+// director answering its notices; TTourneyRun::Table.
 std::unique_ptr<ITourneyTable> MakeTourneyTable(TTournament& t, int num);
 
 }  // namespace zr

@@ -296,26 +296,4 @@ void TTourneyTable::SendObserverStats() {
   PlayerServices().SendToTablePerSlot(tableID_, kTourneyType, packets);
 }
 
-// ---- the player side's hooks ---------------------------------------------------------
-
-void BindTourneyTableHooks() {
-  TTourneyTableHooks& h = TourneyTableHooks();
-  h.TablePacket = [](const std::string& table) {
-    TTourneyTablePtr t = FindTourneyTable(table);
-    return t ? t->TablePacketLines() : TStringList();
-  };
-  h.HandNumber = [](const std::string& table, std::string& hand) {
-    TTourneyTablePtr t = FindTourneyTable(table);
-    if (!t) return false;
-    hand = t->GetHandNumber();
-    return true;
-  };
-  h.QueueTable = [](const std::string& table, const EngineCommand& c) {
-    TTourneyTablePtr t = FindTourneyTable(table);
-    if (!t) return false;
-    t->QueueAdd(c);
-    return true;
-  };
-}
-
 }  // namespace zr

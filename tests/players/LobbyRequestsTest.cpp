@@ -23,7 +23,6 @@ class RequestsTest : public PlayersTest {
  protected:
   void TearDown() override {
     RingGameList().Clear(true);
-    LobbyTourneyHooks() = TLobbyTourneyHooks();
     PlayersTest::TearDown();
   }
   // A started session logged in as an existing account (no password round: the login

@@ -9,6 +9,7 @@
 #include "foundation/LangSettings.h"
 #include "players/GameList.h"
 #include "players/Lobby.h"
+#include "players/TourneySide.h"
 #include "players/Logins.h"
 #include "ring/PlayerServices.h"
 #include "ring/RingGames.h"
@@ -27,10 +28,6 @@ class LobbyTest : public PlayersTest {
     s->SetPlayer(name);
     s->SetLanguage(lang);
     return c;
-  }
-  void TearDown() override {
-    LobbyTourneyHooks() = TLobbyTourneyHooks();
-    PlayersTest::TearDown();
   }
 };
 
@@ -153,11 +150,15 @@ TEST_F(LobbyTest, RefreshFlagSendsWholeListAndDropsQueuedNames) {
 }
 
 TEST_F(LobbyTest, TournamentPlayerListsAtMostEveryFiveSeconds) {
-  int sent = 0;
-  LobbyTourneyHooks().PlayerPacket = [&](const std::string&) {
-    ++sent;
-    return std::string("Command=\"PlayerList\"");
-  };
+  struct TPlayerLists : TNullTourneySide {
+    int sent = 0;
+    std::string PlayerPacket(const std::string&) override {
+      ++sent;
+      return "Command=\"PlayerList\"";
+    }
+  } lists;
+  ScopedTourneySide bound(lists);
+  const int& sent = lists.sent;
   auto c = Open("Ann");
   c->Session()->SetCurrentTournament("Cup");
   TGameListManager m;

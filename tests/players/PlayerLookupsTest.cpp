@@ -3,11 +3,23 @@
 #include "accounts/Blacklist.h"
 #include "players/PlayerLookups.h"
 #include "players/PlayerTestSupport.h"
+#include "players/TourneySide.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
 
 namespace zr::test {
 namespace {
+
+// Tournament places as the test's function gives them; no tournament otherwise.
+class TPlaces : public TNullTourneySide {
+ public:
+  using TOf = std::function<std::vector<TTourneyPlace>(const std::string&)>;
+  explicit TPlaces(TOf of) : of_(std::move(of)) {}
+  std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) override { return of_(player); }
+
+ private:
+  TOf of_;
+};
 
 class PlayerLookupsTest : public PlayersTest {
  protected:
@@ -124,14 +136,15 @@ TEST_F(PlayerLookupsTest, SearchReport) {
             "<b>&lt;nobody&gt; is not logged in</b><br><br><b>Ring Games</b><br>(none)<br>"
             "<br><b>Tournaments</b><br>(none)<br>");
   auto a = LoggedIn("a&b");
-  PlayerHooks().TourneyPlaces = [](const std::string& player) {
+  TPlaces tourneys([](const std::string& player) {
     std::vector<TTourneyPlace> places;
     if (player == "a&b") {
       places.push_back({"Sunday <Big>", true, "", true, true, 0});
       places.push_back({"Daily", false, "Daily - Table 2", true, false, 0});
     }
     return places;
-  };
+  });
+  ScopedTourneySide bound(tourneys);
   EXPECT_EQ(PlayerSearchReport(" a&b ", 0),
             "<b>a&amp;b is logged in</b><br><br><b>Ring Games</b><br>(none)<br>"
             "<br><b>Tournaments</b><br>In waiting list for Sunday &lt;Big&gt;<br>"
@@ -185,12 +198,13 @@ TEST_F(PlayerLookupsTest, RingTablesInChipsAndSearch) {
 }
 
 TEST_F(PlayerLookupsTest, TourneyChipsCountOnlyPaidEntriesOfTheCurrency) {
-  PlayerHooks().TourneyPlaces = [](const std::string&) {
+  TPlaces tourneys([](const std::string&) {
     return std::vector<TTourneyPlace>{{"A", true, "", true, true, 150000},
                                       {"B", true, "", true, false, 70000},   // a ticket
                                       {"C", true, "", false, true, 30000},   // secondary
                                       {"D", false, "", true, true, 10000}};  // not registered
-  };
+  });
+  ScopedTourneySide bound(tourneys);
   EXPECT_EQ(TourneyChipsInPlay("x", true), 150000);
   EXPECT_EQ(TourneyChipsInPlay("x", false), 30000);
 }

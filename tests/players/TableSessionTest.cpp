@@ -1,6 +1,7 @@
 // The table side of sessions: broadcast and player-directed packets, masking, the viewer
 // index, table views and the table/registration requests' engine commands.
 #include <atomic>
+#include <optional>
 #include <thread>
 
 #include "accounts/PWHack.h"
@@ -396,33 +397,38 @@ TEST_F(TableViewersConcurrencyTest, SendersRaceWithOpeningClosingAndDisconnectin
 
 TEST_F(TableSessionTest, TournamentBranchesGoThroughTheTournamentSeam) {
   auto a = Viewer("alice");
-  std::vector<std::string> got;
-  TourneyTableHooks().Request = [&](TPlayerSession&, const std::string& response,
-                                    const ClientRequest& r) {
-    got.push_back(response + " " + r.Values("Table"));
-  };
+  struct TRequests : TNullTourneySide {
+    std::vector<std::string> got;
+    void Request(TPlayerSession&, const std::string& response, const ClientRequest& r) override {
+      got.push_back(response + " " + r.Values("Table"));
+    }
+  } requests;
+  std::optional<ScopedTourneySide> bound(std::in_place, requests);
   a->Request("OpenTable", {{"Table", "Sunday"}, {"Type", "T"}});
   a->Request("OpenTable", {{"Table", "Sunday - Table 3"}, {"Type", "T"}});
   a->Request("AddChips", {{"Table", "Sunday - Table 3"}, {"Type", "T"}});
   a->Request("StartNow", {{"Table", "Sunday"}});
-  EXPECT_EQ(got, (std::vector<std::string>{"OpenTable Sunday - Table 1",
+  EXPECT_EQ(requests.got, (std::vector<std::string>{"OpenTable Sunday - Table 1",
                                            "OpenTable Sunday - Table 3",
                                            "AddChips Sunday - Table 3", "StartNow Sunday"}));
-  TourneyTableHooks() = TTourneyTableHooks();
   // Seated at table 3: seated there, not at table 2 nor at the bare tournament name.
-  PlayerHooks().TourneyPlaces = [](const std::string&) {
-    TTourneyPlace p;
-    p.GameID = "Sunday";
-    p.SeatedTable = "Sunday - Table 3";
-    return std::vector<TTourneyPlace>{p};
-  };
+  struct TSeated : TNullTourneySide {
+    std::vector<TTourneyPlace> TourneyPlaces(const std::string&) override {
+      TTourneyPlace p;
+      p.GameID = "Sunday";
+      p.SeatedTable = "Sunday - Table 3";
+      return {p};
+    }
+  } seated;
+  bound.emplace(seated);
   EXPECT_TRUE(a->Session()->IsSeated("Sunday - Table 3", "T"));
   EXPECT_FALSE(a->Session()->IsSeated("Sunday - Table 2", "T"));
   EXPECT_FALSE(a->Session()->IsSeated("Sunday", "T"));
   a->Session()->InitSitWait();
   EXPECT_EQ(a->Session()->GetSitting(), R"(["TSunday"])");
-  PlayerHooks().TourneyPlaces = nullptr;
-  // Unbound, and for tables that do not split: nothing, and no failure.
+  // No tournaments, and for tables that do not split: nothing, and no failure.
+  TNullTourneySide none;
+  bound.emplace(none);
   a->Request("OpenTable", {{"Table", "Sunday"}, {"Type", "T"}});
   EXPECT_TRUE(a->Frames().empty());
   TLoadTableArgs args;
@@ -438,10 +444,13 @@ TEST_F(TableSessionTest, TournamentInfoGoesToEveryTableInTheViewersSlot) {
   auto b = Viewer("bob", 1);
   a->Session()->OpenTable("Sunday - Table 1", "T");
   b->Session()->OpenTable("Sunday - Table 2", "T");
-  TourneyTableHooks().TableCount = [](const std::string& t) { return t == "Sunday" ? 2 : -1; };
-  TourneyTableHooks().TourneyInfoPacket = [](const std::string&, int lang) {
-    return "Command=\"TableInfo\"\nTable=\"\"\nLine=" + std::to_string(lang);
-  };
+  struct TSunday : TNullTourneySide {
+    int TableCount(const std::string& t) override { return t == "Sunday" ? 2 : -1; }
+    std::string TourneyInfoPacket(const std::string&, int lang) override {
+      return "Command=\"TableInfo\"\nTable=\"\"\nLine=" + std::to_string(lang);
+    }
+  } sunday;
+  ScopedTourneySide bound(sunday);
   SendTournamentInfo("Sunday");
   SendTournamentInfo("Monday");
   EXPECT_EQ(a->Frames(), std::vector<std::string>{R"({"Command":"TableInfo","Table":"Sunday - Table 1","Line":0})"});
@@ -449,7 +458,6 @@ TEST_F(TableSessionTest, TournamentInfoGoesToEveryTableInTheViewersSlot) {
   SendLevelTimer("Sunday - Table 1", "T", 3, 120, true);
   EXPECT_EQ(a->Frames(), std::vector<std::string>{
       R"({"Command":"LevelTimer","Table":"Sunday - Table 1","Type":"T","Level":3,"Timer":120,"Pause":"Yes"})"});
-  TourneyTableHooks() = TTourneyTableHooks();
 }
 
 TEST_F(TableSessionTest, ChatPermissions) {

@@ -220,10 +220,9 @@ TEST_F(DirectorTest, StartRequestWhileResettingCutsThePauseShort) {
 TEST_F(DirectorTest, AFailingDirectorRefundsItsRegistrants) {
   TTournamentPtr t = SitAndGo(10);
   t->SetSeatsPerTable(9);
-  auto make = TourneyRunHooks().Table;
-  TourneyRunHooks().Table = [make](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
+  tableMaker_ = [this](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
     if (num == 2) return nullptr;  // the second table cannot be made
-    return make(tt, num);
+    return MakeFakeTable(tt, num);
   };
   ScopedSetting cb(vtCallbackEnable, "Yes"), cbe(vtCallbackTourneyError, "Yes");
   ASSERT_TRUE(StartGame(*t, "admin"));
@@ -244,7 +243,7 @@ TEST_F(DirectorTest, AFailingDirectorRefundsItsRegistrants) {
 // The real tables behind the director: their threads start with the run, stop with it, and
 // table 1 starts again for the next run.
 TEST_F(DirectorTest, RealTablesRunTwice) {
-  TourneyRunHooks().Table = MakeTourneyTable;
+  tableMaker_ = MakeTourneyTable;
   TTournamentPtr t = SitAndGo();
   ASSERT_TRUE(StartGame(*t, "admin"));
   for (int run = 1; run <= 2; ++run) {

@@ -353,11 +353,7 @@ TEST_F(RegistrationTest, TheFirstPrizeAnnouncesAfterTheLock) {
   auto record = [&](const std::string& what) {
     sent.push_back(what + (t->Lock().IsWriter() ? " under the lock" : ""));
   };
-  TourneyRunHooks().Announce = [&](TTournament&, const LanguageTexts& texts, bool) {
-    record(texts[0]);
-  };
-  TourneyRunHooks().SetLobbyPacket = [&](TTournament&) { record("lobby"); };
-  TourneyRunHooks().BuildWaitingPacket = [&](TTournament&) { record("waiting"); };
+  watch_ = record;
   while (t->PlayersRemaining() > 0) {
     TTourneyPlayer* last = nullptr;
     {
@@ -373,9 +369,7 @@ TEST_F(RegistrationTest, TheFirstPrizeAnnouncesAfterTheLock) {
   EXPECT_TRUE(has("Late registration terminated (payouts started)"));
   EXPECT_TRUE(has("waiting"));
   for (const std::string& s : sent) EXPECT_EQ(s.find("under the lock"), std::string::npos) << s;
-  TourneyRunHooks().Announce = nullptr;
-  TourneyRunHooks().SetLobbyPacket = nullptr;
-  TourneyRunHooks().BuildWaitingPacket = nullptr;
+  watch_ = nullptr;
 }
 
 TEST_F(RegistrationTest, LateEntryPenaltyReentryAndBonusCap) {

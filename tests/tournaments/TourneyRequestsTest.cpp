@@ -20,8 +20,6 @@ class TourneyRequestsTest : public PlayersTest {
   void SetUp() override {
     PlayersTest::SetUp();
     FreeTournaments();
-    oldLobby_ = LobbyTourneyHooks();
-    oldTable_ = TourneyTableHooks();
     BindTourneyRequests();
     TTrnySettings s;
     s.ResetDefaults();
@@ -44,8 +42,6 @@ class TourneyRequestsTest : public PlayersTest {
     c_.End();
     FreeTournaments();
     t_.reset();
-    LobbyTourneyHooks() = oldLobby_;
-    TourneyTableHooks() = oldTable_;
     PlayersTest::TearDown();
   }
   std::vector<TTourneyCommand> Queued() {
@@ -57,8 +53,7 @@ class TourneyRequestsTest : public PlayersTest {
 
   TTournamentPtr t_;
   Client c_;
-  TLobbyTourneyHooks oldLobby_;
-  TTourneyTableHooks oldTable_;
+  ScopedTourneySide restore_{TourneySide()};  // what was bound before BindTourneyRequests
 };
 
 TEST_F(TourneyRequestsTest, RegisterQueuesForTheDirector) {

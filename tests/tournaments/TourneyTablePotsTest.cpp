@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -360,7 +361,6 @@ TEST_F(TourneyPotsTest, EveryMoneyStepLeavesTheCrashListPayable) {
       {"the last player, progressive", true, false, false},
       {"a chop", false, false, true},
   };
-  const TTourneyRunHooks oldHooks = TourneyRunHooks();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TearDown();
@@ -393,7 +393,12 @@ TEST_F(TourneyPotsTest, EveryMoneyStepLeavesTheCrashListPayable) {
     }
     HouseAccounts().SetTourneyBalance(held, "test");
     TStringList saved = CrashRunLines(*tourney);
-    TourneyRunHooks().SaveCrashRunList = [&saved](TTournament& t) { saved = CrashRunLines(t); };
+    struct TSaveRun : TTourneyRun {
+      TStringList& saved;
+      explicit TSaveRun(TStringList& s) : saved(s) {}
+      void SaveCrashRunList(TTournament& t) override { saved = CrashRunLines(t); }
+    } run(saved);
+    std::optional<ScopedTourneyRun> bound(std::in_place, run);
     int steps = 0;
     SetMoneyStepEndHook([&] {
       ++steps;
@@ -417,7 +422,7 @@ TEST_F(TourneyPotsTest, EveryMoneyStepLeavesTheCrashListPayable) {
       Finish();
     }
     SetMoneyStepEndHook(nullptr);
-    TourneyRunHooks() = oldHooks;
+    bound.reset();
     EXPECT_GT(steps, 0);
     if (!c.third) {
       EXPECT_EQ(HouseAccounts().TourneyBalance(), 0) << "the run is paid in full";

@@ -20,6 +20,7 @@
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
 #include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyRequests.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr::test {
@@ -730,13 +731,14 @@ TEST_F(TourneyTableTest, ThreadServesCommandsAndClosesTheTableWhenStopped) {
   EXPECT_TRUE(table->SeatEmpty(1)) << "closing resets the table";
 }
 
-TEST_F(TourneyTableTest, HooksFindRegisteredTables) {
-  BindTourneyTableHooks();
+TEST_F(TourneyTableTest, TheTourneySideFindsRegisteredTables) {
+  ScopedTourneySide restore(TourneySide());
+  BindTourneyRequests();
   RegisterTourneyTable(table);
   Player("Ann", 1);
   table->SetTablePacket();
   table->SetHandNumber("77");
-  TTourneyTableHooks& h = TourneyTableHooks();
+  ITourneySide& h = TourneySide();
   EXPECT_EQ(h.TablePacket("cup - table 2").Values("Player").substr(0, 6), "[\"Ann\"");
   std::string hand;
   EXPECT_TRUE(h.HandNumber("Cup - Table 2", hand));

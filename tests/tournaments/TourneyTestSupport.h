@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,53 +109,74 @@ class FakeTable : public ITourneyTable {
 
 class TourneyTest : public TournamentTest {
  protected:
+  // The director's run with fake tables: the messages, announcements, registration refund
+  // lists and results are recorded, the other steps do nothing. A test may replace the
+  // table factory (tableMaker_) or watch the announcements and the lobby and Waiting
+  // rebuilds in order (watch_).
+  class TRecordingRun : public ITourneyRun {
+   public:
+    explicit TRecordingRun(TourneyTest& f) : f_(f) {}
+    std::unique_ptr<ITourneyTable> Table(TTournament& t, int num) override {
+      if (f_.tableMaker_) return f_.tableMaker_(t, num);
+      return f_.MakeFakeTable(t, num);
+    }
+    void Announce(TTournament&, const LanguageTexts& texts, bool history) override {
+      if (f_.watch_) return f_.watch_(texts[0]);
+      std::lock_guard g(f_.rm_);
+      f_.announced_.push_back(texts[0] + (history ? " [H]" : ""));
+    }
+    void PlayerMessage(const std::string& p, const std::string& text) override {
+      std::lock_guard g(f_.rm_);
+      f_.messages_.push_back(p + ": " + text);
+    }
+    void PlayerTableMessage(const std::string& p, const std::string& table,
+                            const std::string& text) override {
+      std::lock_guard g(f_.rm_);
+      f_.tableMessages_.push_back(p + "@" + table + ": " + text);
+    }
+    void SaveCrashRegList(TTournament& t) override {
+      std::lock_guard g(f_.rm_);
+      f_.regList_ = t.CrashRegList.Lines();
+    }
+    void WriteResults(TTournament&, const std::string&, const std::string& stop,
+                      bool aborted) override {
+      std::lock_guard g(f_.rm_);
+      f_.stops_.push_back(stop + (aborted ? " (Abort)" : ""));
+    }
+    void SetLobbyPacket(TTournament&) override {
+      if (f_.watch_) f_.watch_("lobby");
+    }
+    void BuildWaitingPacket(TTournament&) override {
+      if (f_.watch_) f_.watch_("waiting");
+    }
+    void SaveCrashRunList(TTournament&) override {}
+    void DeleteCrashRegFile(TTournament&) override {}
+    void DeleteCrashRunFile(TTournament&) override {}
+    void BuildPlayerInfo(TTournament&) override {}
+    void BuildTableInfo(TTournament&) override {}
+    void SendTournamentInfo(TTournament&) override {}
+    void OpenTableFor(TTournament&, const std::string&, const std::string&) override {}
+    void RefreshTournamentList() override {}
+
+   private:
+    TourneyTest& f_;
+  };
+
+  std::unique_ptr<ITourneyTable> MakeFakeTable(TTournament& t, int num) {
+    auto table = std::make_unique<FakeTable>(t, num);
+    std::lock_guard g(rm_);
+    made_[num] = table.get();
+    return table;
+  }
+
   void SetUp() override {
     TournamentTest::SetUp();
-    oldHooks_ = TourneyRunHooks();
-    TTourneyRunHooks& h = TourneyRunHooks();
-    h.Table = [this](TTournament& t, int num) -> std::unique_ptr<ITourneyTable> {
-      auto table = std::make_unique<FakeTable>(t, num);
-      std::lock_guard g(rm_);
-      made_[num] = table.get();
-      return table;
-    };
-    h.Announce = [this](TTournament&, const LanguageTexts& texts, bool history) {
-      std::lock_guard g(rm_);
-      announced_.push_back(texts[0] + (history ? " [H]" : ""));
-    };
-    h.PlayerMessage = [this](const std::string& p, const std::string& text) {
-      std::lock_guard g(rm_);
-      messages_.push_back(p + ": " + text);
-    };
-    h.PlayerTableMessage = [this](const std::string& p, const std::string& table,
-                                  const std::string& text) {
-      std::lock_guard g(rm_);
-      tableMessages_.push_back(p + "@" + table + ": " + text);
-    };
-    h.SaveCrashRegList = [this](TTournament& t) {
-      std::lock_guard g(rm_);
-      regList_ = t.CrashRegList.Lines();
-    };
-    h.SaveCrashRunList = nullptr;
-    h.WriteResults = [this](TTournament&, const std::string&, const std::string& stop,
-                            bool aborted) {
-      std::lock_guard g(rm_);
-      stops_.push_back(stop + (aborted ? " (Abort)" : ""));
-    };
-    h.SaveCrashRunList = nullptr;
-    h.DeleteCrashRegFile = nullptr;
-    h.DeleteCrashRunFile = nullptr;
-    h.SetLobbyPacket = nullptr;
-    h.BuildPlayerInfo = nullptr;
-    h.BuildWaitingPacket = nullptr;
-    h.BuildTableInfo = nullptr;
-    h.SendTournamentInfo = nullptr;
-    h.RefreshTournamentList = nullptr;
+    run_ = std::make_unique<ScopedTourneyRun>(recordingRun_);
     store_ = std::make_unique<ScopedSetting>(vtCrashRecovery, "No");
   }
   void TearDown() override {
     FreeTournaments();
-    TourneyRunHooks() = oldHooks_;
+    run_.reset();
     store_.reset();
     TournamentTest::TearDown();
   }
@@ -205,7 +227,10 @@ class TourneyTest : public TournamentTest {
   std::map<int, FakeTable*> made_;
   std::vector<std::string> announced_, messages_, tableMessages_, stops_;
   std::vector<std::string> regList_;
-  TTourneyRunHooks oldHooks_;
+  std::function<std::unique_ptr<ITourneyTable>(TTournament& t, int num)> tableMaker_;
+  std::function<void(const std::string& what)> watch_;
+  TRecordingRun recordingRun_{*this};
+  std::unique_ptr<ScopedTourneyRun> run_;
   std::unique_ptr<ScopedSetting> store_;
 };
 

@@ -55,6 +55,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -1032,21 +1033,32 @@ int main(int argc, char** argv) {
     if (!o.history) SysVar(vtHistorySave).BindValue("No");
     bots = std::make_unique<SimPlayers>(s);
     scopedBots = std::make_unique<ScopedPlayerServices>(*bots);
-  } else {
-    TourneyRunHooks().Table = [&s](TTournament& tt, int num) -> std::unique_ptr<ITourneyTable> {
-      return std::make_unique<SimTable>(s, tt, num);
-    };
   }
-  TourneyRunHooks().Announce = nullptr;
+  // The simulator's run: its own tables unless real hands are played, no announcements or
+  // player messages, and its own books kept after the results are written.
+  struct TSimRun final : TTourneyRun {
+    Shared& s;
+    std::function<void(TTournament&, bool)> afterResults;
+    explicit TSimRun(Shared& shared) : s(shared) {}
+    std::unique_ptr<ITourneyTable> Table(TTournament& tt, int num) override {
+      if (s.o.realHands) return TTourneyRun::Table(tt, num);
+      return std::make_unique<SimTable>(s, tt, num);
+    }
+    void Announce(TTournament&, const LanguageTexts&, bool) override {}
+    void PlayerMessage(const std::string&, const std::string&) override {}
+    void WriteResults(TTournament& tt, const std::string& start, const std::string& stop,
+                      bool abort) override {
+      TTourneyRun::WriteResults(tt, start, stop, abort);
+      afterResults(tt, abort);
+    }
+  } run(s);
+  ScopedTourneyRun boundRun(run);
   // The run's places and prizes, read while the director writes its results.
   Currency paid = 0, pool = 0;
   int entrants = 0;
   bool aborted = false;
   int chopCount = 0;  // players who share the automatic chop
-  auto writeResults = TourneyRunHooks().WriteResults;
-  TourneyRunHooks().WriteResults = [&, writeResults](TTournament& tt, const std::string& start,
-                                                     const std::string& stop, bool abort) {
-    if (writeResults) writeResults(tt, start, stop, abort);
+  run.afterResults = [&](TTournament& tt, bool abort) {
     aborted = abort;
     std::string winner;
     Currency bounty = 0;
@@ -1073,7 +1085,6 @@ int main(int argc, char** argv) {
       }
     }
   };
-  TourneyRunHooks().PlayerMessage = nullptr;
 
   const int extra = o.scenario == "rebuy" ? o.players / 5 : 0;  // late entrants
   std::vector<std::string> names;
