@@ -148,6 +148,40 @@ struct Shared {
   }
 };
 
+// The director and the tables play in virtual time, each thread on its own clock; the store
+// writers keep real time. A table stops at its next wait, which takes it real time to
+// reach: the director's waits while a run ends (its tables closing, the reset pause) pass
+// real time too, up to 100 ms a wait, so its 10 s close wait is never used up in an instant.
+class SimClock final : public IClock {
+ public:
+  explicit SimClock(const Shared& s)
+      : s_(s), virtual_([] { return ThreadName().starts_with("ZR_Trny"); }) {}
+  int64_t MonotonicMs() override { return virtual_.MonotonicMs(); }
+  int64_t UnixMs() override { return virtual_.UnixMs(); }
+  bool IsVirtual() const override { return virtual_.IsVirtual(); }
+  void SleepMs(int64_t ms) override {
+    if (virtual_.IsVirtual() && Ending() && ThreadName().starts_with("ZR_Trny ("))
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(ms, 100)));
+    virtual_.SleepMs(ms);
+  }
+
+ private:
+  static std::string ThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+  }
+  bool Ending() const {
+    const TTournament* t = s_.t;
+    if (t == nullptr) return false;
+    const TTrnyStatus st = t->GameStatus();
+    return st == tsResetting || st <= tsClosing;
+  }
+
+  const Shared& s_;
+  ThreadVirtualClock virtual_;
+};
+
 int64_t RealMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
@@ -989,16 +1023,10 @@ int main(int argc, char** argv) {
   SysVar(vtTourneyStartSeconds).BindValue("0");
   SysVar(vtCrashRecovery).BindValue(handPipe >= 0 ? "Yes" : "No");
 
-  // The director and the tables play in virtual time, each thread on its own clock; the
-  // store writers keep real time.
-  ThreadVirtualClock clock([] {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    return std::string_view(name).starts_with("ZR_Trny");
-  });
+  Shared s;
+  SimClock clock(s);
   ScopedClock scopedClock(clock);
 
-  Shared s;
   s.o = o;
   s.rng.seed(static_cast<uint32_t>(o.seed));
   s.handPipe = handPipe;
@@ -1180,6 +1208,9 @@ int main(int argc, char** argv) {
   const bool chopOk = !chopScenario || s.chopped.load() || chopSkipped;
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
                               : paid == pool && after.Tourney == 0 && chopOk;
+  // Every table stops within the director's close wait.
+  const bool tablesClosed = LogData().GetAllErrors().find("Error closing table") == std::string::npos;
+  if (!tablesClosed) std::fprintf(stderr, "a table did not close in time\n");
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
@@ -1199,5 +1230,8 @@ int main(int argc, char** argv) {
       "balance_ok=%s recovery_ok=n/a hands_per_s=%.0f\n",
       runs, entrants, s.hands.load(), money ? "yes" : "no", chips ? "yes" : "no",
       prizes ? "yes" : "no", balanceText, seconds > 0 ? s.hands.load() / seconds : 0.0);
-  return ok && money && chips && prizes && (balance || std::string(balanceText) == "n/a") ? 0 : 1;
+  return ok && money && chips && prizes && tablesClosed &&
+                 (balance || std::string(balanceText) == "n/a")
+             ? 0
+             : 1;
 }
