@@ -21,6 +21,35 @@ namespace {
 
 bool ReadyStatus(TRingSeatStatus st) { return st == ssSkip || st == ssPlaying || st == ssRemove; }
 
+// Fewer than two seats left to deal to after the blinds: every post goes back to its
+// stack, the seats waiting to leave go, and the hand is cancelled.
+void CallOffBeforeDeal(TRingGame& t) {
+  const std::string id = t.GameID();
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    TRingGameSeat& seat = t.Seat[s];
+    const Currency back = seat.Bet + t.SeatPotChips(s);
+    if (back <= 0) continue;
+    seat.Chips += back;
+    seat.Bet = 0;
+    seat.PotChips = {};
+    seat.Pots = 0;
+    seat.Action = paNone;
+    t.HistoryLine(lkHHRefunded, {seat.Player.get(), FormatAmount(back)});
+    PlayerServices().SendBet(id, kRingType, s, 0);
+    if (t.IsCapGame()) t.SendCapBanner(s);
+    PlayerServices().SendActionChips(id, kRingType, "", paNone, paNone, 0, s, seat.Chips);
+  }
+  for (auto& b : t.Pot) b.fill(0);
+  t.NPot = 1;
+  if (t.StraddleLive) PlayerServices().SendStraddleLive(id, kRingType, false);
+  t.StraddleLive = false;
+  PlayerServices().SendTotal(id, kRingType, t.PotTotal());
+  // Those who asked to leave wait for nothing more.
+  for (int s = 1; s <= kRingMaxSeats; ++s)
+    if (t.Seat[s].Status.get() == ssRemove) t.UnseatPlayer(t.Seat[s].Player);
+  t.CancelHand();
+}
+
 }  // namespace
 
 CardNumber TRingGame::DealCard() {
@@ -43,6 +72,11 @@ int TRingGame::RazzBringInSeat() const {
 }
 
 void TRingGame::CancelHand() {
+  // Nothing is in the pots: the stacks as they stand are what each seat is owed.
+  for (TRingGameSeat& seat : Seat) {
+    seat.LastChips = 0;
+    seat.Added = 0;
+  }
   SystemChat(lkDealerHandCancelled);
   LanguageTexts text;
   FillLanguageSlotsFromVar(text, lkDealerHandCancelled);
@@ -349,6 +383,8 @@ void TRingGame::PlayHandSteps() {
     CancelHand();
     return;
   }
+  if (!stud && Seat[Dealer].Status.get() != ssPlaying)
+    throw std::runtime_error("Status error for button position");
 
   // E. Start callback and seat lines.
   if (TableHandNumber == 1)
@@ -385,10 +421,17 @@ void TRingGame::PlayHandSteps() {
     const LowValue low = (razz || (hilo && high != 0)) ? SeatLowValue(s, Board[1]) : LowValue{0};
     PlayerServices().SendHandHelper(seat.Player, id, kRingType, six, low, high);
   };
+  // Seats may have left or stopped playing while the blinds went in, the button's among
+  // them: the deal still goes round from the button's position.
+  int dealing = 0;
+  for (int s = 1; s <= last; ++s)
+    if (Seat[s].Status.get() == ssPlaying && Seat[s].InHand) ++dealing;
+  if (dealing < 2) {
+    CallOffBeforeDeal(*this);
+    return;
+  }
   const int holeCards = stud || IsHoldemGame() ? 2 : HoleCardCount();
   // One card at a time round the table: stud from seat 1, the others after the button.
-  if (!stud && Seat[Dealer].Status.get() != ssPlaying)
-    throw std::runtime_error("Status error for button position");
   const int from = stud ? 0 : Dealer;
   for (int round = 0; round < holeCards; ++round)
     for (int i = 1; i <= last; ++i) {

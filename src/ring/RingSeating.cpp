@@ -366,7 +366,9 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   const int seat = FindSeat(player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
-  if (s.HoldsCards() || s.Bet != 0) {
+  // Before the deal his antes and dead blinds are in the pots with no record of him
+  // (Vacated is for seats dealt in): he stays until the hand has settled them.
+  if (s.HoldsCards() || s.Bet != 0 || (!s.DealtIn && SeatPotChips(seat) != 0)) {
     s.Status = ssRemove;
     return;
   }
@@ -404,7 +406,11 @@ Currency TRingGame::PaySeatOut(int seat) {
   const Currency chips = s.Chips;
   TMoneyStep step;
   PayRefund(s.Player, chips, PrimaryCurrency(), GameID());
+  // The list saved with the payment owes the seat nothing more; its stack at the hand's
+  // start (which a seat not dealt in would otherwise still be listed for) is paid now.
   s.Chips = 0;
+  s.LastChips = 0;
+  s.Added = 0;
   SaveCrashList(seat);
   return chips;
 }

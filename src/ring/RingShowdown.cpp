@@ -19,6 +19,21 @@ namespace zr {
 
 namespace {
 
+// Where a seat's contributions to the pots are kept: its own player dealt in; the player
+// who was dealt in and left during the hand; or the seated player not dealt in who posted
+// before the deal (antes, blinds: dead money, but his until the pots are settled).
+enum TContributor { cbNone, cbDealt, cbVacated, cbPoster };
+
+TContributor ContributorOf(const TRingGame& t, int s) {
+  if (t.Seat[s].DealtIn) return cbDealt;
+  if (t.Vacated[s].DealtIn) return cbVacated;
+  return t.Seat[s].HasPlayer() ? cbPoster : cbNone;
+}
+
+std::string ContributorName(const TRingGame& t, int s) {
+  return ContributorOf(t, s) == cbVacated ? t.Vacated[s].Player : t.Seat[s].Player.get();
+}
+
 // The money of board b as the pot functions see it. A seat that was not dealt in but whose
 // previous player left during the hand carries that player's contributions (not live).
 TPotTable BoardTable(const TRingGame& t, int b) {
@@ -40,6 +55,8 @@ TPotTable BoardTable(const TRingGame& t, int b) {
       for (int n = 1; n <= kRingMaxPots; ++n) ps.PotChips[n] = seat.PotChips[b][n];
     } else if (t.Vacated[s].DealtIn) {
       for (int n = 1; n <= kRingMaxPots; ++n) ps.PotChips[n] = t.Vacated[s].PotChips[b][n];
+    } else if (seat.HasPlayer()) {
+      for (int n = 1; n <= kRingMaxPots; ++n) ps.PotChips[n] = seat.PotChips[b][n];
     }
   }
   return p;
@@ -55,6 +72,8 @@ void StoreBoard(TRingGame& t, int b, const TPotTable& p) {
       for (int n = 1; n <= kRingMaxPots; ++n) t.Seat[s].PotChips[b][n] = p.Seat[s].PotChips[n];
     } else if (t.Vacated[s].DealtIn) {
       for (int n = 1; n <= kRingMaxPots; ++n) t.Vacated[s].PotChips[b][n] = p.Seat[s].PotChips[n];
+    } else if (t.Seat[s].HasPlayer()) {
+      for (int n = 1; n <= kRingMaxPots; ++n) t.Seat[s].PotChips[b][n] = p.Seat[s].PotChips[n];
     }
   }
 }
@@ -232,9 +251,10 @@ void PayShares(TRingGame& t, const TPotAward& a, int b) {
     const Currency amount = a.Share[s] + a.LoShare[s];
     if (amount <= 0) continue;
     TRingGameSeat& seat = t.Seat[s];
-    if (seat.DealtIn) {
+    const TContributor from = ContributorOf(t, s);
+    if (from == cbDealt || from == cbPoster) {
       seat.Chips += amount;
-      t.WonPot[s] = true;
+      if (from == cbDealt) t.WonPot[s] = true;
       continue;
     }
     TVacated& v = t.Vacated[s];
@@ -359,19 +379,17 @@ bool TRingGame::Showdown() {
       std::optional<TMoneyStep> shares;
       if (a.Kind != akRefund && Raked[b][n] > 0) shares.emplace();
       for (int s = 1; s <= kRingMaxSeats; ++s) {
-        std::string player;
-        Currency part = 0;
-        if (Seat[s].DealtIn) {
-          player = Seat[s].Player;
-          part = Seat[s].PotChips[b][n];
-        } else if (Vacated[s].DealtIn) {
-          player = Vacated[s].Player;
-          part = Vacated[s].PotChips[b][n];
-        } else {
-          continue;
-        }
+        const TContributor from = ContributorOf(*this, s);
+        if (from == cbNone) continue;
+        const Currency part =
+            from == cbVacated ? Vacated[s].PotChips[b][n] : Seat[s].PotChips[b][n];
+        // A poster not dealt in is named only where he put something in.
+        if (from == cbPoster && part <= 0) continue;
+        const std::string player = ContributorName(*this, s);
         contributors += (contributors.empty() ? "" : ", ") + player + ": " + FormatAmount(part);
-        if (a.Kind != akRefund) CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
+        // Rake shares go to those dealt in, as the equal share counts them.
+        if (a.Kind != akRefund && from != cbPoster)
+          CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
       }
       shares.reset();
       const std::string rakeText = FormatAmount(a.Kind == akRefund ? 0 : Raked[b][n]);
@@ -384,8 +402,7 @@ bool TRingGame::Showdown() {
         for (int s = 1; s <= kRingMaxSeats; ++s) {
           const Currency amount = a.Share[s] + a.LoShare[s];
           if (amount <= 0) continue;
-          const std::string player = Seat[s].DealtIn ? Seat[s].Player.get() : Vacated[s].Player;
-          HistoryLine(lkHHRefunded, {player, FormatAmount(amount)});
+          HistoryLine(lkHHRefunded, {ContributorName(*this, s), FormatAmount(amount)});
         }
         PayShares(*this, a, b);
         BuildTablePacket();

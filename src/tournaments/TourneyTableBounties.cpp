@@ -49,7 +49,9 @@ std::vector<LanguageTexts> TTourneyTable::BookBounties(
         if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]; q && q->Player == p->KO) winner = q;
     const Currency bounty = p->OwnBounty;
     Currency paid = bounty;
-    if (!own && pko) paid = SplitProgressiveBounty(bounty, unit).Cash;
+    // Only a winner seated here grows his own bounty by the rest; a knockout that names
+    // nobody (a resignation) pays out all of it, or its rest would stay with the house.
+    if (!own && pko && winner) paid = SplitProgressiveBounty(bounty, unit).Cash;
     cash.push_back(paid);
     if (own) {
       p->Bounties += bounty;

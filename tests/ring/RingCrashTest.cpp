@@ -108,6 +108,39 @@ TEST_F(RingCrashConcurrencyTest, FileFollowsEveryChange) {
   EXPECT_TRUE(Errors().empty());
 }
 
+// A seat paid out while its stack at the hand's start is still on record, though the seat
+// was not dealt in: the list stored with the payment must not owe him that stack again.
+TEST_F(RingCrashConcurrencyTest, SeatPaidOutBeforeTheHandEndsLeavesTheList) {
+  struct Case {
+    std::string Name;
+    TRingSeatStatus Status;  // Bob's, when he leaves
+    bool Dealing;            // a hand is running (else one was called off before the deal)
+  };
+  const Case cases[] = {
+      {"SittingOutDuringTheHand", ssSitOut, true},
+      {"BetweenHandsAfterACallOff", ssPlaying, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRingGamePtr t = OpenedTable("T-" + c.Name);
+    Fund("Ann" + c.Name, C(100));
+    Fund("Bob" + c.Name, C(60));
+    Sit(*t, 1, "Ann" + c.Name, C(100));
+    Sit(*t, 2, "Bob" + c.Name, C(60), c.Status);
+    for (int s : {1, 2}) t->Seat[s].LastChips = t->Seat[s].Chips;
+    if (c.Dealing) {
+      t->Seat[1].DealtIn = true;
+      t->Seat[1].Chips -= C(10);
+      t->Seat[1].PotChips[1][1] = C(10);
+    }
+    t->SaveCrashList(0);
+    ASSERT_EQ(t->CrashList.Text(), "Ann" + c.Name + "=100\r\nBob" + c.Name + "=60\r\n");
+    t->UnseatPlayer("Bob" + c.Name);
+    EXPECT_EQ(Balance("Bob" + c.Name), C(60));
+    EXPECT_EQ(t->CrashList.Text(), "Ann" + c.Name + "=100\r\n");
+  }
+}
+
 TEST_F(RingCrashConcurrencyTest, CrashInTheMiddleOfAWriteLeavesTheLastWholeList) {
   TRingGamePtr t = OpenedTable("T1");
   t->Seat[1].Player = "Ann";

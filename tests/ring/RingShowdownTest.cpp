@@ -3,6 +3,7 @@
 // hand's rake is booked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "cards/HandText.h"
@@ -38,8 +39,9 @@ class RingShowdownTest : public RingTest {
   }
 
   // A table in the middle of a hand (no thread: the test plays the table thread).
-  TRingGamePtr HandTable(const std::string& game, Currency minChip = C(1)) {
-    TRingGamePtr t = NewTable("T1", game, 6);
+  TRingGamePtr HandTable(const std::string& game, Currency minChip = C(1),
+                         const std::string& name = "T1") {
+    TRingGamePtr t = NewTable(name, game, 6);
     t->SetGameStatus(rsRunning);
     t->SetSmallestChip(minChip);
     t->MinChip = minChip;
@@ -343,6 +345,44 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPlayerWhoLeft) {
   EXPECT_EQ(t->Pot[1][2], 0);
   EXPECT_EQ(t->Seat[1].Chips, C(110));
   EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
+}
+
+// A seated player who posted and was not dealt in (he asked to leave before the deal) gets
+// back his part of a pot nobody holding cards can win; his blind in the main pot is dead
+// money the winner takes.
+TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPosterNotDealtIn) {
+  struct Case {
+    std::string Name;
+    Currency BobInSidePot;  // the folded Bob's part of the side pot, beside Cid's 15
+  };
+  const Case cases[] = {{"PosterAlone", 0}, {"PosterAndAFoldedPlayer", C(5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRingGamePtr t = HandTable("No Limit Hold'em", C(1), c.Name);
+    Player(*t, 1, "Ann" + c.Name, C(100), C(10), "Ah Kd");
+    Player(*t, 2, "Bob" + c.Name, C(100), C(10) + c.BobInSidePot, "2c 3d", true);
+    t->Seat[2].PotChips[1][2] = c.BobInSidePot;
+    t->Seat[2].PotChips[1][1] = C(10);
+    const std::string cid = "Cid" + c.Name;
+    Fund(cid, C(100));
+    Sit(*t, 3, cid, C(100), ssRemove);
+    TRingGameSeat& poster = t->Seat[3];
+    poster.LastChips = C(100);
+    poster.Chips = C(100) - C(2) - C(15);
+    poster.PotChips[1][1] = C(2);
+    poster.PotChips[1][2] = C(15);
+    t->NPot = 2;
+    Pot(*t, 0);
+    t->Pot[1][2] = C(15) + c.BobInSidePot;
+    ASSERT_TRUE(t->Showdown());
+    EXPECT_EQ(t->Pot[1][2], 0);
+    EXPECT_EQ(t->Seat[1].Chips, C(90) + C(22)) << "the main pot, the poster's blind in it";
+    EXPECT_EQ(t->Seat[2].Chips, C(90));
+    EXPECT_EQ(poster.Chips, C(98)) << "his side-pot chips, back in front of him";
+    const std::vector<std::string> h = History(*t);
+    EXPECT_NE(std::find(h.begin(), h.end(), cid + " refunded 15"), h.end());
+    EXPECT_EQ(TableChips(*t), C(300));
+  }
 }
 
 // A folded player who leaves while a hand run twice is shown down is owed his part of both

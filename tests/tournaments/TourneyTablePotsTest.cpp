@@ -431,14 +431,26 @@ TEST_F(TourneyPotsTest, EveryMoneyStepLeavesTheCrashListPayable) {
 #endif
 }
 
+// A resigned player's bounty names nobody: none of it may stay in the house Tourney balance
+// for good (in a progressive field the half that would grow a winner's bounty included).
 TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {
-  Game("No Limit Hold'em");
-  tourney->SetBounty(5 * kCurrencyUnit);
-  TTourneyPlayer* out = Seat("Out", 2, {}, 0, 0);
-  out->OwnBounty = 5 * kCurrencyUnit;
-  out->KO = "[resigned]";
-  table->AwardBounties({out});
-  EXPECT_NE(table->HHCacheText().find("[resigned] wins"), std::string::npos) << table->HHCacheText();
+  for (const bool pko : {false, true}) {
+    SCOPED_TRACE(pko ? "progressive" : "plain");
+    Game("No Limit Hold'em");
+    tourney->SetBounty(5 * kCurrencyUnit);
+    tourney->SetPKOBounty(pko);
+    TTourneyPlayer* out = Seat(pko ? "OutP" : "Out", 2, {}, 0, 0);
+    out->OwnBounty = 5 * kCurrencyUnit;
+    out->KO = "[resigned]";
+    HouseAccounts().SetTourneyBalance(out->OwnBounty, "test");
+    const Currency master = HouseAccounts().MasterBalance();
+    table->AwardBounties({out});
+    EXPECT_NE(table->HHCacheText().find("[resigned] wins"), std::string::npos)
+        << table->HHCacheText();
+    EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
+    EXPECT_EQ(HouseAccounts().MasterBalance(), master + out->OwnBounty);
+    table->ClearSeat(2);
+  }
 }
 
 TEST_F(TourneyPotsTest, LevelMinimumsPerFamily) {

@@ -324,6 +324,7 @@ int main(int argc, char** argv) {
     style.RunTwiceBox = 2;
     style.WaitingList = 30;
     style.Silent = 1;
+    style.LeaveAtDeal = 3;
   }
   SimServices bots(o.seed >= 0 ? static_cast<uint64_t>(o.seed) : 1, style, byName);
   for (auto& b : books) {

@@ -11,6 +11,10 @@
 //                     crash|crash-hand|crash-hand-pko]
 //
 // --history keeps the tables' hand histories in the folder (real hands only).
+// --real-hands outside the chop and crash scenarios also plays unruly players: one in eight
+// never shows up (removed after five minutes), a player sat out may stay away for hands
+// (blinded off), now and then a prompt is left to time out or a player resigns. A player
+// who resigns with chips takes them out of play: the field's chips are not checked after.
 // --real-hands: chips_conserved checks, before every hand dealt while one table holds the
 // whole field, that the field's chips are those handed out (a shootout's final table: the
 // fresh stacks it started with). The scenarios whose buys and votes the quick tables play
@@ -99,6 +103,9 @@ struct Options {
   long seed = 7;
   bool realHands = false;
   bool history = false;  // --history: the tables write their hand histories
+  // Real hands with away players, time-outs, resignations and no-shows (--real-hands in
+  // the runs that play them out: not the chops, whose end they would change).
+  bool unruly = false;
 };
 
 int Usage(const std::string& why) {
@@ -147,6 +154,40 @@ struct Shared {
     std::lock_guard g(rngLock);
     return static_cast<int>(rng() % static_cast<uint32_t>(n));
   }
+};
+
+// The director and the tables play in virtual time, each thread on its own clock; the store
+// writers keep real time. A table stops at its next wait, which takes it real time to
+// reach: the director's waits while a run ends (its tables closing, the reset pause) pass
+// real time too, up to 100 ms a wait, so its 10 s close wait is never used up in an instant.
+class SimClock final : public IClock {
+ public:
+  explicit SimClock(const Shared& s)
+      : s_(s), virtual_([] { return ThreadName().starts_with("ZR_Trny"); }) {}
+  int64_t MonotonicMs() override { return virtual_.MonotonicMs(); }
+  int64_t UnixMs() override { return virtual_.UnixMs(); }
+  bool IsVirtual() const override { return virtual_.IsVirtual(); }
+  void SleepMs(int64_t ms) override {
+    if (virtual_.IsVirtual() && Ending() && ThreadName().starts_with("ZR_Trny ("))
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(ms, 100)));
+    virtual_.SleepMs(ms);
+  }
+
+ private:
+  static std::string ThreadName() {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+  }
+  bool Ending() const {
+    const TTournament* t = s_.t;
+    if (t == nullptr) return false;
+    const TTrnyStatus st = t->GameStatus();
+    return st == tsResetting || st <= tsClosing;
+  }
+
+  const Shared& s_;
+  ThreadVirtualClock virtual_;
 };
 
 int64_t RealMs() {
@@ -550,6 +591,22 @@ class SimPlayers : public TNullPlayerServices {
                    const TButtonsPacket& b) override {
     // Mostly calls and checks, some folds and raises, an all-in now and then.
     const uint32_t r = Next() % 100;
+    if (Unruly()) {
+      // A no-show never answers; a player sat out stays away for some hands (blinded off)
+      // and is back at a later hand's start.
+      if (NoShow(player)) return;
+      if (b.Button2 == "Ready" && Next() % 2 == 0) {
+        std::lock_guard lk(m_);
+        away_.emplace_back(table, player);
+        return;
+      }
+      // A prompt left to time out, or a resignation.
+      if (!b.Button3.empty() || b.Button2 == "Call" || b.Button2 == "Check") {
+        const uint32_t odd = Next() % 1000;
+        if (odd < 30) return;
+        if (odd < 33) return Command(table, player, "Resign");
+      }
+    }
     if (b.Button2 == "Ready") return Click(table, player, "Ready", "");
     if (b.Button1 == "Muck") return Click(table, player, r % 2 ? "Muck" : "Show", "");
     if (b.Button1 == "Leave" || b.Button1 == "Bring") return Click(table, player, b.Button1, "");
@@ -563,12 +620,33 @@ class SimPlayers : public TNullPlayerServices {
   void SendTableChat(const std::string&, const std::string&, const std::string&, bool,
                      const LanguageTexts& text, const LanguageTexts&, const std::string&) override {
     if (text[0] == LangVar(lkDealerChopAuto).Value(0)) s_.chopped = true;
+    // A player who resigns with chips takes them out of play, by an amount no packet
+    // tells: the field's chips are not checked after that.
+    if (text[0].ends_with(FillPlaceholders(LangVar(lkDealerResigned).Value(0), {""}))) {
+      std::lock_guard lk(m_);
+      resigned_ = true;
+    }
   }
 
   // Called by a table's thread before it deals; no chips of this table are in its pots.
   void SendTableHeader(const std::string& tableID, const std::string&) override {
     s_.hands++;
     s_.lastProgressMs = RealMs();
+    if (Unruly()) {
+      std::vector<std::string> back;
+      {
+        std::lock_guard lk(m_);
+        for (auto it = away_.begin(); it != away_.end();) {
+          if (it->first == tableID && (rng_ = rng_ * 1103515245u + 12345u, (rng_ >> 16) % 4 == 0)) {
+            back.push_back(it->second);
+            it = away_.erase(it);
+          } else {
+            ++it;
+          }
+        }
+      }
+      for (const std::string& p : back) Click(tableID, p, "Ready", "");
+    }
     const TTourneyTablePtr table = FindTourneyTable(tableID);
     TTournament& t = *s_.t;
     if (!table) return;
@@ -580,6 +658,10 @@ class SimPlayers : public TNullPlayerServices {
          remaining < least && !s_.leastField.compare_exchange_weak(least, remaining);) {
     }
     if (remaining < 2) return;
+    {
+      std::lock_guard lk(m_);
+      if (resigned_) return;
+    }
     int64_t sum = t.NoShowChips();
     for (const auto& p : t.PlayerList) {
       if (p->TableNum != here) return;
@@ -591,7 +673,8 @@ class SimPlayers : public TNullPlayerServices {
       expected_ = static_cast<int64_t>(t.Entrants()) * t.StartingChips();
     } else if (finalTable_ != tableID) {
       finalTable_ = tableID;  // a shootout's last round starts on fresh stacks
-      expected_ = static_cast<int64_t>(remaining) * t.StartingChips();
+      // beside the chips of the no-shows earlier rounds removed
+      expected_ = static_cast<int64_t>(remaining) * t.StartingChips() + t.NoShowChips();
     }
     if (sum != expected_) {
       std::fprintf(stderr, "hand at %s: the field holds %lld chips, not %lld\n", tableID.c_str(),
@@ -605,6 +688,24 @@ class SimPlayers : public TNullPlayerServices {
     std::lock_guard lk(m_);
     rng_ = rng_ * 1103515245u + 12345u;
     return rng_ >> 16;
+  }
+  // Away players, time-outs, resignations and no-shows: the runs that take them.
+  bool Unruly() const { return s_.o.unruly; }
+  // One player in eight never shows up (none in a field of two).
+  bool NoShow(const std::string& player) const {
+    if (s_.o.players <= 2) return false;
+    uint32_t h = static_cast<uint32_t>(s_.o.seed) * 2654435761u;
+    for (char c : player) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
+    return h % 8 == 0;
+  }
+  static void Command(const std::string& tableID, const std::string& player,
+                      const std::string& command) {
+    const TTourneyTablePtr table = FindTourneyTable(tableID);
+    if (!table) return;
+    EngineCommand c;
+    c.Command = command;
+    c.Player = player;
+    table->QueueAdd(c);
   }
   static void Click(const std::string& tableID, const std::string& player,
                     const std::string& button, const std::string& amount) {
@@ -623,6 +724,8 @@ class SimPlayers : public TNullPlayerServices {
   uint32_t rng_;
   std::string finalTable_;
   int64_t expected_ = 0;
+  std::vector<std::pair<std::string, std::string>> away_;  // table, player
+  bool resigned_ = false;
 };
 
 // An administrator's balance edit: the Master balance pays.
@@ -638,6 +741,7 @@ void AdminFund(TAccountData& account, Currency amount) {
 // What Accounts.db holds: every player's balance and the house Tourney and Fee balances.
 struct StoredBooks {
   Currency Players = 0, Tourney = 0, Fee = 0;
+  Currency Master = 0;  // what found no account to pay (a resigned player's bounty)
 };
 StoredBooks ReadStore() {
   StoredBooks b;
@@ -650,6 +754,7 @@ StoredBooks ReadStore() {
     const std::string name = house->ColumnText(0);
     if (name == "TourneyAccount") b.Tourney = ParseAmount(house->ColumnText(1), 0);
     if (name == "EntryFeeAccount") b.Fee = ParseAmount(house->ColumnText(1), 0);
+    if (name == "MasterAccount") b.Master = ParseAmount(house->ColumnText(1), 0);
   }
   return b;
 }
@@ -682,6 +787,8 @@ void Configure(TTournament& t, const Options& o) {
   t.SetMaxReentries(0);
   t.SetNoShowMinutes(0);
   t.SetShootout(false);
+  // The players who never show up are removed after five minutes of the run.
+  if (o.unruly) t.SetNoShowMinutes(5);
   t.SetResetSeconds(1);
   t.SetMaxRuns(1);
   t.SetStartTime(std::string(kNoStartTime));
@@ -958,6 +1065,7 @@ int main(int argc, char** argv) {
   if (o.realHands && (o.scenario == "rebuy" || o.scenario == "chop-icm" || o.scenario == "crash"))
     return Usage("--real-hands does not play the " + o.scenario + " scenario");
   if (o.realHands && o.hands > 0) return Usage("--hands stops the quick tables only");
+  o.unruly = o.realHands && !o.scenario.starts_with("chop-") && !o.scenario.starts_with("crash");
 
   if (CrashHand(o)) {
 #ifndef ZR_TEST_HOOKS
@@ -990,16 +1098,10 @@ int main(int argc, char** argv) {
   SysVar(vtTourneyStartSeconds).BindValue("0");
   SysVar(vtCrashRecovery).BindValue(handPipe >= 0 ? "Yes" : "No");
 
-  // The director and the tables play in virtual time, each thread on its own clock; the
-  // store writers keep real time.
-  ThreadVirtualClock clock([] {
-    char name[16] = {};
-    pthread_getname_np(pthread_self(), name, sizeof name);
-    return std::string_view(name).starts_with("ZR_Trny");
-  });
+  Shared s;
+  SimClock clock(s);
   ScopedClock scopedClock(clock);
 
-  Shared s;
   s.o = o;
   s.rng.seed(static_cast<uint32_t>(o.seed));
   s.handPipe = handPipe;
@@ -1165,7 +1267,7 @@ int main(int argc, char** argv) {
   const StoredBooks after = ReadStore();
 
   const bool money = (after.Players - before.Players) + (after.Tourney - before.Tourney) +
-                         (after.Fee - before.Fee) ==
+                         (after.Fee - before.Fee) + (after.Master - before.Master) ==
                      0;
   const bool stopped = o.scenario == "stop";
   // Every prize went out as the table says, and nothing stayed in the house Tourney
@@ -1191,6 +1293,9 @@ int main(int argc, char** argv) {
   const bool chopOk = !chopScenario || s.chopped.load() || chopSkipped;
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
                               : paid == pool && after.Tourney == 0 && chopOk;
+  // Every table stops within the director's close wait.
+  const bool tablesClosed = LogData().GetAllErrors().find("Error closing table") == std::string::npos;
+  if (!tablesClosed) std::fprintf(stderr, "a table did not close in time\n");
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
@@ -1210,5 +1315,8 @@ int main(int argc, char** argv) {
       "balance_ok=%s recovery_ok=n/a hands_per_s=%.0f\n",
       runs, entrants, s.hands.load(), money ? "yes" : "no", chips ? "yes" : "no",
       prizes ? "yes" : "no", balanceText, seconds > 0 ? s.hands.load() / seconds : 0.0);
-  return ok && money && chips && prizes && (balance || std::string(balanceText) == "n/a") ? 0 : 1;
+  return ok && money && chips && prizes && tablesClosed &&
+                 (balance || std::string(balanceText) == "n/a")
+             ? 0
+             : 1;
 }

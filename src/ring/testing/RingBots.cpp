@@ -231,6 +231,27 @@ void TRingBotServices::SendTable(const std::string& table, const std::string&, b
   }
 }
 
+void TRingBotServices::SendActionChips(const std::string& table, const std::string&,
+                                       const std::string&, TPlayerAction action1, TPlayerAction,
+                                       int, int seat, Currency) {
+  const bool post = action1 == paSB || action1 == paBB || action1 == paSBBB || action1 == paAnte;
+  if (style_.LeaveAtDeal <= 0 || !post) return;
+  Table* t = Find(table);
+  if (t == nullptr) return;
+  TRingGamePtr game = t->Game.lock();
+  if (!game || !game->OnTableThread()) return;
+  // Queued now, served in the wait after the post: the seats go before the cards do.
+  std::vector<EngineCommand> leave;
+  for (const int s : {seat, static_cast<int>(game->Dealer)}) {
+    if (s < 1 || s > kRingMaxSeats || !Chance(t->Rng, style_.LeaveAtDeal)) continue;
+    EngineCommand c;
+    c.Command = "UnseatPlayer";
+    c.Player = game->Seat[static_cast<size_t>(s)].Player.get();
+    if (!c.Player.empty()) leave.push_back(std::move(c));
+  }
+  Queue(table, std::move(leave));
+}
+
 void TRingBotServices::SendMixedChoice(const std::string& table, const std::string& player,
                                        const std::string& games, int selection) {
   if (Table* t = Find(table)) Queue(table, BotMixedChoice(t->Rng, player, games, selection));

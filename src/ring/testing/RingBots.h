@@ -34,6 +34,9 @@ struct TBotStyle {
   int RunTwiceBox = 0;
   int WaitingList = 0;  // of the returns to a table: through the waiting list
   int AutoRebuy = 10;   // of the buy-ins: with automatic top-up
+  // Of the blinds and antes posted: the poster leaves before the deal; as often, the
+  // button does.
+  int LeaveAtDeal = 0;
 };
 
 // One player's answer to a "Buttons" packet: none, one or more commands in order.
@@ -76,6 +79,9 @@ class TRingBotServices : public TNullPlayerServices {
                   Currency minimum, Currency maximum, Currency def, bool primary,
                   bool rathole) override;
   void SendTable(const std::string& table, const std::string& type, bool closed) override;
+  void SendActionChips(const std::string& table, const std::string& type,
+                       const std::string& sound, TPlayerAction action1, TPlayerAction action2,
+                       int timeMs, int seat, Currency chips) override;
 
  protected:
   struct Table {
