@@ -1,6 +1,5 @@
 #pragma once
-// Settings rows of an account (and the row list helpers the table and tournament settings share),
-// the account editor's copy and validation passes, and salted password hashes.
+// Settings rows of an account (the row lists are foundation/SettingsRows.h), the account editor's copy and validation passes, and salted password hashes.
 //
 // A TAcctSettings is a short-lived working object: each console command, API call, sign-up,
 // load or save makes one, fills it, uses it and frees it. Rows hold text and never refuse a
@@ -13,8 +12,7 @@
 
 #include "accounts/AccountsStore.h"
 #include "foundation/GameTypes.h"
-#include "foundation/Json.h"
-#include "foundation/Text.h"
+#include "foundation/SettingsRows.h"
 
 namespace zr {
 
@@ -28,44 +26,7 @@ class TAcctProp : public TPropRow {
   bool canEdit = false;
 };
 
-// A name list: each entry a name and the row it names.
-template <class Row>
-struct TPropListOf {
-  std::vector<std::pair<std::string, Row*>> Items;
-
-  void Add(std::string name, Row* row) { Items.emplace_back(std::move(name), row); }
-  int Count() const { return static_cast<int>(Items.size()); }
-  // Letter case ignored; nullptr when absent.
-  Row* Find(std::string_view name) const {
-    for (const auto& [n, r] : Items)
-      if (SameText(n, name)) return r;
-    return nullptr;
-  }
-};
 using TPropList = TPropListOf<TAcctProp>;
-
-// The rows of a name list as one JSON object text: every value a string, no blanks.
-template <class Row>
-std::string PropsToJSON(const TPropListOf<Row>& list) {
-  std::string s = "{";
-  bool first = true;
-  for (const auto& [name, row] : list.Items) {
-    if (!first) s += ",";
-    first = false;
-    s += JSONString(name) + ":" + JSONString(row->Value);
-  }
-  return s + "}";
-}
-
-// Sets the rows of the list to their defaults, then takes the values the text names;
-// names no row has are ignored, rows the text lacks keep their defaults.
-template <class Row>
-void PropsFromJSON(const TPropListOf<Row>& list, std::string_view json) {
-  for (const auto& [name, row] : list.Items) row->Value = row->Default;
-  TStringList pairs = ParseJSONObject(json);
-  for (int i = 0; i < pairs.Count(); ++i)
-    if (Row* row = list.Find(pairs.Names(i))) row->Value = pairs.ValueFromIndex(i);
-}
 
 class TAcctSettings {
  public:

@@ -171,10 +171,6 @@ void CmdAccountsGrid(TAdminSession& s, const TStringList& p) { GridLayoutCommand
 
 void CmdAccountsEditRequest(TAdminSession& s, const TStringList& p) {
   const std::string action = p.Values("Action");
-  if (!s.AdminRead("acct" + action + "Button")) {
-    s.AdminMessage("You do not have access rights to the " + action + " feature");
-    return;
-  }
   TAcctSettings st;
   if (action == "Add") {
     st.ResetDefaults();
@@ -232,10 +228,6 @@ void CmdAccountsEditRequest(TAdminSession& s, const TStringList& p) {
 
 void CmdAccountsEdit(TAdminSession& s, const TStringList& p) {
   const std::string action = p.Values("Action");
-  if (!s.AdminWrite("acct" + action + "Button")) {
-    s.AdminMessage("You do not have write access to the " + action + " feature");
-    return;
-  }
   const TStringList pairs = EditPairs(p);
   if (action == "Add" || action == "Clone") {
     AddAccount(s, pairs);
@@ -296,10 +288,6 @@ void CmdAccountsEdit(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("acctDeleteButton")) {
-    s.AdminMessage("You do not have write access to the Delete feature");
-    return;
-  }
   const TAccountHooks& hooks = AccountHooks();
   auto chipsInPlay = [&](const std::string& player) {
     for (bool primary : {true, false}) {

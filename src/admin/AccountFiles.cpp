@@ -23,11 +23,7 @@ std::string Header(const char* type) {
 }
 
 // Resolves File for writing and applies the overwrite rules; empty after answering.
-std::string ExportPath(TAdminSession& s, const TStringList& p, const char* right) {
-  if (!s.AdminWrite(right)) {
-    s.AdminMessage("You do not have write access to the Export feature");
-    return {};
-  }
+std::string ExportPath(TAdminSession& s, const TStringList& p) {
   const std::string file = p.Values("File");
   std::string refusal;
   const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
@@ -48,12 +44,7 @@ void Finish(TAdminSession& s, const std::string& path, const std::string& file, 
 void Note(std::string& notes, const std::string& line) { notes += (notes.empty() ? "" : "\r\n") + line; }
 
 // The import's file as parsed lines (header first); empty after answering.
-std::vector<TStringList> ReadRecords(TAdminSession& s, const TStringList& p, const char* right, const char* type,
-                                     const char* invalid) {
-  if (!s.AdminWrite(right)) {
-    s.AdminMessage("You do not have write access to the Import feature");
-    return {};
-  }
+std::vector<TStringList> ReadRecords(TAdminSession& s, const TStringList& p, const char* type, const char* invalid) {
   const std::string file = p.Values("File");
   const std::string path = ConsoleFilePath(s, file);
   std::string text;
@@ -79,7 +70,7 @@ std::vector<TStringList> ReadRecords(TAdminSession& s, const TStringList& p, con
 }  // namespace
 
 void CmdAccountsExport(TAdminSession& s, const TStringList& p) {
-  const std::string path = ExportPath(s, p, "acctExportButton");
+  const std::string path = ExportPath(s, p);
   if (path.empty()) return;
   std::string body = Header("AccountSettings") + "\r\n", notes;
   int count = 0;
@@ -104,7 +95,7 @@ void CmdAccountsExport(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdAccountsExportEmails(TAdminSession& s, const TStringList& p) {
-  const std::string path = ExportPath(s, p, "acctExportButton");
+  const std::string path = ExportPath(s, p);
   if (path.empty()) return;
   const bool withNames = p.Values("Names") == "Yes";
   std::string body, notes;
@@ -125,7 +116,7 @@ void CmdAccountsExportEmails(TAdminSession& s, const TStringList& p) {
 
 void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
   const std::vector<TStringList> records =
-      ReadRecords(s, p, "acctImportButton", "AccountSettings", "Invalid account settings import file");
+      ReadRecords(s, p, "AccountSettings", "Invalid account settings import file");
   if (records.empty()) return;
   AccountsGUIQueue().QueueAdd("Pause", "*");
   std::string notes;
@@ -176,7 +167,7 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
 namespace zr {
 
 void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p) {
-  const std::string path = ExportPath(s, p, "acctExportButton");
+  const std::string path = ExportPath(s, p);
   if (path.empty()) return;
   std::string body = "{\"FileType\":\"AccountNotes\",\"Version\":\"" + std::string(kFileVersion) +
                      "\",\"Encrypted\":\"Yes\"}\r\n",
@@ -210,7 +201,7 @@ void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p) {
 
 void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
   const std::vector<TStringList> records =
-      ReadRecords(s, p, "acctImportButton", "AccountNotes", "Invalid player notes import file");
+      ReadRecords(s, p, "AccountNotes", "Invalid player notes import file");
   if (records.empty()) return;
   auto value = [](const TStringList& r, std::string_view name) {
     for (int i = 0; i < r.Count(); ++i)

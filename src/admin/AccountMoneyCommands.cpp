@@ -51,22 +51,17 @@ constexpr THouseRow kHouseRows[] = {
 
 // ---- tokens ----
 
+// The command table checks the rights ("acctPermissions", "acctTickets") by action.
 struct TTokenKind {
   bool ticket;
-  const char* right;
-  const char* noRead;
-  const char* noWrite;
   const char* invalidAdd;  // before the quoted token
   const char* invalidSet;
   const char* field;       // request and packet field
   const char* command;
 };
-constexpr TTokenKind kPermissions{false, "acctPermissions", "You do not have access to account permissions",
-                                  "You do not have write access to account permissions", "Permission token ",
-                                  "Permission token is invalid: ", "Permission", "AccountsPermission"};
-constexpr TTokenKind kTickets{true, "acctTickets", "You do not have access to account tickets",
-                              "You do not have write access to account tickets", "Ticket token ",
-                              "Ticket token is invalid: ", "Ticket", "AccountsTicket"};
+constexpr TTokenKind kPermissions{false, "Permission token ", "Permission token is invalid: ", "Permission",
+                                  "AccountsPermission"};
+constexpr TTokenKind kTickets{true, "Ticket token ", "Ticket token is invalid: ", "Ticket", "AccountsTicket"};
 
 // The invalid tokens of a comma list as reply lines (empty when all are valid).
 std::string InvalidTokens(const TTokenKind& k, const std::string& text, bool set) {
@@ -85,10 +80,6 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
   const std::string text = p.Values(k.field);
   const TStringList names = ParseJSONArray(p.Values("Accounts"));
   if (action == "Find") {
-    if (!s.AdminRead(k.right)) {
-      s.AdminMessage(k.noRead);
-      return;
-    }
     if (text.empty()) return;
     TStringList found;
     for (const std::string& key : TStringList(AccountList().GetKeyList())) {
@@ -107,10 +98,6 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
   const bool removeOne = k.ticket ? action == "RemoveOne" : action == "Remove";
   const bool removeAll = k.ticket && action == "RemoveAll";
   if (!add && !set && !removeOne && !removeAll) return;
-  if (!s.AdminWrite(k.right)) {
-    s.AdminMessage(k.noWrite);
-    return;
-  }
   if (!set && text.empty()) return;
   if (add || set) {
     const std::string invalid = InvalidTokens(k, text, set);
@@ -171,16 +158,7 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
 }  // namespace
 
 void CmdHouseAction(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminRead("acctHouseButton")) {
-    s.AdminMessage("You do not have access to the House feature");
-    return;
-  }
   const std::string action = p.Values("Action");
-  const bool readOnly = action == "LogBalances" || action == "UpdateBalances";
-  if (!readOnly && !s.AdminWrite("acctHouseButton")) {
-    s.AdminMessage("You do not have write to the House feature");
-    return;
-  }
   const std::string amountText = p.Values("Amount");
   Currency parsed = 0;
   if (!TryParseAmount(amountText, parsed)) {

@@ -24,97 +24,136 @@ bool LessAscii(std::string_view a, std::string_view b) {
   });
 }
 
+// Rights several commands share.
+constexpr TAdminRight kAcctExport = WriteRight("acctExportButton", "You do not have write access to the Export feature");
+constexpr TAdminRight kAcctImport = WriteRight("acctImportButton", "You do not have write access to the Import feature");
+constexpr TAdminRight kTrnyExport = WriteRight("trnyExportButton", "You do not have write access to the Export feature");
+constexpr TAdminRight kTrnyImport = WriteRight("trnyImportButton", "You do not have write access to the Import feature");
+constexpr TAdminRight kEMailListWrite =
+    WriteRight("acctEmailList", "You do not have write access to email list functions");
+constexpr TAdminRight kRingViewWrite = WriteRight("ringViewButton", "You do not have write access for the View feature");
+constexpr TAdminRight kTrnyViewWrite = WriteRight("trnyViewButton", "You do not have write access for the View feature");
+
 // Closed: a command of a later feature joins here when it exists.
 constexpr TAdminCommand kCommands[] = {
     {"AccountsBalance", CmdAccountsBalance},
     {"AccountsCalcTotal", CmdAccountsCalcTotal},
-    {"AccountsDelete", CmdAccountsDelete},
-    {"AccountsEdit", CmdAccountsEdit},
-    {"AccountsEditRequest", CmdAccountsEditRequest},
-    {"AccountsExport", CmdAccountsExport},
-    {"AccountsExportEmails", CmdAccountsExportEmails},
-    {"AccountsExportNotes", CmdAccountsExportNotes},
+    {"AccountsDelete", CmdAccountsDelete, WriteRight("acctDeleteButton", "You do not have write access to the Delete feature")},
+    {"AccountsEdit", CmdAccountsEdit, WriteRight("acct*Button", "You do not have write access to the * feature")},
+    {"AccountsEditRequest", CmdAccountsEditRequest, ReadRight("acct*Button", "You do not have access rights to the * feature")},
+    {"AccountsExport", CmdAccountsExport, kAcctExport},
+    {"AccountsExportEmails", CmdAccountsExportEmails, kAcctExport},
+    {"AccountsExportNotes", CmdAccountsExportNotes, kAcctExport},
     {"AccountsGrid", CmdAccountsGrid},
-    {"AccountsImport", CmdAccountsImport},
-    {"AccountsImportNotes", CmdAccountsImportNotes},
+    {"AccountsImport", CmdAccountsImport, kAcctImport},
+    {"AccountsImportNotes", CmdAccountsImportNotes, kAcctImport},
     {"AccountsInit", CmdAccountsInit},
     {"AccountsLogBalance", CmdAccountsLogBalance},
-    {"AccountsPermission", CmdAccountsPermission},
-    {"AccountsTicket", CmdAccountsTicket},
+    {"AccountsPermission", CmdAccountsPermission, ReadRight("acctPermissions", "You do not have access to account permissions", "Find"),
+     WriteRight("acctPermissions", "You do not have write access to account permissions", "Add|Set|Remove")},
+    {"AccountsTicket", CmdAccountsTicket, ReadRight("acctTickets", "You do not have access to account tickets", "Find"),
+     WriteRight("acctTickets", "You do not have write access to account tickets", "Add|Set|RemoveOne|RemoveAll")},
     {"AccountsTransactions", CmdAccountsTransactions},
     {"AdminConnectionsInit", CmdAdminConnectionsInit},
-    {"AdminConnectionsMessage", CmdAdminConnectionsMessage},
-    {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate},
+    {"AdminConnectionsMessage", CmdAdminConnectionsMessage, WriteRight("aconnMessageButton", "You do not have write access to the Admin Message feature")},
+    {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate, WriteRight("aconnTerminateButton", "You do not have write access to the Admin Terminate feature")},
     {"AdminLogin", CmdAdminLogin},
     {"AdminLoginRequest", CmdAdminLoginRequest},
     {"AdminReconnect", CmdAdminReconnect},
     {"AdminRightsInit", CmdAdminRightsInit},
-    {"AdminRightsProfiles", CmdAdminRightsProfiles},
+    {"AdminRightsProfiles", CmdAdminRightsProfiles, ReadRight("sysAdminButton", "You do not have access rights to the Admin feature")},
     {"AdminRightsSet", CmdAdminRightsSet},
-    {"BlacklistAction", CmdBlacklistAction},
+    {"BlacklistAction", CmdBlacklistAction, WriteRight("acctBlacklist", "You do not have write access to the Blacklist feature")},
     {"BlacklistInit", CmdBlacklistInit},
-    {"BlindsExport", CmdBlindsExport},
-    {"BlindsImport", CmdBlindsImport},
-    {"ConnectionsDebug", CmdConnectionsDebug},
+    {"BlindsExport", CmdBlindsExport, kTrnyExport},
+    {"BlindsImport", CmdBlindsImport, kTrnyImport},
+    {"ConnectionsDebug", CmdConnectionsDebug, ReadRight("connDebugButton", "You do not have read access to the Debug feature")},
     {"ConnectionsInit", CmdConnectionsInit},
-    {"ConnectionsMessage", CmdConnectionsMessage},
-    {"ConnectionsSearch", CmdConnectionsSearch},
-    {"ConnectionsTerminate", CmdConnectionsTerminate},
-    {"EMailListsAction", CmdEMailListsAction},
+    {"ConnectionsMessage", CmdConnectionsMessage, WriteRight("connMessageButton", "You do not have write access to the Message feature")},
+    {"ConnectionsSearch", CmdConnectionsSearch, ReadRight("connSearchButton", "You do not have access to the Search feature")},
+    {"ConnectionsTerminate", CmdConnectionsTerminate, WriteRight("connTerminateButton", "You do not have write access to the Terminate feature")},
+    {"EMailListsAction", CmdEMailListsAction, kEMailListWrite},
     {"EMailListsInit", CmdEMailListsInit},
-    {"EMailListsSend", CmdEMailListsSend},
+    {"EMailListsSend", CmdEMailListsSend, ReadRight("acctEmail", "You do not have access to account email addresses"), kEMailListWrite},
     {"ErrorLogInit", CmdErrorLogInit},
     {"EventLogInit", CmdEventLogInit},
-    {"HouseAction", CmdHouseAction},
+    {"HouseAction", CmdHouseAction, ReadRight("acctHouseButton", "You do not have access to the House feature"),
+     WriteRight("acctHouseButton", "You do not have write to the House feature", "!LogBalances|UpdateBalances")},
     {"LanguageCopy", CmdLanguageCopy},
     {"LanguageDelete", CmdLanguageDelete},
     {"LanguageEdit", CmdLanguageEdit},
-    {"LanguageExport", CmdLanguageExport},
-    {"LanguageImport", CmdLanguageImport},
+    {"LanguageExport", CmdLanguageExport, WriteRight("langExportButton", "You do not have write access to Export function")},
+    {"LanguageImport", CmdLanguageImport, WriteRight("langImportButton", "You do not have write access to Import function")},
     {"LanguageInit", CmdLanguageInit},
-    {"LobbyMessage", CmdLobbyMessage},
-    {"PayoutExport", CmdPayoutExport},
-    {"PayoutImport", CmdPayoutImport},
-    {"RingGamesAction", CmdRingGamesAction},
-    {"RingGamesDelete", CmdRingGamesDelete},
-    {"RingGamesEdit", CmdRingGamesEdit},
-    {"RingGamesEditRequest", CmdRingGamesEditRequest},
-    {"RingGamesExport", CmdRingGamesExport},
+    {"LobbyMessage", CmdLobbyMessage, WriteRight("sysMessageButton", "You do not have write access to the Message feature")},
+    {"PayoutExport", CmdPayoutExport, kTrnyExport},
+    {"PayoutImport", CmdPayoutImport, kTrnyImport},
+    {"RingGamesAction", CmdRingGamesAction, WriteRight("ringActionButton", "You do not have write access to the Action feature")},
+    {"RingGamesDelete", CmdRingGamesDelete, WriteRight("ringDeleteButton", "You do not have write access to the Delete feature")},
+    {"RingGamesEdit", CmdRingGamesEdit, WriteRight("ring*Button", "You do not have write access to the * feature")},
+    {"RingGamesEditRequest", CmdRingGamesEditRequest, ReadRight("ring*Button", "You do not have access rights to the * feature")},
+    {"RingGamesExport", CmdRingGamesExport, WriteRight("ringExportButton", "You do not have write access to the Export feature")},
     {"RingGamesGrid", CmdRingGamesGrid},
-    {"RingGamesImport", CmdRingGamesImport},
+    {"RingGamesImport", CmdRingGamesImport, WriteRight("ringImportButton", "You do not have write access to the Import feature")},
     {"RingGamesInit", CmdRingGamesInit},
-    {"RingGamesMessage", CmdRingGamesMessage},
-    {"RingGamesUnregister", CmdRingGamesUnregister},
-    {"RingGamesUnseat", CmdRingGamesUnseat},
-    {"RingGamesView", CmdRingGamesView},
+    {"RingGamesMessage", CmdRingGamesMessage, WriteRight("ringMessageButton", "You do not have write access to the Message feature")},
+    {"RingGamesUnregister", CmdRingGamesUnregister, kRingViewWrite},
+    {"RingGamesUnseat", CmdRingGamesUnseat, kRingViewWrite},
+    {"RingGamesView", CmdRingGamesView, ReadRight("ringViewButton", "You do not have access rights to the View feature", "Open")},
     {"ServerInfo", CmdServerInfo},
     {"ServerStart", CmdServerStart},
     {"ServerStop", CmdServerStop},
     {"StatusUpdate", CmdStatusUpdate},
-    {"SystemBrowseDownload", CmdSystemBrowseDownload},
+    {"SystemBrowseDownload", CmdSystemBrowseDownload, ReadRight("sysDownload", "You do not have download rights on the server")},
     {"SystemBrowseStart", CmdSystemBrowseStart},
     {"SystemColorTheme", CmdSystemColorTheme},
     {"SystemEdit", CmdSystemEdit},
     {"SystemEditBrowse", CmdSystemEditBrowse},
     {"SystemEditRequest", CmdSystemEditRequest},
     {"SystemInit", CmdSystemInit},
-    {"SystemThreads", CmdSystemThreads},
-    {"TournamentsAction", CmdTournamentsAction},
-    {"TournamentsDelete", CmdTournamentsDelete},
-    {"TournamentsEdit", CmdTournamentsEdit},
-    {"TournamentsEditRequest", CmdTournamentsEditRequest},
-    {"TournamentsExport", CmdTournamentsExport},
+    {"SystemThreads", CmdSystemThreads, ReadRight("sysThreads", "You do not have access to show threads")},
+    {"TournamentsAction", CmdTournamentsAction, WriteRight("trnyActionButton", "You do not have write access to the Action feature")},
+    {"TournamentsDelete", CmdTournamentsDelete, WriteRight("trnyDeleteButton", "You do not have write access to the Delete feature")},
+    {"TournamentsEdit", CmdTournamentsEdit, WriteRight("trny*Button", "You do not have write access to the * feature")},
+    {"TournamentsEditRequest", CmdTournamentsEditRequest, ReadRight("trny*Button", "You do not have access rights to the * feature")},
+    {"TournamentsExport", CmdTournamentsExport, kTrnyExport},
     {"TournamentsGrid", CmdTournamentsGrid},
-    {"TournamentsImport", CmdTournamentsImport},
+    {"TournamentsImport", CmdTournamentsImport, kTrnyImport},
     {"TournamentsInit", CmdTournamentsInit},
-    {"TournamentsMessage", CmdTournamentsMessage},
+    {"TournamentsMessage", CmdTournamentsMessage, WriteRight("trnyMessageButton", "You do not have write access to the Message feature")},
     {"TournamentsPick", CmdTournamentsPick},
-    {"TournamentsRegister", CmdTournamentsRegister},
-    {"TournamentsRemoveNoShows", CmdTournamentsRemoveNoShows},
-    {"TournamentsUnregister", CmdTournamentsUnregister},
-    {"TournamentsView", CmdTournamentsView},
-    {"VacuumDatabases", CmdVacuumDatabases},
+    {"TournamentsRegister", CmdTournamentsRegister, WriteRight("acctChipsRegister", "You do not have write access for the Chips|Register feature")},
+    {"TournamentsRemoveNoShows", CmdTournamentsRemoveNoShows, kTrnyViewWrite},
+    {"TournamentsUnregister", CmdTournamentsUnregister, kTrnyViewWrite},
+    {"TournamentsView", CmdTournamentsView, ReadRight("trnyViewButton", "You do not have access rights to the View feature", "Open")},
+    {"VacuumDatabases", CmdVacuumDatabases, WriteRight("VacuumDB", "You do not have write access to the Vacuum Databases feature")},
 };
+
+// Whether the right applies to this "Action".
+bool AppliesTo(const TAdminRight& right, std::string_view action) {
+  std::string_view list = right.actions;
+  if (list.empty()) return true;
+  const bool except = list.front() == '!';
+  if (except) list.remove_prefix(1);
+  bool listed = false;
+  while (!listed) {
+    const size_t bar = list.find('|');
+    listed = list.substr(0, bar) == action;
+    if (bar == std::string_view::npos) break;
+    list.remove_prefix(bar + 1);
+  }
+  return listed != except;
+}
+
+// The pattern with each '*' replaced by the action.
+std::string WithAction(std::string_view pattern, std::string_view action) {
+  std::string out;
+  for (char c : pattern) {
+    if (c == '*') out += action;
+    else out += c;
+  }
+  return out;
+}
 
 bool LoginCommand(std::string_view name) {
   return name == "AdminLoginRequest" || name == "AdminLogin" || name == "AdminReconnect";
@@ -128,6 +167,18 @@ std::string SessionIDOf(TAdminLink& link) {
 }  // namespace
 
 std::span<const TAdminCommand> AdminCommands() { return kCommands; }
+
+bool AdminRightsAllow(const TAdminCommand& command, TAdminSession& session, const TStringList& packet) {
+  const std::string action = packet.Values("Action");
+  for (const TAdminRight* right : {&command.right, &command.right2}) {
+    if (right->access == aaNone || !AppliesTo(*right, action)) continue;
+    const std::string key = WithAction(right->key, action);
+    if (right->access == aaRead ? session.AdminRead(key) : session.AdminWrite(key)) continue;
+    session.AdminMessage(WithAction(right->refusal, action));
+    return false;
+  }
+  return true;
+}
 
 const TAdminCommand* FindAdminCommand(std::string_view name) {
   auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), name,
@@ -171,7 +222,7 @@ void ProcessPacket(TAdminSession& session, const TStringList& packet) {
   }
   LogData().AddEvent("Admin", command + " from " + session.ID() + (user.empty() ? "" : " (" + user + ")"));
   session.SetLastAction(Now());
-  c->handler(session, packet);
+  if (AdminRightsAllow(*c, session, packet)) c->handler(session, packet);
   AdminSessionsGUIQueue().QueueAdd("Ref", session.ID());
 }
 

@@ -396,10 +396,6 @@ void CmdAdminRightsInit(TAdminSession& s, const TStringList&) {
 }
 
 void CmdAdminRightsProfiles(TAdminSession& s, const TStringList&) {
-  if (!s.AdminRead("sysAdminButton")) {
-    s.AdminMessage("You do not have access rights to the Admin feature");
-    return;
-  }
   s.SetAdminMessageOk(true);
   TStringList names;
   const std::string joined = AdminRights().GetProfiles();

@@ -134,10 +134,6 @@ void CmdAdminConnectionsInit(TAdminSession& s, const TStringList&) {
 }
 
 void CmdConnectionsMessage(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("connMessageButton")) {
-    s.AdminMessage("You do not have write access to the Message feature");
-    return;
-  }
   auto view = PlayerSessionsView();
   const std::string message = p.Values("Message");
   TStringList ids = IdList(p);
@@ -150,11 +146,7 @@ void CmdConnectionsMessage(TAdminSession& s, const TStringList& p) {
   s.AdminMessage("Message sent");
 }
 
-void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("connTerminateButton")) {
-    s.AdminMessage("You do not have write access to the Terminate feature");
-    return;
-  }
+void CmdConnectionsTerminate(TAdminSession&, const TStringList& p) {
   auto view = PlayerSessionsView();
   TStringList ids = IdList(p);
   for (int i = 0; i < ids.Count(); ++i) {
@@ -183,19 +175,11 @@ void CmdConnectionsTerminate(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdConnectionsDebug(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminRead("connDebugButton")) {
-    s.AdminMessage("You do not have read access to the Debug feature");
-    return;
-  }
   const std::string id = p.Values("Connection");
   if (!PlayerSessionsView()->SendDebugRequest(id, s.ID())) s.AdminMessage("Session ID not found: " + id);
 }
 
 void CmdConnectionsSearch(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminRead("connSearchButton")) {
-    s.AdminMessage("You do not have access to the Search feature");
-    return;
-  }
   const std::string player = Trim(p.Values("Player"));
   if (player.empty()) return;
   std::string report = PlayerSessionsView()->SearchReport(player);
@@ -206,10 +190,6 @@ void CmdConnectionsSearch(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdAdminConnectionsMessage(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("aconnMessageButton")) {
-    s.AdminMessage("You do not have write access to the Admin Message feature");
-    return;
-  }
   const std::string text = "Message from " + s.UserName() + ":\r\r" + p.Values("Message");
   TStringList ids = IdList(p);
   for (int i = 0; i < ids.Count(); ++i)
@@ -218,10 +198,6 @@ void CmdAdminConnectionsMessage(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdAdminConnectionsTerminate(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("aconnTerminateButton")) {
-    s.AdminMessage("You do not have write access to the Admin Terminate feature");
-    return;
-  }
   TStringList ids = IdList(p);
   for (int i = 0; i < ids.Count(); ++i) {
     ZRHold<TAdminSession> other = FindAdminSession(ids[i]);

@@ -1,12 +1,15 @@
 #pragma once
-// The console's editor and delete commands for ring tables and tournaments, written once
-// over a family (admin/GameFamilies.h). Only the command files of the two views include it.
+// The console's editor, delete, chat and player-view commands for ring tables and
+// tournaments, written once over a family (admin/GameFamilies.h). Only the command files
+// of the two views include it. The command table checks each command's right first.
 #include <string>
 
 #include "admin/AdminServices.h"
 #include "admin/GameFamilies.h"
 #include "admin/PlayerConnections.h"
 #include "foundation/Globals.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Text.h"
 
 namespace zr {
 
@@ -35,17 +38,102 @@ TRowWritable ConsoleWritable(const TAdminSession& s, bool skipGameID) {
   };
 }
 
+// One action over the named definitions: notFound(name) answers a missing one, the
+// creator's write right is needed, then act(game, name, reply) adds its own lines.
+template <class F, class NotFound, class Act>
+std::string EachGame(const TAdminSession& s, const TStringList& names, NotFound notFound, Act act) {
+  std::string reply;
+  for (const std::string& name : names) {
+    Hold<F> game = Open<F>(name);
+    if (!game) {
+      AddReplyLine(reply, notFound(name));
+      continue;
+    }
+    if (!F::CanWrite(s, game->Creator())) {
+      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
+      continue;
+    }
+    act(*game, name, reply);
+  }
+  return reply;
+}
+
+// The definition a view command acts on ("Table"), or nothing when refused (answered,
+// unless F has no text for a missing one).
+template <class F>
+Hold<F> ViewTarget(TAdminSession& s, const TStringList& p) {
+  const std::string name = p.Values("Table");
+  Hold<F> game = Open<F>(name);
+  if (!game) {
+    if (F::kTargetLocate) s.AdminMessage(F::kTargetLocate + name);
+    return {};
+  }
+  if (!F::CanWrite(s, game->Creator())) {
+    s.AdminMessage("Non-Creator write access denied: " + name);
+    return {};
+  }
+  return game;
+}
+
 }  // namespace game_editor
+
+// "...Message": the administrator's chat line at the named definitions' tables;
+// send(game, title, text) for each the administrator may write.
+template <class F, class Send>
+void GameMessageCommand(TAdminSession& s, const TStringList& p, Send send) {
+  using namespace game_editor;
+  if (!Globals().Running()) {
+    s.AdminMessage("Poker server is not online");
+    return;
+  }
+  const std::string message = Trim(p.Values("Message"));
+  if (message.empty()) return;
+  LanguageTexts title, text;
+  FillLanguageSlotsFromVar(title, lkReservedAdmin);
+  text.fill(message);
+  std::string reply;
+  for (const std::string& name : ParseJSONArray(p.Values("Tables"))) {
+    Hold<F> game = Open<F>(name);
+    if (!game) continue;
+    if (!F::CanWrite(s, game->Creator())) {
+      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
+      continue;
+    }
+    send(*game, title, text);
+  }
+  if (!reply.empty()) s.AdminMessage(reply);
+}
+
+// "...View": "Open" sends the players and the waiting list and follows them; "Close" stops.
+template <class F>
+void GameViewCommand(TAdminSession& s, const TStringList& p) {
+  using namespace game_editor;
+  const std::string action = p.Values("Action");
+  const std::string name = p.Values("Table");
+  if (action == "Close") {
+    F::SetView(s, "");
+    return;
+  }
+  if (action != "Open") return;
+  Hold<F> game = Open<F>(name);
+  if (!game) {
+    s.AdminMessage(F::kViewLocate + name + "\"");
+    return;
+  }
+  if (!F::CanRead(s, game->Creator())) return;
+  TStringList info, waiting;
+  F::ViewLists(*game, info, waiting);
+  game.Release();
+  F::SetView(s, name);
+  s.SendPacket(F::PlayingPacket(name, info));
+  s.SendPacket(F::WaitingPacket(name, waiting));
+}
 
 // "...EditRequest": the rows of a new, cloned or edited definition.
 template <class F>
 void GameEditRequestCommand(TAdminSession& s, const TStringList& p) {
   using namespace game_editor;
   const std::string action = p.Values("Action");
-  if (!s.AdminRead(std::string(F::kArea) + action + "Button")) {
-    s.AdminMessage("You do not have access rights to the " + action + " feature");
-    return;
-  }
   if (action != "Add" && action != "Clone" && action != "Edit") return;
   typename F::Settings st;
   bool online = false;
@@ -111,10 +199,6 @@ template <class F>
 void GameEditCommand(TAdminSession& s, const TStringList& p) {
   using namespace game_editor;
   const std::string action = p.Values("Action");
-  if (!s.AdminWrite(std::string(F::kArea) + action + "Button")) {
-    s.AdminMessage("You do not have write access to the " + action + " feature");
-    return;
-  }
   const TStringList pairs = EditPairs(p);
   const std::string newID = pairs.Values("GameID");
   const std::string user = s.UserName();
@@ -225,10 +309,6 @@ void GameEditCommand(TAdminSession& s, const TStringList& p) {
 template <class F>
 void GameDeleteCommand(TAdminSession& s, const TStringList& p) {
   using namespace game_editor;
-  if (!s.AdminWrite(std::string(F::kArea) + "DeleteButton")) {
-    s.AdminMessage("You do not have write access to the Delete feature");
-    return;
-  }
   int deleted = 0, notFound = 0, notOffline = 0, denied = 0;
   F::Queue().QueueAdd("Pause", "*");
   for (const std::string& name : ParseJSONArray(p.Values("Tables"))) {

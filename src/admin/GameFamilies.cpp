@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "admin/AdminPushes.h"
 #include "admin/TournamentControl.h"
 
 namespace zr {
@@ -24,6 +25,33 @@ void SetError(std::string* error, const std::string& text) {
 TTournamentControl& TournamentControl() {
   static TTournamentControl control;
   return control;
+}
+
+void TRingFamily::SetView(TAdminSession& s, const std::string& name) { s.SetRingView(name); }
+void TTrnyFamily::SetView(TAdminSession& s, const std::string& name) { s.SetTrnyView(name); }
+
+void TRingFamily::ViewLists(Object& game, TStringList& info, TStringList& waiting) {
+  info = TStringList(game.GetPlayerInfo());
+  waiting = TStringList(game.GetWaiting());
+}
+
+void TTrnyFamily::ViewLists(Object& game, TStringList& info, TStringList& waiting) {
+  ReadGuard g(game.Lock());
+  info = game.PlayerInfo;
+  waiting = game.Waiting;
+}
+
+TStringList TRingFamily::PlayingPacket(const std::string& name, const TStringList& info) {
+  return BuildRingGamesPlaying(name, info);
+}
+TStringList TRingFamily::WaitingPacket(const std::string& name, const TStringList& waiting) {
+  return BuildRingGamesWaiting(name, waiting);
+}
+TStringList TTrnyFamily::PlayingPacket(const std::string& name, const TStringList& info) {
+  return BuildTournamentsPlaying(name, info);
+}
+TStringList TTrnyFamily::WaitingPacket(const std::string& name, const TStringList& waiting) {
+  return BuildTournamentsWaiting(name, waiting);
 }
 
 std::vector<std::string> TRingFamily::Keys() { return KeysOf(RingGameList()); }

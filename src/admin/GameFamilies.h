@@ -37,6 +37,13 @@ struct TRingFamily {
   static constexpr const char* kDelNotFound = "Ring games not found: ";
   static constexpr const char* kDelNotOffline = "Ring games not offline: ";
   static constexpr const char* kDelDenied = "Non-creator access denied: ";
+  // The API's answers.
+  static constexpr const char* kAPIList = "RingGames";
+  static constexpr const char* kAPINotFound = "Ring game not found";
+  static constexpr const char* kAPIDelNotFound = "Ring game not found";
+  static constexpr const char* kAPIOnline = "Ring game is online";
+  static constexpr const char* kAPIExists = "Ring game already exists";
+  static constexpr const char* kAPIDelFailed = "Could not delete ring game";
 
   static ZRObjectList& List() { return RingGameList(); }
   static TGUIUpdate& Queue() { return RingGamesGUIQueue(); }
@@ -50,6 +57,13 @@ struct TRingFamily {
   static void ExtraGridLines(TStringList&) {}
   static bool Offline(const Object& game) { return game.GameStatus() == rsClosed; }
   static bool DeleteRow(const std::string& name, std::string_view source) { return DeleteRingGame(name, source); }
+  // The console's player view.
+  static constexpr const char* kViewLocate = "Error locating ring game player data for \"";
+  static constexpr const char* kTargetLocate = "Error locating ring game: ";  // a removal's table
+  static void SetView(TAdminSession& s, const std::string& name);
+  static void ViewLists(Object& game, TStringList& info, TStringList& waiting);
+  static TStringList PlayingPacket(const std::string& name, const TStringList& info);
+  static TStringList WaitingPacket(const std::string& name, const TStringList& waiting);
 };
 
 struct TTrnyFamily {
@@ -72,6 +86,12 @@ struct TTrnyFamily {
   static constexpr const char* kDelNotFound = "Tournaments not found: ";
   static constexpr const char* kDelNotOffline = "Tournaments not offline: ";
   static constexpr const char* kDelDenied = "Non-Creator access denied: ";
+  static constexpr const char* kAPIList = "Tournaments";
+  static constexpr const char* kAPINotFound = "Tournament not found";
+  static constexpr const char* kAPIDelNotFound = "Tournament game not found";
+  static constexpr const char* kAPIOnline = "Tournament is online";
+  static constexpr const char* kAPIExists = "Tournament already exists";
+  static constexpr const char* kAPIDelFailed = "Could not delete tournament";
 
   static ZRObjectList& List() { return TournamentList(); }
   static TGUIUpdate& Queue() { return TournamentsGUIQueue(); }
@@ -87,6 +107,12 @@ struct TTrnyFamily {
   static bool DeleteRow(const std::string& name, std::string_view source) {
     return DeleteTournamentGame(name, source);
   }
+  static constexpr const char* kViewLocate = "Error locating tournament player data for \"";
+  static constexpr const char* kTargetLocate = nullptr;  // an unknown tournament is not answered
+  static void SetView(TAdminSession& s, const std::string& name);
+  static void ViewLists(Object& game, TStringList& info, TStringList& waiting);
+  static TStringList PlayingPacket(const std::string& name, const TStringList& info);
+  static TStringList WaitingPacket(const std::string& name, const TStringList& waiting);
 };
 
 // ---- shared definition steps ----

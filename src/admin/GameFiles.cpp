@@ -19,8 +19,6 @@ struct RingKind {
   using Settings = TRingSettings;
   using Object = TRingGame;
   static constexpr const char* kType = "RingGameSettings";
-  static constexpr const char* kExportRight = "ringExportButton";
-  static constexpr const char* kImportRight = "ringImportButton";
   static constexpr const char* kNotFound = "Ring game not found: ";
   static constexpr const char* kExported = "Ring games exported: ";
   static constexpr const char* kImported = "Ring Games imported: ";
@@ -35,8 +33,6 @@ struct TrnyKind {
   using Settings = TTrnySettings;
   using Object = TTournament;
   static constexpr const char* kType = "TournamentSettings";
-  static constexpr const char* kExportRight = "trnyExportButton";
-  static constexpr const char* kImportRight = "trnyImportButton";
   static constexpr const char* kNotFound = "Tournament not found: ";
   static constexpr const char* kExported = "Tournaments exported: ";
   static constexpr const char* kImported = "Tournaments imported: ";
@@ -51,10 +47,6 @@ void Note(std::string& notes, const std::string& line) { notes += (notes.empty()
 
 template <class Kind>
 void ExportGames(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite(Kind::kExportRight)) {
-    s.AdminMessage("You do not have write access to the Export feature");
-    return;
-  }
   const std::string file = p.Values("File");
   std::string refusal;
   const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
@@ -84,10 +76,6 @@ void ExportGames(TAdminSession& s, const TStringList& p) {
 
 template <class Kind>
 void ImportGames(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite(Kind::kImportRight)) {
-    s.AdminMessage("You do not have write access to the Import feature");
-    return;
-  }
   const std::string file = p.Values("File");
   const std::string path = ConsoleFilePath(s, file);
   std::string text;

@@ -148,10 +148,6 @@ void CmdLanguageDelete(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdLanguageExport(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("langExportButton")) {
-    s.AdminMessage("You do not have write access to Export function");
-    return;
-  }
   const std::string file = p.Values("File");
   std::string refusal;
   const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
@@ -172,10 +168,6 @@ void CmdLanguageExport(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdLanguageImport(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("langImportButton")) {
-    s.AdminMessage("You do not have write access to Import function");
-    return;
-  }
   const int slot = Num(p, "Language", 0);
   if (slot == 0) return;
   const std::string ls = std::to_string(slot);

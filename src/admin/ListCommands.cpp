@@ -95,10 +95,6 @@ void CmdBlacklistInit(TAdminSession& s, const TStringList&) {
 }
 
 void CmdBlacklistAction(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("acctBlacklist")) {
-    s.AdminMessage("You do not have write access to the Blacklist feature");
-    return;
-  }
   const std::string action = p.Values("Action");
   std::string answer;
   bool save = false;
@@ -174,10 +170,6 @@ void CmdEMailListsInit(TAdminSession& s, const TStringList&) {
 }
 
 void CmdEMailListsAction(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("acctEmailList")) {
-    s.AdminMessage("You do not have write access to email list functions");
-    return;
-  }
   const std::string action = p.Values("Action");
   const std::string name = p.Values("Name");
   TStringList addresses = ParseJSONArray(p.Values("List"));
@@ -212,14 +204,6 @@ void CmdEMailListsAction(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdEMailListsSend(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminRead("acctEmail")) {
-    s.AdminMessage("You do not have access to account email addresses");
-    return;
-  }
-  if (!s.AdminWrite("acctEmailList")) {
-    s.AdminMessage("You do not have write access to email list functions");
-    return;
-  }
   auto send = [](std::string_view to, std::string_view cc, std::string_view bcc, std::string_view subject,
                  std::string_view body, std::string& error) {
     AdminHost().SendMail(to, cc, bcc, subject, body, error);
@@ -251,10 +235,6 @@ void CmdEMailListsSend(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdLobbyMessage(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("sysMessageButton")) {
-    s.AdminMessage("You do not have write access to the Message feature");
-    return;
-  }
   const std::string message = p.Values("Message");
   if (Trim(message).empty()) {
     s.AdminMessage("Error: No message specified");

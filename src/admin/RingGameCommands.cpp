@@ -14,25 +14,17 @@ namespace {
 
 using Table = ZRHold<TRingGame>;
 
-// One action over the named tables: the two common refusals, then act(table, name)
-// answers a refusal line or "".
+// One action over the named tables: act(table, name) answers a refusal line or "".
 template <class Act>
 std::string EachTable(const TAdminSession& s, const TStringList& names, bool onlineWording, Act act) {
-  std::string reply;
-  for (const std::string& name : names) {
-    Table t = RingGameList().GetKey<TRingGame>(name);
-    if (!t) {
-      AddReplyLine(reply, onlineWording ? "Ring game " + name + " not found" : "Ring game not found: " + name);
-      continue;
-    }
-    if (!s.CanWriteRing(t->Creator())) {
-      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
-      continue;
-    }
-    const std::string line = act(*t, name);
-    if (!line.empty()) AddReplyLine(reply, line);
-  }
-  return reply;
+  auto notFound = [onlineWording](const std::string& name) {
+    return onlineWording ? "Ring game " + name + " not found" : "Ring game not found: " + name;
+  };
+  return game_editor::EachGame<TRingFamily>(s, names, notFound,
+                                            [&](TRingGame& t, const std::string& name, std::string& reply) {
+                                              const std::string line = act(t, name);
+                                              if (!line.empty()) AddReplyLine(reply, line);
+                                            });
 }
 
 std::string RingGamesOnline(const TAdminSession& s, const TStringList& names) {
@@ -132,10 +124,6 @@ void CmdRingGamesEdit(TAdminSession& s, const TStringList& p) { GameEditCommand<
 void CmdRingGamesDelete(TAdminSession& s, const TStringList& p) { GameDeleteCommand<TRingFamily>(s, p); }
 
 void CmdRingGamesAction(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("ringActionButton")) {
-    s.AdminMessage("You do not have write access to the Action feature");
-    return;
-  }
   if (!Globals().Running()) {
     s.AdminMessage("Game server is not running");
     return;
@@ -167,82 +155,25 @@ void CmdRingGamesAction(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdRingGamesMessage(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("ringMessageButton")) {
-    s.AdminMessage("You do not have write access to the Message feature");
-    return;
-  }
-  if (!Globals().Running()) {
-    s.AdminMessage("Poker server is not online");
-    return;
-  }
-  const std::string message = Trim(p.Values("Message"));
-  if (message.empty()) return;
-  LanguageTexts title, text;
-  FillLanguageSlotsFromVar(title, lkReservedAdmin);
-  text.fill(message);
   const std::string color = SysVar(vtChatColorAdmin).sValue();
-  std::string reply;
-  for (const std::string& name : ParseJSONArray(p.Values("Tables"))) {
-    Table t = RingGameList().GetKey<TRingGame>(name);
-    if (!t) continue;
-    if (!s.CanWriteRing(t->Creator())) {
-      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
-      continue;
-    }
-    PlayerServices().SendTableChat(t->GameID(), kRingType, color, SysVar(vtLogAdminChat).bValue(), text, title, "");
-  }
-  if (!reply.empty()) s.AdminMessage(reply);
+  GameMessageCommand<TRingFamily>(s, p, [&](TRingGame& t, const LanguageTexts& title, const LanguageTexts& text) {
+    PlayerServices().SendTableChat(t.GameID(), kRingType, color, SysVar(vtLogAdminChat).bValue(), text, title, "");
+  });
 }
 
-void CmdRingGamesView(TAdminSession& s, const TStringList& p) {
-  const std::string action = p.Values("Action");
-  const std::string name = p.Values("Table");
-  if (action == "Close") {
-    s.SetRingView("");
-    return;
-  }
-  if (action != "Open") return;
-  if (!s.AdminRead("ringViewButton")) {
-    s.AdminMessage("You do not have access rights to the View feature");
-    return;
-  }
-  Table t = RingGameList().GetKey<TRingGame>(name);
-  if (!t) {
-    s.AdminMessage("Error locating ring game player data for \"" + name + "\"");
-    return;
-  }
-  if (!s.CanReadRing(t->Creator())) return;
-  const TStringList info(t->GetPlayerInfo());
-  const TStringList waiting(t->GetWaiting());
-  t.Release();
-  s.SetRingView(name);
-  s.SendPacket(BuildRingGamesPlaying(name, info));
-  s.SendPacket(BuildRingGamesWaiting(name, waiting));
-}
+void CmdRingGamesView(TAdminSession& s, const TStringList& p) { GameViewCommand<TRingFamily>(s, p); }
 
 namespace {
 
 void QueueRemoval(TAdminSession& s, const TStringList& p, const char* command) {
-  if (!s.AdminWrite("ringViewButton")) {
-    s.AdminMessage("You do not have write access for the View feature");
-    return;
-  }
-  const std::string name = p.Values("Table");
+  Table t = game_editor::ViewTarget<TRingFamily>(s, p);
+  if (!t) return;
   const std::string player = p.Values("Player");
-  Table t = RingGameList().GetKey<TRingGame>(name);
-  if (!t) {
-    s.AdminMessage("Error locating ring game: " + name);
-    return;
-  }
-  if (!s.CanWriteRing(t->Creator())) {
-    s.AdminMessage("Non-Creator write access denied: " + name);
-    return;
-  }
   EngineCommand cmd;
   cmd.Command = command;
   cmd.Player = player;
   t->QueueAdd(std::move(cmd));
-  s.AdminMessage(player + " has been queued for removal from " + name);
+  s.AdminMessage(player + " has been queued for removal from " + p.Values("Table"));
 }
 
 }  // namespace

@@ -213,10 +213,6 @@ void CmdSystemEditBrowse(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminRead("sysDownload")) {
-    s.AdminMessage("You do not have download rights on the server");
-    return;
-  }
   if (FolderRights(s) == frNone) return;
   const std::string path = Trim(p.Values("Path"));
   const std::string name = Trim(p.Values("Name"));

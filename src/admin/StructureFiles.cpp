@@ -17,10 +17,6 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
 
 void ExportStructure(TAdminSession& s, const TStringList& p, const char* field, std::string_view separator,
                      const char* what) {
-  if (!s.AdminWrite("trnyExportButton")) {
-    s.AdminMessage("You do not have write access to the Export feature");
-    return;
-  }
   const std::string file = p.Values("File");
   std::string refusal;
   const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
@@ -40,10 +36,6 @@ void ExportStructure(TAdminSession& s, const TStringList& p, const char* field, 
 // The file's trimmed text with its lines joined by separator; false when unreadable.
 bool ImportStructure(TAdminSession& s, const TStringList& p, std::string_view separator, std::string& file,
                      std::string& text) {
-  if (!s.AdminWrite("trnyImportButton")) {
-    s.AdminMessage("You do not have write access to the Import feature");
-    return false;
-  }
   file = p.Values("File");
   const std::string path = ConsoleFilePath(s, file);
   if (path.empty()) {

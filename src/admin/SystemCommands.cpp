@@ -300,10 +300,6 @@ void CmdSystemColorTheme(TAdminSession& s, const TStringList& packet) {
 }
 
 void CmdSystemThreads(TAdminSession& s, const TStringList&) {
-  if (!s.AdminRead("sysThreads")) {
-    s.AdminMessage("You do not have access to show threads");
-    return;
-  }
   TStringList ids, names;
   for (const std::string& line : SplitString(ProcessThreadIDs(), '\n')) {
     const std::string id = Trim(line);
@@ -347,10 +343,6 @@ static std::string VacuumByName(const std::string& name, bool& known) {
 }
 
 void CmdVacuumDatabases(TAdminSession& s, const TStringList& packet) {
-  if (!s.AdminWrite("VacuumDB")) {
-    s.AdminMessage("You do not have write access to the Vacuum Databases feature");
-    return;
-  }
   const TStringList names = ParseJSONArray(packet.Values("Databases"));
   if (names.Count() == 0) {
     s.AdminMessage("No databases specified");

@@ -22,20 +22,7 @@ using Tourney = ZRHold<TTournament>;
 
 template <class Act>
 std::string EachTourney(const TAdminSession& s, const TStringList& names, Act act) {
-  std::string reply;
-  for (const std::string& name : names) {
-    Tourney t = TournamentList().GetKey<TTournament>(name);
-    if (!t) {
-      AddReplyLine(reply, name + " not found");
-      continue;
-    }
-    if (!s.CanWriteTrny(t->Creator())) {
-      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
-      continue;
-    }
-    act(*t, name, reply);
-  }
-  return reply;
+  return game_editor::EachGame<TTrnyFamily>(s, names, [](const std::string& name) { return name + " not found"; }, act);
 }
 
 void SystemChat(TTournament& t, TLangKey key) {
@@ -319,10 +306,6 @@ void CmdTournamentsEdit(TAdminSession& s, const TStringList& p) { GameEditComman
 void CmdTournamentsDelete(TAdminSession& s, const TStringList& p) { GameDeleteCommand<TTrnyFamily>(s, p); }
 
 void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("trnyActionButton")) {
-    s.AdminMessage("You do not have write access to the Action feature");
-    return;
-  }
   const std::string action = LowerCase(p.Values("Action"));
   const TStringList names = ParseJSONArray(p.Values("Tables"));
   if (action == "saveregs" || action == "loadregs") {
@@ -349,69 +332,16 @@ void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdTournamentsMessage(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("trnyMessageButton")) {
-    s.AdminMessage("You do not have write access to the Message feature");
-    return;
-  }
-  if (!Globals().Running()) {
-    s.AdminMessage("Poker server is not online");
-    return;
-  }
-  const std::string message = Trim(p.Values("Message"));
-  if (message.empty()) return;
-  LanguageTexts title, text;
-  FillLanguageSlotsFromVar(title, lkReservedAdmin);
-  text.fill(message);
   const bool history = SysVar(vtHistoryChat).bValue() && SysVar(vtLogAdminChat).bValue();
-  std::string reply;
-  for (const std::string& name : ParseJSONArray(p.Values("Tables"))) {
-    Tourney t = TournamentList().GetKey<TTournament>(name);
-    if (!t) continue;
-    if (!s.CanWriteTrny(t->Creator())) {
-      AddReplyLine(reply, "Non-Creator write access denied for: " + name);
-      continue;
-    }
+  GameMessageCommand<TTrnyFamily>(s, p, [&](TTournament& t, const LanguageTexts& title, const LanguageTexts& text) {
     if (TournamentControl().SendChat)
-      TournamentControl().SendChat(*t, SysVar(vtChatColorAdmin).sValue(), title, history, text);
-  }
-  if (!reply.empty()) s.AdminMessage(reply);
+      TournamentControl().SendChat(t, SysVar(vtChatColorAdmin).sValue(), title, history, text);
+  });
 }
 
-void CmdTournamentsView(TAdminSession& s, const TStringList& p) {
-  const std::string action = p.Values("Action");
-  const std::string name = p.Values("Table");
-  if (action == "Close") {
-    s.SetTrnyView("");
-    return;
-  }
-  if (action != "Open") return;
-  if (!s.AdminRead("trnyViewButton")) {
-    s.AdminMessage("You do not have access rights to the View feature");
-    return;
-  }
-  Tourney t = TournamentList().GetKey<TTournament>(name);
-  if (!t) {
-    s.AdminMessage("Error locating tournament player data for \"" + name + "\"");
-    return;
-  }
-  if (!s.CanReadTrny(t->Creator())) return;
-  TStringList info, waiting;
-  {
-    ReadGuard g(t->Lock());
-    info = t->PlayerInfo;
-    waiting = t->Waiting;
-  }
-  t.Release();
-  s.SetTrnyView(name);
-  s.SendPacket(BuildTournamentsPlaying(name, info));
-  s.SendPacket(BuildTournamentsWaiting(name, waiting));
-}
+void CmdTournamentsView(TAdminSession& s, const TStringList& p) { GameViewCommand<TTrnyFamily>(s, p); }
 
 void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("acctChipsRegister")) {
-    s.AdminMessage("You do not have write access for the Chips|Register feature");
-    return;
-  }
   if (!Globals().Running()) {
     s.AdminMessage("Game server is offline");
     return;
@@ -464,28 +394,8 @@ void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
   s.AdminMessage(reply);
 }
 
-namespace {
-
-// The two view-right commands: the tournament, or nothing when refused (answered).
-Tourney ViewTarget(TAdminSession& s, const TStringList& p) {
-  if (!s.AdminWrite("trnyViewButton")) {
-    s.AdminMessage("You do not have write access for the View feature");
-    return {};
-  }
-  const std::string name = p.Values("Table");
-  Tourney t = TournamentList().GetKey<TTournament>(name);
-  if (!t) return {};
-  if (!s.CanWriteTrny(t->Creator())) {
-    s.AdminMessage("Non-Creator write access denied: " + name);
-    return {};
-  }
-  return t;
-}
-
-}  // namespace
-
 void CmdTournamentsUnregister(TAdminSession& s, const TStringList& p) {
-  Tourney t = ViewTarget(s, p);
+  Tourney t = game_editor::ViewTarget<TTrnyFamily>(s, p);
   if (!t) return;
   const auto& queue = TournamentControl().QueueCommand;
   if (!queue) {
@@ -496,7 +406,7 @@ void CmdTournamentsUnregister(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdTournamentsRemoveNoShows(TAdminSession& s, const TStringList& p) {
-  Tourney t = ViewTarget(s, p);
+  Tourney t = game_editor::ViewTarget<TTrnyFamily>(s, p);
   if (!t) return;
   if (t->MoneyPaid()) {
     s.AdminMessage("It is too late to remove no-show players as prize pool distribution has already started.");

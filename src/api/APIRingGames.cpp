@@ -1,8 +1,6 @@
 #include "api/APIRingGames.h"
 
-#include "admin/GameFamilies.h"
-#include "api/APIDispatch.h"
-#include "api/APIGameStore.h"
+#include "api/APIGameFamily.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/LangSettings.h"
@@ -15,94 +13,35 @@
 
 namespace zr {
 
-namespace {
-
-constexpr const char* kSource = "*API*";
-
+using namespace api_family;
 using Reply = std::string;
 
-ZRHold<TRingGame> FindTable(const TStringList& params) {
-  return RingGameList().GetKey<TRingGame>(APIParam(params, "Name"));
-}
+namespace {
 
-// Every setting the request names (the table name and run-time status excepted).
-void TakeSettings(const TStringList& params, TRingSettings& st) {
-  ApplySettingsValues(RowRefs(st.APIList), params,
-                      [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
-}
+using F = TRingFamily;
 
-void Done(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  reply = APIOk(json);
-  LogAPICall(params, caller);
-}
+ZRHold<TRingGame> FindTable(const TStringList& params) { return Find<F>(params); }
 
 #define NOT_FOUND_OR(table)                            \
   if (!(table)) {                                      \
-    reply = APIError(json, "Ring game not found");     \
+    reply = APIError(json, F::kAPINotFound);           \
     return;                                            \
   }
 
 }  // namespace
 
 void APIRingGamesAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  TRingSettings st;
-  st.ResetDefaults();
-  TakeSettings(params, st);
-  st.GameID.Value = APIParam(params, "Name");
-  std::string error = ValidateGameSettings<TRingFamily>(st, false);
-  if (!error.empty()) {
-    reply = APIError(json, error);
-    return;
-  }
-  if (!APIGameStored(CreateRingGame(st, kSource, &error), "Ring game already exists", error, json,
-                     reply))
-    return;
+  if (!Add<F>(params, json, reply)) return;
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
 
 void APIRingGamesEdit(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
-  if (table->GameStatus() != rsClosed) {
-    reply = APIError(json, "Ring game is online");
-    return;
-  }
-  const bool renamed = HasAPIParam(params, "NewName");
-  const std::string newName = renamed ? APIParam(params, "NewName") : APIParam(params, "Name");
-  if (renamed && RingGameList().IsObject(newName)) {
-    reply = APIError(json, "Ring game already exists");
-    return;
-  }
-  TRingSettings st;
-  st.LoadFrom(*table);
-  TakeSettings(params, st);
-  st.GameID.Value = newName;
-  std::string error = ValidateGameSettings<TRingFamily>(st, false);
-  if (!error.empty()) {
-    reply = APIError(json, error);
-    return;
-  }
-  if (!APIGameStored(StoreRingGameEdit(*table, st, kSource, &error), "Ring game already exists", error, json,
-                     reply))
-    return;
-  Done(params, caller, json, reply);
+  if (Edit<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
 void APIRingGamesDelete(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
-  if (table->GameStatus() != rsClosed) {
-    reply = APIError(json, "Ring game is online");
-    return;
-  }
-  const std::string name = table->GameID();
-  if (!RingGameList().RemoveObject(table.get())) {
-    reply = APIError(json, "Could not delete ring game");
-    return;
-  }
-  RingGamesGUIQueue().QueueAdd("Del", name);
-  DeleteRingGame(name, kSource);
+  if (!Delete<F>(params, json, reply)) return;
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
@@ -130,63 +69,19 @@ void APIRingGamesEject(const TStringList& params, const std::string& caller, boo
 }
 
 void APIRingGamesGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  TRingSettings st;
-  if (!TRingFamily::Load(APIParam(params, "Name"), st)) {
-    reply = APIError(json, "Ring game not found");
-    return;
-  }
-  TStringList fields;
-  for (const auto& [name, row] : st.APIList)
-    APIAddField(name, row->Value, json && row->isStr(), fields);
-  reply = APIOk(json, fields);
-  LogAPICall(params, caller);
+  Get<F>(params, caller, json, reply);
 }
 
 void APIRingGamesList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string chosen = APIParam(params, "Fields");
-  TRingSettings names;
-  std::vector<std::string> wanted;
-  for (const auto& [name, row] : names.APIList)
-    if (APIFieldChosen(chosen, name)) wanted.push_back(name);
-  std::vector<std::string> acc(wanted.size());
-  TStringList lines;
-  int count = 0;
-  for (const std::string& key : TRingFamily::Keys()) {
-    TRingSettings st;
-    if (!TRingFamily::Load(key, st)) continue;
-    ++count;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-      TRingProp* row = st.APIList.Find(wanted[i]);
-      APIListValue(json, wanted[i], count, row->Value, row->isStr(), acc[i], lines);
-    }
-  }
-  reply = APIOk(json, APIListFields(json, "RingGames", count, wanted, acc, lines));
-  LogAPICall(params, caller);
+  List<F>(params, caller, json, reply);
 }
 
 void APIRingGamesMessage(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string message = Trim(APIParam(params, "Message"));
-  if (message.empty()) {
-    reply = APIError(json, "Message parameter missing");
-    return;
-  }
-  const std::string name = APIParam(params, "Name");
-  std::vector<std::string> tables;
-  if (name == "*") {
-    for (const std::string& key : TStringList(RingGameList().GetKeyList()))
-      if (!key.empty()) tables.push_back(key);
-  } else {
-    ZRHold<TRingGame> table = FindTable(params);
-    NOT_FOUND_OR(table);
-    tables.push_back(table->GameID());
-  }
-  LanguageTexts speaker, text;
-  FillLanguageSlotsFromVar(speaker, lkReservedAdmin);
-  text.fill(message);
-  const std::string color = SysVar(vtChatColorAdmin).sValue();
-  for (const std::string& t : tables)
-    PlayerServices().SendTableChat(t, kRingType, color, false, text, speaker, "");
-  Done(params, caller, json, reply);
+  Message<F>(params, caller, json, reply,
+             [](const std::string& table, const std::string& color, const LanguageTexts& speaker,
+                const LanguageTexts& text) {
+               PlayerServices().SendTableChat(table, kRingType, color, false, text, speaker, "");
+             });
 }
 
 void APIRingGamesOffline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
@@ -355,19 +250,12 @@ void APIRingGamesWaiting(const TStringList& params, const std::string& caller, b
   ZRHold<TRingGame> table = FindTable(params);
   NOT_FOUND_OR(table);
   const TStringList waiting(table->GetWaiting());
-  TStringList fields;
-  std::string acc;
-  int n = 0;
   std::vector<std::string> names;
   for (int i = 0; i < waiting.Count(); ++i) {
     const std::string name = waiting.Names(i).empty() ? waiting[i] : waiting.Names(i);
     if (!name.empty()) names.push_back(name);
   }
-  APIAddField("Count", IntToStr(static_cast<int>(names.size())), false, fields);
-  for (const std::string& name : names) APIListValue(json, "Wait", ++n, name, true, acc, fields);
-  APIListEnd(json, "Wait", acc, fields);
-  reply = APIOk(json, fields);
-  LogAPICall(params, caller);
+  WaitingReply(names, params, caller, json, reply);
 }
 
 }  // namespace zr

@@ -4,10 +4,8 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
-#include "admin/GameFamilies.h"
 #include "admin/PlayerConnections.h"
-#include "api/APIDispatch.h"
-#include "api/APIGameStore.h"
+#include "api/APIGameFamily.h"
 #include "api/APILogs.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -30,25 +28,14 @@
 
 namespace zr {
 
-namespace {
-
-constexpr const char* kSource = "*API*";
-
+using namespace api_family;
 using Reply = std::string;
 
-ZRHold<TTournament> FindTourney(const TStringList& params) {
-  return TournamentList().GetKey<TTournament>(APIParam(params, "Name"));
-}
+namespace {
 
-void TakeSettings(const TStringList& params, TTrnySettings& st) {
-  ApplySettingsValues(RowRefs(st.APIList), params,
-                      [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
-}
+using F = TTrnyFamily;
 
-void Done(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  reply = APIOk(json);
-  LogAPICall(params, caller);
-}
+ZRHold<TTournament> FindTourney(const TStringList& params) { return Find<F>(params); }
 
 // The system speaker's line at every table of the tournament.
 void SystemChat(TTournament& t, TLangKey key) {
@@ -73,103 +60,28 @@ void RefreshLists() {
 }  // namespace
 
 void APITournamentsAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  TTrnySettings st;
-  st.ResetDefaults();
-  TakeSettings(params, st);
-  st.GameID.Value = APIParam(params, "Name");
-  std::string error = ValidateGameSettings<TTrnyFamily>(st, false);
-  if (!error.empty()) {
-    reply = APIError(json, error);
-    return;
-  }
-  if (!APIGameStored(CreateTournament(st, kSource, &error), "Tournament already exists", error, json,
-                     reply))
-    return;
-  Done(params, caller, json, reply);
+  if (Add<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
 void APITournamentsEdit(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
-  if (t->GameStatus() != tsClosed) {
-    reply = APIError(json, "Tournament is online");
-    return;
-  }
-  const bool renamed = HasAPIParam(params, "NewName");
-  const std::string newName = renamed ? APIParam(params, "NewName") : APIParam(params, "Name");
-  if (renamed && TournamentList().IsObject(newName)) {
-    reply = APIError(json, "Tournament already exists");
-    return;
-  }
-  TTrnySettings st;
-  st.LoadFrom(*t);
-  TakeSettings(params, st);
-  st.GameID.Value = newName;
-  std::string error = ValidateGameSettings<TTrnyFamily>(st, false);
-  if (!error.empty()) {
-    reply = APIError(json, error);
-    return;
-  }
-  if (!APIGameStored(StoreTournamentEdit(*t, st, kSource, &error), "Tournament already exists", error, json,
-                     reply))
-    return;
-  Done(params, caller, json, reply);
+  if (Edit<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
 void APITournamentsDelete(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament game not found");
-  if (t->GameStatus() != tsClosed) {
-    reply = APIError(json, "Tournament is online");
-    return;
-  }
-  const std::string name = t->GameID();
-  if (!TournamentList().RemoveObject(t.get())) {
-    reply = APIError(json, "Could not delete tournament");
-    return;
-  }
-  TournamentsGUIQueue().QueueAdd("Del", name);
-  DeleteTournamentGame(name, kSource);
-  Done(params, caller, json, reply);
+  if (Delete<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
 void APITournamentsGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  TTrnySettings st;
-  if (!TTrnyFamily::Load(APIParam(params, "Name"), st)) {
-    reply = APIError(json, "Tournament not found");
-    return;
-  }
-  TStringList fields;
-  for (const auto& [name, row] : st.APIList) APIAddField(name, row->Value, json && row->isStr(), fields);
-  reply = APIOk(json, fields);
-  LogAPICall(params, caller);
+  Get<F>(params, caller, json, reply);
 }
 
 void APITournamentsList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string chosen = APIParam(params, "Fields");
-  TTrnySettings names;
-  std::vector<std::string> wanted;
-  for (const auto& [name, row] : names.APIList)
-    if (APIFieldChosen(chosen, name)) wanted.push_back(name);
-  std::vector<std::string> acc(wanted.size());
-  TStringList lines;
-  int count = 0;
-  for (const std::string& key : TTrnyFamily::Keys()) {
-    TTrnySettings st;
-    if (!TTrnyFamily::Load(key, st)) continue;
-    ++count;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-      TTrnyProp* row = st.APIList.Find(wanted[i]);
-      APIListValue(json, wanted[i], count, row->Value, row->isStr(), acc[i], lines);
-    }
-  }
-  reply = APIOk(json, APIListFields(json, "Tournaments", count, wanted, acc, lines));
-  LogAPICall(params, caller);
+  List<F>(params, caller, json, reply);
 }
 
 void APITournamentsPause(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const bool atOnce = LowerCase(APIParam(params, "Now")) != "no";
   TournamentsGUIQueue().QueueAdd("Ref", t->GameID());
   switch (t->GameStatus()) {
@@ -208,7 +120,7 @@ void APITournamentsPause(const TStringList& params, const std::string& caller, b
 
 void APITournamentsResume(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   TournamentsGUIQueue().QueueAdd("Ref", t->GameID());
   if (t->GameStatus() != tsPaused) {
     reply = APIError(json, "Tournment is not paused");
@@ -224,7 +136,7 @@ void APITournamentsResume(const TStringList& params, const std::string& caller, 
 void APITournamentsRemoveNoShows(const TStringList& params, const std::string& caller, bool json,
                                  Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const int remaining = t->PlayersRemaining();
   if (remaining == 0) {
     reply = APIError(json, "No players seated");
@@ -245,25 +157,18 @@ void APITournamentsRemoveNoShows(const TStringList& params, const std::string& c
 
 void APITournamentsWaiting(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   std::vector<std::string> names;
   {
     ReadGuard g(t->Lock());
     for (int i = 0; i < t->Waiting.Count(); ++i) names.push_back(t->Waiting.Names(i));
   }
-  TStringList fields;
-  std::string acc;
-  int n = 0;
-  APIAddField("Count", IntToStr(static_cast<int>(names.size())), false, fields);
-  for (const std::string& name : names) APIListValue(json, "Wait", ++n, name, true, acc, fields);
-  APIListEnd(json, "Wait", acc, fields);
-  reply = APIOk(json, fields);
-  LogAPICall(params, caller);
+  WaitingReply(names, params, caller, json, reply);
 }
 
 void APITournamentsOnline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   if (!t->PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
     reply = APIError(json, "Secondary currency setting not enabled");
     return;
@@ -299,7 +204,7 @@ void APITournamentsOnline(const TStringList& params, const std::string& caller, 
 
 void APITournamentsOffline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const TTrnyStatus status = t->GameStatus();
   if (status == tsClosed) {
     reply = APIError(json, "Tournament is already offline");
@@ -321,7 +226,7 @@ void APITournamentsOffline(const TStringList& params, const std::string& caller,
 
 void APITournamentsStart(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   if (t->GameStatus() == tsResetting) {
     t->SetStopReset(true);
     SleepMs(100);  // the director leaves its reset wait
@@ -361,7 +266,7 @@ void APITournamentsStart(const TStringList& params, const std::string& caller, b
 
 void APITournamentsRegister(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const TTrnyStatus status = t->GameStatus();
   if (status == tsClosed || status == tsClosing) {
     reply = APIError(json, "Tournament is offline");
@@ -403,7 +308,7 @@ void APITournamentsRegister(const TStringList& params, const std::string& caller
 void APITournamentsUnregister(const TStringList& params, const std::string& caller, bool json,
                               Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   std::string listed;
   {
     ReadGuard g(t->Lock());
@@ -433,7 +338,7 @@ void APITournamentsOpen(const TStringList& params, const std::string& caller, bo
     return;
   }
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const int tables = GetTableCount(*t);
   const std::string tableID = t->GameID() + " - Table " +
                               IntToStr(std::clamp(StrToIntDef(APIParam(params, "Table"), 1), 1, std::max(tables, 1)));
@@ -476,7 +381,7 @@ void InfoReply(TTournament& t, const TStringList& info, bool json, std::vector<s
 
 void APITournamentsPlaying(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const TStringList info(GetPlayerInfo(*t));
   TStringList fields;
   InfoReply(*t, info, json,
@@ -489,7 +394,7 @@ void APITournamentsPlaying(const TStringList& params, const std::string& caller,
 
 void APITournamentsStats(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, "Tournament not found");
+  NOT_FOUND_OR(t, F::kAPINotFound);
   const TStringList info(GetStatusInfo(*t));
   TStringList fields;
   InfoReply(*t, info, json, {{"Payout", false}},
@@ -501,28 +406,10 @@ void APITournamentsStats(const TStringList& params, const std::string& caller, b
 }
 
 void APITournamentsMessage(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string message = Trim(APIParam(params, "Message"));
-  if (message.empty()) {
-    reply = APIError(json, "Message parameter missing");
-    return;
-  }
-  const std::string name = APIParam(params, "Name");
-  std::vector<std::string> names;
-  if (name == "*") {
-    for (const std::string& key : TStringList(TournamentList().GetKeyList()))
-      if (!key.empty()) names.push_back(key);
-  } else {
-    ZRHold<TTournament> t = FindTourney(params);
-    NOT_FOUND_OR(t, "Tournament not found");
-    names.push_back(t->GameID());
-  }
-  LanguageTexts speaker, text;
-  FillLanguageSlotsFromVar(speaker, lkReservedAdmin);
-  text.fill(message);
-  const std::string color = SysVar(vtChatColorAdmin).sValue();
   const bool history = SysVar(vtHistoryChat).bValue() && SysVar(vtLogAdminChat).bValue();
-  for (const std::string& n : names) SendTournamentChat(n, color, speaker, text, history);
-  Done(params, caller, json, reply);
+  Message<F>(params, caller, json, reply,
+             [history](const std::string& name, const std::string& color, const LanguageTexts& speaker,
+                       const LanguageTexts& text) { SendTournamentChat(name, color, speaker, text, history); });
 }
 
 void APITournamentsResults(const TStringList& params, const std::string& caller, bool json, Reply& reply) {

@@ -8,7 +8,7 @@
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/RingGames.h"
-#include "tablecore/TurnClock.h"
+#include "ring/TurnClockSeat.h"
 
 namespace zr {
 
@@ -315,49 +315,26 @@ Currency TRingGame::PlayerAction() {
   Currency raiseTo = 0;
   const int warning = TurnWarning();
   TTurnClock clock(TurnClock(), warning);
+  TServicesClockSeat clockSeat(table, kRingType, player, seat, buttons,
+                               [this](TLangKey key, std::initializer_list<std::string_view> values) {
+                                 DealerSays(key, values);
+                               });
   int64_t tick = GetTickCount64();
 
   while (outcome == ocNone) {
     // 1: the clock, in whole seconds of the tick count.
     if (GetTickCount64() - tick >= 1000) {
       tick += 1000;
-      const std::vector<TClockEvent> events = clock.Second(s.TimeBank, s.DisTimeBank, [&] {
-        return PlayerServices().PingPlayer(player, false) == s.LastAction;
-      });
-      for (const TClockEvent& e : events) {
-        switch (e.Kind) {
-          case ceWarning:
-            if (s.TimeBank > 0) {
-              TButtonsPacket again = buttons;
-              again.TimeBank = s.TimeBank;
-              PlayerServices().SendButtons(player, table, kRingType, again);
-            }
-            PlayerServices().SendTimeLeft(table, kRingType, seat, e.Seconds, true);
-            DealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
-            break;
-          case cePing:
-            s.LastAction = PlayerServices().PingPlayer(player, true);
-            break;
-          case ceDisconnect:
-            PlayerServices().SendTimeLeft(table, kRingType, seat, e.Seconds, false);
-            DealerSays(lkDealerDisconnect, {player});
-            break;
-          case ceBankWarning:
-            PlayerServices().SendTimeLeft(table, kRingType, seat, e.Seconds, true);
-            DealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
-            break;
-          case ceTimeUp:
-            if (bringInTurn) {
-              outcome = ocBring;
-            } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
-              outcome = ocCall;
-            } else {
-              s.Status = ssSitOut;
-              HistoryLine(lkDealerHasTimedOut, {player});
-              DealerSays(lkDealerHasTimedOut, {player});
-              outcome = ocFold;
-            }
-            break;
+      if (TurnClockSecond(clock, clockSeat, player, s.TimeBank, s.DisTimeBank, s.LastAction)) {
+        if (bringInTurn) {
+          outcome = ocBring;
+        } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
+          outcome = ocCall;
+        } else {
+          s.Status = ssSitOut;
+          HistoryLine(lkDealerHasTimedOut, {player});
+          DealerSays(lkDealerHasTimedOut, {player});
+          outcome = ocFold;
         }
       }
       if (outcome != ocNone) break;
@@ -386,26 +363,13 @@ Currency TRingGame::PlayerAction() {
     // 6: back after a lost connection.
     if (s.Reconnect) {
       s.Reconnect = false;
-      const TReconnectStep back = clock.Reconnected(s.TimeBank);
-      if (back.Kind == rkBank) {
-        PlayerServices().SendTimeLeft(table, kRingType, seat, back.Seconds, false);
-        PlayerServices().SendClear(player, table, kRingType);
-      } else if (back.Kind == rkRestored) {
-        PlayerServices().SendTimeLeft(table, kRingType, seat, back.Seconds, false);
-      }
-      TButtonsPacket again = buttons;
-      again.TimeBank = 0;
-      PlayerServices().SendButtons(player, table, kRingType, again);
+      TurnClockReconnected(clock, clockSeat, s.TimeBank);
     }
     // 7: the click. One that does not fit this turn is ignored and the clock runs on.
     const std::string button = s.Button;
     s.Button.clear();
     if (button == "Time") {
-      if (clock.UseBank()) {
-        PlayerServices().SendTimeLeft(table, kRingType, seat, s.TimeBank + clock.SecondsLeft(),
-                                      false);
-        DealerSays(lkDealerHasActivated, {player});
-      }
+      TurnClockUseBank(clock, clockSeat, player, s.TimeBank);
     } else if (button == "Fold") {
       if (!bringInTurn) {
         outcome = ocFold;

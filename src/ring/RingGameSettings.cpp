@@ -65,12 +65,6 @@ const std::vector<std::string> kCreateSQL = {
 
 // ---- rows ----------------------------------------------------------------------------
 
-TRingProp* TRingPropList::Find(std::string_view name) const {
-  for (const auto& [n, r] : items_)
-    if (SameText(n, name)) return r;
-  return nullptr;
-}
-
 TRingSettings::TRingSettings()
     :
 #define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
@@ -78,50 +72,16 @@ TRingSettings::TRingSettings()
 #include "ring/RingGameSettingsRows.inc"
 #undef ZR_RING_ROW
       Status(ptStr, "ringGameStatus", "Status", "", "", "") {
-  struct Names {
-    TRingProp* row;
-    const char* list;
-    const char* grid;
-    const char* api;
-  };
-  const Names names[] = {
+  const TRowNames names[] = {
 #define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
   {&member, listName, grid, api},
 #include "ring/RingGameSettingsRows.inc"
 #undef ZR_RING_ROW
   };
-  for (const Names& n : names) {
-    PropertyList.Add(n.list, n.row);
-    if (*n.grid) GridList.Add(n.grid, n.row);
-    APIList.Add(n.api, n.row);
-    if (n.row == &GameID) {
-      GridList.Add("Status", &Status);
-      APIList.Add("Status", &Status);
-    }
-  }
+  FileRows(names, &GameID, &Status);
 }
 
-void TRingSettings::ResetDefaults() {
-  for (const auto& [name, row] : PropertyList) row->Value = row->Default;
-}
-
-std::string TRingSettings::ToJSON() const {
-  std::string s = "{";
-  bool first = true;
-  for (const auto& [name, row] : PropertyList) {
-    if (!first) s += ",";
-    first = false;
-    s += JSONString(name) + ":" + JSONString(row->Value);
-  }
-  return s + "}";
-}
-
-void TRingSettings::FromJSON(std::string_view json) {
-  ResetDefaults();
-  const TStringList pairs = ParseJSONObject(json);
-  for (int i = 0; i < pairs.Count(); ++i)
-    if (TRingProp* row = PropertyList.Find(pairs.Names(i))) row->Value = pairs.ValueFromIndex(i);
-}
+void TRingSettings::FromJSON(std::string_view json) { PropsFromJSON(PropertyList, json); }
 
 // ---- table <-> rows ------------------------------------------------------------------
 

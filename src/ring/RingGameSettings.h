@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/GameTypes.h"
+#include "foundation/SettingsRows.h"
 
 namespace zr {
 
@@ -21,30 +22,14 @@ class TRingProp : public TPropRow {
   using TPropRow::TPropRow;
 };
 
-// A name list: each entry a name and the row it names (rows belong to the settings).
-class TRingPropList {
- public:
-  void Add(std::string name, TRingProp* row) { items_.emplace_back(std::move(name), row); }
-  int Count() const { return static_cast<int>(items_.size()); }
-  const std::string& Names(int i) const { return items_[static_cast<size_t>(i)].first; }
-  TRingProp* Row(int i) const { return items_[static_cast<size_t>(i)].second; }
-  // Letter case ignored; nullptr when absent.
-  TRingProp* Find(std::string_view name) const;
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+using TRingPropList = TPropListOf<TRingProp>;
 
- private:
-  std::vector<std::pair<std::string, TRingProp*>> items_;
-};
-
-class TRingSettings {
+// PropertyList: 49 stored rows; GridList: 49 console grid columns (no StartCode); APIList:
+// all 50.
+class TRingSettings : public TSettingsRows<TRingProp> {
  public:
   TRingSettings();
-  TRingSettings(const TRingSettings&) = delete;
-  TRingSettings& operator=(const TRingSettings&) = delete;
 
-  // Every row of PropertyList takes its default.
-  void ResetDefaults();
   // The table's live values into the rows, and Status from its state.
   void LoadFrom(const TRingGame& table);
   // The rows into the table's properties. An integer row that is not a whole number
@@ -55,15 +40,9 @@ class TRingSettings {
   // The first error message, empty when valid. Strict also needs the table graphic file.
   std::string Validate(bool strict) const;
 
-  // The rows of PropertyList as one JSON object, every value a string.
-  std::string ToJSON() const;
   // ResetDefaults, then every row whose list name the object holds takes its value
   // (other names are ignored).
   void FromJSON(std::string_view json);
-
-  TRingPropList PropertyList;  // 49 stored rows
-  TRingPropList GridList;      // 49 console grid columns (Status second, no StartCode)
-  TRingPropList APIList;       // all 50 (Status second)
 
 #define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
   TRingProp member;

@@ -1,5 +1,7 @@
 #include "tablecore/TurnClock.h"
 
+#include "foundation/Text.h"
+
 namespace zr {
 
 std::vector<TClockEvent> TTurnClock::Second(int32_t& timeBank, int32_t& disTimeBank,
@@ -40,6 +42,54 @@ TReconnectStep TTurnClock::Reconnected(int32_t timeBank) {
     return {rkRestored, secondsLeft_};
   }
   return {};
+}
+
+bool TurnClockSecond(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t& timeBank,
+                     int32_t& disTimeBank, TDateTime& lastAction) {
+  const std::vector<TClockEvent> events =
+      clock.Second(timeBank, disTimeBank, [&] { return seat.PingPlayer(false) == lastAction; });
+  bool timeUp = false;
+  for (const TClockEvent& e : events) {
+    switch (e.Kind) {
+      case ceWarning:
+        if (timeBank > 0) seat.SendButtons(timeBank);
+        seat.SendTimeLeft(e.Seconds, true);
+        seat.DealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
+        break;
+      case cePing:
+        lastAction = seat.PingPlayer(true);
+        break;
+      case ceDisconnect:
+        seat.SendTimeLeft(e.Seconds, false);
+        seat.DealerSays(lkDealerDisconnect, {player});
+        break;
+      case ceBankWarning:
+        seat.SendTimeLeft(e.Seconds, true);
+        seat.DealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
+        break;
+      case ceTimeUp:
+        timeUp = true;
+        break;
+    }
+  }
+  return timeUp;
+}
+
+void TurnClockReconnected(TTurnClock& clock, TTurnClockSeat& seat, int32_t timeBank) {
+  const TReconnectStep back = clock.Reconnected(timeBank);
+  if (back.Kind == rkBank) {
+    seat.SendTimeLeft(back.Seconds, false);
+    seat.SendClear();
+  } else if (back.Kind == rkRestored) {
+    seat.SendTimeLeft(back.Seconds, false);
+  }
+  seat.SendButtons(0);
+}
+
+void TurnClockUseBank(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t timeBank) {
+  if (!clock.UseBank()) return;
+  seat.SendTimeLeft(timeBank + clock.SecondsLeft(), false);
+  seat.DealerSays(lkDealerHasActivated, {player});
 }
 
 }  // namespace zr

@@ -6,7 +6,13 @@
 // banks are the seat's own counters, passed in so they run down across turns.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#include "foundation/LangSettings.h"
+#include "foundation/Types.h"
 
 namespace zr {
 
@@ -59,5 +65,30 @@ class TTurnClock {
   bool disActive_ = false;
   bool reconnectAllowance_ = true;
 };
+
+// What a table sends and says for the clock of its acting seat. Each engine implements it
+// around its own packets and dealer chat, so the events read the same at every table.
+class TTurnClockSeat {
+ public:
+  virtual ~TTurnClockSeat() = default;
+  // The seconds shown beside the seat; warning marks them as running out.
+  virtual void SendTimeLeft(int seconds, bool warning) = 0;
+  // The turn's buttons again, offering timeBank seconds of bank (0: none).
+  virtual void SendButtons(int32_t timeBank) = 0;
+  virtual void SendClear() = 0;
+  virtual void DealerSays(TLangKey key, std::initializer_list<std::string_view> values) = 0;
+  // The player's last activity; ping also asks his client for a sign of life.
+  virtual TDateTime PingPlayer(bool ping) = 0;
+};
+
+// One second of player's turn, its events carried out at the seat. lastAction is the
+// activity noted at the last ping. True when the time is up: the engine then takes the
+// turn's default action.
+bool TurnClockSecond(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t& timeBank,
+                     int32_t& disTimeBank, TDateTime& lastAction);
+// The player came back during his turn: the clock shown again and the buttons without a bank.
+void TurnClockReconnected(TTurnClock& clock, TTurnClockSeat& seat, int32_t timeBank);
+// The player clicked "Time": his bank starts unless it runs already.
+void TurnClockUseBank(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t timeBank);
 
 }  // namespace zr

@@ -44,12 +44,6 @@ int32_t StrictInt(const TTrnyProp& row, const std::string& name) {
 
 }  // namespace
 
-TTrnyProp* TTrnyPropList::Find(std::string_view name) const {
-  for (const auto& [n, r] : items_)
-    if (SameText(n, name)) return r;
-  return nullptr;
-}
-
 TTrnySettings::TTrnySettings()
     :
 #define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
@@ -57,44 +51,13 @@ TTrnySettings::TTrnySettings()
 #include "tournaments/TournamentSettingsRows.inc"
 #undef ZR_TRNY_ROW
       Status(ptStr, "trnyGameStatus", "Status", "", "", "") {
-  struct Names {
-    TTrnyProp* row;
-    const char* list;
-    const char* grid;
-    const char* api;
-  };
-  const Names names[] = {
+  const TRowNames names[] = {
 #define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
   {&member, listName, grid, api},
 #include "tournaments/TournamentSettingsRows.inc"
 #undef ZR_TRNY_ROW
   };
-  for (const Names& n : names) {
-    PropertyList.Add(n.list, n.row);
-    GridList.Add(n.grid, n.row);
-    APIList.Add(n.api, n.row);
-    if (n.row == &GameID) {
-      GridList.Add("Status", &Status);
-      APIList.Add("Status", &Status);
-    }
-  }
-}
-
-void TTrnySettings::ResetDefaults() {
-  for (const auto& [name, row] : PropertyList) row->Value = row->Default;
-}
-
-std::string TTrnySettings::ToJSON() const {
-  std::string s = "{";
-  bool first = true;
-  for (const auto& [name, row] : PropertyList) {
-    if (!first) s += ",";
-    first = false;
-    AppendJSONString(s, name);
-    s += ":";
-    AppendJSONString(s, row->Value);
-  }
-  return s + "}";
+  FileRows(names, &GameID, &Status);
 }
 
 void TTrnySettings::FromJSON(std::string_view json) {

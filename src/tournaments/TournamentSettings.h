@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/GameTypes.h"
+#include "foundation/SettingsRows.h"
 
 namespace zr {
 
@@ -22,30 +23,13 @@ class TTrnyProp : public TPropRow {
   using TPropRow::TPropRow;
 };
 
-// A name list: each entry a name and the row it names (rows belong to the settings).
-class TTrnyPropList {
- public:
-  void Add(std::string name, TTrnyProp* row) { items_.emplace_back(std::move(name), row); }
-  int Count() const { return static_cast<int>(items_.size()); }
-  const std::string& Names(int i) const { return items_[static_cast<size_t>(i)].first; }
-  TTrnyProp* Row(int i) const { return items_[static_cast<size_t>(i)].second; }
-  // Letter case ignored; nullptr when absent.
-  TTrnyProp* Find(std::string_view name) const;
-  auto begin() const { return items_.begin(); }
-  auto end() const { return items_.end(); }
+using TTrnyPropList = TPropListOf<TTrnyProp>;
 
- private:
-  std::vector<std::pair<std::string, TTrnyProp*>> items_;
-};
-
-class TTrnySettings {
+// PropertyList: the 75 stored rows; GridList and APIList: all 76.
+class TTrnySettings : public TSettingsRows<TTrnyProp> {
  public:
   TTrnySettings();
-  TTrnySettings(const TTrnySettings&) = delete;
-  TTrnySettings& operator=(const TTrnySettings&) = delete;
 
-  // Every row of PropertyList takes its default (the status row keeps its text).
-  void ResetDefaults();
   // The tournament's values into the rows, and Status from its state.
   void LoadFrom(const TTournament& game);
   // The 75 rows into the tournament's properties, GameType before MixedList. Every whole
@@ -58,15 +42,9 @@ class TTrnySettings {
   // The first error message, empty when valid. Strict also needs the graphic files.
   std::string Validate(bool strict) const;
 
-  // The rows of PropertyList as one JSON object, every value a string, no blanks.
-  std::string ToJSON() const;
   // ResetDefaults, then every row whose stored name the object holds takes its value
   // (other names are ignored).
   void FromJSON(std::string_view json);
-
-  TTrnyPropList PropertyList;  // the 75 stored rows, by stored name
-  TTrnyPropList GridList;      // all 76 by console grid column (Status second)
-  TTrnyPropList APIList;       // all 76 by HTTP API field (Status second)
 
 #define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
   TTrnyProp member;

@@ -10,8 +10,8 @@
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
+#include "ring/TurnClockSeat.h"
 #include "tablecore/BetLimits.h"
-#include "tablecore/TurnClock.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr {
@@ -539,51 +539,25 @@ int64_t TTourneyTable::PlayerAction() {
   auto dealerSays = [&](TLangKey key, std::initializer_list<std::string_view> v) {
     DealerChat(key, v, false);
   };
+  TServicesClockSeat clockSeat(tableID_, kTourneyType, player, seat, buttons, dealerSays);
 
   while (outcome == ocNone) {
     if (GetTickCount64() - tick >= 1000) {
       tick += 1000;
-      const std::vector<TClockEvent> events = clock.Second(p.TimeBank, p.DisTimeBank, [&] {
-        return PlayerServices().PingPlayer(player, false) == p.LastAction;
-      });
-      for (const TClockEvent& e : events) {
-        switch (e.Kind) {
-          case ceWarning:
-            if (p.TimeBank > 0) {
-              TButtonsPacket again = buttons;
-              again.TimeBank = p.TimeBank;
-              PlayerServices().SendButtons(player, tableID_, kTourneyType, again);
-            }
-            PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, e.Seconds, true);
-            dealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
-            break;
-          case cePing:
-            p.LastAction = PlayerServices().PingPlayer(player, true);
-            break;
-          case ceDisconnect:
-            PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, e.Seconds, false);
-            dealerSays(lkDealerDisconnect, {player});
-            break;
-          case ceBankWarning:
-            PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, e.Seconds, true);
-            dealerSays(lkDealerSecondsAct, {player, IntToStr(e.Seconds)});
-            break;
-          case ceTimeUp:
-            if (bringTurn) {
-              outcome = ocBring;
-            } else if (call == 0 && SysVar(vtAutoCheck).bValue()) {
-              outcome = ocCall;
-            } else {
-              {  // read by the director's player lists under this lock
-                WriteGuard g(tourney_->Lock());
-                p.SitoutStart = Now();
-              }
-              dealerSays(lkDealerHasTimedOut, {player});
-              SendLine(lkDealerHasTimedOut, {player});
-              outcome = ocFold;
-              timedOut = true;
-            }
-            break;
+      if (TurnClockSecond(clock, clockSeat, player, p.TimeBank, p.DisTimeBank, p.LastAction)) {
+        if (bringTurn) {
+          outcome = ocBring;
+        } else if (call == 0 && SysVar(vtAutoCheck).bValue()) {
+          outcome = ocCall;
+        } else {
+          {  // read by the director's player lists under this lock
+            WriteGuard g(tourney_->Lock());
+            p.SitoutStart = Now();
+          }
+          dealerSays(lkDealerHasTimedOut, {player});
+          SendLine(lkDealerHasTimedOut, {player});
+          outcome = ocFold;
+          timedOut = true;
         }
       }
       if (outcome != ocNone) break;
@@ -613,25 +587,12 @@ int64_t TTourneyTable::PlayerAction() {
     ProcessRebuy();
     if (p.Reconnect) {
       p.Reconnect = false;
-      const TReconnectStep back = clock.Reconnected(p.TimeBank);
-      if (back.Kind == rkBank) {
-        PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, back.Seconds, false);
-        PlayerServices().SendClear(player, tableID_, kTourneyType);
-      } else if (back.Kind == rkRestored) {
-        PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, back.Seconds, false);
-      }
-      TButtonsPacket again = buttons;
-      again.TimeBank = 0;
-      PlayerServices().SendButtons(player, tableID_, kTourneyType, again);
+      TurnClockReconnected(clock, clockSeat, p.TimeBank);
     }
     const std::string b = p.Button;
     p.Button.clear();
     if (b == "Time") {
-      if (clock.UseBank()) {
-        PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat,
-                                      p.TimeBank + clock.SecondsLeft(), false);
-        dealerSays(lkDealerHasActivated, {player});
-      }
+      TurnClockUseBank(clock, clockSeat, player, p.TimeBank);
     } else if (b == "Fold") {
       if (!bringTurn) {
         outcome = ocFold;

@@ -228,5 +228,93 @@ TEST(TurnClockTest, PausedClockDoesNotMove) {
   EXPECT_EQ(bank, 5);
 }
 
+// A seat that writes down what the table would send and say, one item per call.
+class TLoggedClockSeat final : public TTurnClockSeat {
+ public:
+  std::string log;
+  TDateTime activity = 1;  // what the player's client last showed
+  int pings = 0;
+
+  void SendTimeLeft(int seconds, bool warning) override {
+    Note("time(" + std::to_string(seconds) + (warning ? ",warn)" : ")"));
+  }
+  void SendButtons(int32_t timeBank) override { Note("buttons(" + std::to_string(timeBank) + ")"); }
+  void SendClear() override { Note("clear"); }
+  void DealerSays(TLangKey key, std::initializer_list<std::string_view> values) override {
+    std::string line = key == lkDealerSecondsAct ? "secondsAct" : key == lkDealerDisconnect ? "disconnect"
+                       : key == lkDealerHasActivated                                        ? "activated"
+                                                                                            : "other";
+    for (std::string_view v : values) line += std::string(" ") + std::string(v);
+    Note("say(" + line + ")");
+  }
+  TDateTime PingPlayer(bool ping) override {
+    if (ping) {
+      ++pings;
+      Note("ping");
+    }
+    return activity;
+  }
+
+ private:
+  void Note(const std::string& item) { log += (log.empty() ? "" : " ") + item; }
+};
+
+TEST(TurnClockTest, SeatHearsEachEvent) {
+  struct Case {
+    const char* name;
+    int turn, warning, bank, dis;
+    bool silent;      // the client shows nothing new after the ping
+    int bankAt;       // second at which "Time" is clicked (0: never)
+    int reconnectAt;  // second at which the player comes back (0: never)
+    const char* expected;
+    int upAt;  // the second that answers time up
+  } cases[] = {
+      {"plain timeout", 8, 5, 0, 0, false, 0, 0,
+       "3: time(5,warn) say(secondsAct P 5) | 5: ping", 8},
+      {"a bank is offered again at the warning", 8, 5, 10, 0, false, 0, 0,
+       "3: buttons(10) time(5,warn) say(secondsAct P 5) | 5: ping", 8},
+      {"protection for a silent player", 6, 5, 0, 3, true, 0, 0,
+       "1: time(5,warn) say(secondsAct P 5) | 3: ping | 6: time(3) say(disconnect P)", 9},
+      {"the bank clicked, then its own warning", 6, 5, 7, 0, false, 2, 0,
+       "1: buttons(7) time(5,warn) say(secondsAct P 5) | 2: time(12) say(activated P) | 3: ping | "
+       "7: time(5,warn) say(secondsAct P 5)",
+       13},
+      {"back during the bank keeps it running", 6, 5, 7, 0, false, 2, 8,
+       "1: buttons(7) time(5,warn) say(secondsAct P 5) | 2: time(12) say(activated P) | 3: ping | "
+       "7: time(5,warn) say(secondsAct P 5) | 8: time(6) clear buttons(0)",
+       13},
+      {"back late in the turn restores the warning", 10, 5, 0, 0, false, 0, 7,
+       "5: time(5,warn) say(secondsAct P 5) | 7: time(5) buttons(0) | 8: ping", 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTurnClock clock(c.turn, c.warning);
+    TLoggedClockSeat seat;
+    int32_t bank = c.bank, dis = c.dis;
+    TDateTime lastAction = 0;
+    std::string got;
+    int upAt = 0;
+    for (int second = 1; second <= 60 && upAt == 0; ++second) {
+      seat.log.clear();
+      if (second == c.bankAt) TurnClockUseBank(clock, seat, "P", bank);
+      if (second == c.reconnectAt) TurnClockReconnected(clock, seat, bank);
+      if (TurnClockSecond(clock, seat, "P", bank, dis, lastAction)) upAt = second;
+      // A player who answers shows new activity after each ping.
+      if (!c.silent) seat.activity = seat.pings + 1.0;
+      if (!seat.log.empty()) got += (got.empty() ? "" : " | ") + std::to_string(second) + ": " + seat.log;
+    }
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(upAt, c.upAt);
+  }
+}
+
+TEST(TurnClockTest, SecondClickOnTheBankSaysNothing) {
+  TTurnClock clock(10, 5);
+  TLoggedClockSeat seat;
+  TurnClockUseBank(clock, seat, "P", 20);
+  TurnClockUseBank(clock, seat, "P", 20);
+  EXPECT_EQ(seat.log, "time(30) say(activated P)");
+}
+
 }  // namespace
 }  // namespace zr
