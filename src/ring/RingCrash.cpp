@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -28,6 +29,20 @@ namespace {
 // Names match ignoring letter case; mostly they are spelt alike, which is quicker to see.
 bool Same(std::string_view a, std::string_view b) { return a == b || SameText(a, b); }
 
+// A hash of an ASCII name with A-Z folded: names SameText equates hash alike, so unequal
+// hashes of two ASCII names settle a comparison at once. 0 for a name with other bytes,
+// which only SameText can compare.
+uint64_t FoldedHash(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return 0;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h | 1;
+}
+
 // The name of a list line: the text before its "=" (none without one).
 std::string_view LineName(std::string_view line) {
   const size_t eq = line.find('=');
@@ -37,7 +52,12 @@ std::string_view LineName(std::string_view line) {
 struct TCrashLine {
   std::string_view Name;
   Currency Amount;
+  uint64_t Hash;  // FoldedHash(Name)
 };
+
+bool Same(const TCrashLine& line, std::string_view name, uint64_t hash) {
+  return (line.Hash == hash || line.Hash == 0 || hash == 0) && Same(line.Name, name);
+}
 
 // The list's lines as they would be now, in their order; the names point into list and
 // into this thread's refunds, valid until its next call. The list is asked for several
@@ -50,10 +70,11 @@ const std::vector<TCrashLine>& FreshLines(const TRingGame& table, const TStringL
   // record (a seat, and the pot chips of an earlier seat he left during the hand).
   totals.clear();
   for (const TRingRefund& r : refunds) {
+    const uint64_t hash = FoldedHash(r.Player);
     auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const TCrashLine& t) { return Same(t.Name, r.Player); });
+                           [&](const TCrashLine& t) { return Same(t, r.Player, hash); });
     if (it == totals.end())
-      totals.push_back({r.Player, r.Amount});
+      totals.push_back({r.Player, r.Amount, hash});
     else
       it->Amount += r.Amount;
   }
@@ -62,10 +83,11 @@ const std::vector<TCrashLine>& FreshLines(const TRingGame& table, const TStringL
   lines.clear();
   for (int i = 0; i < list.Count(); ++i) {
     const std::string_view name = LineName(list[i]);
+    const uint64_t hash = FoldedHash(name);
     auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const TCrashLine& t) { return Same(t.Name, name); });
+                           [&](const TCrashLine& t) { return Same(t, name, hash); });
     if (it == totals.end()) continue;
-    if (it->Amount > 0) lines.push_back({name, it->Amount});
+    if (it->Amount > 0) lines.push_back({name, it->Amount, hash});
     totals.erase(it);
   }
   for (const TCrashLine& t : totals)

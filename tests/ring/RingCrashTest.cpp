@@ -135,6 +135,10 @@ TEST_F(RingCrashConcurrencyTest, CurrentListAgreesWithItsText) {
       {"a player left", [](TRingGame& t) { t.ResetSeat(3); }, false},
       {"a name now spelt in other letter case",
        [](TRingGame& t) { t.Seat[1].Player = "ANN"; }, true},
+      {"a name beyond ASCII now in other letter case",
+       [](TRingGame& t) { t.Seat[8].Player = "\xC3\xA5SA"; }, true},
+      {"a name beyond ASCII changed",
+       [](TRingGame& t) { t.Seat[8].Player = "\xC3\xA5sb"; }, false},
       {"two seats now swapped",
        [](TRingGame& t) {
          t.Seat[1].Player = "Bob";
@@ -157,6 +161,8 @@ TEST_F(RingCrashConcurrencyTest, CurrentListAgreesWithItsText) {
     t->Seat[1].Chips = C(1500) + kCurrencyUnit / 2;
     t->Seat[3].Player = "Bob";
     t->Seat[3].Chips = C(200);
+    t->Seat[8].Player = "\xC3\x85sa";
+    t->Seat[8].Chips = C(9);
     t->SaveCrashList(0);
     c.change(*t);
     EXPECT_EQ(t->CrashListCurrent(), c.current) << c.name;
