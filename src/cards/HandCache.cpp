@@ -11,17 +11,24 @@ std::string_view HandKey(std::string_view handId) { return handId.substr(0, hand
 }  // namespace
 
 void THandCache::CacheHand(std::string_view handId, std::string_view history) noexcept {
+  // Every table caches each hand it finishes: the texts are copied outside the lock into
+  // this thread's spare entry, which takes the buffers of the entry it replaces, so a full
+  // cache copies each hand once and allocates nothing.
+  thread_local std::pair<std::string, std::string> spare;
   try {
-    std::pair<std::string, std::string> entry{std::string(HandKey(handId)), std::string(history)};
+    spare.first.assign(HandKey(handId));
+    spare.second.assign(history);
     CSGuard g(lock_);
     if (entries_.size() < size_t(Capacity))
-      entries_.push_back(std::move(entry));
+      entries_.push_back(std::move(spare));
     else
-      entries_[size_t(ring_)] = std::move(entry);
+      std::swap(entries_[size_t(ring_)], spare);
     ring_ = (ring_ + 1) % Capacity;
   } catch (...) {
     // Out of memory: the hand stays uncached and the table goes on.
   }
+  spare.first.clear();
+  spare.second.clear();
 }
 
 std::string THandCache::FindCachedHand(std::string_view handId) const noexcept {

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,38 +25,103 @@
 namespace zr {
 
 namespace {
+
 // Names match ignoring letter case; mostly they are spelt alike, which is quicker to see.
-bool Same(const std::string& a, const std::string& b) { return a == b || SameText(a, b); }
+bool Same(std::string_view a, std::string_view b) { return a == b || SameText(a, b); }
+
+// A hash of an ASCII name with A-Z folded: names SameText equates hash alike, so unequal
+// hashes of two ASCII names settle a comparison at once. 0 for a name with other bytes,
+// which only SameText can compare.
+uint64_t FoldedHash(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;
+  for (const char ch : name) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) return 0;
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c + 32);
+    h = (h ^ c) * 1099511628211ull;
+  }
+  return h | 1;
+}
+
+// The name of a list line: the text before its "=" (none without one).
+std::string_view LineName(std::string_view line) {
+  const size_t eq = line.find('=');
+  return eq == std::string_view::npos ? std::string_view() : line.substr(0, eq);
+}
+
+struct TCrashLine {
+  std::string_view Name;
+  Currency Amount;
+  uint64_t Hash;  // FoldedHash(Name)
+};
+
+bool Same(const TCrashLine& line, std::string_view name, uint64_t hash) {
+  return (line.Hash == hash || line.Hash == 0 || hash == 0) && Same(line.Name, name);
+}
+
+// The list's lines as they would be now, in their order; the names point into list and
+// into this thread's refunds, valid until its next call. The list is asked for several
+// times a hand (whether it changed, then its text): nothing here allocates once warm.
+const std::vector<TCrashLine>& FreshLines(const TRingGame& table, const TStringList& list) {
+  thread_local std::vector<TRingRefund> refunds;
+  thread_local std::vector<TCrashLine> totals, lines;
+  table.CollectRefunds(refunds);
+  // A player's line is everything he has on the table, which may come from more than one
+  // record (a seat, and the pot chips of an earlier seat he left during the hand).
+  totals.clear();
+  for (const TRingRefund& r : refunds) {
+    const uint64_t hash = FoldedHash(r.Player);
+    auto it = std::find_if(totals.begin(), totals.end(),
+                           [&](const TCrashLine& t) { return Same(t, r.Player, hash); });
+    if (it == totals.end())
+      totals.push_back({r.Player, r.Amount, hash});
+    else
+      it->Amount += r.Amount;
+  }
+  // Players keep the place (and the spelling) of their first line; a line shows a
+  // positive amount only.
+  lines.clear();
+  for (int i = 0; i < list.Count(); ++i) {
+    const std::string_view name = LineName(list[i]);
+    const uint64_t hash = FoldedHash(name);
+    auto it = std::find_if(totals.begin(), totals.end(),
+                           [&](const TCrashLine& t) { return Same(t, name, hash); });
+    if (it == totals.end()) continue;
+    if (it->Amount > 0) lines.push_back({name, it->Amount, hash});
+    totals.erase(it);
+  }
+  for (const TCrashLine& t : totals)
+    if (t.Amount > 0) lines.push_back(t);
+  return lines;
+}
+
+void PutLine(std::string& out, const TCrashLine& line) {
+  out.assign(line.Name);
+  out += '=';
+  out += FormatAmount(line.Amount);
+}
+
 }  // namespace
 
 TStringList TRingGame::FreshCrashList() const {
-  // A player's line is everything he has on the table, which may come from more than one
-  // record (a seat, and the pot chips of an earlier seat he left during the hand).
-  std::vector<std::pair<std::string, Currency>> totals;
-  for (const TRingRefund& r : CollectRefunds()) {
-    auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const auto& t) { return Same(t.first, r.Player); });
-    if (it == totals.end())
-      totals.emplace_back(r.Player, r.Amount);
-    else
-      it->second += r.Amount;
-  }
   TStringList fresh;
-  // Players keep the place of their first line.
-  for (int i = 0; i < CrashList.Count(); ++i) {
-    const std::string name = CrashList.Names(i);
-    auto it = std::find_if(totals.begin(), totals.end(),
-                           [&](const auto& t) { return Same(t.first, name); });
-    if (it == totals.end()) continue;
-    const std::string value = FormatAmount(it->second);
-    if (value != "0" && it->second > 0) fresh.Add(name + "=" + value);
-    totals.erase(it);
-  }
-  for (const auto& [name, amount] : totals) {
-    const std::string value = FormatAmount(amount);
-    if (value != "0" && amount > 0) fresh.Add(name + "=" + value);
+  std::string text;
+  for (const TCrashLine& line : FreshLines(*this, CrashList)) {
+    PutLine(text, line);
+    fresh.Add(text);
   }
   return fresh;
+}
+
+bool TRingGame::CrashListCurrent() const {
+  const std::vector<TCrashLine>& lines = FreshLines(*this, CrashList);
+  if (lines.size() != static_cast<size_t>(CrashList.Count())) return false;
+  thread_local std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    PutLine(text, lines[i]);
+    if (text != CrashList[static_cast<int>(i)]) return false;
+  }
+  return true;
 }
 
 void TRingGame::SaveCrashList(int) {

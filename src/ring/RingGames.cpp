@@ -11,6 +11,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
+#include "cards/HandCache.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -718,6 +719,20 @@ void TRingGame::PlayHand() {
 
 std::vector<TRingRefund> TRingGame::CollectRefunds() const {
   std::vector<TRingRefund> out;
+  CollectRefunds(out);
+  return out;
+}
+
+void TRingGame::CollectRefunds(std::vector<TRingRefund>& out) const {
+  size_t n = 0;
+  auto add = [&](const std::string& player, Currency amount, Currency net, bool seated) {
+    if (n == out.size()) out.emplace_back();
+    TRingRefund& r = out[n++];
+    r.Player.assign(player);
+    r.Amount = amount;
+    r.Net = net;
+    r.Seated = seated;
+  };
   // Every seat, not only 1..Seats: a player's money is never left behind.
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     const TRingGameSeat& seat = Seat[s];
@@ -726,29 +741,21 @@ std::vector<TRingRefund> TRingGame::CollectRefunds() const {
     // emptied, only what is still in front of him (nothing once paid out) is the seat's.
     const TVacated& v = Vacated[static_cast<size_t>(s)];
     const bool leaving = v.DealtIn && seat.DealtIn && v.Player == seat.Player.get();
-    TRingRefund r;
-    r.Player = seat.Player;
-    r.Amount = seat.LastChips > 0 && !leaving && !HandSettled ? seat.LastChips + seat.Added
-                                                                : seat.Chips;
-    r.Net = seat.Net;
-    out.push_back(std::move(r));
+    add(seat.Player,
+        seat.LastChips > 0 && !leaving && !HandSettled ? seat.LastChips + seat.Added : seat.Chips,
+        seat.Net, true);
   }
   // Once the pots are paid, what a leaver put in them belongs to the winners.
-  if (HandSettled) return out;
-  for (int s = 1; s <= kRingMaxSeats; ++s) {
+  for (int s = 1; s <= kRingMaxSeats && !HandSettled; ++s) {
     const TVacated& v = Vacated[s];
     if (!v.DealtIn || v.Player.empty()) continue;
     Currency sum = 0;
     for (int b = 1; b <= kRingBoards; ++b)
       for (int p = 1; p <= kRingMaxPots; ++p) sum += v.PotChips[b][p];
     if (sum <= 0) continue;
-    TRingRefund r;
-    r.Player = v.Player;
-    r.Amount = sum;
-    r.Seated = false;
-    out.push_back(std::move(r));
+    add(v.Player, sum, 0, false);
   }
-  return out;
+  out.resize(n);
 }
 
 void TRingGame::CloseTable() {
@@ -951,6 +958,12 @@ bool TRingGame::HandHistoryOpen() const {
 std::string TRingGame::HHCacheText() const {
   WriteGuard g(Lock());
   return HHCache;
+}
+
+void TRingGame::CacheHandLines() {
+  const std::string hand = HandNumber.get();
+  WriteGuard g(Lock());
+  CacheHand(hand, HHCache);
 }
 
 void TRingGame::ClearHHCache() {

@@ -484,6 +484,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // began plus what he added since (his stack between hands), and the pot contributions
   // of players who left during the hand. Table thread, or a closed table.
   std::vector<TRingRefund> CollectRefunds() const;
+  // The same into out, reusing its strings (the crash list asks several times a hand).
+  void CollectRefunds(std::vector<TRingRefund>& out) const;
   // Called by the table thread when its loop ends.
   void CloseTable();
   // Pays a player what the table owes him (house Ring pays) and saves his account; with no
@@ -523,6 +525,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // under the write side of Lock: players' chat lines arrive from their own threads).
   std::string HHCacheText() const;
   void ClearHHCache();
+  // Puts the finished hand's lines into the process-wide hand cache.
+  void CacheHandLines();
 
   // ---- prepared packets (RingPackets.cpp) ----
   void BuildTablePacket();
@@ -567,6 +571,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // it may be made before the money step that saves it (SaveCrashList(fresh)): the step
   // lock is shared by every table and held no longer than the queueing needs.
   TStringList FreshCrashList() const;
+  // Whether the saved list already says what FreshCrashList would (no text is made).
+  bool CrashListCurrent() const;
   void SaveCrashList(TStringList fresh);
   // Empties the list and deletes the file.
   void ClearCrashList();

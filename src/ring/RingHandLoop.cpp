@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "accounts/AccountsStore.h"
-#include "cards/HandCache.h"
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
@@ -650,7 +649,7 @@ void TRingGame::FinishHand() {
   WriteHandSummary(replay);
   PlayerServices().SendReplay(id, kRingType, replay);
   HandHistory("");
-  CacheHand(HandNumber.get(), HHCacheText());
+  CacheHandLines();
 
   // Rebuy offers.
   const int rebuySeconds = SysVar(vtRebuySeconds).iValue();
@@ -704,9 +703,9 @@ void TRingGame::FinishHand() {
   for (const TRingBoardPots& b : Raked)
     for (Currency r : b) rakeLeft = rakeLeft || r != 0;
   const bool crashList = SysVar(vtCrashRecovery).bValue();
-  TStringList fresh = crashList ? FreshCrashList() : TStringList();
-  const bool stale = crashList && fresh.Lines() != CrashList.Lines();
+  const bool stale = crashList && !CrashListCurrent();
   if (rakeLeft || stale) {
+    TStringList fresh = crashList ? FreshCrashList() : TStringList();
     TMoneyStep step;
     if (crashList) SaveCrashList(std::move(fresh));
     BookHandRake();  // nothing left unless the showdown was skipped

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/SQLiteTestDir.h"
 #include "ring/RingCrash.h"
@@ -138,6 +141,66 @@ TEST_F(RingCrashConcurrencyTest, SeatPaidOutBeforeTheHandEndsLeavesTheList) {
     t->UnseatPlayer("Bob" + c.Name);
     EXPECT_EQ(Balance("Bob" + c.Name), C(60));
     EXPECT_EQ(t->CrashList.Text(), "Ann" + c.Name + "=100\r\n");
+  }
+}
+
+// The end of a hand asks whether the saved list still holds before it makes any text: the
+// answer must be the one comparing the texts gives, also where amounts differ by less than
+// a shown cent or names only by letter case.
+TEST_F(RingCrashConcurrencyTest, CurrentListAgreesWithItsText) {
+  struct Case {
+    const char* name;
+    std::function<void(TRingGame&)> change;
+    bool current;
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [](TRingGame&) {}, true},
+      {"a stack changed", [](TRingGame& t) { t.Seat[3].Chips += C(1); }, false},
+      {"a stack changed by less than a cent shown",
+       [](TRingGame& t) { t.Seat[1].Chips += 1; }, true},
+      {"a player sat down",
+       [](TRingGame& t) {
+         t.Seat[5].Player = "Cy";
+         t.Seat[5].Chips = C(7);
+       },
+       false},
+      {"a player sat down with nothing", [](TRingGame& t) { t.Seat[5].Player = "Cy"; }, true},
+      {"a player left", [](TRingGame& t) { t.ResetSeat(3); }, false},
+      {"a name now spelt in other letter case",
+       [](TRingGame& t) { t.Seat[1].Player = "ANN"; }, true},
+      {"a name beyond ASCII now in other letter case",
+       [](TRingGame& t) { t.Seat[8].Player = "\xC3\xA5SA"; }, true},
+      {"a name beyond ASCII changed",
+       [](TRingGame& t) { t.Seat[8].Player = "\xC3\xA5sb"; }, false},
+      {"two seats now swapped",
+       [](TRingGame& t) {
+         t.Seat[1].Player = "Bob";
+         t.Seat[3].Player = "Ann";
+         std::swap(t.Seat[1].Chips, t.Seat[3].Chips);
+       },
+       true},
+      {"a leaver's pot chips still his",
+       [](TRingGame& t) {
+         t.Vacated[7].DealtIn = true;
+         t.Vacated[7].Player = "Dee";
+         t.Vacated[7].PotChips[1][1] = C(3);
+       },
+       false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    TRingGamePtr t = OpenedTable("T" + std::to_string(++n));
+    t->Seat[1].Player = "Ann";
+    t->Seat[1].Chips = C(1500) + kCurrencyUnit / 2;
+    t->Seat[3].Player = "Bob";
+    t->Seat[3].Chips = C(200);
+    t->Seat[8].Player = "\xC3\x85sa";
+    t->Seat[8].Chips = C(9);
+    t->SaveCrashList(0);
+    c.change(*t);
+    EXPECT_EQ(t->CrashListCurrent(), c.current) << c.name;
+    EXPECT_EQ(t->CrashListCurrent(), t->FreshCrashList().Lines() == t->CrashList.Lines()) << c.name;
+    t->ClearCrashList();
   }
 }
 
