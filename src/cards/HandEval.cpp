@@ -4,7 +4,7 @@
 // masks (ranks held at least once, twice, three and four times) by a few bit operations,
 // which is fast enough to value every pattern at start-up and also serves the rare hands
 // the perfect hash leaves out. Omaha takes the highest class over its 2 + 3 choices from a
-// table indexed by (board-triple ranks, hole-pair ranks), eight at a time in vector
+// table indexed by (board-quadruple ranks, hole-pair ranks), eight at a time in vector
 // registers, then that class's value, adding flushes only when three board cards and two hole
 // cards share a suit.
 #include <algorithm>
@@ -26,8 +26,8 @@ namespace handeval {
 
 Tables gTables;
 std::atomic<bool> gTablesReady{false};
-constinit std::array<uint64_t, 256> gCardKeys = [] {
-  std::array<uint64_t, 256> keys{};
+constinit std::array<uint64_t, 257> gCardKeys = [] {
+  std::array<uint64_t, 257> keys{};
   keys.fill(kAbsentKey);
   return keys;
 }();
@@ -266,21 +266,43 @@ void BuildOmahaTables(Tables& t) {
       t.pairIdx[a][b] = t.pairIdx[b][a] = uint8_t(pairs.size());
       pairs.push_back({a, b});
     }
-  int triple = 0;
+  // The class of each symbol triple with each pair, then each quadruple's best over its four
+  // triples.
+  std::vector<uint16_t> tripleClass(size_t(14 * 14 * 14) * kPairs);  // [x][y][z], x >= y >= z
+  auto triple = [&](int x, int y, int z) {
+    return tripleClass.data() + size_t((x * 14 + y) * 14 + z) * kPairs;
+  };
   for (int x = 0; x < 14; ++x)
     for (int y = 0; y <= x; ++y)
-      for (int z = 0; z <= y; ++z, ++triple) {
-        const auto row = uint16_t(triple * kPairs);
-        t.tripleRow[x][y][z] = t.tripleRow[x][z][y] = t.tripleRow[y][x][z] = row;
-        t.tripleRow[y][z][x] = t.tripleRow[z][x][y] = t.tripleRow[z][y][x] = row;
+      for (int z = 0; z <= y; ++z) {
         const int three[3] = {x, y, z};
+        uint16_t* row = triple(x, y, z);
         for (size_t p = 0; p < pairs.size(); ++p) {
           int s[5], i = 0, j = 0;  // the triple and the pair merged, high to low
           for (int& out : s)
             out = j == 2 || (i < 3 && three[i] >= pairs[p][j]) ? three[i++] : pairs[p][j++];
-          t.omaha[size_t(row) + p] = classOf[size_t(QuintIndex(s))];
+          row[p] = classOf[size_t(QuintIndex(s))];
         }
       }
+  int quad = 0;
+  for (int w = 0; w < 14; ++w)
+    for (int x = 0; x <= w; ++x)
+      for (int y = 0; y <= x; ++y)
+        for (int z = 0; z <= y; ++z, ++quad) {
+          const int four[4] = {w, x, y, z};
+          for (int i = 0; i < 4; ++i)  // every split of the four into two pairs
+            for (int j = i + 1; j < 4; ++j) {
+              int k = 0;
+              while (k == i || k == j) ++k;
+              const int l = 6 - i - j - k;
+              const uint8_t p = t.pairIdx[four[i]][four[j]], q = t.pairIdx[four[k]][four[l]];
+              t.quadRow[p][q] = t.quadRow[q][p] = uint16_t(quad);
+            }
+          const uint16_t *a = triple(x, y, z), *b = triple(w, y, z), *c = triple(w, x, z),
+                         *d = triple(w, x, y);
+          uint16_t* row = t.omaha + size_t(quad) * kPairs;
+          for (int p = 0; p < kPairs; ++p) row[p] = std::max({a[p], b[p], c[p], d[p]});
+        }
 }
 
 void BuildLowTables(Tables& t) {
@@ -368,6 +390,12 @@ HandValue SevenCardValueRare(const uint8_t* c, bool shortDeck) {
   return SevenCardValueRare(w, shortDeck);
 }
 
+HandValue SevenIndexValueRare(const uint8_t* i) {
+  // Bytes from 52 up become codes 53..256, which read as absent.
+  const CardNumber w[7] = {i[0] + 1, i[1] + 1, i[2] + 1, i[3] + 1, i[4] + 1, i[5] + 1, i[6] + 1};
+  return SevenCardValueRare(w, false);
+}
+
 namespace {
 // Built before main, so that threads never race the first use (see Value7).
 [[maybe_unused]] const bool gBuiltAtStart = (EnsureTables(), true);
@@ -392,22 +420,24 @@ constexpr uint8_t kHolePairs[15][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {
                                        {1, 4}, {2, 4}, {3, 4}, {0, 5}, {1, 5}, {2, 5}, {3, 5},
                                        {4, 5}};
 constexpr int kPairCount[7] = {0, 0, 1, 3, 6, 10, 15};
+constexpr int kBoardRows = 4;  // board quadruples that hold every triple of five cards
+using BoardRows = const uint16_t* const[kBoardRows];  // their rows of the omaha table
 
-// Entry i (row i / NP, hole pair i % NP) of the ten board-triple rows and NP hole pairs.
+// Entry i (row i / NP, hole pair i % NP) of the four board-quadruple rows and NP hole pairs.
 template <int NP>
-inline uint16_t RowEntry(const uint16_t* const (&rows)[10], const uint32_t* pi, int i) {
+inline uint16_t RowEntry(const BoardRows& rows, const uint32_t* pi, int i) {
   return rows[i / NP][pi[i % NP]];
 }
 
 #if defined(__SSE2__)
 // Entries 8J..8J+7 in the lanes of a vector; lanes past the last entry stay 0, the lowest class.
 template <int NP, int J, int... K>
-inline __m128i EightEntries(const uint16_t* const (&rows)[10], const uint32_t* pi,
+inline __m128i EightEntries(const BoardRows& rows, const uint32_t* pi,
                             std::integer_sequence<int, K...>) {
   __m128i v = _mm_cvtsi32_si128(RowEntry<NP>(rows, pi, 8 * J));
   (
       [&] {
-        if constexpr (8 * J + K + 1 < 10 * NP)
+        if constexpr (8 * J + K + 1 < kBoardRows * NP)
           v = _mm_insert_epi16(v, RowEntry<NP>(rows, pi, 8 * J + K + 1), K + 1);
       }(),
       ...);
@@ -415,7 +445,7 @@ inline __m128i EightEntries(const uint16_t* const (&rows)[10], const uint32_t* p
 }
 
 template <int NP, int... J>
-inline uint32_t MaxOfEntries(const uint16_t* const (&rows)[10], const uint32_t* pi,
+inline uint32_t MaxOfEntries(const BoardRows& rows, const uint32_t* pi,
                              std::integer_sequence<int, J...>) {
   __m128i v[] = {EightEntries<NP, J>(rows, pi, std::make_integer_sequence<int, 7>{})...};
   constexpr int n = sizeof...(J);
@@ -431,20 +461,20 @@ inline uint32_t MaxOfEntries(const uint16_t* const (&rows)[10], const uint32_t* 
 }
 #endif
 
-// Highest class over ten board-triple rows and NP hole pairs. The 10 * NP reads are
+// Highest class over four board-quadruple rows and NP hole pairs. The 4 * NP reads are
 // independent; their maximum is taken eight at a time in vector registers where there are
 // some: a short chain in few instructions, so that a hand's work fits the core's window and
 // the next hand's reads start before this one ends.
 template <int NP>
-uint32_t BestOfRows(const uint16_t* const (&rows)[10], const uint32_t* pi) {
+uint32_t BestOfRows(const BoardRows& rows, const uint32_t* pi) {
 #if defined(__SSE2__)
-  return MaxOfEntries<NP>(rows, pi, std::make_integer_sequence<int, (10 * NP + 7) / 8>{});
+  return MaxOfEntries<NP>(rows, pi, std::make_integer_sequence<int, (kBoardRows * NP + 7) / 8>{});
 #else
   uint32_t best[NP];  // one running maximum per pair: independent chains
 #pragma GCC unroll 16
   for (int p = 0; p < NP; ++p) best[p] = rows[0][pi[p]];
-#pragma GCC unroll 10
-  for (int r = 1; r < 10; ++r)
+#pragma GCC unroll 4
+  for (int r = 1; r < kBoardRows; ++r)
 #pragma GCC unroll 16
     for (int p = 0; p < NP; ++p) best[p] = std::max<uint32_t>(best[p], rows[r][pi[p]]);
   uint32_t out = best[0];
@@ -454,9 +484,9 @@ uint32_t BestOfRows(const uint16_t* const (&rows)[10], const uint32_t* pi) {
 #endif
 }
 
-// Best rank-only value of N hole cards with the ten board-triple rows, every count unrolled.
+// Best rank-only value of N hole cards with the four board-quadruple rows, every count unrolled.
 template <int N>
-HandValue BestOfHole(const Tables& t, const CardNumber* hole, const uint16_t* const (&rows)[10]) {
+HandValue BestOfHole(const Tables& t, const CardNumber* hole, const BoardRows& rows) {
   constexpr int np = kPairCount[N];
   uint32_t hs[N], pi[np];
 #pragma GCC unroll 6
@@ -492,12 +522,12 @@ HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* b
   const size_t b0 = sym[CodeIndex(board[0])], b1 = sym[CodeIndex(board[1])],
                b2 = sym[CodeIndex(board[2])], b3 = sym[CodeIndex(board[3])],
                b4 = sym[CodeIndex(board[4])];
+  const size_t p01 = t.pairIdx[b0][b1], p02 = t.pairIdx[b0][b2], p12 = t.pairIdx[b1][b2],
+               p24 = t.pairIdx[b2][b4], p34 = t.pairIdx[b3][b4];
   const uint16_t* om = t.omaha;
-  const uint16_t* const rows[10] = {
-      om + t.tripleRow[b0][b1][b2], om + t.tripleRow[b0][b1][b3], om + t.tripleRow[b0][b1][b4],
-      om + t.tripleRow[b0][b2][b3], om + t.tripleRow[b0][b2][b4], om + t.tripleRow[b0][b3][b4],
-      om + t.tripleRow[b1][b2][b3], om + t.tripleRow[b1][b2][b4], om + t.tripleRow[b1][b3][b4],
-      om + t.tripleRow[b2][b3][b4]};
+  const BoardRows rows = {  // without card 0, 1, 2 and 3
+      om + t.quadRow[p12][p34] * kPairs, om + t.quadRow[p02][p34] * kPairs,
+      om + t.quadRow[p01][p34] * kPairs, om + t.quadRow[p01][p24] * kPairs};
   HandValue best = BestOfHole<N>(t, hole, rows);
 
   // A flush needs three board cards and two hole cards of one suit: adding 11 sets bit 5 of a

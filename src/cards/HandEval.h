@@ -15,8 +15,8 @@
 //
 // Two implementations of the high values exist: the Reference... functions are the
 // straightforward category-by-category search that defines the encoding, and the plain
-// functions answer the identical value from small lookup tables (built at start-up in a few
-// milliseconds, well under 1 MB; see HandEvalTables.h) for the hot paths of the tables and
+// functions answer the identical value from lookup tables (built at start-up in a few
+// milliseconds, under 1 MB; see HandEvalTables.h) for the hot paths of the tables and
 // simulations. Card codes must be 0..53 (53 counts as absent) and a hand must not hold one
 // card twice; otherwise the fast value is unspecified (but memory-safe).
 #include <cstddef>
@@ -44,6 +44,9 @@ constexpr int ValueRank(int32_t v, int k) { return (v >> (4 * (5 - k))) & 15; }
 inline HandValue SevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
 // The same over codes held in bytes, for simulations that keep many deals compactly.
 inline HandValue SevenCardValue(std::span<const uint8_t, 7> cards, bool shortDeck);
+// The same (full deck) over card indexes 0..51, index = code - 1, held in bytes: the form
+// of hands dealt as positions in a deck. Any byte from 52 up counts as an absent card.
+inline HandValue SevenIndexValue(std::span<const uint8_t, 7> indexes);
 HandValue ReferenceSevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck);
 
 // Best high value using exactly two of the hole cards and three of the board (Omaha with

@@ -17,14 +17,18 @@
 // constant-initialised so), which sends every hand to the out-of-line path too: the inline
 // path needs no readiness check.
 //
-// Omaha values each of its 2 + 3 choices by its rank multiset alone (flushes aside) from one
-// table: the board triple picks a row (tripleRow), the hole pair a column (pairIdx). Entries
-// are 16-bit classes, the five-symbol multisets numbered in ascending order of value, so the
-// best of a hand's entries is their plain maximum and one read of omahaValue at the end gives
-// its value; at half the bytes of values, more of a hand's reads stay in the L1 cache.
+// Omaha values its 2 + 3 choices by their rank multisets alone (flushes aside) from one table:
+// a board quadruple picks a row (quadRow, from two of the board's pairs), the hole pair a
+// column (pairIdx), and the entry is the best over the four board triples inside the
+// quadruple. Four quadruples hold every triple of five board cards (those leaving out the
+// first, second, third and fourth card: a triple leaves out two cards, one of them among the
+// first four), so a hole pair takes four reads instead of ten. Entries are 16-bit classes,
+// the five-symbol multisets numbered in ascending order of value, so the best of a hand's
+// entries is their plain maximum and one read of omahaValue at the end gives its value.
 //
 // Card codes index the keys by their low byte, so any code is memory-safe; 0 and 53..255 are
-// absent.
+// absent. Card indexes (code - 1, as bytes) read the same keys one entry on, which the compiler
+// folds into the address: entry 256 is there so that every byte has a key.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -48,7 +52,7 @@ constexpr uint64_t kAbsentKey = uint64_t(1) << 24;
 constexpr uint32_t kFiveOfASuit = 0x820820;       // bit 5 of each suit field
 constexpr uint32_t kRareBits = kFiveOfASuit | 7u << 24;  // also any absent card
 constexpr int kPairs = 105;    // unordered pairs over 14 symbols (absent + 13 ranks)
-constexpr int kTriples = 560;  // unordered triples over 14 symbols
+constexpr int kQuads = 2380;   // unordered quadruples over 14 symbols
 constexpr int kQuints = 8568;  // unordered quintuples over 14 symbols: the Omaha classes
 
 struct Tables {
@@ -58,8 +62,8 @@ struct Tables {
   uint64_t suitBit[256];                     // bit 16 * suit + (rank - 2)
   uint8_t sym[256];                          // 0 absent, 1..13 for ranks 2..14
   uint8_t pairIdx[14][14];                   // Omaha: unordered symbol pair
-  uint16_t tripleRow[14][14][14];            // Omaha: unordered symbol triple * kPairs
-  uint16_t omaha[kTriples * kPairs];         // class of the five symbols, no flushes
+  uint16_t quadRow[kPairs][kPairs];          // Omaha: the quadruple of two symbol pairs
+  uint16_t omaha[kQuads * kPairs];           // best class of quadruple row + pair, no flushes
   HandValue omahaValue[kQuints];             // value of each class, ascending
   uint8_t lowBit[256];                       // bit (low rank - 1) for ace..8
   uint8_t low8[65536];                       // [hole mask][board mask] -> lowValues index
@@ -79,13 +83,14 @@ void BuildHandEvalTables(Tables& t);
 extern Tables gTables;
 extern std::atomic<bool> gTablesReady;
 // The card keys (see above): every entry kAbsentKey until EnsureTables writes them, last.
-extern std::array<uint64_t, 256> gCardKeys;
+extern std::array<uint64_t, 257> gCardKeys;
 void EnsureTables();  // builds gTables and gCardKeys once; safe from any thread
 
 // Five of a suit, an absent card or the short deck (also builds the tables when needed).
 HandValue SevenCardValueRare(std::span<const CardNumber, 7> cards, bool shortDeck);
 [[gnu::cold]] HandValue SevenCardValueRare(const CardNumber* cards, bool shortDeck);
 [[gnu::cold]] HandValue SevenCardValueRare(const uint8_t* cards, bool shortDeck);
+[[gnu::cold]] HandValue SevenIndexValueRare(const uint8_t* indexes);
 
 inline const Tables& Tab() {
   if (!gTablesReady.load(std::memory_order_acquire)) [[unlikely]]
@@ -115,7 +120,22 @@ inline HandValue Value7(const Code* c, bool shortDeck) {
   return gTables.rank7[Rank7Slot(gTables, k)];
 }
 
+// The seven-card value of card indexes (see SevenIndexValue): the keys of Value7 one entry
+// on, so that a hand costs the same seven reads and nothing to turn indexes into codes.
+inline HandValue IndexValue7(const uint8_t* i) {
+  const uint64_t* const keys = gCardKeys.data() + 1;
+  const uint64_t k = keys[i[0]] + keys[i[1]] + keys[i[2]] + keys[i[3]] + keys[i[4]] + keys[i[5]] +
+                     keys[i[6]];
+  if ((k & kRareBits) != 0) [[unlikely]]
+    return SevenIndexValueRare(i);
+  return gTables.rank7[Rank7Slot(gTables, k)];
+}
+
 }  // namespace handeval
+
+inline HandValue SevenIndexValue(std::span<const uint8_t, 7> indexes) {
+  return handeval::IndexValue7(indexes.data());
+}
 
 inline HandValue SevenCardValue(std::span<const CardNumber, 7> cards, bool shortDeck) {
   return handeval::Value7(cards.data(), shortDeck);

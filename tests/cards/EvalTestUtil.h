@@ -44,6 +44,14 @@ inline std::array<CardNumber, 5> Five(std::string_view text) {
   return a;
 }
 
+// The card indexes (code - 1) of seven codes; an absent code becomes `absentAs` (any byte
+// from 52 up reads as absent).
+inline std::array<uint8_t, 7> Indexes(std::span<const CardNumber, 7> c, uint8_t absentAs = 52) {
+  std::array<uint8_t, 7> out{};
+  for (size_t i = 0; i < 7; ++i) out[i] = c[i] >= 1 && c[i] <= 52 ? uint8_t(c[i] - 1) : absentAs;
+  return out;
+}
+
 // k distinct cards drawn from `deck`.
 inline std::vector<CardNumber> Deal(std::mt19937_64& rng, std::vector<CardNumber> deck, int k) {
   for (int i = 0; i < k; ++i) {

@@ -51,6 +51,9 @@ TEST(HighHandTest, SevenCardCases) {
     SCOPED_TRACE(c.cards);
     EXPECT_EQ(ReferenceSevenCardValue(cards, c.shortDeck), c.expected) << std::hex;
     EXPECT_EQ(SevenCardValue(cards, c.shortDeck), c.expected) << std::hex;
+    if (!c.shortDeck) {
+      EXPECT_EQ(SevenIndexValue(test::Indexes(cards)), c.expected) << std::hex;
+    }
   }
 }
 
@@ -76,6 +79,9 @@ TEST(HighHandTest, FaceDownAndOutOfRangeCodesCountAsAbsent) {
     EXPECT_EQ(SevenCardValue(b, true), ReferenceSevenCardValue(a, true)) << code;
     EXPECT_EQ(ReferenceSevenCardValue(b, false), ReferenceSevenCardValue(a, false)) << code;
   }
+  // Card indexes: every byte from 52 up is an absent card.
+  for (int byte : {52, 53, 64, 128, 200, 254, 255})
+    EXPECT_EQ(SevenIndexValue(test::Indexes(a, uint8_t(byte))), SevenCardValue(a, false)) << byte;
 }
 
 TEST(HighHandTest, CategoryTestsOnSortedCards) {
@@ -153,6 +159,9 @@ TEST(HighHandTest, RandomHandsAgree) {
     std::array<uint8_t, 7> bytes{};
     std::copy(c.begin(), c.end(), bytes.begin());
     ASSERT_EQ(SevenCardValue(bytes, shortDeck), ref) << std::hex << ref << " short " << shortDeck;
+    if (!shortDeck) {
+      ASSERT_EQ(SevenIndexValue(test::Indexes(c, uint8_t(52 + rng() % 204))), ref) << std::hex << ref;
+    }
     if (absent == 0 && it % 8 < 2) {
       ASSERT_EQ(test::BestOfSeven(c, shortDeck), ref);
     }
