@@ -7,13 +7,17 @@
 // loadsim --data DIR --sessions N --tables T --seconds S [--program PATH] [--timeline]
 //
 // Last line: sessions=N tables=T hands=H p50_ms=.. p99_ms=.. rss_kb_per_session=..
-//            server_cpu=.. errors=E conserved=yes|no
-// Latency is from a bot's action request to the first packet it causes at another seat,
-// for the actions of the S seconds (as hands and server_cpu; those of the set-up, where
-// bots already play while thousands log in, go to standard error);
-// rss_kb_per_session is the program's resident growth from before the first session to
-// the moment every bot is seated, divided by N; server_cpu is the program's CPU seconds per
-// second of the run. Exit status 0 when errors is 0 and the money is conserved.
+//            server_cpu=.. errors=E conserved=yes|no setup_p99_ms=.. server_cpu_ms_per_hand=..
+// Latency is from a bot's betting action to the first packet that action causes at another
+// seat: the end of the actor's turn ("TimeLeft" for its seat with no time left), which the
+// table sends first once it has taken the action. Any earlier packet may have been waiting
+// already when the action went. p50_ms and p99_ms cover the actions of the S seconds (as
+// hands and server_cpu); setup_p99_ms those of the set-up, where bots already play while
+// thousands log in. rss_kb_per_session is the program's resident growth from before the
+// first session to the moment every bot is seated, divided by N; server_cpu is the
+// program's CPU seconds per second of the run, server_cpu_ms_per_hand its CPU milliseconds
+// per hand played in the S seconds. Exit status 0 when errors is 0 and the money is
+// conserved.
 // --timeline (diagnostics) writes a line a second to standard error while the bots play:
 // timed actions, their p99 and worst latency within that second, frames and bytes the bots
 // received, and how long this process was busy rather than waiting for the sockets.
@@ -170,6 +174,7 @@ struct Bot {
 struct TableState {
   bool pending = false;  // an action was sent and nobody else has heard of it yet
   int actor = -1;
+  std::string actorSeat;  // as the table's packets write it
   Clock::time_point sent;
 };
 
@@ -205,11 +210,16 @@ class LoadRun {
     }
     return seated_ == static_cast<long>(bots_.size());
   }
-  void Play(int seconds, bool timeline) {
-    const auto start = Clock::now(), until = start + std::chrono::seconds(seconds);
+  // The p99 of the set-up's timed actions; the timings start afresh for the run.
+  double EndSetUp() {
     const double setUpP99 = Percentile(0.99);
     std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f\n", latencies_.size(), setUpP99);
     latencies_.clear();
+    for (TableState& t : tables_) t.pending = false;
+    return setUpP99;
+  }
+  void Play(int seconds, bool timeline) {
+    const auto start = Clock::now(), until = start + std::chrono::seconds(seconds);
     auto next = start + std::chrono::seconds(1);
     while (Clock::now() < until) {
       Poll(50);
@@ -419,7 +429,7 @@ class LoadRun {
 
   void Packet(Bot& b, const std::string& payload) {
     const std::string command = CommandOf(payload);
-    static const char* const kActedOn[] = {"Session", "LoginSalt", "Login", "Message", "Buttons"};
+    static const char* const kActedOn[] = {"Session", "LoginSalt", "Login", "Message", "Buttons", "TimeLeft"};
     const bool wanted = std::find_if(std::begin(kActedOn), std::end(kActedOn),
                                      [&](const char* c) { return command == c; }) != std::end(kActedOn);
     const TStringList p = wanted || trace_ ? ParseJSONObject(payload) : TStringList();
@@ -427,9 +437,9 @@ class LoadRun {
       std::fprintf(stderr, "%.3f %s < %s\n", std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                    b.name.c_str(), p.Text().c_str());
     if (command == "Ping") return Request(b, "Pong", {});
-    if (b.stage == Stage::Playing && command != "Chat") {
+    if (b.stage == Stage::Playing && command == "TimeLeft") {
       TableState& t = tables_[static_cast<size_t>(b.table)];
-      if (t.pending && t.actor != b.index) {
+      if (t.pending && t.actor != b.index && p.Values("Seat") == t.actorSeat && p.Values("Time") == "0") {
         latencies_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t.sent).count());
         t.pending = false;
       }
@@ -498,6 +508,7 @@ class LoadRun {
       TableState& t = tables_[static_cast<size_t>(b.table)];
       t.pending = true;
       t.actor = b.index;
+      t.actorSeat = std::to_string(b.seat);
       t.sent = Clock::now();
     }
     if (amount.empty())
@@ -613,20 +624,23 @@ int main(int argc, char** argv) {
 
   const long rssBefore = ResidentKB(pid);
   long hands = 0, rssPerSession = 0;
-  double p50 = 0, p99 = 0, serverCpu = 0;
+  double p50 = 0, p99 = 0, setUpP99 = 0, serverCpu = 0, cpuMsPerHand = 0;
   long errors = 0;
   {
     LoadRun run(o, ws);
     if (!run.SetUp(static_cast<int>(60 + o.sessions / 50)))
       std::fprintf(stderr, "loadsim: not every bot was seated\n");
     rssPerSession = (ResidentKB(pid) - rssBefore) / o.sessions;
+    setUpP99 = run.EndSetUp();
     const double cpuStart = ProcessCpuSeconds(pid);
     const auto start = Clock::now();
     const long handsBefore = run.Hands();
     run.Play(static_cast<int>(o.seconds), o.timeline);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    serverCpu = (ProcessCpuSeconds(pid) - cpuStart) / elapsed;
+    const double cpuSeconds = ProcessCpuSeconds(pid) - cpuStart;
+    serverCpu = cpuSeconds / elapsed;
     hands = run.Hands() - handsBefore;
+    cpuMsPerHand = hands > 0 ? cpuSeconds * 1000 / static_cast<double>(hands) : 0;
     p50 = run.Percentile(0.50);
     p99 = run.Percentile(0.99);
     errors = run.errors;
@@ -646,8 +660,10 @@ int main(int argc, char** argv) {
     detail = e.what();
   }
   std::fprintf(stderr, "loadsim: books after the stop: %s\n", detail.c_str());
+  // New fields go at the end: readers parse the line by position too.
   std::printf("sessions=%ld tables=%ld hands=%ld p50_ms=%.2f p99_ms=%.2f rss_kb_per_session=%ld server_cpu=%.2f "
-              "errors=%ld conserved=%s\n",
-              o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors, conserved ? "yes" : "no");
+              "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f\n",
+              o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors, conserved ? "yes" : "no",
+              setUpP99, cpuMsPerHand);
   return errors == 0 && conserved ? 0 : 1;
 }
