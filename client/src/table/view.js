@@ -8,7 +8,8 @@ import { chipColumns } from "./chips.js";
 import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
 import { helperText } from "./hands.js";
-import { formatAmount, parseAmount, wireAmount } from "./format.js";
+import { formatAmount, wireAmount } from "./format.js";
+import { parseAmount } from "../format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 
 const kCardW = 50;
@@ -813,7 +814,7 @@ export class TableWindow {
       slider.addEventListener("input", () => setValue(parseFloat(slider.value)));
       amount.addEventListener("input", () => {
         const v = parseAmount(amount.value, this.setting("DecimalUSA", "Yes") !== "No");
-        if (Number.isFinite(v)) setValue(v, true);
+        if (v >= 0) setValue(v, true);
       });
       amount.addEventListener("change", () => setValue(this.raiseValue));
       amount.addEventListener("keydown", (e) => {
@@ -1095,7 +1096,7 @@ export class TableWindow {
     });
     box.addEventListener("input", () => {
       const v = parseAmount(box.value, usa);
-      if (Number.isFinite(v)) {
+      if (v >= 0) {
         choice.value = v;
         slider.value = String(v);
       }
