@@ -582,9 +582,14 @@ export function askPassword(game) {
 
 // The tournament's terms from "RegisterRequest": the buy-in or the ticket, the balance,
 // then "Register" (or "RegisterPay" to pay although a ticket is held).
-export function showRegister(p) {
+// The client's own words: the site's texts have none for a registration that waits for the
+// next run.
+const kNextRunNote = "This tournament is under way: you are registering for its next run.";
+
+export function showRegister(p, { nextRun = false } = {}) {
   const primary = !(String(p.Primary).toLowerCase() === "no");
   const rows = [];
+  if (nextRun) rows.push(el("p", { class: "zr-note", id: "zr-register-next-run", text: kNextRunNote }));
   const ticket = String(p.Ticket || "");
   const hasTicket = isYes(p.HasTicket);
   if (Number(p.BuyIn) >= 0) rows.push(el("p", { text: t("BuyInTotal", money(p.BuyIn, primary)) }));
@@ -600,7 +605,7 @@ export function showRegister(p) {
   const pw = isYes(p.Password) ? input({ type: "password", id: "zr-reg-password" }) : null;
   if (pw) rows.push(field(t("PasswordPrompt", p.Table || ""), pw));
   openDialog({
-    title: t("BuyInTourney"), id: "zr-register",
+    title: t("BuyInTourney"), id: "zr-trny-terms",
     body: [el("h3", { class: "zr-name", text: String(p.Table || "") }), ...rows],
     buttons: [
       { label: t("DialogOK"), primary: true, onClick: () => {
