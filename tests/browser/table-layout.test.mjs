@@ -132,11 +132,26 @@ test("a hand on a phone: action bar on screen both ways, pot apart from bets, no
   await shot(flo, "phone-lobby-over-table");
   await flo.page.locator(".zt-striptab:not(.zt-lobbytab)").first().click();
 
-  // Flo calls; while Gus acts she ticks a pre-action box, then leaves her seat: the boxes go.
-  await click(flo, table, (await shownButtons(flo, table)).includes("Call") ? "Call" : "Check");
+  // Both check or call until Gus is to act before Flo in a round (she then has the
+  // pre-action boxes); she ticks one and leaves her seat: the boxes go with it.
   const pre = fw.locator(".zt-preactions input").first();
-  await pre.waitFor({ timeout: 15000 }).catch(() => {});
-  if (await pre.count()) await pre.check();
+  const waitPre = Date.now() + 90000;
+  while (!(await pre.count())) {
+    if (Date.now() > waitPre) throw new Error("no pre-action boxes while Gus acts");
+    const names = await shownButtons(flo, table);
+    const pick = ["Check", "Call"].find((b) => names.includes(b));
+    if (pick) await click(flo, table, pick).catch(() => {});
+    const his = await shownButtons(gus, table);
+    const hisPick = ["Start", "Ready", "Check", "Call"].find((b) => his.includes(b));
+    if (hisPick) {
+      await sleep(600);
+      if (await pre.count()) break;
+      await click(gus, table, hisPick).catch(() => {});
+    }
+    await sleep(200);
+  }
+  await pre.check();
+  await shot(flo, "phone-pre-action");
   await fw.locator(".zt-i-leave").click();
   await fw.locator(".zt-dialog .zt-btn-primary").click();
   const gone = Date.now() + 60000;
