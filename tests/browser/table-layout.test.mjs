@@ -6,6 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, viewports } from "./support/server.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, click, shownButtons } from "./support/table-play.mjs";
+import { closeDialogs } from "./support/player.mjs";
 
 let server, browser;
 const common = { BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "60", Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" };
@@ -118,10 +119,14 @@ test("a hand on a phone: action bar on screen both ways, pot apart from bets, no
   const bets = await fw.locator(".zt-bet").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()).filter((r) => r.width > 0));
   if (total) for (const b of bets) assert.ok(!overlap({ left: total.x, top: total.y, right: total.x + total.width, bottom: total.y + total.height }, b), "pot over a bet " + JSON.stringify([total, b]));
 
-  // A double-click anywhere on the table (the hand helper included) selects nothing.
-  const target = (await fw.locator(".zt-helper").count()) ? fw.locator(".zt-helper") : fw.locator(".zt-felt");
-  await target.first().dblclick();
-  assert.equal(await flo.page.evaluate(() => String(window.getSelection())), "");
+  // A double-click on the table's texts (the hand helper included) selects nothing, in the
+  // window or beyond it.
+  for (const part of [".zt-helper", ".zt-controls", ".zt-hand", '.zt-seat[data-seat="4"] .zt-name']) {
+    await flo.page.evaluate(() => window.getSelection().removeAllRanges());
+    await fw.locator(part).first().dblclick({ force: true });
+    assert.equal(await flo.page.evaluate(() => String(window.getSelection())), "", part);
+  }
+  await closeDialogs(flo.page); // a click on a name opens the player's profile
 
   // The lobby over the open table: its tab strip lies below the client's top bar.
   await flo.page.locator(".zt-lobbytab").click();

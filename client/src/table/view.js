@@ -77,7 +77,12 @@ export class TableWindow {
     root.setAttribute("data-table", this.table);
     root.setAttribute("data-type", this.type);
     root.tabIndex = -1;
-    root.addEventListener("mousedown", () => this.ctx.onFocus && this.ctx.onFocus(this));
+    root.addEventListener("mousedown", (e) => {
+      this.ctx.onFocus && this.ctx.onFocus(this);
+      // A double-click would select words beyond the window too (the style sheet keeps only
+      // its own text unselectable); chat, history and typed text keep it.
+      if (e.detail > 1 && !e.target.closest("input, textarea, .zt-chatline, .zt-historytext, .zt-infolines")) e.preventDefault();
+    });
 
     const bar = el("div", "zt-titlebar");
     this.titleEl = el("span", "zt-title", this.table);
