@@ -143,6 +143,17 @@ export function showAccountForm(change) {
   const rows = [];
   f.player = input({ id: "zr-acct-player", maxlength: "12", value: change ? me.Player : "", disabled: change, autocomplete: "username" });
   rows.push(field(t("AccountPlayer"), f.player, t("AccountPlayerDesc")));
+  // The field stops at 12 characters: a counter shows the limit instead of cutting silently.
+  if (!change) {
+    const count = el("div", { class: "zr-field-desc zr-counter", id: "zr-acct-player-count", "aria-live": "polite" });
+    const show = () => {
+      count.textContent = f.player.value.length + " / 12";
+      count.classList.toggle("zr-neg", f.player.value.length >= 12);
+    };
+    f.player.addEventListener("input", show);
+    show();
+    rows.push(count);
+  }
   f.pw1 = input({ type: "password", id: "zr-acct-pw1", autocomplete: "new-password" });
   f.pw2 = input({ type: "password", id: "zr-acct-pw2", autocomplete: "new-password" });
   rows.push(field(t("AccountPWSelect"), f.pw1, change ? t("AccountPWDesc2") : t("AccountPWDesc")), field(t("AccountPWConfirm"), f.pw2));
@@ -549,7 +560,14 @@ export function showLanguage() {
   for (const i of slots) {
     const name = t("Language" + i);
     list.append(el("button", { type: "button", class: "zr-button" + (i === slot ? " zr-primary" : ""), role: "radio", "aria-checked": String(i === slot),
-      onclick: () => {
+      onclick: async () => {
+        if (i === slot) return;
+        // The language is fixed when a session is made: the page reloads and a logged-in
+        // player types his password again, so he is warned first (seated or not).
+        if (app.player) {
+          const seated = app.sitting.length ? " " + kLanguageSeated : "";
+          if (!(await confirmBox(t("LanguageTitle"), t("LanguageNote") + " " + kLanguageLogin + seated, { id: "zr-language-warning" }))) return;
+        }
         const u = new URL(window.location.href);
         u.searchParams.set("Language", String(i));
         window.location.href = u.toString();
@@ -582,9 +600,16 @@ export function askPassword(game) {
 
 // The tournament's terms from "RegisterRequest": the buy-in or the ticket, the balance,
 // then "Register" (or "RegisterPay" to pay although a ticket is held).
-export function showRegister(p) {
+// The client's own words: the site's texts have none for a registration that waits for the
+// next run, nor for what a language change costs a logged-in player.
+const kLanguageLogin = "You will be asked for your password again.";
+const kLanguageSeated = "Hands at your tables go on without you until you have logged in again.";
+const kNextRunNote = "This tournament is under way: you are registering for its next run.";
+
+export function showRegister(p, { nextRun = false } = {}) {
   const primary = !(String(p.Primary).toLowerCase() === "no");
   const rows = [];
+  if (nextRun) rows.push(el("p", { class: "zr-note", id: "zr-register-next-run", text: kNextRunNote }));
   const ticket = String(p.Ticket || "");
   const hasTicket = isYes(p.HasTicket);
   if (Number(p.BuyIn) >= 0) rows.push(el("p", { text: t("BuyInTotal", money(p.BuyIn, primary)) }));
@@ -600,7 +625,7 @@ export function showRegister(p) {
   const pw = isYes(p.Password) ? input({ type: "password", id: "zr-reg-password" }) : null;
   if (pw) rows.push(field(t("PasswordPrompt", p.Table || ""), pw));
   openDialog({
-    title: t("BuyInTourney"), id: "zr-register",
+    title: t("BuyInTourney"), id: "zr-trny-terms",
     body: [el("h3", { class: "zr-name", text: String(p.Table || "") }), ...rows],
     buttons: [
       { label: t("DialogOK"), primary: true, onClick: () => {

@@ -28,13 +28,13 @@ export function formatMoney(value, mask = "%1%", decimalUSA = true) {
   return m.replace("%1%", n);
 }
 
-// Reads a typed amount in either number format; NaN when it is not one.
+// Reads a typed amount in either number format (the other mark groups thousands); NaN when
+// it is not one. A sign is kept: the callers that take only positive amounts refuse it.
 export function parseAmount(text, decimalUSA = true) {
   let s = String(text ?? "").trim().replace(/\s/g, "");
-  if (!s) return NaN;
   if (decimalUSA) s = s.replace(/,/g, "");
   else s = s.replace(/\./g, "").replace(",", ".");
-  if (!/^-?\d*(\.\d+)?$/.test(s) || s === "" || s === "-") return NaN;
+  if (!/^-?(\d+\.?\d*|\.\d+)$/.test(s)) return NaN;
   return Number(s);
 }
 

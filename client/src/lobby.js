@@ -6,6 +6,7 @@ import { t, tOr, bare } from "./texts.js";
 import { mergeList, mergeLogins, sortRows, isYes, kRingColumns, kTournamentColumns } from "./protocol.js";
 import { formatMoney, formatNumber, formatUtcTime, formatClock } from "./format.js";
 import { openDialog } from "./dialogs.js";
+import { takeEndNotice, tournamentOfEntry } from "./tourneyend.js";
 
 const state = {
   tab: "R", // "R" ring, "T" tournaments, "S" sit & gos
@@ -68,6 +69,7 @@ function registerHandlers() {
   });
   app.on("TournamentLobby", (p) => {
     state.trny = mergeList(state.trny, p, kTournamentColumns);
+    app.tournamentRows = state.trny;
     renderTabs();
     if (state.tab !== "R") renderList();
   });
@@ -89,7 +91,7 @@ function registerHandlers() {
     }
   });
   app.on("TableInfo", (p) => {
-    if (p.Target === "Lobby") showTableInfo(p);
+    if (p.Target === "Lobby" && !takeEndNotice(p)) showTableInfo(p);
   });
   // A new session (after a logout or a retry) knows no selection yet: ask again.
   app.on("Session", () => {
@@ -97,12 +99,14 @@ function registerHandlers() {
     state.wait = null;
     if (currentSelection()) selectGame(currentSelection(), true);
   });
+  app.on("@reselect", () => { if (currentSelection()) selectGame(currentSelection(), true); });
   app.on("@login", () => { renderAll(); });
   app.on("@logout", () => { renderAll(); });
   app.on("@settings", () => renderAll());
   app.on("@texts", () => renderAll());
-  app.on("TablesWaiting", () => renderDetail());
-  app.on("TablesSitting", () => renderDetail());
+  // The client's own handler stores the lists after this one runs.
+  app.on("TablesWaiting", () => queueMicrotask(renderDetail));
+  app.on("TablesSitting", () => queueMicrotask(renderDetail));
 }
 
 function sameGame(p) {
@@ -155,7 +159,7 @@ function columnsFor(tab) {
     ["Game", t("LobbyColumnTrnyGame"), (r) => r.Game],
     ["Buyin", t("LobbyColumnTrnyBuyIn"), (r) => buyIn(r)],
     ["TS", t("LobbyColumnTrnyTS"), (r) => String(r.TS ?? ""), "zr-num zr-hide-phone"],
-    ["Reg", t("LobbyColumnTrnyReg"), (r) => (r.Reg ?? 0) + (Number(r.Max) > 0 ? " / " + r.Max : ""), "zr-num"],
+    ["Reg", t("LobbyColumnTrnyReg"), (r) => regText(r), "zr-num"],
     ["Starts", t("LobbyColumnTrnyStarts"), (r) => startsText(r), "zr-hide-phone"],
   ];
 }
@@ -168,6 +172,15 @@ function gameName(r) {
   if (!primaryOf(r) && app.yes("Secondary")) badges.push(el("span", { class: "zr-badge zr-badge-2", text: "2" }));
   if (isYes(r.Running)) badges.push(el("span", { class: "zr-badge zr-badge-live", text: "\u25cf" }));
   return [el("span", { class: "zr-name", text: String(r.ID) }), ...badges];
+}
+
+// The registration column: the registrations and the field's size; while a run is played,
+// the players remaining of its entrants, from the run figures that end the status text
+// ("Playing: 2/3"), since the registrations were emptied at the start.
+export function regText(r) {
+  const m = isYes(r.Running) && /(\d+)\s*\/\s*(\d+)\s*$/.exec(String(r.Starts ?? ""));
+  if (m) return m[1] + " / " + m[2];
+  return (r.Reg ?? 0) + (Number(r.Max) > 0 ? " / " + r.Max : "");
 }
 
 function stakes(r) {
@@ -341,7 +354,9 @@ function renderDetail() {
     if (isYes(row.StartCode) && app.player) ui.detailActions.append(btn(bare(t("StartCodeTitle")), () => app.emit("startCode", { Table: String(row.ID), Type: "R" })));
   } else {
     ui.detailActions.append(btn(t("LobbyButtonTrnyObserve"), () => openGame(String(row.ID)), true, "zr-open-table"));
-    if (app.player) ui.detailActions.append(btn(waiting ? t("LobbyButtonTrnyUnregister") : isYes(row.Running) ? t("LobbyButtonTrnyRegLate") : t("LobbyButtonTrnyRegister"), () => app.emit("waitList", { Table: String(row.ID), Type: "T", Join: !waiting }), false, "zr-register"));
+    const reg = app.player ? registerChoice({ waiting, running: isYes(row.Running), players: state.players, wait: state.wait, me: app.player,
+      seated: app.sitting.some((e) => tournamentOfEntry(e) === String(row.ID)) }) : { key: "" };
+    if (reg.key) ui.detailActions.append(btn(t(reg.key), () => app.emit("waitList", { Table: String(row.ID), Type: "T", Join: !waiting, NextRun: reg.nextRun }), false, "zr-register"));
     ui.detailActions.append(btn(state.tab === "S" ? t("LobbyButtonSnGInfo") : t("LobbyButtonTrnyInfo"), () => app.request("TableInfo", { Table: String(row.ID), Type: "T" })));
   }
   // Players of the selection.
@@ -362,6 +377,30 @@ function renderDetail() {
   const wl = state.wait && Array.isArray(state.wait.Wait) ? state.wait.Wait : [];
   ui.waiting.append(el("h4", { text: ring ? t("LobbyColumnRingWaiting") : t("LobbyColumnTrnyWaiting") }),
     wl.length ? el("ol", { class: "zr-waitlist" }, wl.map((n) => el("li", {}, noteDot(n), String(n)))) : el("p", { class: "zr-muted", text: "\u2014" }));
+}
+
+// The tournament's register button, as the key of its caption ("" for none), and whether
+// it enters the next run. A player still in the running field (seated at one of its tables or
+// listed with chips, also before the row reads Running) is offered nothing: a Register then would enter him in the next run
+// and charge him for it. While a run is under way the button waits for the game's player and
+// registration lists; "Late Register" only while the registration list says LateReg.
+export function registerChoice({ waiting, running, players, wait, me, seated = false }) {
+  if (waiting) return { key: "LobbyButtonTrnyUnregister", nextRun: false };
+  // Seated at one of its tables (the player list may not name a late entrant yet).
+  if (seated) return { key: "", nextRun: false };
+  const inPlay = !!players && stillIn(players).length > 0;
+  if (!players || !wait) return running ? { key: "", nextRun: false } : { key: "LobbyButtonTrnyRegister", nextRun: false };
+  const who = String(me).toLowerCase();
+  if (stillIn(players).some((name) => String(name).toLowerCase() === who)) return { key: "", nextRun: false };
+  if (isYes(wait.LateReg)) return { key: "LobbyButtonTrnyRegLate", nextRun: false };
+  return { key: "LobbyButtonTrnyRegister", nextRun: running || inPlay };
+}
+
+// The names a tournament's "PlayerInfo" lists as still in: the finished and removed show
+// "Finished" or "Removed" in place of their chips.
+function stillIn(players) {
+  const names = Array.isArray(players.Player) ? players.Player : [];
+  return names.filter((name, i) => !["Finished", "Removed"].includes(String(players.Chips?.[i])));
 }
 
 // ---- table info -----------------------------------------------------------------------

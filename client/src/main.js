@@ -10,6 +10,7 @@ import { sha256Hex } from "./crypto.js";
 import { setDialogHost, openDialog, messageBox, closeAllDialogs } from "./dialogs.js";
 import { dropdown } from "./menu.js";
 import { buildLobby } from "./lobby.js";
+import { attachTourneyEnd } from "./tourneyend.js";
 import { formatMoney } from "./format.js";
 import { isYes } from "./protocol.js";
 import { randomHex } from "./crypto.js";
@@ -137,6 +138,7 @@ function buildFrame() {
   setDialogHost(ui.root);
   buildMenus();
   buildLobby(ui.main);
+  attachTourneyEnd();
 }
 
 function buildMenus() {
@@ -410,17 +412,20 @@ function registerHandlers() {
   });
   app.on("@profile", (p) => account.showProfile(p.Player));
   app.on("@waitList", (p) => joinList(p));
-  app.on("RegisterRequest", (p) => account.showRegister(p));
+  app.on("RegisterRequest", (p) => account.showRegister(p, { nextRun: nextRunTable !== "" && nextRunTable === String(p.Table) }));
 }
 
 // Joining a ring table's waiting list or a tournament: a password-protected game asks for
-// its password first; a tournament shows its terms ("RegisterRequest") before it registers.
+// its password first; a tournament shows its terms ("RegisterRequest") before it registers,
+// saying so when the registration is for the run after the one under way.
+let nextRunTable = "";
 async function joinList(p) {
   if (!p.Join) {
     app.request("Unregister", { Table: p.Table, Type: p.Type });
     return;
   }
   if (p.Type !== "R") {
+    nextRunTable = p.NextRun ? String(p.Table) : "";
     app.request("RegisterRequest", { Table: p.Table, Type: "T" });
     return;
   }

@@ -67,26 +67,6 @@ export function reconnectProof(seed, sessionId) {
   return sha256Hex(seed + sessionId);
 }
 
-// ---- hidden cards ---------------------------------------------------------------------
-
-// Cards sent masked ("ECards"): card i XOR byte i of SHA256(seed + salt).
-export function unmaskCards(seed, salt, masked) {
-  const digest = sha256Hex(seed + salt);
-  return masked.map((hex, i) => {
-    const key = parseInt(digest.substr(i * 2, 2), 16);
-    const v = parseInt(hex, 16);
-    return Number.isNaN(v) ? 0 : (v ^ key) & 255;
-  });
-}
-
-// A masked hand rank ("HandHelper"): XOR with the digest's first eight digits.
-export function unmaskRank(seed, salt, hex) {
-  const key = parseInt(sha256Hex(seed + salt).substr(0, 8), 16);
-  const v = parseInt(hex, 16);
-  if (Number.isNaN(v)) return 0;
-  return (v ^ key) >>> 0;
-}
-
 // ---- column lists ---------------------------------------------------------------------
 
 // Lobby lists come as parallel arrays, one per column. Rows are objects keyed by column.

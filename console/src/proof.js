@@ -2,7 +2,9 @@
 // answers a login with SHA256(password + salt) for the stored salt, which only someone who
 // knows the password can make, and hands over the next stored text under a fresh salt, so a
 // recorded login is worth nothing.
-import { sha256Hex } from "./sha256.js";
+// The digest is the player client's (Debian's libjs-cryptojs, put in front of the bundle),
+// which needs no browser digest API, absent on pages served over plain HTTP.
+import { sha256Hex } from "../../client/src/crypto.js";
 
 export function randomSalt(random = defaultRandom) {
   const words = random(1);

@@ -1,7 +1,8 @@
 # The console's embedded files: the application of console/ (its modules bundled and its
-# style sheet minified by esbuild at build time, its page fragment as it stands), the
-# manifest of resources/admin/, jQuery from Debian's libjs-jquery, its own images, and the
-# images it shares with the player client.
+# style sheet minified by esbuild at build time, with the player client's SHA-256, Debian's
+# libjs-cryptojs, in front), its page fragment as it stands, the manifest of resources/admin/,
+# jQuery from Debian's libjs-jquery, its own images, and the images it shares with the
+# player client.
 # Included from the top CMakeLists.txt after resources/Resources.cmake.
 
 set(zr_admin_src ${CMAKE_SOURCE_DIR}/resources/admin)
@@ -11,8 +12,12 @@ file(GLOB_RECURSE zr_console_js CONFIGURE_DEPENDS ${zr_console_src}/src/*.js)
 add_custom_command(
   OUTPUT ${zr_admin_out}/admin.min.js
   COMMAND ${ZR_ESBUILD} ${zr_console_src}/src/main.js --bundle --minify --format=iife
-          --target=${zr_browsers} --log-level=warning --outfile=${zr_admin_out}/admin.min.js
-  DEPENDS ${zr_console_js}
+          --target=${zr_browsers} --log-level=warning --outfile=${zr_admin_out}/admin.bundle.js
+  COMMAND ${CMAKE_COMMAND} -DOUT=${zr_admin_out}/admin.min.js
+          -DFIRST=${ZR_CRYPTOJS_SHA256} -DSECOND=${zr_admin_out}/admin.bundle.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
+  DEPENDS ${zr_console_js} ${zr_client_src}/src/crypto.js ${ZR_CRYPTOJS_SHA256}
+          ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
   COMMENT "Bundling the console script"
   VERBATIM)
 add_custom_command(

@@ -27,7 +27,13 @@ test("create an account in the dialog, log out, log in again", async () => {
   const { page, context, errors } = await openClient(browser, server);
   await screenshot(page, "lobby-lurker-desktop");
   await page.click("#zr-create-button");
+  // The name field stops at 12 characters and says so with its counter.
+  assert.equal(await page.textContent("#zr-acct-player-count"), "0 / 12");
+  await page.locator("#zr-acct-player").pressSequentially("Carlotta-Maria-Long");
+  assert.equal(await page.locator("#zr-acct-player").inputValue(), "Carlotta-Mar");
+  assert.equal(await page.textContent("#zr-acct-player-count"), "12 / 12");
   await page.fill("#zr-acct-player", "Carla");
+  assert.equal(await page.textContent("#zr-acct-player-count"), "5 / 12");
   await page.fill("#zr-acct-pw1", "carla-pw");
   await page.fill("#zr-acct-pw2", "carla-pw");
   await page.fill("#zr-acct-email", "carla@example.org");

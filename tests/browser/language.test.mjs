@@ -36,14 +36,24 @@ test("captions follow the language slot, and the dialog switches it", async () =
   await context.close();
 });
 
-test("a logged-in player switching language gets a new session in it and the login with his name", async () => {
+test("a logged-in player switching language is warned, then gets a new session in it and the login with his name", async () => {
   await server.createAccount("Nora", "secret-Nora");
   const { page, context, errors } = await openClient(browser, server, { query: "?Language=1" });
   await logIn(page, "Nora", "secret-Nora");
   const before = await page.evaluate(() => window.pokerClient.conn.sessionId);
   await menu(page, "zr-menu-options", "zr-mi-language");
   await page.waitForSelector("#zr-language button:has-text('Español')");
-  await Promise.all([page.waitForNavigation(), page.click("#zr-language button:has-text('Español')")]);
+  // He is warned first: cancelling keeps the page and the session.
+  await page.click("#zr-language button:has-text('Español')");
+  await page.waitForSelector("#zr-language-warning");
+  assert.match(await page.textContent("#zr-language-warning .zr-dialog-body"), /reloads.*password/);
+  await screenshot(page, "language-warning");
+  await page.click("#zr-language-warning .zr-dialog-x");
+  assert.equal(await page.evaluate(() => window.pokerClient.conn.sessionId), before);
+  assert.equal(await page.evaluate(() => window.pokerClient.player), "Nora");
+  await page.click("#zr-language button:has-text('Español')");
+  await page.waitForSelector("#zr-language-warning");
+  await Promise.all([page.waitForNavigation(), page.click("#zr-language-warning .zr-primary")]);
   await page.waitForSelector(".zr-tab:has-text('Mesas')", { timeout: 15000 });
   await page.locator("#zr-login-name").waitFor({ state: "visible", timeout: 15000 });
   assert.equal(await page.locator("#zr-login-name").inputValue(), "Nora");

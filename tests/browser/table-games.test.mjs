@@ -38,6 +38,10 @@ async function playOne(table, game) {
       if (cards >= 6) {
         shotStreet = true;
         await shot(p, game + "-third-street");
+        // His own two down cards are face up to him and drawn apart from his up card.
+        const own = await win(p, table).locator(".zt-mycards .zt-card").evaluateAll((els) => els.map((e) => [e.classList.contains("zt-downcard"), getComputedStyle(e).boxShadow]));
+        assert.deepEqual(own.map(([down]) => down), [true, true, false], game);
+        assert.notEqual(own[0][1], own[2][1], "a down card looks like the up card");
       }
     }
     return passive(p, names);

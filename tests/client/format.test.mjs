@@ -37,6 +37,12 @@ test("typed amounts read in either format; junk is NaN", () => {
     ["", true, NaN],
     ["1.2.3", true, NaN],
     ["-5", true, -5],
+    ["12.", true, 12],
+    [".5", true, 0.5],
+    ["12,", false, 12],
+    [".", true, NaN],
+    ["-", true, NaN],
+    ["1-2", true, NaN],
   ];
   for (const [text, usa, want] of cases) {
     const got = parseAmount(text, usa);

@@ -2,9 +2,10 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { serverSha256Hex } from "./support.mjs";
 import { sha256Hex } from "../../client/src/crypto.js";
+import { unmaskCards, unmaskHelper } from "../../client/src/table/mask.js";
 import {
   PacketCounter, buildRequest, parsePacket, passwordHash, loginProof, reconnectProof,
-  unmaskCards, unmaskRank, mergeList, mergeLogins, sortRows, kRingColumns,
+  mergeList, mergeLogins, sortRows, kRingColumns,
 } from "../../client/src/protocol.js";
 
 test("SHA-256 matches the server's form for ASCII, UTF-8 and empty texts", () => {
@@ -69,19 +70,23 @@ test("only JSON objects with a Command are packets", () => {
   for (const [text, want] of cases) assert.deepEqual(parsePacket(text), want, text);
 });
 
-test("masked cards and ranks come back with the seed and salt", () => {
+test("masked cards and ranks come back with the seed and salt", async () => {
   const seed = "0BADF00D-" + "A".repeat(64);
   const salt = "0123456789ABCDEF";
   const digest = serverSha256Hex(seed + salt);
   const cards = [1, 52, 17, 0, 33, 26];
-  const masked = cards.map((c, i) => (c ^ parseInt(digest.substr(i * 2, 2), 16)).toString(16).toUpperCase().padStart(2, "0"));
-  assert.deepEqual(unmaskCards(seed, salt, masked), cards);
+  const masked = { Command: "ECards", Salt: salt };
+  cards.forEach((c, i) => { masked["Card" + (i + 1)] = (c ^ parseInt(digest.substr(i * 2, 2), 16)).toString(16).toUpperCase().padStart(2, "0"); });
+  const shown = (p) => [1, 2, 3, 4, 5, 6].map((i) => p["Card" + i]);
+  assert.deepEqual(shown(await unmaskCards(masked, seed, sha256Hex)), cards);
   // A different seed does not reveal them.
-  assert.notDeepEqual(unmaskCards(seed + "x", salt, masked), cards);
+  assert.notDeepEqual(shown(await unmaskCards(masked, seed + "x", sha256Hex)), cards);
   const rank = 0x00abcdef;
   const key = parseInt(digest.substr(0, 8), 16);
   const maskedRank = ((rank ^ key) >>> 0).toString(16).toUpperCase().padStart(8, "0");
-  assert.equal(unmaskRank(seed, salt, maskedRank), rank);
+  const helper = await unmaskHelper({ Command: "HandHelper", HRank: maskedRank, HSalt: salt, LRank: maskedRank, LSalt: salt }, seed, sha256Hex);
+  assert.equal(helper.HRank, rank);
+  assert.equal(helper.LRank, rank);
 });
 
 function ringPacket(clear, rows) {

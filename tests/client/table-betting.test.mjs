@@ -4,7 +4,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { actionControls, clampRaise, presetAmount, preActionButton, preActions } from "../../client/src/table/betting.js";
 import { makeText } from "../../client/src/table/texts.js";
-import { formatAmount, parseAmount, wireAmount } from "../../client/src/table/format.js";
+import { formatAmount, wireAmount } from "../../client/src/table/format.js";
+import { parseAmount } from "../../client/src/format.js";
 
 const text = makeText();
 const base = {

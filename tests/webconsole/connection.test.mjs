@@ -1,6 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
+import "../client/support.mjs";
 import { Connection } from "../../console/src/connection.js";
 import { classifyMessage } from "../../console/src/messages.js";
 

@@ -1,7 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { sha256Hex } from "../../console/src/sha256.js";
+import "../client/support.mjs";
+import { sha256Hex } from "../../client/src/crypto.js";
 import { loginProof, storedHash, randomSalt, loginPacket, isStoredHash } from "../../console/src/proof.js";
 
 const nodeHex = (t) => createHash("sha256").update(t, "utf8").digest("hex").toUpperCase();

@@ -15,17 +15,6 @@ export function formatAmount(value, usa = true) {
   return negative ? "-" + text : text;
 }
 
-// What the player typed, read with either decimal mark; NaN when it is not an amount.
-export function parseAmount(text, usa = true) {
-  let s = String(text).trim().replace(/\s/g, "");
-  if (!s) return NaN;
-  const group = usa ? "," : ".";
-  s = s.split(group).join("");
-  s = s.replace(",", ".");
-  if (!/^\d*(\.\d*)?$/.test(s) || s === ".") return NaN;
-  return parseFloat(s);
-}
-
 // Amounts go to the server as plain numbers.
 export function wireAmount(value) {
   const v = Math.round(Number(value) * 100) / 100;

@@ -6,7 +6,7 @@
 // seed() the login secret that unmasks hole cards; text(key) a client text of the
 // session's language (undefined when unknown); settings() the player's display settings
 // (pset merged with the stored ones); saveSettings(changes) stores changed settings;
-// digest(text) optional SHA-256 hex of a text; container the element to draw in;
+// digest(text) optional SHA-256 hex of a text (the client's own by default); container the element to draw in;
 // playSound(name) optional, the room's sounds by default; openProfile(player) optional, the
 // client's player profile by default; onChipsAdded() optional, called when chips are added
 // to the player's own stack at a table.
@@ -14,19 +14,7 @@ import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
 import { playSound } from "../sounds.js";
 import { app } from "../app.js";
-
-async function webDigest(text) {
-  const data = new TextEncoder().encode(text);
-  const buf = await crypto.subtle.digest("SHA-256", data);
-  return Array.from(new Uint8Array(buf), (b) => b.toString(16).padStart(2, "0")).join("").toUpperCase();
-}
-
-export function defaultDigest() {
-  if (typeof window !== "undefined" && window.CryptoJS && window.CryptoJS.SHA256)
-    return (text) => window.CryptoJS.SHA256(window.CryptoJS.enc.Utf8.parse(text)).toString().toUpperCase();
-  if (typeof crypto !== "undefined" && crypto.subtle) return webDigest;
-  return null;
-}
+import { sha256Hex } from "../crypto.js";
 
 export function attachTables(client) {
   const text = makeText(client.text);
@@ -35,7 +23,7 @@ export function attachTables(client) {
     text,
     me: client.me,
     seed: client.seed,
-    digest: client.digest || defaultDigest(),
+    digest: client.digest || sha256Hex,
     settings: client.settings,
     saveSettings: client.saveSettings,
     container: client.container,

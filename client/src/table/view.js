@@ -8,7 +8,8 @@ import { chipColumns } from "./chips.js";
 import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
 import { helperText } from "./hands.js";
-import { formatAmount, parseAmount, wireAmount } from "./format.js";
+import { formatAmount, wireAmount } from "./format.js";
+import { parseAmount } from "../format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 
 const kCardW = 50;
@@ -76,7 +77,12 @@ export class TableWindow {
     root.setAttribute("data-table", this.table);
     root.setAttribute("data-type", this.type);
     root.tabIndex = -1;
-    root.addEventListener("mousedown", () => this.ctx.onFocus && this.ctx.onFocus(this));
+    root.addEventListener("mousedown", (e) => {
+      this.ctx.onFocus && this.ctx.onFocus(this);
+      // A double-click would select words beyond the window too (the style sheet keeps only
+      // its own text unselectable); chat, history and typed text keep it.
+      if (e.detail > 1 && !e.target.closest("input, textarea, .zt-chatline, .zt-historytext, .zt-infolines")) e.preventDefault();
+    });
 
     const bar = el("div", "zt-titlebar");
     this.titleEl = el("span", "zt-title", this.table);
@@ -451,7 +457,7 @@ export class TableWindow {
         this.betLayer.appendChild(btn);
       }
       if (seat.bet > 0) {
-        const b = towardSeat(p, n, this.shape.portrait ? 0.42 : 0.5, 0, this.shape);
+        const b = this.betPoint(p, n);
         const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
         stack.classList.add("zt-bet");
         stack.setAttribute("data-seat", String(s));
@@ -636,6 +642,15 @@ export class TableWindow {
     place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.4);
   }
 
+  // Where a seat's bet lies. The pot's plate fills the middle of the tall stage, whose side
+  // seats are close together across it, so there their bets sit nearer the seats; the seats
+  // at the top and bottom keep theirs clear of their own cards.
+  betPoint(place, seats) {
+    if (!this.shape.portrait) return towardSeat(place, seats, 0.5, 0, this.shape);
+    const side = Math.abs(Math.cos(Math.PI / 2 + (2 * Math.PI * place) / seats)) > 0.3;
+    return towardSeat(place, seats, side ? 0.6 : 0.42, 0, this.shape);
+  }
+
   renderLive() {
     const m = this.model;
     for (let s = 1; s <= m.seatCount; ++s) {
@@ -729,16 +744,17 @@ export class TableWindow {
     } else {
       this.levelEl = null;
     }
-    // Right: buttons, or the pre-action boxes while others act.
-    if (m.buttons === this.drawnButtons && this.actionEl.childNodes.length && !this.preActionDirty) return;
+    // Right: buttons, or the pre-action boxes while others act. A player who has left his
+    // seat keeps neither the boxes nor a choice made in them.
+    if (!mine) this.preAction = "";
+    const pre = !m.buttons && mine && m.nextMove && !m.myFolded && m.seats[mine].cards.some((c) => c !== kNoCard) ? m.nextMove.call : null;
+    if (m.buttons === this.drawnButtons && pre === this.drawnPre && this.actionEl.childNodes.length && !this.preActionDirty) return;
     this.preActionDirty = false;
     this.drawnButtons = m.buttons;
+    this.drawnPre = pre;
     this.actionEl.textContent = "";
-    if (m.buttons) {
-      this.renderButtons(m.buttons);
-    } else if (mine && m.nextMove && !m.myFolded && m.seats[mine].cards.some((c) => c !== kNoCard)) {
-      this.renderPreActions(m.nextMove.call);
-    }
+    if (m.buttons) this.renderButtons(m.buttons);
+    else if (pre !== null) this.renderPreActions(pre);
   }
 
   renderButtons(b) {
@@ -813,7 +829,7 @@ export class TableWindow {
       slider.addEventListener("input", () => setValue(parseFloat(slider.value)));
       amount.addEventListener("input", () => {
         const v = parseAmount(amount.value, this.setting("DecimalUSA", "Yes") !== "No");
-        if (Number.isFinite(v)) setValue(v, true);
+        if (v >= 0) setValue(v, true);
       });
       amount.addEventListener("change", () => setValue(this.raiseValue));
       amount.addEventListener("keydown", (e) => {
@@ -997,7 +1013,7 @@ export class TableWindow {
     const c = centre(this.shape);
     for (const mv of moves) {
       if (!(mv.amount > 0)) continue;
-      this.flyChip(towardSeat(seatPlace(mv.seat, n, rot), n, this.shape.portrait ? 0.42 : 0.5, 0, this.shape), { x: c.x, y: c.y - 100 }, mv.amount);
+      this.flyChip(this.betPoint(seatPlace(mv.seat, n, rot), n), { x: c.x, y: c.y - 100 }, mv.amount);
     }
   }
 
@@ -1095,7 +1111,7 @@ export class TableWindow {
     });
     box.addEventListener("input", () => {
       const v = parseAmount(box.value, usa);
-      if (Number.isFinite(v)) {
+      if (v >= 0) {
         choice.value = v;
         slider.value = String(v);
       }
@@ -1122,6 +1138,7 @@ export class TableWindow {
     check.addEventListener("change", () => (choice.auto = check.checked));
     auto.append(check, el("span", "", this.t(autoKey)));
     body.appendChild(auto);
+    choice.box = box;
     return choice;
   }
 
@@ -1138,8 +1155,17 @@ export class TableWindow {
       const choice = this.amountChooser(body, inv.min, max, Math.min(Math.max(inv.def, inv.min), max), "BuyInAuto");
       this.inviteLeftEl = el("div", "zt-countdown");
       body.appendChild(this.inviteLeftEl);
+      const problem = el("div", "zt-error");
+      problem.setAttribute("role", "alert");
+      body.appendChild(problem);
       add(this.t("DialogOK"), () => {
-        const v = Math.min(Math.max(choice.value, inv.min), inv.max);
+        // An amount outside the table's limits keeps the dialog open with the reason.
+        const v = parseAmount(choice.box.value, this.setting("DecimalUSA", "Yes") !== "No");
+        const why = !(v > 0) ? this.t("ChipsInvalid") : v < inv.min ? this.t("BuyInMessageMin", this.fmt(inv.min))
+          : v > inv.max ? this.t("BuyInMessageMax", this.fmt(inv.max)) : "";
+        choice.box.classList.toggle("zt-invalid", !!why);
+        problem.textContent = why;
+        if (why) return false;
         this.send("RSVP", { BuyIn: wireAmount(v), AutoRebuy: choice.auto ? "Yes" : "No" });
         this.model.invite = null;
       }, true);

@@ -1,0 +1,115 @@
+// The end of a tournament for the player: when he leaves a tournament table's seat, the
+// tournament's player list says whether he is out (a finished player's Rank is his place),
+// and its information lines give the prize of that place ("Place #n:", already in his
+// language) and, for paid tickets, the ticket. The dealer's chat line is never read.
+import { app } from "./app.js";
+import { el } from "./dom.js";
+import { t } from "./texts.js";
+import { isYes } from "./protocol.js";
+import { openDialog } from "./dialogs.js";
+
+const kTableSuffix = " - Table ";
+let seatedAt = new Set(); // "T" entries of the sitting list seen last
+const askedPlayers = new Map(); // tournament -> true while its player list is awaited
+const askedInfo = new Map(); // tournament -> place while its information is awaited
+
+// The tournament of a sitting-list entry: "TCup" (or a table's "TCup - Table 2"); "" for a
+// ring table's entry.
+export function tournamentOfEntry(entry) {
+  const s = String(entry);
+  if (!s.startsWith("T")) return "";
+  const m = /^(.*) - Table \d+$/.exec(s.slice(1));
+  return m ? m[1] : s.slice(1);
+}
+
+// The player's finishing place from a tournament's "PlayerInfo": his Rank once his chips read
+// "Finished"; 0 while he is still in (or was never in).
+export function finishedPlace(players, me) {
+  const names = Array.isArray(players.Player) ? players.Player : [];
+  const who = String(me).toLowerCase();
+  const i = names.findIndex((n) => String(n).toLowerCase() === who);
+  if (i < 0 || String(players.Chips?.[i]) !== "Finished") return 0;
+  return Number(players.Rank?.[i]) || 0;
+}
+
+// The prize and ticket of a place from the information lines. The site's words for "Place
+// #n:" are not among the client's texts, so a place line is known by its shape: a caption
+// of words holding the number n alone, its value aligned after two or more blanks. The paid
+// places come first; the tickets follow in a later block (blocks end at empty lines). The
+// game rotation's "  1:" and the levels' "1   10/20" have no words and never match.
+export function placeAward(lines, place) {
+  const number = new RegExp("(^|[^0-9])" + place + "([^0-9]|$)");
+  let label = "", prize = "", ticket = "", block = 0, prizeBlock = -1;
+  for (const raw of Array.isArray(lines) ? lines : []) {
+    const line = String(raw).trim();
+    if (!line) {
+      block += 1;
+      continue;
+    }
+    const m = /^(.*?\S)\s{2,}(\S.*)$/.exec(line);
+    if (!m || !/\p{L}/u.test(m[1]) || !number.test(m[1])) continue;
+    if (prizeBlock < 0) {
+      prizeBlock = block;
+      label = m[1];
+      prize = m[2].trim();
+    } else if (block > prizeBlock && !ticket) {
+      ticket = m[2].trim();
+    }
+  }
+  return { label, prize, ticket };
+}
+
+export function attachTourneyEnd() {
+  app.on("TablesSitting", (p) => {
+    const now = new Set((Array.isArray(p.Tables) ? p.Tables : []).map(String).filter((e) => tournamentOfEntry(e)));
+    for (const entry of seatedAt) {
+      if (now.has(entry)) continue;
+      const trny = tournamentOfEntry(entry);
+      // A move to another table of the same tournament is no end.
+      if ([...now].some((e) => tournamentOfEntry(e) === trny)) continue;
+      askedPlayers.set(trny, true);
+      app.request("GameSelected", { Table: trny, Type: "T", SnG: sitAndGo(trny) ? "Yes" : "No" });
+    }
+    seatedAt = now;
+  });
+  app.on("PlayerInfo", (p) => {
+    const trny = String(p.Table);
+    if (String(p.Type) !== "T" || !askedPlayers.has(trny)) return;
+    askedPlayers.delete(trny);
+    // The lobby's own selection was replaced by this look-up: it asks for its game again.
+    app.emit("reselect");
+    const place = finishedPlace(p, app.player);
+    if (!place) return;
+    askedInfo.set(trny, place);
+    app.request("TableInfo", { Table: trny, Type: "T" });
+  });
+  app.on("@logout", () => {
+    seatedAt = new Set();
+    askedPlayers.clear();
+    askedInfo.clear();
+  });
+}
+
+function sitAndGo(trny) {
+  const row = (app.tournamentRows || []).find((r) => String(r.ID) === trny);
+  return row ? isYes(row.SnG) : false;
+}
+
+// Called by the lobby for every "TableInfo": true when it answered the end notice's question
+// (the lobby then shows no information window).
+export function takeEndNotice(p) {
+  const table = String(p.Table || "");
+  const trny = table.endsWith(kTableSuffix + "1") ? table.slice(0, -(kTableSuffix.length + 1)) : table;
+  if (!askedInfo.has(trny)) return false;
+  const place = askedInfo.get(trny);
+  askedInfo.delete(trny);
+  const { label, prize, ticket } = placeAward(p.Line, place);
+  const rows = [el("tr", { class: "zr-end-place" }, el("th", { text: label || t("ChopPlace") + " #" + place + ":" }), el("td", { text: prize || "\u2014" }))];
+  if (ticket) rows.push(el("tr", { class: "zr-end-ticket" }, el("th", { text: "\ud83c\udfab" }), el("td", { text: ticket })));
+  openDialog({
+    title: trny, id: "zr-trny-end",
+    body: [el("p", { class: "zr-note", text: t("GameFinished") }), el("table", { class: "zr-info" }, el("tbody", {}, rows))],
+    buttons: [{ label: t("DialogOK"), primary: true }],
+  });
+  return true;
+}
