@@ -10,10 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Utils.h"
-#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -78,71 +76,34 @@ ZRObjectList& BlacklistEntries() {
   return *list;
 }
 
-std::string LoadBlacklist() {
+TResult LoadBlacklist() {
   CSGuard g(FileLock());
   gLoaded.store(false);
-  const std::string path = FilePath();
-  TSQLite3Database db;
-  if (StoreFileMissing(path)) {
-    try {
-      const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
-      if (!open.ready) return open.error;
-    } catch (const std::exception&) {
-      return "Error creating database file: " + path;
-    }
-    gLoaded.store(true);
-    return {};
-  }
-  const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {});
-  if (!open.ready) return open.error;
-  BlacklistEntries().Clear(true);
-  auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
-  while (st->Step() == kSQLiteRow) {
-    std::string id = Globals().NextBlackListKey();
-    auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
-                                                  st->ColumnText(2), st->ColumnText(3),
-                                                  st->ColumnText(4), st->ColumnText(5));
-    BlacklistEntries().AddKeyObject(id, std::move(entry));
-  }
-  gLoaded.store(true);
-  return {};
+  const TResult loaded =
+      LoadWholeStore(Globals().DataFolder(), kFile, kCreateTable, [](TSQLite3Database& db) {
+        BlacklistEntries().Clear(true);
+        auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
+        while (st->Step() == kSQLiteRow) {
+          std::string id = Globals().NextBlackListKey();
+          auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
+                                                        st->ColumnText(2), st->ColumnText(3),
+                                                        st->ColumnText(4), st->ColumnText(5));
+          BlacklistEntries().AddKeyObject(id, std::move(entry));
+        }
+      });
+  gLoaded.store(loaded.Ok());
+  return loaded;
 }
 
-std::string SaveBlacklist() {
+TResult SaveBlacklist() {
   CSGuard g(FileLock());
-  if (!gLoaded.load()) return "Error updating Blacklist.db";
+  if (!gLoaded.load()) return {"Error updating Blacklist.db"};
   // The entries as they stand, read through their getters outside the registry's lock.
-  std::vector<ZRObjectPtr> entries;
-  for (const auto& e : BlacklistEntries().LockList()) entries.push_back(e.obj);
-  BlacklistEntries().UnlockList();
-
-  TSQLite3Database db;
-  try {
-    db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
-    TSQLite3Transaction transaction(db);  // rolls back on every failure
-    db.Execute("DELETE FROM Blacklist");
-    auto st = db.Prepare("INSERT INTO Blacklist (Date, Player, IP, PC, Match, Note) VALUES (?, ?, ?, ?, ?, ?)");
-    for (const ZRObjectPtr& obj : entries) {
-      auto entry = OpenHold(std::dynamic_pointer_cast<TBlacklistData>(obj));
-      if (!entry) continue;  // removed meanwhile
-      const std::string fields[] = {entry->Date(), entry->Player(), entry->IP(),
-                                    entry->PC(),   entry->Match(),  entry->Note()};
-      entry.Release();
-      for (int i = 0; i < 6; ++i) st->BindText(i + 1, fields[i]);
-      const int code = st->StepAndReset();
-      if (!WriteStepOK(code)) {
-        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
-      }
-    }
-    st.reset();
-    transaction.Commit();
-  } catch (const std::exception& e) {
-    LogData().AddError(std::string("Blacklist.db update failed: ") + e.what());
-    NoteStoreWrite(kFile, e.what(), true);
-    return "Error updating Blacklist.db";
-  }
-  NoteStoreWrite(kFile, "");
-  return {};
+  std::vector<std::vector<std::string>> rows;
+  for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>())
+    rows.push_back({e->Date(), e->Player(), e->IP(), e->PC(), e->Match(), e->Note()});
+  return RewriteStoreTable(FilePath(), kFile, "Blacklist",
+                           {"Date", "Player", "IP", "PC", "Match", "Note"}, rows);
 }
 
 void LockBlacklist(bool lock) {
@@ -153,7 +114,7 @@ void LockBlacklist(bool lock) {
   }
 }
 
-std::string VacuumBlacklist() {
+TResult VacuumBlacklist() {
   CSGuard g(FileLock());
   return VacuumStoreFile(FilePath(), kFile);
 }

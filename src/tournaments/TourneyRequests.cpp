@@ -418,9 +418,8 @@ void BindTourneyRequests() {
   };
   PlayerHooks().TourneyPlaces = [](const std::string& player) {
     std::vector<TTourneyPlace> out;
-    for (int i = 0; i < TournamentList().Count(); ++i) {
-      ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
-      if (!t || t->GameStatus() < tsRegistering) continue;
+    for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
+      if (t->GameStatus() < tsRegistering) continue;
       TTourneyPlace p;
       p.GameID = t->GameID();
       p.Registered = WaitPosition(*t, player) > 0;
