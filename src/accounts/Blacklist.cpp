@@ -13,23 +13,19 @@
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/WholeStore.h"
 
 namespace zr {
 
 namespace {
 
-constexpr const char* kCreateTable = "CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)";
-constexpr const char* kFile = "Blacklist.db";
-
-TCriticalSection& FileLock() {
-  static TCriticalSection* cs = new TCriticalSection;
-  return *cs;
+// Lives to program end.
+TWholeStore& Store() {
+  static TWholeStore* store = new TWholeStore(
+      "Blacklist.db",
+      "CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)");
+  return *store;
 }
-
-// Set by a load that found (or made) a file of this version; nothing else is ever written.
-std::atomic<bool> gLoaded{false};
-
-std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
 
 }  // namespace
 
@@ -77,46 +73,31 @@ ZRObjectList& BlacklistEntries() {
 }
 
 TResult LoadBlacklist() {
-  CSGuard g(FileLock());
-  gLoaded.store(false);
-  const TResult loaded =
-      LoadWholeStore(Globals().DataFolder(), kFile, kCreateTable, [](TSQLite3Database& db) {
-        BlacklistEntries().Clear(true);
-        auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
-        while (st->Step() == kSQLiteRow) {
-          std::string id = Globals().NextBlackListKey();
-          auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
-                                                        st->ColumnText(2), st->ColumnText(3),
-                                                        st->ColumnText(4), st->ColumnText(5));
-          BlacklistEntries().AddKeyObject(id, std::move(entry));
-        }
-      });
-  gLoaded.store(loaded.Ok());
-  return loaded;
+  return Store().Load([](TSQLite3Database& db) {
+    BlacklistEntries().Clear(true);
+    auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
+    while (st->Step() == kSQLiteRow) {
+      std::string id = Globals().NextBlackListKey();
+      auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
+                                                    st->ColumnText(2), st->ColumnText(3),
+                                                    st->ColumnText(4), st->ColumnText(5));
+      BlacklistEntries().AddKeyObject(id, std::move(entry));
+    }
+  });
 }
 
 TResult SaveBlacklist() {
-  CSGuard g(FileLock());
-  if (!gLoaded.load()) return {"Error updating Blacklist.db"};
   // The entries as they stand, read through their getters outside the registry's lock.
-  std::vector<std::vector<std::string>> rows;
-  for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>())
-    rows.push_back({e->Date(), e->Player(), e->IP(), e->PC(), e->Match(), e->Note()});
-  return RewriteStoreTable(FilePath(), kFile, "Blacklist",
-                           {"Date", "Player", "IP", "PC", "Match", "Note"}, rows);
+  return Store().Save("Blacklist", {"Date", "Player", "IP", "PC", "Match", "Note"}, [] {
+    TWholeStore::TRows rows;
+    for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>())
+      rows.push_back({e->Date(), e->Player(), e->IP(), e->PC(), e->Match(), e->Note()});
+    return rows;
+  });
 }
 
-void LockBlacklist(bool lock) {
-  if (lock) {
-    FileLock().Enter();
-  } else {
-    FileLock().Leave();
-  }
-}
+void LockBlacklist(bool lock) { Store().Lock(lock); }
 
-TResult VacuumBlacklist() {
-  CSGuard g(FileLock());
-  return VacuumStoreFile(FilePath(), kFile);
-}
+TResult VacuumBlacklist() { return Store().Vacuum(); }
 
 }  // namespace zr

@@ -14,23 +14,18 @@
 #include "foundation/Json.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/WholeStore.h"
 
 namespace zr {
 
 namespace {
 
-constexpr const char* kCreateTable = "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)";
-constexpr const char* kFile = "EMailLists.db";
-
-TCriticalSection& FileLock() {
-  static TCriticalSection* cs = new TCriticalSection;
-  return *cs;
+// Lives to program end.
+TWholeStore& Store() {
+  static TWholeStore* store =
+      new TWholeStore("EMailLists.db", "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)");
+  return *store;
 }
-
-// Set by a load that found (or made) a file of this version; nothing else is ever written.
-std::atomic<bool> gLoaded{false};
-
-std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
 
 }  // namespace
 
@@ -60,42 +55,28 @@ ZRObjectList& EMailLists() {
 }
 
 TResult LoadEMailLists() {
-  CSGuard g(FileLock());
-  gLoaded.store(false);
-  const TResult loaded =
-      LoadWholeStore(Globals().DataFolder(), kFile, kCreateTable, [](TSQLite3Database& db) {
-        EMailLists().Clear(true);
-        auto st = db.Prepare("SELECT Name, List FROM Emails");
-        while (st->Step() == kSQLiteRow) {
-          std::string name = st->ColumnText(0);
-          const TStringList addresses = ParseJSONArray(st->ColumnText(1));
-          EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
-        }
-      });
-  gLoaded.store(loaded.Ok());
-  return loaded;
+  return Store().Load([](TSQLite3Database& db) {
+    EMailLists().Clear(true);
+    auto st = db.Prepare("SELECT Name, List FROM Emails");
+    while (st->Step() == kSQLiteRow) {
+      std::string name = st->ColumnText(0);
+      const TStringList addresses = ParseJSONArray(st->ColumnText(1));
+      EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
+    }
+  });
 }
 
 TResult SaveEMailLists() {
-  CSGuard g(FileLock());
-  if (!gLoaded.load()) return {"Error updating EMailLists.db"};
-  std::vector<std::vector<std::string>> rows;
-  for (ZRHold<TEMailData>& list : EMailLists().Snapshot<TEMailData>())
-    rows.push_back({list->ID(), JSONArray(list->Addresses(), true)});
-  return RewriteStoreTable(FilePath(), kFile, "Emails", {"Name", "List"}, rows);
+  return Store().Save("Emails", {"Name", "List"}, [] {
+    TWholeStore::TRows rows;
+    for (ZRHold<TEMailData>& list : EMailLists().Snapshot<TEMailData>())
+      rows.push_back({list->ID(), JSONArray(list->Addresses(), true)});
+    return rows;
+  });
 }
 
-void LockEMailLists(bool lock) {
-  if (lock) {
-    FileLock().Enter();
-  } else {
-    FileLock().Leave();
-  }
-}
+void LockEMailLists(bool lock) { Store().Lock(lock); }
 
-TResult VacuumEMailLists() {
-  CSGuard g(FileLock());
-  return VacuumStoreFile(FilePath(), kFile);
-}
+TResult VacuumEMailLists() { return Store().Vacuum(); }
 
 }  // namespace zr
