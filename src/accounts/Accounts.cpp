@@ -48,7 +48,7 @@ bool UsableToken(std::string_view token) { return !token.empty() && ValidToken(t
 
 }  // namespace
 
-TAccountData::TAccountData(std::string player) : player_(std::move(player)) {}
+TAccountData::TAccountData(std::string player) : Player_(std::move(player)) {}
 
 std::string TAccountData::ChatTimes() const {
   ReadGuard g(Lock());
@@ -69,21 +69,21 @@ void TAccountData::SetCustom(int n, std::string v) {
 
 void TAccountData::SetSessionKey(std::string v) {
   WriteGuard g(Lock());
-  sessionKey_ = std::move(v);
+  SessionKey_ = std::move(v);
 }
 
 void TAccountData::SetLoggedIn(bool v) {
   WriteGuard g(Lock());
-  loggedIn_ = v;
+  LoggedIn_ = v;
 }
 
 void TAccountData::SetModified(bool v) {
   WriteGuard g(Lock());
-  modified_ = v;
+  Modified_ = v;
 }
 
-void TAccountData::RebuildPermissions() { permissions_ = JoinTokens(permList_); }
-void TAccountData::RebuildTickets() { tickets_ = JoinTokens(ticketList_); }
+void TAccountData::RebuildPermissions() { Permissions_ = JoinTokens(permList_); }
+void TAccountData::RebuildTickets() { Tickets_ = JoinTokens(ticketList_); }
 
 void TAccountData::SetPermissions(std::string_view text) {
   WriteGuard g(Lock());
@@ -93,7 +93,7 @@ void TAccountData::SetPermissions(std::string_view text) {
     if (it == permList_.end() || *it != t) permList_.insert(it, std::move(t));
   }
   RebuildPermissions();
-  modified_ = true;
+  Modified_ = true;
 }
 
 void TAccountData::SetTickets(std::string_view text) {
@@ -106,7 +106,7 @@ void TAccountData::SetTickets(std::string_view text) {
     ticketList_.insert(std::upper_bound(ticketList_.begin(), ticketList_.end(), t), std::move(t));
   }
   RebuildTickets();
-  modified_ = true;
+  Modified_ = true;
 }
 
 // ---- balances ----
@@ -149,15 +149,15 @@ void TAccountData::Credit(bool primary, Currency chips, std::string_view source)
   bool deleted, overflow = false;
   {
     WriteGuard g(Lock());
-    player = player_;
-    deleted = deleted_;
+    player = Player_;
+    deleted = Deleted_;
     if (!deleted) {
-      Currency& bal = primary ? balance_ : balance2_;
+      Currency& bal = primary ? Balance_ : Balance2_;
       if (!AddCurrency(bal, chips, bal)) {
         overflow = true;
       } else {
         balText = FormatAmount(bal);
-        modified_ = true;
+        Modified_ = true;
       }
     }
   }
@@ -188,13 +188,13 @@ Currency TAccountData::Debit(bool primary, Currency chips, std::string_view sour
   bool overflow = false;
   {
     WriteGuard g(Lock());
-    if (deleted_) return 0;  // nothing left to take
-    Currency& bal = primary ? balance_ : balance2_;
+    if (Deleted_) return 0;  // nothing left to take
+    Currency& bal = primary ? Balance_ : Balance2_;
     chips = DebitAmount(bal, chips, mode);
-    player = player_;
+    player = Player_;
     overflow = !AddCurrency(bal, -chips, bal);
     balText = FormatAmount(bal);
-    if (chips > 0 && !overflow) modified_ = true;
+    if (chips > 0 && !overflow) Modified_ = true;
   }
   if (overflow) {
     BalanceOverflow(player, -chips, source);
@@ -215,12 +215,12 @@ Currency TAccountData::Assign(bool primary, Currency chips, std::string_view sou
   bool overflow;
   {
     WriteGuard g(Lock());
-    Currency& bal = primary ? balance_ : balance2_;
-    player = player_;
+    Currency& bal = primary ? Balance_ : Balance2_;
+    player = Player_;
     overflow = __builtin_sub_overflow(chips, bal, &change);
     if (!overflow) {
       bal = chips;
-      modified_ = true;
+      Modified_ = true;
     }
   }
   if (overflow) {
@@ -241,12 +241,12 @@ Currency TAccountData::Assign(bool primary, Currency chips, std::string_view sou
 
 void TAccountData::LoadBalance(Currency chips) {
   WriteGuard g(Lock());
-  balance_ = chips;
+  Balance_ = chips;
 }
 
 void TAccountData::LoadBalance2(Currency chips) {
   WriteGuard g(Lock());
-  balance2_ = chips;
+  Balance2_ = chips;
 }
 
 // ---- rake, fees, logins ----
@@ -255,10 +255,10 @@ void TAccountData::IncRake(Currency eRake, Currency pRake) {
   std::string player;
   {
     WriteGuard g(Lock());
-    eRake_ += eRake;
-    pRake_ += pRake;
-    modified_ = true;
-    player = player_;
+    ERake_ += eRake;
+    PRake_ += pRake;
+    Modified_ = true;
+    player = Player_;
   }
   QueueRef(player);
 }
@@ -267,10 +267,10 @@ void TAccountData::IncRake2(Currency eRake2, Currency pRake2) {
   std::string player;
   {
     WriteGuard g(Lock());
-    eRake2_ += eRake2;
-    pRake2_ += pRake2;
-    modified_ = true;
-    player = player_;
+    ERake2_ += eRake2;
+    PRake2_ += pRake2;
+    Modified_ = true;
+    player = Player_;
   }
   QueueRef(player);
 }
@@ -279,9 +279,9 @@ void TAccountData::IncFees(Currency fee) {
   std::string player;
   {
     WriteGuard g(Lock());
-    tFees_ += fee;
-    modified_ = true;
-    player = player_;
+    TFees_ += fee;
+    Modified_ = true;
+    player = Player_;
   }
   QueueRef(player);
 }
@@ -290,18 +290,18 @@ void TAccountData::IncFees2(Currency fee2) {
   std::string player;
   {
     WriteGuard g(Lock());
-    tFees2_ += fee2;
-    modified_ = true;
-    player = player_;
+    TFees2_ += fee2;
+    Modified_ = true;
+    player = Player_;
   }
   QueueRef(player);
 }
 
 int32_t TAccountData::IncLogins() {
   WriteGuard g(Lock());
-  if (logins_ < INT32_MAX) ++logins_;
-  modified_ = true;
-  return logins_;
+  if (Logins_ < INT32_MAX) ++Logins_;
+  Modified_ = true;
+  return Logins_;
 }
 
 // ---- permissions ----
@@ -314,9 +314,9 @@ bool TAccountData::AddPermission(std::string_view perm, std::string_view source)
   if (it != permList_.end() && *it == token) return false;
   permList_.insert(it, token);
   RebuildPermissions();
-  modified_ = true;
-  LogData().AddEvent("Account", "Permission " + token + " added to " + player_ + " (" +
-                                    std::string(source) + ")");
+  Modified_ = true;
+  LogData().AddEvent(
+      "Account", "Permission " + token + " added to " + Player_ + " (" + std::string(source) + ")");
   return true;
 }
 
@@ -328,8 +328,8 @@ bool TAccountData::DeletePermission(std::string_view perm, std::string_view sour
   if (it == permList_.end() || *it != token) return false;
   permList_.erase(it);
   RebuildPermissions();
-  modified_ = true;
-  LogData().AddEvent("Account", "Permission " + token + " removed from " + player_ + " (" +
+  Modified_ = true;
+  LogData().AddEvent("Account", "Permission " + token + " removed from " + Player_ + " (" +
                                     std::string(source) + ")");
   return true;
 }
@@ -359,11 +359,11 @@ bool TAccountData::AddTicket(std::string_view ticket, std::string_view source) {
   if (!dupes && range.first != range.second) return false;
   ticketList_.insert(range.second, t);
   RebuildTickets();
-  modified_ = true;
-  LogData().AddEvent("Account", player_ + " +ticket " + t + " (" + std::string(source) + ")");
+  Modified_ = true;
+  LogData().AddEvent("Account", Player_ + " +ticket " + t + " (" + std::string(source) + ")");
   if (AccountHooks().AddTransaction)
-    AccountHooks().AddTransaction(player_, "Ticket", "+" + t, "", std::string(source));
-  QueueRef(player_);
+    AccountHooks().AddTransaction(Player_, "Ticket", "+" + t, "", std::string(source));
+  QueueRef(Player_);
   return true;
 }
 
@@ -375,11 +375,11 @@ bool TAccountData::DeleteTicket(std::string_view ticket, std::string_view source
   if (it == ticketList_.end() || *it != t) return false;
   ticketList_.erase(it);
   RebuildTickets();
-  modified_ = true;
-  LogData().AddEvent("Account", player_ + " -ticket " + t + " (" + std::string(source) + ")");
+  Modified_ = true;
+  LogData().AddEvent("Account", Player_ + " -ticket " + t + " (" + std::string(source) + ")");
   if (AccountHooks().AddTransaction)
-    AccountHooks().AddTransaction(player_, "Ticket", "-" + t, "", std::string(source));
-  QueueRef(player_);
+    AccountHooks().AddTransaction(Player_, "Ticket", "-" + t, "", std::string(source));
+  QueueRef(Player_);
   return true;
 }
 
@@ -408,8 +408,8 @@ int32_t TAccountData::RedeemBonusTicket(std::string_view prefix, std::string_vie
   const std::string whole = *it;
   ticketList_.erase(it);
   RebuildTickets();
-  modified_ = true;
-  LogData().AddEvent("Account", player_ + " -ticket " + whole + " (" + std::string(source) + ")");
+  Modified_ = true;
+  LogData().AddEvent("Account", Player_ + " -ticket " + whole + " (" + std::string(source) + ")");
   return bonus;
 }
 
@@ -431,7 +431,7 @@ bool TAccountData::FloodCheck() {
     chatTimes_.push_back(now);
     if (static_cast<int64_t>(chatTimes_.size()) > maxCount) {
       const TDateTime until = Now() + (static_cast<double>(penaltyMin) * 60.0 + 30.0) / 86400.0;
-      chat_ = FormatDateTimeText(16, until);
+      Chat_ = FormatDateTimeText(16, until);
       ok = false;
     }
   }
@@ -445,12 +445,12 @@ void TAccountData::DeleteRecord(Currency& bal, Currency& bal2) {
   std::string player;
   {
     WriteGuard g(Lock());
-    bal = balance_;
-    bal2 = balance2_;
-    balance_ = 0;
-    balance2_ = 0;
-    player = player_;
-    deleted_ = true;
+    bal = Balance_;
+    bal2 = Balance2_;
+    Balance_ = 0;
+    Balance2_ = 0;
+    player = Player_;
+    Deleted_ = true;
     // Numbered under the account's lock like every save, so no later save of this record
     // can bring the row back.
     TAccountsManager& store = AccountsManager();
@@ -469,11 +469,11 @@ void TAccountData::SaveAccount() {
   TAccountsManager& store = AccountsManager();
   if (!store.DBReady()) return;
   WriteGuard g(Lock());
-  if (deleted_) return;
+  if (Deleted_) return;
   AccountWriteRecord rec = WriteRecordLocked();
   rec.Order = store.NextRowOrder();
   store.QueueRow(std::move(rec), queuedAt_, weak_from_this().lock());
-  modified_ = false;
+  Modified_ = false;
 }
 
 AccountWriteRecord TAccountData::WriteRecord() const {
@@ -490,44 +490,44 @@ AccountWriteRecord TAccountData::WriteRecordLocked() const {
   v.resize(42);
   auto yesNo = [](bool b) { return b ? "Yes" : "No"; };
   // In the order of PlayersColumns.
-  v[0] = player_;
-  v[1] = creator_;
-  v[2] = adminProfile_;
-  v[3] = title_;
-  v[4] = level_;
-  v[5] = realName_;
-  v[6] = passwordHash_;
-  v[7] = gender_;
-  v[8] = location_;
-  v[9] = FormatAmount(balance_);
-  v[10] = FormatAmount(balance2_);
-  v[11] = lastReset_;
-  v[12] = lastReset2_;
-  v[13] = permissions_;
-  v[14] = tickets_;
-  v[15] = yesNo(chipsTransfer_);
-  v[16] = yesNo(chipsTransfer2_);
-  v[17] = yesNo(chipsAccept_);
-  v[18] = yesNo(chipsAccept2_);
-  v[19] = suspend_;
-  v[20] = chat_;
-  v[21] = chatColor1_;
-  v[22] = chatColor2_;
-  v[23] = firstLogin_;
-  v[24] = lastLogin_;
-  v[25] = IntToStr(logins_);
-  v[26] = email_;
-  v[27] = valCode_;
-  v[28] = IntToStr(avatar_);
-  v[29] = avatarFile_;
+  v[0] = Player_;
+  v[1] = Creator_;
+  v[2] = AdminProfile_;
+  v[3] = Title_;
+  v[4] = Level_;
+  v[5] = RealName_;
+  v[6] = PasswordHash_;
+  v[7] = Gender_;
+  v[8] = Location_;
+  v[9] = FormatAmount(Balance_);
+  v[10] = FormatAmount(Balance2_);
+  v[11] = LastReset_;
+  v[12] = LastReset2_;
+  v[13] = Permissions_;
+  v[14] = Tickets_;
+  v[15] = yesNo(ChipsTransfer_);
+  v[16] = yesNo(ChipsTransfer2_);
+  v[17] = yesNo(ChipsAccept_);
+  v[18] = yesNo(ChipsAccept2_);
+  v[19] = Suspend_;
+  v[20] = Chat_;
+  v[21] = ChatColor1_;
+  v[22] = ChatColor2_;
+  v[23] = FirstLogin_;
+  v[24] = LastLogin_;
+  v[25] = IntToStr(Logins_);
+  v[26] = Email_;
+  v[27] = ValCode_;
+  v[28] = IntToStr(Avatar_);
+  v[29] = AvatarFile_;
   for (int i = 0; i < 5; ++i) v[static_cast<size_t>(30 + i)] = custom_[i];
-  v[35] = note_;
-  v[36] = FormatAmount(eRake_);
-  v[37] = FormatAmount(eRake2_);
-  v[38] = FormatAmount(pRake_);
-  v[39] = FormatAmount(pRake2_);
-  v[40] = FormatAmount(tFees_);
-  v[41] = FormatAmount(tFees2_);
+  v[35] = Note_;
+  v[36] = FormatAmount(ERake_);
+  v[37] = FormatAmount(ERake2_);
+  v[38] = FormatAmount(PRake_);
+  v[39] = FormatAmount(PRake2_);
+  v[40] = FormatAmount(TFees_);
+  v[41] = FormatAmount(TFees2_);
   return rec;
 }
 
@@ -612,12 +612,8 @@ TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view sou
 
 void BindAccountServices() {
   SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
-    ZRObjectList& list = AccountList();
-    const int n = list.Count();
-    for (int i = 0; i < n; ++i) {
-      ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
-      if (acct && !visit(acct->Player(), acct->Email())) return;
-    }
+    for (ZRHold<TAccountData>& acct : AccountList().Snapshot<TAccountData>())
+      if (!visit(acct->Player(), acct->Email())) return;
   });
   // Called under the dealing stream's lock, which comes before the house lock.
   SetHandNumberSource([] { return static_cast<int>(HouseAccounts().NextHandNumber()); });
@@ -640,11 +636,7 @@ void BindAccountServices() {
 void SumAccountBalances(Currency& bal, Currency& bal2) {
   bal = 0;
   bal2 = 0;
-  ZRObjectList& list = AccountList();
-  const int n = list.Count();
-  for (int i = 0; i < n; ++i) {
-    ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
-    if (!acct) continue;
+  for (ZRHold<TAccountData>& acct : AccountList().Snapshot<TAccountData>()) {
     ReadGuard g(acct->Lock());
     bal += acct->Balance();
     bal2 += acct->Balance2();

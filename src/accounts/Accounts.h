@@ -33,94 +33,30 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
  public:
   explicit TAccountData(std::string player);
 
-  // Properties: getters take the read side, setters the write side and set Modified.
-  std::string AdminProfile() const { return Get(adminProfile_); }
-  void SetAdminProfile(std::string v) { Put(adminProfile_, std::move(v)); }
-  int32_t Avatar() const { return Get(avatar_); }
-  void SetAvatar(int32_t v) { Put(avatar_, v); }
-  std::string AvatarFile() const { return Get(avatarFile_); }
-  void SetAvatarFile(std::string v) { Put(avatarFile_, std::move(v)); }
-  Currency Balance() const { return Get(balance_); }
-  Currency Balance2() const { return Get(balance2_); }
-  std::string Chat() const { return Get(chat_); }
-  void SetChat(std::string v) { Put(chat_, std::move(v)); }
-  std::string ChatColor1() const { return Get(chatColor1_); }
-  void SetChatColor1(std::string v) { Put(chatColor1_, std::move(v)); }
-  std::string ChatColor2() const { return Get(chatColor2_); }
-  void SetChatColor2(std::string v) { Put(chatColor2_, std::move(v)); }
+  // Properties (AccountFields.inc): getters take the read side, setters the write side and
+  // set Modified.
+#define ZR_ACCT_FIELD(type, Name, init)      \
+  type Name() const { return Get(Name##_); } \
+  void Set##Name(type v) { Put(Name##_, std::move(v)); }
+#define ZR_ACCT_READ(type, Name, init) \
+  type Name() const { return Get(Name##_); }
+#include "accounts/AccountFields.inc"
+#undef ZR_ACCT_FIELD
+#undef ZR_ACCT_READ
   // The recent chat tick counts, one 8-digit hex entry per line.
   std::string ChatTimes() const;
-  bool ChipsAccept() const { return Get(chipsAccept_); }
-  void SetChipsAccept(bool v) { Put(chipsAccept_, v); }
-  bool ChipsAccept2() const { return Get(chipsAccept2_); }
-  void SetChipsAccept2(bool v) { Put(chipsAccept2_, v); }
-  bool ChipsTransfer() const { return Get(chipsTransfer_); }
-  void SetChipsTransfer(bool v) { Put(chipsTransfer_, v); }
-  bool ChipsTransfer2() const { return Get(chipsTransfer2_); }
-  void SetChipsTransfer2(bool v) { Put(chipsTransfer2_, v); }
-  std::string Creator() const { return Get(creator_); }
-  void SetCreator(std::string v) { Put(creator_, std::move(v)); }
   // Custom fields 1 to 5.
   std::string Custom(int n) const;
   void SetCustom(int n, std::string v);
-  std::string Email() const { return Get(email_); }
-  void SetEmail(std::string v) { Put(email_, std::move(v)); }
-  Currency ERake() const { return Get(eRake_); }
-  void SetERake(Currency v) { Put(eRake_, v); }
-  Currency ERake2() const { return Get(eRake2_); }
-  void SetERake2(Currency v) { Put(eRake2_, v); }
-  std::string FirstLogin() const { return Get(firstLogin_); }
-  void SetFirstLogin(std::string v) { Put(firstLogin_, std::move(v)); }
-  std::string Gender() const { return Get(gender_); }
-  void SetGender(std::string v) { Put(gender_, std::move(v)); }
-  std::string LastLogin() const { return Get(lastLogin_); }
-  void SetLastLogin(std::string v) { Put(lastLogin_, std::move(v)); }
-  std::string LastReset() const { return Get(lastReset_); }
-  void SetLastReset(std::string v) { Put(lastReset_, std::move(v)); }
-  std::string LastReset2() const { return Get(lastReset2_); }
-  void SetLastReset2(std::string v) { Put(lastReset2_, std::move(v)); }
-  std::string Level() const { return Get(level_); }
-  void SetLevel(std::string v) { Put(level_, std::move(v)); }
-  std::string Location() const { return Get(location_); }
-  void SetLocation(std::string v) { Put(location_, std::move(v)); }
-  int32_t Logins() const { return Get(logins_); }
-  void SetLogins(int32_t v) { Put(logins_, v); }
-  std::string Note() const { return Get(note_); }
-  void SetNote(std::string v) { Put(note_, std::move(v)); }
-  std::string PasswordHash() const { return Get(passwordHash_); }
-  void SetPasswordHash(std::string v) { Put(passwordHash_, std::move(v)); }
   // The permission tokens joined by ", ". Writing rebuilds the list from a comma text.
-  std::string Permissions() const { return Get(permissions_); }
   void SetPermissions(std::string_view text);
-  std::string Player() const { return Get(player_); }
-  void SetPlayer(std::string v) { Put(player_, std::move(v)); }
-  Currency PRake() const { return Get(pRake_); }
-  void SetPRake(Currency v) { Put(pRake_, v); }
-  Currency PRake2() const { return Get(pRake2_); }
-  void SetPRake2(Currency v) { Put(pRake2_, v); }
-  std::string RealName() const { return Get(realName_); }
-  void SetRealName(std::string v) { Put(realName_, std::move(v)); }
   // Not stored: writing does not set Modified.
-  std::string SessionKey() const { return Get(sessionKey_); }
   void SetSessionKey(std::string v);
-  std::string Suspend() const { return Get(suspend_); }
-  void SetSuspend(std::string v) { Put(suspend_, std::move(v)); }
-  Currency TFees() const { return Get(tFees_); }
-  void SetTFees(Currency v) { Put(tFees_, v); }
-  Currency TFees2() const { return Get(tFees2_); }
-  void SetTFees2(Currency v) { Put(tFees2_, v); }
   // The ticket tokens joined by ", ". Writing rebuilds the list (repeats kept only while
   // AllowDupeTickets is on).
-  std::string Tickets() const { return Get(tickets_); }
   void SetTickets(std::string_view text);
-  std::string Title() const { return Get(title_); }
-  void SetTitle(std::string v) { Put(title_, std::move(v)); }
-  std::string ValCode() const { return Get(valCode_); }
-  void SetValCode(std::string v) { Put(valCode_, std::move(v)); }
   // Not stored: writing does not set Modified.
-  bool LoggedIn() const { return Get(loggedIn_); }
   void SetLoggedIn(bool v);
-  bool Modified() const { return Get(modified_); }
   void SetModified(bool v);
 
   // Balances. A negative amount does nothing (a debit then answers 0).
@@ -169,7 +105,6 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
   // which the caller moves to the house Master balances. The stored row is deleted and
   // later saves of this record are ignored.
   void DeleteRecord(Currency& bal, Currency& bal2);
-  bool Deleted() const { return Get(deleted_); }
 
   // Queues the whole record for Accounts.db (nothing while the store is not loaded).
   void SaveAccount();
@@ -186,7 +121,7 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
   void Put(T& field, V&& v) {
     WriteGuard g(Lock());
     field = std::forward<V>(v);
-    modified_ = true;
+    Modified_ = true;
   }
   void Credit(bool primary, Currency chips, std::string_view source);
   Currency Debit(bool primary, Currency chips, std::string_view source, TAllowNegative mode);
@@ -199,50 +134,14 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
   // Asks the console to show this account again (once while a request waits).
   void QueueRef(const std::string& player);
 
-  std::string adminProfile_;
-  int32_t avatar_ = 0;
-  std::string avatarFile_;
-  Currency balance_ = 0;
-  Currency balance2_ = 0;
-  std::string chat_ = "0000-00-00 00:00";
-  std::string chatColor1_;
-  std::string chatColor2_;
+#define ZR_ACCT_FIELD(type, Name, init) type Name##_ = init;
+#define ZR_ACCT_READ(type, Name, init) type Name##_ = init;
+#include "accounts/AccountFields.inc"
+#undef ZR_ACCT_FIELD
+#undef ZR_ACCT_READ
   std::vector<uint32_t> chatTimes_;  // oldest first
-  bool chipsAccept_ = true;
-  bool chipsAccept2_ = true;
-  bool chipsTransfer_ = true;
-  bool chipsTransfer2_ = true;
-  std::string creator_;
   std::string custom_[5];
-  std::string email_;
-  Currency eRake_ = 0;
-  Currency eRake2_ = 0;
-  std::string firstLogin_;
-  std::string gender_;
-  std::string lastLogin_;
-  std::string lastReset_;
-  std::string lastReset2_;
-  std::string level_;
-  std::string location_;
-  int32_t logins_ = 0;
-  std::string note_;
-  std::string passwordHash_;
-  std::string permissions_;
-  std::string player_;
-  Currency pRake_ = 0;
-  Currency pRake2_ = 0;
-  std::string realName_;
-  std::string sessionKey_;
-  std::string suspend_;
-  Currency tFees_ = 0;
-  Currency tFees2_ = 0;
-  std::string tickets_;
-  std::string title_;
-  std::string valCode_;
-  bool loggedIn_ = false;
   const TRefWaiting refWaiting_ = std::make_shared<std::atomic<bool>>(false);
-  bool modified_ = false;
-  bool deleted_ = false;
   TAccountsManager::TQueuedAt queuedAt_;  // this row's record still waiting in the queue
   std::vector<std::string> permList_;    // sorted, case-sensitive, no repeats
   std::vector<std::string> ticketList_;  // sorted, case-sensitive, repeats kept

@@ -540,17 +540,13 @@ bool TAccountsManager::Flush() {
 }
 
 void TAccountsManager::SaveAccounts(bool saveAll) {
-  ZRObjectList& list = AccountList();
-  const int n = list.Count();
-  for (int i = 0; i < n; ++i) {
-    ZRHold<TAccountData> acct = list.GetIndex<TAccountData>(i);
-    if (!acct) continue;
+  for (ZRHold<TAccountData>& acct : AccountList().Snapshot<TAccountData>()) {
     if (saveAll || acct->Modified()) acct->SaveAccount();
   }
 }
 
-std::string TAccountsManager::Vacuum() {
-  if (!dbReady_.load()) return std::string(kFile) + " not open";
+TResult TAccountsManager::Vacuum() {
+  if (!dbReady_.load()) return {std::string(kFile) + " not open"};
   CSGuard g(dbLock_);
   return VacuumStore(*db_, kFile);
 }
@@ -774,7 +770,7 @@ std::string TAccountsManager::WriteQueued() {
       writeBatch(false);
     }
     clearBindings();
-    const std::string commitError = CommitStoreTransaction(db, kFile);
+    const std::string commitError = CommitStoreTransaction(db, kFile).error;
     if (!commitError.empty()) {
       putBack(0);  // nothing written: every record stays queued
       NoteStoreWrite(kFile, commitError, true);

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "foundation/Locks.h"
+#include "foundation/Result.h"
 #include "foundation/StringList.h"
 #include "platform/Clock.h"
 
@@ -117,8 +118,7 @@ class TAccountsManager {
   bool MoneyWritable() const;
   // Queues a "PlayerUpdate" for every account, or only for those with Modified set.
   void SaveAccounts(bool saveAll);
-  // Empty on success, else the error text.
-  std::string Vacuum();
+  TResult Vacuum();
   // True holds the store's lock (no cycle is written meanwhile), false releases it.
   void LockDatabase(bool dbLock);
 

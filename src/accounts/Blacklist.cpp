@@ -10,28 +10,22 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Utils.h"
-#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/WholeStore.h"
 
 namespace zr {
 
 namespace {
 
-constexpr const char* kCreateTable = "CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)";
-constexpr const char* kFile = "Blacklist.db";
-
-TCriticalSection& FileLock() {
-  static TCriticalSection* cs = new TCriticalSection;
-  return *cs;
+// Lives to program end.
+TWholeStore& Store() {
+  static TWholeStore* store = new TWholeStore(
+      "Blacklist.db",
+      "CREATE TABLE Blacklist (Date TEXT, Player TEXT, IP TEXT, PC TEXT, Match TEXT, Note TEXT)");
+  return *store;
 }
-
-// Set by a load that found (or made) a file of this version; nothing else is ever written.
-std::atomic<bool> gLoaded{false};
-
-std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
 
 }  // namespace
 
@@ -78,84 +72,32 @@ ZRObjectList& BlacklistEntries() {
   return *list;
 }
 
-std::string LoadBlacklist() {
-  CSGuard g(FileLock());
-  gLoaded.store(false);
-  const std::string path = FilePath();
-  TSQLite3Database db;
-  if (StoreFileMissing(path)) {
-    try {
-      const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
-      if (!open.ready) return open.error;
-    } catch (const std::exception&) {
-      return "Error creating database file: " + path;
+TResult LoadBlacklist() {
+  return Store().Load([](TSQLite3Database& db) {
+    BlacklistEntries().Clear(true);
+    auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
+    while (st->Step() == kSQLiteRow) {
+      std::string id = Globals().NextBlackListKey();
+      auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
+                                                    st->ColumnText(2), st->ColumnText(3),
+                                                    st->ColumnText(4), st->ColumnText(5));
+      BlacklistEntries().AddKeyObject(id, std::move(entry));
     }
-    gLoaded.store(true);
-    return {};
-  }
-  const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {});
-  if (!open.ready) return open.error;
-  BlacklistEntries().Clear(true);
-  auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
-  while (st->Step() == kSQLiteRow) {
-    std::string id = Globals().NextBlackListKey();
-    auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
-                                                  st->ColumnText(2), st->ColumnText(3),
-                                                  st->ColumnText(4), st->ColumnText(5));
-    BlacklistEntries().AddKeyObject(id, std::move(entry));
-  }
-  gLoaded.store(true);
-  return {};
+  });
 }
 
-std::string SaveBlacklist() {
-  CSGuard g(FileLock());
-  if (!gLoaded.load()) return "Error updating Blacklist.db";
+TResult SaveBlacklist() {
   // The entries as they stand, read through their getters outside the registry's lock.
-  std::vector<ZRObjectPtr> entries;
-  for (const auto& e : BlacklistEntries().LockList()) entries.push_back(e.obj);
-  BlacklistEntries().UnlockList();
-
-  TSQLite3Database db;
-  try {
-    db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
-    TSQLite3Transaction transaction(db);  // rolls back on every failure
-    db.Execute("DELETE FROM Blacklist");
-    auto st = db.Prepare("INSERT INTO Blacklist (Date, Player, IP, PC, Match, Note) VALUES (?, ?, ?, ?, ?, ?)");
-    for (const ZRObjectPtr& obj : entries) {
-      auto entry = OpenHold(std::dynamic_pointer_cast<TBlacklistData>(obj));
-      if (!entry) continue;  // removed meanwhile
-      const std::string fields[] = {entry->Date(), entry->Player(), entry->IP(),
-                                    entry->PC(),   entry->Match(),  entry->Note()};
-      entry.Release();
-      for (int i = 0; i < 6; ++i) st->BindText(i + 1, fields[i]);
-      const int code = st->StepAndReset();
-      if (!WriteStepOK(code)) {
-        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
-      }
-    }
-    st.reset();
-    transaction.Commit();
-  } catch (const std::exception& e) {
-    LogData().AddError(std::string("Blacklist.db update failed: ") + e.what());
-    NoteStoreWrite(kFile, e.what(), true);
-    return "Error updating Blacklist.db";
-  }
-  NoteStoreWrite(kFile, "");
-  return {};
+  return Store().Save("Blacklist", {"Date", "Player", "IP", "PC", "Match", "Note"}, [] {
+    TWholeStore::TRows rows;
+    for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>())
+      rows.push_back({e->Date(), e->Player(), e->IP(), e->PC(), e->Match(), e->Note()});
+    return rows;
+  });
 }
 
-void LockBlacklist(bool lock) {
-  if (lock) {
-    FileLock().Enter();
-  } else {
-    FileLock().Leave();
-  }
-}
+void LockBlacklist(bool lock) { Store().Lock(lock); }
 
-std::string VacuumBlacklist() {
-  CSGuard g(FileLock());
-  return VacuumStoreFile(FilePath(), kFile);
-}
+TResult VacuumBlacklist() { return Store().Vacuum(); }
 
 }  // namespace zr

@@ -3,6 +3,7 @@
 // kept in the registry BlacklistEntries and stored whole in Blacklist.db.
 #include <string>
 
+#include "foundation/Result.h"
 #include "foundation/ZRObject.h"
 
 namespace zr {
@@ -38,15 +39,15 @@ class TBlacklistData : public ZRObject {
 
 ZRObjectList& BlacklistEntries();
 
-// Loads the entries of DataFolder + "Blacklist.db", or creates the file. Empty on success,
-// else the error text; raises ESQLite3Error when an existing file cannot be read.
-std::string LoadBlacklist();
+// Loads the entries of DataFolder + "Blacklist.db", or creates the file. Refuses with
+// the error text; raises ESQLite3Error when an existing file cannot be read.
+TResult LoadBlacklist();
 // Rewrites the stored rows from the registry in one transaction; on failure nothing
-// changes and the answer is "Error updating Blacklist.db". Never writes a file that the
+// changes and the refusal is "Error updating Blacklist.db". Never writes a file that the
 // load refused.
-std::string SaveBlacklist();
+TResult SaveBlacklist();
 // Held by the console while it copies the file.
 void LockBlacklist(bool lock);
-std::string VacuumBlacklist();
+TResult VacuumBlacklist();
 
 }  // namespace zr

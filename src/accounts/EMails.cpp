@@ -10,29 +10,22 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/SQLite3Utils.h"
-#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/WholeStore.h"
 
 namespace zr {
 
 namespace {
 
-constexpr const char* kCreateTable = "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)";
-constexpr const char* kFile = "EMailLists.db";
-
-TCriticalSection& FileLock() {
-  static TCriticalSection* cs = new TCriticalSection;
-  return *cs;
+// Lives to program end.
+TWholeStore& Store() {
+  static TWholeStore* store =
+      new TWholeStore("EMailLists.db", "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT)");
+  return *store;
 }
-
-// Set by a load that found (or made) a file of this version; nothing else is ever written.
-std::atomic<bool> gLoaded{false};
-
-std::string FilePath() { return StorePath(Globals().DataFolder(), kFile); }
 
 }  // namespace
 
@@ -61,82 +54,29 @@ ZRObjectList& EMailLists() {
   return *list;
 }
 
-std::string LoadEMailLists() {
-  CSGuard g(FileLock());
-  gLoaded.store(false);
-  const std::string path = FilePath();
-  TSQLite3Database db;
-  if (StoreFileMissing(path)) {
-    try {
-      const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {kCreateTable});
-      if (!open.ready) return open.error;
-    } catch (const std::exception&) {
-      return "Error creating database file: " + path;
+TResult LoadEMailLists() {
+  return Store().Load([](TSQLite3Database& db) {
+    EMailLists().Clear(true);
+    auto st = db.Prepare("SELECT Name, List FROM Emails");
+    while (st->Step() == kSQLiteRow) {
+      std::string name = st->ColumnText(0);
+      const TStringList addresses = ParseJSONArray(st->ColumnText(1));
+      EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
     }
-    gLoaded.store(true);
-    return {};
-  }
-  const TStoreOpenResult open = OpenStoreDatabase(db, Globals().DataFolder(), kFile, {});
-  if (!open.ready) return open.error;
-  EMailLists().Clear(true);
-  auto st = db.Prepare("SELECT Name, List FROM Emails");
-  while (st->Step() == kSQLiteRow) {
-    std::string name = st->ColumnText(0);
-    const TStringList addresses = ParseJSONArray(st->ColumnText(1));
-    EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
-  }
-  gLoaded.store(true);
-  return {};
+  });
 }
 
-std::string SaveEMailLists() {
-  CSGuard g(FileLock());
-  if (!gLoaded.load()) return "Error updating EMailLists.db";
-  std::vector<ZRObjectPtr> lists;
-  for (const auto& e : EMailLists().LockList()) lists.push_back(e.obj);
-  EMailLists().UnlockList();
-
-  TSQLite3Database db;
-  try {
-    db.Open(FilePath(), SQLITE_OPEN_READWRITE);  // never creates a file
-    TSQLite3Transaction transaction(db);  // rolls back on every failure
-    db.Execute("DELETE FROM Emails");
-    auto st = db.Prepare("INSERT INTO Emails (Name, List) VALUES (?, ?)");
-    for (const ZRObjectPtr& obj : lists) {
-      auto list = OpenHold(std::dynamic_pointer_cast<TEMailData>(obj));
-      if (!list) continue;  // removed meanwhile
-      const std::string name = list->ID();
-      const TStringList addresses = list->Addresses();
-      list.Release();
-      st->BindText(1, name);
-      st->BindText(2, JSONArray(addresses, true));
-      const int code = st->StepAndReset();
-      if (!WriteStepOK(code)) {
-        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
-      }
-    }
-    st.reset();
-    transaction.Commit();
-  } catch (const std::exception& e) {
-    LogData().AddError(std::string("EMailLists.db update failed: ") + e.what());
-    NoteStoreWrite(kFile, e.what(), true);
-    return "Error updating EMailLists.db";
-  }
-  NoteStoreWrite(kFile, "");
-  return {};
+TResult SaveEMailLists() {
+  return Store().Save("Emails", {"Name", "List"}, [] {
+    TWholeStore::TRows rows;
+    for (ZRHold<TEMailData>& list : EMailLists().Snapshot<TEMailData>())
+      rows.push_back({list->ID(), JSONArray(list->Addresses(), true)});
+    return rows;
+  });
 }
 
-void LockEMailLists(bool lock) {
-  if (lock) {
-    FileLock().Enter();
-  } else {
-    FileLock().Leave();
-  }
-}
+void LockEMailLists(bool lock) { Store().Lock(lock); }
 
-std::string VacuumEMailLists() {
-  CSGuard g(FileLock());
-  return VacuumStoreFile(FilePath(), kFile);
-}
+TResult VacuumEMailLists() { return Store().Vacuum(); }
 
 }  // namespace zr

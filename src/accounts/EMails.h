@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/Result.h"
 #include "foundation/StringList.h"
 #include "foundation/ZRObject.h"
 
@@ -27,15 +28,15 @@ class TEMailData : public ZRObject {
 
 ZRObjectList& EMailLists();
 
-// Loads the lists of DataFolder + "EMailLists.db", or creates the file. Empty on success,
-// else the error text; raises ESQLite3Error when an existing file cannot be read.
-std::string LoadEMailLists();
+// Loads the lists of DataFolder + "EMailLists.db", or creates the file. Refuses with
+// the error text; raises ESQLite3Error when an existing file cannot be read.
+TResult LoadEMailLists();
 // Rewrites the stored lists from the registry in one transaction; on failure nothing
-// changes and the answer is "Error updating EMailLists.db". Never writes a file that the
+// changes and the refusal is "Error updating EMailLists.db". Never writes a file that the
 // load refused.
-std::string SaveEMailLists();
+TResult SaveEMailLists();
 // Held by the console while it copies the file.
 void LockEMailLists(bool lock);
-std::string VacuumEMailLists();
+TResult VacuumEMailLists();
 
 }  // namespace zr

@@ -278,7 +278,7 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
       }
       for (auto& st : statements)
         if (st) st->ClearBindings();
-      const std::string commitError = CommitStoreTransaction(*db_, kFile);
+      const std::string commitError = CommitStoreTransaction(*db_, kFile).error;
       if (!commitError.empty()) {
         error = commitError;
       } else {
@@ -491,8 +491,8 @@ void TPlayerData::LockDatabase(bool dbLock) {
   }
 }
 
-std::string TPlayerData::Vacuum() {
-  if (!ready_.load()) return "PlayerData.db not open";
+TResult TPlayerData::Vacuum() {
+  if (!ready_.load()) return {"PlayerData.db not open"};
   CSGuard g(lock_);
   return VacuumStore(*db_, kFile);
 }

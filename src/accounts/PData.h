@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Locks.h"
+#include "foundation/Result.h"
 #include "foundation/StringList.h"
 #include "platform/Clock.h"
 
@@ -94,7 +95,7 @@ class TPlayerData {
   // Held by the console while it copies the file: blocks the writer and readers; requests
   // still queue.
   void LockDatabase(bool dbLock);
-  std::string Vacuum();
+  TResult Vacuum();
 
   // Requests waiting for the writer.
   int QueueCount();

@@ -103,9 +103,9 @@ void TAdminData::DeleteSettings(std::string_view user) noexcept {
   }
 }
 
-std::string TAdminData::Vacuum() noexcept {
+TResult TAdminData::Vacuum() noexcept {
   CSGuard g(lock_);
-  if (!ready_) return "AdminData.db not open";
+  if (!ready_) return {"AdminData.db not open"};
   return VacuumStore(db_, kFile);
 }
 

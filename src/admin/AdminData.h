@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/Locks.h"
+#include "foundation/Result.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -33,8 +34,7 @@ class TAdminData {
   // Rewrites one key of the user's object, keeping the others.
   bool SaveSetting(std::string_view user, std::string_view key, std::string_view rawValue) noexcept;
   void DeleteSettings(std::string_view user) noexcept;
-  // "" on success, else the reason.
-  std::string Vacuum() noexcept;
+  TResult Vacuum() noexcept;
   // Held for the whole of a file download.
   void LockDatabase(bool lock);
 

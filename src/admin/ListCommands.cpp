@@ -142,7 +142,7 @@ void CmdBlacklistAction(TAdminSession& s, const TStringList& p) {
       }
     }
   }
-  if (save) AppendLine(answer, SaveBlacklist());
+  if (save) AppendLine(answer, SaveBlacklist().error);
   if (!answer.empty()) s.AdminMessage(answer);
 }
 

@@ -323,7 +323,7 @@ void CmdSystemThreads(TAdminSession& s, const TStringList&) {
   s.SendPacket(p);
 }
 
-static std::string VacuumByName(const std::string& name, bool& known) {
+static TResult VacuumByName(const std::string& name, bool& known) {
   known = true;
   if (name == "Accounts.db") return AccountsManager().Vacuum();
   if (name == "AdminData.db") return AdminData().Vacuum();
@@ -332,12 +332,12 @@ static std::string VacuumByName(const std::string& name, bool& known) {
   if (name == "Language.db") {
     std::string message;
     LanguageDB().Vacuum(message);
-    return message;
+    return {message};
   }
   if (name == "PlayerData.db") return PlayerData().Vacuum();
-  if (name == "RingGames.db") return VacuumRingGames();
+  if (name == "RingGames.db") return {VacuumRingGames()};
   if (name == "System.db") return SystemDB().Vacuum();
-  if (name == "Tournaments.db") return VacuumTournaments();
+  if (name == "Tournaments.db") return {VacuumTournaments()};
   known = false;
   return {};
 }
@@ -351,7 +351,7 @@ void CmdVacuumDatabases(TAdminSession& s, const TStringList& packet) {
   std::string out;
   for (int i = 0; i < names.Count(); ++i) {
     bool known = false;
-    std::string line = VacuumByName(names[i], known);
+    std::string line = VacuumByName(names[i], known).error;
     if (!known)
       line = "Unknown database: " + names[i];
     else if (line.empty())

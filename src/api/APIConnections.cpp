@@ -32,7 +32,7 @@ ZRHold<TBlacklistData> FindEntry(const TStringList& params) {
 // stays in memory, so the reply is still Ok.
 void Changed(const std::string& id, const char* action) {
   BroadcastBlacklistUpdate(id, action);
-  SaveBlacklist();
+  (void)SaveBlacklist();
 }
 
 constexpr const char* kBlacklistFields[] = {"ID", "Date", "Player", "IP", "PC", "Match", "Note"};

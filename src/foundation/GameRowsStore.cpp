@@ -80,7 +80,7 @@ std::string VacuumGameRows(std::string_view file, const std::vector<std::string>
   TSQLite3Database db;
   const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), file, createSQL);
   if (!r.ready) return r.error;
-  std::string answer = VacuumStore(db, file);
+  std::string answer = VacuumStore(db, file).error;
   db.Close();
   return answer;
 }

@@ -153,6 +153,63 @@ int GameTypeIndex(std::string_view name) {
   return -1;
 }
 
+namespace {
+
+TGameName ReadGameName(std::string_view name) {
+  auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
+  auto begins = [&](std::string_view part) { return name.starts_with(part); };
+  TGameName g;
+  if (begins("Mixed")) return g;
+  g.Razz = has("Razz");
+  g.Stud = g.Razz || has("Stud");
+  g.HiLo = has("Hi-Lo");
+  g.Holdem = has("Hold'em");
+  g.SixPlus = has("6+");
+  g.Courchevel = has("Courchevel");
+  g.Omaha = g.Courchevel || has("Omaha");
+  g.FixedLimit = begins("Limit");
+  g.CapLimit = begins("Cap Limit");
+  if (has("Omaha-6"))
+    g.HoleCards = 6;
+  else if (has("Omaha-5") || g.Courchevel)
+    g.HoleCards = 5;
+  if (g.Razz) {
+    g.ShortType = "razz";
+    g.MixLetter = 'r';
+  } else if (g.Stud) {
+    g.ShortType = "stud";
+    g.MixLetter = 's';
+  } else if (g.Omaha) {
+    g.ShortType = g.HoleCards == 6 ? "omaha6" : g.HoleCards == 5 ? "omaha5" : "omaha";
+    g.MixLetter = 'o';
+  } else if (g.Holdem) {
+    g.ShortType = "holdem";
+    g.MixLetter = 'h';
+  }
+  if (g.FixedLimit)
+    g.ShortLimit = "fixed";
+  else if (begins("Pot"))
+    g.ShortLimit = "pot";
+  else if (begins("No"))
+    g.ShortLimit = "no";
+  else if (g.CapLimit)
+    g.ShortLimit = "cap";
+  return g;
+}
+
+}  // namespace
+
+const TGameName& ParseGameName(std::string_view name) {
+  static const std::array<TGameName, kGameTypeCount> kNames = [] {
+    std::array<TGameName, kGameTypeCount> names;
+    for (int i = 0; i < kGameTypeCount; ++i) names[i] = ReadGameName(Games().names[i]);
+    return names;
+  }();
+  static const TGameName kNone;
+  const int i = GameTypeIndex(name);
+  return i < 0 ? kNone : kNames[static_cast<size_t>(i)];
+}
+
 std::string GameTypeText(std::string_view name, int slot) {
   const int i = GameTypeIndex(name);
   if (i < 0) return "?";

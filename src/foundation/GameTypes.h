@@ -76,6 +76,28 @@ std::string NormalizeMixedList(std::string_view list);
 std::string PlayerActionText(TPlayerAction action, int slot);
 std::string GameYesNoText(bool yes, int slot);
 
+// What the table engines read from one game's name, worked out once per catalogue name.
+struct TGameName {
+  bool Stud = false;        // a seven-card game, Razz included
+  bool Razz = false;
+  bool HiLo = false;
+  bool Holdem = false;      // 6+Hold'em included
+  bool SixPlus = false;     // 6+Hold'em
+  bool Omaha = false;       // Courchevel included
+  bool Courchevel = false;
+  bool FixedLimit = false;  // "Limit ..."
+  bool CapLimit = false;
+  int HoleCards = 4;        // 5 for Omaha-5 and Courchevel, 6 for Omaha-6
+  // The client's words: "holdem", "omaha", "omaha5" (Courchevel too), "omaha6", "razz",
+  // "stud", else "error"; "fixed", "pot", "no", "cap", else empty.
+  std::string_view ShortType = "error";
+  std::string_view ShortLimit;
+  char MixLetter = 0;  // in a mixed table's list: h hold'em, o omaha, r razz, s stud
+};
+// The catalogue name's facts (letter case ignored); "Mixed", "Mixed Choice" and names
+// outside the catalogue have no family, no limit and the word "error".
+const TGameName& ParseGameName(std::string_view name);
+
 // Tests on a game name or a whole mixed list.
 bool IsFlopGame(std::string_view game);
 bool IsStudGame(std::string_view game);

@@ -173,7 +173,7 @@ std::string TLanguageDB::SaveSettingsList(const std::vector<TLangVar*>& dataList
       }
       // After a failed row the guard is left uncommitted and rolls the whole batch back;
       // a failed commit is rolled back by CommitStoreTransaction.
-      if (message.empty()) message = CommitStoreTransaction(db_, kFile);
+      if (message.empty()) message = CommitStoreTransaction(db_, kFile).error;
     } catch (const std::exception& e) {
       message = std::string("Language.db write error: ") + e.what();
     }
@@ -194,7 +194,7 @@ void TLanguageDB::Vacuum(std::string& message) {
     message = "Langauge.db not open";
     return;
   }
-  message = VacuumStore(db_, kFile);
+  message = VacuumStore(db_, kFile).error;
 }
 
 void TLanguageDB::LockDatabase(bool dbLock) {

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "foundation/EventLog.h"
+#include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 
 namespace zr {
@@ -119,11 +121,11 @@ void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
   throw ESQLite3Error(std::string(fileName) + " lacks its " + missing + " table");
 }
 
-std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept {
+TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept {
   try {
     db.Commit();
     int code = db.ErrorCode();
-    return code == 0 ? std::string() : CodeText(fileName, "commit", code, db.ErrorMessage());
+    return {code == 0 ? std::string() : CodeText(fileName, "commit", code, db.ErrorMessage())};
   } catch (const std::exception& e) {
     std::string text = db.Connected() && db.ErrorCode() != 0
                            ? CodeText(fileName, "commit", db.ErrorCode(), db.ErrorMessage())
@@ -135,28 +137,81 @@ std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileNa
         // Close() rolls back whatever is still open.
       }
     }
-    return text;
+    return {text};
   }
 }
 
-std::string VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept {
+TResult VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept {
   try {
     db.Execute("VACUUM");
     int code = db.ErrorCode();
-    return code == 0 ? std::string() : CodeText(fileName, "vacuum", code, db.ErrorMessage());
+    return {code == 0 ? std::string() : CodeText(fileName, "vacuum", code, db.ErrorMessage())};
   } catch (const std::exception& e) {
-    return std::string(fileName) + " vacuum error: " + e.what();
+    return {std::string(fileName) + " vacuum error: " + e.what()};
   }
 }
 
-std::string VacuumStoreFile(const std::string& path, std::string_view fileName) noexcept {
+TResult VacuumStoreFile(const std::string& path, std::string_view fileName) noexcept {
   try {
     TSQLite3Database db;
     db.Open(path, SQLITE_OPEN_READWRITE);
     return VacuumStore(db, fileName);
   } catch (const std::exception& e) {  // the file would not open
-    return std::string(fileName) + " vacuum error: " + e.what();
+    return {std::string(fileName) + " vacuum error: " + e.what()};
   }
+}
+
+TResult LoadWholeStore(const std::string& folder, std::string_view fileName,
+                       const std::string& createSQL,
+                       const std::function<void(TSQLite3Database&)>& read) {
+  const std::string path = StorePath(folder, fileName);
+  TSQLite3Database db;
+  if (StoreFileMissing(path)) {
+    try {
+      const TStoreOpenResult open = OpenStoreDatabase(db, folder, fileName, {createSQL});
+      if (!open.ready) return {open.error};
+    } catch (const std::exception&) {
+      return {"Error creating database file: " + path};
+    }
+    return {};
+  }
+  const TStoreOpenResult open = OpenStoreDatabase(db, folder, fileName, {});
+  if (!open.ready) return {open.error};
+  read(db);
+  return {};
+}
+
+TResult RewriteStoreTable(const std::string& path, std::string_view fileName,
+                          std::string_view table, const std::vector<std::string>& columns,
+                          const std::vector<std::vector<std::string>>& rows) noexcept {
+  const std::string name(fileName);
+  try {
+    std::string insert = "INSERT INTO " + std::string(table) + " (";
+    std::string marks;
+    for (size_t i = 0; i < columns.size(); ++i) {
+      insert += (i ? ", " : "") + columns[i];
+      marks += i ? ", ?" : "?";
+    }
+    insert += ") VALUES (" + marks + ")";
+    TSQLite3Database db;
+    db.Open(path, SQLITE_OPEN_READWRITE);  // never creates a file
+    TSQLite3Transaction transaction(db);   // rolls back on every failure
+    db.Execute("DELETE FROM " + std::string(table));
+    auto st = db.Prepare(insert);
+    for (const std::vector<std::string>& row : rows) {
+      for (size_t i = 0; i < row.size(); ++i) st->BindText(static_cast<int>(i + 1), row[i]);
+      if (!WriteStepOK(st->StepAndReset()))
+        throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
+    }
+    st.reset();
+    transaction.Commit();
+  } catch (const std::exception& e) {
+    LogData().AddError(name + " update failed: " + e.what());
+    NoteStoreWrite(fileName, e.what(), true);
+    return {"Error updating " + name};
+  }
+  NoteStoreWrite(fileName, "");
+  return {};
 }
 
 }  // namespace zr

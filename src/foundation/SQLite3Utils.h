@@ -2,11 +2,13 @@
 // The layout rule every store file follows: a table Meta(Name, Value) holding the row
 // Version "7.00"; a missing file is created with Meta and the store's own tables; a file
 // without that row, or of another version, is refused and left as it is.
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/Result.h"
 #include "foundation/SQLite3Wrap.h"
 
 namespace zr {
@@ -49,17 +51,33 @@ void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
 // True for the step results of a successful write (0 and done).
 inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
 
-// Commits the open transaction. Answers "" on success, otherwise
+// Commits the open transaction. Refuses with
 // "<file> commit error, SQLite code <n> (<message>)"; a transaction the failed commit left
 // open is rolled back so that the next one can begin. Never raises.
-std::string CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept;
+TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept;
 
-// Runs VACUUM. Answers "" on success, "<file> vacuum error, SQLite code <n> (<message>)"
-// when SQLite reports a code, or "<file> vacuum error: <message>" for any other failure.
+// Runs VACUUM. Refuses with "<file> vacuum error, SQLite code <n> (<message>)" when SQLite
+// reports a code, or "<file> vacuum error: <message>" for any other failure.
 // The caller holds the store's own lock and answers its own "not open" text first.
-std::string VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept;
-// Opens an existing store file (never creating it) for one vacuum; an open failure answers
-// fileName + " vacuum error: " + the message.
-std::string VacuumStoreFile(const std::string& path, std::string_view fileName) noexcept;
+TResult VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept;
+// Opens an existing store file (never creating it) for one vacuum; an open failure refuses
+// with fileName + " vacuum error: " + the message.
+TResult VacuumStoreFile(const std::string& path, std::string_view fileName) noexcept;
+
+// Loads a store kept whole in memory from folder + fileName. A missing file is created with
+// createSQL and nothing is read (any failure refused with "Error creating database file: "
+// + the path); an existing one is opened (refusals as OpenStoreDatabase's) and handed to
+// read, whose SQLite failures raise ESQLite3Error.
+TResult LoadWholeStore(const std::string& folder, std::string_view fileName,
+                       const std::string& createSQL,
+                       const std::function<void(TSQLite3Database&)>& read);
+
+// Replaces every row of one table of an existing store file (never creating it) with rows,
+// each holding one text per column, in one transaction. A failure changes nothing: it is
+// logged as "<file> update failed: <reason>", noted for the status, and refused with
+// "Error updating <file>". A success is noted too.
+TResult RewriteStoreTable(const std::string& path, std::string_view fileName, std::string_view table,
+                          const std::vector<std::string>& columns,
+                          const std::vector<std::vector<std::string>>& rows) noexcept;
 
 }  // namespace zr

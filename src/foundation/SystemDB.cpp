@@ -146,14 +146,14 @@ void TSystemDB::ResumeUpdates() {
   {
     WriteGuard g(lock_);
     if (!ready_ || !db_.TransactionOpen()) return;
-    text = CommitStoreTransaction(db_, kFile);
+    text = CommitStoreTransaction(db_, kFile).error;
   }
   if (!text.empty()) ReportSystemDBError(text);
 }
 
-std::string TSystemDB::Vacuum() {
+TResult TSystemDB::Vacuum() {
   WriteGuard g(lock_);
-  if (!ready_) return "System.db not open";
+  if (!ready_) return {"System.db not open"};
   return VacuumStore(db_, kFile);
 }
 

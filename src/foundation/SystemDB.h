@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "foundation/Locks.h"
+#include "foundation/Result.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -43,8 +44,8 @@ class TSystemDB {
   void PauseUpdates();
   void ResumeUpdates();
 
-  // Compacts the file: "" on success, "System.db not open" before a load, else the error.
-  std::string Vacuum();
+  // Compacts the file; refuses with "System.db not open" before a load, else the error.
+  TResult Vacuum();
 
   // true takes the write side of the lock (no save or vacuum changes the file meanwhile,
   // e.g. while the console copies it); false releases it, on the same thread.

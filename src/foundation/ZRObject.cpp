@@ -260,12 +260,13 @@ int ZRObjectList::Count() noexcept {
   }
 }
 
-const std::vector<ZRObjectList::Entry>& ZRObjectList::LockList() {
-  lock_.lock_shared();
-  return keyList_;
+std::vector<ZRObjectPtr> ZRObjectList::SnapshotObjects() {
+  std::shared_lock g(lock_);
+  std::vector<ZRObjectPtr> objs;
+  objs.reserve(keyList_.size());
+  for (const Entry& e : keyList_) objs.push_back(e.obj);
+  return objs;
 }
-
-void ZRObjectList::UnlockList() { lock_.unlock_shared(); }
 
 namespace {
 

@@ -111,6 +111,48 @@ struct TTextViewHash {
   size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
 };
 
+// The records a registry held at one moment, walked without the registry held: the walk
+// may call the list, and other threads may change it meanwhile. Each record is opened as
+// the walk reaches it and released as the walk moves on; one removed in between, or not a
+// T, is passed over. The walk sees holds it may move out to keep a record longer.
+template <class T>
+class TListSnapshot {
+ public:
+  explicit TListSnapshot(std::vector<ZRObjectPtr> objs) : objs_(std::move(objs)) {}
+
+  class iterator {
+   public:
+    iterator(const std::vector<ZRObjectPtr>& objs, size_t pos) : objs_(&objs), pos_(pos) {
+      Settle();
+    }
+    ZRHold<T>& operator*() { return hold_; }
+    iterator& operator++() {
+      ++pos_;
+      Settle();
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return pos_ == o.pos_; }
+
+   private:
+    void Settle() {
+      hold_.Release();
+      for (; pos_ < objs_->size(); ++pos_) {
+        hold_ = OpenHold((*objs_)[pos_]).template As<T>();
+        if (hold_) return;
+      }
+    }
+    const std::vector<ZRObjectPtr>* objs_;
+    size_t pos_;
+    ZRHold<T> hold_;
+  };
+
+  iterator begin() const { return iterator(objs_, 0); }
+  iterator end() const { return iterator(objs_, objs_.size()); }
+
+ private:
+  std::vector<ZRObjectPtr> objs_;
+};
+
 // Look-ups share the registry (the read side of its lock); filing, removal, renaming and
 // clearing take it alone.
 class ZRObjectList {
@@ -135,6 +177,8 @@ class ZRObjectList {
   }
   // Every key in sorted order, each followed by a line break.
   std::string GetKeyList() noexcept;
+  // One record by position. Positions shift as others file and remove records: a walk
+  // takes Snapshot instead.
   ZRHold<ZRObject> GetIndexObject(int index) noexcept;
   template <class T>
   ZRHold<T> GetIndex(int index) noexcept {
@@ -152,11 +196,24 @@ class ZRObjectList {
   void Clear(bool force) noexcept;
   int Count() noexcept;
 
-  // Holds the registry for a consistent walk; the caller must call UnlockList. Other
+  // The records filed now, in key order, for a walk that does not hold the registry.
+  template <class T>
+  TListSnapshot<T> Snapshot() {
+    return TListSnapshot<T>(SnapshotObjects());
+  }
+
+  // Holds the registry for a walk that must see it unchanged from start to end. Other
   // threads read meanwhile, and the walk must call none of the list's methods (the lock is
   // not re-entrant); a walk that changes the list takes TChangeHold instead.
-  const std::vector<Entry>& LockList();
-  void UnlockList();
+  class TReadHold {
+   public:
+    explicit TReadHold(ZRObjectList& list) : list_(list), g_(list.lock_) {}
+    const std::vector<Entry>& Entries() const { return list_.keyList_; }
+
+   private:
+    ZRObjectList& list_;
+    std::shared_lock<std::shared_mutex> g_;
+  };
 
   // Holds the registry against every other thread, so that a test and the change it
   // decides (count, then add) act as one. Under it, only the hold's own methods.
@@ -172,6 +229,7 @@ class ZRObjectList {
   };
 
  private:
+  std::vector<ZRObjectPtr> SnapshotObjects();
   size_t LowerBound(std::string_view key) const;
   int IndexOfObject(const ZRObject* obj) const;
   bool Add(std::string_view key, ZRObjectPtr& obj) noexcept;  // the caller holds lock_ to write

@@ -23,18 +23,6 @@ constexpr size_t kNoteMaxChars = 250;
 constexpr int kSettingsMaxNames = 100;
 constexpr size_t kSettingsMaxBytes = 16 * 1024;
 
-std::string CutUnits(std::string_view s, size_t n) {
-  std::string out;
-  size_t units = 0;
-  for (char32_t cp : DecodeUtf8(s)) {
-    const size_t w = cp > 0xFFFF ? 2 : 1;
-    if (units + w > n) break;
-    units += w;
-    out += EncodeUtf8(cp);
-  }
-  return out;
-}
-
 }  // namespace
 
 void TPlayerSession::ProcessSuspend(const ClientRequest& packet) {
@@ -131,7 +119,7 @@ void TPlayerSession::ProcessPlayerNote(const ClientRequest& packet) {
   if (color < 0 || color > 10) color = 0;
   const std::string chat = packet.Values("Chat") == "No" ? "No" : "Yes";
   // The note keeps its line breaks: only its author sees it, as a JSON string.
-  const std::string note = CutUnits(packet.Values("Note"), kNoteMaxChars);
+  const std::string note = CutUtf16(packet.Values("Note"), kNoteMaxChars);
   PlayerData().SaveNote(player, subject, IntToStr(color), chat, note, true);
   LogData().AddEvent("Account", player + " saved a player note");
 }

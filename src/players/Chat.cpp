@@ -21,21 +21,9 @@ namespace {
 
 constexpr size_t kChatMaxChars = 250;
 
-std::string CutUnits(std::string_view s, size_t n) {
-  std::string out;
-  size_t units = 0;
-  for (char32_t cp : DecodeUtf8(s)) {
-    const size_t w = cp > 0xFFFF ? 2 : 1;
-    if (units + w > n) break;
-    units += w;
-    out += EncodeUtf8(cp);
-  }
-  return out;
-}
-
 // Blanks for control characters first, so a line break cannot forge a log or history line.
 std::string CleanChat(std::string_view text) {
-  return ApplyEmoticons(FilterProfanity(CutUnits(Trim(BlankControls(text)), kChatMaxChars)));
+  return ApplyEmoticons(FilterProfanity(CutUtf16(Trim(BlankControls(text)), kChatMaxChars)));
 }
 
 // The account's chat ban as a refusal text, or none.

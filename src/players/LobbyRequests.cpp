@@ -153,10 +153,7 @@ void TPlayerSession::ProcessLogoutRequest(const ClientRequest&) {
   const std::string player = Player();
   std::string lines;
   if (!player.empty()) {
-    ZRObjectList& list = RingGameList();
-    for (int i = 0; i < list.Count(); ++i) {
-      ZRHold<TRingGame> g = list.GetIndex<TRingGame>(i);
-      if (!g) continue;
+    for (ZRHold<TRingGame>& g : RingGameList().Snapshot<TRingGame>()) {
       const std::string name = XMLEscape(g->GameID());
       if (g->WaitPosition(player) > 0)
         lines += FillPlaceholders(Text(lkSearchWaiting), {name}) + "<br>";

@@ -29,11 +29,8 @@ bool ChipsMask(bool primary) {
 }
 
 bool SeatedAtRing(const std::string& player, bool primary) {
-  ZRObjectList& list = RingGameList();
-  for (int i = 0; i < list.Count(); ++i) {
-    ZRHold<TRingGame> g = list.GetIndex<TRingGame>(i);
-    if (g && g->PrimaryCurrency() == primary && g->PlayerToSeat(player) > 0) return true;
-  }
+  for (ZRHold<TRingGame>& g : RingGameList().Snapshot<TRingGame>())
+    if (g->PrimaryCurrency() == primary && g->PlayerToSeat(player) > 0) return true;
   return false;
 }
 

@@ -62,17 +62,8 @@ void LogOutOlderSession(TPlayerSession& older, const std::string& name) {
 
 // The first other session (in ID order) where a player of that name is logged in.
 ZRHold<TPlayerSession> FindOtherSession(const std::string& name, const TPlayerSession& self) {
-  std::vector<std::shared_ptr<ZRObject>> snapshot;
-  {
-    const auto& entries = SessionList().LockList();
-    for (const auto& e : entries) snapshot.push_back(e.obj);
-    SessionList().UnlockList();
-  }
-  for (const auto& obj : snapshot) {
-    if (obj.get() == &self) continue;
-    ZRHold<TPlayerSession> s = OpenHold(std::static_pointer_cast<TPlayerSession>(obj));
-    if (s && SameRequestName(s->Player(), name)) return s;
-  }
+  for (ZRHold<TPlayerSession>& s : SessionList().Snapshot<TPlayerSession>())
+    if (s.get() != &self && SameRequestName(s->Player(), name)) return std::move(s);
   return {};
 }
 
@@ -92,38 +83,23 @@ bool TPlayerSession::IsDupeIP() const {
     for (const std::string& e : entries)
       if (IPMatches(ip, e)) return false;
   }
-  bool dupe = false;
-  const auto& list = SessionList().LockList();
-  try {
-    for (const auto& e : list) {
-      auto* s = static_cast<TPlayerSession*>(e.obj.get());
-      if (s->IP() == ip && !s->Player().empty()) {
-        dupe = true;
-        break;
-      }
-    }
-  } catch (...) {
+  // One consistent set of sessions: the walk holds the registry from start to end.
+  const ZRObjectList::TReadHold hold(SessionList());
+  for (const auto& e : hold.Entries()) {
+    auto* s = static_cast<TPlayerSession*>(e.obj.get());
+    if (s->IP() == ip && !s->Player().empty()) return true;
   }
-  SessionList().UnlockList();
-  return dupe;
+  return false;
 }
 
 bool TPlayerSession::IsDupePC() const {
   const std::string pc = PC();
-  bool dupe = false;
-  const auto& list = SessionList().LockList();
-  try {
-    for (const auto& e : list) {
-      auto* s = static_cast<TPlayerSession*>(e.obj.get());
-      if (s->PC() == pc && !s->Player().empty()) {
-        dupe = true;
-        break;
-      }
-    }
-  } catch (...) {
+  const ZRObjectList::TReadHold hold(SessionList());
+  for (const auto& e : hold.Entries()) {
+    auto* s = static_cast<TPlayerSession*>(e.obj.get());
+    if (s->PC() == pc && !s->Player().empty()) return true;
   }
-  SessionList().UnlockList();
-  return dupe;
+  return false;
 }
 
 void TPlayerSession::ProcessLogin(const ClientRequest& packet) {

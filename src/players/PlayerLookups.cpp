@@ -20,24 +20,6 @@ namespace {
 // Player names compare with the letters A to Z folded.
 bool SamePlayer(std::string_view a, std::string_view b) { return SameRequestName(a, b); }
 
-// The registry's records in key order, each opened for the visit; the visitor answers
-// false to stop.
-template <class T, class F>
-void ForEach(ZRObjectList& list, F&& visit) {
-  std::vector<std::shared_ptr<ZRObject>> snapshot;
-  {
-    const auto& entries = list.LockList();
-    snapshot.reserve(entries.size());
-    for (const auto& e : entries) snapshot.push_back(e.obj);
-    list.UnlockList();
-  }
-  for (const auto& obj : snapshot) {
-    ZRHold<T> held = OpenHold(std::static_pointer_cast<T>(obj));
-    if (!held) continue;  // removed meanwhile
-    if (!visit(*held)) return;
-  }
-}
-
 std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) {
   return TourneySide().TourneyPlaces(player);
 }
@@ -82,12 +64,8 @@ TDateTime PingPlayer(std::string_view player, bool ping) {
 
 bool IsPlayerSeatedAnywhere(std::string_view player) {
   if (player.empty()) return false;
-  bool seated = false;
-  ForEach<TRingGame>(RingGameList(), [&](TRingGame& t) {
-    seated = t.PlayerToSeat(player) > 0;
-    return !seated;
-  });
-  if (seated) return true;
+  for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>())
+    if (t->PlayerToSeat(player) > 0) return true;
   for (const TTourneyPlace& t : TourneyPlaces(std::string(player)))
     if (!t.SeatedTable.empty()) return true;
   return false;
@@ -95,17 +73,15 @@ bool IsPlayerSeatedAnywhere(std::string_view player) {
 
 int CountLoggedInSessions() {
   int n = 0;
-  ForEach<TPlayerSession>(SessionList(), [&](TPlayerSession& s) {
-    if (!s.Player().empty()) ++n;
-    return true;
-  });
+  for (ZRHold<TPlayerSession>& s : SessionList().Snapshot<TPlayerSession>())
+    if (!s->Player().empty()) ++n;
   return n;
 }
 
 bool IsBlacklisted(std::string_view player, std::string_view ip, std::string_view pc) {
   bool matched = false;
-  ForEach<TBlacklistData>(BlacklistEntries(), [&](TBlacklistData& e) {
-    const std::string ePlayer = e.Player(), eIP = e.IP(), ePC = e.PC(), match = e.Match();
+  for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>()) {
+    const std::string ePlayer = e->Player(), eIP = e->IP(), ePC = e->PC(), match = e->Match();
     int fields = 0, hits = 0;
     if (!ePlayer.empty()) {
       ++fields;
@@ -121,23 +97,22 @@ bool IsBlacklisted(std::string_view player, std::string_view ip, std::string_vie
     }
     if (match == "All") matched = hits == fields;
     else if (match == "Any") matched = hits > 0;
-    return !matched;
-  });
+    if (matched) break;
+  }
   return matched;
 }
 
 Currency RingChipsInPlay(std::string_view player, bool primary) {
   Currency sum = 0;
-  ForEach<TRingGame>(RingGameList(), [&](TRingGame& t) {
-    if (t.PrimaryCurrency() != primary || t.GameStatus() == rsClosed) return true;
-    TStringList lines(t.GetBalancePacket());
+  for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>()) {
+    if (t->PrimaryCurrency() != primary || t->GameStatus() == rsClosed) continue;
+    TStringList lines(t->GetBalancePacket());
     for (int i = 0; i < lines.Count(); ++i)
       if (SamePlayer(lines.Names(i), player)) {
         sum += ParseAmount(lines.ValueFromIndex(i), 0);
         break;
       }
-    return true;
-  });
+  }
   return sum;
 }
 
@@ -155,18 +130,17 @@ std::string PlayerSearchReport(std::string_view rawName, int lang) {
   r += Filled(FindPlayerSessionID(name).empty() ? lkSearchNotLogged : lkSearchLogged, lang, name);
   r += "</b><br><br><b>" + LangVar(lkSearchRing).Value(lang) + "</b><br>";
   bool any = false;
-  ForEach<TRingGame>(RingGameList(), [&](TRingGame& t) {
-    const std::string id = t.GameID();
-    if (t.WaitPosition(name) > 0) {
+  for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>()) {
+    const std::string id = t->GameID();
+    if (t->WaitPosition(name) > 0) {
       r += Filled(lkSearchWaiting, lang, id) + "<br>";
       any = true;
     }
-    if (t.PlayerToSeat(name) > 0) {
+    if (t->PlayerToSeat(name) > 0) {
       r += Filled(lkSearchSeated, lang, id) + "<br>";
       any = true;
     }
-    return true;
-  });
+  }
   const std::string none = "(" + LangVar(lkSearchNone).Value(lang) + ")<br>";
   if (!any) r += none;
   r += "<br><b>" + LangVar(lkSearchTrny).Value(lang) + "</b><br>";

@@ -65,10 +65,7 @@ void FinishKills(std::vector<TPendingKill>& pending) {
 }  // namespace
 
 void RemoveFromRingGames(const std::string& player) {
-  ZRObjectList& list = RingGameList();
-  for (int i = 0; i < list.Count(); ++i) {
-    ZRHold<TRingGame> g = list.GetIndex<TRingGame>(i);
-    if (!g) continue;
+  for (ZRHold<TRingGame>& g : RingGameList().Snapshot<TRingGame>()) {
     if (g->WaitPosition(player) > 0) {
       EngineCommand c;
       c.Command = "Unregister";

@@ -146,19 +146,8 @@ std::vector<ZRHold<TPlayerSession>> SessionsSelecting(std::string_view game, std
 
 std::vector<ZRHold<TPlayerSession>> AllSessions() {
   std::vector<ZRHold<TPlayerSession>> out;
-  ZRObjectList& list = SessionList();
-  const auto& entries = list.LockList();
-  try {
-    out.reserve(entries.size());
-    for (const auto& e : entries) {
-      auto s = std::dynamic_pointer_cast<TPlayerSession>(e.obj);
-      if (ZRHold<TPlayerSession> held = OpenHold(s)) out.push_back(std::move(held));
-    }
-  } catch (...) {
-    list.UnlockList();
-    throw;
-  }
-  list.UnlockList();
+  for (ZRHold<TPlayerSession>& s : SessionList().Snapshot<TPlayerSession>())
+    out.push_back(std::move(s));
   return out;
 }
 

@@ -15,21 +15,6 @@ namespace zr {
 
 namespace {
 
-template <class T, class F>
-void ForEachIn(ZRObjectList& list, F&& visit) {
-  std::vector<std::shared_ptr<ZRObject>> snapshot;
-  {
-    const auto& entries = list.LockList();
-    snapshot.reserve(entries.size());
-    for (const auto& e : entries) snapshot.push_back(e.obj);
-    list.UnlockList();
-  }
-  for (const auto& obj : snapshot) {
-    ZRHold<T> held = OpenHold(std::static_pointer_cast<T>(obj));
-    if (held) visit(*held);
-  }
-}
-
 std::string ListJSON(const TStringList& l) {
   std::string s = "[";
   for (int i = 0; i < l.Count(); ++i) {
@@ -83,11 +68,11 @@ void TPlayerSession::InitSitWait() {
   const std::string player = Player();
   TStringList sitting, waiting;
   if (!player.empty()) {
-    ForEachIn<TRingGame>(RingGameList(), [&](TRingGame& g) {
-      const std::string key = TableKey(g.GameID(), kRingType);
-      if (g.WaitPosition(player) > 0) waiting.Add(key);
-      if (g.PlayerToSeat(player) > 0) sitting.Add(key);
-    });
+    for (ZRHold<TRingGame>& g : RingGameList().Snapshot<TRingGame>()) {
+      const std::string key = TableKey(g->GameID(), kRingType);
+      if (g->WaitPosition(player) > 0) waiting.Add(key);
+      if (g->PlayerToSeat(player) > 0) sitting.Add(key);
+    }
     for (const TTourneyPlace& t : TourneySide().TourneyPlaces(player)) {
       if (t.Registered) waiting.Add(TableKey(t.GameID, "T"));
       if (!t.SeatedTable.empty()) sitting.Add(TableKey(t.GameID, "T"));
@@ -213,8 +198,9 @@ void TPlayerSession::LoadTable(const TLoadTableArgs& a) {
 void TPlayerSession::LoadSeated() {
   const std::string player = Player();
   if (player.empty()) return;
-  ForEachIn<TRingGame>(RingGameList(), [&](TRingGame& g) {
-    if (g.PlayerToSeat(player) <= 0) return;
+  for (ZRHold<TRingGame>& held : RingGameList().Snapshot<TRingGame>()) {
+    TRingGame& g = *held;
+    if (g.PlayerToSeat(player) <= 0) continue;
     TLoadTableArgs a;
     a.Table = g.GameID();
     a.TT = kRingType;
@@ -232,7 +218,7 @@ void TPlayerSession::LoadSeated() {
     c.Command = "Reconnect";
     c.Player = player;
     g.QueueAdd(std::move(c));
-  });
+  }
   ITourneySide& tourneys = TourneySide();
   for (const TTourneyPlace& t : tourneys.TourneyPlaces(player)) {
     if (t.SeatedTable.empty()) continue;

@@ -410,9 +410,6 @@ int TRingGame::WaitLanguage(std::string_view player) const {
 // ---- the current game ----------------------------------------------------------------
 
 namespace {
-bool Has(std::string_view game, std::string_view part) {
-  return game.find(part) != std::string_view::npos;
-}
 bool Begins(std::string_view game, std::string_view part) {
   return game.substr(0, part.size()) == part;
 }
@@ -438,8 +435,8 @@ const TRingGame::TTableView& TRingGame::View() const {
     view_.Gen = lockedGen_.load(std::memory_order_relaxed);
     view_.GameID = gameID_;
     view_.CurrentGame = CurrentGameLocked();
-    view_.ShortType = ShortTypeOf(view_.CurrentGame);
-    view_.Kinds = GameKindsOf(view_.CurrentGame);
+    view_.Game = &ParseGameName(view_.CurrentGame);
+    view_.ShortType = view_.Game->ShortType;
     view_.Limit = LimitTypeOf(view_.CurrentGame);
   }
   return view_;
@@ -450,42 +447,9 @@ int TRingGame::MixedGameCount() const {
   return static_cast<int>(gameList_.size());
 }
 
-namespace {
-// What the current game's name says, tested once per name rather than at every question.
-enum : uint32_t {
-  kgStud = 1 << 0,
-  kgRazz = 1 << 1,
-  kgHiLo = 1 << 2,
-  kgHoldem = 1 << 3,
-  kgSix = 1 << 4,
-  kgOmaha = 1 << 5,
-  kgCourchevel = 1 << 6,
-  kgLimit = 1 << 7,
-  kgCap = 1 << 8,
-  kgOmaha5 = 1 << 9,
-  kgOmaha6 = 1 << 10,
-};
-}  // namespace
-
-uint32_t TRingGame::GameKindsOf(std::string_view g) {
-  uint32_t k = 0;
-  if (Has(g, "Stud")) k |= kgStud;
-  if (Has(g, "Razz")) k |= kgRazz;
-  if (Has(g, "Hi-Lo")) k |= kgHiLo;
-  if (Has(g, "Hold'em")) k |= kgHoldem;
-  if (Has(g, "6+")) k |= kgSix;
-  if (Has(g, "Omaha")) k |= kgOmaha;
-  if (Has(g, "Courchevel")) k |= kgCourchevel;
-  if (Begins(g, "Limit")) k |= kgLimit;
-  if (Begins(g, "Cap Limit")) k |= kgCap;
-  if (Has(g, "Omaha-5")) k |= kgOmaha5;
-  if (Has(g, "Omaha-6")) k |= kgOmaha6;
-  return k;
-}
-
-uint32_t TRingGame::GameKinds() const {
-  if (OnTableThread()) return View().Kinds;
-  return GameKindsOf(CurrentGame());
+const TGameName& TRingGame::CurrentGameName() const {
+  if (OnTableThread()) return *View().Game;
+  return ParseGameName(CurrentGame());
 }
 
 TLimitType TRingGame::CurrentLimitType() const {
@@ -494,14 +458,15 @@ TLimitType TRingGame::CurrentLimitType() const {
 }
 
 Currency TRingGame::CurrentAnte() const {
-  if (anteAll_ || (GameKinds() & (kgStud | kgRazz | kgSix)) != 0) return ante_;
+  const TGameName& game = CurrentGameName();
+  if (anteAll_ || game.Stud || game.SixPlus) return ante_;
   return 0;
 }
 
 Currency TRingGame::BetUnit() const {
-  const uint32_t k = GameKinds();
-  if (k & kgSix) return 0;
-  if (k & kgLimit) return smallBet_;
+  const TGameName& game = CurrentGameName();
+  if (game.SixPlus) return 0;
+  if (game.FixedLimit) return smallBet_;
   return bigBlind_;
 }
 
@@ -518,24 +483,19 @@ Currency TRingGame::SmallBlindAmount() const {
   return half == 0 ? chip : half;
 }
 
-bool TRingGame::IsStudGame() const { return (GameKinds() & (kgStud | kgRazz)) != 0; }
-bool TRingGame::IsRazzGame() const { return (GameKinds() & kgRazz) != 0; }
-bool TRingGame::IsHiLoGame() const { return (GameKinds() & kgHiLo) != 0; }
-bool TRingGame::IsHoldemGame() const { return (GameKinds() & kgHoldem) != 0; }
-bool TRingGame::IsHoldem6Game() const { return (GameKinds() & kgSix) != 0; }
-bool TRingGame::IsOmahaGame() const { return (GameKinds() & (kgOmaha | kgCourchevel)) != 0; }
-bool TRingGame::IsCourchevelGame() const { return (GameKinds() & kgCourchevel) != 0; }
-bool TRingGame::IsLimitGame() const { return (GameKinds() & kgLimit) != 0; }
-bool TRingGame::IsCapGame() const { return (GameKinds() & kgCap) != 0; }
+bool TRingGame::IsStudGame() const { return CurrentGameName().Stud; }
+bool TRingGame::IsRazzGame() const { return CurrentGameName().Razz; }
+bool TRingGame::IsHiLoGame() const { return CurrentGameName().HiLo; }
+bool TRingGame::IsHoldemGame() const { return CurrentGameName().Holdem; }
+bool TRingGame::IsHoldem6Game() const { return CurrentGameName().SixPlus; }
+bool TRingGame::IsOmahaGame() const { return CurrentGameName().Omaha; }
+bool TRingGame::IsCourchevelGame() const { return CurrentGameName().Courchevel; }
+bool TRingGame::IsLimitGame() const { return CurrentGameName().FixedLimit; }
+bool TRingGame::IsCapGame() const { return CurrentGameName().CapLimit; }
 bool TRingGame::IsMixedGame() const { return Begins(GameType(), "Mixed"); }
 bool TRingGame::StraddleOk() const { return AllowStraddle() && !IsStudGame(); }
 
-int TRingGame::HoleCardCount() const {
-  const uint32_t k = GameKinds();
-  if (k & kgOmaha6) return 6;
-  if (k & (kgOmaha5 | kgCourchevel)) return 5;
-  return 4;
-}
+int TRingGame::HoleCardCount() const { return CurrentGameName().HoleCards; }
 
 // ---- command queue -------------------------------------------------------------------
 
@@ -994,10 +954,8 @@ ZRHold<TRingGame> GetRingGame(std::string_view name) {
 void BindRingGameServices() {
   // An account is not deleted while its player sits (or holds a reservation) anywhere.
   AccountHooks().PlayerSeated = [](const std::string& player) {
-    for (int i = 0; i < RingGameList().Count(); ++i) {
-      ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i);
-      if (t && t->HoldsSeat(player)) return true;
-    }
+    for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>())
+      if (t->HoldsSeat(player)) return true;
     return false;
   };
   // The rights catalogue's ring rows: each setting row in order, the status row last.
@@ -1009,9 +967,7 @@ void BindRingGameServices() {
     return out;
   });
   BindRingGameCounter([](int& noPassword, int& withPassword) {
-    for (int i = 0; i < RingGameList().Count(); ++i) {
-      ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i);
-      if (!t) continue;
+    for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>()) {
       const TRingStatus st = t->GameStatus();
       if (st != rsPaused && st != rsRunning && st != rsWaiting) continue;
       if (t->Password().empty())
@@ -1024,8 +980,7 @@ void BindRingGameServices() {
 
 void FreeRingGames() {
   std::vector<ZRHold<TRingGame>> tables;
-  for (int i = 0; i < RingGameList().Count(); ++i)
-    if (ZRHold<TRingGame> t = RingGameList().GetIndex<TRingGame>(i)) tables.push_back(std::move(t));
+  for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>()) tables.push_back(std::move(t));
   for (auto& t : tables) t->StopGameNow("Shutdown");
   for (auto& t : tables) t->WaitForThread();
   tables.clear();

@@ -822,17 +822,14 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   struct TTableView {
     uint64_t Gen = 0;
     std::string GameID, CurrentGame, ShortType;
-    uint32_t Kinds = 0;  // GameKindsOf(CurrentGame)
+    const TGameName* Game = nullptr;  // ParseGameName(CurrentGame)
     TLimitType Limit = ltNoLimit;  // LimitTypeOf(CurrentGame)
   };
   const TTableView& View() const;
   std::string CurrentGameLocked() const;  // caller holds the lock
-  // The kinds a game's name says it is (stud, hi-lo, limit...: bits in RingGames.cpp), and
-  // the current game's (from the view on the table thread).
-  static uint32_t GameKindsOf(std::string_view game);
-  uint32_t GameKinds() const;
+  // What the current game's name says (from the view on the table thread).
+  const TGameName& CurrentGameName() const;
   TLimitType CurrentLimitType() const;  // LimitTypeOf(CurrentGame()), from the view if it can
-  static std::string ShortTypeOf(const std::string& game);
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
   bool RebuildAllowedHere() const;                 // caller holds the write side

@@ -740,12 +740,12 @@ std::string TRingGame::GetHandNumber() const {
 // ---- short texts ---------------------------------------------------------------------
 
 std::string TRingGame::GetStakesBanner() const {
-  const std::string game = CurrentGame();
+  const TGameName& game = CurrentGameName();
   ReadGuard g(Lock());
   std::string s;
-  if (BeginsWith(game, "Limit"))
+  if (game.FixedLimit)
     s = FormatAmountShort(smallBet_) + "/" + FormatAmountShort(bigBet_);
-  else if (HasText(game, "6+"))
+  else if (game.SixPlus)
     s = "0/0";
   else
     s = FormatAmountShort(smallBlind_) + "/" + FormatAmountShort(bigBlind_);
@@ -754,47 +754,19 @@ std::string TRingGame::GetStakesBanner() const {
   return s;
 }
 
-std::string TRingGame::ShortLimit() const {
-  const std::string game = CurrentGame();
-  if (BeginsWith(game, "Limit")) return "fixed";
-  if (BeginsWith(game, "Pot")) return "pot";
-  if (BeginsWith(game, "No")) return "no";
-  if (BeginsWith(game, "Cap")) return "cap";
-  return {};
-}
+std::string TRingGame::ShortLimit() const { return std::string(CurrentGameName().ShortLimit); }
 
 std::string TRingGame::ShortType() const {
   if (OnTableThread()) return View().ShortType;
-  return ShortTypeOf(CurrentGame());
-}
-
-std::string TRingGame::ShortTypeOf(const std::string& game) {
-  const int i = GameTypeIndex(game);
-  if (i >= 0 && i <= 6) return "holdem";
-  if (i >= 7 && i <= 14) return "omaha";
-  if (i >= 15 && i <= 22) return "omaha5";
-  if (i >= 23 && i <= 30) return "omaha6";
-  if (i >= 31 && i <= 38) return "omaha5";
-  if (i == 39) return "razz";
-  if (i == 40 || i == 41) return "stud";
-  return "error";
+  return std::string(CurrentGameName().ShortType);
 }
 
 std::string TRingGame::ShortMix() const {
   ReadGuard g(Lock());
   if (!BeginsWith(gameType_, "Mixed")) return {};
   std::string s;
-  for (const std::string& game : gameList_) {
-    const std::string lower = AsciiLower(game);
-    if (HasText(lower, "hold"))
-      s += "h";
-    else if (HasText(lower, "omaha") || HasText(lower, "courchevel"))
-      s += "o";
-    else if (HasText(lower, "razz"))
-      s += "r";
-    else if (HasText(lower, "stud"))
-      s += "s";
-  }
+  for (const std::string& game : gameList_)
+    if (const char letter = ParseGameName(game).MixLetter) s += letter;
   return s;
 }
 

@@ -61,10 +61,8 @@ std::string HasPlayersText(const std::string& id) {
 }  // namespace
 
 std::string ValidateAutoRingGames() {
-  ZRObjectList& list = RingGameList();
-  for (int i = 0, n = list.Count(); i < n; ++i) {
-    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
-    if (!table || !table->AutoStart()) continue;
+  for (ZRHold<TRingGame>& table : RingGameList().Snapshot<TRingGame>()) {
+    if (!table->AutoStart()) continue;
     TRingSettings settings;
     settings.LoadFrom(*table);
     std::string problem = settings.Validate(true);
@@ -75,10 +73,8 @@ std::string ValidateAutoRingGames() {
 
 int AutoStartRingGames() {
   int count = 0;
-  ZRObjectList& list = RingGameList();
-  for (int i = 0, n = list.Count(); i < n; ++i) {
-    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
-    if (!table || !table->AutoStart()) continue;
+  for (ZRHold<TRingGame>& table : RingGameList().Snapshot<TRingGame>()) {
+    if (!table->AutoStart()) continue;
     ++count;
     table->StartGame("*Auto*");
   }
@@ -86,10 +82,7 @@ int AutoStartRingGames() {
 }
 
 std::string StopRingGames(bool force) {
-  ZRObjectList& list = RingGameList();
-  for (int i = 0, n = list.Count(); i < n; ++i) {
-    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
-    if (!table) continue;
+  for (ZRHold<TRingGame>& table : RingGameList().Snapshot<TRingGame>()) {
     if (!force && table->Players() > 0) return HasPlayersText(table->GameID());
     table->StopGameNow("*System*");
   }

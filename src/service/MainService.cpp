@@ -462,12 +462,12 @@ constexpr TStartStep kStartSteps[] = {
      }},
     {"EMailLists.db",
      [](TStartContext& ctx) {
-       OpenStore("EmailLists.db", [] { return LoadEMailLists(); });
+       OpenStore("EmailLists.db", [] { return LoadEMailLists().error; });
        CheckStoreWritable(ctx.dataFolder, "EMailLists.db", false);
      }},
     {"Blacklist.db",
      [](TStartContext& ctx) {
-       OpenStore("Blacklist.db", [] { return LoadBlacklist(); });
+       OpenStore("Blacklist.db", [] { return LoadBlacklist().error; });
        CheckStoreWritable(ctx.dataFolder, "Blacklist.db", false);
      }},
     {"Accounts.db",

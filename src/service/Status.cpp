@@ -45,18 +45,12 @@ std::string UpTimeText(int64_t seconds) {
 void CountRunningGames(int& seats, int& runningRing, int& runningTrny) {
   seats = runningRing = runningTrny = 0;
   if (!Globals().Running()) return;
-  ZRObjectList& list = RingGameList();
-  for (int i = 0, n = list.Count(); i < n; ++i) {
-    ZRHold<TRingGame> table = list.GetIndex<TRingGame>(i);
-    if (!table) continue;
+  for (ZRHold<TRingGame>& table : RingGameList().Snapshot<TRingGame>()) {
     seats += table->Players();
     const TRingStatus s = table->GameStatus();
     if (s == rsRunning || s == rsCloseHand) ++runningRing;
   }
-  ZRObjectList& tournaments = TournamentList();
-  for (int i = 0, n = tournaments.Count(); i < n; ++i) {
-    ZRHold<TTournament> t = tournaments.GetIndex<TTournament>(i);
-    if (!t) continue;
+  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
     seats += t->PlayersRemaining();
     const TTrnyStatus s = t->GameStatus();
     if (s == tsStarting || s == tsSync || s == tsBreak || s == tsPlaying) ++runningTrny;

@@ -302,9 +302,8 @@ std::string TournamentStartProblem(const TTournament& game) {
 }
 
 std::string ValidateAutoTournaments() {
-  for (int i = 0; i < TournamentList().Count(); ++i) {
-    ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
-    if (!t || !t->AutoStart()) continue;
+  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
+    if (!t->AutoStart()) continue;
     const std::string problem = TournamentStartProblem(*t);
     if (!problem.empty()) return "Error in tournament " + t->GameID() + ": " + problem;
   }
@@ -313,9 +312,8 @@ std::string ValidateAutoTournaments() {
 
 int CountExpiredStartTimes(std::string_view now) {
   int count = 0;
-  for (int i = 0; i < TournamentList().Count(); ++i) {
-    ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
-    if (!t || !t->AutoStart()) continue;
+  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
+    if (!t->AutoStart()) continue;
     const std::string start = t->StartTime();
     if (start != kNoStartTime && start < now) ++count;
   }

@@ -226,9 +226,8 @@ void BindTournamentServices() {
     return out;
   });
   BindTournamentCounter([](int& noPassword, int& withPassword) {
-    for (int i = 0; i < TournamentList().Count(); ++i) {
-      ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
-      if (!t || t->GameStatus() < tsRegistering) continue;
+    for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
+      if (t->GameStatus() < tsRegistering) continue;
       if (t->Password().empty())
         ++noPassword;
       else
@@ -239,8 +238,7 @@ void BindTournamentServices() {
 
 void FreeTournaments() {
   // Every director ends (paying out what it holds) before its tournament can go.
-  for (int i = 0; i < TournamentList().Count(); ++i)
-    if (ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i)) ShutDownDirector(*t);
+  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) ShutDownDirector(*t);
   TournamentList().Clear(true);
 }
 

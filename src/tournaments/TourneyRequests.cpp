@@ -399,9 +399,8 @@ class TTourneySide final : public ITourneySide {
   }
   std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) override {
     std::vector<TTourneyPlace> out;
-    for (int i = 0; i < TournamentList().Count(); ++i) {
-      ZRHold<TTournament> t = TournamentList().GetIndex<TTournament>(i);
-      if (!t || t->GameStatus() < tsRegistering) continue;
+    for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
+      if (t->GameStatus() < tsRegistering) continue;
       TTourneyPlace p;
       p.GameID = t->GameID();
       p.Registered = WaitPosition(*t, player) > 0;

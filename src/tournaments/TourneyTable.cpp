@@ -20,13 +20,6 @@ namespace zr {
 
 namespace {
 
-bool Has(std::string_view game, std::string_view part) {
-  return game.find(part) != std::string_view::npos;
-}
-bool Begins(std::string_view game, std::string_view part) {
-  return game.substr(0, part.size()) == part;
-}
-
 TTourneyTableNotices& DefaultNotices() {
   static TTourneyTableNotices none;
   return none;
@@ -113,23 +106,17 @@ void TTourneyTable::ResetTable() {
 // ---- game flags ----------------------------------------------------------------------
 
 TTourneyGameFlags TTourneyTable::GameFlagsOf(std::string_view name, int& omahaCards) {
+  const TGameName& game = ParseGameName(name);
   TTourneyGameFlags f;
-  f.Is7Card = Has(name, "Stud") || Has(name, "Razz");
-  f.IsHiLo = Has(name, "Hi-Lo");
-  f.IsHoldem = Has(name, "Hold'em");
-  f.IsHoldem6 = Has(LowerCase(name), "6+hold");
-  f.IsCourchevel = Has(name, "Courchevel");
-  f.IsLimitGame = Begins(name, "Limit");
-  f.IsOmaha = Has(name, "Omaha") || Has(name, "Courchevel");
-  if (f.IsOmaha) {
-    if (Has(name, "Omaha-6"))
-      omahaCards = 6;
-    else if (Has(name, "Omaha-5") || Has(name, "Courchevel"))
-      omahaCards = 5;
-    else
-      omahaCards = 4;
-  }
-  f.IsRazz = Has(name, "Razz");
+  f.Is7Card = game.Stud;
+  f.IsHiLo = game.HiLo;
+  f.IsHoldem = game.Holdem;
+  f.IsHoldem6 = game.SixPlus;
+  f.IsCourchevel = game.Courchevel;
+  f.IsLimitGame = game.FixedLimit;
+  f.IsOmaha = game.Omaha;
+  if (f.IsOmaha) omahaCards = game.HoleCards;
+  f.IsRazz = game.Razz;
   return f;
 }
 

@@ -76,45 +76,19 @@ TStringList StatsPacket(const std::string& command, const std::string& table,
 // ---- game words ----------------------------------------------------------------------
 
 std::string TTourneyTable::ShortType() const {
-  const std::string game = GetCurrentGame();
-  const int i = GameTypeIndex(game);
-  if (i < 0 || i >= kMixableGameCount) return "error";
-  const std::string_view name = GameTypeName(i);
-  auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
-  if (has("Razz")) return "razz";
-  if (has("Stud")) return "stud";
-  if (has("Courchevel") || has("Omaha-5")) return "omaha5";
-  if (has("Omaha-6")) return "omaha6";
-  if (has("Omaha")) return "omaha";
-  if (has("Hold'em")) return "holdem";
-  return "error";
+  return std::string(ParseGameName(GetCurrentGame()).ShortType);
 }
 
 std::string TTourneyTable::ShortLimit() const {
-  const std::string game = GetCurrentGame();
-  if (Begins(game, "Limit")) return "fixed";
-  if (Begins(game, "Pot")) return "pot";
-  if (Begins(game, "No")) return "no";
-  if (Begins(game, "Cap")) return "cap";
-  return {};
+  return std::string(ParseGameName(GetCurrentGame()).ShortLimit);
 }
 
 std::string TourneyShortMix(TTournament& t) {
   ReadGuard g(t.Lock());
   if (!Begins(t.GameType(), "Mixed")) return {};
   std::string s;
-  for (const std::string& game : t.GameList) {
-    const std::string lower = AsciiLower(game);
-    auto has = [&](std::string_view part) { return lower.find(part) != std::string::npos; };
-    if (has("hold"))
-      s += "h";
-    else if (has("omaha") || has("courchevel"))
-      s += "o";
-    else if (has("razz"))
-      s += "r";
-    else if (has("stud"))
-      s += "s";
-  }
+  for (const std::string& game : t.GameList)
+    if (const char letter = ParseGameName(game).MixLetter) s += letter;
   return s;
 }
 

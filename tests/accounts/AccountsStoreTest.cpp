@@ -133,7 +133,7 @@ TEST_F(AccountsStoreTest, FirstStartCreatesTablesAndHouseRows) {
     EXPECT_EQ(cols[i][2], i == 0 ? "1" : "0");
   }
   EXPECT_EQ(HouseAccounts().NextHandNumber(), 1);
-  EXPECT_EQ(AccountsManager().Vacuum(), "");
+  EXPECT_EQ(AccountsManager().Vacuum().error, "");
 }
 
 TEST_F(AccountsStoreTest, EveryColumnSurvivesARestart) {
@@ -217,7 +217,7 @@ TEST_F(AccountsStoreTest, RefusedVersionsAreNeverWritten) {
     EXPECT_FALSE(AccountsManager().DBReady());
     EXPECT_EQ(Errors(), std::vector<std::string>{c.error});
     EXPECT_EQ(HouseAccounts().RingBalance(), 0) << "nothing loaded";
-    EXPECT_EQ(AccountsManager().Vacuum(), "Accounts.db not open");
+    EXPECT_EQ(AccountsManager().Vacuum().error, "Accounts.db not open");
 
     auto a = AddAccount("Ann", C(5));
     a->SetNote("x");
@@ -875,7 +875,7 @@ TEST_F(AccountsStoreConcurrencyTest, WriterKeepsUpWithProducersVacuumAndLocks) {
     });
   std::thread console([&] {
     while (!done) {
-      EXPECT_EQ(AccountsManager().Vacuum(), "");
+      EXPECT_EQ(AccountsManager().Vacuum().error, "");
       AccountsManager().LockDatabase(true);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       AccountsManager().LockDatabase(false);

@@ -10,6 +10,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StoreHealth.h"
 
 namespace zr {
 namespace {
@@ -41,8 +42,7 @@ class BlacklistTest : public ::testing::Test {
   // Each entry as its fields joined by "|", in registry order.
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
-    for (int i = 0; i < BlacklistEntries().Count(); ++i) {
-      auto e = BlacklistEntries().GetIndex<TBlacklistData>(i);
+    for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>()) {
       rows.push_back(e->Date() + "|" + e->Player() + "|" + e->IP() + "|" + e->PC() + "|" + e->Match() +
                      "|" + e->Note());
     }
@@ -50,7 +50,7 @@ class BlacklistTest : public ::testing::Test {
   }
   void Restart() {
     BlacklistEntries().Clear(true);
-    ASSERT_EQ(LoadBlacklist(), "");
+    ASSERT_EQ(LoadBlacklist().error, "");
   }
   void Exec(const std::string& sql) {
     TSQLite3Database db;
@@ -68,13 +68,13 @@ class BlacklistTest : public ::testing::Test {
 };
 
 TEST_F(BlacklistTest, RoundTripThroughARestart) {
-  ASSERT_EQ(LoadBlacklist(), "");  // a first start creates the file
+  ASSERT_EQ(LoadBlacklist().error, "");  // a first start creates the file
   EXPECT_TRUE(fs::exists(File()));
   EXPECT_EQ(BlacklistEntries().Count(), 0);
   const std::string first = Add("Bob", "", "", "Any", "cheating");
   Add("", "192.168.*.*", "PC-1", "All", "Ümlaut, \"quoted\"\r\nsecond line");
   Add("Zoë", "::1", "", "all");
-  ASSERT_EQ(SaveBlacklist(), "");
+  ASSERT_EQ(SaveBlacklist().error, "");
   const std::vector<std::string> saved = Rows();
 
   Restart();
@@ -86,37 +86,41 @@ TEST_F(BlacklistTest, RoundTripThroughARestart) {
   e->SetNote("edited");
   e->SetMatch("All");
   e.Release();
-  ASSERT_EQ(SaveBlacklist(), "");
+  ASSERT_EQ(SaveBlacklist().error, "");
   Restart();
   EXPECT_EQ(Rows()[0], "2026-01-02 03:04|Bob|||All|edited");
 
   while (BlacklistEntries().Count() > 0) {
     BlacklistEntries().RemoveKey(BlacklistEntries().GetIndex<TBlacklistData>(0)->ID());
   }
-  ASSERT_EQ(SaveBlacklist(), "");
+  ASSERT_EQ(SaveBlacklist().error, "");
   Restart();
   EXPECT_EQ(BlacklistEntries().Count(), 0);
-  EXPECT_EQ(VacuumBlacklist(), "");
+  EXPECT_EQ(VacuumBlacklist().error, "");
 }
 
 TEST_F(BlacklistTest, AFailedSaveKeepsTheStoredRows) {
-  ASSERT_EQ(LoadBlacklist(), "");
+  ASSERT_EQ(LoadBlacklist().error, "");
   Add("keep1", "", "", "Any");
   Add("keep2", "", "", "Any");
-  ASSERT_EQ(SaveBlacklist(), "");
+  ASSERT_EQ(SaveBlacklist().error, "");
   Exec("CREATE TRIGGER refuse BEFORE INSERT ON Blacklist WHEN NEW.Player = 'bad' "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   Add("new", "", "", "Any");
   Add("bad", "", "", "Any");
-  EXPECT_EQ(SaveBlacklist(), "Error updating Blacklist.db");
+  EXPECT_EQ(SaveBlacklist().error, "Error updating Blacklist.db");
+  EXPECT_NE(StoreWriteProblems().find("Blacklist.db: "), std::string::npos) << "the status says so";
   Restart();
   std::vector<std::string> rows = Rows();
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0], "2026-01-02 03:04|keep1|||Any|");
   EXPECT_EQ(rows[1], "2026-01-02 03:04|keep2|||Any|");
+  ASSERT_EQ(SaveBlacklist().error, "");
+  EXPECT_EQ(StoreWriteProblems().find("Blacklist.db"), std::string::npos)
+      << "a save that works clears it";
 
   fs::remove(File());  // a file that went away is not made again by a save
-  EXPECT_EQ(SaveBlacklist(), "Error updating Blacklist.db");
+  EXPECT_EQ(SaveBlacklist().error, "Error updating Blacklist.db");
   EXPECT_FALSE(fs::exists(File()));
 }
 
@@ -137,15 +141,15 @@ TEST_F(BlacklistTest, RefusedFilesAreLeftAlone) {
     Exec(c.setup);
     const std::string before = ReadFile(File());
     BlacklistEntries().Clear(true);
-    EXPECT_EQ(LoadBlacklist(), c.error);
+    EXPECT_EQ(LoadBlacklist().error, c.error);
     EXPECT_EQ(BlacklistEntries().Count(), 0);
     Add("new", "", "", "Any");
-    EXPECT_EQ(SaveBlacklist(), "Error updating Blacklist.db");
+    EXPECT_EQ(SaveBlacklist().error, "Error updating Blacklist.db");
     EXPECT_EQ(ReadFile(File()), before);
   }
   fs::remove(File());
   Exec("CREATE TABLE Other (x)");  // no Meta table: the load raises to the start-up
-  EXPECT_THROW(LoadBlacklist(), ESQLite3Error);
+  EXPECT_THROW((void)LoadBlacklist(), ESQLite3Error);
 }
 
 }  // namespace

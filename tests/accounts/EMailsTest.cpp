@@ -34,7 +34,7 @@ class EMailListsTest : public ::testing::Test {
   }
   void Restart() {
     EMailLists().Clear(true);
-    ASSERT_EQ(LoadEMailLists(), "");
+    ASSERT_EQ(LoadEMailLists().error, "");
   }
   std::string StoredList(const std::string& name) {
     TSQLite3Database db;
@@ -53,13 +53,13 @@ class EMailListsTest : public ::testing::Test {
 };
 
 TEST_F(EMailListsTest, RoundTripThroughARestart) {
-  ASSERT_EQ(LoadEMailLists(), "");
+  ASSERT_EQ(LoadEMailLists().error, "");
   EXPECT_TRUE(fs::exists(File()));
   EXPECT_EQ(EMailLists().Count(), 0);
   ASSERT_TRUE(Add("Players", "a@x.org\r\nb\"q@y.org\r\n"));
   ASSERT_TRUE(Add("empty", ""));
   EXPECT_FALSE(Add("PLAYERS", "c@z.org")) << "names are unique ignoring case";
-  ASSERT_EQ(SaveEMailLists(), "");
+  ASSERT_EQ(SaveEMailLists().error, "");
   EXPECT_EQ(StoredList("Players"), "[\"a@x.org\",\"b\\\"q@y.org\"]");
   EXPECT_EQ(StoredList("empty"), "[]");
 
@@ -69,28 +69,28 @@ TEST_F(EMailListsTest, RoundTripThroughARestart) {
   EXPECT_EQ(EMailLists().GetKey<TEMailData>("empty")->Addresses().Count(), 0);
 
   EMailLists().GetKey<TEMailData>("players")->SetEList("only@x.org");
-  ASSERT_EQ(SaveEMailLists(), "");
+  ASSERT_EQ(SaveEMailLists().error, "");
   Restart();
   EXPECT_EQ(EMailLists().GetKey<TEMailData>("Players")->EList(), "only@x.org\r\n");
 
   EMailLists().RemoveKey("Players");
   EMailLists().RemoveKey("empty");
-  ASSERT_EQ(SaveEMailLists(), "");
+  ASSERT_EQ(SaveEMailLists().error, "");
   Restart();
   EXPECT_EQ(EMailLists().Count(), 0);
   EXPECT_EQ(StoredList("Players"), "(none)");
-  EXPECT_EQ(VacuumEMailLists(), "");
+  EXPECT_EQ(VacuumEMailLists().error, "");
 }
 
 TEST_F(EMailListsTest, AFailedSaveKeepsTheStoredLists) {
-  ASSERT_EQ(LoadEMailLists(), "");
+  ASSERT_EQ(LoadEMailLists().error, "");
   ASSERT_TRUE(Add("keep", "k@x.org"));
-  ASSERT_EQ(SaveEMailLists(), "");
+  ASSERT_EQ(SaveEMailLists().error, "");
   Exec("CREATE TRIGGER refuse BEFORE INSERT ON Emails WHEN NEW.Name = 'bad' "
        "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EMailLists().RemoveKey("keep");
   ASSERT_TRUE(Add("bad", "b@x.org"));
-  EXPECT_EQ(SaveEMailLists(), "Error updating EMailLists.db");
+  EXPECT_EQ(SaveEMailLists().error, "Error updating EMailLists.db");
   Restart();
   ASSERT_EQ(EMailLists().Count(), 1);
   EXPECT_EQ(EMailLists().GetKey<TEMailData>("keep")->EList(), "k@x.org\r\n");
@@ -99,10 +99,10 @@ TEST_F(EMailListsTest, AFailedSaveKeepsTheStoredLists) {
 TEST_F(EMailListsTest, ARefusedFileIsLeftAlone) {
   Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '6.00');"
        "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT); INSERT INTO Emails VALUES('old', '[\"o@x\"]');");
-  EXPECT_EQ(LoadEMailLists(), "Unexpected EMailLists.db version found: 6.00");
+  EXPECT_EQ(LoadEMailLists().error, "Unexpected EMailLists.db version found: 6.00");
   EXPECT_EQ(EMailLists().Count(), 0);
   ASSERT_TRUE(Add("new", "n@x.org"));
-  EXPECT_EQ(SaveEMailLists(), "Error updating EMailLists.db");
+  EXPECT_EQ(SaveEMailLists().error, "Error updating EMailLists.db");
   EXPECT_EQ(StoredList("old"), "[\"o@x\"]");
   EXPECT_EQ(StoredList("new"), "(none)");
 }

@@ -95,7 +95,7 @@ TEST_F(PlayerDataTest, InertUntilOpened) {
   std::string s, c, ch, n;
   EXPECT_EQ(pd_->GetNotes("bob", s, c, ch, n), 0);
   EXPECT_EQ(s + c + ch + n, "[][][][]");
-  EXPECT_EQ(pd_->Vacuum(), "PlayerData.db not open");
+  EXPECT_EQ(pd_->Vacuum().error, "PlayerData.db not open");
   EXPECT_FALSE(fs::exists(File()));
 }
 
@@ -152,11 +152,11 @@ TEST_F(PlayerDataTest, StoreConventionTable) {
       pd_->SaveSettings("bob", "{}");
       pd_->Shutdown();
       EXPECT_EQ(ReadFile(File()), before) << "a refused file is never written";
-      EXPECT_EQ(pd_->Vacuum(), "PlayerData.db not open");
+      EXPECT_EQ(pd_->Vacuum().error, "PlayerData.db not open");
     } else {
       EXPECT_EQ(errors, "");
       EXPECT_TRUE(pd_->OpenDB());  // again: already open
-      EXPECT_EQ(pd_->Vacuum(), "");
+      EXPECT_EQ(pd_->Vacuum().error, "");
       if (!c.setup) {
         EXPECT_EQ(fs::status(File()).permissions() & (fs::perms::group_all | fs::perms::others_all),
                   fs::perms::none);
@@ -434,7 +434,7 @@ TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
   std::string players, dates;
   EXPECT_EQ(Transactions("", players, dates), 1);  // reads still work
   EXPECT_EQ(players, "[\"good\"]");
-  EXPECT_EQ(pd_->Vacuum(), "");
+  EXPECT_EQ(pd_->Vacuum().error, "");
   EXPECT_EQ(pd_->GetSettings("bob"), "{}");
 }
 

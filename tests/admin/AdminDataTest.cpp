@@ -21,7 +21,7 @@ TEST_F(AdminTest, AdminDataCreatedThenReadBack) {
   EXPECT_EQ(AdminData().GetSettings("Administrator"), "{\"AcctFields\":[\"Email\"],\"RingFields\":[\"Game\",\"Seats\"]}");
   AdminData().DeleteSettings("Administrator");
   EXPECT_EQ(AdminData().GetSettings("Administrator"), "{}");
-  EXPECT_EQ(AdminData().Vacuum(), "");
+  EXPECT_EQ(AdminData().Vacuum().error, "");
 }
 
 TEST_F(AdminTest, AdminDataRefusesOtherVersions) {
@@ -49,7 +49,7 @@ TEST_F(AdminTest, AdminDataRefusesOtherVersions) {
     EXPECT_NE(LogData().GetAllErrors().find(c.error), std::string::npos);
     EXPECT_EQ(AdminData().GetSettings("x"), "{}");
     EXPECT_FALSE(AdminData().SaveSettings("x", "{}"));
-    EXPECT_EQ(AdminData().Vacuum(), "AdminData.db not open");
+    EXPECT_EQ(AdminData().Vacuum().error, "AdminData.db not open");
   }
 }
 

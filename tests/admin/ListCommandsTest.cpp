@@ -46,8 +46,8 @@ class ListCommandsTest : public AdminTest {
     wasRunning_ = Globals().Running();
     BlacklistEntries().Clear(true);
     EMailLists().Clear(true);
-    ASSERT_EQ(LoadBlacklist(), "");
-    ASSERT_EQ(LoadEMailLists(), "");
+    ASSERT_EQ(LoadBlacklist().error, "");
+    ASSERT_EQ(LoadEMailLists().error, "");
   }
   void TearDown() override {
     BlacklistEntries().Clear(true);
@@ -103,7 +103,7 @@ TEST_F(ListCommandsTest, BlacklistActions) {
   EXPECT_EQ(BlacklistEntries().Count(), 1);
   // Stored: a fresh load finds the one entry left.
   BlacklistEntries().Clear(true);
-  ASSERT_EQ(LoadBlacklist(), "");
+  ASSERT_EQ(LoadBlacklist().error, "");
   ASSERT_EQ(BlacklistEntries().Count(), 1);
   EXPECT_EQ(Entry(0)->Player(), "Zed");
 }
@@ -149,7 +149,7 @@ TEST_F(ListCommandsTest, EMailListActions) {
   EXPECT_EQ(Items(init, "Names"), "VIP");
   EXPECT_EQ(Items(init, "List0"), "amy@example.com|zoe@example.com");
   EMailLists().Clear(true);
-  ASSERT_EQ(LoadEMailLists(), "");
+  ASSERT_EQ(LoadEMailLists().error, "");
   EXPECT_EQ(EMailLists().Count(), 1);
 }
 

@@ -16,7 +16,7 @@ class BlacklistCommands : public APITest {
     APITest::SetUp();
     LoadStore();
     BlacklistEntries().Clear(true);
-    ASSERT_EQ(LoadBlacklist(), "");
+    ASSERT_EQ(LoadBlacklist().error, "");
   }
   void TearDown() override {
     BlacklistEntries().Clear(true);
@@ -59,7 +59,7 @@ TEST_F(BlacklistCommands, AddEditGetListDelete) {
             "{\"Result\":\"Ok\",\"Count\":2,\"Note\":[\"a\",\"b\"]}");
   // Stored whole: a reload shows the edited entry.
   BlacklistEntries().Clear(true);
-  ASSERT_EQ(LoadBlacklist(), "");
+  ASSERT_EQ(LoadBlacklist().error, "");
   EXPECT_EQ(BlacklistEntries().Count(), 2);
   const std::string b2 = IdOf("b");
   ASSERT_FALSE(b2.empty());

@@ -10,7 +10,9 @@
 #include "foundation/Json.h"
 #include "foundation/LangSettings.h"
 #include "foundation/SysSettings.h"
+#include "foundation/Text.h"
 #include "platform/HttpClientTestServer.h"
+#include "support/GameNames.h"
 
 namespace zr {
 namespace {
@@ -166,6 +168,44 @@ TEST_F(GameTypesLanguageTest, ActionCaptionsAndYesNo) {
   EXPECT_EQ(GameYesNoText(false, 0), "No");
   EXPECT_EQ(GameYesNoText(true, 1), "Oui");
   EXPECT_EQ(GameYesNoText(false, 1), "No");
+}
+
+// The one reading of a name both table engines use, against the facts written out per
+// family; letter case is ignored as the catalogue look-up ignores it.
+TEST(GameTypesTest, ParsedNamesGiveFamilyLimitAndWords) {
+  const std::vector<test::GameFacts> games = test::AllGames();
+  ASSERT_EQ(games.size(), static_cast<size_t>(kGameTypeCount));
+  for (const test::GameFacts& g : games) {
+    for (const std::string& spelling : {g.name, AsciiLower(g.name)}) {
+      SCOPED_TRACE(spelling);
+      const TGameName& n = ParseGameName(spelling);
+      EXPECT_EQ(n.Stud, g.Has('s'));
+      EXPECT_EQ(n.Razz, g.Has('r'));
+      EXPECT_EQ(n.HiLo, g.Has('h'));
+      EXPECT_EQ(n.Holdem, g.Has('H'));
+      EXPECT_EQ(n.SixPlus, g.Has('6'));
+      EXPECT_EQ(n.Omaha, g.Has('o'));
+      EXPECT_EQ(n.Courchevel, g.Has('c'));
+      EXPECT_EQ(n.FixedLimit, g.Has('l'));
+      EXPECT_EQ(n.CapLimit, g.Has('C'));
+      EXPECT_EQ(n.HoleCards, g.holeCards);
+      EXPECT_EQ(n.ShortType, g.shortType);
+      EXPECT_EQ(n.ShortLimit, g.shortLimit);
+      const char letter = g.shortType == "error" ? 0
+                          : g.Has('s')           ? (g.Has('r') ? 'r' : 's')
+                          : g.Has('o')           ? 'o'
+                                                 : 'h';
+      EXPECT_EQ(n.MixLetter, letter);
+    }
+  }
+  for (const char* unknown : {"", "Limit Hold'em ", "No Limit Texas Hold'em", "Stud"}) {
+    SCOPED_TRACE(unknown);
+    const TGameName& n = ParseGameName(unknown);
+    EXPECT_FALSE(n.Stud || n.Holdem || n.Omaha || n.FixedLimit || n.CapLimit);
+    EXPECT_EQ(n.ShortType, "error");
+    EXPECT_EQ(n.ShortLimit, "");
+    EXPECT_EQ(n.MixLetter, 0);
+  }
 }
 
 TEST(GameTypesTest, IndexIgnoresCaseButNotSpelling) {

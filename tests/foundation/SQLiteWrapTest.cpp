@@ -176,14 +176,16 @@ TEST_F(SQLiteWrapTest, OpenFailureRaises) {
 }
 
 TEST_F(SQLiteWrapTest, StoreCommitAndVacuumTexts) {
-  EXPECT_EQ(CommitStoreTransaction(db, "T.db"), "T.db commit error: No transaction is open");
+  EXPECT_EQ(CommitStoreTransaction(db, "T.db").error, "T.db commit error: No transaction is open");
   db.BeginTransaction();
   Insert("a", "1");
-  EXPECT_EQ(VacuumStore(db, "T.db"), "T.db vacuum error: SQLite3 error: cannot VACUUM from within a transaction");
-  EXPECT_EQ(CommitStoreTransaction(db, "T.db"), "");
-  EXPECT_EQ(VacuumStore(db, "T.db"), "");
+  EXPECT_EQ(VacuumStore(db, "T.db").error,
+            "T.db vacuum error: SQLite3 error: cannot VACUUM from within a transaction");
+  EXPECT_EQ(CommitStoreTransaction(db, "T.db").error, "");
+  EXPECT_EQ(VacuumStore(db, "T.db").error, "");
   db.Close();
-  EXPECT_EQ(VacuumStore(db, "T.db"), "T.db vacuum error: SQLite3 error: database is not connected.");
+  EXPECT_EQ(VacuumStore(db, "T.db").error,
+            "T.db vacuum error: SQLite3 error: database is not connected.");
 }
 
 // ---- the store file convention

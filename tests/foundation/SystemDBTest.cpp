@@ -148,7 +148,7 @@ TEST_F(SystemDBTest, RefusedFileKeepsItsBytesAndTheDefaults) {
     EXPECT_EQ(SysVar(vtAdminPath).sValue(), "admin");
     EXPECT_FALSE(SysVar(vtSiteName).SetsValue("new")) << "a change is not saved, and says so";
     EXPECT_EQ(SysVar(vtSiteName).sValue(), "new");
-    EXPECT_EQ(SystemDB().Vacuum(), "System.db not open");
+    EXPECT_EQ(SystemDB().Vacuum().error, "System.db not open");
     EXPECT_EQ(ReadBytes(File()), before);
     EXPECT_FALSE(std::filesystem::exists(File() + "-journal"));
   }
@@ -170,11 +170,11 @@ TEST_F(SystemDBTest, FailedSavesAreReported) {
 }
 
 TEST_F(SystemDBTest, Vacuum) {
-  EXPECT_EQ(SystemDB().Vacuum(), "System.db not open");
+  EXPECT_EQ(SystemDB().Vacuum().error, "System.db not open");
   ASSERT_EQ(LoadSystemSettings(dir.Path()), "");
-  EXPECT_EQ(SystemDB().Vacuum(), "");
+  EXPECT_EQ(SystemDB().Vacuum().error, "");
   SystemDB().PauseUpdates();
-  EXPECT_EQ(SystemDB().Vacuum(), "System.db vacuum error: SQLite3 error: cannot VACUUM from within a transaction");
+  EXPECT_EQ(SystemDB().Vacuum().error, "System.db vacuum error: SQLite3 error: cannot VACUUM from within a transaction");
   SystemDB().ResumeUpdates();
   EXPECT_TRUE(errors.empty());
 }

@@ -75,6 +75,26 @@ TEST(TextTest, Utf16LengthCountsSurrogatePairs) {
   EXPECT_EQ(Utf16Length("\xF0\x9F\x98\x80"), 2u);  // U+1F600 is two UTF-16 units
 }
 
+TEST(TextTest, CutUtf16NeverSplitsACharacter) {
+  const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, two units
+  struct Case {
+    std::string in;
+    size_t units;
+    std::string out;
+  } cases[] = {
+      {"abcdef", 3, "abc"},
+      {"abc", 10, "abc"},
+      {"äöü", 2, "äö"},
+      {"a" + smile + "b", 3, "a" + smile},
+      {"a" + smile + "b", 2, "a"},  // the pair does not fit in one unit
+      {smile, 1, ""},
+      {"abc", 0, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CutUtf16(c.in, c.units), c.out) << c.in << " / " << c.units;
+  }
+}
+
 TEST(TextTest, StrToIntDef) {
   EXPECT_EQ(StrToIntDef(" 42 ", 0), 42);
   EXPECT_EQ(StrToIntDef("-7", 0), -7);

@@ -158,6 +158,36 @@ TEST(ZRObjectTest, LookupsAgreeWithAFullSearch) {
   }
 }
 
+// A walk sees what was filed when it began, may call the list itself, passes over records
+// removed before it reaches them and records of another type, and opens one at a time.
+TEST(ZRObjectTest, SnapshotWalksWithoutHoldingTheList) {
+  struct Other : ZRObject {};
+  std::atomic<int> destroyed{0};
+  ZRObjectList list;
+  std::vector<std::shared_ptr<Rec>> recs;
+  for (const char* key : {"a", "b", "c", "d"}) {
+    recs.push_back(std::make_shared<Rec>(&destroyed));
+    ASSERT_TRUE(list.AddKeyObject(key, recs.back()));
+  }
+  ASSERT_TRUE(list.AddKeyObject("bb", std::make_shared<Other>()));
+  std::vector<Rec*> seen;
+  ZRHold<Rec> kept;
+  for (ZRHold<Rec>& r : list.Snapshot<Rec>()) {
+    seen.push_back(r.get());
+    EXPECT_EQ(r->GetAccessCount(), 1) << "only the record reached is open";
+    if (r.get() == recs[0].get()) {
+      EXPECT_TRUE(list.RemoveKey("c")) << "the walk does not hold the list";
+      EXPECT_TRUE(list.AddKeyObject("aa", std::make_shared<Rec>(&destroyed)));
+      kept = std::move(r);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<Rec*>{recs[0].get(), recs[1].get(), recs[3].get()}));
+  EXPECT_EQ(recs[0]->GetAccessCount(), 1) << "a hold moved out of the walk stays open";
+  EXPECT_EQ(recs[1]->GetAccessCount(), 0);
+  EXPECT_EQ(recs[3]->GetAccessCount(), 0);
+  EXPECT_EQ(list.Count(), 5);
+}
+
 TEST(ZRObjectTest, GUIUpdateCoalescesRef) {
   TGUIUpdate q;
   q.QueueAdd("Ref", "Alice");
@@ -298,10 +328,10 @@ TEST(ZRObjectConcurrencyTest, ReadersRaceRenamesAndRemovals) {
       while (!stop.load()) {
         for (const char* k : {"anna", "CARL", "mia", "Zoe"})
           if (!list.GetKeyObject(k)) ++missed;
-        const auto& entries = list.LockList();
+        const ZRObjectList::TReadHold hold(list);
+        const auto& entries = hold.Entries();
         for (size_t i = 1; i < entries.size(); ++i)
           if (CompareText(entries[i - 1].key, entries[i].key) >= 0) ++unordered;
-        list.UnlockList();
       }
     });
   }

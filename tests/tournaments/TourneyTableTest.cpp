@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
-#include "support/FullDisk.h"
-#include "tablecore/HandHistoryFile.h"
 #include "accounts/HouseAccounts.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
@@ -17,8 +15,11 @@
 #include "foundation/Money.h"
 #include "platform/Clock.h"
 #include "players/TablePackets.h"
+#include "support/FullDisk.h"
+#include "support/GameNames.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
+#include "tablecore/HandHistoryFile.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyRequests.h"
 #include "tournaments/TourneyTable.h"
@@ -143,6 +144,28 @@ TEST(TourneyGameFlagsTest, NamesGiveTheirFamilies) {
     EXPECT_EQ(f.IsOmaha, c.omaha);
     EXPECT_EQ(f.IsRazz, c.razz);
     EXPECT_EQ(omaha, c.omahaCards);
+  }
+}
+
+// Every catalogue name read the way the table reads it, flags and words alike; a game
+// without hole-card choices leaves the Omaha card count as it was.
+TEST_F(TourneyTableTest, EveryGameNameGivesTheTableItsFlagsAndWords) {
+  for (const GameFacts& g : AllGames()) {
+    SCOPED_TRACE(g.name);
+    int omaha = -1;
+    const TTourneyGameFlags f = TTourneyTable::GameFlagsOf(g.name, omaha);
+    EXPECT_EQ(f.Is7Card, g.Has('s'));
+    EXPECT_EQ(f.IsRazz, g.Has('r'));
+    EXPECT_EQ(f.IsHiLo, g.Has('h'));
+    EXPECT_EQ(f.IsHoldem, g.Has('H'));
+    EXPECT_EQ(f.IsHoldem6, g.Has('6'));
+    EXPECT_EQ(f.IsOmaha, g.Has('o'));
+    EXPECT_EQ(f.IsCourchevel, g.Has('c'));
+    EXPECT_EQ(f.IsLimitGame, g.Has('l'));
+    EXPECT_EQ(omaha, g.Has('o') ? g.holeCards : -1);
+    table->NewGameType(g.name);
+    EXPECT_EQ(table->ShortType(), g.shortType);
+    EXPECT_EQ(table->ShortLimit(), g.shortLimit);
   }
 }
 
