@@ -138,21 +138,23 @@ test("a hand on a phone: action bar on screen both ways, pot apart from bets, no
   await flo.page.locator(".zt-striptab:not(.zt-lobbytab)").first().click();
 
   // Both check or call until Gus is to act before Flo in a round (she then has the
-  // pre-action boxes); she ticks one and leaves her seat: the boxes go with it.
+  // pre-action boxes); she ticks one and leaves her seat: the boxes go with it. Boxes seen
+  // while Gus is not to act may be the moment between her click and her next turn, so
+  // they count only during his turn, which nobody ends for him.
   const pre = fw.locator(".zt-preactions input").first();
   const waitPre = Date.now() + 90000;
-  while (!(await pre.count())) {
+  for (;;) {
     if (Date.now() > waitPre) throw new Error("no pre-action boxes while Gus acts");
+    const his = await shownButtons(gus, table);
+    if (his.some((b) => ["Check", "Call", "Fold"].includes(b))) {
+      await sleep(600);
+      if ((await pre.count()) && (await shownButtons(gus, table)).length) break;
+    }
     const names = await shownButtons(flo, table);
     const pick = ["Check", "Call"].find((b) => names.includes(b));
     if (pick) await click(flo, table, pick).catch(() => {});
-    const his = await shownButtons(gus, table);
     const hisPick = ["Start", "Ready", "Check", "Call"].find((b) => his.includes(b));
-    if (hisPick) {
-      await sleep(600);
-      if (await pre.count()) break;
-      await click(gus, table, hisPick).catch(() => {});
-    }
+    if (hisPick) await click(gus, table, hisPick).catch(() => {});
     await sleep(200);
   }
   await pre.check();
