@@ -12,6 +12,8 @@ const kTableSuffix = " - Table ";
 let seatedAt = new Set(); // "T" entries of the sitting list seen last
 const askedPlayers = new Map(); // tournament -> true while its player list is awaited
 const askedInfo = new Map(); // tournament -> place while its information is awaited
+const noticed = new Set(); // tournaments whose end was shown for the present run
+const running = new Map(); // tournament -> its lobby row's Running, while he sits there
 
 // The tournament of a sitting-list entry: "TCup" (or a table's "TCup - Table 2"); "" for a
 // ring table's entry.
@@ -59,19 +61,43 @@ export function placeAward(lines, place) {
   return { label, prize, ticket };
 }
 
+function askPlayers(trny) {
+  askedPlayers.set(trny, true);
+  app.request("GameSelected", { Table: trny, Type: "T", SnG: sitAndGo(trny) ? "Yes" : "No" });
+}
+
 export function attachTourneyEnd() {
   app.on("TablesSitting", (p) => {
     const now = new Set((Array.isArray(p.Tables) ? p.Tables : []).map(String).filter((e) => tournamentOfEntry(e)));
+    for (const entry of now) {
+      const trny = tournamentOfEntry(entry);
+      if ([...seatedAt].some((e) => tournamentOfEntry(e) === trny)) continue;
+      noticed.delete(trny);
+      running.set(trny, isYes(lobbyRow(trny)?.Running));
+    }
     for (const entry of seatedAt) {
       if (now.has(entry)) continue;
       const trny = tournamentOfEntry(entry);
       // A move to another table of the same tournament is no end.
       if ([...now].some((e) => tournamentOfEntry(e) === trny)) continue;
-      askedPlayers.set(trny, true);
-      app.request("GameSelected", { Table: trny, Type: "T", SnG: sitAndGo(trny) ? "Yes" : "No" });
+      running.delete(trny);
+      if (!noticed.has(trny)) askPlayers(trny);
     }
     seatedAt = now;
   });
+  // Those still seated when the run ends (the winner, and all who went out in its last hand)
+  // leave their seats only when the tournament resets, and the reset clears its results: they
+  // ask as soon as the lobby row stops reading Running.
+  app.on("TournamentLobby", () => queueMicrotask(() => {
+    for (const entry of seatedAt) {
+      const trny = tournamentOfEntry(entry);
+      const row = lobbyRow(trny);
+      if (!row) continue;
+      const was = running.get(trny);
+      running.set(trny, isYes(row.Running));
+      if (was && !isYes(row.Running) && !noticed.has(trny)) askPlayers(trny);
+    }
+  }));
   app.on("PlayerInfo", (p) => {
     const trny = String(p.Table);
     if (String(p.Type) !== "T" || !askedPlayers.has(trny)) return;
@@ -80,18 +106,25 @@ export function attachTourneyEnd() {
     app.emit("reselect");
     const place = finishedPlace(p, app.player);
     if (!place) return;
+    noticed.add(trny);
     askedInfo.set(trny, place);
     app.request("TableInfo", { Table: trny, Type: "T" });
   });
   app.on("@logout", () => {
     seatedAt = new Set();
+    noticed.clear();
+    running.clear();
     askedPlayers.clear();
     askedInfo.clear();
   });
 }
 
+function lobbyRow(trny) {
+  return (app.tournamentRows || []).find((r) => String(r.ID) === trny);
+}
+
 function sitAndGo(trny) {
-  const row = (app.tournamentRows || []).find((r) => String(r.ID) === trny);
+  const row = lobbyRow(trny);
   return row ? isYes(row.SnG) : false;
 }
 

@@ -87,14 +87,16 @@ test("joining a table's list puts the player there; after logging out the lobby 
   // With free seats the table offers one at once: cleo shows among the table's players
   // (or, for a moment, on its waiting list).
   await page.waitForSelector("#zr-detail :is(.zr-waitlist li, #zr-detail-players td):has-text('cleo')", { timeout: 10000 });
-  // The seat offer opens the table with its buy-in; turn it down.
-  const offer = await page.waitForSelector(".zt-shade .zt-btn:not(.zt-btn-primary)", { timeout: 5000 }).catch(() => null);
-  if (offer) await offer.click();
+  // The seat offer opens the table with its buy-in; turn it down. It comes on the table's
+  // next step, which a slow machine may take seconds to reach: wait for it, or a late offer
+  // would cover the logout button.
+  await (await page.waitForSelector(".zt-shade .zt-btn:not(.zt-btn-primary)", { timeout: 20000 })).click();
   // Logging out (confirming the activity warning when the server gives one) takes the
-  // player off the table.
+  // player off the table. Either the warning or the logged-out lobby follows the click.
   await page.click("#zr-logout");
-  const confirm = await page.waitForSelector(".zr-overlay .zr-message:has-text('Main Street')", { timeout: 3000 }).catch(() => null);
-  if (confirm) {
+  const warning = ".zr-overlay .zr-message:has-text('Main Street')";
+  const next = await page.waitForSelector("#zr-login-button, " + warning, { timeout: 15000 });
+  if (await next.evaluate((e) => e.classList.contains("zr-message"))) {
     await screenshot(page, "logout-warning-desktop");
     await page.click(".zr-overlay:last-child .zr-primary");
   }
