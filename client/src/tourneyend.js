@@ -14,6 +14,9 @@ const askedPlayers = new Map(); // tournament -> true while its player list is a
 const askedInfo = new Map(); // tournament -> place while its information is awaited
 const noticed = new Set(); // tournaments whose end was shown for the present run
 const running = new Map(); // tournament -> its lobby row's Running, while he sits there
+// Tournaments whose seat he left without the player list showing him out yet: the table
+// may say so before the tournament does, so each later change of the lobby row asks again.
+const pending = new Set();
 
 // The tournament of a sitting-list entry: "TCup" (or a table's "TCup - Table 2"); "" for a
 // ring table's entry.
@@ -27,12 +30,17 @@ export function tournamentOfEntry(entry) {
 // The player's finishing place from a tournament's "PlayerInfo": his Rank once his chips read
 // "Finished"; 0 while he is still in (or was never in).
 export function finishedPlace(players, me) {
-  const names = Array.isArray(players.Player) ? players.Player : [];
-  const who = String(me).toLowerCase();
-  const i = names.findIndex((n) => String(n).toLowerCase() === who);
+  const i = listIndex(players, me);
   if (i < 0 || String(players.Chips?.[i]) !== "Finished") return 0;
   return Number(players.Rank?.[i]) || 0;
 }
+
+function listIndex(players, me) {
+  const who = String(me).toLowerCase();
+  return (Array.isArray(players.Player) ? players.Player : []).findIndex((n) => String(n).toLowerCase() === who);
+}
+
+const listed = (players, me) => listIndex(players, me) >= 0;
 
 // The prize and ticket of a place from the information lines. The site's words for "Place
 // #n:" are not among the client's texts, so a place line is known by its shape: a caption
@@ -73,6 +81,7 @@ export function attachTourneyEnd() {
       const trny = tournamentOfEntry(entry);
       if ([...seatedAt].some((e) => tournamentOfEntry(e) === trny)) continue;
       noticed.delete(trny);
+      pending.delete(trny);
       running.set(trny, isYes(lobbyRow(trny)?.Running));
     }
     for (const entry of seatedAt) {
@@ -81,7 +90,9 @@ export function attachTourneyEnd() {
       // A move to another table of the same tournament is no end.
       if ([...now].some((e) => tournamentOfEntry(e) === trny)) continue;
       running.delete(trny);
-      if (!noticed.has(trny)) askPlayers(trny);
+      if (noticed.has(trny)) continue;
+      pending.add(trny);
+      askPlayers(trny);
     }
     seatedAt = now;
   });
@@ -95,17 +106,24 @@ export function attachTourneyEnd() {
       if (!row) continue;
       const was = running.get(trny);
       running.set(trny, isYes(row.Running));
-      if (was && !isYes(row.Running) && !noticed.has(trny)) askPlayers(trny);
+      if (was && !isYes(row.Running) && !noticed.has(trny) && !askedPlayers.has(trny)) askPlayers(trny);
     }
+    for (const trny of pending) if (!askedPlayers.has(trny)) askPlayers(trny);
   }));
   app.on("PlayerInfo", (p) => {
     const trny = String(p.Table);
-    if (String(p.Type) !== "T" || !askedPlayers.has(trny)) return;
-    askedPlayers.delete(trny);
+    if (String(p.Type) !== "T") return;
+    const asked = askedPlayers.delete(trny);
+    if (!asked && !pending.has(trny)) return;
     // The lobby's own selection was replaced by this look-up: it asks for its game again.
-    app.emit("reselect");
+    if (asked) app.emit("reselect");
     const place = finishedPlace(p, app.player);
-    if (!place) return;
+    if (!place) {
+      // Not in the list at all: the run was reset, or he never played it.
+      if (!listed(p, app.player)) pending.delete(trny);
+      return;
+    }
+    pending.delete(trny);
     noticed.add(trny);
     askedInfo.set(trny, place);
     app.request("TableInfo", { Table: trny, Type: "T" });
@@ -114,6 +132,7 @@ export function attachTourneyEnd() {
     seatedAt = new Set();
     noticed.clear();
     running.clear();
+    pending.clear();
     askedPlayers.clear();
     askedInfo.clear();
   });

@@ -38,8 +38,8 @@ test("on a phone in portrait every seat of a six- and a ten-seat table can be ta
   const flo = await playerPage(browser, server, "Flo", viewports.phone);
   for (const [table, seats] of [["Six Max", 6], ["Full Ten", 10]]) {
     await openTable(flo, table);
+    await flo.page.waitForFunction(([t, n]) => document.querySelectorAll(`.zt-window[data-table="${t}"] .zt-seat`).length === n, [table, seats], { timeout: 15000 });
     await sleep(300);
-    assert.equal(await win(flo, table).locator(".zt-seat").count(), seats);
     assert.deepEqual(await coveredSeats(flo, table), [], table);
     await shot(flo, "phone-seats-" + seats);
     await win(flo, table).locator(".zt-i-close").click();

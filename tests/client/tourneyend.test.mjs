@@ -16,7 +16,7 @@ const row = async (running) => {
   app.dispatch({ Command: "TournamentLobby" });
   await tick();
 };
-const players = (chips) => app.dispatch({ Command: "PlayerInfo", Table: "Cup", Type: "T", Player: ["Cid", "Ann"], Chips: chips, Rank: [1, 2] });
+const players = (chips) => app.dispatch({ Command: "PlayerInfo", Table: "Cup", Type: "T", Player: chips.length ? ["Cid", "Ann"] : [], Chips: chips, Rank: [1, 2] });
 
 // Each step: sitting list, lobby row, or player list; then what the client asked since.
 const cases = [
@@ -34,6 +34,21 @@ const cases = [
     name: "a pause is no end: the seat's going later still asks",
     steps: [["row", "Yes"], ["sit", "TCup - Table 1"], ["row", "No"], ["players", [900, 600]], ["row", "Yes"], ["sit"], ["players", [1500, "Finished"]]],
     asked: ["GameSelected Cup", "GameSelected Cup", "TableInfo Cup"],
+  },
+  {
+    name: "the seat goes before the list shows him out: the next row change asks again",
+    steps: [["row", "Yes"], ["sit", "TCup - Table 1"], ["sit"], ["players", [1500, 900]], ["row", "Yes"], ["players", [2400, "Finished"]]],
+    asked: ["GameSelected Cup", "GameSelected Cup", "TableInfo Cup"],
+  },
+  {
+    name: "... or a list sent for the lobby shows it",
+    steps: [["row", "Yes"], ["sit", "TCup - Table 1"], ["sit"], ["players", [1500, 900]], ["players", [2400, "Finished"]]],
+    asked: ["GameSelected Cup", "TableInfo Cup"],
+  },
+  {
+    name: "... and once the run is reset, no more questions",
+    steps: [["row", "Yes"], ["sit", "TCup - Table 1"], ["sit"], ["players", [1500, 900]], ["row", "No"], ["players", []], ["row", "No"]],
+    asked: ["GameSelected Cup", "GameSelected Cup"],
   },
   {
     name: "a move to another table is no end",
