@@ -24,6 +24,15 @@
 
 namespace zr {
 
+namespace {
+
+class TProgramPlayerHost final : public IPlayerHost {
+ public:
+  void RefreshDirectoryOn() override { RequestDirectoryOn(); }
+};
+
+}  // namespace
+
 void BindProgramHooks(const std::string& registryFile) {
   BindConsoleServices(registryFile);
   BindAPIServices();
@@ -53,7 +62,8 @@ void BindProgramHooks(const std::string& registryFile) {
   h.StopTournaments = [](bool force) { return StopTournaments(force); };
   h.TourneyMinuteTick = [] { TourneyMinuteTick(); };
   BindLobbyPlayerHooks();
-  PlayerHooks().RefreshDirectoryOn = [] { RequestDirectoryOn(); };
+  static TProgramPlayerHost playerHost;
+  BindPlayerHost(&playerHost);
   // The console's connection view, the API's host (sessions, reboot) and the clients' debug
   // answers.
   BindSessionsView();
