@@ -78,7 +78,6 @@ void BindConsoleServices(const std::string& registryFile) {
     AdminData().OpenDB(Globals().DataFolder());
     return std::string();
   };
-  h.AdminConnectionsGUIQueue = [] { return &AdminSessionsGUIQueue(); };
   h.BroadcastAccountsUpdate = [](const std::string& c, const std::string& k) { BroadcastAccountsUpdate(k, c); };
   h.BroadcastAdminConnectionsUpdate = [](const std::string& c, const std::string& k) {
     BroadcastAdminConnectionsUpdate(k, c);
@@ -86,12 +85,10 @@ void BindConsoleServices(const std::string& registryFile) {
   h.BroadcastConnectionsUpdate = [](const std::string& c, const std::string& k) { BroadcastConnectionsUpdate(k, c); };
   h.BroadcastRingGamesUpdate = [](const std::string& c, const std::string& k) { BroadcastRingGamesUpdate(k, c); };
   h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
-  h.BroadcastStatusUpdate = [] { BroadcastStatusUpdate(); };
   static TTourneyConsole tourneys;
   BindTourneyConsole(&tourneys);
   static TRingConsole rings;
   BindRingConsole(&rings);
-  h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
   static TAdminHost host;
   BindAdminHost(&host);
 }

@@ -43,13 +43,8 @@ void BindProgramHooks(const std::string& registryFile) {
   h.LoadClientResources = [] { LoadPlayerMedia(); };
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
-  h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
-  h.ConnectionsGUIQueue = [] { return &ConnectionsGUIQueue(); };
   h.StartCallbackThread = [] { StartCallbackThread(); };
   h.StopCallbackThread = [] { StopCallbackThread(); };
-  h.QueueCallback = [](const std::vector<std::pair<std::string, std::string>>& event) {
-    CallbackManager().QueueAdd(event);
-  };
   BindPlayerServices();
   h.StartGameListThread = [] { StartGameListThread(); };
   h.StopGameListThread = [] { StopGameListThread(); };
