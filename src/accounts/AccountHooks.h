@@ -1,48 +1,93 @@
 #pragma once
-// Services the accounts reach in other modules: the player data and the rights profiles of
-// this layer (bound from the start), and the callbacks, console data, player sessions and
-// ring and tournament chip counts of higher layers, which those bind at start-up before
-// any account changes. An unbound service is skipped (or answers empty/0). Tests replace
-// them to watch the calls.
-#include <functional>
+// What the accounts ask of other code, one interface per side, each bound once by its
+// owner: the player data written beside a balance change or a deletion (this layer's own
+// store, bound by BindAccountServices so tests can watch the writes), the ring tables'
+// seats, the player sessions and chips in play, and the console's view settings. Until
+// bound, each answers nothing, false, empty or 0.
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "accounts/CallbackQueue.h"
 #include "foundation/Types.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
-class TSQLite3Database;
-
-// A callback event as ordered name/value fields, "Event" first; the callback manager adds
-// its own fields and does the joining, so no value can create a field.
-using CallbackFields = std::vector<std::pair<std::string, std::string>>;
-
-struct TAccountHooks {
+// The player data store (PData).
+class IAccountRecords {
+ public:
+  virtual ~IAccountRecords() = default;
   // PlayerData.AddTransaction(player, currency, change, balance, source).
-  std::function<void(const std::string& player, const std::string& currency,
-                     const std::string& change, const std::string& balance,
-                     const std::string& source)>
-      AddTransaction;
-  // TCallbackManager.QueueAdd.
-  std::function<void(const CallbackFields& event)> QueueCallback;
+  virtual void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
+                              const std::string& balance, const std::string& source) = 0;
   // PlayerData.DeleteNotes(player, true) and PlayerData.DeleteSettings(player).
-  std::function<void(const std::string& player)> DeletePlayerData;
-  // TAdminData.DeleteSettings(player).
-  std::function<void(const std::string& player)> DeleteAdminSettings;
-  // AdminRights.LoadProfiles, run on Accounts.db during the accounts load.
-  std::function<void(TSQLite3Database& db)> LoadAdminProfiles;
-  // RingChipsInPlay / TourneyChipsInPlay(player, primary) and FindPlayerSessionID(player).
-  std::function<Currency(const std::string& player, bool primary)> RingChipsInPlay;
-  std::function<Currency(const std::string& player, bool primary)> TourneyChipsInPlay;
-  std::function<std::string(const std::string& player)> FindPlayerSessionID;
-  // True while the player holds a seat (a reservation included) at a ring or tournament
-  // table: bound by the ring tables; the tournament tables will wrap the ring test.
-  std::function<bool(const std::string& player)> PlayerSeated;
+  virtual void DeletePlayerData(const std::string& player) = 0;
 };
 
-// The bound services. Bind at start-up (or in a test's set-up) before other threads run.
-TAccountHooks& AccountHooks();
+class TNullAccountRecords : public IAccountRecords {
+ public:
+  void AddTransaction(const std::string&, const std::string&, const std::string&, const std::string&,
+                      const std::string&) override {}
+  void DeletePlayerData(const std::string&) override {}
+};
+
+IAccountRecords& AccountRecords();
+void BindAccountRecords(IAccountRecords* records);
+using ScopedAccountRecords = TScopedSeam<IAccountRecords, AccountRecords, BindAccountRecords>;
+
+// The ring tables (BindRingGameServices).
+class IAccountSeats {
+ public:
+  virtual ~IAccountSeats() = default;
+  // True while the player holds a seat (a reservation included) at a ring table.
+  virtual bool PlayerSeated(const std::string& player) = 0;
+};
+
+class TNullAccountSeats : public IAccountSeats {
+ public:
+  bool PlayerSeated(const std::string&) override { return false; }
+};
+
+IAccountSeats& AccountSeats();
+void BindAccountSeats(IAccountSeats* seats);
+using ScopedAccountSeats = TScopedSeam<IAccountSeats, AccountSeats, BindAccountSeats>;
+
+// The player side (BindPlayerLookups).
+class IAccountSessions {
+ public:
+  virtual ~IAccountSessions() = default;
+  // The player's session id; empty when not logged in.
+  virtual std::string FindPlayerSessionID(const std::string& player) = 0;
+  // Chips on ring tables and paid into tournaments, in the primary or secondary currency.
+  virtual Currency RingChipsInPlay(const std::string& player, bool primary) = 0;
+  virtual Currency TourneyChipsInPlay(const std::string& player, bool primary) = 0;
+};
+
+class TNullAccountSessions : public IAccountSessions {
+ public:
+  std::string FindPlayerSessionID(const std::string&) override { return {}; }
+  Currency RingChipsInPlay(const std::string&, bool) override { return 0; }
+  Currency TourneyChipsInPlay(const std::string&, bool) override { return 0; }
+};
+
+IAccountSessions& AccountSessions();
+void BindAccountSessions(IAccountSessions* sessions);
+using ScopedAccountSessions = TScopedSeam<IAccountSessions, AccountSessions, BindAccountSessions>;
+
+// The admin console's data (bound by the service).
+class IAccountConsole {
+ public:
+  virtual ~IAccountConsole() = default;
+  // TAdminData.DeleteSettings(player): a deleted account takes its console views with it.
+  virtual void DeleteAdminSettings(const std::string& player) = 0;
+};
+
+class TNullAccountConsole : public IAccountConsole {
+ public:
+  void DeleteAdminSettings(const std::string&) override {}
+};
+
+IAccountConsole& AccountConsole();
+void BindAccountConsole(IAccountConsole* console);
+using ScopedAccountConsole = TScopedSeam<IAccountConsole, AccountConsole, BindAccountConsole>;
 
 }  // namespace zr

@@ -216,17 +216,13 @@ void TAcctSettings::LoadFrom(const TAccountData& acct, bool api) {
     TFees2.Value = FormatAmount(acct.TFees2());
   }
   if (!api) return;
-  const TAccountHooks& hooks = AccountHooks();
+  IAccountSessions& sessions = AccountSessions();
   const std::string player = Player.Value;
-  auto chips = [&](TAcctProp& row, const auto& fn, bool primary) {
-    if (row.apiInclude) row.Value = FormatAmount(fn ? fn(player, primary) : 0);
-  };
-  chips(RingChips, hooks.RingChipsInPlay, true);
-  chips(RingChips2, hooks.RingChipsInPlay, false);
-  chips(RegChips, hooks.TourneyChipsInPlay, true);
-  chips(RegChips2, hooks.TourneyChipsInPlay, false);
-  if (SessionID.apiInclude)
-    SessionID.Value = hooks.FindPlayerSessionID ? hooks.FindPlayerSessionID(player) : "";
+  if (RingChips.apiInclude) RingChips.Value = FormatAmount(sessions.RingChipsInPlay(player, true));
+  if (RingChips2.apiInclude) RingChips2.Value = FormatAmount(sessions.RingChipsInPlay(player, false));
+  if (RegChips.apiInclude) RegChips.Value = FormatAmount(sessions.TourneyChipsInPlay(player, true));
+  if (RegChips2.apiInclude) RegChips2.Value = FormatAmount(sessions.TourneyChipsInPlay(player, false));
+  if (SessionID.apiInclude) SessionID.Value = sessions.FindPlayerSessionID(player);
 }
 
 void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source, std::string_view log) {

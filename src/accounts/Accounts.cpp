@@ -7,7 +7,9 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/AdminRights.h"
 #include "accounts/BalanceBound.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/NewAccount.h"
+#include "accounts/PData.h"
 #include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -118,15 +120,12 @@ void TAccountData::QueueRef(const std::string& player) {
 
 void TAccountData::BalanceChanged(bool primary, const std::string& player, const std::string& change,
                                   const std::string& balance, std::string_view source, bool notify) {
-  const TAccountHooks& hooks = AccountHooks();
-  if (hooks.AddTransaction)
-    hooks.AddTransaction(player, primary ? "Primary" : "Secondary", change, balance, std::string(source));
+  AccountRecords().AddTransaction(player, primary ? "Primary" : "Secondary", change, balance, std::string(source));
   if (!notify) return;
   QueueRef(player);
   if (!Globals().Running() || !SysVar(vtCallbackEnable).bValue()) return;
   if (!SysVar(primary ? vtCallbackBalance : vtCallbackBalance2).bValue()) return;
-  if (!hooks.QueueCallback) return;
-  hooks.QueueCallback(CallbackFields{{"Event", primary ? "Balance" : "Balance2"},
+  CallbackQueue().QueueAdd(CallbackFields{{"Event", primary ? "Balance" : "Balance2"},
                                      {"Player", player},
                                      {"Change", change},
                                      {primary ? "Balance" : "Balance2", balance},
@@ -361,8 +360,7 @@ bool TAccountData::AddTicket(std::string_view ticket, std::string_view source) {
   RebuildTickets();
   Modified_ = true;
   LogData().AddEvent("Account", Player_ + " +ticket " + t + " (" + std::string(source) + ")");
-  if (AccountHooks().AddTransaction)
-    AccountHooks().AddTransaction(Player_, "Ticket", "+" + t, "", std::string(source));
+  AccountRecords().AddTransaction(Player_, "Ticket", "+" + t, "", std::string(source));
   QueueRef(Player_);
   return true;
 }
@@ -377,8 +375,7 @@ bool TAccountData::DeleteTicket(std::string_view ticket, std::string_view source
   RebuildTickets();
   Modified_ = true;
   LogData().AddEvent("Account", Player_ + " -ticket " + t + " (" + std::string(source) + ")");
-  if (AccountHooks().AddTransaction)
-    AccountHooks().AddTransaction(Player_, "Ticket", "-" + t, "", std::string(source));
+  AccountRecords().AddTransaction(Player_, "Ticket", "-" + t, "", std::string(source));
   QueueRef(Player_);
   return true;
 }
@@ -458,9 +455,8 @@ void TAccountData::DeleteRecord(Currency& bal, Currency& bal2) {
   }
   HouseAccounts().IncPlayerBalance(-bal);
   HouseAccounts().IncPlayerBalance2(-bal2);
-  const TAccountHooks& hooks = AccountHooks();
-  if (hooks.DeletePlayerData) hooks.DeletePlayerData(player);
-  if (hooks.DeleteAdminSettings) hooks.DeleteAdminSettings(player);
+  AccountRecords().DeletePlayerData(player);
+  AccountConsole().DeleteAdminSettings(player);
   LogData().AddEvent("Account", "Account deleted for " + player + " with balance " +
                                     FormatAmount(bal) + " balance2 " + FormatAmount(bal2));
 }
@@ -589,13 +585,12 @@ bool AddNewAccount(std::string_view player, const TAccountDataPtr& acct) {
 }
 
 TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source) {
-  const TAccountHooks& hooks = AccountHooks();
   const std::string name(player);
-  if (hooks.FindPlayerSessionID && !hooks.FindPlayerSessionID(name).empty()) return daLoggedIn;
+  if (!AccountSessions().FindPlayerSessionID(name).empty()) return daLoggedIn;
   // Tables seat and pay only inside money steps: holding one, the seat test and the
   // deletion cannot be split by a buy-in or a payout.
   TMoneyStep step;
-  if (hooks.PlayerSeated && hooks.PlayerSeated(name)) return daSeated;
+  if (AccountSeats().PlayerSeated(name)) return daSeated;
   ZRHold<TAccountData> acct = GetAccount(name);
   if (!acct) return daNotFound;
   const std::string stored = acct->Player();
@@ -610,7 +605,26 @@ TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view sou
   return daDeleted;
 }
 
+namespace {
+
+// The player data store beside the accounts.
+class TAccountRecords final : public IAccountRecords {
+ public:
+  void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
+                      const std::string& balance, const std::string& source) override {
+    PlayerData().AddTransaction(player, currency, change, balance, source);
+  }
+  void DeletePlayerData(const std::string& player) override {
+    PlayerData().DeleteNotes(player, true);
+    PlayerData().DeleteSettings(player);
+  }
+};
+
+}  // namespace
+
 void BindAccountServices() {
+  static TAccountRecords records;
+  BindAccountRecords(&records);
   SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
     for (ZRHold<TAccountData>& acct : AccountList().Snapshot<TAccountData>())
       if (!visit(acct->Player(), acct->Email())) return;

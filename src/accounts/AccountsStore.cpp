@@ -4,6 +4,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/AdminRights.h"
 #include "accounts/CrashLists.h"
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
@@ -203,7 +204,7 @@ bool TAccountsManager::Load(const std::string& folder) {
     if (!hadCrashTable) db.ExecSQL("CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)");
   }
 
-  if (AccountHooks().LoadAdminProfiles) AccountHooks().LoadAdminProfiles(db);
+  AdminRights().LoadProfiles(db);
   THouseAccounts& house = HouseAccounts();
   house.LoadAccounts(db);
 

@@ -6,6 +6,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
 #include "accounts/BalanceBound.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "admin/AdminCommandsInternal.h"
@@ -158,9 +159,8 @@ void AddAccount(TAdminSession& s, const TStringList& pairs) {
   acct->SaveAccount();
   acct.Release();
   AccountsGUIQueue().QueueAdd("Add", player);
-  if (Globals().Running() && SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue() &&
-      AccountHooks().QueueCallback)
-    AccountHooks().QueueCallback({{"Event", "NewAccount"}, {"Player", player}, {"Source", "Admin"}});
+  if (Globals().Running() && SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue())
+    CallbackQueue().QueueAdd({{"Event", "NewAccount"}, {"Player", player}, {"Source", "Admin"}});
   LogData().AddEvent("Account", "New account created for " + player);
 }
 
@@ -288,11 +288,11 @@ void CmdAccountsEdit(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
-  const TAccountHooks& hooks = AccountHooks();
+  IAccountSessions& sessions = AccountSessions();
   auto chipsInPlay = [&](const std::string& player) {
     for (bool primary : {true, false}) {
-      if (hooks.RingChipsInPlay && hooks.RingChipsInPlay(player, primary) != 0) return true;
-      if (hooks.TourneyChipsInPlay && hooks.TourneyChipsInPlay(player, primary) != 0) return true;
+      if (sessions.RingChipsInPlay(player, primary) != 0) return true;
+      if (sessions.TourneyChipsInPlay(player, primary) != 0) return true;
     }
     return false;
   };
@@ -300,12 +300,12 @@ void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
   int count = 0;
   AccountsGUIQueue().QueueAdd("Pause", "*");
   for (const std::string& name : ParseJSONArray(p.Values("Accounts"))) {
-    if (hooks.FindPlayerSessionID && !hooks.FindPlayerSessionID(name).empty()) {
+    if (!sessions.FindPlayerSessionID(name).empty()) {
       AddReplyLine(reply, name + " is currently logged in (delete failed)");
       continue;
     }
     // Chips on a table or paid into a tournament would be lost with the record.
-    if ((hooks.PlayerSeated && hooks.PlayerSeated(name)) || chipsInPlay(name)) {
+    if (AccountSeats().PlayerSeated(name) || chipsInPlay(name)) {
       AddReplyLine(reply, name + " is currently seated at one or more tables (delete failed)");
       continue;
     }

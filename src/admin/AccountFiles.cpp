@@ -3,6 +3,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/BalanceBound.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "admin/AdminCommandsInternal.h"
@@ -154,8 +155,8 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
     acct.Release();
     AccountsGUIQueue().QueueAdd("Add", name);
     ++count;
-    if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue() && AccountHooks().QueueCallback)
-      AccountHooks().QueueCallback({{"Event", "NewAccount"}, {"Player", name}, {"Source", "Import"}});
+    if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue())
+      CallbackQueue().QueueAdd({{"Event", "NewAccount"}, {"Player", name}, {"Source", "Import"}});
   }
   AccountsGUIQueue().QueueAdd("Resume", "*");
   Note(notes, "Accounts imported: " + std::to_string(count));

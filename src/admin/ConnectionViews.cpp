@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/AdminPushes.h"
 #include "admin/ConnectSettings.h"
@@ -157,8 +158,8 @@ void CmdConnectionsTerminate(TAdminSession&, const TStringList& p) {
       std::string name;
       if (!row.player.empty()) {
         view->LogoutPlayer(id, row.player);
-        if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue() && AccountHooks().QueueCallback)
-          AccountHooks().QueueCallback({{"Event", "Logout"}, {"Player", row.player}});
+        if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
+          CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", row.player}});
         name = row.player;
       } else {
         name = IPWithProxy(row.values[5], row.values[6]);

@@ -159,10 +159,10 @@ bool AcceptHash(TAcctSettings& st) {
 
 // Chips the player has on a table or in a tournament's buy-ins.
 bool ChipsInPlay(const std::string& player) {
-  const TAccountHooks& h = AccountHooks();
+  IAccountSessions& sessions = AccountSessions();
   for (bool primary : {true, false}) {
-    if (h.RingChipsInPlay && h.RingChipsInPlay(player, primary) != 0) return true;
-    if (h.TourneyChipsInPlay && h.TourneyChipsInPlay(player, primary) != 0) return true;
+    if (sessions.RingChipsInPlay(player, primary) != 0) return true;
+    if (sessions.TourneyChipsInPlay(player, primary) != 0) return true;
   }
   return false;
 }

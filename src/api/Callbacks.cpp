@@ -178,10 +178,20 @@ void RaiseLobbyChatCallback(const std::string& player, const std::string& title,
   }
 }
 
+namespace {
+
+// The lower layers' queue is the manager's.
+class TManagerQueue final : public ICallbackQueue {
+ public:
+  void QueueAdd(const CallbackFields& event) override { CallbackManager().QueueAdd(event); }
+};
+
+}  // namespace
+
 void BindCallbackServices() {
   // The raisers check their switches themselves.
-  AccountHooks().QueueCallback = [](const CallbackFields& f) { CallbackManager().QueueAdd(f); };
-  RingHooks().QueueCallback = [](const RingCallbackFields& f) { CallbackManager().QueueAdd(f); };
+  static TManagerQueue queue;
+  BindCallbackQueue(&queue);
 }
 
 void SetCallbackFailurePause(int ms) { gFailurePauseMs.store(ms); }

@@ -5,15 +5,15 @@
 //
 // The manager lives for the whole program. Its thread marks it active while it runs;
 // events raised while it is inactive (game server stopped or stopping) are dropped, so a
-// raiser on any thread never meets a freed manager. Lower layers reach it through their
-// hooks (AccountHooks, RingHooks), bound by BindCallbackServices().
+// raiser on any thread never meets a freed manager. Lower layers reach it through the
+// callback queue seam (accounts/CallbackQueue.h), bound by BindCallbackServices().
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
-#include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "foundation/Locks.h"
 #include "foundation/SysSettingsVarTypes.h"
 

@@ -6,6 +6,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/NewAccount.h"
 #include "accounts/PData.h"
 #include "cards/PRNG.h"
@@ -138,9 +139,8 @@ void TPlayerSession::ProcessNewAccount(const ClientRequest& packet) {
     st.LastReset.Value = FormatDateTimeText(16, Now());
     st.SaveTo(*acct, true, "New", "");
   }
-  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue() &&
-      AccountHooks().QueueCallback)
-    AccountHooks().QueueCallback({{"Event", "NewAccount"}, {"Player", f.player}, {"Source", "Client"}});
+  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue())
+    CallbackQueue().QueueAdd({{"Event", "NewAccount"}, {"Player", f.player}, {"Source", "Client"}});
   const std::string title = Text(lkDialogMessage);
   SendValidation();
   SendMessage(title, FillPlaceholders(Text(lkAccountCreated), {f.player}), "", "");

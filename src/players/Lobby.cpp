@@ -3,6 +3,7 @@
 #include <array>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/PData.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -290,8 +291,7 @@ void SendLobbyChat(const std::string& player, const std::string& text, const std
   }
   if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLobbyChat).bValue() &&
       (!LobbyChatMatch() || LobbyChatMatch()(text))) {
-    if (auto& queue = AccountHooks().QueueCallback)
-      queue({{"Event", "LobbyChat"}, {"Player", player}, {"Title", title}, {"Chat", text}});
+    CallbackQueue().QueueAdd({{"Event", "LobbyChat"}, {"Player", player}, {"Title", title}, {"Chat", text}});
   }
 }
 

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/SysSettings.h"
@@ -190,10 +191,9 @@ void TPlayerSession::ProcessLogout(const ClientRequest&) {
   }
   ConnectionsGUIQueue().QueueAdd("Del", ID());
   LogData().AddEvent("Logout", name + " logged out session " + ID() + ", PC " + PC());
-  if (auto& f = PlayerHooks().RefreshDirectoryOn) f();
+  PlayerHost().RefreshDirectoryOn();
   if (!player.empty() && SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
-    if (auto& queue = AccountHooks().QueueCallback)
-      queue({{"Event", "Logout"}, {"Player", player}});
+    CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", player}});
   SessionList().RemoveKey(ID());
   try {
     if (std::shared_ptr<TPlayerConnection> c = Connection()) c->CloseSocket();
@@ -202,23 +202,30 @@ void TPlayerSession::ProcessLogout(const ClientRequest&) {
   }
 }
 
-void BindLobbyPlayerHooks() {
-  TPlayerHooks& h = PlayerHooks();
-  h.NewLogin = [](TPlayerSession& s) { LoginsManager().NewLogin(&s); };
-  h.NewLogout = [](const std::string& player) { LoginsManager().NewLogout(player); };
-  h.SendLoginList = [](TPlayerSession& s) {
-    s.SendPacket(ClientPacket(LoginsManager().GetLoginList()));
-  };
-  h.RefreshLogins = [](TPlayerSession& s) { LoginsManager().RefreshLogins(&s); };
-  h.SendRingGameLobby = [](TPlayerSession& s) {
+namespace {
+
+class TSessionSteps final : public ISessionSteps {
+ public:
+  void NewLogin(TPlayerSession& s) override { LoginsManager().NewLogin(&s); }
+  void NewLogout(const std::string& player) override { LoginsManager().NewLogout(player); }
+  void SendLoginList(TPlayerSession& s) override { s.SendPacket(ClientPacket(LoginsManager().GetLoginList())); }
+  void RefreshLogins(TPlayerSession& s) override { LoginsManager().RefreshLogins(&s); }
+  void SendRingGameLobby(TPlayerSession& s) override {
     s.SendPacket(ClientPacket(BuildRingGameLobby(s.Language(), "")));
-  };
-  h.SendTournamentLobby = [](TPlayerSession& s) {
+  }
+  void SendTournamentLobby(TPlayerSession& s) override {
     s.SendPacket(ClientPacket(BuildTournamentLobby(s.Language(), "")));
-  };
-  h.SendPlayerNotes = [](TPlayerSession& s) {
-    s.SendPacket(ClientPacket(BuildPlayerNotes(s.Player())));
-  };
+  }
+  void SendPlayerNotes(TPlayerSession& s) override { s.SendPacket(ClientPacket(BuildPlayerNotes(s.Player()))); }
+  void InitSitWait(TPlayerSession& s) override { s.InitSitWait(); }
+  void LoadSeated(TPlayerSession& s) override { s.LoadSeated(); }
+};
+
+}  // namespace
+
+void BindLobbyPlayerHooks() {
+  static TSessionSteps steps;
+  BindSessionSteps(&steps);
 }
 
 }  // namespace zr

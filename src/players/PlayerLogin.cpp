@@ -6,6 +6,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/PData.h"
 #include "accounts/PWHack.h"
 #include "cards/PRNG.h"
@@ -47,12 +48,11 @@ void LogOutOlderSession(TPlayerSession& older, const std::string& name) {
     const std::string id = older.ID();
     ConnectionsGUIQueue().QueueAdd("Del", id);
     older.SetLogStage(0);
-    if (PlayerHooks().NewLogout) PlayerHooks().NewLogout(name);
+    SessionSteps().NewLogout(name);
     LogData().AddEvent("Logout", name + " logged out session " + id + ", PC " + older.PC());
-    if (PlayerHooks().RefreshDirectoryOn) PlayerHooks().RefreshDirectoryOn();
-    if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue() &&
-        AccountHooks().QueueCallback)
-      AccountHooks().QueueCallback({{"Event", "Logout"}, {"Player", name}});
+    PlayerHost().RefreshDirectoryOn();
+    if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
+      CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", name}});
     SessionList().RemoveObject(&older);
     c = older.Connection();
     connected = older.Disconnected() == 0;
@@ -291,9 +291,9 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   ps.AddPair("Settings", settings);
   SendPacket(ps);
   // 14: notes, table lists, lobbies.
-  const TPlayerHooks& hooks = PlayerHooks();
-  if (hooks.SendPlayerNotes) hooks.SendPlayerNotes(*this);
-  if (hooks.InitSitWait) hooks.InitSitWait(*this);
+  ISessionSteps& steps = SessionSteps();
+  steps.SendPlayerNotes(*this);
+  steps.InitSitWait(*this);
   ClientPacket sitting;
   sitting.AddPair("Command", "\"TablesSitting\"");
   sitting.AddPair("Tables", JSONArray(SittingTables(), true));
@@ -302,17 +302,16 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   waiting.AddPair("Command", "\"TablesWaiting\"");
   waiting.AddPair("Tables", JSONArray(WaitingTables(), true));
   SendPacket(waiting);
-  if (hooks.SendRingGameLobby) hooks.SendRingGameLobby(*this);
-  if (hooks.SendTournamentLobby) hooks.SendTournamentLobby(*this);
+  steps.SendRingGameLobby(*this);
+  steps.SendTournamentLobby(*this);
   // 15: announce.
-  if (hooks.NewLogin) hooks.NewLogin(*this);
+  steps.NewLogin(*this);
   LogData().AddEvent("Login", player + " logged into session " + ID() + " from IP " + a + ", PC " +
                                   PC());
-  if (hooks.RefreshDirectoryOn) hooks.RefreshDirectoryOn();
-  if (hooks.LoadSeated) hooks.LoadSeated(*this);
-  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogin).bValue() &&
-      AccountHooks().QueueCallback)
-    AccountHooks().QueueCallback({{"Event", "Login"}, {"Player", player}, {"SessionID", ID()}});
+  PlayerHost().RefreshDirectoryOn();
+  steps.LoadSeated(*this);
+  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogin).bValue())
+    CallbackQueue().QueueAdd({{"Event", "Login"}, {"Player", player}, {"SessionID", ID()}});
   // 16: news.
   const std::string news = SysVar(vtSiteNews).sValue();
   const std::string show = SysVar(vtSiteNewsShow).sValue();

@@ -159,14 +159,24 @@ std::string PlayerSearchReport(std::string_view rawName, int lang) {
   return r;
 }
 
+namespace {
+
+class TAccountSessions final : public IAccountSessions {
+ public:
+  std::string FindPlayerSessionID(const std::string& player) override { return ::zr::FindPlayerSessionID(player); }
+  Currency RingChipsInPlay(const std::string& player, bool primary) override {
+    return ::zr::RingChipsInPlay(player, primary);
+  }
+  Currency TourneyChipsInPlay(const std::string& player, bool primary) override {
+    return ::zr::TourneyChipsInPlay(player, primary);
+  }
+};
+
+}  // namespace
+
 void BindPlayerLookups() {
-  AccountHooks().FindPlayerSessionID = [](const std::string& p) { return FindPlayerSessionID(p); };
-  AccountHooks().RingChipsInPlay = [](const std::string& p, bool primary) {
-    return RingChipsInPlay(p, primary);
-  };
-  AccountHooks().TourneyChipsInPlay = [](const std::string& p, bool primary) {
-    return TourneyChipsInPlay(p, primary);
-  };
+  static TAccountSessions sessions;
+  BindAccountSessions(&sessions);
 }
 
 }  // namespace zr

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "crash/CrashServices.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -27,12 +28,10 @@ namespace {
 void LogoutCallback(const std::string& player) {
   if (player.empty() || !SysVar(vtCallbackEnable).bValue() || !SysVar(vtCallbackLogout).bValue())
     return;
-  if (auto& queue = AccountHooks().QueueCallback) queue({{"Event", "Logout"}, {"Player", player}});
+  CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", player}});
 }
 
-void RefreshDirectory() {
-  if (auto& f = PlayerHooks().RefreshDirectoryOn) f();
-}
+void RefreshDirectory() { PlayerHost().RefreshDirectoryOn(); }
 
 std::string StackLine() { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); }
 

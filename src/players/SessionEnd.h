@@ -27,7 +27,7 @@ std::function<void(const std::string& adminID, const std::string& sessionID,
                    const std::string& infoJSON)>&
 ConnectionsDebugSink();
 
-// Binds the player hooks this side provides (who-is-online, lobby lists, notes).
+// Binds the session steps this side provides (who-is-online, lobby lists, notes, table views).
 void BindLobbyPlayerHooks();
 
 }  // namespace zr

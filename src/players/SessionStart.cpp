@@ -88,11 +88,6 @@ ClientPacket SessionPacket(const TPlayerSession& s) {
   return p;
 }
 
-template <class F>
-void Call(const F& hook, TPlayerSession& s) {
-  if (hook) hook(s);
-}
-
 }  // namespace
 
 void TPlayerSession::ProcessSession(const ClientRequest& packet) {
@@ -139,9 +134,9 @@ void TPlayerSession::ProcessSession(const ClientRequest& packet) {
   SendPacket(LanguagePacket(Language()));
   SendPacket(SessionPacket(*this));
   if (SysVar(vtAllowLurkers).bValue()) {
-    Call(PlayerHooks().SendRingGameLobby, *this);
-    Call(PlayerHooks().SendTournamentLobby, *this);
-    Call(PlayerHooks().SendLoginList, *this);
+    SessionSteps().SendRingGameLobby(*this);
+    SessionSteps().SendTournamentLobby(*this);
+    SessionSteps().SendLoginList(*this);
     SetLogStage(2);
   }
   LogData().AddEvent("Connect", "Connection " + ID() + " accepted from IP " + a + ", PC " + PC());
@@ -188,9 +183,9 @@ void TPlayerSession::ProcessReconnect(const ClientRequest& packet) {
     ConnectionsGUIQueue().QueueAdd("Ref", ID());
   }
   if (!SysVar(vtAllowLurkers).bValue() && Player().empty()) return;
-  Call(PlayerHooks().RefreshLogins, *this);
-  Call(PlayerHooks().SendRingGameLobby, *this);
-  Call(PlayerHooks().SendTournamentLobby, *this);
+  SessionSteps().RefreshLogins(*this);
+  SessionSteps().SendRingGameLobby(*this);
+  SessionSteps().SendTournamentLobby(*this);
   ClientPacket p;
   p.AddPair("Command", "\"RefreshTables\"");
   SendPacket(p);

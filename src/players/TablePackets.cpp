@@ -874,9 +874,6 @@ void TPlayerServicesImpl::LoadTourneyTable(const std::string& player, const std:
 void BindPlayerServices() {
   static TPlayerServicesImpl services;
   SetPlayerServices(&services);
-  TPlayerHooks& h = PlayerHooks();
-  h.InitSitWait = [](TPlayerSession& s) { s.InitSitWait(); };
-  h.LoadSeated = [](TPlayerSession& s) { s.LoadSeated(); };
 }
 
 }  // namespace zr

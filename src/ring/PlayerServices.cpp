@@ -24,15 +24,7 @@ ScopedPlayerServices::ScopedPlayerServices(TPlayerServices& services) : prev_(&P
 
 ScopedPlayerServices::~ScopedPlayerServices() { SetPlayerServices(prev_); }
 
-TRingHooks& RingHooks() {
-  static TRingHooks hooks;
-  return hooks;
-}
-
 ZR_SEAM(PlayerServices, [] { return &PlayerServices() != &gNoServices; });
-ZR_SEAM(RingHooks, [] {
-  auto& h = RingHooks();
-  return h.QueueCallback && h.BroadcastRingGamesPlaying && h.BroadcastRingGamesWaiting;
-});
+ZR_DEFINE_SEAM(IRingConsole, TNullRingConsole, RingConsole, BindRingConsole);
 
 }  // namespace zr

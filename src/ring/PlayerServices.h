@@ -20,6 +20,7 @@
 #include "foundation/LangSettings.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -310,20 +311,26 @@ class ScopedPlayerServices {
 // A callback event as ordered name/value fields, "Event" first (the accounts' form).
 using RingCallbackFields = CallbackFields;
 
-// The admin consoles and the callback manager, bound the same way; unbound calls are
-// skipped.
-struct TRingHooks {
-  // TCallbackManager.QueueAdd. Raisers check CallbackEnable and the event's own setting.
-  std::function<void(const RingCallbackFields& event)> QueueCallback;
-  // BroadcastRingGamesPlaying(table, PlayerInfo text) to the consoles viewing the table.
-  std::function<void(const std::string& table, const std::string& playerInfo)>
-      BroadcastRingGamesPlaying;
-  // BroadcastRingGamesWaiting(table, waiting-list text).
-  std::function<void(const std::string& table, const std::string& waiting)>
-      BroadcastRingGamesWaiting;
+// The admin consoles' ring-game view: the player and waiting lists of the table named go
+// to the consoles viewing it, each the table's own text. Bound by the service.
+class IRingConsole {
+ public:
+  virtual ~IRingConsole() = default;
+  virtual void BroadcastRingGamesPlaying(const std::string& table, const std::string& playerInfo) = 0;
+  virtual void BroadcastRingGamesWaiting(const std::string& table, const std::string& waiting) = 0;
 };
 
-// Bind at start-up (or in a test's set-up) before any table runs.
-TRingHooks& RingHooks();
+// No consoles: nothing is pushed.
+class TNullRingConsole : public IRingConsole {
+ public:
+  void BroadcastRingGamesPlaying(const std::string&, const std::string&) override {}
+  void BroadcastRingGamesWaiting(const std::string&, const std::string&) override {}
+};
+
+// The bound consoles; the null one until BindRingConsole. Bind before any table runs.
+IRingConsole& RingConsole();
+// Binds an implementation (nullptr restores the null one); the caller keeps it alive.
+void BindRingConsole(IRingConsole* consoles);
+using ScopedRingConsole = TScopedSeam<IRingConsole, RingConsole, BindRingConsole>;
 
 }  // namespace zr

@@ -11,6 +11,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
+#include "accounts/CallbackQueue.h"
 #include "cards/HandCache.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
@@ -884,7 +885,7 @@ void TRingGame::SystemChat(TLangKey key) {
 
 void TRingGame::RingCallback(TVarType setting, RingCallbackFields fields) {
   if (!SysVar(vtCallbackEnable).bValue() || !SysVar(setting).bValue()) return;
-  if (RingHooks().QueueCallback) RingHooks().QueueCallback(fields);
+  CallbackQueue().QueueAdd(fields);
 }
 
 void TRingGame::LogTable(const std::string& text) { LogData().AddEvent("Table", text); }
@@ -951,13 +952,23 @@ ZRHold<TRingGame> GetRingGame(std::string_view name) {
   return RingGameList().GetKey<TRingGame>(name);
 }
 
-void BindRingGameServices() {
-  // An account is not deleted while its player sits (or holds a reservation) anywhere.
-  AccountHooks().PlayerSeated = [](const std::string& player) {
+namespace {
+
+class TRingSeats final : public IAccountSeats {
+ public:
+  bool PlayerSeated(const std::string& player) override {
     for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>())
       if (t->HoldsSeat(player)) return true;
     return false;
-  };
+  }
+};
+
+}  // namespace
+
+void BindRingGameServices() {
+  // An account is not deleted while its player sits (or holds a reservation) anywhere.
+  static TRingSeats seats;
+  BindAccountSeats(&seats);
   // The rights catalogue's ring rows: each setting row in order, the status row last.
   AdminRights().SetRowsSource(raRing, [] {
     const TRingSettings rows;

@@ -468,8 +468,7 @@ void TRingGame::BuildPlayerInfo() {
 
 void TRingGame::NotifyPlayerInfo() {
   const std::string id = GameID();
-  if (RingHooks().BroadcastRingGamesPlaying)
-    RingHooks().BroadcastRingGamesPlaying(id, GetPlayerInfo());
+  RingConsole().BroadcastRingGamesPlaying(id, GetPlayerInfo());
   PlayerServices().BroadcastGamePlayers(id, kRingType);
 }
 
@@ -495,8 +494,7 @@ void TRingGame::BuildWaitPacket() {
 
 void TRingGame::NotifyWaiting() {
   const std::string id = GameID();
-  if (RingHooks().BroadcastRingGamesWaiting)
-    RingHooks().BroadcastRingGamesWaiting(id, GetWaiting());
+  RingConsole().BroadcastRingGamesWaiting(id, GetWaiting());
   PlayerServices().BroadcastGameWaiters(id, kRingType);
 }
 

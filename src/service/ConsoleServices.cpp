@@ -38,20 +38,46 @@ class TAdminHost final : public IAdminHost {
   }
 };
 
+class TAccountConsole final : public IAccountConsole {
+ public:
+  void DeleteAdminSettings(const std::string& player) override { AdminData().DeleteSettings(player); }
+};
+
+class TTourneyConsole final : public ITourneyConsole {
+ public:
+  void BroadcastTournamentsPlaying(const std::string& name, const TStringList& playerInfo) override {
+    ::zr::BroadcastTournamentsPlaying(name, playerInfo);
+  }
+  void BroadcastTournamentsWaiting(const std::string& name, const TStringList& waiting) override {
+    ::zr::BroadcastTournamentsWaiting(name, waiting);
+  }
+};
+
+// The ring view's player and waiting lists: the table's own lines, as the view's opening.
+class TRingConsole final : public IRingConsole {
+ public:
+  void BroadcastRingGamesPlaying(const std::string& table, const std::string& playerInfo) override {
+    ::zr::BroadcastRingGamesPlaying(table, TStringList(playerInfo));
+  }
+  void BroadcastRingGamesWaiting(const std::string& table, const std::string& waiting) override {
+    ::zr::BroadcastRingGamesWaiting(table, TStringList(waiting));
+  }
+};
+
 }  // namespace
 
 void BindConsoleServices(const std::string& registryFile) {
   SetAdminRegistryFile(registryFile);
   BindAdminConsole();
   // A deleted account takes its console view settings with it.
-  AccountHooks().DeleteAdminSettings = [](const std::string& player) { AdminData().DeleteSettings(player); };
+  static TAccountConsole accounts;
+  BindAccountConsole(&accounts);
   TServiceHooks& h = ServiceHooks();
   // A refused file is logged by the store itself; the console then works without views.
   h.OpenAdminData = [] {
     AdminData().OpenDB(Globals().DataFolder());
     return std::string();
   };
-  h.AdminConnectionsGUIQueue = [] { return &AdminSessionsGUIQueue(); };
   h.BroadcastAccountsUpdate = [](const std::string& c, const std::string& k) { BroadcastAccountsUpdate(k, c); };
   h.BroadcastAdminConnectionsUpdate = [](const std::string& c, const std::string& k) {
     BroadcastAdminConnectionsUpdate(k, c);
@@ -59,21 +85,10 @@ void BindConsoleServices(const std::string& registryFile) {
   h.BroadcastConnectionsUpdate = [](const std::string& c, const std::string& k) { BroadcastConnectionsUpdate(k, c); };
   h.BroadcastRingGamesUpdate = [](const std::string& c, const std::string& k) { BroadcastRingGamesUpdate(k, c); };
   h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
-  h.BroadcastStatusUpdate = [] { BroadcastStatusUpdate(); };
-  TourneyPacketHooks().BroadcastTournamentsPlaying = [](const std::string& n, const TStringList& d) {
-    BroadcastTournamentsPlaying(n, d);
-  };
-  TourneyPacketHooks().BroadcastTournamentsWaiting = [](const std::string& n, const TStringList& d) {
-    BroadcastTournamentsWaiting(n, d);
-  };
-  // The ring view's player and waiting lists: the table's own lines, as the view's opening.
-  RingHooks().BroadcastRingGamesPlaying = [](const std::string& table, const std::string& info) {
-    BroadcastRingGamesPlaying(table, TStringList(info));
-  };
-  RingHooks().BroadcastRingGamesWaiting = [](const std::string& table, const std::string& waiting) {
-    BroadcastRingGamesWaiting(table, TStringList(waiting));
-  };
-  h.LogoutIdleAdmins = [] { LogoutIdleAdmins(); };
+  static TTourneyConsole tourneys;
+  BindTourneyConsole(&tourneys);
+  static TRingConsole rings;
+  BindRingConsole(&rings);
   static TAdminHost host;
   BindAdminHost(&host);
 }

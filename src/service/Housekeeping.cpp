@@ -10,8 +10,11 @@
 #include <mutex>
 
 #include "accounts/Accounts.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/ConnectionLog.h"
 #include "accounts/PData.h"
+#include "admin/AdminAccess.h"
+#include "admin/AdminSession.h"
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/ClientLogGate.h"
@@ -25,6 +28,8 @@
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/UrlParser.h"
+#include "players/PlayerLookups.h"
+#include "players/Sessions.h"
 #include "ring/RingGames.h"
 #include "service/ServiceHooks.h"
 #include "service/Status.h"
@@ -248,15 +253,14 @@ void RequestDirectoryOff() { gRefreshDirectoryOff = true; }
 void GUIPass() {
   TServiceHooks& h = ServiceHooks();
   DrainQueue(&AccountsGUIQueue(), h.BroadcastAccountsUpdate);
-  DrainQueue(h.AdminConnectionsGUIQueue ? h.AdminConnectionsGUIQueue() : nullptr,
-             h.BroadcastAdminConnectionsUpdate);
-  DrainQueue(h.ConnectionsGUIQueue ? h.ConnectionsGUIQueue() : nullptr, h.BroadcastConnectionsUpdate);
+  DrainQueue(&AdminSessionsGUIQueue(), h.BroadcastAdminConnectionsUpdate);
+  DrainQueue(&ConnectionsGUIQueue(), h.BroadcastConnectionsUpdate);
   DrainQueue(&RingGamesGUIQueue(), h.BroadcastRingGamesUpdate);
   DrainQueue(&TournamentsGUIQueue(), h.BroadcastTournamentsUpdate);
   if (gRefreshDirectoryOn.exchange(false)) UpdateListing(true);
   if (gRefreshDirectoryOff.exchange(false)) UpdateListing(false);
   if (gRefreshStatus.exchange(false)) UpdateStatus();
-  if (SysVar(vtAdminTimeout).iValue() > 0 && h.LogoutIdleAdmins) h.LogoutIdleAdmins();
+  if (SysVar(vtAdminTimeout).iValue() > 0) LogoutIdleAdmins();
 }
 
 TDateTime MaintenanceDate() { return gMaintenanceDate.load(); }
@@ -273,8 +277,8 @@ TTimerState NewTimerState(uint32_t now) {
 void TimerPass(TTimerState& s, uint32_t now) {
   TServiceHooks& h = ServiceHooks();
   if (DutyDue(now, s.callbackLast, s.callbackPeriod, SecondsSetting(vtCallbackTimer)) &&
-      SysVar(vtCallbackEnable).bValue() && h.QueueCallback)
-    h.QueueCallback({{"Event", "Timer"}});
+      SysVar(vtCallbackEnable).bValue())
+    CallbackQueue().QueueAdd({{"Event", "Timer"}});
   if (DutyDue(now, s.trafficLast, s.trafficPeriod, SecondsSetting(vtTrafficInterval))) LogTraffic();
   uint32_t minutePeriod = 10000, sweepPeriod = 60000, listingPeriod = 180000;
   if (DutyDue(now, s.minuteLast, minutePeriod, 10000)) {
@@ -349,9 +353,8 @@ std::string ListingForm(bool show) {
     CountTournaments(trnyNo, trnyPw);
     const bool ring = ringNo + ringPw > 0, trny = trnyNo + trnyPw > 0;
     const char* type = ring && trny ? "Both" : ring ? "Ring" : trny ? "Tourney" : "";
-    const auto& logins = ServiceHooks().CountLoggedInSessions;
     form += std::string("&TType=") + type;
-    form += "&Log=" + std::to_string(logins ? logins() : 0);
+    form += "&Log=" + std::to_string(CountLoggedInSessions());
     form += "&Max=" + SysVar(vtMaxSessions).sValue();
     form += std::string("&PW=") + (SysVar(vtSitePassword).sValue().empty() ? "No" : "Yes");
     form += "&Server=" + URLEncode("Poker Corvane 7 server " + std::string(ServerVersion));

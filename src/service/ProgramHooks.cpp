@@ -24,6 +24,15 @@
 
 namespace zr {
 
+namespace {
+
+class TProgramPlayerHost final : public IPlayerHost {
+ public:
+  void RefreshDirectoryOn() override { RequestDirectoryOn(); }
+};
+
+}  // namespace
+
 void BindProgramHooks(const std::string& registryFile) {
   BindConsoleServices(registryFile);
   BindAPIServices();
@@ -34,13 +43,8 @@ void BindProgramHooks(const std::string& registryFile) {
   h.LoadClientResources = [] { LoadPlayerMedia(); };
   h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
-  h.CountLoggedInSessions = [] { return CountLoggedInSessions(); };
-  h.ConnectionsGUIQueue = [] { return &ConnectionsGUIQueue(); };
   h.StartCallbackThread = [] { StartCallbackThread(); };
   h.StopCallbackThread = [] { StopCallbackThread(); };
-  h.QueueCallback = [](const std::vector<std::pair<std::string, std::string>>& event) {
-    CallbackManager().QueueAdd(event);
-  };
   BindPlayerServices();
   h.StartGameListThread = [] { StartGameListThread(); };
   h.StopGameListThread = [] { StopGameListThread(); };
@@ -53,7 +57,8 @@ void BindProgramHooks(const std::string& registryFile) {
   h.StopTournaments = [](bool force) { return StopTournaments(force); };
   h.TourneyMinuteTick = [] { TourneyMinuteTick(); };
   BindLobbyPlayerHooks();
-  PlayerHooks().RefreshDirectoryOn = [] { RequestDirectoryOn(); };
+  static TProgramPlayerHost playerHost;
+  BindPlayerHost(&playerHost);
   // The console's connection view, the API's host (sessions, reboot) and the clients' debug
   // answers.
   BindSessionsView();

@@ -15,7 +15,7 @@ TServiceHooks& ServiceHooks() {
 
 ZR_SEAM(ServiceHooks, [] {
   auto& h = ServiceHooks();
-  return h.OpenAdminData && h.CrashRecovery && h.CreateListeners && h.FreeListeners && h.AutoStartTournaments && h.StopTournaments && h.LoadClientResources && h.FreeClientResources && h.ClearSessions && h.LogoutAllSessions && h.KillInactiveSessions && h.CountLoggedInSessions && h.StartGameListThread && h.StopGameListThread && h.StartLoginsThread && h.StopLoginsThread && h.StartCallbackThread && h.StopCallbackThread && h.QueueCallback && h.TourneyMinuteTick && h.AdminConnectionsGUIQueue && h.ConnectionsGUIQueue && h.BroadcastAccountsUpdate && h.BroadcastAdminConnectionsUpdate && h.BroadcastConnectionsUpdate && h.BroadcastRingGamesUpdate && h.BroadcastTournamentsUpdate && h.BroadcastStatusUpdate && h.LogoutIdleAdmins;
+  return h.OpenAdminData && h.CrashRecovery && h.CreateListeners && h.FreeListeners && h.AutoStartTournaments && h.StopTournaments && h.LoadClientResources && h.FreeClientResources && h.ClearSessions && h.LogoutAllSessions && h.KillInactiveSessions && h.StartGameListThread && h.StopGameListThread && h.StartLoginsThread && h.StopLoginsThread && h.StartCallbackThread && h.StopCallbackThread && h.TourneyMinuteTick && h.BroadcastAccountsUpdate && h.BroadcastAdminConnectionsUpdate && h.BroadcastConnectionsUpdate && h.BroadcastRingGamesUpdate && h.BroadcastTournamentsUpdate;
 });
 
 }  // namespace zr

@@ -1,17 +1,14 @@
 #pragma once
-// Services the service host calls in subsystems that are built separately: the listeners,
-// the player sessions and their threads, the tournaments, the console's data and the
-// callback queue. Each owner binds its entries when it lands (or replaces the call with a
-// direct one); the order of the calls is fixed by the service host now. An unbound entry
-// is skipped and answers empty, 0 or "nothing to do". Tests replace them to watch calls.
+// Services the service host still reaches through entries: the listeners, the player
+// sessions and their threads, the tournaments and the console's update broadcasters. The
+// rest it calls directly. The order of the calls is fixed by the service host. An unbound
+// entry is skipped and answers empty, 0 or "nothing to do". Tests replace them to watch calls.
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace zr {
-
-class TGUIUpdate;
 
 struct TServiceHooks {
   // Defined in the .cpp: implicit members would carry the header's line but the .cpp's
@@ -41,7 +38,6 @@ struct TServiceHooks {
   std::function<void()> ClearSessions;
   std::function<void()> LogoutAllSessions;
   std::function<void()> KillInactiveSessions;
-  std::function<int()> CountLoggedInSessions;
   // The lobby-list ("ZR_GameList"), who-is-online ("ZR_Logins") and callback
   // ("ZR_Callback") threads: created and started, and terminated, waited for and freed.
   std::function<void()> StartGameListThread, StopGameListThread;
@@ -49,19 +45,12 @@ struct TServiceHooks {
   std::function<void()> StartCallbackThread, StopCallbackThread;
 
   // ---- housekeeping ----
-  // TCallbackManager.QueueAdd: ordered fields, "Event" first.
-  std::function<void(const std::vector<std::pair<std::string, std::string>>& event)> QueueCallback;
   std::function<void()> TourneyMinuteTick;
-  // The update queues that live in other subsystems (console sessions, player sessions)
-  // and the console's broadcaster of each of the five queues, which get
-  // (command, key); an unbound broadcaster's entries are dropped.
-  std::function<TGUIUpdate*()> AdminConnectionsGUIQueue, ConnectionsGUIQueue;
+  // The console's broadcaster of each of the five update queues, which get (command,
+  // key); an unbound broadcaster's entries are dropped.
   using TBroadcaster = std::function<void(const std::string& command, const std::string& key)>;
   TBroadcaster BroadcastAccountsUpdate, BroadcastAdminConnectionsUpdate, BroadcastConnectionsUpdate,
       BroadcastRingGamesUpdate, BroadcastTournamentsUpdate;
-  // The console's status packet to every logged-in administrator, and its idle logout.
-  std::function<void()> BroadcastStatusUpdate;
-  std::function<void()> LogoutIdleAdmins;
 };
 
 // The bound services. Bind at start-up (or in a test's set-up) before other threads run.

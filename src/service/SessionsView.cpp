@@ -1,6 +1,7 @@
 #include "service/SessionsView.h"
 
 #include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "api/APIHost.h"
 #include "api/APISystem.h"
 #include "foundation/DateText.h"
@@ -114,7 +115,7 @@ bool TerminatePlayerSession(const std::string& id) {
     if (!row.player.empty()) {
       view.LogoutPlayer(id, row.player);
       if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
-        if (auto& queue = AccountHooks().QueueCallback) queue({{"Event", "Logout"}, {"Player", row.player}});
+        CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", row.player}});
       name = row.player;
     } else {
       name = IPWithProxy(row.values[5], row.values[6]);

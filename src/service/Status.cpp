@@ -8,12 +8,13 @@
 #include <cstring>
 #include <mutex>
 
+#include "admin/AdminPushes.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
 #include "foundation/TextUtils.h"
+#include "players/PlayerLookups.h"
 #include "ring/RingGames.h"
 #include "service/ControlSocket.h"
-#include "service/ServiceHooks.h"
 #include "tournaments/Tournaments.h"
 
 namespace zr {
@@ -144,8 +145,7 @@ void SetServerStartTime(TDateTime utc) {
 
 void UpdateStatus() {
   TGlobalVar& g = Globals();
-  const auto& countLogins = ServiceHooks().CountLoggedInSessions;
-  g.SetLogins(countLogins ? countLogins() : 0);
+  g.SetLogins(CountLoggedInSessions());
   int seats = 0, ring = 0, trny = 0;
   CountRunningGames(seats, ring, trny);
   g.SetFilledSeats(seats);
@@ -167,7 +167,7 @@ void UpdateStatus() {
   } else {
     g.SetUpTime("");
   }
-  if (auto& console = ServiceHooks().BroadcastStatusUpdate) console();
+  BroadcastStatusUpdate();
   BroadcastStatus();
 }
 

@@ -1,4 +1,5 @@
 // The director thread, its status machine and the phases of a run.
+#include "accounts/CallbackQueue.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyRequests.h"
 #include "platform/Seams.h"
@@ -228,7 +229,7 @@ void QueueTourneyCallback(const std::vector<std::pair<std::string, std::string>>
   if (!SysVar(vtCallbackEnable).bValue() ||
       !SysVar(static_cast<TVarType>(setting)).bValue())
     return;
-  if (auto& q = AccountHooks().QueueCallback) q(fields);
+  CallbackQueue().QueueAdd(fields);
 }
 
 void TimerCallback(TTournament& t, const std::string& timer, int count) {

@@ -77,15 +77,7 @@ std::string FinishedChips(const TTourneyPlayer& p) { return p.Removed ? "Removed
 
 }  // namespace
 
-TTourneyPacketHooks& TourneyPacketHooks() {
-  static TTourneyPacketHooks hooks;
-  return hooks;
-}
-
-ZR_SEAM(TourneyPacketHooks, [] {
-  auto& h = TourneyPacketHooks();
-  return h.BroadcastTournamentsPlaying && h.BroadcastTournamentsWaiting;
-});
+ZR_DEFINE_SEAM(ITourneyConsole, TNullTourneyConsole, TourneyConsole, BindTourneyConsole);
 
 std::string SitAndGoFlag(const TTournament& t) {
   return YesNo((t.StartFull() || t.StartOnDemand()) && SysVar(vtSitAndGoTab).bValue());
@@ -476,8 +468,7 @@ void BuildPlayerInfo(TTournament& t) {
     for (int p = 1; p <= t.PrizePlaces && p <= kMaxPrizePlaces; ++p)
       t.StatusInfo.Add("Payout" + IntToStr(p) + "=" + FormatAmount(t.Prizes[static_cast<size_t>(p)]));
     // The consoles get the list while it is held, so they never see an older one after it.
-    if (TourneyPacketHooks().BroadcastTournamentsPlaying)
-      TourneyPacketHooks().BroadcastTournamentsPlaying(id, t.PlayerInfo);
+    TourneyConsole().BroadcastTournamentsPlaying(id, t.PlayerInfo);
   }
   GameListManager().UpdateTournamentPlayers(id);
 }
@@ -507,8 +498,7 @@ void BuildWaitingPacket(TTournament& t, bool lock) {
     t.WaitPacket.Add("Wait=[" + JoinStrings(names, ",") + "]");
     waiting = t.Waiting;
   }
-  if (TourneyPacketHooks().BroadcastTournamentsWaiting)
-    TourneyPacketHooks().BroadcastTournamentsWaiting(id, waiting);
+  TourneyConsole().BroadcastTournamentsWaiting(id, waiting);
   GameListManager().UpdateTournamentWaiters(id);
 }
 

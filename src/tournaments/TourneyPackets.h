@@ -5,22 +5,35 @@
 //
 // Builders write under the tournament's write lock; the lobby broadcaster and the console
 // pushes happen after it is released.
-#include <functional>
 #include <string>
 
 #include "foundation/StringList.h"
+#include "platform/SeamSlot.h"
 #include "tournaments/Tournaments.h"
 
 namespace zr {
 
-// The admin consoles' tournament views, bound by the service (unbound: skipped).
-struct TTourneyPacketHooks {
-  std::function<void(const std::string& name, const TStringList& playerInfo)>
-      BroadcastTournamentsPlaying;
-  std::function<void(const std::string& name, const TStringList& waiting)>
-      BroadcastTournamentsWaiting;
+// The admin consoles' tournament views: the player and registration lists of the
+// tournament named go to the consoles viewing it. Bound by the service.
+class ITourneyConsole {
+ public:
+  virtual ~ITourneyConsole() = default;
+  virtual void BroadcastTournamentsPlaying(const std::string& name, const TStringList& playerInfo) = 0;
+  virtual void BroadcastTournamentsWaiting(const std::string& name, const TStringList& waiting) = 0;
 };
-TTourneyPacketHooks& TourneyPacketHooks();
+
+// No consoles: nothing is pushed.
+class TNullTourneyConsole : public ITourneyConsole {
+ public:
+  void BroadcastTournamentsPlaying(const std::string&, const TStringList&) override {}
+  void BroadcastTournamentsWaiting(const std::string&, const TStringList&) override {}
+};
+
+// The bound consoles; the null one until BindTourneyConsole.
+ITourneyConsole& TourneyConsole();
+// Binds an implementation (nullptr restores the null one); the caller keeps it alive.
+void BindTourneyConsole(ITourneyConsole* consoles);
+using ScopedTourneyConsole = TScopedSeam<ITourneyConsole, TourneyConsole, BindTourneyConsole>;
 
 // "Yes" when the tournament starts when full or on demand and SitAndGoTab is on.
 std::string SitAndGoFlag(const TTournament& t);

@@ -1,5 +1,6 @@
 // The tournament table object: creation and reset, the thread, seats and queues, the game
 // flags, the locked accessors and the table registry the player side looks tables up in.
+#include "accounts/CallbackQueue.h"
 #include "tournaments/TourneyTable.h"
 
 #include <algorithm>
@@ -166,9 +167,8 @@ void TTourneyTable::StartThread() {
     } catch (const std::exception& e) {
       LogData().AddError("Tournament table error for " + id + ": " + e.what());
       LogData().AddError("Tournament table stack trace 7.29: " + stackText());
-      if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackTourneyError).bValue() &&
-          RingHooks().QueueCallback)
-        RingHooks().QueueCallback({{"Event", "TourneyError"},
+      if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackTourneyError).bValue())
+        CallbackQueue().QueueAdd({{"Event", "TourneyError"},
                                    {"Name", tourney_->GameID()},
                                    {"Table", IntToStr(tableNum_)},
                                    {"Error", e.what()}});

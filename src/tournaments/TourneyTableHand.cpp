@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "accounts/CallbackQueue.h"
 #include "cards/HandCache.h"
 #include "cards/HandText.h"
 #include "cards/PRNG.h"
@@ -1131,9 +1132,9 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   }
   if (!busted.empty()) FinishPlayers(busted);
   if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
-      SysVar(vtCallbackTourneyKnockout).bValue() && RingHooks().QueueCallback)
+      SysVar(vtCallbackTourneyKnockout).bValue())
     for (TTourneyPlayer* p : busted)
-      RingHooks().QueueCallback({{"Event", "TourneyKnockout"},
+      CallbackQueue().QueueAdd({{"Event", "TourneyKnockout"},
                                  {"Name", t.GameID()},
                                  {"Table", IntToStr(tableNum_)},
                                  {"Player", p->Player},
@@ -1212,9 +1213,8 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   SendObserverStats();
   SetTablePacket();
   PlayerServices().SendTable(tableID_, kTourneyType, false);
-  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackHand).bValue() &&
-      RingHooks().QueueCallback)
-    RingHooks().QueueCallback({{"Event", "Hand"},
+  if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackHand).bValue())
+    CallbackQueue().QueueAdd({{"Event", "Hand"},
                                {"Hand", GetHandNumber()},
                                {"Type", "Tourney"},
                                {"Name", t.GameID()},

@@ -5,6 +5,7 @@
 #include "cards/PRNG.h"
 #include "foundation/TextUtils.h"
 #include "accounts/AccountTestSupport.h"
+#include "support/AccountAnswers.h"
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
 #include "platform/Clock.h"
@@ -351,8 +352,10 @@ namespace {
 // credit that reaches the record after its deletion kept by the house.
 TEST_F(AccountsTest, DeleteAccountRefusalsAndACreditThatComesTooLate) {
   std::string loggedIn, seated;
-  AccountHooks().FindPlayerSessionID = [&](const std::string& p) { return SameText(p, loggedIn) ? "S1" : ""; };
-  AccountHooks().PlayerSeated = [&](const std::string& p) { return SameText(p, seated); };
+  TAccountAnswers answers;
+  answers.sessionID = [&](const std::string& p) { return SameText(p, loggedIn) ? "S1" : ""; };
+  answers.seated = [&](const std::string& p) { return SameText(p, seated); };
+  ScopedAccountAnswers bound(answers);
   auto ann = AddAccount("Ann", 5 * kCurrencyUnit, 2 * kCurrencyUnit);
   const Currency total = HouseAccounts().BooksTotal(true), total2 = HouseAccounts().BooksTotal(false);
   loggedIn = "ann";

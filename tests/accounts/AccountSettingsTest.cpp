@@ -7,6 +7,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountTestSupport.h"
+#include "support/AccountAnswers.h"
 #include "foundation/DateText.h"
 #include "foundation/LangSettings.h"
 #include "platform/Clock.h"
@@ -276,8 +277,10 @@ TEST_F(AccountSettingsTest, DirectSaveRecordMatchesTheRows) {
 }
 
 TEST_F(AccountSettingsTest, LoadFromApiExtras) {
-  AccountHooks().RingChipsInPlay = [](const std::string& p, bool primary) { return p == "Api" ? C(primary ? 5 : 6) : 0; };
-  AccountHooks().FindPlayerSessionID = [](const std::string&) { return std::string("S42"); };
+  TAccountAnswers answers;
+  answers.ringChips = [](const std::string& p, bool primary) { return p == "Api" ? C(primary ? 5 : 6) : 0; };
+  answers.sessionID = [](const std::string&) { return std::string("S42"); };
+  ScopedAccountAnswers bound(answers);
   auto a = AddAccount("Api", C(1));
   a->SetLoggedIn(true);
   TAcctSettings s;

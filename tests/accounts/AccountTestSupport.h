@@ -12,12 +12,14 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
+#include "accounts/CallbackQueue.h"
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/StoreHealth.h"
 #include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
+#include "support/RecordedCallbacks.h"
 
 namespace zr::test {
 
@@ -58,25 +60,9 @@ class AccountsTest : public ::testing::Test {
     SysVar(vtLogErrorDupes).BindValue("0");
     module_ = std::make_unique<ScopedAccountsModule>();
     BindAccountServices();
-    oldHooks_ = AccountHooks();
-    TAccountHooks& h = AccountHooks();
-    h.AddTransaction = [this](const std::string& p, const std::string& c, const std::string& ch,
-                              const std::string& b, const std::string& s) {
-      std::lock_guard g(m_);
-      tx_.push_back({p, c, ch, b, s});
-    };
-    h.QueueCallback = [this](const CallbackFields& f) {
-      std::lock_guard g(m_);
-      callbacks_.push_back(f);
-    };
-    h.DeletePlayerData = [this](const std::string& p) {
-      std::lock_guard g(m_);
-      deleted_.push_back("data:" + p);
-    };
-    h.DeleteAdminSettings = [this](const std::string& p) {
-      std::lock_guard g(m_);
-      deleted_.push_back("admin:" + p);
-    };
+    records_ = std::make_unique<ScopedAccountRecords>(writes_);
+    console_ = std::make_unique<ScopedAccountConsole>(writes_);
+    callbackQueue_ = std::make_unique<ScopedCallbackQueue>(recorder_);
     // Every error line shows, also one that an earlier case wrote moments ago.
     dupes_ = std::make_unique<ScopedSetting>(vtLogErrorDupes, "0");
     LogData().ClearEventLog();
@@ -92,7 +78,9 @@ class AccountsTest : public ::testing::Test {
     NoteStoreWrite("Accounts.db", "");
     SetAccountEmailWalk(nullptr);
     SetHandNumberSource(nullptr);
-    AccountHooks() = oldHooks_;
+    console_.reset();
+    records_.reset();
+    callbackQueue_.reset();
     Globals().SetDataFolder(oldFolder_);
     SysVar(vtLogErrorDupes).BindValue(oldDupes_);
     std::error_code ec;
@@ -134,14 +122,11 @@ class AccountsTest : public ::testing::Test {
     std::lock_guard g(m_);
     return tx_;
   }
-  std::vector<CallbackFields> Callbacks() {
-    std::lock_guard g(m_);
-    return callbacks_;
-  }
+  std::vector<CallbackFields> Callbacks() { return recorder_.Events(); }
   void ClearRecorders() {
     std::lock_guard g(m_);
     tx_.clear();
-    callbacks_.clear();
+    recorder_.Clear();
     deleted_.clear();
     std::string cmd, key;
     while (AccountsGUIQueue().QueueNext(cmd, key)) {
@@ -154,10 +139,33 @@ class AccountsTest : public ::testing::Test {
   std::string oldFolder_;
   std::unique_ptr<ScopedAccountsModule> module_;
   std::unique_ptr<ScopedSetting> dupes_;
-  TAccountHooks oldHooks_;
+  // The player data and console writes, kept for the test to read.
+  class TRecorder final : public IAccountRecords, public IAccountConsole {
+   public:
+    explicit TRecorder(AccountsTest& t) : t_(t) {}
+    void AddTransaction(const std::string& p, const std::string& c, const std::string& ch, const std::string& b,
+                        const std::string& s) override {
+      std::lock_guard g(t_.m_);
+      t_.tx_.push_back({p, c, ch, b, s});
+    }
+    void DeletePlayerData(const std::string& p) override {
+      std::lock_guard g(t_.m_);
+      t_.deleted_.push_back("data:" + p);
+    }
+    void DeleteAdminSettings(const std::string& p) override {
+      std::lock_guard g(t_.m_);
+      t_.deleted_.push_back("admin:" + p);
+    }
+
+   private:
+    AccountsTest& t_;
+  } writes_{*this};
+  std::unique_ptr<ScopedAccountRecords> records_;
+  std::unique_ptr<ScopedAccountConsole> console_;
   std::mutex m_;
   std::vector<Tx> tx_;
-  std::vector<CallbackFields> callbacks_;
+  TRecordedCallbacks recorder_;
+  std::unique_ptr<ScopedCallbackQueue> callbackQueue_;
   std::vector<std::string> deleted_;
 };
 

@@ -10,6 +10,7 @@
 #include "admin/AdminTestSupport.h"
 #include "admin/SettingsGrid.h"
 #include "foundation/Money.h"
+#include "support/AccountAnswers.h"
 
 namespace zr::test {
 namespace {
@@ -45,7 +46,7 @@ class AccountCommandsTest : public AdminTest {
  protected:
   void SetUp() override {
     AdminTest::SetUp();
-    hooks_ = AccountHooks();
+    answersBound_ = std::make_unique<ScopedAccountAnswers>(answers_);
     ASSERT_TRUE(AdminData().OpenDB(dir_));
     settings_.push_back(std::make_unique<SettingOverride>(vtCustomField2, "Club: the member's club"));
     settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting, "0"));
@@ -62,7 +63,7 @@ class AccountCommandsTest : public AdminTest {
     SumAccountBalances(sum, sum2);
     EXPECT_EQ(sum, HouseAccounts().PlayerBalance());
     EXPECT_EQ(sum2, HouseAccounts().PlayerBalance2());
-    AccountHooks() = hooks_;
+    answersBound_.reset();
     Drain();
     AdminTest::TearDown();
   }
@@ -81,7 +82,8 @@ class AccountCommandsTest : public AdminTest {
     HouseAccounts().IncMasterBalance(-balance, "test");
     return a;
   }
-  TAccountHooks hooks_;
+  TAccountAnswers answers_;
+  std::unique_ptr<ScopedAccountAnswers> answersBound_;
   Currency books_ = 0, books2_ = 0;
 };
 
@@ -174,8 +176,8 @@ TEST_F(AccountCommandsTest, DeleteRefusesLoggedInAndSeatedPlayersAndReturnsTheBa
   Player("Ann", Cents(1234));
   Player("Sat", Cents(100));
   Player("Boss", 0, "Other");
-  AccountHooks().FindPlayerSessionID = [](const std::string& p) { return SameText(p, "Ghost") ? "S1" : ""; };
-  AccountHooks().PlayerSeated = [](const std::string& p) { return SameText(p, "Sat"); };
+  answers_.sessionID = [](const std::string& p) { return SameText(p, "Ghost") ? "S1" : ""; };
+  answers_.seated = [](const std::string& p) { return SameText(p, "Sat"); };
   const Currency master = HouseAccounts().MasterBalance();
   Drain();
   Console a;
@@ -196,7 +198,7 @@ TEST_F(AccountCommandsTest, DeleteRefusesLoggedInAndSeatedPlayersAndReturnsTheBa
   c.Cmd("AccountsDelete", R"("Accounts":["Boss"])");
   EXPECT_EQ(Lines(c.Last()), "NonCreator write access denied for: Boss|Account deleted: 0");
   // Chips on a table keep the account.
-  AccountHooks().RingChipsInPlay = [](const std::string& p, bool primary) {
+  answers_.ringChips = [](const std::string& p, bool primary) {
     return SameText(p, "Boss") && primary ? Cents(1) : Currency(0);
   };
   a.Cmd("AccountsDelete", R"("Accounts":["Boss"])");

@@ -9,6 +9,7 @@
 #include "api/APIDispatch.h"
 #include "api/APITestSupport.h"
 #include "foundation/SysSettings.h"
+#include "support/AccountAnswers.h"
 #include "ring/RingGames.h"
 #include "tournaments/Tournaments.h"
 
@@ -245,12 +246,13 @@ TEST_F(AccountCommands, DeleteReturnsBalancesToTheHouse) {
   ASSERT_EQ(Run("Command=AccountsAdd&Player=Joe&PW=x&Balance=40&Balance2=2&Email=joe@x.org"),
             "Result=Ok\r\nBalance=40\r\nBalance2=2\r\n");
   const Currency t1 = Total(true), t2 = Total(false);
-  AccountHooks().TourneyChipsInPlay = [](const std::string&, bool primary) {
-    return primary ? C(5) : 0;
-  };
-  EXPECT_EQ(Run("Command=AccountsDelete&Player=joe"),
-            "Result=Error\r\nError=Player currently seated at one or more tables");
-  AccountHooks().TourneyChipsInPlay = nullptr;
+  {
+    TAccountAnswers answers;
+    answers.tourneyChips = [](const std::string&, bool primary) { return primary ? C(5) : 0; };
+    ScopedAccountAnswers bound(answers);
+    EXPECT_EQ(Run("Command=AccountsDelete&Player=joe"),
+              "Result=Error\r\nError=Player currently seated at one or more tables");
+  }
   EXPECT_TRUE(GetAccount("joe"));
   EXPECT_EQ(Run("Command=AccountsDelete&Player=joe"), "Result=Ok");
   EXPECT_FALSE(GetAccount("joe"));

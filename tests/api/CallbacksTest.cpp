@@ -151,7 +151,7 @@ class CallbackPosting : public CallbackQueue {
     Set(vtCallbackEnable, "Yes");
     Set(vtCallbackURL, sink_.URL());
     SetCallbackFailurePause(20);
-    oldRing_ = RingHooks().QueueCallback;
+    oldQueue_ = &::zr::CallbackQueue();
     BindCallbackServices();
     StartCallbackThread();
     ASSERT_TRUE(Eventually([] { return CallbackManager().Active(); }));
@@ -159,12 +159,12 @@ class CallbackPosting : public CallbackQueue {
   void TearDown() override {
     StopCallbackThread();
     SetCallbackFailurePause(900);
-    RingHooks().QueueCallback = oldRing_;
+    BindCallbackQueue(oldQueue_);
     CallbackQueue::TearDown();
   }
 
   HttpSink sink_;
-  std::function<void(const RingCallbackFields&)> oldRing_;
+  ICallbackQueue* oldQueue_ = nullptr;
 };
 
 TEST_F(CallbackPosting, FieldsInOrderWithPasswordLastAndChatAsOneField) {
@@ -173,7 +173,7 @@ TEST_F(CallbackPosting, FieldsInOrderWithPasswordLastAndChatAsOneField) {
   Set(vtCallbackLobbyChat, "Yes");
   Set(vtCallbackRingGameJoin, "Yes");
   RaiseLobbyChatCallback("Ann", "", "hi\r\nPassword=forged" + std::string(2000, '.'));
-  RingHooks().QueueCallback({{"Event", "RingGameJoin"}, {"Name", "T1"}, {"Player", "Bob"}, {"Amount", "5"}});
+  ::zr::CallbackQueue().QueueAdd({{"Event", "RingGameJoin"}, {"Name", "T1"}, {"Player", "Bob"}, {"Amount", "5"}});
   RaiseCallback(vtCallbackRingGameJoin, {{"Event", "RingGameJoin"}});
   Set(vtCallbackRingGameJoin, "No");
   RaiseCallback(vtCallbackRingGameJoin, {{"Event", "RingGameJoin"}, {"Name", "not sent"}});

@@ -8,6 +8,7 @@
 
 #include "PlayerTestSupport.h"
 #include "accounts/AccountHooks.h"
+#include "accounts/CallbackQueue.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
@@ -321,10 +322,15 @@ TEST_F(RequestsTest, LogoutRacingABroadcastLeavesThePlayerOffTheFullList) {
   LoginsManager().BroadcastLogins();
   ASSERT_NE(LoginsManager().GetLoginList().find("Ann"), std::string::npos);
   SettingOverride cbOn(vtCallbackEnable, "Yes"), cbLogout(vtCallbackLogout, "Yes");
-  const TAccountHooks saved = AccountHooks();
-  AccountHooks().QueueCallback = [](const CallbackFields&) { LoginsManager().BroadcastLogins(); };
-  ann->Request("Logout");
-  AccountHooks() = saved;
+  // A logins broadcast from inside the logout, where its callback is queued.
+  class TBroadcastOnCallback final : public ICallbackQueue {
+   public:
+    void QueueAdd(const CallbackFields&) override { LoginsManager().BroadcastLogins(); }
+  } broadcast;
+  {
+    ScopedCallbackQueue queue(broadcast);
+    ann->Request("Logout");
+  }
   EXPECT_EQ(LoginsManager().GetLoginList().find("Ann"), std::string::npos)
       << LoginsManager().GetLoginList();
 }

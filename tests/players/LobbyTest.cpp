@@ -6,6 +6,7 @@
 
 #include "PlayerTestSupport.h"
 #include "accounts/AccountHooks.h"
+#include "support/RecordedCallbacks.h"
 #include "foundation/LangSettings.h"
 #include "players/GameList.h"
 #include "players/Lobby.h"
@@ -74,11 +75,15 @@ TEST_F(LobbyTest, LobbyChatSystemSpeakerPerSlotAndNeverToLurkers) {
   auto en = Open("Ann", 0);
   auto fr = Open("Bob", 3);
   auto lurker = Open("");
-  std::vector<std::pair<std::string, std::string>> callback;
   SettingOverride cb1(vtCallbackEnable, "Yes"), cb2(vtCallbackLobbyChat, "Yes");
-  AccountHooks().QueueCallback = [&](const CallbackFields& f) { callback = f; };
-  SendLobbyChat("*System*", "hello", "#C000C0", "");
-  AccountHooks().QueueCallback = nullptr;
+  TRecordedCallbacks recorded;
+  {
+    ScopedCallbackQueue queue(recorded);
+    SendLobbyChat("*System*", "hello", "#C000C0", "");
+  }
+  const std::vector<CallbackFields> events = recorded.Events();
+  ASSERT_FALSE(events.empty());
+  const CallbackFields& callback = events.back();
   LangVar(lkReservedSystem).SetValue(3, "");
   EXPECT_EQ(en->Last("LobbyChat").Values("Player"), "System");
   EXPECT_EQ(fr->Last("LobbyChat").Values("Player"), "Systeme");

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "accounts/AccountHooks.h"
+#include "support/RecordedCallbacks.h"
 #include "accounts/Blacklist.h"
 #include "accounts/PData.h"
 #include "foundation/DateText.h"
@@ -221,24 +222,28 @@ TEST_F(LoginTest, FollowUpPacketsInOrder) {
   SettingOverride custom(vtCustomField2, " Team ");
   SettingOverride cbOn(vtCallbackEnable, "Yes");
   SettingOverride cbLogin(vtCallbackLogin, "Yes");
-  std::vector<CallbackFields> callbacks;
-  const TAccountHooks savedHooks = AccountHooks();
-  AccountHooks().QueueCallback = [&](const CallbackFields& f) { callbacks.push_back(f); };
-  std::vector<std::string> calls;
-  PlayerHooks().SendPlayerNotes = [&](TPlayerSession&) { calls.push_back("notes"); };
-  PlayerHooks().InitSitWait = [&](TPlayerSession& s) {
-    calls.push_back("sitwait");
-    TStringList l;
-    l.Add("RTable 1");
-    s.SetSittingTables(l);
-  };
-  PlayerHooks().SendRingGameLobby = [&](TPlayerSession&) { calls.push_back("ring"); };
-  PlayerHooks().SendTournamentLobby = [&](TPlayerSession&) { calls.push_back("trny"); };
-  PlayerHooks().NewLogin = [&](TPlayerSession& s) {
-    calls.push_back("login");
-    s.SetLogStage(1);
-  };
-  PlayerHooks().LoadSeated = [&](TPlayerSession&) { calls.push_back("seated"); };
+  TRecordedCallbacks recorded;
+  ScopedCallbackQueue callbackQueue(recorded);
+  class TOrder final : public TNullSessionSteps {
+   public:
+    void SendPlayerNotes(TPlayerSession&) override { calls.push_back("notes"); }
+    void InitSitWait(TPlayerSession& s) override {
+      calls.push_back("sitwait");
+      TStringList l;
+      l.Add("RTable 1");
+      s.SetSittingTables(l);
+    }
+    void SendRingGameLobby(TPlayerSession&) override { calls.push_back("ring"); }
+    void SendTournamentLobby(TPlayerSession&) override { calls.push_back("trny"); }
+    void NewLogin(TPlayerSession& s) override {
+      calls.push_back("login");
+      s.SetLogStage(1);
+    }
+    void LoadSeated(TPlayerSession&) override { calls.push_back("seated"); }
+    std::vector<std::string> calls;
+  } order;
+  ScopedSessionSteps steps(order);
+  std::vector<std::string>& calls = order.calls;
   Client c;
   c.Start();
   c.Frames();
@@ -261,13 +266,13 @@ TEST_F(LoginTest, FollowUpPacketsInOrder) {
   EXPECT_EQ(frames[1], R"({"Command":"PlayerSettings","Settings":{}})");
   EXPECT_EQ(frames[2], R"({"Command":"TablesSitting","Tables":["RTable 1"]})");
   EXPECT_EQ(ParseJSONObject(frames[4]).Values("Text"), "Line1<br>Line2");
+  const std::vector<CallbackFields> callbacks = recorded.Events();
   ASSERT_EQ(callbacks.size(), 1u);
   EXPECT_EQ(callbacks[0], (CallbackFields{{"Event", "Login"}, {"Player", "alice"}, {"SessionID", c.id}}));
   auto s = c.Session();
   EXPECT_EQ(s->Seed(), NextHash("secret"));
   EXPECT_EQ(s->LogStage(), 1);
   EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "alice logged into session 00000001 from IP 10.0.0.1, PC PC-1"));
-  AccountHooks() = savedHooks;
 }
 
 // Settings stored damaged before values were checked are repaired at login: the client gets

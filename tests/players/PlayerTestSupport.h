@@ -261,7 +261,6 @@ class PlayersTest : public ::testing::Test {
   void TearDown() override {
     SessionList().Clear(true);
     Globals().ResetSessionID();
-    PlayerHooks() = TPlayerHooks();
   }
 
   // An account with the password "secret" under a fixed salt.

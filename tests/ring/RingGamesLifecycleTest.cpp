@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -235,15 +236,24 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     rec_.Listener = [&](const RecordingPlayerServices::Record&) {
       if (t->OnTableThread() && t->Lock().IsWriter()) ++underLock;
     };
-    AccountHooks().AddTransaction = [&](const std::string&, const std::string&, const std::string&,
-                                        const std::string&, const std::string&) {
-      if (t->OnTableThread() && t->Lock().IsWriter()) ++underLock;
-    };
+    class TUnderLock final : public TNullAccountRecords {
+     public:
+      TUnderLock(TRingGame& t, std::atomic<int>& n) : t_(t), n_(n) {}
+      void AddTransaction(const std::string&, const std::string&, const std::string&, const std::string&,
+                          const std::string&) override {
+        if (t_.OnTableThread() && t_.Lock().IsWriter()) ++n_;
+      }
+
+     private:
+      TRingGame& t_;
+      std::atomic<int>& n_;
+    } records(*t, underLock);
+    std::optional<ScopedAccountRecords> recordsBound(std::in_place, records);
 
     ASSERT_TRUE(t->StartGame("Admin"));
     CloseNowAndWait(*t);
     rec_.Listener = nullptr;
-    AccountHooks().AddTransaction = nullptr;
+    recordsBound.reset();
 
     EXPECT_EQ(underLock.load(), 0);
     EXPECT_EQ(bal(ann), C(1000));

@@ -39,13 +39,7 @@ class RingTest : public AccountsTest {
   void SetUp() override {
     AccountsTest::SetUp();
     scopedServices_ = std::make_unique<ScopedPlayerServices>(rec_);
-    oldRingHooks_ = RingHooks();
-    RingHooks().QueueCallback = [this](const RingCallbackFields& f) {
-      std::lock_guard g(ringMutex_);
-      ringCallbacks_.push_back(f);
-    };
-    RingHooks().BroadcastRingGamesPlaying = nullptr;
-    RingHooks().BroadcastRingGamesWaiting = nullptr;
+    ringConsole_ = std::make_unique<ScopedRingConsole>(noConsoles_);
   }
 
   void TearDown() override {
@@ -53,7 +47,7 @@ class RingTest : public AccountsTest {
     std::string cmd, key;
     while (RingGamesGUIQueue().QueueNext(cmd, key)) {
     }
-    RingHooks() = oldRingHooks_;
+    ringConsole_.reset();
     scopedServices_.reset();
     // The log's writer thread would otherwise still be naming itself while a short test's
     // process exits and destroys the thread-name list; later lines are written directly.
@@ -112,10 +106,8 @@ class RingTest : public AccountsTest {
     s.InHand = status == ssPlaying;  // as if the hand's seat lines were written
   }
 
-  std::vector<RingCallbackFields> RingCallbacks() {
-    std::lock_guard g(ringMutex_);
-    return ringCallbacks_;
-  }
+  // The ring and account layers queue into one callback queue.
+  std::vector<RingCallbackFields> RingCallbacks() { return Callbacks(); }
 
   static std::string Fields(const RingCallbackFields& f) {
     std::string s;
@@ -136,9 +128,8 @@ class RingTest : public AccountsTest {
 
   RecordingPlayerServices rec_;
   std::unique_ptr<ScopedPlayerServices> scopedServices_;
-  TRingHooks oldRingHooks_;
-  std::mutex ringMutex_;
-  std::vector<RingCallbackFields> ringCallbacks_;
+  TNullRingConsole noConsoles_;
+  std::unique_ptr<ScopedRingConsole> ringConsole_;
 };
 
 }  // namespace zr::test

@@ -301,13 +301,19 @@ TEST_F(RingPacketsTest, LobbyRows) {
 }
 
 TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {
-  std::vector<std::string> playing, waitingTexts;
-  RingHooks().BroadcastRingGamesPlaying = [&](const std::string& table, const std::string& text) {
-    playing.push_back(table + ":" + text);
-  };
-  RingHooks().BroadcastRingGamesWaiting = [&](const std::string& table, const std::string& text) {
-    waitingTexts.push_back(table + ":" + text);
-  };
+  class TConsoleTexts final : public IRingConsole {
+   public:
+    void BroadcastRingGamesPlaying(const std::string& table, const std::string& text) override {
+      playing.push_back(table + ":" + text);
+    }
+    void BroadcastRingGamesWaiting(const std::string& table, const std::string& text) override {
+      waitingTexts.push_back(table + ":" + text);
+    }
+    std::vector<std::string> playing, waitingTexts;
+  } consoles;
+  ScopedRingConsole bound(consoles);
+  std::vector<std::string>& playing = consoles.playing;
+  std::vector<std::string>& waitingTexts = consoles.waitingTexts;
   TRingGamePtr t = HoldemTable();
   t->Seat[3].SitoutStart = MinutesAgo(3);
   t->Waiting.Add("Dan=1.2.3.4|0");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "accounts/CallbackQueue.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -64,11 +65,6 @@ class TimerGridTest : public HousekeepingTest {
  protected:
   void SetUp() override {
     HousekeepingTest::SetUp();
-    ServiceHooks().QueueCallback = [this](const std::vector<std::pair<std::string, std::string>>& e) {
-      ASSERT_EQ(e.size(), 1u);
-      EXPECT_EQ(e[0].first + "=" + e[0].second, "Event=Timer");
-      callbacks_.push_back(now_ / 1000);
-    };
     SetMaintenanceDate(Date());
   }
   // One pass per second from the current tick up to and including the second `until`.
@@ -86,6 +82,20 @@ class TimerGridTest : public HousekeepingTest {
   SettingOverride traffic_{vtTrafficInterval, "0"};
   uint32_t now_ = 0;
   std::vector<uint32_t> callbacks_;  // the second of each timer callback
+  // The timer thread's callbacks, as the callback manager's queue gets them.
+  class TTimerCallbacks final : public ICallbackQueue {
+   public:
+    explicit TTimerCallbacks(TimerGridTest& t) : t_(t) {}
+    void QueueAdd(const CallbackFields& e) override {
+      ASSERT_EQ(e.size(), 1u);
+      EXPECT_EQ(e[0].first + "=" + e[0].second, "Event=Timer");
+      t_.callbacks_.push_back(t_.now_ / 1000);
+    }
+
+   private:
+    TimerGridTest& t_;
+  } queue_{*this};
+  ScopedCallbackQueue boundQueue_{queue_};
 };
 
 TEST_F(TimerGridTest, CallbackKeepsItsGridAndRestartsWhenThePeriodChanges) {
@@ -231,8 +241,6 @@ TEST(StatusFiguresTest, CpuShareStaysWithinZeroAndHundred) {
 }
 
 TEST_F(HousekeepingTest, StoppedServerShowsNoGamesAndTwoRequestsMakeOneRefresh) {
-  int refreshes = 0;
-  ServiceHooks().BroadcastStatusUpdate = [&] { ++refreshes; };
   // A tournament playing with 5 players left and one still registering.
   TTournamentPtr playing = TTournament::Create("Playing", "");
   playing->SetGameStatus(tsPlaying);
@@ -241,12 +249,16 @@ TEST_F(HousekeepingTest, StoppedServerShowsNoGamesAndTwoRequestsMakeOneRefresh) 
   TTournamentPtr registering = TTournament::Create("Registering", "");
   registering->SetGameStatus(tsRegistering);
   ASSERT_TRUE(TournamentList().AddKeyObject("Registering", registering));
+  // A refresh rewrites the up-time; the second pass finds no request left.
   Globals().SetUpTime("stale");
   RequestStatusRefresh();
   RequestStatusRefresh();
   GUIPass();
+  EXPECT_EQ(Globals().UpTime(), "");
+  Globals().SetUpTime("stale");
   GUIPass();
-  EXPECT_EQ(refreshes, 1);
+  EXPECT_EQ(Globals().UpTime(), "stale") << "two requests made one refresh";
+  Globals().SetUpTime("");
   EXPECT_EQ(Globals().FilledSeats(), 0);
   EXPECT_EQ(Globals().RunningTrny(), 0);
   EXPECT_EQ(Globals().UpTime(), "");
@@ -338,8 +350,8 @@ TEST_F(HousekeepingTest, ListingPostsOnlineOfflineAndHonoursItsRules) {
 // The service's two housekeeping threads and the game server's timer thread run while
 // other threads ask for refreshes; every thread stops promptly.
 TEST_F(HousekeepingTest, ConcurrentRequestsWhileTheThreadsRun) {
-  std::atomic<int> refreshes{0};
-  ServiceHooks().BroadcastStatusUpdate = [&] { ++refreshes; };
+  // A refresh rewrites the up-time.
+  Globals().SetUpTime("stale");
   StartGUIThread();
   StartAdminTimerThread();
   StartTimerThread();
@@ -355,14 +367,14 @@ TEST_F(HousekeepingTest, ConcurrentRequestsWhileTheThreadsRun) {
     });
   for (auto& t : askers) t.join();
   for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-       refreshes.load() == 0 && std::chrono::steady_clock::now() < end;)
+       Globals().UpTime() == "stale" && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const auto before = std::chrono::steady_clock::now();
   StopTimerThread();
   StopAdminTimerThread();
   StopGUIThread();
   EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(3));
-  EXPECT_GE(refreshes.load(), 1);
+  EXPECT_NE(Globals().UpTime(), "stale") << "no refresh";
   std::string cmd, key;
   while (RingGamesGUIQueue().QueueNext(cmd, key)) {
   }

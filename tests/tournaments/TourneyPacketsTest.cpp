@@ -359,13 +359,18 @@ TEST_F(TourneyPacketsTest, WaitingListMarksStartVotes) {
     t->Waiting.Add("Cid=Yes|1");
   }
   t->SetLateRegPeriod(true);
-  std::string pushed;
-  TourneyPacketHooks().BroadcastTournamentsWaiting = [&](const std::string& name,
-                                                         const TStringList& list) {
-    pushed = name + ":" + list.CommaText();
-  };
-  BuildWaitingPacket(*t, true);
-  TourneyPacketHooks().BroadcastTournamentsWaiting = nullptr;
+  class TWaitingPush final : public TNullTourneyConsole {
+   public:
+    void BroadcastTournamentsWaiting(const std::string& name, const TStringList& list) override {
+      pushed = name + ":" + list.CommaText();
+    }
+    std::string pushed;
+  } consoles;
+  {
+    ScopedTourneyConsole bound(consoles);
+    BuildWaitingPacket(*t, true);
+  }
+  const std::string& pushed = consoles.pushed;
   ReadGuard g(t->Lock());
   EXPECT_EQ(t->WaitPacket.Text(),
             "Command=\"Waiting\"\r\nTable=\"Cup\"\r\nType=\"T\"\r\nSnG=\"No\"\r\nCount=3\r\n"

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "accounts/AccountSettings.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
 #include "accounts/HouseAccounts.h"
@@ -176,6 +178,16 @@ class SimServices final : public TRingBotServices {
     return it != books_.end() && it->second->Game->OnTableThread() ? it->second : nullptr;
   }
   std::map<std::string, TableBooks*> books_;
+};
+
+// The callback queue as one function, called on the raising thread.
+class TCallbackEvents final : public ICallbackQueue {
+ public:
+  explicit TCallbackEvents(std::function<void(const CallbackFields&)> on) : on_(std::move(on)) {}
+  void QueueAdd(const CallbackFields& event) override { on_(event); }
+
+ private:
+  std::function<void(const CallbackFields&)> on_;
 };
 
 struct Failures {
@@ -347,7 +359,7 @@ int main(int argc, char** argv) {
   SysVar(vtCallbackEnable).SetsValue("Yes");
   SysVar(vtCallbackHand).SetsValue("Yes");
   // The "Hand" event comes from the table thread after the hand's books are closed.
-  RingHooks().QueueCallback = [&](const RingCallbackFields& f) {
+  TCallbackEvents handEvents([&](const RingCallbackFields& f) {
     if (f.empty() || f.front().second != "Hand") return;
     std::string table, hand;
     for (const auto& [k, v] : f) {
@@ -378,7 +390,8 @@ int main(int argc, char** argv) {
       std::lock_guard g(doneLock);
       done.notify_all();
     }
-  };
+  });
+  BindCallbackQueue(&handEvents);
 
   // After a close the table holds nothing: the bots' balances and the rake are everything.
   auto checkClosed = [&](TableBooks& b) {
@@ -458,7 +471,7 @@ int main(int argc, char** argv) {
   AccountsManager().SaveAccounts(true);
   AccountsManager().Stop();
   PlayerData().Shutdown();
-  RingHooks().QueueCallback = nullptr;
+  BindCallbackQueue(nullptr);
   FreeRingGames();
   for (auto& b : books) b->Game.reset();
   LogData().Stop();
