@@ -16,11 +16,12 @@
 // (blinded off), now and then a prompt is left to time out or a player resigns. A player
 // who resigns with chips takes them out of play: the field's chips are not checked after.
 // --real-hands: chips_conserved checks, before every hand dealt while one table holds the
-// whole field, that the field's chips are those handed out: the entrants' stacks (a late
-// entrant's less his penalty), the rebuys and add-ons the tournament counted (a shootout's
-// final table: the fresh stacks it started with). In "rebuy" the players answer the rebuy
-// prompt (rebuy, double rebuy or leave) and most take the add-on. The scenarios whose votes
-// or kills the quick tables play for the players (chop-icm, crash) do not take it.
+// whole field and again when the run ends, that the field's chips are those handed out: the
+// entrants' stacks (a late entrant's less his penalty), the rebuys and add-ons the tournament
+// counted (a shootout's final table, checked before its hands only: the fresh stacks it
+// started with). In "rebuy" the players answer the rebuy prompt (rebuy, double rebuy or
+// leave), ask for rebuys in hands and mostly take the add-on. The scenarios whose votes or
+// kills the quick tables play for the players (chop-icm, crash) do not take it.
 //
 // The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
@@ -598,6 +599,13 @@ class SimTable : public ITourneyTable, public TChopTable {
   bool votedOnce_ = false;
 };
 
+// The chips a field was handed (caller holds the lock): the entrants' stacks less what late
+// entrants lost to the late penalty, and the rebuys and add-ons the tournament counted.
+int64_t HandedOut(const Shared& s, const TTournament& t) {
+  return static_cast<int64_t>(t.Entrants() + t.RebuyCount()) * t.StartingChips() -
+         s.latePenalty + static_cast<int64_t>(t.AddOnCount()) * t.AddOnChips();
+}
+
 // The players of --real-hands: every prompt of a tournament table is answered with a click
 // through that table's command queue, as a client would; each hand's start is counted and,
 // while one table holds the whole field, its chips are checked.
@@ -654,10 +662,16 @@ class SimPlayers : public TNullPlayerServices {
     }
   }
 
-  // Three players in four take the add-on when it is offered.
+  // Three players in four take the add-on when it is offered (a no-show never answers).
   void SendMessageAddon(const std::string& player, const std::string&, const std::string& table,
                         const std::string&) override {
+    if (Unruly() && NoShow(player)) return;
     if (Next() % 4 != 0) Command(table, player, "AddOn");
+  }
+
+  bool Resigned() {
+    std::lock_guard lk(m_);
+    return resigned_;
   }
 
   // Called by a table's thread before it deals; no chips of this table are in its pots.
@@ -704,8 +718,7 @@ class SimPlayers : public TNullPlayerServices {
     if (!t.Shootout()) {
       // A purchase is counted and its chips given on the buyer's table thread, this one
       // while it holds the field: none is half done here.
-      expected_ = static_cast<int64_t>(t.Entrants() + t.RebuyCount()) * t.StartingChips() -
-                  s_.latePenalty + static_cast<int64_t>(t.AddOnCount()) * t.AddOnChips();
+      expected_ = HandedOut(s_, t);
     } else if (finalTable_ != tableID) {
       finalTable_ = tableID;  // a shootout's last round starts on fresh stacks
       // beside the chips of the no-shows earlier rounds removed
@@ -1210,6 +1223,19 @@ int main(int argc, char** argv) {
       entrants = tt.Entrants();
       chopCount = tt.ChopCount;
       for (const auto& p : tt.FinishedList) paid += p->Winnings;
+      // Real hands: at the end the places hold every chip handed out, but what no-shows and
+      // resignations took out (the no-shows' part is counted apart).
+      if (s.o.realHands && !abort && !tt.Shootout() && !bots->Resigned()) {
+        int64_t held = tt.NoShowChips();
+        for (const auto& p : tt.FinishedList)
+          if (!p->Removed) held += p->Chips;
+        for (const auto& p : tt.PlayerList) held += p->Chips;
+        if (held != HandedOut(s, tt)) {
+          std::fprintf(stderr, "the run ends with %lld chips, not %lld\n",
+                       static_cast<long long>(held), static_cast<long long>(HandedOut(s, tt)));
+          s.chipsOk = false;
+        }
+      }
       if (!tt.FinishedList.empty()) {
         winner = tt.FinishedList.back()->Player;
         bounty = tt.FinishedList.back()->OwnBounty;
