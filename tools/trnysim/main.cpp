@@ -8,7 +8,7 @@
 //
 // trnysim --data DIR --game NAME --players N --seed X [--hands H] [--real-hands] [--history]
 //         [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|chop-5050|chop-icm|
-//                     crash|crash-hand|crash-hand-pko]
+//                     crash|crash-hand|crash-hand-pko|crash-hand-rebuy]
 //
 // --history keeps the tables' hand histories in the folder (real hands only).
 // --real-hands outside the chop and crash scenarios also plays unruly players: one in eight
@@ -16,9 +16,12 @@
 // (blinded off), now and then a prompt is left to time out or a player resigns. A player
 // who resigns with chips takes them out of play: the field's chips are not checked after.
 // --real-hands: chips_conserved checks, before every hand dealt while one table holds the
-// whole field, that the field's chips are those handed out (a shootout's final table: the
-// fresh stacks it started with). The scenarios whose buys and votes the quick tables play
-// for the players (rebuy, chop-icm, crash) do not take it.
+// whole field and again when the run ends, that the field's chips are those handed out: the
+// entrants' stacks (a late entrant's less his penalty), the rebuys and add-ons the tournament
+// counted (a shootout's final table, checked before its hands only: the fresh stacks it
+// started with). In "rebuy" the players answer the rebuy prompt (rebuy, double rebuy or
+// leave), ask for rebuys in hands and mostly take the add-on. The scenarios whose votes or
+// kills the quick tables play for the players (chop-icm, crash) do not take it.
 //
 // The chop scenarios end the run early: "chop-equal" and "chop-5050" by the automatic chop
 // when the players left all share the top prizes, "chop-icm" by the final table's vote
@@ -35,9 +38,11 @@
 // recovery_ok: every balance and the house Tourney and Fee balances came out as the lists
 // stored at the kill promised, and no list is left. More than 9 players: a multi-table run.
 //
-// "crash-hand" (and "crash-hand-pko", a progressive-knockout field) plays real hands in a
+// "crash-hand" (and "crash-hand-pko", a progressive-knockout field, and "crash-hand-rebuy",
+// the rebuy run's field with its late entries, rebuys and add-ons) plays real hands in a
 // child process with CrashRecovery on and kills it right after a money step a table thread
-// committed (a bust-out, a win, a chop or a bounty; the seed picks which), then restarts
+// committed (a bust-out, a win, a chop, a bounty, a rebuy or an add-on; the seed picks
+// which), then restarts
 // the program on the folder as "crash" does. recovery_ok also needs the house Tourney
 // balance to end between 0 and a prize unit per player the lists named: a bounty or prize
 // paid twice, or held back, shows there. Needs a build with -DZR_TEST_HOOKS=ON.
@@ -108,11 +113,14 @@ struct Options {
   bool unruly = false;
 };
 
+// The scenarios with rebuys, add-ons, late entries and re-entries.
+bool Rebuys(const Options& o) { return o.scenario == "rebuy" || o.scenario == "crash-hand-rebuy"; }
+
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
                "[--hands H] [--real-hands] [--history] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
-               "chop-5050|chop-icm|crash|crash-hand|crash-hand-pko]\n",
+               "chop-5050|chop-icm|crash|crash-hand|crash-hand-pko|crash-hand-rebuy]\n",
                why.c_str());
   return 2;
 }
@@ -128,6 +136,9 @@ struct Shared {
   std::atomic<int> hands{0};
   std::atomic<bool> chipsOk{true}, balanceOk{true};
   std::atomic<int64_t> issued{0};  // chips handed out: starting stacks, rebuys, add-ons
+  // What late entrants got below a starting stack (the late penalty); written and read
+  // under the tournament's lock.
+  int64_t latePenalty = 0;
   std::atomic<int64_t> lastProgressMs{0};
   std::atomic<bool> stopHands{false};
   std::once_flag counted;
@@ -160,6 +171,8 @@ struct Shared {
 // writers keep real time. A table stops at its next wait, which takes it real time to
 // reach: the director's waits while a run ends (its tables closing, the reset pause) pass
 // real time too, up to 100 ms a wait, so its 10 s close wait is never used up in an instant.
+// With real hands so do its waits while the add-on is offered: the players' requests reach
+// the tables before the break is over.
 class SimClock final : public IClock {
  public:
   explicit SimClock(const Shared& s)
@@ -168,7 +181,8 @@ class SimClock final : public IClock {
   int64_t UnixMs() override { return virtual_.UnixMs(); }
   bool IsVirtual() const override { return virtual_.IsVirtual(); }
   void SleepMs(int64_t ms) override {
-    if (virtual_.IsVirtual() && Ending() && ThreadName().starts_with("ZR_Trny ("))
+    if (virtual_.IsVirtual() && (Ending() || AddOnOffered()) &&
+        ThreadName().starts_with("ZR_Trny ("))
       std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(ms, 100)));
     virtual_.SleepMs(ms);
   }
@@ -184,6 +198,11 @@ class SimClock final : public IClock {
     if (t == nullptr) return false;
     const TTrnyStatus st = t->GameStatus();
     return st == tsResetting || st <= tsClosing;
+  }
+
+  bool AddOnOffered() const {
+    const TTournament* t = s_.t;
+    return t != nullptr && s_.o.realHands && t->AddOnPeriod();
   }
 
   const Shared& s_;
@@ -580,6 +599,13 @@ class SimTable : public ITourneyTable, public TChopTable {
   bool votedOnce_ = false;
 };
 
+// The chips a field was handed (caller holds the lock): the entrants' stacks less what late
+// entrants lost to the late penalty, and the rebuys and add-ons the tournament counted.
+int64_t HandedOut(const Shared& s, const TTournament& t) {
+  return static_cast<int64_t>(t.Entrants() + t.RebuyCount()) * t.StartingChips() -
+         s.latePenalty + static_cast<int64_t>(t.AddOnCount()) * t.AddOnChips();
+}
+
 // The players of --real-hands: every prompt of a tournament table is answered with a click
 // through that table's command queue, as a client would; each hand's start is counted and,
 // while one table holds the whole field, its chips are checked.
@@ -608,8 +634,16 @@ class SimPlayers : public TNullPlayerServices {
       }
     }
     if (b.Button2 == "Ready") return Click(table, player, "Ready", "");
+    if (b.Button2 == "Rebuy") {
+      if (r < 20) return Click(table, player, "Leave", "");
+      return Click(table, player, r < 45 && !b.Button3.empty() ? b.Button3 : b.Button2, "");
+    }
     if (b.Button1 == "Muck") return Click(table, player, r % 2 ? "Muck" : "Show", "");
     if (b.Button1 == "Leave" || b.Button1 == "Bring") return Click(table, player, b.Button1, "");
+    // Now and then a rebuy asked for in a hand: bought after it while the stack is small
+    // enough, refused with a message otherwise.
+    if (Rebuys(s_.o) && (b.Button2 == "Call" || b.Button2 == "Check") && Next() % 8 == 0)
+      Command(table, player, "Rebuy");
     if (r < 30 && b.Button2 == "Call") return Click(table, player, "Fold", "");
     if (r >= 85 && !b.Button3.empty())
       return Click(table, player, b.Button3, r >= 97 ? "100000000" : FormatAmount(b.MinRaise));
@@ -628,8 +662,21 @@ class SimPlayers : public TNullPlayerServices {
     }
   }
 
+  // Three players in four take the add-on when it is offered (a no-show never answers).
+  void SendMessageAddon(const std::string& player, const std::string&, const std::string& table,
+                        const std::string&) override {
+    if (Unruly() && NoShow(player)) return;
+    if (Next() % 4 != 0) Command(table, player, "AddOn");
+  }
+
+  bool Resigned() {
+    std::lock_guard lk(m_);
+    return resigned_;
+  }
+
   // Called by a table's thread before it deals; no chips of this table are in its pots.
   void SendTableHeader(const std::string& tableID, const std::string&) override {
+    s_.started = true;
     s_.hands++;
     s_.lastProgressMs = RealMs();
     if (Unruly()) {
@@ -669,8 +716,9 @@ class SimPlayers : public TNullPlayerServices {
     }
     std::lock_guard lk(m_);
     if (!t.Shootout()) {
-      // The scenarios played here hand out starting stacks only.
-      expected_ = static_cast<int64_t>(t.Entrants()) * t.StartingChips();
+      // A purchase is counted and its chips given on the buyer's table thread, this one
+      // while it holds the field: none is half done here.
+      expected_ = HandedOut(s_, t);
     } else if (finalTable_ != tableID) {
       finalTable_ = tableID;  // a shootout's last round starts on fresh stacks
       // beside the chips of the no-shows earlier rounds removed
@@ -797,9 +845,9 @@ void Configure(TTournament& t, const Options& o) {
   t.SetPrizeBonus(0);
   t.SetMultiplyBonus("No");
   if (o.scenario == "sng" || o.scenario == "single" ||
-      (o.scenario.starts_with("crash") && o.players <= 9)) {
+      (o.scenario.starts_with("crash") && !Rebuys(o) && o.players <= 9)) {
     t.SetStartFull(true);
-  } else if (o.scenario == "rebuy") {
+  } else if (Rebuys(o)) {
     t.SetRebuyLevels(3);
     t.SetMaxRebuys(2);
     t.SetRebuyCost(10 * kCurrencyUnit);
@@ -811,6 +859,9 @@ void Configure(TTournament& t, const Options& o) {
     t.SetMaxReentries(1);
     t.SetLatePenalty(-50);
     t.SetMaxEntrants(o.players + o.players / 5 + 5);
+    // The director's virtual clock runs ahead of real tables: longer levels give the rebuy
+    // period hands enough to bust and buy in again.
+    if (o.realHands) t.SetLevelDuration(10);
   } else if (o.scenario == "shootout") {
     t.SetShootout(true);
   } else if (o.scenario == "pko" || o.scenario == "crash-hand-pko") {
@@ -832,9 +883,11 @@ void Configure(TTournament& t, const Options& o) {
 int KillAfter(const Options& o) {
   std::mt19937 rng(static_cast<uint32_t>(o.seed) * 7919u + 13u);
   // crash-hand: one of the tables' money steps; a run has at least one per hand that
-  // knocks someone out, and at least one at its end (the win or the chop).
-  const int span = o.scenario.starts_with("crash-hand") ? std::max(1, o.players)
-                                                        : std::max(1, o.players / 2);
+  // knocks someone out, and at least one at its end (the win or the chop). Rebuys and
+  // add-ons are steps too, about two a player (a count past the run's end kills at its last).
+  const int span = !o.scenario.starts_with("crash-hand") ? std::max(1, o.players / 2)
+                   : Rebuys(o)                           ? std::max(1, 2 * o.players)
+                                                         : std::max(1, o.players);
   return 1 + static_cast<int>(rng() % static_cast<uint32_t>(span));
 }
 
@@ -1057,12 +1110,12 @@ int main(int argc, char** argv) {
   static const char* kScenarios[] = {"single",    "sng",      "mtt",        "rebuy",
                                      "shootout",  "pko",      "stop",       "chop-equal",
                                      "chop-5050", "chop-icm", "crash",      "crash-hand",
-                                     "crash-hand-pko"};
+                                     "crash-hand-pko", "crash-hand-rebuy"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), o.scenario) == std::end(kScenarios))
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
   if (GameTypeIndex(o.game) < 0) return Usage("unknown game " + o.game);
-  if (o.realHands && (o.scenario == "rebuy" || o.scenario == "chop-icm" || o.scenario == "crash"))
+  if (o.realHands && (o.scenario == "chop-icm" || o.scenario == "crash"))
     return Usage("--real-hands does not play the " + o.scenario + " scenario");
   if (o.realHands && o.hands > 0) return Usage("--hands stops the quick tables only");
   o.unruly = o.realHands && !o.scenario.starts_with("chop-") && !o.scenario.starts_with("crash");
@@ -1170,6 +1223,19 @@ int main(int argc, char** argv) {
       entrants = tt.Entrants();
       chopCount = tt.ChopCount;
       for (const auto& p : tt.FinishedList) paid += p->Winnings;
+      // Real hands: at the end the places hold every chip handed out, but what no-shows and
+      // resignations took out (the no-shows' part is counted apart).
+      if (s.o.realHands && !abort && !tt.Shootout() && !bots->Resigned()) {
+        int64_t held = tt.NoShowChips();
+        for (const auto& p : tt.FinishedList)
+          if (!p->Removed) held += p->Chips;
+        for (const auto& p : tt.PlayerList) held += p->Chips;
+        if (held != HandedOut(s, tt)) {
+          std::fprintf(stderr, "the run ends with %lld chips, not %lld\n",
+                       static_cast<long long>(held), static_cast<long long>(HandedOut(s, tt)));
+          s.chipsOk = false;
+        }
+      }
       if (!tt.FinishedList.empty()) {
         winner = tt.FinishedList.back()->Player;
         bounty = tt.FinishedList.back()->OwnBounty;
@@ -1188,7 +1254,7 @@ int main(int argc, char** argv) {
     }
   };
 
-  const int extra = o.scenario == "rebuy" ? o.players / 5 : 0;  // late entrants
+  const int extra = Rebuys(o) ? o.players / 5 : 0;  // late entrants
   std::vector<std::string> names;
   for (int i = 1; i <= o.players + extra; ++i) {
     const std::string name = "Sim" + std::to_string(i);
@@ -1230,7 +1296,7 @@ int main(int argc, char** argv) {
   // first hand; counting here once instead (whichever comes first) keeps a late look from
   // counting a field that has already lost players.
   if (!o.realHands) s.CountIssued();
-  if (o.scenario == "rebuy") {
+  if (Rebuys(o)) {
     // Late entrants, and a re-entry for the first players who bust.
     // Entered here rather than through the queue so that the chips they bring count in
     // the same hold; the money path is the director's own.
@@ -1239,9 +1305,13 @@ int main(int argc, char** argv) {
       TMoneyStep step;
       WriteGuard g(t->Lock());
       if (!t->LateRegPeriod()) return;  // as the director's queue would
-      const int64_t before = SimTable::ChipsInPlay(*t);
-      if (LateRegister(*t, name, false, 0, false, false, false))
-        s.issued += SimTable::ChipsInPlay(*t) - before;
+      if (!LateRegister(*t, name, false, 0, false, false, false)) return;
+      // Real tables move chips without this lock: the entrant's own stack is what he brought.
+      for (const auto& p : t->PlayerList)
+        if (p->Player == name) {
+          s.issued += p->Chips;
+          s.latePenalty += t->StartingChips() - p->Chips;
+        }
     };
     for (int i = o.players; i < o.players + extra; ++i) enter(names[static_cast<size_t>(i)]);
     // Re-entries: the first players out buy in again while late registration lasts.
