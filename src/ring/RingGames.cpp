@@ -108,6 +108,7 @@ void TRingGame::SetSeats(int32_t v) {
     const size_t from = at + 8, to = tablePacket_.find("\r\n", from);
     tablePacket_.replace(from, to - from, IntToStr(v));
   }
+  packetPieces_->Shown.Seats = v;
 }
 
 void TRingGame::SetGameType(std::string v) {

@@ -896,7 +896,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // gameQueue_'s size, changed with it and read without the lock; sequentially consistent,
   // like idleWait_, so a command queued as the table goes idle is always seen by one side.
   std::atomic<int> queued_{0};
-  std::string tablePacket_;  // the "Table" lines, each ending in CR LF
+  mutable std::string tablePacket_;  // the "Table" lines, each ending in CR LF
   std::unique_ptr<TTablePacketPieces> packetPieces_;  // its pieces (RingPacketText.h)
   std::array<std::string, kRingSlots> lobbyPacket_;  // lines ending in CR LF
   std::string playerPacket_;  // lines ending in CR LF

@@ -36,6 +36,7 @@ class TJsonTextMemo {
     }
     return json_;
   }
+  const std::string& Text() const { return json_; }
 
  private:
   bool made_ = false;
@@ -89,7 +90,26 @@ struct TSeatPacketPieces {
   TAmountMemo Chips, Bet;
 };
 
-// Table thread (or, on a closed table, the caller holding the write side of the lock).
+// What the lines after "Game" show besides the look lines and the cards, taken from the
+// table at each rebuild. Most rebuilds are never read (one at every pause of a hand, a
+// "Table" send every few), so the text is written from these values when it is first read.
+struct TTableShown {
+  struct TSeat {
+    bool Empty = true;
+    int64_t Action = 0, Time = 0;
+    int64_t Away = -1;  // whole minutes sitting out, -1 when not
+    Currency Chips = 0, Bet = 0;
+  };
+  bool Password = false, Straddle = false, RunItTwice = false;
+  int64_t Seats = 0, Dealer = 0, Special = 0, Turn = 0;
+  int N = 0;  // seats shown
+  std::array<TSeat, 11> Seat;  // [1..10]
+  std::array<Currency, 10> Pots{};  // [1..9]
+  std::array<std::array<int32_t, 5>, 2> Board{};
+};
+
+// Under the write side of the table's lock: the table thread (or, on a closed table, the
+// caller holding it) takes the values, and whoever reads the text first writes it.
 struct TTablePacketPieces {
   std::array<TSeatPacketPieces, 11> Seats;  // [1..10]
   int LookSeats = -1;                       // the seat count the look lines were made for
@@ -104,6 +124,9 @@ struct TTablePacketPieces {
   TAmountMemo Total;
   TJsonTextMemo Game;
   std::string Buffer;  // the text being written, sized for the largest packet
+  TTableShown Shown;
+  std::array<int32_t, kCardKeySize> ShownCards{};  // the card key Shown was taken with
+  bool Stale = false;  // Shown holds values the text does not show yet
 };
 
 }  // namespace zr

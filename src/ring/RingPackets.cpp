@@ -166,35 +166,16 @@ void WriteLookLines(std::string& out, const std::array<TSeatPacketPieces, 11>& s
   }
 }
 
-}  // namespace
-
-void TRingGame::RebuildTablePacket() {
-  WriteGuard g(Lock());
-  TTablePacketPieces& pc = *packetPieces_;
-  const int n = std::clamp(static_cast<int>(seats_), 0, kRingMaxSeats);
-  const bool stud = IsStudGame();
-  const bool runTwiceIcon = SysVar(vtRunTwiceIcon).bValue();
-  const std::string& game = pc.Game.Of(ShortType());
-
-  bool lookChanged = pc.LookSeats != n;
-  for (int s = 1; s <= n; ++s) {
-    TSeatLook& look = pc.Seats[static_cast<size_t>(s)].Look;
-    const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
-    if (!SameLook(look, seat)) {
-      TakeLook(look, seat);
-      lookChanged = true;
-    }
-  }
-  if (lookChanged) {
-    WriteLookLines(pc.LookLines, pc.Seats, n);
-    pc.LookSeats = n;
-  }
-
+// The text of the values RebuildTablePacket took (under the write side of the lock).
+void WriteTablePacket(TTablePacketPieces& pc, std::string& out) {
+  const TTableShown& sh = pc.Shown;
+  const int n = sh.N;
+  const std::string& game = pc.Game.Text();
   // Everything but the look lines, the game and the seats' away times is numbers of at
   // most 24 characters and short fixed texts: 14 seat lines of at most 10 items, 5 more.
   size_t bound = 8192 + pc.LookLines.size() + game.size();
   for (int s = 1; s <= n; ++s)
-    if (Seat[static_cast<size_t>(s)].SitoutStart != 0) bound += 64;
+    if (sh.Seat[static_cast<size_t>(s)].Away >= 0) bound += 64;
   if (pc.Buffer.size() < bound) pc.Buffer.resize(bound);
   TPacketWriter w(pc.Buffer.data());
   auto flag = [&](std::string_view name, bool b) {
@@ -207,13 +188,13 @@ void TRingGame::RebuildTablePacket() {
     w.Int(v);
     w.Put("\r\n");
   };
-  flag("Password", !password_.empty());
-  number("Seats", seats_);
-  number("Dealer", Dealer);
-  number("Special", MixedChooser);
-  number("Turn", Turn);
-  flag("Straddle", StraddleLive);
-  flag("RunItTwice", runItTwice_);
+  flag("Password", sh.Password);
+  number("Seats", sh.Seats);
+  number("Dealer", sh.Dealer);
+  number("Special", sh.Special);
+  number("Turn", sh.Turn);
+  flag("Straddle", sh.Straddle);
+  flag("RunItTwice", sh.RunItTwice);
   w.Put("Game=");
   w.Put(game);
   w.Put("\r\n");
@@ -226,50 +207,36 @@ void TRingGame::RebuildTablePacket() {
     w.Put("=[");
     for (int s = 1; s <= n; ++s) {
       if (s > 1) w.Put(',');
-      const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
-      item(seat, pc.Seats[static_cast<size_t>(s)], seat.Status.get() == ssEmpty);
+      const TTableShown::TSeat& seat = sh.Seat[static_cast<size_t>(s)];
+      item(seat, pc.Seats[static_cast<size_t>(s)], seat.Empty);
     }
     w.Put("]\r\n");
   };
+  using Shown = TTableShown::TSeat;
   using Pieces = TSeatPacketPieces;
-  array("Action", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
+  array("Action", [&](const Shown& seat, Pieces&, bool empty) {
     w.Int(empty ? 0 : seat.Action);
   });
-  array("Chips", [&](const TRingGameSeat& seat, Pieces& p, bool empty) {
+  array("Chips", [&](const Shown& seat, Pieces& p, bool empty) {
     w.Put(empty ? kEmpty : std::string_view(p.Chips.Of(seat.Chips)));
   });
-  array("Time", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
-    w.Int(empty ? 0 : seat.TimeBank);
+  array("Time", [&](const Shown& seat, Pieces&, bool empty) {
+    w.Int(empty ? 0 : seat.Time);
   });
-  array("Away", [&](const TRingGameSeat& seat, Pieces&, bool empty) {
-    if (empty || seat.SitoutStart == 0)
+  array("Away", [&](const Shown& seat, Pieces&, bool) {
+    if (seat.Away < 0)
       w.Put(kEmpty);
     else
-      w.Put(JSONString(FormatMinSec(MinutesSince(seat.SitoutStart))));
+      w.Put(JSONString(FormatMinSec(seat.Away)));
   });
   Currency total = 0;
-  array("Bet", [&](const TRingGameSeat& seat, Pieces& p, bool empty) {
+  array("Bet", [&](const Shown& seat, Pieces& p, bool empty) {
     total += seat.Bet;
     w.Put(empty ? kEmpty : std::string_view(p.Bet.Of(seat.Bet)));
   });
   // "Twice" to "Card7" change only with a seat's cards, their showing or its run-it-twice
   // mark: what every seat shows there is compared with what the lines were made from.
-  std::array<int32_t, TTablePacketPieces::kCardKeySize> key{};
-  for (int s = 1; s <= n; ++s) {
-    const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
-    int32_t* k = &key[static_cast<size_t>(s) * 8];
-    if (seat.Status.get() == ssEmpty) {
-      k[0] = -1;
-      continue;
-    }
-    k[0] = runTwiceIcon && seat.RunTwice ? 1 : 0;
-    for (int c = 0; c < 7; ++c) {
-      const bool downCard = !stud || c == 0 || c == 1 || c == 6;
-      CardNumber card = seat.Cards[static_cast<size_t>(c)];
-      if (card != cdNone && downCard && !seat.Show) card = cdFaceDown;
-      k[c + 1] = card;
-    }
-  }
+  const auto& key = pc.ShownCards;
   if (pc.CardSeats == n && key == pc.CardKey) {
     w.Put(pc.CardLines);
   } else {
@@ -301,22 +268,89 @@ void TRingGame::RebuildTablePacket() {
   w.Put("Pot=[");
   for (int p = 1; p <= kRingMaxPots; ++p) {
     if (p > 1) w.Put(',');
-    const Currency chips = Pot[1][static_cast<size_t>(p)];
+    const Currency chips = sh.Pots[static_cast<size_t>(p)];
     w.Put(pc.Pots[static_cast<size_t>(p)].Of(chips));
     total += chips;
   }
   w.Put("]\r\nTotal=");
   w.Put(pc.Total.Of(total));
   w.Put("\r\n");
-  for (int b = 1; b <= 2; ++b) {
-    w.Put(b == 1 ? "Board=[" : "Board2=[");
+  for (int b = 0; b < 2; ++b) {
+    w.Put(b == 0 ? "Board=[" : "Board2=[");
     for (int k = 0; k < 5; ++k) {
       if (k > 0) w.Put(',');
-      w.Int(Board[static_cast<size_t>(b)][static_cast<size_t>(k)]);
+      w.Int(sh.Board[static_cast<size_t>(b)][static_cast<size_t>(k)]);
     }
     w.Put("]\r\n");
   }
-  tablePacket_.assign(pc.Buffer.data(), static_cast<size_t>(w.At() - pc.Buffer.data()));
+  out.assign(pc.Buffer.data(), static_cast<size_t>(w.At() - pc.Buffer.data()));
+}
+
+}  // namespace
+
+void TRingGame::RebuildTablePacket() {
+  WriteGuard g(Lock());
+  TTablePacketPieces& pc = *packetPieces_;
+  const int n = std::clamp(static_cast<int>(seats_), 0, kRingMaxSeats);
+  const bool stud = IsStudGame();
+  const bool runTwiceIcon = SysVar(vtRunTwiceIcon).bValue();
+  pc.Game.Of(ShortType());
+
+  bool lookChanged = pc.LookSeats != n;
+  for (int s = 1; s <= n; ++s) {
+    TSeatLook& look = pc.Seats[static_cast<size_t>(s)].Look;
+    const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
+    if (!SameLook(look, seat)) {
+      TakeLook(look, seat);
+      lookChanged = true;
+    }
+  }
+  if (lookChanged) {
+    WriteLookLines(pc.LookLines, pc.Seats, n);
+    pc.LookSeats = n;
+  }
+
+  TTableShown& sh = pc.Shown;
+  sh.Password = !password_.empty();
+  sh.Seats = seats_;
+  sh.Dealer = Dealer;
+  sh.Special = MixedChooser;
+  sh.Turn = Turn;
+  sh.Straddle = StraddleLive;
+  sh.RunItTwice = runItTwice_;
+  sh.N = n;
+  auto& key = pc.ShownCards;
+  key = {};
+  for (int s = 1; s <= n; ++s) {
+    const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
+    TTableShown::TSeat& shown = sh.Seat[static_cast<size_t>(s)];
+    const bool empty = seat.Status.get() == ssEmpty;
+    shown.Empty = empty;
+    shown.Action = seat.Action;
+    shown.Chips = seat.Chips;
+    shown.Time = seat.TimeBank;
+    shown.Away = empty || seat.SitoutStart == 0 ? -1 : MinutesSince(seat.SitoutStart);
+    shown.Bet = seat.Bet;
+    int32_t* k = &key[static_cast<size_t>(s) * 8];
+    if (empty) {
+      k[0] = -1;
+      continue;
+    }
+    k[0] = runTwiceIcon && seat.RunTwice ? 1 : 0;
+    for (int c = 0; c < 7; ++c) {
+      const bool downCard = !stud || c == 0 || c == 1 || c == 6;
+      CardNumber card = seat.Cards[static_cast<size_t>(c)];
+      if (card != cdNone && downCard && !seat.Show) card = cdFaceDown;
+      k[c + 1] = card;
+    }
+  }
+  for (int p = 1; p <= kRingMaxPots; ++p)
+    sh.Pots[static_cast<size_t>(p)] = Pot[1][static_cast<size_t>(p)];
+  for (int b = 0; b < 2; ++b)
+    for (int k = 0; k < 5; ++k)
+      sh.Board[static_cast<size_t>(b)][static_cast<size_t>(k)] =
+          Board[static_cast<size_t>(b + 1)][static_cast<size_t>(k)];
+  pc.Stale = true;
 }
 
 // ---- lobby rows ----------------------------------------------------------------------
@@ -700,7 +734,16 @@ std::string TRingGame::GetInfoPacket(int slot) const {
 // ---- readers -------------------------------------------------------------------------
 
 std::string TRingGame::GetTablePacket() const {
-  ReadGuard g(Lock());
+  {
+    ReadGuard g(Lock());
+    if (!packetPieces_->Stale) return tablePacket_;
+  }
+  WriteGuard g(Lock());
+  TTablePacketPieces& pc = *packetPieces_;
+  if (pc.Stale) {
+    WriteTablePacket(pc, tablePacket_);
+    pc.Stale = false;
+  }
   return tablePacket_;
 }
 

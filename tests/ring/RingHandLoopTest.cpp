@@ -159,6 +159,39 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
 
 // Eight stud players who all stay to seventh street need 56 cards: the last card is one
 // shared card dealt face up.
+// A viewer opening the table mid-hand reads the packet on his own thread while the table
+// thread plays: every read is a whole packet.
+TEST_F(RingHandLoopConcurrencyTest, ViewersReadWholeTablePacketsWhileHandsPlay) {
+  TRingGamePtr t = NewTable("T1", "No Limit Hold'em", 6);
+  const std::vector<std::string> names = {"Ann", "Bob", "Cid"};
+  for (size_t i = 0; i < names.size(); ++i) {
+    Fund(names[i], C(1000));
+    Sit(*t, static_cast<int>(i) + 1, names[i], C(500));
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> reads{0}, bad{0};
+  std::string badText;
+  std::thread viewer([&] {
+    while (!done.load()) {
+      const std::string p = t->GetTablePacket();
+      if (p.empty()) continue;  // not built yet
+      size_t lines = 0;
+      for (size_t at = p.find("\r\n"); at != std::string::npos; at = p.find("\r\n", at + 2))
+        ++lines;
+      const bool whole = p.rfind("Password=\"No\"\r\nSeats=6\r\n", 0) == 0 && lines == 35 &&
+                         p.find("\r\nBoard2=[") != std::string::npos && p.ends_with("]\r\n");
+      if (!whole && bad++ == 0) badText = p;
+      ++reads;
+      std::this_thread::yield();
+    }
+  });
+  PlayHands(t, 5);
+  EXPECT_TRUE(WaitUntil([&] { return reads.load() > 0; }));
+  done = true;
+  viewer.join();
+  EXPECT_EQ(bad.load(), 0) << badText;
+}
+
 TEST_F(RingHandLoopConcurrencyTest, StudDealsASharedSeventhCardWhenTheDeckRunsShort) {
   TRingGamePtr t = NewTable("Stud8", "Limit Stud", 8);
   t->SetAnte(0);

@@ -123,6 +123,24 @@ TEST_F(RingPacketsTest, TableStateOfEmptyReservedSeatedAndShowingSeats) {
   EXPECT_NE(t->GetTablePacket().find("Seats=6\r\n"), std::string::npos);
 }
 
+// A packet read some time after its build shows the table as it was at the build (its
+// away times included), with a seat-count edit made since.
+TEST_F(RingPacketsTest, ReadLaterShowsTheTableAtItsBuild) {
+  TRingGamePtr t = HoldemTable();
+  t->BuildTablePacket();
+  t->Seat[3].Chips = C(1);
+  vclock_.Advance(3 * 60 * 1000);
+  t->SetSeats(6);
+  const TStringList p(t->GetTablePacket());
+  EXPECT_EQ(p.Values("Seats"), "6");
+  EXPECT_EQ(p.Values("Chips"), "[\"\",0,150.50,0]");
+  EXPECT_EQ(p.Values("Away"), "[\"\",\"1:05\",\"\",\"\"]");
+  t->BuildTablePacket();
+  const TStringList q(t->GetTablePacket());
+  EXPECT_EQ(q.Values("Chips"), "[\"\",0,1,0,\"\",\"\"]");
+  EXPECT_EQ(q.Values("Away"), "[\"\",\"1:08\",\"\",\"\",\"\",\"\"]");
+}
+
 TEST_F(RingPacketsTest, StudSeatsShowTheirUpCardsOnly) {
   TRingGamePtr t = NewTable("S", "Limit Stud", 3);
   t->Seat[1].Player = "Ann";

@@ -86,6 +86,7 @@ struct TableBooks {
   Currency Funded = 0;
   Currency Rake = 0;
   TRingCardAudit Cards;
+  std::string Shown;  // the last "Table" packet, as a viewer gets it (table thread)
   std::atomic<int> Hands{0};
   std::atomic<int64_t> LastHandMs{0};  // real time of the last completed hand
   int NextClose = 0;                   // chaos: close the table once it has played this many
@@ -120,6 +121,11 @@ class SimServices final : public TRingBotServices {
 
   void SendTableHeader(const std::string& table, const std::string&) override {
     if (TableBooks* b = Mine(table)) b->Cards.Clear();
+  }
+  // The server writes the packet's text for the viewers of every "Table" send.
+  void SendTable(const std::string& table, const std::string& type, bool closed) override {
+    if (TableBooks* b = Mine(table)) b->Shown = b->Game->GetTablePacket();
+    TRingBotServices::SendTable(table, type, closed);
   }
   void SendECards(const std::string& player, const std::string& table, const std::string&,
                   const std::string&, const THoleCards& cards, bool) override {
