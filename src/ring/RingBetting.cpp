@@ -361,32 +361,22 @@ Currency TRingGame::PlayerAction() {
     }
     // 5
     const bool served = ServePass();
-    // 6: back after a lost connection.
-    if (s.Reconnect) {
-      s.Reconnect = false;
-      TurnClockReconnected(clock, clockSeat, s.TimeBank);
-    }
-    // 7: the click. One that does not fit this turn is ignored and the clock runs on.
-    const std::string button = s.Button;
-    s.Button.clear();
-    if (button == "Time") {
-      TurnClockUseBank(clock, clockSeat, player, s.TimeBank);
-    } else {
-      const bool showOnFold = foldShow && s.ShowMask.find('u') != std::string::npos;
-      outcome = TurnClick(button, bringInTurn, legal.ToCall == 0, showOnFold, s.Show, [&] {
-        if (!legal.CanRaise) return toNone;
-        const TRaiseClick click =
-            ResolveRaise(legal, round, seats[static_cast<size_t>(seat - 1)], s.Amount);
-        if (click.Outcome == roFold) return toFold;
-        if (click.Outcome != roRaise) return toNone;
-        raiseTo = click.RaiseTo;
-        if (click.ChoseBigBet) {
-          CanDoubleBet = false;
-          DoubleBet = true;
-        }
-        return toRaise;
-      });
-    }
+    // 6: back after a lost connection; 7: the click. One that does not fit this turn is
+    // ignored and the clock runs on.
+    outcome = TakeTurnInput(s, clock, clockSeat, player, bringInTurn, legal.ToCall == 0,
+                            foldShow, [&] {
+      if (!legal.CanRaise) return toNone;
+      const TRaiseClick click =
+          ResolveRaise(legal, round, seats[static_cast<size_t>(seat - 1)], s.Amount);
+      if (click.Outcome == roFold) return toFold;
+      if (click.Outcome != roRaise) return toNone;
+      raiseTo = click.RaiseTo;
+      if (click.ChoseBigBet) {
+        CanDoubleBet = false;
+        DoubleBet = true;
+      }
+      return toRaise;
+    });
     if (outcome == toNone) AwaitTurnInput(served, tick + 1000);
   }
 

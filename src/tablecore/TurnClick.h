@@ -3,11 +3,13 @@
 // how the settled turn reads in the history and at the seat. The engines keep what differs:
 // the raise bounds, the fold's lines (their order differs) and the raise bookkeeping.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "foundation/GameTypes.h"
 #include "foundation/LangSettings.h"
 #include "foundation/Types.h"
+#include "tablecore/TurnClock.h"
 
 namespace zr {
 
@@ -31,6 +33,27 @@ TTurnOutcome TurnClick(std::string_view button, bool bringTurn, bool nothingToCa
   if (button == "Bring") return bringTurn ? toBring : toNone;
   if (button == "Bet" || button == "Raise") return raise();
   return toNone;
+}
+
+// One pass over the input waiting at the acting seat (either engine's seat record): a
+// player back after a lost connection sees the clock again, then the click is taken and
+// cleared, "Time" starting the bank.
+template <class SeatT, class Raise>
+TTurnOutcome TakeTurnInput(SeatT& s, TTurnClock& clock, TTurnClockSeat& clockSeat,
+                           const std::string& player, bool bringTurn, bool nothingToCall,
+                           bool foldShow, Raise&& raise) {
+  if (s.Reconnect) {
+    s.Reconnect = false;
+    TurnClockReconnected(clock, clockSeat, s.TimeBank);
+  }
+  const std::string button = s.Button;
+  s.Button.clear();
+  if (button == "Time") {
+    TurnClockUseBank(clock, clockSeat, player, s.TimeBank);
+    return toNone;
+  }
+  const bool showOnFold = foldShow && s.ShowMask.find('u') != std::string::npos;
+  return TurnClick(button, bringTurn, nothingToCall, showOnFold, s.Show, raise);
 }
 
 // How a settled turn that put chips in (or checked) reads.

@@ -586,33 +586,22 @@ int64_t TTourneyTable::PlayerAction() {
     while (HasQueuedPlayers() && SeatQueuedPlayer()) served = true;
     while (ProcessCommand()) served = true;
     ProcessRebuy();
-    if (p.Reconnect) {
-      p.Reconnect = false;
-      TurnClockReconnected(clock, clockSeat, p.TimeBank);
-    }
-    const std::string b = p.Button;
-    p.Button.clear();
-    if (b == "Time") {
-      TurnClockUseBank(clock, clockSeat, player, p.TimeBank);
-    } else {
-      const bool showOnFold = foldShow && p.ShowMask.find('u') != std::string::npos;
-      outcome = TurnClick(b, bringTurn, call == 0, showOnFold, p.Show, [&] {
-        target = p.Amount;
-        if (target == 0 || maxTo == 0) return toFold;
-        if (CanDoubleBet) {
-          if (target < maxTo) {
-            target = minTo;
-          } else {
-            target = maxTo;
-            CanDoubleBet = false;
-            DoubleBet = true;
-          }
+    outcome = TakeTurnInput(p, clock, clockSeat, player, bringTurn, call == 0, foldShow, [&] {
+      target = p.Amount;
+      if (target == 0 || maxTo == 0) return toFold;
+      if (CanDoubleBet) {
+        if (target < maxTo) {
+          target = minTo;
+        } else {
+          target = maxTo;
+          CanDoubleBet = false;
+          DoubleBet = true;
         }
-        target = std::clamp(target, minTo, maxTo);
-        target = std::min(target, p.Chips + p.Bet);
-        return target <= 0 ? toFold : toRaise;
-      });
-    }
+      }
+      target = std::clamp(target, minTo, maxTo);
+      target = std::min(target, p.Chips + p.Bet);
+      return target <= 0 ? toFold : toRaise;
+    });
     if (outcome == toNone && p.Resigned) outcome = toFold;
     if (outcome == toNone) AwaitInput(served, tick + 1000);
   }
