@@ -5,14 +5,21 @@
 // columns and the HTTP API's fields), with the run-time status row placed after GameID in
 // the grid and the API. The family's settings class derives from TSettingsRows and adds
 // its rows, its status row and what it does with them (load, save, validate).
+#include <cstdint>
+#include <limits>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "foundation/GameTypes.h"
 #include "foundation/Json.h"
+#include "foundation/Money.h"
 #include "foundation/Text.h"
+#include "foundation/TextUtils.h"
 
 namespace zr {
 
@@ -96,5 +103,104 @@ class TSettingsRows {
     }
   }
 };
+
+// ---- the copy between a family's rows and its live object ----
+// A family lists its copied rows once, in the order the object's setters run, each with
+// its form and the object's getter and setter:
+//   v.Text(row, get, set)              the text as it stands
+//   v.Mixed(row, get, set)             a mixed-game list, normalised when saved
+//   v.YesNo(row, get, set, def)        "Yes"/"No"; other text saves def
+//   v.Int(row, "Name", get, set)       a whole number in the getter's type; other text
+//                                      raises std::invalid_argument naming Name
+//   v.Amount(row, get, set, def = 0)   an amount; text that is none saves def
+//   v.Rake(row, get, set)              a rake list
+// LoadRows and SaveRows walk that list with one of the two visitors below.
+
+// The row's whole number, or std::invalid_argument when it is none or outside T.
+template <class T>
+T StrictRowNumber(const std::string& value, const std::string& name) {
+  int64_t v;
+  if (!TryStrToInt64(Trim(value), v) || v < int64_t{std::numeric_limits<T>::min()} ||
+      v > int64_t{std::numeric_limits<T>::max()})
+    throw std::invalid_argument("'" + value + "' is not a valid integer value for " + name);
+  return static_cast<T>(v);
+}
+
+// The object's values into the rows.
+template <class Obj>
+class TRowsLoad {
+ public:
+  explicit TRowsLoad(const Obj& o) : o_(o) {}
+  template <class Row, class G, class S>
+  void Text(Row& r, G get, S) { r.Value = (o_.*get)(); }
+  template <class Row, class G, class S>
+  void Mixed(Row& r, G get, S) { r.Value = (o_.*get)(); }
+  template <class Row, class G, class S>
+  void YesNo(Row& r, G get, S, bool) { r.Value = zr::YesNo((o_.*get)()); }
+  template <class Row, class G, class S>
+  void Int(Row& r, const char*, G get, S) { r.Value = IntToStr(int64_t{(o_.*get)()}); }
+  template <class Row, class G, class S>
+  void Amount(Row& r, G get, S, Currency = 0) { r.Value = FormatAmount((o_.*get)()); }
+  template <class Row, class G, class S>
+  void Rake(Row& r, G get, S) { r.Value = RakeArrayText((o_.*get)()); }
+
+ private:
+  const Obj& o_;
+};
+
+// The rows into the object's setters; with apply false it only reads the whole numbers,
+// so a row that is not one stops the copy before anything changed.
+template <class Obj>
+class TRowsSave {
+ public:
+  TRowsSave(Obj& o, bool apply) : o_(o), apply_(apply) {}
+  template <class Row, class G, class S>
+  void Text(const Row& r, G, S set) {
+    if (apply_) (o_.*set)(r.Value);
+  }
+  template <class Row, class G, class S>
+  void Mixed(const Row& r, G, S set) {
+    if (apply_) (o_.*set)(NormalizeMixedList(r.Value));
+  }
+  template <class Row, class G, class S>
+  void YesNo(const Row& r, G, S set, bool def) {
+    if (apply_) (o_.*set)(ParseYesNo(r.Value, def));
+  }
+  template <class Row, class G, class S>
+  void Int(const Row& r, const char* name, G, S set) {
+    using T = std::decay_t<decltype((std::declval<const Obj&>().*std::declval<G>())())>;
+    const T v = StrictRowNumber<T>(r.Value, name);
+    if (apply_) (o_.*set)(v);
+  }
+  template <class Row, class G, class S>
+  void Amount(const Row& r, G, S set, Currency def = 0) {
+    if (apply_) (o_.*set)(ParseAmount(r.Value, def));
+  }
+  template <class Row, class G, class S>
+  void Rake(const Row& r, G, S set) {
+    if (!apply_) return;
+    TRakeArray rake;
+    ParseRakeArray(r.Value, rake);
+    (o_.*set)(rake);
+  }
+
+ private:
+  Obj& o_;
+  bool apply_;
+};
+
+// list(visitor) names the rows (see above).
+template <class Obj, class List>
+void LoadRows(const Obj& o, List list) {
+  TRowsLoad<Obj> v(o);
+  list(v);
+}
+template <class Obj, class List>
+void SaveRows(Obj& o, List list) {
+  TRowsSave<Obj> check(o, false);
+  list(check);
+  TRowsSave<Obj> save(o, true);
+  list(save);
+}
 
 }  // namespace zr

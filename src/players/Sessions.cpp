@@ -214,10 +214,10 @@ TPlayerSession::TPlayerSession(std::shared_ptr<TPlayerConnection> connection, st
       created_(Now()),
       id_(std::move(id)),
       ip_(std::move(ip)),
-      ping_(GetTickCount()),
       proxyIP_(std::move(proxyIP)),
       reconKey_(RandomHex(10)),
-      status_("Ok") {
+      status_("Ok"),
+      ping_(GetTickCount()) {
   lastAction_ = created_;
   for (TStringList* l : {&clientSettings_, &open_, &sitting_, &waiting_}) {
     l->SetSorted(true);

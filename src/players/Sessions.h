@@ -63,76 +63,38 @@ class TPlayerSession : public ZRObject {
   // Closes a still-connected socket (errors ignored).
   ~TPlayerSession() override;
 
-  // ---- properties: getters take the read side, setters the write side ----
-  std::shared_ptr<TPlayerConnection> Connection() const { return Get(connection_); }
+  // ---- properties (SessionFields.inc): getters take the read side, setters the write side ----
+#define ZR_SESS_FIELD(type, Name, member, init) \
+  type Name() const { return Get(member); }     \
+  void Set##Name(type v) { Put(member, std::move(v)); }
+#define ZR_SESS_READ(type, Name, member, init) \
+  type Name() const { return Get(member); }
+#include "players/SessionFields.inc"
+#undef ZR_SESS_FIELD
+#undef ZR_SESS_READ
   // Between frames: a frame going out finishes on the connection it started on.
   void SetConnection(std::shared_ptr<TPlayerConnection> v);
   // A reconnect's take-over: the new connection, and the out queue emptied, with no frame
   // going out in between.
   void TakeOverConnection(std::shared_ptr<TPlayerConnection> v);
-  TDateTime Created() const { return Get(created_); }
-  std::string CurrentRingGame() const { return Get(currentRingGame_); }
   // The three selections are filed in the selected-game index (SessionsSelecting).
   void SetCurrentRingGame(std::string v);
-  std::string CurrentTournament() const { return Get(currentTournament_); }
   void SetCurrentTournament(std::string v);
-  std::string CurrentSitNGo() const { return Get(currentSitNGo_); }
   void SetCurrentSitNGo(std::string v);
-  TDateTime Disconnected() const { return Get(disconnected_); }
-  void SetDisconnected(TDateTime v) { Put(disconnected_, v); }
-  std::string ID() const { return Get(id_); }
-  std::string IP() const { return Get(ip_); }
-  void SetIP(std::string v) { Put(ip_, std::move(v)); }
-  int32_t Language() const { return Get(language_); }
-  void SetLanguage(int32_t v) { Put(language_, v); }
-  TDateTime LastAction() const { return Get(lastAction_); }
-  void SetLastAction(TDateTime v) { Put(lastAction_, v); }
-  int64_t LastPNum() const { return Get(lastPNum_); }
-  void SetLastPNum(int64_t v) { Put(lastPNum_, v); }
-  std::string Location() const { return Get(location_); }
-  void SetLocation(std::string v) { Put(location_, std::move(v)); }
-  TDateTime LoggedIn() const { return Get(loggedIn_); }
-  void SetLoggedIn(TDateTime v) { Put(loggedIn_, v); }
-  TDateTime LoginsRefresh() const { return Get(loginsRefresh_); }
-  void SetLoginsRefresh(TDateTime v) { Put(loginsRefresh_, v); }
-  int32_t LogStage() const { return Get(logStage_); }
-  void SetLogStage(int32_t v) { Put(logStage_, v); }
-  int64_t PacketsIn() const { return Get(packetsIn_); }
-  void SetPacketsIn(int64_t v) { Put(packetsIn_, v); }
-  int64_t PacketsOut() const { return Get(packetsOut_); }
-  void SetPacketsOut(int64_t v) { Put(packetsOut_, v); }
-  std::string PC() const { return Get(pc_); }
-  void SetPC(std::string v) { Put(pc_, std::move(v)); }
-  std::string Player() const { return Get(player_); }
   // Also files the session under the name in the player index (SessionsOfPlayer).
   void SetPlayer(std::string v);
-  std::string PlayerKey() const { return Get(playerKey_); }
-  void SetPlayerKey(std::string v) { Put(playerKey_, std::move(v)); }
-  std::string ProxyIP() const { return Get(proxyIP_); }
-  void SetProxyIP(std::string v) { Put(proxyIP_, std::move(v)); }
-  std::string RealName() const { return Get(realName_); }
-  void SetRealName(std::string v) { Put(realName_, std::move(v)); }
-  std::shared_ptr<TPlayerConnection> Reconnection() const { return Get(reconnection_); }
-  void SetReconnection(std::shared_ptr<TPlayerConnection> v) { Put(reconnection_, std::move(v)); }
-  std::string ReconKey() const { return Get(reconKey_); }
-  std::string Seed() const { return Get(seed_); }
-  void SetSeed(std::string v) { Put(seed_, std::move(v)); }
-  std::string Status() const { return Get(status_); }
-  void SetStatus(std::string v) { Put(status_, std::move(v)); }
 
   // Serialises disconnect, reconnect, logout and the login of the same player elsewhere.
   TCriticalSection& PlayerLock() { return playerLock_; }
 
   // The client settings (Name=Value, values JSON literals) and the table lists (type
   // letter + table name), each copied or replaced whole under the lock.
-  TStringList ClientSettings() const { return Get(clientSettings_); }
   void SetClientSettings(TStringList v);
   TStringList OpenTables() const { return Get(open_); }
   TStringList SittingTables() const { return Get(sitting_); }
   TStringList WaitingTables() const { return Get(waiting_); }
   void SetSittingTables(TStringList v);
   void SetWaitingTables(TStringList v);
-  bool UnregOnLogout() const { return Get(unregOnLogout_); }
   // Adds or removes one entry of a table list (sorted, repeats ignored).
   enum TTableList { tlOpen, tlSitting, tlWaiting };
   void AddTable(TTableList list, std::string_view entry);
@@ -285,43 +247,20 @@ class TPlayerSession : public ZRObject {
   bool MailCode(const std::string& player, const std::string& address, TLangKey subjectKey,
                 TLangKey bodyKey, bool withName, const std::string& code, std::string& error);
 
-  TStringList clientSettings_;
-  std::shared_ptr<TPlayerConnection> connection_;
-  TDateTime created_ = 0;
-  std::string currentRingGame_;
-  std::string currentTournament_;
-  std::string currentSitNGo_;
-  TDateTime disconnected_ = 0;
-  std::string id_;
-  std::string ip_;
-  int32_t language_ = 0;
-  TDateTime lastAction_ = 0;
-  int64_t lastPNum_ = 0;
-  std::string location_;
-  TDateTime loggedIn_ = 0;
-  TDateTime loginsRefresh_ = 0;
-  int32_t logStage_ = 0;
+#define ZR_SESS_FIELD(type, Name, member, init) type member = init;
+#define ZR_SESS_READ(type, Name, member, init) type member = init;
+#include "players/SessionFields.inc"
+#undef ZR_SESS_FIELD
+#undef ZR_SESS_READ
   TStringList open_;
-  int64_t packetsIn_ = 0;
-  int64_t packetsOut_ = 0;
-  std::string pc_;
   uint32_t ping_ = 0;
-  std::string player_;
-  std::string playerKey_;
-  std::string proxyIP_;
   std::deque<TSharedText> queue_;
   size_t queueBytes_ = 0;
   // Held while a frame goes to the connection (see the file comment); never held by a
   // thread that waits for anything but the socket.
   std::mutex sendLock_;
-  std::shared_ptr<TPlayerConnection> reconnection_;
-  std::string reconKey_;
-  std::string realName_;
-  std::string seed_;
   TStringList sitting_;
-  std::string status_;
   bool sessionStarted_ = false;  // "Session" ran once; a second one is ignored
-  bool unregOnLogout_ = true;
   TStringList waiting_;
   TCriticalSection playerLock_;
   std::mutex indexLock_;  // SetPlayer's name and its index entry change together

@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "ring/RingGames.h"
 #include "ring/TurnClockSeat.h"
+#include "tablecore/TurnClick.h"
 
 namespace zr {
 
@@ -311,7 +312,7 @@ Currency TRingGame::PlayerAction() {
   s.LastAction = 0;
   PlayerServices().SendButtons(player, table, kRingType, buttons);
 
-  enum { ocNone, ocFold, ocCall, ocBring, ocRaise } outcome = ocNone;
+  TTurnOutcome outcome = toNone;
   Currency raiseTo = 0;
   const int warning = TurnWarning();
   TTurnClock clock(TurnClock(), warning);
@@ -321,27 +322,27 @@ Currency TRingGame::PlayerAction() {
                                });
   int64_t tick = GetTickCount64();
 
-  while (outcome == ocNone) {
+  while (outcome == toNone) {
     // 1: the clock, in whole seconds of the tick count.
     if (GetTickCount64() - tick >= 1000) {
       tick += 1000;
       if (TurnClockSecond(clock, clockSeat, player, s.TimeBank, s.DisTimeBank, s.LastAction)) {
         if (bringInTurn) {
-          outcome = ocBring;
+          outcome = toBring;
         } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
-          outcome = ocCall;
+          outcome = toCall;
         } else {
           s.Status = ssSitOut;
           HistoryLine(lkDealerHasTimedOut, {player});
           DealerSays(lkDealerHasTimedOut, {player});
-          outcome = ocFold;
+          outcome = toFold;
         }
       }
-      if (outcome != ocNone) break;
+      if (outcome != toNone) break;
     }
     // 2: sat out or leaving during the turn.
     if (s.Status != ssPlaying) {
-      outcome = bringInTurn ? ocBring : ocFold;
+      outcome = bringInTurn ? toBring : toFold;
       break;
     }
     // 3: the table closes.
@@ -360,103 +361,59 @@ Currency TRingGame::PlayerAction() {
     }
     // 5
     const bool served = ServePass();
-    // 6: back after a lost connection.
-    if (s.Reconnect) {
-      s.Reconnect = false;
-      TurnClockReconnected(clock, clockSeat, s.TimeBank);
-    }
-    // 7: the click. One that does not fit this turn is ignored and the clock runs on.
-    const std::string button = s.Button;
-    s.Button.clear();
-    if (button == "Time") {
-      TurnClockUseBank(clock, clockSeat, player, s.TimeBank);
-    } else if (button == "Fold") {
-      if (!bringInTurn) {
-        outcome = ocFold;
-        if (foldShow && s.ShowMask.find('u') != std::string::npos) s.Show = true;
+    // 6: back after a lost connection; 7: the click. One that does not fit this turn is
+    // ignored and the clock runs on.
+    outcome = TakeTurnInput(s, clock, clockSeat, player, bringInTurn, legal.ToCall == 0,
+                            foldShow, [&] {
+      if (!legal.CanRaise) return toNone;
+      const TRaiseClick click =
+          ResolveRaise(legal, round, seats[static_cast<size_t>(seat - 1)], s.Amount);
+      if (click.Outcome == roFold) return toFold;
+      if (click.Outcome != roRaise) return toNone;
+      raiseTo = click.RaiseTo;
+      if (click.ChoseBigBet) {
+        CanDoubleBet = false;
+        DoubleBet = true;
       }
-    } else if (button == "Check") {
-      // A stale "Check" must never put chips in.
-      if (!bringInTurn && legal.ToCall == 0) outcome = ocCall;
-    } else if (button == "Call") {
-      if (!bringInTurn) outcome = ocCall;
-    } else if (button == "Bring") {
-      if (bringInTurn) outcome = ocBring;
-    } else if (button == "Bet" || button == "Raise") {
-      if (legal.CanRaise) {
-        const TRaiseClick click =
-            ResolveRaise(legal, round, seats[static_cast<size_t>(seat - 1)], s.Amount);
-        if (click.Outcome == roFold) {
-          outcome = ocFold;
-        } else if (click.Outcome == roRaise) {
-          outcome = ocRaise;
-          raiseTo = click.RaiseTo;
-          if (click.ChoseBigBet) {
-            CanDoubleBet = false;
-            DoubleBet = true;
-          }
-        }
-      }
-    }
-    if (outcome == ocNone) AwaitTurnInput(served, tick + 1000);
+      return toRaise;
+    });
+    if (outcome == toNone) AwaitTurnInput(served, tick + 1000);
   }
 
   PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
   PlayerServices().SendClear(player, table, kRingType);
 
-  switch (outcome) {
-    case ocFold:
-      if (s.Show) {
-        const std::string shown = CardsText(HideDownCards(s.Cards, s.ShowMask));
-        HistoryLineSent(lkDealerShowsFold, {player, shown});
-        DealerSays(lkDealerShowsFold, {player, shown});
-      } else {
-        HistoryLineSent(lkHHFolds, {player});
-      }
-      s.Action = paFold;
-      return -1;
-    case ocBring: {
-      const Currency amount = legal.BringIn;
-      const bool allIn = amount == s.Chips;
-      HistoryLineSent(allIn ? lkHHBringsInAllIn : lkHHBringsIn, {player, FormatAmount(amount)});
-      s.Action = allIn ? paAllIn : paBringIn;
-      return amount;
+  if (outcome == toFold) {
+    if (s.Show) {
+      const std::string shown = CardsText(HideDownCards(s.Cards, s.ShowMask));
+      HistoryLineSent(lkDealerShowsFold, {player, shown});
+      DealerSays(lkDealerShowsFold, {player, shown});
+    } else {
+      HistoryLineSent(lkHHFolds, {player});
     }
-    case ocCall: {
-      const Currency amount = legal.ToCall;
-      if (amount > 0) {
-        const bool allIn = amount == s.Chips;
-        HistoryLineSent(allIn ? lkHHCallsAllIn : lkHHCalls, {player, FormatAmount(amount)});
-        s.Action = allIn ? paAllIn : paCall;
-      } else {
-        HistoryLineSent(lkHHChecks, {player});
-        s.Action = paCheck;
-      }
-      return amount;
-    }
-    case ocRaise: {
-      const Currency amount = raiseTo - s.Bet;
-      const bool allIn = amount == s.Chips;
-      if (legal.ToCall != 0 || (PreFlop && !bringInTurn)) {
-        HistoryLineSent(allIn ? lkHHRaisesAllIn : lkHHRaises, {player, FormatAmount(raiseTo)});
-        s.Action = allIn ? paAllIn : paRaise;
-        ++NRaises;
-      } else {
-        HistoryLineSent(allIn ? lkHHBetsAllIn : lkHHBets, {player, FormatAmount(amount)});
-        s.Action = allIn ? paAllIn : paBet;
-      }
-      const Currency increment = raiseTo - CurrentBet;
-      PartialRaise = IsPartialRaise(round.Limit, increment, LastRaise);
-      if (!PartialRaise) {
-        for (int i = 1; i <= kRingMaxSeats; ++i) Seat[static_cast<size_t>(i)].HadTurn = false;
-        LastRaise = increment;
-      }
-      return amount;
-    }
-    case ocNone:
-      break;
+    s.Action = paFold;
+    return -1;
   }
-  return 0;
+  const Currency put = outcome == toBring  ? legal.BringIn
+                       : outcome == toCall ? legal.ToCall
+                                           : raiseTo - s.Bet;
+  const TTurnLine line = SettledTurnLine(outcome, put, s.Chips, raiseTo,
+                                         legal.ToCall != 0 || (PreFlop && !bringInTurn));
+  if (line.WithAmount)
+    HistoryLineSent(line.Key, {player, FormatAmount(line.Amount)});
+  else
+    HistoryLineSent(line.Key, {player});
+  s.Action = line.Action;
+  if (outcome == toRaise) {
+    if (line.Raise) ++NRaises;
+    const Currency increment = raiseTo - CurrentBet;
+    PartialRaise = IsPartialRaise(round.Limit, increment, LastRaise);
+    if (!PartialRaise) {
+      for (int i = 1; i <= kRingMaxSeats; ++i) Seat[static_cast<size_t>(i)].HadTurn = false;
+      LastRaise = increment;
+    }
+  }
+  return put;
 }
 
 }  // namespace zr

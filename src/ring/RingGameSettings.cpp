@@ -46,16 +46,67 @@ bool InPickList(const std::string& value, const std::string& pickList) {
   return false;
 }
 
-int StrictInt(const TRingProp& row, const std::string& name) {
-  int64_t v;
-  if (!TryStrToInt64(Trim(row.Value), v) || v < INT32_MIN || v > INT32_MAX)
-    throw std::invalid_argument("'" + row.Value + "' is not a valid integer value for " + name);
-  return static_cast<int>(v);
-}
-
 bool FileExists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The rows LoadFrom and SaveTo copy, in the order the table's setters run (GameType before
+// MixedList: a table without a mixed list plays its game type).
+template <class V, class S>
+void CopiedRows(V& v, S& s) {
+  v.Text(s.GameID, &TRingGame::GameID, &TRingGame::SetGameID);
+  v.Text(s.Creator, &TRingGame::Creator, &TRingGame::SetCreator);
+  v.Text(s.Description, &TRingGame::Description, &TRingGame::SetDescription);
+  v.YesNo(s.AutoStart, &TRingGame::AutoStart, &TRingGame::SetAutoStart, true);
+  v.Text(s.GameType, &TRingGame::GameType, &TRingGame::SetGameType);
+  v.Mixed(s.MixedList, &TRingGame::MixedList, &TRingGame::SetMixedList);
+  v.Int(s.MixedHands, "MixedHands", &TRingGame::MixedHands, &TRingGame::SetMixedHands);
+  v.Text(s.Password, &TRingGame::Password, &TRingGame::SetPassword);
+  v.YesNo(s.PrivateGame, &TRingGame::PrivateGame, &TRingGame::SetPrivateGame, false);
+  v.Text(s.PermVisible, &TRingGame::PermVisible, &TRingGame::SetPermVisible);
+  v.Text(s.PermPlay, &TRingGame::PermPlay, &TRingGame::SetPermPlay);
+  v.Text(s.PermObserve, &TRingGame::PermObserve, &TRingGame::SetPermObserve);
+  v.Text(s.PermPlayerChat, &TRingGame::PermPlayerChat, &TRingGame::SetPermPlayerChat);
+  v.Text(s.PermObserverChat, &TRingGame::PermObserverChat, &TRingGame::SetPermObserverChat);
+  v.YesNo(s.SuspendChatAllIn, &TRingGame::SuspendChatAllIn, &TRingGame::SetSuspendChatAllIn, false);
+  v.Int(s.Seats, "Seats", &TRingGame::Seats, &TRingGame::SetSeats);
+  v.Int(s.StartMin, "StartMin", &TRingGame::StartMin, &TRingGame::SetStartMin);
+  v.Int(s.StartCode, "StartCode", &TRingGame::StartCode, &TRingGame::SetStartCode);
+  v.YesNo(s.PrimaryCurrency, &TRingGame::PrimaryCurrency, &TRingGame::SetPrimaryCurrency, true);
+  v.Amount(s.SmallestChip, &TRingGame::SmallestChip, &TRingGame::SetSmallestChip, kCurrencyUnit);
+  v.Amount(s.BuyInMin, &TRingGame::BuyInMin, &TRingGame::SetBuyInMin);
+  v.Amount(s.BuyInMax, &TRingGame::BuyInMax, &TRingGame::SetBuyInMax);
+  v.Amount(s.BuyInDef, &TRingGame::BuyInDef, &TRingGame::SetBuyInDef);
+  v.Amount(s.CapLimit, &TRingGame::CapLimit, &TRingGame::SetCapLimit);
+  v.Rake(s.RakePercent, &TRingGame::RakePercent, &TRingGame::SetRakePercent);
+  v.Rake(s.RakeCap, &TRingGame::RakeCap, &TRingGame::SetRakeCap);
+  v.Int(s.TurnClock, "TurnClock", &TRingGame::TurnClock, &TRingGame::SetTurnClock);
+  v.Int(s.TurnWarning, "TurnWarning", &TRingGame::TurnWarning, &TRingGame::SetTurnWarning);
+  v.Int(s.BankClock, "BankClock", &TRingGame::BankClock, &TRingGame::SetBankClock);
+  v.YesNo(s.BankSync, &TRingGame::BankSync, &TRingGame::SetBankSync, true);
+  v.Int(s.BankReset, "BankReset", &TRingGame::BankReset, &TRingGame::SetBankReset);
+  v.Int(s.DisconBank, "DisconBank", &TRingGame::DisconBank, &TRingGame::SetDisconBank);
+  v.Amount(s.SmallBlind, &TRingGame::SmallBlind, &TRingGame::SetSmallBlind);
+  v.Amount(s.BigBlind, &TRingGame::BigBlind, &TRingGame::SetBigBlind);
+  v.YesNo(s.AllowStraddle, &TRingGame::AllowStraddle, &TRingGame::SetAllowStraddle, false);
+  v.Amount(s.SmallBet, &TRingGame::SmallBet, &TRingGame::SetSmallBet);
+  v.Amount(s.BigBet, &TRingGame::BigBet, &TRingGame::SetBigBet);
+  v.Amount(s.Ante, &TRingGame::Ante, &TRingGame::SetAnte);
+  v.YesNo(s.AnteAll, &TRingGame::AnteAll, &TRingGame::SetAnteAll, false);
+  v.Amount(s.BringIn, &TRingGame::BringIn, &TRingGame::SetBringIn);
+  v.YesNo(s.AllowDupeIPs, &TRingGame::AllowDupeIPs, &TRingGame::SetAllowDupeIPs, true);
+  v.Int(s.RatholeMinutes, "RatholeMinutes",
+        &TRingGame::RatholeMinutes, &TRingGame::SetRatholeMinutes);
+  // SetRunItTwice also names a player's own box.
+  v.YesNo(s.RunItTwice, &TRingGame::RunItTwice,
+          static_cast<void (TRingGame::*)(bool)>(&TRingGame::SetRunItTwice), false);
+  v.Int(s.SitoutMinutes, "SitoutMinutes", &TRingGame::SitoutMinutes, &TRingGame::SetSitoutMinutes);
+  v.YesNo(s.SitoutRelaxed, &TRingGame::SitoutRelaxed, &TRingGame::SetSitoutRelaxed, false);
+  v.Text(s.TableGraphic, &TRingGame::TableGraphic, &TRingGame::SetTableGraphic);
+  v.Text(s.TableColorOn, &TRingGame::TableColorOn, &TRingGame::SetTableColorOn);
+  v.Text(s.TableColorOff, &TRingGame::TableColorOff, &TRingGame::SetTableColorOff);
+  v.Text(s.Note, &TRingGame::Note, &TRingGame::SetNote);
 }
 
 const std::vector<std::string> kCreateSQL = {
@@ -109,130 +160,14 @@ void TRingSettings::LoadFrom(const TRingGame& t) {
     default:
       Status.Value.clear();
   }
-  auto yn = [](bool b) { return YesNo(b); };
-  auto n = [](int64_t v) { return IntToStr(v); };
-  GameID.Value = t.GameID();
-  Creator.Value = t.Creator();
-  Description.Value = t.Description();
-  AutoStart.Value = yn(t.AutoStart());
-  GameType.Value = t.GameType();
-  MixedList.Value = t.MixedList();
-  MixedHands.Value = n(t.MixedHands());
-  Password.Value = t.Password();
-  PrivateGame.Value = yn(t.PrivateGame());
-  PermVisible.Value = t.PermVisible();
-  PermPlay.Value = t.PermPlay();
-  PermObserve.Value = t.PermObserve();
-  PermPlayerChat.Value = t.PermPlayerChat();
-  PermObserverChat.Value = t.PermObserverChat();
-  SuspendChatAllIn.Value = yn(t.SuspendChatAllIn());
-  Seats.Value = n(t.Seats());
-  StartMin.Value = n(t.StartMin());
-  StartCode.Value = n(t.StartCode());
-  PrimaryCurrency.Value = yn(t.PrimaryCurrency());
-  SmallestChip.Value = FormatAmount(t.SmallestChip());
-  BuyInMin.Value = FormatAmount(t.BuyInMin());
-  BuyInMax.Value = FormatAmount(t.BuyInMax());
-  BuyInDef.Value = FormatAmount(t.BuyInDef());
-  CapLimit.Value = FormatAmount(t.CapLimit());
-  RakePercent.Value = RakeArrayText(t.RakePercent());
-  RakeCap.Value = RakeArrayText(t.RakeCap());
-  TurnClock.Value = n(t.TurnClock());
-  TurnWarning.Value = n(t.TurnWarning());
-  BankClock.Value = n(t.BankClock());
-  BankSync.Value = yn(t.BankSync());
-  BankReset.Value = n(t.BankReset());
-  DisconBank.Value = n(t.DisconBank());
-  SmallBlind.Value = FormatAmount(t.SmallBlind());
-  BigBlind.Value = FormatAmount(t.BigBlind());
-  AllowStraddle.Value = yn(t.AllowStraddle());
-  SmallBet.Value = FormatAmount(t.SmallBet());
-  BigBet.Value = FormatAmount(t.BigBet());
-  Ante.Value = FormatAmount(t.Ante());
-  AnteAll.Value = yn(t.AnteAll());
-  BringIn.Value = FormatAmount(t.BringIn());
-  AllowDupeIPs.Value = yn(t.AllowDupeIPs());
-  RatholeMinutes.Value = n(t.RatholeMinutes());
-  RunItTwice.Value = yn(t.RunItTwice());
-  SitoutMinutes.Value = n(t.SitoutMinutes());
-  SitoutRelaxed.Value = yn(t.SitoutRelaxed());
-  TableGraphic.Value = t.TableGraphic();
-  TableColorOn.Value = t.TableColorOn();
-  TableColorOff.Value = t.TableColorOff();
-  Note.Value = t.Note();
+  LoadRows(t, [this](auto& v) { CopiedRows(v, *this); });
 }
 
 void TRingSettings::SaveTo(TRingGame& t) const {
-  auto yn = [](const TRingProp& r, bool def) { return ParseYesNo(r.Value, def); };
-  auto amount = [](const TRingProp& r) { return ParseAmount(r.Value, 0); };
-  TRakeArray rake;
-  // Integers first: a row that is not a number stops the copy before anything changed.
-  const int mixedHands = StrictInt(MixedHands, "MixedHands");
-  const int seats = StrictInt(Seats, "Seats");
-  const int startMin = StrictInt(StartMin, "StartMin");
-  const int startCode = StrictInt(StartCode, "StartCode");
-  const int turnClock = StrictInt(TurnClock, "TurnClock");
-  const int turnWarning = StrictInt(TurnWarning, "TurnWarning");
-  const int bankClock = StrictInt(BankClock, "BankClock");
-  const int bankReset = StrictInt(BankReset, "BankReset");
-  const int disconBank = StrictInt(DisconBank, "DisconBank");
-  const int ratholeMinutes = StrictInt(RatholeMinutes, "RatholeMinutes");
-  const int sitoutMinutes = StrictInt(SitoutMinutes, "SitoutMinutes");
-
-  t.SetGameID(GameID.Value);
-  t.SetCreator(Creator.Value);
-  t.SetDescription(Description.Value);
-  t.SetAutoStart(yn(AutoStart, true));
-  t.SetGameType(GameType.Value);
-  t.SetMixedList(NormalizeMixedList(MixedList.Value));
+  SaveRows(t, [this](auto& v) { CopiedRows(v, *this); });
   // The console and the API save only settings that passed validation; the loader marks a
   // stored row that did not again afterwards.
   t.SetInvalidReason("");
-  t.SetMixedHands(mixedHands);
-  t.SetPassword(Password.Value);
-  t.SetPrivateGame(yn(PrivateGame, false));
-  t.SetPermVisible(PermVisible.Value);
-  t.SetPermPlay(PermPlay.Value);
-  t.SetPermObserve(PermObserve.Value);
-  t.SetPermPlayerChat(PermPlayerChat.Value);
-  t.SetPermObserverChat(PermObserverChat.Value);
-  t.SetSuspendChatAllIn(yn(SuspendChatAllIn, false));
-  t.SetSeats(seats);
-  t.SetStartMin(startMin);
-  t.SetStartCode(startCode);
-  t.SetPrimaryCurrency(yn(PrimaryCurrency, true));
-  t.SetSmallestChip(ParseAmount(SmallestChip.Value, kCurrencyUnit));
-  t.SetBuyInMin(amount(BuyInMin));
-  t.SetBuyInMax(amount(BuyInMax));
-  t.SetBuyInDef(amount(BuyInDef));
-  t.SetCapLimit(amount(CapLimit));
-  ParseRakeArray(RakePercent.Value, rake);
-  t.SetRakePercent(rake);
-  ParseRakeArray(RakeCap.Value, rake);
-  t.SetRakeCap(rake);
-  t.SetTurnClock(turnClock);
-  t.SetTurnWarning(turnWarning);
-  t.SetBankClock(bankClock);
-  t.SetBankSync(yn(BankSync, true));
-  t.SetBankReset(bankReset);
-  t.SetDisconBank(disconBank);
-  t.SetSmallBlind(amount(SmallBlind));
-  t.SetBigBlind(amount(BigBlind));
-  t.SetAllowStraddle(yn(AllowStraddle, false));
-  t.SetSmallBet(amount(SmallBet));
-  t.SetBigBet(amount(BigBet));
-  t.SetAnte(amount(Ante));
-  t.SetAnteAll(yn(AnteAll, false));
-  t.SetBringIn(amount(BringIn));
-  t.SetAllowDupeIPs(yn(AllowDupeIPs, true));
-  t.SetRatholeMinutes(ratholeMinutes);
-  t.SetRunItTwice(yn(RunItTwice, false));
-  t.SetSitoutMinutes(sitoutMinutes);
-  t.SetSitoutRelaxed(yn(SitoutRelaxed, false));
-  t.SetTableGraphic(TableGraphic.Value);
-  t.SetTableColorOn(TableColorOn.Value);
-  t.SetTableColorOff(TableColorOff.Value);
-  t.SetNote(Note.Value);
 }
 
 // ---- validation ----------------------------------------------------------------------

@@ -276,133 +276,34 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   static std::shared_ptr<TRingGame> Create(std::string id, std::string_view source);
   ~TRingGame() override;
 
-  // ---- settings (read side of Lock for getters, write side for setters) ----
-  bool AllowDupeIPs() const { return Get(allowDupeIPs_); }
-  void SetAllowDupeIPs(bool v) { Put(allowDupeIPs_, v); }
-  bool AllowStraddle() const { return Get(allowStraddle_); }
-  void SetAllowStraddle(bool v) { Put(allowStraddle_, v); }
-  bool AnteAll() const { return Get(anteAll_); }
-  void SetAnteAll(bool v) { Put(anteAll_, v); }
-  bool AutoStart() const { return Get(autoStart_); }
-  void SetAutoStart(bool v) { Put(autoStart_, v); }
-  bool BankSync() const { return Get(bankSync_); }
-  void SetBankSync(bool v) { Put(bankSync_, v); }
-  bool PrimaryCurrency() const { return Get(primaryCurrency_); }
-  void SetPrimaryCurrency(bool v) { Put(primaryCurrency_, v); }
-  bool PrivateGame() const { return Get(privateGame_); }
-  void SetPrivateGame(bool v) { Put(privateGame_, v); }
-  bool RunItTwice() const { return Get(runItTwice_); }
-  void SetRunItTwice(bool v) { Put(runItTwice_, v); }
-  bool SitoutRelaxed() const { return Get(sitoutRelaxed_); }
-  void SetSitoutRelaxed(bool v) { Put(sitoutRelaxed_, v); }
-  bool SuspendChatAllIn() const { return Get(suspendChatAllIn_); }
-  void SetSuspendChatAllIn(bool v) { Put(suspendChatAllIn_, v); }
-
-  int32_t BankClock() const { return Get(bankClock_); }
-  void SetBankClock(int32_t v) { Put(bankClock_, v); }
-  int32_t BankReset() const { return Get(bankReset_); }
-  void SetBankReset(int32_t v) { Put(bankReset_, v); }
-  int32_t DisconBank() const { return Get(disconBank_); }
-  void SetDisconBank(int32_t v) { Put(disconBank_, v); }
-  int32_t MixedHands() const { return Get(mixedHands_); }
-  void SetMixedHands(int32_t v) { Put(mixedHands_, v); }
-  int32_t RatholeMinutes() const { return Get(ratholeMinutes_); }
-  void SetRatholeMinutes(int32_t v) { Put(ratholeMinutes_, v); }
-  int32_t Seats() const { return Get(seats_); }
+  // ---- settings and run-time properties (RingGameFields.inc) ----
+#define ZR_RING_SETTING(type, Name, member, init) \
+  type Name() const { return Get(member); }       \
+  void Set##Name(type v) { Put(member, v); }
+#define ZR_RING_SETTING_READ(type, Name, member, init) \
+  type Name() const { return Get(member); }
+#define ZR_RING_TEXT(type, Name, member, init) \
+  type Name() const { return Get(member); }    \
+  void Set##Name(type v) { Put(member, std::move(v)); }
+#define ZR_RING_TEXT_READ ZR_RING_SETTING_READ
+#include "ring/RingGameFields.inc"
+#undef ZR_RING_SETTING
+#undef ZR_RING_SETTING_READ
+#undef ZR_RING_TEXT
+#undef ZR_RING_TEXT_READ
   // Also sets "Seats" in the prepared table packet.
   void SetSeats(int32_t v);
-  int32_t SitoutMinutes() const { return Get(sitoutMinutes_); }
-  void SetSitoutMinutes(int32_t v) { Put(sitoutMinutes_, v); }
-  int32_t StartCode() const { return Get(startCode_); }
-  void SetStartCode(int32_t v) { Put(startCode_, v); }
-  int32_t StartMin() const { return Get(startMin_); }
-  void SetStartMin(int32_t v) { Put(startMin_, v); }
-  int32_t TurnClock() const { return Get(turnClock_); }
-  void SetTurnClock(int32_t v) { Put(turnClock_, v); }
-  int32_t TurnWarning() const { return Get(turnWarning_); }
-  void SetTurnWarning(int32_t v) { Put(turnWarning_, v); }
-
-  Currency Ante() const { return Get(ante_); }
-  void SetAnte(Currency v) { Put(ante_, v); }
-  Currency BigBet() const { return Get(bigBet_); }
-  void SetBigBet(Currency v) { Put(bigBet_, v); }
-  Currency BigBlind() const { return Get(bigBlind_); }
-  void SetBigBlind(Currency v) { Put(bigBlind_, v); }
-  Currency BringIn() const { return Get(bringIn_); }
-  void SetBringIn(Currency v) { Put(bringIn_, v); }
-  Currency BuyInDef() const { return Get(buyInDef_); }
-  void SetBuyInDef(Currency v) { Put(buyInDef_, v); }
-  Currency BuyInMax() const { return Get(buyInMax_); }
-  void SetBuyInMax(Currency v) { Put(buyInMax_, v); }
-  Currency BuyInMin() const { return Get(buyInMin_); }
-  void SetBuyInMin(Currency v) { Put(buyInMin_, v); }
-  Currency CapLimit() const { return Get(capLimit_); }
-  void SetCapLimit(Currency v) { Put(capLimit_, v); }
-  Currency SmallBet() const { return Get(smallBet_); }
-  void SetSmallBet(Currency v) { Put(smallBet_, v); }
-  Currency SmallBlind() const { return Get(smallBlind_); }
-  void SetSmallBlind(Currency v) { Put(smallBlind_, v); }
-  Currency SmallestChip() const { return Get(smallestChip_); }
-  void SetSmallestChip(Currency v) { Put(smallestChip_, v); }
-
-  std::string Creator() const { return Get(creator_); }
-  void SetCreator(std::string v) { Put(creator_, std::move(v)); }
-  std::string Description() const { return Get(description_); }
-  void SetDescription(std::string v) { Put(description_, std::move(v)); }
   std::string GameID() const { return OnTableThread() ? View().GameID : Get(gameID_); }
   // Renaming a table is the caller's to mirror in RingGameList and RingGames.db.
   void SetGameID(std::string v) { Put(gameID_, std::move(v)); }
-  std::string GameType() const { return Get(gameType_); }
   // Without a mixed list the game list becomes the one game type.
   void SetGameType(std::string v);
-  std::string MixedList() const { return Get(mixedList_); }
   // Replaces GameList by the items (split at ", "), the game type alone when there are
   // none, and restarts the rotation at its first game.
   void SetMixedList(std::string v);
-  std::string Note() const { return Get(note_); }
-  void SetNote(std::string v) { Put(note_, std::move(v)); }
-  std::string Password() const { return Get(password_); }
-  void SetPassword(std::string v) { Put(password_, std::move(v)); }
-  std::string PermObserve() const { return Get(permObserve_); }
-  void SetPermObserve(std::string v) { Put(permObserve_, std::move(v)); }
-  std::string PermObserverChat() const { return Get(permObserverChat_); }
-  void SetPermObserverChat(std::string v) { Put(permObserverChat_, std::move(v)); }
-  std::string PermPlay() const { return Get(permPlay_); }
-  void SetPermPlay(std::string v) { Put(permPlay_, std::move(v)); }
-  std::string PermPlayerChat() const { return Get(permPlayerChat_); }
-  void SetPermPlayerChat(std::string v) { Put(permPlayerChat_, std::move(v)); }
-  std::string PermVisible() const { return Get(permVisible_); }
-  void SetPermVisible(std::string v) { Put(permVisible_, std::move(v)); }
-  std::string TableColorOff() const { return Get(tableColorOff_); }
-  void SetTableColorOff(std::string v) { Put(tableColorOff_, std::move(v)); }
-  std::string TableColorOn() const { return Get(tableColorOn_); }
-  void SetTableColorOn(std::string v) { Put(tableColorOn_, std::move(v)); }
-  std::string TableGraphic() const { return Get(tableGraphic_); }
-  void SetTableGraphic(std::string v) { Put(tableGraphic_, std::move(v)); }
-
-  TRakeArray RakePercent() const { return Get(rakePercent_); }
-  void SetRakePercent(const TRakeArray& v) { Put(rakePercent_, v); }
-  TRakeArray RakeCap() const { return Get(rakeCap_); }
-  void SetRakeCap(const TRakeArray& v) { Put(rakeCap_, v); }
-
-  // ---- run-time properties ----
-  TRingStatus GameStatus() const { return Get(gameStatus_); }
-  void SetGameStatus(TRingStatus v) { Put(gameStatus_, v); }
-  std::string GraphicID() const { return Get(graphicID_); }
-  void SetGraphicID(std::string v) { Put(graphicID_, std::move(v)); }
-  std::string HHDate() const { return Get(hhDate_); }
-  void SetHHDate(std::string v) { Put(hhDate_, std::move(v)); }
-  bool PauseAfter() const { return Get(pauseAfter_); }
-  void SetPauseAfter(bool v) { Put(pauseAfter_, v); }
-  int32_t GameListIndex() const { return Get(gameListIndex_); }
-  void SetGameListIndex(int32_t v) { Put(gameListIndex_, v); }
   // The games of the rotation (a mixed table's list; otherwise the one game type).
   std::vector<std::string> GameList() const;
 
-  // Why the stored row failed validation at load; empty when it passed or once settings
-  // that passed are saved to the table. A table with a reason cannot open.
-  std::string InvalidReason() const { return Get(invalidReason_); }
-  void SetInvalidReason(std::string v) { Put(invalidReason_, std::move(v)); }
   // The settings that move money, checked again where they are used: empty when the table
   // may open with them, else the reason.
   std::string MoneySettingsProblem() const;
@@ -866,31 +767,18 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void NotifyLobby();
   void WriteCrashFile();
 
-  // settings
-  TAtomicField<bool> allowDupeIPs_ = false, allowStraddle_ = false, anteAll_ = false,
-                     autoStart_ = true, bankSync_ = false, primaryCurrency_ = false,
-                     privateGame_ = false, runItTwice_ = false, sitoutRelaxed_ = false,
-                     suspendChatAllIn_ = false;
-  TAtomicField<int32_t> bankClock_ = 60, bankReset_ = 0, disconBank_ = 0, mixedHands_ = 0,
-                        ratholeMinutes_ = 0, seats_ = 10, sitoutMinutes_ = 0, startCode_ = 0,
-                        startMin_ = 0, turnClock_ = 30, turnWarning_ = 0;
-  TAtomicField<Currency> ante_ = 0, bigBet_ = 0, bigBlind_ = 20 * kCurrencyUnit, bringIn_ = 0,
-                         buyInDef_ = 1200 * kCurrencyUnit, buyInMax_ = 2000 * kCurrencyUnit,
-                         buyInMin_ = 400 * kCurrencyUnit, capLimit_ = 0, smallBet_ = 0,
-                         smallBlind_ = 10 * kCurrencyUnit, smallestChip_ = kCurrencyUnit;
-  std::string creator_, description_, gameID_,
-      gameType_ = "No Limit Hold'em", mixedList_, note_, password_, permObserve_, permObserverChat_,
-      permPlay_, permPlayerChat_, permVisible_, tableColorOff_, tableColorOn_, tableGraphic_;
-  TRakeArray rakePercent_{}, rakeCap_{};
-
-  // run-time fields under Lock
-  std::string invalidReason_;
-  TAtomicField<TRingStatus> gameStatus_ = rsClosed;
-  std::string graphicID_;
-  std::string hhDate_;
+  // settings and run-time fields under Lock (RingGameFields.inc)
+#define ZR_RING_SETTING(type, Name, member, init) TAtomicField<type> member = init;
+#define ZR_RING_TEXT(type, Name, member, init) type member = init;
+#define ZR_RING_SETTING_READ ZR_RING_SETTING
+#define ZR_RING_TEXT_READ ZR_RING_TEXT
+#include "ring/RingGameFields.inc"
+#undef ZR_RING_SETTING
+#undef ZR_RING_SETTING_READ
+#undef ZR_RING_TEXT
+#undef ZR_RING_TEXT_READ
+  std::string gameID_;
   THandHistoryFile hhFile_;
-  TAtomicField<bool> pauseAfter_ = false;
-  int32_t gameListIndex_ = 0;
   std::vector<std::string> gameList_;
   std::deque<EngineCommand> gameQueue_;
   // gameQueue_'s size, changed with it and read without the lock; sequentially consistent,

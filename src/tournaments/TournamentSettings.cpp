@@ -31,15 +31,95 @@ std::string TrnyMixPickList() {
 
 std::string TrnyGamePickList() { return TrnyMixPickList() + "|Mixed"; }
 
-int64_t StrictNumber(const TTrnyProp& row, const std::string& name, int64_t lo, int64_t hi) {
-  int64_t v;
-  if (!TryStrToInt64(Trim(row.Value), v) || v < lo || v > hi)
-    throw std::invalid_argument("'" + row.Value + "' is not a valid integer value for " + name);
-  return v;
-}
-
-int32_t StrictInt(const TTrnyProp& row, const std::string& name) {
-  return static_cast<int32_t>(StrictNumber(row, name, INT32_MIN, INT32_MAX));
+// The rows LoadFrom and SaveTo copy, in the order the tournament's setters run (GameType
+// before MixedList: its fallback).
+template <class V, class S>
+void CopiedRows(V& v, S& s) {
+  v.Text(s.GameID, &TTournament::GameID, &TTournament::SetGameID);
+  v.Text(s.Creator, &TTournament::Creator, &TTournament::SetCreator);
+  v.Text(s.Description, &TTournament::Description, &TTournament::SetDescription);
+  v.YesNo(s.AutoStart, &TTournament::AutoStart, &TTournament::SetAutoStart, true);
+  v.Text(s.GameType, &TTournament::GameType, &TTournament::SetGameType);
+  v.Mixed(s.MixedList, &TTournament::MixedList, &TTournament::SetMixedList);
+  v.YesNo(s.Shootout, &TTournament::Shootout, &TTournament::SetShootout, false);
+  v.Text(s.Password, &TTournament::Password, &TTournament::SetPassword);
+  v.YesNo(s.PrivateGame, &TTournament::PrivateGame, &TTournament::SetPrivateGame, false);
+  v.Text(s.PermVisible, &TTournament::PermVisible, &TTournament::SetPermVisible);
+  v.Text(s.PermRegister, &TTournament::PermRegister, &TTournament::SetPermRegister);
+  v.Text(s.PermUnregister, &TTournament::PermUnregister, &TTournament::SetPermUnregister);
+  v.Text(s.PermObserve, &TTournament::PermObserve, &TTournament::SetPermObserve);
+  v.Text(s.PermPlayerChat, &TTournament::PermPlayerChat, &TTournament::SetPermPlayerChat);
+  v.Text(s.PermObserverChat, &TTournament::PermObserverChat, &TTournament::SetPermObserverChat);
+  v.YesNo(s.SuspendChatAllIn,
+        &TTournament::SuspendChatAllIn, &TTournament::SetSuspendChatAllIn, false);
+  v.Int(s.Seats, "Seats", &TTournament::SeatsPerTable, &TTournament::SetSeatsPerTable);
+  v.Int(s.MaxEntrants, "MaxEntrants", &TTournament::MaxEntrants, &TTournament::SetMaxEntrants);
+  v.YesNo(s.StartFull, &TTournament::StartFull, &TTournament::SetStartFull, true);
+  v.YesNo(s.StartOnDemand, &TTournament::StartOnDemand, &TTournament::SetStartOnDemand, true);
+  v.Int(s.StartNow, "StartMin", &TTournament::StartMin, &TTournament::SetStartMin);
+  v.Int(s.StartCode, "StartCode", &TTournament::StartCode, &TTournament::SetStartCode);
+  v.Text(s.StartTime, &TTournament::StartTime, &TTournament::SetStartTime);
+  v.Int(s.StartTimeHold, "StartTimeHold",
+        &TTournament::StartTimeHold, &TTournament::SetStartTimeHold);
+  v.Int(s.RegMinutes, "RegMinutes", &TTournament::RegMinutes, &TTournament::SetRegMinutes);
+  v.Int(s.LateRegMinutes, "LateRegMinutes",
+        &TTournament::LateRegMinutes, &TTournament::SetLateRegMinutes);
+  v.Int(s.LatePenalty, "LatePenalty", &TTournament::LatePenalty, &TTournament::SetLatePenalty);
+  v.Int(s.MinPlayers, "MinPlayers", &TTournament::MinPlayers, &TTournament::SetMinPlayers);
+  v.Int(s.RecurMinutes, "RecurMinutes", &TTournament::RecurMinutes, &TTournament::SetRecurMinutes);
+  v.Int(s.ResetSeconds, "ResetSeconds", &TTournament::ResetSeconds, &TTournament::SetResetSeconds);
+  v.Int(s.MaxRuns, "MaxRuns", &TTournament::MaxRuns, &TTournament::SetMaxRuns);
+  v.Int(s.NoShowMinutes, "NoShowMinutes",
+        &TTournament::NoShowMinutes, &TTournament::SetNoShowMinutes);
+  v.YesNo(s.PrimaryCurrency, &TTournament::PrimaryCurrency, &TTournament::SetPrimaryCurrency, true);
+  v.Amount(s.BuyIn, &TTournament::BuyIn, &TTournament::SetBuyIn);
+  v.Amount(s.Bounty, &TTournament::Bounty, &TTournament::SetBounty);
+  v.YesNo(s.PKOBounty, &TTournament::PKOBounty, &TTournament::SetPKOBounty, false);
+  v.Amount(s.EntryFee, &TTournament::EntryFee, &TTournament::SetEntryFee);
+  v.Text(s.Ticket, &TTournament::Ticket, &TTournament::SetTicket);
+  v.YesNo(s.TicketRequired, &TTournament::TicketRequired, &TTournament::SetTicketRequired, false);
+  v.YesNo(s.TicketFunded, &TTournament::TicketFunded, &TTournament::SetTicketFunded, false);
+  v.Amount(s.PrizeBonus, &TTournament::PrizeBonus, &TTournament::SetPrizeBonus);
+  v.Text(s.MultiplyBonus, &TTournament::MultiplyBonus, &TTournament::SetMultiplyBonus);
+  v.Int(s.StartingChips, "StartingChips",
+        &TTournament::StartingChips, &TTournament::SetStartingChips);
+  v.Text(s.BonusTicket, &TTournament::BonusTicket, &TTournament::SetBonusTicket);
+  v.Int(s.AddOnChips, "AddOnChips", &TTournament::AddOnChips, &TTournament::SetAddOnChips);
+  v.Int(s.TurnClock, "TurnClock", &TTournament::TurnClock, &TTournament::SetTurnClock);
+  v.Int(s.TurnWarning, "TurnWarning", &TTournament::TurnWarning, &TTournament::SetTurnWarning);
+  v.Int(s.BankClock, "BankClock", &TTournament::BankClock, &TTournament::SetBankClock);
+  v.YesNo(s.BankSync, &TTournament::BankSync, &TTournament::SetBankSync, true);
+  v.Int(s.BankReset, "BankReset", &TTournament::BankReset, &TTournament::SetBankReset);
+  v.Int(s.DisconBank, "DisconBank", &TTournament::DisconBank, &TTournament::SetDisconBank);
+  v.Int(s.LevelDuration, "LevelDuration",
+        &TTournament::LevelDuration, &TTournament::SetLevelDuration);
+  v.Int(s.RebuyLevels, "RebuyLevels", &TTournament::RebuyLevels, &TTournament::SetRebuyLevels);
+  v.Int(s.RebuyThreshold, "Threshold",
+        &TTournament::RebuyThreshold, &TTournament::SetRebuyThreshold);
+  v.Int(s.MaxRebuys, "MaxRebuys", &TTournament::MaxRebuys, &TTournament::SetMaxRebuys);
+  v.Amount(s.RebuyCost, &TTournament::RebuyCost, &TTournament::SetRebuyCost);
+  v.Amount(s.RebuyFee, &TTournament::RebuyFee, &TTournament::SetRebuyFee);
+  v.Int(s.MaxReentries, "MaxReentries", &TTournament::MaxReentries, &TTournament::SetMaxReentries);
+  v.YesNo(s.CanResign, &TTournament::CanResign, &TTournament::SetCanResign, false);
+  v.Int(s.BreakTime, "BreakTime", &TTournament::BreakTime, &TTournament::SetBreakTime);
+  v.Int(s.BreakInterval, "BreakInterval",
+        &TTournament::BreakInterval, &TTournament::SetBreakInterval);
+  v.YesNo(s.BreakSync, &TTournament::BreakSync, &TTournament::SetBreakSync, false);
+  v.Text(s.AutoChop, &TTournament::AutoChop, &TTournament::SetAutoChop);
+  v.Int(s.PlayerChopMax, "PlayerChopMax",
+        &TTournament::PlayerChopMax, &TTournament::SetPlayerChopMax);
+  v.Int(s.BringInPercent, "BringInPercent",
+        &TTournament::BringInPercent, &TTournament::SetBringInPercent);
+  v.Text(s.Blinds, &TTournament::Blinds, &TTournament::SetBlinds);
+  v.Text(s.Payout, &TTournament::Payout, &TTournament::SetPayout);
+  v.YesNo(s.PayoutFractions, &TTournament::PayoutFractions, &TTournament::SetPayoutFractions, true);
+  v.Text(s.PayoutTickets, &TTournament::PayoutTickets, &TTournament::SetPayoutTickets);
+  v.YesNo(s.UnregLogout, &TTournament::UnregLogout, &TTournament::SetUnregLogout, false);
+  v.Text(s.TableGraphic, &TTournament::TableGraphic, &TTournament::SetTableGraphic);
+  v.Text(s.TableGraphicFinal, &TTournament::TableGraphicFinal, &TTournament::SetTableGraphicFinal);
+  v.Text(s.TableColorOn, &TTournament::TableColorOn, &TTournament::SetTableColorOn);
+  v.Text(s.TableColorOff, &TTournament::TableColorOff, &TTournament::SetTableColorOff);
+  v.Text(s.Note, &TTournament::Note, &TTournament::SetNote);
 }
 
 }  // namespace
@@ -98,196 +178,11 @@ std::string TournamentStatusText(const TTournament& t) {
 
 void TTrnySettings::LoadFrom(const TTournament& t) {
   Status.Value = TournamentStatusText(t);
-  auto yn = [](bool b) { return YesNo(b); };
-  auto n = [](int64_t v) { return IntToStr(v); };
-  auto amt = [](Currency v) { return FormatAmount(v); };
-  GameID.Value = t.GameID();
-  Creator.Value = t.Creator();
-  Description.Value = t.Description();
-  AutoStart.Value = yn(t.AutoStart());
-  GameType.Value = t.GameType();
-  MixedList.Value = t.MixedList();
-  Shootout.Value = yn(t.Shootout());
-  Password.Value = t.Password();
-  PrivateGame.Value = yn(t.PrivateGame());
-  PermVisible.Value = t.PermVisible();
-  PermRegister.Value = t.PermRegister();
-  PermUnregister.Value = t.PermUnregister();
-  PermObserve.Value = t.PermObserve();
-  PermPlayerChat.Value = t.PermPlayerChat();
-  PermObserverChat.Value = t.PermObserverChat();
-  SuspendChatAllIn.Value = yn(t.SuspendChatAllIn());
-  Seats.Value = n(t.SeatsPerTable());
-  MaxEntrants.Value = n(t.MaxEntrants());
-  StartFull.Value = yn(t.StartFull());
-  StartOnDemand.Value = yn(t.StartOnDemand());
-  StartNow.Value = n(t.StartMin());
-  StartCode.Value = n(t.StartCode());
-  StartTime.Value = t.StartTime();
-  StartTimeHold.Value = n(t.StartTimeHold());
-  RegMinutes.Value = n(t.RegMinutes());
-  LateRegMinutes.Value = n(t.LateRegMinutes());
-  LatePenalty.Value = n(t.LatePenalty());
-  MinPlayers.Value = n(t.MinPlayers());
-  RecurMinutes.Value = n(t.RecurMinutes());
-  ResetSeconds.Value = n(t.ResetSeconds());
-  MaxRuns.Value = n(t.MaxRuns());
-  NoShowMinutes.Value = n(t.NoShowMinutes());
-  PrimaryCurrency.Value = yn(t.PrimaryCurrency());
-  BuyIn.Value = amt(t.BuyIn());
-  Bounty.Value = amt(t.Bounty());
-  PKOBounty.Value = yn(t.PKOBounty());
-  EntryFee.Value = amt(t.EntryFee());
-  Ticket.Value = t.Ticket();
-  TicketRequired.Value = yn(t.TicketRequired());
-  TicketFunded.Value = yn(t.TicketFunded());
-  PrizeBonus.Value = amt(t.PrizeBonus());
-  MultiplyBonus.Value = t.MultiplyBonus();
-  StartingChips.Value = n(t.StartingChips());
-  BonusTicket.Value = t.BonusTicket();
-  AddOnChips.Value = n(t.AddOnChips());
-  TurnClock.Value = n(t.TurnClock());
-  TurnWarning.Value = n(t.TurnWarning());
-  BankClock.Value = n(t.BankClock());
-  BankSync.Value = yn(t.BankSync());
-  BankReset.Value = n(t.BankReset());
-  DisconBank.Value = n(t.DisconBank());
-  LevelDuration.Value = n(t.LevelDuration());
-  RebuyLevels.Value = n(t.RebuyLevels());
-  RebuyThreshold.Value = n(t.RebuyThreshold());
-  MaxRebuys.Value = n(t.MaxRebuys());
-  RebuyCost.Value = amt(t.RebuyCost());
-  RebuyFee.Value = amt(t.RebuyFee());
-  MaxReentries.Value = n(t.MaxReentries());
-  CanResign.Value = yn(t.CanResign());
-  BreakTime.Value = n(t.BreakTime());
-  BreakInterval.Value = n(t.BreakInterval());
-  BreakSync.Value = yn(t.BreakSync());
-  AutoChop.Value = t.AutoChop();
-  PlayerChopMax.Value = n(t.PlayerChopMax());
-  BringInPercent.Value = n(t.BringInPercent());
-  Blinds.Value = t.Blinds();
-  Payout.Value = t.Payout();
-  PayoutFractions.Value = yn(t.PayoutFractions());
-  PayoutTickets.Value = t.PayoutTickets();
-  UnregLogout.Value = yn(t.UnregLogout());
-  TableGraphic.Value = t.TableGraphic();
-  TableGraphicFinal.Value = t.TableGraphicFinal();
-  TableColorOn.Value = t.TableColorOn();
-  TableColorOff.Value = t.TableColorOff();
-  Note.Value = t.Note();
+  LoadRows(t, [this](auto& v) { CopiedRows(v, *this); });
 }
 
 void TTrnySettings::SaveTo(TTournament& t) const {
-  auto yn = [](const TTrnyProp& r, bool def) { return ParseYesNo(r.Value, def); };
-  auto amount = [](const TTrnyProp& r) { return ParseAmount(r.Value, 0); };
-  // Every whole number first: a row that is not one stops the copy before anything changed.
-  const int32_t seats = StrictInt(Seats, "Seats");
-  const int32_t maxEntrants = StrictInt(MaxEntrants, "MaxEntrants");
-  const int32_t startMin = StrictInt(StartNow, "StartMin");
-  const int32_t startCode = StrictInt(StartCode, "StartCode");
-  const int32_t startTimeHold = StrictInt(StartTimeHold, "StartTimeHold");
-  const int32_t regMinutes = StrictInt(RegMinutes, "RegMinutes");
-  const int32_t lateRegMinutes = StrictInt(LateRegMinutes, "LateRegMinutes");
-  const int32_t latePenalty = StrictInt(LatePenalty, "LatePenalty");
-  const int32_t minPlayers = StrictInt(MinPlayers, "MinPlayers");
-  const int32_t recurMinutes = StrictInt(RecurMinutes, "RecurMinutes");
-  const int32_t resetSeconds = StrictInt(ResetSeconds, "ResetSeconds");
-  const int32_t maxRuns = StrictInt(MaxRuns, "MaxRuns");
-  const int32_t noShowMinutes = StrictInt(NoShowMinutes, "NoShowMinutes");
-  const int32_t startingChips = StrictInt(StartingChips, "StartingChips");
-  const int32_t addOnChips = StrictInt(AddOnChips, "AddOnChips");
-  const int32_t turnClock = StrictInt(TurnClock, "TurnClock");
-  const int32_t turnWarning = StrictInt(TurnWarning, "TurnWarning");
-  const int32_t bankClock = StrictInt(BankClock, "BankClock");
-  const int32_t bankReset = StrictInt(BankReset, "BankReset");
-  const int32_t disconBank = StrictInt(DisconBank, "DisconBank");
-  const auto levelDuration =
-      static_cast<uint32_t>(StrictNumber(LevelDuration, "LevelDuration", 0, UINT32_MAX));
-  const int32_t rebuyLevels = StrictInt(RebuyLevels, "RebuyLevels");
-  const int32_t threshold = StrictInt(RebuyThreshold, "Threshold");
-  const int32_t maxRebuys = StrictInt(MaxRebuys, "MaxRebuys");
-  const int32_t maxReentries = StrictInt(MaxReentries, "MaxReentries");
-  const int32_t breakTime = StrictInt(BreakTime, "BreakTime");
-  const int32_t breakInterval = StrictInt(BreakInterval, "BreakInterval");
-  const int32_t playerChopMax = StrictInt(PlayerChopMax, "PlayerChopMax");
-  const int32_t bringInPercent = StrictInt(BringInPercent, "BringInPercent");
-
-  t.SetGameID(GameID.Value);
-  t.SetCreator(Creator.Value);
-  t.SetDescription(Description.Value);
-  t.SetAutoStart(yn(AutoStart, true));
-  t.SetGameType(GameType.Value);
-  t.SetMixedList(NormalizeMixedList(MixedList.Value));  // after GameType: its fallback
-  t.SetShootout(yn(Shootout, false));
-  t.SetPassword(Password.Value);
-  t.SetPrivateGame(yn(PrivateGame, false));
-  t.SetPermVisible(PermVisible.Value);
-  t.SetPermRegister(PermRegister.Value);
-  t.SetPermUnregister(PermUnregister.Value);
-  t.SetPermObserve(PermObserve.Value);
-  t.SetPermPlayerChat(PermPlayerChat.Value);
-  t.SetPermObserverChat(PermObserverChat.Value);
-  t.SetSuspendChatAllIn(yn(SuspendChatAllIn, false));
-  t.SetSeatsPerTable(seats);
-  t.SetMaxEntrants(maxEntrants);
-  t.SetStartFull(yn(StartFull, true));
-  t.SetStartOnDemand(yn(StartOnDemand, true));
-  t.SetStartMin(startMin);
-  t.SetStartCode(startCode);
-  t.SetStartTime(StartTime.Value);
-  t.SetStartTimeHold(startTimeHold);
-  t.SetRegMinutes(regMinutes);
-  t.SetLateRegMinutes(lateRegMinutes);
-  t.SetLatePenalty(latePenalty);
-  t.SetMinPlayers(minPlayers);
-  t.SetRecurMinutes(recurMinutes);
-  t.SetResetSeconds(resetSeconds);
-  t.SetMaxRuns(maxRuns);
-  t.SetNoShowMinutes(noShowMinutes);
-  t.SetPrimaryCurrency(yn(PrimaryCurrency, true));
-  t.SetBuyIn(amount(BuyIn));
-  t.SetBounty(amount(Bounty));
-  t.SetPKOBounty(yn(PKOBounty, false));
-  t.SetEntryFee(amount(EntryFee));
-  t.SetTicket(Ticket.Value);
-  t.SetTicketRequired(yn(TicketRequired, false));
-  t.SetTicketFunded(yn(TicketFunded, false));
-  t.SetPrizeBonus(amount(PrizeBonus));
-  t.SetMultiplyBonus(MultiplyBonus.Value);
-  t.SetStartingChips(startingChips);
-  t.SetBonusTicket(BonusTicket.Value);
-  t.SetAddOnChips(addOnChips);
-  t.SetTurnClock(turnClock);
-  t.SetTurnWarning(turnWarning);
-  t.SetBankClock(bankClock);
-  t.SetBankSync(yn(BankSync, true));
-  t.SetBankReset(bankReset);
-  t.SetDisconBank(disconBank);
-  t.SetLevelDuration(levelDuration);
-  t.SetRebuyLevels(rebuyLevels);
-  t.SetRebuyThreshold(threshold);
-  t.SetMaxRebuys(maxRebuys);
-  t.SetRebuyCost(amount(RebuyCost));
-  t.SetRebuyFee(amount(RebuyFee));
-  t.SetMaxReentries(maxReentries);
-  t.SetCanResign(yn(CanResign, false));
-  t.SetBreakTime(breakTime);
-  t.SetBreakInterval(breakInterval);
-  t.SetBreakSync(yn(BreakSync, false));
-  t.SetAutoChop(AutoChop.Value);
-  t.SetPlayerChopMax(playerChopMax);
-  t.SetBringInPercent(bringInPercent);
-  t.SetBlinds(Blinds.Value);
-  t.SetPayout(Payout.Value);
-  t.SetPayoutFractions(yn(PayoutFractions, true));
-  t.SetPayoutTickets(PayoutTickets.Value);
-  t.SetUnregLogout(yn(UnregLogout, false));
-  t.SetTableGraphic(TableGraphic.Value);
-  t.SetTableGraphicFinal(TableGraphicFinal.Value);
-  t.SetTableColorOn(TableColorOn.Value);
-  t.SetTableColorOff(TableColorOff.Value);
-  t.SetNote(Note.Value);
+  SaveRows(t, [this](auto& v) { CopiedRows(v, *this); });
   t.SetLoadProblem("");
 }
 

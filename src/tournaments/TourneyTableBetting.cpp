@@ -12,6 +12,7 @@
 #include "ring/PlayerServices.h"
 #include "ring/TurnClockSeat.h"
 #include "tablecore/BetLimits.h"
+#include "tablecore/TurnClick.h"
 #include "tournaments/TourneyTable.h"
 
 namespace zr {
@@ -530,7 +531,7 @@ int64_t TTourneyTable::PlayerAction() {
   const bool foldShow = FoldShowAllowed();
   PlayerServices().SendButtons(player, tableID_, kTourneyType, buttons);
 
-  enum { ocNone, ocFold, ocCall, ocBring, ocRaise } outcome = ocNone;
+  TTurnOutcome outcome = toNone;
   int64_t target = 0;
   bool timedOut = false;
   const int warning = t.TurnWarning();
@@ -541,14 +542,14 @@ int64_t TTourneyTable::PlayerAction() {
   };
   TServicesClockSeat clockSeat(tableID_, kTourneyType, player, seat, buttons, dealerSays);
 
-  while (outcome == ocNone) {
+  while (outcome == toNone) {
     if (GetTickCount64() - tick >= 1000) {
       tick += 1000;
       if (TurnClockSecond(clock, clockSeat, player, p.TimeBank, p.DisTimeBank, p.LastAction)) {
         if (bringTurn) {
-          outcome = ocBring;
+          outcome = toBring;
         } else if (call == 0 && SysVar(vtAutoCheck).bValue()) {
-          outcome = ocCall;
+          outcome = toCall;
         } else {
           {  // read by the director's player lists under this lock
             WriteGuard g(tourney_->Lock());
@@ -556,14 +557,14 @@ int64_t TTourneyTable::PlayerAction() {
           }
           dealerSays(lkDealerHasTimedOut, {player});
           SendLine(lkDealerHasTimedOut, {player});
-          outcome = ocFold;
+          outcome = toFold;
           timedOut = true;
         }
       }
-      if (outcome != ocNone) break;
+      if (outcome != toNone) break;
     }
     if (p.SitoutStart != 0) {
-      outcome = bringTurn ? ocBring : ocFold;
+      outcome = bringTurn ? toBring : toFold;
       break;
     }
     const TTrnyStatus st = t.GameStatus();
@@ -585,44 +586,24 @@ int64_t TTourneyTable::PlayerAction() {
     while (HasQueuedPlayers() && SeatQueuedPlayer()) served = true;
     while (ProcessCommand()) served = true;
     ProcessRebuy();
-    if (p.Reconnect) {
-      p.Reconnect = false;
-      TurnClockReconnected(clock, clockSeat, p.TimeBank);
-    }
-    const std::string b = p.Button;
-    p.Button.clear();
-    if (b == "Time") {
-      TurnClockUseBank(clock, clockSeat, player, p.TimeBank);
-    } else if (b == "Fold") {
-      if (!bringTurn) {
-        outcome = ocFold;
-        if (foldShow && p.ShowMask.find('u') != std::string::npos) p.Show = true;
-      }
-    } else if (b == "Check" || b == "Call") {
-      if (!bringTurn && (b == "Call" || call == 0)) outcome = ocCall;
-    } else if (b == "Bring") {
-      if (bringTurn) outcome = ocBring;
-    } else if (b == "Bet" || b == "Raise") {
+    outcome = TakeTurnInput(p, clock, clockSeat, player, bringTurn, call == 0, foldShow, [&] {
       target = p.Amount;
-      if (target == 0 || maxTo == 0) {
-        outcome = ocFold;
-      } else {
-        if (CanDoubleBet) {
-          if (target < maxTo) {
-            target = minTo;
-          } else {
-            target = maxTo;
-            CanDoubleBet = false;
-            DoubleBet = true;
-          }
+      if (target == 0 || maxTo == 0) return toFold;
+      if (CanDoubleBet) {
+        if (target < maxTo) {
+          target = minTo;
+        } else {
+          target = maxTo;
+          CanDoubleBet = false;
+          DoubleBet = true;
         }
-        target = std::clamp(target, minTo, maxTo);
-        target = std::min(target, p.Chips + p.Bet);
-        outcome = target <= 0 ? ocFold : ocRaise;
       }
-    }
-    if (outcome == ocNone && p.Resigned) outcome = ocFold;
-    if (outcome == ocNone) AwaitInput(served, tick + 1000);
+      target = std::clamp(target, minTo, maxTo);
+      target = std::min(target, p.Chips + p.Bet);
+      return target <= 0 ? toFold : toRaise;
+    });
+    if (outcome == toNone && p.Resigned) outcome = toFold;
+    if (outcome == toNone) AwaitInput(served, tick + 1000);
   }
 
   PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
@@ -634,57 +615,36 @@ int64_t TTourneyTable::PlayerAction() {
     PlayerServices().SendSitOut(player, tableID_, kTourneyType, false);
   }
 
-  switch (outcome) {
-    case ocFold:
-      if (p.Show) {
-        const std::string shown = CardsText(HideDownCards(p.Cards, p.ShowMask));
-        dealerSays(lkDealerShowsFold, {player, shown});
-        SendLine(lkDealerShowsFold, {player, shown});
-      } else {
-        SendLine(lkHHFolds, {player});
-      }
-      p.Action = paFold;
-      return -1;
-    case ocBring: {
-      const bool allIn = bring == p.Chips;
-      SendLine(allIn ? lkHHBringsInAllIn : lkHHBringsIn, {player, MoneyText(bring)});
-      p.Action = allIn ? paAllIn : paBringIn;
-      return bring;
+  if (outcome == toFold) {
+    if (p.Show) {
+      const std::string shown = CardsText(HideDownCards(p.Cards, p.ShowMask));
+      dealerSays(lkDealerShowsFold, {player, shown});
+      SendLine(lkDealerShowsFold, {player, shown});
+    } else {
+      SendLine(lkHHFolds, {player});
     }
-    case ocCall:
-      if (call > 0) {
-        const bool allIn = call == p.Chips;
-        SendLine(allIn ? lkHHCallsAllIn : lkHHCalls, {player, MoneyText(call)});
-        p.Action = allIn ? paAllIn : paCall;
-      } else {
-        SendLine(lkHHChecks, {player});
-        p.Action = paCheck;
-      }
-      return call;
-    case ocRaise: {
-      const int64_t amount = target - p.Bet;
-      const bool allIn = amount == p.Chips;
-      if (call > 0 || (PreFlop && !bringTurn)) {
-        SendLine(allIn ? lkHHRaisesAllIn : lkHHRaises, {player, MoneyText(target)});
-        p.Action = allIn ? paAllIn : paRaise;
-        ++NRaises;
-      } else {
-        SendLine(allIn ? lkHHBetsAllIn : lkHHBets, {player, MoneyText(amount)});
-        p.Action = allIn ? paAllIn : paBet;
-      }
-      const int64_t d = target - CurrentBet;
-      PartialRaise = IsPartialRaise(IsLimitGame ? ltFixedLimit : ltNoLimit, d, LastRaise);
-      if (!PartialRaise) {
-        for (int s = 1; s <= Seats; ++s)
-          if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]) q->HadTurn = false;
-        LastRaise = d;
-      }
-      return amount;
-    }
-    case ocNone:
-      break;
+    p.Action = paFold;
+    return -1;
   }
-  return 0;
+  const int64_t put = outcome == toBring ? bring : outcome == toCall ? call : target - p.Bet;
+  const TTurnLine line =
+      SettledTurnLine(outcome, put, p.Chips, target, call > 0 || (PreFlop && !bringTurn));
+  if (line.WithAmount)
+    SendLine(line.Key, {player, MoneyText(line.Amount)});
+  else
+    SendLine(line.Key, {player});
+  p.Action = line.Action;
+  if (outcome == toRaise) {
+    if (line.Raise) ++NRaises;
+    const int64_t d = target - CurrentBet;
+    PartialRaise = IsPartialRaise(IsLimitGame ? ltFixedLimit : ltNoLimit, d, LastRaise);
+    if (!PartialRaise) {
+      for (int s = 1; s <= Seats; ++s)
+        if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]) q->HadTurn = false;
+      LastRaise = d;
+    }
+  }
+  return put;
 }
 
 // ---- rebuy offers --------------------------------------------------------------------

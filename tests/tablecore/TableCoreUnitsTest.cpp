@@ -9,6 +9,7 @@
 
 #include "tablecore/BetLimits.h"
 #include "tablecore/Pots.h"
+#include "tablecore/TurnClick.h"
 #include "tablecore/TurnClock.h"
 
 namespace zr {
@@ -314,6 +315,72 @@ TEST(TurnClockTest, SecondClickOnTheBankSaysNothing) {
   TurnClockUseBank(clock, seat, "P", 20);
   TurnClockUseBank(clock, seat, "P", 20);
   EXPECT_EQ(seat.log, "time(30) say(activated P)");
+}
+
+// The clicks of a turn as both engines read them: a click that does not fit the turn is
+// ignored, and a stale "Check" never puts chips in.
+TEST(TurnClickTest, ClicksThatDoNotFitTheTurnAreIgnored) {
+  struct Case {
+    const char* button;
+    bool bringTurn, nothingToCall;
+    TTurnOutcome want;
+  };
+  const Case cases[] = {
+      {"Fold", false, false, toFold},   {"Fold", true, false, toNone},
+      {"Check", false, true, toCall},   {"Check", false, false, toNone},
+      {"Check", true, true, toNone},    {"Call", false, false, toCall},
+      {"Call", true, false, toNone},    {"Bring", true, false, toBring},
+      {"Bring", false, false, toNone},  {"Raise", false, false, toRaise},
+      {"Bet", true, true, toRaise},     {"Time", false, false, toNone},
+      {"fold", false, false, toNone},   {"", false, false, toNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + (c.bringTurn ? " bring turn" : "") +
+                 (c.nothingToCall ? " nothing to call" : ""));
+    bool show = false;
+    EXPECT_EQ(TurnClick(c.button, c.bringTurn, c.nothingToCall, true, show, [] { return toRaise; }),
+              c.want);
+    EXPECT_EQ(show, c.want == toFold);
+  }
+  bool show = false;
+  EXPECT_EQ(TurnClick("Fold", false, false, false, show, [] { return toRaise; }), toFold);
+  EXPECT_FALSE(show);
+}
+
+TEST(TurnClickTest, SettledTurnLines) {
+  struct Case {
+    const char* name;
+    TTurnOutcome outcome;
+    int64_t put, chips, raiseTo;
+    bool raising;
+    TLangKey key;
+    TPlayerAction action;
+    bool withAmount;
+    int64_t amount;
+    bool raise;
+  };
+  const Case cases[] = {
+      {"check", toCall, 0, 100, 0, false, lkHHChecks, paCheck, false, 0, false},
+      {"call", toCall, 20, 100, 0, true, lkHHCalls, paCall, true, 20, false},
+      {"call all in", toCall, 100, 100, 0, true, lkHHCallsAllIn, paAllIn, true, 100, false},
+      {"bring-in", toBring, 5, 100, 0, false, lkHHBringsIn, paBringIn, true, 5, false},
+      {"bring-in all in", toBring, 5, 5, 0, false, lkHHBringsInAllIn, paAllIn, true, 5, false},
+      {"bet shows what it puts in", toRaise, 40, 100, 40, false, lkHHBets, paBet, true, 40, false},
+      {"bet all in", toRaise, 100, 100, 100, false, lkHHBetsAllIn, paAllIn, true, 100, false},
+      {"raise shows the new bet", toRaise, 50, 100, 60, true, lkHHRaises, paRaise, true, 60, true},
+      {"raise all in", toRaise, 100, 100, 110, true, lkHHRaisesAllIn, paAllIn, true, 110, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TTurnLine l = SettledTurnLine(c.outcome, c.put, c.chips, c.raiseTo, c.raising);
+    EXPECT_EQ(l.Key, c.key);
+    EXPECT_EQ(l.Action, c.action);
+    EXPECT_EQ(l.WithAmount, c.withAmount);
+    if (c.withAmount) {
+      EXPECT_EQ(l.Amount, c.amount);
+    }
+    EXPECT_EQ(l.Raise, c.raise);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// The buttons of a betting turn, shared by both table engines: what a click asks for, and
+// how the settled turn reads in the history and at the seat. The engines keep what differs:
+// the raise bounds, the fold's lines (their order differs) and the raise bookkeeping.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/GameTypes.h"
+#include "foundation/LangSettings.h"
+#include "foundation/Types.h"
+#include "tablecore/TurnClock.h"
+
+namespace zr {
+
+enum TTurnOutcome : uint8_t { toNone, toFold, toCall, toBring, toRaise };
+
+// One click during the seat's turn ("Time", the bank, is the caller's). A click that does
+// not fit the turn answers toNone and the clock runs on. "Bet" and "Raise" answer raise(),
+// which holds the amount to the engine's bounds. A "Fold" click that folds turns the cards
+// face up (show) when showOnFold.
+template <class Raise>
+TTurnOutcome TurnClick(std::string_view button, bool bringTurn, bool nothingToCall,
+                       bool showOnFold, bool& show, Raise&& raise) {
+  if (button == "Fold") {
+    if (bringTurn) return toNone;
+    if (showOnFold) show = true;
+    return toFold;
+  }
+  // A stale "Check" must never put chips in.
+  if (button == "Check") return !bringTurn && nothingToCall ? toCall : toNone;
+  if (button == "Call") return bringTurn ? toNone : toCall;
+  if (button == "Bring") return bringTurn ? toBring : toNone;
+  if (button == "Bet" || button == "Raise") return raise();
+  return toNone;
+}
+
+// One pass over the input waiting at the acting seat (either engine's seat record): a
+// player back after a lost connection sees the clock again, then the click is taken and
+// cleared, "Time" starting the bank.
+template <class SeatT, class Raise>
+TTurnOutcome TakeTurnInput(SeatT& s, TTurnClock& clock, TTurnClockSeat& clockSeat,
+                           const std::string& player, bool bringTurn, bool nothingToCall,
+                           bool foldShow, Raise&& raise) {
+  if (s.Reconnect) {
+    s.Reconnect = false;
+    TurnClockReconnected(clock, clockSeat, s.TimeBank);
+  }
+  const std::string button = s.Button;
+  s.Button.clear();
+  if (button == "Time") {
+    TurnClockUseBank(clock, clockSeat, player, s.TimeBank);
+    return toNone;
+  }
+  const bool showOnFold = foldShow && s.ShowMask.find('u') != std::string::npos;
+  return TurnClick(button, bringTurn, nothingToCall, showOnFold, s.Show, raise);
+}
+
+// How a settled turn that put chips in (or checked) reads.
+struct TTurnLine {
+  TLangKey Key;
+  TPlayerAction Action;
+  bool WithAmount = true;  // the line names Amount (a check names none)
+  int64_t Amount = 0;      // a raise shows its new bet, the rest what they put in
+  bool Raise = false;      // a raise (not a bet): counts toward the raise cap
+};
+
+// put: what the turn puts in; chips: the seat's stack before; raiseTo: a raise's new bet;
+// raising: a bet already stands (or blinds are out preflop), so "Bet"/"Raise" raises.
+TTurnLine SettledTurnLine(TTurnOutcome outcome, int64_t put, int64_t chips, int64_t raiseTo,
+                          bool raising);
+
+}  // namespace zr
