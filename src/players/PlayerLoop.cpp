@@ -98,10 +98,7 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
   ZRHold<TPlayerSession> session = StepSession(rec->ID());
   // A connection whose session moved to a reconnect no longer sends its frames.
   if (session && session->Connection() == c) {
-    int sent = 0;
-    while (sent < kSendPerStep && session->QueueSend(false)) ++sent;
-    // One console refresh for the frames of the step.
-    if (sent > 0) ConnectionsGUIQueue().QueueAdd("Ref", session->ID());
+    session->QueueSend(kSendPerStep);
     // The next step comes at once while frames wait, else when the ping falls due.
     const uint32_t idle = session->MsSinceLastFrame();
     const int64_t now = GetTickCount64();

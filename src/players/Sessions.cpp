@@ -1,6 +1,7 @@
 // The session object, its registry and its out queue.
 #include "players/Sessions.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -349,37 +350,18 @@ void TPlayerSession::QueueAdd(std::string text) {
 }
 
 void TPlayerSession::QueueAddShared(TSharedText text) {
-  // Taken without waiting: a thread that finds a frame going out queues behind it.
-  std::unique_lock<std::mutex> send(sendLock_, std::try_to_lock);
   std::shared_ptr<TPlayerConnection> c;
-  bool now = false;
   {
     WriteGuard g(Lock());
     // A stalled client must not hold unbounded memory: the newest text is dropped.
     if (static_cast<int>(queue_.size()) >= kSessionQueueMax ||
         queueBytes_ + text->size() > kSessionQueueMaxBytes)
       return;
-    c = connection_;
-    now = send.owns_lock() && queue_.empty() && c;
-    if (!now) {
-      queueBytes_ += text->size();
-      queue_.push_back(std::move(text));
-    }
-  }
-  if (now) {
-    if (c->WriteTextNow(*text)) {
-      send.unlock();
-      CountSent();
-      ConnectionsGUIQueue().QueueAdd("Ref", ID());
-      return;
-    }
-    // Still under the send lock: nothing went out meanwhile, so the queue keeps the order.
-    WriteGuard g(Lock());
     queueBytes_ += text->size();
     queue_.push_back(std::move(text));
+    c = connection_;
   }
-  if (send.owns_lock()) send.unlock();
-  if (c) c->Wake();
+  if (c) WakeSoon(c);
 }
 
 std::string TPlayerSession::QueueNext() {
@@ -407,40 +389,40 @@ int TPlayerSession::QueueCount() const {
   return static_cast<int>(queue_.size());
 }
 
-bool TPlayerSession::QueueSend(bool refresh) {
+int TPlayerSession::QueueSend(int max) {
   std::shared_ptr<TPlayerConnection> c = Connection();
-  if (Disconnected() != 0 || !c) return false;
-  // From taking the text to writing it: another thread must not write in between.
+  if (Disconnected() != 0 || !c || max <= 0) return 0;
+  // From taking the texts to writing them: a take-over must not land in between.
   std::lock_guard<std::mutex> send(sendLock_);
-  TSharedText queued = QueueTake();
-  std::string_view text = queued ? std::string_view(*queued) : std::string_view();
-  if (text.empty()) {
-    uint32_t last;
-    {
-      ReadGuard g(Lock());
-      last = ping_;
+  std::vector<TSharedText> taken;
+  std::vector<std::string_view> texts;
+  {
+    WriteGuard g(Lock());
+    const size_t n = std::min(queue_.size(), static_cast<size_t>(max));
+    taken.reserve(n);
+    texts.reserve(std::max<size_t>(n, 1));
+    for (size_t i = 0; i < n; ++i) {
+      TSharedText t = std::move(queue_.front());
+      queue_.pop_front();
+      queueBytes_ -= t->size();
+      if (!t->empty()) texts.emplace_back(*t);
+      taken.push_back(std::move(t));
     }
-    if (static_cast<uint32_t>(GetTickCount() - last) > kPingIdleMs) text = kPingPacket;
+    const uint32_t now = GetTickCount();
+    if (texts.empty() && static_cast<uint32_t>(now - ping_) > kPingIdleMs) texts.emplace_back(kPingPacket);
+    if (texts.empty()) return 0;
+    ping_ = now;
+    packetsOut_ += static_cast<int64_t>(texts.size());
   }
-  if (text.empty()) return false;
-  {
-    WriteGuard g(Lock());
-    ping_ = GetTickCount();
+  bool ok = true;
+  try {
+    c->WriteTexts(texts);
+  } catch (...) {
+    ok = false;
   }
-  bool ok = WriteLocked(text);
   ConnectData().TickTCP(c->Context());
-  {
-    WriteGuard g(Lock());
-    ++packetsOut_;
-  }
-  if (refresh) ConnectionsGUIQueue().QueueAdd("Ref", ID());
-  return ok;
-}
-
-void TPlayerSession::CountSent() {
-  WriteGuard g(Lock());
-  ping_ = GetTickCount();
-  ++packetsOut_;
+  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  return ok ? static_cast<int>(texts.size()) : 0;
 }
 
 uint32_t TPlayerSession::MsSinceLastFrame() const {

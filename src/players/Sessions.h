@@ -4,12 +4,12 @@
 // it stays registered, marked "Discon", until the client reconnects or the expiry sweep
 // removes it.
 //
-// Any thread sends to a client only through SendPacket/SendMessage. While the out queue
-// is empty the sending thread writes the frame itself when the socket takes it at once
-// (plain sockets); otherwise the text joins the queue and the connection's thread, woken,
-// writes it (QueueSend). The send lock orders the two: a writer holds it from looking at
-// the queue to handing the frame over, and a thread that finds it taken queues rather than
-// wait (a table thread never waits for a slow client). Lock order: PlayerLock, then the
+// Any thread sends to a client only through SendPacket/SendMessage, which only queue the
+// text and wake the connection's thread (a table thread at its next pause, so a step's
+// packets leave together: DeferredWakes.h). The connection's thread writes what is queued
+// at its steps, all of it in one write (QueueSend); no other thread ever waits for a
+// client. The send lock is held from taking texts off the queue to handing their frames
+// over, so a reconnect's take-over never lands between. Lock order: PlayerLock, then the
 // send lock, then the field lock.
 #include <cstdint>
 #include <deque>
@@ -141,6 +141,7 @@ class TPlayerSession : public ZRObject {
 
   // ---- sending (any thread) ----
   // Queues the packet while the session is connected; a disconnected session drops it.
+  // Never writes and never waits.
   void SendPacket(const ClientPacket& packet);
   // The same for a text already built (PacketText); empty texts are not sent.
   void SendShared(const TSharedText& text);
@@ -159,15 +160,15 @@ class TPlayerSession : public ZRObject {
   TSharedText QueueTake();
   void QueueClear();
   int QueueCount() const;
-  // Sends one queued text (or the ping when idle); only the connection's thread calls it.
-  // refresh: queue the console's "Ref" for the session (a caller sending a batch queues
-  // one for all).
-  bool QueueSend(bool refresh = true);
-  // Held while a frame goes to the connection; a sender that finds it held queues.
+  // Sends up to max queued texts (or the ping when idle), each its own frame, in one
+  // write; only the connection's thread calls it. Answers the frames written: 0 when
+  // nothing was due or the write failed (the texts taken are lost with the connection).
+  // Queues the console's "Ref" once when a frame went out.
+  int QueueSend(int max = kSendPerStep);
+  // Held while frames go to the connection.
   std::mutex& SendLock() { return sendLock_; }
  private:
   bool WriteLocked(std::string_view text);  // SendString with the send lock held
-  void CountSent();                          // a frame went out: ping clock, counter
  public:
   // Milliseconds since the last frame went out (the ping's clock).
   uint32_t MsSinceLastFrame() const;
@@ -311,8 +312,8 @@ class TPlayerSession : public ZRObject {
   std::string proxyIP_;
   std::deque<TSharedText> queue_;
   size_t queueBytes_ = 0;
-  // Held while a frame goes to the connection (see the file comment); never held by a
-  // thread that waits for anything but the socket.
+  // Held while frames go to the connection (see the file comment); never held by a thread
+  // that waits for anything but the socket.
   std::mutex sendLock_;
   std::shared_ptr<TPlayerConnection> reconnection_;
   std::string reconKey_;

@@ -286,6 +286,8 @@ bool TRingGame::OnTableThread() const {
 }
 
 void TRingGame::ThreadBody() {
+  // A step's packets leave together: each viewer's connection is woken once, at the pause.
+  TDeferWakes deferWakes;
   threadId_ = CurrentThreadId();
   const std::string id = GameID();
   auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };

@@ -73,21 +73,16 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     close = false;
     return true;
   }
-  void WriteText(std::string_view text) override {
+  void WriteText(std::string_view text) override { WriteTexts({text}); }
+  // Every call is one write, whatever the number of frames (WriteCalls).
+  void WriteTexts(const std::vector<std::string_view>& texts) override {
     std::unique_lock<std::mutex> g(m_);
     ++writing_;
     released_.wait(g, [&] { return !holdWrites_; });
     --writing_;
     if (closed_ || failWrites_) throw FakeNetError();
-    out_.emplace_back(text);
-  }
-  // Off unless TakeWritesNow: then frames are taken at once, as a socket with room does.
-  bool WriteTextNow(std::string_view text) noexcept override {
-    std::lock_guard<std::mutex> g(m_);
-    if (!writesNow_ || closed_) return false;
-    out_.emplace_back(text);
-    ++nowWrites_;
-    return true;
+    ++writeCalls_;
+    for (std::string_view t : texts) out_.emplace_back(t);
   }
   void SendClose(uint16_t code) noexcept override {
     std::lock_guard<std::mutex> g(m_);
@@ -128,13 +123,9 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     failWrites_ = on;
   }
   int Wakes() const { return wakes_; }
-  void TakeWritesNow(bool on) {
+  int WriteCalls() const {
     std::lock_guard<std::mutex> g(m_);
-    writesNow_ = on;
-  }
-  int NowWrites() const {
-    std::lock_guard<std::mutex> g(m_);
-    return nowWrites_;
+    return writeCalls_;
   }
   // Held: WriteText waits (a client that reads nothing) until released.
   void HoldWrites(bool on) {
@@ -157,8 +148,7 @@ class FakeConn : public TPlayerConnection, public TConnContext {
   std::vector<uint16_t> closeCodes_;
   bool closed_ = false;
   bool failWrites_ = false;
-  bool writesNow_ = false;
-  int nowWrites_ = 0;
+  int writeCalls_ = 0;
   bool holdWrites_ = false;
   int writing_ = 0;
   std::condition_variable released_;

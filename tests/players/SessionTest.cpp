@@ -215,27 +215,72 @@ ClientPacket NumberedPacket(int i) {
 
 std::string Numbered(int i) { return R"({"Command":"N","I":)" + std::to_string(i) + "}"; }
 
-TEST_F(SessionTest, FramesGoOutAtOnceWhileNothingIsQueuedAndInOrderAcrossBothPaths) {
+// Senders only queue: the connection's step writes everything queued, each packet its own
+// frame, in order, in one write, and counts each frame.
+TEST_F(SessionTest, SendersOnlyQueueAndAStepWritesTheQueueInOneWrite) {
   Client c;
   c.Start();
   c.Frames();
   auto session = c.Session();
   clock_.Advance(5000);
-  c.conn->TakeWritesNow(true);
-  session->SendPacket(NumberedPacket(0));  // out at once, no step needed
-  EXPECT_EQ(c.conn->TakeOut(), std::vector<std::string>{Numbered(0)});
-  EXPECT_EQ(session->MsSinceLastFrame(), 0u);  // the ping's clock restarts
-  c.conn->TakeWritesNow(false);
-  session->SendPacket(NumberedPacket(1));  // the socket takes nothing: queued
-  c.conn->TakeWritesNow(true);
-  session->SendPacket(NumberedPacket(2));  // queued behind 1, though it could go now
-  EXPECT_EQ(session->QueueCount(), 2);
+  const int wakes = c.conn->Wakes(), writes = c.conn->WriteCalls();
+  const int64_t out = session->PacketsOut();
+  for (int i = 0; i < 3; ++i) session->SendPacket(NumberedPacket(i));
   EXPECT_TRUE(c.conn->TakeOut().empty());
+  EXPECT_EQ(c.conn->WriteCalls(), writes);
+  EXPECT_EQ(c.conn->Wakes(), wakes + 3);  // not deferring: woken at each packet
+  EXPECT_EQ(session->QueueCount(), 3);
   c.Step();
-  session->SendPacket(NumberedPacket(3));
-  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(1), Numbered(2), Numbered(3)}));
-  EXPECT_EQ(c.conn->NowWrites(), 2);
+  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(0), Numbered(1), Numbered(2)}));
+  EXPECT_EQ(c.conn->WriteCalls(), writes + 1);
+  EXPECT_EQ(session->PacketsOut(), out + 3);
+  EXPECT_EQ(session->MsSinceLastFrame(), 0u);  // the ping's clock restarts
   EXPECT_EQ(session->QueueCount(), 0);
+  c.Step();  // nothing queued: no write at all
+  EXPECT_EQ(c.conn->WriteCalls(), writes + 1);
+}
+
+// A failed write loses the texts it took and stops nothing else: the next step sends what
+// was queued after it.
+TEST_F(SessionTest, AFailedWriteLosesItsFramesOnly) {
+  Client c;
+  c.Start();
+  c.Frames();
+  auto session = c.Session();
+  session->SendPacket(NumberedPacket(1));
+  c.conn->FailWrites(true);
+  EXPECT_EQ(session->QueueSend(), 0);
+  c.conn->FailWrites(false);
+  session->SendPacket(NumberedPacket(2));
+  EXPECT_EQ(session->QueueSend(), 1);
+  EXPECT_EQ(c.conn->TakeOut(), std::vector<std::string>{Numbered(2)});
+}
+
+// A table thread defers its wake-ups to its next pause: a step that sends a session several
+// packets wakes its connection once, after the last of them.
+TEST_F(SessionTest, ATableStepWakesEachConnectionOnceAtItsPause) {
+  Client a, b("10.0.0.2");
+  a.Start();
+  b.Start();
+  auto sa = a.Session(), sb = b.Session();
+  const int wakesA = a.conn->Wakes(), wakesB = b.conn->Wakes();
+  std::thread table([&] {
+    TDeferWakes defer;
+    for (int i = 0; i < 4; ++i) {
+      sa->SendPacket(NumberedPacket(i));
+      sb->SendPacket(NumberedPacket(i));
+    }
+    EXPECT_EQ(a.conn->Wakes(), wakesA);
+    EXPECT_EQ(b.conn->Wakes(), wakesB);
+    SleepMs(10);  // the pause
+    EXPECT_EQ(a.conn->Wakes(), wakesA + 1);
+    EXPECT_EQ(b.conn->Wakes(), wakesB + 1);
+    sa->SendPacket(NumberedPacket(4));
+  });
+  table.join();  // the end of the scope is a pause too
+  EXPECT_EQ(a.conn->Wakes(), wakesA + 2);
+  a.Step();
+  EXPECT_EQ(a.conn->TakeOut().size(), 5u);
 }
 
 using SessionSendConcurrencyTest = PlayersTest;
@@ -251,11 +296,9 @@ TEST_F(SessionSendConcurrencyTest, SenderNeverWaitsForAFrameGoingOutAndQueuesBeh
   c.conn->HoldWrites(true);
   std::thread owner([&] { c.Step(); });
   while (c.conn->WritesWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  c.conn->TakeWritesNow(true);
   std::thread table([&] { session->SendPacket(NumberedPacket(2)); });
   table.join();  // would hang if the sender waited for the stalled write
   EXPECT_EQ(session->QueueCount(), 1);
-  EXPECT_EQ(c.conn->NowWrites(), 0);
   c.conn->HoldWrites(false);
   owner.join();
   c.Step();

@@ -117,7 +117,12 @@ class TNetConnection {
 
   // --- Waiting between steps (WebSocket connections). Wake() is for other threads: it
   // ends the connection thread's present or next WaitForWork early.
-  void Wake() noexcept;
+  void Wake() noexcept { SignalWake(MarkWake()); }
+  // Wake() in two halves, for a caller that must not signal under a lock of its own (the
+  // woken thread would first wait for that lock): the mark, answering the thread to signal
+  // (0: none), then the signal, which stays harmless once the connection has ended.
+  int MarkWake() noexcept;
+  static void SignalWake(int thread) noexcept;
   // Waits until input is buffered or arrives, Wake() was called, the connection was closed
   // or the program clock reaches dueMs (-1: no due time). Answers at once when input is
   // already buffered. Clears the wake signal. True when the thread slept until the socket
@@ -162,11 +167,10 @@ class TNetConnection {
   int64_t readDeadlineMs_ = -1;
   size_t maxLineLength_ = 16 * 1024;
   std::atomic<bool> closed_{false};
-  // Wake: the pending flag, and the thread inside WaitForWork that a wake signals.
+  // Wake: the pending flag, and the kernel's id of the thread inside WaitForWork that a
+  // wake signals (0: none). No lock: a woken thread never waits for its waker.
   std::atomic<bool> wakePending_{false};
-  std::mutex waiterLock_;
-  unsigned long waiter_ = 0;  // pthread_t
-  bool waiting_ = false;
+  std::atomic<int> waiter_{0};
   ByteCounter onReceive_ = nullptr;
   ByteCounter onSend_ = nullptr;
 };
