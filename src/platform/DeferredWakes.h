@@ -1,17 +1,18 @@
 #pragma once
 // Wake-ups a thread holds back until it next pauses. A table step queues packets for every
-// viewer, several each; waking a connection at its first packet would have its thread send
-// that one alone and the rest in another write. A thread that defers (a table thread, for
-// its whole life) wakes each connection once, when it next sleeps or waits on an event
-// (SleepMs, TEvent::WaitFor), so a step's packets leave together, one write per connection,
-// as soon as the step is over.
+// viewer, several each; waking a viewer's session at its first packet would send that one
+// alone and the rest in other writes. A thread that defers (a table thread, for its whole
+// life) wakes each target once, when it next sleeps or waits on an event (SleepMs,
+// TEvent::WaitFor), so a step's packets leave together, one write per connection, as soon
+// as the step is over.
 //
 // Every function acts on the calling thread's own list: no locks.
 #include <memory>
 
 namespace zr {
 
-// What a deferred wake-up reaches (a connection's thread).
+// What a deferred wake-up reaches (a session that sends what is queued, a connection's
+// thread).
 class IWakeable {
  public:
   virtual ~IWakeable() = default;

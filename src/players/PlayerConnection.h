@@ -36,6 +36,11 @@ class TPlayerConnection : public IWakeable {
   // One text frame per text, in order, all in one write where the connection can (the
   // connection's thread); raises when the write fails. By default, WriteText each.
   virtual void WriteTexts(const std::vector<std::string_view>& texts);
+  // The same from any thread without waiting: true when the frames went out (or will,
+  // ahead of every later frame); false, with nothing written, when they cannot go now
+  // (TLS, frames waiting, a full socket, a closed connection, another kind of
+  // connection). The frames count as traffic for the idle sweep.
+  virtual bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept;
   // One close frame with the code; errors swallowed. The socket stays open.
   virtual void SendClose(uint16_t code) noexcept = 0;
   // Closes the socket and drops unread input, ignoring every error.

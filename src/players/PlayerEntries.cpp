@@ -35,6 +35,8 @@ class TWebPlayerLink final : public TPlayerConnection {
     FlushHandedOver();
     TWebConnection* c = Attached();
     if (!c) throw EConnClosed();
+    // A step that only a wake or the ping's time started has nothing to read.
+    if (c->NoInputSinceWait()) return false;
     uint16_t code = 0;
     ReadWSFrame(*c, close, text, &code);
     // The peer learns why before the loop's pause and close.
@@ -62,6 +64,21 @@ class TWebPlayerLink final : public TPlayerConnection {
     TWebConnection* c = Attached();
     if (!c || !c->Connected()) throw EConnClosed();
     if (!TryWriteWSFrames(*c, texts)) throw EConnClosed("Write failed");
+  }
+  bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept override {
+    try {
+      const std::string bytes = WSFramesBytes(texts);
+      std::lock_guard<std::mutex> g(m_);
+      // A handed-over frame or a close asked for goes first: those wait for the connection's
+      // thread, and so does everything after them.
+      if (!conn_ || !handedOver_.empty() || closeRequested_) return false;
+      if (!conn_->WriteNow(bytes, {})) return false;
+      // Attached under the lock: the record outlives it.
+      ConnectData().TickTCP(*conn_);
+      return true;
+    } catch (...) {
+      return false;
+    }
   }
   void SendClose(uint16_t code) noexcept override {
     std::lock_guard<std::mutex> g(m_);

@@ -1,5 +1,6 @@
 // The three connection steps the WebSocket listener calls on a player connection's thread.
 #include <exception>
+#include <optional>
 
 #include "accounts/ConnectionLog.h"
 #include "crash/CrashServices.h"
@@ -109,7 +110,10 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
 
   std::string text;
   bool close = false;
+  // The request's packets, to this client and others, leave together when it is handled.
+  std::optional<TDeferWakes> together;
   if (c->ReadFrame(text, close) && !text.empty()) {
+    together.emplace();
     ClientRequest request = ParseJSONObject(text);
     if (!session) {
       std::string response = request.Values("Response");
@@ -139,6 +143,7 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
       ClearPendingReconnect(*session, c);
     }
   }
+  together.reset();
   session.Release();
   if (close) {
     SleepMs(1000);

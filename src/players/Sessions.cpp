@@ -361,7 +361,12 @@ void TPlayerSession::QueueAddShared(TSharedText text) {
     queue_.push_back(std::move(text));
     c = connection_;
   }
-  if (c) WakeSoon(c);
+  if (!c) return;
+  // Held by this session while a table thread defers: its packets leave in one write.
+  if (std::shared_ptr<TPlayerSession> self = weak_from_this().lock())
+    WakeSoon(self);
+  else
+    c->Wake();
 }
 
 std::string TPlayerSession::QueueNext() {
@@ -389,40 +394,83 @@ int TPlayerSession::QueueCount() const {
   return static_cast<int>(queue_.size());
 }
 
+template <class Write>
+int TPlayerSession::SendQueued(int max, bool owner, Write&& write) {
+  std::vector<std::string_view> texts;
+  // Only a holder of the send lock takes texts off the front, so a write that must not
+  // wait leaves them queued until it went through. The connection's thread (owner) takes
+  // them first: a write that waits for a slow client must not count them against the cap.
+  std::vector<TSharedText> held;
+  size_t n;
+  {
+    WriteGuard g(Lock());
+    n = std::min(queue_.size(), static_cast<size_t>(std::max(max, 0)));
+    held.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    if (owner) PopQueued(n);
+    if (owner && n == 0 && static_cast<uint32_t>(GetTickCount() - ping_) > kPingIdleMs) texts.emplace_back(kPingPacket);
+  }
+  texts.reserve(std::max<size_t>(n, 1));
+  for (const TSharedText& t : held)
+    if (!t->empty()) texts.emplace_back(*t);
+  if (texts.empty() && n == 0) return 0;
+  if (!write(texts)) return -1;
+  {
+    WriteGuard g(Lock());
+    if (!owner) PopQueued(n);
+    if (texts.empty()) return 0;
+    ping_ = GetTickCount();
+    packetsOut_ += static_cast<int64_t>(texts.size());
+  }
+  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  return static_cast<int>(texts.size());
+}
+
+void TPlayerSession::PopQueued(size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    queueBytes_ -= queue_.front()->size();
+    queue_.pop_front();
+  }
+}
+
 int TPlayerSession::QueueSend(int max) {
   std::shared_ptr<TPlayerConnection> c = Connection();
   if (Disconnected() != 0 || !c || max <= 0) return 0;
   // From taking the texts to writing them: a take-over must not land in between.
   std::lock_guard<std::mutex> send(sendLock_);
-  std::vector<TSharedText> taken;
-  std::vector<std::string_view> texts;
-  {
-    WriteGuard g(Lock());
-    const size_t n = std::min(queue_.size(), static_cast<size_t>(max));
-    taken.reserve(n);
-    texts.reserve(std::max<size_t>(n, 1));
-    for (size_t i = 0; i < n; ++i) {
-      TSharedText t = std::move(queue_.front());
-      queue_.pop_front();
-      queueBytes_ -= t->size();
-      if (!t->empty()) texts.emplace_back(*t);
-      taken.push_back(std::move(t));
-    }
-    const uint32_t now = GetTickCount();
-    if (texts.empty() && static_cast<uint32_t>(now - ping_) > kPingIdleMs) texts.emplace_back(kPingPacket);
-    if (texts.empty()) return 0;
-    ping_ = now;
-    packetsOut_ += static_cast<int64_t>(texts.size());
-  }
+  // Taken off the queue also when the write fails: they are lost with the connection.
   bool ok = true;
-  try {
-    c->WriteTexts(texts);
-  } catch (...) {
-    ok = false;
+  const int sent = SendQueued(max, true, [&](const std::vector<std::string_view>& texts) {
+    if (texts.empty()) return true;
+    try {
+      c->WriteTexts(texts);
+    } catch (...) {
+      ok = false;
+    }
+    ConnectData().TickTCP(c->Context());
+    return true;
+  });
+  return ok ? sent : 0;
+}
+
+void TPlayerSession::Wake() noexcept {
+  std::shared_ptr<TPlayerConnection> c = Connection();
+  if (!c) return;
+  // Taken without waiting: while the connection's thread holds it, it sends; a step that
+  // leaves texts queued is followed by another at once.
+  std::unique_lock<std::mutex> send(sendLock_, std::try_to_lock);
+  int sent = -1;
+  if (send.owns_lock() && Disconnected() == 0) {
+    try {
+      sent = SendQueued(kSendPerStep, false, [&](const std::vector<std::string_view>& texts) {
+        return texts.empty() || c->WriteTextsNow(texts);
+      });
+    } catch (...) {
+      sent = -1;  // no room to gather the texts: the connection's thread sends them
+    }
   }
-  ConnectData().TickTCP(c->Context());
-  ConnectionsGUIQueue().QueueAdd("Ref", ID());
-  return ok ? static_cast<int>(texts.size()) : 0;
+  if (send.owns_lock()) send.unlock();
+  // What the socket did not take now, or more than one step's worth, is the thread's.
+  if (sent < 0 || QueueCount() > 0) c->Wake();
 }
 
 uint32_t TPlayerSession::MsSinceLastFrame() const {

@@ -4,13 +4,14 @@
 // it stays registered, marked "Discon", until the client reconnects or the expiry sweep
 // removes it.
 //
-// Any thread sends to a client only through SendPacket/SendMessage, which only queue the
-// text and wake the connection's thread (a table thread at its next pause, so a step's
-// packets leave together: DeferredWakes.h). The connection's thread writes what is queued
-// at its steps, all of it in one write (QueueSend); no other thread ever waits for a
-// client. The send lock is held from taking texts off the queue to handing their frames
-// over, so a reconnect's take-over never lands between. Lock order: PlayerLock, then the
-// send lock, then the field lock.
+// Any thread sends to a client only through SendPacket/SendMessage, which queue the text
+// and then send what is queued (a table thread at its next pause, so a step's packets
+// leave together: DeferredWakes.h): all of it in one write that the socket takes without
+// waiting, else by the connection's thread, which is woken and writes what is queued at
+// its steps (QueueSend); no other thread ever waits for a client. The send lock is held
+// from taking texts off the queue to handing their frames over, so a reconnect's
+// take-over never lands between. Lock order: PlayerLock, then the send lock, then the
+// field lock.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -56,7 +57,9 @@ struct TLoadTableArgs {
   Currency MinChip = 0;
 };
 
-class TPlayerSession : public ZRObject {
+class TPlayerSession : public ZRObject,
+                       public IWakeable,
+                       public std::enable_shared_from_this<TPlayerSession> {
  public:
   TPlayerSession(std::shared_ptr<TPlayerConnection> connection, std::string id, std::string ip,
                  std::string proxyIP);
@@ -165,10 +168,21 @@ class TPlayerSession : public ZRObject {
   // nothing was due or the write failed (the texts taken are lost with the connection).
   // Queues the console's "Ref" once when a frame went out.
   int QueueSend(int max = kSendPerStep);
+  // What is queued, from any thread: written at once in one write when the socket takes it
+  // without waiting (SendQueuedNow), else left to the connection's thread, which is woken.
+  void Wake() noexcept override;
   // Held while frames go to the connection.
   std::mutex& SendLock() { return sendLock_; }
  private:
   bool WriteLocked(std::string_view text);  // SendString with the send lock held
+  // Up to max queued texts (or, for the connection's thread, the ping when due), in order,
+  // under the send lock; write(texts) hands their frames over. The connection's thread
+  // (owner) takes the texts off the queue first; another thread only once write answered
+  // true. Written texts count as sent (ping clock, packets out, the console's "Ref").
+  // Answers the frames handed over, -1 when write answered false.
+  template <class Write>
+  int SendQueued(int max, bool owner, Write&& write);
+  void PopQueued(size_t n);  // under the field lock's write side
  public:
   // Milliseconds since the last frame went out (the ping's clock).
   uint32_t MsSinceLastFrame() const;

@@ -286,7 +286,7 @@ bool TRingGame::OnTableThread() const {
 }
 
 void TRingGame::ThreadBody() {
-  // A step's packets leave together: each viewer's connection is woken once, at the pause.
+  // A step's packets for a viewer leave in one write, at the pause.
   TDeferWakes deferWakes;
   threadId_ = CurrentThreadId();
   const std::string id = GameID();

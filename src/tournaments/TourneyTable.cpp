@@ -155,7 +155,7 @@ void TTourneyTable::StartThread() {
   if (thread_) return;
   stopping_ = false;
   thread_ = std::make_unique<TZRThread>("ZR_TrnyTable (" + tableID_ + ")", [this](TZRThread&) {
-    // A step's packets leave together: each viewer's connection is woken once, at the pause.
+    // A step's packets for a viewer leave in one write, at the pause.
     TDeferWakes deferWakes;
     const std::string id = tableID_;
     auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };

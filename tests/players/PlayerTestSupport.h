@@ -84,6 +84,15 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     ++writeCalls_;
     for (std::string_view t : texts) out_.emplace_back(t);
   }
+  // Off unless TakeWritesNow: then frames are taken at once, as a plain socket with room
+  // does; each call is one write too.
+  bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept override {
+    std::lock_guard<std::mutex> g(m_);
+    if (!writesNow_ || closed_) return false;
+    ++writeCalls_;
+    for (std::string_view t : texts) out_.emplace_back(t);
+    return true;
+  }
   void SendClose(uint16_t code) noexcept override {
     std::lock_guard<std::mutex> g(m_);
     closeCodes_.push_back(code);
@@ -122,6 +131,10 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     std::lock_guard<std::mutex> g(m_);
     failWrites_ = on;
   }
+  void TakeWritesNow(bool on) {
+    std::lock_guard<std::mutex> g(m_);
+    writesNow_ = on;
+  }
   int Wakes() const { return wakes_; }
   int WriteCalls() const {
     std::lock_guard<std::mutex> g(m_);
@@ -148,6 +161,7 @@ class FakeConn : public TPlayerConnection, public TConnContext {
   std::vector<uint16_t> closeCodes_;
   bool closed_ = false;
   bool failWrites_ = false;
+  bool writesNow_ = false;
   int writeCalls_ = 0;
   bool holdWrites_ = false;
   int writing_ = 0;

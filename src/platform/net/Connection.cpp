@@ -131,6 +131,7 @@ void TNetConnection::StartTLS(TTlsContext& context) {
 }
 
 bool TNetConnection::Fill(int64_t deadlineMs) {
+  noInputSinceWait_ = false;
   if (inPos_ > 0 && inPos_ == in_.size()) {
     in_.clear();
     inPos_ = 0;
@@ -425,6 +426,7 @@ void TNetConnection::SignalWake(int thread) noexcept {
 }
 
 bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
+  noInputSinceWait_ = false;
   if (closed_) return false;
   if (!InputBufferEmpty()) {
     const int64_t now = Clock().MonotonicMs();
@@ -433,22 +435,13 @@ bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
   }
   bool arrived = false;
   const sigset_t& mask = WaitMask();
-  if (notBeforeMs >= 0) {
-    // Until notBefore only input ends the wait: a Wake meanwhile only marks itself pending
-    // (no signal, no extra switch) and is taken below. Under load most wakes come this soon
-    // after a step (a table's steps follow each other by milliseconds), so this costs one
-    // timer wake-up where a signal would cost one more.
-    pollfd p{fd_, POLLIN, 0};
-    if (PollUntil(&p, 1, notBeforeMs) > 0) return true;
-    if (closed_) return false;
-  }
+  pollfd p{fd_, POLLIN, 0};
   // Both sides write, then read the other's flag (sequentially consistent): either this
   // thread sees the wake pending, or the waker sees it waiting and signals. A signal that
   // comes before the ppoll waits, blocked, until the ppoll opens the mask. The exchange
   // also makes whatever the waker queued before its wake visible to the step that follows.
   waiter_.store(ThisThreadKernelId());
   if (!wakePending_.exchange(false)) {
-    pollfd p{fd_, POLLIN, 0};
     IClock& clock = Clock();
     for (;;) {
       int64_t remaining = -1;
@@ -478,7 +471,18 @@ bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
   }
   waiter_.store(0);
   wakePending_.exchange(false);
-  return arrived;
+  if (arrived || closed_) return arrived;
+  // A wake or the due time this soon after the last step waits out the spacing, in which
+  // only input ends the wait (wakes meanwhile only mark themselves pending, taken by the
+  // step). Only a wake this early pays for the timed sleep: a step that nothing follows
+  // for the spacing's length costs none.
+  if (notBeforeMs >= 0 && Clock().MonotonicMs() < notBeforeMs) {
+    p.revents = 0;
+    if (PollUntil(&p, 1, notBeforeMs) > 0) return true;
+  }
+  // The socket was seen without input: the step need not try a read.
+  noInputSinceWait_ = InputBufferEmpty();
+  return false;
 }
 
 }  // namespace zr

@@ -140,8 +140,7 @@ bool TryWriteWSFrame(TNetConnection& connection, std::string_view text) {
   }
 }
 
-bool TryWriteWSFrames(TNetConnection& connection, const std::vector<std::string_view>& texts) {
-  if (texts.size() == 1) return texts[0].empty() || TryWriteWSFrame(connection, texts[0]);
+std::string WSFramesBytes(const std::vector<std::string_view>& texts) {
   // Copied into one buffer: the copy costs far less than a system call per frame.
   size_t total = 0;
   for (std::string_view t : texts) total += t.size() + 10;
@@ -152,6 +151,12 @@ bool TryWriteWSFrames(TNetConnection& connection, const std::vector<std::string_
     bytes += WSFrameHeader(t.size());
     bytes += t;
   }
+  return bytes;
+}
+
+bool TryWriteWSFrames(TNetConnection& connection, const std::vector<std::string_view>& texts) {
+  if (texts.size() == 1) return texts[0].empty() || TryWriteWSFrame(connection, texts[0]);
+  const std::string bytes = WSFramesBytes(texts);
   if (bytes.empty()) return true;
   try {
     connection.Write(bytes);
