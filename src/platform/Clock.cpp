@@ -92,6 +92,7 @@ void TEvent::ResetEvent() {
 }
 
 bool TEvent::WaitFor(int64_t ms) {
+  WakeDeferred();
   IClock& clock = Clock();
   std::unique_lock<std::mutex> g(m_);
   auto take = [&] {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/DeferredWakes.h"
+
 namespace zr {
 
 class IClock {
@@ -26,7 +28,11 @@ void SetClock(IClock* clock);
 inline int64_t GetTickCount64() { return Clock().MonotonicMs(); }
 // The 32-bit tick counter that wraps after 49.7 days, as the counters that store it expect.
 inline uint32_t GetTickCount() { return static_cast<uint32_t>(Clock().MonotonicMs()); }
-inline void SleepMs(int64_t ms) { Clock().SleepMs(ms); }
+// A pause: wake-ups the thread deferred go out first.
+inline void SleepMs(int64_t ms) {
+  WakeDeferred();
+  Clock().SleepMs(ms);
+}
 
 class SystemClock final : public IClock {
  public:
@@ -101,6 +107,7 @@ class ScopedClock {
 
 // A waitable event (stand-in for a platform event object). WaitFor sleeps on the process
 // clock: with a virtual clock an unsignalled wait advances virtual time instead of blocking.
+// A wait is a pause: wake-ups the thread deferred go out first.
 class TEvent {
  public:
   explicit TEvent(bool manualReset = false, bool initial = false)

@@ -7,6 +7,7 @@
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
 #include "foundation/Text.h"
+#include "platform/DeferredWakes.h"
 #include "players/Lobby.h"
 
 namespace zr {
@@ -224,6 +225,8 @@ void GameListBody(TZRThread& self) {
   while (!self.Terminated()) {
     int64_t wait = -1;
     try {
+      // A round's packets for a session leave in one write, when the round is done.
+      TDeferWakes together;
       wait = m.Round(GetTickCount());
     } catch (const std::exception& e) {
       LogData().AddError(std::string("GameListThread error: ") + e.what());

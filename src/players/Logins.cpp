@@ -13,6 +13,7 @@
 #include "foundation/Json.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
+#include "platform/DeferredWakes.h"
 #include "players/Lobby.h"
 #include "players/Sessions.h"
 
@@ -198,6 +199,8 @@ void LoginsBody(TZRThread& self) {
   while (!self.Terminated()) {
     int64_t wait = -1;
     try {
+      // A round's packets for a session leave in one write, when the round is done.
+      TDeferWakes together;
       wait = m.Round(GetTickCount());
     } catch (const std::exception& e) {
       LogData().AddError(std::string("LoginsThread error: ") + e.what());

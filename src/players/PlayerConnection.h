@@ -5,19 +5,22 @@
 //
 // Thread rules: ReadFrame, SendClose and CloseSocket belong to the connection's own thread
 // (CloseSocket may also be called by a sweep or a kill message on another thread);
-// WriteText and WriteTextNow are called under the session's send lock, so two writers
-// never interleave;
+// WriteText and WriteTexts are called under the session's send lock, so two writers
+// never interleave (from another thread than the connection's, a frame is handed to it);
 // Wake may be called from any thread at any time, also after the connection ended.
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/DeferredWakes.h"
 
 namespace zr {
 
 class TConnContext;
 
-class TPlayerConnection {
+class TPlayerConnection : public IWakeable {
  public:
   virtual ~TPlayerConnection();
 
@@ -30,11 +33,14 @@ class TPlayerConnection {
   virtual bool ReadFrame(std::string& text, bool& close) = 0;
   // One server text frame; raises when the write fails.
   virtual void WriteText(std::string_view text) = 0;
-  // The same from any thread without waiting: true when the frame went out (or will, ahead
-  // of every later frame); false, with nothing written, when it cannot go now (TLS,
-  // frames waiting, a full socket, a closed connection, another kind of connection). The
-  // frame counts as traffic for the idle sweep.
-  virtual bool WriteTextNow(std::string_view text) noexcept;
+  // One text frame per text, in order, all in one write where the connection can (the
+  // connection's thread); raises when the write fails. By default, WriteText each.
+  virtual void WriteTexts(const std::vector<std::string_view>& texts);
+  // The same from any thread without waiting: true when the frames went out (or will,
+  // ahead of every later frame); false, with nothing written, when they cannot go now
+  // (TLS, frames waiting, a full socket, a closed connection, another kind of
+  // connection). The frames count as traffic for the idle sweep.
+  virtual bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept;
   // One close frame with the code; errors swallowed. The socket stays open.
   virtual void SendClose(uint16_t code) noexcept = 0;
   // Closes the socket and drops unread input, ignoring every error.
@@ -43,7 +49,7 @@ class TPlayerConnection {
   // The socket's peer address (not the proxy's client address).
   virtual std::string PeerIP() const = 0;
   // Tells the connection's thread that packets wait in the session's out queue.
-  virtual void Wake() noexcept = 0;
+  void Wake() noexcept override = 0;
   // Asks for the next connection step no later than dueMs on the program clock (a ping
   // due, queued frames left over); the connection's thread only.
   virtual void RequestStepBy(int64_t dueMs) noexcept;

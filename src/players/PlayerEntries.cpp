@@ -2,12 +2,11 @@
 // link object, shared with its session, that outlives the network connection: once the
 // connection has ended the link answers as a closed socket.
 //
-// Only the connection's own thread waits on its socket. Another thread may write a frame
-// that the socket takes at once (WriteTextNow, plain sockets); a frame another thread must
-// write whatever it takes (a kill message from the expiry sweep or a login elsewhere) is
-// handed to the connection's thread, which writes it at its next step before anything
-// queued; a close from another thread is a request the connection's thread carries out
-// after those frames.
+// Only the connection's own thread writes to and waits on its socket. A frame another
+// thread must write whatever it takes (a kill message from the expiry sweep or a login
+// elsewhere) is handed to the connection's thread, which writes it at its next step before
+// anything queued; a close from another thread is a request the connection's thread
+// carries out after those frames.
 #include "players/PlayerEntries.h"
 
 #include <deque>
@@ -36,6 +35,8 @@ class TWebPlayerLink final : public TPlayerConnection {
     FlushHandedOver();
     TWebConnection* c = Attached();
     if (!c) throw EConnClosed();
+    // A step that only a wake or the ping's time started has nothing to read.
+    if (c->NoInputSinceWait()) return false;
     uint16_t code = 0;
     ReadWSFrame(*c, close, text, &code);
     // The peer learns why before the loop's pause and close.
@@ -55,15 +56,29 @@ class TWebPlayerLink final : public TPlayerConnection {
     handedOver_.emplace_back(text);
     conn_->Wake();
   }
-  bool WriteTextNow(std::string_view text) noexcept override {
-    std::lock_guard<std::mutex> g(m_);
-    // A handed-over frame or a close asked for goes first: those wait for the connection's
-    // thread, and so does everything after them.
-    if (!conn_ || !handedOver_.empty() || closeRequested_) return false;
-    if (!conn_->WriteNow(WSFrameHeader(text.size()), text)) return false;
-    // Attached under the lock: the record outlives it.
-    ConnectData().TickTCP(*conn_);
-    return true;
+  void WriteTexts(const std::vector<std::string_view>& texts) override {
+    if (!OnOwnThread()) {
+      for (std::string_view t : texts) WriteText(t);
+      return;
+    }
+    TWebConnection* c = Attached();
+    if (!c || !c->Connected()) throw EConnClosed();
+    if (!TryWriteWSFrames(*c, texts)) throw EConnClosed("Write failed");
+  }
+  bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept override {
+    try {
+      const std::string bytes = WSFramesBytes(texts);
+      std::lock_guard<std::mutex> g(m_);
+      // A handed-over frame or a close asked for goes first: those wait for the connection's
+      // thread, and so does everything after them.
+      if (!conn_ || !handedOver_.empty() || closeRequested_) return false;
+      if (!conn_->WriteNow(bytes, {})) return false;
+      // Attached under the lock: the record outlives it.
+      ConnectData().TickTCP(*conn_);
+      return true;
+    } catch (...) {
+      return false;
+    }
   }
   void SendClose(uint16_t code) noexcept override {
     std::lock_guard<std::mutex> g(m_);
@@ -91,8 +106,13 @@ class TWebPlayerLink final : public TPlayerConnection {
   }
   std::string PeerIP() const override { return peer_; }
   void Wake() noexcept override {
-    std::lock_guard<std::mutex> g(m_);
-    if (conn_) conn_->Wake();
+    int thread = 0;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (conn_) thread = conn_->MarkWake();
+    }
+    // Outside the lock: the woken thread's first step takes it.
+    TNetConnection::SignalWake(thread);
   }
   void RequestStepBy(int64_t dueMs) noexcept override {
     std::lock_guard<std::mutex> g(m_);

@@ -1,5 +1,6 @@
 // The three connection steps the WebSocket listener calls on a player connection's thread.
 #include <exception>
+#include <optional>
 
 #include "accounts/ConnectionLog.h"
 #include "crash/CrashServices.h"
@@ -98,10 +99,7 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
   ZRHold<TPlayerSession> session = StepSession(rec->ID());
   // A connection whose session moved to a reconnect no longer sends its frames.
   if (session && session->Connection() == c) {
-    int sent = 0;
-    while (sent < kSendPerStep && session->QueueSend(false)) ++sent;
-    // One console refresh for the frames of the step.
-    if (sent > 0) ConnectionsGUIQueue().QueueAdd("Ref", session->ID());
+    session->QueueSend(kSendPerStep);
     // The next step comes at once while frames wait, else when the ping falls due.
     const uint32_t idle = session->MsSinceLastFrame();
     const int64_t now = GetTickCount64();
@@ -112,7 +110,10 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
 
   std::string text;
   bool close = false;
+  // The request's packets, to this client and others, leave together when it is handled.
+  std::optional<TDeferWakes> together;
   if (c->ReadFrame(text, close) && !text.empty()) {
+    together.emplace();
     ClientRequest request = ParseJSONObject(text);
     if (!session) {
       std::string response = request.Values("Response");
@@ -142,6 +143,7 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
       ClearPendingReconnect(*session, c);
     }
   }
+  together.reset();
   session.Release();
   if (close) {
     SleepMs(1000);

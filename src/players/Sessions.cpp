@@ -1,6 +1,7 @@
 // The session object, its registry and its out queue.
 #include "players/Sessions.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -349,37 +350,23 @@ void TPlayerSession::QueueAdd(std::string text) {
 }
 
 void TPlayerSession::QueueAddShared(TSharedText text) {
-  // Taken without waiting: a thread that finds a frame going out queues behind it.
-  std::unique_lock<std::mutex> send(sendLock_, std::try_to_lock);
   std::shared_ptr<TPlayerConnection> c;
-  bool now = false;
   {
     WriteGuard g(Lock());
     // A stalled client must not hold unbounded memory: the newest text is dropped.
     if (static_cast<int>(queue_.size()) >= kSessionQueueMax ||
         queueBytes_ + text->size() > kSessionQueueMaxBytes)
       return;
-    c = connection_;
-    now = send.owns_lock() && queue_.empty() && c;
-    if (!now) {
-      queueBytes_ += text->size();
-      queue_.push_back(std::move(text));
-    }
-  }
-  if (now) {
-    if (c->WriteTextNow(*text)) {
-      send.unlock();
-      CountSent();
-      ConnectionsGUIQueue().QueueAdd("Ref", ID());
-      return;
-    }
-    // Still under the send lock: nothing went out meanwhile, so the queue keeps the order.
-    WriteGuard g(Lock());
     queueBytes_ += text->size();
     queue_.push_back(std::move(text));
+    c = connection_;
   }
-  if (send.owns_lock()) send.unlock();
-  if (c) c->Wake();
+  if (!c) return;
+  // Held by this session while a table thread defers: its packets leave in one write.
+  if (std::shared_ptr<TPlayerSession> self = weak_from_this().lock())
+    WakeSoon(self);
+  else
+    c->Wake();
 }
 
 std::string TPlayerSession::QueueNext() {
@@ -407,40 +394,83 @@ int TPlayerSession::QueueCount() const {
   return static_cast<int>(queue_.size());
 }
 
-bool TPlayerSession::QueueSend(bool refresh) {
-  std::shared_ptr<TPlayerConnection> c = Connection();
-  if (Disconnected() != 0 || !c) return false;
-  // From taking the text to writing it: another thread must not write in between.
-  std::lock_guard<std::mutex> send(sendLock_);
-  TSharedText queued = QueueTake();
-  std::string_view text = queued ? std::string_view(*queued) : std::string_view();
-  if (text.empty()) {
-    uint32_t last;
-    {
-      ReadGuard g(Lock());
-      last = ping_;
-    }
-    if (static_cast<uint32_t>(GetTickCount() - last) > kPingIdleMs) text = kPingPacket;
-  }
-  if (text.empty()) return false;
+template <class Write>
+int TPlayerSession::SendQueued(int max, bool owner, Write&& write) {
+  std::vector<std::string_view> texts;
+  // Only a holder of the send lock takes texts off the front, so a write that must not
+  // wait leaves them queued until it went through. The connection's thread (owner) takes
+  // them first: a write that waits for a slow client must not count them against the cap.
+  std::vector<TSharedText> held;
+  size_t n;
   {
     WriteGuard g(Lock());
+    n = std::min(queue_.size(), static_cast<size_t>(std::max(max, 0)));
+    held.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+    if (owner) PopQueued(n);
+    if (owner && n == 0 && static_cast<uint32_t>(GetTickCount() - ping_) > kPingIdleMs) texts.emplace_back(kPingPacket);
+  }
+  texts.reserve(std::max<size_t>(n, 1));
+  for (const TSharedText& t : held)
+    if (!t->empty()) texts.emplace_back(*t);
+  if (texts.empty() && n == 0) return 0;
+  if (!write(texts)) return -1;
+  {
+    WriteGuard g(Lock());
+    if (!owner) PopQueued(n);
+    if (texts.empty()) return 0;
     ping_ = GetTickCount();
+    packetsOut_ += static_cast<int64_t>(texts.size());
   }
-  bool ok = WriteLocked(text);
-  ConnectData().TickTCP(c->Context());
-  {
-    WriteGuard g(Lock());
-    ++packetsOut_;
-  }
-  if (refresh) ConnectionsGUIQueue().QueueAdd("Ref", ID());
-  return ok;
+  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  return static_cast<int>(texts.size());
 }
 
-void TPlayerSession::CountSent() {
-  WriteGuard g(Lock());
-  ping_ = GetTickCount();
-  ++packetsOut_;
+void TPlayerSession::PopQueued(size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    queueBytes_ -= queue_.front()->size();
+    queue_.pop_front();
+  }
+}
+
+int TPlayerSession::QueueSend(int max) {
+  std::shared_ptr<TPlayerConnection> c = Connection();
+  if (Disconnected() != 0 || !c || max <= 0) return 0;
+  // From taking the texts to writing them: a take-over must not land in between.
+  std::lock_guard<std::mutex> send(sendLock_);
+  // Taken off the queue also when the write fails: they are lost with the connection.
+  bool ok = true;
+  const int sent = SendQueued(max, true, [&](const std::vector<std::string_view>& texts) {
+    if (texts.empty()) return true;
+    try {
+      c->WriteTexts(texts);
+    } catch (...) {
+      ok = false;
+    }
+    ConnectData().TickTCP(c->Context());
+    return true;
+  });
+  return ok ? sent : 0;
+}
+
+void TPlayerSession::Wake() noexcept {
+  std::shared_ptr<TPlayerConnection> c = Connection();
+  if (!c) return;
+  // Taken without waiting: while the connection's thread holds it, it sends; a step that
+  // leaves texts queued is followed by another at once.
+  std::unique_lock<std::mutex> send(sendLock_, std::try_to_lock);
+  int sent = -1;
+  if (send.owns_lock() && Disconnected() == 0) {
+    try {
+      sent = SendQueued(kSendPerStep, false, [&](const std::vector<std::string_view>& texts) {
+        return texts.empty() || c->WriteTextsNow(texts);
+      });
+    } catch (...) {
+      sent = -1;  // no room to gather the texts: the connection's thread sends them
+    }
+  }
+  if (send.owns_lock()) send.unlock();
+  // What the socket did not take now, or more than one step's worth, is the thread's.
+  if (sent < 0 || QueueCount() > 0) c->Wake();
 }
 
 uint32_t TPlayerSession::MsSinceLastFrame() const {

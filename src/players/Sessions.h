@@ -4,13 +4,14 @@
 // it stays registered, marked "Discon", until the client reconnects or the expiry sweep
 // removes it.
 //
-// Any thread sends to a client only through SendPacket/SendMessage. While the out queue
-// is empty the sending thread writes the frame itself when the socket takes it at once
-// (plain sockets); otherwise the text joins the queue and the connection's thread, woken,
-// writes it (QueueSend). The send lock orders the two: a writer holds it from looking at
-// the queue to handing the frame over, and a thread that finds it taken queues rather than
-// wait (a table thread never waits for a slow client). Lock order: PlayerLock, then the
-// send lock, then the field lock.
+// Any thread sends to a client only through SendPacket/SendMessage, which queue the text
+// and then send what is queued (a table thread at its next pause, so a step's packets
+// leave together: DeferredWakes.h): all of it in one write that the socket takes without
+// waiting, else by the connection's thread, which is woken and writes what is queued at
+// its steps (QueueSend); no other thread ever waits for a client. The send lock is held
+// from taking texts off the queue to handing their frames over, so a reconnect's
+// take-over never lands between. Lock order: PlayerLock, then the send lock, then the
+// field lock.
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -56,7 +57,9 @@ struct TLoadTableArgs {
   Currency MinChip = 0;
 };
 
-class TPlayerSession : public ZRObject {
+class TPlayerSession : public ZRObject,
+                       public IWakeable,
+                       public std::enable_shared_from_this<TPlayerSession> {
  public:
   TPlayerSession(std::shared_ptr<TPlayerConnection> connection, std::string id, std::string ip,
                  std::string proxyIP);
@@ -103,6 +106,7 @@ class TPlayerSession : public ZRObject {
 
   // ---- sending (any thread) ----
   // Queues the packet while the session is connected; a disconnected session drops it.
+  // Never writes and never waits.
   void SendPacket(const ClientPacket& packet);
   // The same for a text already built (PacketText); empty texts are not sent.
   void SendShared(const TSharedText& text);
@@ -121,15 +125,26 @@ class TPlayerSession : public ZRObject {
   TSharedText QueueTake();
   void QueueClear();
   int QueueCount() const;
-  // Sends one queued text (or the ping when idle); only the connection's thread calls it.
-  // refresh: queue the console's "Ref" for the session (a caller sending a batch queues
-  // one for all).
-  bool QueueSend(bool refresh = true);
-  // Held while a frame goes to the connection; a sender that finds it held queues.
+  // Sends up to max queued texts (or the ping when idle), each its own frame, in one
+  // write; only the connection's thread calls it. Answers the frames written: 0 when
+  // nothing was due or the write failed (the texts taken are lost with the connection).
+  // Queues the console's "Ref" once when a frame went out.
+  int QueueSend(int max = kSendPerStep);
+  // What is queued, from any thread: written at once in one write when the socket takes it
+  // without waiting (SendQueuedNow), else left to the connection's thread, which is woken.
+  void Wake() noexcept override;
+  // Held while frames go to the connection.
   std::mutex& SendLock() { return sendLock_; }
  private:
   bool WriteLocked(std::string_view text);  // SendString with the send lock held
-  void CountSent();                          // a frame went out: ping clock, counter
+  // Up to max queued texts (or, for the connection's thread, the ping when due), in order,
+  // under the send lock; write(texts) hands their frames over. The connection's thread
+  // (owner) takes the texts off the queue first; another thread only once write answered
+  // true. Written texts count as sent (ping clock, packets out, the console's "Ref").
+  // Answers the frames handed over, -1 when write answered false.
+  template <class Write>
+  int SendQueued(int max, bool owner, Write&& write);
+  void PopQueued(size_t n);  // under the field lock's write side
  public:
   // Milliseconds since the last frame went out (the ping's clock).
   uint32_t MsSinceLastFrame() const;
@@ -256,8 +271,8 @@ class TPlayerSession : public ZRObject {
   uint32_t ping_ = 0;
   std::deque<TSharedText> queue_;
   size_t queueBytes_ = 0;
-  // Held while a frame goes to the connection (see the file comment); never held by a
-  // thread that waits for anything but the socket.
+  // Held while frames go to the connection (see the file comment); never held by a thread
+  // that waits for anything but the socket.
   std::mutex sendLock_;
   TStringList sitting_;
   bool sessionStarted_ = false;  // "Session" ran once; a second one is ignored

@@ -288,6 +288,8 @@ bool TRingGame::OnTableThread() const {
 }
 
 void TRingGame::ThreadBody() {
+  // A step's packets for a viewer leave in one write, at the pause.
+  TDeferWakes deferWakes;
   threadId_ = CurrentThreadId();
   const std::string id = GameID();
   auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };

@@ -156,6 +156,8 @@ void TTourneyTable::StartThread() {
   if (thread_) return;
   stopping_ = false;
   thread_ = std::make_unique<TZRThread>("ZR_TrnyTable (" + tableID_ + ")", [this](TZRThread&) {
+    // A step's packets for a viewer leave in one write, at the pause.
+    TDeferWakes deferWakes;
     const std::string id = tableID_;
     auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };
     SetHasClosed(false);

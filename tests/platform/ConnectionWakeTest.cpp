@@ -1,5 +1,6 @@
 // The connection's wait between WebSocket steps: a wake given before the wait is not
-// lost, a wake during the spacing window waits for its end, input ends the wait at once,
+// lost, a wake during the spacing window waits for its end, input ends the wait at once
+// (and only a wait that saw no input lets the step skip its read),
 // and many wakes from other threads end the waits they race with.
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@ TEST(ConnectionWakeConcurrencyTest, WaitEndsOnWakeInputOrDueTime) {
   auto t = Steady::now();
   EXPECT_FALSE(p.conn->WaitForWork(GetTickCount64() + 5000));
   EXPECT_LT(MsSince(t), 1000);
+  EXPECT_TRUE(p.conn->NoInputSinceWait());  // the step need not read
 
   // The due time.
   t = Steady::now();
@@ -54,11 +56,27 @@ TEST(ConnectionWakeConcurrencyTest, WaitEndsOnWakeInputOrDueTime) {
   t = Steady::now();
   EXPECT_TRUE(p.conn->WaitForWork(GetTickCount64() + 10000, GetTickCount64() + 5000));
   EXPECT_LT(MsSince(t), 1000);
+  EXPECT_FALSE(p.conn->NoInputSinceWait());
   EXPECT_TRUE(p.conn->CheckForDataOnSource(0));
   // Buffered input: the wait answers at once (after the window).
   t = Steady::now();
   EXPECT_FALSE(p.conn->WaitForWork(GetTickCount64() + 10000));
   EXPECT_LT(MsSince(t), 1000);
+  EXPECT_FALSE(p.conn->NoInputSinceWait());
+  p.conn->DiscardInput();
+
+  // A wake after the window ends the wait at once; input that came with it is still seen
+  // as input, not skipped.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  p.conn->Wake();
+  t = Steady::now();
+  EXPECT_FALSE(p.conn->WaitForWork(GetTickCount64() + 10000, GetTickCount64() - 1));
+  EXPECT_LT(MsSince(t), 1000);
+  EXPECT_TRUE(p.conn->NoInputSinceWait());
+  ASSERT_EQ(::write(p.peer, "y", 1), 1);
+  EXPECT_TRUE(p.conn->WaitForWork(GetTickCount64() + 10000));
+  EXPECT_TRUE(p.conn->CheckForDataOnSource(0));
+  EXPECT_FALSE(p.conn->NoInputSinceWait());
   p.conn->DiscardInput();
 
   // A close from another thread ends the wait.

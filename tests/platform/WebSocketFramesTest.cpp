@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "foundation/TextUtils.h"
 #include "platform/net/Connection.h"
@@ -176,6 +177,52 @@ TEST(WebSocketFramesTest, ServerFrames) {
   WriteWSFrame(&connection, "late");
   EXPECT_FALSE(TryWriteWSFrame(connection, "late"));
   EXPECT_EQ(sent, Bytes({0x88, 0x02, 0x0F, 0xA2}));
+}
+
+// Records each write the connection makes.
+class TSendsTransport final : public ITransport {
+ public:
+  explicit TSendsTransport(std::vector<std::string>& sends) : sends_(sends) {}
+  ssize_t Read(char*, size_t) override { return ioWouldBlock; }
+  ssize_t Write(const char* data, size_t size) override {
+    sends_.emplace_back(data, size);
+    return static_cast<ssize_t>(size);
+  }
+  int Fd() const override { return -1; }
+
+ private:
+  std::vector<std::string>& sends_;
+};
+
+// Several texts: each its own frame, all in one send; empty texts make no frame.
+TEST(WebSocketFramesTest, ServerFramesOfSeveralTextsLeaveInOneSend) {
+  const std::string big(300, 'b');
+  struct TCase {
+    const char* name;
+    std::vector<std::string_view> texts;
+    std::string sent;  // empty: no send at all
+  } cases[] = {
+      {"one", {"a"}, WSFrameHeader(1) + "a"},
+      {"three", {"a", big, "{}"}, WSFrameHeader(1) + "a" + WSFrameHeader(300) + big + WSFrameHeader(2) + "{}"},
+      {"empties skipped", {"", "x", ""}, WSFrameHeader(1) + "x"},
+      {"only empties", {"", ""}, ""},
+      {"none", {}, ""},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> sends;
+    TNetConnection connection(std::make_unique<TSendsTransport>(sends), {"192.0.2.1", 1}, {"0.0.0.0", 2});
+    EXPECT_TRUE(TryWriteWSFrames(connection, c.texts)) << c.name;
+    if (c.sent.empty()) {
+      EXPECT_TRUE(sends.empty()) << c.name;
+    } else {
+      EXPECT_EQ(sends, std::vector<std::string>{c.sent}) << c.name;
+    }
+  }
+  std::vector<std::string> sends;
+  TNetConnection connection(std::make_unique<TSendsTransport>(sends), {"192.0.2.1", 1}, {"0.0.0.0", 2});
+  connection.Disconnect();
+  EXPECT_FALSE(TryWriteWSFrames(connection, {"a", "b"}));
+  EXPECT_TRUE(sends.empty());
 }
 
 TEST(WebSocketFramesTest, LargeFrameOverASocketLeavesWholeThroughPartialSends) {

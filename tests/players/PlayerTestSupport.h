@@ -73,20 +73,24 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     close = false;
     return true;
   }
-  void WriteText(std::string_view text) override {
+  void WriteText(std::string_view text) override { WriteTexts({text}); }
+  // Every call is one write, whatever the number of frames (WriteCalls).
+  void WriteTexts(const std::vector<std::string_view>& texts) override {
     std::unique_lock<std::mutex> g(m_);
     ++writing_;
     released_.wait(g, [&] { return !holdWrites_; });
     --writing_;
     if (closed_ || failWrites_) throw FakeNetError();
-    out_.emplace_back(text);
+    ++writeCalls_;
+    for (std::string_view t : texts) out_.emplace_back(t);
   }
-  // Off unless TakeWritesNow: then frames are taken at once, as a socket with room does.
-  bool WriteTextNow(std::string_view text) noexcept override {
+  // Off unless TakeWritesNow: then frames are taken at once, as a plain socket with room
+  // does; each call is one write too.
+  bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept override {
     std::lock_guard<std::mutex> g(m_);
     if (!writesNow_ || closed_) return false;
-    out_.emplace_back(text);
-    ++nowWrites_;
+    ++writeCalls_;
+    for (std::string_view t : texts) out_.emplace_back(t);
     return true;
   }
   void SendClose(uint16_t code) noexcept override {
@@ -127,14 +131,14 @@ class FakeConn : public TPlayerConnection, public TConnContext {
     std::lock_guard<std::mutex> g(m_);
     failWrites_ = on;
   }
-  int Wakes() const { return wakes_; }
   void TakeWritesNow(bool on) {
     std::lock_guard<std::mutex> g(m_);
     writesNow_ = on;
   }
-  int NowWrites() const {
+  int Wakes() const { return wakes_; }
+  int WriteCalls() const {
     std::lock_guard<std::mutex> g(m_);
-    return nowWrites_;
+    return writeCalls_;
   }
   // Held: WriteText waits (a client that reads nothing) until released.
   void HoldWrites(bool on) {
@@ -158,7 +162,7 @@ class FakeConn : public TPlayerConnection, public TConnContext {
   bool closed_ = false;
   bool failWrites_ = false;
   bool writesNow_ = false;
-  int nowWrites_ = 0;
+  int writeCalls_ = 0;
   bool holdWrites_ = false;
   int writing_ = 0;
   std::condition_variable released_;

@@ -215,27 +215,99 @@ ClientPacket NumberedPacket(int i) {
 
 std::string Numbered(int i) { return R"({"Command":"N","I":)" + std::to_string(i) + "}"; }
 
-TEST_F(SessionTest, FramesGoOutAtOnceWhileNothingIsQueuedAndInOrderAcrossBothPaths) {
+// A sender whose client's socket has room writes at once; without room (a full socket,
+// TLS, frames handed over) it only queues and wakes the connection, whose step writes
+// everything queued, each packet its own frame, in order, in one write, and counts each.
+TEST_F(SessionTest, SendersWriteAtOnceWithRoomElseAStepWritesTheQueueInOneWrite) {
   Client c;
   c.Start();
   c.Frames();
   auto session = c.Session();
   clock_.Advance(5000);
+  int wakes = c.conn->Wakes(), writes = c.conn->WriteCalls();
+  int64_t out = session->PacketsOut();
   c.conn->TakeWritesNow(true);
-  session->SendPacket(NumberedPacket(0));  // out at once, no step needed
-  EXPECT_EQ(c.conn->TakeOut(), std::vector<std::string>{Numbered(0)});
+  for (int i = 0; i < 2; ++i) session->SendPacket(NumberedPacket(i));
+  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(0), Numbered(1)}));
+  EXPECT_EQ(c.conn->WriteCalls(), writes + 2);  // not deferring: a write per packet
+  EXPECT_EQ(c.conn->Wakes(), wakes);
+  EXPECT_EQ(session->PacketsOut(), out + 2);
   EXPECT_EQ(session->MsSinceLastFrame(), 0u);  // the ping's clock restarts
-  c.conn->TakeWritesNow(false);
-  session->SendPacket(NumberedPacket(1));  // the socket takes nothing: queued
-  c.conn->TakeWritesNow(true);
-  session->SendPacket(NumberedPacket(2));  // queued behind 1, though it could go now
-  EXPECT_EQ(session->QueueCount(), 2);
-  EXPECT_TRUE(c.conn->TakeOut().empty());
-  c.Step();
-  session->SendPacket(NumberedPacket(3));
-  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(1), Numbered(2), Numbered(3)}));
-  EXPECT_EQ(c.conn->NowWrites(), 2);
   EXPECT_EQ(session->QueueCount(), 0);
+
+  c.conn->TakeWritesNow(false);
+  clock_.Advance(5000);
+  wakes = c.conn->Wakes(), writes = c.conn->WriteCalls();
+  out = session->PacketsOut();
+  for (int i = 0; i < 3; ++i) session->SendPacket(NumberedPacket(i));
+  EXPECT_TRUE(c.conn->TakeOut().empty());
+  EXPECT_EQ(c.conn->WriteCalls(), writes);
+  EXPECT_EQ(c.conn->Wakes(), wakes + 3);  // not deferring: woken at each packet
+  EXPECT_EQ(session->QueueCount(), 3);
+  c.Step();
+  EXPECT_EQ(c.conn->TakeOut(), (std::vector<std::string>{Numbered(0), Numbered(1), Numbered(2)}));
+  EXPECT_EQ(c.conn->WriteCalls(), writes + 1);
+  EXPECT_EQ(session->PacketsOut(), out + 3);
+  EXPECT_EQ(session->MsSinceLastFrame(), 0u);
+  EXPECT_EQ(session->QueueCount(), 0);
+  c.Step();  // nothing queued: no write at all
+  EXPECT_EQ(c.conn->WriteCalls(), writes + 1);
+}
+
+// A failed write loses the texts it took and stops nothing else: the next step sends what
+// was queued after it.
+TEST_F(SessionTest, AFailedWriteLosesItsFramesOnly) {
+  Client c;
+  c.Start();
+  c.Frames();
+  auto session = c.Session();
+  session->SendPacket(NumberedPacket(1));
+  c.conn->FailWrites(true);
+  EXPECT_EQ(session->QueueSend(), 0);
+  c.conn->FailWrites(false);
+  session->SendPacket(NumberedPacket(2));
+  EXPECT_EQ(session->QueueSend(), 1);
+  EXPECT_EQ(c.conn->TakeOut(), std::vector<std::string>{Numbered(2)});
+}
+
+// A table thread defers sending to its next pause: a step that sends a session several
+// packets writes them in one write after the last of them, or, when the socket has no room
+// now, wakes its connection once.
+TEST_F(SessionTest, ATableStepSendsEachSessionOnceAtItsPause) {
+  for (const bool room : {true, false}) {
+    SCOPED_TRACE(room ? "room now" : "no room now");
+    Client a, b("10.0.0.2");
+    a.Start();
+    b.Start();
+    a.Frames();
+    b.Frames();
+    auto sa = a.Session(), sb = b.Session();
+    a.conn->TakeWritesNow(room);
+    b.conn->TakeWritesNow(room);
+    const int wakesA = a.conn->Wakes(), wakesB = b.conn->Wakes();
+    const int writesA = a.conn->WriteCalls(), writesB = b.conn->WriteCalls();
+    std::thread table([&] {
+      TDeferWakes defer;
+      for (int i = 0; i < 4; ++i) {
+        sa->SendPacket(NumberedPacket(i));
+        sb->SendPacket(NumberedPacket(i));
+      }
+      EXPECT_EQ(a.conn->Wakes() + a.conn->WriteCalls(), wakesA + writesA);
+      EXPECT_EQ(b.conn->Wakes() + b.conn->WriteCalls(), wakesB + writesB);
+      SleepMs(10);  // the pause
+      EXPECT_EQ(a.conn->Wakes(), wakesA + (room ? 0 : 1));
+      EXPECT_EQ(b.conn->Wakes(), wakesB + (room ? 0 : 1));
+      EXPECT_EQ(a.conn->WriteCalls(), writesA + (room ? 1 : 0));
+      EXPECT_EQ(b.conn->WriteCalls(), writesB + (room ? 1 : 0));
+      sa->SendPacket(NumberedPacket(4));
+    });
+    table.join();  // the end of the scope is a pause too
+    EXPECT_EQ(a.conn->Wakes(), wakesA + (room ? 0 : 2));
+    a.Step();
+    EXPECT_EQ(a.conn->TakeOut().size(), 5u);
+    EXPECT_EQ(a.conn->WriteCalls(), writesA + (room ? 2 : 1));
+    EXPECT_EQ(sa->QueueCount(), 0);
+  }
 }
 
 using SessionSendConcurrencyTest = PlayersTest;
@@ -249,13 +321,12 @@ TEST_F(SessionSendConcurrencyTest, SenderNeverWaitsForAFrameGoingOutAndQueuesBeh
   auto session = c.Session();
   session->SendPacket(NumberedPacket(1));
   c.conn->HoldWrites(true);
+  c.conn->TakeWritesNow(true);  // the sender would write at once but for the frame going out
   std::thread owner([&] { c.Step(); });
   while (c.conn->WritesWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  c.conn->TakeWritesNow(true);
   std::thread table([&] { session->SendPacket(NumberedPacket(2)); });
   table.join();  // would hang if the sender waited for the stalled write
   EXPECT_EQ(session->QueueCount(), 1);
-  EXPECT_EQ(c.conn->NowWrites(), 0);
   c.conn->HoldWrites(false);
   owner.join();
   c.Step();

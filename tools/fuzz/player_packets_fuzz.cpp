@@ -41,11 +41,6 @@ class TFuzzConnection final : public zr::TPlayerConnection, public zr::TConnCont
     if (closed_) throw TEnded();
     Note(text);
   }
-  bool WriteTextNow(std::string_view text) noexcept override {
-    if (closed_) return false;
-    Note(text);
-    return true;
-  }
   void SendClose(uint16_t) noexcept override {}
   void CloseSocket() noexcept override { closed_ = true; }
   void CloseConnection() noexcept override { closed_ = true; }

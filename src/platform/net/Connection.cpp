@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,7 +46,13 @@ int PollUntil(::pollfd* fds, unsigned count, int64_t deadlineMs) {
     }
     if (r > 0) return r;
     if (remaining == 0) return 0;
-    if (clock.IsVirtual()) clock.SleepMs(std::min(remaining, kVirtualStepMs));
+    if (clock.IsVirtual()) {
+      clock.SleepMs(std::min(remaining, kVirtualStepMs));
+    } else if (wait == remaining) {
+      // The whole wait passed. The clock, read in whole milliseconds, may still show the
+      // deadline a millisecond off: polling again for it would cost another sleep.
+      return 0;
+    }
   }
 }
 
@@ -69,6 +76,11 @@ void InstallWakeHandler() {
     sa.sa_flags = SA_RESTART;  // other blocking calls restart; poll and ppoll never do
     sigaction(WakeSignal(), &sa, nullptr);
   });
+}
+
+int ThisThreadKernelId() {
+  thread_local const int id = static_cast<int>(::syscall(SYS_gettid));
+  return id;
 }
 
 // The calling thread's mask for the wait (the wake signal open); the first call blocks the
@@ -119,6 +131,7 @@ void TNetConnection::StartTLS(TTlsContext& context) {
 }
 
 bool TNetConnection::Fill(int64_t deadlineMs) {
+  noInputSinceWait_ = false;
   if (inPos_ > 0 && inPos_ == in_.size()) {
     in_.clear();
     inPos_ = 0;
@@ -155,6 +168,9 @@ bool TNetConnection::Fill(int64_t deadlineMs) {
     }
     if (n == 0) throw EConnClosed();
     if (fd_ < 0) return false;
+    // A look without waiting (every connection step makes one) needs no poll: the read
+    // just answered.
+    if (deadlineMs >= 0 && Clock().MonotonicMs() >= deadlineMs) return false;
     pollfd p{fd_, static_cast<short>(n == ITransport::ioWantWrite ? POLLOUT : POLLIN), 0};
     if (PollUntil(&p, 1, deadlineMs) == 0) return false;
   }
@@ -395,15 +411,22 @@ void TNetConnection::Disconnect() noexcept {
   Wake();
 }
 
-void TNetConnection::Wake() noexcept {
+int TNetConnection::MarkWake() noexcept {
   // A wake already given and not yet taken covers this one too: a broadcast that queues
   // several packets for a connection signals it once.
-  if (wakePending_.exchange(true, std::memory_order_acq_rel)) return;
-  std::lock_guard<std::mutex> g(waiterLock_);
-  if (waiting_) pthread_kill(static_cast<pthread_t>(waiter_), WakeSignal());
+  if (wakePending_.exchange(true)) return 0;
+  return waiter_.load();
+}
+
+void TNetConnection::SignalWake(int thread) noexcept {
+  // By the kernel's thread id: should the thread have ended meanwhile and its id gone to
+  // another thread of this process, that thread sees one interrupted call, which every
+  // blocking call here retries (crash capture interrupts threads the same way).
+  if (thread != 0) ::syscall(SYS_tgkill, ::getpid(), thread, WakeSignal());
 }
 
 bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
+  noInputSinceWait_ = false;
   if (closed_) return false;
   if (!InputBufferEmpty()) {
     const int64_t now = Clock().MonotonicMs();
@@ -412,23 +435,13 @@ bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
   }
   bool arrived = false;
   const sigset_t& mask = WaitMask();
-  if (notBeforeMs >= 0) {
-    // Until notBefore only input ends the wait: a Wake meanwhile only marks itself pending
-    // (no signal, no extra switch) and is taken below.
-    pollfd p{fd_, POLLIN, 0};
-    if (PollUntil(&p, 1, notBeforeMs) > 0) return true;
-    if (closed_) return false;
-  }
-  {
-    std::lock_guard<std::mutex> g(waiterLock_);
-    static_assert(sizeof(pthread_t) <= sizeof(waiter_));
-    waiter_ = static_cast<unsigned long>(pthread_self());
-    waiting_ = true;
-  }
-  // Taken with an exchange, so whatever the waker queued before its Wake is seen by the
-  // step that follows.
-  if (!wakePending_.exchange(false, std::memory_order_acq_rel)) {
-    pollfd p{fd_, POLLIN, 0};
+  pollfd p{fd_, POLLIN, 0};
+  // Both sides write, then read the other's flag (sequentially consistent): either this
+  // thread sees the wake pending, or the waker sees it waiting and signals. A signal that
+  // comes before the ppoll waits, blocked, until the ppoll opens the mask. The exchange
+  // also makes whatever the waker queued before its wake visible to the step that follows.
+  waiter_.store(ThisThreadKernelId());
+  if (!wakePending_.exchange(false)) {
     IClock& clock = Clock();
     for (;;) {
       int64_t remaining = -1;
@@ -449,19 +462,27 @@ bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
       }
       if (r < 0) {
         // The wake signal, or another signal (crash capture samples stacks with one).
-        if (wakePending_.exchange(false, std::memory_order_acq_rel)) break;
+        if (wakePending_.exchange(false)) break;
         continue;
       }
       if (remaining == 0) break;
       if (clock.IsVirtual()) clock.SleepMs(std::min(remaining, kVirtualStepMs));
     }
   }
-  {
-    std::lock_guard<std::mutex> g(waiterLock_);
-    waiting_ = false;
+  waiter_.store(0);
+  wakePending_.exchange(false);
+  if (arrived || closed_) return arrived;
+  // A wake or the due time this soon after the last step waits out the spacing, in which
+  // only input ends the wait (wakes meanwhile only mark themselves pending, taken by the
+  // step). Only a wake this early pays for the timed sleep: a step that nothing follows
+  // for the spacing's length costs none.
+  if (notBeforeMs >= 0 && Clock().MonotonicMs() < notBeforeMs) {
+    p.revents = 0;
+    if (PollUntil(&p, 1, notBeforeMs) > 0) return true;
   }
-  wakePending_.exchange(false, std::memory_order_acq_rel);
-  return arrived;
+  // The socket was seen without input: the step need not try a read.
+  noInputSinceWait_ = InputBufferEmpty();
+  return false;
 }
 
 }  // namespace zr

@@ -117,14 +117,24 @@ class TNetConnection {
 
   // --- Waiting between steps (WebSocket connections). Wake() is for other threads: it
   // ends the connection thread's present or next WaitForWork early.
-  void Wake() noexcept;
+  void Wake() noexcept { SignalWake(MarkWake()); }
+  // Wake() in two halves, for a caller that must not signal under a lock of its own (the
+  // woken thread would first wait for that lock): the mark, answering the thread to signal
+  // (0: none), then the signal, which stays harmless once the connection has ended.
+  int MarkWake() noexcept;
+  static void SignalWake(int thread) noexcept;
   // Waits until input is buffered or arrives, Wake() was called, the connection was closed
   // or the program clock reaches dueMs (-1: no due time). Answers at once when input is
   // already buffered. Clears the wake signal. True when the thread slept until the socket
   // became readable (input, the peer's close), not at once, on a wake or at the due time.
-  // notBeforeMs (program clock, -1: none): before it only input ends the wait; a wake or a
-  // due time then answers no sooner than it (the spacing of steps, without a second sleep).
+  // notBeforeMs (program clock, -1: none): a wake or a due time that comes before it
+  // answers no sooner than it, while input still ends the wait at once (the spacing of
+  // steps, paid for only when a wake comes that soon).
   bool WaitForWork(int64_t dueMs, int64_t notBeforeMs = -1);
+  // True when the last WaitForWork ended on a wake or the due time with the socket seen
+  // without input, and nothing was read since: a read now would most likely find nothing
+  // (input that arrives meanwhile ends the next wait at once).
+  bool NoInputSinceWait() const { return noInputSinceWait_; }
 
   // --- Traffic totals: called with the length of every buffer received and sent.
   using ByteCounter = void (*)(int64_t bytes);
@@ -162,11 +172,11 @@ class TNetConnection {
   int64_t readDeadlineMs_ = -1;
   size_t maxLineLength_ = 16 * 1024;
   std::atomic<bool> closed_{false};
-  // Wake: the pending flag, and the thread inside WaitForWork that a wake signals.
+  bool noInputSinceWait_ = false;  // the connection's thread only
+  // Wake: the pending flag, and the kernel's id of the thread inside WaitForWork that a
+  // wake signals (0: none). No lock: a woken thread never waits for its waker.
   std::atomic<bool> wakePending_{false};
-  std::mutex waiterLock_;
-  unsigned long waiter_ = 0;  // pthread_t
-  bool waiting_ = false;
+  std::atomic<int> waiter_{0};
   ByteCounter onReceive_ = nullptr;
   ByteCounter onSend_ = nullptr;
 };

@@ -140,6 +140,32 @@ bool TryWriteWSFrame(TNetConnection& connection, std::string_view text) {
   }
 }
 
+std::string WSFramesBytes(const std::vector<std::string_view>& texts) {
+  // Copied into one buffer: the copy costs far less than a system call per frame.
+  size_t total = 0;
+  for (std::string_view t : texts) total += t.size() + 10;
+  std::string bytes;
+  bytes.reserve(total);
+  for (std::string_view t : texts) {
+    if (t.empty()) continue;
+    bytes += WSFrameHeader(t.size());
+    bytes += t;
+  }
+  return bytes;
+}
+
+bool TryWriteWSFrames(TNetConnection& connection, const std::vector<std::string_view>& texts) {
+  if (texts.size() == 1) return texts[0].empty() || TryWriteWSFrame(connection, texts[0]);
+  const std::string bytes = WSFramesBytes(texts);
+  if (bytes.empty()) return true;
+  try {
+    connection.Write(bytes);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 void WriteWSFrame(TNetConnection* connection, std::string_view text) {
   if (!connection || text.empty()) return;
   (void)TryWriteWSFrame(*connection, text);

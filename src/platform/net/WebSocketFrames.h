@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zr {
 
@@ -65,6 +66,10 @@ std::string WSFrameHeader(uint64_t payloadLength);
 void WriteWSFrame(TNetConnection* connection, std::string_view text);
 // The same, answering false when the write failed.
 bool TryWriteWSFrame(TNetConnection& connection, std::string_view text);
+// The bytes of one text frame per text (empty texts skipped), back to back.
+std::string WSFramesBytes(const std::vector<std::string_view>& texts);
+// Those frames in one send; false when the write failed.
+bool TryWriteWSFrames(TNetConnection& connection, const std::vector<std::string_view>& texts);
 // The server close frame: 0x88 0x02 and the code big-endian.
 std::string WSCloseFrame(uint16_t code);
 // That frame in one send; errors are swallowed. Does not close.
