@@ -78,13 +78,6 @@ void BindConsoleServices(const std::string& registryFile) {
     AdminData().OpenDB(Globals().DataFolder());
     return std::string();
   };
-  h.BroadcastAccountsUpdate = [](const std::string& c, const std::string& k) { BroadcastAccountsUpdate(k, c); };
-  h.BroadcastAdminConnectionsUpdate = [](const std::string& c, const std::string& k) {
-    BroadcastAdminConnectionsUpdate(k, c);
-  };
-  h.BroadcastConnectionsUpdate = [](const std::string& c, const std::string& k) { BroadcastConnectionsUpdate(k, c); };
-  h.BroadcastRingGamesUpdate = [](const std::string& c, const std::string& k) { BroadcastRingGamesUpdate(k, c); };
-  h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
   static TTourneyConsole tourneys;
   BindTourneyConsole(&tourneys);
   static TRingConsole rings;

@@ -50,12 +50,10 @@ void BindProgramHooks(const std::string& registryFile) {
   h.StopGameListThread = [] { StopGameListThread(); };
   h.StartLoginsThread = [] { StartLoginsThread(); };
   h.StopLoginsThread = [] { StopLoginsThread(); };
-  h.KillInactiveSessions = [] { KillInactiveSessions(); };
   h.LogoutAllSessions = [] { LogoutAllSessions(); };
   h.ClearSessions = [] { ClearSessions(); };
   h.AutoStartTournaments = [] { return AutoStartTournaments(); };
   h.StopTournaments = [](bool force) { return StopTournaments(force); };
-  h.TourneyMinuteTick = [] { TourneyMinuteTick(); };
   BindLobbyPlayerHooks();
   static TProgramPlayerHost playerHost;
   BindPlayerHost(&playerHost);

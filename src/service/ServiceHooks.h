@@ -1,6 +1,6 @@
 #pragma once
 // Services the service host still reaches through entries: the listeners, the player
-// sessions and their threads, the tournaments and the console's update broadcasters. The
+// sessions and their threads and the tournaments. The
 // rest it calls directly. The order of the calls is fixed by the service host. An unbound
 // entry is skipped and answers empty, 0 or "nothing to do". Tests replace them to watch calls.
 #include <functional>
@@ -37,20 +37,11 @@ struct TServiceHooks {
   // The session registry: emptied, and its id counter restarted.
   std::function<void()> ClearSessions;
   std::function<void()> LogoutAllSessions;
-  std::function<void()> KillInactiveSessions;
   // The lobby-list ("ZR_GameList"), who-is-online ("ZR_Logins") and callback
   // ("ZR_Callback") threads: created and started, and terminated, waited for and freed.
   std::function<void()> StartGameListThread, StopGameListThread;
   std::function<void()> StartLoginsThread, StopLoginsThread;
   std::function<void()> StartCallbackThread, StopCallbackThread;
-
-  // ---- housekeeping ----
-  std::function<void()> TourneyMinuteTick;
-  // The console's broadcaster of each of the five update queues, which get (command,
-  // key); an unbound broadcaster's entries are dropped.
-  using TBroadcaster = std::function<void(const std::string& command, const std::string& key)>;
-  TBroadcaster BroadcastAccountsUpdate, BroadcastAdminConnectionsUpdate, BroadcastConnectionsUpdate,
-      BroadcastRingGamesUpdate, BroadcastTournamentsUpdate;
 };
 
 // The bound services. Bind at start-up (or in a test's set-up) before other threads run.

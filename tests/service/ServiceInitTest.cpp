@@ -12,6 +12,7 @@
 #include "foundation/SysSettings.h"
 #include "platform/Seams.h"
 #include "service/MainService.h"
+#include "players/PlayerHooks.h"
 #include "service/ProgramHooks.h"
 #include "service/ServiceHooks.h"
 #include "tournaments/TournamentSettings.h"
@@ -111,17 +112,16 @@ TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
 
 TEST_F(ServiceInitTest, AnUnboundSeamStopsTheStartBeforeTheListeners) {
   ServiceHooks().CreateListeners = [this] { calls_.push_back("listeners"); };
-  const auto keep = ServiceHooks().TourneyMinuteTick;
-  ServiceHooks().TourneyMinuteTick = nullptr;
+  BindPlayerHost(nullptr);
   try {
     ServiceInit(options_);
     ADD_FAILURE() << "the start went on";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Unbound seams: ServiceHooks");
+    EXPECT_STREQ(e.what(), "Unbound seams: PlayerHost");
   }
-  EXPECT_NE(LogData().GetAllErrors().find("|Unbound seam: ServiceHooks"), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("|Unbound seam: PlayerHost"), std::string::npos);
   ShutdownServer();
-  ServiceHooks().TourneyMinuteTick = keep;
+  BindProgramHooks(options_.registryFile);
   EXPECT_EQ(calls_, (std::vector<std::string>{"free listeners"}));
 }
 
