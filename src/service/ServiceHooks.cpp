@@ -15,7 +15,7 @@ TServiceHooks& ServiceHooks() {
 
 ZR_SEAM(ServiceHooks, [] {
   auto& h = ServiceHooks();
-  return h.OpenAdminData && h.CrashRecovery && h.CreateListeners && h.FreeListeners && h.AutoStartTournaments && h.StopTournaments && h.LoadClientResources && h.FreeClientResources && h.ClearSessions && h.LogoutAllSessions && h.StartGameListThread && h.StopGameListThread && h.StartLoginsThread && h.StopLoginsThread && h.StartCallbackThread && h.StopCallbackThread;
+  return h.OpenAdminData && h.CrashRecovery && h.CreateListeners && h.FreeListeners;
 });
 
 }  // namespace zr
