@@ -136,6 +136,8 @@ TEST_F(GameServerTest, StartOpensAutoTablesInOrderAndWarnsOfExpiredStartTimes) {
   EXPECT_TRUE(EventLogged("|System|Game server started"));
   EXPECT_TRUE(ResourcesLoaded());
   EXPECT_FALSE(stale.Session()) << "the registry starts empty";
+  // A started thread names itself once it runs.
+  EXPECT_TRUE(WaitUntil([] { return ServerThreads().size() == 3; }));
   EXPECT_EQ(ServerThreads(), (std::vector<std::string>{"ZR_GameList", "ZR_Logins", "ZR_Callback"}));
 
   // A client of this run is told before its session goes, and the resources go last.
