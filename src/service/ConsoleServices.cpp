@@ -13,7 +13,6 @@
 #include "ring/PlayerServices.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "tournaments/TourneyPackets.h"
 
 namespace zr {
@@ -72,12 +71,6 @@ void BindConsoleServices(const std::string& registryFile) {
   // A deleted account takes its console view settings with it.
   static TAccountConsole accounts;
   BindAccountConsole(&accounts);
-  TServiceHooks& h = ServiceHooks();
-  // A refused file is logged by the store itself; the console then works without views.
-  h.OpenAdminData = [] {
-    AdminData().OpenDB(Globals().DataFolder());
-    return std::string();
-  };
   static TTourneyConsole tourneys;
   BindTourneyConsole(&tourneys);
   static TRingConsole rings;
