@@ -6,7 +6,6 @@
 #include "admin/AdminPushes.h"
 #include "admin/AdminServices.h"
 #include "admin/AdminSession.h"
-#include "foundation/Globals.h"
 #include "players/Lobby.h"
 #include "players/Mail.h"
 #include "api/Callbacks.h"

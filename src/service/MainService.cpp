@@ -50,9 +50,9 @@
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
 #include "service/ControlSocket.h"
+#include "service/CrashRecovery.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
-#include "service/CrashRecovery.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
 
