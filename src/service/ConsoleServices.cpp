@@ -6,14 +6,12 @@
 #include "admin/AdminPushes.h"
 #include "admin/AdminServices.h"
 #include "admin/AdminSession.h"
-#include "foundation/Globals.h"
 #include "players/Lobby.h"
 #include "players/Mail.h"
 #include "api/Callbacks.h"
 #include "ring/PlayerServices.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "tournaments/TourneyPackets.h"
 
 namespace zr {
@@ -72,19 +70,6 @@ void BindConsoleServices(const std::string& registryFile) {
   // A deleted account takes its console view settings with it.
   static TAccountConsole accounts;
   BindAccountConsole(&accounts);
-  TServiceHooks& h = ServiceHooks();
-  // A refused file is logged by the store itself; the console then works without views.
-  h.OpenAdminData = [] {
-    AdminData().OpenDB(Globals().DataFolder());
-    return std::string();
-  };
-  h.BroadcastAccountsUpdate = [](const std::string& c, const std::string& k) { BroadcastAccountsUpdate(k, c); };
-  h.BroadcastAdminConnectionsUpdate = [](const std::string& c, const std::string& k) {
-    BroadcastAdminConnectionsUpdate(k, c);
-  };
-  h.BroadcastConnectionsUpdate = [](const std::string& c, const std::string& k) { BroadcastConnectionsUpdate(k, c); };
-  h.BroadcastRingGamesUpdate = [](const std::string& c, const std::string& k) { BroadcastRingGamesUpdate(k, c); };
-  h.BroadcastTournamentsUpdate = [](const std::string& c, const std::string& k) { BroadcastTournamentsUpdate(k, c); };
   static TTourneyConsole tourneys;
   BindTourneyConsole(&tourneys);
   static TRingConsole rings;

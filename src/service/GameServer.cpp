@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "accounts/PData.h"
+#include "api/Callbacks.h"
 #include "crash/CrashServices.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -14,13 +15,17 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "players/GameList.h"
+#include "players/Logins.h"
+#include "players/Media.h"
+#include "players/SessionEnd.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "service/Status.h"
 #include "service/Version.h"
 #include "tournaments/TournamentSettings.h"
+#include "tournaments/TourneyServer.h"
 
 namespace zr {
 
@@ -28,11 +33,6 @@ namespace {
 
 // Two console commands (or a command and service stop) must not interleave their steps.
 std::mutex gStartStopLock;
-
-template <typename F>
-void Call(const F& hook) {
-  if (hook) hook();
-}
 
 std::string CheckLanguageGaps() {
   static constexpr std::array<TVarType, 5> kSlots = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4,
@@ -93,7 +93,6 @@ std::string StartServer() {
   std::lock_guard<std::mutex> serialise(gStartStopLock);
   // The callers check this too, but two commands may both have seen it offline.
   if (Globals().Running()) return kAlreadyOnline;
-  TServiceHooks& h = ServiceHooks();
   std::string result = CheckLanguageGaps();
   if (!result.empty()) return result;
   if (SysVar(vtAutoLookup).bValue()) SysVar(vtInternetURL).SetsValue(LookupPublicIP());
@@ -102,9 +101,9 @@ std::string StartServer() {
   if (!(result = ValidateAutoTournaments()).empty()) return result;
   if (CountExpiredStartTimes() > 0) result = kExpiredStartWarning;
 
-  Call(h.LoadClientResources);
+  LoadPlayerMedia();
   SetServerStartTime(UTCNow());
-  Call(h.ClearSessions);
+  ClearSessions();
   Globals().ResetSessionID();
   Globals().SetRunning(true);
 
@@ -116,14 +115,14 @@ std::string StartServer() {
   PlayerData().ExpireTransactions();
 
   LogData().AddEvent("System", "Game server started");
-  Call(h.StartGameListThread);
+  StartGameListThread();
   AutoStartRingGames();
-  Call(h.AutoStartTournaments);
+  AutoStartTournaments();
   PrepareInternetURL();
   Globals().SetLastRefresh(0);
   UpdateListing(true);
-  Call(h.StartLoginsThread);
-  Call(h.StartCallbackThread);
+  StartLoginsThread();
+  StartCallbackThread();
   StartTimerThread();
   RequestStatusRefresh();
   return result;
@@ -132,12 +131,11 @@ std::string StartServer() {
 std::string StopServer(bool force) {
   std::lock_guard<std::mutex> serialise(gStartStopLock);
   if (!Globals().Running()) return "Server not running";
-  TServiceHooks& h = ServiceHooks();
   std::string result;
   try {
     result = StopRingGames(force);
     if (!result.empty()) return result;  // tables before it stay closing
-    if (h.StopTournaments && !(result = h.StopTournaments(force)).empty()) return result;
+    if (!(result = StopTournaments(force)).empty()) return result;
 
     StopTimerThread();
     Globals().ResetBytesIn();
@@ -146,16 +144,14 @@ std::string StopServer(bool force) {
     WaitForListing();
     UpdateListing(false);  // needs Running still on
     WaitForListing();
-    Call(h.StopGameListThread);
+    StopGameListThread();
     Globals().SetRunning(false);
-    if (h.LogoutAllSessions) {
-      h.LogoutAllSessions();
-      SleepMs(250);  // the logout packets go out
-    }
-    Call(h.StopCallbackThread);
-    Call(h.StopLoginsThread);
-    Call(h.ClearSessions);
-    Call(h.FreeClientResources);
+    LogoutAllSessions();
+    SleepMs(250);  // the logout packets go out
+    StopCallbackThread();
+    StopLoginsThread();
+    ClearSessions();
+    FreePlayerMedia();
     LogData().AddEvent("System", "Game server stopped");
   } catch (const std::exception& e) {
     LogData().AddError(std::string("Stop Server error: ") + e.what());

@@ -14,6 +14,7 @@
 #include "accounts/ConnectionLog.h"
 #include "accounts/PData.h"
 #include "admin/AdminAccess.h"
+#include "admin/AdminPushes.h"
 #include "admin/AdminSession.h"
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
@@ -29,12 +30,13 @@
 #include "platform/HttpClient.h"
 #include "platform/UrlParser.h"
 #include "players/PlayerLookups.h"
+#include "players/SessionEnd.h"
 #include "players/Sessions.h"
 #include "ring/RingGames.h"
-#include "service/ServiceHooks.h"
 #include "service/Status.h"
 #include "service/Version.h"
 #include "tournaments/Tournaments.h"
+#include "tournaments/TourneyServer.h"
 
 namespace zr {
 
@@ -142,11 +144,10 @@ void StopKeeper(std::unique_ptr<THousekeeper>& slot) noexcept {
   keeper.reset();  // stops and waits
 }
 
-void DrainQueue(TGUIUpdate* queue, const TServiceHooks::TBroadcaster& broadcast) {
-  if (!queue) return;
+// Each queue entry (command, key) goes to the consoles through its view's broadcaster.
+void DrainQueue(TGUIUpdate& queue, void (*broadcast)(const std::string& key, const std::string& action)) {
   std::string command, key;
-  while (queue->QueueNext(command, key))
-    if (broadcast) broadcast(command, key);
+  while (queue.QueueNext(command, key)) broadcast(key, command);
 }
 
 // One periodic duty: due when its period has passed since its last run, which then
@@ -251,12 +252,11 @@ void RequestDirectoryOn() { gRefreshDirectoryOn = true; }
 void RequestDirectoryOff() { gRefreshDirectoryOff = true; }
 
 void GUIPass() {
-  TServiceHooks& h = ServiceHooks();
-  DrainQueue(&AccountsGUIQueue(), h.BroadcastAccountsUpdate);
-  DrainQueue(&AdminSessionsGUIQueue(), h.BroadcastAdminConnectionsUpdate);
-  DrainQueue(&ConnectionsGUIQueue(), h.BroadcastConnectionsUpdate);
-  DrainQueue(&RingGamesGUIQueue(), h.BroadcastRingGamesUpdate);
-  DrainQueue(&TournamentsGUIQueue(), h.BroadcastTournamentsUpdate);
+  DrainQueue(AccountsGUIQueue(), BroadcastAccountsUpdate);
+  DrainQueue(AdminSessionsGUIQueue(), BroadcastAdminConnectionsUpdate);
+  DrainQueue(ConnectionsGUIQueue(), BroadcastConnectionsUpdate);
+  DrainQueue(RingGamesGUIQueue(), BroadcastRingGamesUpdate);
+  DrainQueue(TournamentsGUIQueue(), BroadcastTournamentsUpdate);
   if (gRefreshDirectoryOn.exchange(false)) UpdateListing(true);
   if (gRefreshDirectoryOff.exchange(false)) UpdateListing(false);
   if (gRefreshStatus.exchange(false)) UpdateStatus();
@@ -275,7 +275,6 @@ TTimerState NewTimerState(uint32_t now) {
 }
 
 void TimerPass(TTimerState& s, uint32_t now) {
-  TServiceHooks& h = ServiceHooks();
   if (DutyDue(now, s.callbackLast, s.callbackPeriod, SecondsSetting(vtCallbackTimer)) &&
       SysVar(vtCallbackEnable).bValue())
     CallbackQueue().QueueAdd({{"Event", "Timer"}});
@@ -285,7 +284,7 @@ void TimerPass(TTimerState& s, uint32_t now) {
     const int minute = DecodeDateTime(Now()).minute;
     if (minute != s.lastMinute) {
       s.lastMinute = minute;
-      if (h.TourneyMinuteTick) h.TourneyMinuteTick();
+      TourneyMinuteTick();
       const TDateTime today = Date();
       if (today != MaintenanceDate()) {
         DailyMaintenance();
@@ -294,7 +293,7 @@ void TimerPass(TTimerState& s, uint32_t now) {
     }
   }
   if (DutyDue(now, s.sweepLast, sweepPeriod, 60000)) {
-    if (h.KillInactiveSessions) h.KillInactiveSessions();
+    KillInactiveSessions();
     SweepConnections();
   }
   if (DutyDue(now, s.listingLast, listingPeriod, 180000)) UpdateListing(true);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "admin/AdminData.h"
 #include "admin/TournamentControl.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
@@ -40,6 +41,7 @@
 #include "foundation/SettingValidation.h"
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
+#include "net/Listeners.h"
 #include "net/PendingConnections.h"
 #include "players/PlayerEntries.h"
 #include "platform/ProcessInfo.h"
@@ -48,9 +50,9 @@
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
 #include "service/ControlSocket.h"
+#include "service/CrashRecovery.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
 
@@ -276,8 +278,7 @@ struct TStartContext {
   TManagerSettings manager;
 };
 
-// One step of start-up or shut-down. Steps of subsystems that are built separately stay
-// rows here and call their owner through ServiceHooks(), so the order is fixed in one place.
+// One step of start-up or shut-down; the order is fixed in one place.
 struct TStartStep {
   std::string_view name;
   void (*run)(TStartContext& ctx);
@@ -287,21 +288,11 @@ struct TStopStep {
   void (*run)();
 };
 
-template <typename F>
-void CallHook(const F& hook) {
-  if (hook) hook();
-}
-
-// A store whose subsystem binds its loader later: unbound, the step does nothing.
 void CheckSeams(TStartContext&) {
   const std::vector<std::string> unbound = UnboundSeams();
   if (unbound.empty()) return;
   for (const std::string& name : unbound) LogData().AddError("Unbound seam: " + name);
   throw std::runtime_error("Unbound seams: " + JoinStrings(unbound, ", "));
-}
-
-void OpenBoundStore(std::string_view file, const std::function<std::string()>& load) {
-  if (load) OpenStore(file, load);
 }
 
 // Takes group and other access away from a file or folder that holds secrets (the TLS key
@@ -400,8 +391,8 @@ void ApplyRegistryValues(TStartContext& ctx) {
 }
 
 void RunCrashRecovery(TStartContext&) {
-  if (!SysVar(vtCrashRecovery).bValue() || !ServiceHooks().CrashRecovery) return;
-  if (ServiceHooks().CrashRecovery() > 0)
+  if (!SysVar(vtCrashRecovery).bValue()) return;
+  if (CrashRecovery() > 0)
     LogData().AddError("Crash recovery implemented, details in Event Log");
 }
 
@@ -491,11 +482,18 @@ constexpr TStartStep kStartSteps[] = {
        });
        CheckStoreWritable(ctx.dataFolder, "PlayerData.db", false);
      }},
-    {"AdminData.db", [](TStartContext&) { OpenBoundStore("AdminData.db", ServiceHooks().OpenAdminData); }},
+    {"AdminData.db",
+     [](TStartContext&) {
+       // A refused file is logged by the store itself; the console then works without views.
+       OpenStore("AdminData.db", [] {
+         AdminData().OpenDB(Globals().DataFolder());
+         return std::string();
+       });
+     }},
     // Every definition the rights catalogue lists is loaded by now.
     {"rights keys", [](TStartContext&) { AdminRights().InitKeys(); }},
     {"crash recovery", RunCrashRecovery},
-    {"listeners", [](TStartContext&) { CallHook(ServiceHooks().CreateListeners); }},
+    {"listeners", [](TStartContext&) { StartListeners(); }},
     {"auto start", AutoStart},
     {"control socket", [](TStartContext& ctx) { StartPipeServer(ctx.dataFolder); }},
     {"status refresh", [](TStartContext&) { RequestStatusRefresh(); }},
@@ -511,7 +509,7 @@ constexpr TStopStep kStopSteps[] = {
     {"tournaments", [] { FreeTournaments(); }},
     {"account save", [] { AccountsManager().SaveAccounts(false); }},
     // The four servers, then the two TLS handlers.
-    {"listeners", [] { CallHook(ServiceHooks().FreeListeners); }},
+    {"listeners", FreeListeners},
     // The mail lock lives to the end of the process: a mail still sending may hold it.
     {"admin timer thread", StopAdminTimerThread},
     {"GUI thread", StopGUIThread},

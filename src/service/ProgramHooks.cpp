@@ -3,24 +3,17 @@
 #include "api/APIBinding.h"
 #include "api/APISystem.h"
 #include "api/Callbacks.h"
-#include "net/Listeners.h"
-#include "players/Media.h"
 #include "players/PlayerEntries.h"
 #include "players/WebRoutes.h"
 #include "players/PlayerHooks.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
-#include "players/GameList.h"
 #include "players/Lobby.h"
-#include "players/Logins.h"
 #include "players/SessionEnd.h"
 #include "service/ConsoleServices.h"
 #include "players/TablePackets.h"
-#include "service/CrashRecovery.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "service/SessionsView.h"
-#include "tournaments/TourneyServer.h"
 
 namespace zr {
 
@@ -36,26 +29,8 @@ class TProgramPlayerHost final : public IPlayerHost {
 void BindProgramHooks(const std::string& registryFile) {
   BindConsoleServices(registryFile);
   BindAPIServices();
-  TServiceHooks& h = ServiceHooks();
-  h.CrashRecovery = [] { return CrashRecovery(); };
-  h.CreateListeners = [] { StartListeners(); };
-  h.FreeListeners = [] { FreeListeners(); };
-  h.LoadClientResources = [] { LoadPlayerMedia(); };
-  h.FreeClientResources = [] { FreePlayerMedia(); };
   SetPlayerCommandGet(PlayerCommandGet);
-  h.StartCallbackThread = [] { StartCallbackThread(); };
-  h.StopCallbackThread = [] { StopCallbackThread(); };
   BindPlayerServices();
-  h.StartGameListThread = [] { StartGameListThread(); };
-  h.StopGameListThread = [] { StopGameListThread(); };
-  h.StartLoginsThread = [] { StartLoginsThread(); };
-  h.StopLoginsThread = [] { StopLoginsThread(); };
-  h.KillInactiveSessions = [] { KillInactiveSessions(); };
-  h.LogoutAllSessions = [] { LogoutAllSessions(); };
-  h.ClearSessions = [] { ClearSessions(); };
-  h.AutoStartTournaments = [] { return AutoStartTournaments(); };
-  h.StopTournaments = [](bool force) { return StopTournaments(force); };
-  h.TourneyMinuteTick = [] { TourneyMinuteTick(); };
   BindLobbyPlayerHooks();
   static TProgramPlayerHost playerHost;
   BindPlayerHost(&playerHost);

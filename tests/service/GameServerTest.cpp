@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "crash/CrashServices.h"
+#include "crash/ThreadHelpers.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
+#include "players/Media.h"
+#include "players/PlayerTestSupport.h"
 #include "ring/RingGamesTestSupport.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "support/SettingOverride.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
@@ -19,46 +23,24 @@
 namespace zr::test {
 namespace {
 
+// The game server's start and stop with the real steps below it: the client resources, the
+// session registry, the lobby-list, who-is-online and callback threads and the tournaments.
 class GameServerTest : public RingTest {
  protected:
   void SetUp() override {
     RingTest::SetUp();
     // A fresh catalogue's only setting that does not validate.
     siteName_ = std::make_unique<SettingOverride>(vtSiteName, "Test room");
-    oldHooks_ = ServiceHooks();
-    TServiceHooks& h = ServiceHooks();
-    auto record = [this](const char* what) {
-      return [this, what] {
-        std::lock_guard g(callsLock_);
-        calls_.push_back(what);
-      };
-    };
-    h.LoadClientResources = record("resources");
-    h.ClearSessions = record("sessions cleared");
-    h.StartGameListThread = record("game list");
-    h.AutoStartTournaments = [record] {
-      record("tournaments")();
-      return 0;
-    };
-    h.StartLoginsThread = record("logins");
-    h.StartCallbackThread = record("callback");
-    h.StopTournaments = [record](bool) {
-      record("stop tournaments")();
-      return std::string();
-    };
-    h.StopGameListThread = record("stop game list");
-    h.LogoutAllSessions = record("logout all");
-    h.StopCallbackThread = record("stop callback");
-    h.StopLoginsThread = record("stop logins");
-    h.FreeClientResources = record("free resources");
   }
   void TearDown() override {
     if (Globals().Running()) (void)StopServer(true);
     FreeTournaments();
+    SessionList().Clear(true);
     std::string cmd, key;
     while (TournamentsGUIQueue().QueueNext(cmd, key)) {
     }
-    ServiceHooks() = oldHooks_;
+    while (ConnectionsGUIQueue().QueueNext(cmd, key)) {
+    }
     siteName_.reset();
     RingTest::TearDown();
   }
@@ -72,18 +54,21 @@ class GameServerTest : public RingTest {
     EXPECT_TRUE(TournamentList().AddKeyObject(name, t));
     return t;
   }
-  std::vector<std::string> Calls() {
-    std::lock_guard g(callsLock_);
-    return calls_;
-  }
   bool EventLogged(const std::string& text) {
     return LogData().GetAllEvents().find(text) != std::string::npos;
   }
+  // The game server's own threads that are alive now, by name.
+  static std::vector<std::string> ServerThreads() {
+    std::vector<std::string> alive;
+    for (const char* name : {"ZR_GameList (", "ZR_Logins (", "ZR_Callback ("})
+      for (ThreadId id : ThreadIdList())
+        if (ThreadNameText(id, true).rfind(name, 0) == 0) alive.push_back(std::string(name, std::strlen(name) - 2));
+    return alive;
+  }
+  // Whatever the game server serves its clients from (the images and sounds) is loaded.
+  static bool ResourcesLoaded() { return FindImage("Chips") != nullptr; }
 
   std::unique_ptr<SettingOverride> siteName_;
-  TServiceHooks oldHooks_;
-  std::mutex callsLock_;
-  std::vector<std::string> calls_;
 };
 
 TEST_F(GameServerTest, StartRefusalsLeaveTheServerOffline) {
@@ -106,7 +91,8 @@ TEST_F(GameServerTest, StartRefusalsLeaveTheServerOffline) {
     EXPECT_EQ(result, c.expected);
     EXPECT_FALSE(Globals().Running()) << result;
   }
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(ResourcesLoaded());
+  EXPECT_TRUE(ServerThreads().empty());
   EXPECT_FALSE(EventLogged("Game server started"));
 }
 
@@ -137,21 +123,37 @@ TEST_F(GameServerTest, StartOpensAutoTablesInOrderAndWarnsOfExpiredStartTimes) {
   TRingGamePtr a = NewTable("Alpha");
   TRingGamePtr b = NewTable("Beta");
   b->SetAutoStart(false);
-  NewTournament("Daily")->SetStartTime("2000-01-01 10:00");
+  TTournamentPtr daily = NewTournament("Daily");
+  daily->SetStartTime("2000-01-01 10:00");
+  Client stale;  // a session of an earlier run
+  stale.Start();
+  ASSERT_TRUE(stale.Session());
   EXPECT_EQ(StartServer(), kExpiredStartWarning);
   EXPECT_TRUE(Globals().Running());
   EXPECT_NE(a->GameStatus(), rsClosed);
   EXPECT_EQ(b->GameStatus(), rsClosed);
+  EXPECT_NE(daily->GameStatus(), tsClosed);
   EXPECT_TRUE(EventLogged("|System|Game server started"));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"resources", "sessions cleared", "game list", "tournaments",
-                                               "logins", "callback"}));
+  EXPECT_TRUE(ResourcesLoaded());
+  EXPECT_FALSE(stale.Session()) << "the registry starts empty";
+  // A started thread names itself once it runs.
+  EXPECT_TRUE(WaitUntil([] { return ServerThreads().size() == 3; }));
+  EXPECT_EQ(ServerThreads(), (std::vector<std::string>{"ZR_GameList", "ZR_Logins", "ZR_Callback"}));
 
-  calls_.clear();
+  // A client of this run is told before its session goes, and the resources go last.
+  Client online;
+  online.Start();
+  online.Frames();
   EXPECT_EQ(StopServer(false), "");
   EXPECT_FALSE(Globals().Running());
   EXPECT_TRUE(EventLogged("|System|Game server stopped"));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"stop tournaments", "stop game list", "logout all", "stop callback",
-                                               "stop logins", "sessions cleared", "free resources"}));
+  EXPECT_EQ(daily->GameStatus(), tsClosed);
+  const std::vector<std::string> told = online.conn->TakeOut();
+  ASSERT_FALSE(told.empty());
+  EXPECT_NE(told.back().find("\"Disconnect\":\"Yes\""), std::string::npos) << told.back();
+  EXPECT_EQ(SessionList().Count(), 0);
+  EXPECT_TRUE(ServerThreads().empty());
+  EXPECT_FALSE(ResourcesLoaded());
   EXPECT_EQ(StopServer(false), "Server not running");
 }
 

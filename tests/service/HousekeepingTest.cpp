@@ -12,14 +12,17 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/CallbackQueue.h"
+#include "admin/AdminPushes.h"
+#include "admin/AdminTestSupport.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "platform/Clock.h"
 #include "platform/HttpClientTestServer.h"
+#include "players/PlayerTestSupport.h"
+#include "players/SessionEnd.h"
 #include "ring/RingGames.h"
 #include "service/Housekeeping.h"
-#include "service/ServiceHooks.h"
 #include "service/Status.h"
 #include "support/SettingOverride.h"
 #include "tournaments/Tournaments.h"
@@ -37,7 +40,6 @@ class HousekeepingTest : public ::testing::Test {
     dir_ = std::string(tmpl) + "/";
     oldFolder_ = Globals().DataFolder();
     Globals().SetDataFolder(dir_);
-    oldHooks_ = ServiceHooks();
     LogData().ClearEventLog();
     LogData().ClearErrorLog();
   }
@@ -47,7 +49,7 @@ class HousekeepingTest : public ::testing::Test {
     Globals().SetRunning(false);
     Globals().SetListed(false);
     Globals().SetLastRefresh(0);
-    ServiceHooks() = oldHooks_;
+    SessionList().Clear(true);
     Globals().SetDataFolder(oldFolder_);
     fs::remove_all(dir_);
   }
@@ -55,7 +57,6 @@ class HousekeepingTest : public ::testing::Test {
   static std::string Errors() { return LogData().GetAllErrors(); }
 
   std::string dir_, oldFolder_;
-  TServiceHooks oldHooks_;
   SettingOverride dupes_{vtLogErrorDupes, "0"};
 };
 
@@ -128,18 +129,41 @@ TEST_F(TimerGridTest, LatePassIsFollowedByCatchUpRunsAndTheTickMayWrap) {
   EXPECT_EQ(callbacks_.size(), 3u);  // back on the grid: the next one at 240 s
 }
 
+// The minute tick counts down a registering tournament's start; the sweep ends sessions
+// disconnected longer than MaxDisconMinutes.
 TEST_F(TimerGridTest, MinuteDutiesSweepsAndDailyMaintenance) {
-  int minutes = 0, sweeps = 0;
-  ServiceHooks().TourneyMinuteTick = [&] { ++minutes; };
-  ServiceHooks().KillInactiveSessions = [&] { ++sweeps; };
+  SettingOverride discon{vtMaxDisconMinutes, "0"};
+  TTournamentPtr t = TTournament::Create("Daily", "");
+  t->SetGameStatus(tsRegistering);
+  t->SetMinPlayers(5);
+  t->SetStartMinutes(10);
+  ASSERT_TRUE(TournamentList().AddKeyObject("Daily", t));
+  auto ticks = [&] { return 10 - t->StartMinutes(); };
+  // A session whose connection has gone.
+  auto goneSession = [] {
+    Client c;
+    c.Start();
+    EXPECT_TRUE(c.Session());
+    return c.id;
+  };
   SetMaintenanceDate(Date() - 1);
   TTimerState s = NewTimerState(now_);
+  const std::string first = goneSession();
   RunUntil(s, 10);
-  EXPECT_EQ(minutes, 1);  // the first check always runs
+  EXPECT_EQ(ticks(), 1);  // the first check always runs
   EXPECT_EQ(MaintenanceDate(), Date());
+  RunUntil(s, 59);
+  EXPECT_TRUE(GetSession(first));
+  RunUntil(s, 60);
+  EXPECT_FALSE(GetSession(first));
+  EXPECT_NE(Events().find("|Connect|Connection " + first + " expired"), std::string::npos) << Events();
+  const std::string second = goneSession();
+  RunUntil(s, 119);
+  EXPECT_TRUE(GetSession(second));
   RunUntil(s, 125);
-  EXPECT_EQ(minutes, 3);  // new minutes at 60 and 120 s
-  EXPECT_EQ(sweeps, 2);
+  EXPECT_FALSE(GetSession(second));
+  EXPECT_EQ(ticks(), 3);  // new minutes at 60 and 120 s
+  FreeTournaments();
 }
 
 TEST_F(TimerGridTest, TrafficLineReportsAndResetsTheTotals) {
@@ -279,18 +303,38 @@ TEST_F(HousekeepingTest, StoppedServerShowsNoGamesAndTwoRequestsMakeOneRefresh) 
   FreeTournaments();
 }
 
-TEST_F(HousekeepingTest, GUIPassDrainsQueuesIntoTheirBroadcasters) {
-  std::vector<std::string> seen;
-  ServiceHooks().BroadcastRingGamesUpdate = [&](const std::string& c, const std::string& k) {
-    seen.push_back(c + " " + k);
+// Each of the five update queues reaches a logged-in console's view, in queue order.
+class GUIPassTest : public AdminTest {};
+
+TEST_F(GUIPassTest, GUIPassDrainsQueuesIntoTheirBroadcasters) {
+  Console admin;
+  LoginAdministrator(admin);
+  for (TAdminView v : {avAccounts, avAdminConnections, avConnections, avRingGames, avTournaments})
+    ViewInit(*admin.Session(), v, [] {});
+  GUIPass();  // the console's own login rows
+  admin.Queued();
+  struct Case {
+    TGUIUpdate& queue;
+    std::string packet;  // the console's packet for a "Del" of key "K"
   };
-  RingGamesGUIQueue().QueueAdd("Add", "T1");
-  RingGamesGUIQueue().QueueAdd("Ref", "T1");
-  AccountsGUIQueue().QueueAdd("Ref", "Ann");  // no broadcaster yet: dropped
+  const std::vector<Case> cases = {
+      {AccountsGUIQueue(), R"({"Command":"AccountsUpdate","ID":"K","Action":"Del"})"},
+      {AdminSessionsGUIQueue(), R"({"Command":"AdminConnectionsUpdate","ID":"K","Action":"Del"})"},
+      {ConnectionsGUIQueue(), R"({"Command":"ConnectionsUpdate","ID":"K","Action":"Del"})"},
+      {RingGamesGUIQueue(), R"({"Command":"RingGamesUpdate","GameID":"K","Action":"Del"})"},
+      {TournamentsGUIQueue(), R"({"Command":"TournamentsUpdate","GameID":"K","Action":"Del"})"},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    c.queue.QueueAdd("Del", "K");
+    expected.push_back(c.packet);
+  }
   GUIPass();
-  EXPECT_EQ(seen, (std::vector<std::string>{"Add T1", "Ref T1"}));
-  EXPECT_EQ(RingGamesGUIQueue().QueueCount(), 0);
-  EXPECT_EQ(AccountsGUIQueue().QueueCount(), 0);
+  std::vector<std::string> seen;
+  for (const std::string& p : admin.Queued())
+    if (p.find("Update\"") != std::string::npos && p.find("StatusUpdate") == std::string::npos) seen.push_back(p);
+  EXPECT_EQ(seen, expected);
+  for (const Case& c : cases) EXPECT_EQ(c.queue.QueueCount(), 0);
 }
 
 // ---- the directory listing ----

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "admin/AdminData.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
+#include "net/Listeners.h"
 #include "platform/Seams.h"
+#include "players/PlayerHooks.h"
 #include "service/MainService.h"
 #include "service/ProgramHooks.h"
-#include "service/ServiceHooks.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
 #include "tournaments/TourneyDirector.h"
@@ -23,82 +25,87 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Start-up in this process with the program's own bindings, the service host's store,
-// recovery and listener steps replaced by recorders: the steps run in their places, a
-// store loader that raises ends the start with its line, and a seam left unbound stops
-// the start before the listeners open.
+// Start-up in this process with the program's own bindings and steps, its listeners on free
+// loopback ports: the steps run in their places, a store that raises ends the start with
+// its line, and a seam left unbound stops the start before the listeners open. What the
+// start has done by the time its listeners open is taken from their first listening note.
 class ServiceInitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/zr_serviceinit_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
+    data_ = dir_ + "/data/";
     options_.registryFile = dir_ + "/registry.conf";
     options_.allowAutoStart = false;
-    std::ofstream(options_.registryFile) << "DataFolder=" << dir_ << "/data\n";
-    oldHooks_ = ServiceHooks();
+    std::ofstream(options_.registryFile) << "DataFolder=" << dir_
+                                         << "/data\nHTTPPort=0\nWSPort=0\nLocalIP=127.0.0.1\n";
     oldFolder_ = Globals().DataFolder();
+    AdminData().CloseDB();  // another test's folder
+    LogData().ClearErrorLog();
     BindProgramHooks(options_.registryFile);
-    TServiceHooks& h = ServiceHooks();
-    auto text = [this](const char* what) {
-      return [this, what] {
-        calls_.push_back(what);
-        return std::string();
-      };
-    };
-    h.OpenAdminData = text("AdminData.db");
-    h.CrashRecovery = [this] {
-      calls_.push_back("crash recovery");
-      return 0;
-    };
-    h.CreateListeners = [this] { calls_.push_back("listeners"); };
-    h.FreeListeners = [this] { calls_.push_back("free listeners"); };
+    SetListenerNotes([this](const std::string&) {
+      if (listening_.reached) return;
+      listening_.reached = true;
+      listening_.unbound = UnboundSeams();
+      listening_.adminData = fs::exists(data_ + "AdminData.db");
+      listening_.errors = LogData().GetAllErrors();
+    });
   }
   void TearDown() override {
-    ServiceHooks() = oldHooks_;
+    SetListenerNotes(nullptr);
+    BindProgramHooks(options_.registryFile);
     UnlockDataFolder();
+    AdminData().CloseDB();
     Globals().SetDataFolder(oldFolder_);
     fs::remove_all(dir_);
   }
+  static bool Listening() { return !ListenerPorts(lkHTTPServer).empty() && !ListenerPorts(lkWSServer).empty(); }
+  bool SocketExists() const { return fs::exists(data_ + "PokerCorvane7Pipe.sock"); }
 
-  std::string dir_, oldFolder_;
+  struct TAtListeners {
+    bool reached = false;
+    std::vector<std::string> unbound{"not read"};
+    bool adminData = false;
+    std::string errors;
+  };
+  std::string dir_, data_, oldFolder_;
   TServiceOptions options_;
-  TServiceHooks oldHooks_;
-  std::vector<std::string> calls_;
+  TAtListeners listening_;
 };
 
-TEST_F(ServiceInitTest, SeamsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
-  ServiceHooks().OpenAdminData = [this]() -> std::string {
-    calls_.push_back("AdminData.db");
-    throw std::runtime_error("damaged");
-  };
+TEST_F(ServiceInitTest, StepsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
+  fs::create_directories(data_ + "AdminData.db");
+  const std::string line = "Error opening AdminData.db: AdminData.db is a directory, not a database file";
   try {
     ServiceInit(options_);
     ADD_FAILURE() << "the start went on";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Error opening AdminData.db: damaged");
+    EXPECT_EQ(e.what(), line);
   }
-  EXPECT_NE(LogData().GetAllErrors().find("|Error opening AdminData.db: damaged"), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("|" + line), std::string::npos);
+  // Nothing after it ran; the step before it did.
+  EXPECT_FALSE(listening_.reached);
+  EXPECT_FALSE(Listening());
+  EXPECT_FALSE(SocketExists());
+  EXPECT_TRUE(fs::exists(data_ + "PlayerData.db"));
   ShutdownServer();
-  // Nothing after it ran.
-  EXPECT_EQ(calls_, (std::vector<std::string>{"AdminData.db", "free listeners"}));
-  EXPECT_TRUE(fs::exists(dir_ + "/data/PlayerData.db"));
-  EXPECT_FALSE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
+  EXPECT_FALSE(Listening());
 }
 
 TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
   // A stored tournament that stays offline: its lobby and information packets are ready.
-  fs::create_directories(dir_ + "/data");
-  Globals().SetDataFolder(dir_ + "/data/");
+  fs::create_directories(data_);
+  Globals().SetDataFolder(data_);
   {
     TTrnySettings rows;
     rows.GameID.Value = "Offline";
     ASSERT_TRUE(rows.SaveToDB());
   }
-  std::vector<std::string> unboundAtListeners{"not reached"};
-  ServiceHooks().CreateListeners = [&] { unboundAtListeners = UnboundSeams(); };
   ServiceInit(options_);
-  EXPECT_EQ(unboundAtListeners, std::vector<std::string>{});
+  ASSERT_TRUE(listening_.reached);
+  EXPECT_EQ(listening_.unbound, std::vector<std::string>{});
+  EXPECT_TRUE(Listening());
   {
     ZRHold<TTournament> t = GetTournament("Offline");
     ASSERT_TRUE(t);
@@ -110,34 +117,41 @@ TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
 }
 
 TEST_F(ServiceInitTest, AnUnboundSeamStopsTheStartBeforeTheListeners) {
-  ServiceHooks().CreateListeners = [this] { calls_.push_back("listeners"); };
-  const auto keep = ServiceHooks().TourneyMinuteTick;
-  ServiceHooks().TourneyMinuteTick = nullptr;
+  BindPlayerHost(nullptr);
   try {
     ServiceInit(options_);
     ADD_FAILURE() << "the start went on";
   } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Unbound seams: ServiceHooks");
+    EXPECT_STREQ(e.what(), "Unbound seams: PlayerHost");
   }
-  EXPECT_NE(LogData().GetAllErrors().find("|Unbound seam: ServiceHooks"), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("|Unbound seam: PlayerHost"), std::string::npos);
+  EXPECT_FALSE(listening_.reached);
+  EXPECT_FALSE(Listening());
+  EXPECT_FALSE(fs::exists(data_ + "AdminData.db")) << "the stores after the check stay unopened";
   ShutdownServer();
-  ServiceHooks().TourneyMinuteTick = keep;
-  EXPECT_EQ(calls_, (std::vector<std::string>{"free listeners"}));
 }
 
+// A whole start and stop: AdminData.db and the crash recovery come before the listeners
+// open, and the stop closes them and the control socket.
 TEST_F(ServiceInitTest, SeamsOfAWholeStartAndStop) {
   SysVar(vtCrashRecovery).BindValue("Yes");
-  ServiceHooks().CrashRecovery = [this] {
-    calls_.push_back("crash recovery");
-    return 2;
-  };
-  EXPECT_EQ(ServiceInit(options_), dir_ + "/data/");
-  EXPECT_TRUE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
-  EXPECT_NE(LogData().GetAllErrors().find("|Crash recovery implemented, details in Event Log"), std::string::npos);
+  // A list left by a table that did not close, naming nobody the store knows.
+  fs::create_directories(data_ + "CrashProtect");
+  std::ofstream(data_ + "CrashProtect/Ring-P-Odd.dat") << "Nobody=3\r\n";
+  EXPECT_EQ(ServiceInit(options_), data_);
+  ASSERT_TRUE(listening_.reached);
+  EXPECT_TRUE(listening_.adminData);
+  EXPECT_NE(listening_.errors.find("|Unknown player Nobody found in crash recovery file for Odd"), std::string::npos)
+      << listening_.errors;
+  EXPECT_FALSE(fs::exists(data_ + "CrashProtect/Ring-P-Odd.dat"));
+  // Nothing was refunded, so no summary line.
+  EXPECT_EQ(LogData().GetAllErrors().find("Crash recovery implemented"), std::string::npos);
+  EXPECT_TRUE(Listening());
+  EXPECT_TRUE(SocketExists());
   ShutdownServer();
-  EXPECT_EQ(calls_, (std::vector<std::string>{"AdminData.db", "crash recovery", "listeners", "free listeners"}));
-  EXPECT_TRUE(fs::exists(dir_ + "/data/Tournaments.db"));
-  EXPECT_FALSE(fs::exists(dir_ + "/data/PokerCorvane7Pipe.sock"));
+  EXPECT_FALSE(Listening());
+  EXPECT_TRUE(fs::exists(data_ + "Tournaments.db"));
+  EXPECT_FALSE(SocketExists());
 }
 
 }  // namespace

@@ -753,6 +753,7 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), "0");
   EXPECT_EQ(QueryOne(accounts, "SELECT COUNT(*) FROM CrashLists"), "0");
   EXPECT_NE(Log("EventLog").find("|Account|ann crash recovery from Table 1 (Ring) "), std::string::npos);
+  EXPECT_NE(Log("ErrorLog").find("|Crash recovery implemented, details in Event Log"), std::string::npos);
 }
 
 // What a client sends never starts a log line, a guest's lines are bounded, and the error
