@@ -19,6 +19,7 @@
 #include "support/GameNames.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
+#include "support/TourneyTableTestAccess.h"
 #include "tablecore/HandHistoryFile.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyRequests.h"
@@ -191,31 +192,31 @@ TEST_F(TourneyTableTest, ShortWordsFollowTheCurrentGame) {
 
 TEST_F(TourneyTableTest, NewTableStartsResetWithTheTournamentsGame) {
   EXPECT_EQ(table->GetTableID(), "Cup - Table 2");
-  EXPECT_EQ(table->Seats, 6);
-  EXPECT_EQ(table->Dealer, 6) << "the first button move starts at seat 1";
+  EXPECT_EQ(HandOf(table).Seats, 6);
+  EXPECT_EQ(HandOf(table).Dealer, 6) << "the first button move starts at seat 1";
   EXPECT_EQ(table->GetCurrentGame(), "No Limit Hold'em");
-  EXPECT_TRUE(table->IsHoldem);
-  EXPECT_EQ(table->Deck[0], 1);
-  EXPECT_EQ(table->Deck6[0], 17);
+  EXPECT_TRUE(HandOf(table).IsHoldem);
+  EXPECT_EQ(HandOf(table).Deck[0], 1);
+  EXPECT_EQ(HandOf(table).Deck6[0], 17);
 }
 
 TEST_F(TourneyTableTest, StakesBannerAndHistoryStakes) {
-  table->BigBlind = 20;
-  table->SmallBlind = 10;
-  table->Ante = 5;
+  HandOf(table).BigBlind = 20;
+  HandOf(table).SmallBlind = 10;
+  HandOf(table).Ante = 5;
   table->NewGameType("Limit Hold'em");
   EXPECT_EQ(table->GetHHStakes(0), "Stakes 20/40 Ante 5");
   EXPECT_EQ(table->GetStakesBanner(), "20/40/5");
   table->NewGameType("No Limit 6+Hold'em");
-  table->Ante = 3;
+  HandOf(table).Ante = 3;
   EXPECT_EQ(table->GetHHStakes(0), "Blinds 0/0 Ante 3");
   table->NewGameType("No Limit Hold'em");
-  table->Ante = 0;
+  HandOf(table).Ante = 0;
   EXPECT_EQ(table->GetHHStakes(0), "Blinds " + FormatAmount(10 * kCurrencyUnit) + "/" +
                                         FormatAmount(20 * kCurrencyUnit));
   EXPECT_EQ(table->GetStakesBanner(), "10/20");
   EXPECT_EQ(table->GetTableHHID(0), "Cup - Table 2");
-  table->BigBlind = table->SmallBlind = 0;
+  HandOf(table).BigBlind = HandOf(table).SmallBlind = 0;
   EXPECT_EQ(table->GetStakesBanner(), "");
 }
 
@@ -231,7 +232,7 @@ TEST_F(TourneyTableTest, QueuedPlayersCountOnlyWhenAskedAndTakeSeatsFromUTG) {
   EXPECT_EQ(table->Players(false), 3);
   EXPECT_TRUE(table->HasQueuedPlayers());
 
-  table->UTGPos = 5;
+  HandOf(table).UTGPos = 5;
   EXPECT_TRUE(table->SeatQueuedPlayer());
   EXPECT_EQ(cy->SeatNum, 5) << "first empty seat going round from UTGPos";
   EXPECT_TRUE(cy->Moved);
@@ -271,7 +272,7 @@ TEST_F(TourneyTableTest, PlayerListGoesRoundFromUTGAndNoShowsInSeatOrder) {
   TTourneyPlayer* a = Player("A", 1);
   TTourneyPlayer* b = Player("B", 3);
   TTourneyPlayer* c = Player("C", 5);
-  table->UTGPos = 4;
+  HandOf(table).UTGPos = 4;
   EXPECT_EQ(table->GetPlayerList(), (std::vector<TTourneyPlayer*>{c, a, b}));
   a->NoShow = false;
   EXPECT_EQ(table->GetNoShowList(), (std::vector<TTourneyPlayer*>{b, c}));
@@ -347,7 +348,7 @@ TEST_F(TourneyTableTest, SitOutAndFlagCommands) {
 TEST_F(TourneyTableTest, ReconnectResendsCardsAndState) {
   TTourneyPlayer* p = Player("Ann", 1);
   p->Cards = {5, 9, 0, 0, 0, 0, 0};
-  table->Turn = 1;
+  HandOf(table).Turn = 1;
   Command("Reconnect", "Ann");
   ASSERT_EQ(rec.Lines("ECards", "@Ann").size(), 1u);
   EXPECT_NE(rec.Lines("ECards", "@Ann")[0].find("\"Card1\":5,\"Card2\":9"), std::string::npos);
@@ -551,8 +552,8 @@ TEST_F(TourneyTableTest, MoneyIsConservedAcrossRebuysAndRefusals) {
     Command("Rebuy", "Ann");
     Command("Rebuy", "Bob");
     table->ProcessRebuy();
-    table->Seat[1]->Chips = 0;
-    table->Seat[2]->Chips = 0;
+    HandOf(table).Seat[1]->Chips = 0;
+    HandOf(table).Seat[2]->Chips = 0;
     EXPECT_EQ(total(), before);
   }
 }
@@ -660,7 +661,7 @@ TEST_F(TourneyTableTest, TablePacketHidesDownCardsUntilShown) {
   TTourneyPlayer* p = Player("Ann", 1);
   p->Cards = {5, 9, 0, 0, 0, 0, 0};
   p->Bet = 40;
-  table->Pot[1] = 100;
+  HandOf(table).Pot[1] = 100;
   table->SetTablePacket();
   std::string pk = table->GetTablePacket();
   EXPECT_EQ(Line(pk, "Card1").substr(0, 3), "[53");
