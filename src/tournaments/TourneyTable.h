@@ -176,8 +176,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void ClearSeat(int seat);
   // Occupied seats, plus the queued players unless seatedOnly (any thread).
   int Players(bool seatedOnly) const;
-  // Occupied seats (table thread; any thread before it runs).
-  int GetPlayerCount() const;
   // Seats every queued player, then the seated players from UTGPos round once (table thread).
   std::vector<TTourneyPlayer*> GetPlayerList();
   // Seats every queued player, then the seated players with NoShow, in seat order.
@@ -187,27 +185,15 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   bool SeatEmpty(int seat) const;  // any thread
   // The seated names, seats 1..Seats at index 0.. ("" for an empty seat) (any thread).
   std::vector<std::string> SeatNames() const;
-  bool HasQueuedPlayers() const;
-  // Seats the first queued player at the first empty seat from UTGPos; false when nobody
-  // is queued or no seat is free (the player then stays queued).
-  bool SeatQueuedPlayer();
 
   // ---- command queue ----
   void QueueAdd(EngineCommand c);  // any thread
-  bool QueueEmpty() const;
-  // Removes and answers the oldest command; false when the queue is empty.
-  bool QueueNext(EngineCommand& c);
-  // Runs one queued command; false when the queue was empty (table thread).
-  bool ProcessCommand();
-  void ProcessRebuy();
-  void ProcessAddOn();
   // To every seated player when the add-on period opens (director).
   void SendAddOnMessages();
   // Sleeps ms without serving; false when the thread is told to end first.
   bool Delay(int ms);
 
   // ---- game and texts ----
-  void NewGameType(const std::string& gameName);
   static TTourneyGameFlags GameFlagsOf(std::string_view gameName, int& omahaCards);
   std::string GetStakesBanner() const;
   void AnnounceMove(TTourneyPlayer& player);
@@ -223,18 +209,10 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void SendTableState();
   std::string GetTablePacket() const;  // the lines as one text
   TStringList TablePacketLines() const;
-  void SendPlayerStats(int seat);
-  void SendObserverStats();
-  // Statistics lines (aligned) of a seat's player, in slot lang.
-  std::vector<std::string> PlayerStatsLines(const TTourneyPlayer& p, int lang);
 
   // ---- hand history ----
   // Appends one line to the cache and (HistorySave) to the day's file.
   void HandHistory(const std::string& text);
-  void CloseHHFile();
-  std::string GetHHStakes(int lang) const;
-  std::string GetTableHHID(int lang) const;
-  std::string HHCacheText() const;
 
   // One hand from the waits before it to the hand's end, on the calling thread (the table's,
   // or a simulator's that drives a table without one).
@@ -351,6 +329,32 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void ClearMoved();
   void ResetTable();
   void CloseTable();
+
+  // ---- seats, queues and commands (table thread) ----
+  // Occupied seats (table thread; any thread before it runs).
+  int GetPlayerCount() const;
+  bool HasQueuedPlayers() const;
+  // Seats the first queued player at the first empty seat from UTGPos; false when nobody
+  // is queued or no seat is free (the player then stays queued).
+  bool SeatQueuedPlayer();
+  bool QueueEmpty() const;
+  // Removes and answers the oldest command; false when the queue is empty.
+  bool QueueNext(EngineCommand& c);
+  // Runs one queued command; false when the queue was empty (table thread).
+  bool ProcessCommand();
+  void ProcessRebuy();
+  void ProcessAddOn();
+  void NewGameType(const std::string& gameName);
+
+  // ---- statistics and history ----
+  void SendPlayerStats(int seat);
+  void SendObserverStats();
+  // Statistics lines (aligned) of a seat's player, in slot lang.
+  std::vector<std::string> PlayerStatsLines(const TTourneyPlayer& p, int lang);
+  void CloseHHFile();
+  std::string GetHHStakes(int lang) const;
+  std::string GetTableHHID(int lang) const;
+  std::string HHCacheText() const;
 
   // ---- the thread's waits, commands and texts ----
   void RunCommand(const EngineCommand& c);

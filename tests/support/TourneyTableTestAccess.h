@@ -1,9 +1,11 @@
 #pragma once
-// The hand state and hand steps of a tournament table, for tests that set up a hand or check
-// one: HandOf(table).Pot[1], HandOf(table).PostAntes(). A view of the table's own fields, so
-// the table must outlive it; used like the table's thread, never beside it.
+// The private side of a tournament table (hand state, hand steps, the thread's queues,
+// statistics and history), for tests that set up a hand or check one: HandOf(table).Pot[1],
+// HandOf(table).PostAntes(). A view of the table's own fields, so the table must outlive it;
+// used like the table's thread, never beside it.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tournaments/TourneyTable.h"
@@ -13,6 +15,26 @@ namespace zr {
 class TTourneyTableTestAccess {
  public:
   explicit TTourneyTableTestAccess(TTourneyTable& t) : t_(t) {}
+
+  // ---- seats, queues, commands, statistics and history (the table thread's own) ----
+  int GetPlayerCount() const { return t_.GetPlayerCount(); }
+  bool HasQueuedPlayers() const { return t_.HasQueuedPlayers(); }
+  bool SeatQueuedPlayer() { return t_.SeatQueuedPlayer(); }
+  bool QueueEmpty() const { return t_.QueueEmpty(); }
+  bool QueueNext(EngineCommand& c) { return t_.QueueNext(c); }
+  bool ProcessCommand() { return t_.ProcessCommand(); }
+  void ProcessRebuy() { t_.ProcessRebuy(); }
+  void ProcessAddOn() { t_.ProcessAddOn(); }
+  void NewGameType(const std::string& gameName) { t_.NewGameType(gameName); }
+  void SendPlayerStats(int seat) { t_.SendPlayerStats(seat); }
+  void SendObserverStats() { t_.SendObserverStats(); }
+  std::vector<std::string> PlayerStatsLines(const TTourneyPlayer& p, int lang) {
+    return t_.PlayerStatsLines(p, lang);
+  }
+  void CloseHHFile() { t_.CloseHHFile(); }
+  std::string GetHHStakes(int lang) const { return t_.GetHHStakes(lang); }
+  std::string GetTableHHID(int lang) const { return t_.GetTableHHID(lang); }
+  std::string HHCacheText() const { return t_.HHCacheText(); }
 
   // ---- the steps of a hand ----
   void PostAntes() { t_.PostAntes(); }

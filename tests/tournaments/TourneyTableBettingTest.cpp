@@ -95,7 +95,7 @@ class TourneyBettingTest : public TournamentTest {
     HandOf(table).PreFlop = HandOf(table).PreTurn = true;
   }
 
-  std::string History() { return table->HHCacheText(); }
+  std::string History() { return HandOf(table).HHCacheText(); }
 
   VirtualClock clock_;
   RecordingPlayerServices rec;
@@ -129,7 +129,7 @@ TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
 
 TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
   tourney->SetGameType("Limit Hold'em");
-  table->NewGameType("Limit Hold'em");
+  HandOf(table).NewGameType("Limit Hold'em");
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
   Seat("Cy", 3, 1000);
@@ -303,7 +303,7 @@ TEST_F(TourneyBettingTest, AntesWithAShortStack) {
   HandOf(t2).PostAntes();
   EXPECT_EQ(HandOf(t2).Pot[1], 8);
   EXPECT_EQ(b.Chips, 96);
-  EXPECT_NE(t2->HHCacheText().find("B refunded"), std::string::npos);
+  EXPECT_NE(HandOf(t2).HHCacheText().find("B refunded"), std::string::npos);
 }
 
 }  // namespace
@@ -355,7 +355,7 @@ class TourneyHandTest : public TourneyBettingTest {
   // Plays hands of game until one player is left (or the hand limit); answers hands played.
   int PlayOut(const std::string& game, int players, int64_t chips, int maxHands, uint32_t seed) {
     tourney->SetGameType(game);
-    table->NewGameType(game);
+    HandOf(table).NewGameType(game);
     {
       WriteGuard g(tourney->Lock());
       tourney->SmallBlinds = {10, 20, 40, 80, 150, 300, 600};
@@ -408,7 +408,7 @@ class TourneyHandTest : public TourneyBettingTest {
       }
       EXPECT_EQ(sum, total) << game << " hand " << hands;
       if (sum != total) break;
-      if (tourney->PlayersRemaining() <= 1 && table->GetPlayerCount() == 0) break;
+      if (tourney->PlayersRemaining() <= 1 && HandOf(table).GetPlayerCount() == 0) break;
     }
     return hands;
   }
@@ -435,7 +435,7 @@ TEST_F(TourneyHandTest, EveryFamilyPlaysToOneWinnerWithChipsConserved) {
       EXPECT_FALSE(field.winner.empty());
       EXPECT_EQ(field.busted.size(), 5u);
     }
-    EXPECT_FALSE(table->HHCacheText().empty());
+    EXPECT_FALSE(HandOf(table).HHCacheText().empty());
   }
 }
 
@@ -443,7 +443,7 @@ TEST_F(TourneyHandTest, HandNumberAndFirstHandLine) {
   PlayOut("No Limit Hold'em", 3, 1500, 1, 3);
   const std::string hand = table->GetHandNumber();
   EXPECT_EQ(hand.substr(hand.find('-')), "-1");
-  const std::string cache = table->HHCacheText();
+  const std::string cache = HandOf(table).HHCacheText();
   const size_t starting = cache.find("Starting tournament");
   const size_t header = cache.find("Hand #" + hand);
   ASSERT_NE(starting, std::string::npos);
@@ -453,7 +453,7 @@ TEST_F(TourneyHandTest, HandNumberAndFirstHandLine) {
 
 TEST_F(TourneyHandTest, HeadsUpButtonPostsTheSmallBlind) {
   PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
-  const std::string cache = table->HHCacheText();
+  const std::string cache = HandOf(table).HHCacheText();
   const std::string button =
       HandOf(table).Seat[static_cast<size_t>(HandOf(table).Dealer)]
           ? HandOf(table).Seat[static_cast<size_t>(HandOf(table).Dealer)]->Player
@@ -471,7 +471,7 @@ TEST_F(TourneyHandTest, MovedPlayerPlaysAfterTheButton) {
   Seat("B", 3, 1500);
   c->Moved = true;
   PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
-  const std::string cache = table->HHCacheText();
+  const std::string cache = HandOf(table).HHCacheText();
   EXPECT_EQ(HandOf(table).Dealer, 1);
   EXPECT_NE(cache.find("C plays after the button"), std::string::npos) << cache;
   EXPECT_EQ(cache.find("C posts"), std::string::npos);
@@ -497,7 +497,7 @@ TEST_F(TourneyHandTest, AWalkToAnAwayBigBlind) {
     table->QueueAdd(c);
   };
   table->PlayHand();
-  const std::string cache = table->HHCacheText();
+  const std::string cache = HandOf(table).HHCacheText();
   ASSERT_EQ(HandOf(table).Dealer, 1) << cache;
   EXPECT_NE(cache.find("A posts small blind 10"), std::string::npos) << cache;
   EXPECT_NE(cache.find("A folds"), std::string::npos) << cache;
@@ -517,7 +517,7 @@ TEST_F(TourneyHandTest, TheLastPlayerAloneAtHisTableIsPlacedThere) {
   table->PlayHand();
   EXPECT_EQ(field.winner, "P1");
   EXPECT_EQ(tourney->GameStatus(), tsResetting);
-  EXPECT_EQ(table->GetPlayerCount(), 0);
+  EXPECT_EQ(HandOf(table).GetPlayerCount(), 0);
 }
 
 TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {
@@ -547,8 +547,8 @@ TEST_F(TourneyHandTest, AutoChopEndsTheRunAfterTheHand) {
     PlayOut("No Limit Hold'em", 3, 1500, 1, seed);
     if (!field.busted.empty()) continue;
     EXPECT_EQ(field.chopped.size(), 3u);
-    EXPECT_EQ(table->GetPlayerCount(), 0);
-    EXPECT_NE(table->HHCacheText().find("Auto chop activated"), std::string::npos);
+    EXPECT_EQ(HandOf(table).GetPlayerCount(), 0);
+    EXPECT_NE(HandOf(table).HHCacheText().find("Auto chop activated"), std::string::npos);
     for (const auto& p : tourney->FinishedList) {
       EXPECT_EQ(p->KO, p->Player);
       EXPECT_EQ(p->LastChips, p->Chips);
@@ -586,7 +586,7 @@ TEST_F(TourneyHandTest, AcceptedVoteEndsTheRunBeforeTheHand) {
   rec.Listener = nullptr;
   EXPECT_TRUE(tourney->ICMChopAccepted());
   EXPECT_EQ(field.chopped.size(), 3u);
-  EXPECT_EQ(table->GetPlayerCount(), 0);
+  EXPECT_EQ(HandOf(table).GetPlayerCount(), 0);
   EXPECT_EQ(HandOf(table).HandCount, 0);  // no hand was dealt
   EXPECT_EQ(tourney->GameStatus(), tsPlaying);
   Currency shares = 0;
@@ -624,14 +624,14 @@ TEST_F(TourneyHandTest, ShootoutTableAnnouncesItsRoundWinnerOnce) {
     EXPECT_EQ(HandOf(table).HandCount, 0);
     if (shootout) {
       EXPECT_EQ(HandOf(table).RoundWinner, 3);
-      EXPECT_EQ(table->HHCacheText(), line + "\r\n\r\n") << "once, then a blank line";
+      EXPECT_EQ(HandOf(table).HHCacheText(), line + "\r\n\r\n") << "once, then a blank line";
       EXPECT_EQ(rec.Lines("History").size(), 2u);
       ASSERT_EQ(rec.Lines("Chat").size(), 1u);
       EXPECT_NE(rec.Lines("Chat")[0].find(line), std::string::npos);
       EXPECT_EQ(notices.calls, 1) << "the round call waits for the next pass";
     } else {
       EXPECT_EQ(HandOf(table).RoundWinner, 0);
-      EXPECT_EQ(table->HHCacheText(), "");
+      EXPECT_EQ(HandOf(table).HHCacheText(), "");
       EXPECT_EQ(notices.calls, 2);
     }
   }
@@ -650,7 +650,7 @@ TEST_F(TourneyHandTest, ShootoutTableWithTwoPlayersNamesNoWinner) {
   PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
   EXPECT_EQ(HandOf(table).HandCount, 1);
   EXPECT_EQ(HandOf(table).RoundWinner, 0);
-  EXPECT_EQ(table->HHCacheText().find("wins shootout table"), std::string::npos);
+  EXPECT_EQ(HandOf(table).HHCacheText().find("wins shootout table"), std::string::npos);
 }
 
 }  // namespace zr::test

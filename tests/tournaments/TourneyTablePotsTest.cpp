@@ -55,7 +55,7 @@ class TourneyPotsTest : public TournamentTest {
   }
   void Game(const std::string& g) {
     tourney->SetGameType(g);
-    table->NewGameType(g);
+    HandOf(table).NewGameType(g);
   }
   TTourneyPlayer* Seat(const std::string& name, int seat, std::initializer_list<const char*> cards,
                        int pots, int64_t chips = 100) {
@@ -86,9 +86,9 @@ class TourneyPotsTest : public TournamentTest {
     won_ = won;
     wonPot_ = wonPot;
     total_ = total;
-    return table->HHCacheText();
+    return HandOf(table).HHCacheText();
   }
-  void Finish() { HandOf(table).FinishHand(won_, wonPot_, total_, table->GetPlayerCount()); }
+  void Finish() { HandOf(table).FinishHand(won_, wonPot_, total_, HandOf(table).GetPlayerCount()); }
 
   VirtualClock clock_;
   RecordingPlayerServices rec;
@@ -225,7 +225,7 @@ TEST_F(TourneyPotsTest, KnockoutCreditAndResignation) {
   EXPECT_EQ(r->Chips, 0);
   EXPECT_TRUE(table->SeatEmpty(1));
   EXPECT_TRUE(table->SeatEmpty(4));
-  EXPECT_NE(table->HHCacheText().find("Res resigned from tournament"), std::string::npos);
+  EXPECT_NE(HandOf(table).HHCacheText().find("Res resigned from tournament"), std::string::npos);
   EXPECT_EQ(b->Chips + c->Chips, 260);
 }
 
@@ -243,7 +243,7 @@ TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
   HandOf(table).Pot[1] = 200;
   Award();
   Finish();
-  const std::string h = table->HHCacheText();
+  const std::string h = HandOf(table).HHCacheText();
   EXPECT_NE(h.find("Seat 1: Ann (+100) [Ah Ad] Showdown with"), std::string::npos) << h;
   EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
 }
@@ -320,7 +320,7 @@ TEST_F(TourneyPotsTest, BountyMatrix) {
     const Currency paidTo = c.ownKnockout ? outAcct->Balance() : winAcct->Balance();
     EXPECT_EQ(paidTo, c.bounty == 0 ? 0 : c.cash);
     EXPECT_EQ(HouseAccounts().TourneyBalance() - house, c.bounty == 0 ? 0 : -c.cash);
-    const bool line = table->HHCacheText().find("bounty") != std::string::npos;
+    const bool line = HandOf(table).HHCacheText().find("bounty") != std::string::npos;
     EXPECT_EQ(line, c.bounty != 0);
   }
 }
@@ -446,8 +446,8 @@ TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {
     HouseAccounts().SetTourneyBalance(out->OwnBounty, "test");
     const Currency master = HouseAccounts().MasterBalance();
     HandOf(table).AwardBounties({out});
-    EXPECT_NE(table->HHCacheText().find("[resigned] wins"), std::string::npos)
-        << table->HHCacheText();
+    EXPECT_NE(HandOf(table).HHCacheText().find("[resigned] wins"), std::string::npos)
+        << HandOf(table).HHCacheText();
     EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
     EXPECT_EQ(HouseAccounts().MasterBalance(), master + out->OwnBounty);
     table->ClearSeat(2);
