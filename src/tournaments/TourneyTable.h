@@ -11,6 +11,9 @@
 // thread, e.g. inside a TTourneyTableNotices call) the director may use AssignSeat/ClearSeat
 // and the player records directly.
 //
+// The hand state (seats, blinds, deck, board, pots) and the steps of a hand are private;
+// other code reads the few values it needs through the read-only accessors below.
+//
 // Ownership. Tables are held by shared_ptr; the director calls StopThread, then
 // WaitForThread, and only then drops its hold, so a table is never freed under its thread.
 // The thread holds no reference of its own.
@@ -173,8 +176,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void ClearSeat(int seat);
   // Occupied seats, plus the queued players unless seatedOnly (any thread).
   int Players(bool seatedOnly) const;
-  // Occupied seats (table thread; any thread before it runs).
-  int GetPlayerCount() const;
   // Seats every queued player, then the seated players from UTGPos round once (table thread).
   std::vector<TTourneyPlayer*> GetPlayerList();
   // Seats every queued player, then the seated players with NoShow, in seat order.
@@ -184,43 +185,19 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   bool SeatEmpty(int seat) const;  // any thread
   // The seated names, seats 1..Seats at index 0.. ("" for an empty seat) (any thread).
   std::vector<std::string> SeatNames() const;
-  bool HasQueuedPlayers() const;
-  // Seats the first queued player at the first empty seat from UTGPos; false when nobody
-  // is queued or no seat is free (the player then stays queued).
-  bool SeatQueuedPlayer();
 
   // ---- command queue ----
   void QueueAdd(EngineCommand c);  // any thread
-  bool QueueEmpty() const;
-  // Removes and answers the oldest command; false when the queue is empty.
-  bool QueueNext(EngineCommand& c);
-  // Runs one queued command; false when the queue was empty (table thread).
-  bool ProcessCommand();
-  void RunCommand(const EngineCommand& c);
-  void ProcessRebuy();
-  void ProcessAddOn();
   // To every seated player when the add-on period opens (director).
   void SendAddOnMessages();
-  // Serves the queues every 10 ms for ms milliseconds; false when the thread is told to
-  // end or the tournament closes first.
-  bool WaitAndServe(int ms);
   // Sleeps ms without serving; false when the thread is told to end first.
   bool Delay(int ms);
-  // The pause of a turn or an offer's wait: until a command, a queued player, a status
-  // change, the stop, a rebuild asked from another thread or nextTick (a GetTickCount64
-  // time), whichever comes first; 10 ms after a round that served something.
-  void AwaitInput(bool served, int64_t nextTick);
-  // While the tournament is paused: sleeps until the status changes or the thread is told
-  // to end (the status change wakes it).
-  void AwaitUnpause();
 
   // ---- game and texts ----
-  void NewGameType(const std::string& gameName);
   static TTourneyGameFlags GameFlagsOf(std::string_view gameName, int& omahaCards);
   std::string GetStakesBanner() const;
   void AnnounceMove(TTourneyPlayer& player);
   int LevelTimer();
-  void UpdateEndBreak();
   std::string ShortType() const;
   std::string ShortLimit() const;
 
@@ -232,30 +209,55 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void SendTableState();
   std::string GetTablePacket() const;  // the lines as one text
   TStringList TablePacketLines() const;
-  void SendPlayerStats(int seat);
-  void SendObserverStats();
-  // Statistics lines (aligned) of a seat's player / of an observer, in slot lang.
-  std::vector<std::string> PlayerStatsLines(const TTourneyPlayer& p, int lang);
-  std::vector<std::string> ObserverStatsLines(int lang);
 
   // ---- hand history ----
   // Appends one line to the cache and (HistorySave) to the day's file.
   void HandHistory(const std::string& text);
-  void CloseHHFile();
-  std::string GetHHStakes(int lang) const;
-  std::string GetTableHHID(int lang) const;
-  void SendHistoryLines();
-  void ClearSummary(int seat);
-  std::string HHCacheText() const;
-  // Lines per slot sent as one "History" packet, the slot-0 line written to the file.
-  void HistoryNow(const LanguageTexts& lines);
-  // A table "Chat" from the dealer or the system speaker in every slot.
-  void DealerChat(TLangKey key, std::initializer_list<std::string_view> values, bool chips);
-  void SystemChat(TLangKey key, std::initializer_list<std::string_view> values, bool chips);
-  // A dealer or system chat line that is also a history line: sent as "History" in every
-  // slot and written (slot 0) to the hand history.
-  void DealerLine(TLangKey key, std::initializer_list<std::string_view> values);
-  void SystemLine(TLangKey key, std::initializer_list<std::string_view> values);
+
+  // One hand from the waits before it to the hand's end, on the calling thread (the table's,
+  // or a simulator's that drives a table without one).
+  void PlayHand();
+
+  // ---- hand state, read-only (table thread; any thread before it starts) ----
+  int SeatCount() const { return Seats; }
+  // The player in seat 1..kTrnyMaxSeats; nullptr for an empty seat or one out of range.
+  TTourneyPlayer* SeatPlayer(int seat) const {
+    return seat >= 1 && seat <= kTrnyMaxSeats ? Seat[static_cast<size_t>(seat)] : nullptr;
+  }
+  int HandsDealt() const { return HandCount; }
+  // The stud river card every seat shares when the deck runs short (cdNone otherwise).
+  CardNumber CommonCard() const { return Com7; }
+  // Shootout: the seat of the table's last player, 0 while the round goes on (the director
+  // reads and sets it under the tournament's lock).
+  int GetRoundWinner() const { return RoundWinner; }
+  void SetRoundWinner(int seat) { RoundWinner = seat; }
+
+  // ---- locked accessors ----
+  std::string GetTableID() const { return tableID_; }  // never changes
+  int TableNum() const { return tableNum_; }
+  std::string TourneyName() const;
+  std::shared_ptr<TTournament> Tourney() const { return tourney_; }
+  std::string GetCurrentGame() const;
+  void SetCurrentGame(std::string v);
+  std::string GetGraphicID() const;
+  void SetGraphicID(std::string v);
+  bool GetHasClosed() const;
+  void SetHasClosed(bool v);
+  bool GetOnBreak() const;
+  void SetOnBreak(bool v);
+  bool GetOnPause() const;
+  void SetOnPause(bool v);
+  bool GetOnSync() const;
+  void SetOnSync(bool v);
+  std::string GetHHDate() const;
+  void SetHHDate(std::string v);
+  std::string GetHandNumber() const;
+  void SetHandNumber(std::string v);
+  TMREWSync& Lock() const { return lock_; }
+
+ private:
+  friend class TTourneyTableChop;        // the chop flow, on this table's thread
+  friend class TTourneyTableTestAccess;  // tests/support/TourneyTableTestAccess.h
 
   // ---- hand values (table thread; the drivers of tablecore/SeatValues.h) ----
   // 0 / 0xFFFFFF for an empty seat or one without cards.
@@ -327,61 +329,60 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void ClearMoved();
   void ResetTable();
   void CloseTable();
-  // One hand from the waits before it to the hand's end (TourneyTableHand.cpp).
-  void PlayHand();
 
-  // ---- locked accessors ----
-  std::string GetTableID() const { return tableID_; }  // never changes
-  int TableNum() const { return tableNum_; }
-  std::string TourneyName() const;
-  std::shared_ptr<TTournament> Tourney() const { return tourney_; }
-  std::string GetCurrentGame() const;
-  void SetCurrentGame(std::string v);
-  std::string GetGraphicID() const;
-  void SetGraphicID(std::string v);
-  bool GetHasClosed() const;
-  void SetHasClosed(bool v);
-  bool GetOnBreak() const;
-  void SetOnBreak(bool v);
-  bool GetOnPause() const;
-  void SetOnPause(bool v);
-  bool GetOnSync() const;
-  void SetOnSync(bool v);
-  std::string GetHHDate() const;
-  void SetHHDate(std::string v);
-  std::string GetHandNumber() const;
-  void SetHandNumber(std::string v);
-  TMREWSync& Lock() const { return lock_; }
+  // ---- seats, queues and commands (table thread) ----
+  // Occupied seats (table thread; any thread before it runs).
+  int GetPlayerCount() const;
+  bool HasQueuedPlayers() const;
+  // Seats the first queued player at the first empty seat from UTGPos; false when nobody
+  // is queued or no seat is free (the player then stays queued).
+  bool SeatQueuedPlayer();
+  bool QueueEmpty() const;
+  // Removes and answers the oldest command; false when the queue is empty.
+  bool QueueNext(EngineCommand& c);
+  // Runs one queued command; false when the queue was empty (table thread).
+  bool ProcessCommand();
+  void ProcessRebuy();
+  void ProcessAddOn();
+  void NewGameType(const std::string& gameName);
 
-  // ---- hand state: the table thread's own (the director's before the thread starts) ----
-  int Seats = 0;
-  std::array<TTourneyPlayer*, kTrnyMaxSeats + 1> Seat{};  // [1..Seats]; nullptr = empty
-  int64_t Ante = 0, BigBlind = 0, SmallBlind = 0, BringIn = 0;
-  int64_t NextAnte = 0, NextBB = 0, NextSB = 0;
-  int Level = 0;
-  int BBPos = 0, BringInPos = 1, Dealer = 0, Turn = 0, UTGPos = 1, RoundWinner = 0;
-  TBoardCards Board{};
-  bool CanDoubleBet = false, DoubleBet = false, IsBringIn = false, PartialRaise = false;
-  int CardPtr = 1;
-  TCardDeck Deck{};
-  TCardDeck6 Deck6{};
-  CardNumber Com7 = cdNone;
-  int64_t CurrentBet = 0, LastRaise = 0;
-  int HandCount = 0;
-  LanguageTexts HandEnds;
-  std::array<TStringList, kTrnySlots> HHList;
-  bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false,
-       IsHoldem6 = false, IsLimitGame = false, IsOmaha = false, IsRazz = false;
-  int OmahaCards = 4;
-  int NPot = 1, NRaises = 0;
-  std::array<int64_t, kTrnyPots + 1> Pot{};  // [1..9]
-  // What each seat put into each pot ([seat][pot]): a pot nobody holding cards can win
-  // goes back to those who filled it.
-  std::array<std::array<int64_t, kTrnyPots + 1>, kTrnyMaxSeats + 1> PotIn{};
-  bool PreFlop = false, PreTurn = false;
-  int Street = 3;
+  // ---- statistics and history ----
+  void SendPlayerStats(int seat);
+  void SendObserverStats();
+  // Statistics lines (aligned) of a seat's player, in slot lang.
+  std::vector<std::string> PlayerStatsLines(const TTourneyPlayer& p, int lang);
+  void CloseHHFile();
+  std::string GetHHStakes(int lang) const;
+  std::string GetTableHHID(int lang) const;
+  std::string HHCacheText() const;
 
- private:
+  // ---- the thread's waits, commands and texts ----
+  void RunCommand(const EngineCommand& c);
+  // Serves the queues every 10 ms for ms milliseconds; false when the thread is told to
+  // end or the tournament closes first.
+  bool WaitAndServe(int ms);
+  // The pause of a turn or an offer's wait: until a command, a queued player, a status
+  // change, the stop, a rebuild asked from another thread or nextTick (a GetTickCount64
+  // time), whichever comes first; 10 ms after a round that served something.
+  void AwaitInput(bool served, int64_t nextTick);
+  // While the tournament is paused: sleeps until the status changes or the thread is told
+  // to end (the status change wakes it).
+  void AwaitUnpause();
+  void UpdateEndBreak();
+  // Statistics lines (aligned) of an observer, in slot lang.
+  std::vector<std::string> ObserverStatsLines(int lang);
+  void SendHistoryLines();
+  void ClearSummary(int seat);
+  // Lines per slot sent as one "History" packet, the slot-0 line written to the file.
+  void HistoryNow(const LanguageTexts& lines);
+  // A table "Chat" from the dealer or the system speaker in every slot.
+  void DealerChat(TLangKey key, std::initializer_list<std::string_view> values, bool chips);
+  void SystemChat(TLangKey key, std::initializer_list<std::string_view> values, bool chips);
+  // A dealer or system chat line that is also a history line: sent as "History" in every
+  // slot and written (slot 0) to the hand history.
+  void DealerLine(TLangKey key, std::initializer_list<std::string_view> values);
+  void SystemLine(TLangKey key, std::initializer_list<std::string_view> values);
+
   TTourneyTable(std::shared_ptr<TTournament> tourney, int tableNum);
   TTourneyPlayer* FindSeated(std::string_view player, int* seatOut = nullptr);
   void RefreshSeatNames();  // copies the seat names under the write lock
@@ -411,6 +412,34 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;
+
+  // ---- hand state: the table thread's own (the director's before the thread starts) ----
+  int Seats = 0;
+  std::array<TTourneyPlayer*, kTrnyMaxSeats + 1> Seat{};  // [1..Seats]; nullptr = empty
+  int64_t Ante = 0, BigBlind = 0, SmallBlind = 0, BringIn = 0;
+  int64_t NextAnte = 0, NextBB = 0, NextSB = 0;
+  int Level = 0;
+  int BBPos = 0, BringInPos = 1, Dealer = 0, Turn = 0, UTGPos = 1, RoundWinner = 0;
+  TBoardCards Board{};
+  bool CanDoubleBet = false, DoubleBet = false, IsBringIn = false, PartialRaise = false;
+  int CardPtr = 1;
+  TCardDeck Deck{};
+  TCardDeck6 Deck6{};
+  CardNumber Com7 = cdNone;
+  int64_t CurrentBet = 0, LastRaise = 0;
+  int HandCount = 0;
+  LanguageTexts HandEnds;
+  std::array<TStringList, kTrnySlots> HHList;
+  bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false,
+       IsHoldem6 = false, IsLimitGame = false, IsOmaha = false, IsRazz = false;
+  int OmahaCards = 4;
+  int NPot = 1, NRaises = 0;
+  std::array<int64_t, kTrnyPots + 1> Pot{};  // [1..9]
+  // What each seat put into each pot ([seat][pot]): a pot nobody holding cards can win
+  // goes back to those who filled it.
+  std::array<std::array<int64_t, kTrnyPots + 1>, kTrnyMaxSeats + 1> PotIn{};
+  bool PreFlop = false, PreTurn = false;
+  int Street = 3;
 
   mutable TMREWSync lock_;
   std::shared_ptr<TTournament> tourney_;

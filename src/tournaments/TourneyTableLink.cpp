@@ -106,16 +106,16 @@ class TTableLink : public ITourneyTable {
   }
   void AddNewPlayer(TTourneyPlayer* p) override { table_->AddNewPlayer(p); }
   void ClearSeat(TTourneyPlayer* p) override {
-    for (int s = 1; s <= table_->Seats; ++s)
-      if (table_->Seat[static_cast<size_t>(s)] == p) table_->ClearSeat(s);
+    for (int s = 1; s <= table_->SeatCount(); ++s)
+      if (table_->SeatPlayer(s) == p) table_->ClearSeat(s);
   }
   std::vector<TTourneyPlayer*> GetPlayerList() override { return table_->GetPlayerList(); }
   std::vector<TTourneyPlayer*> GetNoShowList() override { return table_->GetNoShowList(); }
   bool IsSeated(std::string_view player) const override { return table_->IsSeated(player); }
-  int RoundWinner() const override { return table_->RoundWinner; }
+  int RoundWinner() const override { return table_->GetRoundWinner(); }
   void SetRoundWinner(int seat) override {
     WriteGuard g(t_.Lock());  // the other tables read it in the round check under this lock
-    table_->RoundWinner = seat;
+    table_->SetRoundWinner(seat);
   }
   std::string GraphicID() const override { return table_->GetGraphicID(); }
   void SetGraphicID(const std::string& id) override {
@@ -187,10 +187,10 @@ void TDirectorNotices::BalanceTables(TTourneyTable& table, std::vector<TTourneyP
     list = table.GetPlayerList();
     {  // the other tables read it in the round check under this lock
       WriteGuard g(t_.Lock());
-      if (list.size() == 1 && t_.PlayersRemaining() > 1 && table.RoundWinner == 0)
-        table.RoundWinner = list[0]->SeatNum;
+      if (list.size() == 1 && t_.PlayersRemaining() > 1 && table.GetRoundWinner() == 0)
+        table.SetRoundWinner(list[0]->SeatNum);
     }
-    if (table.RoundWinner != 0) NextRound(t_, link_, table.RoundWinner);
+    if (table.GetRoundWinner() != 0) NextRound(t_, link_, table.GetRoundWinner());
     return;
   }
   list = zr::BalanceTables(t_, link_);

@@ -10,6 +10,7 @@
 #include "foundation/Money.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
+#include "support/TourneyTableTestAccess.h"
 #include "tournaments/ICMChop.h"
 #include "tournaments/TournamentTestSupport.h"
 
@@ -325,7 +326,7 @@ TEST_F(ICMChopTest, VoteAtATournamentTable) {
   OfferICMChop(*t_, chop);
   EXPECT_TRUE(t_->ICMChopAccepted());
   EXPECT_EQ(t_->GameStatus(), tsPlaying);
-  EXPECT_EQ(table->HHList[0].Text(), "All players accept chop agreement\r\n");
+  EXPECT_EQ(HandOf(table).HHList[0].Text(), "All players accept chop agreement\r\n");
   EndByChop(*t_, chop);
   EXPECT_EQ(finished.size(), 3u);
   for (int s = 1; s <= 3; ++s) EXPECT_TRUE(table->SeatEmpty(s)) << s;

@@ -5,6 +5,7 @@
 #include "../players/PlayerTestSupport.h"
 #include "players/Lobby.h"
 #include "players/TablePackets.h"
+#include "support/TourneyTableTestAccess.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyRequests.h"
@@ -184,7 +185,7 @@ class TourneyTableRequestsTest : public TourneyRequestsTest {
     std::vector<std::string> out;
     TTourneyTablePtr x = FindTourneyTable("Cup - Table 1");
     EngineCommand c;
-    while (x && x->QueueNext(c)) out.push_back(c.Command);
+    while (x && HandOf(x).QueueNext(c)) out.push_back(c.Command);
     return out;
   }
 };

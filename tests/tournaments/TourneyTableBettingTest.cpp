@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
+#include "support/TourneyTableTestAccess.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyTable.h"
 
@@ -75,25 +76,26 @@ class TourneyBettingTest : public TournamentTest {
   }
 
   int64_t AllChips() {
-    int64_t n = table->PotTotal();
-    for (int s = 1; s <= table->Seats; ++s)
-      if (table->Seat[static_cast<size_t>(s)]) n += table->Seat[static_cast<size_t>(s)]->Chips;
+    int64_t n = HandOf(table).PotTotal();
+    for (int s = 1; s <= HandOf(table).Seats; ++s)
+      if (HandOf(table).Seat[static_cast<size_t>(s)])
+        n += HandOf(table).Seat[static_cast<size_t>(s)]->Chips;
     return n;
   }
 
   // Pre-flop of a blinds game: blinds already in front of SB and BB seats.
   void Blinds(int sbSeat, int bbSeat, int64_t sb, int64_t bb) {
-    table->SmallBlind = sb;
-    table->BigBlind = bb;
-    table->Seat[static_cast<size_t>(sbSeat)]->Bet = sb;
-    table->Seat[static_cast<size_t>(sbSeat)]->Chips -= sb;
-    table->Seat[static_cast<size_t>(bbSeat)]->Bet = bb;
-    table->Seat[static_cast<size_t>(bbSeat)]->Chips -= bb;
-    table->BBPos = bbSeat;
-    table->PreFlop = table->PreTurn = true;
+    HandOf(table).SmallBlind = sb;
+    HandOf(table).BigBlind = bb;
+    HandOf(table).Seat[static_cast<size_t>(sbSeat)]->Bet = sb;
+    HandOf(table).Seat[static_cast<size_t>(sbSeat)]->Chips -= sb;
+    HandOf(table).Seat[static_cast<size_t>(bbSeat)]->Bet = bb;
+    HandOf(table).Seat[static_cast<size_t>(bbSeat)]->Chips -= bb;
+    HandOf(table).BBPos = bbSeat;
+    HandOf(table).PreFlop = HandOf(table).PreTurn = true;
   }
 
-  std::string History() { return table->HHCacheText(); }
+  std::string History() { return HandOf(table).HHCacheText(); }
 
   VirtualClock clock_;
   RecordingPlayerServices rec;
@@ -110,13 +112,13 @@ class TourneyBettingTest : public TournamentTest {
 TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
-  table->Dealer = 1;
+  HandOf(table).Dealer = 1;
   Blinds(1, 2, 10, 20);
   script["Ann"] = {{"Call", ""}};
   script["Bob"] = {{"Check", ""}};
   const int64_t before = AllChips();
-  EXPECT_EQ(table->BettingRound(), 2);
-  EXPECT_EQ(table->Pot[1], 40);
+  EXPECT_EQ(HandOf(table).BettingRound(), 2);
+  EXPECT_EQ(HandOf(table).Pot[1], 40);
   EXPECT_EQ(AllChips(), before);
   EXPECT_NE(History().find("Ann calls " + FormatAmount(10 * kCurrencyUnit)), std::string::npos);
   EXPECT_NE(History().find("Bob checks"), std::string::npos);
@@ -127,19 +129,19 @@ TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
 
 TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
   tourney->SetGameType("Limit Hold'em");
-  table->NewGameType("Limit Hold'em");
+  HandOf(table).NewGameType("Limit Hold'em");
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
   Seat("Cy", 3, 1000);
-  table->Dealer = 3;
+  HandOf(table).Dealer = 3;
   Blinds(1, 2, 10, 20);
   // Cy raises, Ann re-raises, Bob caps (third raise): Cy may only call.
   script["Cy"] = {{"Raise", "40"}, {"Call", ""}};
   script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
   script["Bob"] = {{"Raise", "80"}};
   const int64_t before = AllChips();
-  EXPECT_EQ(table->BettingRound(), 3);
-  EXPECT_EQ(table->Pot[1], 240);
+  EXPECT_EQ(HandOf(table).BettingRound(), 3);
+  EXPECT_EQ(HandOf(table).Pot[1], 240);
   EXPECT_EQ(AllChips(), before);
   ASSERT_GE(prompts.size(), 5u);
   EXPECT_EQ(prompts[3], "Cy:Fold/Call//") << "three raises cap a three-way round";
@@ -149,20 +151,20 @@ TEST_F(TourneyBettingTest, ShortAllInMakesASidePot) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
   Seat("Cy", 3, 50);
-  table->Dealer = 3;
+  HandOf(table).Dealer = 3;
   Blinds(1, 2, 10, 20);
   script["Cy"] = {{"Call", ""}};  // Cy acts first (after the big blind): he only calls
   script["Ann"] = {{"Raise", "200"}};
   script["Bob"] = {{"Call", ""}};
   script["Cy"].push_back({"Call", ""});  // all in for less
   const int64_t before = AllChips();
-  table->BettingRound();
+  HandOf(table).BettingRound();
   EXPECT_EQ(AllChips(), before);
-  EXPECT_EQ(table->Pot[1], 150) << "three times Cy's 50";
-  EXPECT_EQ(table->Pot[2], 300);
-  EXPECT_EQ(table->Seat[3]->Chips, 0);
-  EXPECT_EQ(table->Seat[3]->Pots, 1);
-  EXPECT_EQ(table->Seat[1]->Pots, 2);
+  EXPECT_EQ(HandOf(table).Pot[1], 150) << "three times Cy's 50";
+  EXPECT_EQ(HandOf(table).Pot[2], 300);
+  EXPECT_EQ(HandOf(table).Seat[3]->Chips, 0);
+  EXPECT_EQ(HandOf(table).Seat[3]->Pots, 1);
+  EXPECT_EQ(HandOf(table).Seat[1]->Pots, 2);
   EXPECT_NE(History().find("Cy calls " + FormatAmount(30 * kCurrencyUnit) + " (All-in)"),
             std::string::npos);
 }
@@ -170,15 +172,16 @@ TEST_F(TourneyBettingTest, ShortAllInMakesASidePot) {
 TEST_F(TourneyBettingTest, TimeOutFoldsAndSitsOutOrChecksUnderAutoCheck) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
-  table->Dealer = 1;
+  HandOf(table).Dealer = 1;
   Blinds(1, 2, 10, 20);
   const TDateTime start = Now();
-  table->BettingRound();  // nobody clicks: Ann faces a call and times out
+  HandOf(table).BettingRound();  // nobody clicks: Ann faces a call and times out
   EXPECT_NE(History().find("Ann has timed out"), std::string::npos);
   EXPECT_NE(History().find("Ann folds"), std::string::npos);
-  EXPECT_NE(table->Seat[1]->SitoutStart, 0);
+  EXPECT_NE(HandOf(table).Seat[1]->SitoutStart, 0);
   EXPECT_GE((Now() - start) * 86400.0, 20.0) << "the turn clock ran in virtual time";
-  EXPECT_EQ(table->Seat[2]->Chips + table->Pot[1] + table->Seat[1]->Chips, 2000);
+  EXPECT_EQ(HandOf(table).Seat[2]->Chips + HandOf(table).Pot[1] + HandOf(table).Seat[1]->Chips,
+            2000);
   bool ready = false;
   for (const std::string& p : prompts) ready |= p == "Ann:/Ready//";
   EXPECT_TRUE(ready);
@@ -190,7 +193,7 @@ TEST_F(TourneyBettingTest, TimeOutFoldsAndSitsOutOrChecksUnderAutoCheck) {
 TEST_F(TourneyBettingTest, ConcurrentPauseHoldsTheTurnUntilResumed) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
-  table->Dealer = 1;
+  HandOf(table).Dealer = 1;
   Blinds(1, 2, 10, 20);
   script["Ann"] = {{"Call", ""}};
   script["Bob"] = {{"Check", ""}};
@@ -200,7 +203,7 @@ TEST_F(TourneyBettingTest, ConcurrentPauseHoldsTheTurnUntilResumed) {
       if (l.find(std::string("\"Pause\":\"") + yesNo + "\"") != std::string::npos) return true;
     return false;
   };
-  auto round = std::async(std::launch::async, [this] { table->BettingRound(); });
+  auto round = std::async(std::launch::async, [this] { HandOf(table).BettingRound(); });
   for (int i = 0; i < 500 && !pauseSent("Yes"); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(pauseSent("Yes"));
@@ -221,12 +224,12 @@ TEST_F(TourneyBettingTest, AutoCheckChecksInsteadOfFolding) {
   SettingOverride autoCheck(vtAutoCheck, "Yes");
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
-  table->Dealer = 2;
-  table->BigBlind = 20;
-  table->PreFlop = false;
-  table->BettingRound();
+  HandOf(table).Dealer = 2;
+  HandOf(table).BigBlind = 20;
+  HandOf(table).PreFlop = false;
+  HandOf(table).BettingRound();
   EXPECT_NE(History().find("Ann checks"), std::string::npos);
-  EXPECT_EQ(table->Seat[1]->SitoutStart, 0);
+  EXPECT_EQ(HandOf(table).Seat[1]->SitoutStart, 0);
 }
 
 TEST_F(TourneyBettingTest, SittingOutAllInPlayerKeepsHisCards) {
@@ -235,17 +238,17 @@ TEST_F(TourneyBettingTest, SittingOutAllInPlayerKeepsHisCards) {
   TTourneyPlayer* cy = Seat("Cy", 3, 0);
   cy->Bet = 20;  // all in with his big blind
   cy->SitoutStart = Now();
-  table->Seat[1]->Bet = 10;
-  table->Seat[1]->Chips -= 10;
-  table->Dealer = 3;
-  table->BigBlind = 20;
-  table->BBPos = 3;
-  table->PreFlop = table->PreTurn = true;
+  HandOf(table).Seat[1]->Bet = 10;
+  HandOf(table).Seat[1]->Chips -= 10;
+  HandOf(table).Dealer = 3;
+  HandOf(table).BigBlind = 20;
+  HandOf(table).BBPos = 3;
+  HandOf(table).PreFlop = HandOf(table).PreTurn = true;
   script["Ann"] = {{"Call", ""}};
   script["Bob"] = {{"Call", ""}};
-  table->BettingRound();
+  HandOf(table).BettingRound();
   EXPECT_TRUE(cy->HoldsCards()) << "an all-in player is never folded";
-  EXPECT_EQ(table->Pot[1], 60);
+  EXPECT_EQ(HandOf(table).Pot[1], 60);
 }
 
 TEST_F(TourneyBettingTest, SittingOutPlayerWithChipsIsFolded) {
@@ -253,11 +256,11 @@ TEST_F(TourneyBettingTest, SittingOutPlayerWithChipsIsFolded) {
   Seat("Bob", 2, 1000);
   TTourneyPlayer* cy = Seat("Cy", 3, 1000);
   cy->SitoutStart = Now();
-  table->Dealer = 3;
+  HandOf(table).Dealer = 3;
   Blinds(1, 2, 10, 20);
   script["Ann"] = {{"Call", ""}};
   script["Bob"] = {{"Check", ""}};
-  EXPECT_EQ(table->BettingRound(), 2);
+  EXPECT_EQ(HandOf(table).BettingRound(), 2);
   EXPECT_FALSE(cy->HoldsCards());
   EXPECT_NE(History().find("Cy folds"), std::string::npos);
 }
@@ -265,11 +268,11 @@ TEST_F(TourneyBettingTest, SittingOutPlayerWithChipsIsFolded) {
 TEST_F(TourneyBettingTest, FoldAndShowWhenTheHandIsDecided) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
-  table->Dealer = 1;
+  HandOf(table).Dealer = 1;
   Blinds(1, 2, 10, 20);
   script["Ann"] = {{"Fold", "ud"}};
   // Heads-up facing the big blind: folding decides the hand, so showing is allowed.
-  table->BettingRound();
+  HandOf(table).BettingRound();
   EXPECT_NE(History().find("Ann folds and shows"), std::string::npos) << History();
 }
 
@@ -277,12 +280,12 @@ TEST_F(TourneyBettingTest, AntesWithAShortStack) {
   Seat("Ann", 1, 4);
   Seat("Bob", 2, 100);
   Seat("Cy", 3, 100);
-  table->Ante = 10;
+  HandOf(table).Ante = 10;
   const int64_t before = AllChips();
-  table->PostAntes();
+  HandOf(table).PostAntes();
   EXPECT_EQ(AllChips(), before);
-  EXPECT_EQ(table->Pot[1], 12) << "Ann's ante size from everyone";
-  EXPECT_EQ(table->Pot[2], 12);
+  EXPECT_EQ(HandOf(table).Pot[1], 12) << "Ann's ante size from everyone";
+  EXPECT_EQ(HandOf(table).Pot[2], 12);
   EXPECT_NE(History().find("Ann posts ante 4 (All-in)"), std::string::npos);
   EXPECT_EQ(rec.Lines("ActionChips")[0].find("\"Sound\":\"Bet\"") != std::string::npos, true);
   EXPECT_NE(rec.Lines("ActionChips")[1].find("\"Sound\":\"\""), std::string::npos);
@@ -296,11 +299,11 @@ TEST_F(TourneyBettingTest, AntesWithAShortStack) {
   b.Chips = 100;
   t2->AssignSeat(1, &a);
   t2->AssignSeat(2, &b);
-  t2->Ante = 10;
-  t2->PostAntes();
-  EXPECT_EQ(t2->Pot[1], 8);
+  HandOf(t2).Ante = 10;
+  HandOf(t2).PostAntes();
+  EXPECT_EQ(HandOf(t2).Pot[1], 8);
   EXPECT_EQ(b.Chips, 96);
-  EXPECT_NE(t2->HHCacheText().find("B refunded"), std::string::npos);
+  EXPECT_NE(HandOf(t2).HHCacheText().find("B refunded"), std::string::npos);
 }
 
 }  // namespace
@@ -352,7 +355,7 @@ class TourneyHandTest : public TourneyBettingTest {
   // Plays hands of game until one player is left (or the hand limit); answers hands played.
   int PlayOut(const std::string& game, int players, int64_t chips, int maxHands, uint32_t seed) {
     tourney->SetGameType(game);
-    table->NewGameType(game);
+    HandOf(table).NewGameType(game);
     {
       WriteGuard g(tourney->Lock());
       tourney->SmallBlinds = {10, 20, 40, 80, 150, 300, 600};
@@ -405,7 +408,7 @@ class TourneyHandTest : public TourneyBettingTest {
       }
       EXPECT_EQ(sum, total) << game << " hand " << hands;
       if (sum != total) break;
-      if (tourney->PlayersRemaining() <= 1 && table->GetPlayerCount() == 0) break;
+      if (tourney->PlayersRemaining() <= 1 && HandOf(table).GetPlayerCount() == 0) break;
     }
     return hands;
   }
@@ -432,7 +435,7 @@ TEST_F(TourneyHandTest, EveryFamilyPlaysToOneWinnerWithChipsConserved) {
       EXPECT_FALSE(field.winner.empty());
       EXPECT_EQ(field.busted.size(), 5u);
     }
-    EXPECT_FALSE(table->HHCacheText().empty());
+    EXPECT_FALSE(HandOf(table).HHCacheText().empty());
   }
 }
 
@@ -440,7 +443,7 @@ TEST_F(TourneyHandTest, HandNumberAndFirstHandLine) {
   PlayOut("No Limit Hold'em", 3, 1500, 1, 3);
   const std::string hand = table->GetHandNumber();
   EXPECT_EQ(hand.substr(hand.find('-')), "-1");
-  const std::string cache = table->HHCacheText();
+  const std::string cache = HandOf(table).HHCacheText();
   const size_t starting = cache.find("Starting tournament");
   const size_t header = cache.find("Hand #" + hand);
   ASSERT_NE(starting, std::string::npos);
@@ -450,10 +453,11 @@ TEST_F(TourneyHandTest, HandNumberAndFirstHandLine) {
 
 TEST_F(TourneyHandTest, HeadsUpButtonPostsTheSmallBlind) {
   PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
-  const std::string cache = table->HHCacheText();
-  const std::string button = table->Seat[static_cast<size_t>(table->Dealer)]
-                                 ? table->Seat[static_cast<size_t>(table->Dealer)]->Player
-                                 : "";
+  const std::string cache = HandOf(table).HHCacheText();
+  const std::string button =
+      HandOf(table).Seat[static_cast<size_t>(HandOf(table).Dealer)]
+          ? HandOf(table).Seat[static_cast<size_t>(HandOf(table).Dealer)]->Player
+          : "";
   ASSERT_FALSE(button.empty());
   EXPECT_NE(cache.find(button + " has the dealer button"), std::string::npos);
   EXPECT_NE(cache.find(button + " posts small blind"), std::string::npos) << cache;
@@ -467,8 +471,8 @@ TEST_F(TourneyHandTest, MovedPlayerPlaysAfterTheButton) {
   Seat("B", 3, 1500);
   c->Moved = true;
   PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
-  const std::string cache = table->HHCacheText();
-  EXPECT_EQ(table->Dealer, 1);
+  const std::string cache = HandOf(table).HHCacheText();
+  EXPECT_EQ(HandOf(table).Dealer, 1);
   EXPECT_NE(cache.find("C plays after the button"), std::string::npos) << cache;
   EXPECT_EQ(cache.find("C posts"), std::string::npos);
   EXPECT_NE(cache.find("A posts small blind"), std::string::npos);
@@ -493,15 +497,15 @@ TEST_F(TourneyHandTest, AWalkToAnAwayBigBlind) {
     table->QueueAdd(c);
   };
   table->PlayHand();
-  const std::string cache = table->HHCacheText();
-  ASSERT_EQ(table->Dealer, 1) << cache;
+  const std::string cache = HandOf(table).HHCacheText();
+  ASSERT_EQ(HandOf(table).Dealer, 1) << cache;
   EXPECT_NE(cache.find("A posts small blind 10"), std::string::npos) << cache;
   EXPECT_NE(cache.find("A folds"), std::string::npos) << cache;
   EXPECT_EQ(cache.find("B folds"), std::string::npos) << cache;
   EXPECT_NE(cache.find("B refunded 10"), std::string::npos) << cache;
   EXPECT_NE(cache.find("B wins Pot (20)"), std::string::npos) << cache;
   EXPECT_EQ(cache.find("A refunded"), std::string::npos) << cache;
-  EXPECT_EQ(table->Seat[1]->Chips, 1490);
+  EXPECT_EQ(HandOf(table).Seat[1]->Chips, 1490);
   EXPECT_EQ(b->Chips, 1510);
   for (const std::string& p : prompts) EXPECT_NE(p, "B:Muck") << "no show offer to an away player";
 }
@@ -513,7 +517,7 @@ TEST_F(TourneyHandTest, TheLastPlayerAloneAtHisTableIsPlacedThere) {
   table->PlayHand();
   EXPECT_EQ(field.winner, "P1");
   EXPECT_EQ(tourney->GameStatus(), tsResetting);
-  EXPECT_EQ(table->GetPlayerCount(), 0);
+  EXPECT_EQ(HandOf(table).GetPlayerCount(), 0);
 }
 
 TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {
@@ -521,9 +525,9 @@ TEST_F(TourneyHandTest, ButtonSkipsAMovedPlayer) {
   Seat("B", 2, 1500);
   TTourneyPlayer* c = Seat("C", 3, 1500);
   c->Moved = true;
-  table->Dealer = 2;  // the next seat's player has just arrived
+  HandOf(table).Dealer = 2;  // the next seat's player has just arrived
   PlayOut("No Limit Hold'em", 0, 1500, 1, 9);
-  EXPECT_EQ(table->Dealer, 1);
+  EXPECT_EQ(HandOf(table).Dealer, 1);
 }
 
 }  // namespace
@@ -543,8 +547,8 @@ TEST_F(TourneyHandTest, AutoChopEndsTheRunAfterTheHand) {
     PlayOut("No Limit Hold'em", 3, 1500, 1, seed);
     if (!field.busted.empty()) continue;
     EXPECT_EQ(field.chopped.size(), 3u);
-    EXPECT_EQ(table->GetPlayerCount(), 0);
-    EXPECT_NE(table->HHCacheText().find("Auto chop activated"), std::string::npos);
+    EXPECT_EQ(HandOf(table).GetPlayerCount(), 0);
+    EXPECT_NE(HandOf(table).HHCacheText().find("Auto chop activated"), std::string::npos);
     for (const auto& p : tourney->FinishedList) {
       EXPECT_EQ(p->KO, p->Player);
       EXPECT_EQ(p->LastChips, p->Chips);
@@ -582,8 +586,8 @@ TEST_F(TourneyHandTest, AcceptedVoteEndsTheRunBeforeTheHand) {
   rec.Listener = nullptr;
   EXPECT_TRUE(tourney->ICMChopAccepted());
   EXPECT_EQ(field.chopped.size(), 3u);
-  EXPECT_EQ(table->GetPlayerCount(), 0);
-  EXPECT_EQ(table->HandCount, 0);  // no hand was dealt
+  EXPECT_EQ(HandOf(table).GetPlayerCount(), 0);
+  EXPECT_EQ(HandOf(table).HandCount, 0);  // no hand was dealt
   EXPECT_EQ(tourney->GameStatus(), tsPlaying);
   Currency shares = 0;
   for (const auto& p : tourney->FinishedList) shares += p->ICMShare;
@@ -617,17 +621,17 @@ TEST_F(TourneyHandTest, ShootoutTableAnnouncesItsRoundWinnerOnce) {
     }
     table->PlayHand();
     table->PlayHand();
-    EXPECT_EQ(table->HandCount, 0);
+    EXPECT_EQ(HandOf(table).HandCount, 0);
     if (shootout) {
-      EXPECT_EQ(table->RoundWinner, 3);
-      EXPECT_EQ(table->HHCacheText(), line + "\r\n\r\n") << "once, then a blank line";
+      EXPECT_EQ(HandOf(table).RoundWinner, 3);
+      EXPECT_EQ(HandOf(table).HHCacheText(), line + "\r\n\r\n") << "once, then a blank line";
       EXPECT_EQ(rec.Lines("History").size(), 2u);
       ASSERT_EQ(rec.Lines("Chat").size(), 1u);
       EXPECT_NE(rec.Lines("Chat")[0].find(line), std::string::npos);
       EXPECT_EQ(notices.calls, 1) << "the round call waits for the next pass";
     } else {
-      EXPECT_EQ(table->RoundWinner, 0);
-      EXPECT_EQ(table->HHCacheText(), "");
+      EXPECT_EQ(HandOf(table).RoundWinner, 0);
+      EXPECT_EQ(HandOf(table).HHCacheText(), "");
       EXPECT_EQ(notices.calls, 2);
     }
   }
@@ -644,9 +648,9 @@ TEST_F(TourneyHandTest, ShootoutTableWithTwoPlayersNamesNoWinner) {
     tourney->PlayerList.push_back(std::move(other));
   }
   PlayOut("No Limit Hold'em", 2, 1500, 1, 5);
-  EXPECT_EQ(table->HandCount, 1);
-  EXPECT_EQ(table->RoundWinner, 0);
-  EXPECT_EQ(table->HHCacheText().find("wins shootout table"), std::string::npos);
+  EXPECT_EQ(HandOf(table).HandCount, 1);
+  EXPECT_EQ(HandOf(table).RoundWinner, 0);
+  EXPECT_EQ(HandOf(table).HHCacheText().find("wins shootout table"), std::string::npos);
 }
 
 }  // namespace zr::test

@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
+#include "support/TourneyTableTestAccess.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyCrashLists.h"
 #include "tournaments/TourneyDirector.h"
@@ -54,7 +55,7 @@ class TourneyPotsTest : public TournamentTest {
   }
   void Game(const std::string& g) {
     tourney->SetGameType(g);
-    table->NewGameType(g);
+    HandOf(table).NewGameType(g);
   }
   TTourneyPlayer* Seat(const std::string& name, int seat, std::initializer_list<const char*> cards,
                        int pots, int64_t chips = 100) {
@@ -75,19 +76,19 @@ class TourneyPotsTest : public TournamentTest {
   }
   void Board(std::initializer_list<const char*> cards) {
     size_t i = 0;
-    for (const char* c : cards) table->Board[i++] = C(c);
+    for (const char* c : cards) HandOf(table).Board[i++] = C(c);
   }
   std::string Award() {
     std::array<bool, kTrnyMaxSeats + 1> won{};
     std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1> wonPot{};
     int64_t total = 0;
-    EXPECT_TRUE(table->AwardPots(won, wonPot, total));
+    EXPECT_TRUE(HandOf(table).AwardPots(won, wonPot, total));
     won_ = won;
     wonPot_ = wonPot;
     total_ = total;
-    return table->HHCacheText();
+    return HandOf(table).HHCacheText();
   }
-  void Finish() { table->FinishHand(won_, wonPot_, total_, table->GetPlayerCount()); }
+  void Finish() { HandOf(table).FinishHand(won_, wonPot_, total_, HandOf(table).GetPlayerCount()); }
 
   VirtualClock clock_;
   RecordingPlayerServices rec;
@@ -110,10 +111,10 @@ TEST_F(TourneyPotsTest, ThreePotsFromTheLastSidePotDown) {
   TTourneyPlayer* b = Seat("Bob", 2, {"Qh", "Qd"}, 2, 0);
   TTourneyPlayer* c = Seat("Cy", 3, {"3h", "3d"}, 3, 100);
   TTourneyPlayer* d = Seat("Di", 4, {"4h", "5d"}, 3, 100);
-  table->NPot = 3;
-  table->Pot[1] = 40;
-  table->Pot[2] = 30;
-  table->Pot[3] = 20;
+  HandOf(table).NPot = 3;
+  HandOf(table).Pot[1] = 40;
+  HandOf(table).Pot[2] = 30;
+  HandOf(table).Pot[3] = 20;
   const std::string h = Award();
   EXPECT_EQ(a->Chips, 40);
   EXPECT_EQ(b->Chips, 30);
@@ -135,7 +136,7 @@ TEST_F(TourneyPotsTest, HiLoWithoutALowGoesWholeToHigh) {
   Board({"Kc", "Qd", "Jh", "9c", "9s"});
   TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Td", "2c", "3c"}, 1, 0);
   TTourneyPlayer* b = Seat("Bob", 2, {"4h", "5d", "6c", "7c"}, 1, 0);
-  table->Pot[1] = 101;
+  HandOf(table).Pot[1] = 101;
   const std::string h = Award();
   EXPECT_EQ(a->Chips, 101);
   EXPECT_EQ(b->Chips, 0);
@@ -147,7 +148,7 @@ TEST_F(TourneyPotsTest, HiLoOddChipGoesHigh) {
   Board({"2c", "4d", "7h", "Kc", "Ks"});
   TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Kd", "Qc", "Jc"}, 1, 0);  // trip kings, no low
   TTourneyPlayer* b = Seat("Bob", 2, {"3h", "5d", "9c", "Tc"}, 1, 0);  // 7-5-4-3-2 low
-  table->Pot[1] = 101;
+  HandOf(table).Pot[1] = 101;
   Award();
   EXPECT_EQ(a->Chips, 51);
   EXPECT_EQ(b->Chips, 50);
@@ -171,9 +172,9 @@ TEST_F(TourneyPotsTest, SplitOddChipsStartAfterTheButtonOrAtTheBringIn) {
     TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "3d"}, 1, 0);
     TTourneyPlayer* d = Seat("Di", 4, {"As", "3c"}, 1, 0);
     Seat("Fox", 5, {"4h", "5d"}, 1, 0);
-    table->Dealer = c.dealer;
-    table->BringInPos = c.bringIn;
-    table->Pot[1] = 41;
+    HandOf(table).Dealer = c.dealer;
+    HandOf(table).BringInPos = c.bringIn;
+    HandOf(table).Pot[1] = 41;
     const std::string h = Award();
     EXPECT_EQ(b->Chips, c.seat2);
     EXPECT_EQ(d->Chips, c.seat4);
@@ -185,8 +186,8 @@ TEST_F(TourneyPotsTest, StudOddChipStartsAtTheBringInSeat) {
   Game("Limit Stud");
   TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "3d", "9c", "Tc", "2h", "5s", "7d"}, 1, 0);
   TTourneyPlayer* d = Seat("Di", 4, {"As", "3c", "9d", "Th", "2s", "5h", "7c"}, 1, 0);
-  table->BringInPos = 4;
-  table->Pot[1] = 41;
+  HandOf(table).BringInPos = 4;
+  HandOf(table).Pot[1] = 41;
   Award();
   EXPECT_EQ(d->Chips, 21);
   EXPECT_EQ(b->Chips, 20);
@@ -196,7 +197,7 @@ TEST_F(TourneyPotsTest, RazzIsWonOnLowValuesWithPlainPotNames) {
   Game("Limit Razz");
   TTourneyPlayer* b = Seat("Bob", 2, {"Ah", "2d", "3c", "4c", "6h", "Ks", "Kd"}, 1, 0);
   TTourneyPlayer* d = Seat("Di", 4, {"Qs", "Jc", "9d", "8h", "7s", "6c", "5c"}, 1, 0);
-  table->Pot[1] = 60;
+  HandOf(table).Pot[1] = 60;
   const std::string h = Award();
   EXPECT_EQ(b->Chips, 60);
   EXPECT_EQ(d->Chips, 0);
@@ -215,7 +216,7 @@ TEST_F(TourneyPotsTest, KnockoutCreditAndResignation) {
   a->LastPosition = 6;
   b->LastPosition = 2;
   c->LastPosition = 5;
-  table->Pot[1] = 60;
+  HandOf(table).Pot[1] = 60;
   Award();
   Finish();
   ASSERT_EQ(ko.ko.size(), 2u);
@@ -224,7 +225,7 @@ TEST_F(TourneyPotsTest, KnockoutCreditAndResignation) {
   EXPECT_EQ(r->Chips, 0);
   EXPECT_TRUE(table->SeatEmpty(1));
   EXPECT_TRUE(table->SeatEmpty(4));
-  EXPECT_NE(table->HHCacheText().find("Res resigned from tournament"), std::string::npos);
+  EXPECT_NE(HandOf(table).HHCacheText().find("Res resigned from tournament"), std::string::npos);
   EXPECT_EQ(b->Chips + c->Chips, 260);
 }
 
@@ -239,10 +240,10 @@ TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
   a->Summary.ShowCards = "[?? ??";
   b->Summary.Cards = "[4h 5d";
   b->Summary.ShowCards = "[?? ??";
-  table->Pot[1] = 200;
+  HandOf(table).Pot[1] = 200;
   Award();
   Finish();
-  const std::string h = table->HHCacheText();
+  const std::string h = HandOf(table).HHCacheText();
   EXPECT_NE(h.find("Seat 1: Ann (+100) [Ah Ad] Showdown with"), std::string::npos) << h;
   EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
 }
@@ -255,18 +256,18 @@ TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToItsContributors) {
   TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);  // all in for the main pot
   TTourneyPlayer* b = Seat("Bob", 2, {}, 2, 50);            // folded after filling pot 2
   TTourneyPlayer* c = Seat("Cy", 3, {}, 2, 50);
-  table->NPot = 2;
-  table->Pot[1] = 30;
-  table->Pot[2] = 40;
-  table->PotIn[1][1] = table->PotIn[2][1] = table->PotIn[3][1] = 10;
-  table->PotIn[2][2] = 30;
-  table->PotIn[3][2] = 10;
-  table->BBPos = 3;
+  HandOf(table).NPot = 2;
+  HandOf(table).Pot[1] = 30;
+  HandOf(table).Pot[2] = 40;
+  HandOf(table).PotIn[1][1] = HandOf(table).PotIn[2][1] = HandOf(table).PotIn[3][1] = 10;
+  HandOf(table).PotIn[2][2] = 30;
+  HandOf(table).PotIn[3][2] = 10;
+  HandOf(table).BBPos = 3;
   const std::string h = Award();
   EXPECT_EQ(a->Chips, 30);
   EXPECT_EQ(b->Chips, 80);
   EXPECT_EQ(c->Chips, 60);
-  EXPECT_EQ(table->Pot[2], 0);
+  EXPECT_EQ(HandOf(table).Pot[2], 0);
   EXPECT_NE(h.find("Bob refunded 30"), std::string::npos) << h;
   EXPECT_NE(h.find("Cy refunded 10"), std::string::npos) << h;
 }
@@ -307,7 +308,7 @@ TEST_F(TourneyPotsTest, BountyMatrix) {
     out->OwnBounty = c.own;
     out->KO = c.ownKnockout ? "Out" : "Win";
     const Currency house = HouseAccounts().TourneyBalance();
-    table->AwardBounties({out});
+    HandOf(table).AwardBounties({out});
     const TTourneyPlayer* credited = c.ownKnockout ? out : w;
     EXPECT_EQ(credited->KOCount, 1);
     if (!c.ownKnockout) {
@@ -319,7 +320,7 @@ TEST_F(TourneyPotsTest, BountyMatrix) {
     const Currency paidTo = c.ownKnockout ? outAcct->Balance() : winAcct->Balance();
     EXPECT_EQ(paidTo, c.bounty == 0 ? 0 : c.cash);
     EXPECT_EQ(HouseAccounts().TourneyBalance() - house, c.bounty == 0 ? 0 : -c.cash);
-    const bool line = table->HHCacheText().find("bounty") != std::string::npos;
+    const bool line = HandOf(table).HHCacheText().find("bounty") != std::string::npos;
     EXPECT_EQ(line, c.bounty != 0);
   }
 }
@@ -415,9 +416,9 @@ TEST_F(TourneyPotsTest, EveryMoneyStepLeavesTheCrashListPayable) {
     if (c.chop) {
       table->ClearSeat(1);
       table->ClearSeat(2);
-      table->FinishChopped({w, out});
+      HandOf(table).FinishChopped({w, out});
     } else {
-      table->Pot[1] = 200;
+      HandOf(table).Pot[1] = 200;
       Award();
       Finish();
     }
@@ -444,9 +445,9 @@ TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {
     out->KO = "[resigned]";
     HouseAccounts().SetTourneyBalance(out->OwnBounty, "test");
     const Currency master = HouseAccounts().MasterBalance();
-    table->AwardBounties({out});
-    EXPECT_NE(table->HHCacheText().find("[resigned] wins"), std::string::npos)
-        << table->HHCacheText();
+    HandOf(table).AwardBounties({out});
+    EXPECT_NE(HandOf(table).HHCacheText().find("[resigned] wins"), std::string::npos)
+        << HandOf(table).HHCacheText();
     EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
     EXPECT_EQ(HouseAccounts().MasterBalance(), master + out->OwnBounty);
     table->ClearSeat(2);
@@ -472,11 +473,11 @@ TEST_F(TourneyPotsTest, LevelMinimumsPerFamily) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);
     Game(c.game);
-    table->LoadLevel();
-    EXPECT_EQ(table->SmallBlind, c.sb);
-    EXPECT_EQ(table->BigBlind, c.bb);
-    EXPECT_EQ(table->Ante, c.ante);
-    EXPECT_EQ(table->BringIn, c.bringIn);
+    HandOf(table).LoadLevel();
+    EXPECT_EQ(HandOf(table).SmallBlind, c.sb);
+    EXPECT_EQ(HandOf(table).BigBlind, c.bb);
+    EXPECT_EQ(HandOf(table).Ante, c.ante);
+    EXPECT_EQ(HandOf(table).BringIn, c.bringIn);
   }
 }
 

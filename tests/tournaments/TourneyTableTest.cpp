@@ -19,6 +19,7 @@
 #include "support/GameNames.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/SettingOverride.h"
+#include "support/TourneyTableTestAccess.h"
 #include "tablecore/HandHistoryFile.h"
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyRequests.h"
@@ -95,7 +96,7 @@ class TourneyTableTest : public TournamentTest {
     c.Checked = checked;
     c.Box = box;
     table->QueueAdd(c);
-    while (table->ProcessCommand()) {
+    while (HandOf(table).ProcessCommand()) {
     }
   }
 
@@ -163,7 +164,7 @@ TEST_F(TourneyTableTest, EveryGameNameGivesTheTableItsFlagsAndWords) {
     EXPECT_EQ(f.IsCourchevel, g.Has('c'));
     EXPECT_EQ(f.IsLimitGame, g.Has('l'));
     EXPECT_EQ(omaha, g.Has('o') ? g.holeCards : -1);
-    table->NewGameType(g.name);
+    HandOf(table).NewGameType(g.name);
     EXPECT_EQ(table->ShortType(), g.shortType);
     EXPECT_EQ(table->ShortLimit(), g.shortLimit);
   }
@@ -183,7 +184,7 @@ TEST_F(TourneyTableTest, ShortWordsFollowTheCurrentGame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game);
-    table->NewGameType(c.game);
+    HandOf(table).NewGameType(c.game);
     EXPECT_EQ(table->ShortType(), c.type);
     EXPECT_EQ(table->ShortLimit(), c.limit);
   }
@@ -191,31 +192,31 @@ TEST_F(TourneyTableTest, ShortWordsFollowTheCurrentGame) {
 
 TEST_F(TourneyTableTest, NewTableStartsResetWithTheTournamentsGame) {
   EXPECT_EQ(table->GetTableID(), "Cup - Table 2");
-  EXPECT_EQ(table->Seats, 6);
-  EXPECT_EQ(table->Dealer, 6) << "the first button move starts at seat 1";
+  EXPECT_EQ(HandOf(table).Seats, 6);
+  EXPECT_EQ(HandOf(table).Dealer, 6) << "the first button move starts at seat 1";
   EXPECT_EQ(table->GetCurrentGame(), "No Limit Hold'em");
-  EXPECT_TRUE(table->IsHoldem);
-  EXPECT_EQ(table->Deck[0], 1);
-  EXPECT_EQ(table->Deck6[0], 17);
+  EXPECT_TRUE(HandOf(table).IsHoldem);
+  EXPECT_EQ(HandOf(table).Deck[0], 1);
+  EXPECT_EQ(HandOf(table).Deck6[0], 17);
 }
 
 TEST_F(TourneyTableTest, StakesBannerAndHistoryStakes) {
-  table->BigBlind = 20;
-  table->SmallBlind = 10;
-  table->Ante = 5;
-  table->NewGameType("Limit Hold'em");
-  EXPECT_EQ(table->GetHHStakes(0), "Stakes 20/40 Ante 5");
+  HandOf(table).BigBlind = 20;
+  HandOf(table).SmallBlind = 10;
+  HandOf(table).Ante = 5;
+  HandOf(table).NewGameType("Limit Hold'em");
+  EXPECT_EQ(HandOf(table).GetHHStakes(0), "Stakes 20/40 Ante 5");
   EXPECT_EQ(table->GetStakesBanner(), "20/40/5");
-  table->NewGameType("No Limit 6+Hold'em");
-  table->Ante = 3;
-  EXPECT_EQ(table->GetHHStakes(0), "Blinds 0/0 Ante 3");
-  table->NewGameType("No Limit Hold'em");
-  table->Ante = 0;
-  EXPECT_EQ(table->GetHHStakes(0), "Blinds " + FormatAmount(10 * kCurrencyUnit) + "/" +
-                                        FormatAmount(20 * kCurrencyUnit));
+  HandOf(table).NewGameType("No Limit 6+Hold'em");
+  HandOf(table).Ante = 3;
+  EXPECT_EQ(HandOf(table).GetHHStakes(0), "Blinds 0/0 Ante 3");
+  HandOf(table).NewGameType("No Limit Hold'em");
+  HandOf(table).Ante = 0;
+  EXPECT_EQ(HandOf(table).GetHHStakes(0),
+            "Blinds " + FormatAmount(10 * kCurrencyUnit) + "/" + FormatAmount(20 * kCurrencyUnit));
   EXPECT_EQ(table->GetStakesBanner(), "10/20");
-  EXPECT_EQ(table->GetTableHHID(0), "Cup - Table 2");
-  table->BigBlind = table->SmallBlind = 0;
+  EXPECT_EQ(HandOf(table).GetTableHHID(0), "Cup - Table 2");
+  HandOf(table).BigBlind = HandOf(table).SmallBlind = 0;
   EXPECT_EQ(table->GetStakesBanner(), "");
 }
 
@@ -229,17 +230,17 @@ TEST_F(TourneyTableTest, QueuedPlayersCountOnlyWhenAskedAndTakeSeatsFromUTG) {
   table->AddNewPlayer(cy);
   EXPECT_EQ(table->Players(true), 2);
   EXPECT_EQ(table->Players(false), 3);
-  EXPECT_TRUE(table->HasQueuedPlayers());
+  EXPECT_TRUE(HandOf(table).HasQueuedPlayers());
 
-  table->UTGPos = 5;
-  EXPECT_TRUE(table->SeatQueuedPlayer());
+  HandOf(table).UTGPos = 5;
+  EXPECT_TRUE(HandOf(table).SeatQueuedPlayer());
   EXPECT_EQ(cy->SeatNum, 5) << "first empty seat going round from UTGPos";
   EXPECT_TRUE(cy->Moved);
   EXPECT_TRUE(table->IsSeated("cy")) << "letter case ignored";
   EXPECT_EQ(rec.Lines("Chat").size(), 1u);
   EXPECT_NE(rec.Lines("Chat")[0].find("Cy moved from Table 3"), std::string::npos);
   EXPECT_EQ(rec.Lines("LoadTable", "@Cy").size(), 1u);
-  EXPECT_NE(table->HHCacheText().find("Cy moved from Table 3"), std::string::npos);
+  EXPECT_NE(HandOf(table).HHCacheText().find("Cy moved from Table 3"), std::string::npos);
 }
 
 TEST_F(TourneyTableTest, ArrivalsAreAnnouncedByWhereTheyCameFrom) {
@@ -248,9 +249,9 @@ TEST_F(TourneyTableTest, ArrivalsAreAnnouncedByWhereTheyCameFrom) {
   TTourneyPlayer* re = Player("Re", 0);
   table->AddNewPlayer(late);
   table->AddNewPlayer(re);
-  while (table->SeatQueuedPlayer()) {
+  while (HandOf(table).SeatQueuedPlayer()) {
   }
-  const std::string cache = table->HHCacheText();
+  const std::string cache = HandOf(table).HHCacheText();
   EXPECT_NE(cache.find("Late joins table via late registration"), std::string::npos);
   EXPECT_NE(cache.find("Re joins table via re-entry"), std::string::npos);
 }
@@ -259,11 +260,11 @@ TEST_F(TourneyTableTest, AFullTableKeepsThePlayerQueued) {
   for (int s = 1; s <= 6; ++s) Player("P" + std::to_string(s), s);
   TTourneyPlayer* extra = Player("Extra", 0);
   table->AddNewPlayer(extra);
-  EXPECT_FALSE(table->SeatQueuedPlayer());
-  EXPECT_TRUE(table->HasQueuedPlayers());
+  EXPECT_FALSE(HandOf(table).SeatQueuedPlayer());
+  EXPECT_TRUE(HandOf(table).HasQueuedPlayers());
   EXPECT_EQ(table->Players(false), 7);
   table->ClearSeat(4);
-  EXPECT_TRUE(table->SeatQueuedPlayer());
+  EXPECT_TRUE(HandOf(table).SeatQueuedPlayer());
   EXPECT_EQ(extra->SeatNum, 4);
 }
 
@@ -271,7 +272,7 @@ TEST_F(TourneyTableTest, PlayerListGoesRoundFromUTGAndNoShowsInSeatOrder) {
   TTourneyPlayer* a = Player("A", 1);
   TTourneyPlayer* b = Player("B", 3);
   TTourneyPlayer* c = Player("C", 5);
-  table->UTGPos = 4;
+  HandOf(table).UTGPos = 4;
   EXPECT_EQ(table->GetPlayerList(), (std::vector<TTourneyPlayer*>{c, a, b}));
   a->NoShow = false;
   EXPECT_EQ(table->GetNoShowList(), (std::vector<TTourneyPlayer*>{b, c}));
@@ -347,14 +348,14 @@ TEST_F(TourneyTableTest, SitOutAndFlagCommands) {
 TEST_F(TourneyTableTest, ReconnectResendsCardsAndState) {
   TTourneyPlayer* p = Player("Ann", 1);
   p->Cards = {5, 9, 0, 0, 0, 0, 0};
-  table->Turn = 1;
+  HandOf(table).Turn = 1;
   Command("Reconnect", "Ann");
   ASSERT_EQ(rec.Lines("ECards", "@Ann").size(), 1u);
   EXPECT_NE(rec.Lines("ECards", "@Ann")[0].find("\"Card1\":5,\"Card2\":9"), std::string::npos);
   EXPECT_TRUE(p->Reconnect);
 
   rec.Clear();
-  table->NewGameType("Limit Stud");
+  HandOf(table).NewGameType("Limit Stud");
   p->Cards = {5, 9, 13, 17, 21, 25, 29};
   p->SitoutStart = Now();
   p->Reconnect = false;
@@ -431,7 +432,7 @@ TEST_F(TourneyTableTest, RebuyMatrix) {
     const int savesBefore = director.crashSaves;
 
     Command("Rebuy", name);
-    table->ProcessRebuy();
+    HandOf(table).ProcessRebuy();
 
     EXPECT_EQ(p->Chips, c.chipsAfter);
     EXPECT_EQ(acct->Balance(), c.balanceAfter * kCurrencyUnit);
@@ -448,7 +449,7 @@ TEST_F(TourneyTableTest, RebuyMatrix) {
     else
       EXPECT_EQ(Messages(name), "");
     if (paid) {
-      EXPECT_NE(table->HHCacheText().find(name + " rebuys"), std::string::npos);
+      EXPECT_NE(HandOf(table).HHCacheText().find(name + " rebuys"), std::string::npos);
       EXPECT_EQ(rec.Lines("ActionChips").size(), 1u);
     }
     table->ClearSeat(1);
@@ -460,7 +461,7 @@ TEST_F(TourneyTableTest, RebuyRefusedByTheTournamentIsRefundedWithItsSource) {
   Player("Ann", 1, 0);
   director.periodOpen = false;
   Command("Rebuy", "Ann");
-  table->ProcessRebuy();
+  HandOf(table).ProcessRebuy();
   bool refund = false;
   for (const Tx& t : Transactions())
     if (t.player == "Ann" && t.source == "Rebuy refund at Cup") refund = true;
@@ -471,7 +472,7 @@ TEST_F(TourneyTableTest, RebuyRefusedByTheTournamentIsRefundedWithItsSource) {
 TEST_F(TourneyTableTest, RebuyWithoutAnAccountDoesNothing) {
   TTourneyPlayer* p = Player("Ghost", 1, 0);
   Command("Rebuy", "Ghost");
-  table->ProcessRebuy();
+  HandOf(table).ProcessRebuy();
   EXPECT_EQ(p->Chips, 0);
   EXPECT_EQ(rec.Records().size(), 0u);
 }
@@ -481,7 +482,7 @@ TEST_F(TourneyTableTest, RebuyInTheSecondaryCurrency) {
   auto acct = AddAccount("Ann", 0, 50 * kCurrencyUnit);
   TTourneyPlayer* p = Player("Ann", 1, 0);
   Command("Rebuy", "Ann");
-  table->ProcessRebuy();
+  HandOf(table).ProcessRebuy();
   EXPECT_EQ(p->Chips, 1500);
   EXPECT_EQ(acct->Balance2(), 39 * kCurrencyUnit);
   EXPECT_EQ(HouseAccounts().TourneyBalance2(), 10 * kCurrencyUnit);
@@ -494,7 +495,7 @@ TEST_F(TourneyTableTest, NegativeBalanceSettingLetsARebuyThrough) {
   auto acct = AddAccount("Ann", 5 * kCurrencyUnit);
   TTourneyPlayer* p = Player("Ann", 1, 0);
   Command("Rebuy", "Ann");
-  table->ProcessRebuy();
+  HandOf(table).ProcessRebuy();
   EXPECT_EQ(p->Chips, 1500);
   EXPECT_EQ(acct->Balance(), -6 * kCurrencyUnit);
 }
@@ -503,27 +504,27 @@ TEST_F(TourneyTableTest, AddOnOncePerPlayer) {
   auto acct = AddAccount("Ann", 50 * kCurrencyUnit);
   TTourneyPlayer* p = Player("Ann", 1, 700);
   Command("AddOn", "Ann");
-  table->ProcessAddOn();
+  HandOf(table).ProcessAddOn();
   EXPECT_EQ(p->Chips, 3700);
   EXPECT_EQ(p->AddOnCount, 1);
   EXPECT_EQ(acct->Balance(), 39 * kCurrencyUnit);
-  EXPECT_NE(table->HHCacheText().find("Ann buys add-on"), std::string::npos);
+  EXPECT_NE(HandOf(table).HHCacheText().find("Ann buys add-on"), std::string::npos);
 
   Command("AddOn", "Ann");
-  table->ProcessAddOn();
+  HandOf(table).ProcessAddOn();
   EXPECT_EQ(p->Chips, 3700);
   EXPECT_NE(Messages("Ann").find("one allowed add-on"), std::string::npos);
 
   director.periodOpen = false;
   p->AddOnCount = 0;
   Command("AddOn", "Ann");
-  table->ProcessAddOn();
+  HandOf(table).ProcessAddOn();
   EXPECT_NE(Messages("Ann").find("Add-on period has ended."), std::string::npos);
   EXPECT_EQ(acct->Balance(), 39 * kCurrencyUnit);
 
   tourney->SetAddOnChips(0);
   Command("AddOn", "Ann");
-  table->ProcessAddOn();
+  HandOf(table).ProcessAddOn();
   EXPECT_TRUE(p->AddOn) << "no add-on chips: nothing is served";
 }
 
@@ -550,9 +551,9 @@ TEST_F(TourneyTableTest, MoneyIsConservedAcrossRebuysAndRefusals) {
     director.periodOpen = round != 2;
     Command("Rebuy", "Ann");
     Command("Rebuy", "Bob");
-    table->ProcessRebuy();
-    table->Seat[1]->Chips = 0;
-    table->Seat[2]->Chips = 0;
+    HandOf(table).ProcessRebuy();
+    HandOf(table).Seat[1]->Chips = 0;
+    HandOf(table).Seat[2]->Chips = 0;
     EXPECT_EQ(total(), before);
   }
 }
@@ -570,10 +571,10 @@ TEST_F(TourneyTableTest, HistoryFileEscapesTheNameAndMarksOnlyANewFile) {
   TTourneyTablePtr t = TTourneyTable::Create(odd, 1);
   t->SetHHDate("2026-12-12");
   t->HandHistory("first");
-  t->CloseHHFile();
+  HandOf(t).CloseHHFile();
   t->HandHistory("second");
   t->HandHistory("");
-  t->CloseHHFile();
+  HandOf(t).CloseHHFile();
   const std::string path = Globals().DataFolder() + "HandHistory/HH2026-12-12 A%2FB%3AC - Table 1.txt";
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "first\r\nsecond\r\n\r\n");
@@ -581,7 +582,7 @@ TEST_F(TourneyTableTest, HistoryFileEscapesTheNameAndMarksOnlyANewFile) {
   // The next day goes to a file of its own.
   t->SetHHDate("2026-12-13");
   t->HandHistory("third");
-  t->CloseHHFile();
+  HandOf(t).CloseHHFile();
   EXPECT_EQ(ReadFile(Globals().DataFolder() + "HandHistory/HH2026-12-13 A%2FB%3AC - Table 1.txt"),
             "\xEF\xBB\xBF" "third\r\n");
 }
@@ -601,14 +602,14 @@ TEST_F(TourneyTableTest, HistoryOnAFullDiskKeepsWholeHands) {
             std::string::npos);
   disk.Free();
   t->HandHistory("Hand #2");
-  t->CloseHHFile();
+  HandOf(t).CloseHHFile();
   EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "Hand #1\r\nBob wins 300\r\n\r\nHand #2\r\n");
 }
 
 TEST_F(TourneyTableTest, HistorySaveOffKeepsTheCacheOnly) {
   SettingOverride off(vtHistorySave, "No");
   table->HandHistory("line");
-  EXPECT_EQ(table->HHCacheText(), "line\r\n");
+  EXPECT_EQ(HandOf(table).HHCacheText(), "line\r\n");
   EXPECT_FALSE(std::filesystem::exists(Globals().DataFolder() + "HandHistory"));
 }
 
@@ -616,7 +617,7 @@ TEST_F(TourneyTableTest, MoveAnnouncementIsALineAndAnEmptyLine) {
   TTourneyPlayer* p = Player("Ann", 1);
   p->TableNum = 7;
   table->AnnounceMove(*p);
-  EXPECT_EQ(table->HHCacheText(), "Ann moved to Table 7\r\n\r\n");
+  EXPECT_EQ(HandOf(table).HHCacheText(), "Ann moved to Table 7\r\n\r\n");
   EXPECT_EQ(rec.Lines("History").size(), 2u);
   EXPECT_NE(rec.Lines("Chat")[0].find("Ann moved to Table 7"), std::string::npos);
 }
@@ -660,7 +661,7 @@ TEST_F(TourneyTableTest, TablePacketHidesDownCardsUntilShown) {
   TTourneyPlayer* p = Player("Ann", 1);
   p->Cards = {5, 9, 0, 0, 0, 0, 0};
   p->Bet = 40;
-  table->Pot[1] = 100;
+  HandOf(table).Pot[1] = 100;
   table->SetTablePacket();
   std::string pk = table->GetTablePacket();
   EXPECT_EQ(Line(pk, "Card1").substr(0, 3), "[53");
@@ -672,7 +673,7 @@ TEST_F(TourneyTableTest, TablePacketHidesDownCardsUntilShown) {
   EXPECT_EQ(Line(pk, "Card1").substr(0, 2), "[5");
   EXPECT_EQ(Line(pk, "Card2").substr(0, 2), "[9");
 
-  table->NewGameType("Limit Stud");
+  HandOf(table).NewGameType("Limit Stud");
   p->Show = false;
   p->Cards = {5, 9, 13, 17, 21, 25, 29};
   table->SetTablePacket();
@@ -693,7 +694,7 @@ TEST_F(TourneyTableTest, AwayTimeIsHoursAndMinutes) {
 
 TEST_F(TourneyTableTest, PlayerStatsAlignValuesAndSkipFlopsWithoutFlopHands) {
   TTourneyPlayer* p = Player("Ann", 1);
-  const std::vector<std::string> lines = table->PlayerStatsLines(*p, 0);
+  const std::vector<std::string> lines = HandOf(table).PlayerStatsLines(*p, 0);
   bool flops = false;
   size_t column = std::string::npos;
   for (const std::string& l : lines) {
@@ -718,16 +719,16 @@ TEST_F(TourneyTableTest, PlayerStatsAlignValuesAndSkipFlopsWithoutFlopHands) {
   p->FlopHands = 8;
   p->Flops = 3;
   bool found = false;
-  for (const std::string& l : table->PlayerStatsLines(*p, 0))
+  for (const std::string& l : HandOf(table).PlayerStatsLines(*p, 0))
     if (l.find("Flops seen:") == 0) {
       found = true;
       EXPECT_NE(l.find("3/8 (37.5%)"), std::string::npos) << l;
     }
   EXPECT_TRUE(found);
 
-  table->SendPlayerStats(1);
+  HandOf(table).SendPlayerStats(1);
   ASSERT_EQ(rec.Lines("PlayerStats", "@Ann").size(), 1u);
-  table->SendObserverStats();
+  HandOf(table).SendObserverStats();
   ASSERT_EQ(rec.Lines("ObserverStats").size(), 1u);
   EXPECT_NE(rec.Lines("ObserverStats")[0].find("\"Count\":9"), std::string::npos);
 }
@@ -771,7 +772,7 @@ TEST_F(TourneyTableTest, TheTourneySideFindsRegisteredTables) {
   c.Player = "Ann";
   EXPECT_TRUE(h.QueueTable("Cup - Table 2", c));
   EXPECT_FALSE(h.QueueTable("Cup - Table 9", c));
-  EXPECT_FALSE(table->QueueEmpty());
+  EXPECT_FALSE(HandOf(table).QueueEmpty());
   UnregisterTourneyTable(table);
   EXPECT_FALSE(h.HandNumber("Cup - Table 2", hand));
 }

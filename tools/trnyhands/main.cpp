@@ -98,14 +98,14 @@ class Players : public TNullPlayerServices {
   void SendECards(const std::string& player, const std::string&, const std::string&,
                   const std::string&, const THoleCards& cards, bool) override {
     for (size_t k = 0; k < 6; ++k)
-      if (cards[k] != cdNone && cards[k] != table->Com7) See(cards[k], player);
+      if (cards[k] != cdNone && cards[k] != table->CommonCard()) See(cards[k], player);
   }
   void SendStreet(const std::string&, const std::string&, int street,
                   const TStreetCards& cards) override {
     if (street > 6) return;
     for (size_t s = 0; s < cards.size(); ++s) {
       if (cards[s] == cdNone || cards[s] == cdFaceDown) continue;
-      const TTourneyPlayer* p = s + 1 < table->Seat.size() ? table->Seat[s + 1] : nullptr;
+      const TTourneyPlayer* p = table->SeatPlayer(static_cast<int>(s) + 1);
       See(cards[s], p ? p->Player : "seat" + std::to_string(s + 1));
     }
   }
@@ -237,9 +237,9 @@ int main(int argc, char** argv) {
   long hands = 0;
   bool chipsOk = true;
   while ((o.hands == 0 || hands < o.hands) && t->GameStatus() != tsResetting) {
-    const int before = table->HandCount;
+    const int before = table->HandsDealt();
     table->PlayHand();
-    if (table->HandCount == before) break;  // nothing could be dealt
+    if (table->HandsDealt() == before) break;  // nothing could be dealt
     ++hands;
     if (hands % 20 == 0) t->SetLevel(std::min(15, t->Level() + 1));
     int64_t sum = 0;
