@@ -39,7 +39,7 @@ class RingCommandsTest : public RingTest {
     t_->SetBuyInMax(C(2000));
     t_->SetBuyInDef(C(1200));
     t_->SetSmallestChip(C(1));
-    t_->MinChip = C(1);
+    Engine(t_).MinChip = C(1);
   }
   void TearDown() override {
     t_.reset();
@@ -101,9 +101,9 @@ class RingCommandsTest : public RingTest {
     Request(player, seat, ip.empty() ? "10.0.1." + IntToStr(seat) : ip);
     BuyIn(player, chips);
     t_->ServeQueue();
-    ASSERT_EQ(t_->Seat[static_cast<size_t>(seat)].Chips, chips) << player;
+    ASSERT_EQ(Engine(t_).Seat[static_cast<size_t>(seat)].Chips, chips) << player;
   }
-  TRingGameSeat& S(int seat) { return t_->Seat[static_cast<size_t>(seat)]; }
+  TRingGameSeat& S(int seat) { return Engine(t_).Seat[static_cast<size_t>(seat)]; }
   std::vector<std::string> Messages(const std::string& player) {
     std::vector<std::string> out;
     for (const auto& r : rec_.Records())
@@ -256,7 +256,7 @@ TEST_F(RingCommandsTest, BuyInTable) {
       TRathole r;
       r.Chips = c.rathole;
       r.Expires = Now() + 1.0;
-      t_->RatholeList.emplace_back(p, r);
+      Engine(t_).RatholeList.emplace_back(p, r);
     }
     const Currency ring = Ring();
     rec_.Clear();
@@ -289,8 +289,8 @@ TEST_F(RingCommandsTest, BuyInTable) {
     } else {
       EXPECT_TRUE(msgs.empty());
     }
-    t_->ResetSeat(1);  // the next case starts on an empty table (chips stay with the house)
-    t_->RatholeList.clear();
+    Engine(t_).ResetSeat(1);  // the next case starts on an empty table (chips stay with the house)
+    Engine(t_).RatholeList.clear();
   }
 }
 
@@ -302,7 +302,7 @@ TEST_F(RingCommandsTest, InvitationCarriesTheRatholeBounds) {
   S(1).Chips = C(1500);  // won 500
   Cmd("UnseatPlayer", "Ann");
   t_->ServeQueue();
-  ASSERT_EQ(t_->RatholeList.size(), 1u);
+  ASSERT_EQ(Engine(t_).RatholeList.size(), 1u);
   rec_.Clear();
   Request("Ann", 2);
   t_->ServeQueue();
@@ -315,9 +315,9 @@ TEST_F(RingCommandsTest, InvitationCarriesTheRatholeBounds) {
   // The record expires.
   vc_.Advance(31 * 60 * 1000);
   Currency mn, mx, def;
-  EXPECT_FALSE(t_->RatholeBuyIn("Ann", mn, mx, def));
+  EXPECT_FALSE(Engine(t_).RatholeBuyIn("Ann", mn, mx, def));
   EXPECT_EQ(mn, C(400));
-  EXPECT_TRUE(t_->RatholeList.empty());
+  EXPECT_TRUE(Engine(t_).RatholeList.empty());
 }
 
 TEST_F(RingCommandsTest, LeavingWithTheMinimumLeavesNoRathole) {
@@ -327,7 +327,7 @@ TEST_F(RingCommandsTest, LeavingWithTheMinimumLeavesNoRathole) {
   S(1).Hands = 1;
   Cmd("UnseatPlayer", "Ann");
   t_->ServeQueue();
-  EXPECT_TRUE(t_->RatholeList.empty());
+  EXPECT_TRUE(Engine(t_).RatholeList.empty());
   EXPECT_EQ(Balance("Ann"), C(5000));
 }
 
@@ -343,7 +343,7 @@ TEST_F(RingCommandsTest, LeavingPaysOutOrWaitsForTheHand) {
   EXPECT_EQ(Balance("Ann"), C(4000));
   S(1).Cards[0] = 0;
   const Currency ring = Ring();
-  t_->UnseatPlayer("Ann");
+  Engine(t_).UnseatPlayer("Ann");
   EXPECT_FALSE(S(1).HasPlayer());
   EXPECT_EQ(Balance("Ann"), C(5000));
   EXPECT_EQ(ring - Ring(), C(1000));
@@ -361,19 +361,19 @@ TEST_F(RingCommandsTest, IdleSeatsExpire) {
   S(2).Status = ssSitOut;
   S(2).SitoutStart = Now();
   vc_.Advance(29 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_EQ(S(1).Status.get(), ssReserved);
   vc_.Advance(2 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_EQ(S(1).Status.get(), ssEmpty) << "reservation expired";
   EXPECT_EQ(S(2).Player.get(), "Bob");
 
   t_->SetSitoutRelaxed(true);
   vc_.Advance(5 * 60 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_EQ(S(2).Player.get(), "Bob") << "relaxed while nobody waits";
   t_->SetSitoutRelaxed(false);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_FALSE(S(2).HasPlayer());
   EXPECT_EQ(Balance("Bob"), C(5000));
 }
@@ -510,7 +510,7 @@ TEST_F(RingCommandsTest, RebuyTable) {
       EXPECT_EQ(rec_.Count("History"), 1);
     }
     S(1).Chips = 0;  // the next case starts on an empty table
-    t_->ResetSeat(1);
+    Engine(t_).ResetSeat(1);
   }
 }
 
@@ -610,7 +610,7 @@ TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
   ghost(4);
   const Currency master = HouseAccounts().MasterBalance();
   vc_.Advance(6 * 60 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_FALSE(S(1).HasPlayer());
   EXPECT_FALSE(S(3).HasPlayer()) << "the sweep goes on past a seat without an account";
   EXPECT_FALSE(S(4).HasPlayer());
