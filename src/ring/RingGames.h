@@ -368,18 +368,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // Removes the oldest command; false when the queue is empty.
   bool QueueNext(EngineCommand& command);
   int QueueCount() const;
-  // Table thread only: runs the oldest command (nothing when the queue is empty).
-  void ExecuteCommand();
-  // Runs every queued command, then offers a free seat and processes rebuys, and rebuilds
-  // the packets other threads asked for.
-  void ServeQueue();
-  // Waits while paused (ServeWhilePaused), then up to ms, serving the queue every 10 ms
-  // while there is work. False once the table is closed or closing at once.
-  bool WaitAndServe(int ms);
-  // While the table is paused: serves what arrives and otherwise sleeps until a command, a
-  // rebuild request or a status change (resume, stop) wakes it. Table thread only.
-  void ServeWhilePaused();
-
 
   // ---- the hand as the simulated players and the simulator read it (table thread) ----
   // First seat 1..Seats whose player is exactly this name; 0.
@@ -445,6 +433,19 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   static void StoreBoard(TRingGame& t, int b, const TPotTable& p);
   static void PayShares(TRingGame& t, const TPotAward& a, int b);
   static void CallOffBeforeDeal(TRingGame& t);  // RingHandLoop.cpp
+
+  // ---- serving the command queue (table thread) ----
+  // Runs the oldest command (nothing when the queue is empty).
+  void ExecuteCommand();
+  // Runs every queued command, then offers a free seat and processes rebuys, and rebuilds
+  // the packets other threads asked for.
+  void ServeQueue();
+  // Waits while paused (ServeWhilePaused), then up to ms, serving the queue every 10 ms
+  // while there is work. False once the table is closed or closing at once.
+  bool WaitAndServe(int ms);
+  // While the table is paused: serves what arrives and otherwise sleeps until a command, a
+  // rebuild request or a status change (resume, stop) wakes it.
+  void ServeWhilePaused();
 
   // ---- the hand ----
   // One hand, or the checks of an idle table. Table thread only.

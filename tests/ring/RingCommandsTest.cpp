@@ -100,7 +100,7 @@ class RingCommandsTest : public RingTest {
   void Join(const std::string& player, int seat, Currency chips, const std::string& ip = "") {
     Request(player, seat, ip.empty() ? "10.0.1." + IntToStr(seat) : ip);
     BuyIn(player, chips);
-    t_->ServeQueue();
+    Engine(t_).ServeQueue();
     ASSERT_EQ(Engine(t_).Seat[static_cast<size_t>(seat)].Chips, chips) << player;
   }
   TRingGameSeat& S(int seat) { return Engine(t_).Seat[static_cast<size_t>(seat)]; }
@@ -127,15 +127,15 @@ TEST_F(RingCommandsTest, WaitingPlayersAreOfferedSeatsInArrivalOrderOnePerPass) 
   Register("Ann", "10.0.0.1", 2);
   Register("bob", "10.0.0.2");
   Request("Cat", 1);  // ignored: somebody waits
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
   EXPECT_EQ(t_->GetWaiting(), "Ann=10.0.0.1|2\r\nbob=10.0.0.2|0\r\n");
   EXPECT_EQ(t_->WaitPosition("BOB"), 2);
   EXPECT_EQ(t_->WaitLanguage("Ann"), 2);
   EXPECT_EQ(S(1).Status.get(), ssEmpty);
 
-  t_->ServeQueue();  // one offer per pass
+  Engine(t_).ServeQueue();  // one offer per pass
   EXPECT_EQ(S(1).Player.get(), "Ann");
   EXPECT_EQ(S(1).Status.get(), ssReserved);
   EXPECT_EQ(S(1).Action, paReserved);
@@ -146,7 +146,7 @@ TEST_F(RingCommandsTest, WaitingPlayersAreOfferedSeatsInArrivalOrderOnePerPass) 
   EXPECT_NE(rec_.Lines("Invite")[0].find("\"MinBuyIn\":400,\"MaxBuyIn\":2000,\"DefBuyIn\":1200"), std::string::npos)
       << rec_.Lines("Invite")[0];
 
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(2).Player.get(), "bob");
   EXPECT_EQ(t_->GetWaiting(), "");
   std::vector<std::string> want = {
@@ -166,14 +166,14 @@ TEST_F(RingCommandsTest, WaitingListRefusals) {
   Cmd("Unregister", "Ann");
   Register("Bob");
   Register("BOB");
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
   Cmd("Unregister", "Cat");
   Cmd("Unregister", "bob");
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
   const auto ann = Messages("Ann");
   ASSERT_EQ(ann.size(), 2u);
   EXPECT_NE(ann[0].find("You are already seated at T1"), std::string::npos);
@@ -192,15 +192,15 @@ TEST_F(RingCommandsTest, OfferToADuplicateAddressDropsThePlayerAndKeepsTheSeat) 
   Join("Ann", 1, C(1000), "10.0.0.5");
   Register("Dup", "10.0.0.5");
   Register("Loop", "127.0.0.1");
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ServeQueue();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(t_->WaitPosition("Dup"), 0);
   EXPECT_EQ(S(2).Status.get(), ssEmpty);
   ASSERT_EQ(Messages("Dup").size(), 1u);
   EXPECT_NE(Messages("Dup")[0].find("A player with your IP address is already seated at T1"),
             std::string::npos);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(2).Player.get(), "Loop") << "loopback addresses never count";
 }
 
@@ -213,7 +213,7 @@ TEST_F(RingCommandsTest, SeatRequestsThatCannotBeHonouredChangeNothing) {
   Request("Bob", 7);  // six seats
   Request("Bob", 2);  // taken
   Request("Ann", 1);  // already seated
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   for (int s : {1, 3, 4, 5, 6}) EXPECT_EQ(S(s).Status.get(), ssEmpty) << s;
   EXPECT_EQ(rec_.Count("Invite"), 0);
 }
@@ -269,7 +269,7 @@ TEST_F(RingCommandsTest, BuyInTable) {
       bad.BuyIn = "lots";
       Queue(bad);
     }
-    t_->ServeQueue();
+    Engine(t_).ServeQueue();
     if (c.seated > 0) {
       EXPECT_EQ(S(1).Player.get(), p);
       EXPECT_EQ(S(1).Chips, c.seated);
@@ -301,11 +301,11 @@ TEST_F(RingCommandsTest, InvitationCarriesTheRatholeBounds) {
   S(1).Hands = 3;
   S(1).Chips = C(1500);  // won 500
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   ASSERT_EQ(Engine(t_).RatholeList.size(), 1u);
   rec_.Clear();
   Request("Ann", 2);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   ASSERT_EQ(rec_.Lines("Invite").size(), 1u);
   const std::string inv = rec_.Lines("Invite")[0];
   EXPECT_NE(inv.find("\"MinBuyIn\":1500,\"MaxBuyIn\":2000,\"DefBuyIn\":1500,\"Primary\":\"Yes\",\"Rathole\":\"Yes\""),
@@ -326,7 +326,7 @@ TEST_F(RingCommandsTest, LeavingWithTheMinimumLeavesNoRathole) {
   Join("Ann", 1, C(400));
   S(1).Hands = 1;
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_TRUE(Engine(t_).RatholeList.empty());
   EXPECT_EQ(Balance("Ann"), C(5000));
 }
@@ -337,7 +337,7 @@ TEST_F(RingCommandsTest, LeavingPaysOutOrWaitsForTheHand) {
   Join("Ann", 1, C(1000));
   S(1).Cards[0] = 5;
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Status.get(), ssRemove);
   EXPECT_EQ(S(1).Chips, C(1000));
   EXPECT_EQ(Balance("Ann"), C(4000));
@@ -384,15 +384,15 @@ TEST_F(RingCommandsTest, ClicksAreRecordedForTheTurnThatAsked) {
   Fund("Ann", C(5000));
   Join("Ann", 1, C(1000));
   Click("Ann", "Raise", C(123) + kCurrencyUnit / 2);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Button, "Raise");
   EXPECT_EQ(S(1).Amount, C(123));
   Click("Ann", "Fold", 0, "uudd");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Button, "Fold");
   EXPECT_EQ(S(1).ShowMask, "uudd");
   Click("ann", "Call");  // names are exact at the seat
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Button, "Fold");
 }
 
@@ -404,7 +404,7 @@ TEST_F(RingCommandsTest, ReadyNeedsTheStake) {
   S(1).OweBB = true;
   rec_.Clear();
   Click("Ann", "Ready");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   const auto buttons = rec_.Lines("Buttons", "@Ann");
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_NE(buttons[0].find("\"Button1\":\"Wait\",\"Button2\":\"Ready\""), std::string::npos)
@@ -413,7 +413,7 @@ TEST_F(RingCommandsTest, ReadyNeedsTheStake) {
   S(1).Chips = C(1000);
   S(1).WaitForBigBlind = true;
   Click("Ann", "Ready");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_FALSE(S(1).WaitForBigBlind);
   EXPECT_EQ(S(1).Action, paNone);
 }
@@ -444,7 +444,7 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
   Queue(c);
   c.Command = "NoSuchCommand";
   Queue(c);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_TRUE(S(1).SitoutNextHand);
   EXPECT_TRUE(S(1).SitoutNextBlind);
   EXPECT_TRUE(S(1).Straddle.get());
@@ -453,7 +453,7 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
   t_->SetRunItTwice(true);
   c.Command = "RunItTwice";
   Queue(c);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_TRUE(S(1).RunTwice);
   EXPECT_EQ(t_->QueueCount(), 0);
 }
@@ -492,7 +492,7 @@ TEST_F(RingCommandsTest, RebuyTable) {
     const Currency ring = Ring();
     rec_.Clear();
     AddChips(p, c.request);
-    t_->ServeQueue();
+    Engine(t_).ServeQueue();
     EXPECT_EQ(S(1).Chips, c.chips + c.added);
     EXPECT_EQ(S(1).Added, c.added);
     EXPECT_EQ(Balance(p), c.balance - c.added);
@@ -519,28 +519,28 @@ TEST_F(RingCommandsTest, RebuyWaitsForTheHandAndAutoRebuyTopsUp) {
   Join("Ann", 1, C(1000));
   S(1).Cards[0] = 7;
   AddChips("Ann", "Max", true);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(1000)) << "no chips while holding cards";
   EXPECT_EQ(S(1).Rebuy, "Max");
   S(1).Cards[0] = 0;
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(2000));
   EXPECT_EQ(S(1).AutoRebuy, C(2000));
   S(1).Chips = C(500);  // lost 1500
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(2000));
   EXPECT_EQ(Balance("Ann"), C(5000) - C(1000) - C(1000) - C(1500));
   AddChips("Ann", "100", false);  // turns the top-up off
   S(1).Chips = C(500);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(600));
   EXPECT_EQ(S(1).AutoRebuy, 0);
 
   // A reserved seat cannot add chips.
   Request("Bob", 2);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   AddChips("Bob", "Max");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(2).Rebuy, "");
 }
 
@@ -578,7 +578,7 @@ TEST_F(RingCommandsTest, StoreThatCannotSaveRefusesBuyInsAndAddedChips) {
   Request("Ann", 1);
   BuyIn("Ann", C(1000));
   AddChips("Bob", "Max");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_FALSE(S(1).HasPlayer()) << "the reservation is released";
   EXPECT_EQ(Balance("Ann"), C(5000));
   EXPECT_EQ(S(2).Chips, C(1000));
@@ -619,7 +619,7 @@ TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
 
   ghost(2);
   Cmd("UnseatPlayer", "Ghost2");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_FALSE(S(2).HasPlayer());
   EXPECT_EQ(Ring(), 0);
   EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(210));
@@ -634,14 +634,14 @@ TEST_F(RingCommandsTest, AccountIsNotDeletedWhileItsPlayerHoldsASeat) {
   BindRingGameServices();
   Fund("Ann", C(5000));
   Request("Ann", 1);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   ASSERT_EQ(S(1).Status.get(), ssReserved);
   EXPECT_EQ(DeleteAccount("ann", "API"), daSeated) << "a reservation counts";
   BuyIn("Ann", C(1000));
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated);
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   const Currency master = HouseAccounts().MasterBalance();
   EXPECT_EQ(DeleteAccount("Ann", "API"), daDeleted);
   EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(5000));

@@ -292,7 +292,7 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   ASSERT_TRUE(t->QueueNext(out));
   EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40 Choice=9|Button=Raise  X=1");
   EXPECT_FALSE(t->QueueNext(out));
-  t->ExecuteCommand();  // an empty queue does nothing
+  Engine(t).ExecuteCommand();  // an empty queue does nothing
 }
 
 
