@@ -442,7 +442,7 @@ void APIAccountsSearch(const TStringList& params, const std::string& caller, boo
       Currency chips = 0;
       {
         ReadGuard g(t->Lock());
-        chips = t->Seat[static_cast<size_t>(seat)].Chips;
+        chips = t->SeatChips(seat);
       }
       ringPlay.values.push_back(t->GameID());
       ringChips.values.push_back(FormatAmount(chips));

@@ -333,6 +333,16 @@ void TRingGame::ThreadBody() {
 
 // ---- queries -------------------------------------------------------------------------
 
+Currency TRingGame::ChipsOnTable() const {
+  Currency sum = 0;
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    sum += Seat[static_cast<size_t>(s)].Chips;
+    for (int board = 1; board <= kRingBoards; ++board)
+      for (int p = 1; p <= kRingMaxPots; ++p) sum += Pot[static_cast<size_t>(board)][static_cast<size_t>(p)];
+  }
+  return sum;
+}
+
 bool TRingGame::FullTable() const {
   ReadGuard g(Lock());
   const int n = std::clamp(seats_.get(), 0, kRingMaxSeats);

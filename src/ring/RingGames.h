@@ -54,6 +54,8 @@ namespace zr {
 class TZRThread;
 class TAccountData;
 struct TTablePacketPieces;
+struct TPotTable;
+struct TPotAward;
 
 enum TRingStatus : uint8_t {
   rsClosed,     // not open; no table thread
@@ -366,7 +368,74 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // Removes the oldest command; false when the queue is empty.
   bool QueueNext(EngineCommand& command);
   int QueueCount() const;
-  // Table thread only: runs the oldest command (nothing when the queue is empty).
+
+  // ---- the hand as the simulated players and the simulator read it (table thread) ----
+  // First seat 1..Seats whose player is exactly this name; 0.
+  int FindSeat(std::string_view player) const;
+  // The chips a seat needs to be dealt in.
+  Currency PlayStake() const;
+  int DealerSeat() const { return Dealer; }
+  Currency HandMinChip() const { return MinChip; }  // the smallest chip of this hand
+  // Seats 1..10; also from another thread under the read side of Lock (the chips: as the
+  // table thread last wrote them).
+  TRingSeatStatus SeatStatus(int seat) const { return Seat[static_cast<size_t>(seat)].Status; }
+  std::string SeatPlayerName(int seat) const { return Seat[static_cast<size_t>(seat)].Player; }
+  Currency SeatChips(int seat) const { return Seat[static_cast<size_t>(seat)].Chips; }
+  // Every stack plus the pots of both boards: the chips the table holds.
+  Currency ChipsOnTable() const;
+
+  // ---- money a close would pay ----
+  // The refunds a close would pay now: each seated player's stack as it was when the hand
+  // began plus what he added since (his stack between hands), and the pot contributions
+  // of players who left during the hand. Table thread, or a closed table.
+  std::vector<TRingRefund> CollectRefunds() const;
+  // The same into out, reusing its strings (the crash list asks several times a hand).
+  void CollectRefunds(std::vector<TRingRefund>& out) const;
+
+  // ---- chat, events and the hand history other threads add to ----
+  // System (ReservedSystem, ChatColorSystem) table chat in all six slots.
+  void SystemChat(const LanguageTexts& text);
+  void SystemChat(TLangKey key);
+  // Logs text in the event category "Table".
+  static void LogTable(const std::string& text);
+  // A slot-0 line to the day's file and the hand cache (players' chat lines).
+  void HandHistory(const std::string& text);
+
+  // ---- prepared packets (RingPackets.cpp; any thread) ----
+  // Table packet, player info, "Waiting", balance list, lobby rows. From another thread
+  // while the table thread runs, the rebuild is left to the table thread's next serve.
+  void UpdatePackets();
+  std::string GetInfoPacket(int slot) const;
+  std::string GetTablePacket() const;
+  std::string GetLobbyPacket(int slot) const;
+  std::string GetPlayerPacket() const;
+  std::string GetPlayerInfo() const;
+  std::string GetWaitPacket() const;
+  std::string GetBalancePacket() const;
+  std::string GetHandNumber() const;
+  std::string GetStakesBanner() const;
+  std::string ShortLimit() const;
+  std::string ShortType() const;
+  std::string ShortMix() const;
+
+ protected:
+  TRingGame(std::string id, std::string_view source);
+
+ private:
+  // Tests set up and read hand states through it (tests/support/RingGameTestAccess.h).
+  friend class TRingGameTestAccess;
+
+  // Helpers of the engine files that take the table as an argument.
+  enum TContributor : int;  // whose contributions a seat's pot chips are (RingShowdown.cpp)
+  static TContributor ContributorOf(const TRingGame& t, int s);
+  static std::string ContributorName(const TRingGame& t, int s);
+  static TPotTable BoardTable(const TRingGame& t, int b);
+  static void StoreBoard(TRingGame& t, int b, const TPotTable& p);
+  static void PayShares(TRingGame& t, const TPotAward& a, int b);
+  static void CallOffBeforeDeal(TRingGame& t);  // RingHandLoop.cpp
+
+  // ---- serving the command queue (table thread) ----
+  // Runs the oldest command (nothing when the queue is empty).
   void ExecuteCommand();
   // Runs every queued command, then offers a free seat and processes rebuys, and rebuilds
   // the packets other threads asked for.
@@ -375,18 +444,12 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // while there is work. False once the table is closed or closing at once.
   bool WaitAndServe(int ms);
   // While the table is paused: serves what arrives and otherwise sleeps until a command, a
-  // rebuild request or a status change (resume, stop) wakes it. Table thread only.
+  // rebuild request or a status change (resume, stop) wakes it.
   void ServeWhilePaused();
 
   // ---- the hand ----
   // One hand, or the checks of an idle table. Table thread only.
   void PlayHand();
-  // The refunds a close would pay now: each seated player's stack as it was when the hand
-  // began plus what he added since (his stack between hands), and the pot contributions
-  // of players who left during the hand. Table thread, or a closed table.
-  std::vector<TRingRefund> CollectRefunds() const;
-  // The same into out, reusing its strings (the crash list asks several times a hand).
-  void CollectRefunds(std::vector<TRingRefund>& out) const;
   // Called by the table thread when its loop ends.
   void CloseTable();
   // Pays a player what the table owes him (house Ring pays) and saves his account; with no
@@ -402,21 +465,15 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void ClearVacated();
 
   // ---- chat and events ----
-  // Dealer (ReservedDealer, ChatColorDealer) or system (ReservedSystem, ChatColorSystem)
-  // table chat in all six slots.
+  // Dealer (ReservedDealer, ChatColorDealer) table chat in all six slots.
   void DealerChat(const LanguageTexts& text, bool chips = false);
-  void SystemChat(const LanguageTexts& text);
   void DealerChat(TLangKey key, bool chips = false);
-  void SystemChat(TLangKey key);
   // Queues a callback event when CallbackEnable and the event's own setting are on.
   static void RingCallback(TVarType setting, RingCallbackFields fields);
   // The RingGameLeave event of a player paid out (expired: by the idle sweep).
   void LeaveCallback(const std::string& player, Currency chips, Currency net, bool expired);
-  // Logs text in the event category "Table".
-  static void LogTable(const std::string& text);
 
   // ---- hand history (slot-0 lines to the day's file and the hand cache) ----
-  void HandHistory(const std::string& text);
   void FlushHandHistory();
   void CloseHandHistory();
   // Sends the six line lists to the viewers ("History"); the caller empties them.
@@ -443,22 +500,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void BuildPlayerInfo();
   void BuildWaitPacket();
   void BuildBalancePacket();
-  // Table packet, player info, "Waiting", balance list, lobby rows. From another thread
-  // while the table thread runs, the rebuild is left to the table thread's next serve.
-  void UpdatePackets();
   TStringList BuildPlayerStats(int seat) const;
-  std::string GetInfoPacket(int slot) const;
-  std::string GetTablePacket() const;
-  std::string GetLobbyPacket(int slot) const;
-  std::string GetPlayerPacket() const;
-  std::string GetPlayerInfo() const;
-  std::string GetWaitPacket() const;
-  std::string GetBalancePacket() const;
-  std::string GetHandNumber() const;
-  std::string GetStakesBanner() const;
-  std::string ShortLimit() const;
-  std::string ShortType() const;
-  std::string ShortMix() const;
   // "TableCapBanner" to the seat's player: its chips in the pots of board 1 plus its bet,
   // "/", the cap.
   void SendCapBanner(int seat);
@@ -582,8 +624,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void SaveRathole(int seat);
   // Between hands: empties expired reservations and seats sitting out too long.
   void RemoveIdleSeats();
-  // First seat 1..Seats whose player is exactly this name; 0.
-  int FindSeat(std::string_view player) const;
 
   // ---- seat commands and rebuys (RingCommands.cpp) ----
   // amountText: the show mask of "Fold" and "Show".
@@ -599,8 +639,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   void ShowSitOut(int seat, bool clearButtons);
   std::string MixedGamesList(int slot) const;
   void ResetMixedGame();
-  // The chips a seat needs to be dealt in.
-  Currency PlayStake() const;
   // The "Ready"/"Wait" offer to a sitting-out seat ("Wait" outside stud when a blind is owed).
   void SendReadyButtons(int seat);
   // A history line in all six slots: to HHList, slot 0 to the hand history.
@@ -691,10 +729,6 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // of Lock.
   TStringList Waiting;
 
- protected:
-  TRingGame(std::string id, std::string_view source);
-
- private:
   template <class T>
   T Get(const T& field) const {
     ReadGuard g(Lock());

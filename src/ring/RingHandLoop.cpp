@@ -20,9 +20,11 @@ namespace {
 
 bool ReadyStatus(TRingSeatStatus st) { return st == ssSkip || st == ssPlaying || st == ssRemove; }
 
+}  // namespace
+
 // Fewer than two seats left to deal to after the blinds: every post goes back to its
 // stack, the seats waiting to leave go, and the hand is cancelled.
-void CallOffBeforeDeal(TRingGame& t) {
+void TRingGame::CallOffBeforeDeal(TRingGame& t) {
   const std::string id = t.GameID();
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     TRingGameSeat& seat = t.Seat[s];
@@ -48,8 +50,6 @@ void CallOffBeforeDeal(TRingGame& t) {
     if (t.Seat[s].Status.get() == ssRemove) t.UnseatPlayer(t.Seat[s].Player);
   t.CancelHand();
 }
-
-}  // namespace
 
 CardNumber TRingGame::DealCard() {
   const bool six = IsHoldem6Game();

@@ -17,26 +17,24 @@
 
 namespace zr {
 
-namespace {
-
 // Where a seat's contributions to the pots are kept: its own player dealt in; the player
 // who was dealt in and left during the hand; or the seated player not dealt in who posted
 // before the deal (antes, blinds: dead money, but his until the pots are settled).
-enum TContributor { cbNone, cbDealt, cbVacated, cbPoster };
+enum TRingGame::TContributor : int { cbNone, cbDealt, cbVacated, cbPoster };
 
-TContributor ContributorOf(const TRingGame& t, int s) {
+TRingGame::TContributor TRingGame::ContributorOf(const TRingGame& t, int s) {
   if (t.Seat[s].DealtIn) return cbDealt;
   if (t.Vacated[s].DealtIn) return cbVacated;
   return t.Seat[s].HasPlayer() ? cbPoster : cbNone;
 }
 
-std::string ContributorName(const TRingGame& t, int s) {
+std::string TRingGame::ContributorName(const TRingGame& t, int s) {
   return ContributorOf(t, s) == cbVacated ? t.Vacated[s].Player : t.Seat[s].Player.get();
 }
 
 // The money of board b as the pot functions see it. A seat that was not dealt in but whose
 // previous player left during the hand carries that player's contributions (not live).
-TPotTable BoardTable(const TRingGame& t, int b) {
+TPotTable TRingGame::BoardTable(const TRingGame& t, int b) {
   TPotTable p;
   p.Seats = kMaxSeats;
   p.NPot = std::clamp(t.NPot, 1, kRingMaxPots);
@@ -62,7 +60,7 @@ TPotTable BoardTable(const TRingGame& t, int b) {
   return p;
 }
 
-void StoreBoard(TRingGame& t, int b, const TPotTable& p) {
+void TRingGame::StoreBoard(TRingGame& t, int b, const TPotTable& p) {
   for (int n = 1; n <= kRingMaxPots; ++n) {
     t.Pot[b][n] = p.Pot[n];
     t.Raked[b][n] = p.Raked[n];
@@ -77,6 +75,8 @@ void StoreBoard(TRingGame& t, int b, const TPotTable& p) {
     }
   }
 }
+
+namespace {
 
 LanguageTexts FillKey(TLangKey key, std::initializer_list<std::string_view> values) {
   LanguageTexts out;
@@ -241,9 +241,11 @@ std::string TwinText(const LanguageTexts& texts, int slot, F make) {
   return twin != slot ? texts[static_cast<size_t>(twin)] : make();
 }
 
+}  // namespace
+
 // Pays an award's shares: into the stacks of seats dealt in, and back to the account of a
 // player who left during the hand (only refunds reach such a player).
-void PayShares(TRingGame& t, const TPotAward& a, int b) {
+void TRingGame::PayShares(TRingGame& t, const TPotAward& a, int b) {
   t.Pot[b][a.Pot] = 0;
   if (a.Kind == akRefund) t.Raked[b][a.Pot] = 0;
   const std::string id = t.GameID();
@@ -266,8 +268,6 @@ void PayShares(TRingGame& t, const TPotAward& a, int b) {
     t.SaveCrashList(0);
   }
 }
-
-}  // namespace
 
 bool TRingGame::Showdown() {
   const std::string id = GameID();

@@ -11,6 +11,7 @@
 #include "foundation/SysSettings.h"
 #include "support/AccountAnswers.h"
 #include "ring/RingGames.h"
+#include "support/RingGameTestAccess.h"
 #include "tournaments/Tournaments.h"
 
 namespace zr::test {
@@ -357,13 +358,13 @@ TEST_F(AccountCommands, SearchFindsTablesAndTournaments) {
   ASSERT_TRUE(RingGameList().AddKeyObject("B", b));
   {
     WriteGuard g(a->Lock());
-    a->Waiting.Add("Max=0");
+    Engine(a).Waiting.Add("Max=0");
   }
   {
     WriteGuard g(b->Lock());
-    b->Seat[2].Player = "Max";
-    b->Seat[2].Status = ssPlaying;
-    b->Seat[2].Chips = C(12);
+    Engine(b).Seat[2].Player = "Max";
+    Engine(b).Seat[2].Status = ssPlaying;
+    Engine(b).Seat[2].Chips = C(12);
   }
   auto t = TTournament::Create("Sun", "");
   t->SetBuyIn(C(10));

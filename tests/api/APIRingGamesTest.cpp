@@ -6,6 +6,7 @@
 #include "ring/PlayerServices.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "support/RingGameTestAccess.h"
 #include "support/RecordingPlayerServices.h"
 
 namespace zr::test {
@@ -169,13 +170,13 @@ TEST_F(RingCommands, PlayersWaitingEjectMessageOpen) {
   ZRHold<TRingGame> t = Table("T");
   {
     WriteGuard g(t->Lock());
-    t->Waiting.Add("Ann=0");
-    t->Waiting.Add("Bob=0");
-    t->Seat[3].Player = "Bob";
-    t->Seat[3].Status = ssPlaying;
-    t->Seat[3].Chips = 5 * kCurrencyUnit;
+    Engine(t).Waiting.Add("Ann=0");
+    Engine(t).Waiting.Add("Bob=0");
+    Engine(t).Seat[3].Player = "Bob";
+    Engine(t).Seat[3].Status = ssPlaying;
+    Engine(t).Seat[3].Chips = 5 * kCurrencyUnit;
   }
-  t->BuildPlayerInfo();
+  Engine(t).BuildPlayerInfo();
   EXPECT_EQ(Run("Command=RingGamesPlaying&Name=t"),
             "Result=Ok\r\nPlayer1=Bob\r\nSeat1=3\r\nChips1=5\r\nNet1=0\r\nAway1=0\r\nCount=1\r\n");
   EXPECT_EQ(Run("Command=RingGamesPlaying&Name=t&JSON=yes"),
@@ -192,7 +193,7 @@ TEST_F(RingCommands, PlayersWaitingEjectMessageOpen) {
   EXPECT_EQ(cmd.Text(), "Command=Unregister|Player=bob");
   {
     WriteGuard g(t->Lock());
-    t->Waiting.Clear();
+    Engine(t).Waiting.Clear();
   }
   EXPECT_EQ(Run("Command=RingGamesEject&Name=t&Player=bob"), "Result=Ok");
   ASSERT_TRUE(t->QueueNext(cmd));

@@ -6,6 +6,7 @@
 #include "players/TourneySide.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "support/RingGameTestAccess.h"
 
 namespace zr::test {
 namespace {
@@ -167,9 +168,9 @@ std::shared_ptr<TRingGame> Table(const std::string& name, bool primary, TRingSta
   {
     WriteGuard g(t->Lock());
     if (!seated.empty()) {
-      t->Seat[1].Player = seated;
-      t->Seat[1].Status = ssPlaying;
-      t->BalancePacket.AddPair(seated, chips);
+      Engine(t).Seat[1].Player = seated;
+      Engine(t).Seat[1].Status = ssPlaying;
+      Engine(t).BalancePacket.AddPair(seated, chips);
     }
   }
   RingGameList().AddKeyObject(name, t);
@@ -184,7 +185,7 @@ TEST_F(PlayerLookupsTest, RingTablesInChipsAndSearch) {
   auto e = Table("E", true, rsRunning, "", "");
   {
     WriteGuard g(e->Lock());
-    e->Waiting.Add("alice=0");
+    Engine(e).Waiting.Add("alice=0");
   }
   EXPECT_EQ(RingChipsInPlay("ALICE", true), 200000);
   EXPECT_EQ(RingChipsInPlay("alice", false), 30000);

@@ -82,7 +82,7 @@ class RingBettingTest : public RingTest {
     t_->SetTurnWarning(5);
     t_->SetBankClock(0);
     t_->SetDisconBank(0);
-    t_->MinChip = C(1);
+    Engine(t_).MinChip = C(1);
     t_->SetGameStatus(rsRunning);
   }
   void Player(int seat, const std::string& name, Currency chips = C(1000)) {
@@ -104,16 +104,16 @@ class RingBettingTest : public RingTest {
     Player(1, a);
     Player(2, b);
     Player(3, c);
-    t_->Dealer = 3;
+    Engine(t_).Dealer = 3;
     int playing = 3, sb = 0;
-    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
-    t_->PreFlop = t_->PreTurn = true;
+    ASSERT_TRUE(Engine(t_).AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(Engine(t_).PostAntesAndBlinds(sb));
+    Engine(t_).PreFlop = Engine(t_).PreTurn = true;
   }
   void Script(const std::string& player, std::vector<Answer> answers) {
     for (auto& a : answers) script_[player].push_back(a);
   }
-  TRingGameSeat& S(int seat) { return t_->Seat[static_cast<size_t>(seat)]; }
+  TRingGameSeat& S(int seat) { return Engine(t_).Seat[static_cast<size_t>(seat)]; }
   std::string Field(const std::string& json, const std::string& name) {
     const std::string key = "\"" + name + "\":";
     size_t p = json.find(key);
@@ -124,7 +124,7 @@ class RingBettingTest : public RingTest {
     if (!v.empty() && v.front() == '"') v = v.substr(1, v.size() - 2);
     return v;
   }
-  std::string HH() { return t_->HHCacheText(); }
+  std::string HH() { return Engine(t_).HHCacheText(); }
 
   VirtualClock vc_;
   std::unique_ptr<ScopedClock> clock_;
@@ -141,15 +141,15 @@ TEST_F(RingBettingTest, NoLimitRoundWithARaiseAndCalls) {
   Script("Cat", {{"Raise", C(200)}});
   Script("Ann", {{"Fold"}});
   Script("Bob", {{"Call"}});
-  EXPECT_EQ(t_->BettingTurns(), 2);
+  EXPECT_EQ(Engine(t_).BettingTurns(), 2);
   EXPECT_EQ(S(1).Bet, C(60));
   EXPECT_FALSE(S(1).HoldsCards());
   EXPECT_EQ(S(2).Bet, C(200));
   EXPECT_EQ(S(3).Bet, C(200));
   EXPECT_EQ(S(2).Chips, C(800));
-  EXPECT_EQ(t_->CurrentBet, C(200));
-  EXPECT_EQ(t_->LastRaise, C(140));
-  EXPECT_EQ(t_->Turn, 0);
+  EXPECT_EQ(Engine(t_).CurrentBet, C(200));
+  EXPECT_EQ(Engine(t_).LastRaise, C(140));
+  EXPECT_EQ(Engine(t_).Turn, 0);
   const std::string hh = HH();
   for (const char* line : {"Ann raises to 60", "Bob calls 50", "Cat raises to 200", "Ann folds",
                            "Bob calls 140"})
@@ -189,7 +189,7 @@ TEST_F(RingBettingTest, FirstTurnButtonsByLimit) {
     ASSERT_NO_FATAL_FAILURE(ThreePosted(a, b, d));
     Script(a, {{"Fold"}});
     Script(b, {{"Fold"}});
-    t_->BettingTurns();
+    Engine(t_).BettingTurns();
     ASSERT_FALSE(buttons_[a].empty());
     const std::string& j = buttons_[a][0];
     EXPECT_EQ(Field(j, "Button1") + "/" + Field(j, "Button2") + "/" + Field(j, "Button3"),
@@ -206,8 +206,8 @@ TEST_F(RingBettingTest, FixedLimitCapsAtThreeRaisesWithThreeBettors) {
   Script("Ann", {{"Raise", C(40)}, {"Call"}});
   Script("Bob", {{"Raise", C(60)}, {"Call"}});
   Script("Cat", {{"Raise", C(80)}});
-  EXPECT_EQ(t_->BettingTurns(), 3);
-  EXPECT_EQ(t_->NRaises, 3);
+  EXPECT_EQ(Engine(t_).BettingTurns(), 3);
+  EXPECT_EQ(Engine(t_).NRaises, 3);
   ASSERT_EQ(buttons_["Ann"].size(), 2u);
   EXPECT_EQ(Field(buttons_["Ann"][1], "Button3"), "");
   EXPECT_EQ(Field(buttons_["Ann"][1], "Call"), "40");
@@ -226,15 +226,15 @@ TEST_F(RingBettingTest, HeadsUpFixedLimitAllowsAFourthRaiseUnlessTheCapIsStrict)
     const std::string a = std::string("A") + strict, b = std::string("B") + strict;
     Player(1, a);
     Player(2, b);
-    t_->Dealer = 2;  // button 1 posts the small blind and acts first
+    Engine(t_).Dealer = 2;  // button 1 posts the small blind and acts first
     int playing = 2, sb = 0;
-    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
-    t_->PreFlop = t_->PreTurn = true;
+    ASSERT_TRUE(Engine(t_).AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(Engine(t_).PostAntesAndBlinds(sb));
+    Engine(t_).PreFlop = Engine(t_).PreTurn = true;
     const bool strictCap = std::string(strict) == "Yes";
     Script(a, {{"Raise", C(40)}, {"Raise", C(80)}, {"Call"}});
     Script(b, {{"Raise", C(60)}, strictCap ? Answer("Call") : Answer("Raise", C(100))});
-    t_->BettingTurns();
+    Engine(t_).BettingTurns();
     ASSERT_EQ(buttons_[b].size(), 2u);
     EXPECT_EQ(Field(buttons_[b][1], "Button3"), strictCap ? "" : "Raise");
     EXPECT_EQ(S(1).Bet, strictCap ? C(80) : C(100));
@@ -249,7 +249,7 @@ TEST_F(RingBettingTest, CapLimitHoldsRaisesToTheCapAndPassesCappedSeats) {
   Script("Ann", {{"Raise", C(1000)}});
   Script("Bob", {{"Call"}});
   Script("Cat", {{"Call"}});
-  EXPECT_EQ(t_->BettingTurns(), 3);
+  EXPECT_EQ(Engine(t_).BettingTurns(), 3);
   EXPECT_EQ(Field(buttons_["Ann"][0], "MaxRaise"), "100");
   EXPECT_EQ(Field(buttons_["Bob"][0], "Button3"), "") << "nobody can be raised past the cap";
   EXPECT_EQ(buttons_["Ann"].size(), 1u) << "a capped seat does not act again";
@@ -264,7 +264,7 @@ TEST_F(RingBettingTest, StaleCheckIsIgnoredAndTheClockFolds) {
   Script("Bob", {{"Check"}});  // faces 10 more: ignored, no chips go in
   Script("Cat", {{"Check"}});
   const int64_t start = GetTickCount64();
-  EXPECT_EQ(t_->BettingTurns(), 2);
+  EXPECT_EQ(Engine(t_).BettingTurns(), 2);
   EXPECT_GE(GetTickCount64() - start, 20000) << "Bob's turn ran its clock out";
   EXPECT_EQ(S(2).Bet, C(10));
   EXPECT_EQ(S(2).Chips, C(990));
@@ -287,10 +287,10 @@ TEST_F(RingBettingTest, TimeoutChecksWhenNothingIsOwedAndAutoCheckIsOn) {
     const std::string a = std::string("A") + autoCheck, b = std::string("B") + autoCheck;
     Player(1, a);
     Player(2, b);
-    t_->Dealer = 2;  // a later round: first to act is seat 1
-    t_->PreFlop = false;
+    Engine(t_).Dealer = 2;  // a later round: first to act is seat 1
+    Engine(t_).PreFlop = false;
     Script(b, {{"Check"}});
-    t_->BettingTurns();
+    Engine(t_).BettingTurns();
     if (std::string(autoCheck) == "Yes") {
       EXPECT_TRUE(S(1).HoldsCards());
       EXPECT_EQ(S(1).Status.get(), ssPlaying);
@@ -307,8 +307,8 @@ TEST_F(RingBettingTest, StudBringInAndCompletion) {
   Player(1, "Ann");
   Player(2, "Bob");
   Player(3, "Cat");
-  t_->Street = 3;
-  t_->PreFlop = t_->PreTurn = true;
+  Engine(t_).Street = 3;
+  Engine(t_).PreFlop = Engine(t_).PreTurn = true;
   // Bob shows the lowest card: he brings in.
   S(1).Cards[2] = MakeCard(13, 1);
   S(2).Cards[2] = MakeCard(2, 2);
@@ -317,7 +317,7 @@ TEST_F(RingBettingTest, StudBringInAndCompletion) {
   Script("Bob", {{"Call"}, {"Call"}});
   Script("Cat", {{"Raise", C(1)}});  // held to the minimum: completes to the small bet
   Script("Ann", {{"Call"}});
-  t_->BettingTurns();
+  Engine(t_).BettingTurns();
   const std::string& bring = buttons_["Bob"][0];
   EXPECT_EQ(Field(bring, "Button1") + "/" + Field(bring, "Button2") + "/" +
                 Field(bring, "Button3"),
@@ -356,8 +356,8 @@ TEST_F(RingBettingTest, StudLaterStreetsStartWithTheBestShowingHand) {
       S(s).Cards[3] = MakeCard(c.up[s - 1][1], (s + 1) % 4 + 1);
       Script(name, {{"Check"}});
     }
-    t_->Street = 4;
-    t_->BettingTurns();
+    Engine(t_).Street = 4;
+    Engine(t_).BettingTurns();
     const std::string first = "S" + IntToStr(n) + "_" + IntToStr(c.first);
     ASSERT_FALSE(rec_.Lines("Buttons").empty());
     EXPECT_EQ(rec_.Lines("Buttons")[0].substr(0, first.size() + 1), "@" + first);
@@ -379,7 +379,7 @@ TEST_F(RingBettingTest, SitOutDuringTheTurnFoldsAndClosingEndsTheRound) {
       t_->SetGameStatus(rsCloseNow);
     }
   };
-  t_->BettingTurns();
+  Engine(t_).BettingTurns();
   EXPECT_EQ(S(1).Status.get(), ssRemove);
   EXPECT_FALSE(S(1).HoldsCards());
   EXPECT_NE(HH().find("Ann folds"), std::string::npos);
@@ -426,11 +426,11 @@ TEST_F(RingBettingTest, TimeBankDisconnectProtectionAndReconnectExtendTheTurn) {
     Player(2, b);
     Player(3, d);
     rec_.SetLastActivity(a, 1.0);
-    t_->Dealer = 3;
+    Engine(t_).Dealer = 3;
     int playing = 3, sb = 0;
-    ASSERT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-    ASSERT_TRUE(t_->PostAntesAndBlinds(sb));
-    t_->PreFlop = t_->PreTurn = true;
+    ASSERT_TRUE(Engine(t_).AssignButtonAndBlinds(playing, sb));
+    ASSERT_TRUE(Engine(t_).PostAntesAndBlinds(sb));
+    Engine(t_).PreFlop = Engine(t_).PreTurn = true;
     S(1).TimeBank = 30;
     S(1).DisTimeBank = 15;
     if (!c.click.empty()) Script(a, {{c.click}});
@@ -448,7 +448,7 @@ TEST_F(RingBettingTest, TimeBankDisconnectProtectionAndReconnectExtendTheTurn) {
       }
     };
     const int64_t start = GetTickCount64();
-    t_->BettingTurns();
+    Engine(t_).BettingTurns();
     rec_.Listener = answer;
     // The first actor timed out (sat out and folded); the rest of the round took no time.
     const int64_t took = GetTickCount64() - start;
@@ -481,16 +481,16 @@ TEST_F(RingBettingTest, StudOpenPairOffersTheBigBet) {
   S(2).Cards[3] = MakeCard(4, 2);
   S(3).Cards[2] = MakeCard(12, 3);
   S(3).Cards[3] = MakeCard(3, 4);
-  t_->Street = 4;
+  Engine(t_).Street = 4;
   Script("Ann", {{"Bet", C(40)}, {"Call"}});
   Script("Bob", {{"Raise", C(1)}});  // held to the minimum: a big-bet raise
   Script("Cat", {{"Call"}});
-  t_->BettingTurns();
+  Engine(t_).BettingTurns();
   const std::string& ann = buttons_["Ann"][0];
   EXPECT_EQ(Field(ann, "Button3") + "/" + Field(ann, "Button4"), "Bet/Bet");
   EXPECT_EQ(Field(ann, "MinRaise") + "-" + Field(ann, "MaxRaise"), "20-40");
   EXPECT_EQ(Field(buttons_["Bob"][0], "MinRaise"), "80");
-  EXPECT_TRUE(t_->DoubleBet);
+  EXPECT_TRUE(Engine(t_).DoubleBet);
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(80)) << i << HH();
   EXPECT_NE(rec_.Text().find("Pair on board, upper limit allowed"), std::string::npos);
 }
@@ -501,12 +501,12 @@ TEST_F(RingBettingTest, SixPlusFirstRoundFacesTheButtonBlind) {
   Table("No Limit 6+Hold'em");
   t_->SetAnte(C(10));
   ASSERT_NO_FATAL_FAILURE(ThreePosted("Ann", "Bob", "Cat"));
-  const int button = t_->Dealer;
+  const int button = Engine(t_).Dealer;
   const int first = button % 3 + 1;
   const std::string firstName = first == 1 ? "Ann" : first == 2 ? "Bob" : "Cat";
   rec_.Clear();
   for (const char* p : {"Ann", "Bob", "Cat"}) Script(p, {{"Call"}});
-  t_->BettingTurns();
+  Engine(t_).BettingTurns();
   ASSERT_FALSE(rec_.Lines("Buttons").empty());
   const std::string firstButtons = rec_.Lines("Buttons")[0];
   EXPECT_EQ(firstButtons.rfind("@" + firstName, 0), 0u) << firstButtons;

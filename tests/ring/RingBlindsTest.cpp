@@ -32,7 +32,7 @@ class RingBlindsTest : public RingTest {
     t_->SetBigBet(C(40));
     t_->SetAnte(0);
     t_->SetSmallestChip(C(1));
-    t_->MinChip = C(1);
+    Engine(t_).MinChip = C(1);
     t_->SetGameStatus(rsRunning);  // pauses run in virtual time
   }
   // An established player (has played hands here).
@@ -54,13 +54,13 @@ class RingBlindsTest : public RingTest {
   int Blinds() {
     int playing = Playing();
     int sb = 0;
-    if (!t_->AssignButtonAndBlinds(playing, sb)) return 0;
+    if (!Engine(t_).AssignButtonAndBlinds(playing, sb)) return 0;
     sb_ = sb;
-    EXPECT_TRUE(t_->PostAntesAndBlinds(sb));
+    EXPECT_TRUE(Engine(t_).PostAntesAndBlinds(sb));
     return playing;
   }
-  TRingGameSeat& S(int seat) { return t_->Seat[static_cast<size_t>(seat)]; }
-  std::string HH() { return t_->HHCacheText(); }
+  TRingGameSeat& S(int seat) { return Engine(t_).Seat[static_cast<size_t>(seat)]; }
+  std::string HH() { return Engine(t_).HHCacheText(); }
 
   VirtualClock vc_;
   std::unique_ptr<ScopedClock> clock_;
@@ -74,11 +74,11 @@ TEST_F(RingBlindsTest, HeadsUpTheButtonPostsTheSmallBlind) {
   Player(1, "Ann");
   Player(3, "Bob");
   Player(5, "Cat", C(1000), ssSitOut);
-  t_->Dealer = 3;
+  Engine(t_).Dealer = 3;
   EXPECT_EQ(Blinds(), 2);
-  EXPECT_EQ(t_->Dealer, 1);
+  EXPECT_EQ(Engine(t_).Dealer, 1);
   EXPECT_EQ(sb_, 1);
-  EXPECT_EQ(t_->BBPos, 3);
+  EXPECT_EQ(Engine(t_).BBPos, 3);
   EXPECT_EQ(S(1).Bet, C(10));
   EXPECT_EQ(S(3).Bet, C(20));
   EXPECT_EQ(S(1).Chips, C(990));
@@ -114,12 +114,12 @@ TEST_F(RingBlindsTest, ReturningBigBlindOwnerByPosition) {
     Player(c.returning, "Back");
     S(c.returning).OweBB = true;
     S(c.returning).OweSB = c.owesSmall;
-    t_->Dealer = 1;
+    Engine(t_).Dealer = 1;
     rec_.Clear();
     Blinds();
-    EXPECT_EQ(t_->Dealer, c.button);
+    EXPECT_EQ(Engine(t_).Dealer, c.button);
     EXPECT_EQ(sb_, c.sb);
-    EXPECT_EQ(t_->BBPos, c.bb);
+    EXPECT_EQ(Engine(t_).BBPos, c.bb);
     TRingGameSeat& r = S(c.returning);
     if (c.plays) {
       EXPECT_EQ(r.Status.get(), ssPlaying);
@@ -147,11 +147,11 @@ TEST_F(RingBlindsTest, SitOutAtTheNextBlindBeforeAnyBlindIsPosted) {
   Player(3, "Cat");
   Player(4, "Dan");
   S(4).SitoutNextBlind = true;  // would be the big blind
-  t_->Dealer = 1;
+  Engine(t_).Dealer = 1;
   EXPECT_EQ(Blinds(), 3);
-  EXPECT_EQ(t_->Dealer, 2);
+  EXPECT_EQ(Engine(t_).Dealer, 2);
   EXPECT_EQ(sb_, 3);
-  EXPECT_EQ(t_->BBPos, 1) << "the big blind moves past the seat sitting out";
+  EXPECT_EQ(Engine(t_).BBPos, 1) << "the big blind moves past the seat sitting out";
   EXPECT_EQ(S(4).Status.get(), ssSitOut);
   EXPECT_EQ(S(4).Action, paSit);
   EXPECT_TRUE(S(4).OweBB);
@@ -168,9 +168,9 @@ TEST_F(RingBlindsTest, NewPlayersAndBlindOwersNeverGetTheButton) {
   Player(3, "Owes");
   S(3).OweBB = true;
   Player(4, "Dan");
-  t_->Dealer = 1;
+  Engine(t_).Dealer = 1;
   Blinds();
-  EXPECT_EQ(t_->Dealer, 4);
+  EXPECT_EQ(Engine(t_).Dealer, 4);
 }
 
 TEST_F(RingBlindsTest, CancelledHandKeepsTheButton) {
@@ -178,19 +178,19 @@ TEST_F(RingBlindsTest, CancelledHandKeepsTheButton) {
   Player(1, "Ann");
   Player(2, "Bob");
   S(2).SitoutNextBlind = true;
-  t_->Dealer = 2;
+  Engine(t_).Dealer = 2;
   int playing = Playing();
   int sb = 0;
-  EXPECT_FALSE(t_->AssignButtonAndBlinds(playing, sb));
+  EXPECT_FALSE(Engine(t_).AssignButtonAndBlinds(playing, sb));
   EXPECT_EQ(playing, 1);
-  EXPECT_EQ(t_->Dealer, 1);
-  EXPECT_TRUE(t_->HoldButton);
+  EXPECT_EQ(Engine(t_).Dealer, 1);
+  EXPECT_TRUE(Engine(t_).HoldButton);
   S(2).Status = ssPlaying;  // back for the next hand
   S(2).OweBB = false;
   S(2).OweSB = false;
   playing = Playing();
-  EXPECT_TRUE(t_->AssignButtonAndBlinds(playing, sb));
-  EXPECT_EQ(t_->Dealer, 1);
+  EXPECT_TRUE(Engine(t_).AssignButtonAndBlinds(playing, sb));
+  EXPECT_EQ(Engine(t_).Dealer, 1);
 }
 
 TEST_F(RingBlindsTest, StraddleNeedsFourPlayersAndTwoBigBlinds) {
@@ -199,16 +199,16 @@ TEST_F(RingBlindsTest, StraddleNeedsFourPlayersAndTwoBigBlinds) {
     Table("No Limit Hold'em");
     t_->SetAllowStraddle(true);
     for (int i = 1; i <= players; ++i) Player(i, "P" + IntToStr(i));
-    t_->Dealer = players;  // button 1, blinds 2 and 3
+    Engine(t_).Dealer = players;  // button 1, blinds 2 and 3
     const int utg = players == 4 ? 4 : 1;
     S(utg).Straddle = true;
     Blinds();
     if (players == 4) {
-      EXPECT_EQ(t_->StraddlePos, 4);
+      EXPECT_EQ(Engine(t_).StraddlePos, 4);
       EXPECT_EQ(S(4).Bet, C(40));
-      EXPECT_TRUE(t_->StraddleLive);
+      EXPECT_TRUE(Engine(t_).StraddleLive);
     } else {
-      EXPECT_EQ(t_->StraddlePos, 0);
+      EXPECT_EQ(Engine(t_).StraddlePos, 0);
       EXPECT_EQ(S(1).Bet, 0);
     }
     FreeRingGames();
@@ -218,13 +218,13 @@ TEST_F(RingBlindsTest, StraddleNeedsFourPlayersAndTwoBigBlinds) {
   Table("No Limit Hold'em");
   t_->SetAllowStraddle(true);
   for (int i = 1; i <= 4; ++i) Player(i, "Q" + IntToStr(i), i == 4 ? C(39) : C(1000));
-  t_->Dealer = 4;
+  Engine(t_).Dealer = 4;
   S(1).Straddle = true;
-  t_->Dealer = 3;  // button 4, blinds 1 and 2, under the gun 3
+  Engine(t_).Dealer = 3;  // button 4, blinds 1 and 2, under the gun 3
   S(3).Straddle = true;
   S(3).Chips = C(39);
   Blinds();
-  EXPECT_EQ(t_->StraddlePos, 0);
+  EXPECT_EQ(Engine(t_).StraddlePos, 0);
   EXPECT_EQ(S(3).Bet, 0);
   EXPECT_FALSE(S(3).OweStraddle);
 }
@@ -237,11 +237,11 @@ TEST_F(RingBlindsTest, SixPlusButtonBlindAndMissedButton) {
   Player(3, "Cat");
   Player(4, "Out", C(1000), ssSitOut);
   for (int i = 1; i <= 3; ++i) S(i).Prev6 = true;
-  t_->Dealer = 3;
+  Engine(t_).Dealer = 3;
   EXPECT_EQ(Blinds(), 3);
-  EXPECT_EQ(t_->Dealer, 1) << "the walk stops at the first seat dealt in last hand";
+  EXPECT_EQ(Engine(t_).Dealer, 1) << "the walk stops at the first seat dealt in last hand";
   EXPECT_TRUE(S(4).OweB6) << "the button passed a seat that was not playing";
-  EXPECT_EQ(t_->Pot[1][1], C(30)) << "antes";
+  EXPECT_EQ(Engine(t_).Pot[1][1], C(30)) << "antes";
   EXPECT_EQ(S(1).Bet, C(10)) << "button blind of one ante";
   EXPECT_EQ(S(1).Chips, C(980));
   EXPECT_FALSE(S(4).Prev6);
@@ -252,11 +252,11 @@ TEST_F(RingBlindsTest, SixPlusButtonBlindAndMissedButton) {
     S(i).Bet = 0;
     S(i).PotChips = TRingPots{};
   }
-  t_->Pot = TRingPots{};
+  Engine(t_).Pot = TRingPots{};
   S(4).Status = ssPlaying;
   S(4).InHand = true;  // back in time for the next hand's seat lines
   Blinds();
-  EXPECT_EQ(t_->Dealer, 2);
+  EXPECT_EQ(Engine(t_).Dealer, 2);
   EXPECT_EQ(S(4).Bet, C(10));
   EXPECT_FALSE(S(4).OweB6);
 }
@@ -270,17 +270,17 @@ TEST_F(RingBlindsTest, AntePotsForAShortStack) {
     SCOPED_TRACE(c.players);
     Table("Limit Stud");
     t_->SetAnte(C(10));
-    t_->NPot = 1;
+    Engine(t_).NPot = 1;
     Player(1, "Short", C(4));
     for (int i = 2; i <= c.players; ++i) Player(i, "P" + IntToStr(i));
-    t_->PostAntes();
-    EXPECT_EQ(t_->Pot[1][1], c.pot1);
-    EXPECT_EQ(t_->Pot[1][2], c.pot2);
+    Engine(t_).PostAntes();
+    EXPECT_EQ(Engine(t_).Pot[1][1], c.pot1);
+    EXPECT_EQ(Engine(t_).Pot[1][2], c.pot2);
     EXPECT_EQ(S(1).Chips, 0);
     EXPECT_EQ(S(1).Action, paAllIn);
     EXPECT_EQ(S(2).Chips, C(1000) - C(10) + c.refund);
     EXPECT_EQ(S(2).Bet, 0);
-    EXPECT_EQ(t_->NPot, c.pot2 > 0 ? 2 : 1);
+    EXPECT_EQ(Engine(t_).NPot, c.pot2 > 0 ? 2 : 1);
     if (c.refund > 0) {
       EXPECT_NE(HH().find(" refunded 6"), std::string::npos) << HH();
     }

@@ -39,7 +39,7 @@ class RingCommandsTest : public RingTest {
     t_->SetBuyInMax(C(2000));
     t_->SetBuyInDef(C(1200));
     t_->SetSmallestChip(C(1));
-    t_->MinChip = C(1);
+    Engine(t_).MinChip = C(1);
   }
   void TearDown() override {
     t_.reset();
@@ -100,10 +100,10 @@ class RingCommandsTest : public RingTest {
   void Join(const std::string& player, int seat, Currency chips, const std::string& ip = "") {
     Request(player, seat, ip.empty() ? "10.0.1." + IntToStr(seat) : ip);
     BuyIn(player, chips);
-    t_->ServeQueue();
-    ASSERT_EQ(t_->Seat[static_cast<size_t>(seat)].Chips, chips) << player;
+    Engine(t_).ServeQueue();
+    ASSERT_EQ(Engine(t_).Seat[static_cast<size_t>(seat)].Chips, chips) << player;
   }
-  TRingGameSeat& S(int seat) { return t_->Seat[static_cast<size_t>(seat)]; }
+  TRingGameSeat& S(int seat) { return Engine(t_).Seat[static_cast<size_t>(seat)]; }
   std::vector<std::string> Messages(const std::string& player) {
     std::vector<std::string> out;
     for (const auto& r : rec_.Records())
@@ -127,15 +127,15 @@ TEST_F(RingCommandsTest, WaitingPlayersAreOfferedSeatsInArrivalOrderOnePerPass) 
   Register("Ann", "10.0.0.1", 2);
   Register("bob", "10.0.0.2");
   Request("Cat", 1);  // ignored: somebody waits
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
   EXPECT_EQ(t_->GetWaiting(), "Ann=10.0.0.1|2\r\nbob=10.0.0.2|0\r\n");
   EXPECT_EQ(t_->WaitPosition("BOB"), 2);
   EXPECT_EQ(t_->WaitLanguage("Ann"), 2);
   EXPECT_EQ(S(1).Status.get(), ssEmpty);
 
-  t_->ServeQueue();  // one offer per pass
+  Engine(t_).ServeQueue();  // one offer per pass
   EXPECT_EQ(S(1).Player.get(), "Ann");
   EXPECT_EQ(S(1).Status.get(), ssReserved);
   EXPECT_EQ(S(1).Action, paReserved);
@@ -146,7 +146,7 @@ TEST_F(RingCommandsTest, WaitingPlayersAreOfferedSeatsInArrivalOrderOnePerPass) 
   EXPECT_NE(rec_.Lines("Invite")[0].find("\"MinBuyIn\":400,\"MaxBuyIn\":2000,\"DefBuyIn\":1200"), std::string::npos)
       << rec_.Lines("Invite")[0];
 
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(2).Player.get(), "bob");
   EXPECT_EQ(t_->GetWaiting(), "");
   std::vector<std::string> want = {
@@ -166,14 +166,14 @@ TEST_F(RingCommandsTest, WaitingListRefusals) {
   Cmd("Unregister", "Ann");
   Register("Bob");
   Register("BOB");
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
   Cmd("Unregister", "Cat");
   Cmd("Unregister", "bob");
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
   const auto ann = Messages("Ann");
   ASSERT_EQ(ann.size(), 2u);
   EXPECT_NE(ann[0].find("You are already seated at T1"), std::string::npos);
@@ -192,15 +192,15 @@ TEST_F(RingCommandsTest, OfferToADuplicateAddressDropsThePlayerAndKeepsTheSeat) 
   Join("Ann", 1, C(1000), "10.0.0.5");
   Register("Dup", "10.0.0.5");
   Register("Loop", "127.0.0.1");
-  t_->ExecuteCommand();
-  t_->ExecuteCommand();
-  t_->ServeQueue();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ExecuteCommand();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(t_->WaitPosition("Dup"), 0);
   EXPECT_EQ(S(2).Status.get(), ssEmpty);
   ASSERT_EQ(Messages("Dup").size(), 1u);
   EXPECT_NE(Messages("Dup")[0].find("A player with your IP address is already seated at T1"),
             std::string::npos);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(2).Player.get(), "Loop") << "loopback addresses never count";
 }
 
@@ -213,7 +213,7 @@ TEST_F(RingCommandsTest, SeatRequestsThatCannotBeHonouredChangeNothing) {
   Request("Bob", 7);  // six seats
   Request("Bob", 2);  // taken
   Request("Ann", 1);  // already seated
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   for (int s : {1, 3, 4, 5, 6}) EXPECT_EQ(S(s).Status.get(), ssEmpty) << s;
   EXPECT_EQ(rec_.Count("Invite"), 0);
 }
@@ -256,7 +256,7 @@ TEST_F(RingCommandsTest, BuyInTable) {
       TRathole r;
       r.Chips = c.rathole;
       r.Expires = Now() + 1.0;
-      t_->RatholeList.emplace_back(p, r);
+      Engine(t_).RatholeList.emplace_back(p, r);
     }
     const Currency ring = Ring();
     rec_.Clear();
@@ -269,7 +269,7 @@ TEST_F(RingCommandsTest, BuyInTable) {
       bad.BuyIn = "lots";
       Queue(bad);
     }
-    t_->ServeQueue();
+    Engine(t_).ServeQueue();
     if (c.seated > 0) {
       EXPECT_EQ(S(1).Player.get(), p);
       EXPECT_EQ(S(1).Chips, c.seated);
@@ -289,8 +289,8 @@ TEST_F(RingCommandsTest, BuyInTable) {
     } else {
       EXPECT_TRUE(msgs.empty());
     }
-    t_->ResetSeat(1);  // the next case starts on an empty table (chips stay with the house)
-    t_->RatholeList.clear();
+    Engine(t_).ResetSeat(1);  // the next case starts on an empty table (chips stay with the house)
+    Engine(t_).RatholeList.clear();
   }
 }
 
@@ -301,11 +301,11 @@ TEST_F(RingCommandsTest, InvitationCarriesTheRatholeBounds) {
   S(1).Hands = 3;
   S(1).Chips = C(1500);  // won 500
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
-  ASSERT_EQ(t_->RatholeList.size(), 1u);
+  Engine(t_).ServeQueue();
+  ASSERT_EQ(Engine(t_).RatholeList.size(), 1u);
   rec_.Clear();
   Request("Ann", 2);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   ASSERT_EQ(rec_.Lines("Invite").size(), 1u);
   const std::string inv = rec_.Lines("Invite")[0];
   EXPECT_NE(inv.find("\"MinBuyIn\":1500,\"MaxBuyIn\":2000,\"DefBuyIn\":1500,\"Primary\":\"Yes\",\"Rathole\":\"Yes\""),
@@ -315,9 +315,9 @@ TEST_F(RingCommandsTest, InvitationCarriesTheRatholeBounds) {
   // The record expires.
   vc_.Advance(31 * 60 * 1000);
   Currency mn, mx, def;
-  EXPECT_FALSE(t_->RatholeBuyIn("Ann", mn, mx, def));
+  EXPECT_FALSE(Engine(t_).RatholeBuyIn("Ann", mn, mx, def));
   EXPECT_EQ(mn, C(400));
-  EXPECT_TRUE(t_->RatholeList.empty());
+  EXPECT_TRUE(Engine(t_).RatholeList.empty());
 }
 
 TEST_F(RingCommandsTest, LeavingWithTheMinimumLeavesNoRathole) {
@@ -326,8 +326,8 @@ TEST_F(RingCommandsTest, LeavingWithTheMinimumLeavesNoRathole) {
   Join("Ann", 1, C(400));
   S(1).Hands = 1;
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
-  EXPECT_TRUE(t_->RatholeList.empty());
+  Engine(t_).ServeQueue();
+  EXPECT_TRUE(Engine(t_).RatholeList.empty());
   EXPECT_EQ(Balance("Ann"), C(5000));
 }
 
@@ -337,13 +337,13 @@ TEST_F(RingCommandsTest, LeavingPaysOutOrWaitsForTheHand) {
   Join("Ann", 1, C(1000));
   S(1).Cards[0] = 5;
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Status.get(), ssRemove);
   EXPECT_EQ(S(1).Chips, C(1000));
   EXPECT_EQ(Balance("Ann"), C(4000));
   S(1).Cards[0] = 0;
   const Currency ring = Ring();
-  t_->UnseatPlayer("Ann");
+  Engine(t_).UnseatPlayer("Ann");
   EXPECT_FALSE(S(1).HasPlayer());
   EXPECT_EQ(Balance("Ann"), C(5000));
   EXPECT_EQ(ring - Ring(), C(1000));
@@ -361,19 +361,19 @@ TEST_F(RingCommandsTest, IdleSeatsExpire) {
   S(2).Status = ssSitOut;
   S(2).SitoutStart = Now();
   vc_.Advance(29 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_EQ(S(1).Status.get(), ssReserved);
   vc_.Advance(2 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_EQ(S(1).Status.get(), ssEmpty) << "reservation expired";
   EXPECT_EQ(S(2).Player.get(), "Bob");
 
   t_->SetSitoutRelaxed(true);
   vc_.Advance(5 * 60 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_EQ(S(2).Player.get(), "Bob") << "relaxed while nobody waits";
   t_->SetSitoutRelaxed(false);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_FALSE(S(2).HasPlayer());
   EXPECT_EQ(Balance("Bob"), C(5000));
 }
@@ -384,15 +384,15 @@ TEST_F(RingCommandsTest, ClicksAreRecordedForTheTurnThatAsked) {
   Fund("Ann", C(5000));
   Join("Ann", 1, C(1000));
   Click("Ann", "Raise", C(123) + kCurrencyUnit / 2);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Button, "Raise");
   EXPECT_EQ(S(1).Amount, C(123));
   Click("Ann", "Fold", 0, "uudd");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Button, "Fold");
   EXPECT_EQ(S(1).ShowMask, "uudd");
   Click("ann", "Call");  // names are exact at the seat
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Button, "Fold");
 }
 
@@ -404,7 +404,7 @@ TEST_F(RingCommandsTest, ReadyNeedsTheStake) {
   S(1).OweBB = true;
   rec_.Clear();
   Click("Ann", "Ready");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   const auto buttons = rec_.Lines("Buttons", "@Ann");
   ASSERT_EQ(buttons.size(), 1u);
   EXPECT_NE(buttons[0].find("\"Button1\":\"Wait\",\"Button2\":\"Ready\""), std::string::npos)
@@ -413,7 +413,7 @@ TEST_F(RingCommandsTest, ReadyNeedsTheStake) {
   S(1).Chips = C(1000);
   S(1).WaitForBigBlind = true;
   Click("Ann", "Ready");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_FALSE(S(1).WaitForBigBlind);
   EXPECT_EQ(S(1).Action, paNone);
 }
@@ -444,7 +444,7 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
   Queue(c);
   c.Command = "NoSuchCommand";
   Queue(c);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_TRUE(S(1).SitoutNextHand);
   EXPECT_TRUE(S(1).SitoutNextBlind);
   EXPECT_TRUE(S(1).Straddle.get());
@@ -453,7 +453,7 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
   t_->SetRunItTwice(true);
   c.Command = "RunItTwice";
   Queue(c);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_TRUE(S(1).RunTwice);
   EXPECT_EQ(t_->QueueCount(), 0);
 }
@@ -492,7 +492,7 @@ TEST_F(RingCommandsTest, RebuyTable) {
     const Currency ring = Ring();
     rec_.Clear();
     AddChips(p, c.request);
-    t_->ServeQueue();
+    Engine(t_).ServeQueue();
     EXPECT_EQ(S(1).Chips, c.chips + c.added);
     EXPECT_EQ(S(1).Added, c.added);
     EXPECT_EQ(Balance(p), c.balance - c.added);
@@ -510,7 +510,7 @@ TEST_F(RingCommandsTest, RebuyTable) {
       EXPECT_EQ(rec_.Count("History"), 1);
     }
     S(1).Chips = 0;  // the next case starts on an empty table
-    t_->ResetSeat(1);
+    Engine(t_).ResetSeat(1);
   }
 }
 
@@ -519,28 +519,28 @@ TEST_F(RingCommandsTest, RebuyWaitsForTheHandAndAutoRebuyTopsUp) {
   Join("Ann", 1, C(1000));
   S(1).Cards[0] = 7;
   AddChips("Ann", "Max", true);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(1000)) << "no chips while holding cards";
   EXPECT_EQ(S(1).Rebuy, "Max");
   S(1).Cards[0] = 0;
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(2000));
   EXPECT_EQ(S(1).AutoRebuy, C(2000));
   S(1).Chips = C(500);  // lost 1500
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(2000));
   EXPECT_EQ(Balance("Ann"), C(5000) - C(1000) - C(1000) - C(1500));
   AddChips("Ann", "100", false);  // turns the top-up off
   S(1).Chips = C(500);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(1).Chips, C(600));
   EXPECT_EQ(S(1).AutoRebuy, 0);
 
   // A reserved seat cannot add chips.
   Request("Bob", 2);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   AddChips("Bob", "Max");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(S(2).Rebuy, "");
 }
 
@@ -578,7 +578,7 @@ TEST_F(RingCommandsTest, StoreThatCannotSaveRefusesBuyInsAndAddedChips) {
   Request("Ann", 1);
   BuyIn("Ann", C(1000));
   AddChips("Bob", "Max");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_FALSE(S(1).HasPlayer()) << "the reservation is released";
   EXPECT_EQ(Balance("Ann"), C(5000));
   EXPECT_EQ(S(2).Chips, C(1000));
@@ -610,7 +610,7 @@ TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
   ghost(4);
   const Currency master = HouseAccounts().MasterBalance();
   vc_.Advance(6 * 60 * 1000);
-  t_->RemoveIdleSeats();
+  Engine(t_).RemoveIdleSeats();
   EXPECT_FALSE(S(1).HasPlayer());
   EXPECT_FALSE(S(3).HasPlayer()) << "the sweep goes on past a seat without an account";
   EXPECT_FALSE(S(4).HasPlayer());
@@ -619,7 +619,7 @@ TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
 
   ghost(2);
   Cmd("UnseatPlayer", "Ghost2");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_FALSE(S(2).HasPlayer());
   EXPECT_EQ(Ring(), 0);
   EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(210));
@@ -634,14 +634,14 @@ TEST_F(RingCommandsTest, AccountIsNotDeletedWhileItsPlayerHoldsASeat) {
   BindRingGameServices();
   Fund("Ann", C(5000));
   Request("Ann", 1);
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   ASSERT_EQ(S(1).Status.get(), ssReserved);
   EXPECT_EQ(DeleteAccount("ann", "API"), daSeated) << "a reservation counts";
   BuyIn("Ann", C(1000));
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   EXPECT_EQ(DeleteAccount("Ann", "API"), daSeated);
   Cmd("UnseatPlayer", "Ann");
-  t_->ServeQueue();
+  Engine(t_).ServeQueue();
   const Currency master = HouseAccounts().MasterBalance();
   EXPECT_EQ(DeleteAccount("Ann", "API"), daDeleted);
   EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(5000));

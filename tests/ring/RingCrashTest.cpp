@@ -28,8 +28,8 @@ class RingCrashConcurrencyTest : public RingTest {
   }
 
   std::string File(const TRingGame& t) {
-    if (!std::filesystem::exists(t.CrashFile)) return "(none)";
-    const std::string bytes = ReadBytes(t.CrashFile);
+    if (!std::filesystem::exists(Engine(t).CrashFile)) return "(none)";
+    const std::string bytes = ReadBytes(Engine(t).CrashFile);
     EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
     return bytes.substr(3);
   }
@@ -37,26 +37,26 @@ class RingCrashConcurrencyTest : public RingTest {
 
 TEST_F(RingCrashConcurrencyTest, FileNameEscapesTheTableName) {
   TRingGamePtr p = OpenedTable("A/B:C");
-  EXPECT_EQ(p->CrashFile, dir_ + "CrashProtect/Ring-P-A%2FB%3AC.dat");
+  EXPECT_EQ(Engine(p).CrashFile, dir_ + "CrashProtect/Ring-P-A%2FB%3AC.dat");
   TRingGamePtr s = OpenedTable("Sec", false);
-  EXPECT_EQ(s->CrashFile, dir_ + "CrashProtect/Ring-S-Sec.dat");
+  EXPECT_EQ(Engine(s).CrashFile, dir_ + "CrashProtect/Ring-S-Sec.dat");
 }
 
 // The file after each event that changes what a player has on the table.
 TEST_F(RingCrashConcurrencyTest, FileFollowsEveryChange) {
   TRingGamePtr t = OpenedTable("T1");
-  TRingGameSeat& ann = t->Seat[1];
-  TRingGameSeat& bob = t->Seat[3];
+  TRingGameSeat& ann = Engine(t).Seat[1];
+  TRingGameSeat& bob = Engine(t).Seat[3];
   EXPECT_EQ(File(*t), "(none)");
 
   ann.Player = "Ann";
   ann.Chips = C(1500) + kCurrencyUnit / 2;
-  t->SaveCrashList(1);
+  Engine(t).SaveCrashList(1);
   EXPECT_EQ(File(*t), "Ann=1500.50\r\n");
 
   bob.Player = "Bob";
   bob.Chips = C(200);
-  t->SaveCrashList(3);
+  Engine(t).SaveCrashList(3);
   EXPECT_EQ(File(*t), "Ann=1500.50\r\nBob=200\r\n");
 
   // A hand: both dealt in; Ann bets 100 and adds 50, Bob puts 20 in, folds and leaves.
@@ -66,47 +66,47 @@ TEST_F(RingCrashConcurrencyTest, FileFollowsEveryChange) {
   ann.PotChips[1][1] = C(100);
   ann.Chips += C(50);
   ann.Added = C(50);
-  t->SaveCrashList(1);
+  Engine(t).SaveCrashList(1);
   EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=200\r\n") << "stacks as the hand began, plus chips added";
   bob.Chips -= C(20);
   bob.PotChips[1][1] = C(20);
-  t->Vacated[3].DealtIn = true;
-  t->Vacated[3].Player = "Bob";
-  t->Vacated[3].Stack = bob.LastChips;
-  t->Vacated[3].PotChips = bob.PotChips;
+  Engine(t).Vacated[3].DealtIn = true;
+  Engine(t).Vacated[3].Player = "Bob";
+  Engine(t).Vacated[3].Stack = bob.LastChips;
+  Engine(t).Vacated[3].PotChips = bob.PotChips;
   bob.DealtIn = true;
-  t->SaveCrashList(3);
+  Engine(t).SaveCrashList(3);
   EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=200\r\n") << "not yet paid out: 180 + 20";
   bob.Chips = 0;  // paid out
-  t->SaveCrashList(3);
+  Engine(t).SaveCrashList(3);
   EXPECT_EQ(File(*t), "Ann=1550.50\r\nBob=20\r\n") << "his chips in the pot are still his";
-  t->ResetSeat(3);
+  Engine(t).ResetSeat(3);
 
   // The end of the hand: Ann takes the pot.
   ann.Chips += C(120);
   ann.LastChips = 0;
   ann.Added = 0;
   ann.PotChips = {};
-  t->ClearVacated();
-  t->SaveCrashList(0);
+  Engine(t).ClearVacated();
+  Engine(t).SaveCrashList(0);
   EXPECT_EQ(File(*t), "Ann=1570.50\r\n");
 
   // Busting removes the line and the file; a rebuy writes them back.
   ann.Chips = 0;
-  t->SaveCrashList(1);
+  Engine(t).SaveCrashList(1);
   EXPECT_EQ(File(*t), "(none)");
   ann.Chips = C(100);
   bob.Player = "Bob";
   bob.Chips = C(5);
-  t->SaveCrashList(0);
+  Engine(t).SaveCrashList(0);
   EXPECT_EQ(File(*t), "Ann=100\r\nBob=5\r\n");
 
   // Leaving: the last one out removes the file.
-  t->ResetSeat(3);
-  t->SaveCrashList(3);
+  Engine(t).ResetSeat(3);
+  Engine(t).SaveCrashList(3);
   EXPECT_EQ(File(*t), "Ann=100\r\n");
-  t->ResetSeat(1);
-  t->SaveCrashList(1);
+  Engine(t).ResetSeat(1);
+  Engine(t).SaveCrashList(1);
   EXPECT_EQ(File(*t), "(none)");
   EXPECT_TRUE(Errors().empty());
 }
@@ -130,17 +130,17 @@ TEST_F(RingCrashConcurrencyTest, SeatPaidOutBeforeTheHandEndsLeavesTheList) {
     Fund("Bob" + c.Name, C(60));
     Sit(*t, 1, "Ann" + c.Name, C(100));
     Sit(*t, 2, "Bob" + c.Name, C(60), c.Status);
-    for (int s : {1, 2}) t->Seat[s].LastChips = t->Seat[s].Chips;
+    for (int s : {1, 2}) Engine(t).Seat[s].LastChips = Engine(t).Seat[s].Chips;
     if (c.Dealing) {
-      t->Seat[1].DealtIn = true;
-      t->Seat[1].Chips -= C(10);
-      t->Seat[1].PotChips[1][1] = C(10);
+      Engine(t).Seat[1].DealtIn = true;
+      Engine(t).Seat[1].Chips -= C(10);
+      Engine(t).Seat[1].PotChips[1][1] = C(10);
     }
-    t->SaveCrashList(0);
-    ASSERT_EQ(t->CrashList.Text(), "Ann" + c.Name + "=100\r\nBob" + c.Name + "=60\r\n");
-    t->UnseatPlayer("Bob" + c.Name);
+    Engine(t).SaveCrashList(0);
+    ASSERT_EQ(Engine(t).CrashList.Text(), "Ann" + c.Name + "=100\r\nBob" + c.Name + "=60\r\n");
+    Engine(t).UnseatPlayer("Bob" + c.Name);
     EXPECT_EQ(Balance("Bob" + c.Name), C(60));
-    EXPECT_EQ(t->CrashList.Text(), "Ann" + c.Name + "=100\r\n");
+    EXPECT_EQ(Engine(t).CrashList.Text(), "Ann" + c.Name + "=100\r\n");
   }
 }
 
@@ -155,114 +155,114 @@ TEST_F(RingCrashConcurrencyTest, CurrentListAgreesWithItsText) {
   };
   const std::vector<Case> cases = {
       {"nothing changed", [](TRingGame&) {}, true},
-      {"a stack changed", [](TRingGame& t) { t.Seat[3].Chips += C(1); }, false},
+      {"a stack changed", [](TRingGame& t) { Engine(t).Seat[3].Chips += C(1); }, false},
       {"a stack changed by less than a cent shown",
-       [](TRingGame& t) { t.Seat[1].Chips += 1; }, true},
+       [](TRingGame& t) { Engine(t).Seat[1].Chips += 1; }, true},
       {"a player sat down",
        [](TRingGame& t) {
-         t.Seat[5].Player = "Cy";
-         t.Seat[5].Chips = C(7);
+         Engine(t).Seat[5].Player = "Cy";
+         Engine(t).Seat[5].Chips = C(7);
        },
        false},
-      {"a player sat down with nothing", [](TRingGame& t) { t.Seat[5].Player = "Cy"; }, true},
-      {"a player left", [](TRingGame& t) { t.ResetSeat(3); }, false},
+      {"a player sat down with nothing", [](TRingGame& t) { Engine(t).Seat[5].Player = "Cy"; }, true},
+      {"a player left", [](TRingGame& t) { Engine(t).ResetSeat(3); }, false},
       {"a name now spelt in other letter case",
-       [](TRingGame& t) { t.Seat[1].Player = "ANN"; }, true},
+       [](TRingGame& t) { Engine(t).Seat[1].Player = "ANN"; }, true},
       {"a name beyond ASCII now in other letter case",
-       [](TRingGame& t) { t.Seat[8].Player = "\xC3\xA5SA"; }, true},
+       [](TRingGame& t) { Engine(t).Seat[8].Player = "\xC3\xA5SA"; }, true},
       {"a name beyond ASCII changed",
-       [](TRingGame& t) { t.Seat[8].Player = "\xC3\xA5sb"; }, false},
+       [](TRingGame& t) { Engine(t).Seat[8].Player = "\xC3\xA5sb"; }, false},
       {"two seats now swapped",
        [](TRingGame& t) {
-         t.Seat[1].Player = "Bob";
-         t.Seat[3].Player = "Ann";
-         std::swap(t.Seat[1].Chips, t.Seat[3].Chips);
+         Engine(t).Seat[1].Player = "Bob";
+         Engine(t).Seat[3].Player = "Ann";
+         std::swap(Engine(t).Seat[1].Chips, Engine(t).Seat[3].Chips);
        },
        true},
       {"a leaver's pot chips still his",
        [](TRingGame& t) {
-         t.Vacated[7].DealtIn = true;
-         t.Vacated[7].Player = "Dee";
-         t.Vacated[7].PotChips[1][1] = C(3);
+         Engine(t).Vacated[7].DealtIn = true;
+         Engine(t).Vacated[7].Player = "Dee";
+         Engine(t).Vacated[7].PotChips[1][1] = C(3);
        },
        false},
   };
   int n = 0;
   for (const Case& c : cases) {
     TRingGamePtr t = OpenedTable("T" + std::to_string(++n));
-    t->Seat[1].Player = "Ann";
-    t->Seat[1].Chips = C(1500) + kCurrencyUnit / 2;
-    t->Seat[3].Player = "Bob";
-    t->Seat[3].Chips = C(200);
-    t->Seat[8].Player = "\xC3\x85sa";
-    t->Seat[8].Chips = C(9);
-    t->SaveCrashList(0);
+    Engine(t).Seat[1].Player = "Ann";
+    Engine(t).Seat[1].Chips = C(1500) + kCurrencyUnit / 2;
+    Engine(t).Seat[3].Player = "Bob";
+    Engine(t).Seat[3].Chips = C(200);
+    Engine(t).Seat[8].Player = "\xC3\x85sa";
+    Engine(t).Seat[8].Chips = C(9);
+    Engine(t).SaveCrashList(0);
     c.change(*t);
-    EXPECT_EQ(t->CrashListCurrent(), c.current) << c.name;
-    EXPECT_EQ(t->CrashListCurrent(), t->FreshCrashList().Lines() == t->CrashList.Lines()) << c.name;
-    t->ClearCrashList();
+    EXPECT_EQ(Engine(t).CrashListCurrent(), c.current) << c.name;
+    EXPECT_EQ(Engine(t).CrashListCurrent(), Engine(t).FreshCrashList().Lines() == Engine(t).CrashList.Lines()) << c.name;
+    Engine(t).ClearCrashList();
   }
 }
 
 TEST_F(RingCrashConcurrencyTest, CrashInTheMiddleOfAWriteLeavesTheLastWholeList) {
   TRingGamePtr t = OpenedTable("T1");
-  t->Seat[1].Player = "Ann";
-  t->Seat[1].Chips = C(100);
-  t->Seat[2].Player = "Bob";
-  t->Seat[2].Chips = C(40);
-  t->SaveCrashList(0);
-  const std::string before = ReadBytes(t->CrashFile);
+  Engine(t).Seat[1].Player = "Ann";
+  Engine(t).Seat[1].Chips = C(100);
+  Engine(t).Seat[2].Player = "Bob";
+  Engine(t).Seat[2].Chips = C(40);
+  Engine(t).SaveCrashList(0);
+  const std::string before = ReadBytes(Engine(t).CrashFile);
 
-  t->Seat[1].Chips = C(300);
+  Engine(t).Seat[1].Chips = C(300);
   InterruptNextCrashListWrite(7);
-  t->SaveCrashList(1);
-  EXPECT_EQ(ReadBytes(t->CrashFile), before) << "the old list survives the crash whole";
-  EXPECT_EQ(ReadBytes(CrashListTempPath(t->CrashFile)).size(), 7u);
+  Engine(t).SaveCrashList(1);
+  EXPECT_EQ(ReadBytes(Engine(t).CrashFile), before) << "the old list survives the crash whole";
+  EXPECT_EQ(ReadBytes(CrashListTempPath(Engine(t).CrashFile)).size(), 7u);
 
   // Recovery reads only "*.dat" files; the next save replaces the leftover.
-  t->SaveCrashList(1);
+  Engine(t).SaveCrashList(1);
   EXPECT_EQ(File(*t), "Ann=300\r\nBob=40\r\n");
-  EXPECT_FALSE(std::filesystem::exists(CrashListTempPath(t->CrashFile)));
+  EXPECT_FALSE(std::filesystem::exists(CrashListTempPath(Engine(t).CrashFile)));
 }
 
 TEST_F(RingCrashConcurrencyTest, NothingIsWrittenOrDeletedWhileCrashRecoveryIsOff) {
   TRingGamePtr t = OpenedTable("T1");
-  t->Seat[1].Player = "Ann";
-  t->Seat[1].Chips = C(100);
-  t->SaveCrashList(1);
+  Engine(t).Seat[1].Player = "Ann";
+  Engine(t).Seat[1].Chips = C(100);
+  Engine(t).SaveCrashList(1);
   {
     ScopedSetting off(vtCrashRecovery, "No");
-    t->Seat[1].Chips = C(50);
-    t->SaveCrashList(1);
+    Engine(t).Seat[1].Chips = C(50);
+    Engine(t).SaveCrashList(1);
     EXPECT_EQ(File(*t), "Ann=100\r\n");
-    t->ResetSeat(1);
-    t->SaveCrashList(1);
+    Engine(t).ResetSeat(1);
+    Engine(t).SaveCrashList(1);
     EXPECT_EQ(File(*t), "Ann=100\r\n");
   }
 }
 
 TEST_F(RingCrashConcurrencyTest, FailedWriteIsLoggedAndKeepsTheList) {
   TRingGamePtr t = NewTable("T1");
-  t->CrashFile = dir_ + "no/such/folder/Ring-P-T1.dat";
-  t->Seat[1].Player = "Ann";
-  t->Seat[1].Chips = C(10);
-  t->SaveCrashList(1);
-  EXPECT_EQ(t->CrashList.Text(), "Ann=10\r\n");
+  Engine(t).CrashFile = dir_ + "no/such/folder/Ring-P-T1.dat";
+  Engine(t).Seat[1].Player = "Ann";
+  Engine(t).Seat[1].Chips = C(10);
+  Engine(t).SaveCrashList(1);
+  EXPECT_EQ(Engine(t).CrashList.Text(), "Ann=10\r\n");
   EXPECT_EQ(Errors(), std::vector<std::string>{
-                          "Error (No such file or directory) saving crash list: " + t->CrashFile});
+                          "Error (No such file or directory) saving crash list: " + Engine(t).CrashFile});
 }
 
 TEST_F(RingCrashConcurrencyTest, ClosingTheTableDeletesTheFile) {
   TRingGamePtr t = OpenedTable("T1");
   Fund("Ann", C(100));
   Sit(*t, 1, "Ann", C(100));
-  t->SaveCrashList(1);
+  Engine(t).SaveCrashList(1);
   ASSERT_EQ(File(*t), "Ann=100\r\n");
   ASSERT_TRUE(t->StartGame("Admin"));
   t->StopGameNow("Admin");
   t->WaitForThread();
   EXPECT_EQ(File(*t), "(none)");
-  EXPECT_TRUE(t->CrashList.Empty());
+  EXPECT_TRUE(Engine(t).CrashList.Empty());
   EXPECT_EQ(Balance("Ann"), C(100));
 }
 

@@ -386,12 +386,12 @@ TEST_F(RingSettingsTest, SaveToFallbacksAndStrictIntegers) {
 
 TEST_F(RingSettingsTest, StatusTexts) {
   TRingGamePtr t = NewTable("T", "No Limit Hold'em", 6);
-  t->Seat[1].Player = "A";
-  t->Seat[1].Status = ssPlaying;
-  t->Seat[2].Player = "B";
-  t->Seat[2].Status = ssReserved;
-  t->Seat[3].Player = "C";
-  t->Seat[3].Status = ssSitOut;
+  Engine(t).Seat[1].Player = "A";
+  Engine(t).Seat[1].Status = ssPlaying;
+  Engine(t).Seat[2].Player = "B";
+  Engine(t).Seat[2].Status = ssReserved;
+  Engine(t).Seat[3].Player = "C";
+  Engine(t).Seat[3].Status = ssSitOut;
   const std::pair<TRingStatus, std::string> cases[] = {
       {rsClosed, "Offline"},          {rsPaused, "Paused: 3"},    {rsRunning, "Playing: 3"},
       {rsWaiting, "Waiting: 1/2 +2"}, {rsCloseNow, "Closing..."}, {rsCloseHand, "Closing..."},
@@ -403,8 +403,8 @@ TEST_F(RingSettingsTest, StatusTexts) {
     EXPECT_EQ(s.Status.Value, text);
   }
   t->SetGameStatus(rsWaiting);
-  t->Seat[2].Status = ssSkip;
-  t->Seat[3].Status = ssPlaying;
+  Engine(t).Seat[2].Status = ssSkip;
+  Engine(t).Seat[3].Status = ssPlaying;
   TRingSettings s;
   s.LoadFrom(*t);
   EXPECT_EQ(s.Status.Value, "Waiting: 3/2") << "nobody beyond the ready players";

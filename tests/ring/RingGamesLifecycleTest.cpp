@@ -41,8 +41,8 @@ TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
   Fund("Bob", C(500));
   Sit(*t, 2, "Ann", C(300));
   Sit(*t, 5, "Bob", C(200));
-  t->Seat[5].Net = -C(25);
-  t->Waiting.Add("Cid=10.0.0.9|2");
+  Engine(t).Seat[5].Net = -C(25);
+  Engine(t).Waiting.Add("Cid=10.0.0.9|2");
   ASSERT_EQ(HouseAccounts().RingBalance(), C(500));
   std::atomic<bool> named{false};
   rec_.Listener = [&](const RecordingPlayerServices::Record&) {
@@ -57,10 +57,10 @@ TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
   const size_t eventCount = Events().size();
   EXPECT_FALSE(t->StartGame("Admin")) << "an open table does not open again";
   EXPECT_EQ(Events().size(), eventCount) << "nor logs anything";
-  EXPECT_EQ(t->CrashFile, dir_ + "CrashProtect/Ring-P-T1.dat");
+  EXPECT_EQ(Engine(t).CrashFile, dir_ + "CrashProtect/Ring-P-T1.dat");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "CrashProtect"));
-  EXPECT_EQ(t->MinChip, t->SmallestChip());
-  EXPECT_EQ(t->MixCap, 9);
+  EXPECT_EQ(Engine(t).MinChip, t->SmallestChip());
+  EXPECT_EQ(Engine(t).MixCap, 9);
   ASSERT_TRUE(WaitUntil([&] { return named.load(); })) << "the thread serves under its name";
   CloseNowAndWait(*t);
   rec_.Listener = nullptr;
@@ -197,12 +197,12 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     };
     // The hand: everyone was dealt in with his stack.
     for (int s = 1; s <= 3; ++s) {
-      t->Seat[static_cast<size_t>(s)].LastChips = t->Seat[static_cast<size_t>(s)].Chips;
-      t->Seat[static_cast<size_t>(s)].DealtIn = true;
+      Engine(t).Seat[static_cast<size_t>(s)].LastChips = Engine(t).Seat[static_cast<size_t>(s)].Chips;
+      Engine(t).Seat[static_cast<size_t>(s)].DealtIn = true;
     }
     // Ann put 50 into the pot, then bought 100 more.
-    t->Seat[1].Chips -= C(50);
-    t->Seat[1].PotChips[1][1] = C(50);
+    Engine(t).Seat[1].Chips -= C(50);
+    Engine(t).Seat[1].PotChips[1][1] = C(50);
     {
       ZRHold<TAccountData> a = GetAccount(ann);
       primary ? a->DecBalance(C(100), t->GameID(), negSkip)
@@ -210,11 +210,11 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     }
     primary ? HouseAccounts().IncRingBalance(C(100), "adds")
             : HouseAccounts().IncRingBalance2(C(100), "adds");
-    t->Seat[1].Chips += C(100);
-    t->Seat[1].Added = C(100);
+    Engine(t).Seat[1].Chips += C(100);
+    Engine(t).Seat[1].Added = C(100);
     // Bob has 30 in front of him, not yet gathered.
-    t->Seat[2].Chips -= C(30);
-    t->Seat[2].Bet = C(30);
+    Engine(t).Seat[2].Chips -= C(30);
+    Engine(t).Seat[2].Bet = C(30);
     // Cid put 40 into the pot, folded and left: his remaining 110 were paid out.
     {
       ZRHold<TAccountData> a = GetAccount(cid);
@@ -222,13 +222,13 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     }
     primary ? HouseAccounts().IncRingBalance(-C(110), "leaves")
             : HouseAccounts().IncRingBalance2(-C(110), "leaves");
-    t->Vacated[3].DealtIn = true;
-    t->Vacated[3].Player = cid;
-    t->Vacated[3].Stack = C(150);
-    t->Vacated[3].PotChips[1][1] = C(40);
-    t->ResetSeat(3);
-    t->Pot[1][1] = C(85);
-    t->Raked[1][1] = C(5);
+    Engine(t).Vacated[3].DealtIn = true;
+    Engine(t).Vacated[3].Player = cid;
+    Engine(t).Vacated[3].Stack = C(150);
+    Engine(t).Vacated[3].PotChips[1][1] = C(40);
+    Engine(t).ResetSeat(3);
+    Engine(t).Pot[1][1] = C(85);
+    Engine(t).Raked[1][1] = C(5);
     ASSERT_EQ(ring(), C(640));
 
     // Nothing is paid while the table's lock is held.
@@ -261,8 +261,8 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     EXPECT_EQ(bal(cid), C(1000));
     EXPECT_EQ(ring(), 0);
     EXPECT_EQ(HouseAccounts().BooksTotal(primary), 0);
-    EXPECT_EQ(t->Vacated[3].Player, "") << "the close clears the hand";
-    EXPECT_EQ(t->Pot[1][1], 0);
+    EXPECT_EQ(Engine(t).Vacated[3].Player, "") << "the close clears the hand";
+    EXPECT_EQ(Engine(t).Pot[1][1], 0);
   }
 }
 
@@ -274,9 +274,9 @@ TEST_F(RingGameConcurrencyTest, SeatWithoutAccountPaysTheHouseMaster) {
   TRingGamePtr t = NewTable("T1");
   Fund("Ann", C(100));
   Sit(*t, 1, "Ann", C(100));
-  t->Seat[2].Player = "Ghost";
-  t->Seat[2].Status = ssPlaying;
-  t->Seat[2].Chips = C(70);
+  Engine(t).Seat[2].Player = "Ghost";
+  Engine(t).Seat[2].Status = ssPlaying;
+  Engine(t).Seat[2].Chips = C(70);
   HouseAccounts().IncRingBalance(C(70), "Ghost joins T1");
   const Currency master = HouseAccounts().MasterBalance();
   ASSERT_TRUE(t->StartGame("Admin"));
@@ -325,9 +325,9 @@ TEST_F(RingGameConcurrencyTest, CloseNowWritesTheClosingLineToAnOpenHandHistory)
   TRingGamePtr t = NewTable("A/B");
   ASSERT_TRUE(t->StartGame("Admin"));
   t->HandHistory("Hand #1-1");
-  EXPECT_TRUE(t->HandHistoryOpen());
+  EXPECT_TRUE(Engine(t).HandHistoryOpen());
   CloseNowAndWait(*t);
-  EXPECT_FALSE(t->HandHistoryOpen());
+  EXPECT_FALSE(Engine(t).HandHistoryOpen());
   const std::string file = dir_ + "HandHistory/HH" + t->HHDate() + " A%2FB.txt";
   const std::string text = ReadBytes(file);
   EXPECT_TRUE(
@@ -346,9 +346,9 @@ TEST_F(RingGameConcurrencyTest, QueriesAndPacketsWhileTheTableThreadChangesSeats
     if (r.Command != "UpdateRingGame" || !t->OnTableThread() || stop) return;
     // The table thread owns the seats: change a few between rebuilds.
     const int n = ++flips;
-    TRingGameSeat& s = t->Seat[static_cast<size_t>(n % 6 + 1)];
+    TRingGameSeat& s = Engine(t).Seat[static_cast<size_t>(n % 6 + 1)];
     if (s.HasPlayer()) {
-      t->ResetSeat(n % 6 + 1);
+      Engine(t).ResetSeat(n % 6 + 1);
     } else {
       s.Player = "P" + IntToStr(n);
       // Sitting out, so the hand loop deals no hand to seats that change under it.

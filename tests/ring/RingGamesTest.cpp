@@ -100,16 +100,16 @@ TEST_F(RingGameTest, ConstructionDefaults) {
   EXPECT_EQ(t->GameType(), "No Limit Hold'em");
   EXPECT_FALSE(t->PrimaryCurrency()) << "every other setting is off";
   EXPECT_EQ(t->HHDate(), FormatDateTimeText(10, Now()));
-  EXPECT_TRUE(t->NewGame);
-  EXPECT_EQ(t->NPot, 1);
-  EXPECT_EQ(t->CardPtr, 1);
-  EXPECT_EQ(t->Dealer, 1);
-  EXPECT_EQ(t->Deck[0], 1);
-  EXPECT_EQ(t->Deck[51], 52);
-  EXPECT_EQ(t->Deck6[0], 17);
-  EXPECT_EQ(t->Deck6[35], 52);
-  EXPECT_EQ(t->Seat[5].TimeBank, 60);
-  EXPECT_EQ(t->Seat[5].Status.get(), ssEmpty);
+  EXPECT_TRUE(Engine(t).NewGame);
+  EXPECT_EQ(Engine(t).NPot, 1);
+  EXPECT_EQ(Engine(t).CardPtr, 1);
+  EXPECT_EQ(Engine(t).Dealer, 1);
+  EXPECT_EQ(Engine(t).Deck[0], 1);
+  EXPECT_EQ(Engine(t).Deck[51], 52);
+  EXPECT_EQ(Engine(t).Deck6[0], 17);
+  EXPECT_EQ(Engine(t).Deck6[35], 52);
+  EXPECT_EQ(Engine(t).Seat[5].TimeBank, 60);
+  EXPECT_EQ(Engine(t).Seat[5].Status.get(), ssEmpty);
   EXPECT_TRUE(Events().empty()) << "no source, nothing logged";
 
   TRingGamePtr u = TRingGame::Create("Table 2", "*API*");
@@ -118,19 +118,19 @@ TEST_F(RingGameTest, ConstructionDefaults) {
 
 TEST_F(RingGameTest, SeatQueries) {
   TRingGamePtr t = NewTable("T", "No Limit Hold'em", 6);
-  t->Seat[1].Player = "Ann";
-  t->Seat[1].Status = ssReserved;
-  t->Seat[2].Player = "Bob";
-  t->Seat[2].Status = ssPlaying;
-  t->Seat[2].IP = "10.0.0.2";
-  t->Seat[3].Player = "ann";
-  t->Seat[3].Status = ssSitOut;
-  t->Seat[3].Straddle = true;
-  t->Seat[4].Player = "Cid";
-  t->Seat[4].Status = ssSkip;
-  t->Seat[4].IP = "127.0.0.1";
-  t->Seat[7].Player = "Beyond";  // past the table's six seats
-  t->Seat[7].Status = ssPlaying;
+  Engine(t).Seat[1].Player = "Ann";
+  Engine(t).Seat[1].Status = ssReserved;
+  Engine(t).Seat[2].Player = "Bob";
+  Engine(t).Seat[2].Status = ssPlaying;
+  Engine(t).Seat[2].IP = "10.0.0.2";
+  Engine(t).Seat[3].Player = "ann";
+  Engine(t).Seat[3].Status = ssSitOut;
+  Engine(t).Seat[3].Straddle = true;
+  Engine(t).Seat[4].Player = "Cid";
+  Engine(t).Seat[4].Status = ssSkip;
+  Engine(t).Seat[4].IP = "127.0.0.1";
+  Engine(t).Seat[7].Player = "Beyond";  // past the table's six seats
+  Engine(t).Seat[7].Status = ssPlaying;
 
   EXPECT_EQ(t->PlayerToSeat("ANN"), 3) << "the reserved seat of the same name is skipped";
   EXPECT_EQ(t->PlayerToSeat("bob"), 2);
@@ -138,7 +138,7 @@ TEST_F(RingGameTest, SeatQueries) {
   EXPECT_EQ(t->PlayerToSeat("Beyond"), 0);
   EXPECT_FALSE(t->IsPlayerStraddled("Ann")) << "the first seat of the name, reserved or not";
   EXPECT_TRUE(t->IsPlayerStraddled("Zed") == false);
-  t->Seat[1].Straddle = true;
+  Engine(t).Seat[1].Straddle = true;
   EXPECT_TRUE(t->IsPlayerStraddled("ANN"));
   EXPECT_EQ(t->Players(), 4) << "reserved seats count";
   EXPECT_EQ(t->PlayersReady(), 2);
@@ -147,17 +147,17 @@ TEST_F(RingGameTest, SeatQueries) {
   EXPECT_FALSE(t->IsDupeIP("10.0.0.3"));
   EXPECT_FALSE(t->IsDupeIP("127.0.0.1")) << "loopback never counts";
   for (int s = 5; s <= 6; ++s) {
-    t->Seat[static_cast<size_t>(s)].Player = "P" + IntToStr(s);
-    t->Seat[static_cast<size_t>(s)].Status = ssPlaying;
+    Engine(t).Seat[static_cast<size_t>(s)].Player = "P" + IntToStr(s);
+    Engine(t).Seat[static_cast<size_t>(s)].Status = ssPlaying;
   }
   EXPECT_TRUE(t->FullTable());
 }
 
 TEST_F(RingGameTest, WaitingListQueries) {
   TRingGamePtr t = NewTable("T");
-  t->Waiting.Add("Ann=10.0.0.1|3");
-  t->Waiting.Add("Bob=10.0.0.2|x");
-  t->Waiting.Add("Cid=10.0.0.3");
+  Engine(t).Waiting.Add("Ann=10.0.0.1|3");
+  Engine(t).Waiting.Add("Bob=10.0.0.2|x");
+  Engine(t).Waiting.Add("Cid=10.0.0.3");
   EXPECT_EQ(t->WaitPosition("bob"), 2);
   EXPECT_EQ(t->WaitPosition("Dan"), 0);
   EXPECT_EQ(t->WaitLanguage("ANN"), 3);
@@ -209,7 +209,7 @@ TEST_F(RingGameTest, ResetSeatKeepsChoiceTurnAndStraddleOwed) {
   TRingGamePtr t = NewTable("T");
   t->SetBankClock(45);
   t->SetDisconBank(20);
-  TRingGameSeat& s = t->Seat[3];
+  TRingGameSeat& s = Engine(t).Seat[3];
   s.Player = "Ann";
   s.Status = ssPlaying;
   s.Chips = C(100);
@@ -221,7 +221,7 @@ TEST_F(RingGameTest, ResetSeatKeepsChoiceTurnAndStraddleOwed) {
   s.Summary.Cards = "[2c]";
   s.Summary.Action[4] = "x";
   s.PotChips[2][9] = C(5);
-  t->ResetSeat(3);
+  Engine(t).ResetSeat(3);
   EXPECT_EQ(s.Player.get(), "");
   EXPECT_EQ(s.Status.get(), ssEmpty);
   EXPECT_EQ(s.Chips, 0);
@@ -239,31 +239,31 @@ TEST_F(RingGameTest, ResetSeatKeepsChoiceTurnAndStraddleOwed) {
 
 TEST_F(RingGameTest, ResetTableReturnsToIdle) {
   TRingGamePtr t = NewTable("T");
-  t->NewGame = false;
-  t->Dealer = 5;
-  t->Turn = 3;
-  t->BringInPos = 4;
-  t->NPot = 3;
-  t->Pot[2][3] = C(7);
-  t->Raked[1][1] = C(1);
-  t->Board[1] = {1, 2, 3, 4, 5};
-  std::swap(t->Deck[0], t->Deck[1]);
-  t->Vacated[2].Player = "Gone";
-  t->Vacated[2].DealtIn = true;
-  t->Seat[4].Player = "Ann";
-  t->ResetTable();
-  EXPECT_TRUE(t->NewGame);
-  EXPECT_EQ(t->Dealer, 1);
-  EXPECT_EQ(t->Turn, 0);
-  EXPECT_EQ(t->BringInPos, 1);
-  EXPECT_EQ(t->NPot, 1);
-  EXPECT_EQ(t->Pot[2][3], 0);
-  EXPECT_EQ(t->Raked[1][1], C(1)) << "the hand loop clears the rake";
-  EXPECT_EQ(t->Board[1], TBoardCards{});
-  EXPECT_EQ(t->Deck[0], 1);
-  EXPECT_EQ(t->Vacated[2].Player, "");
-  EXPECT_FALSE(t->Vacated[2].DealtIn);
-  EXPECT_EQ(t->Seat[4].Player.get(), "");
+  Engine(t).NewGame = false;
+  Engine(t).Dealer = 5;
+  Engine(t).Turn = 3;
+  Engine(t).BringInPos = 4;
+  Engine(t).NPot = 3;
+  Engine(t).Pot[2][3] = C(7);
+  Engine(t).Raked[1][1] = C(1);
+  Engine(t).Board[1] = {1, 2, 3, 4, 5};
+  std::swap(Engine(t).Deck[0], Engine(t).Deck[1]);
+  Engine(t).Vacated[2].Player = "Gone";
+  Engine(t).Vacated[2].DealtIn = true;
+  Engine(t).Seat[4].Player = "Ann";
+  Engine(t).ResetTable();
+  EXPECT_TRUE(Engine(t).NewGame);
+  EXPECT_EQ(Engine(t).Dealer, 1);
+  EXPECT_EQ(Engine(t).Turn, 0);
+  EXPECT_EQ(Engine(t).BringInPos, 1);
+  EXPECT_EQ(Engine(t).NPot, 1);
+  EXPECT_EQ(Engine(t).Pot[2][3], 0);
+  EXPECT_EQ(Engine(t).Raked[1][1], C(1)) << "the hand loop clears the rake";
+  EXPECT_EQ(Engine(t).Board[1], TBoardCards{});
+  EXPECT_EQ(Engine(t).Deck[0], 1);
+  EXPECT_EQ(Engine(t).Vacated[2].Player, "");
+  EXPECT_FALSE(Engine(t).Vacated[2].DealtIn);
+  EXPECT_EQ(Engine(t).Seat[4].Player.get(), "");
 }
 
 TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
@@ -292,7 +292,7 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   ASSERT_TRUE(t->QueueNext(out));
   EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40 Choice=9|Button=Raise  X=1");
   EXPECT_FALSE(t->QueueNext(out));
-  t->ExecuteCommand();  // an empty queue does nothing
+  Engine(t).ExecuteCommand();  // an empty queue does nothing
 }
 
 
@@ -302,22 +302,22 @@ TEST_F(RingGameTest, HandHistoryFilePerTableAndDay) {
   t->SetHHDate("2025-01-31");
   t->HandHistory("Hand #1-1");
   t->HandHistory("");
-  EXPECT_TRUE(t->HandHistoryOpen());
-  t->CloseHandHistory();
+  EXPECT_TRUE(Engine(t).HandHistoryOpen());
+  Engine(t).CloseHandHistory();
   t->HandHistory("Hand #1-2");
-  t->CloseHandHistory();
+  Engine(t).CloseHandHistory();
   const std::string file = dir_ + "HandHistory/HH2025-01-31 A%2FB.txt";
   EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFHand #1-1\r\n\r\nHand #1-2\r\n") << "one mark, appended";
-  EXPECT_EQ(t->HHCacheText(), "Hand #1-1\r\n\r\nHand #1-2\r\n");
-  t->ClearHHCache();
-  EXPECT_EQ(t->HHCacheText(), "");
+  EXPECT_EQ(Engine(t).HHCacheText(), "Hand #1-1\r\n\r\nHand #1-2\r\n");
+  Engine(t).ClearHHCache();
+  EXPECT_EQ(Engine(t).HHCacheText(), "");
 
   ScopedSetting off(vtHistorySave, "No");
   t->SetHHDate("2025-02-01");
   t->HandHistory("kept in the cache only");
-  EXPECT_FALSE(t->HandHistoryOpen());
+  EXPECT_FALSE(Engine(t).HandHistoryOpen());
   EXPECT_FALSE(std::filesystem::exists(dir_ + "HandHistory/HH2025-02-01 A%2FB.txt"));
-  EXPECT_EQ(t->HHCacheText(), "kept in the cache only\r\n");
+  EXPECT_EQ(Engine(t).HHCacheText(), "kept in the cache only\r\n");
 }
 
 TEST_F(RingGameTest, HandHistoryWriteFailureIsLogged) {
@@ -327,10 +327,10 @@ TEST_F(RingGameTest, HandHistoryWriteFailureIsLogged) {
   t->HandHistory("line");
   EXPECT_TRUE(Errors().empty()) << "a hand's lines are written together at its end";
   t->HandHistory("");
-  EXPECT_TRUE(t->HandHistoryOpen()) << "the hand is kept for a later try";
+  EXPECT_TRUE(Engine(t).HandHistoryOpen()) << "the hand is kept for a later try";
   ASSERT_EQ(Errors().size(), 1u);
   EXPECT_EQ(Errors()[0].rfind("Error writing to hand history file for T (", 0), 0u);
-  EXPECT_EQ(t->HHCacheText(), "line\r\n\r\n");
+  EXPECT_EQ(Engine(t).HHCacheText(), "line\r\n\r\n");
 }
 
 TEST_F(RingGameTest, HandHistoryOnAFullDiskKeepsWholeHands) {
@@ -349,7 +349,7 @@ TEST_F(RingGameTest, HandHistoryOnAFullDiskKeepsWholeHands) {
   t->HandHistory("Hand #1-2");
   t->HandHistory("");
   EXPECT_EQ(ReadBytes(file), "\xEF\xBB\xBFHand #1-1\r\nAnn wins 5\r\n\r\nHand #1-2\r\n\r\n");
-  t->CloseHandHistory();
+  Engine(t).CloseHandHistory();
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ring/PlayerServices.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
+#include "support/RingGameTestAccess.h"
 #include "support/RecordingPlayerServices.h"
 
 namespace zr::test {
@@ -98,7 +99,7 @@ class RingTest : public AccountsTest {
         HouseAccounts().IncRingBalance2(chips, player + " joins " + t.GameID());
       }
     }
-    TRingGameSeat& s = t.Seat[static_cast<size_t>(seat)];
+    TRingGameSeat& s = Engine(t).Seat[static_cast<size_t>(seat)];
     s.Player = player;
     s.Status = status;
     s.Chips = chips;

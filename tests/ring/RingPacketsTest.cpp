@@ -30,14 +30,14 @@ class RingPacketsTest : public RingTest {
     TRingGamePtr t = NewTable("T1", "No Limit Hold'em", 4);
     t->SetPassword("pw");
     t->SetRunItTwice(true);
-    TRingGameSeat& ann = t->Seat[2];
+    TRingGameSeat& ann = Engine(t).Seat[2];
     ann.Player = "Ann";
     ann.Status = ssReserved;
     ann.Action = paReserved;
     ann.SitoutStart = MinutesAgo(65);
     ann.Avatar = 7;
     ann.AvatarCrc = "0A1B2C3D";
-    TRingGameSeat& bob = t->Seat[3];
+    TRingGameSeat& bob = Engine(t).Seat[3];
     bob.Player = "Bob";
     bob.Status = ssPlaying;
     bob.Action = paCall;
@@ -50,7 +50,7 @@ class RingPacketsTest : public RingTest {
     bob.RunTwice = true;
     bob.TimeBank = 45;
     bob.Net = -C(12);
-    TRingGameSeat& cid = t->Seat[4];
+    TRingGameSeat& cid = Engine(t).Seat[4];
     cid.Player = "Cid \"C\"";
     cid.Status = ssPlaying;
     cid.Action = paAllIn;
@@ -61,13 +61,13 @@ class RingPacketsTest : public RingTest {
     cid.RealName = "Cid C";
     cid.Gender = "M";
     cid.Net = C(30);
-    t->Pot[1][1] = C(300);
-    t->Pot[1][2] = C(40) + kCurrencyUnit / 4;
-    t->Pot[2][1] = C(999);  // board 2's pots are not in the packet
-    t->Board[1] = {10, 20, 30, 0, 0};
-    t->Dealer = 3;
-    t->Turn = 4;
-    t->StraddleLive = true;
+    Engine(t).Pot[1][1] = C(300);
+    Engine(t).Pot[1][2] = C(40) + kCurrencyUnit / 4;
+    Engine(t).Pot[2][1] = C(999);  // board 2's pots are not in the packet
+    Engine(t).Board[1] = {10, 20, 30, 0, 0};
+    Engine(t).Dealer = 3;
+    Engine(t).Turn = 4;
+    Engine(t).StraddleLive = true;
     return t;
   }
 
@@ -77,7 +77,7 @@ class RingPacketsTest : public RingTest {
 
 TEST_F(RingPacketsTest, TableStateOfEmptyReservedSeatedAndShowingSeats) {
   TRingGamePtr t = HoldemTable();
-  t->BuildTablePacket();
+  Engine(t).BuildTablePacket();
   EXPECT_EQ(t->GetTablePacket(),
             "Password=\"Yes\"\r\n"
             "Seats=4\r\n"
@@ -117,7 +117,7 @@ TEST_F(RingPacketsTest, TableStateOfEmptyReservedSeatedAndShowingSeats) {
 
   // The run-it-twice icons follow the site setting; the seat count follows its setting.
   ScopedSetting icon(vtRunTwiceIcon, "No");
-  t->BuildTablePacket();
+  Engine(t).BuildTablePacket();
   EXPECT_NE(t->GetTablePacket().find("Twice=[\"No\",\"No\",\"No\",\"No\"]"), std::string::npos);
   t->SetSeats(6);
   EXPECT_NE(t->GetTablePacket().find("Seats=6\r\n"), std::string::npos);
@@ -127,15 +127,15 @@ TEST_F(RingPacketsTest, TableStateOfEmptyReservedSeatedAndShowingSeats) {
 // away times included), with a seat-count edit made since.
 TEST_F(RingPacketsTest, ReadLaterShowsTheTableAtItsBuild) {
   TRingGamePtr t = HoldemTable();
-  t->BuildTablePacket();
-  t->Seat[3].Chips = C(1);
+  Engine(t).BuildTablePacket();
+  Engine(t).Seat[3].Chips = C(1);
   vclock_.Advance(3 * 60 * 1000);
   t->SetSeats(6);
   const TStringList p(t->GetTablePacket());
   EXPECT_EQ(p.Values("Seats"), "6");
   EXPECT_EQ(p.Values("Chips"), "[\"\",0,150.50,0]");
   EXPECT_EQ(p.Values("Away"), "[\"\",\"1:05\",\"\",\"\"]");
-  t->BuildTablePacket();
+  Engine(t).BuildTablePacket();
   const TStringList q(t->GetTablePacket());
   EXPECT_EQ(q.Values("Chips"), "[\"\",0,1,0,\"\",\"\"]");
   EXPECT_EQ(q.Values("Away"), "[\"\",\"1:08\",\"\",\"\",\"\",\"\"]");
@@ -143,17 +143,17 @@ TEST_F(RingPacketsTest, ReadLaterShowsTheTableAtItsBuild) {
 
 TEST_F(RingPacketsTest, StudSeatsShowTheirUpCardsOnly) {
   TRingGamePtr t = NewTable("S", "Limit Stud", 3);
-  t->Seat[1].Player = "Ann";
-  t->Seat[1].Status = ssPlaying;
-  t->Seat[1].Cards = {1, 2, 3, 4, 5, 6, 7};
-  t->Seat[2].Player = "Bob";
-  t->Seat[2].Status = ssPlaying;
-  t->Seat[2].Cards = {11, 12, 13, 14, 15, 16, 17};
-  t->Seat[2].Show = true;
-  t->Seat[3].Player = "Cid";
-  t->Seat[3].Status = ssPlaying;
-  t->Seat[3].Cards = {21, 22, 23, 0, 0, 0, 0};  // third street
-  t->BuildTablePacket();
+  Engine(t).Seat[1].Player = "Ann";
+  Engine(t).Seat[1].Status = ssPlaying;
+  Engine(t).Seat[1].Cards = {1, 2, 3, 4, 5, 6, 7};
+  Engine(t).Seat[2].Player = "Bob";
+  Engine(t).Seat[2].Status = ssPlaying;
+  Engine(t).Seat[2].Cards = {11, 12, 13, 14, 15, 16, 17};
+  Engine(t).Seat[2].Show = true;
+  Engine(t).Seat[3].Player = "Cid";
+  Engine(t).Seat[3].Status = ssPlaying;
+  Engine(t).Seat[3].Cards = {21, 22, 23, 0, 0, 0, 0};  // third street
+  Engine(t).BuildTablePacket();
   const TStringList p(t->GetTablePacket());
   EXPECT_EQ(p.Values("Game"), "\"stud\"");
   EXPECT_EQ(p.Values("Card1"), "[53,11,53]");
@@ -168,7 +168,7 @@ TEST_F(RingPacketsTest, StudSeatsShowTheirUpCardsOnly) {
 // stack, card and pot as it is now, whatever changed in between.
 TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
   TRingGamePtr t = HoldemTable();
-  t->BuildTablePacket();
+  Engine(t).BuildTablePacket();
   const std::string first = t->GetTablePacket();
   struct Step {
     const char* what;
@@ -176,52 +176,52 @@ TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
     const char* line;  // the line it must change to
   };
   const std::vector<Step> steps = {
-      {"new name", [](TRingGame& g) { g.Seat[3].Player = "Bo"; },
+      {"new name", [](TRingGame& g) { Engine(g).Seat[3].Player = "Bo"; },
        "Player=[\"\",\"Ann\",\"Bo\",\"Cid \\\"C\\\"\"]"},
-      {"new avatar", [](TRingGame& g) { g.Seat[3].Avatar = 12; }, "Avatar=[\"\",7,12,0]"},
-      {"new avatar file", [](TRingGame& g) { g.Seat[2].AvatarCrc = "FFFFFFFF"; },
+      {"new avatar", [](TRingGame& g) { Engine(g).Seat[3].Avatar = 12; }, "Avatar=[\"\",7,12,0]"},
+      {"new avatar file", [](TRingGame& g) { Engine(g).Seat[2].AvatarCrc = "FFFFFFFF"; },
        "AvatarCrc=[\"\",\"FFFFFFFF\",\"\",\"\"]"},
       {"title, level, location",
        [](TRingGame& g) {
-         g.Seat[4].Title = "T";
-         g.Seat[4].Level = "L";
-         g.Seat[4].Location = "X/Y";
+         Engine(g).Seat[4].Title = "T";
+         Engine(g).Seat[4].Level = "L";
+         Engine(g).Seat[4].Location = "X/Y";
        },
        "Location=[\"\",\"\",\"Oslo\",\"X\\/Y\"]"},
       {"custom, real name, gender",
        [](TRingGame& g) {
-         g.Seat[3].Custom = "k";
-         g.Seat[3].RealName = "R";
-         g.Seat[3].Gender = "F";
+         Engine(g).Seat[3].Custom = "k";
+         Engine(g).Seat[3].RealName = "R";
+         Engine(g).Seat[3].Gender = "F";
        },
        "Gender=[\"\",\"\",\"F\",\"M\"]"},
-      {"seat emptied", [](TRingGame& g) { g.Seat[4].Status = ssEmpty; },
+      {"seat emptied", [](TRingGame& g) { Engine(g).Seat[4].Status = ssEmpty; },
        "Player=[\"\",\"Ann\",\"Bo\",\"\"]"},
       {"no cards at an emptied seat", [](TRingGame&) {}, "Card1=[\"\",0,53,\"\"]"},
       {"seat taken again",
        [](TRingGame& g) {
-         g.Seat[1].Player = "Eve";
-         g.Seat[1].Status = ssPlaying;
+         Engine(g).Seat[1].Player = "Eve";
+         Engine(g).Seat[1].Status = ssPlaying;
        },
        "Player=[\"Eve\",\"Ann\",\"Bo\",\"\"]"},
       {"stack and bet",
        [](TRingGame& g) {
-         g.Seat[3].Chips = C(7);
-         g.Seat[3].Bet = C(1);
+         Engine(g).Seat[3].Chips = C(7);
+         Engine(g).Seat[3].Bet = C(1);
        },
        "Chips=[0,0,7,\"\"]"},
-      {"pot", [](TRingGame& g) { g.Pot[1][1] = C(5); }, "Total=146.25"},
-      {"card turned up", [](TRingGame& g) { g.Seat[3].Show = true; }, "Card1=[0,0,5,\"\"]"},
-      {"cards dealt", [](TRingGame& g) { g.Seat[1].Cards = {33, 34, 0, 0, 0, 0, 0}; },
+      {"pot", [](TRingGame& g) { Engine(g).Pot[1][1] = C(5); }, "Total=146.25"},
+      {"card turned up", [](TRingGame& g) { Engine(g).Seat[3].Show = true; }, "Card1=[0,0,5,\"\"]"},
+      {"cards dealt", [](TRingGame& g) { Engine(g).Seat[1].Cards = {33, 34, 0, 0, 0, 0, 0}; },
        "Card2=[53,0,9,\"\"]"},
-      {"run-it-twice mark", [](TRingGame& g) { g.Seat[3].RunTwice = false; },
+      {"run-it-twice mark", [](TRingGame& g) { Engine(g).Seat[3].RunTwice = false; },
        "Twice=[\"No\",\"No\",\"No\",\"No\"]"},
       {"seat count", [](TRingGame& g) { g.SetSeats(3); }, "Avatar=[0,7,12]"},
       {"cards of the seats left", [](TRingGame&) {}, "Card2=[53,0,9]"},
   };
   for (const Step& s : steps) {
     s.change(*t);
-    t->BuildTablePacket();
+    Engine(t).BuildTablePacket();
     EXPECT_NE(t->GetTablePacket().find(std::string(s.line) + "\r\n"), std::string::npos)
         << s.what << "\n" << t->GetTablePacket();
   }
@@ -232,14 +232,14 @@ TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
 TEST_F(RingPacketsTest, StudCardsDealtBetweenBuildsShow) {
   TRingGamePtr t = NewTable("S", "Limit Stud", 2);
   for (int s : {1, 2}) {
-    t->Seat[s].Player = s == 1 ? "Ann" : "Bob";
-    t->Seat[s].Status = ssPlaying;
-    t->Seat[s].Cards = {1, 2, 3, 0, 0, 0, 0};
+    Engine(t).Seat[s].Player = s == 1 ? "Ann" : "Bob";
+    Engine(t).Seat[s].Status = ssPlaying;
+    Engine(t).Seat[s].Cards = {1, 2, 3, 0, 0, 0, 0};
   }
-  t->BuildTablePacket();
-  t->Seat[1].Cards[3] = 40;
-  t->Seat[2].Cards[6] = 41;
-  t->BuildTablePacket();
+  Engine(t).BuildTablePacket();
+  Engine(t).Seat[1].Cards[3] = 40;
+  Engine(t).Seat[2].Cards[6] = 41;
+  Engine(t).BuildTablePacket();
   const TStringList p(t->GetTablePacket());
   EXPECT_EQ(p.Values("Card4"), "[40,0]");
   EXPECT_EQ(p.Values("Card7"), "[0,53]");
@@ -252,11 +252,11 @@ TEST_F(RingPacketsTest, HistoryLinesGoOutPerSlot) {
   TLangVar& folds = LangVar(lkHHFolds);
   const std::string before = folds.Value(1, true);
   folds.SetValue(1, "%1% passt");
-  t->HistoryLine(lkHHFolds, {"Ann"});
-  t->HistoryLine(lkHHFolds, {"Bob"});
+  Engine(t).HistoryLine(lkHHFolds, {"Ann"});
+  Engine(t).HistoryLine(lkHHFolds, {"Bob"});
   for (int slot : {0, 1, 2}) {
     rec_.Slot = slot;
-    t->SendHistoryLines();
+    Engine(t).SendHistoryLines();
   }
   folds.SetValue(1, before);
   const std::vector<std::string> sent = rec_.Lines("History");
@@ -267,8 +267,8 @@ TEST_F(RingPacketsTest, HistoryLinesGoOutPerSlot) {
             std::string::npos) << sent[0];
   EXPECT_NE(sent[1].find("\"Text\":[\"Ann passt\",\"Bob passt\"]"), std::string::npos) << sent[1];
   EXPECT_NE(sent[2].find(sent[0].substr(sent[0].find("\"Text\""))), std::string::npos) << sent[2];
-  t->FlushHistoryLines();
-  t->FlushHistoryLines();  // emptied by the first: nothing more to send
+  Engine(t).FlushHistoryLines();
+  Engine(t).FlushHistoryLines();  // emptied by the first: nothing more to send
   EXPECT_EQ(rec_.Count("History"), 4);
 }
 
@@ -276,8 +276,8 @@ TEST_F(RingPacketsTest, LobbyRows) {
   TRingGamePtr t = HoldemTable();
   t->SetStartCode(55);
   t->SetAnte(C(2));
-  t->Waiting.Add("Dan=1.2.3.4|0");
-  t->BuildLobbyPacket();
+  Engine(t).Waiting.Add("Dan=1.2.3.4|0");
+  Engine(t).BuildLobbyPacket();
   EXPECT_EQ(t->GetLobbyPacket(0),
             "ID=\"T1\"\r\nGame=\"NL Hold'em\"\r\nGameIndex=2\r\nPrimary=\"Yes\"\r\n"
             "Seats=4\r\nStartCode=\"Yes\"\r\nStakesLo=10\r\nStakesHi=20\r\nAnte=2\r\n"
@@ -306,7 +306,7 @@ TEST_F(RingPacketsTest, LobbyRows) {
     t->SetPrivateGame(c.privateGame);
     t->SetPermPlay(c.permPlay);
     t->SetPermObserve(c.permObserve);
-    t->BuildLobbyPacket();
+    Engine(t).BuildLobbyPacket();
     const TStringList row(t->GetLobbyPacket(0));
     EXPECT_EQ("StakesLo=" + row.Values("StakesLo") + "|StakesHi=" + row.Values("StakesHi"),
               c.stakes);
@@ -333,12 +333,12 @@ TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {
   std::vector<std::string>& playing = consoles.playing;
   std::vector<std::string>& waitingTexts = consoles.waitingTexts;
   TRingGamePtr t = HoldemTable();
-  t->Seat[3].SitoutStart = MinutesAgo(3);
-  t->Waiting.Add("Dan=1.2.3.4|0");
-  t->Waiting.Add("Eve=1.2.3.5|2");
-  t->BuildPlayerInfo();
-  t->BuildWaitPacket();
-  t->BuildBalancePacket();
+  Engine(t).Seat[3].SitoutStart = MinutesAgo(3);
+  Engine(t).Waiting.Add("Dan=1.2.3.4|0");
+  Engine(t).Waiting.Add("Eve=1.2.3.5|2");
+  Engine(t).BuildPlayerInfo();
+  Engine(t).BuildWaitPacket();
+  Engine(t).BuildBalancePacket();
   EXPECT_EQ(t->GetPlayerPacket(),
             "Command=\"PlayerInfo\"\r\nTable=\"T1\"\r\nType=\"R\"\r\nCount=3\r\n"
             "Player=[\"Ann\",\"Bob\",\"Cid \\\"C\\\"\"]\r\nChips=[0,150.50,0]\r\n"
@@ -347,7 +347,7 @@ TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {
             "Player1=Ann\r\nSeat1=2\r\nChips1=0\r\nNet1=0\r\nAway1=65\r\n"
             "Player2=Bob\r\nSeat2=3\r\nChips2=150.50\r\nNet2=-12\r\nAway2=3\r\n"
             "Player3=Cid \"C\"\r\nSeat3=4\r\nChips3=0\r\nNet3=30\r\nAway3=0\r\nCount=3\r\n");
-  EXPECT_EQ(t->LastPlayerInfo, Now());
+  EXPECT_EQ(Engine(t).LastPlayerInfo, Now());
   EXPECT_EQ(t->GetWaitPacket(),
             "Command=\"Waiting\"\r\nTable=\"T1\"\r\nType=\"R\"\r\nCount=2\r\n"
             "Wait=[\"Dan\",\"Eve\"]\r\n");
@@ -360,13 +360,13 @@ TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {
   EXPECT_EQ(rec_.Count("GameWaiters"), 1);
 
   ScopedSetting net(vtClientNetChips, "No");
-  t->BuildPlayerInfo();
+  Engine(t).BuildPlayerInfo();
   EXPECT_NE(t->GetPlayerPacket().find("Net=[\"\",\"\",\"\"]"), std::string::npos);
 }
 
 TEST_F(RingPacketsTest, StatisticsAreAligned) {
   TRingGamePtr t = HoldemTable();
-  TRingGameSeat& s = t->Seat[3];
+  TRingGameSeat& s = Engine(t).Seat[3];
   s.Hands = 40;
   s.FlopHands = 30;
   s.Flops = 12;
@@ -374,15 +374,15 @@ TEST_F(RingPacketsTest, StatisticsAreAligned) {
   s.Net = C(125) + kCurrencyUnit / 2;
   s.StartTime = MinutesAgo(75);
   s.RebuyCount = 2;
-  EXPECT_EQ(t->BuildPlayerStats(3).Text(),
+  EXPECT_EQ(Engine(t).BuildPlayerStats(3).Text(),
             "Command=\"PlayerStats\"\r\nTable=\"T1\"\r\nType=\"R\"\r\nCount=6\r\n"
             "Line=[\"Hands dealt:  40\",\"Flops seen:   12\\/30 (40.0%)\","
             "\"Pots won:     5 (12.5%)\",\"Net chips:    125.50\",\"Time:         1:15\","
             "\"Rebuys:       2\"]\r\n");
   // No flop games yet: no flop line, and no division by zero.
-  TRingGameSeat& n = t->Seat[4];
+  TRingGameSeat& n = Engine(t).Seat[4];
   n.Hands = 0;
-  const TStringList p = t->BuildPlayerStats(4);
+  const TStringList p = Engine(t).BuildPlayerStats(4);
   EXPECT_EQ(p.Values("Count"), "5");
   EXPECT_NE(p.Values("Line").find("\"Pots won:     0 (0%)\""), std::string::npos) << p.Text();
 }
@@ -539,12 +539,12 @@ TEST_F(RingPacketsTest, StakesBannerAndCapBanner) {
 
   t->SetGameType("Cap Limit Hold'em");
   t->SetCapLimit(C(400));
-  t->Seat[2].Player = "Ann";
-  t->Seat[2].Bet = C(20);
-  t->Seat[2].PotChips[1][1] = C(40);
-  t->Seat[2].PotChips[1][2] = C(10) + kCurrencyUnit / 2;
-  t->Seat[2].PotChips[2][1] = C(99);  // board 2 is not counted
-  t->SendCapBanner(2);
+  Engine(t).Seat[2].Player = "Ann";
+  Engine(t).Seat[2].Bet = C(20);
+  Engine(t).Seat[2].PotChips[1][1] = C(40);
+  Engine(t).Seat[2].PotChips[1][2] = C(10) + kCurrencyUnit / 2;
+  Engine(t).Seat[2].PotChips[2][1] = C(99);  // board 2 is not counted
+  Engine(t).SendCapBanner(2);
   EXPECT_EQ(rec_.Lines("TableCapBanner"),
             std::vector<std::string>{"@Ann {\"Command\":\"TableCapBanner\",\"Table\":\"T1\","
                                      "\"Type\":\"R\",\"Cap\":\"70.50\\/400\"}"});

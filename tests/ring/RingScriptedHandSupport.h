@@ -177,7 +177,7 @@ class RingScriptedHandTest : public RingTest {
       if (!GetAccount(s.Player)) Fund(s.Player, C(100000));
       funded_ += Balance(s.Player);
       Sit(*t, s.Seat, s.Player, C(s.Chips));
-      t->Seat[static_cast<size_t>(s.Seat)].RunTwice = h.RunTwice;
+      Engine(t).Seat[static_cast<size_t>(s.Seat)].RunTwice = h.RunTwice;
       std::lock_guard g(scriptMutex_);
       script_[s.Player].assign(s.Answers.begin(), s.Answers.end());
     }

@@ -44,9 +44,9 @@ class RingShowdownTest : public RingTest {
     TRingGamePtr t = NewTable(name, game, 6);
     t->SetGameStatus(rsRunning);
     t->SetSmallestChip(minChip);
-    t->MinChip = minChip;
-    t->Dealer = 1;
-    t->HandNumber = std::string("77-1");
+    Engine(t).MinChip = minChip;
+    Engine(t).Dealer = 1;
+    Engine(t).HandNumber = std::string("77-1");
     running_.push_back(t.get());
     return t;
   }
@@ -57,13 +57,13 @@ class RingShowdownTest : public RingTest {
               const std::string& cards, bool folded = false) {
     Fund(name, stack);
     Sit(t, seat, name, stack);
-    TRingGameSeat& s = t.Seat[static_cast<size_t>(seat)];
+    TRingGameSeat& s = Engine(t).Seat[static_cast<size_t>(seat)];
     s.LastChips = stack;
     s.Chips = stack - in;
     s.DealtIn = true;
     s.PotChips[1][1] = in;
     s.Pots = folded ? 0 : 1;
-    ++t.Dealt;
+    ++Engine(t).Dealt;
     const std::vector<CardNumber> c = CardList(cards);
     s.Summary.Cards = "[" + cards;
     s.Summary.ShowCards = "[?? ??";
@@ -73,15 +73,15 @@ class RingShowdownTest : public RingTest {
 
   void Board(TRingGame& t, const std::string& cards) {
     const std::vector<CardNumber> c = CardList(cards);
-    for (size_t i = 0; i < 5 && i < c.size(); ++i) t.Board[1][i] = c[i];
+    for (size_t i = 0; i < 5 && i < c.size(); ++i) Engine(t).Board[1][i] = c[i];
   }
 
   // Gathers pot 1 from the contributions, with rake.
   void Pot(TRingGame& t, Currency rake) {
     Currency all = 0;
-    for (int s = 1; s <= kRingMaxSeats; ++s) all += t.Seat[s].PotChips[1][1];
-    t.Pot[1][1] = all - rake;
-    t.Raked[1][1] = rake;
+    for (int s = 1; s <= kRingMaxSeats; ++s) all += Engine(t).Seat[s].PotChips[1][1];
+    Engine(t).Pot[1][1] = all - rake;
+    Engine(t).Raked[1][1] = rake;
   }
 
   std::vector<std::string> Chat() {
@@ -92,7 +92,7 @@ class RingShowdownTest : public RingTest {
   }
 
   std::vector<std::string> History(TRingGame& t) {
-    TStringList l(t.HHCacheText());
+    TStringList l(Engine(t).HHCacheText());
     std::vector<std::string> out;
     for (int i = 0; i < l.Count(); ++i) out.push_back(l[i]);
     return out;
@@ -100,7 +100,7 @@ class RingShowdownTest : public RingTest {
 
   Currency TableChips(TRingGame& t) {
     Currency sum = 0;
-    for (int s = 1; s <= kRingMaxSeats; ++s) sum += t.Seat[s].Chips;
+    for (int s = 1; s <= kRingMaxSeats; ++s) sum += Engine(t).Seat[s].Chips;
     return sum;
   }
 
@@ -111,23 +111,23 @@ class RingShowdownTest : public RingTest {
 
 TEST_F(RingShowdownTest, SplitPotOddChipRakeSharesAndHouseBooks) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  t->Dealer = 3;
+  Engine(t).Dealer = 3;
   Player(*t, 1, "Ann", C(200), C(34), "Ah Kd");
   Player(*t, 2, "Bob", C(200), C(34), "Ac Kh");
   Player(*t, 4, "Cid", C(200), C(34), "2c 3d", true);  // folded
   Board(*t, "Qs Jh Td 4c 5c");
   Pot(*t, C(1));  // 102 gathered, 101 left: one odd chip
 
-  ASSERT_TRUE(t->Showdown());
+  ASSERT_TRUE(Engine(t).Showdown());
   // Odd chip: the first winner after the button (3) is seat 1.
-  EXPECT_EQ(t->Seat[1].Chips, C(200 - 34 + 51));
-  EXPECT_EQ(t->Seat[2].Chips, C(200 - 34 + 50));
-  EXPECT_EQ(t->Seat[4].Chips, C(200 - 34));
-  EXPECT_EQ(t->Pot[1][1], 0);
-  EXPECT_EQ(t->HandPotTotal, C(101));
-  EXPECT_EQ(t->HandRakeTotal, C(1));
-  EXPECT_TRUE(t->WonPot[1]);
-  EXPECT_FALSE(t->WonPot[4]);
+  EXPECT_EQ(Engine(t).Seat[1].Chips, C(200 - 34 + 51));
+  EXPECT_EQ(Engine(t).Seat[2].Chips, C(200 - 34 + 50));
+  EXPECT_EQ(Engine(t).Seat[4].Chips, C(200 - 34));
+  EXPECT_EQ(Engine(t).Pot[1][1], 0);
+  EXPECT_EQ(Engine(t).HandPotTotal, C(101));
+  EXPECT_EQ(Engine(t).HandRakeTotal, C(1));
+  EXPECT_TRUE(Engine(t).WonPot[1]);
+  EXPECT_FALSE(Engine(t).WonPot[4]);
 
   // Amounts and the used-card masks of the winners (board 1-3 and both hole cards).
   EXPECT_EQ(rec_.Lines("PotAward"),
@@ -145,9 +145,9 @@ TEST_F(RingShowdownTest, SplitPotOddChipRakeSharesAndHouseBooks) {
                    "Bob splits Pot (50) with a Straight",
                    "Rake (1) Pot (102) Players (Ann: 34, Bob: 34, Cid: 34)",
                }));
-  EXPECT_EQ(t->Seat[1].Summary.Cards, "[Ah Kd]");
-  EXPECT_TRUE(t->Seat[1].Summary.Showdown);
-  EXPECT_EQ(t->Seat[1].Summary.Action[0], "a Straight, Ten to Ace");
+  EXPECT_EQ(Engine(t).Seat[1].Summary.Cards, "[Ah Kd]");
+  EXPECT_TRUE(Engine(t).Seat[1].Summary.Showdown);
+  EXPECT_EQ(Engine(t).Seat[1].Summary.Action[0], "a Straight, Ten to Ace");
 
   // Every contributor's share of the rake: equal 1/3, proportional 1/3.
   for (const char* p : {"Ann", "Bob", "Cid"}) {
@@ -158,8 +158,8 @@ TEST_F(RingShowdownTest, SplitPotOddChipRakeSharesAndHouseBooks) {
   }
 
   // The rake leaves the Ring balance for the Rake balance; the books still balance.
-  t->BookHandRake();
-  EXPECT_EQ(t->Raked[1][1], 0);
+  Engine(t).BookHandRake();
+  EXPECT_EQ(Engine(t).Raked[1][1], 0);
   EXPECT_EQ(HouseAccounts().RakeBalance(), C(1));
   EXPECT_EQ(HouseAccounts().RingBalance(), TableChips(*t));
   EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
@@ -188,15 +188,15 @@ TEST_F(RingShowdownTest, SlotWithTextsOfItsOwn) {
     }
   } texts;
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  t->Dealer = 3;
+  Engine(t).Dealer = 3;
   Player(*t, 1, "Ann", C(200), C(34), "Ah Kd");
   Player(*t, 2, "Bob", C(200), C(34), "Ac Kh");
   Board(*t, "Qs Jh Td 4c 5c");
   Pot(*t, C(1));
-  t->WriteHandHeader(Now());
-  ASSERT_TRUE(t->Showdown());
+  Engine(t).WriteHandHeader(Now());
+  ASSERT_TRUE(Engine(t).Showdown());
 
-  const LanguageTexts& lines = t->HHList.Texts();
+  const LanguageTexts& lines = Engine(t).HHList.Texts();
   for (int slot : {1, 3, 4, 5}) EXPECT_EQ(lines[slot], lines[0]) << slot;
   for (const char* line : {"\r\nTable: T1\r\n", "** Pot Show Down ** [Qs Jh Td 4c 5c]",
                            "Ann shows [Ah Kd] (a Straight, Ten to Ace)",
@@ -207,7 +207,7 @@ TEST_F(RingShowdownTest, SlotWithTextsOfItsOwn) {
                            "Bob teilt Pot (33) mit eine Strasse"})
     EXPECT_NE(lines[2].find(line), std::string::npos) << line << "\n" << lines[2];
   for (int slot = 0; slot < kRingSlots; ++slot)
-    EXPECT_EQ(t->Seat[1].Summary.Action[slot],
+    EXPECT_EQ(Engine(t).Seat[1].Summary.Action[slot],
               slot == 2 ? "eine Strasse, Ten bis Ace" : "a Straight, Ten to Ace")
         << slot;
 }
@@ -218,15 +218,15 @@ TEST_F(RingShowdownTest, SummaryAndReplayCarryTheSignedNet) {
   Player(*t, 1, "Ann", C(200), C(34), "Ah Kd");
   Player(*t, 2, "Bob", C(200), C(34), "Ac Kh", true);
   Board(*t, "Qs Jh Td 4c 5c");
-  t->Seat[1].Summary.Net = C(34);
-  t->Seat[2].Summary.Net = -C(34);
+  Engine(t).Seat[1].Summary.Net = C(34);
+  Engine(t).Seat[2].Summary.Net = -C(34);
   for (int slot = 0; slot < kReplaySlots; ++slot) {
-    t->Seat[1].Summary.Action[slot] = "won " + std::to_string(slot);
-    t->Seat[2].Summary.Action[slot] = "folded " + std::to_string(slot);
+    Engine(t).Seat[1].Summary.Action[slot] = "won " + std::to_string(slot);
+    Engine(t).Seat[2].Summary.Action[slot] = "folded " + std::to_string(slot);
   }
   TReplayRec replay;
   ClearReplay(replay);
-  t->WriteHandSummary(replay);
+  Engine(t).WriteHandSummary(replay);
   for (int slot = 0; slot < kReplaySlots; ++slot) {
     EXPECT_EQ(replay.Action[slot][0], "(+34) won " + std::to_string(slot));
     EXPECT_EQ(replay.Action[slot][1], "(-34) folded " + std::to_string(slot));
@@ -241,16 +241,16 @@ TEST_F(RingShowdownTest, UncontestedWinnerShowsWhatHisMaskLeavesUp) {
   Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
   Player(*t, 2, "Bob", C(100), C(10), "2c 3d", true);
   Pot(*t, 0);
-  t->Seat[1].ShowMask = "ud";
+  Engine(t).Seat[1].ShowMask = "ud";
   rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
-    if (r.Command == "Buttons" && r.To == "@Ann") t->Seat[1].Button = "Show";
+    if (r.Command == "Buttons" && r.To == "@Ann") Engine(t).Seat[1].Button = "Show";
   };
-  ASSERT_TRUE(t->Showdown());
+  ASSERT_TRUE(Engine(t).Showdown());
   rec_.Listener = nullptr;
-  EXPECT_TRUE(t->Seat[1].Show);
-  EXPECT_EQ(t->Seat[1].Chips, C(110));
-  EXPECT_EQ(t->Seat[1].Summary.ShowCards, "[Ah ??]");
-  EXPECT_EQ(t->Seat[1].Summary.Action[0], "Won without Showdown");
+  EXPECT_TRUE(Engine(t).Seat[1].Show);
+  EXPECT_EQ(Engine(t).Seat[1].Chips, C(110));
+  EXPECT_EQ(Engine(t).Seat[1].Summary.ShowCards, "[Ah ??]");
+  EXPECT_EQ(Engine(t).Seat[1].Summary.Action[0], "Won without Showdown");
   EXPECT_EQ(History(*t), (std::vector<std::string>{"Ann wins Pot (20)",
                                                    "Rake (0) Pot (20) Players (Ann: 10, Bob: 10)",
                                                    "Ann shows [Ah ??]"}));
@@ -262,11 +262,11 @@ TEST_F(RingShowdownTest, SilentWinnerKeepsHisCardsAfterFourSeconds) {
   Player(*t, 2, "Bob", C(100), C(10), "2c 3d", true);
   Pot(*t, 0);
   const int64_t before = GetTickCount64();
-  ASSERT_TRUE(t->Showdown());
+  ASSERT_TRUE(Engine(t).Showdown());
   EXPECT_GE(GetTickCount64() - before, 4000u);
-  EXPECT_FALSE(t->Seat[1].Show);
+  EXPECT_FALSE(Engine(t).Seat[1].Show);
   EXPECT_EQ(rec_.Count("Cards"), 0);
-  EXPECT_EQ(t->Seat[1].Chips, C(110));
+  EXPECT_EQ(Engine(t).Seat[1].Chips, C(110));
 }
 
 TEST_F(RingShowdownTest, HiLoPotsSplitWithAndWithoutALow) {
@@ -287,10 +287,10 @@ TEST_F(RingShowdownTest, HiLoPotsSplitWithAndWithoutALow) {
     Player(*t, 2, "Bob" + std::to_string(&c - cases.data()), C(100), C(5), "Ks Kh Qc Qd");
     Board(*t, c.board);
     Pot(*t, 0);
-    ASSERT_TRUE(t->Showdown());
-    EXPECT_EQ(t->Seat[1].Chips, c.ann);
-    EXPECT_EQ(t->Seat[2].Chips, c.bob);
-    EXPECT_EQ(t->Pot[1][1], 0);
+    ASSERT_TRUE(Engine(t).Showdown());
+    EXPECT_EQ(Engine(t).Seat[1].Chips, c.ann);
+    EXPECT_EQ(Engine(t).Seat[2].Chips, c.bob);
+    EXPECT_EQ(Engine(t).Pot[1][1], 0);
     t->SetGameStatus(rsClosed);
     FreeRingGames();
     running_.clear();
@@ -299,27 +299,27 @@ TEST_F(RingShowdownTest, HiLoPotsSplitWithAndWithoutALow) {
 
 TEST_F(RingShowdownTest, RunTwiceSplitsThePotBetweenTheBoards) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
-  t->CardPtr = 20;  // 2c..6s are gone; board 2 comes from 7c on
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  Engine(t).CardPtr = 20;  // 2c..6s are gone; board 2 comes from 7c on
   Player(*t, 1, "Ann", C(100), C(4), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(3), "Kh Kd");
   Board(*t, "2h 7h 9s Js 3c");
   Pot(*t, 0);  // 7 chips
-  t->RunTwicePoint = 1;
-  ASSERT_TRUE(t->Showdown());
+  Engine(t).RunTwicePoint = 1;
+  ASSERT_TRUE(Engine(t).Showdown());
   // Board 2 dealt whole from the deck; Ann wins board 1's 4, board 2's 3 goes to the better
   // hand there.
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(t->Board[2][i], 20 + i);
-  EXPECT_EQ(t->CardPtr, 25);
-  EXPECT_EQ(t->Seat[1].Chips + t->Seat[2].Chips, C(200));
-  EXPECT_EQ(t->HandPotTotal, C(7));
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Engine(t).Board[2][i], 20 + i);
+  EXPECT_EQ(Engine(t).CardPtr, 25);
+  EXPECT_EQ(Engine(t).Seat[1].Chips + Engine(t).Seat[2].Chips, C(200));
+  EXPECT_EQ(Engine(t).HandPotTotal, C(7));
   const std::vector<std::string> awards = rec_.Lines("PotAward");
   ASSERT_EQ(awards.size(), 2u);
   EXPECT_NE(awards[0].find("\"Seat1\":4,"), std::string::npos) << awards[0];
   EXPECT_NE(awards[1].find("\"Board\":2"), std::string::npos) << awards[1];
   const std::vector<std::string> h = History(*t);
   EXPECT_NE(std::find(h.begin(), h.end(), "** Run It Twice **"), h.end());
-  EXPECT_NE(t->Seat[1].Summary.Action[0].find(" | "), std::string::npos)
+  EXPECT_NE(Engine(t).Seat[1].Summary.Action[0].find(" | "), std::string::npos)
       << "each board's hand in the summary";
 }
 
@@ -328,22 +328,22 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPlayerWhoLeft) {
   Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
   Player(*t, 2, "Bob", C(100), C(10), "2c 3d", true);
   // Side pot 2 holds 15 that only Bob (who has since left) put in.
-  t->NPot = 2;
-  t->Pot[1][2] = C(15);
-  t->Vacated[3].DealtIn = true;
-  t->Vacated[3].Player = "Cid";
+  Engine(t).NPot = 2;
+  Engine(t).Pot[1][2] = C(15);
+  Engine(t).Vacated[3].DealtIn = true;
+  Engine(t).Vacated[3].Player = "Cid";
   Fund("Cid", C(50));
   Sit(*t, 3, "Cid", C(15));  // his chips went to the house Ring when he sat
-  t->Seat[3] = TRingGameSeat();
-  t->Vacated[3].PotChips[1][2] = C(15);
+  Engine(t).Seat[3] = TRingGameSeat();
+  Engine(t).Vacated[3].PotChips[1][2] = C(15);
   Pot(*t, 0);
-  t->Pot[1][2] = C(15);
+  Engine(t).Pot[1][2] = C(15);
   const Currency ringBefore = HouseAccounts().RingBalance();
-  ASSERT_TRUE(t->Showdown());
+  ASSERT_TRUE(Engine(t).Showdown());
   EXPECT_EQ(Balance("Cid"), C(50));
   EXPECT_EQ(HouseAccounts().RingBalance(), ringBefore - C(15));
-  EXPECT_EQ(t->Pot[1][2], 0);
-  EXPECT_EQ(t->Seat[1].Chips, C(110));
+  EXPECT_EQ(Engine(t).Pot[1][2], 0);
+  EXPECT_EQ(Engine(t).Seat[1].Chips, C(110));
   EXPECT_EQ(HouseAccounts().BooksTotal(true), 0);
 }
 
@@ -361,23 +361,23 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPosterNotDealtIn) {
     TRingGamePtr t = HandTable("No Limit Hold'em", C(1), c.Name);
     Player(*t, 1, "Ann" + c.Name, C(100), C(10), "Ah Kd");
     Player(*t, 2, "Bob" + c.Name, C(100), C(10) + c.BobInSidePot, "2c 3d", true);
-    t->Seat[2].PotChips[1][2] = c.BobInSidePot;
-    t->Seat[2].PotChips[1][1] = C(10);
+    Engine(t).Seat[2].PotChips[1][2] = c.BobInSidePot;
+    Engine(t).Seat[2].PotChips[1][1] = C(10);
     const std::string cid = "Cid" + c.Name;
     Fund(cid, C(100));
     Sit(*t, 3, cid, C(100), ssRemove);
-    TRingGameSeat& poster = t->Seat[3];
+    TRingGameSeat& poster = Engine(t).Seat[3];
     poster.LastChips = C(100);
     poster.Chips = C(100) - C(2) - C(15);
     poster.PotChips[1][1] = C(2);
     poster.PotChips[1][2] = C(15);
-    t->NPot = 2;
+    Engine(t).NPot = 2;
     Pot(*t, 0);
-    t->Pot[1][2] = C(15) + c.BobInSidePot;
-    ASSERT_TRUE(t->Showdown());
-    EXPECT_EQ(t->Pot[1][2], 0);
-    EXPECT_EQ(t->Seat[1].Chips, C(90) + C(22)) << "the main pot, the poster's blind in it";
-    EXPECT_EQ(t->Seat[2].Chips, C(90));
+    Engine(t).Pot[1][2] = C(15) + c.BobInSidePot;
+    ASSERT_TRUE(Engine(t).Showdown());
+    EXPECT_EQ(Engine(t).Pot[1][2], 0);
+    EXPECT_EQ(Engine(t).Seat[1].Chips, C(90) + C(22)) << "the main pot, the poster's blind in it";
+    EXPECT_EQ(Engine(t).Seat[2].Chips, C(90));
     EXPECT_EQ(poster.Chips, C(98)) << "his side-pot chips, back in front of him";
     const std::vector<std::string> h = History(*t);
     EXPECT_NE(std::find(h.begin(), h.end(), cid + " refunded 15"), h.end());
@@ -389,19 +389,19 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPosterNotDealtIn) {
 // boards' pots when the table then closes: nothing stays in the house Ring balance.
 TEST_F(RingShowdownTest, FoldedLeaverOfAHandRunTwiceIsOwedBothBoards) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
-  t->CardPtr = 20;
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  Engine(t).CardPtr = 20;
   Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
   Player(*t, 3, "Cid", C(100), C(7), "2c 3d", true);
   Board(*t, "2h 7h 9s Js 3c");
   Pot(*t, 0);
-  t->RunTwicePoint = 1;
+  Engine(t).RunTwicePoint = 1;
   t->SetGameStatus(rsCloseNow);  // the close comes while the boards are shown
-  ASSERT_FALSE(t->Showdown());
-  ASSERT_GT(t->Seat[3].PotChips[2][1], 0) << "the split gave board 2 a share of his chips";
-  t->UnseatPlayer("Cid");
-  t->CloseTable();
+  ASSERT_FALSE(Engine(t).Showdown());
+  ASSERT_GT(Engine(t).Seat[3].PotChips[2][1], 0) << "the split gave board 2 a share of his chips";
+  Engine(t).UnseatPlayer("Cid");
+  Engine(t).CloseTable();
   EXPECT_EQ(Balance("Ann"), C(100));
   EXPECT_EQ(Balance("Bob"), C(100));
   EXPECT_EQ(Balance("Cid"), C(100));
@@ -419,14 +419,14 @@ TEST_F(RingShowdownTest, AfterTheAwardsTheCrashListHoldsTheStacksAsTheyStand) {
   Player(*t, 3, "Cid", C(100), C(7), "2c 3d", true);
   Board(*t, "2h 7h 9s Js 3c");
   Pot(*t, C(1));
-  ASSERT_TRUE(t->Showdown());
-  t->SettleHand();
-  t->UnseatPlayer("Cid");  // folded; leaves while the hand's end waits
+  ASSERT_TRUE(Engine(t).Showdown());
+  Engine(t).SettleHand();
+  Engine(t).UnseatPlayer("Cid");  // folded; leaves while the hand's end waits
   Currency listed = 0;
-  for (int i = 0; i < t->CrashList.Count(); ++i) listed += ParseAmount(t->CrashList.ValueFromIndex(i), 0);
-  EXPECT_EQ(t->CrashList.Text(), "Ann=116\r\n");
+  for (int i = 0; i < Engine(t).CrashList.Count(); ++i) listed += ParseAmount(Engine(t).CrashList.ValueFromIndex(i), 0);
+  EXPECT_EQ(Engine(t).CrashList.Text(), "Ann=116\r\n");
   EXPECT_EQ(listed, HouseAccounts().RingBalance());
-  t->CloseTable();
+  Engine(t).CloseTable();
   EXPECT_EQ(HouseAccounts().RingBalance(), 0);
   EXPECT_EQ(Balance("Ann") + Balance("Bob") + Balance("Cid") + HouseAccounts().RakeBalance(), C(210));
 }
@@ -435,21 +435,21 @@ TEST_F(RingShowdownTest, AfterTheAwardsTheCrashListHoldsTheStacksAsTheyStand) {
 // on the players' statistics are taken back.
 TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < t->Deck.size(); ++i) t->Deck[i] = static_cast<CardNumber>(i + 1);
-  t->CardPtr = 20;
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  Engine(t).CardPtr = 20;
   Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
   Board(*t, "2h 7h 9s Js 3c");
   Pot(*t, C(2));
-  t->RunTwicePoint = 1;
+  Engine(t).RunTwicePoint = 1;
   rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
     if (r.Command == "PotAward") t->SetGameStatus(rsCloseNow);  // after board 1's award
   };
-  ASSERT_FALSE(t->Showdown());
+  ASSERT_FALSE(Engine(t).Showdown());
   rec_.Listener = nullptr;
   ZRHold<TAccountData> ann = GetAccount("Ann");
   ASSERT_GT(ann->ERake() + ann->PRake(), 0) << "board 1's pot booked its shares";
-  t->CloseTable();
+  Engine(t).CloseTable();
   EXPECT_EQ(ann->ERake(), 0);
   EXPECT_EQ(ann->PRake(), 0);
   EXPECT_EQ(GetAccount("Bob")->ERake() + GetAccount("Bob")->PRake(), 0);
@@ -465,8 +465,8 @@ TEST_F(RingShowdownTest, ClosingAtOnceStopsBeforeAnyPay) {
   Board(*t, "Qs Jh Td 4c 5c");
   Pot(*t, 0);
   t->SetGameStatus(rsCloseNow);
-  EXPECT_FALSE(t->Showdown());
-  EXPECT_EQ(t->Pot[1][1], C(20)) << "left for the close's refunds";
+  EXPECT_FALSE(Engine(t).Showdown());
+  EXPECT_EQ(Engine(t).Pot[1][1], C(20)) << "left for the close's refunds";
   EXPECT_EQ(rec_.Count("PotAward"), 0);
 }
 
@@ -491,18 +491,18 @@ TEST_F(RingShowdownTest, RunItTwiceVote) {
     SCOPED_TRACE(c.name);
     TRingGamePtr t = HandTable(c.game);
     t->SetRunItTwice(true);
-    t->CardPtr = c.cardPtr;
+    Engine(t).CardPtr = c.cardPtr;
     const std::string tag = std::to_string(&c - cases.data());
     Player(*t, 1, "Ann" + tag, C(100), C(100), "Ah Kd");
     Player(*t, 2, "Bob" + tag, C(100), C(100), "Ac Kh");
-    t->Seat[1].RunTwice = true;
-    t->Seat[2].RunTwice = c.ticked;
+    Engine(t).Seat[1].RunTwice = true;
+    Engine(t).Seat[2].RunTwice = c.ticked;
     rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
       if (r.Command != "Buttons") return;
       const int s = r.To == "@Ann" + tag ? 1 : 2;
-      t->Seat[s].Button = c.clicks[static_cast<size_t>(s - 1)];
+      Engine(t).Seat[s].Button = c.clicks[static_cast<size_t>(s - 1)];
     };
-    EXPECT_EQ(t->RunItTwiceVote(10), c.agreed);
+    EXPECT_EQ(Engine(t).RunItTwiceVote(10), c.agreed);
     rec_.Listener = nullptr;
     t->SetGameStatus(rsClosed);
     FreeRingGames();
@@ -524,27 +524,27 @@ TEST_F(RingShowdownTest, GatheringOpensSidePotsRakesAndRefundsTheUncalledBet) {
   Player(*t, 2, "Bob", C(300), 0, "Ac Kh");
   Player(*t, 3, "Cid", C(120), 0, "2c 2d");
   // Ann all in for 50, Bob bets 200, Cid all in for 120: Bob's last 80 is uncalled.
-  t->Seat[1].Bet = C(50);
-  t->Seat[1].Chips = 0;
-  t->Seat[2].Bet = C(200);
-  t->Seat[2].Chips = C(100);
-  t->Seat[3].Bet = C(120);
-  t->Seat[3].Chips = 0;
-  t->GatherRoundBets();
-  EXPECT_EQ(t->NPot, 2);
-  EXPECT_EQ(t->Seat[1].Pots, 1);
-  EXPECT_EQ(t->Seat[2].Pots, 2);
-  EXPECT_EQ(t->Pot[1][1] + t->Raked[1][1], C(150));
-  EXPECT_EQ(t->Pot[1][2] + t->Raked[1][2], C(140));
-  EXPECT_EQ(t->TotalRake(), C(3)) << "5 % of 150 is 7.5, held to the cap of 3 for the hand";
-  EXPECT_EQ(t->Raked[1][2], 0) << "nothing left under the cap for the side pot";
-  EXPECT_EQ(t->Seat[2].Chips, C(180));
-  EXPECT_EQ(t->Seat[2].Bet, 0);
+  Engine(t).Seat[1].Bet = C(50);
+  Engine(t).Seat[1].Chips = 0;
+  Engine(t).Seat[2].Bet = C(200);
+  Engine(t).Seat[2].Chips = C(100);
+  Engine(t).Seat[3].Bet = C(120);
+  Engine(t).Seat[3].Chips = 0;
+  Engine(t).GatherRoundBets();
+  EXPECT_EQ(Engine(t).NPot, 2);
+  EXPECT_EQ(Engine(t).Seat[1].Pots, 1);
+  EXPECT_EQ(Engine(t).Seat[2].Pots, 2);
+  EXPECT_EQ(Engine(t).Pot[1][1] + Engine(t).Raked[1][1], C(150));
+  EXPECT_EQ(Engine(t).Pot[1][2] + Engine(t).Raked[1][2], C(140));
+  EXPECT_EQ(Engine(t).TotalRake(), C(3)) << "5 % of 150 is 7.5, held to the cap of 3 for the hand";
+  EXPECT_EQ(Engine(t).Raked[1][2], 0) << "nothing left under the cap for the side pot";
+  EXPECT_EQ(Engine(t).Seat[2].Chips, C(180));
+  EXPECT_EQ(Engine(t).Seat[2].Bet, 0);
   EXPECT_EQ(History(*t), std::vector<std::string>{"Bob refunded 80"});
   EXPECT_EQ(rec_.Count("BetCollection"), 2);
   EXPECT_EQ(rec_.Count("PotRake"), 1);
   // Nothing created or lost.
-  EXPECT_EQ(TableChips(*t) + t->PotTotal() + t->TotalRake(), C(470));
+  EXPECT_EQ(TableChips(*t) + Engine(t).PotTotal() + Engine(t).TotalRake(), C(470));
 }
 
 TEST_F(RingShowdownTest, StakesTextOfTheHeader) {
@@ -569,7 +569,7 @@ TEST_F(RingShowdownTest, StakesTextOfTheHeader) {
     t->SetSmallBet(c.smallBet);
     t->SetBigBet(c.bigBet);
     t->SetAnte(c.ante);
-    EXPECT_EQ(t->GetHHStakes(0), c.stakes);
+    EXPECT_EQ(Engine(t).GetHHStakes(0), c.stakes);
   }
 }
 

@@ -69,7 +69,7 @@ TEST_F(SeatValuesTest, EveryFamilyMatchesTheEvaluator) {
       const size_t boardCards = stud ? 0 : static_cast<size_t>(deal % 6);  // 0, 3, 4 or 5 mostly
       for (size_t k = 0; k < boardCards && k < 5; ++k) b[k] = cards[dealt + k];
       if (boardCards == 1 || boardCards == 2) b = {};
-      t->Seat[4].Cards = h;
+      Engine(t).Seat[4].Cards = h;
 
       HandValue high = 0;
       LowValue low = NoLow;
@@ -89,112 +89,112 @@ TEST_F(SeatValuesTest, EveryFamilyMatchesTheEvaluator) {
         high = OmahaValue(std::span<const CardNumber>(h.data(), hole), b);
         if (hiLo) low = OmahaLowValue(std::span<const CardNumber>(h.data(), hole), b);
       }
-      ASSERT_EQ(t->SeatHighValue(4, b), high) << deal;
-      ASSERT_EQ(t->SeatLowValue(4, b), low) << deal;
+      ASSERT_EQ(Engine(t).SeatHighValue(4, b), high) << deal;
+      ASSERT_EQ(Engine(t).SeatLowValue(4, b), low) << deal;
     }
   }
 }
 
 TEST_F(SeatValuesTest, HoldemOnPartialBoards) {
   TRingGamePtr t = TRingGame::Create("T", "");
-  t->Seat[1].Cards = Hole({"7h", "7d"});
-  const HandValue pocket = t->SeatHighValue(1, TBoardCards{});
+  Engine(t).Seat[1].Cards = Hole({"7h", "7d"});
+  const HandValue pocket = Engine(t).SeatHighValue(1, TBoardCards{});
   EXPECT_EQ(HandCategory(pocket), 2);
   EXPECT_EQ(ValueRank(pocket, 1), 7);
   EXPECT_EQ(ValueRank(pocket, 3), 0) << "the missing kickers count 0";
   EXPECT_EQ(ValueRank(pocket, 5), 0);
-  const HandValue flop = t->SeatHighValue(1, Board({"7s", "Kc", "2d"}));
+  const HandValue flop = Engine(t).SeatHighValue(1, Board({"7s", "Kc", "2d"}));
   EXPECT_EQ(HandCategory(flop), 4);
-  EXPECT_EQ(t->SeatLowValue(1, Board({"7s", "Kc", "2d"})), NoLow) << "no low in Hold'em";
-  t->Seat[1].Cards = {};
-  EXPECT_EQ(t->SeatHighValue(1, Board({"7s", "Kc", "2d"})), 0) << "no cards";
-  EXPECT_EQ(t->SeatLowValue(1, Board({"7s", "Kc", "2d"})), NoLow);
+  EXPECT_EQ(Engine(t).SeatLowValue(1, Board({"7s", "Kc", "2d"})), NoLow) << "no low in Hold'em";
+  Engine(t).Seat[1].Cards = {};
+  EXPECT_EQ(Engine(t).SeatHighValue(1, Board({"7s", "Kc", "2d"})), 0) << "no cards";
+  EXPECT_EQ(Engine(t).SeatLowValue(1, Board({"7s", "Kc", "2d"})), NoLow);
 }
 
 TEST_F(SeatValuesTest, SixPlusRanksTheFlushAboveTheFullHouse) {
   TRingGamePtr t = TRingGame::Create("T", "");
   const TBoardCards b = Board({"Kc", "9h", "9s", "7h", "Ah"});
-  t->Seat[2].Cards = Hole({"Kh", "Kd"});  // full house, kings over nines
-  t->Seat[3].Cards = Hole({"Qh", "6h"});  // ace-high heart flush
+  Engine(t).Seat[2].Cards = Hole({"Kh", "Kd"});  // full house, kings over nines
+  Engine(t).Seat[3].Cards = Hole({"Qh", "6h"});  // ace-high heart flush
   t->SetGameType("No Limit 6+Hold'em");
-  EXPECT_EQ(HandCategory(t->SeatHighValue(2, b)), 6);
-  EXPECT_EQ(HandCategory(t->SeatHighValue(3, b)), 7);
-  EXPECT_GT(t->SeatHighValue(3, b), t->SeatHighValue(2, b));
+  EXPECT_EQ(HandCategory(Engine(t).SeatHighValue(2, b)), 6);
+  EXPECT_EQ(HandCategory(Engine(t).SeatHighValue(3, b)), 7);
+  EXPECT_GT(Engine(t).SeatHighValue(3, b), Engine(t).SeatHighValue(2, b));
   t->SetGameType("No Limit Hold'em");
-  EXPECT_EQ(HandCategory(t->SeatHighValue(2, b)), 7);
-  EXPECT_EQ(HandCategory(t->SeatHighValue(3, b)), 6);
-  EXPECT_LT(t->SeatHighValue(3, b), t->SeatHighValue(2, b));
+  EXPECT_EQ(HandCategory(Engine(t).SeatHighValue(2, b)), 7);
+  EXPECT_EQ(HandCategory(Engine(t).SeatHighValue(3, b)), 6);
+  EXPECT_LT(Engine(t).SeatHighValue(3, b), Engine(t).SeatHighValue(2, b));
 }
 
 TEST_F(SeatValuesTest, OmahaUsesTheGamesHoleCardPositions) {
   TRingGamePtr t = TRingGame::Create("T", "");
   const TBoardCards b = Board({"Ah", "Kh", "2h", "7d", "9s"});
   // Positions 5 and 6 would make a heart flush; four-card Omaha must not see them.
-  t->Seat[1].Cards = Hole({"3c", "4d", "8s", "Js", "Qh", "Th"});
+  Engine(t).Seat[1].Cards = Hole({"3c", "4d", "8s", "Js", "Qh", "Th"});
   t->SetGameType("Pot Limit Omaha");
-  const HandValue four = t->SeatHighValue(1, b);
-  EXPECT_EQ(four, OmahaValue(std::span<const CardNumber>(t->Seat[1].Cards.data(), 4), b));
+  const HandValue four = Engine(t).SeatHighValue(1, b);
+  EXPECT_EQ(four, OmahaValue(std::span<const CardNumber>(Engine(t).Seat[1].Cards.data(), 4), b));
   EXPECT_NE(HandCategory(four), 6);
   t->SetGameType("Pot Limit Omaha-6");
-  EXPECT_EQ(HandCategory(t->SeatHighValue(1, b)), 6);
+  EXPECT_EQ(HandCategory(Engine(t).SeatHighValue(1, b)), 6);
   t->SetGameType("Pot Limit Omaha-5");
-  EXPECT_EQ(t->SeatHighValue(1, b),
-            OmahaValue(std::span<const CardNumber>(t->Seat[1].Cards.data(), 5), b));
+  EXPECT_EQ(Engine(t).SeatHighValue(1, b),
+            OmahaValue(std::span<const CardNumber>(Engine(t).Seat[1].Cards.data(), 5), b));
   t->SetGameType("Pot Limit Courchevel");
   EXPECT_EQ(t->HoleCardCount(), 5);
-  EXPECT_EQ(t->SeatHighValue(1, b),
-            OmahaValue(std::span<const CardNumber>(t->Seat[1].Cards.data(), 5), b));
-  EXPECT_EQ(t->SeatLowValue(1, b), NoLow) << "not a hi-lo game";
+  EXPECT_EQ(Engine(t).SeatHighValue(1, b),
+            OmahaValue(std::span<const CardNumber>(Engine(t).Seat[1].Cards.data(), 5), b));
+  EXPECT_EQ(Engine(t).SeatLowValue(1, b), NoLow) << "not a hi-lo game";
   t->SetGameType("Pot Limit Omaha-6 Hi-Lo");
-  EXPECT_EQ(t->SeatLowValue(1, b),
-            OmahaLowValue(std::span<const CardNumber>(t->Seat[1].Cards.data(), 6), b));
-  EXPECT_NE(t->SeatLowValue(1, b), NoLow);
+  EXPECT_EQ(Engine(t).SeatLowValue(1, b),
+            OmahaLowValue(std::span<const CardNumber>(Engine(t).Seat[1].Cards.data(), 6), b));
+  EXPECT_NE(Engine(t).SeatLowValue(1, b), NoLow);
 }
 
 TEST_F(SeatValuesTest, RazzAndStudHiLo) {
   TRingGamePtr t = TRingGame::Create("T", "");
   t->SetGameType("Limit Razz");
-  t->Seat[1].Cards = Hole({"Ah", "2c", "Kd", "3s", "Kh", "4d", "6c"});
-  EXPECT_EQ(t->SeatHighValue(1, TBoardCards{}), 0) << "razz ranks only the low";
+  Engine(t).Seat[1].Cards = Hole({"Ah", "2c", "Kd", "3s", "Kh", "4d", "6c"});
+  EXPECT_EQ(Engine(t).SeatHighValue(1, TBoardCards{}), 0) << "razz ranks only the low";
   const std::array<int, 7> ranks = {1, 2, 13, 3, 13, 4, 6};
-  EXPECT_EQ(t->SeatLowValue(1, TBoardCards{}), RazzValue(ranks));
+  EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), RazzValue(ranks));
   t->SetGameType("Limit Stud Hi-Lo");
-  EXPECT_EQ(t->SeatLowValue(1, TBoardCards{}), StudLowValue(t->Seat[1].Cards)) << "all seven";
-  EXPECT_EQ(ValueRank(t->SeatLowValue(1, TBoardCards{}), 1), 6);
+  EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), StudLowValue(Engine(t).Seat[1].Cards)) << "all seven";
+  EXPECT_EQ(ValueRank(Engine(t).SeatLowValue(1, TBoardCards{}), 1), 6);
   t->SetGameType("Limit Stud");
-  EXPECT_EQ(t->SeatLowValue(1, TBoardCards{}), NoLow);
-  EXPECT_EQ(t->SeatHighValue(1, TBoardCards{}), SevenCardValue(t->Seat[1].Cards, false));
+  EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), NoLow);
+  EXPECT_EQ(Engine(t).SeatHighValue(1, TBoardCards{}), SevenCardValue(Engine(t).Seat[1].Cards, false));
 }
 
 TEST_F(SeatValuesTest, FirstToActAndOpenPair) {
   TRingGamePtr t = NewTable("T", "Limit Stud", 8);
   // Up cards are positions 3 to 6; the hidden ones must not count.
-  t->Seat[2].Cards = Hole({"Ac", "Ad", "7h", "7d", "4c"});
-  t->Seat[2].Cards[5] = 0;
-  t->Seat[2].Cards[6] = 0;
-  t->Seat[5].Cards = Hole({"2c", "3d", "7s", "7c", "4d"});
-  t->Seat[6].Cards = Hole({"Kc", "Kd", "Qh", "Jd", "9c"});
-  EXPECT_EQ(t->StudFirstToAct(), 2) << "equal up cards: the lower seat";
-  EXPECT_TRUE(t->StudOpenPair());
-  t->Seat[7].Cards = Hole({"2d", "2h", "8s", "8h", "5c"});
-  EXPECT_EQ(t->StudFirstToAct(), 7);
+  Engine(t).Seat[2].Cards = Hole({"Ac", "Ad", "7h", "7d", "4c"});
+  Engine(t).Seat[2].Cards[5] = 0;
+  Engine(t).Seat[2].Cards[6] = 0;
+  Engine(t).Seat[5].Cards = Hole({"2c", "3d", "7s", "7c", "4d"});
+  Engine(t).Seat[6].Cards = Hole({"Kc", "Kd", "Qh", "Jd", "9c"});
+  EXPECT_EQ(Engine(t).StudFirstToAct(), 2) << "equal up cards: the lower seat";
+  EXPECT_TRUE(Engine(t).StudOpenPair());
+  Engine(t).Seat[7].Cards = Hole({"2d", "2h", "8s", "8h", "5c"});
+  EXPECT_EQ(Engine(t).StudFirstToAct(), 7);
   // Folded seats hold no cards.
-  t->Seat[2].Cards = {};
-  t->Seat[5].Cards = {};
-  t->Seat[7].Cards = {};
-  EXPECT_FALSE(t->StudOpenPair());
-  EXPECT_EQ(t->StudFirstToAct(), 6);
+  Engine(t).Seat[2].Cards = {};
+  Engine(t).Seat[5].Cards = {};
+  Engine(t).Seat[7].Cards = {};
+  EXPECT_FALSE(Engine(t).StudOpenPair());
+  EXPECT_EQ(Engine(t).StudFirstToAct(), 6);
 
   t->SetGameType("Limit Razz");
-  t->Seat[1].Cards = Hole({"Kc", "Kd", "5h", "3d", "2c"});
-  t->Seat[3].Cards = Hole({"Qc", "Qd", "5s", "3c", "2d"});
-  t->Seat[6].Cards = Hole({"Ac", "2s", "Kh", "Qs", "Js"});
-  EXPECT_EQ(t->RazzFirstToAct(), 1) << "equal up cards: the lower seat";
-  t->Seat[4].Cards = Hole({"Kh", "Ks", "4h", "3h", "As"});
-  EXPECT_EQ(t->RazzFirstToAct(), 4);
-  for (auto& s : t->Seat) s.Cards = {};
-  EXPECT_EQ(t->RazzFirstToAct(), 0);
-  EXPECT_EQ(t->StudFirstToAct(), 0);
+  Engine(t).Seat[1].Cards = Hole({"Kc", "Kd", "5h", "3d", "2c"});
+  Engine(t).Seat[3].Cards = Hole({"Qc", "Qd", "5s", "3c", "2d"});
+  Engine(t).Seat[6].Cards = Hole({"Ac", "2s", "Kh", "Qs", "Js"});
+  EXPECT_EQ(Engine(t).RazzFirstToAct(), 1) << "equal up cards: the lower seat";
+  Engine(t).Seat[4].Cards = Hole({"Kh", "Ks", "4h", "3h", "As"});
+  EXPECT_EQ(Engine(t).RazzFirstToAct(), 4);
+  for (auto& s : Engine(t).Seat) s.Cards = {};
+  EXPECT_EQ(Engine(t).RazzFirstToAct(), 0);
+  EXPECT_EQ(Engine(t).StudFirstToAct(), 0);
 }
 
 }  // namespace

@@ -376,12 +376,7 @@ int main(int argc, char** argv) {
     if (it == byName.end()) return;
     TableBooks& b = *it->second;
     const TRingGame& t = *b.Game;
-    Currency onTable = 0;
-    for (int s = 1; s <= kRingMaxSeats; ++s) {
-      onTable += t.Seat[static_cast<size_t>(s)].Chips;
-      for (int board = 1; board <= kRingBoards; ++board)
-        for (int p = 1; p <= kRingMaxPots; ++p) onTable += t.Pot[static_cast<size_t>(board)][static_cast<size_t>(p)];
-    }
+    const Currency onTable = t.ChipsOnTable();
     const Currency have = b.Balances() + onTable + b.Rake;
     if (have != b.Funded)
       failures.Add(table + " hand " + hand + ": chips " + FormatAmount(have - b.Funded) +

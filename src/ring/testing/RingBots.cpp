@@ -166,7 +166,7 @@ void TRingBotServices::SendButtons(const std::string& player, const std::string&
     // bot and the table would answer each other every pass.
     TRingGamePtr game = t->Game.lock();
     const int seat = game && game->OnTableThread() ? game->FindSeat(player) : 0;
-    if (seat != 0 && game->Seat[static_cast<size_t>(seat)].Chips < game->PlayStake()) {
+    if (seat != 0 && game->SeatChips(seat) < game->PlayStake()) {
       EngineCommand add;
       add.Command = "AddChips";
       add.Player = player;
@@ -195,7 +195,7 @@ void TRingBotServices::SendInvite(const std::string& player, const std::string& 
   TRingGamePtr game = t->Game.lock();
   if (!game || !game->OnTableThread()) return;
   if (BeforeBuyIn) BeforeBuyIn(player, table, maximum);
-  game->QueueAdd(BotSeatPlayer(t->Rng, style_, player, minimum, maximum, def, game->MinChip));
+  game->QueueAdd(BotSeatPlayer(t->Rng, style_, player, minimum, maximum, def, game->HandMinChip()));
 }
 
 void TRingBotServices::SendTable(const std::string& table, const std::string&, bool) {
@@ -207,7 +207,7 @@ void TRingBotServices::SendTable(const std::string& table, const std::string&, b
   const int seats = std::clamp(game->Seats(), 1, kRingMaxSeats);
   std::vector<int> free;
   for (int s = 1; s <= seats; ++s)
-    if (game->Seat[static_cast<size_t>(s)].Status.get() == ssEmpty) free.push_back(s);
+    if (game->SeatStatus(s) == ssEmpty) free.push_back(s);
   if (free.empty()) return;
   const int64_t now = static_cast<int64_t>(GetTickCount64());
   size_t next = 0;
@@ -242,11 +242,11 @@ void TRingBotServices::SendActionChips(const std::string& table, const std::stri
   if (!game || !game->OnTableThread()) return;
   // Queued now, served in the wait after the post: the seats go before the cards do.
   std::vector<EngineCommand> leave;
-  for (const int s : {seat, static_cast<int>(game->Dealer)}) {
+  for (const int s : {seat, game->DealerSeat()}) {
     if (s < 1 || s > kRingMaxSeats || !Chance(t->Rng, style_.LeaveAtDeal)) continue;
     EngineCommand c;
     c.Command = "UnseatPlayer";
-    c.Player = game->Seat[static_cast<size_t>(s)].Player.get();
+    c.Player = game->SeatPlayerName(s);
     if (!c.Player.empty()) leave.push_back(std::move(c));
   }
   Queue(table, std::move(leave));
