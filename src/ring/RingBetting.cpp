@@ -383,37 +383,20 @@ Currency TRingGame::PlayerAction() {
   PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
   PlayerServices().SendClear(player, table, kRingType);
 
-  if (outcome == toFold) {
-    if (s.Show) {
-      const std::string shown = CardsText(HideDownCards(s.Cards, s.ShowMask));
-      HistoryLineSent(lkDealerShowsFold, {player, shown});
-      DealerSays(lkDealerShowsFold, {player, shown});
-    } else {
-      HistoryLineSent(lkHHFolds, {player});
-    }
-    s.Action = paFold;
-    return -1;
-  }
   const Currency put = outcome == toBring  ? legal.BringIn
                        : outcome == toCall ? legal.ToCall
                                            : raiseTo - s.Bet;
-  const TTurnLine line = SettledTurnLine(outcome, put, s.Chips, raiseTo,
-                                         legal.ToCall != 0 || (PreFlop && !bringInTurn));
-  if (line.WithAmount)
-    HistoryLineSent(line.Key, {player, FormatAmount(line.Amount)});
-  else
-    HistoryLineSent(line.Key, {player});
-  s.Action = line.Action;
-  if (outcome == toRaise) {
-    if (line.Raise) ++NRaises;
-    const Currency increment = raiseTo - CurrentBet;
-    PartialRaise = IsPartialRaise(round.Limit, increment, LastRaise);
-    if (!PartialRaise) {
-      for (int i = 1; i <= kRingMaxSeats; ++i) Seat[static_cast<size_t>(i)].HadTurn = false;
-      LastRaise = increment;
-    }
-  }
-  return put;
+  return SettleTurn(
+      s, player, outcome, put, raiseTo, legal.ToCall != 0 || (PreFlop && !bringInTurn),
+      round.Limit, {NRaises, PartialRaise, LastRaise, CurrentBet},
+      TTurnSinks{[&](TLangKey key, TLineValues v) { HistoryLineSent(key, v); },
+                 [&](TLangKey key, TLineValues v) { DealerSays(key, v); },
+                 [](Currency amount) { return FormatAmount(amount); },
+                 [&] {
+                   for (int i = 1; i <= kRingMaxSeats; ++i)
+                     Seat[static_cast<size_t>(i)].HadTurn = false;
+                 },
+                 false});
 }
 
 }  // namespace zr

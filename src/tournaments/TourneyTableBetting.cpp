@@ -615,36 +615,17 @@ int64_t TTourneyTable::PlayerAction() {
     PlayerServices().SendSitOut(player, tableID_, kTourneyType, false);
   }
 
-  if (outcome == toFold) {
-    if (p.Show) {
-      const std::string shown = CardsText(HideDownCards(p.Cards, p.ShowMask));
-      dealerSays(lkDealerShowsFold, {player, shown});
-      SendLine(lkDealerShowsFold, {player, shown});
-    } else {
-      SendLine(lkHHFolds, {player});
-    }
-    p.Action = paFold;
-    return -1;
-  }
   const int64_t put = outcome == toBring ? bring : outcome == toCall ? call : target - p.Bet;
-  const TTurnLine line =
-      SettledTurnLine(outcome, put, p.Chips, target, call > 0 || (PreFlop && !bringTurn));
-  if (line.WithAmount)
-    SendLine(line.Key, {player, MoneyText(line.Amount)});
-  else
-    SendLine(line.Key, {player});
-  p.Action = line.Action;
-  if (outcome == toRaise) {
-    if (line.Raise) ++NRaises;
-    const int64_t d = target - CurrentBet;
-    PartialRaise = IsPartialRaise(IsLimitGame ? ltFixedLimit : ltNoLimit, d, LastRaise);
-    if (!PartialRaise) {
-      for (int s = 1; s <= Seats; ++s)
-        if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]) q->HadTurn = false;
-      LastRaise = d;
-    }
-  }
-  return put;
+  return SettleTurn(
+      p, player, outcome, put, target, call > 0 || (PreFlop && !bringTurn),
+      IsLimitGame ? ltFixedLimit : ltNoLimit, {NRaises, PartialRaise, LastRaise, CurrentBet},
+      TTurnSinks{[&](TLangKey key, TLineValues v) { SendLine(key, v); }, dealerSays,
+                 [](int64_t amount) { return MoneyText(amount); },
+                 [&] {
+                   for (int s = 1; s <= Seats; ++s)
+                     if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]) q->HadTurn = false;
+                 },
+                 true});
 }
 
 // ---- rebuy offers --------------------------------------------------------------------
