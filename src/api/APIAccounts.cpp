@@ -375,19 +375,12 @@ void APIAccountsDelete(const TStringList& params, const std::string& caller, boo
     reply = APIError(json, "Player currently seated at one or more tables");
     return;
   }
-  switch (DeleteAccount(player, "API")) {
-    case daLoggedIn:
-      reply = APIError(json, "Player currently logged in");
-      return;
-    case daSeated:
-      reply = APIError(json, "Player currently seated at one or more tables");
-      return;
-    case daNotFound:
-      reply = APIError(json, "Unknown account");
-      return;
-    case daDeleted:
-      break;
-  }
+  static constexpr TStateRefusal kRefusals[] = {
+      {StateBits(daLoggedIn), "Player currently logged in"},
+      {StateBits(daSeated), "Player currently seated at one or more tables"},
+      {StateBits(daNotFound), "Unknown account"},
+  };
+  if (APIRefused(DeleteAccount(player, "API"), kRefusals, json, reply)) return;
   AccountsGUIQueue().QueueAdd("Del", player);
   reply = APIOk(json);
   LogAPICall(params, caller);

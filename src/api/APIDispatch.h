@@ -5,6 +5,7 @@
 // A request is a list of Name=Value lines (looked up ignoring case; the first occurrence
 // counts). Handlers run on the connection's thread; many run at once. Parameters are never
 // written to a log: they carry the API password.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -54,6 +55,26 @@ bool APIWhitelisted(const std::string& clientIP);
 // {"Result":"Error","Error":"..."} and {"Result":"Ok",<"name":value>...}. In the text form
 // a line break inside a value becomes a blank, so no value can add a field.
 std::string APIError(bool json, std::string_view message);
+// A command's refusal at some states of its object (a definition's status, a result): the
+// states as bits (StateBits) and the text.
+struct TStateRefusal {
+  uint32_t states;
+  const char* text;
+};
+template <class... S>
+constexpr uint32_t StateBits(S... states) {
+  return ((uint32_t{1} << states) | ...);
+}
+// Refuses with the text of the first entry that holds state: true (reply set), else false.
+template <class S>
+bool APIRefused(S state, std::span<const TStateRefusal> refusals, bool json, std::string& reply) {
+  for (const TStateRefusal& r : refusals) {
+    if ((r.states >> state & 1) == 0) continue;
+    reply = APIError(json, r.text);
+    return true;
+  }
+  return false;
+}
 std::string APIOk(bool json);
 std::string APIOk(bool json, const TStringList& fields);
 // Appends name=value; quote makes the value a JSON string first (set it for texts in a

@@ -9,6 +9,7 @@
 #include "admin/GameFamilies.h"
 #include "api/APIDispatch.h"
 #include "api/APIGameStore.h"
+#include "foundation/Json.h"
 #include "foundation/LangSettings.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -20,6 +21,45 @@ inline constexpr const char* kSource = "*API*";
 template <class F>
 ZRHold<typename F::Object> Find(const TStringList& params) {
   return F::List().template GetKey<typename F::Object>(APIParam(params, "Name"));
+}
+
+// The named definition, or nothing and reply refuses with the family's "not found".
+template <class F>
+ZRHold<typename F::Object> FindOrRefuse(const TStringList& params, bool json, std::string& reply) {
+  ZRHold<typename F::Object> game = Find<F>(params);
+  if (!game) reply = APIError(json, F::kAPINotFound);
+  return game;
+}
+
+// The named definition for "Online", its view row refreshed; nothing, and reply refuses,
+// when it is not found or plays for the secondary currency while that is off.
+template <class F>
+ZRHold<typename F::Object> FindForOnline(const TStringList& params, bool json, std::string& reply) {
+  ZRHold<typename F::Object> game = FindOrRefuse<F>(params, json, reply);
+  if (!game) return {};
+  if (!game->PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
+    reply = APIError(json, "Secondary currency setting not enabled");
+    return {};
+  }
+  F::Queue().QueueAdd("Ref", game->GameID());
+  return game;
+}
+
+// The "Player" of an Open; empty, and reply refuses, when none is named or
+// loggedIn(player) is false.
+template <class LoggedIn>
+std::string PlayerToOpen(const TStringList& params, bool json, std::string& reply,
+                         LoggedIn loggedIn) {
+  const std::string player = APIParam(params, "Player");
+  if (player.empty()) {
+    reply = APIError(json, "No player specified");
+    return {};
+  }
+  if (!loggedIn(player)) {
+    reply = APIError(json, "Player " + player + " not logged in");
+    return {};
+  }
+  return player;
 }
 
 inline void Done(const TStringList& params, const std::string& caller, bool json, std::string& reply) {
@@ -171,6 +211,20 @@ void Message(const TStringList& params, const std::string& caller, bool json, st
   const std::string color = SysVar(vtChatColorAdmin).sValue();
   for (const std::string& n : names) send(n, color, speaker, text);
   Done(params, caller, json, reply);
+}
+
+// The per-player values of info (name + "1" .. name + N, N the value of countKey) as the
+// JSON array field name=[...]; quoted: as JSON strings.
+inline void InfoArray(const TStringList& info, const std::string& name, const std::string& countKey,
+                      bool quoted, TStringList& fields) {
+  const int count = StrToIntDef(info.Values(countKey), 0);
+  std::string acc;
+  for (int k = 1; k <= count; ++k) {
+    if (!acc.empty()) acc += ',';
+    const std::string v = info.Values(name + IntToStr(k));
+    acc += quoted ? JSONString(v) : v;
+  }
+  fields.Add(name + "=[" + acc + "]");
 }
 
 // The registration list ("Waiting"): its count and the names.

@@ -20,13 +20,21 @@ namespace {
 
 using F = TRingFamily;
 
-ZRHold<TRingGame> FindTable(const TStringList& params) { return Find<F>(params); }
-
-#define NOT_FOUND_OR(table)                            \
-  if (!(table)) {                                      \
-    reply = APIError(json, F::kAPINotFound);           \
-    return;                                            \
-  }
+// What each command refuses at a table's status; other statuses go on.
+constexpr TStateRefusal kOfflineRefusals[] = {
+    {StateBits(rsClosed), "Ring game is already offline"},
+    {StateBits(rsCloseNow), "Ring game is already closing."},
+};
+constexpr TStateRefusal kOnlineRefusals[] = {
+    {StateBits(rsCloseNow, rsCloseHand), "Ring game is closing"},
+    {StateBits(rsPaused), "Ring game is paused"},
+    {StateBits(rsRunning, rsWaiting), "Ring game is already running"},
+};
+constexpr TStateRefusal kPauseRefusals[] = {
+    {StateBits(rsClosed), "Ring game is not running"},
+    {StateBits(rsCloseNow), "Ring game is closing"},
+    {StateBits(rsPaused), "Ring game is already paused"},
+};
 
 }  // namespace
 
@@ -52,8 +60,8 @@ void APIRingGamesEject(const TStringList& params, const std::string& caller, boo
     reply = APIError(json, "Missing Player parameter");
     return;
   }
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   EngineCommand cmd;
   cmd.Player = player;
   if (table->WaitPosition(player) > 0) {
@@ -85,18 +93,11 @@ void APIRingGamesMessage(const TStringList& params, const std::string& caller, b
 }
 
 void APIRingGamesOffline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   const bool now = LowerCase(APIParam(params, "Now")) == "yes";
   const TRingStatus status = table->GameStatus();
-  if (status == rsClosed) {
-    reply = APIError(json, "Ring game is already offline");
-    return;
-  }
-  if (status == rsCloseNow) {
-    reply = APIError(json, "Ring game is already closing.");
-    return;
-  }
+  if (APIRefused(status, kOfflineRefusals, json, reply)) return;
   if (status == rsCloseHand && !now) {
     reply = APIError(json, "Ring game is already closing after current hand");
     return;
@@ -109,28 +110,9 @@ void APIRingGamesOffline(const TStringList& params, const std::string& caller, b
 }
 
 void APIRingGamesOnline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
-  if (!table->PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
-    reply = APIError(json, "Secondary currency setting not enabled");
-    return;
-  }
-  RingGamesGUIQueue().QueueAdd("Ref", table->GameID());
-  switch (table->GameStatus()) {
-    case rsCloseNow:
-    case rsCloseHand:
-      reply = APIError(json, "Ring game is closing");
-      return;
-    case rsPaused:
-      reply = APIError(json, "Ring game is paused");
-      return;
-    case rsRunning:
-    case rsWaiting:
-      reply = APIError(json, "Ring game is already running");
-      return;
-    case rsClosed:
-      break;
-  }
+  ZRHold<TRingGame> table = FindForOnline<F>(params, json, reply);
+  if (!table) return;
+  if (APIRefused(table->GameStatus(), kOnlineRefusals, json, reply)) return;
   std::string error;
   if (!table->StartGame(kSource, &error)) {
     // Refused by the table (its reason is logged), or opened by another request meanwhile.
@@ -142,17 +124,12 @@ void APIRingGamesOnline(const TStringList& params, const std::string& caller, bo
 }
 
 void APIRingGamesOpen(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string player = APIParam(params, "Player");
-  if (player.empty()) {
-    reply = APIError(json, "No player specified");
-    return;
-  }
-  if (PlayerServices().FindPlayerSessionID(player).empty()) {
-    reply = APIError(json, "Player " + player + " not logged in");
-    return;
-  }
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  const std::string player = PlayerToOpen(params, json, reply, [](const std::string& p) {
+    return !PlayerServices().FindPlayerSessionID(p).empty();
+  });
+  if (player.empty()) return;
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   PlayerServices().LoadPlayerTable(player, table->GameID(), kRingType, table->SmallestChip(),
                                    table->PrimaryCurrency(), table->AllowStraddle(),
                                    table->TableColorOff(), table->TableColorOn(),
@@ -162,41 +139,27 @@ void APIRingGamesOpen(const TStringList& params, const std::string& caller, bool
 }
 
 void APIRingGamesPause(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   const bool atOnce = LowerCase(APIParam(params, "Now")) != "no";
   const std::string name = table->GameID();
   RingGamesGUIQueue().QueueAdd("Ref", name);
-  switch (table->GameStatus()) {
-    case rsClosed:
-      reply = APIError(json, "Ring game is not running");
-      return;
-    case rsCloseNow:
-      reply = APIError(json, "Ring game is closing");
-      return;
-    case rsPaused:
-      reply = APIError(json, "Ring game is already paused");
-      return;
-    case rsWaiting:
-      table->SetPauseAfter(true);
-      break;
-    case rsRunning:
-    case rsCloseHand:
-      if (!atOnce) table->SetPauseAfter(true);
-      else if (!table->PauseNow()) {
-        // The status moved under us; answer from where it is now.
-        reply = APIError(json, table->GameStatus() == rsPaused ? "Ring game is already paused"
-                                                                : "Ring game is not running");
-        return;
-      }
-      break;
+  const TRingStatus status = table->GameStatus();
+  if (APIRefused(status, kPauseRefusals, json, reply)) return;
+  if (status == rsWaiting || !atOnce) {
+    table->SetPauseAfter(true);
+  } else if (!table->PauseNow()) {
+    // The status moved under us; answer from where it is now.
+    reply = APIError(json, table->GameStatus() == rsPaused ? "Ring game is already paused"
+                                                           : "Ring game is not running");
+    return;
   }
   Done(params, caller, json, reply);
 }
 
 void APIRingGamesResume(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   RingGamesGUIQueue().QueueAdd("Ref", table->GameID());
   if (!table->Resume()) {
     reply = APIError(json, "Ring game is not paused");
@@ -206,8 +169,8 @@ void APIRingGamesResume(const TStringList& params, const std::string& caller, bo
 }
 
 void APIRingGamesStart(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   const std::string name = table->GameID();
   RingGamesGUIQueue().QueueAdd("Ref", name);
   if (table->GameStatus() != rsWaiting) {
@@ -222,33 +185,24 @@ void APIRingGamesStart(const TStringList& params, const std::string& caller, boo
 }
 
 void APIRingGamesPlaying(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   const TStringList info(table->GetPlayerInfo());
   TStringList fields;
   if (!json) {
     for (const std::string& line : info) fields.Add(line);
   } else {
-    const int count = StrToIntDef(info.Values("Count"), 0);
-    APIAddField("Count", IntToStr(count), false, fields);
-    static const char* kNames[] = {"Player", "Seat", "Chips", "Net", "Away"};
-    for (const char* n : kNames) {
-      std::string acc;
-      for (int k = 1; k <= count; ++k) {
-        if (!acc.empty()) acc += ',';
-        const std::string v = info.Values(std::string(n) + IntToStr(k));
-        acc += n == kNames[0] ? JSONString(v) : v;
-      }
-      fields.Add(std::string(n) + "=[" + acc + "]");
-    }
+    APIAddField("Count", IntToStr(StrToIntDef(info.Values("Count"), 0)), false, fields);
+    for (const char* n : {"Player", "Seat", "Chips", "Net", "Away"})
+      InfoArray(info, n, "Count", std::string_view(n) == "Player", fields);
   }
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
 
 void APIRingGamesWaiting(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TRingGame> table = FindTable(params);
-  NOT_FOUND_OR(table);
+  ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
+  if (!table) return;
   const TStringList waiting(table->GetWaiting());
   std::vector<std::string> names;
   for (int i = 0; i < waiting.Count(); ++i) {

@@ -35,8 +35,6 @@ namespace {
 
 using F = TTrnyFamily;
 
-ZRHold<TTournament> FindTourney(const TStringList& params) { return Find<F>(params); }
-
 // The system speaker's line at every table of the tournament.
 void SystemChat(TTournament& t, TLangKey key) {
   LanguageTexts speaker, text;
@@ -51,11 +49,26 @@ void RefreshLists() {
   PlayerSessionsView()->RefreshDirectory();
 }
 
-#define NOT_FOUND_OR(t, text)         \
-  if (!(t)) {                         \
-    reply = APIError(json, text);     \
-    return;                           \
-  }
+// What each command refuses at a tournament's status; other statuses go on.
+constexpr TStateRefusal kPauseRefusals[] = {
+    {StateBits(tsClosed), "Tournament is not running"},
+    {StateBits(tsClosing), "Tournament is closing"},
+    {StateBits(tsRegistering), "Tournament cannot be paused during registration"},
+    {StateBits(tsPaused), "Tournament is already paused"},
+    {StateBits(tsSync, tsBreak), "Tournament cannot be paused during rest break."},
+};
+constexpr TStateRefusal kOnlineRefusals[] = {
+    {StateBits(tsClosing, tsPaused), "Tournament is paused"},
+    {StateBits(tsRegistering, tsStarting, tsPlaying), "Tournament is already running"},
+};
+// Registering with fewer than two players also refuses.
+constexpr TStateRefusal kStartRefusals[] = {
+    {StateBits(tsClosed), "Tournament is not online"},
+    {StateBits(tsClosing), "Tournament is closing"},
+    {StateBits(tsStarting, tsPlaying), "Tournament is already running"},
+    {StateBits(tsPaused), "Tournament is paused"},
+    {StateBits(tsResetting), "Tournament is still resetting"},
+};
 
 }  // namespace
 
@@ -80,47 +93,28 @@ void APITournamentsList(const TStringList& params, const std::string& caller, bo
 }
 
 void APITournamentsPause(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const bool atOnce = LowerCase(APIParam(params, "Now")) != "no";
   TournamentsGUIQueue().QueueAdd("Ref", t->GameID());
-  switch (t->GameStatus()) {
-    case tsClosed:
-      reply = APIError(json, "Tournament is not running");
-      return;
-    case tsClosing:
-      reply = APIError(json, "Tournament is closing");
-      return;
-    case tsRegistering:
-      reply = APIError(json, "Tournament cannot be paused during registration");
-      return;
-    case tsPaused:
-      reply = APIError(json, "Tournament is already paused");
-      return;
-    case tsSync:
-    case tsBreak:
-      reply = APIError(json, "Tournament cannot be paused during rest break.");
-      return;
-    case tsResetting:
-      break;
-    case tsStarting:
-    case tsPlaying:
-      if (atOnce) {
-        t->SetGameStatus(tsPaused);
-        t->SetPauseAfterHand(false);
-        SystemChat(*t, lkDealerGamePaused);
-      } else {
-        t->SetPauseAfterHand(true);
-      }
-      break;
+  const TTrnyStatus status = t->GameStatus();
+  if (APIRefused(status, kPauseRefusals, json, reply)) return;
+  if (status == tsStarting || status == tsPlaying) {
+    if (atOnce) {
+      t->SetGameStatus(tsPaused);
+      t->SetPauseAfterHand(false);
+      SystemChat(*t, lkDealerGamePaused);
+    } else {
+      t->SetPauseAfterHand(true);
+    }
   }
   GameListManager().SetRefreshTournamentList(true);
   Done(params, caller, json, reply);
 }
 
 void APITournamentsResume(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   TournamentsGUIQueue().QueueAdd("Ref", t->GameID());
   if (t->GameStatus() != tsPaused) {
     reply = APIError(json, "Tournment is not paused");
@@ -135,8 +129,8 @@ void APITournamentsResume(const TStringList& params, const std::string& caller, 
 
 void APITournamentsRemoveNoShows(const TStringList& params, const std::string& caller, bool json,
                                  Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const int remaining = t->PlayersRemaining();
   if (remaining == 0) {
     reply = APIError(json, "No players seated");
@@ -156,8 +150,8 @@ void APITournamentsRemoveNoShows(const TStringList& params, const std::string& c
 }
 
 void APITournamentsWaiting(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   std::vector<std::string> names;
   {
     ReadGuard g(t->Lock());
@@ -167,44 +161,23 @@ void APITournamentsWaiting(const TStringList& params, const std::string& caller,
 }
 
 void APITournamentsOnline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
-  if (!t->PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
-    reply = APIError(json, "Secondary currency setting not enabled");
-    return;
-  }
-  TournamentsGUIQueue().QueueAdd("Ref", t->GameID());
+  ZRHold<TTournament> t = FindForOnline<F>(params, json, reply);
+  if (!t) return;
   PlayerSessionsView()->RefreshDirectory();
-  switch (t->GameStatus()) {
-    case tsClosing:
-    case tsPaused:
-      reply = APIError(json, "Tournament is paused");
-      return;
-    case tsRegistering:
-    case tsStarting:
-    case tsPlaying:
-      reply = APIError(json, "Tournament is already running");
-      return;
-    case tsSync:
-    case tsBreak:
-    case tsResetting:
-      break;
-    case tsClosed: {
-      std::string why;
-      if (!StartGame(*t, kSource, &why)) {
-        // Refused (a stored row that does not validate, no table), or opened meanwhile.
-        reply = APIError(json, t->GameStatus() == tsClosed ? why : "Tournament is already running");
-        return;
-      }
-      break;
-    }
+  const TTrnyStatus status = t->GameStatus();
+  if (APIRefused(status, kOnlineRefusals, json, reply)) return;
+  std::string why;
+  if (status == tsClosed && !StartGame(*t, kSource, &why)) {
+    // Refused (a stored row that does not validate, no table), or opened meanwhile.
+    reply = APIError(json, t->GameStatus() == tsClosed ? why : "Tournament is already running");
+    return;
   }
   Done(params, caller, json, reply);
 }
 
 void APITournamentsOffline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const TTrnyStatus status = t->GameStatus();
   if (status == tsClosed) {
     reply = APIError(json, "Tournament is already offline");
@@ -225,48 +198,27 @@ void APITournamentsOffline(const TStringList& params, const std::string& caller,
 }
 
 void APITournamentsStart(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   if (t->GameStatus() == tsResetting) {
     t->SetStopReset(true);
     SleepMs(100);  // the director leaves its reset wait
   }
-  const char* refusal = nullptr;
-  switch (t->GameStatus()) {
-    case tsClosed:
-      refusal = "Tournament is not online";
-      break;
-    case tsClosing:
-      refusal = "Tournament is closing";
-      break;
-    case tsRegistering:
-      if (t->WaitCount() < 2) refusal = "Tournament has less than 2 registered players";
-      else t->SetStartReason(srAPI);
-      break;
-    case tsStarting:
-    case tsPlaying:
-      refusal = "Tournament is already running";
-      break;
-    case tsPaused:
-      refusal = "Tournament is paused";
-      break;
-    case tsResetting:
-      refusal = "Tournament is still resetting";
-      break;
-    case tsSync:
-    case tsBreak:
-      break;
-  }
-  if (refusal) {
-    reply = APIError(json, refusal);
-    return;
+  const TTrnyStatus status = t->GameStatus();
+  if (APIRefused(status, kStartRefusals, json, reply)) return;
+  if (status == tsRegistering) {
+    if (t->WaitCount() < 2) {
+      reply = APIError(json, "Tournament has less than 2 registered players");
+      return;
+    }
+    t->SetStartReason(srAPI);
   }
   Done(params, caller, json, reply);
 }
 
 void APITournamentsRegister(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const TTrnyStatus status = t->GameStatus();
   if (status == tsClosed || status == tsClosing) {
     reply = APIError(json, "Tournament is offline");
@@ -307,8 +259,8 @@ void APITournamentsRegister(const TStringList& params, const std::string& caller
 
 void APITournamentsUnregister(const TStringList& params, const std::string& caller, bool json,
                               Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   std::string listed;
   {
     ReadGuard g(t->Lock());
@@ -327,18 +279,14 @@ void APITournamentsUnregister(const TStringList& params, const std::string& call
 }
 
 void APITournamentsOpen(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string player = APIParam(params, "Player");
-  if (player.empty()) {
-    reply = APIError(json, "No player specified");
-    return;
-  }
-  ZRHold<TPlayerSession> s = GetSession(FindPlayerSessionID(player));
-  if (!s) {
-    reply = APIError(json, "Player " + player + " not logged in");
-    return;
-  }
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TPlayerSession> s;
+  auto loggedIn = [&s](const std::string& p) {
+    s = GetSession(FindPlayerSessionID(p));
+    return static_cast<bool>(s);
+  };
+  if (PlayerToOpen(params, json, reply, loggedIn).empty()) return;
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const int tables = GetTableCount(*t);
   const std::string tableID = t->GameID() + " - Table " +
                               IntToStr(std::clamp(StrToIntDef(APIParam(params, "Table"), 1), 1, std::max(tables, 1)));
@@ -364,24 +312,15 @@ void InfoReply(TTournament& t, const TStringList& info, bool json, std::vector<s
   }
   APIAddField("Time", info.Values("Time"), true, fields);
   for (const std::string& n : scalars) APIAddField(n, info.Values(n), false, fields);
-  for (const auto& [name, quoted] : arrays) {
-    const std::string countKey = name == "Payout" ? "Payouts" : "Count";
-    const int count = StrToIntDef(info.Values(countKey), 0);
-    std::string acc;
-    for (int k = 1; k <= count; ++k) {
-      if (!acc.empty()) acc += ',';
-      const std::string v = info.Values(name + IntToStr(k));
-      acc += quoted ? JSONString(v) : v;
-    }
-    fields.Add(name + "=[" + acc + "]");
-  }
+  for (const auto& [name, quoted] : arrays)
+    InfoArray(info, name, name == "Payout" ? "Payouts" : "Count", quoted, fields);
 }
 
 }  // namespace
 
 void APITournamentsPlaying(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const TStringList info(GetPlayerInfo(*t));
   TStringList fields;
   InfoReply(*t, info, json,
@@ -393,8 +332,8 @@ void APITournamentsPlaying(const TStringList& params, const std::string& caller,
 }
 
 void APITournamentsStats(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  ZRHold<TTournament> t = FindTourney(params);
-  NOT_FOUND_OR(t, F::kAPINotFound);
+  ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
+  if (!t) return;
   const TStringList info(GetStatusInfo(*t));
   TStringList fields;
   InfoReply(*t, info, json, {{"Payout", false}},

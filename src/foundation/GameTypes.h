@@ -176,6 +176,7 @@ std::string PropTypeName(int type);  // "?" outside the range
 // shows about it. Rows belong to their settings object and are never copied.
 class TPropRow {
  public:
+  TPropRow() = default;  // filled from its family's table (TGameSettings)
   TPropRow(TPropType type, std::string adminKey, std::string label, std::string def,
            std::string pickList, std::string help);
   // Out of line: the inline one, emitted wherever rows die, gave addresses whose line rows
@@ -187,7 +188,7 @@ class TPropRow {
   bool isNum() const { return PropType == ptInt || PropType == ptCur; }
   bool isStr() const { return !isNum(); }
 
-  TPropType PropType;
+  TPropType PropType = ptStr;
   std::string AdminKey;
   std::string PropLabel;
   std::string PickList;  // entries joined by "|"

@@ -3,8 +3,8 @@
 // form of a game definition (ring tables, tournaments): one x-macro table
 // of rows per family, each row named in three lists (the stored names, the console grid's
 // columns and the HTTP API's fields), with the run-time status row placed after GameID in
-// the grid and the API. The family's settings class derives from TSettingsRows and adds
-// its rows, its status row and what it does with them (load, save, validate).
+// the grid and the API. TGameSettings files a family's rows; the family defines what it does
+// with them (load, save, validate).
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -65,44 +65,91 @@ void PropsFromJSON(const TPropListOf<Row>& list, std::string_view json) {
     if (Row* row = list.Find(pairs.Names(i))) row->Value = pairs.ValueFromIndex(i);
 }
 
-template <class TRow>
-class TSettingsRows {
+// One row of a family's table: the member it fills, the row's texts and its three names
+// (grid "" keeps the row out of the grid).
+template <class Rows>
+struct TRowSpec {
+  TPropRow Rows::*member;
+  const char* list;
+  TPropType type;
+  const char* adminKey;
+  const char* label;
+  std::string def;
+  std::string pick;
+  const char* grid;
+  const char* api;
+  const char* help;
+};
+
+// A game definition as settings rows. Rows holds the family's row members (declared from
+// its x-macro table) and names Object (the live definition), kStatusKey and Specs(), the
+// table in stored order. The family's source defines LoadFrom, SaveTo,
+// SaveToDB and Validate for its object.
+template <class Rows>
+class TGameSettings : public Rows {
  public:
-  TSettingsRows() = default;
-  TSettingsRows(const TSettingsRows&) = delete;
-  TSettingsRows& operator=(const TSettingsRows&) = delete;
+  using Row = TPropRow;
+  using Object = typename Rows::Object;
+
+  TGameSettings() : Status(ptStr, Rows::kStatusKey, "Status", "", "", "") {
+    for (const TRowSpec<Rows>& s : Rows::Specs()) {
+      Row& row = this->*s.member;
+      row.PropType = s.type;
+      row.AdminKey = s.adminKey;
+      row.PropLabel = s.label;
+      row.PickList = s.pick;
+      row.Default = s.def;
+      row.Value = s.def;
+      row.Help = s.help;
+      PropertyList.Add(s.list, &row);
+      if (*s.grid) GridList.Add(s.grid, &row);
+      APIList.Add(s.api, &row);
+      if (&row == &this->GameID) {
+        GridList.Add("Status", &Status);
+        APIList.Add("Status", &Status);
+      }
+    }
+  }
+  TGameSettings(const TGameSettings&) = delete;
+  TGameSettings& operator=(const TGameSettings&) = delete;
+
+  // The object's live values into the rows, and Status from its state.
+  void LoadFrom(const Object& o);
+  // The rows into the object's properties. Every whole number is read before anything is
+  // written: a row that is not one raises std::invalid_argument and the object is left as
+  // it was (validate first).
+  void SaveTo(Object& o) const;
+  // Stores the rows as the object's row of the family's database; false on any failure.
+  bool SaveToDB() const;
+  // The first error message, empty when valid. Strict also needs the graphic files.
+  std::string Validate(bool strict) const;
 
   // Every row of PropertyList takes its default (the status row keeps its text).
   void ResetDefaults() {
     for (const auto& [name, row] : PropertyList) row->Value = row->Default;
   }
+  // ResetDefaults, then every row whose stored name the object holds takes its value
+  // (other names are ignored).
+  void FromJSON(std::string_view json) { PropsFromJSON(PropertyList, json); }
   // The rows of PropertyList as one JSON object, every value a string.
   std::string ToJSON() const { return PropsToJSON(PropertyList); }
 
-  TPropListOf<TRow> PropertyList;  // the stored rows, by stored name
-  TPropListOf<TRow> GridList;      // by console grid column (Status after GameID)
-  TPropListOf<TRow> APIList;       // by HTTP API field (Status after GameID)
-
- protected:
-  struct TRowNames {
-    TRow* row;
-    const char* list;
-    const char* grid;  // "" keeps the row out of the grid
-    const char* api;
-  };
-  // Files each row under its names, in table order; status follows gameID.
-  void FileRows(std::span<const TRowNames> names, const TRow* gameID, TRow* status) {
-    for (const TRowNames& n : names) {
-      PropertyList.Add(n.list, n.row);
-      if (*n.grid) GridList.Add(n.grid, n.row);
-      APIList.Add(n.api, n.row);
-      if (n.row == gameID) {
-        GridList.Add("Status", status);
-        APIList.Add("Status", status);
-      }
-    }
-  }
+  Row Status;                     // filled by LoadFrom only; never stored
+  TPropListOf<Row> PropertyList;  // the stored rows, by stored name
+  TPropListOf<Row> GridList;      // by console grid column (Status after GameID)
+  TPropListOf<Row> APIList;       // by HTTP API field (Status after GameID)
 };
+
+// Declares the steps the family's source defines, after its TGameSettings<Rows> alias.
+#define ZR_GAME_SETTINGS_STEPS(Rows)                         \
+  template <>                                                \
+  void TGameSettings<Rows>::LoadFrom(const Rows::Object& o); \
+  template <>                                                \
+  void TGameSettings<Rows>::SaveTo(Rows::Object& o) const;   \
+  template <>                                                \
+  bool TGameSettings<Rows>::SaveToDB() const;                \
+  template <>                                                \
+  std::string TGameSettings<Rows>::Validate(bool strict) const;
 
 // ---- the copy between a family's rows and its live object ----
 // A family lists its copied rows once, in the order the object's setters run, each with

@@ -116,26 +116,19 @@ const std::vector<std::string> kCreateSQL = {
 
 // ---- rows ----------------------------------------------------------------------------
 
-TRingSettings::TRingSettings()
-    :
+std::span<const TRowSpec<TRingRows>> TRingRows::Specs() {
+  static const TRowSpec<TRingRows> rows[] = {
 #define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  member(type, adminKey, label, def, pick, help),
-#include "ring/RingGameSettingsRows.inc"
-#undef ZR_RING_ROW
-      Status(ptStr, "ringGameStatus", "Status", "", "", "") {
-  const TRowNames names[] = {
-#define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  {&member, listName, grid, api},
+  {&TRingRows::member, listName, type, adminKey, label, def, pick, grid, api, help},
 #include "ring/RingGameSettingsRows.inc"
 #undef ZR_RING_ROW
   };
-  FileRows(names, &GameID, &Status);
+  return rows;
 }
-
-void TRingSettings::FromJSON(std::string_view json) { PropsFromJSON(PropertyList, json); }
 
 // ---- table <-> rows ------------------------------------------------------------------
 
+template <>
 void TRingSettings::LoadFrom(const TRingGame& t) {
   const int players = t.Players();
   const int ready = t.PlayersReady();
@@ -163,6 +156,7 @@ void TRingSettings::LoadFrom(const TRingGame& t) {
   LoadRows(t, [this](auto& v) { CopiedRows(v, *this); });
 }
 
+template <>
 void TRingSettings::SaveTo(TRingGame& t) const {
   SaveRows(t, [this](auto& v) { CopiedRows(v, *this); });
   // The console and the API save only settings that passed validation; the loader marks a
@@ -172,6 +166,7 @@ void TRingSettings::SaveTo(TRingGame& t) const {
 
 // ---- validation ----------------------------------------------------------------------
 
+template <>
 std::string TRingSettings::Validate(bool strict) const {
   auto num = [](const TRingProp& r) { return StrToIntDef(Trim(r.Value), -1); };
   auto amt = [](const TRingProp& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
@@ -370,6 +365,7 @@ std::string TRingSettings::Validate(bool strict) const {
 
 // ---- RingGames.db --------------------------------------------------------------------
 
+template <>
 bool TRingSettings::SaveToDB() const {
   CSGuard g(RingGamesDBLock());
   return SaveGameRow(kFile, kCreateSQL, GameID.Value, ToJSON());

@@ -5,6 +5,7 @@
 // game-server start make one, fill it (ResetDefaults for a new table, LoadFrom for an
 // existing one, then the values received), Validate it, SaveTo the live table, SaveToDB,
 // and free it. Rows hold text and never refuse a value; Validate answers the first error.
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,39 +18,21 @@ namespace zr {
 
 class TRingGame;
 
-class TRingProp : public TPropRow {
- public:
-  using TPropRow::TPropRow;
-};
+using TRingProp = TPropRow;
 
-using TRingPropList = TPropListOf<TRingProp>;
-
-// PropertyList: 49 stored rows; GridList: 49 console grid columns (no StartCode); APIList:
-// all 50.
-class TRingSettings : public TSettingsRows<TRingProp> {
- public:
-  TRingSettings();
-
-  // The table's live values into the rows, and Status from its state.
-  void LoadFrom(const TRingGame& table);
-  // The rows into the table's properties. An integer row that is not a whole number
-  // raises std::invalid_argument (validate first).
-  void SaveTo(TRingGame& table) const;
-  // Stores the rows as the table's row of RingGames.db; false on any failure.
-  bool SaveToDB() const;
-  // The first error message, empty when valid. Strict also needs the table graphic file.
-  std::string Validate(bool strict) const;
-
-  // ResetDefaults, then every row whose list name the object holds takes its value
-  // (other names are ignored).
-  void FromJSON(std::string_view json);
-
+// The rows of a ring table. PropertyList: 49 stored rows; GridList: 49 console grid
+// columns (no StartCode); APIList: all 50. SaveTo clears the table's InvalidReason.
+struct TRingRows {
+  using Object = TRingGame;
+  static constexpr const char* kStatusKey = "ringGameStatus";
+  static std::span<const TRowSpec<TRingRows>> Specs();
 #define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  TRingProp member;
+  TPropRow member;
 #include "ring/RingGameSettingsRows.inc"
 #undef ZR_RING_ROW
-  TRingProp Status;  // filled by LoadFrom only; never stored
 };
+using TRingSettings = TGameSettings<TRingRows>;
+ZR_GAME_SETTINGS_STEPS(TRingRows)
 
 // ---- RingGames.db (in the data folder) ----
 

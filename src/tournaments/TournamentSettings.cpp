@@ -124,29 +124,14 @@ void CopiedRows(V& v, S& s) {
 
 }  // namespace
 
-TTrnySettings::TTrnySettings()
-    :
+std::span<const TRowSpec<TTrnyRows>> TTrnyRows::Specs() {
+  static const TRowSpec<TTrnyRows> rows[] = {
 #define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  member(type, adminKey, label, def, pick, help),
-#include "tournaments/TournamentSettingsRows.inc"
-#undef ZR_TRNY_ROW
-      Status(ptStr, "trnyGameStatus", "Status", "", "", "") {
-  const TRowNames names[] = {
-#define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  {&member, listName, grid, api},
+  {&TTrnyRows::member, listName, type, adminKey, label, def, pick, grid, api, help},
 #include "tournaments/TournamentSettingsRows.inc"
 #undef ZR_TRNY_ROW
   };
-  FileRows(names, &GameID, &Status);
-}
-
-void TTrnySettings::FromJSON(std::string_view json) {
-  ResetDefaults();
-  const TStringList pairs = ParseJSONObject(json);
-  for (const auto& [name, row] : PropertyList) {
-    const int i = pairs.IndexOfName(name);
-    if (i >= 0) row->Value = pairs.ValueFromIndex(i);
-  }
+  return rows;
 }
 
 // ---- tournament <-> rows -------------------------------------------------------------
@@ -176,11 +161,13 @@ std::string TournamentStatusText(const TTournament& t) {
   return {};
 }
 
+template <>
 void TTrnySettings::LoadFrom(const TTournament& t) {
   Status.Value = TournamentStatusText(t);
   LoadRows(t, [this](auto& v) { CopiedRows(v, *this); });
 }
 
+template <>
 void TTrnySettings::SaveTo(TTournament& t) const {
   SaveRows(t, [this](auto& v) { CopiedRows(v, *this); });
   t.SetLoadProblem("");

@@ -6,6 +6,7 @@
 // (ResetDefaults, LoadFrom a tournament, or values received), Validate it, SaveTo the live
 // tournament, SaveToDB, and free it. Rows hold text and never refuse a value; Validate
 // answers the first error. It belongs to the thread that made it.
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,40 +19,21 @@ namespace zr {
 
 class TTournament;
 
-class TTrnyProp : public TPropRow {
- public:
-  using TPropRow::TPropRow;
-};
+using TTrnyProp = TPropRow;
 
-using TTrnyPropList = TPropListOf<TTrnyProp>;
-
-// PropertyList: the 75 stored rows; GridList and APIList: all 76.
-class TTrnySettings : public TSettingsRows<TTrnyProp> {
- public:
-  TTrnySettings();
-
-  // The tournament's values into the rows, and Status from its state.
-  void LoadFrom(const TTournament& game);
-  // The 75 rows into the tournament's properties, GameType before MixedList. Every whole
-  // number is read before anything is written: a row that is not one raises
-  // std::invalid_argument and the tournament is left as it was (validate first). Clears the
-  // tournament's LoadProblem.
-  void SaveTo(TTournament& game) const;
-  // Stores the rows as the tournament's row of Tournaments.db; false on any failure.
-  bool SaveToDB() const;
-  // The first error message, empty when valid. Strict also needs the graphic files.
-  std::string Validate(bool strict) const;
-
-  // ResetDefaults, then every row whose stored name the object holds takes its value
-  // (other names are ignored).
-  void FromJSON(std::string_view json);
-
+// The rows of a tournament. PropertyList: the 75 stored rows; GridList and APIList: all 76.
+// SaveTo writes GameType before MixedList and clears the tournament's LoadProblem.
+struct TTrnyRows {
+  using Object = TTournament;
+  static constexpr const char* kStatusKey = "trnyGameStatus";
+  static std::span<const TRowSpec<TTrnyRows>> Specs();
 #define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  TTrnyProp member;
+  TPropRow member;
 #include "tournaments/TournamentSettingsRows.inc"
 #undef ZR_TRNY_ROW
-  TTrnyProp Status;  // filled by LoadFrom only; never stored
 };
+using TTrnySettings = TGameSettings<TTrnyRows>;
+ZR_GAME_SETTINGS_STEPS(TTrnyRows)
 
 // The most seats a table of the game may have (a single game, not "Mixed"): 10, or the
 // smaller limit the validation sets for stud, Omaha-6, Omaha-5 and Courchevel.

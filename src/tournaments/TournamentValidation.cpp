@@ -61,6 +61,7 @@ int TourneySeatLimit(const std::string& game) {
   return 10;
 }
 
+template <>
 std::string TTrnySettings::Validate(bool strict) const {
   auto num = [](const TTrnyProp& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
   auto amt = [](const TTrnyProp& r) { return ParseAmount(r.Value, -kCurrencyUnit); };

@@ -40,6 +40,7 @@ void ClampArrayBounds(TTournament& t) {
 
 }  // namespace
 
+template <>
 bool TTrnySettings::SaveToDB() const {
   CSGuard g(TournamentsDBLock());
   return SaveGameRow(kFile, kCreateSQL, GameID.Value, ToJSON());

@@ -11,27 +11,16 @@
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/StoreHealth.h"
+#include "support/StoreFileTest.h"
 
 namespace zr {
 namespace {
 
 namespace fs = std::filesystem;
 
-class BlacklistTest : public ::testing::Test {
+class BlacklistTest : public test::StoreFileTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/blacklistXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    Globals().SetDataFolder(dir_.string() + "/");
-    BlacklistEntries().Clear(true);
-  }
-  void TearDown() override {
-    BlacklistEntries().Clear(true);
-    LogData().CloseLogFiles();
-    Globals().SetDataFolder("");
-    fs::remove_all(dir_);
-  }
-  fs::path File() const { return dir_ / "Blacklist.db"; }
+  BlacklistTest() : StoreFileTest(BlacklistEntries(), LoadBlacklist, "Blacklist.db") {}
   std::string Add(const std::string& player, const std::string& ip, const std::string& pc,
                   const std::string& match, const std::string& note = "") {
     const std::string id = Globals().NextBlackListKey();
@@ -48,23 +37,12 @@ class BlacklistTest : public ::testing::Test {
     }
     return rows;
   }
-  void Restart() {
-    BlacklistEntries().Clear(true);
-    ASSERT_EQ(LoadBlacklist().error, "");
-  }
-  void Exec(const std::string& sql) {
-    TSQLite3Database db;
-    db.Open(File().string());
-    db.Execute(sql);
-  }
   static std::string ReadFile(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
   }
-
-  fs::path dir_;
 };
 
 TEST_F(BlacklistTest, RoundTripThroughARestart) {

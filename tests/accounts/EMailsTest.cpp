@@ -8,33 +8,18 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Wrap.h"
+#include "support/StoreFileTest.h"
 
 namespace zr {
 namespace {
 
 namespace fs = std::filesystem;
 
-class EMailListsTest : public ::testing::Test {
+class EMailListsTest : public test::StoreFileTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/emailsXXXXXX";
-    dir_ = mkdtemp(tmpl);
-    Globals().SetDataFolder(dir_.string() + "/");
-    EMailLists().Clear(true);
-  }
-  void TearDown() override {
-    EMailLists().Clear(true);
-    LogData().CloseLogFiles();
-    Globals().SetDataFolder("");
-    fs::remove_all(dir_);
-  }
-  fs::path File() const { return dir_ / "EMailLists.db"; }
+  EMailListsTest() : StoreFileTest(EMailLists(), LoadEMailLists, "EMailLists.db") {}
   bool Add(const std::string& name, const std::string& lines) {
     return EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, lines));
-  }
-  void Restart() {
-    EMailLists().Clear(true);
-    ASSERT_EQ(LoadEMailLists().error, "");
   }
   std::string StoredList(const std::string& name) {
     TSQLite3Database db;
@@ -43,13 +28,6 @@ class EMailListsTest : public ::testing::Test {
     st->BindText(1, name);
     return st->Step() == SQLITE_ROW ? st->ColumnText(0) : "(none)";
   }
-  void Exec(const std::string& sql) {
-    TSQLite3Database db;
-    db.Open(File().string());
-    db.Execute(sql);
-  }
-
-  fs::path dir_;
 };
 
 TEST_F(EMailListsTest, RoundTripThroughARestart) {

@@ -27,7 +27,6 @@ class AccountCommands : public APITest {
     Set(vtBalanceStarting, "0");
     Set(vtBalanceStarting2, "0");
   }
-  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
   // Master + Player per currency: what the site holds, which no account command changes.
   static Currency Total(bool primary) {
     return primary ? HouseAccounts().MasterBalance() + HouseAccounts().PlayerBalance()

@@ -23,7 +23,6 @@ class BlacklistCommands : public APITest {
     for (const std::string& id : sessions_) SessionList().RemoveKey(id);
     APITest::TearDown();
   }
-  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
   // The ID of the only entry whose Note is note.
   std::string IdOf(const std::string& note) {
     for (const std::string& key : TStringList(BlacklistEntries().GetKeyList())) {

@@ -45,7 +45,6 @@ class LogCommands : public APITest {
     APITest::SetUp();
     Set(vtLogAPI, "No");  // the commands' own event lines would add today's file
   }
-  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
   void Write(const std::string& rel, const std::string& text) {
     const std::string path = Globals().DataFolder() + rel;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());

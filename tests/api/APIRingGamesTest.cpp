@@ -25,13 +25,7 @@ class RingCommands : public APITest {
     LogData().Stop();
     APITest::TearDown();
   }
-  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
-  std::vector<std::string> Gui() {
-    std::vector<std::string> out;
-    std::string cmd, key;
-    while (RingGamesGUIQueue().QueueNext(cmd, key)) out.push_back(cmd + ":" + key);
-    return out;
-  }
+  std::vector<std::string> Gui() { return DrainQueue(RingGamesGUIQueue()); }
   ZRHold<TRingGame> Table(const std::string& name) { return GetRingGame(name); }
 
   RecordingPlayerServices rec_;
@@ -113,12 +107,7 @@ TEST_F(RingCommands, EditRenamesAndRefusals) {
 TEST_F(RingCommands, StatusCommandsByStatus) {
   ASSERT_EQ(Run("Command=RingGamesAdd&Name=T"), "Result=Ok");
   ZRHold<TRingGame> t = Table("T");
-  struct Case {
-    TRingStatus from;
-    std::string query, reply;
-    TRingStatus to;
-    bool pauseAfter;
-  };
+  using Case = StatusCase<TRingStatus>;
   const Case cases[] = {
       {rsClosed, "Command=RingGamesOffline&Name=t", "Result=Error\r\nError=Ring game is already offline", rsClosed, false},
       {rsCloseNow, "Command=RingGamesOffline&Name=t&Now=yes", "Result=Error\r\nError=Ring game is already closing.", rsCloseNow, false},
@@ -141,9 +130,8 @@ TEST_F(RingCommands, StatusCommandsByStatus) {
     t->SetGameStatus(c.from);
     t->SetPauseAfter(false);
     Gui();
-    EXPECT_EQ(Run(c.query), c.reply) << c.query << " from " << int(c.from);
-    EXPECT_EQ(t->GameStatus(), c.to) << c.query << " from " << int(c.from);
-    EXPECT_EQ(t->PauseAfter(), c.pauseAfter) << c.query << " from " << int(c.from);
+    const std::string reply = Run(c.query);
+    ExpectStatusCase(c, reply, t->GameStatus(), t->PauseAfter());
     EXPECT_EQ(Gui().size(), c.query.find("Offline") == std::string::npos || c.reply == "Result=Ok" ? 1u : 0u)
         << c.query;
   }

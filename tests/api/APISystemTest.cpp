@@ -31,7 +31,6 @@ class SystemCommands : public APITest {
     CallbackManager().SetReset(false);
     APITest::TearDown();
   }
-  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
 };
 
 TEST_F(SystemCommands, AccountActions) {

@@ -4,12 +4,14 @@
 // after a wrong password costs no real time.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "accounts/AccountTestSupport.h"
 #include "accounts/PWHack.h"
 #include "api/APIDispatch.h"
 #include "foundation/StringList.h"
 #include "foundation/Text.h"
+#include "foundation/ZRObject.h"
 #include "platform/Clock.h"
 
 namespace zr::test {
@@ -50,10 +52,37 @@ class APITest : public AccountsTest {
                    const std::string& proxy = "") {
     return ProcessAPI(Params(query), ip, proxy);
   }
+  // A request with the right password.
+  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
 
   std::unique_ptr<VirtualClock> clock_;
   std::unique_ptr<ScopedClock> scopedClock_;
   std::vector<std::unique_ptr<ScopedSetting>> settings_;
 };
+
+// What a view queue holds, as "command:key" each; the queue is left empty.
+inline std::vector<std::string> DrainQueue(TGUIUpdate& queue) {
+  std::vector<std::string> out;
+  std::string cmd, key;
+  while (queue.QueueNext(cmd, key)) out.push_back(cmd + ":" + key);
+  return out;
+}
+
+// A run-time command at one status of a definition: the reply, and the status and
+// pause-after mark it leaves.
+template <class Status>
+struct StatusCase {
+  Status from;
+  std::string query, reply;
+  Status to;
+  bool pauseAfter;
+};
+template <class Status>
+void ExpectStatusCase(const StatusCase<Status>& c, const std::string& reply, Status to,
+                      bool pauseAfter) {
+  EXPECT_EQ(reply, c.reply) << c.query << " from " << int(c.from);
+  EXPECT_EQ(to, c.to) << c.query << " from " << int(c.from);
+  EXPECT_EQ(pauseAfter, c.pauseAfter) << c.query << " from " << int(c.from);
+}
 
 }  // namespace zr::test

@@ -29,18 +29,10 @@ class TourneyCommands : public APITest {
   }
   void TearDown() override {
     FreeTournaments();
-    std::string cmd, key;
-    while (TournamentsGUIQueue().QueueNext(cmd, key)) {
-    }
+    Gui();
     APITest::TearDown();
   }
-  std::string Run(const std::string& query) { return Call("Password=secret&" + query); }
-  std::vector<std::string> Gui() {
-    std::vector<std::string> out;
-    std::string cmd, key;
-    while (TournamentsGUIQueue().QueueNext(cmd, key)) out.push_back(cmd + ":" + key);
-    return out;
-  }
+  std::vector<std::string> Gui() { return DrainQueue(TournamentsGUIQueue()); }
 };
 
 using Names = std::vector<std::string>;
@@ -96,12 +88,7 @@ TEST_F(TourneyCommands, AddGetListEditDelete) {
 TEST_F(TourneyCommands, PauseResumeByStatus) {
   ASSERT_EQ(Run("Command=TournamentsAdd&Name=T"), "Result=Ok");
   ZRHold<TTournament> t = GetTournament("T");
-  struct Case {
-    TTrnyStatus from;
-    std::string query, reply;
-    TTrnyStatus to;
-    bool pauseAfter;
-  };
+  using Case = StatusCase<TTrnyStatus>;
   const Case cases[] = {
       {tsClosed, "Command=TournamentsPause&Name=t", "Result=Error\r\nError=Tournament is not running", tsClosed, false},
       {tsClosing, "Command=TournamentsPause&Name=t", "Result=Error\r\nError=Tournament is closing", tsClosing, false},
@@ -118,9 +105,8 @@ TEST_F(TourneyCommands, PauseResumeByStatus) {
   for (const Case& c : cases) {
     t->SetGameStatus(c.from);
     t->SetPauseAfterHand(false);
-    EXPECT_EQ(Run(c.query), c.reply) << c.query << " from " << int(c.from);
-    EXPECT_EQ(t->GameStatus(), c.to) << c.query << " from " << int(c.from);
-    EXPECT_EQ(t->PauseAfterHand(), c.pauseAfter) << c.query << " from " << int(c.from);
+    const std::string reply = Run(c.query);
+    ExpectStatusCase(c, reply, t->GameStatus(), t->PauseAfterHand());
   }
   t->SetGameStatus(tsClosed);
 }

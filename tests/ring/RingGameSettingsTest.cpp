@@ -11,11 +11,12 @@
 
 #include "accounts/AdminRights.h"
 #include "foundation/SQLite3Utils.h"
-#include "foundation/StoreHealth.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SQLiteTestDir.h"
+#include "foundation/StoreHealth.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGamesTestSupport.h"
+#include "support/GameSettingsChecks.h"
 
 namespace zr::test {
 namespace {
@@ -26,16 +27,7 @@ using RingGamesDBConcurrencyTest = RingTest;
 
 TEST_F(RingSettingsTest, RowListsAndDefaults) {
   TRingSettings s;
-  ASSERT_EQ(s.PropertyList.Count(), 49);
-  ASSERT_EQ(s.GridList.Count(), 49);
-  ASSERT_EQ(s.APIList.Count(), 50);
-  EXPECT_EQ(s.PropertyList.Names(0), "GameID");
-  EXPECT_EQ(s.PropertyList.Names(8), "Private");
-  EXPECT_EQ(s.PropertyList.Names(48), "Note");
-  EXPECT_EQ(s.GridList.Names(1), "Status");
-  EXPECT_EQ(s.APIList.Names(1), "Status");
-  EXPECT_EQ(s.GridList.Find("Status"), &s.Status);
-  EXPECT_EQ(s.PropertyList.Find("Status"), nullptr) << "never stored";
+  ExpectRowLists(s, 49, 49, 50);
   EXPECT_EQ(s.GridList.Find("StartCode"), nullptr);
   EXPECT_EQ(s.APIList.Find("StartCode"), &s.StartCode);
   EXPECT_EQ(s.APIList.Find("TimeBank"), &s.BankClock);
@@ -58,11 +50,6 @@ TEST_F(RingSettingsTest, RowListsAndDefaults) {
   EXPECT_EQ(s.Seats.Value, "9");
 }
 
-struct ValidateCase {
-  std::vector<std::pair<std::string, std::string>> rows;  // list name, value
-  std::string message;
-};
-
 // Start-up binds the ring rows: the catalogue holds the fixed entries, every setting row
 // and the status row, and the system and connection areas their rows as well.
 TEST_F(RingSettingsTest, RightsCatalogueHoldsEveryRingRow) {
@@ -82,10 +69,8 @@ TEST_F(RingSettingsTest, RightsCatalogueHoldsEveryRingRow) {
 
 TEST_F(RingSettingsTest, ValidationMessages) {
   const std::string stud = "Limit Stud";
-  const std::vector<std::pair<std::string, std::string>> studOk = {
-      {"GameType", stud}, {"Seats", "8"}, {"Ante", "1"}, {"BringIn", "1"}};
-  auto with = [](std::vector<std::pair<std::string, std::string>> base,
-                 std::vector<std::pair<std::string, std::string>> more) {
+  const RowValues studOk = {{"GameType", stud}, {"Seats", "8"}, {"Ante", "1"}, {"BringIn", "1"}};
+  auto with = [](RowValues base, const RowValues& more) {
     base.insert(base.end(), more.begin(), more.end());
     return base;
   };
@@ -98,13 +83,7 @@ TEST_F(RingSettingsTest, ValidationMessages) {
       {{{"GameID", "*"}}, "Invalid table name specified"},
       {{{"GameID", std::string(41, 'x')}}, "Table name cannot exceed 40 characters in length"},
       {{{"GameID", std::string(40, 'x')}}, ""},
-      {{{"GameID",
-         [] {
-           std::string s;
-           for (int i = 0; i < 40; ++i) s += "\xC3\xA9";
-           return s;
-         }()}},
-       ""},
+      {{{"GameID", FortyTwoByteCharacters()}}, ""},
       {{{"Description", std::string(501, 'd')}}, "Description cannot exceed 500 characters"},
       {{{"Note", std::string(501, 'n')}}, "Note cannot exceed 500 characters"},
       {{{"MixedHands", "1001"}}, "Mixed Hands must be from 0 to 1000"},
@@ -232,20 +211,7 @@ TEST_F(RingSettingsTest, ValidationMessages) {
        "Cap Limit must be a multiple of Smallest Chip value"},
       {{{"TableGraphic", "/no/such/file.png"}}, "Table graphic file not found"},
   };
-  for (const ValidateCase& c : cases) {
-    TRingSettings s;
-    s.ResetDefaults();
-    s.GameID.Value = "T1";
-    std::string trace;
-    for (const auto& [name, value] : c.rows) {
-      TRingProp* row = s.PropertyList.Find(name);
-      ASSERT_NE(row, nullptr) << name;
-      row->Value = value;
-      trace += name + "=" + value.substr(0, 20) + " ";
-    }
-    SCOPED_TRACE(trace);
-    EXPECT_EQ(s.Validate(true), c.message);
-  }
+  ExpectValidation<TRingSettings>(cases);
 }
 
 TEST_F(RingSettingsTest, GraphicFileIsCheckedOnlyWhenStrict) {

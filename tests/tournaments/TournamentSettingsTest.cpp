@@ -8,36 +8,21 @@
 #include "accounts/AdminRights.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Text.h"
+#include "support/GameSettingsChecks.h"
 #include "tournaments/TournamentTestSupport.h"
 
 namespace zr::test {
 namespace {
 
 using TrnySettingsTest = TournamentTest;
-using Rows = std::vector<std::pair<std::string, std::string>>;  // stored name, value
-
-void Apply(TTrnySettings& s, const Rows& rows) {
-  for (const auto& [name, value] : rows) {
-    TTrnyProp* row = s.PropertyList.Find(name);
-    ASSERT_NE(row, nullptr) << name;
-    row->Value = value;
-  }
-}
+using Rows = RowValues;
 
 TEST_F(TrnySettingsTest, RowListsAndDefaults) {
   TTrnySettings s;
-  ASSERT_EQ(s.PropertyList.Count(), 75);
-  ASSERT_EQ(s.GridList.Count(), 76);
-  ASSERT_EQ(s.APIList.Count(), 76);
-  EXPECT_EQ(s.PropertyList.Names(0), "GameID");
-  EXPECT_EQ(s.PropertyList.Names(8), "Private");
+  ExpectRowLists(s, 75, 76, 76);
   EXPECT_EQ(s.PropertyList.Names(20), "StartMin");
   EXPECT_EQ(s.PropertyList.Names(53), "Threshold");
-  EXPECT_EQ(s.PropertyList.Names(74), "Note");
-  EXPECT_EQ(s.GridList.Names(1), "Status");
-  EXPECT_EQ(s.APIList.Names(1), "Status");
   EXPECT_EQ(s.GridList.Names(2), "Creator");
-  EXPECT_EQ(s.PropertyList.Find("Status"), nullptr) << "never stored";
   EXPECT_EQ(s.PropertyList.Find("StartMin"), &s.StartNow);
   EXPECT_EQ(s.GridList.Find("StartNow"), &s.StartNow);
   EXPECT_EQ(s.APIList.Find("Chips"), &s.StartingChips);
@@ -122,11 +107,6 @@ TEST_F(TrnySettingsTest, DefaultRowJsonIsByteExact) {
   EXPECT_NE(s.ToJSON().find("10\\/20\\/0"), std::string::npos);
 }
 
-struct ValidateCase {
-  Rows rows;
-  std::string message;
-};
-
 // Starting from the defaults with a name: one failing case per rule (in rule order), with
 // the passing neighbours and the order cases that matter.
 TEST_F(TrnySettingsTest, ValidationMessages) {
@@ -165,13 +145,7 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
       {{{"GameID", ""}}, "No tournament name specified"},
       {{{"GameID", "*"}}, "Invalid tournament name specified"},
       {{{"GameID", std::string(41, 'x')}}, "Tournament name cannot exceed 40 characters in length"},
-      {{{"GameID",
-         [] {
-           std::string s;
-           for (int i = 0; i < 40; ++i) s += "\xC3\xA9";
-           return s;
-         }()}},
-       ""},
+      {{{"GameID", FortyTwoByteCharacters()}}, ""},
       // 6-8: password and permissions
       {{{"Private", "Yes"}}, "Private setting must be \"No\" if password is blank"},
       {{{"Password", "pw"}, {"Private", "Yes"}}, ""},
@@ -342,14 +316,7 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
       {{{"PayoutTickets", "T1, bad token"}},
        "Payout tickets contains invalid token (non-alphanumeric or exceeds 15 char limit)"},
   };
-  for (const ValidateCase& c : cases) {
-    TTrnySettings s;
-    Defaults(s, "T1");
-    Apply(s, c.rows);
-    std::string label;
-    for (const auto& [n, v] : c.rows) label += n + "=" + v.substr(0, 20) + " ";
-    EXPECT_EQ(s.Validate(true), c.message) << label;
-  }
+  ExpectValidation<TTrnySettings>(cases);
 }
 
 TEST_F(TrnySettingsTest, GraphicFilesAreCheckedOnlyWhenStrict) {
@@ -387,7 +354,7 @@ TEST_F(TrnySettingsTest, RowsRoundTripThroughTheTournament) {
                      {"PayoutFractions", "No"},
                      {"TableColorOn", "#FF0000"},
                      {"Note", "n"}};
-  Apply(s, rows);
+  ApplyRows(s, rows);
   TTournamentPtr t = TTournament::Create("Sunday Major", "");
   s.SaveTo(*t);
   EXPECT_EQ(t->MixedList(), "Pot Limit Omaha, Limit Razz");
@@ -417,7 +384,8 @@ TEST_F(TrnySettingsTest, RowsRoundTripThroughTheTournament) {
 TEST_F(TrnySettingsTest, SaveToFallbacksAndWholeNumbersFirst) {
   TTrnySettings s;
   Defaults(s, "T1");
-  Apply(s, {{"StartFull", "maybe"}, {"Shootout", "maybe"}, {"BuyIn", "lots"}, {"Private", "YES"}});
+  ApplyRows(s,
+            {{"StartFull", "maybe"}, {"Shootout", "maybe"}, {"BuyIn", "lots"}, {"Private", "YES"}});
   TTournamentPtr t = TTournament::Create("T1", "");
   s.SaveTo(*t);
   EXPECT_TRUE(t->StartFull()) << "fallback True";
