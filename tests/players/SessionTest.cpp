@@ -310,6 +310,35 @@ TEST_F(SessionTest, ATableStepSendsEachSessionOnceAtItsPause) {
   }
 }
 
+// Steps a few milliseconds apart (players who answer at once) give a viewer one write; a
+// prompt the client must answer goes at the pause, and nothing waits past the window.
+TEST_F(SessionTest, QuickStepsGatherTheirPacketsButAPromptGoesAtThePause) {
+  Client a, b("10.0.0.2");
+  a.Start();
+  b.Start();
+  a.Frames();
+  b.Frames();
+  auto sa = a.Session(), sb = b.Session();
+  a.conn->TakeWritesNow(true);
+  b.conn->TakeWritesNow(true);
+  const int writesA = a.conn->WriteCalls(), writesB = b.conn->WriteCalls();
+  std::thread table([&] {
+    TDeferWakes defer;
+    TEvent input;
+    sa->SendPacket(NumberedPacket(1));
+    sb->SendPrompt(NumberedPacket(1));
+    EXPECT_FALSE(input.WaitFor(0));  // the answer is not in yet: the prompt goes
+    EXPECT_EQ(b.conn->WriteCalls(), writesB + 1);
+    EXPECT_EQ(a.conn->WriteCalls(), writesA);
+    sa->SendPacket(NumberedPacket(2));  // the next step, within the window
+    EXPECT_FALSE(input.WaitFor(1000));
+    EXPECT_EQ(a.conn->WriteCalls(), writesA + 1);
+  });
+  table.join();
+  EXPECT_EQ(a.conn->TakeOut(), (std::vector<std::string>{Numbered(1), Numbered(2)}));
+  EXPECT_EQ(b.conn->TakeOut(), std::vector<std::string>{Numbered(1)});
+}
+
 using SessionSendConcurrencyTest = PlayersTest;
 
 // A client that reads nothing holds its connection's thread in a write; a table thread
