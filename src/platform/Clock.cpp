@@ -3,8 +3,11 @@
 #include <errno.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
+
+#include "platform/GatheredWakes.h"
 
 namespace zr {
 
@@ -92,31 +95,43 @@ void TEvent::ResetEvent() {
 }
 
 bool TEvent::WaitFor(int64_t ms) {
-  WakeDeferred();
   IClock& clock = Clock();
-  std::unique_lock<std::mutex> g(m_);
   auto take = [&] {
     if (!signaled_) return false;
     if (!manual_) signaled_ = false;
     return true;
   };
-  if (take()) return true;
-  if (clock.IsVirtual()) {
-    if (ms < 0) {
-      cv_.wait(g, [&] { return signaled_; });
+  auto wait = [&](std::unique_lock<std::mutex>& g, int64_t forMs) {
+    if (take()) return true;
+    if (clock.IsVirtual()) {
+      if (forMs < 0) {
+        cv_.wait(g, [&] { return signaled_; });
+        return take();
+      }
+      g.unlock();
+      clock.SleepMs(forMs);
+      g.lock();
       return take();
     }
-    g.unlock();
-    clock.SleepMs(ms);
-    g.lock();
+    if (forMs < 0) {
+      cv_.wait(g, [&] { return signaled_; });
+    } else {
+      cv_.wait_for(g, std::chrono::milliseconds(forMs), [&] { return signaled_; });
+    }
     return take();
+  };
+  const int64_t start = clock.MonotonicMs();
+  const int64_t due = WakeAtWait();
+  std::unique_lock<std::mutex> g(m_);
+  if (due >= 0 && (ms < 0 || due < start + ms)) {
+    // Gathered wake-ups fall due first: wait until then, wake them, and wait on.
+    if (wait(g, due - start)) return true;
+    g.unlock();
+    WakeDeferred();
+    g.lock();
+    if (ms >= 0) ms = std::max<int64_t>(0, start + ms - clock.MonotonicMs());
   }
-  if (ms < 0) {
-    cv_.wait(g, [&] { return signaled_; });
-  } else {
-    cv_.wait_for(g, std::chrono::milliseconds(ms), [&] { return signaled_; });
-  }
-  return take();
+  return wait(g, ms);
 }
 
 }  // namespace zr

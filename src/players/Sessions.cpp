@@ -16,6 +16,7 @@
 #include "foundation/Json.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "platform/GatheredWakes.h"
 
 namespace zr {
 
@@ -303,6 +304,11 @@ void TPlayerSession::SendPacket(const ClientPacket& packet) {
   QueueAdd(PacketText(packet));
 }
 
+void TPlayerSession::SendPrompt(const ClientPacket& packet) {
+  if (packet.Count() == 0 || Disconnected() != 0) return;
+  QueueAddShared(std::make_shared<const std::string>(PacketText(packet)), true);
+}
+
 void TPlayerSession::SendShared(const TSharedText& text) {
   if (!text || text->empty() || Disconnected() != 0) return;
   QueueAddShared(text);
@@ -349,7 +355,7 @@ void TPlayerSession::QueueAdd(std::string text) {
   QueueAddShared(std::make_shared<const std::string>(std::move(text)));
 }
 
-void TPlayerSession::QueueAddShared(TSharedText text) {
+void TPlayerSession::QueueAddShared(TSharedText text, bool prompt) {
   std::shared_ptr<TPlayerConnection> c;
   {
     WriteGuard g(Lock());
@@ -362,10 +368,15 @@ void TPlayerSession::QueueAddShared(TSharedText text) {
     c = connection_;
   }
   if (!c) return;
-  // Held by this session while a table thread defers: its packets leave in one write.
-  if (std::shared_ptr<TPlayerSession> self = weak_from_this().lock())
-    WakeSoon(self);
-  else
+  // Held by this session while a table thread defers: its packets leave in one write, and
+  // those of steps that follow within a few milliseconds join them unless the client must
+  // answer this one first.
+  if (std::shared_ptr<TPlayerSession> self = weak_from_this().lock()) {
+    if (prompt)
+      WakeSoon(self);
+    else
+      WakeGathered(self);
+  } else
     c->Wake();
 }
 

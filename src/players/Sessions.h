@@ -108,6 +108,10 @@ class TPlayerSession : public ZRObject,
   // Queues the packet while the session is connected; a disconnected session drops it.
   // Never writes and never waits.
   void SendPacket(const ClientPacket& packet);
+  // The same for a packet the client answers (its action buttons, a seat offer): a
+  // deferring sender writes what is queued at its next pause, where other packets may be
+  // gathered with those of the next few milliseconds' steps (DeferredWakes.h).
+  void SendPrompt(const ClientPacket& packet);
   // The same for a text already built (PacketText); empty texts are not sent.
   void SendShared(const TSharedText& text);
   void SendMessage(std::string_view title, std::string_view msg, std::string_view table,
@@ -120,7 +124,8 @@ class TPlayerSession : public ZRObject,
 
   // ---- the out queue ----
   void QueueAdd(std::string text);
-  void QueueAddShared(TSharedText text);
+  // prompt: what is queued leaves at the sender's next pause, not gathered.
+  void QueueAddShared(TSharedText text, bool prompt = false);
   std::string QueueNext();
   TSharedText QueueTake();
   void QueueClear();

@@ -637,7 +637,7 @@ void TPlayerServicesImpl::SendButtons(const std::string& player, const std::stri
   p.AddPair("Bet", Amt(b.Bet));
   p.AddPair("Pot", Amt(b.Pot));
   p.AddPair("TimeBank", Int(b.TimeBank));
-  s->SendPacket(p);
+  s->SendPrompt(p);
 }
 
 void TPlayerServicesImpl::SendClear(const std::string& player, const std::string& table,
@@ -689,7 +689,7 @@ void TPlayerServicesImpl::SendInvite(const std::string& player, const std::strin
   p.AddPair("Balance", Amt(balance));
   p.AddPair("Primary", YN(primary));
   p.AddPair("Rathole", YN(rathole));
-  s->SendPacket(p);
+  s->SendPrompt(p);
 }
 
 void TPlayerServicesImpl::SendMixedChoice(const std::string& table, const std::string& player,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/GatheredWakes.h"
 
 namespace zr {
 namespace {
@@ -75,6 +76,103 @@ TEST(DeferredWakesTest, WakesWaitForThePauseAndEachTargetIsWokenOnce) {
     SCOPED_TRACE(c.name);
     auto a = std::make_shared<TCounter>(), b = std::make_shared<TCounter>();
     std::thread t([&] { c.run(a, b); });
+    t.join();
+  }
+}
+
+// Gathered wakes in virtual time: each target notes the clock when woken (-1: not yet), so
+// a case reads as a timeline from a start at 0.
+TEST(DeferredWakesTest, GatheredWakesWaitForTheStepsThatFollowButNoLongerThanTheWindow) {
+  struct TTimed final : IWakeable {
+    void Wake() noexcept override {
+      ++wakes;
+      at = Clock().MonotonicMs() - start;
+      if (onWake) onWake();
+    }
+    int64_t start = 0, at = -1;
+    int wakes = 0;
+    std::function<void()> onWake;
+  };
+  struct TCase {
+    const char* name;
+    std::function<void(TTimed& a, TTimed& b, const std::shared_ptr<TTimed>& pa,
+                       const std::shared_ptr<TTimed>& pb)>
+        run;
+  } cases[] = {
+      {"without a scope a gathered wake goes at once",
+       [](TTimed& a, TTimed&, auto& pa, auto&) {
+         WakeGathered(pa);
+         EXPECT_EQ(a.at, 0);
+       }},
+      {"a sleep wakes them as it starts",
+       [](TTimed& a, TTimed&, auto& pa, auto&) {
+         TDeferWakes defer;
+         WakeGathered(pa);
+         WakeGathered(pa);
+         SleepMs(100);
+         EXPECT_EQ(a.wakes, 1);
+         EXPECT_EQ(a.at, 0);
+       }},
+      {"an event wait that starts once they are due wakes them first",
+       [](TTimed& a, TTimed&, auto& pa, auto&) {
+         TDeferWakes defer;
+         WakeGathered(pa);
+         Clock().SleepMs(kGatherMs);  // a busy step, no pause
+         TEvent signalled(false, true);
+         EXPECT_TRUE(signalled.WaitFor(100));
+         EXPECT_EQ(a.at, kGatherMs);
+       }},
+      {"an event wait goes out for them when they fall due and then waits on; a plain wake "
+       "goes at the pause",
+       [](TTimed& a, TTimed& b, auto& pa, auto& pb) {
+         TDeferWakes defer;
+         WakeGathered(pa);
+         WakeSoon(pb);
+         TEvent e;
+         EXPECT_FALSE(e.WaitFor(100));
+         EXPECT_EQ(b.at, 0);
+         EXPECT_EQ(a.at, kGatherMs);
+         EXPECT_EQ(Clock().MonotonicMs() - a.start, 100);
+       }},
+      {"a wait without limit is cut short for them too",
+       [](TTimed& a, TTimed&, auto& pa, auto&) {
+         TDeferWakes defer;
+         TEvent e;
+         a.onWake = [&e] { e.SetEvent(); };
+         WakeGathered(pa);
+         EXPECT_TRUE(e.WaitFor(-1));
+         EXPECT_EQ(a.at, kGatherMs);
+       }},
+      {"a wait that input ends first leaves them held; a wait shorter than the window too",
+       [](TTimed& a, TTimed&, auto& pa, auto&) {
+         TDeferWakes defer;
+         TEvent signalled(false, true), quiet;
+         WakeGathered(pa);
+         EXPECT_TRUE(signalled.WaitFor(100));
+         EXPECT_FALSE(quiet.WaitFor(kGatherMs - 1));
+         EXPECT_EQ(a.wakes, 0);
+         EXPECT_FALSE(quiet.WaitFor(100));
+         EXPECT_EQ(a.at, kGatherMs);
+       }},
+      {"the end of the scope wakes them at once",
+       [](TTimed& a, TTimed& b, auto& pa, auto& pb) {
+         {
+           TDeferWakes defer;
+           WakeGathered(pa);
+           WakeGathered(pb);
+           WakeGathered(pa);
+         }
+         EXPECT_EQ(a.wakes, 1);
+         EXPECT_EQ(b.at, 0);
+       }},
+  };
+  VirtualClock clock;
+  ScopedClock scoped(clock);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto a = std::make_shared<TTimed>(), b = std::make_shared<TTimed>();
+    a->start = b->start = clock.MonotonicMs();
+    std::thread t([&] { c.run(*a, *b, a, b); });
     t.join();
   }
 }

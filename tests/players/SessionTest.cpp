@@ -270,20 +270,30 @@ TEST_F(SessionTest, AFailedWriteLosesItsFramesOnly) {
   EXPECT_EQ(c.conn->TakeOut(), std::vector<std::string>{Numbered(2)});
 }
 
+// Two started clients from different addresses whose sockets take writes now or not.
+struct TTwoViewers {
+  explicit TTwoViewers(bool room) : b("10.0.0.2") {
+    for (Client* c : {&a, &b}) {
+      c->Start();
+      c->Frames();
+      c->conn->TakeWritesNow(room);
+    }
+    sa = a.Session();
+    sb = b.Session();
+  }
+  Client a, b;
+  decltype(a.Session()) sa, sb;
+};
+
 // A table thread defers sending to its next pause: a step that sends a session several
 // packets writes them in one write after the last of them, or, when the socket has no room
 // now, wakes its connection once.
 TEST_F(SessionTest, ATableStepSendsEachSessionOnceAtItsPause) {
   for (const bool room : {true, false}) {
     SCOPED_TRACE(room ? "room now" : "no room now");
-    Client a, b("10.0.0.2");
-    a.Start();
-    b.Start();
-    a.Frames();
-    b.Frames();
-    auto sa = a.Session(), sb = b.Session();
-    a.conn->TakeWritesNow(room);
-    b.conn->TakeWritesNow(room);
+    TTwoViewers v(room);
+    Client &a = v.a, &b = v.b;
+    auto &sa = v.sa, &sb = v.sb;
     const int wakesA = a.conn->Wakes(), wakesB = b.conn->Wakes();
     const int writesA = a.conn->WriteCalls(), writesB = b.conn->WriteCalls();
     std::thread table([&] {
@@ -308,6 +318,30 @@ TEST_F(SessionTest, ATableStepSendsEachSessionOnceAtItsPause) {
     EXPECT_EQ(a.conn->WriteCalls(), writesA + (room ? 2 : 1));
     EXPECT_EQ(sa->QueueCount(), 0);
   }
+}
+
+// Steps a few milliseconds apart (players who answer at once) give a viewer one write; a
+// prompt the client must answer goes at the pause, and nothing waits past the window.
+TEST_F(SessionTest, QuickStepsGatherTheirPacketsButAPromptGoesAtThePause) {
+  TTwoViewers v(true);
+  Client &a = v.a, &b = v.b;
+  auto &sa = v.sa, &sb = v.sb;
+  const int writesA = a.conn->WriteCalls(), writesB = b.conn->WriteCalls();
+  std::thread table([&] {
+    TDeferWakes defer;
+    TEvent input;
+    sa->SendPacket(NumberedPacket(1));
+    sb->SendPrompt(NumberedPacket(1));
+    EXPECT_FALSE(input.WaitFor(0));  // the answer is not in yet: the prompt goes
+    EXPECT_EQ(b.conn->WriteCalls(), writesB + 1);
+    EXPECT_EQ(a.conn->WriteCalls(), writesA);
+    sa->SendPacket(NumberedPacket(2));  // the next step, within the window
+    EXPECT_FALSE(input.WaitFor(1000));
+    EXPECT_EQ(a.conn->WriteCalls(), writesA + 1);
+  });
+  table.join();
+  EXPECT_EQ(a.conn->TakeOut(), (std::vector<std::string>{Numbered(1), Numbered(2)}));
+  EXPECT_EQ(b.conn->TakeOut(), std::vector<std::string>{Numbered(1)});
 }
 
 using SessionSendConcurrencyTest = PlayersTest;

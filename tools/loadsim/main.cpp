@@ -126,8 +126,10 @@ std::string Prepare(const Options& o, int seats, uint16_t http, uint16_t ws) {
     if (std::string e = rows.Validate(false); !e.empty()) return e;
     if (!rows.SaveToDB()) return "RingGames.db refused " + TableName(t);
   }
+  // Every bot comes from one address, up to 200 of them between connecting and seated: a
+  // loaded machine that is slow to answer upgrades must not meet the per-address cap.
   std::ofstream(o.data + "/registry.conf") << "DataFolder=" << folder << "\nHTTPPort=" << http << "\nWSPort=" << ws
-                                           << "\nLocalIP=127.0.0.1\n";
+                                           << "\nLocalIP=127.0.0.1\nMaxPendingConnectionsIP=1000\n";
   return {};
 }
 
