@@ -461,6 +461,7 @@ void TAccountsManager::BeginMoneyStep() {
     return;
   }
   tOpenSteps.push_back({this, ++lastGroup_, 1, std::exchange(tDeferredRoom, {})});
+  LogData().HoldAccountEvents();
 }
 
 void TAccountsManager::EndMoneyStep() {
@@ -469,6 +470,8 @@ void TAccountsManager::EndMoneyStep() {
     std::vector<Deferred> deferred = std::move(open->deferred);
     const uint64_t group = open->group;
     tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
+    // The step's Account lines reach the disk before any of its records can be committed.
+    LogData().ReleaseAccountEvents();
     // Queued while the step still holds the read side: the writer takes no queue that
     // holds only part of the step.
     if (!deferred.empty()) {

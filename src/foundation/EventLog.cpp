@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
@@ -52,6 +53,10 @@ constexpr int kEventDrainAt = 4096;
 // A busy server adds megabytes of lines a second: a file's buffer is written once it holds
 // this much instead of growing until the next tick.
 constexpr size_t kFileBufferBytes = 64 * 1024;
+
+// Account events of this thread wait for the release of its holds (HoldAccountEvents).
+thread_local int tAccountHolds = 0;
+thread_local bool tAccountHeld = false;
 
 void Push(const LogLineHook& slot, const std::string& line) noexcept {
   try {
@@ -268,13 +273,12 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
                                                  std::memory_order_relaxed)) {
     }
     const int pending = pendingCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (cat == lcAccount) {
+    if (cat == lcAccount && tAccountHolds > 0) {
+      tAccountHeld = true;
+    } else if (cat == lcAccount) {
       // Money moved: its line is on disk before the caller goes on, whenever the process
       // dies. The lines pending before it go first, in their order.
-      CSGuard g(eventLock_);
-      DrainEvents();
-      WriteBuffer(files_[kEvent]);
-      for (LogFile& f : eventFiles_) WriteBuffer(f);
+      WriteEventsNow();
     } else if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
       CSGuard g(eventLock_);
       DrainEvents();
@@ -296,6 +300,21 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     if (push) Push(gEventHook, pushed);
   } catch (...) {
   }
+}
+
+void TLogData::WriteEventsNow() noexcept {
+  CSGuard g(eventLock_);
+  DrainEvents();
+  WriteBuffer(files_[kEvent]);
+  for (LogFile& f : eventFiles_) WriteBuffer(f);
+}
+
+void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
+
+void TLogData::ReleaseAccountEvents() noexcept {
+  if (tAccountHolds > 0 && --tAccountHolds > 0) return;
+  if (!std::exchange(tAccountHeld, false)) return;
+  WriteEventsNow();
 }
 
 void TLogData::DrainEvents() noexcept {

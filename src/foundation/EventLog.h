@@ -46,7 +46,8 @@ class TLogData {
   // In every event, error and chat line a CR LF pair becomes " - " and any other control
   // character a blank: no caller's text can start or hide a line.
   // The category is matched ignoring case and written as given; an unknown name or a
-  // category switched off is dropped. Account events are in the file when this returns.
+  // category switched off is dropped. Account events are in the file when this returns,
+  // unless the thread holds them (HoldAccountEvents).
   void AddEvent(std::string_view event, std::string_view description) noexcept;
   // The same text again within LogErrorDupes seconds is dropped. A new line is in the file
   // when this returns (written, not synced).
@@ -58,6 +59,12 @@ class TLogData {
   int AddCallback(std::string_view cdate, std::string_view event) noexcept;
   // Like AddError with "[debug] " in front, without duplicate suppression.
   void Debug(std::string_view description) noexcept;
+  // While the calling thread holds them, its Account events wait in the buffer like other
+  // lines; its last release writes them, with every line before them, to the file before it
+  // returns. A money step holds them: its lines are on disk before its records reach the
+  // accounts writer, and the several movements of one step cost one write. Holds nest.
+  void HoldAccountEvents() noexcept;
+  void ReleaseAccountEvents() noexcept;
 
   std::string GetAllEvents() const;  // each line followed by CR LF
   std::string GetAllErrors() const;
@@ -120,6 +127,8 @@ class TLogData {
   void ThreadBody(TZRThread& self);
   // Moves the handed-over event lines into the list and the file buffer; eventLock_ held.
   void DrainEvents() noexcept;
+  // Moves the pending events and writes every event file's buffer.
+  void WriteEventsNow() noexcept;
 
   // An event line handed over by AddEvent, with what it decided when the line was made.
   struct PendingEvent {

@@ -266,6 +266,8 @@ void TRingGame::ProcessRebuys() {
   const Currency chip = MinChip > 0 ? MinChip : 1;
   int first, last;
   SeatsInRange(first, last);
+  // The pass's rebuys are stored as one step: their Account lines reach the disk in one write.
+  TMoneyStep pass;
   for (int seat = first; seat <= last; ++seat) {
     TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
     if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax)

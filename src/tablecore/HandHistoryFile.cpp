@@ -17,9 +17,10 @@ namespace {
 
 THandHistoryWrite gWrite = &::write;
 
-// Every byte of text at the end of fd; false with errno set when the disk refused.
-bool WriteAll(int fd, std::string_view text) {
-  size_t done = 0;
+// Every byte of text at the end of fd; false with errno set when the disk refused, done
+// counting the bytes that went in.
+bool WriteAll(int fd, std::string_view text, size_t& done) {
+  done = 0;
   while (done < text.size()) {
     const ssize_t n = gWrite(fd, text.data() + done, text.size() - done);
     if (n < 0) {
@@ -79,7 +80,12 @@ void THandHistoryFile::Flush() {
   THand hand{lineDate_, std::move(lines_)};
   lines_.clear();
   // Behind kept hands a hand waits its turn; error holds why the first of them failed.
-  if (kept_.empty() && Write(hand, error)) return;
+  if (kept_.empty() && Write(hand, error)) {
+    // The next hand grows in the room this one had.
+    lines_ = std::move(hand.text);
+    lines_.clear();
+    return;
+  }
   if (kept_.size() < kKeptHands && keptBytes_ + hand.text.size() <= kKeptBytes) {
     LogData().AddError("Error writing to hand history file for " + table_ + " (" + error + ")");
     keptBytes_ += hand.text.size();
@@ -111,7 +117,8 @@ bool THandHistoryFile::Write(const THand& hand, std::string& error) {
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
       static constexpr std::string_view kBom = "\xEF\xBB\xBF";
-      const bool ok = WriteAll(fd, kBom);
+      size_t done;
+      const bool ok = WriteAll(fd, kBom, done);
       const int err = errno;
       ::close(fd);
       if (!ok) {
@@ -134,12 +141,14 @@ bool THandHistoryFile::Write(const THand& hand, std::string& error) {
     fd_ = fd;
     fileDate_ = hand.date;
   }
-  const off_t start = ::lseek(fd_, 0, SEEK_END);
-  if (WriteAll(fd_, hand.text)) return true;
+  size_t done;
+  if (WriteAll(fd_, hand.text, done)) return true;
   error = std::strerror(errno);
   // No torn hand stays behind: the part that went in is cut off again, and the file is
-  // opened afresh for the next try.
-  if (start >= 0) (void)::ftruncate(fd_, start);
+  // opened afresh for the next try. The end is only looked up here, not before each hand.
+  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  if (end >= 0 && static_cast<size_t>(end) >= done)
+    (void)::ftruncate(fd_, end - static_cast<off_t>(done));
   CloseFile();
   return false;
 }

@@ -16,6 +16,8 @@
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
 #include "accounts/NewAccount.h"
+#include "foundation/DateText.h"
+#include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/StoreHealth.h"
@@ -389,6 +391,35 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{"100"}})) << "the debit went back with its group";
   EXPECT_EQ(AccountsManager().QueueCount(), 3) << "house, player and crash list stay queued";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
+}
+
+// A step's Account lines are on disk when it ends, before the writer can take its records;
+// a movement outside any step still writes its line before the call returns.
+TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskWhenItEnds) {
+  LoadStore();
+  auto a = AddAccount("Ann", C(100));
+  auto b = AddAccount("Bob", C(100));
+  auto logged = [&] {
+    std::ifstream f(dir_ + "Logs/EventLog" + FormatDateTimeText(10, Now()) + ".txt", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  };
+  {
+    TMoneyStep step;
+    a->DecBalance(C(40), "T rebuy", negSkip);
+    {
+      TMoneyStep nested;
+      b->DecBalance(C(30), "T rebuy", negSkip);
+    }
+    a->SaveAccount();
+    b->SaveAccount();
+  }
+  const std::string text = logged();
+  EXPECT_NE(text.find("|Account|Ann -40"), std::string::npos) << text;
+  EXPECT_NE(text.find("|Account|Bob -30"), std::string::npos) << text;
+  a->DecBalance(C(5), "U", negSkip);
+  EXPECT_NE(logged().find("|Account|Ann -5"), std::string::npos);
 }
 
 // Steps of two threads run side by side, so their records interleave in the queue. A failed

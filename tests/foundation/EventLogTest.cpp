@@ -182,6 +182,40 @@ TEST_F(EventLogTest, ErrorsAndAccountEventsAreWrittenBeforeTheCallReturns) {
             std::string::npos);
 }
 
+// A money step holds its thread's Account events: they reach the file, with the lines before
+// them, at the last release, not one write each. Another thread's Account event is written
+// at once, and a release with nothing held writes nothing.
+TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
+  TLogData log(false);
+  const std::string t = Stamp();
+  const fs::path file = LogFile("EventLog", Today());
+  log.AddEvent("Table", "hand 1 ends");
+  log.HoldAccountEvents();
+  log.AddEvent("Account", "ann -400 balance 600 (T rebuy)");
+  log.HoldAccountEvents();  // a nested step
+  log.AddEvent("Account", "bob -400 balance 100 (T rebuy)");
+  log.ReleaseAccountEvents();
+  EXPECT_EQ(ReadFile(file), kBOM) << "the outer hold still waits";
+  std::thread([&] { log.AddEvent("Account", "cy +5 balance 5"); }).join();
+  const std::string three = kBOM + t + "|Table|hand 1 ends\r\n" + t +
+                            "|Account|ann -400 balance 600 (T rebuy)\r\n" + t +
+                            "|Account|bob -400 balance 100 (T rebuy)\r\n" + t +
+                            "|Account|cy +5 balance 5\r\n";
+  EXPECT_EQ(ReadFile(file), three) << "another thread's line takes the held ones with it";
+  log.AddEvent("Account", "dee -1 balance 9");
+  log.ReleaseAccountEvents();
+  const std::string four = three + t + "|Account|dee -1 balance 9\r\n";
+  EXPECT_EQ(ReadFile(file), four);
+  log.AddEvent("Table", "hand 2 starts");
+  log.HoldAccountEvents();
+  log.ReleaseAccountEvents();
+  log.ReleaseAccountEvents();  // one too many changes nothing
+  EXPECT_EQ(ReadFile(file), four) << "nothing was held";
+  log.AddEvent("Account", "ann +1 balance 601");
+  EXPECT_EQ(ReadFile(file), four + t + "|Table|hand 2 starts\r\n" + t + "|Account|ann +1 balance 601\r\n")
+      << "without a hold the line is written at once";
+}
+
 TEST_F(EventLogTest, DestructionWritesWhatIsBuffered) {
   {
     TLogData log(false);
