@@ -16,6 +16,7 @@
 
 #include "accounts/AccountsStore.h"
 #include "accounts/HouseAccounts.h"
+#include "foundation/LockedFields.h"
 #include "foundation/Types.h"
 #include "foundation/ZRObject.h"
 
@@ -114,9 +115,9 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
  private:
   template <class T>
   T Get(const T& field) const {
-    ReadGuard g(Lock());
-    return field;
+    return ReadLocked(Lock(), field);
   }
+  // Marks the record for the next save under the same lock.
   template <class T, class V>
   void Put(T& field, V&& v) {
     WriteGuard g(Lock());

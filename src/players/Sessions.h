@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "foundation/LangSettings.h"
+#include "foundation/LockedFields.h"
 #include "foundation/Locks.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
@@ -253,13 +254,11 @@ class TPlayerSession : public ZRObject,
  private:
   template <class T>
   T Get(const T& field) const {
-    ReadGuard g(Lock());
-    return field;
+    return ReadLocked(Lock(), field);
   }
   template <class T, class V>
   void Put(T& field, V&& v) {
-    WriteGuard g(Lock());
-    field = std::forward<V>(v);
+    WriteLocked(Lock(), field, std::forward<V>(v));
   }
   TStringList& ListOf(TTableList list);
   const TStringList& ListOf(TTableList list) const;

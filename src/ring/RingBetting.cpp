@@ -324,22 +324,12 @@ Currency TRingGame::PlayerAction() {
 
   while (outcome == toNone) {
     // 1: the clock, in whole seconds of the tick count.
-    if (GetTickCount64() - tick >= 1000) {
-      tick += 1000;
-      if (TurnClockSecond(clock, clockSeat, player, s.TimeBank, s.DisTimeBank, s.LastAction)) {
-        if (bringInTurn) {
-          outcome = toBring;
-        } else if (legal.ToCall == 0 && SysVar(vtAutoCheck).bValue()) {
-          outcome = toCall;
-        } else {
-          s.Status = ssSitOut;
-          HistoryLine(lkDealerHasTimedOut, {player});
-          DealerSays(lkDealerHasTimedOut, {player});
-          outcome = toFold;
-        }
-      }
-      if (outcome != toNone) break;
-    }
+    outcome = TurnClockPass(tick, clock, clockSeat, player, s, bringInTurn, legal.ToCall == 0, [&] {
+      s.Status = ssSitOut;
+      HistoryLine(lkDealerHasTimedOut, {player});
+      DealerSays(lkDealerHasTimedOut, {player});
+    });
+    if (outcome != toNone) break;
     // 2: sat out or leaving during the turn.
     if (s.Status != ssPlaying) {
       outcome = bringInTurn ? toBring : toFold;

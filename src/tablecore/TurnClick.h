@@ -10,7 +10,9 @@
 #include "cards/Cards.h"
 #include "foundation/GameTypes.h"
 #include "foundation/LangSettings.h"
+#include "foundation/SysSettings.h"
 #include "foundation/Types.h"
+#include "platform/Clock.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/TurnClock.h"
 
@@ -36,6 +38,24 @@ TTurnOutcome TurnClick(std::string_view button, bool bringTurn, bool nothingToCa
   if (button == "Bring") return bringTurn ? toBring : toNone;
   if (button == "Bet" || button == "Raise") return raise();
   return toNone;
+}
+
+// The clock's part of one pass of the turn: once a whole second has passed since tick, the
+// clock counts it. When time is up a bring-in is brought, nothing to call is checked where
+// the room checks for the player, and otherwise timedOut() sits the player out and the turn
+// folds. Answers toNone while the turn goes on.
+template <class SeatT, class TimedOut>
+TTurnOutcome TurnClockPass(int64_t& tick, TTurnClock& clock, TTurnClockSeat& clockSeat,
+                           const std::string& player, SeatT& s, bool bringTurn, bool nothingToCall,
+                           TimedOut&& timedOut) {
+  if (GetTickCount64() - tick < 1000) return toNone;
+  tick += 1000;
+  if (!TurnClockSecond(clock, clockSeat, player, s.TimeBank, s.DisTimeBank, s.LastAction))
+    return toNone;
+  if (bringTurn) return toBring;
+  if (nothingToCall && SysVar(vtAutoCheck).bValue()) return toCall;
+  timedOut();
+  return toFold;
 }
 
 // One pass over the input waiting at the acting seat (either engine's seat record): a

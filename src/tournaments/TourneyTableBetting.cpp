@@ -543,26 +543,16 @@ int64_t TTourneyTable::PlayerAction() {
   TServicesClockSeat clockSeat(tableID_, kTourneyType, player, seat, buttons, dealerSays);
 
   while (outcome == toNone) {
-    if (GetTickCount64() - tick >= 1000) {
-      tick += 1000;
-      if (TurnClockSecond(clock, clockSeat, player, p.TimeBank, p.DisTimeBank, p.LastAction)) {
-        if (bringTurn) {
-          outcome = toBring;
-        } else if (call == 0 && SysVar(vtAutoCheck).bValue()) {
-          outcome = toCall;
-        } else {
-          {  // read by the director's player lists under this lock
-            WriteGuard g(tourney_->Lock());
-            p.SitoutStart = Now();
-          }
-          dealerSays(lkDealerHasTimedOut, {player});
-          SendLine(lkDealerHasTimedOut, {player});
-          outcome = toFold;
-          timedOut = true;
-        }
+    outcome = TurnClockPass(tick, clock, clockSeat, player, p, bringTurn, call == 0, [&] {
+      {  // read by the director's player lists under this lock
+        WriteGuard g(tourney_->Lock());
+        p.SitoutStart = Now();
       }
-      if (outcome != toNone) break;
-    }
+      dealerSays(lkDealerHasTimedOut, {player});
+      SendLine(lkDealerHasTimedOut, {player});
+      timedOut = true;
+    });
+    if (outcome != toNone) break;
     if (p.SitoutStart != 0) {
       outcome = bringTurn ? toBring : toFold;
       break;
