@@ -115,7 +115,7 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
  private:
   template <class T>
   T Get(const T& field) const {
-    return ReadLocked(Lock(), field);
+    return ReadUnderLock(Lock(), field);
   }
   // Marks the record for the next save under the same lock.
   template <class T, class V>

@@ -8,13 +8,13 @@
 namespace zr {
 
 template <class T>
-T ReadLocked(TMREWSync& l, const T& field) {
+T ReadUnderLock(TMREWSync& l, const T& field) {
   ReadGuard g(l);
   return field;
 }
 
 template <class T, class V>
-void WriteLocked(TMREWSync& l, T& field, V&& v) {
+void WriteUnderLock(TMREWSync& l, T& field, V&& v) {
   WriteGuard g(l);
   field = std::forward<V>(v);
 }

@@ -254,11 +254,11 @@ class TPlayerSession : public ZRObject,
  private:
   template <class T>
   T Get(const T& field) const {
-    return ReadLocked(Lock(), field);
+    return ReadUnderLock(Lock(), field);
   }
   template <class T, class V>
   void Put(T& field, V&& v) {
-    WriteLocked(Lock(), field, std::forward<V>(v));
+    WriteUnderLock(Lock(), field, std::forward<V>(v));
   }
   TStringList& ListOf(TTableList list);
   const TStringList& ListOf(TTableList list) const;
