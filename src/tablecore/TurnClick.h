@@ -115,6 +115,8 @@ struct TTurnSinks {
   Reopen reopen;
   bool sayFirst;
 };
+template <class Line, class Say, class Money, class Reopen>
+TTurnSinks(Line, Say, Money, Reopen, bool) -> TTurnSinks<Line, Say, Money, Reopen>;
 
 // Writes a settled turn's lines and marks the seat's action and, for a raise, the round's
 // raise state. Answers what the turn puts in, -1 for a fold.
