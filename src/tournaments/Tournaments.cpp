@@ -139,12 +139,12 @@ void TTournament::CalcPrizes(bool takeLock) {
   CalcPrizesLocked();
 }
 
-void TTournament::CalcPrizesLocked() {
+TPrizeInputs TTournament::PrizeInputs(int noShows, int noShowTickets) const {
   TPrizeInputs in;
   in.Entrants = Entrants_;
-  in.NoShowCount = NoShowCount_;
+  in.NoShowCount = NoShowCount_ + noShows;
   in.TicketEntrants = UnpaidTicketEntrants(TicketRequired_, TicketFunded_, TicketPlayers.Count(),
-                                           PreviousTickets, NoShowTickets_);
+                                           PreviousTickets, NoShowTickets_ + noShowTickets);
   in.RebuyCount = RebuyCount_;
   in.AddOnCount = AddOnCount_;
   in.BuyIn = BuyIn_;
@@ -156,7 +156,11 @@ void TTournament::CalcPrizesLocked() {
   in.PayoutTickets = PayoutTickets_;
   in.AutoChop = AutoChop_ != "No";
   in.MinPrize = MinPrize > 0 ? MinPrize : PrizeUnit(PayoutFractions_);
-  const TPrizeTable t = CalcPrizeTable(in);
+  return in;
+}
+
+void TTournament::CalcPrizesLocked() {
+  const TPrizeTable t = CalcPrizeTable(PrizeInputs());
   TicketPrizes.Clear();
   for (const std::string& ticket : t.TicketPrizes) TicketPrizes.Add(ticket);
   PrizePool = t.PrizePool;

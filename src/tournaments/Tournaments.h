@@ -139,6 +139,9 @@ class TTournament : public ZRObject, public std::enable_shared_from_this<TTourna
   // Recomputes the prize pool, the prize table, the ticket prizes and the automatic chop
   // count from the entries. takeLock: false when the caller holds the write side already.
   void CalcPrizes(bool takeLock);
+  // What CalcPrizes works from, as if `noShows` more no-shows (`noShowTickets` of them
+  // ticket entrants) were removed. Caller holds the lock.
+  TPrizeInputs PrizeInputs(int noShows = 0, int noShowTickets = 0) const;
   // True when an automatic chop is set and no more players remain than share it.
   bool StopByChop() const;
   // The 50/50 chop of the first ChopCount players in PlayerList: their chips, the prizes of

@@ -370,6 +370,27 @@ void EndRebuys(TTournament& t) {
 
 // ---- no-shows -----------------------------------------------------------------------
 
+namespace {
+
+// How many of the table's no-shows, in list order, may be removed. Each takes the place
+// just above the players left, and a paid place taken so would leave its prize in the house:
+// the removal stops short of the places the prize table it leaves pays. Caller holds the lock.
+size_t RemovableNoShows(const TTournament& t, const std::vector<TTourneyPlayer*>& list) {
+  const int remaining = static_cast<int>(t.PlayerList.size());
+  for (size_t m = list.size(); m > 0; --m) {
+    int tickets = 0;
+    for (size_t i = 0; i < m; ++i)
+      if (t.TicketPlayers.IndexOf(list[i]->Player) >= 0) ++tickets;
+    const TPrizeTable prizes = CalcPrizeTable(t.PrizeInputs(static_cast<int>(m), tickets));
+    const int paid =
+        std::max(prizes.PrizePlaces, static_cast<int>(prizes.TicketPrizes.size()));
+    if (remaining - static_cast<int>(m) >= paid) return m;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int CountNoShows(TTournament& t) {
   ReadGuard g(t.Lock());
   int n = 0;
@@ -390,6 +411,7 @@ std::vector<TTourneyPlayer*> ProcessNoShows(TTournament& t, ITourneyTable& table
       return removed;
     }
     removed = table.GetNoShowList();
+    removed.resize(RemovableNoShows(t, removed));
     const int remaining = static_cast<int>(t.PlayerList.size());
     const TTourneyBooks books{t.PrimaryCurrency()};
     for (size_t i = 0; i < removed.size(); ++i) {

@@ -269,6 +269,53 @@ TEST_F(LevelsTest, NoShowsAreRemovedAndRefunded) {
   EXPECT_EQ(Books() - before, 400 * kUnit) << "only the four new accounts' money";
 }
 
+// A removed no-show takes the place just above the players left and wins nothing there: the
+// removal stops before it would hand him a paid place (money or ticket), and every prize
+// still goes out when the rest are placed.
+TEST_F(LevelsTest, NoShowsNeverTakeAPaidPlace) {
+  struct Case {
+    int players, noShows;
+    const char* payout;
+    const char* tickets;
+    size_t removed;
+  };
+  const Case cases[] = {
+      {4, 2, "1-100, 100", "", 2},
+      {6, 4, "1-100, 50, 30, 20", "", 3},
+      {4, 3, "1-100, 60, 40", "", 2},
+      {3, 2, "1-100, 60, 40", "", 1},
+      {4, 3, "1-100, 100", "Seat, Seat, Seat", 1},
+      {3, 2, "1-100, 50, 30, 20", "", 0},
+      // One entry left counts below the first row: the whole pool is one prize.
+      {4, 3, "2-100, 60, 40", "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.payout) + " / " + c.tickets + " players " +
+                 std::to_string(c.players) + " no-shows " + std::to_string(c.noShows));
+    TTournamentPtr t = Running(c.players);
+    t->SetPayout(c.payout);
+    t->SetPayoutTickets(c.tickets);
+    t->CalcPrizes(true);
+    for (const auto& p : t->PlayerList) p->NoShow = false;
+    for (int i = 0; i < c.noShows; ++i) t->PlayerList[static_cast<size_t>(i)]->NoShow = true;
+    t->SetEjectNoShows(true);
+    const auto removed = ProcessNoShows(*t, Table(1));
+    ASSERT_EQ(removed.size(), c.removed);
+    for (const TTourneyPlayer* p : removed) {
+      EXPECT_GT(p->Place, t->PrizePlaces) << p->Player;
+      EXPECT_GT(p->Place, t->TicketPrizes.Count()) << p->Player;
+    }
+    EXPECT_EQ(t->EjectNoShows(), static_cast<int>(c.removed) < c.noShows)
+        << "the no-shows kept in stay due for removal until the money is reached";
+    while (!t->PlayerList.empty()) UnseatPlayers(*t, {t->PlayerList.back().get()});
+    EXPECT_EQ(HouseAccounts().TourneyBalance(), 0) << "every prize paid";
+    int tickets = 0;
+    for (const auto& p : t->FinishedList) tickets += p->TicketWon.empty() ? 0 : 1;
+    EXPECT_EQ(tickets, t->TicketPrizes.Count());
+    FreeTournaments();
+  }
+}
+
 TEST_F(LevelsTest, NoShowsStayOnceTheMoneyIsReached) {
   TTournamentPtr t = Running(4);
   t->SetEjectNoShows(true);

@@ -43,7 +43,11 @@ TEST_F(TourneyTableConcurrencyTest, ReadersWritersAndTheTableThread) {
     t->PlayerList.push_back(std::move(p));
     return raw;
   };
-  table->AssignSeat(1, make("P0"));
+  // The whole field is in the run before the thread starts: a table whose player is the
+  // last one left in the run places him as its winner.
+  std::vector<TTourneyPlayer*> field;
+  for (int i = 0; i < 6; ++i) field.push_back(make("P" + std::to_string(i)));
+  table->AssignSeat(1, field[0]);
   table->StartThread();
 
   std::atomic<bool> done{false};
@@ -58,7 +62,7 @@ TEST_F(TourneyTableConcurrencyTest, ReadersWritersAndTheTableThread) {
   });
   std::thread writer([&] {
     for (int i = 1; i < 6; ++i) {
-      table->AddNewPlayer(make("P" + std::to_string(i)));
+      table->AddNewPlayer(field[static_cast<size_t>(i)]);
       EngineCommand c;
       c.Command = "SitOut";
       c.Player = "P" + std::to_string(i);
