@@ -30,7 +30,9 @@ enum TAllowNegative : uint8_t {
 };
 
 // Shared ownership lets a money step keep a saved account alive until its record is queued.
-class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccountData> {
+class TAccountData : public ZRObject,
+                     public TLockedFields<TAccountData>,
+                     public std::enable_shared_from_this<TAccountData> {
  public:
   explicit TAccountData(std::string player);
 
@@ -113,17 +115,9 @@ class TAccountData : public ZRObject, public std::enable_shared_from_this<TAccou
   AccountWriteRecord WriteRecord() const;
 
  private:
-  template <class T>
-  T Get(const T& field) const {
-    return ReadUnderLock(Lock(), field);
-  }
-  // Marks the record for the next save under the same lock.
-  template <class T, class V>
-  void Put(T& field, V&& v) {
-    WriteGuard g(Lock());
-    field = std::forward<V>(v);
-    Modified_ = true;
-  }
+  friend class TLockedFields<TAccountData>;
+  // A Put marks the record for the next save under the same lock.
+  void FieldWritten() { Modified_ = true; }
   void Credit(bool primary, Currency chips, std::string_view source);
   Currency Debit(bool primary, Currency chips, std::string_view source, TAllowNegative mode);
   Currency Assign(bool primary, Currency chips, std::string_view source);

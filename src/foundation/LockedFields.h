@@ -7,16 +7,29 @@
 
 namespace zr {
 
-template <class T>
-T ReadUnderLock(TMREWSync& l, const T& field) {
-  ReadGuard g(l);
-  return field;
-}
+// The Get and Put a record's generated accessors use, for a Derived whose fields one
+// TMREWSync (its Lock()) guards. Put runs Derived's FieldWritten() under the same write
+// lock, so a record that marks itself for saving does it with the change; Derived befriends
+// this class when its FieldWritten() is private.
+template <class Derived>
+class TLockedFields {
+ protected:
+  template <class T>
+  T Get(const T& field) const {
+    ReadGuard g(Self().Lock());
+    return field;
+  }
+  template <class T, class V>
+  void Put(T& field, V&& v) {
+    WriteGuard g(Self().Lock());
+    field = std::forward<V>(v);
+    Self().FieldWritten();
+  }
+  void FieldWritten() {}
 
-template <class T, class V>
-void WriteUnderLock(TMREWSync& l, T& field, V&& v) {
-  WriteGuard g(l);
-  field = std::forward<V>(v);
-}
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+  const Derived& Self() const { return static_cast<const Derived&>(*this); }
+};
 
 }  // namespace zr

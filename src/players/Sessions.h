@@ -59,6 +59,7 @@ struct TLoadTableArgs {
 };
 
 class TPlayerSession : public ZRObject,
+                       public TLockedFields<TPlayerSession>,
                        public IWakeable,
                        public std::enable_shared_from_this<TPlayerSession> {
  public:
@@ -252,14 +253,6 @@ class TPlayerSession : public ZRObject,
   std::string Text(TLangKey key) const;
 
  private:
-  template <class T>
-  T Get(const T& field) const {
-    return ReadUnderLock(Lock(), field);
-  }
-  template <class T, class V>
-  void Put(T& field, V&& v) {
-    WriteUnderLock(Lock(), field, std::forward<V>(v));
-  }
   TStringList& ListOf(TTableList list);
   const TStringList& ListOf(TTableList list) const;
   // Mails a code and answers the client; see AccountRequests.cpp.
