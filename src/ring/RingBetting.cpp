@@ -50,29 +50,19 @@ std::vector<TBetSeat> TRingGame::BetSeats() const {
   const int n = SeatCount(*this);
   std::vector<TBetSeat> out(static_cast<size_t>(n));
   for (int i = 1; i <= n; ++i) {
-    const TRingGameSeat& s = Seat[static_cast<size_t>(i)];
     TBetSeat& b = out[static_cast<size_t>(i - 1)];
-    b.Bet = s.Bet;
-    b.Chips = s.Chips;
+    b = BetSeatOf(Seat[static_cast<size_t>(i)]);
     b.PotChips = SeatPotChips(i);
-    b.Live = s.HoldsCards();
-    b.HadTurn = s.HadTurn;
   }
   return out;
 }
 
 TBetRound TRingGame::BetRoundState() const {
-  TBetRound r;
-  r.Limit = CurrentLimitType();
-  r.CurrentBet = CurrentBet;
-  r.LastRaise = LastRaise;
-  r.PartialRaise = PartialRaise;
-  r.NRaises = NRaises;
-  r.PreFlop = PreFlop;
-  r.PreTurn = PreTurn;
-  for (int p = 1; p <= kRingMaxPots; ++p) r.Pots += Pot[1][static_cast<size_t>(p)];
-  r.BetUnit = IsHoldem6Game() ? CurrentAnte() : BetUnit();
-  r.MinChip = MinChip > 0 ? MinChip : SmallestChip();
+  Currency pots = 0;
+  for (int p = 1; p <= kRingMaxPots; ++p) pots += Pot[1][static_cast<size_t>(p)];
+  TBetRound r =
+      BetRoundOf(*this, CurrentLimitType(), pots, IsHoldem6Game() ? CurrentAnte() : BetUnit(),
+                 MinChip > 0 ? MinChip : SmallestChip());
   r.SmallBet = SmallBet();
   r.BigBet = BigBet();
   r.StrictLimitCap = SysVar(vtStrictLimitCap).bValue();

@@ -424,6 +424,8 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
  private:
   // Tests set up and read hand states through it (tests/support/RingGameTestAccess.h).
   friend class TRingGameTestAccess;
+  template <class Engine>
+  friend TBetRound BetRoundOf(const Engine&, TLimitType, Currency, Currency, Currency);
 
   // Helpers of the engine files that take the table as an argument.
   enum TContributor : int;  // whose contributions a seat's pot chips are (RingShowdown.cpp)

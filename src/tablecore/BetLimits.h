@@ -50,6 +50,37 @@ struct TBetRound {
   Currency CapLimit = 0;    // most a seat puts in per hand; 0 = none
 };
 
+// The round as an engine keeps it: the running figures both engines hold under the same
+// names (CurrentBet, LastRaise, PartialRaise, NRaises, PreFlop, PreTurn) and what each keeps
+// its own way. The fixed-limit, stud and cap fields stay for the caller. Engines befriend it.
+template <class Engine>
+TBetRound BetRoundOf(const Engine& e, TLimitType limit, Currency pots, Currency betUnit,
+                     Currency minChip) {
+  TBetRound r;
+  r.Limit = limit;
+  r.CurrentBet = e.CurrentBet;
+  r.LastRaise = e.LastRaise;
+  r.PartialRaise = e.PartialRaise;
+  r.NRaises = e.NRaises;
+  r.PreFlop = e.PreFlop;
+  r.PreTurn = e.PreTurn;
+  r.Pots = pots;
+  r.BetUnit = betUnit;
+  r.MinChip = minChip;
+  return r;
+}
+
+// A seat as the round sees it (Seat: Bet, Chips, HoldsCards(), HadTurn); pot chips stay 0.
+template <class Seat>
+TBetSeat BetSeatOf(const Seat& s) {
+  TBetSeat b;
+  b.Bet = s.Bet;
+  b.Chips = s.Chips;
+  b.Live = s.HoldsCards();
+  b.HadTurn = s.HadTurn;
+  return b;
+}
+
 // The buttons and amounts of a turn ("Buttons" packet), Multiple and TimeBank aside.
 struct TLegalActions {
   std::string Button1, Button2, Button3, Button4;

@@ -39,6 +39,7 @@
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
 #include "platform/Clock.h"
+#include "tablecore/BetLimits.h"
 #include "tablecore/HandHistoryFile.h"
 #include "tablecore/SeatValues.h"
 #include "tablecore/TableTypes.h"
@@ -258,6 +259,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
  private:
   friend class TTourneyTableChop;        // the chop flow, on this table's thread
   friend class TTourneyTableTestAccess;  // tests/support/TourneyTableTestAccess.h
+  template <class Engine>
+  friend TBetRound BetRoundOf(const Engine&, TLimitType, Currency, Currency, Currency);
 
   // ---- hand values (table thread; the drivers of tablecore/SeatValues.h) ----
   // 0 / 0xFFFFFF for an empty seat or one without cards.

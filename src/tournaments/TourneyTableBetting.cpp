@@ -449,27 +449,14 @@ void TTourneyTable::RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& 
     }
     return;
   }
-  TBetRound r;
-  r.Limit = LimitTypeOf(GetCurrentGame());
-  r.CurrentBet = CurrentBet;
-  r.LastRaise = LastRaise;
-  r.PartialRaise = PartialRaise;
-  r.NRaises = NRaises;
-  r.PreFlop = PreFlop;
-  r.PreTurn = PreTurn;
-  r.BetUnit = IsHoldem6 ? Ante : BigBlind;
-  r.MinChip = 1;
-  for (int k = 1; k <= kTrnyPots; ++k) r.Pots += Pot[static_cast<size_t>(k)];
+  Currency pots = 0;
+  for (int k = 1; k <= kTrnyPots; ++k) pots += Pot[static_cast<size_t>(k)];
+  const TBetRound r =
+      BetRoundOf(*this, LimitTypeOf(GetCurrentGame()), pots, IsHoldem6 ? Ante : BigBlind, 1);
   std::vector<TBetSeat> seats(static_cast<size_t>(Seats));
-  for (int s = 1; s <= Seats; ++s) {
-    const TTourneyPlayer* q = Seat[static_cast<size_t>(s)];
-    if (!q) continue;
-    TBetSeat& b = seats[static_cast<size_t>(s - 1)];
-    b.Bet = q->Bet;
-    b.Chips = q->Chips;
-    b.Live = q->HoldsCards();
-    b.HadTurn = q->HadTurn;
-  }
+  for (int s = 1; s <= Seats; ++s)
+    if (const TTourneyPlayer* q = Seat[static_cast<size_t>(s)])
+      seats[static_cast<size_t>(s - 1)] = BetSeatOf(*q);
   const TLegalActions a = LegalActions(r, seats, static_cast<size_t>(Turn - 1));
   minTo = a.MinRaise;
   maxTo = std::min<int64_t>(a.MaxRaise, std::min(p.Chips + p.Bet, MaxCoverable()));
