@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/StoreHealth.h"
@@ -83,6 +84,43 @@ std::string VacuumGameRows(std::string_view file, const std::vector<std::string>
   std::string answer = VacuumStore(db, file).error;
   db.Close();
   return answer;
+}
+
+namespace {
+const std::vector<std::string> kCreateSQL = {
+    "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT)"};
+}  // namespace
+
+bool TGameRowsFile::Save(const std::string& gameID, const std::string& json) {
+  CSGuard g(lock_);
+  return SaveGameRow(file_, kCreateSQL, gameID, json);
+}
+
+std::string TGameRowsFile::Read(std::vector<std::pair<std::string, std::string>>& rows) {
+  return ReadGameRows(file_, kCreateSQL, rows);
+}
+
+bool TGameRowsFile::Delete(std::string_view gameID, std::string_view source) {
+  bool ok;
+  {
+    CSGuard g(lock_);
+    ok = DeleteGameRow(file_, kCreateSQL, gameID);
+  }
+  if (ok)
+    LogData().AddEvent("Table", std::string(gameID) + " deleted (" + std::string(source) + ")");
+  return ok;
+}
+
+std::string TGameRowsFile::Vacuum() {
+  CSGuard g(lock_);
+  return VacuumGameRows(file_, kCreateSQL);
+}
+
+void TGameRowsFile::Lock(bool lock) {
+  if (lock)
+    lock_.Enter();
+  else
+    lock_.Leave();
 }
 
 }  // namespace zr

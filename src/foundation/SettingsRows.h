@@ -81,10 +81,28 @@ struct TRowSpec {
   const char* help;
 };
 
-// A game definition as settings rows. Rows holds the family's row members (declared from
-// its x-macro table) and names Object (the live definition), kStatusKey and Specs(), the
-// table in stored order. The family's source defines LoadFrom, SaveTo,
-// SaveToDB and Validate for its object.
+// ---- a family's rows ----
+// Each family lists its rows once, in stored order, in an x-macro table of
+//   ZR_SETTINGS_ROW(member, list name, admin key, label, type, default, pick list,
+//                   grid name, API name, help)
+// lines. Its rows struct derives from TGameRows<Rows, Object> (Object: the live definition),
+// names kStatusKey, and declares the members by including the table with ZR_SETTINGS_ROW
+// defined as ZR_ROW_MEMBER; its source defines Specs() by including it again with
+// ZR_ROW_SPEC (Rows naming the struct there).
+#define ZR_ROW_MEMBER(member, listName, adminKey, label, type, def, pick, grid, api, help) \
+  TPropRow member;
+#define ZR_ROW_SPEC(member, listName, adminKey, label, type, def, pick, grid, api, help) \
+  {&Rows::member, listName, type, adminKey, label, def, pick, grid, api, help},
+
+template <class Rows, class Obj>
+struct TGameRows {
+  using Object = Obj;
+  // The family's table, in stored order.
+  static std::span<const TRowSpec<Rows>> Specs();
+};
+
+// A game definition as settings rows (Rows: see above). The family's source defines
+// LoadFrom, SaveTo, SaveToDB and Validate for its object.
 template <class Rows>
 class TGameSettings : public Rows {
  public:
@@ -140,16 +158,43 @@ class TGameSettings : public Rows {
   TPropListOf<Row> APIList;       // by HTTP API field (Status after GameID)
 };
 
-// Declares the steps the family's source defines, after its TGameSettings<Rows> alias.
-#define ZR_GAME_SETTINGS_STEPS(Rows)                         \
-  template <>                                                \
-  void TGameSettings<Rows>::LoadFrom(const Rows::Object& o); \
-  template <>                                                \
-  void TGameSettings<Rows>::SaveTo(Rows::Object& o) const;   \
-  template <>                                                \
-  bool TGameSettings<Rows>::SaveToDB() const;                \
-  template <>                                                \
+// Names the family's settings and declares what its source defines.
+#define ZR_GAME_SETTINGS(Settings, Rows)                                  \
+  template <>                                                             \
+  std::span<const TRowSpec<Rows>> TGameRows<Rows, Rows::Object>::Specs(); \
+  using Settings = TGameSettings<Rows>;                                   \
+  template <>                                                             \
+  void TGameSettings<Rows>::LoadFrom(const Rows::Object& o);              \
+  template <>                                                             \
+  void TGameSettings<Rows>::SaveTo(Rows::Object& o) const;                \
+  template <>                                                             \
+  bool TGameSettings<Rows>::SaveToDB() const;                             \
+  template <>                                                             \
   std::string TGameSettings<Rows>::Validate(bool strict) const;
+
+// ---- checks both families' Validate make ----
+
+// The value is one of the "|"-separated entries of the pick list, letter case included.
+bool InPickList(const std::string& value, const std::string& pickList);
+// A regular file is there (links followed); a graphic row names one.
+bool RegularFileExists(const std::string& path);
+
+// The turn clock rows (TurnClock, TurnWarning, BankClock, DisconBank, BankReset, in
+// seconds and hands): the first error, empty when they pass.
+template <class Rows>
+std::string TurnClockProblem(const Rows& r) {
+  auto num = [](const TPropRow& row) { return StrToIntDef(Trim(row.Value), -1); };
+  const int turnClock = num(r.TurnClock), turnWarning = num(r.TurnWarning);
+  const int bankClock = num(r.BankClock), disconBank = num(r.DisconBank);
+  const int bankReset = num(r.BankReset);
+  if (turnClock < 10 || turnClock > 120) return "Turn Clock must be from 10 to 120 seconds";
+  if (turnWarning >= turnClock) return "Time Warning must less than the Turn Clock value";
+  if (turnWarning < 5) return "Time Warning must be at least 5 seconds";
+  if (bankClock < 0 || bankClock > 600) return "Time Bank must be from 0 to 600 seconds";
+  if (disconBank < 0 || disconBank > 180) return "Disconnect Bank must be from 0 to 180 seconds";
+  if (bankReset < 0 || bankReset > 999999) return "Time Bank Reset must be from 0 to 999999 hands";
+  return {};
+}
 
 // ---- the copy between a family's rows and its live object ----
 // A family lists its copied rows once, in the order the object's setters run, each with
@@ -235,6 +280,31 @@ class TRowsSave {
   Obj& o_;
   bool apply_;
 };
+
+// The rows every game definition opens with, in the order the object's setters run
+// (GameType before MixedList: a definition without a mixed list plays its game type).
+template <class V, class S>
+void CopyHeadRows(V& v, S& s) {
+  using Obj = typename std::remove_const_t<S>::Object;
+  v.Text(s.GameID, &Obj::GameID, &Obj::SetGameID);
+  v.Text(s.Creator, &Obj::Creator, &Obj::SetCreator);
+  v.Text(s.Description, &Obj::Description, &Obj::SetDescription);
+  v.YesNo(s.AutoStart, &Obj::AutoStart, &Obj::SetAutoStart, true);
+  v.Text(s.GameType, &Obj::GameType, &Obj::SetGameType);
+  v.Mixed(s.MixedList, &Obj::MixedList, &Obj::SetMixedList);
+}
+
+// The turn clock rows, in the order the object's setters run.
+template <class V, class S>
+void CopyTurnClockRows(V& v, S& s) {
+  using Obj = typename std::remove_const_t<S>::Object;
+  v.Int(s.TurnClock, "TurnClock", &Obj::TurnClock, &Obj::SetTurnClock);
+  v.Int(s.TurnWarning, "TurnWarning", &Obj::TurnWarning, &Obj::SetTurnWarning);
+  v.Int(s.BankClock, "BankClock", &Obj::BankClock, &Obj::SetBankClock);
+  v.YesNo(s.BankSync, &Obj::BankSync, &Obj::SetBankSync, true);
+  v.Int(s.BankReset, "BankReset", &Obj::BankReset, &Obj::SetBankReset);
+  v.Int(s.DisconBank, "DisconBank", &Obj::DisconBank, &Obj::SetDisconBank);
+}
 
 // list(visitor) names the rows (see above).
 template <class Obj, class List>

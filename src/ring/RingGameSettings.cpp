@@ -1,7 +1,5 @@
 #include "ring/RingGameSettings.h"
 
-#include <sys/stat.h>
-
 #include <stdexcept>
 
 #include "foundation/EventLog.h"
@@ -35,32 +33,15 @@ std::string JoinNames(int from, int to) {
 const std::string kGameTypePickList = JoinNames(0, kGameTypeCount);
 const std::string kMixablePickList = JoinNames(0, kMixableGameCount);
 
-TCriticalSection& RingGamesDBLock() {
-  static TCriticalSection lock;
-  return lock;
+TGameRowsFile& RingGamesFile() {
+  static TGameRowsFile file(kFile);
+  return file;
 }
 
-bool InPickList(const std::string& value, const std::string& pickList) {
-  for (const std::string& item : SplitString(pickList, '|'))
-    if (item == value) return true;
-  return false;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The rows LoadFrom and SaveTo copy, in the order the table's setters run (GameType before
-// MixedList: a table without a mixed list plays its game type).
+// The rows LoadFrom and SaveTo copy, in the order the table's setters run.
 template <class V, class S>
 void CopiedRows(V& v, S& s) {
-  v.Text(s.GameID, &TRingGame::GameID, &TRingGame::SetGameID);
-  v.Text(s.Creator, &TRingGame::Creator, &TRingGame::SetCreator);
-  v.Text(s.Description, &TRingGame::Description, &TRingGame::SetDescription);
-  v.YesNo(s.AutoStart, &TRingGame::AutoStart, &TRingGame::SetAutoStart, true);
-  v.Text(s.GameType, &TRingGame::GameType, &TRingGame::SetGameType);
-  v.Mixed(s.MixedList, &TRingGame::MixedList, &TRingGame::SetMixedList);
+  CopyHeadRows(v, s);
   v.Int(s.MixedHands, "MixedHands", &TRingGame::MixedHands, &TRingGame::SetMixedHands);
   v.Text(s.Password, &TRingGame::Password, &TRingGame::SetPassword);
   v.YesNo(s.PrivateGame, &TRingGame::PrivateGame, &TRingGame::SetPrivateGame, false);
@@ -81,12 +62,7 @@ void CopiedRows(V& v, S& s) {
   v.Amount(s.CapLimit, &TRingGame::CapLimit, &TRingGame::SetCapLimit);
   v.Rake(s.RakePercent, &TRingGame::RakePercent, &TRingGame::SetRakePercent);
   v.Rake(s.RakeCap, &TRingGame::RakeCap, &TRingGame::SetRakeCap);
-  v.Int(s.TurnClock, "TurnClock", &TRingGame::TurnClock, &TRingGame::SetTurnClock);
-  v.Int(s.TurnWarning, "TurnWarning", &TRingGame::TurnWarning, &TRingGame::SetTurnWarning);
-  v.Int(s.BankClock, "BankClock", &TRingGame::BankClock, &TRingGame::SetBankClock);
-  v.YesNo(s.BankSync, &TRingGame::BankSync, &TRingGame::SetBankSync, true);
-  v.Int(s.BankReset, "BankReset", &TRingGame::BankReset, &TRingGame::SetBankReset);
-  v.Int(s.DisconBank, "DisconBank", &TRingGame::DisconBank, &TRingGame::SetDisconBank);
+  CopyTurnClockRows(v, s);
   v.Amount(s.SmallBlind, &TRingGame::SmallBlind, &TRingGame::SetSmallBlind);
   v.Amount(s.BigBlind, &TRingGame::BigBlind, &TRingGame::SetBigBlind);
   v.YesNo(s.AllowStraddle, &TRingGame::AllowStraddle, &TRingGame::SetAllowStraddle, false);
@@ -109,19 +85,17 @@ void CopiedRows(V& v, S& s) {
   v.Text(s.Note, &TRingGame::Note, &TRingGame::SetNote);
 }
 
-const std::vector<std::string> kCreateSQL = {
-    "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT)"};
-
 }  // namespace
 
 // ---- rows ----------------------------------------------------------------------------
 
-std::span<const TRowSpec<TRingRows>> TRingRows::Specs() {
-  static const TRowSpec<TRingRows> rows[] = {
-#define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  {&TRingRows::member, listName, type, adminKey, label, def, pick, grid, api, help},
+template <>
+std::span<const TRowSpec<TRingRows>> TGameRows<TRingRows, TRingGame>::Specs() {
+  using Rows = TRingRows;
+  static const TRowSpec<Rows> rows[] = {
+#define ZR_SETTINGS_ROW ZR_ROW_SPEC
 #include "ring/RingGameSettingsRows.inc"
-#undef ZR_RING_ROW
+#undef ZR_SETTINGS_ROW
   };
   return rows;
 }
@@ -168,8 +142,8 @@ void TRingSettings::SaveTo(TRingGame& t) const {
 
 template <>
 std::string TRingSettings::Validate(bool strict) const {
-  auto num = [](const TRingProp& r) { return StrToIntDef(Trim(r.Value), -1); };
-  auto amt = [](const TRingProp& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
+  auto num = [](const TPropRow& r) { return StrToIntDef(Trim(r.Value), -1); };
+  auto amt = [](const TPropRow& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
 
   // Parse first.
   const std::string id = GameID.Value;
@@ -179,11 +153,6 @@ std::string TRingSettings::Validate(bool strict) const {
   const int seats = num(Seats);
   const int startMin = num(StartMin);
   const int startCode = num(StartCode);
-  const int turnClock = num(TurnClock);
-  const int turnWarning = num(TurnWarning);
-  const int bankClock = num(BankClock);
-  const int disconBank = num(DisconBank);
-  const int bankReset = num(BankReset);
   const int ratholeMinutes = num(RatholeMinutes);
   const int sitoutMinutes = num(SitoutMinutes);
   const Currency chip = amt(SmallestChip);
@@ -304,13 +273,7 @@ std::string TRingSettings::Validate(bool strict) const {
   };
 
   auto secondChain = [&]() -> std::string {
-    if (turnClock < 10 || turnClock > 120) return "Turn Clock must be from 10 to 120 seconds";
-    if (turnWarning >= turnClock) return "Time Warning must less than the Turn Clock value";
-    if (turnWarning < 5) return "Time Warning must be at least 5 seconds";
-    if (bankClock < 0 || bankClock > 600) return "Time Bank must be from 0 to 600 seconds";
-    if (disconBank < 0 || disconBank > 180) return "Disconnect Bank must be from 0 to 180 seconds";
-    if (bankReset < 0 || bankReset > 999999)
-      return "Time Bank Reset must be from 0 to 999999 hands";
+    if (std::string clock = TurnClockProblem(*this); !clock.empty()) return clock;
     if (ratholeMinutes < 0 || ratholeMinutes > 999999)
       return "Rathole minutes must be from 0 to 999999";
     if (sitoutMinutes < 1 || sitoutMinutes > 120) return "Sitout minutes must be from 1 to 120";
@@ -349,7 +312,7 @@ std::string TRingSettings::Validate(bool strict) const {
     if (cap && bigBlind > capLimit) return "Cap Limit cannot be less than the Big Blind";
     if (cap && capLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
     if (cap && !multiple(capLimit)) return "Cap Limit must be a multiple of Smallest Chip value";
-    if (strict && !Trim(TableGraphic.Value).empty() && !FileExists(Trim(TableGraphic.Value)))
+    if (strict && !Trim(TableGraphic.Value).empty() && !RegularFileExists(Trim(TableGraphic.Value)))
       return "Table graphic file not found";
     return {};
   };
@@ -367,57 +330,33 @@ std::string TRingSettings::Validate(bool strict) const {
 
 template <>
 bool TRingSettings::SaveToDB() const {
-  CSGuard g(RingGamesDBLock());
-  return SaveGameRow(kFile, kCreateSQL, GameID.Value, ToJSON());
+  return RingGamesFile().Save(GameID.Value, ToJSON());
 }
 
 std::string LoadRingGames() {
-  std::vector<std::pair<std::string, std::string>> rows;
-  if (std::string error = ReadGameRows(kFile, kCreateSQL, rows); !error.empty()) return error;
-  TRingSettings settings;
-  for (const auto& [id, json] : rows) {
-    // One unreadable row must not keep the other tables from opening.
-    try {
-      settings.FromJSON(json);
-      settings.GameID.Value = id;  // the name the row is stored and filed under
-      TRingGamePtr table = TRingGame::Create(id, "");
-      settings.SaveTo(*table);
-      // The row keeps its definition so that it can be fixed, but it cannot open until then.
-      if (const std::string invalid = settings.Validate(false); !invalid.empty()) {
-        table->SetInvalidReason(invalid);
-        LogData().AddError("Ring game " + id + " in RingGames.db is not valid (" + invalid +
-                           "); it cannot open until it is fixed");
-      }
-      table->UpdatePackets();
-      if (!RingGameList().AddKeyObject(id, table))
-        LogData().AddError("Ring game " + id + " in RingGames.db is listed twice; skipped");
-    } catch (const std::exception& e) {
-      LogData().AddError("Error loading ring game " + id + " from RingGames.db: " + e.what());
-    }
-  }
-  return {};
+  // One unreadable row must not keep the other tables from opening.
+  return RingGamesFile().Load<TRingSettings>(
+      "ring game", [](const std::string& id, const TRingSettings& settings) {
+        TRingGamePtr table = TRingGame::Create(id, "");
+        settings.SaveTo(*table);
+        // The row keeps its definition so that it can be fixed, but it cannot open until then.
+        if (const std::string invalid = settings.Validate(false); !invalid.empty()) {
+          table->SetInvalidReason(invalid);
+          LogData().AddError("Ring game " + id + " in RingGames.db is not valid (" + invalid +
+                             "); it cannot open until it is fixed");
+        }
+        table->UpdatePackets();
+        if (!RingGameList().AddKeyObject(id, table))
+          LogData().AddError("Ring game " + id + " in RingGames.db is listed twice; skipped");
+      });
 }
 
-void LockRingGamesDB(bool lock) {
-  if (lock)
-    RingGamesDBLock().Enter();
-  else
-    RingGamesDBLock().Leave();
-}
+void LockRingGamesDB(bool lock) { RingGamesFile().Lock(lock); }
 
 bool DeleteRingGame(std::string_view name, std::string_view source) {
-  bool ok;
-  {
-    CSGuard g(RingGamesDBLock());
-    ok = DeleteGameRow(kFile, kCreateSQL, name);
-  }
-  if (ok) TRingGame::LogTable(std::string(name) + " deleted (" + std::string(source) + ")");
-  return ok;
+  return RingGamesFile().Delete(name, source);
 }
 
-std::string VacuumRingGames() {
-  CSGuard g(RingGamesDBLock());
-  return VacuumGameRows(kFile, kCreateSQL);
-}
+std::string VacuumRingGames() { return RingGamesFile().Vacuum(); }
 
 }  // namespace zr

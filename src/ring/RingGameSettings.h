@@ -18,21 +18,15 @@ namespace zr {
 
 class TRingGame;
 
-using TRingProp = TPropRow;
-
 // The rows of a ring table. PropertyList: 49 stored rows; GridList: 49 console grid
 // columns (no StartCode); APIList: all 50. SaveTo clears the table's InvalidReason.
-struct TRingRows {
-  using Object = TRingGame;
+struct TRingRows : TGameRows<TRingRows, TRingGame> {
   static constexpr const char* kStatusKey = "ringGameStatus";
-  static std::span<const TRowSpec<TRingRows>> Specs();
-#define ZR_RING_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  TPropRow member;
+#define ZR_SETTINGS_ROW ZR_ROW_MEMBER
 #include "ring/RingGameSettingsRows.inc"
-#undef ZR_RING_ROW
+#undef ZR_SETTINGS_ROW
 };
-using TRingSettings = TGameSettings<TRingRows>;
-ZR_GAME_SETTINGS_STEPS(TRingRows)
+ZR_GAME_SETTINGS(TRingSettings, TRingRows)
 
 // ---- RingGames.db (in the data folder) ----
 

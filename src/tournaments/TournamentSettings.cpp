@@ -31,16 +31,10 @@ std::string TrnyMixPickList() {
 
 std::string TrnyGamePickList() { return TrnyMixPickList() + "|Mixed"; }
 
-// The rows LoadFrom and SaveTo copy, in the order the tournament's setters run (GameType
-// before MixedList: its fallback).
+// The rows LoadFrom and SaveTo copy, in the order the tournament's setters run.
 template <class V, class S>
 void CopiedRows(V& v, S& s) {
-  v.Text(s.GameID, &TTournament::GameID, &TTournament::SetGameID);
-  v.Text(s.Creator, &TTournament::Creator, &TTournament::SetCreator);
-  v.Text(s.Description, &TTournament::Description, &TTournament::SetDescription);
-  v.YesNo(s.AutoStart, &TTournament::AutoStart, &TTournament::SetAutoStart, true);
-  v.Text(s.GameType, &TTournament::GameType, &TTournament::SetGameType);
-  v.Mixed(s.MixedList, &TTournament::MixedList, &TTournament::SetMixedList);
+  CopyHeadRows(v, s);
   v.YesNo(s.Shootout, &TTournament::Shootout, &TTournament::SetShootout, false);
   v.Text(s.Password, &TTournament::Password, &TTournament::SetPassword);
   v.YesNo(s.PrivateGame, &TTournament::PrivateGame, &TTournament::SetPrivateGame, false);
@@ -85,12 +79,7 @@ void CopiedRows(V& v, S& s) {
         &TTournament::StartingChips, &TTournament::SetStartingChips);
   v.Text(s.BonusTicket, &TTournament::BonusTicket, &TTournament::SetBonusTicket);
   v.Int(s.AddOnChips, "AddOnChips", &TTournament::AddOnChips, &TTournament::SetAddOnChips);
-  v.Int(s.TurnClock, "TurnClock", &TTournament::TurnClock, &TTournament::SetTurnClock);
-  v.Int(s.TurnWarning, "TurnWarning", &TTournament::TurnWarning, &TTournament::SetTurnWarning);
-  v.Int(s.BankClock, "BankClock", &TTournament::BankClock, &TTournament::SetBankClock);
-  v.YesNo(s.BankSync, &TTournament::BankSync, &TTournament::SetBankSync, true);
-  v.Int(s.BankReset, "BankReset", &TTournament::BankReset, &TTournament::SetBankReset);
-  v.Int(s.DisconBank, "DisconBank", &TTournament::DisconBank, &TTournament::SetDisconBank);
+  CopyTurnClockRows(v, s);
   v.Int(s.LevelDuration, "LevelDuration",
         &TTournament::LevelDuration, &TTournament::SetLevelDuration);
   v.Int(s.RebuyLevels, "RebuyLevels", &TTournament::RebuyLevels, &TTournament::SetRebuyLevels);
@@ -124,12 +113,13 @@ void CopiedRows(V& v, S& s) {
 
 }  // namespace
 
-std::span<const TRowSpec<TTrnyRows>> TTrnyRows::Specs() {
-  static const TRowSpec<TTrnyRows> rows[] = {
-#define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  {&TTrnyRows::member, listName, type, adminKey, label, def, pick, grid, api, help},
+template <>
+std::span<const TRowSpec<TTrnyRows>> TGameRows<TTrnyRows, TTournament>::Specs() {
+  using Rows = TTrnyRows;
+  static const TRowSpec<Rows> rows[] = {
+#define ZR_SETTINGS_ROW ZR_ROW_SPEC
 #include "tournaments/TournamentSettingsRows.inc"
-#undef ZR_TRNY_ROW
+#undef ZR_SETTINGS_ROW
   };
   return rows;
 }

@@ -19,21 +19,15 @@ namespace zr {
 
 class TTournament;
 
-using TTrnyProp = TPropRow;
-
 // The rows of a tournament. PropertyList: the 75 stored rows; GridList and APIList: all 76.
 // SaveTo writes GameType before MixedList and clears the tournament's LoadProblem.
-struct TTrnyRows {
-  using Object = TTournament;
+struct TTrnyRows : TGameRows<TTrnyRows, TTournament> {
   static constexpr const char* kStatusKey = "trnyGameStatus";
-  static std::span<const TRowSpec<TTrnyRows>> Specs();
-#define ZR_TRNY_ROW(member, listName, adminKey, label, type, def, pick, grid, api, help) \
-  TPropRow member;
+#define ZR_SETTINGS_ROW ZR_ROW_MEMBER
 #include "tournaments/TournamentSettingsRows.inc"
-#undef ZR_TRNY_ROW
+#undef ZR_SETTINGS_ROW
 };
-using TTrnySettings = TGameSettings<TTrnyRows>;
-ZR_GAME_SETTINGS_STEPS(TTrnyRows)
+ZR_GAME_SETTINGS(TTrnySettings, TTrnyRows)
 
 // The most seats a table of the game may have (a single game, not "Mixed"): 10, or the
 // smaller limit the validation sets for stud, Omaha-6, Omaha-5 and Courchevel.

@@ -1,7 +1,5 @@
 // TTrnySettings::Validate: the rules a definition must pass before the director may run it,
 // tested in a fixed order; the first that fails gives the answer.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdlib>
 
@@ -17,17 +15,6 @@ namespace {
 
 constexpr Currency kBillion = 1000000000LL * kCurrencyUnit;
 constexpr std::string_view kNoStart = "0000-00-00 00:00";
-
-bool InPickList(const std::string& value, const std::string& pickList) {
-  for (const std::string& item : SplitString(pickList, '|'))
-    if (item == value) return true;
-  return false;
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 // Every level of the schedule names an ante other than 0: the text after the second "/"
 // of each ","-separated level (after the first "/" when there is only one).
@@ -63,11 +50,11 @@ int TourneySeatLimit(const std::string& game) {
 
 template <>
 std::string TTrnySettings::Validate(bool strict) const {
-  auto num = [](const TTrnyProp& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
-  auto amt = [](const TTrnyProp& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
-  auto on = [](const TTrnyProp& r, bool def) { return ParseYesNo(r.Value, def); };
-  auto enabled = [](const TTrnyProp& r) { return r.Value != "No"; };
-  auto set = [](const TTrnyProp& r) { return !Trim(r.Value).empty(); };
+  auto num = [](const TPropRow& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
+  auto amt = [](const TPropRow& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
+  auto on = [](const TPropRow& r, bool def) { return ParseYesNo(r.Value, def); };
+  auto enabled = [](const TPropRow& r) { return r.Value != "No"; };
+  auto set = [](const TPropRow& r) { return !Trim(r.Value).empty(); };
 
   const int seats = num(Seats);
   const int maxEntrants = num(MaxEntrants);
@@ -88,11 +75,6 @@ std::string TTrnySettings::Validate(bool strict) const {
   // value; it would otherwise pass here and then fail the copy into the tournament.
   const int regMinutes = num(RegMinutes, -2);
   const int lateRegMinutes = num(LateRegMinutes);
-  const int turnClock = num(TurnClock);
-  const int turnWarning = num(TurnWarning);
-  const int bankClock = num(BankClock);
-  const int disconBank = num(DisconBank);
-  const int bankReset = num(BankReset);
   const int levelDuration = num(LevelDuration);
   const int breakTime = num(BreakTime);
   const int breakInterval = num(BreakInterval);
@@ -251,12 +233,7 @@ std::string TTrnySettings::Validate(bool strict) const {
     return "Late penalty times Late registration cannot exceed half of Start Chips";
   if (addOnChips < 0 || addOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
   if (addOnChips > 0 && rebuyLevels == 0) return "Add-on Chips must be 0 if Rebuy Levels is 0";
-  if (turnClock < 10 || turnClock > 120) return "Turn Clock must be from 10 to 120 seconds";
-  if (turnWarning >= turnClock) return "Time Warning must less than the Turn Clock value";
-  if (turnWarning < 5) return "Time Warning must be at least 5 seconds";
-  if (bankClock < 0 || bankClock > 600) return "Time Bank must be from 0 to 600 seconds";
-  if (disconBank < 0 || disconBank > 180) return "Disconnect Bank must be from 0 to 180 seconds";
-  if (bankReset < 0 || bankReset > 999999) return "Time Bank Reset must be from 0 to 999999 hands";
+  if (std::string clock = TurnClockProblem(*this); !clock.empty()) return clock;
   if (levelDuration < 1 || levelDuration > 1000)
     return "Level Duration must be from 1 to 1000 minutes";
   if (playerChopMax < 0 || playerChopMax == 1) return "Invalid Player Chop Max value";
@@ -266,9 +243,9 @@ std::string TTrnySettings::Validate(bool strict) const {
     return "Cannot have payout tickets when Player Chop Max is enabled";
   if (playerChopMax != 0 && pkoBounty)
     return "Player Chop Max must be 0 when PKO Bounty is enabled";
-  if (strict && set(TableGraphic) && !FileExists(Trim(TableGraphic.Value)))
+  if (strict && set(TableGraphic) && !RegularFileExists(Trim(TableGraphic.Value)))
     return "Table graphic file not found";
-  if (strict && set(TableGraphicFinal) && !FileExists(Trim(TableGraphicFinal.Value)))
+  if (strict && set(TableGraphicFinal) && !RegularFileExists(Trim(TableGraphicFinal.Value)))
     return "Final table graphic file not found";
   if (breakTime < 0 || breakTime > 60) return "Break Time must be from 0 to 60 minutes";
   if (breakSync && (breakInterval < 0 || breakInterval > 59))

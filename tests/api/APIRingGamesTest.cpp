@@ -47,16 +47,9 @@ TEST_F(RingCommands, AddGetListRoundTrip) {
 
   // Get gives every API setting, in list order, with what Add stored.
   const std::string got = Run("Command=RingGamesGet&Name=table 1");
-  TRingSettings names;
-  size_t at = 0;
-  for (const auto& [name, row] : names.APIList) {
-    const size_t p = got.find("\r\n" + name + "=", at);
-    ASSERT_NE(p, std::string::npos) << name << " in " << got;
-    at = p + 1;
-  }
-  for (const char* f : {"Name=Table 1\r\n", "Seats=6\r\n", "SmallBlind=1\r\n", "BigBlind=2\r\n",
-                        "BuyInMax=200\r\n", "Description=Nice\r\n", "Note=n1\r\n", "Status=Offline\r\n"})
-    EXPECT_NE(got.find(f), std::string::npos) << f << " in " << got;
+  ExpectGetReply<TRingSettings>(
+      got, {"Name=Table 1\r\n", "Seats=6\r\n", "SmallBlind=1\r\n", "BigBlind=2\r\n",
+            "BuyInMax=200\r\n", "Description=Nice\r\n", "Note=n1\r\n", "Status=Offline\r\n"});
   const std::string gotJson = Run("Command=RingGamesGet&Name=table 1&JSON=yes");
   EXPECT_NE(gotJson.find("\"Name\":\"Table 1\""), std::string::npos) << gotJson;
   EXPECT_NE(gotJson.find("\"Seats\":6"), std::string::npos) << gotJson;

@@ -2,6 +2,7 @@
 // Fixture for API tests: the accounts fixture (private data folder, house books, log
 // cleared), the API enabled with the password "secret", and a virtual clock so the delay
 // after a wrong password costs no real time.
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,21 @@ inline std::vector<std::string> DrainQueue(TGUIUpdate& queue) {
   std::string cmd, key;
   while (queue.QueueNext(cmd, key)) out.push_back(cmd + ":" + key);
   return out;
+}
+
+// A Get reply of a game definition: every API field of its Settings, in list order, and
+// each of the given "Name=value\r\n" lines.
+template <class Settings>
+void ExpectGetReply(const std::string& got, std::initializer_list<const char*> lines) {
+  const Settings names;
+  size_t at = 0;
+  for (const auto& [name, row] : names.APIList) {
+    const size_t p = got.find("\r\n" + name + "=", at);
+    ASSERT_NE(p, std::string::npos) << name << " in " << got;
+    at = p + 1;
+  }
+  for (const char* line : lines)
+    EXPECT_NE(got.find(line), std::string::npos) << line << " in " << got;
 }
 
 // A run-time command at one status of a definition: the reply, and the status and

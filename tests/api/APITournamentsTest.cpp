@@ -46,15 +46,8 @@ TEST_F(TourneyCommands, AddGetListEditDelete) {
   EXPECT_EQ(t->GameStatus(), tsClosed);
 
   const std::string got = Run("Command=TournamentsGet&Name=sunday");
-  TTrnySettings names;
-  size_t at = 0;
-  for (const auto& [name, row] : names.APIList) {
-    const size_t p = got.find("\r\n" + name + "=", at);
-    ASSERT_NE(p, std::string::npos) << name << " in " << got;
-    at = p + 1;
-  }
-  for (const char* f : {"Name=Sunday\r\n", "BuyIn=10\r\n", "EntryFee=1\r\n", "Seats=9\r\n", "Note=big\r\n"})
-    EXPECT_NE(got.find(f), std::string::npos) << f << " in " << got;
+  ExpectGetReply<TTrnySettings>(
+      got, {"Name=Sunday\r\n", "BuyIn=10\r\n", "EntryFee=1\r\n", "Seats=9\r\n", "Note=big\r\n"});
   EXPECT_NE(Run("Command=TournamentsGet&Name=sunday&JSON=yes").find("\"Name\":\"Sunday\""), std::string::npos);
   EXPECT_EQ(Run("Command=TournamentsGet&Name=x"), "Result=Error\r\nError=Tournament not found");
 

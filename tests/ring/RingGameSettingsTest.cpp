@@ -2,21 +2,18 @@
 
 #include <functional>
 
-#include <atomic>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "accounts/AdminRights.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
-#include "foundation/SQLiteTestDir.h"
 #include "foundation/StoreHealth.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGamesTestSupport.h"
 #include "support/GameSettingsChecks.h"
+#include "support/GameStoreChecks.h"
 
 namespace zr::test {
 namespace {
@@ -24,6 +21,8 @@ namespace {
 using RingSettingsTest = RingTest;
 using RingGamesDBTest = RingTest;
 using RingGamesDBConcurrencyTest = RingTest;
+
+const GameStore kStore{"RingGames.db", LoadRingGames, LockRingGamesDB};
 
 TEST_F(RingSettingsTest, RowListsAndDefaults) {
   TRingSettings s;
@@ -55,14 +54,8 @@ TEST_F(RingSettingsTest, RowListsAndDefaults) {
 TEST_F(RingSettingsTest, RightsCatalogueHoldsEveryRingRow) {
   BindRingGameServices();
   AdminRights().InitKeys();
-  const TRingSettings rows;
-  const TStringList keys = AdminRights().GetRingKey(), labels = AdminRights().GetRingProp();
-  ASSERT_EQ(keys.Count(), 10 + rows.PropertyList.Count() + 1);
-  EXPECT_EQ(keys[0], "ringNonCreator");
-  EXPECT_EQ(keys[10], rows.PropertyList.Row(0)->AdminKey);
-  EXPECT_EQ(labels[10], rows.PropertyList.Row(0)->PropLabel);
-  EXPECT_EQ(keys[keys.Count() - 1], rows.Status.AdminKey);
-  EXPECT_FALSE(rows.Status.AdminKey.empty());
+  ExpectRightsCatalogue<TRingSettings>(AdminRights().GetRingKey(), AdminRights().GetRingProp(),
+                                       "ringNonCreator");
   EXPECT_GT(AdminRights().GetSysKey().Count(), 200);
   EXPECT_GT(AdminRights().GetConnKey().Count(), 12);
 }
@@ -215,18 +208,7 @@ TEST_F(RingSettingsTest, ValidationMessages) {
 }
 
 TEST_F(RingSettingsTest, GraphicFileIsCheckedOnlyWhenStrict) {
-  TempDir d;
-  TRingSettings s;
-  s.ResetDefaults();
-  s.GameID.Value = "T1";
-  s.TableGraphic.Value = d.File("missing.png");
-  EXPECT_EQ(s.Validate(false), "");
-  EXPECT_EQ(s.Validate(true), "Table graphic file not found");
-  std::ofstream(d.File("table.png")) << "png";
-  s.TableGraphic.Value = " " + d.File("table.png") + " ";
-  EXPECT_EQ(s.Validate(true), "");
-  s.TableGraphic.Value = "  ";
-  EXPECT_EQ(s.Validate(true), "");
+  ExpectGraphicCheckedOnlyWhenStrict<TRingSettings>(dir_);
 }
 
 TEST_F(RingSettingsTest, JsonRoundTripAndDefaultsForMissingNames) {
@@ -516,34 +498,11 @@ TEST_F(RingGamesDBTest, RefusedFilesLoadNothing) {
 // A failing spell of writes is logged once with the reason and listed for the status
 // until a write succeeds again.
 TEST_F(RingGamesDBTest, WriteFailuresAreLoggedOnceAndShownUntilAWriteSucceeds) {
-  EXPECT_EQ(LoadRingGames(), "");
-  {
-    TSQLite3Database db;
-    db.Open(dir_ + "RingGames.db");
-    db.Execute("CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-  }
-  TRingSettings s;
-  s.ResetDefaults();
-  s.GameID.Value = "T";
-  EXPECT_FALSE(s.SaveToDB());
-  EXPECT_FALSE(s.SaveToDB());
-  EXPECT_EQ(Errors(), std::vector<std::string>{"RingGames.db cannot be written: disk full"});
-  EXPECT_EQ(StoreWriteProblems(), "RingGames.db: disk full");
-  {
-    TSQLite3Database db;
-    db.Open(dir_ + "RingGames.db");
-    db.Execute("DROP TRIGGER Full");
-  }
-  EXPECT_TRUE(s.SaveToDB());
-  EXPECT_EQ(StoreWriteProblems(), "");
-  EXPECT_EQ(Errors().size(), 1u);
+  ExpectWriteFailuresLoggedOnce<TRingSettings>(kStore, dir_, [this] { return Errors(); });
 }
 
 TEST_F(RingGamesDBTest, UncreatableFileAnswersTheError) {
-  Globals().SetDataFolder(dir_ + "missing/folder/");
-  EXPECT_EQ(LoadRingGames(),
-            "Error creating database file: " + dir_ + "missing/folder/RingGames.db");
-  Globals().SetDataFolder(dir_);
+  ExpectUncreatableFileAnswersTheError(kStore, dir_);
 }
 
 TEST_F(RingGamesDBTest, DeleteAndVacuum) {
@@ -561,19 +520,7 @@ TEST_F(RingGamesDBTest, DeleteAndVacuum) {
 }
 
 TEST_F(RingGamesDBConcurrencyTest, TheCopyLockHoldsWriters) {
-  LockRingGamesDB(true);
-  std::atomic<bool> saved{false};
-  std::thread writer([&] {
-    TRingSettings s;
-    s.ResetDefaults();
-    s.GameID.Value = "T1";
-    saved = s.SaveToDB();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(saved.load()) << "waits for the copy to finish";
-  LockRingGamesDB(false);
-  writer.join();
-  EXPECT_TRUE(saved.load());
+  ExpectCopyLockHoldsWriters<TRingSettings>(kStore);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/StringList.h"
+
 namespace zr::test {
 
 using RowValues = std::vector<std::pair<std::string, std::string>>;  // stored name, value
@@ -36,6 +38,21 @@ void ExpectRowLists(const Settings& s, int stored, int grid, int api) {
   EXPECT_EQ(s.APIList.Names(1), "Status");
   EXPECT_EQ(s.GridList.Find("Status"), &s.Status);
   EXPECT_EQ(s.PropertyList.Find("Status"), nullptr) << "never stored";
+}
+
+// A family's part of the console rights catalogue (keys and labels): ten fixed entries,
+// nonCreator first, then every stored row's key and label, then the status row.
+template <class Settings>
+void ExpectRightsCatalogue(const TStringList& keys, const TStringList& labels,
+                           const std::string& nonCreator) {
+  const Settings rows;
+  ASSERT_EQ(keys.Count(), 10 + rows.PropertyList.Count() + 1);
+  EXPECT_EQ(keys[0], nonCreator);
+  EXPECT_EQ(keys[10], rows.PropertyList.Row(0)->AdminKey);
+  EXPECT_EQ(labels[10], rows.PropertyList.Row(0)->PropLabel);
+  EXPECT_FALSE(rows.Status.AdminKey.empty());
+  EXPECT_EQ(keys[keys.Count() - 1], rows.Status.AdminKey);
+  EXPECT_EQ(labels[labels.Count() - 1], "Status");
 }
 
 // A case's rows set on the defaults with the name "T1", and the first error of a strict

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "foundation/GameTypes.h"
 #include "foundation/Text.h"
 #include "support/GameSettingsChecks.h"
+#include "support/GameStoreChecks.h"
 #include "tournaments/TournamentTestSupport.h"
 
 namespace zr::test {
@@ -65,15 +65,13 @@ TEST_F(TrnySettingsTest, RowListsAndDefaults) {
 TEST_F(TrnySettingsTest, RightsCatalogueHoldsEveryTournamentRow) {
   BindTournamentServices();
   AdminRights().InitKeys();
-  const TTrnySettings rows;
   const TStringList keys = AdminRights().GetTrnyKey(), labels = AdminRights().GetTrnyProp();
+  ExpectRightsCatalogue<TTrnySettings>(keys, labels, "trnyNonCreator");
   ASSERT_EQ(keys.Count(), 10 + 75 + 1);
-  EXPECT_EQ(keys[0], "trnyNonCreator");
   EXPECT_EQ(keys[10], "trnyGameID");
   EXPECT_EQ(labels[10], "Name");
   EXPECT_EQ(keys[10 + 50], "trnyDisBank");
   EXPECT_EQ(keys[keys.Count() - 1], "trnyGameStatus");
-  EXPECT_EQ(labels[labels.Count() - 1], "Status");
 }
 
 // The default row as stored: every value a JSON string, no blanks, "/" escaped.
@@ -320,14 +318,7 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
 }
 
 TEST_F(TrnySettingsTest, GraphicFilesAreCheckedOnlyWhenStrict) {
-  TTrnySettings s;
-  Defaults(s, "T1");
-  s.TableGraphic.Value = dir_ + "missing.png";
-  EXPECT_EQ(s.Validate(true), "Table graphic file not found");
-  EXPECT_EQ(s.Validate(false), "");
-  std::ofstream(dir_ + "table.png") << "png";
-  s.TableGraphic.Value = " " + dir_ + "table.png ";
-  EXPECT_EQ(s.Validate(true), "");
+  ExpectGraphicCheckedOnlyWhenStrict<TTrnySettings>(dir_);
 }
 
 TEST_F(TrnySettingsTest, RowsRoundTripThroughTheTournament) {

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/StoreHealth.h"
+#include "support/GameStoreChecks.h"
 #include "tournaments/TournamentTestSupport.h"
 
 namespace zr::test {
@@ -16,6 +14,8 @@ namespace {
 
 using TournamentsDBTest = TournamentTest;
 using TournamentsDBConcurrencyTest = TournamentTest;
+
+const GameStore kStore{"Tournaments.db", LoadTournaments, LockTournamentsDB};
 
 class Db {
  public:
@@ -61,10 +61,7 @@ TEST_F(TournamentsDBTest, RefusedFilesLoadNothingAndAreNotWritten) {
 }
 
 TEST_F(TournamentsDBTest, UncreatableFileAnswersTheError) {
-  Globals().SetDataFolder(dir_ + "missing/folder/");
-  EXPECT_EQ(LoadTournaments(),
-            "Error creating database file: " + dir_ + "missing/folder/Tournaments.db");
-  Globals().SetDataFolder(dir_);
+  ExpectUncreatableFileAnswersTheError(kStore, dir_);
 }
 
 // Stored rows load without creation events; missing members take defaults, unknown ones
@@ -146,19 +143,7 @@ TEST_F(TournamentsDBTest, SavingAgainReplacesTheRow) {
 }
 
 TEST_F(TournamentsDBTest, WriteFailuresAreLoggedOnceAndShownUntilAWriteSucceeds) {
-  EXPECT_EQ(LoadTournaments(), "");
-  Db(dir_ + "Tournaments.db")
-      .Exec(
-          "CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-  TTrnySettings s;
-  Defaults(s, "T");
-  EXPECT_FALSE(s.SaveToDB());
-  EXPECT_FALSE(s.SaveToDB());
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Tournaments.db cannot be written: disk full"});
-  EXPECT_EQ(StoreWriteProblems(), "Tournaments.db: disk full");
-  Db(dir_ + "Tournaments.db").Exec("DROP TRIGGER Full");
-  EXPECT_TRUE(s.SaveToDB());
-  EXPECT_EQ(StoreWriteProblems(), "");
+  ExpectWriteFailuresLoggedOnce<TTrnySettings>(kStore, dir_, [this] { return Errors(); });
 }
 
 TEST_F(TournamentsDBTest, DeleteAndVacuum) {
@@ -175,19 +160,7 @@ TEST_F(TournamentsDBTest, DeleteAndVacuum) {
 }
 
 TEST_F(TournamentsDBConcurrencyTest, TheCopyLockHoldsWriters) {
-  LockTournamentsDB(true);
-  std::atomic<bool> saved{false};
-  std::thread writer([&] {
-    TTrnySettings s;
-    s.ResetDefaults();
-    s.GameID.Value = "T";
-    saved = s.SaveToDB();
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_FALSE(saved) << "the writer waits for the copy";
-  LockTournamentsDB(false);
-  writer.join();
-  EXPECT_TRUE(saved);
+  ExpectCopyLockHoldsWriters<TTrnySettings>(kStore);
 }
 
 }  // namespace

@@ -240,7 +240,7 @@ std::string DefineTable(const Options& o, const std::string& id) {
   }
   // Straddles and run-it-twice where the game has them.
   std::string error = rows.Validate(false);
-  for (TRingProp* optional : {&rows.AllowStraddle, &rows.RunItTwice})
+  for (TPropRow* optional : {&rows.AllowStraddle, &rows.RunItTwice})
     if (!error.empty()) {
       optional->Value = "No";
       error = rows.Validate(false);
