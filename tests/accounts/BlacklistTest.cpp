@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,8 @@ namespace fs = std::filesystem;
 
 class BlacklistTest : public test::StoreFileTest {
  protected:
-  BlacklistTest() : StoreFileTest(BlacklistEntries(), LoadBlacklist, "Blacklist.db") {}
+  BlacklistTest()
+      : StoreFileTest(BlacklistEntries(), LoadBlacklist, SaveBlacklist, "Blacklist.db") {}
   std::string Add(const std::string& player, const std::string& ip, const std::string& pc,
                   const std::string& match, const std::string& note = "") {
     const std::string id = Globals().NextBlackListKey();
@@ -36,12 +35,6 @@ class BlacklistTest : public test::StoreFileTest {
                      "|" + e->Note());
     }
     return rows;
-  }
-  static std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
   }
 };
 
@@ -115,15 +108,7 @@ TEST_F(BlacklistTest, RefusedFilesAreLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    fs::remove(File());
-    Exec(c.setup);
-    const std::string before = ReadFile(File());
-    BlacklistEntries().Clear(true);
-    EXPECT_EQ(LoadBlacklist().error, c.error);
-    EXPECT_EQ(BlacklistEntries().Count(), 0);
-    Add("new", "", "", "Any");
-    EXPECT_EQ(SaveBlacklist().error, "Error updating Blacklist.db");
-    EXPECT_EQ(ReadFile(File()), before);
+    ExpectRefusedFileLeftAlone(c.setup, c.error, [&] { Add("new", "", "", "Any"); });
   }
   fs::remove(File());
   Exec("CREATE TABLE Other (x)");  // no Meta table: the load raises to the start-up

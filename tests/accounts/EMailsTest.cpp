@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 class EMailListsTest : public test::StoreFileTest {
  protected:
-  EMailListsTest() : StoreFileTest(EMailLists(), LoadEMailLists, "EMailLists.db") {}
+  EMailListsTest() : StoreFileTest(EMailLists(), LoadEMailLists, SaveEMailLists, "EMailLists.db") {}
   bool Add(const std::string& name, const std::string& lines) {
     return EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, lines));
   }
@@ -75,12 +75,12 @@ TEST_F(EMailListsTest, AFailedSaveKeepsTheStoredLists) {
 }
 
 TEST_F(EMailListsTest, ARefusedFileIsLeftAlone) {
-  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '6.00');"
-       "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT); INSERT INTO Emails VALUES('old', '[\"o@x\"]');");
-  EXPECT_EQ(LoadEMailLists().error, "Unexpected EMailLists.db version found: 6.00");
-  EXPECT_EQ(EMailLists().Count(), 0);
-  ASSERT_TRUE(Add("new", "n@x.org"));
-  EXPECT_EQ(SaveEMailLists().error, "Error updating EMailLists.db");
+  ExpectRefusedFileLeftAlone(
+      "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+      "INSERT INTO Meta VALUES('Version', '6.00');"
+      "CREATE TABLE Emails (Name TEXT PRIMARY KEY, List TEXT);"
+      "INSERT INTO Emails VALUES('old', '[\"o@x\"]');",
+      "Unexpected EMailLists.db version found: 6.00", [&] { ASSERT_TRUE(Add("new", "n@x.org")); });
   EXPECT_EQ(StoredList("old"), "[\"o@x\"]");
   EXPECT_EQ(StoredList("new"), "(none)");
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A test of one store file in a fresh data folder: the store's registry is empty before and
-// after each test, Restart reads it back from the file, Exec runs SQL on the file.
+// after each test, Restart reads it back from the file, Exec runs SQL on the file and
+// FileBytes reads it whole.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -18,9 +21,9 @@ namespace zr::test {
 
 class StoreFileTest : public ::testing::Test {
  protected:
-  // registry and load name the store, file its file in the data folder.
-  StoreFileTest(ZRObjectList& registry, TResult (*load)(), std::string file)
-      : registry_(registry), load_(load), file_(std::move(file)) {}
+  // registry, load and save name the store, file its file in the data folder.
+  StoreFileTest(ZRObjectList& registry, TResult (*load)(), TResult (*save)(), std::string file)
+      : registry_(registry), load_(load), save_(save), file_(std::move(file)) {}
 
   void SetUp() override {
     char tmpl[] = "/tmp/storeXXXXXX";
@@ -40,10 +43,31 @@ class StoreFileTest : public ::testing::Test {
     registry_.Clear(true);
     ASSERT_EQ(load_().error, "");
   }
+  // The file as it stands on disk, byte for byte ("" when there is none).
+  std::string FileBytes() const {
+    std::ifstream f(File(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+  }
   void Exec(const std::string& sql) {
     TSQLite3Database db;
     db.Open(File().string());
     db.Execute(sql);
+  }
+
+  // A file the store refuses, made by the SQL setup in place of the file: the load answers
+  // loadError and files nothing; a save of what add files is refused and leaves the file
+  // byte for byte.
+  template <class Add>
+  void ExpectRefusedFileLeftAlone(const std::string& setup, const std::string& loadError, Add add) {
+    std::filesystem::remove(File());
+    Exec(setup);
+    const std::string before = FileBytes();
+    registry_.Clear(true);
+    EXPECT_EQ(load_().error, loadError);
+    EXPECT_EQ(registry_.Count(), 0);
+    add();
+    EXPECT_EQ(save_().error, "Error updating " + file_);
+    EXPECT_EQ(FileBytes(), before);
   }
 
   std::filesystem::path dir_;
@@ -51,6 +75,7 @@ class StoreFileTest : public ::testing::Test {
  private:
   ZRObjectList& registry_;
   TResult (*load_)();
+  TResult (*save_)();
   std::string file_;
 };
 
