@@ -49,10 +49,10 @@ int TRingGame::BettorCount() const {
 TRingGame::TBetSeats TRingGame::BetSeats() const {
   const int n = SeatCount(*this);
   TBetSeats out;
-  out.count = static_cast<size_t>(n);
+  out.Count = static_cast<size_t>(n);
   for (int i = 1; i <= n; ++i) {
     const TRingGameSeat& s = Seat[static_cast<size_t>(i)];
-    TBetSeat& b = out.seats[static_cast<size_t>(i - 1)];
+    TBetSeat& b = out.Seats[static_cast<size_t>(i - 1)];
     b.Bet = s.Bet;
     b.Chips = s.Chips;
     b.PotChips = SeatPotChips(i);
@@ -358,7 +358,7 @@ Currency TRingGame::PlayerAction() {
                             foldShow, [&] {
       if (!legal.CanRaise) return toNone;
       const TRaiseClick click =
-          ResolveRaise(legal, round, seats.seats[static_cast<size_t>(seat - 1)], s.Amount);
+          ResolveRaise(legal, round, seats.Seats[static_cast<size_t>(seat - 1)], s.Amount);
       if (click.Outcome == roFold) return toFold;
       if (click.Outcome != roRaise) return toNone;
       raiseTo = click.RaiseTo;

@@ -682,9 +682,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The seats as the betting rules see them, without a heap allocation (asked several
   // times a turn).
   struct TBetSeats {
-    std::array<TBetSeat, kRingMaxSeats> seats{};
-    size_t count = 0;
-    operator std::span<const TBetSeat>() const { return {seats.data(), count}; }
+    std::array<TBetSeat, kRingMaxSeats> Seats{};
+    size_t Count = 0;
+    operator std::span<const TBetSeat>() const { return {Seats.data(), Count}; }
   };
   TBetSeats BetSeats() const;
 
