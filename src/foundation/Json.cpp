@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "foundation/Text.h"
 
@@ -30,18 +31,40 @@ constexpr std::array<char, 256> kJSONEscape = [] {
   return t;
 }();
 
+// Whether one of the eight bytes of w may need an escape: one below 0x0E (the control
+// characters escaped are all there) or '"', '/', '\\'. Every packet's texts go through
+// here, and almost none of their bytes needs one: they are passed over a word at a time.
+inline bool MayNeedEscape(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  return ((w - kOnes * 0x0E) & ~w & kHighs) | hasZero(w ^ (kOnes * '"')) |
+         hasZero(w ^ (kOnes * '/')) | hasZero(w ^ (kOnes * '\\'));
+}
+
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view text) {
   out += '"';
   size_t start = 0;  // characters not yet copied
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    if (n - i >= 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      if (!MayNeedEscape(w)) {
+        i += 8;
+        continue;
+      }
+    }
     const char esc = kJSONEscape[static_cast<unsigned char>(text[i])];
-    if (!esc) continue;
-    out.append(text.substr(start, i - start));
-    const char pair[2] = {'\\', esc};
-    out.append(pair, 2);
-    start = i + 1;
+    if (esc) {
+      out.append(text.substr(start, i - start));
+      const char pair[2] = {'\\', esc};
+      out.append(pair, 2);
+      start = i + 1;
+    }
+    ++i;
   }
   out.append(text.substr(start));
   out += '"';

@@ -46,11 +46,12 @@ int TRingGame::BettorCount() const {
   return count;
 }
 
-std::vector<TBetSeat> TRingGame::BetSeats() const {
+TRingGame::TBetSeats TRingGame::BetSeats() const {
   const int n = SeatCount(*this);
-  std::vector<TBetSeat> out(static_cast<size_t>(n));
+  TBetSeats out;
+  out.Count = static_cast<size_t>(n);
   for (int i = 1; i <= n; ++i) {
-    TBetSeat& b = out[static_cast<size_t>(i - 1)];
+    TBetSeat& b = out.Seats[static_cast<size_t>(i - 1)];
     b = BetSeatOf(Seat[static_cast<size_t>(i)]);
     b.PotChips = SeatPotChips(i);
   }
@@ -269,7 +270,7 @@ Currency TRingGame::PlayerAction() {
   const std::string table = GameID();
   const std::string player = s.Player;
   const TBetRound round = BetRoundState();
-  const std::vector<TBetSeat> seats = BetSeats();
+  const TBetSeats seats = BetSeats();
   const TLegalActions legal = LegalActions(round, seats, static_cast<size_t>(seat - 1));
   const bool bringInTurn = IsBringIn;
 
@@ -347,7 +348,7 @@ Currency TRingGame::PlayerAction() {
                             foldShow, [&] {
       if (!legal.CanRaise) return toNone;
       const TRaiseClick click =
-          ResolveRaise(legal, round, seats[static_cast<size_t>(seat - 1)], s.Amount);
+          ResolveRaise(legal, round, seats.Seats[static_cast<size_t>(seat - 1)], s.Amount);
       if (click.Outcome == roFold) return toFold;
       if (click.Outcome != roRaise) return toNone;
       raiseTo = click.RaiseTo;

@@ -25,7 +25,10 @@ int ClampSlot(int lang) { return lang < 0 || lang >= kRingSlots ? 0 : lang; }
 void TRingGame::RunCommand(const EngineCommand& c) {
   const std::string& name = c.Command;
   const int lang = ClampSlot(c.Lang);
-  if (SameText(name, "SeatRequest")) {
+  // Betting buttons are most of a table's commands: asked first.
+  if (SameText(name, "ButtonClick")) {
+    ButtonClick(c.Player, c.Button, ParseAmount(c.Amount, 0), c.Amount);
+  } else if (SameText(name, "SeatRequest")) {
     SeatRequest(c.Player, c.Seat, c.IP);
   } else if (SameText(name, "Register")) {
     RegisterWaiting(c.Player, c.IP, lang);
@@ -37,8 +40,6 @@ void TRingGame::RunCommand(const EngineCommand& c) {
     UnseatPlayer(c.Player);
   } else if (SameText(name, "AddChips")) {
     AddChipsRequest(c.Player, c.Amount, c.AutoRebuy);
-  } else if (SameText(name, "ButtonClick")) {
-    ButtonClick(c.Player, c.Button, ParseAmount(c.Amount, 0), c.Amount);
   } else if (SameText(name, "SitOut")) {
     SetSitOut(c.Player, c.Box, c.Checked);
   } else if (SameText(name, "Reconnect")) {

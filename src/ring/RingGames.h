@@ -26,6 +26,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -680,7 +681,14 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // The table's betting state and seats (index 0 = seat 1) as the shared limit functions
   // see them.
   TBetRound BetRoundState() const;
-  std::vector<TBetSeat> BetSeats() const;
+  // The seats as the betting rules see them, without a heap allocation (asked several
+  // times a turn).
+  struct TBetSeats {
+    std::array<TBetSeat, kRingMaxSeats> Seats{};
+    size_t Count = 0;
+    operator std::span<const TBetSeat>() const { return {Seats.data(), Count}; }
+  };
+  TBetSeats BetSeats() const;
 
   // ---- run-time fields of the table thread (see the file comment) ----
   TStringList BalancePacket;  // written by its builder under Lock

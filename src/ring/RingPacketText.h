@@ -24,6 +24,18 @@ inline void AppendInt(std::string& out, int64_t v) {
   out.append(buf, static_cast<size_t>(r.ptr - buf));
 }
 
+// The decimal digits of v held on the stack, for a number written into several places.
+class TIntText {
+ public:
+  explicit TIntText(int64_t v)
+      : size_(static_cast<size_t>(std::to_chars(buf_, buf_ + sizeof buf_, v).ptr - buf_)) {}
+  operator std::string_view() const { return {buf_, size_}; }  // NOLINT: used as a text
+
+ private:
+  char buf_[24];
+  size_t size_;
+};
+
 // A text as a JSON string.
 class TJsonTextMemo {
  public:

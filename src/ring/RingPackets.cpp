@@ -1,5 +1,6 @@
 // The packets a ring table prepares for its viewers, and the short game texts.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -439,6 +440,9 @@ void TRingGame::BuildPlayerInfo() {
     std::string& info = playerInfo_;
     info.clear();
     std::string names = "[", chips = "[", nets = "[";
+    names.reserve(512);
+    chips.reserve(256);
+    nets.reserve(256);
     int k = 0;
     for (int s = 1; s <= n; ++s) {
       const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
@@ -456,26 +460,19 @@ void TRingGame::BuildPlayerInfo() {
         nets += netText;
       else
         nets += "\"\"";
+      const TIntText kText(k);  // each line is "<name><k>=<value>"
       auto line = [&](std::string_view name, std::string_view value) {
         info += name;
-        AppendInt(info, k);
+        info += kText;
         info += '=';
         info += value;
         info += "\r\n";
       };
       line("Player", seat.Player.get());
-      info += "Seat";
-      AppendInt(info, k);
-      info += '=';
-      AppendInt(info, s);
-      info += "\r\n";
+      line("Seat", TIntText(s));
       line("Chips", chipsText);
       line("Net", netText);
-      info += "Away";
-      AppendInt(info, k);
-      info += '=';
-      AppendInt(info, seat.SitoutStart == 0 ? 0 : MinutesSince(seat.SitoutStart));
-      info += "\r\n";
+      line("Away", TIntText(seat.SitoutStart == 0 ? 0 : MinutesSince(seat.SitoutStart)));
     }
     info += "Count=";
     AppendInt(info, k);
@@ -569,56 +566,69 @@ TStringList TRingGame::BuildPlayerStats(int seat) const {
   const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   const int slot = s.Lang;
   // Sent to every seated player after every hand: label|value lines aligned as AlignLines
-  // does, written straight into the JSON array.
-  std::array<std::string, 6> lines;
-  size_t count = 0;
-  auto add = [&](TLangKey key, std::string_view value) {
-    std::string& l = lines[count++];
-    l = LangVar(key).ValueRef(slot);
-    l += '|';
-    l += value;
+  // does, written straight into the JSON array. The labels are read in place and the values
+  // written one after another into one text: a line costs no copies of its own.
+  struct TStatLine {
+    std::string_view label;
+    size_t valueEnd = 0;  // in values; the value starts where the line before ends
   };
-  std::string v;
-  AppendInt(v, s.Hands);
-  add(lkStatsHandsDealt, v);
+  std::array<TStatLine, 6> lines;
+  size_t count = 0;
+  std::string values;
+  values.reserve(96);
+  auto add = [&](TLangKey key) {
+    lines[count].label = LangVar(key).ValueRef(slot);
+    lines[count].valueEnd = values.size();
+    ++count;
+  };
+  AppendInt(values, s.Hands);
+  add(lkStatsHandsDealt);
   if (s.FlopHands > 0) {
-    v.clear();
-    AppendInt(v, s.Flops);
+    AppendInt(values, s.Flops);
     if (s.Hands != s.FlopHands) {
-      v += '/';
-      AppendInt(v, s.FlopHands);
+      values += '/';
+      AppendInt(values, s.FlopHands);
     }
-    v += " (";
-    v += Percent1(s.Flops, s.FlopHands);
-    v += "%)";
-    add(lkStatsFlopsSeen, v);
+    values += " (";
+    values += Percent1(s.Flops, s.FlopHands);
+    values += "%)";
+    add(lkStatsFlopsSeen);
   }
-  v.clear();
-  AppendInt(v, s.Wins);
-  v += " (";
-  v += Percent1(s.Wins, s.Hands);
-  v += "%)";
-  add(lkStatsPotsWon, v);
-  add(lkStatsNetChips, FormatAmount(s.Net));
-  add(lkStatsTime, FormatMinSec(s.StartTime == 0 ? 0 : MinutesSince(s.StartTime)));
-  v.clear();
-  AppendInt(v, s.RebuyCount);
-  add(lkStatsRebuys, v);
+  AppendInt(values, s.Wins);
+  values += " (";
+  values += Percent1(s.Wins, s.Hands);
+  values += "%)";
+  add(lkStatsPotsWon);
+  values += FormatAmount(s.Net);
+  add(lkStatsNetChips);
+  values += FormatMinSec(s.StartTime == 0 ? 0 : MinutesSince(s.StartTime));
+  add(lkStatsTime);
+  AppendInt(values, s.RebuyCount);
+  add(lkStatsRebuys);
 
+  // The label ends at the line's first bar: one inside the label text starts the value.
   size_t widest = 0;
   std::array<size_t, 6> labelWidth{};
+  std::array<size_t, 6> bar{};
   for (size_t i = 0; i < count; ++i) {
-    const size_t bar = lines[i].find('|');
-    labelWidth[i] = Utf16Length(std::string_view(lines[i]).substr(0, bar));
+    bar[i] = std::min(lines[i].label.find('|'), lines[i].label.size());
+    labelWidth[i] = Utf16Length(lines[i].label.substr(0, bar[i]));
     widest = std::max(widest, labelWidth[i]);
   }
-  std::string items = "Line=[", aligned;
+  std::string items, aligned;
+  items.reserve(256);
+  items += "Line=[";
+  size_t valueStart = 0;
   for (size_t i = 0; i < count; ++i) {
-    const std::string& l = lines[i];
-    const size_t bar = l.find('|');
-    aligned.assign(l, 0, bar);
+    const std::string_view label = lines[i].label;
+    aligned.assign(label.substr(0, bar[i]));
     aligned.append(2 + widest - labelWidth[i], ' ');
-    aligned.append(l, bar + 1);
+    if (bar[i] < label.size()) {
+      aligned.append(label.substr(bar[i] + 1));
+      aligned += '|';
+    }
+    aligned.append(values, valueStart, lines[i].valueEnd - valueStart);
+    valueStart = lines[i].valueEnd;
     if (i > 0) items += ',';
     AppendJSONString(items, aligned);
   }

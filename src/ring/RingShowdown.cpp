@@ -386,7 +386,10 @@ bool TRingGame::Showdown() {
         // A poster not dealt in is named only where he put something in.
         if (from == cbPoster && part <= 0) continue;
         const std::string player = ContributorName(*this, s);
-        contributors += (contributors.empty() ? "" : ", ") + player + ": " + FormatAmount(part);
+        if (!contributors.empty()) contributors += ", ";
+        contributors += player;
+        contributors += ": ";
+        contributors += FormatAmount(part);
         // Rake shares go to those dealt in, as the equal share counts them.
         if (a.Kind != akRefund && from != cbPoster)
           CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);

@@ -11,6 +11,38 @@ TEST(JsonTest, StringEscapesExactlyEight) {
   EXPECT_EQ(JSONString("äß"), "\"äß\"");
 }
 
+// Texts are scanned eight bytes at a time: every byte value, at every place in and around
+// a word, is escaped exactly as a byte-by-byte writer does.
+TEST(JsonTest, StringEscapesEveryByteAtEveryPlace) {
+  auto oneByOne = [](std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+      switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '/': out += "\\/"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+      }
+    }
+    return out + "\"";
+  };
+  for (int byte = 0; byte < 256; ++byte)
+    for (size_t length : {1u, 7u, 8u, 9u, 17u})
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(byte);
+        ASSERT_EQ(JSONString(text), oneByOne(text)) << "byte " << byte << " at " << at;
+      }
+  // Several in one word, and a word with none after one with some.
+  const std::string mixed = "a\"b/c\\d\re" + std::string(16, 'x') + "\x0E\x0F\x1F\x7F\xFF\x80";
+  EXPECT_EQ(JSONString(mixed), oneByOne(mixed));
+}
+
 TEST(JsonTest, ObjectAndArrayBuilders) {
   TStringList l;
   EXPECT_EQ(JSONObject(l), "{}");

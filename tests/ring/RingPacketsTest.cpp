@@ -387,6 +387,31 @@ TEST_F(RingPacketsTest, StatisticsAreAligned) {
   EXPECT_NE(p.Values("Line").find("\"Pots won:     0 (0%)\""), std::string::npos) << p.Text();
 }
 
+// A slot's own labels: widths count UTF-16 units, and a bar inside a label ends the label
+// there (the rest of it joins the value), as AlignLines reads a label|value line.
+TEST_F(RingPacketsTest, StatisticsLabelsOfASlot) {
+  TRingGamePtr t = HoldemTable();
+  TRingGameSeat& s = Engine(t).Seat[3];
+  s.Lang = 2;
+  s.Hands = 7;
+  s.Wins = 1;
+  s.RebuyCount = 1;
+  s.Net = 0;
+  struct Own {
+    TLangKey key;
+    const char* text;
+  };
+  const Own own[] = {{lkStatsHandsDealt, "Mains \u00e9t\u00e9es"},
+                     {lkStatsPotsWon, "Pots|gagn\u00e9s"},
+                     {lkStatsRebuys, "R\"e"}};
+  for (const Own& o : own) LangVar(o.key).SetValue(2, o.text);
+  const TStringList p = Engine(t).BuildPlayerStats(3);
+  for (const Own& o : own) LangVar(o.key).SetValue(2, "");
+  EXPECT_EQ(p.Values("Line"),
+            "[\"Mains \u00e9t\u00e9es  7\",\"Pots         gagn\u00e9s|1 (14.3%)\","
+            "\"Net chips:   0\",\"Time:        0:00\",\"R\\\"e          1\"]");
+}
+
 struct InfoRakeCase {
   std::string percent, cap;
   std::vector<std::string> lines;
