@@ -360,6 +360,17 @@ int main(int argc, char** argv) {
 
   Failures failures;
   std::atomic<int> hands{0};
+  // The figures cover the hands between the first moment every table has finished a hand
+  // and the last counted hand: opening a table (its seats bought in) and closing it are not
+  // work of a hand, and a hundred tables would otherwise bill a hundred of each against a
+  // tenth of the hands one table plays alone.
+  struct Window {
+    std::mutex Lock;
+    int Warm = 0;       // tables that have finished a hand
+    int FromHands = -1;  // hands finished when the window opened; -1: not open
+    double FromCpu = 0, ToCpu = 0;
+    std::chrono::steady_clock::time_point From, To;
+  } window;
   std::mutex doneLock;
   std::condition_variable done;  // the last hand played
   SysVar(vtCallbackEnable).SetsValue("Yes");
@@ -385,8 +396,21 @@ int main(int argc, char** argv) {
     if (std::string bad = b.Cards.Check(); !bad.empty())
       failures.Add(table + " hand " + hand + ": " + bad);
     b.LastHandMs = RealMs();
-    ++b.Hands;
-    if (++hands == o.hands) {
+    const bool firstHand = ++b.Hands == 1;
+    const int played = ++hands;
+    if (firstHand || played == o.hands) {
+      std::lock_guard g(window.Lock);
+      if (firstHand && ++window.Warm == o.tables && played < o.hands) {
+        window.FromHands = played;
+        window.FromCpu = ProcessCpuSeconds();
+        window.From = std::chrono::steady_clock::now();
+      }
+      if (played == o.hands) {
+        window.ToCpu = ProcessCpuSeconds();
+        window.To = std::chrono::steady_clock::now();
+      }
+    }
+    if (played == o.hands) {
       for (auto& other : books) other->Game->StopGameNow("ringsim");
       std::lock_guard g(doneLock);
       done.notify_all();
@@ -451,10 +475,20 @@ int main(int argc, char** argv) {
   }
   for (auto& b : books) b->Game->StopGameNow("ringsim");
   for (auto& b : books) b->Game->WaitForThread();
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double cpuSeconds = ProcessCpuSeconds() - cpuStart;
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double cpuSeconds = ProcessCpuSeconds() - cpuStart;
   const int played = hands.load();
+  int counted = played;
+  {
+    // Without a window (a table that never finished a hand, fewer hands than tables) the
+    // whole run counts.
+    std::lock_guard g(window.Lock);
+    if (window.FromHands >= 0 && played >= o.hands) {
+      counted = o.hands - window.FromHands;
+      seconds = std::chrono::duration<double>(window.To - window.From).count();
+      cpuSeconds = window.ToCpu - window.FromCpu;
+    }
+  }
   for (auto& b : books) checkClosed(*b);
 
   // Everything written: the tables are closed, the account and player-data writers drained.
@@ -479,7 +513,7 @@ int main(int argc, char** argv) {
 
   std::printf("hands=%d conserved=%s ring=%s rake=%s hands_per_s=%.0f hands_per_cpu_s=%.0f\n",
               played, conserved ? "yes" : "no", FormatAmount(ring).c_str(),
-              FormatAmount(rake).c_str(), seconds > 0 ? played / seconds : 0.0,
-              cpuSeconds > 0 ? played / cpuSeconds : 0.0);
+              FormatAmount(rake).c_str(), seconds > 0 ? counted / seconds : 0.0,
+              cpuSeconds > 0 ? counted / cpuSeconds : 0.0);
   return conserved && !stalled ? 0 : 1;
 }
