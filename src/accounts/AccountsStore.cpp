@@ -347,9 +347,11 @@ void TAccountsManager::SyncCrashFiles(bool hadTable) {
     std::string error;
     const TStringList lines = CrashListLines(text);
     if (lines.Empty()) {
-      ::unlink((folder + name).c_str());
+      RemoveCrashListFile(folder + name, error);
     } else if (!WriteCrashListFile(folder + name, lines, error)) {
       LogData().AddError("Error (" + error + ") saving crash list: " + folder + name);
+    } else {
+      ::unlink(CrashListTempPath(folder + name).c_str());  // the folder holds the lists alone
     }
   }
 }
@@ -832,7 +834,7 @@ void TAccountsManager::WriteCrashFiles(const std::vector<const AccountWriteRecor
     std::string error;
     const TStringList lines = CrashListLines(text);
     if (lines.Empty()) {
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) error = std::strerror(errno);
+      RemoveCrashListFile(path, error);
     } else {
       // The committed rows are the lists; every load writes the files again from them
       // before anything reads one, so these copies need no sync of their own.

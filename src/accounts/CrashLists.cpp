@@ -1,6 +1,7 @@
 #include "accounts/CrashLists.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,27 +58,35 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
                         bool durable) {
   const std::string temp = CrashListTempPath(path);
   std::string text = "\xEF\xBB\xBF";
-  for (const std::string& l : lines) text += l + "\r\n";
+  for (const std::string& l : lines) text.append(l).append("\r\n");
   int fd = -1;
   try {
+    // The temporary file is the list before last (see below): rewritten over its own
+    // blocks, never truncated to nothing first, since ext4 pushes a file emptied that way
+    // to the disk at its close.
     do {
-      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw std::runtime_error(std::strerror(errno));
+    // A test's stop: as if the process died after that many bytes, the old file untouched.
     const int stop = crash_list_internal::InterruptAfter().exchange(-1);
+    const size_t size = stop >= 0 ? std::min(text.size(), static_cast<size_t>(stop)) : text.size();
+    WriteAll(fd, text.data(), size);
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) throw std::runtime_error(std::strerror(errno));
     if (stop >= 0) {
-      // As if the process died here: a partial temporary file, the old file untouched.
-      WriteAll(fd, text.data(), std::min(text.size(), static_cast<size_t>(stop)));
       ::close(fd);
       return true;
     }
-    WriteAll(fd, text.data(), text.size());
     // On disk before it replaces the old list: a crash leaves one whole list or the other.
     if (durable && ::fsync(fd) != 0) throw std::runtime_error(std::strerror(errno));
     const int rc = ::close(fd);
     fd = -1;
     if (rc != 0) throw std::runtime_error(std::strerror(errno));
-    if (std::rename(temp.c_str(), path.c_str()) != 0)
+    // Swapped rather than renamed over: the old list's file becomes the next temporary one,
+    // so a table's lists cost no file creation and deletion per save (on ext4 the dearest
+    // part of a save). Without an old list, or where the swap is unknown, a plain rename.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0 &&
+        std::rename(temp.c_str(), path.c_str()) != 0)
       throw std::runtime_error(std::strerror(errno));
     return true;
   } catch (const std::exception& e) {
@@ -86,6 +95,13 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
     error = e.what();
     return false;
   }
+}
+
+bool RemoveCrashListFile(const std::string& path, std::string& error) {
+  ::unlink(CrashListTempPath(path).c_str());  // the list before last, or a torn one: never read
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  error = std::strerror(errno);
+  return false;
 }
 
 }  // namespace zr

@@ -17,11 +17,15 @@ namespace zr {
 std::string CrashProtectFolder();
 
 // Writes the lines to a temporary file beside path, flushes it to disk (unless `durable` is
-// false) and renames it over path, so a crash at any moment leaves either the old list or
-// the new one, never a torn file. False with the reason in error when it fails (the old
-// file is then untouched).
+// false) and swaps it with path, so a crash at any moment leaves either the old list or
+// the new one, never a torn file. The temporary file then holds the old list and is reused
+// by the next write. False with the reason in error when it fails (the old file is then
+// untouched).
 bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error,
                         bool durable = true);
+// Removes the list at path and its temporary file. False with the reason in error when path
+// exists and cannot be removed.
+bool RemoveCrashListFile(const std::string& path, std::string& error);
 // The temporary file's name: path + ".tmp" (not "*.dat", so recovery never reads it).
 std::string CrashListTempPath(const std::string& crashFile);
 // Where recovery keeps a file while its refunds are being committed: path + ".rec".

@@ -145,9 +145,8 @@ void TRingGame::WriteCrashFile() {
   }
   std::string error;
   if (CrashList.Empty()) {
-    if (::unlink(CrashFile.c_str()) != 0 && errno != ENOENT)
-      LogData().AddError("Error (" + std::string(std::strerror(errno)) +
-                         ") saving crash list: " + CrashFile);
+    if (!RemoveCrashListFile(CrashFile, error))
+      LogData().AddError("Error (" + error + ") saving crash list: " + CrashFile);
     return;
   }
   if (!WriteCrashListFile(CrashFile, CrashList, error))

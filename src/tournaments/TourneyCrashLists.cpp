@@ -27,13 +27,12 @@ void WriteList(const std::string& path, const TStringList& lines) {
     store.QueueCrashList(path.substr(path.rfind('/') + 1), lines);
     return;
   }
+  std::string error;
   if (lines.Empty()) {
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      LogData().AddError("Error (" + std::string(std::strerror(errno)) +
-                         ") saving crash list: " + path);
+    if (!RemoveCrashListFile(path, error))
+      LogData().AddError("Error (" + error + ") saving crash list: " + path);
     return;
   }
-  std::string error;
   std::error_code ec;
   std::filesystem::create_directories(CrashProtectFolder(), ec);
   if (!WriteCrashListFile(path, lines, error))

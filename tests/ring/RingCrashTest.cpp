@@ -219,10 +219,11 @@ TEST_F(RingCrashConcurrencyTest, CrashInTheMiddleOfAWriteLeavesTheLastWholeList)
   EXPECT_EQ(ReadBytes(Engine(t).CrashFile), before) << "the old list survives the crash whole";
   EXPECT_EQ(ReadBytes(CrashListTempPath(Engine(t).CrashFile)).size(), 7u);
 
-  // Recovery reads only "*.dat" files; the next save replaces the leftover.
+  // Recovery reads only "*.dat" files; the next save replaces the leftover, which then
+  // holds the list before (the file the next save reuses).
   Engine(t).SaveCrashList(1);
   EXPECT_EQ(File(*t), "Ann=300\r\nBob=40\r\n");
-  EXPECT_FALSE(std::filesystem::exists(CrashListTempPath(Engine(t).CrashFile)));
+  EXPECT_EQ(ReadBytes(CrashListTempPath(Engine(t).CrashFile)), before);
 }
 
 TEST_F(RingCrashConcurrencyTest, NothingIsWrittenOrDeletedWhileCrashRecoveryIsOff) {
