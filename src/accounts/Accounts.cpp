@@ -625,9 +625,12 @@ class TAccountRecords final : public IAccountRecords {
 void BindAccountServices() {
   static TAccountRecords records;
   BindAccountRecords(&records);
+  // Every new account is checked against every address: one hold of the registry, each
+  // record's key as its name, rather than opening the records one by one.
   SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
-    for (ZRHold<TAccountData>& acct : AccountList().Snapshot<TAccountData>())
-      if (!visit(acct->Player(), acct->Email())) return;
+    const ZRObjectList::TReadHold hold(AccountList());
+    for (const ZRObjectList::Entry& e : hold.Entries())
+      if (!visit(e.key, static_cast<const TAccountData&>(*e.obj).Email())) return;
   });
   // Called under the dealing stream's lock, which comes before the house lock.
   SetHandNumberSource([] { return static_cast<int>(HouseAccounts().NextHandNumber()); });

@@ -27,23 +27,56 @@ const char* const kTourneyColumns[] = {
     "Ticket",   "Rebuy",     "Reentry",   "TS",      "PreReg",    "Reg",      "Max",    "Starts",
     "StartMin", "StartTime", "StartCode", "Running", "Tables",    "Password", "VisPerm"};
 
+// The first value of each column in a row of "Name=Value" lines (names case-insensitive, as
+// TStringList::Values reads them). One pass per row: the full list is built for every
+// session that logs in, a thousand rows at a time.
 template <size_t N>
-std::string LobbyPacket(const char* command, const char* const (&columns)[N],
-                        const std::vector<std::string>& rows, bool clear) {
-  TStringList p;
+void RowValues(std::string_view row, const char* const (&columns)[N],
+               std::array<std::string_view, N>& values) {
+  std::array<bool, N> found{};
+  size_t start = 0;
+  while (start < row.size()) {
+    size_t end = row.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = row.size();
+    const std::string_view line = row.substr(start, end - start);
+    start = end + (row.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    const std::string_view name = line.substr(0, eq);
+    for (size_t c = 0; c < N; ++c) {
+      if (found[c] || !SameText(name, columns[c])) continue;
+      found[c] = true;
+      values[c] = line.substr(eq + 1);
+      break;
+    }
+  }
+}
+
+template <size_t N>
+ClientPacket LobbyList(const char* command, const char* const (&columns)[N],
+                       const std::vector<std::string>& rows, bool clear) {
+  ClientPacket p;
   p.AddPair("Command", JSONString(command));
   p.AddPair("Clear", JSONString(clear ? "Yes" : "No"));
   p.AddPair("Count", IntToStr(static_cast<int64_t>(rows.size())));
   std::array<std::string, N> arrays;
+  std::array<std::string_view, N> values;
   for (size_t r = 0; r < rows.size(); ++r) {
-    const TStringList row(rows[r]);
+    values.fill({});
+    RowValues(rows[r], columns, values);
     for (size_t c = 0; c < N; ++c) {
-      if (r > 0) arrays[c] += ",";
-      arrays[c] += row.Values(columns[c]);
+      if (r > 0) arrays[c] += ',';
+      arrays[c] += values[c];
     }
   }
   for (size_t c = 0; c < N; ++c) p.AddPair(columns[c], "[" + arrays[c] + "]");
-  return p.Text();
+  return p;
+}
+
+template <size_t N>
+std::string LobbyPacket(const char* command, const char* const (&columns)[N],
+                        const std::vector<std::string>& rows, bool clear) {
+  return LobbyList(command, columns, rows, clear).Text();
 }
 
 std::vector<std::string> SplitNames(std::string_view names) {
@@ -135,6 +168,17 @@ std::string BuildTournamentLobby(int lang, std::string_view names) {
                      names.empty());
 }
 
+// The whole lists to one session, sent as built (not through the line text).
+void SendRingGameLobby(TPlayerSession& s) {
+  s.SendShared(SharedPacketText(
+      LobbyList("RingGameLobby", kRingColumns, RingRows(Slot(s.Language()), ""), true)));
+}
+
+void SendTournamentLobby(TPlayerSession& s) {
+  s.SendShared(SharedPacketText(
+      LobbyList("TournamentLobby", kTourneyColumns, TourneyRows(Slot(s.Language()), ""), true)));
+}
+
 namespace {
 
 template <class Build>
@@ -142,7 +186,7 @@ void BroadcastLobby(Build build) {
   // One text per language slot, shared by every session's queue.
   std::array<TSharedText, LanguageSlotCount> packets;
   for (int i = 0; i < LanguageSlotCount; ++i)
-    packets[static_cast<size_t>(i)] = SharedPacketText(ClientPacket(build(i)));
+    packets[static_cast<size_t>(i)] = SharedPacketText(build(i));
   const bool lurkers = SysVar(vtAllowLurkers).bValue();
   for (const ZRHold<TPlayerSession>& s : AllSessions()) {
     if (!lurkers && s->Player().empty()) continue;
@@ -153,11 +197,16 @@ void BroadcastLobby(Build build) {
 }  // namespace
 
 void BroadcastRingGameLobby(std::string_view names) {
-  BroadcastLobby([&](int lang) { return BuildRingGameLobby(lang, names); });
+  BroadcastLobby([&](int lang) {
+    return LobbyList("RingGameLobby", kRingColumns, RingRows(Slot(lang), names), names.empty());
+  });
 }
 
 void BroadcastTournamentLobby(std::string_view names) {
-  BroadcastLobby([&](int lang) { return BuildTournamentLobby(lang, names); });
+  BroadcastLobby([&](int lang) {
+    return LobbyList("TournamentLobby", kTourneyColumns, TourneyRows(Slot(lang), names),
+                     names.empty());
+  });
 }
 
 std::string GetGamePlayerPacket(const std::string& game, const std::string& type) {
@@ -317,8 +366,8 @@ void SendPermissions(const std::string& player, const std::string& perms) {
   p.AddPair("Command", "\"Permissions\"");
   p.AddPair("Perms", JSONString(perms));
   s->SendPacket(p);
-  s->SendPacket(ClientPacket(BuildRingGameLobby(s->Language(), "")));
-  s->SendPacket(ClientPacket(BuildTournamentLobby(s->Language(), "")));
+  SendRingGameLobby(*s);
+  SendTournamentLobby(*s);
 }
 
 std::string BuildPlayerNotes(const std::string& player) {

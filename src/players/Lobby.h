@@ -23,6 +23,9 @@ std::function<bool(const std::string& text)>& LobbyChatMatch();
 // names: table names one per line, or empty for the whole list (Clear "Yes").
 std::string BuildRingGameLobby(int lang, std::string_view names);
 std::string BuildTournamentLobby(int lang, std::string_view names);
+// The whole list to one session.
+void SendRingGameLobby(TPlayerSession& s);
+void SendTournamentLobby(TPlayerSession& s);
 void BroadcastRingGameLobby(std::string_view names);
 void BroadcastTournamentLobby(std::string_view names);
 std::string GetGamePlayerPacket(const std::string& game, const std::string& type);

@@ -56,18 +56,18 @@ ConnectionsDebugSink() {
 }
 
 void TPlayerSession::ProcessRingGameLobby(const ClientRequest&) {
-  SendPacket(ClientPacket(BuildRingGameLobby(Language(), "")));
+  SendRingGameLobby(*this);
 }
 
 void TPlayerSession::ProcessTournamentLobby(const ClientRequest&) {
-  SendPacket(ClientPacket(BuildTournamentLobby(Language(), "")));
+  SendTournamentLobby(*this);
 }
 
 void TPlayerSession::ProcessRefreshLists(const ClientRequest&) {
-  SendPacket(ClientPacket(LoginsManager().GetLoginList()));
+  SendShared(LoginsManager().LoginListText());
   SetLogStage(2);
-  SendPacket(ClientPacket(BuildRingGameLobby(Language(), "")));
-  SendPacket(ClientPacket(BuildTournamentLobby(Language(), "")));
+  SendRingGameLobby(*this);
+  SendTournamentLobby(*this);
 }
 
 void TPlayerSession::ProcessLogins(const ClientRequest&) { LoginsManager().RefreshLogins(this); }
@@ -208,13 +208,13 @@ class TSessionSteps final : public ISessionSteps {
  public:
   void NewLogin(TPlayerSession& s) override { LoginsManager().NewLogin(&s); }
   void NewLogout(const std::string& player) override { LoginsManager().NewLogout(player); }
-  void SendLoginList(TPlayerSession& s) override { s.SendPacket(ClientPacket(LoginsManager().GetLoginList())); }
+  void SendLoginList(TPlayerSession& s) override { s.SendShared(LoginsManager().LoginListText()); }
   void RefreshLogins(TPlayerSession& s) override { LoginsManager().RefreshLogins(&s); }
   void SendRingGameLobby(TPlayerSession& s) override {
-    s.SendPacket(ClientPacket(BuildRingGameLobby(s.Language(), "")));
+    zr::SendRingGameLobby(s);
   }
   void SendTournamentLobby(TPlayerSession& s) override {
-    s.SendPacket(ClientPacket(BuildTournamentLobby(s.Language(), "")));
+    zr::SendTournamentLobby(s);
   }
   void SendPlayerNotes(TPlayerSession& s) override { s.SendPacket(ClientPacket(BuildPlayerNotes(s.Player()))); }
   void InitSitWait(TPlayerSession& s) override { s.InitSitWait(); }

@@ -85,6 +85,16 @@ std::string TLoginsManager::GetLoginList() {
   return logAllPacket_.Text();
 }
 
+TSharedText TLoginsManager::LoginListText() {
+  {
+    ReadGuard g(lock_);
+    if (allText_) return allText_;
+  }
+  WriteGuard g(lock_);
+  if (!allText_) allText_ = SharedPacketText(logAllPacket_);
+  return allText_;
+}
+
 void TLoginsManager::BroadcastLogins() {
   WriteGuard g(lock_);
   const std::vector<ZRHold<TPlayerSession>> sessions = AllSessions();
@@ -134,6 +144,7 @@ void TLoginsManager::BroadcastLogins() {
 
   // Each text is built once and shared by the queues of every session it goes to.
   const TSharedText all = SharedPacketText(logAllPacket_), changed = SharedPacketText(change);
+  allText_ = all;
   for (const ZRHold<TPlayerSession>& s : sessions) {
     const int stage = s->LogStage();
     if (stage == 1) {
@@ -154,7 +165,7 @@ void TLoginsManager::RefreshLogins(TPlayerSession* ps) {
   const double last = ps->LoginsRefresh();
   if (last != 0 && now < last + kRefreshDays) return;
   ps->SetLoginsRefresh(now);
-  ps->SendPacket(ClientPacket(GetLoginList()));
+  ps->SendShared(LoginListText());
 }
 
 void TLoginsManager::ResetStamp() {

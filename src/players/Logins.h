@@ -8,6 +8,7 @@
 // in between would otherwise list the player in the full list after sending the removal,
 // and a session that takes that list keeps the player for good.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +31,9 @@ class TLoginsManager {
   bool QueueReady();
   void BroadcastLogins();
   std::string GetLoginList();
+  // The full list as the client packet's text, built once per change and shared by every
+  // session it goes to.
+  std::shared_ptr<const std::string> LoginListText();
   // The full list to one session, at most once per 60 seconds.
   void RefreshLogins(TPlayerSession* ps);
   int InOutTotal();
@@ -48,6 +52,7 @@ class TLoginsManager {
   std::vector<TLoginEntry> loginQueue_;
   std::vector<std::string> logoutQueue_;
   TStringList logAllPacket_;
+  std::shared_ptr<const std::string> allText_;  // logAllPacket_'s packet text, once built
   std::unordered_map<double, std::string> timeTexts_;  // LoggedIn -> LoginTimeText, listed ones
   int inOutTotal_ = 0;
   bool stamped_ = false;

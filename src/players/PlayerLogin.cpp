@@ -60,9 +60,10 @@ void LogOutOlderSession(TPlayerSession& older, const std::string& name) {
   if (connected && c) c->CloseSocket();
 }
 
-// The first other session (in ID order) where a player of that name is logged in.
+// The first other session (in ID order) where a player of that name is logged in. The
+// player index, not a walk of every session: logins come by the thousand.
 ZRHold<TPlayerSession> FindOtherSession(const std::string& name, const TPlayerSession& self) {
-  for (ZRHold<TPlayerSession>& s : SessionList().Snapshot<TPlayerSession>())
+  for (ZRHold<TPlayerSession>& s : SessionsOfPlayer(name))
     if (s.get() != &self && SameRequestName(s->Player(), name)) return std::move(s);
   return {};
 }

@@ -59,6 +59,25 @@ TEST_F(LobbyTest, LobbyColumnsAreParallelArraysOfRawRowValues) {
   EXPECT_EQ(p.Values("VisPerm"), "[\"\",]");
 }
 
+TEST_F(LobbyTest, LobbyColumnsReadEachRowAsItsLineListDoes) {
+  // Each row alone against the line list's own reading of it (first line of a name, names
+  // case-insensitive, CR LF or LF, a value holding '=', lines without one skipped).
+  const std::string rows[] = {
+      "ID=\"A\"\r\nGame=1\r\nVisPerm=\"x\"\r\n",
+      "id=\"lower\"\nGAME=2",
+      "ID=\"first\"\r\nID=\"second\"\r\nGame=3",
+      "no equals sign\r\nID=\"a=b\"\r\n\r\nTables=4",
+      "Game=5\rID=\"cr only\"",
+      "",
+  };
+  for (const std::string& row : rows) {
+    const TStringList got(BuildLobbyPacket("TournamentLobby", {row}, false));
+    const TStringList line(row);
+    for (const char* column : {"ID", "Game", "Tables", "VisPerm", "Password"})
+      EXPECT_EQ(got.Values(column), "[" + line.Values(column) + "]") << row << " / " << column;
+  }
+}
+
 TEST_F(LobbyTest, LobbyBroadcastSkipsLurkersUnlessAllowed) {
   auto player = Open("Ann");
   auto lurker = Open("");
@@ -267,6 +286,22 @@ TEST_F(LobbyTest, TenLoginsGiveOneChangePacket) {
   m.Round(5000000);
   const std::vector<std::string> cmds = follower->Commands();
   ASSERT_EQ(cmds.size(), 1u);
+}
+
+TEST_F(LobbyTest, RefreshedFullListIsTheLatestBroadcastOne) {
+  TLoginsManager m;
+  auto c = Open("Ann");
+  m.RefreshLogins(c->Session().get());
+  EXPECT_EQ(c->Last("Logins").Values("Total"), "0");
+  auto bob = Open("Bob");
+  m.NewLogin(bob->Session().get());
+  m.Round(1000000);
+  c->Session()->SetLoginsRefresh(0);
+  m.RefreshLogins(c->Session().get());
+  const TStringList full = c->Last("Logins");
+  EXPECT_EQ(full.Values("Player"), "[\"Ann\",\"Bob\"]");
+  EXPECT_EQ(full.Values("Total"), "2");
+  EXPECT_EQ(*m.LoginListText(), PacketText(ClientPacket(m.GetLoginList())));
 }
 
 TEST_F(LobbyTest, RefreshLoginsAtMostOncePerMinute) {

@@ -200,6 +200,14 @@ TEST_F(LoginTest, SamePlayerElsewhereIsLoggedOutBeforeTheDuplicateChecks) {
   Login(d, "alice");
   EXPECT_EQ(d.Last("Login").Values("Text"), "Already logged in as bob");
   EXPECT_EQ(d.Session()->Player(), "bob");
+  // The older session is found by name, case ignored.
+  const std::string bID = b.id;
+  Client e("10.4.0.3");
+  e.Start("pc-e");
+  Login(e, "ALICE");
+  EXPECT_EQ(e.Last("Login").Values("Status"), "Ok");
+  EXPECT_FALSE(GetSession(bID));
+  EXPECT_TRUE(b.conn->Closed());
 }
 
 TEST_F(LoginTest, DupeIPWhitelistAndLoopback) {

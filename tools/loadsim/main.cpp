@@ -610,16 +610,14 @@ int main(int argc, char** argv) {
     execl(o.program.c_str(), o.program.c_str(), "--registry", registry.c_str(), nullptr);
     _exit(127);
   }
-  // The tables are online once a session is admitted: wait for the listener first.
-  for (auto until = Clock::now() + std::chrono::seconds(60); Clock::now() < until;) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(ws);
-    const bool up = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    if (up) break;
+  // The program prints its ready line once every start step ran, the tables' openings among
+  // them; its listeners take connections earlier, while tables may still be closed.
+  for (auto until = Clock::now() + std::chrono::seconds(180); Clock::now() < until;) {
+    std::ifstream in(log);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (out.find(" running; data folder ") != std::string::npos) break;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return Usage("the program ended at start (see " + log + ")");
     usleep(50000);
   }
   usleep(500000);
