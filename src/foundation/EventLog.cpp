@@ -314,20 +314,13 @@ void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
 void TLogData::ReleaseAccountEvents() noexcept {
   if (tAccountHolds > 0 && --tAccountHolds > 0) return;
   if (!std::exchange(tAccountHeld, false)) return;
-  // The lines were pushed before this count moves: whoever reads it writes them.
-  released_.fetch_add(1);
+  // The lines were pushed before this store: whoever sees it set writes them.
+  released_.store(true);
   if (!drainer_.load()) WriteReleasedAccountEvents();
 }
 
 void TLogData::WriteReleasedAccountEvents() noexcept {
-  // The written count moves only after the write: a caller that meets another's write in
-  // progress writes (or waits for the lock) itself rather than go on before the lines are out.
-  const uint64_t released = released_.load();
-  if (written_.load() >= released) return;
-  WriteEventsNow();
-  uint64_t done = written_.load();
-  while (done < released && !written_.compare_exchange_weak(done, released)) {
-  }
+  if (released_.load() && released_.exchange(false)) WriteEventsNow();
 }
 
 void TLogData::DrainEvents() noexcept {

@@ -174,8 +174,7 @@ class TLogData {
   std::atomic<bool> direct_{false};  // no thread writes: lines go to disk as they come
   std::atomic<bool> drainer_{false};      // the log thread runs and moves pending events
   std::atomic<bool> drainWanted_{false};  // pending events passed kEventDrainAt
-  std::atomic<uint64_t> released_{0};  // Account event releases so far
-  std::atomic<uint64_t> written_{0};   // releases whose lines are in the file
+  std::atomic<bool> released_{false};     // released Account events may wait unwritten
   // The writer's pacing runs on real time even under a virtual clock: a background loop
   // that slept on virtual time would move it for everyone else.
   std::mutex wakeLock_;
