@@ -472,8 +472,7 @@ void TAccountsManager::EndMoneyStep() {
     std::vector<Deferred> deferred = std::move(open->deferred);
     const uint64_t group = open->group;
     tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
-    // Released before the records are queued: the writer writes the lines before it
-    // commits any of them.
+    // The step's Account lines reach the disk before any of its records can be committed.
     LogData().ReleaseAccountEvents();
     // Queued while the step still holds the read side: the writer takes no queue that
     // holds only part of the step.
@@ -587,9 +586,6 @@ std::string TAccountsManager::WriteQueued() {
     spareJoins_ = std::move(joins);
     return {};
   }
-  // Every step with a record in the batch has ended, so its Account lines are released:
-  // they reach the disk before anything of the step can be committed.
-  LogData().WriteReleasedAccountEvents();
   // Whatever way this cycle ends (put-back records are copies), the player records' value
   // lists go back for the next saves: tables save accounts several times a hand. The
   // emptied batch keeps its room for the queue after the next swap.

@@ -314,13 +314,7 @@ void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
 void TLogData::ReleaseAccountEvents() noexcept {
   if (tAccountHolds > 0 && --tAccountHolds > 0) return;
   if (!std::exchange(tAccountHeld, false)) return;
-  // The lines were pushed before this store: whoever sees it set writes them.
-  released_.store(true);
-  if (!drainer_.load()) WriteReleasedAccountEvents();
-}
-
-void TLogData::WriteReleasedAccountEvents() noexcept {
-  if (released_.load() && released_.exchange(false)) WriteEventsNow();
+  WriteEventsNow();
 }
 
 void TLogData::DrainEvents() noexcept {

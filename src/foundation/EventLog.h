@@ -60,17 +60,11 @@ class TLogData {
   // Like AddError with "[debug] " in front, without duplicate suppression.
   void Debug(std::string_view description) noexcept;
   // While the calling thread holds them, its Account events wait in the buffer like other
-  // lines. After its last release they are written, with every line before them, by the
-  // next WriteReleasedAccountEvents or the log thread's second, whichever comes first
-  // (without the log thread, by the release itself). A money step holds them and the
-  // accounts writer writes them before it commits the step's records: the lines of every
-  // stored movement are on disk, and a hundred tables' steps cost one write a cycle instead
-  // of one each under a lock they all share. Holds nest.
+  // lines; its last release writes them, with every line before them, to the file before it
+  // returns. A money step holds them: its lines are on disk before its records reach the
+  // accounts writer, and the several movements of one step cost one write. Holds nest.
   void HoldAccountEvents() noexcept;
   void ReleaseAccountEvents() noexcept;
-  // Writes the released Account events not yet in the file, with every line before them
-  // (nothing when none waits).
-  void WriteReleasedAccountEvents() noexcept;
 
   std::string GetAllEvents() const;  // each line followed by CR LF
   std::string GetAllErrors() const;
@@ -174,7 +168,6 @@ class TLogData {
   std::atomic<bool> direct_{false};  // no thread writes: lines go to disk as they come
   std::atomic<bool> drainer_{false};      // the log thread runs and moves pending events
   std::atomic<bool> drainWanted_{false};  // pending events passed kEventDrainAt
-  std::atomic<bool> released_{false};     // released Account events may wait unwritten
   // The writer's pacing runs on real time even under a virtual clock: a background loop
   // that slept on virtual time would move it for everyone else.
   std::mutex wakeLock_;

@@ -393,10 +393,9 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
 }
 
-// A step's Account lines are on disk before any of its records commits: the cycle that takes
-// the records writes them first. A movement outside any step still writes its line before
-// the call returns.
-TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskBeforeItsRecordsCommit) {
+// A step's Account lines are on disk when it ends, before the writer can take its records;
+// a movement outside any step still writes its line before the call returns.
+TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskWhenItEnds) {
   LoadStore();
   auto a = AddAccount("Ann", C(100));
   auto b = AddAccount("Bob", C(100));
@@ -416,7 +415,6 @@ TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskBeforeItsRecordsCommit) {
     a->SaveAccount();
     b->SaveAccount();
   }
-  ASSERT_TRUE(AccountsManager().Flush());
   const std::string text = logged();
   EXPECT_NE(text.find("|Account|Ann -40"), std::string::npos) << text;
   EXPECT_NE(text.find("|Account|Bob -30"), std::string::npos) << text;

@@ -216,24 +216,6 @@ TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
       << "without a hold the line is written at once";
 }
 
-// With the log thread running a release leaves the lines to the next writer of released
-// events (the accounts writer, before it commits the step), which writes them with the lines
-// before them.
-TEST_F(EventLogTest, ReleasedAccountEventsWaitForTheirWriter) {
-  TLogData log(true);
-  const std::string t = Stamp();
-  const fs::path file = LogFile("EventLog", Today());
-  log.AddEvent("Table", "hand 1 ends");
-  log.HoldAccountEvents();
-  log.AddEvent("Account", "ann -400 balance 600 (T rebuy)");
-  log.ReleaseAccountEvents();
-  log.WriteReleasedAccountEvents();
-  const std::string two = kBOM + t + "|Table|hand 1 ends\r\n" + t +
-                          "|Account|ann -400 balance 600 (T rebuy)\r\n";
-  EXPECT_EQ(ReadFile(file), two);
-  log.Stop();
-}
-
 TEST_F(EventLogTest, DestructionWritesWhatIsBuffered) {
   {
     TLogData log(false);
