@@ -159,24 +159,32 @@ std::string BuildLobbyPacket(const char* command, const std::vector<std::string>
   return LobbyPacket(command, kRingColumns, rows, clear);
 }
 
-std::string BuildRingGameLobby(int lang, std::string_view names) {
-  return LobbyPacket("RingGameLobby", kRingColumns, RingRows(Slot(lang), names), names.empty());
+namespace {
+
+// The ring and tournament lobby lists of a language slot: every row when names is empty
+// (with "Clear"), else the named rows.
+ClientPacket RingLobby(int lang, std::string_view names) {
+  return LobbyList("RingGameLobby", kRingColumns, RingRows(Slot(lang), names), names.empty());
 }
 
+ClientPacket TourneyLobby(int lang, std::string_view names) {
+  return LobbyList("TournamentLobby", kTourneyColumns, TourneyRows(Slot(lang), names),
+                   names.empty());
+}
+
+}  // namespace
+
+std::string BuildRingGameLobby(int lang, std::string_view names) { return RingLobby(lang, names).Text(); }
+
 std::string BuildTournamentLobby(int lang, std::string_view names) {
-  return LobbyPacket("TournamentLobby", kTourneyColumns, TourneyRows(Slot(lang), names),
-                     names.empty());
+  return TourneyLobby(lang, names).Text();
 }
 
 // The whole lists to one session, sent as built (not through the line text).
-void SendRingGameLobby(TPlayerSession& s) {
-  s.SendShared(SharedPacketText(
-      LobbyList("RingGameLobby", kRingColumns, RingRows(Slot(s.Language()), ""), true)));
-}
+void SendRingGameLobby(TPlayerSession& s) { s.SendShared(SharedPacketText(RingLobby(s.Language(), ""))); }
 
 void SendTournamentLobby(TPlayerSession& s) {
-  s.SendShared(SharedPacketText(
-      LobbyList("TournamentLobby", kTourneyColumns, TourneyRows(Slot(s.Language()), ""), true)));
+  s.SendShared(SharedPacketText(TourneyLobby(s.Language(), "")));
 }
 
 namespace {
@@ -197,16 +205,11 @@ void BroadcastLobby(Build build) {
 }  // namespace
 
 void BroadcastRingGameLobby(std::string_view names) {
-  BroadcastLobby([&](int lang) {
-    return LobbyList("RingGameLobby", kRingColumns, RingRows(Slot(lang), names), names.empty());
-  });
+  BroadcastLobby([&](int lang) { return RingLobby(lang, names); });
 }
 
 void BroadcastTournamentLobby(std::string_view names) {
-  BroadcastLobby([&](int lang) {
-    return LobbyList("TournamentLobby", kTourneyColumns, TourneyRows(Slot(lang), names),
-                     names.empty());
-  });
+  BroadcastLobby([&](int lang) { return TourneyLobby(lang, names); });
 }
 
 std::string GetGamePlayerPacket(const std::string& game, const std::string& type) {
