@@ -73,17 +73,14 @@ ZRObjectList& BlacklistEntries() {
 }
 
 TResult LoadBlacklist() {
-  return Store().Load([](TSQLite3Database& db) {
-    BlacklistEntries().Clear(true);
-    auto st = db.Prepare("SELECT Date, Player, IP, PC, Match, Note FROM Blacklist");
-    while (st->Step() == kSQLiteRow) {
-      std::string id = Globals().NextBlackListKey();
-      auto entry = std::make_shared<TBlacklistData>(id, st->ColumnText(0), st->ColumnText(1),
-                                                    st->ColumnText(2), st->ColumnText(3),
-                                                    st->ColumnText(4), st->ColumnText(5));
-      BlacklistEntries().AddKeyObject(id, std::move(entry));
-    }
-  });
+  return Store().Load(BlacklistEntries(), "SELECT Date, Player, IP, PC, Match, Note FROM Blacklist",
+                      [](TSQLite3Statement& st) {
+                        std::string id = Globals().NextBlackListKey();
+                        auto entry = std::make_shared<TBlacklistData>(
+                            id, st.ColumnText(0), st.ColumnText(1), st.ColumnText(2),
+                            st.ColumnText(3), st.ColumnText(4), st.ColumnText(5));
+                        BlacklistEntries().AddKeyObject(id, std::move(entry));
+                      });
 }
 
 TResult SaveBlacklist() {

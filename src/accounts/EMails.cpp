@@ -55,14 +55,10 @@ ZRObjectList& EMailLists() {
 }
 
 TResult LoadEMailLists() {
-  return Store().Load([](TSQLite3Database& db) {
-    EMailLists().Clear(true);
-    auto st = db.Prepare("SELECT Name, List FROM Emails");
-    while (st->Step() == kSQLiteRow) {
-      std::string name = st->ColumnText(0);
-      const TStringList addresses = ParseJSONArray(st->ColumnText(1));
-      EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
-    }
+  return Store().Load(EMailLists(), "SELECT Name, List FROM Emails", [](TSQLite3Statement& st) {
+    std::string name = st.ColumnText(0);
+    const TStringList addresses = ParseJSONArray(st.ColumnText(1));
+    EMailLists().AddKeyObject(name, std::make_shared<TEMailData>(name, addresses.Text()));
   });
 }
 

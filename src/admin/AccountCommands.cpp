@@ -166,7 +166,7 @@ void AddAccount(TAdminSession& s, const TStringList& pairs) {
 
 }  // namespace
 
-void CmdAccountsInit(TAdminSession& s, const TStringList&) { GridInitCommand<TAcctFamily>(s); }
+void CmdAccountsInit(TAdminSession& s, const TStringList& p) { GridInitCommand<TAcctFamily>(s, p); }
 void CmdAccountsGrid(TAdminSession& s, const TStringList& p) { GridLayoutCommand<TAcctFamily>(s, p); }
 
 void CmdAccountsEditRequest(TAdminSession& s, const TStringList& p) {

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "admin/AdminCommandsInternal.h"
+#include "admin/GameEditor.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -89,13 +90,13 @@ constexpr TAdminCommand kCommands[] = {
     {"PayoutExport", CmdPayoutExport, kTrnyExport},
     {"PayoutImport", CmdPayoutImport, kTrnyImport},
     {"RingGamesAction", CmdRingGamesAction, WriteRight("ringActionButton", "You do not have write access to the Action feature")},
-    {"RingGamesDelete", CmdRingGamesDelete, WriteRight("ringDeleteButton", "You do not have write access to the Delete feature")},
-    {"RingGamesEdit", CmdRingGamesEdit, WriteRight("ring*Button", "You do not have write access to the * feature")},
-    {"RingGamesEditRequest", CmdRingGamesEditRequest, ReadRight("ring*Button", "You do not have access rights to the * feature")},
+    {"RingGamesDelete", GameDeleteCommand<TRingFamily>, WriteRight("ringDeleteButton", "You do not have write access to the Delete feature")},
+    {"RingGamesEdit", GameEditCommand<TRingFamily>, WriteRight("ring*Button", "You do not have write access to the * feature")},
+    {"RingGamesEditRequest", GameEditRequestCommand<TRingFamily>, ReadRight("ring*Button", "You do not have access rights to the * feature")},
     {"RingGamesExport", CmdRingGamesExport, WriteRight("ringExportButton", "You do not have write access to the Export feature")},
-    {"RingGamesGrid", CmdRingGamesGrid},
+    {"RingGamesGrid", GridLayoutCommand<TRingFamily>},
     {"RingGamesImport", CmdRingGamesImport, WriteRight("ringImportButton", "You do not have write access to the Import feature")},
-    {"RingGamesInit", CmdRingGamesInit},
+    {"RingGamesInit", GridInitCommand<TRingFamily>},
     {"RingGamesMessage", CmdRingGamesMessage, WriteRight("ringMessageButton", "You do not have write access to the Message feature")},
     {"RingGamesUnregister", CmdRingGamesUnregister, kRingViewWrite},
     {"RingGamesUnseat", CmdRingGamesUnseat, kRingViewWrite},
@@ -113,13 +114,13 @@ constexpr TAdminCommand kCommands[] = {
     {"SystemInit", CmdSystemInit},
     {"SystemThreads", CmdSystemThreads, ReadRight("sysThreads", "You do not have access to show threads")},
     {"TournamentsAction", CmdTournamentsAction, WriteRight("trnyActionButton", "You do not have write access to the Action feature")},
-    {"TournamentsDelete", CmdTournamentsDelete, WriteRight("trnyDeleteButton", "You do not have write access to the Delete feature")},
-    {"TournamentsEdit", CmdTournamentsEdit, WriteRight("trny*Button", "You do not have write access to the * feature")},
-    {"TournamentsEditRequest", CmdTournamentsEditRequest, ReadRight("trny*Button", "You do not have access rights to the * feature")},
+    {"TournamentsDelete", GameDeleteCommand<TTrnyFamily>, WriteRight("trnyDeleteButton", "You do not have write access to the Delete feature")},
+    {"TournamentsEdit", GameEditCommand<TTrnyFamily>, WriteRight("trny*Button", "You do not have write access to the * feature")},
+    {"TournamentsEditRequest", GameEditRequestCommand<TTrnyFamily>, ReadRight("trny*Button", "You do not have access rights to the * feature")},
     {"TournamentsExport", CmdTournamentsExport, kTrnyExport},
-    {"TournamentsGrid", CmdTournamentsGrid},
+    {"TournamentsGrid", GridLayoutCommand<TTrnyFamily>},
     {"TournamentsImport", CmdTournamentsImport, kTrnyImport},
-    {"TournamentsInit", CmdTournamentsInit},
+    {"TournamentsInit", GridInitCommand<TTrnyFamily>},
     {"TournamentsMessage", CmdTournamentsMessage, WriteRight("trnyMessageButton", "You do not have write access to the Message feature")},
     {"TournamentsPick", CmdTournamentsPick},
     {"TournamentsRegister", CmdTournamentsRegister, WriteRight("acctChipsRegister", "You do not have write access for the Chips|Register feature")},

@@ -86,11 +86,6 @@ void CmdSystemEditBrowse(TAdminSession& s, const TStringList& p);
 
 // RingGameCommands.cpp
 void CmdRingGamesAction(TAdminSession& s, const TStringList& p);
-void CmdRingGamesDelete(TAdminSession& s, const TStringList& p);
-void CmdRingGamesEdit(TAdminSession& s, const TStringList& p);
-void CmdRingGamesEditRequest(TAdminSession& s, const TStringList& p);
-void CmdRingGamesGrid(TAdminSession& s, const TStringList& p);
-void CmdRingGamesInit(TAdminSession& s, const TStringList& p);
 void CmdRingGamesMessage(TAdminSession& s, const TStringList& p);
 void CmdRingGamesUnregister(TAdminSession& s, const TStringList& p);
 void CmdRingGamesUnseat(TAdminSession& s, const TStringList& p);
@@ -98,11 +93,6 @@ void CmdRingGamesView(TAdminSession& s, const TStringList& p);
 
 // TournamentCommands.cpp
 void CmdTournamentsAction(TAdminSession& s, const TStringList& p);
-void CmdTournamentsDelete(TAdminSession& s, const TStringList& p);
-void CmdTournamentsEdit(TAdminSession& s, const TStringList& p);
-void CmdTournamentsEditRequest(TAdminSession& s, const TStringList& p);
-void CmdTournamentsGrid(TAdminSession& s, const TStringList& p);
-void CmdTournamentsInit(TAdminSession& s, const TStringList& p);
 void CmdTournamentsMessage(TAdminSession& s, const TStringList& p);
 void CmdTournamentsPick(TAdminSession& s, const TStringList& p);
 void CmdTournamentsRegister(TAdminSession& s, const TStringList& p);

@@ -117,12 +117,6 @@ std::string RingGamesResume(const TAdminSession& s, const TStringList& names) {
 
 }  // namespace
 
-void CmdRingGamesInit(TAdminSession& s, const TStringList&) { GridInitCommand<TRingFamily>(s); }
-void CmdRingGamesGrid(TAdminSession& s, const TStringList& p) { GridLayoutCommand<TRingFamily>(s, p); }
-void CmdRingGamesEditRequest(TAdminSession& s, const TStringList& p) { GameEditRequestCommand<TRingFamily>(s, p); }
-void CmdRingGamesEdit(TAdminSession& s, const TStringList& p) { GameEditCommand<TRingFamily>(s, p); }
-void CmdRingGamesDelete(TAdminSession& s, const TStringList& p) { GameDeleteCommand<TRingFamily>(s, p); }
-
 void CmdRingGamesAction(TAdminSession& s, const TStringList& p) {
   if (!Globals().Running()) {
     s.AdminMessage("Game server is not running");

@@ -93,7 +93,7 @@ TGridColumns FamilyColumns(const TAdminSession& s) {
 // "...Init": the column arrays and one "Values" line per readable object, then "Count";
 // opens the view's push gate under its section.
 template <class F>
-void GridInitCommand(TAdminSession& s) {
+void GridInitCommand(TAdminSession& s, const TStringList& /*packet*/) {
   ViewInit(s, F::kView, [&] {
     const TGridColumns cols = FamilyColumns<F>(s);
     TStringList p = GridPacket(F::kInitCommand);

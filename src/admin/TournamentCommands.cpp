@@ -299,12 +299,6 @@ std::string TournamentsLoadRegs(const TAdminSession& s, const std::string& file)
 
 }  // namespace
 
-void CmdTournamentsInit(TAdminSession& s, const TStringList&) { GridInitCommand<TTrnyFamily>(s); }
-void CmdTournamentsGrid(TAdminSession& s, const TStringList& p) { GridLayoutCommand<TTrnyFamily>(s, p); }
-void CmdTournamentsEditRequest(TAdminSession& s, const TStringList& p) { GameEditRequestCommand<TTrnyFamily>(s, p); }
-void CmdTournamentsEdit(TAdminSession& s, const TStringList& p) { GameEditCommand<TTrnyFamily>(s, p); }
-void CmdTournamentsDelete(TAdminSession& s, const TStringList& p) { GameDeleteCommand<TTrnyFamily>(s, p); }
-
 void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
   const std::string action = LowerCase(p.Values("Action"));
   const TStringList names = ParseJSONArray(p.Values("Tables"));

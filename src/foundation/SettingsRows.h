@@ -87,8 +87,8 @@ struct TRowSpec {
 //                   grid name, API name, help)
 // lines. Its rows struct derives from TGameRows<Rows, Object> (Object: the live definition),
 // names kStatusKey, and declares the members by including the table with ZR_SETTINGS_ROW
-// defined as ZR_ROW_MEMBER; its source defines Specs() by including it again with
-// ZR_ROW_SPEC (Rows naming the struct there).
+// defined as ZR_ROW_MEMBER; its source defines Specs() through foundation/GameRowSpecs.inc,
+// which includes the table again with ZR_ROW_SPEC.
 #define ZR_ROW_MEMBER(member, listName, adminKey, label, type, def, pick, grid, api, help) \
   TPropRow member;
 #define ZR_ROW_SPEC(member, listName, adminKey, label, type, def, pick, grid, api, help) \
@@ -304,6 +304,35 @@ void CopyTurnClockRows(V& v, S& s) {
   v.YesNo(s.BankSync, &Obj::BankSync, &Obj::SetBankSync, true);
   v.Int(s.BankReset, "BankReset", &Obj::BankReset, &Obj::SetBankReset);
   v.Int(s.DisconBank, "DisconBank", &Obj::DisconBank, &Obj::SetDisconBank);
+}
+
+// Who may see, join and watch: the password, private and visibility rows (the family's own
+// seat or registration rights follow), in the order the object's setters run.
+template <class V, class S>
+void CopyAccessHeadRows(V& v, S& s) {
+  using Obj = typename std::remove_const_t<S>::Object;
+  v.Text(s.Password, &Obj::Password, &Obj::SetPassword);
+  v.YesNo(s.PrivateGame, &Obj::PrivateGame, &Obj::SetPrivateGame, false);
+  v.Text(s.PermVisible, &Obj::PermVisible, &Obj::SetPermVisible);
+}
+
+// The watching and chat rights, after the family's own rights.
+template <class V, class S>
+void CopyAccessTailRows(V& v, S& s) {
+  using Obj = typename std::remove_const_t<S>::Object;
+  v.Text(s.PermObserve, &Obj::PermObserve, &Obj::SetPermObserve);
+  v.Text(s.PermPlayerChat, &Obj::PermPlayerChat, &Obj::SetPermPlayerChat);
+  v.Text(s.PermObserverChat, &Obj::PermObserverChat, &Obj::SetPermObserverChat);
+  v.YesNo(s.SuspendChatAllIn, &Obj::SuspendChatAllIn, &Obj::SetSuspendChatAllIn, false);
+}
+
+// The table's colours and the note, the last rows of both families.
+template <class V, class S>
+void CopyLookTailRows(V& v, S& s) {
+  using Obj = typename std::remove_const_t<S>::Object;
+  v.Text(s.TableColorOn, &Obj::TableColorOn, &Obj::SetTableColorOn);
+  v.Text(s.TableColorOff, &Obj::TableColorOff, &Obj::SetTableColorOff);
+  v.Text(s.Note, &Obj::Note, &Obj::SetNote);
 }
 
 // list(visitor) names the rows (see above).

@@ -12,10 +12,16 @@ TWholeStore::TWholeStore(std::string fileName, std::string createSQL)
 
 std::string TWholeStore::Path() const { return StorePath(Globals().DataFolder(), file_); }
 
-TResult TWholeStore::Load(const std::function<void(TSQLite3Database&)>& read) {
+TResult TWholeStore::Load(ZRObjectList& registry, std::string_view select,
+                          const std::function<void(TSQLite3Statement&)>& row) {
   CSGuard g(lock_);
   loaded_.store(false);
-  const TResult loaded = LoadWholeStore(Globals().DataFolder(), file_, createSQL_, read);
+  const TResult loaded =
+      LoadWholeStore(Globals().DataFolder(), file_, createSQL_, [&](TSQLite3Database& db) {
+        registry.Clear(true);
+        auto st = db.Prepare(select);
+        while (st->Step() == kSQLiteRow) row(*st);
+      });
   loaded_.store(loaded.Ok());
   return loaded;
 }

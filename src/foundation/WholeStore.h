@@ -11,6 +11,7 @@
 #include "foundation/Locks.h"
 #include "foundation/Result.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/ZRObject.h"
 
 namespace zr {
 
@@ -21,8 +22,10 @@ class TWholeStore {
   // fileName in the data folder; createSQL makes its one table.
   TWholeStore(std::string fileName, std::string createSQL);
 
-  // LoadWholeStore under the file lock; read fills the registry from the open file.
-  TResult Load(const std::function<void(TSQLite3Database&)>& read);
+  // LoadWholeStore under the file lock: the registry is emptied, then row() is called on
+  // each row the select answers and files the entry it makes.
+  TResult Load(ZRObjectList& registry, std::string_view select,
+               const std::function<void(TSQLite3Statement&)>& row);
   // RewriteStoreTable of the rows answers (read under the file lock); refused with
   // "Error updating <file>" unless a load found or made the file.
   TResult Save(std::string_view table, const std::vector<std::string>& columns,

@@ -274,8 +274,6 @@ Currency TRingGame::PlayerAction() {
   const TLegalActions legal = LegalActions(round, seats, static_cast<size_t>(seat - 1));
   const bool bringInTurn = IsBringIn;
 
-  s.Button.clear();
-  s.Amount = 0;
   const bool foldShow = FoldShowAllowed();
 
   TButtonsPacket buttons;
@@ -295,22 +293,17 @@ Currency TRingGame::PlayerAction() {
   buttons.Pot = legal.Pot;
   buttons.TimeBank = BankSync() ? 0 : s.TimeBank;
 
-  s.Show = false;
-  s.ShowMask.clear();
-  s.Action = paNone;
-  PlayerServices().SendClear(player, table, kRingType);
-  s.Reconnect = false;
-  s.LastAction = 0;
-  PlayerServices().SendButtons(player, table, kRingType, buttons);
+  TServicesClockSeat clockSeat(
+      table, kRingType, player, seat, buttons,
+      [this](TLangKey key, std::initializer_list<std::string_view> values) {
+        DealerSays(key, values);
+      });
+  OpenTurn(s, clockSeat, buttons.TimeBank);
 
   TTurnOutcome outcome = toNone;
   Currency raiseTo = 0;
   const int warning = TurnWarning();
   TTurnClock clock(TurnClock(), warning);
-  TServicesClockSeat clockSeat(table, kRingType, player, seat, buttons,
-                               [this](TLangKey key, std::initializer_list<std::string_view> values) {
-                                 DealerSays(key, values);
-                               });
   int64_t tick = GetTickCount64();
 
   while (outcome == toNone) {

@@ -43,14 +43,9 @@ template <class V, class S>
 void CopiedRows(V& v, S& s) {
   CopyHeadRows(v, s);
   v.Int(s.MixedHands, "MixedHands", &TRingGame::MixedHands, &TRingGame::SetMixedHands);
-  v.Text(s.Password, &TRingGame::Password, &TRingGame::SetPassword);
-  v.YesNo(s.PrivateGame, &TRingGame::PrivateGame, &TRingGame::SetPrivateGame, false);
-  v.Text(s.PermVisible, &TRingGame::PermVisible, &TRingGame::SetPermVisible);
+  CopyAccessHeadRows(v, s);
   v.Text(s.PermPlay, &TRingGame::PermPlay, &TRingGame::SetPermPlay);
-  v.Text(s.PermObserve, &TRingGame::PermObserve, &TRingGame::SetPermObserve);
-  v.Text(s.PermPlayerChat, &TRingGame::PermPlayerChat, &TRingGame::SetPermPlayerChat);
-  v.Text(s.PermObserverChat, &TRingGame::PermObserverChat, &TRingGame::SetPermObserverChat);
-  v.YesNo(s.SuspendChatAllIn, &TRingGame::SuspendChatAllIn, &TRingGame::SetSuspendChatAllIn, false);
+  CopyAccessTailRows(v, s);
   v.Int(s.Seats, "Seats", &TRingGame::Seats, &TRingGame::SetSeats);
   v.Int(s.StartMin, "StartMin", &TRingGame::StartMin, &TRingGame::SetStartMin);
   v.Int(s.StartCode, "StartCode", &TRingGame::StartCode, &TRingGame::SetStartCode);
@@ -80,25 +75,17 @@ void CopiedRows(V& v, S& s) {
   v.Int(s.SitoutMinutes, "SitoutMinutes", &TRingGame::SitoutMinutes, &TRingGame::SetSitoutMinutes);
   v.YesNo(s.SitoutRelaxed, &TRingGame::SitoutRelaxed, &TRingGame::SetSitoutRelaxed, false);
   v.Text(s.TableGraphic, &TRingGame::TableGraphic, &TRingGame::SetTableGraphic);
-  v.Text(s.TableColorOn, &TRingGame::TableColorOn, &TRingGame::SetTableColorOn);
-  v.Text(s.TableColorOff, &TRingGame::TableColorOff, &TRingGame::SetTableColorOff);
-  v.Text(s.Note, &TRingGame::Note, &TRingGame::SetNote);
+  CopyLookTailRows(v, s);
 }
 
 }  // namespace
 
 // ---- rows ----------------------------------------------------------------------------
 
-template <>
-std::span<const TRowSpec<TRingRows>> TGameRows<TRingRows, TRingGame>::Specs() {
-  using Rows = TRingRows;
-  static const TRowSpec<Rows> rows[] = {
-#define ZR_SETTINGS_ROW ZR_ROW_SPEC
-#include "ring/RingGameSettingsRows.inc"
-#undef ZR_SETTINGS_ROW
-  };
-  return rows;
-}
+#define ZR_ROWS TRingRows
+#define ZR_ROWS_OBJECT TRingGame
+#define ZR_ROWS_TABLE "ring/RingGameSettingsRows.inc"
+#include "foundation/GameRowSpecs.inc"
 
 // ---- table <-> rows ------------------------------------------------------------------
 

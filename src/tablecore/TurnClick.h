@@ -58,6 +58,22 @@ TTurnOutcome TurnClockPass(int64_t& tick, TTurnClock& clock, TTurnClockSeat& clo
   return toFold;
 }
 
+// The acting seat (either engine's seat record) at the start of its turn: the last turn's
+// click, show choice and action are cleared, the clock's panel is cleared and the turn's
+// buttons go out (offering timeBank seconds of bank); a reconnect or activity counts from here.
+template <class SeatT>
+void OpenTurn(SeatT& s, TTurnClockSeat& clockSeat, int32_t timeBank) {
+  s.Button.clear();
+  s.Amount = 0;
+  s.Show = false;
+  s.ShowMask.clear();
+  s.Action = paNone;
+  clockSeat.SendClear();
+  s.Reconnect = false;
+  s.LastAction = 0;
+  clockSeat.SendButtons(timeBank);
+}
+
 // One pass over the input waiting at the acting seat (either engine's seat record): a
 // player back after a lost connection sees the clock again, then the click is taken and
 // cleared, "Time" starting the bank.

@@ -36,16 +36,10 @@ template <class V, class S>
 void CopiedRows(V& v, S& s) {
   CopyHeadRows(v, s);
   v.YesNo(s.Shootout, &TTournament::Shootout, &TTournament::SetShootout, false);
-  v.Text(s.Password, &TTournament::Password, &TTournament::SetPassword);
-  v.YesNo(s.PrivateGame, &TTournament::PrivateGame, &TTournament::SetPrivateGame, false);
-  v.Text(s.PermVisible, &TTournament::PermVisible, &TTournament::SetPermVisible);
+  CopyAccessHeadRows(v, s);
   v.Text(s.PermRegister, &TTournament::PermRegister, &TTournament::SetPermRegister);
   v.Text(s.PermUnregister, &TTournament::PermUnregister, &TTournament::SetPermUnregister);
-  v.Text(s.PermObserve, &TTournament::PermObserve, &TTournament::SetPermObserve);
-  v.Text(s.PermPlayerChat, &TTournament::PermPlayerChat, &TTournament::SetPermPlayerChat);
-  v.Text(s.PermObserverChat, &TTournament::PermObserverChat, &TTournament::SetPermObserverChat);
-  v.YesNo(s.SuspendChatAllIn,
-        &TTournament::SuspendChatAllIn, &TTournament::SetSuspendChatAllIn, false);
+  CopyAccessTailRows(v, s);
   v.Int(s.Seats, "Seats", &TTournament::SeatsPerTable, &TTournament::SetSeatsPerTable);
   v.Int(s.MaxEntrants, "MaxEntrants", &TTournament::MaxEntrants, &TTournament::SetMaxEntrants);
   v.YesNo(s.StartFull, &TTournament::StartFull, &TTournament::SetStartFull, true);
@@ -106,23 +100,15 @@ void CopiedRows(V& v, S& s) {
   v.YesNo(s.UnregLogout, &TTournament::UnregLogout, &TTournament::SetUnregLogout, false);
   v.Text(s.TableGraphic, &TTournament::TableGraphic, &TTournament::SetTableGraphic);
   v.Text(s.TableGraphicFinal, &TTournament::TableGraphicFinal, &TTournament::SetTableGraphicFinal);
-  v.Text(s.TableColorOn, &TTournament::TableColorOn, &TTournament::SetTableColorOn);
-  v.Text(s.TableColorOff, &TTournament::TableColorOff, &TTournament::SetTableColorOff);
-  v.Text(s.Note, &TTournament::Note, &TTournament::SetNote);
+  CopyLookTailRows(v, s);
 }
 
 }  // namespace
 
-template <>
-std::span<const TRowSpec<TTrnyRows>> TGameRows<TTrnyRows, TTournament>::Specs() {
-  using Rows = TTrnyRows;
-  static const TRowSpec<Rows> rows[] = {
-#define ZR_SETTINGS_ROW ZR_ROW_SPEC
-#include "tournaments/TournamentSettingsRows.inc"
-#undef ZR_SETTINGS_ROW
-  };
-  return rows;
-}
+#define ZR_ROWS TTrnyRows
+#define ZR_ROWS_OBJECT TTournament
+#define ZR_ROWS_TABLE "tournaments/TournamentSettingsRows.inc"
+#include "foundation/GameRowSpecs.inc"
 
 // ---- tournament <-> rows -------------------------------------------------------------
 

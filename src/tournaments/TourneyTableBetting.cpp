@@ -507,16 +507,12 @@ int64_t TTourneyTable::PlayerAction() {
   }
   buttons.TimeBank = t.BankSync() ? 0 : p.TimeBank;
 
-  p.Button.clear();
-  p.Amount = 0;
-  p.Show = false;
-  p.ShowMask.clear();
-  p.Action = paNone;
-  PlayerServices().SendClear(player, tableID_, kTourneyType);
-  p.Reconnect = false;
-  p.LastAction = 0;
   const bool foldShow = FoldShowAllowed();
-  PlayerServices().SendButtons(player, tableID_, kTourneyType, buttons);
+  auto dealerSays = [&](TLangKey key, std::initializer_list<std::string_view> v) {
+    DealerChat(key, v, false);
+  };
+  TServicesClockSeat clockSeat(tableID_, kTourneyType, player, seat, buttons, dealerSays);
+  OpenTurn(p, clockSeat, buttons.TimeBank);
 
   TTurnOutcome outcome = toNone;
   int64_t target = 0;
@@ -524,10 +520,6 @@ int64_t TTourneyTable::PlayerAction() {
   const int warning = t.TurnWarning();
   TTurnClock clock(t.TurnClock(), warning);
   int64_t tick = GetTickCount64();
-  auto dealerSays = [&](TLangKey key, std::initializer_list<std::string_view> v) {
-    DealerChat(key, v, false);
-  };
-  TServicesClockSeat clockSeat(tableID_, kTourneyType, player, seat, buttons, dealerSays);
 
   while (outcome == toNone) {
     outcome = TurnClockPass(tick, clock, clockSeat, player, p, bringTurn, call == 0, [&] {

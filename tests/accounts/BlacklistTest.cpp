@@ -61,9 +61,9 @@ TEST_F(BlacklistTest, RoundTripThroughARestart) {
   Restart();
   EXPECT_EQ(Rows()[0], "2026-01-02 03:04|Bob|||All|edited");
 
-  while (BlacklistEntries().Count() > 0) {
-    BlacklistEntries().RemoveKey(BlacklistEntries().GetIndex<TBlacklistData>(0)->ID());
-  }
+  for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>())
+    BlacklistEntries().RemoveKey(e->ID());
+  ASSERT_EQ(BlacklistEntries().Count(), 0);
   ASSERT_EQ(SaveBlacklist().error, "");
   Restart();
   EXPECT_EQ(BlacklistEntries().Count(), 0);
