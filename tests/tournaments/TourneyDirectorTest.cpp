@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "TourneyTestSupport.h"
@@ -62,6 +63,8 @@ class DirectorTest : public TourneyTest {
   // Busts every player but the first of PlayerList, then the winner.
   static void PlayToTheEnd(TTournament& t) {
     for (;;) {
+      // Held like a table thread's step: the director's close waits for it.
+      std::lock_guard<std::mutex> playing(FakeTable::PlayLock());
       TTourneyPlayer* out = nullptr;
       {
         ReadGuard g(t.Lock());

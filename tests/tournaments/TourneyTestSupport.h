@@ -76,7 +76,14 @@ class FakeTable : public ITourneyTable {
   void StartThread() override { Started = true; }
   void StopThread() override { Stopped = true; }
   bool HasClosed() const override { return Closed.load() || Stopped.load(); }
-  void JoinThread() override {}
+  // The test plays a table's part from its own thread under PlayLock(); like joining a real
+  // table's thread, the join waits for that step, so the director never frees a table the
+  // test is still playing on.
+  void JoinThread() override { std::lock_guard<std::mutex> g(PlayLock()); }
+  static std::mutex& PlayLock() {
+    static std::mutex m;
+    return m;
+  }
   void OfferAddOn() override { ++AddOnOffers; }
   void ICMChopUpdate() override { ++ChopUpdates; }
   void AnnounceMove(TTourneyPlayer* p) override { Moves.push_back(p->Player); }
