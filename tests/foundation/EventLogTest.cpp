@@ -515,6 +515,57 @@ TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
   fs::remove_all(dir);
 }
 
+// Money steps of many tables end at once: each Account line, and the line its thread logged
+// before it, is in the file when the call returns, even when another thread's write took
+// it; the file keeps the list's single order.
+TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallReturns) {
+  auto dir = fs::temp_directory_path() / ("zr_loga_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string old = Globals().DataFolder();
+  Globals().SetDataFolder(dir.string() + "/");
+  constexpr int kThreads = 6, kEach = 120;
+  SettingOverride items(vtLogMaxItems, std::to_string(3 * kThreads * kEach));
+  std::string date, listed;
+  std::atomic<int> missing{0};
+  {
+    TLogData log(true);
+    date = FormatDateTimeText(10, Now());
+    const fs::path file = dir / "Logs" / ("EventLog" + date + ".txt");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string id = std::to_string(t) + " " + std::to_string(i);
+          log.AddEvent("Table", id + " before");
+          if (i % 2 == 0) {
+            log.AddEvent("Account", id + " step");
+          } else {
+            log.HoldAccountEvents();
+            log.AddEvent("Account", id + " step");
+            log.AddEvent("Table", id + " inside");
+            log.ReleaseAccountEvents();
+          }
+          const std::string text = ReadFile(file);
+          const size_t before = text.find("|Table|" + id + " before\r\n");
+          const size_t step = text.find("|Account|" + id + " step\r\n");
+          if (before == std::string::npos || step == std::string::npos || before > step) ++missing;
+        }
+      });
+    for (auto& t : threads) t.join();
+    listed = log.GetAllEvents();
+  }
+  EXPECT_EQ(missing.load(), 0);
+  std::string events = ReadFile(dir / "Logs" / ("EventLog" + date + ".txt"));
+  ASSERT_TRUE(events.starts_with(kBOM));
+  EXPECT_EQ(events.substr(kBOM.size()), listed);
+  size_t lines = 0;
+  for (size_t p = 0; (p = listed.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach * 5 / 2));
+  Globals().SetDataFolder(old);
+  fs::remove_all(dir);
+}
+
 // The program's standard-error echo sees each error line the log keeps, after the
 // duplicate filter, with the same text the file gets.
 TEST_F(EventLogTest, ErrorEchoGetsEveryKeptLine) {
