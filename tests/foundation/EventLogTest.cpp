@@ -422,12 +422,26 @@ TEST(EventLogStartTest, LoggingBeforeSettingsLoadAndWithoutDataFolder) {
   Globals().SetDataFolder(old);
 }
 
+// A data folder of its own for a test that runs the log's thread; put back however the
+// test ends.
+struct ScopedDataFolder {
+  explicit ScopedDataFolder(const std::string& tag)
+      : dir(fs::temp_directory_path() / (tag + std::to_string(::getpid()))), old(Globals().DataFolder()) {
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    Globals().SetDataFolder(dir.string() + "/");
+  }
+  ~ScopedDataFolder() {
+    Globals().SetDataFolder(old);
+    fs::remove_all(dir);
+  }
+  const fs::path dir;
+  const std::string old;
+};
+
 TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
-  auto dir = fs::temp_directory_path() / ("zr_logc_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::string old = Globals().DataFolder();
-  Globals().SetDataFolder(dir.string() + "/");
+  const ScopedDataFolder folder("zr_logc_");
+  const fs::path& dir = folder.dir;
   constexpr int kThreads = 6, kEach = 300;
   std::string date;
   {
@@ -459,8 +473,6 @@ TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
   for (size_t p = 0; (p = events.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach + 1));
   EXPECT_NE(events.find("|System|after stop\r\n"), std::string::npos);
-  Globals().SetDataFolder(old);
-  fs::remove_all(dir);
 }
 
 
@@ -468,11 +480,8 @@ TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
   // Enough lines that the adders move the waiting lines themselves, while the writer and a
   // reader move them too: every line once, each thread's lines in its own order, and the
   // file holding exactly the list's lines in the list's order.
-  auto dir = fs::temp_directory_path() / ("zr_logo_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  std::string old = Globals().DataFolder();
-  Globals().SetDataFolder(dir.string() + "/");
+  const ScopedDataFolder folder("zr_logo_");
+  const fs::path& dir = folder.dir;
   constexpr int kThreads = 8, kEach = 2500;
   SettingOverride items(vtLogMaxItems, std::to_string(kThreads * kEach));
   std::string date, listed;
@@ -511,8 +520,52 @@ TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
   }
   EXPECT_EQ(lines, kThreads * kEach);
   EXPECT_EQ(outOfOrder, 0);
-  Globals().SetDataFolder(old);
-  fs::remove_all(dir);
+}
+
+// Money steps of many tables end at once: each Account line, and the line its thread logged
+// before it, is in the file when the call returns, even when another thread's write took
+// it; the file keeps the list's single order.
+TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallReturns) {
+  const ScopedDataFolder folder("zr_loga_");
+  const fs::path& dir = folder.dir;
+  constexpr int kThreads = 6, kEach = 120;
+  SettingOverride items(vtLogMaxItems, std::to_string(3 * kThreads * kEach));
+  std::string date, listed;
+  std::atomic<int> missing{0};
+  {
+    TLogData log(true);
+    date = FormatDateTimeText(10, Now());
+    const fs::path file = dir / "Logs" / ("EventLog" + date + ".txt");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string id = std::to_string(t) + " " + std::to_string(i);
+          log.AddEvent("Table", id + " before");
+          if (i % 2 == 0) {
+            log.AddEvent("Account", id + " step");
+          } else {
+            log.HoldAccountEvents();
+            log.AddEvent("Account", id + " step");
+            log.AddEvent("Table", id + " inside");
+            log.ReleaseAccountEvents();
+          }
+          const std::string text = ReadFile(file);
+          const size_t before = text.find("|Table|" + id + " before\r\n");
+          const size_t step = text.find("|Account|" + id + " step\r\n");
+          if (before == std::string::npos || step == std::string::npos || before > step) ++missing;
+        }
+      });
+    for (auto& t : threads) t.join();
+    listed = log.GetAllEvents();
+  }
+  EXPECT_EQ(missing.load(), 0);
+  std::string events = ReadFile(dir / "Logs" / ("EventLog" + date + ".txt"));
+  ASSERT_TRUE(events.starts_with(kBOM));
+  EXPECT_EQ(events.substr(kBOM.size()), listed);
+  size_t lines = 0;
+  for (size_t p = 0; (p = listed.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach * 5 / 2));
 }
 
 // The program's standard-error echo sees each error line the log keeps, after the
