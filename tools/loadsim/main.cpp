@@ -174,6 +174,7 @@ struct Bot {
   int seat = 0;
   Stage stage = Stage::Connecting;
   std::string id, in, out, name;
+  size_t skip = 0;  // bytes still to come of a list frame that is dropped unread
   int pnum = 0;
   long dealers = 0;
 };
@@ -225,7 +226,11 @@ class LoadRun {
   // The p99 of the set-up's timed actions; the timings start afresh for the run.
   double EndSetUp() {
     const double setUpP99 = Percentile(0.99);
-    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f\n", latencies_.size(), setUpP99);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f, own cpu_s=%.1f\n", latencies_.size(), setUpP99,
+                 seconds(self.ru_utime) + seconds(self.ru_stime));
     latencies_.clear();
     timelineFrom_ = 0;
     for (TableState& t : tables_) t.pending = false;
@@ -401,7 +406,13 @@ class LoadRun {
           arrived_ = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
               std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
         }
-      const std::string_view data(readBuffer_.data(), static_cast<size_t>(n));
+      std::string_view data(readBuffer_.data(), static_cast<size_t>(n));
+      if (b.skip > 0) {
+        const size_t dropped = std::min(b.skip, data.size());
+        b.skip -= dropped;
+        data.remove_prefix(dropped);
+        if (data.empty()) continue;
+      }
       if (b.in.empty() && b.stage != Stage::Upgrading) {
         const size_t used = Frames(b, data);
         if (b.fd < 0) return;
@@ -441,8 +452,17 @@ class LoadRun {
         for (int i = 2; i < 10; ++i) len = (len << 8) | h[i];
         at = 10;
       }
-      if (avail < at + len) break;
       const int opcode = h[0] & 0x0F;
+      if (avail < at + len) {
+        // The long lists are many and large, and no bot acts on them: a cut one is counted
+        // and its rest dropped as it comes, never gathered.
+        if (opcode == 1 && !trace_ && IsList(in.substr(pos + at))) {
+          ++frames_;
+          b.skip = at + len - avail;
+          return in.size();
+        }
+        break;
+      }
       ++frames_;
       const std::string_view payload = in.substr(pos + at, len);
       pos += at + len;
@@ -472,6 +492,15 @@ class LoadRun {
     }
     const size_t end = payload.find('"', head.size());
     return end == std::string_view::npos ? std::string_view() : payload.substr(head.size(), end - head.size());
+  }
+
+  static bool IsList(std::string_view payload) {
+    static constexpr std::string_view head = "{\"Command\":\"";
+    if (!payload.starts_with(head)) return false;
+    const std::string_view rest = payload.substr(head.size());
+    for (std::string_view list : {"RingGameLobby\"", "TournamentLobby\"", "Logins\""})
+      if (rest.starts_with(list)) return true;
+    return false;
   }
 
   void Packet(Bot& b, std::string_view payload) {
