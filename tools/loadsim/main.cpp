@@ -387,7 +387,10 @@ class LoadRun {
   // one busy thread came round to it.
   void Readable(Bot& b) {
     for (;;) {
-      iovec iov{readBuffer_.data(), readBuffer_.size()};
+      // A read's stamp is that of the last segment it takes: small reads keep it close to
+      // each frame's own arrival; the rest of a dropped list goes in one.
+      const size_t want = b.skip > 0 ? std::min(b.skip, readBuffer_.size()) : kStampedRead;
+      iovec iov{readBuffer_.data(), want};
       alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
       msghdr m{};
       m.msg_iov = &iov;
@@ -604,6 +607,7 @@ class LoadRun {
   size_t timelineFrom_ = 0;  // latencies_ before this index were reported by Timeline
   long frames_ = 0, bytes_ = 0;
   double busyMs_ = 0;
+  static constexpr size_t kStampedRead = 1024;
   std::vector<char> readBuffer_ = std::vector<char>(256 * 1024);
   WallClock::time_point arrived_;  // the arrival of the read being taken apart
   unsigned rng_ = 0;
