@@ -10,7 +10,8 @@
 //            server_cpu=.. errors=E conserved=yes|no setup_p99_ms=.. server_cpu_ms_per_hand=..
 // Latency is from a bot's betting action to the first packet that action causes at another
 // seat: the end of the actor's turn ("TimeLeft" for its seat with no time left), which the
-// table sends first once it has taken the action. Any earlier packet may have been waiting
+// table sends first once it has taken the action. It stops at the kernel's arrival stamp of
+// the read that brought the packet, so this one thread's own backlog is not counted. Any earlier packet may have been waiting
 // already when the action went. p50_ms and p99_ms cover the actions of the S seconds (as
 // hands and server_cpu); setup_p99_ms those of the set-up, where bots already play while
 // thousands log in. rss_kb_per_session is the program's resident growth from before the
@@ -18,9 +19,10 @@
 // program's CPU seconds per second of the run, server_cpu_ms_per_hand its CPU milliseconds
 // per hand played in the S seconds. Exit status 0 when errors is 0 and the money is
 // conserved.
-// --timeline (diagnostics) writes a line a second to standard error while the bots play:
-// timed actions, their p99 and worst latency within that second, frames and bytes the bots
-// received, and how long this process was busy rather than waiting for the sockets.
+// --timeline (diagnostics) writes a line a second to standard error, in the set-up and while
+// the bots play: timed actions, their p99 and worst latency within that second, frames and
+// bytes the bots received, how long this process was busy rather than waiting for the
+// sockets, and the bots seated.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -29,6 +31,7 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +46,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/Globals.h"
@@ -58,6 +62,7 @@ using namespace zr;
 using zr::tools::ParseInt;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::system_clock;
 
 namespace {
 
@@ -169,6 +174,7 @@ struct Bot {
   int seat = 0;
   Stage stage = Stage::Connecting;
   std::string id, in, out, name;
+  size_t skip = 0;  // bytes still to come of a list frame that is dropped unread
   int pnum = 0;
   long dealers = 0;
 };
@@ -177,7 +183,7 @@ struct TableState {
   bool pending = false;  // an action was sent and nobody else has heard of it yet
   int actor = -1;
   std::string actorSeat;  // as the table's packets write it
-  Clock::time_point sent;
+  WallClock::time_point sent;  // the kernel's arrival stamps are on this clock
 };
 
 class LoadRun {
@@ -193,7 +199,7 @@ class LoadRun {
 
   // Connects every bot (a few hundred at a time) and waits until all are seated or the
   // set-up time runs out; false when not every bot made it.
-  bool SetUp(int limitSeconds) {
+  bool SetUp(int limitSeconds, bool timeline) {
     bots_.resize(static_cast<size_t>(o_.sessions));
     for (int i = 0; i < o_.sessions; ++i) {
       Bot& b = bots_[static_cast<size_t>(i)];
@@ -202,12 +208,17 @@ class LoadRun {
       b.table = i % o_.tables;
       b.seat = static_cast<int>(i / o_.tables) + 1;
     }
-    const auto until = Clock::now() + std::chrono::seconds(limitSeconds);
+    const auto start = Clock::now(), until = start + std::chrono::seconds(limitSeconds);
+    auto tick = start + std::chrono::seconds(1);
     size_t next = 0;
     while (Clock::now() < until) {
       // Keep at most 200 bots between connecting and seated at once.
       while (next < bots_.size() && inFlight_ < 200) Open(bots_[next++]);
       Poll(20);
+      if (timeline && Clock::now() >= tick) {
+        Timeline(std::chrono::duration<double>(Clock::now() - start).count());
+        tick += std::chrono::seconds(1);
+      }
       if (next == bots_.size() && seated_ + failed_ == static_cast<long>(bots_.size())) break;
     }
     return seated_ == static_cast<long>(bots_.size());
@@ -215,8 +226,13 @@ class LoadRun {
   // The p99 of the set-up's timed actions; the timings start afresh for the run.
   double EndSetUp() {
     const double setUpP99 = Percentile(0.99);
-    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f\n", latencies_.size(), setUpP99);
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
+    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f, own cpu_s=%.1f\n", latencies_.size(), setUpP99,
+                 seconds(self.ru_utime) + seconds(self.ru_stime));
     latencies_.clear();
+    timelineFrom_ = 0;
     for (TableState& t : tables_) t.pending = false;
     return setUpP99;
   }
@@ -252,8 +268,8 @@ class LoadRun {
     timelineFrom_ = latencies_.size();
     std::sort(second.begin(), second.end());
     const double p99 = second.empty() ? 0 : second[std::min(second.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(second.size())))];
-    std::fprintf(stderr, "loadsim: t=%.1f actions=%zu p99_ms=%.2f max_ms=%.2f frames=%ld kbytes=%ld busy_ms=%.0f\n", at,
-                 second.size(), p99, second.empty() ? 0 : second.back(), frames_, bytes_ / 1024, busyMs_);
+    std::fprintf(stderr, "loadsim: t=%.1f actions=%zu p99_ms=%.2f max_ms=%.2f frames=%ld kbytes=%ld busy_ms=%.0f seated=%ld\n",
+                 at, second.size(), p99, second.empty() ? 0 : second.back(), frames_, bytes_ / 1024, busyMs_, seated_);
     frames_ = bytes_ = 0;
     busyMs_ = 0;
   }
@@ -277,6 +293,7 @@ class LoadRun {
     if (b.fd < 0) return Error(b, std::string("socket: ") + std::strerror(errno));
     int one = 1;
     ::setsockopt(b.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(b.fd, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -364,32 +381,69 @@ class LoadRun {
     }
   }
 
+  // Reads until the socket is empty. Frames are taken straight from each read; only a frame
+  // cut by the read's end is kept in b.in. Each read carries the kernel's arrival time of
+  // its data, so a timed action is stopped when its packet reached this host, not when this
+  // one busy thread came round to it.
   void Readable(Bot& b) {
-    char buffer[65536];
     for (;;) {
-      const ssize_t n = ::recv(b.fd, buffer, sizeof buffer, 0);
-      if (n > 0) {
-        b.in.append(buffer, static_cast<size_t>(n));
-        bytes_ += n;
+      // A read's stamp is that of the last segment it takes: small reads keep it close to
+      // each frame's own arrival; the rest of a dropped list goes in one.
+      const size_t want = b.skip > 0 ? std::min(b.skip, readBuffer_.size()) : kStampedRead;
+      iovec iov{readBuffer_.data(), want};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+      msghdr m{};
+      m.msg_iov = &iov;
+      m.msg_iovlen = 1;
+      m.msg_control = control;
+      m.msg_controllen = sizeof control;
+      const ssize_t n = ::recvmsg(b.fd, &m, 0);
+      if (n < 0 && errno == EAGAIN) return;
+      if (n <= 0) return Error(b, "the server closed the connection");
+      bytes_ += n;
+      arrived_ = WallClock::now();
+      for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+          timespec ts;
+          std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+          arrived_ = WallClock::time_point(std::chrono::duration_cast<WallClock::duration>(
+              std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+        }
+      std::string_view data(readBuffer_.data(), static_cast<size_t>(n));
+      if (b.skip > 0) {
+        const size_t dropped = std::min(b.skip, data.size());
+        b.skip -= dropped;
+        data.remove_prefix(dropped);
+        if (data.empty()) continue;
+      }
+      if (b.in.empty() && b.stage != Stage::Upgrading) {
+        const size_t used = Frames(b, data);
+        if (b.fd < 0) return;
+        b.in.assign(data.substr(used));
         continue;
       }
-      if (n < 0 && errno == EAGAIN) break;
-      return Error(b, "the server closed the connection");
+      b.in.append(data);
+      if (b.stage == Stage::Upgrading) {
+        const size_t end = b.in.find("\r\n\r\n");
+        if (end == std::string::npos) continue;
+        if (b.in.rfind("HTTP/1.1 101", 0) != 0) return Error(b, "upgrade refused: " + b.in.substr(0, b.in.find('\r')));
+        b.in.erase(0, end + 4);
+        b.stage = Stage::Session;
+        Request(b, "Session", {{"Version", "7.29"}, {"PC", "loadsim-" + b.name}});
+      }
+      // Frames may write (pongs, requests) but never touch b.in, so the view stays valid.
+      const size_t used = Frames(b, b.in);
+      if (b.fd < 0) return;
+      b.in.erase(0, used);
     }
-    if (b.stage == Stage::Upgrading) {
-      const size_t end = b.in.find("\r\n\r\n");
-      if (end == std::string::npos) return;
-      if (b.in.rfind("HTTP/1.1 101", 0) != 0) return Error(b, "upgrade refused: " + b.in.substr(0, b.in.find('\r')));
-      b.in.erase(0, end + 4);
-      b.stage = Stage::Session;
-      Request(b, "Session", {{"Version", "7.29"}, {"PC", "loadsim-" + b.name}});
-    }
-    // Server frames: unmasked, each a whole message. Consumed bytes are dropped once at the
-    // end (a read can bring many frames).
+  }
+
+  // Server frames: unmasked, each a whole message. Answers the bytes of the whole frames.
+  size_t Frames(Bot& b, std::string_view in) {
     size_t pos = 0;
-    while (b.fd >= 0 && b.in.size() - pos >= 2) {
-      const uint8_t* h = reinterpret_cast<const uint8_t*>(b.in.data() + pos);
-      const size_t avail = b.in.size() - pos;
+    while (b.fd >= 0 && in.size() - pos >= 2) {
+      const uint8_t* h = reinterpret_cast<const uint8_t*>(in.data() + pos);
+      const size_t avail = in.size() - pos;
       size_t len = h[1] & 0x7F, at = 2;
       if (len == 126) {
         if (avail < 4) break;
@@ -401,40 +455,64 @@ class LoadRun {
         for (int i = 2; i < 10; ++i) len = (len << 8) | h[i];
         at = 10;
       }
-      if (avail < at + len) break;
       const int opcode = h[0] & 0x0F;
+      if (avail < at + len) {
+        // The long lists are many and large, and no bot acts on them: a cut one is counted
+        // and its rest dropped as it comes, never gathered.
+        if (opcode == 1 && !trace_ && IsList(in.substr(pos + at))) {
+          ++frames_;
+          b.skip = at + len - avail;
+          return in.size();
+        }
+        break;
+      }
       ++frames_;
-      const std::string payload = b.in.substr(pos + at, len);
+      const std::string_view payload = in.substr(pos + at, len);
       pos += at + len;
-      if (opcode == 8)
-        return Error(b, "closed by the server" +
-                            (payload.size() >= 2 ? " (" + std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) + ")"
-                                                 : std::string()));
+      if (opcode == 8) {
+        Error(b, "closed by the server" +
+                     (payload.size() >= 2 ? " (" + std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) + ")"
+                                          : std::string()));
+        break;
+      }
       if (opcode == 9) {  // ping: pong with the same payload
         std::string f = {static_cast<char>(0x8A), static_cast<char>(0x80 | payload.size()), 0, 0, 0, 0};
-        Write(b, f + payload);
+        Write(b, f.append(payload));
         continue;
       }
       if (opcode == 1) Packet(b, payload);
     }
-    if (b.fd >= 0) b.in.erase(0, pos);
+    return pos;
   }
 
   // The server writes "Command" first: read it without parsing the packet, and parse only
   // the few packets a bot acts on (the lobby and login lists are large and many).
-  static std::string CommandOf(const std::string& payload) {
-    static const std::string head = "{\"Command\":\"";
-    if (payload.compare(0, head.size(), head) != 0) return ParseJSONObject(payload).Values("Command");
+  static std::string_view CommandOf(std::string_view payload, std::string& parsed) {
+    static constexpr std::string_view head = "{\"Command\":\"";
+    if (!payload.starts_with(head)) {
+      parsed = ParseJSONObject(std::string(payload)).Values("Command");
+      return parsed;
+    }
     const size_t end = payload.find('"', head.size());
-    return end == std::string::npos ? std::string() : payload.substr(head.size(), end - head.size());
+    return end == std::string_view::npos ? std::string_view() : payload.substr(head.size(), end - head.size());
   }
 
-  void Packet(Bot& b, const std::string& payload) {
-    const std::string command = CommandOf(payload);
+  static bool IsList(std::string_view payload) {
+    static constexpr std::string_view head = "{\"Command\":\"";
+    if (!payload.starts_with(head)) return false;
+    const std::string_view rest = payload.substr(head.size());
+    for (std::string_view list : {"RingGameLobby\"", "TournamentLobby\"", "Logins\""})
+      if (rest.starts_with(list)) return true;
+    return false;
+  }
+
+  void Packet(Bot& b, std::string_view payload) {
+    std::string parsed;
+    const std::string_view command = CommandOf(payload, parsed);
     static const char* const kActedOn[] = {"Session", "LoginSalt", "Login", "Message", "Buttons", "TimeLeft"};
     const bool wanted = std::find_if(std::begin(kActedOn), std::end(kActedOn),
                                      [&](const char* c) { return command == c; }) != std::end(kActedOn);
-    const TStringList p = wanted || trace_ ? ParseJSONObject(payload) : TStringList();
+    const TStringList p = wanted || trace_ ? ParseJSONObject(std::string(payload)) : TStringList();
     if (trace_ && b.name == trace_)
       std::fprintf(stderr, "%.3f %s < %s\n", std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                    b.name.c_str(), p.Text().c_str());
@@ -442,7 +520,7 @@ class LoadRun {
     if (b.stage == Stage::Playing && command == "TimeLeft") {
       TableState& t = tables_[static_cast<size_t>(b.table)];
       if (t.pending && t.actor != b.index && p.Values("Seat") == t.actorSeat && p.Values("Time") == "0") {
-        latencies_.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t.sent).count());
+        latencies_.push_back(std::chrono::duration<double, std::milli>(arrived_ - t.sent).count());
         t.pending = false;
       }
     }
@@ -511,7 +589,7 @@ class LoadRun {
       t.pending = true;
       t.actor = b.index;
       t.actorSeat = std::to_string(b.seat);
-      t.sent = Clock::now();
+      t.sent = WallClock::now();
     }
     if (amount.empty())
       Request(b, "Button", {{"Table", table}, {"Type", "R"}, {"Button", click}});
@@ -529,6 +607,9 @@ class LoadRun {
   size_t timelineFrom_ = 0;  // latencies_ before this index were reported by Timeline
   long frames_ = 0, bytes_ = 0;
   double busyMs_ = 0;
+  static constexpr size_t kStampedRead = 1024;
+  std::vector<char> readBuffer_ = std::vector<char>(256 * 1024);
+  WallClock::time_point arrived_;  // the arrival of the read being taken apart
   unsigned rng_ = 0;
   const char* trace_ = std::getenv("LOADSIM_TRACE");  // a bot's name: its packets to stderr
 };
@@ -628,7 +709,7 @@ int main(int argc, char** argv) {
   long errors = 0;
   {
     LoadRun run(o, ws);
-    if (!run.SetUp(static_cast<int>(60 + o.sessions / 50)))
+    if (!run.SetUp(static_cast<int>(60 + o.sessions / 50), o.timeline))
       std::fprintf(stderr, "loadsim: not every bot was seated\n");
     rssPerSession = (ResidentKB(pid) - rssBefore) / o.sessions;
     setUpP99 = run.EndSetUp();
