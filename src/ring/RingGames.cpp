@@ -21,6 +21,7 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
+#include "platform/DeferredWakes.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingPacketText.h"
 #include "ring/RingTestHooks.h"
@@ -600,12 +601,17 @@ bool TRingGame::WaitAndServe(int ms) {
     } else {
       // A pass that ran nothing leaves nothing for the next one (rebuys are bought, seats
       // offered): until a command or a status change arrives, the 10 ms passes would all
-      // be alike, so sleep through them. Whoever queues a command after the check below
-      // sees idleWait_ and wakes the wait.
+      // be alike, so sleep through them, in one wait to the pause's end (on the 10 ms
+      // grid of the passes). Whoever queues a command after the check below sees idleWait_
+      // and wakes the wait; a woken wait keeps the 10 ms spacing before the next pass.
+      // No step follows within the gathering window of a pause this long: the packets
+      // held for the viewers leave now rather than after a wake-up of their own.
+      WakeDeferred();
       idleWait_.store(true);
-      if (QueueEmpty() && !packetsPending_) queueWake_.WaitFor((left + 9) / 10 * 10 - 10);
+      const bool timedOut =
+          QueueEmpty() && !packetsPending_ && !queueWake_.WaitFor((left + 9) / 10 * 10);
       idleWait_.store(false);
-      SleepMs(10);
+      if (!timedOut) SleepMs(10);
     }
     if (static_cast<int64_t>(GetTickCount64() - start) >= ms) break;
   }

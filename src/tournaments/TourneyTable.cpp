@@ -15,6 +15,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "platform/DeferredWakes.h"
 #include "ring/PlayerServices.h"
 
 namespace zr {
@@ -224,9 +225,12 @@ bool TTourneyTable::WaitAndServe(int ms) {
     if (passed >= static_cast<uint32_t>(std::max(ms, 0))) return true;
     // Idle: nothing to do until a command or a player arrives, or the time is up.
     const int64_t left = static_cast<int64_t>(ms) - passed;
-    if (QueueEmpty() && !HasQueuedPlayers())
+    if (QueueEmpty() && !HasQueuedPlayers()) {
+      // No step follows within the gathering window of a pause this long: the packets held
+      // for the viewers leave now rather than after a wake-up of their own.
+      if (left > 10) WakeDeferred();
       wake_.WaitFor(left);
-    else
+    } else
       SleepMs(std::min<int64_t>(10, left));
   }
 }
