@@ -267,8 +267,10 @@ void TRingGame::ProcessRebuys() {
   const Currency chip = MinChip > 0 ? MinChip : 1;
   int first, last;
   SeatsInRange(first, last);
-  // The pass's rebuys are stored as one step: their Account lines reach the disk in one write.
+  // The pass's rebuys are stored as one step: their Account lines reach the disk in one write,
+  // and the crash list, saved once after the last of them, is committed with them.
   TMoneyStep pass;
+  bool bought = false;
   for (int seat = first; seat <= last; ++seat) {
     TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
     if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax)
@@ -346,7 +348,7 @@ void TRingGame::ProcessRebuys() {
     s.Added += taken;
     acct->SaveAccount();
     acct.Release();
-    SaveCrashList(seat);
+    bought = true;
     step.reset();
     ++s.RebuyCount;
     BuildPlayerInfo();
@@ -355,6 +357,7 @@ void TRingGame::ProcessRebuys() {
     PlayerServices().SendActionChips(table, kRingType, "", s.Action, paRebuy, 2000, seat, s.Chips);
     HistoryLineSent(lkHHAdds, {player, FormatAmount(taken)});
   }
+  if (bought) SaveCrashList();
 }
 
 }  // namespace zr
