@@ -268,9 +268,17 @@ void TRingGame::ProcessRebuys() {
   int first, last;
   SeatsInRange(first, last);
   // The pass's rebuys are stored as one step: their Account lines reach the disk in one write,
-  // and the crash list, saved once after the last of them, is committed with them.
+  // and the crash list, saved once after the last of them, is committed with them. It is
+  // saved on the way out, before the step ends, also when something stops the pass early.
   TMoneyStep pass;
-  bool bought = false;
+  struct TSaveAtEnd {
+    TRingGame& table;
+    bool bought = false;
+    ~TSaveAtEnd() {
+      if (bought) table.SaveCrashList();
+    }
+  } saved{*this};
+  bool& bought = saved.bought;
   for (int seat = first; seat <= last; ++seat) {
     TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
     if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax)
@@ -357,7 +365,6 @@ void TRingGame::ProcessRebuys() {
     PlayerServices().SendActionChips(table, kRingType, "", s.Action, paRebuy, 2000, seat, s.Chips);
     HistoryLineSent(lkHHAdds, {player, FormatAmount(taken)});
   }
-  if (bought) SaveCrashList();
 }
 
 }  // namespace zr
