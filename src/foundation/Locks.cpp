@@ -26,6 +26,13 @@ TMREWSync::Holds& FindHolds(const TMREWSync* lock) {
   return tlsHolds.back();
 }
 
+// This thread's entry for lock, if it holds it for reading; nothing is added.
+const TMREWSync::Holds* HeldFor(const TMREWSync* lock) {
+  for (const TMREWSync::Holds& h : tlsHolds)
+    if (h.lock == lock) return &h;
+  return nullptr;
+}
+
 // Holds are short (a field, a queue push). A thread that finds the lock taken retries for a
 // moment before it sleeps, and a free lock is taken even while others sleep on it: handing
 // it only to a sleeper would make every hold wait for a wake-up, and under many threads
@@ -124,9 +131,10 @@ void TMREWSync::BeginWrite() {
     ++writeDepth_;
     return;
   }
-  Holds& h = FindHolds(this);
-  // A reader upgrading waits until only its own read holds remain.
-  const uint64_t own = static_cast<uint64_t>(h.counted);
+  // A reader upgrading waits until only its own read holds remain. Most writers read
+  // nothing: they look the entry up without adding one.
+  const Holds* h = HeldFor(this);
+  const uint64_t own = h ? static_cast<uint64_t>(h->counted) : 0;
   uint64_t s = state_.load(std::memory_order_relaxed);
   bool got = false;
   for (int tries = 0; tries < kSpinTries && !got; ++tries) {
@@ -156,7 +164,6 @@ void TMREWSync::BeginWrite() {
   }
   writer_.store(me, std::memory_order_relaxed);
   writeDepth_ = 1;
-  DropIfEmpty(h);
 }
 
 void TMREWSync::EndWrite() {

@@ -1,6 +1,7 @@
 #include "foundation/Money.h"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -12,12 +13,26 @@ namespace zr {
 
 namespace {
 
+// "00" to "99": two digits a step halves the divisions of a long number.
+constexpr char kDigitPairs[] =
+    "0001020304050607080910111213141516171819202122232425262728293031323334353637383940414243"
+    "4445464748495051525354555657585960616263646566676869707172737475767778798081828384858687"
+    "888990919293949596979899";
+
+char* PutPair(char* p, uint64_t twoDigits) {
+  p -= 2;
+  std::memcpy(p, kDigitPairs + 2 * twoDigits, 2);
+  return p;
+}
+
 // Writes v's decimal digits so that they end just before p; answers the first digit.
 char* PutDigits(char* p, uint64_t v) {
-  do {
-    *--p = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
+  while (v >= 100) {
+    p = PutPair(p, v % 100);
+    v /= 100;
+  }
+  if (v >= 10) return PutPair(p, v);
+  *--p = static_cast<char>('0' + v);
   return p;
 }
 
@@ -26,9 +41,7 @@ char* PutDigits(char* p, uint64_t v) {
 char* PutNonNegative(char* end, uint64_t count) {
   if (count % 10000 == 0) return PutDigits(end, count / 10000);
   const uint64_t cents = (count + 50) / 100;
-  char* p = end;
-  *--p = static_cast<char>('0' + cents % 10);
-  *--p = static_cast<char>('0' + cents / 10 % 10);
+  char* p = PutPair(end, cents % 100);
   *--p = '.';
   return PutDigits(p, cents / 100);
 }
@@ -52,14 +65,28 @@ uint64_t DivRoundEven(uint64_t v, uint64_t d) {
 
 }  // namespace
 
+namespace {
+
+// Where the text of an amount starts in a buffer that ends at end.
+char* PutAmount(char* end, Currency amount) {
+  char* p = PutNonNegative(end, Magnitude(amount));
+  if (amount < 0) *--p = '-';
+  return p;
+}
+
+}  // namespace
+
 std::string FormatAmount(Currency amount) {
   // Amounts are formatted for every packet and record: no temporaries.
   char buf[32];
   char* end = buf + sizeof buf;
-  char* p = PutNonNegative(end, Magnitude(amount));
-  if (amount < 0) *--p = '-';
-  return std::string(p, end);
+  return std::string(PutAmount(end, amount), end);
 }
+
+void AppendAmount(std::string& out, Currency amount) { out += TAmountText(amount); }
+
+TAmountText::TAmountText(Currency amount)
+    : start_(static_cast<size_t>(PutAmount(buf_ + sizeof buf_, amount) - buf_)) {}
 
 std::string FormatAmountShort(Currency amount) {
   if (amount < 0) return FormatAmount(amount);

@@ -10,6 +10,20 @@ namespace zr {
 
 // Two decimals when the amount has a fraction of a unit (rounded to cents), none otherwise.
 std::string FormatAmount(Currency amount);
+// FormatAmount's text added to the end of out, without a string of its own.
+void AppendAmount(std::string& out, Currency amount);
+// FormatAmount's text held on the stack, for texts that show an amount more than once.
+class TAmountText {
+ public:
+  explicit TAmountText(Currency amount);
+  operator std::string_view() const {  // NOLINT: used as a text
+    return {buf_ + start_, sizeof buf_ - start_};
+  }
+
+ private:
+  char buf_[24];
+  size_t start_;
+};
 // Stakes banner text: "15K", "12.34K", "2.50M", "3B"; negative amounts are never scaled.
 std::string FormatAmountShort(Currency amount);
 // Always two decimals with "," between groups of three digits: 12,345.00.

@@ -267,8 +267,18 @@ void TRingGame::ProcessRebuys() {
   const Currency chip = MinChip > 0 ? MinChip : 1;
   int first, last;
   SeatsInRange(first, last);
-  // The pass's rebuys are stored as one step: their Account lines reach the disk in one write.
+  // The pass's rebuys are stored as one step: their Account lines reach the disk in one write,
+  // and the crash list, saved once after the last of them, is committed with them. It is
+  // saved on the way out, before the step ends, also when something stops the pass early.
   TMoneyStep pass;
+  struct TSaveAtEnd {
+    TRingGame& table;
+    bool bought = false;
+    ~TSaveAtEnd() {
+      if (bought) table.SaveCrashList();
+    }
+  } saved{*this};
+  bool& bought = saved.bought;
   for (int seat = first; seat <= last; ++seat) {
     TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
     if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax)
@@ -346,7 +356,7 @@ void TRingGame::ProcessRebuys() {
     s.Added += taken;
     acct->SaveAccount();
     acct.Release();
-    SaveCrashList(seat);
+    bought = true;
     step.reset();
     ++s.RebuyCount;
     BuildPlayerInfo();

@@ -98,7 +98,7 @@ const std::vector<TCrashLine>& FreshLines(const TRingGame& table, const TStringL
 void PutLine(std::string& out, const TCrashLine& line) {
   out.assign(line.Name);
   out += '=';
-  out += FormatAmount(line.Amount);
+  AppendAmount(out, line.Amount);
 }
 
 }  // namespace

@@ -448,7 +448,7 @@ void TRingGame::BuildPlayerInfo() {
       const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
       if (!seat.HasPlayer()) continue;
       ++k;
-      const std::string chipsText = FormatAmount(seat.Chips), netText = FormatAmount(seat.Net);
+      const TAmountText chipsText(seat.Chips), netText(seat.Net);
       if (k > 1) {
         names += ',';
         chips += ',';
@@ -539,7 +539,11 @@ void TRingGame::BuildBalancePacket() {
   BalancePacket.Clear();
   for (int s = 1; s <= n; ++s) {
     const TRingGameSeat& seat = Seat[static_cast<size_t>(s)];
-    if (seat.HasPlayer()) BalancePacket.Add(seat.Player.get() + "=" + FormatAmount(seat.Chips));
+    if (!seat.HasPlayer()) continue;
+    std::string line = seat.Player.get();
+    line += '=';
+    AppendAmount(line, seat.Chips);
+    BalancePacket.Add(std::move(line));
   }
 }
 

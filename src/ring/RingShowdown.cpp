@@ -389,7 +389,7 @@ bool TRingGame::Showdown() {
         if (!contributors.empty()) contributors += ", ";
         contributors += player;
         contributors += ": ";
-        contributors += FormatAmount(part);
+        AppendAmount(contributors, part);
         // Rake shares go to those dealt in, as the equal share counts them.
         if (a.Kind != akRefund && from != cbPoster)
           CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);

@@ -9,14 +9,16 @@
 namespace zr {
 
 TEvalGame TRingGame::EvalGame() const {
+  // Asked for every seat's hand value: the game's facts are looked up once.
+  const TGameName& game = CurrentGameName();
   TEvalGame g;
-  g.Stud = IsStudGame();
-  g.Razz = IsRazzGame();
-  g.HiLo = IsHiLoGame();
-  g.Holdem = IsHoldemGame();
-  g.Holdem6 = IsHoldem6Game();
-  g.Omaha = IsOmahaGame();
-  g.HoleCards = g.Omaha ? HoleCardCount() : 4;
+  g.Stud = game.Stud;
+  g.Razz = game.Razz;
+  g.HiLo = game.HiLo;
+  g.Holdem = game.Holdem;
+  g.Holdem6 = game.SixPlus;
+  g.Omaha = game.Omaha;
+  g.HoleCards = g.Omaha ? game.HoleCards : 4;
   return g;
 }
 

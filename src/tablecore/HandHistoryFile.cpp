@@ -57,7 +57,7 @@ THandHistoryFile::~THandHistoryFile() {
 
 void THandHistoryFile::AddLine(std::string_view date, std::string_view table, std::string_view line) {
   if (lines_.empty()) lineDate_ = std::string(date);
-  table_ = std::string(table);
+  table_.assign(table);  // keeps its room: no string per line
   lines_.append(line);
   lines_.append("\r\n");
   if (line.empty() || lines_.size() >= kFlushBytes) Flush();

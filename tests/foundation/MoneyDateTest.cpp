@@ -21,8 +21,19 @@ TEST(MoneyTest, FormatAmountTable) {
       {0, "0"},          {10000, "1"},        {10100, "1.01"},     {1, "0.00"},
       {125000, "12.50"}, {120000, "12"},      {-5000, "-0.50"},    {9999, "1.00"},
       {-10000, "-1"},    {INT64_MIN, "-922337203685477.58"},
+      // Digits go two at a time: odd and even digit counts, zeros inside.
+      {90000, "9"},      {990000, "99"},      {1000000, "100"},    {10050000, "1005"},
+      {1234567890000, "123456789"},           {10500, "1.05"},     {1009900, "100.99"},
+      {INT64_MAX, "922337203685477.58"},
   };
-  for (const auto& c : cases) EXPECT_EQ(FormatAmount(c.v), c.text) << c.v;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatAmount(c.v), c.text) << c.v;
+    std::string line = "Chips=";
+    AppendAmount(line, c.v);
+    EXPECT_EQ(line, std::string("Chips=") + c.text) << c.v;
+    const TAmountText held(c.v), copy = held;
+    EXPECT_EQ(std::string_view(copy), c.text) << c.v;
+  }
 }
 
 TEST(MoneyTest, FormatAmountShortAndThousands) {

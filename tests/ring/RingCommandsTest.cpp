@@ -514,6 +514,23 @@ TEST_F(RingCommandsTest, RebuyTable) {
   }
 }
 
+// One serve pass's rebuys are one money step; the crash list saved with it shows every
+// stack the pass topped up, not only the first.
+TEST_F(RingCommandsTest, RebuysOfOnePassAllReachTheCrashList) {
+  ScopedSetting crash(vtCrashRecovery, "Yes");
+  Fund("Ann", C(5000));
+  Fund("Bob", C(5000));
+  Join("Ann", 1, C(1000));
+  Join("Bob", 2, C(1000));
+  S(1).Chips = C(600);  // the list still says 1000 for both
+  AddChips("Ann", "Max");
+  AddChips("Bob", "500");
+  Engine(t_).ServeQueue();
+  EXPECT_EQ(S(1).Chips, C(2000));
+  EXPECT_EQ(S(2).Chips, C(1500));
+  EXPECT_EQ(Engine(t_).CrashList.Text(), "Ann=2000\r\nBob=1500\r\n");
+}
+
 TEST_F(RingCommandsTest, RebuyWaitsForTheHandAndAutoRebuyTopsUp) {
   Fund("Ann", C(5000));
   Join("Ann", 1, C(1000));
