@@ -18,19 +18,19 @@ namespace {
 // Few locks are held at once by one thread, so a short vector searched linearly is enough.
 thread_local std::vector<TMREWSync::Holds> tlsHolds;
 
-TMREWSync::Holds& FindHolds(const TMREWSync* lock) {
+// This thread's entry for lock, if it holds it for reading; nothing is added.
+TMREWSync::Holds* HeldFor(const TMREWSync* lock) {
   for (TMREWSync::Holds& h : tlsHolds)
-    if (h.lock == lock) return h;
+    if (h.lock == lock) return &h;
+  return nullptr;
+}
+
+// This thread's entry for lock, added when it has none.
+TMREWSync::Holds& FindHolds(const TMREWSync* lock) {
+  if (TMREWSync::Holds* h = HeldFor(lock)) return *h;
   if (tlsHolds.capacity() == 0) tlsHolds.reserve(16);
   tlsHolds.push_back(TMREWSync::Holds{lock, 0, 0});
   return tlsHolds.back();
-}
-
-// This thread's entry for lock, if it holds it for reading; nothing is added.
-const TMREWSync::Holds* HeldFor(const TMREWSync* lock) {
-  for (const TMREWSync::Holds& h : tlsHolds)
-    if (h.lock == lock) return &h;
-  return nullptr;
 }
 
 // Holds are short (a field, a queue push). A thread that finds the lock taken retries for a

@@ -87,7 +87,7 @@ struct TRowSpec {
 //                   grid name, API name, help)
 // lines. Its rows struct derives from TGameRows<Rows, Object> (Object: the live definition),
 // names kStatusKey, and declares the members by including the table with ZR_SETTINGS_ROW
-// defined as ZR_ROW_MEMBER; its source defines Specs() through foundation/GameRowSpecs.inc,
+// defined as ZR_ROW_MEMBER; its source defines Specs() through foundation/GameRowTable.inc,
 // which includes the table again with ZR_ROW_SPEC.
 #define ZR_ROW_MEMBER(member, listName, adminKey, label, type, def, pick, grid, api, help) \
   TPropRow member;

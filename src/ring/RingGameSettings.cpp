@@ -85,7 +85,7 @@ void CopiedRows(V& v, S& s) {
 #define ZR_ROWS TRingRows
 #define ZR_ROWS_OBJECT TRingGame
 #define ZR_ROWS_TABLE "ring/RingGameSettingsRows.inc"
-#include "foundation/GameRowSpecs.inc"
+#include "foundation/GameRowTable.inc"
 
 // ---- table <-> rows ------------------------------------------------------------------
 

@@ -108,7 +108,7 @@ void CopiedRows(V& v, S& s) {
 #define ZR_ROWS TTrnyRows
 #define ZR_ROWS_OBJECT TTournament
 #define ZR_ROWS_TABLE "tournaments/TournamentSettingsRows.inc"
-#include "foundation/GameRowSpecs.inc"
+#include "foundation/GameRowTable.inc"
 
 // ---- tournament <-> rows -------------------------------------------------------------
 

@@ -487,8 +487,9 @@ class LoadRun {
 
   // The server writes "Command" first: read it without parsing the packet, and parse only
   // the few packets a bot acts on (the lobby and login lists are large and many).
+  static constexpr std::string_view kCommandHead = "{\"Command\":\"";
   static std::string_view CommandOf(std::string_view payload, std::string& parsed) {
-    static constexpr std::string_view head = "{\"Command\":\"";
+    constexpr std::string_view head = kCommandHead;
     if (!payload.starts_with(head)) {
       parsed = ParseJSONObject(std::string(payload)).Values("Command");
       return parsed;
@@ -498,9 +499,8 @@ class LoadRun {
   }
 
   static bool IsList(std::string_view payload) {
-    static constexpr std::string_view head = "{\"Command\":\"";
-    if (!payload.starts_with(head)) return false;
-    const std::string_view rest = payload.substr(head.size());
+    if (!payload.starts_with(kCommandHead)) return false;
+    const std::string_view rest = payload.substr(kCommandHead.size());
     for (std::string_view list : {"RingGameLobby\"", "TournamentLobby\"", "Logins\""})
       if (rest.starts_with(list)) return true;
     return false;
