@@ -208,7 +208,9 @@ std::string LocalToUTCText(std::string_view text, int n) {
   TDateTime check;
   if (!TryEncodeDateTime(y, m, d, h, mi, s, 0, check)) return zero;
   // Try the local time as standard and as daylight time; keep the readings that map back
-  // to the same wall-clock time. Both fit in the repeated hour: take standard time.
+  // to the same wall-clock time. Both fit in the repeated hour: take standard time. A
+  // standard reading that fits ends the search: in a zone without daylight time, asking
+  // for a daylight reading makes the C library probe some hundreds of times.
   time_t found = static_cast<time_t>(-1);
   bool have = false;
   for (int dst : {0, 1}) {
@@ -226,10 +228,9 @@ std::string LocalToUTCText(std::string_view text, int n) {
     localtime_r(&secs, &back);
     if (back.tm_year == y - 1900 && back.tm_mon == m - 1 && back.tm_mday == d && back.tm_hour == h &&
         back.tm_min == mi && back.tm_sec == s && back.tm_isdst == dst) {
-      if (!have) {
-        found = secs;
-        have = true;
-      }
+      found = secs;
+      have = true;
+      break;
     }
   }
   if (!have) return zero;  // skipped by a daylight-saving change

@@ -102,13 +102,6 @@ std::vector<std::string> TourneyRows(int lang, std::string_view names) {
   return TourneySide().LobbyRows(SplitNames(names), lang);
 }
 
-// The session of a player: the first in ID order whose Player matches, case ignored.
-ZRHold<TPlayerSession> PlayerSession(const std::string& player) {
-  const std::string id = FindPlayerSessionID(player);
-  if (id.empty()) return {};
-  return GetSession(id);
-}
-
 void SendTableList(TPlayerSession& s, bool sitting) {
   ClientPacket p;
   p.AddPair("Command", sitting ? "\"TablesSitting\"" : "\"TablesWaiting\"");
@@ -118,7 +111,7 @@ void SendTableList(TPlayerSession& s, bool sitting) {
 
 void ChangeTableList(const std::string& player, const std::string& table, const std::string& type,
                      bool sitting, bool add) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   const auto list = sitting ? TPlayerSession::tlSitting : TPlayerSession::tlWaiting;
   if (add)
@@ -130,7 +123,7 @@ void ChangeTableList(const std::string& player, const std::string& table, const 
 
 void SendOneMessage(const std::string& player, const char* command, const std::string& msg,
                     const std::string& table, const std::string& type) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   ClientPacket p;
   p.AddPair("Command", JSONString(command));
@@ -358,12 +351,12 @@ void SendMessageAddon(const std::string& player, const std::string& msg, const s
 }
 
 void SendPacketToPlayer(const std::string& player, const TStringList& packet) {
-  if (ZRHold<TPlayerSession> s = PlayerSession(player)) s->SendPacket(packet);
+  if (ZRHold<TPlayerSession> s = FindPlayerSession(player)) s->SendPacket(packet);
 }
 
 void SendPermissions(const std::string& player, const std::string& perms) {
   if (!Globals().Running()) return;
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   ClientPacket p;
   p.AddPair("Command", "\"Permissions\"");

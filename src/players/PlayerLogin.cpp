@@ -233,7 +233,7 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   SetLoggedIn(Now());
   SetPlayerKey(RandomHex(10));
   SetPlayer(acct->Player());
-  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  QueueConsoleRef();
   // 12: the account and the reply.
   const std::string loginText = FormatDateTimeText(16, LoggedIn());
   acct->SetLastLogin(loginText);

@@ -30,11 +30,16 @@ std::string Filled(TLangKey key, int lang, std::string_view value) {
 
 }  // namespace
 
-std::string FindPlayerSessionID(std::string_view player) {
+ZRHold<TPlayerSession> FindPlayerSession(std::string_view player) {
   if (player.empty()) return {};
-  for (const ZRHold<TPlayerSession>& s : SessionsOfPlayer(player))
-    if (SamePlayer(s->Player(), player)) return s->ID();
+  for (ZRHold<TPlayerSession>& s : SessionsOfPlayer(player))
+    if (SamePlayer(s->Player(), player)) return std::move(s);
   return {};
+}
+
+std::string FindPlayerSessionID(std::string_view player) {
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
+  return s ? s->ID() : std::string();
 }
 
 int FindPlayerLanguage(std::string_view player) {

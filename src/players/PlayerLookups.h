@@ -6,12 +6,17 @@
 #include <string_view>
 
 #include "foundation/Types.h"
+#include "foundation/ZRObject.h"
 
 namespace zr {
+
+class TPlayerSession;
 
 // The first session (in ID order) whose Player equals the name, letter case ignored;
 // empty for an empty name or when none.
 std::string FindPlayerSessionID(std::string_view player);
+// That session, held; empty when none.
+ZRHold<TPlayerSession> FindPlayerSession(std::string_view player);
 // That session's language slot; -1 for an empty name or without a session.
 int FindPlayerLanguage(std::string_view player);
 // LastAction of the first session whose Player equals the name exactly and whose

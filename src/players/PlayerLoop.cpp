@@ -168,7 +168,7 @@ void PlayerDisconnect(const std::shared_ptr<TPlayerConnection>& c) {
     name = session->Player();
     pc = session->PC();
     if (name.empty()) name = "IP " + session->IP();
-    ConnectionsGUIQueue().QueueAdd("Ref", id);
+    session->QueueConsoleRef();
   }
   LogData().AddEvent("Connect", name + " disconnects session " + id + ", PC " + pc);
 }

@@ -180,7 +180,7 @@ void TPlayerSession::ProcessReconnect(const ClientRequest& packet) {
     SetDisconnected(0);
     name = Player().empty() ? "IP " + IP() : Player();
     LogData().AddEvent("Connect", name + " reconnects session " + ID());
-    ConnectionsGUIQueue().QueueAdd("Ref", ID());
+    QueueConsoleRef();
   }
   if (!SysVar(vtAllowLurkers).bValue() && Player().empty()) return;
   SessionSteps().RefreshLogins(*this);

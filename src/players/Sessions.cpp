@@ -432,7 +432,7 @@ int TPlayerSession::SendQueued(int max, bool owner, Write&& write) {
     ping_ = GetTickCount();
     packetsOut_ += static_cast<int64_t>(texts.size());
   }
-  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  QueueConsoleRef();
   return static_cast<int>(texts.size());
 }
 
@@ -461,6 +461,11 @@ int TPlayerSession::QueueSend(int max) {
     return true;
   });
   return ok ? sent : 0;
+}
+
+void TPlayerSession::QueueConsoleRef() {
+  if (refWaiting_->exchange(true, std::memory_order_acq_rel)) return;
+  ConnectionsGUIQueue().QueueRef(ID(), refWaiting_);
 }
 
 void TPlayerSession::Wake() noexcept {
@@ -583,7 +588,7 @@ bool TPlayerSession::ProcessPacket(const ClientRequest& packet,
     }
     SetLastAction(Now());
   }
-  ConnectionsGUIQueue().QueueAdd("Ref", ID());
+  QueueConsoleRef();
   return result;
 }
 

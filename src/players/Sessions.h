@@ -12,6 +12,7 @@
 // from taking texts off the queue to handing their frames over, so a reconnect's
 // take-over never lands between. Lock order: PlayerLock, then the send lock, then the
 // field lock.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -140,6 +141,9 @@ class TPlayerSession : public ZRObject,
   // What is queued, from any thread: written at once in one write when the socket takes it
   // without waiting (SendQueuedNow), else left to the connection's thread, which is woken.
   void Wake() noexcept override;
+  // Queues the console's "Ref" of this row unless one is waiting already: every packet in
+  // and out changes the row's counters, and the waiting "Ref" reads them when taken.
+  void QueueConsoleRef();
   // Held while frames go to the connection.
   std::mutex& SendLock() { return sendLock_; }
  private:
@@ -266,6 +270,7 @@ class TPlayerSession : public ZRObject,
 #undef ZR_SESS_READ
   TStringList open_;
   uint32_t ping_ = 0;
+  const TRefWaiting refWaiting_ = std::make_shared<std::atomic<bool>>(false);
   std::deque<TSharedText> queue_;
   size_t queueBytes_ = 0;
   // Held while frames go to the connection (see the file comment); never held by a thread

@@ -67,23 +67,40 @@ void ViewerIndexClose(TPlayerSession& s, std::string_view key) {
 
 std::vector<ZRHold<TPlayerSession>> TableViewers(std::string_view table, std::string_view type) {
   const std::string key = TableKey(table, type);
-  std::vector<std::pair<std::string, std::weak_ptr<TPlayerSession>>> ids;
+  // Sent to at every step: the filed sessions are taken under the lock without copying
+  // their IDs; only an entry filed before its session was registered, or left by a removed
+  // one, is looked up by ID.
+  std::vector<std::shared_ptr<TPlayerSession>> filed;
+  std::vector<std::string> unfiled;
   {
     std::lock_guard<std::mutex> g(IndexLock());
     auto it = Index().find(UpperKey(key));
     if (it == Index().end()) return {};
-    ids.assign(it->second.begin(), it->second.end());
+    filed.reserve(it->second.size());
+    for (const auto& [id, weak] : it->second) {
+      if (std::shared_ptr<TPlayerSession> s = weak.lock())
+        filed.push_back(std::move(s));
+      else
+        unfiled.push_back(id);
+    }
   }
   std::vector<ZRHold<TPlayerSession>> out;
-  std::vector<std::string> gone;
-  for (const auto& [id, filed] : ids) {
-    ZRHold<TPlayerSession> s = OpenHold(filed.lock());
-    if (!s) s = GetSession(id);  // filed before it was registered, or removed
-    if (!s) {
-      gone.push_back(id);
-      continue;
-    }
+  out.reserve(filed.size() + unfiled.size());
+  auto take = [&](ZRHold<TPlayerSession> s) {
     if (s->HasTable(TPlayerSession::tlOpen, key)) out.push_back(std::move(s));
+  };
+  for (const std::shared_ptr<TPlayerSession>& p : filed) {
+    if (ZRHold<TPlayerSession> s = OpenHold(p))
+      take(std::move(s));
+    else
+      unfiled.push_back(p->ID());  // removed: filed again under its ID, or gone
+  }
+  std::vector<std::string> gone;
+  for (std::string& id : unfiled) {
+    if (ZRHold<TPlayerSession> s = GetSession(id))
+      take(std::move(s));
+    else
+      gone.push_back(std::move(id));
   }
   if (!gone.empty()) {
     std::lock_guard<std::mutex> g(IndexLock());
@@ -124,41 +141,34 @@ ClientPacket Head(std::string_view command, const std::string& table, const std:
   return p;
 }
 
-// Per-slot extra lines, each slot's values built once for the packet.
-using SlotLines = std::array<std::vector<std::pair<std::string, std::string>>, LanguageSlotCount>;
-
 void SendPerSlot(const std::string& table, const std::string& type, const ClientPacket& base,
                  const std::function<void(int slot, std::vector<std::pair<std::string, std::string>>&)>& fill) {
   std::vector<ZRHold<TPlayerSession>> viewers = TableViewers(table, type);
   if (viewers.empty()) return;
-  SlotLines lines;
-  std::array<bool, LanguageSlotCount> built{};
+  // Each slot's text is written once, for the first viewer in that slot.
+  std::array<TSharedText, LanguageSlotCount> texts;
   for (const ZRHold<TPlayerSession>& s : viewers) {
-    const int slot = ViewerSlot(*s);
-    auto& l = lines[static_cast<size_t>(slot)];
-    if (!built[static_cast<size_t>(slot)]) {
-      fill(slot, l);
-      built[static_cast<size_t>(slot)] = true;
+    TSharedText& text = texts[static_cast<size_t>(ViewerSlot(*s))];
+    if (!text) {
+      std::vector<std::pair<std::string, std::string>> lines;
+      fill(ViewerSlot(*s), lines);
+      ClientPacket p = base;
+      for (const auto& [n, v] : lines) p.SetValue(n, v);
+      text = SharedPacketText(p);
     }
-    ClientPacket p = base;
-    for (const auto& [n, v] : l) p.SetValue(n, v);
-    s->SendPacket(p);
+    s->SendShared(text);
   }
 }
 
 void SendAll(const std::string& table, const std::string& type, const ClientPacket& p) {
-  for (const ZRHold<TPlayerSession>& s : TableViewers(table, type)) s->SendPacket(p);
-}
-
-// The player's session (first in ID order, name without case), or nothing.
-ZRHold<TPlayerSession> PlayerSession(const std::string& player) {
-  const std::string id = zr::FindPlayerSessionID(player);
-  if (id.empty()) return {};
-  return GetSession(id);
+  std::vector<ZRHold<TPlayerSession>> viewers = TableViewers(table, type);
+  if (viewers.empty() || p.Count() == 0) return;
+  const TSharedText text = SharedPacketText(p);
+  for (const ZRHold<TPlayerSession>& s : viewers) s->SendShared(text);
 }
 
 void SendToPlayer(const std::string& player, const ClientPacket& p) {
-  if (ZRHold<TPlayerSession> s = PlayerSession(player)) s->SendPacket(p);
+  if (ZRHold<TPlayerSession> s = FindPlayerSession(player)) s->SendPacket(p);
 }
 
 // A text's lines (CR LF, CR or LF separated) as a JSON array; no lines gives [""].
@@ -619,7 +629,7 @@ void TPlayerServicesImpl::SendTurn(const std::string& table, const std::string& 
 
 void TPlayerServicesImpl::SendButtons(const std::string& player, const std::string& table,
                                       const std::string& type, const TButtonsPacket& b) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   ClientPacket p = Head("Buttons", table, type);
   p.AddPair("Button1", Str(b.Button1));
@@ -648,7 +658,7 @@ void TPlayerServicesImpl::SendClear(const std::string& player, const std::string
 void TPlayerServicesImpl::SendECards(const std::string& player, const std::string& table,
                                      const std::string& type, const std::string& hand,
                                      const THoleCards& cards, bool show) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   std::array<CardNumber, 6> six{};
   for (size_t i = 0; i < 6; ++i) six[i] = cards[i];
@@ -665,7 +675,7 @@ void TPlayerServicesImpl::SendFoldCards(const std::string& player, const std::st
 void TPlayerServicesImpl::SendHandHelper(const std::string& player, const std::string& table,
                                          const std::string& type, bool sixPlus, LowValue low,
                                          HandValue high) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   const std::string hsalt = RandomHex(8);
   const std::string lsalt = RandomHex(8);
@@ -675,7 +685,7 @@ void TPlayerServicesImpl::SendHandHelper(const std::string& player, const std::s
 void TPlayerServicesImpl::SendInvite(const std::string& player, const std::string& table,
                                      int seconds, Currency minimum, Currency maximum, Currency def,
                                      bool primary, bool rathole) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   ZRHold<TAccountData> a = GetAccount(player);
   if (!a) return;
@@ -714,7 +724,7 @@ void TPlayerServicesImpl::SendPacketToPlayer(const std::string& player,
 
 void TPlayerServicesImpl::SendPlayerMessage(const std::string& player, const std::string& text,
                                             const std::string& table, const std::string& type) {
-  if (ZRHold<TPlayerSession> s = PlayerSession(player))
+  if (ZRHold<TPlayerSession> s = FindPlayerSession(player))
     s->SendMessage(s->Text(lkDialogMessage), text, table, type);
 }
 
@@ -722,7 +732,7 @@ void TPlayerServicesImpl::SendPlayerTableMessage(const std::string& player,
                                                  const std::string& table,
                                                  const std::string& type,
                                                  const std::string& text) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s || !s->IsTableOpen(table, type)) return;
   ClientPacket p = Head("TableMessage", table, type);
   p.AddPair("Text", Str(text));
@@ -755,7 +765,7 @@ void TPlayerServicesImpl::LoadPlayerTable(const std::string& player, const std::
                                           const std::string& shortMix,
                                           const std::string& shortLimit,
                                           const std::string& shortGame) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   TLoadTableArgs a;
   a.Table = table;
@@ -778,7 +788,7 @@ namespace {
 
 void ChangeList(const std::string& player, const std::string& table, const std::string& type,
                 TPlayerSession::TTableList list, bool add) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   const std::string key = TableKey(table, type);
   if (add)
@@ -845,13 +855,18 @@ void TPlayerServicesImpl::SendMessageAddon(const std::string& player, const std:
 }
 void TPlayerServicesImpl::SendToTablePerSlot(const std::string& table, const std::string& type,
                                              const TSlotPackets& packets) {
-  for (const ZRHold<TPlayerSession>& s : TableViewers(table, type))
-    s->SendPacket(packets[static_cast<size_t>(ViewerSlot(*s))]);
+  std::array<TSharedText, LanguageSlotCount> texts;
+  for (const ZRHold<TPlayerSession>& s : TableViewers(table, type)) {
+    const size_t slot = static_cast<size_t>(ViewerSlot(*s));
+    if (packets[slot].Count() == 0) continue;
+    if (!texts[slot]) texts[slot] = SharedPacketText(packets[slot]);
+    s->SendShared(texts[slot]);
+  }
 }
 void TPlayerServicesImpl::LoadTourneyTable(const std::string& player, const std::string& table,
                                            const std::string& type,
                                            const TTourneyTableLoad& load) {
-  ZRHold<TPlayerSession> s = PlayerSession(player);
+  ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   TLoadTableArgs a;
   a.Table = table;
