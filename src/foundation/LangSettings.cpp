@@ -132,6 +132,8 @@ TLangVar& LangVar(TLangKey key) {
   return *t.texts[key];
 }
 
+uint64_t LangTextGeneration() { return gTextGeneration.load(std::memory_order_acquire); }
+
 int LanguageTwin(int slot) {
   if (slot <= 0 || slot >= LanguageSlotCount) return slot;
   // Read before the texts: a change made meanwhile moves the generation past this one, so

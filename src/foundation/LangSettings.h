@@ -97,6 +97,9 @@ TLangVar& LangVar(TLangKey key);
 // whatever is made for that slot from the texts serves this one unchanged. Slots outside
 // 0..5 answer themselves. Worked out again after any text changes.
 int LanguageTwin(int slot);
+// Moves on whenever any text changes: what was made from the texts at one value is stale
+// once it moved.
+uint64_t LangTextGeneration();
 const TLangVarList& LangVarList();
 // The text of that key ignoring letter case; nullptr for an unknown or empty key.
 TLangVar* FindLangVar(std::string_view key);

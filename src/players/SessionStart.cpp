@@ -1,5 +1,8 @@
 // The "Session" request that sets up a new session, and "Reconnect", which moves a
 // session to a new connection.
+#include <array>
+#include <mutex>
+
 #include "accounts/ConnectionLog.h"
 #include "accounts/PWHack.h"
 #include "foundation/DateText.h"
@@ -32,6 +35,34 @@ ClientPacket LanguagePacket(int lang) {
   for (TLangVar* v : LangVarList())
     if (!v->IsHeader() && v->Send()) p.AddPair(v->Key(), JSONString(v->Value(lang)));
   return p;
+}
+
+// The "Language" packet of a slot, kept while its texts, the language count and the font
+// stay as they were: it carries every client text (about a thousand), and every new
+// session gets it.
+TSharedText LanguageText(int lang) {
+  if (lang < 0 || lang >= LanguageSlotCount) return SharedPacketText(LanguagePacket(lang));
+  struct TKept {
+    uint64_t generation = 0;
+    int count = -1;
+    std::string font;
+    TSharedText text;
+  };
+  static std::mutex lock;
+  static std::array<TKept, LanguageSlotCount> kept;
+  // Read before the texts: a change made while the packet is built moves the generation on.
+  const uint64_t generation = LangTextGeneration();
+  const int count = LanguageCount();
+  std::string font = Globals().FontFamily(lang);
+  TKept& k = kept[static_cast<size_t>(lang)];
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (k.text && k.generation == generation && k.count == count && k.font == font) return k.text;
+  }
+  TSharedText text = SharedPacketText(LanguagePacket(lang));
+  std::lock_guard<std::mutex> g(lock);
+  k = {generation, count, std::move(font), text};
+  return text;
 }
 
 ClientPacket SessionPacket(const TPlayerSession& s) {
@@ -131,7 +162,7 @@ void TPlayerSession::ProcessSession(const ClientRequest& packet) {
   const TLangKey captions[] = {lkAccountCustom1, lkAccountCustom2, lkAccountCustom3,
                                lkAccountCustom4, lkAccountCustom5};
   for (int i = 0; i < 5; ++i) LangVar(captions[i]).SetValue(0, Trim(SysVar(custom[i]).sValue()));
-  SendPacket(LanguagePacket(Language()));
+  SendShared(LanguageText(Language()));
   SendPacket(SessionPacket(*this));
   if (SysVar(vtAllowLurkers).bValue()) {
     SessionSteps().SendRingGameLobby(*this);

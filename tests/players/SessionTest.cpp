@@ -55,6 +55,37 @@ TEST_F(SessionTest, SessionStartsKeepTheCustomCaptionsUntilTheSettingChanges) {
   EXPECT_EQ(LangVar(lkAccountCustom1).Value(0), "Team");
 }
 
+// The "Language" packet is kept between sessions: a changed text or font must still reach
+// the next session.
+TEST_F(SessionTest, LanguagePacketFollowsTextAndFontChanges) {
+  SettingOverride field(vtCustomField1, "Club");
+  SettingOverride font(vtFontFamily, "Arial");
+  auto language = [] {
+    Client c;
+    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", "x"}});
+    std::vector<std::string> frames = c.Frames();
+    return frames.empty() ? TStringList() : ParseJSONObject(frames[0]);
+  };
+  const std::string captionKey = LangVar(lkAccountCustom1).Key();
+  TStringList first = language();
+  EXPECT_EQ(first.Values(captionKey), "Club");
+  EXPECT_EQ(first.Values("FontFamily"), "Arial");
+  EXPECT_EQ(language().Text(), first.Text());
+
+  SysVar(vtCustomField1).BindValue("Team");
+  EXPECT_EQ(language().Values(captionKey), "Team");
+  SysVar(vtFontFamily).BindValue("Verdana");
+  EXPECT_EQ(language().Values("FontFamily"), "Verdana");
+  TLangVar* sent = nullptr;
+  for (TLangVar* v : LangVarList())
+    if (!v->IsHeader() && v->Send() && v->Key() != captionKey) sent = v;
+  ASSERT_NE(sent, nullptr);
+  const std::string before = sent->Value(0);
+  sent->SetValue(0, "Changed text");
+  EXPECT_EQ(language().Values(sent->Key()), "Changed text");
+  sent->SetValue(0, before);
+}
+
 TEST_F(SessionTest, SessionRefusals) {
   struct Case {
     const char* name;
