@@ -14,6 +14,7 @@
 #include "foundation/ZRObject.h"
 #include "platform/HostResolver.h"
 #include "platform/ProcessInfo.h"
+#include "platform/Seams.h"
 #include "platform/ShellFolders.h"
 #include "platform/UrlParser.h"
 
@@ -107,6 +108,11 @@ std::vector<std::string> SplitGroups(std::string_view s, char sep, size_t max) {
 
 std::mutex gEmailWalkLock;
 AccountEmailWalk gEmailWalk;
+// Unbound, every address would pass the duplicate check: the program must not listen so.
+ZR_SEAM(AccountEmailWalk, [] {
+  std::lock_guard<std::mutex> g(gEmailWalkLock);
+  return static_cast<bool>(gEmailWalk);
+});
 
 std::string Digest(const EVP_MD* md, std::string_view data) {
   unsigned char buf[EVP_MAX_MD_SIZE];

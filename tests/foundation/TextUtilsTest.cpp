@@ -2,6 +2,7 @@
 
 #include "support/SettingOverride.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/ShellFolders.h"
 #include "platform/HostResolver.h"
+#include "platform/Seams.h"
 
 namespace zr {
 namespace {
@@ -295,7 +297,12 @@ TEST(TextUtilsTest, HostHelpers) {
 }
 
 TEST(TextUtilsTest, EmailInUseWalksTheBoundRegistry) {
-  EXPECT_FALSE(EmailInUse("a@b.example", "Alice"));  // nothing bound yet
+  auto unbound = [] {
+    const std::vector<std::string> seams = UnboundSeams();
+    return std::find(seams.begin(), seams.end(), "AccountEmailWalk") != seams.end();
+  };
+  EXPECT_TRUE(unbound());  // the program refuses to listen so
+  EXPECT_FALSE(EmailInUse("a@b.example", "Alice"));
   SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
     for (auto [name, mail] : {std::pair{"Alice", "alice@x.example"}, {"Bob", ""}, {"Carol", "CAROL@x.example"}})
       if (!visit(name, mail)) return;
@@ -304,6 +311,7 @@ TEST(TextUtilsTest, EmailInUseWalksTheBoundRegistry) {
   EXPECT_FALSE(EmailInUse("carol@x.example", "carol"));  // the player's own address
   EXPECT_FALSE(EmailInUse("", "Alice"));                 // empty addresses never count
   EXPECT_FALSE(EmailInUse("nobody@x.example", "Alice"));
+  EXPECT_FALSE(unbound());
   SetAccountEmailWalk(nullptr);
 }
 
