@@ -117,7 +117,15 @@ int main(int argc, char** argv) {
                  "[--answered A] [--pause-ms P] [--bytes B]\n");
     return 2;
   }
+  // Each connection is a descriptor in both processes.
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  // Bots that could not connect must not leave the accepts waiting for ever.
+  const timeval acceptWait{10, 0};
+  setsockopt(listener, SOL_SOCKET, SO_RCVTIMEO, &acceptWait, sizeof acceptWait);
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
