@@ -63,10 +63,6 @@ uint64_t DivRoundEven(uint64_t v, uint64_t d) {
   return q;
 }
 
-}  // namespace
-
-namespace {
-
 // Where the text of an amount starts in a buffer that ends at end.
 char* PutAmount(char* end, Currency amount) {
   char* p = PutNonNegative(end, Magnitude(amount));

@@ -148,10 +148,11 @@ void SendPerSlot(const std::string& table, const std::string& type, const Client
   // Each slot's text is written once, for the first viewer in that slot.
   std::array<TSharedText, LanguageSlotCount> texts;
   for (const ZRHold<TPlayerSession>& s : viewers) {
-    TSharedText& text = texts[static_cast<size_t>(ViewerSlot(*s))];
+    const int slot = ViewerSlot(*s);
+    TSharedText& text = texts[static_cast<size_t>(slot)];
     if (!text) {
       std::vector<std::pair<std::string, std::string>> lines;
-      fill(ViewerSlot(*s), lines);
+      fill(slot, lines);
       ClientPacket p = base;
       for (const auto& [n, v] : lines) p.SetValue(n, v);
       text = SharedPacketText(p);

@@ -11,14 +11,14 @@
 // Latency is from a bot's betting action to the first packet that action causes at another
 // seat: the end of the actor's turn ("TimeLeft" for its seat with no time left), which the
 // table sends first once it has taken the action. It stops at the kernel's arrival stamp of
-// the read that brought the packet, so this one thread's own backlog is not counted. Any earlier packet may have been waiting
-// already when the action went. p50_ms and p99_ms cover the actions of the S seconds (as
-// hands and server_cpu); setup_p99_ms those of the set-up, where bots already play while
-// thousands log in. rss_kb_per_session is the program's resident growth from before the
-// first session to the moment every bot is seated, divided by N; server_cpu is the
-// program's CPU seconds per second of the run, server_cpu_ms_per_hand its CPU milliseconds
-// per hand played in the S seconds. Exit status 0 when errors is 0 and the money is
-// conserved.
+// the read that brought the packet, so this one thread's own backlog is not counted. Any
+// earlier packet may have been waiting already when the action went. p50_ms and p99_ms
+// cover the actions of the S seconds (as hands and server_cpu); setup_p99_ms those of the
+// set-up, where bots already play while thousands log in. rss_kb_per_session is the
+// program's resident growth from before the first session to the moment every bot is
+// seated, divided by N; server_cpu is the program's CPU seconds per second of the run,
+// server_cpu_ms_per_hand its CPU milliseconds per hand played in the S seconds. Exit status
+// 0 when errors is 0 and the money is conserved.
 // --timeline (diagnostics) writes a line a second to standard error, in the set-up and while
 // the bots play: timed actions, their p99 and worst latency within that second, frames and
 // bytes the bots received, how long this process was busy rather than waiting for the
@@ -489,13 +489,13 @@ class LoadRun {
   // the few packets a bot acts on (the lobby and login lists are large and many).
   static constexpr std::string_view kCommandHead = "{\"Command\":\"";
   static std::string_view CommandOf(std::string_view payload, std::string& parsed) {
-    constexpr std::string_view head = kCommandHead;
-    if (!payload.starts_with(head)) {
+    if (!payload.starts_with(kCommandHead)) {
       parsed = ParseJSONObject(std::string(payload)).Values("Command");
       return parsed;
     }
-    const size_t end = payload.find('"', head.size());
-    return end == std::string_view::npos ? std::string_view() : payload.substr(head.size(), end - head.size());
+    const size_t end = payload.find('"', kCommandHead.size());
+    return end == std::string_view::npos ? std::string_view()
+                                         : payload.substr(kCommandHead.size(), end - kCommandHead.size());
   }
 
   static bool IsList(std::string_view payload) {
