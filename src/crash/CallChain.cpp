@@ -1,9 +1,10 @@
 // The fallback of the stack walker (x86-64): when the unwinder stops early, the stack's
-// 8-byte words are searched for return addresses. From a known return address the caller's
-// slot is predicted from the call frame information of the function it returns into; where
-// a function has none (code without unwind tables), the next fitting word above is chosen by
-// rating: a call whose target is the function of the newer frame fits best, an indirect call
-// next, a call elsewhere not at all.
+// 8-byte words are searched for return addresses. Every word just behind a call inside a
+// module's code is a candidate; candidates are linked to older ones whose call fits them (the
+// slot that the newer frame's unwind rule points at, a direct call of the newer frame's
+// function, or an indirect call), every chain from the top outward is rated by its links,
+// and the best one is kept. A decoy word (a stale return address, or one planted off the
+// real chain) then loses to the chain that goes on to the thread's outer frames.
 #include <cxxabi.h>
 #include <dwarf.h>
 #include <elfutils/libdw.h>
@@ -12,9 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "crash/BugReport.h"
 #include "crash/Disasm.h"
 #include "crash/MapFile.h"
 #include "crash/Modules.h"
@@ -85,17 +88,18 @@ Dwfl_Module* CfiModule(uintptr_t pc) {
   return nullptr;
 }
 
-// The slot of the caller's return address, from the frame of the function that returnAddress
-// (found at slot) returns into; 0 when its unwind rule is unknown.
-uintptr_t PredictCallerSlot(uintptr_t returnAddress, uintptr_t slot) {
+// The slot of the caller's return address from the unwind rule at cfiPc (the frame's code
+// address as the tables look it up) with the frame's stack and frame pointers; 0 when the
+// rule is unknown or does not lead upward.
+uintptr_t PredictReturnSlot(uintptr_t cfiPc, uintptr_t sp, uintptr_t fp) {
   std::lock_guard<std::mutex> g(gCfiMutex);
-  Dwfl_Module* mod = CfiModule(returnAddress - 1);
+  Dwfl_Module* mod = CfiModule(cfiPc);
   if (!mod) return 0;
   Dwarf_Addr bias = 0;
   Dwarf_CFI* cfi = dwfl_module_eh_cfi(mod, &bias);
   if (!cfi) return 0;
   Dwarf_Frame* frame = nullptr;
-  if (dwarf_cfi_addrframe(cfi, returnAddress - 1 - bias, &frame) != 0 || !frame) return 0;
+  if (dwarf_cfi_addrframe(cfi, cfiPc - bias, &frame) != 0 || !frame) return 0;
   Dwarf_Op* ops = nullptr;
   size_t count = 0;
   uintptr_t result = 0;
@@ -104,17 +108,14 @@ uintptr_t PredictCallerSlot(uintptr_t returnAddress, uintptr_t slot) {
     uint64_t reg = ops[0].atom == DW_OP_bregx ? ops[0].number : ops[0].atom - DW_OP_breg0;
     int64_t offset =
         static_cast<int64_t>(ops[0].atom == DW_OP_bregx ? ops[0].number2 : ops[0].number);
-    if (reg == 7) {
-      // CFA = rsp + offset, rsp being slot + 8 once the callee has returned.
-      result = slot + 8 + offset - 8;
-    } else if (reg == 6) {
-      // CFA = rbp + offset; the callee's prologue saved rbp just below the return address.
-      uintptr_t rbp = 0;
-      if (GuardedRead(slot - 8, &rbp, 8)) result = rbp + offset - 8;
-    }
+    // The return address lies just below the canonical frame address.
+    if (reg == 7)
+      result = sp + offset - 8;
+    else if (reg == 6)
+      result = fp + offset - 8;
   }
   free(frame);
-  return result > slot ? result : 0;
+  return result >= sp ? result : 0;
 }
 
 }  // namespace
@@ -176,58 +177,134 @@ std::string JumpSlotName(uintptr_t cell) {
   return {};
 }
 
-std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uintptr_t current) {
+std::vector<uintptr_t> ChooseCallChain(const std::vector<uintptr_t>& words, uintptr_t low,
+                                       const TScanTop& top) {
+  constexpr size_t kMaxCandidates = 4096, kMaxFrames = 256, kWindow = 64 * 1024;
+  // Link ratings: a slot that the unwind rule of the newer frame points at is all but certain;
+  // a direct call of the newer frame's function fits; an indirect call may fit and only
+  // carries a chain on to better links; a call of another function never links.
+  constexpr int64_t kRuleLink = int64_t{1} << 24, kCallLink = int64_t{1} << 12, kBlindLink = -1;
+  const std::vector<TModuleImage> images = ModuleImages();
+  const uintptr_t high = low + 8 * words.size();
+  auto word = [&](uintptr_t at, uintptr_t& v) {
+    if (at >= low && at + 8 <= high && (at - low) % 8 == 0) {
+      v = words[(at - low) / 8];
+      return true;
+    }
+    return GuardedRead(at, &v, 8);
+  };
+
+  // The candidates in stack order, innermost first; node 0 is the top.
+  struct TNode {
+    uintptr_t slot = 0;   // where the word lies (the top: the stack pointer)
+    uintptr_t value = 0;  // return address (the top: its code address)
+    uintptr_t function = 0;
+    uintptr_t target = 0;      // the function its call calls; 0 for an indirect call
+    uintptr_t callerSlot = 0;  // from the unwind rule, 0 when unknown
+    bool outermost = false;    // the rule says no caller follows
+  };
+  auto describe = [&](TNode& n, uintptr_t cfiPc, uintptr_t sp, uintptr_t fp) {
+    n.function = FunctionStartOf(cfiPc);
+    n.callerSlot = PredictReturnSlot(cfiPc, sp, fp);
+    uintptr_t caller = 0;
+    if (n.callerSlot && (n.callerSlot >= high || (word(n.callerSlot, caller) && caller == 0)))
+      n.outermost = true;
+  };
+  std::vector<TNode> nodes;
+  size_t from = 0;
+  if (top.isInstruction) {
+    TNode n;
+    n.slot = top.sp;
+    n.value = top.pc;
+    describe(n, top.pc, top.sp, top.fp);
+    nodes.push_back(n);
+    from = top.sp > low ? (top.sp - low + 7) / 8 : 0;
+  } else {
+    // The given return address at the first slot holding it, else the first word that
+    // looks like one.
+    while (from < words.size() &&
+           !(top.pc ? words[from] == top.pc : FollowsCall(words[from], images)))
+      ++from;
+    if (from == words.size())
+      return top.pc ? std::vector<uintptr_t>{top.pc} : std::vector<uintptr_t>{};
+  }
+  for (size_t k = from; k < words.size() && nodes.size() < kMaxCandidates; ++k) {
+    const uintptr_t v = words[k];
+    if (!(nodes.empty() && !top.isInstruction) && !FollowsCall(v, images)) continue;
+    TNode n;
+    n.slot = low + 8 * k;
+    n.value = v;
+    n.target = CallTarget(v);
+    uintptr_t fp = 0;
+    word(n.slot - 8, fp);  // a callee that keeps a frame pointer saved it just below
+    describe(n, v - 1, n.slot + 8, fp);
+    nodes.push_back(n);
+    if (k % 512 == 0) NoteReportProgress();
+  }
+
+  // The best chain from each node outward: the sum of its links' ratings, the outermost
+  // node first. Ties go to the nearer caller.
+  std::vector<int64_t> best(nodes.size(), 0);
+  std::vector<long> next(nodes.size(), -1);
+  for (size_t i = nodes.size(); i-- > 0;) {
+    const TNode& n = nodes[i];
+    if (n.outermost) continue;
+    for (size_t j = i + 1; j < nodes.size() && nodes[j].slot - n.slot <= kWindow; ++j) {
+      const TNode& caller = nodes[j];
+      int64_t link = 0;
+      if (n.callerSlot && n.callerSlot == caller.slot)
+        link = kRuleLink;
+      else if (!caller.target)
+        link = kBlindLink;
+      else if (n.function && caller.target == n.function)
+        link = kCallLink;
+      else
+        continue;
+      if (link + best[j] > best[i]) {
+        best[i] = link + best[j];
+        next[i] = static_cast<long>(j);
+      }
+    }
+  }
+  std::vector<uintptr_t> chain;
+  if (!top.isInstruction) chain.push_back(nodes[0].value);
+  for (long at = next[0]; at >= 0 && chain.size() < kMaxFrames; at = next[static_cast<size_t>(at)])
+    chain.push_back(nodes[static_cast<size_t>(at)].value);
+  return chain;
+}
+
+std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, const TScanTop& top) {
   low = (low + 7) & ~uintptr_t{7};
   if (high <= low) return {};
-  constexpr size_t kMaxScan = 1u << 20, kMaxFrames = 256, kWindow = 4096;
+  constexpr size_t kMaxScan = 1u << 20;
   std::vector<uintptr_t> words(std::min<size_t>(high - low, kMaxScan) / 8);
   words.resize(GuardedReadSome(low, words.data(), words.size() * 8) / 8);
-  const std::vector<TModuleImage> images = ModuleImages();
-  auto slotAddress = [&](size_t k) { return low + 8 * k; };
+  return ChooseCallChain(words, low, top);
+}
 
-  // The innermost return address: the given one at the first slot holding it, else the
-  // first word that looks like one.
-  size_t at = words.size();
-  for (size_t k = 0; k < words.size(); ++k) {
-    if (current ? words[k] == current : FollowsCall(words[k], images)) {
-      at = k;
-      break;
+std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uintptr_t current) {
+  TScanTop top;
+  top.pc = current;
+  return ScanStackForCallChain(low, high, top);
+}
+
+bool StackMappingOf(uintptr_t address, uintptr_t& low, uintptr_t& high) {
+  FILE* maps = std::fopen("/proc/self/maps", "re");
+  if (!maps) return false;
+  char line[512];
+  bool found = false;
+  while (!found && std::fgets(line, sizeof line, maps)) {
+    unsigned long a = 0, b = 0;
+    char perms[8] = {};
+    if (std::sscanf(line, "%lx-%lx %7s", &a, &b, perms) == 3 && address >= a && address < b &&
+        perms[0] == 'r' && perms[1] == 'w') {
+      low = a;
+      high = b;
+      found = true;
     }
   }
-  if (at == words.size())
-    return current ? std::vector<uintptr_t>{current} : std::vector<uintptr_t>{};
-  std::vector<uintptr_t> chain{words[at]};
-  while (chain.size() < kMaxFrames) {
-    uintptr_t v = words[at];
-    uintptr_t predicted = PredictCallerSlot(v, slotAddress(at));
-    if (predicted) {
-      size_t k = (predicted - low) / 8;
-      if (k < words.size() && FollowsCall(words[k], images)) {
-        at = k;
-        chain.push_back(words[k]);
-        continue;
-      }
-      if (k >= words.size() || words[k] == 0) break;  // the outermost frame
-    }
-    // Without a rule: the nearest word above that fits, by rating.
-    uintptr_t function = FunctionStartOf(v - 1);
-    size_t best = words.size();
-    int bestQuality = 0;
-    for (size_t k = at + 1; k < words.size() && k <= at + kWindow / 8; ++k) {
-      if (!FollowsCall(words[k], images)) continue;
-      uintptr_t target = CallTarget(words[k]);
-      int quality = target && function && target == function ? 3 : !target ? 1 : 0;
-      if (quality > bestQuality) {
-        bestQuality = quality;
-        best = k;
-        if (quality == 3) break;
-      }
-    }
-    if (best == words.size()) break;
-    at = best;
-    chain.push_back(words[best]);
-  }
-  return chain;
+  std::fclose(maps);
+  return found;
 }
 
 }  // namespace zr

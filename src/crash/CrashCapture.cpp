@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -215,6 +216,40 @@ void WriteMinimalReport(const char* why) {
 
 constexpr int kHandOverStretch = 6;  // the hard limit, in hand-over times
 
+// The exception-time ring. Pushes take the lock; the exit path reads the slots without it
+// (it may run in a signal handler), at worst seeing a push half done.
+std::mutex gTimesLock;
+std::atomic<int64_t> gExceptionTimes[10] = {};
+// The ring's file and its temporary twin, fixed when the data folder is known.
+char gRingPath[4096];
+char gRingTemp[4108];
+// What the worker decided for a fault; the faulting thread exits with it.
+std::atomic<int> gExitStatus{kExitAfterReport};
+
+// Async-signal-safe: hands the ring to the successor (status 1) or leaves none (status 3),
+// then ends the process without exit handlers (they could wait on locks a failing thread
+// holds).
+[[noreturn]] void EndAfterReport(int status) {
+  if (gRingPath[0] && status == kExitStoppedForGood) {
+    unlink(gRingPath);
+  } else if (gRingPath[0]) {
+    TFixedText t;
+    for (const std::atomic<int64_t>& slot : gExceptionTimes) {
+      const int64_t v = slot.load(std::memory_order_relaxed);
+      t.Number(static_cast<uint64_t>(v > 0 ? v : 0), 1);
+      t.Add("\n");
+    }
+    const int fd = open(gRingTemp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      const bool written =
+          write(fd, t.data, t.size) == static_cast<ssize_t>(t.size) && fsync(fd) == 0;
+      close(fd);
+      if (!written || rename(gRingTemp, gRingPath) != 0) unlink(gRingTemp);
+    }
+  }
+  _exit(status);
+}
+
 // Hands the fault to the worker and waits for its report (see WaitWhileReportMoves), then
 // ends the process without running exit handlers (they could wait on locks the failing
 // thread holds).
@@ -224,13 +259,13 @@ constexpr int kHandOverStretch = 6;  // the hard limit, in hand-over times
   ssize_t r = write(gWakePipe[1], &c, 1);
   (void)r;
   WaitWhileReportMoves(gDonePipe[0]);
-  _exit(1);
+  EndAfterReport(gExitStatus.load());
 }
 
 // A second fault while one is handled: give the first its time, then end.
 [[noreturn]] void WaitForOtherFault() {
   WaitWhileReportMoves(-1);
-  _exit(1);
+  EndAfterReport(gExitStatus.load());
 }
 
 // The thread that is filling the hand-over record (its handler may fault itself).
@@ -245,7 +280,7 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
       WriteStderr("fault while writing a crash report; a minimal report is written\n");
       WriteMinimalReport("the full report failed");
     }
-    _exit(1);
+    EndAfterReport(gExitStatus.load());
   }
   if (self == gFillingTid.load()) {
     // A fault inside this handler (SA_NODEFER lets it in), such as the unwinder reading a
@@ -289,7 +324,7 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
 }
 
 [[noreturn]] void TerminateHandler() {
-  if (RawTid() == gWorkerTid.load()) _exit(1);
+  if (RawTid() == gWorkerTid.load()) EndAfterReport(gExitStatus.load());
   if (gFaultActive.exchange(true)) WaitForOtherFault();
   gFillingTid = RawTid();
   // Out of memory is a common way here (an escaping std::bad_alloc): give the reserve back
@@ -322,8 +357,6 @@ std::string ModuleOf(uintptr_t pc) {
   return {};
 }
 
-std::mutex gTimesLock;
-int64_t gExceptionTimes[10] = {};
 std::mutex gDelivererLock;
 TReportDeliverer gDeliverer;
 
@@ -389,21 +422,91 @@ bool AutoActionDue(int n) {
   if (n == 1) return true;
   std::lock_guard<std::mutex> g(gTimesLock);
   const int64_t now = NowSince1601();
-  for (int64_t t : gExceptionTimes)
+  for (const std::atomic<int64_t>& slot : gExceptionTimes) {
+    const int64_t t = slot.load();
     if (t == 0 || now - t > n) return false;
+  }
   return true;
 }
 
 void PushExceptionTime(int64_t t) {
   std::lock_guard<std::mutex> g(gTimesLock);
-  for (int k = 9; k > 0; --k) gExceptionTimes[k] = gExceptionTimes[k - 1];
+  for (int k = 9; k > 0; --k) gExceptionTimes[k] = gExceptionTimes[k - 1].load();
   gExceptionTimes[0] = t;
 }
 
 void ClearExceptionTimes() {
   std::lock_guard<std::mutex> g(gTimesLock);
-  for (int64_t& t : gExceptionTimes) t = 0;
+  for (std::atomic<int64_t>& t : gExceptionTimes) t = 0;
 }
+
+std::vector<int64_t> ExceptionTimes() {
+  std::lock_guard<std::mutex> g(gTimesLock);
+  std::vector<int64_t> out;
+  for (const std::atomic<int64_t>& t : gExceptionTimes) out.push_back(t.load());
+  return out;
+}
+
+int ExitStatusOf(TReportOutcome outcome) {
+  return outcome == roStopForGood ? kExitStoppedForGood : kExitAfterReport;
+}
+
+int StopForGoodSeconds(TIVXException& report) {
+  const int seconds = report.GetInt("AutoClose");
+  return seconds > 1 && AutoActionDue(seconds) ? seconds : 0;
+}
+
+std::string StopForGoodText(int seconds) {
+  return "Stopped for good: ten exceptions within " + std::to_string(seconds) +
+         " seconds (CrashAutoClose)";
+}
+
+std::string TakeOverExceptionTimes(const std::string& dataFolder) {
+  std::string folder = dataFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  const std::string path = folder + "ExceptionTimes.dat";
+  if (path.size() + 5 > sizeof gRingPath)
+    return "Exception times not kept: the data folder's path is too long";
+  std::string problem;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd >= 0) {
+    std::string text;
+    char buf[512];
+    ssize_t n = 0;
+    while (text.size() < 4096 && (n = read(fd, buf, sizeof buf)) > 0)
+      text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    // Ten lines of digits, newest first; anything else is not this program's file.
+    std::vector<int64_t> times;
+    bool ok = n >= 0 && !text.empty() && text.back() == '\n';
+    size_t at = 0;
+    while (ok && at < text.size()) {
+      const size_t eol = text.find('\n', at);
+      const std::string line = text.substr(at, eol - at);
+      ok = !line.empty() && line.size() <= 18 &&
+           line.find_first_not_of("0123456789") == std::string::npos && times.size() < 10;
+      if (ok) times.push_back(std::stoll(line));
+      at = eol + 1;
+    }
+    if (ok) {
+      std::lock_guard<std::mutex> g(gTimesLock);
+      for (size_t k = 0; k < 10; ++k) gExceptionTimes[k] = k < times.size() ? times[k] : 0;
+    } else {
+      problem = "Exception times file " + path + " cannot be read; ignored";
+    }
+    unlink(path.c_str());
+  } else if (errno != ENOENT) {
+    problem =
+        "Exception times file " + path + " cannot be read (" + std::strerror(errno) + "); ignored";
+    unlink(path.c_str());
+  }
+  const std::string temp = path + ".tmp";
+  std::memcpy(gRingTemp, temp.c_str(), temp.size() + 1);
+  std::memcpy(gRingPath, path.c_str(), path.size() + 1);
+  return problem;
+}
+
+std::string ExceptionTimesFile() { return gRingPath; }
 
 void SetReportDeliverer(TReportDeliverer deliverer) {
   std::lock_guard<std::mutex> g(gDelivererLock);
@@ -451,8 +554,8 @@ TReportOutcome ProcessReport(TIVXException& report) {
       bool actionHandled = false;
       if (AutoActionDue(report.GetInt("AutoClose")) ||
           (!report.GetCanContinue() && !AutoActionDue(report.GetInt("AutoRestart")))) {
+        outcome = StopForGoodSeconds(report) > 0 ? roStopForGood : roClose;
         RunExceptionHandlers(hkAction, eaCloseApplication, actionHandled, report);
-        outcome = roClose;
       } else if (AutoActionDue(report.GetInt("AutoRestart"))) {
         RunExceptionHandlers(hkAction, eaRestartApplication, actionHandled, report);
         outcome = roRestart;
@@ -484,9 +587,28 @@ void ReportHandOver() {
                                             h.hasContext && NearStack(h.faultAddr, h.context)));
   }
   if (h.hasContext) report.SetContext(h.context);
-  report.SetPreparedStack(std::vector<uintptr_t>(h.frames, h.frames + h.frameCount), h.topIsInstruction);
+  std::vector<uintptr_t> frames(h.frames, h.frames + h.frameCount);
+  // A smashed stack or code without unwind tables cut the unwinder's walk short: the stack's
+  // words give the chain instead, from the faulting instruction and its registers.
+  uintptr_t low = 0, high = 0;
+  if (h.hasContext && h.topIsInstruction && h.frameCount > 0 &&
+      UnwinderStoppedEarly(h.frames + 1, h.frameCount - 1, kMaxFrames - 1) &&
+      StackMappingOf(h.context.rsp, low, high)) {
+    TScanTop top;
+    top.pc = h.context.rip;
+    top.isInstruction = true;
+    top.sp = h.context.rsp;
+    top.fp = h.context.rbp;
+    const std::vector<uintptr_t> chain = ScanStackForCallChain(h.context.rsp, high, top);
+    if (!chain.empty()) {
+      frames.resize(1);
+      frames.insert(frames.end(), chain.begin(), chain.end());
+    }
+  }
+  report.SetPreparedStack(frames, h.topIsInstruction);
   if (h.object) report.SetInner(InnerExceptionChain(h.object));
-  ProcessReport(report);  // the faulting thread ends the process whatever the outcome
+  // The faulting thread ends the process whatever the outcome; the outcome picks its status.
+  gExitStatus = ExitStatusOf(ProcessReport(report));
 }
 
 void WorkerBody() {
@@ -528,7 +650,7 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
   if (critical || outcome != roContinue) {
     WriteStderr(critical ? "a thread the server cannot run without failed; ending the process\n"
                          : "the crash settings end the process after this report\n");
-    _exit(1);
+    EndAfterReport(ExitStatusOf(outcome));
   }
   ReserveEmergencyMemory();
 }
@@ -605,11 +727,15 @@ bool CrashCaptureRunning() { return gRunning.load(); }
 
 void RefreshCrashCaptureSettings() {
   if (!gRunning.load() || !TIVXSettings().CheckForFreeze() || FreezeWatchState().running) return;
-  // A frozen main loop is reported from the watcher's thread; the program goes on.
+  // A frozen main loop is reported from the watcher's thread; with the system's values the
+  // program goes on, and a close or restart that the settings choose ends it as a fault's.
   StartFreezeWatch(TIVXSettings().FreezeTimeout(), [] {
     const ThreadId main = BoundMainThread();
     TIVXException report(etFrozen, nullptr, 0, esAntiFreezeCheck, main ? main : static_cast<ThreadId>(getpid()));
-    ProcessReport(report);
+    const TReportOutcome outcome = ProcessReport(report);
+    if (outcome == roContinue) return;
+    WriteStderr("the crash settings end the process after this report\n");
+    EndAfterReport(ExitStatusOf(outcome));
   });
 }
 
@@ -688,6 +814,8 @@ void StopCrashCapture() {
   (void)r;
   if (gWorker && gWorker->joinable()) gWorker->join();
   ReleaseEmergencyMemory();
+  // A clean stop: the next start counts exceptions afresh.
+  if (gRingPath[0]) unlink(gRingPath);
   delete gWorker;
   gWorker = nullptr;
   for (int* p : {gWakePipe, gDonePipe}) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace zr {
 
@@ -34,8 +35,30 @@ bool AutoActionDue(int setting);
 void PushExceptionTime(int64_t secondsSince1601);
 void ClearExceptionTimes();
 
-// What the handling decided for the process.
-enum TReportOutcome { roContinue, roClose, roRestart };
+// What the handling decided for the process. roStopForGood: the close that AutoClose above 1
+// chose (a crash loop).
+enum TReportOutcome { roContinue, roClose, roRestart, roStopForGood };
+// Exit statuses of a process that crash capture ends after a report. The service manager
+// restarts after 1 (the process itself cannot start its successor) and not after 3.
+constexpr int kExitAfterReport = 1;
+constexpr int kExitStoppedForGood = 3;
+int ExitStatusOf(TReportOutcome outcome);
+// For a report whose close stops the program for good: AutoClose (the window in seconds);
+// else 0. StopForGoodText says why, for the terminal and the error log.
+int StopForGoodSeconds(class TIVXException& report);
+std::string StopForGoodText(int seconds);
+
+// The exception-time ring handed from a process to its successor, which the service
+// manager starts (no process id can name a shared mapping): the file ExceptionTimes.dat in
+// the data folder, ten times newest first, written owner-only and atomically at every exit
+// after a report (status 1), removed at a clean stop and after a stop for good (the next
+// start then counts afresh). Reads the file into the ring, removes it and from now on
+// writes there; answers the text for the error log when the file could not be read
+// (ignored then), else empty.
+std::string TakeOverExceptionTimes(const std::string& dataFolder);
+std::string ExceptionTimesFile();  // empty before TakeOverExceptionTimes
+// The ring, newest first (tests).
+std::vector<int64_t> ExceptionTimes();
 // Runs a report through its phases, the handlers and the automatic actions (save, send);
 // on the worker thread for faults and on the failing thread for escaped exceptions.
 TReportOutcome ProcessReport(class TIVXException& report);

@@ -2,9 +2,9 @@
 // The parts of a report's handling that the rest of the program may join or that surround
 // the report: the handler lists (exception handlers per phase, action handlers, hidden-
 // exception handlers), the hold of other threads while a report is built, and the freeze
-// watch of the main thread's event loop. The server registers no handler, holds no thread
-// and runs no freeze watch with its settings; all three are there for an operator who
-// turns them on.
+// watch of the main thread's event loop. The server registers one action handler (the
+// error log's note of a crash loop's stop), holds no thread and runs no freeze watch with its
+// settings; the rest is there for an operator who turns it on.
 //
 // Linux forms: the "main thread" is whatever event loop binds itself with
 // SetMainThreadPoster (the service thread); handlers that ask to run synchronized with it

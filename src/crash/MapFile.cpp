@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "crash/BugReport.h"
 #include "crash/CrashCrypt.h"
@@ -332,6 +333,7 @@ bool TMapFile::ReadElfDwarf() {
   // Publics: the functions of the symbol table, one per address.
   int symbols = dwfl_module_getsymtab(mod);
   std::vector<std::pair<uintptr_t, const char*>> funcs;
+  std::unordered_set<uintptr_t> funcStarts, funcEnds;
   for (int i = 1; i < symbols; ++i) {
     if (i % 4096 == 0) NoteReportProgress();
     GElf_Sym sym;
@@ -342,6 +344,8 @@ bool TMapFile::ReadElfDwarf() {
     if (!name || !*name || (type != STT_FUNC && type != STT_GNU_IFUNC)) continue;
     if (sym.st_shndx == SHN_UNDEF || !inCode(addr)) continue;
     funcs.emplace_back(addr, name);
+    funcStarts.insert(addr);
+    if (sym.st_size) funcEnds.insert(addr + sym.st_size);
   }
   std::stable_sort(funcs.begin(), funcs.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -350,7 +354,11 @@ bool TMapFile::ReadElfDwarf() {
       AddPublic(true, Demangle(funcs[i].second), funcs[i].first);
 
   // Lines: each row holds up to the next row of its unit; rows at one address give way to
-  // the last of them. Consecutive ranges of one source file form a segment.
+  // the last of them. Consecutive ranges of one source file form a segment. The rows come
+  // sorted by address, a sequence's end before the other rows at its address: a row at the
+  // address where a sequence ends and a function ends, with no function starting there, is
+  // the ending sequence's empty last row, not the start of the code that follows (padding
+  // up to the next function has no line).
   struct Range {
     uintptr_t start, end;
     int line;
@@ -359,6 +367,7 @@ bool TMapFile::ReadElfDwarf() {
   std::vector<Range> ranges;
   std::vector<std::string> files;
   std::unordered_map<std::string, uint32_t> fileIndex;
+  std::unordered_set<uintptr_t> sequenceEnds;
   Dwarf_Addr cuBias = 0;
   for (Dwarf_Die* cu = nullptr; (cu = dwfl_module_nextcu(mod, cu, &cuBias)) != nullptr;) {
     // A large program's lines take seconds to read: a faulting thread waiting for its report
@@ -374,11 +383,13 @@ bool TMapFile::ReadElfDwarf() {
       bool end = false;
       int lineNo = 0;
       if (!l || !next || dwarf_lineaddr(l, &a) != 0 || dwarf_lineaddr(next, &b) != 0 ||
-          dwarf_lineendsequence(l, &end) != 0 || end || b <= a)
+          dwarf_lineendsequence(l, &end) != 0)
         continue;
       a += cuBias;
       b += cuBias;
-      if (!inCode(a)) continue;
+      if (end) sequenceEnds.insert(a);
+      if (end || b <= a || !inCode(a)) continue;
+      if (sequenceEnds.count(a) && funcEnds.count(a) && !funcStarts.count(a)) continue;
       dwarf_lineno(l, &lineNo);
       const char* src = dwarf_linesrc(l, nullptr, nullptr);
       std::string file = src ? src : "";

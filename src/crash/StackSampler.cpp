@@ -10,12 +10,16 @@
 #include <unistd.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
+#include "crash/BugReport.h"
+#include "crash/CrashServices.h"
 #include "crash/StackTrace.h"
 
 namespace zr {
@@ -23,6 +27,7 @@ namespace zr {
 namespace {
 
 constexpr size_t kMaxFrames = 128;
+constexpr size_t kStackWords = 8192;  // 64 KiB of stack
 
 struct TSampleSlot {
   std::atomic<uint64_t> request{0};  // serial of the pending request, 0 when none
@@ -31,6 +36,13 @@ struct TSampleSlot {
   std::atomic<uint64_t> done{0};     // serial of the request answered last
   std::atomic<size_t> count{0};
   uintptr_t frames[kMaxFrames];
+  // For the fallback scan when the unwinder stops early: the interrupted thread's stack
+  // pointer, frame pointer and the words from its stack pointer up (to stackHigh, which the
+  // asker gives when it knows the thread's stack).
+  std::atomic<uintptr_t> stackHigh{0};
+  uintptr_t sp = 0, fp = 0;
+  size_t wordCount = 0;
+  uintptr_t words[kStackWords];
 };
 TSampleSlot gSlot;
 std::mutex gSampleMutex;
@@ -82,7 +94,7 @@ void BumpHoldSeq() {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
-void AnswerProbe(long tid) {
+void AnswerProbe(long tid, const void* ucontext) {
   const uint64_t request = gSlot.request.load(std::memory_order_acquire);
   if (request == 0 || gSlot.done.load(std::memory_order_acquire) == request ||
       gSlot.target.load(std::memory_order_acquire) != tid)
@@ -100,17 +112,29 @@ void AnswerProbe(long tid) {
       n -= 2;
     }
     gSlot.count.store(n, std::memory_order_relaxed);
+    gSlot.wordCount = 0;
+    const uintptr_t high = gSlot.stackHigh.load(std::memory_order_acquire);
+    if (ucontext) {
+      const TCpuContext c = ContextFromSignal(ucontext);
+      gSlot.sp = c.rsp;
+      gSlot.fp = c.rbp;
+      // The thread's own stack from its stack pointer up is mapped: a plain copy is safe.
+      if (high > c.rsp && c.rsp % 8 == 0) {
+        gSlot.wordCount = std::min<size_t>((high - c.rsp) / 8, kStackWords);
+        std::memcpy(gSlot.words, reinterpret_cast<const void*>(c.rsp), gSlot.wordCount * 8);
+      }
+    }
     gSlot.done.store(request, std::memory_order_release);
   }
   gSlot.writer.store(0, std::memory_order_release);
 }
 
-void ParkWhileHeld(long tid) {
+void ParkWhileHeld(long tid, const void* ucontext) {
   if (!HeldNow(tid)) return;
   gParked.fetch_add(1);
   for (;;) {
     const uint32_t seq = gHoldSeq.load(std::memory_order_acquire);
-    AnswerProbe(tid);
+    AnswerProbe(tid, ucontext);
     if (!HeldNow(tid)) break;
     timespec limit{0, 100 * 1000 * 1000};
     syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAIT_PRIVATE, seq, &limit, nullptr, 0);
@@ -118,11 +142,11 @@ void ParkWhileHeld(long tid) {
   gParked.fetch_sub(1);
 }
 
-void OnSampleSignal(int, siginfo_t*, void*) {
+void OnSampleSignal(int, siginfo_t*, void* ucontext) {
   const int savedErrno = errno;
   const long tid = syscall(SYS_gettid);
-  AnswerProbe(tid);
-  ParkWhileHeld(tid);
+  AnswerProbe(tid, ucontext);
+  ParkWhileHeld(tid, ucontext);
   errno = savedErrno;
 }
 
@@ -157,6 +181,8 @@ bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutM
   if (!waitFor([] { return gSlot.writer.load(std::memory_order_acquire) == 0; })) return false;
   const uint64_t serial = ++gSerial;
   gSlot.count.store(0);
+  uintptr_t low = 0, high = 0;
+  gSlot.stackHigh.store(ThreadStackBounds(id, low, high) ? high : 0, std::memory_order_release);
   gSlot.target.store(static_cast<long>(id), std::memory_order_release);
   gSlot.request.store(serial, std::memory_order_release);
   BumpHoldSeq();  // a parked target answers from where it waits
@@ -168,6 +194,20 @@ bool SampleThreadStack(ThreadId id, std::vector<uintptr_t>& frames, int timeoutM
   if (answered) {
     size_t n = gSlot.count.load();
     frames.assign(gSlot.frames, gSlot.frames + n);
+    if (n > 0 && gSlot.wordCount > 0 &&
+        UnwinderStoppedEarly(gSlot.frames + 1, n - 1, kMaxFrames - 1)) {
+      TScanTop top;
+      top.pc = gSlot.frames[0];
+      top.isInstruction = true;
+      top.sp = gSlot.sp;
+      top.fp = gSlot.fp;
+      const std::vector<uintptr_t> chain = ChooseCallChain(
+          std::vector<uintptr_t>(gSlot.words, gSlot.words + gSlot.wordCount), gSlot.sp, top);
+      if (!chain.empty()) {
+        frames.resize(1);
+        frames.insert(frames.end(), chain.begin(), chain.end());
+      }
+    }
   }
   return answered;
 }
@@ -192,7 +232,7 @@ void SetHeldMainThread(ThreadId id) {
   if (id != 0 && id != CurrentThreadId()) syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal());
 }
 
-void ParkCallingThreadIfHeld() { ParkWhileHeld(syscall(SYS_gettid)); }
+void ParkCallingThreadIfHeld() { ParkWhileHeld(syscall(SYS_gettid), nullptr); }
 
 int ParkedThreadCount() { return gParked.load(); }
 

@@ -405,12 +405,20 @@ bool HasUnwindInfo(uintptr_t returnAddress) {
   return _Unwind_Find_FDE(reinterpret_cast<void*>(returnAddress - 1), bases) != nullptr;
 }
 
+}  // namespace
+
+bool UnwinderStoppedEarly(const uintptr_t* returnAddresses, size_t count, size_t capacity) {
+  return count == 0 || (count < capacity && !HasUnwindInfo(returnAddresses[count - 1]));
+}
+
+namespace {
+
 // The frames of the calling thread, innermost first; skip counts the caller's own frames.
 __attribute__((noinline)) std::vector<uintptr_t> LiveFrames(size_t skip, bool& scanned) {
   uintptr_t frames[128];
   size_t n = CaptureReturnAddresses(frames, 128, skip + 1);
   scanned = false;
-  if (n <= 1 || (n < 128 && !HasUnwindInfo(frames[n - 1]))) {
+  if (n <= 1 || UnwinderStoppedEarly(frames, n, 128)) {
     uintptr_t low = 0, high = 0;
     if (CurrentThreadStackBounds(low, high)) {
       uintptr_t sp = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));

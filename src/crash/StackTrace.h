@@ -1,11 +1,11 @@
 #pragma once
 // Stack walker and call-stack text. Frames come from libgcc's unwinder (CFI, so code built
-// without frame pointers walks too); when it yields one frame or none (a smashed stack or
-// code without unwind tables), the stack's words are scanned for return addresses instead
-// and the best-fitting call chain is kept. Each frame is attributed through the module's
-// symbol table (MapFile.h) and shown at its call instruction; the text is a pure function
-// of the attributed frames (ComposeStackText), so its columns and checksums are testable on
-// synthetic frames. Nothing here raises.
+// without frame pointers walks too); when it stops early (a smashed stack or code without
+// unwind tables), for the calling thread, a fault's thread or a sampled thread, the stack's
+// words are scanned for return addresses instead and the best-rated call chain is kept. Each frame
+// is attributed through the module's symbol table (MapFile.h) and shown at its call instruction;
+// the text is a pure function of the attributed frames (ComposeStackText), so its columns and
+// checksums are testable on synthetic frames. Nothing here raises.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -85,10 +85,29 @@ TStackTraceResult TraceStack(std::vector<uintptr_t> addresses, bool topIsInstruc
 // call of the process (the unwinder is warmed at load), so a signal handler may use it.
 size_t CaptureReturnAddresses(uintptr_t* buffer, size_t capacity, size_t skip);
 
-// The fallback: return addresses found in the stack's 8-byte words between low and high
-// (innermost first), reduced to the best chain of calls that fit each other. current is a
-// code address inside the innermost function, or 0.
+// Whether the unwinder's walk (return addresses, innermost first; capacity: the room it had)
+// was cut short: none at all, or the last has no unwind tables (a smashed stack, or code
+// without them). A complete walk ends in a frame that has them (_start, the thread start).
+bool UnwinderStoppedEarly(const uintptr_t* returnAddresses, size_t count, size_t capacity);
+
+// The fallback: return addresses found in the stack's 8-byte words, reduced to the
+// best-rated chain of calls that fit each other (CallChain.cpp). The top is where the chain
+// starts: a return address found on the stack (0: the first word that looks like one), or
+// an instruction (a fault, an interrupted thread) with the stack and frame pointers there.
+struct TScanTop {
+  uintptr_t pc = 0;
+  bool isInstruction = false;
+  uintptr_t sp = 0, fp = 0;
+};
+// words: the stack read from low upward. The chain's return addresses, outward; for a
+// return-address top it begins with that one.
+std::vector<uintptr_t> ChooseCallChain(const std::vector<uintptr_t>& words, uintptr_t low,
+                                       const TScanTop& top);
+// Reads the stack between low and high, then chooses.
+std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, const TScanTop& top);
 std::vector<uintptr_t> ScanStackForCallChain(uintptr_t low, uintptr_t high, uintptr_t current);
+// The writable mapping holding the address (a stack's, for a stack pointer); false when none.
+bool StackMappingOf(uintptr_t address, uintptr_t& low, uintptr_t& high);
 
 // The stack of another thread of the process, sampled without stopping it: the thread is
 // interrupted with StackSampleSignal() (installed with SA_RESTART, on the alternate signal

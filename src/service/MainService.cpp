@@ -50,6 +50,7 @@
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
 #include "service/ControlSocket.h"
+#include "service/CrashLoopNote.h"
 #include "service/CrashRecovery.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
@@ -366,11 +367,17 @@ void ReadRegistry(TStartContext& ctx) {
   SetPublicIPService(key.ReadString("PublicIPURL"));
 }
 
-void StartEventLog(TStartContext&) {
+void StartEventLog(TStartContext& ctx) {
   LogData();  // its writer thread starts with it
   LogData().AddEvent("System", "Program path: " + ProgramFilePath());
   SetSystemDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
   SetLanguageDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
+  // The exception times of the process before this one, so that a crash loop is seen
+  // across the service manager's restarts; a close that ends it says so (the echo puts it
+  // on the terminal too).
+  const std::string ringProblem = TakeOverExceptionTimes(ctx.dataFolder);
+  if (!ringProblem.empty()) LogData().AddError(ringProblem);
+  NoteCrashLoopStops();
 }
 
 void OpenSystemDB(TStartContext& ctx) {

@@ -115,6 +115,7 @@ std::string ServiceUnitText(const std::string& program, const std::string& regis
          "Group=" + std::string(ServiceUser) + "\n"
          "ExecStart=" + UnitWord(program) + " --registry " + UnitWord(registryFile) + "\n"
          "Restart=on-failure\n"
+         "RestartPreventExitStatus=3\n"
          "RestartSec=5\n"
          "TimeoutStopSec=120\n"
          "AmbientCapabilities=CAP_NET_BIND_SERVICE\n"

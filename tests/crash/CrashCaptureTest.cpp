@@ -1,26 +1,32 @@
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <new>
 #include <regex>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashCapture.h"
 #include "crash/CrashHandlers.h"
+#include "crash/ReportDelivery.h"
 #include "crash/Threads.h"
-#include "CrashTestSupport.h"
 
 // Faults of their own, so that the report can be checked to start in them. Written in
 // assembly where the undefined-behaviour sanitizer would otherwise catch them first.
@@ -45,6 +51,41 @@ asm(".text\n"
     "  movl $1, 0\n"
     ".cfi_endproc\n"
     ".size ZrFaultSmashedStack, . - ZrFaultSmashedStack\n");
+// A frame without unwind tables that overwrites the frame-pointer chain (its own frame
+// pointer and the one its caller saved), leaves a decoy return-address word off the real
+// chain (the return from a call of this very function elsewhere), and faults: only the
+// stack's words can tell who called it.
+extern "C" void ZrChainInner();
+asm(".text\n"
+    ".globl ZrChainInner\n"
+    ".type ZrChainInner, @function\n"
+    "ZrChainInner:\n"
+    "  pushq %rbp\n"
+    "  movq %rsp, %rbp\n"
+    "  subq $64, %rsp\n"
+    "  leaq ZrDecoyReturn(%rip), %rax\n"
+    "  movq %rax, 16(%rsp)\n"
+    "  movq $0x1000, (%rbp)\n"
+    "  movq $0x1000, %rbp\n"
+    "  movl $1, 0\n"
+    ".size ZrChainInner, . - ZrChainInner\n"
+    ".globl ZrDecoyCaller\n"
+    ".type ZrDecoyCaller, @function\n"
+    "ZrDecoyCaller:\n"
+    "  subq $8, %rsp\n"
+    "  call ZrChainInner\n"
+    "ZrDecoyReturn:\n"
+    "  addq $8, %rsp\n"
+    "  ret\n"
+    ".size ZrDecoyCaller, . - ZrDecoyCaller\n");
+extern "C" __attribute__((noinline)) void ZrChainMiddle(volatile int* sink) {
+  ZrChainInner();
+  *sink = *sink + 1;
+}
+extern "C" __attribute__((noinline)) void ZrChainOuter(volatile int* sink) {
+  ZrChainMiddle(sink);
+  *sink = *sink + 2;
+}
 volatile bool gRecurseForever = true;
 extern "C" __attribute__((noinline)) int ZrFaultRecurse(int depth) {
   volatile char pad[512];
@@ -73,7 +114,7 @@ ChildResult RunChild(const std::string& folder, const std::function<void()>& fn)
     dup2(out[1], 1);
     close(out[0]);
     SetBugReportFolder(folder);
-    if (!StartCrashCapture()) _exit(3);
+    if (!StartCrashCapture()) _exit(4);
     fn();
     _exit(0);
   }
@@ -285,6 +326,32 @@ TEST(CrashCaptureTest, AFaultInsideTheHandlingStillLeavesAReport) {
   }
 }
 
+// The unwinder stops at the frame without tables; the stack's words give the real callers
+// in order, and the decoy, which fits the faulting function as well as the real caller
+// does, loses because nothing goes on from it.
+TEST(CrashCaptureTest, ASmashedFrameChainIsFoundInTheStackWordsAndTheDecoyLeftOut) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    InThread("ZR_Smashing", [] {
+      volatile int sink = 0;
+      ZrChainOuter(&sink);
+    });
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  const std::string file = ReadFile(dir.File("bugreport.txt"));
+  const std::string title = FirstSectionTitle(file);
+  ASSERT_EQ(title.rfind("ZR_Smashing (", 0), 0u) << file.substr(0, 3000);
+  const std::string section = ReportSectionText(file, title.substr(0, title.size() - 1));
+  const size_t inner = section.find("ZrChainInner"), middle = section.find("ZrChainMiddle"),
+               outer = section.find("ZrChainOuter");
+  ASSERT_NE(inner, std::string::npos) << section;
+  EXPECT_NE(middle, std::string::npos) << section;
+  EXPECT_NE(outer, std::string::npos) << section;
+  EXPECT_LT(inner, middle) << section;
+  EXPECT_LT(middle, outer) << section;
+  EXPECT_EQ(section.find("ZrDecoyCaller"), std::string::npos) << section;
+}
+
 // Takes every block the address-space limit leaves, largest first, and keeps them.
 [[noreturn]] void ExhaustMemoryAndThrow() {
   static void* held[1 << 16];
@@ -325,6 +392,83 @@ TEST(CrashCaptureOutOfMemoryLongTest, AReportIsMadeWhenMemoryRunsOut) {
   const std::string file = ReadFile(dir.File("bugreport.txt"));
   EXPECT_EQ(ReportHeaderValue(file, "exception class"), "std::bad_alloc") << file.substr(0, 3000);
   EXPECT_EQ(FirstSectionTitle(file).rfind("ZR_Hungry (", 0), 0u) << file.substr(0, 3000);
+}
+
+// Ten times newest first, one a line, as the ring's file holds them: `recent` of them one
+// second apart ending `ago` seconds before now, the rest empty.
+std::string RingFileText(int recent, int ago) {
+  const int64_t now = static_cast<int64_t>(time(nullptr)) + 11644473600LL;
+  std::string text;
+  for (int k = 0; k < 10; ++k) text += std::to_string(k < recent ? now - ago - k : 0) + "\n";
+  return text;
+}
+
+int RingTimesIn(const std::string& text) {
+  std::istringstream in(text);
+  int n = 0;
+  std::string line;
+  while (std::getline(in, line)) n += line != "0";
+  return n;
+}
+
+// The ring of exception times goes from a process to the next through the data folder: a
+// fault that is the tenth within AutoClose seconds stops for good (status 3, no file for a
+// next start); any other exit after a report hands over the ring with its own time added;
+// a clean stop leaves no file; a file that is not a ring is named and ignored.
+TEST(CrashCaptureTest, TheExceptionRingGoesToTheNextProcess) {
+  struct Case {
+    const char* name;
+    std::string predecessor;  // the file left by the process before; "-" for none
+    const char* autoClose;
+    int fails;  // 0: stops cleanly, 1: faults, 2: a critical thread's exception
+    int exitCode;
+    int ringAfter;  // times in the file afterwards; -1 for no file
+    bool named;     // the file was named as unreadable
+  } cases[] = {
+      {"ninth and tenth within the window", RingFileText(9, 2), "60", 1, 3, -1, false},
+      {"critical thread, tenth within the window", RingFileText(9, 2), "60", 2, 3, -1, false},
+      {"eight before", RingFileText(8, 2), "60", 1, 1, 9, false},
+      {"nine, but the oldest outside the window", RingFileText(9, 55), "60", 1, 1, 10, false},
+      {"nine, closing disabled", RingFileText(9, 2), "0", 1, 1, 10, false},
+      {"no predecessor", "-", "60", 1, 1, 1, false},
+      {"not a ring", "ten\nwords\n", "60", 1, 1, 1, true},
+      {"clean stop", RingFileText(9, 2), "60", 0, 0, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string file = dir.File("ExceptionTimes.dat");
+    if (c.predecessor != "-") dir.Write("ExceptionTimes.dat", c.predecessor);
+    const std::string folder = dir.Path();
+    ChildResult r = RunChild(folder, [&] {
+      ApplyCrashRegistryValues([&](const std::string& name) {
+        return name == "CrashAutoClose" ? std::string(c.autoClose) : std::string();
+      });
+      const std::string problem = TakeOverExceptionTimes(folder);
+      std::printf("%s|%d\n", problem.c_str(), static_cast<int>(access(file.c_str(), F_OK) == 0));
+      std::fflush(stdout);
+      if (c.fails == 1) ZrFaultNullWrite();
+      if (c.fails == 2) InThread("ZR_Timer", [] { throw std::runtime_error("tick broke"); });
+      StopCrashCapture();
+    });
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.output;
+    const std::string expectedOut =
+        (c.named ? "Exception times file " + file + " cannot be read; ignored" : "") + "|0\n";
+    EXPECT_EQ(r.output, expectedOut) << "read once and removed at once";
+    struct stat st {};
+    if (c.ringAfter < 0) {
+      EXPECT_NE(stat(file.c_str(), &st), 0) << ReadFile(file);
+      continue;
+    }
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    const std::string ring = ReadFile(file);
+    EXPECT_EQ(RingTimesIn(ring), c.ringAfter) << ring;
+    EXPECT_EQ(std::count(ring.begin(), ring.end(), '\n'), 10) << ring;
+    EXPECT_FALSE(std::filesystem::exists(file + ".tmp"));
+    EXPECT_EQ(ReportHeaderValue(ReadFile(dir.File("bugreport.txt")), "exception class").empty(),
+              false);
+  }
 }
 
 TEST(CrashCaptureTest, CriticalThreadNames) {

@@ -395,6 +395,33 @@ TEST_F(CrashHandlersTest, ProcessReportRunsThePhasesSavesOnceAndSends) {
   fatal->SetCanContinue(false);
   EXPECT_EQ(ProcessReport(*fatal), roClose);
   EXPECT_FALSE(ReadFile(other.File("bugreport.txt")).empty());
+
+  // AutoClose: 1 closes every time; above 1 it closes for good once this report is the tenth
+  // within that many seconds (a crash loop), whether or not the program could go on.
+  const int64_t now = static_cast<int64_t>(time(nullptr)) + 11644473600LL;
+  const struct {
+    int autoClose;
+    bool canContinue;
+    int before;  // reports just before this one
+    TReportOutcome outcome;
+  } cases[] = {
+      {1, true, 0, roClose},         {1, false, 9, roClose},    {60, true, 9, roStopForGood},
+      {60, false, 9, roStopForGood}, {60, true, 8, roContinue}, {60, false, 8, roClose},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.autoClose) + (c.canContinue ? " can go on " : " cannot ") +
+                 std::to_string(c.before));
+    ClearExceptionTimes();
+    for (int i = 0; i < c.before; ++i) PushExceptionTime(now);
+    auto r = NewReport();
+    r->SetInt("AutoClose", c.autoClose);
+    r->SetCanContinue(c.canContinue);
+    EXPECT_EQ(ProcessReport(*r), c.outcome);
+    EXPECT_EQ(StopForGoodSeconds(*r), c.outcome == roStopForGood ? c.autoClose : 0);
+  }
+  ClearExceptionTimes();
+  EXPECT_EQ(StopForGoodText(60),
+            "Stopped for good: ten exceptions within 60 seconds (CrashAutoClose)");
   SetBugReportFolder("");
 }
 

@@ -184,5 +184,64 @@ TEST(StackSampleConcurrencyTest, ALateAnswerIsNeverMixedIn) {
   EXPECT_EQ(shallowAnswers, 1000) << "a late answer must not hide the next one";
 }
 
+#if defined(__x86_64__)
+// Waits for the flag inside a routine without unwind tables whose frame pointer leads nowhere
+// meanwhile: a sample's unwinder stops there.
+extern "C" void zr_spin_without_unwind_info(const volatile int* flag);
+asm(R"(
+  .text
+  .globl zr_spin_without_unwind_info
+  .type zr_spin_without_unwind_info, @function
+zr_spin_without_unwind_info:
+  push %rbp
+  mov %rsp, %rbp
+  mov $0x1000, %rbp
+1:
+  pause
+  cmpl $0, (%rdi)
+  je 1b
+  mov %rsp, %rbp
+  pop %rbp
+  ret
+  .size zr_spin_without_unwind_info, .-zr_spin_without_unwind_info
+)");
+
+volatile int gSpinRelease = 0;
+std::atomic<bool> gSpinning{false};
+__attribute__((noinline)) void SpinMiddle() {
+  gSpinning = true;
+  zr_spin_without_unwind_info(&gSpinRelease);
+  asm volatile("" ::: "memory");
+}
+__attribute__((noinline)) void SpinOuter() {
+  SpinMiddle();
+  asm volatile("" ::: "memory");
+}
+
+// A sampled thread whose unwinder stops early still shows its callers: the handler copies
+// its stack, and the words give the chain.
+TEST(StackSampleTest, ASampleWhoseUnwinderStopsEarlyIsScanned) {
+  gSpinRelease = 0;
+  TZRThread t("ZR_Spinning", [](TZRThread&) { SpinOuter(); });
+  t.Start();
+  while (!gSpinning) std::this_thread::yield();
+  timespec settle{0, 20 * 1000000};
+  nanosleep(&settle, nullptr);
+  std::vector<uintptr_t> frames;
+  const bool sampled = SampleThreadStack(t.Id(), frames, 5000);
+  gSpinRelease = 1;
+  t.WaitFor();
+  ASSERT_TRUE(sampled);
+  const std::string text = TraceStack(frames, true, TStackTraceOptions()).text;
+  const size_t spin = text.find("zr_spin_without_unwind_info"), middle = text.find("SpinMiddle"),
+               outer = text.find("SpinOuter");
+  ASSERT_NE(spin, std::string::npos) << text;
+  ASSERT_NE(middle, std::string::npos) << text;
+  ASSERT_NE(outer, std::string::npos) << text;
+  EXPECT_LT(spin, middle) << text;
+  EXPECT_LT(middle, outer) << text;
+}
+#endif
+
 }  // namespace
 }  // namespace zr

@@ -16,6 +16,9 @@ TEST(ServiceInstallTest, ShippedUnitMatchesTheInstalledText) {
   std::stringstream shipped;
   shipped << in.rdbuf();
   EXPECT_EQ(ServiceUnitText("/usr/local/bin/pokercorvane7", "/etc/pokercorvane7/registry.conf"), shipped.str());
+  // Crash capture ends a crash loop with status 3: the service manager must not restart it.
+  EXPECT_NE(shipped.str().find("\nRestart=on-failure\nRestartPreventExitStatus=3\n"),
+            std::string::npos);
 }
 
 TEST(ServiceInstallTest, PathsAreQuotedForSystemd) {

@@ -756,6 +756,99 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   EXPECT_NE(Log("ErrorLog").find("|Crash recovery implemented, details in Event Log"), std::string::npos);
 }
 
+// A crash loop across the service manager's restarts: the exception times go from each
+// process to the next through the data folder, and the tenth fault within CrashAutoClose
+// seconds stops the program for good (status 3, which the unit does not restart), leaves no
+// times for a later start and says why on the terminal and in the error log.
+TEST_F(StartupTest, ACrashLoopAcrossRestartsStopsForGood) {
+#ifndef ZR_TEST_HOOKS
+  GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";
+#endif
+  std::ofstream(registry_) << "DataFolder=" << dir_
+                           << "/data\nHTTPPort=0\nWSPort=0\nCrashAutoClose=60\n";
+  CreateStores();
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}},
+            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  const std::string ring = data_ + "ExceptionTimes.dat",
+                    stop = "Stopped for good: ten exceptions within 60 seconds (CrashAutoClose)";
+  const struct {
+    int before;  // times within the last 30 s that the process before left
+    int exitCode;
+    int ringAfter;  // -1: no file
+  } cases[] = {{8, 1, 9}, {9, 3, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    const int64_t now = static_cast<int64_t>(std::time(nullptr)) + 11644473600LL;
+    std::ofstream times(ring);
+    for (int k = 0; k < 10; ++k) times << (k < c.before ? now - 1 - 2 * k : 0) << "\n";
+    times.close();
+    fs::remove(data_ + "Logs/ErrorLog" + Today() + ".txt");
+    const std::string trigger = dir_ + "/fault-now";
+    std::ofstream(trigger) << "now";
+    setenv("ZR_TEST_FAULT_FILE", trigger.c_str(), 1);
+    Start({"--registry", registry_});
+    unsetenv("ZR_TEST_FAULT_FILE");
+    ASSERT_EQ(WaitExit(60s), c.exitCode) << ReadFile(err_);
+    EXPECT_NE(ReadFile(data_ + "bugreport.txt").find("InjectedTableFault"), std::string::npos);
+    if (c.ringAfter < 0) {
+      EXPECT_FALSE(fs::exists(ring)) << ReadFile(ring);
+      EXPECT_NE(Log("ErrorLog").find("|" + stop + "\n"), std::string::npos) << Log("ErrorLog");
+      EXPECT_NE(ReadFile(err_).find("\n" + stop + "\n"), std::string::npos) << ReadFile(err_);
+      continue;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(ring.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::istringstream after(ReadFile(ring));
+    int kept = 0;
+    for (std::string line; std::getline(after, line);) kept += line != "0";
+    EXPECT_EQ(kept, c.ringAfter) << ReadFile(ring);
+    EXPECT_EQ(Log("ErrorLog").find(stop), std::string::npos);
+  }
+}
+
+// A main loop held past CrashFreezeTimeout (by a burst of control-socket Debug requests, each
+// a full report made on that loop): with CrashAutoClose=1 the frozen report ends the process
+// with the close's status; with the system's values it is reported and the program goes on.
+TEST_F(StartupTest, AFrozenMainLoopEndsTheProcessOnlyWhenTheSettingsCloseIt) {
+  const struct {
+    const char* autoClose;
+    int exitCode;  // -1: runs on
+  } cases[] = {{"1", 1}, {"0", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.autoClose);
+    std::ofstream(registry_) << "DataFolder=" << dir_
+                             << "/data\nHTTPPort=0\nWSPort=0\nCrashCheckFreeze=Yes\n"
+                             << "CrashFreezeTimeout=200\nCrashAutoClose=" << c.autoClose << "\n";
+    fs::remove(data_ + "bugreport.txt");
+    Start({"--registry", registry_, "ManualStart"});
+    ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+    const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+    ASSERT_GE(fd, 0);
+    std::string burst;
+    for (int k = 0; k < 20; ++k) burst += "{\"Command\":\"Debug\"}\n";
+    ASSERT_EQ(send(fd, burst.data(), burst.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(burst.size()));
+    auto frozenReport = [&] {
+      return ReadFile(data_ + "bugreport.txt")
+          .find("\r\nexception message : The application seems to be frozen.\r\n");
+    };
+    if (c.exitCode >= 0) {
+      EXPECT_EQ(WaitExit(120s), c.exitCode) << ReadFile(err_);
+      EXPECT_NE(frozenReport(), std::string::npos)
+          << ReadFile(data_ + "bugreport.txt").substr(0, 2000);
+    } else {
+      for (auto until = std::chrono::steady_clock::now() + 120s;
+           frozenReport() == std::string::npos && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(50ms);
+      EXPECT_NE(frozenReport(), std::string::npos) << ReadFile(err_);
+      EXPECT_NE(ReadLineWith(fd, "\"Debug\"", 120s), "") << "the loop goes on";
+      EXPECT_EQ(Stop(SIGTERM), 0);
+    }
+    close(fd);
+  }
+}
+
 // What a client sends never starts a log line, a guest's lines are bounded, and the error
 // and Account lines written just before a kill -9 are in the files.
 TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
