@@ -104,6 +104,27 @@ std::string TheirLocation(const std::string& location) {
   return Location(location.substr(0, colon), location.substr(colon + 1));
 }
 
+// file:line per module address as llvm-symbolizer reads it (the second referee, below).
+std::vector<std::string> SymbolizerLocations(const std::string& path,
+                                             const std::vector<uintptr_t>& addrs) {
+  TempDir dir;
+  std::string list;
+  for (uintptr_t a : addrs) list += "0x" + IntToHexText(a) + "\n";
+  const std::string file = dir.Write("addrs", list);
+  auto r =
+      RunCommand("llvm-symbolizer --no-inlines --obj='" + path + "' < '" + file + "' 2>/dev/null");
+  std::vector<std::string> out;
+  std::istringstream in(r.output);
+  std::string function, location, blank;
+  while (std::getline(in, function) && std::getline(in, location)) {
+    std::getline(in, blank);
+    // "file:line:column"
+    const size_t column = location.rfind(':');
+    out.push_back(column == std::string::npos ? location : location.substr(0, column));
+  }
+  return out;
+}
+
 // Compares file:line at addresses inside functions, and the function name at function starts
 // (where nothing is inlined yet), with addr2line. offset: the table's addresses plus offset
 // are the module's addresses.
@@ -118,9 +139,25 @@ void ExpectAddr2LineAnswers(const TMapFile& map, const TModuleImage& image, uint
   for (uintptr_t a : all) moduleAddrs.push_back(a + offset);
   std::vector<Addr2Line> expected = RunAddr2Line(image, moduleAddrs);
   ASSERT_EQ(expected.size(), all.size());
+  // binutils 2.40 reads a line sequence that never sets its file as the primary source file
+  // (entry 0), where DWARF 5's default is entry 1, which gcc leaves set for functions defined
+  // in a header (implicit destructors, inline members emitted out of line). llvm-symbolizer
+  // reads entry 1, as libdw does, and settles these disagreements; it has no say elsewhere.
+  std::vector<size_t> disputed;
   for (size_t i = 0; i < all.size(); ++i)
-    EXPECT_EQ(OurLocation(map, all[i]), TheirLocation(expected[i].location))
-        << AddressText(moduleAddrs[i]);
+    if (OurLocation(map, all[i]) != TheirLocation(expected[i].location)) disputed.push_back(i);
+  std::vector<uintptr_t> disputedAddrs;
+  for (size_t i : disputed) disputedAddrs.push_back(moduleAddrs[i] - image.bias);
+  const std::vector<std::string> second = disputed.empty()
+                                              ? std::vector<std::string>()
+                                              : SymbolizerLocations(image.path, disputedAddrs);
+  for (size_t k = 0; k < disputed.size(); ++k) {
+    const size_t i = disputed[k];
+    const std::string ours = OurLocation(map, all[i]), theirs = TheirLocation(expected[i].location);
+    const bool sameLine = ours.substr(ours.rfind(':') + 1) == theirs.substr(theirs.rfind(':') + 1);
+    if (sameLine && k < second.size() && TheirLocation(second[k]) == ours) continue;
+    EXPECT_EQ(ours, theirs) << AddressText(moduleAddrs[i]);
+  }
   // Packed names keep their first 255 bytes. An optimised build emits some functions only as
   // concrete copies of an abstract one, which addr2line names by their bare name ("_M_invoke",
   // "EachTable<...>"): our name must then hold that identifier. Clone suffixes ("[clone
