@@ -793,7 +793,8 @@ TEST_F(StartupTest, ACrashLoopAcrossRestartsStopsForGood) {
     if (c.ringAfter < 0) {
       EXPECT_FALSE(fs::exists(ring)) << ReadFile(ring);
       EXPECT_NE(Log("ErrorLog").find("|" + stop + "\n"), std::string::npos) << Log("ErrorLog");
-      EXPECT_NE(ReadFile(err_).find("\n" + stop + "\n"), std::string::npos) << ReadFile(err_);
+      EXPECT_NE(("\n" + ReadFile(err_)).find("\n" + stop + "\n"), std::string::npos)
+          << ReadFile(err_);
       continue;
     }
     struct stat st {};
@@ -825,8 +826,9 @@ TEST_F(StartupTest, AFrozenMainLoopEndsTheProcessOnlyWhenTheSettingsCloseIt) {
     ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
     const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
     ASSERT_GE(fd, 0);
+    constexpr int kDebugs = 5;
     std::string burst;
-    for (int k = 0; k < 20; ++k) burst += "{\"Command\":\"Debug\"}\n";
+    for (int k = 0; k < kDebugs; ++k) burst += "{\"Command\":\"Debug\"}\n";
     ASSERT_EQ(send(fd, burst.data(), burst.size(), MSG_NOSIGNAL),
               static_cast<ssize_t>(burst.size()));
     auto frozenReport = [&] {
@@ -842,7 +844,25 @@ TEST_F(StartupTest, AFrozenMainLoopEndsTheProcessOnlyWhenTheSettingsCloseIt) {
            frozenReport() == std::string::npos && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(50ms);
       EXPECT_NE(frozenReport(), std::string::npos) << ReadFile(err_);
-      EXPECT_NE(ReadLineWith(fd, "\"Debug\"", 120s), "") << "the loop goes on";
+      // Every request is answered: the loop went on.
+      std::string answers;
+      auto answered = [&answers] {
+        int seen = 0;
+        for (size_t at = 0; (at = answers.find("{\"Command\":\"Debug\"", at)) != std::string::npos;
+             ++at)
+          ++seen;
+        return seen;
+      };
+      for (auto until = std::chrono::steady_clock::now() + 180s;
+           answered() < kDebugs && std::chrono::steady_clock::now() < until;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[65536];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        answers.append(buf, static_cast<size_t>(n));
+      }
+      EXPECT_EQ(answered(), kDebugs);
       EXPECT_EQ(Stop(SIGTERM), 0);
     }
     close(fd);
