@@ -17,6 +17,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
@@ -440,13 +441,6 @@ void ClearExceptionTimes() {
   for (std::atomic<int64_t>& t : gExceptionTimes) t = 0;
 }
 
-std::vector<int64_t> ExceptionTimes() {
-  std::lock_guard<std::mutex> g(gTimesLock);
-  std::vector<int64_t> out;
-  for (const std::atomic<int64_t>& t : gExceptionTimes) out.push_back(t.load());
-  return out;
-}
-
 int ExitStatusOf(TReportOutcome outcome) {
   return outcome == roStopForGood ? kExitStoppedForGood : kExitAfterReport;
 }
@@ -506,7 +500,6 @@ std::string TakeOverExceptionTimes(const std::string& dataFolder) {
   return problem;
 }
 
-std::string ExceptionTimesFile() { return gRingPath; }
 
 void SetReportDeliverer(TReportDeliverer deliverer) {
   std::lock_guard<std::mutex> g(gDelivererLock);

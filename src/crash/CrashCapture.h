@@ -4,14 +4,13 @@
 // std::terminate, and exceptions escaping a thread's body through the thread wrapper. A
 // fault is handed over to the worker thread "vexExcept - HandleExceptionThread", which
 // writes the report of every thread into the report file; the faulting thread waits a
-// bounded time for it and ends the process with _exit(1). An exception that escapes a
-// worker thread is reported and only that thread ends, unless the room cannot run without
-// the thread (or it holds money): then the process ends with status 1 too, so the service
-// manager restarts it and crash recovery refunds.
+// bounded time for it and ends the process with the status the report chose (1, or 3 for a
+// crash loop). An exception that escapes a worker thread is reported and only that thread
+// ends, unless the room cannot run without the thread (or it holds money): then the process
+// ends too, so the service manager restarts it and crash recovery refunds.
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace zr {
 
@@ -56,9 +55,7 @@ std::string StopForGoodText(int seconds);
 // writes there; answers the text for the error log when the file could not be read
 // (ignored then), else empty.
 std::string TakeOverExceptionTimes(const std::string& dataFolder);
-std::string ExceptionTimesFile();  // empty before TakeOverExceptionTimes
-// The ring, newest first (tests).
-std::vector<int64_t> ExceptionTimes();
+
 // Runs a report through its phases, the handlers and the automatic actions (save, send);
 // on the worker thread for faults and on the failing thread for escaped exceptions.
 TReportOutcome ProcessReport(class TIVXException& report);
