@@ -369,8 +369,6 @@ void ReadRegistry(TStartContext& ctx) {
 void StartEventLog(TStartContext&) {
   LogData();  // its writer thread starts with it
   LogData().AddEvent("System", "Program path: " + ProgramFilePath());
-  SetSystemDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
-  SetLanguageDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
 }
 
 void OpenSystemDB(TStartContext& ctx) {
@@ -403,12 +401,7 @@ void AutoStart(TStartContext& ctx) {
 }
 
 constexpr TStartStep kStartSteps[] = {
-    {"service thread",
-     [](TStartContext&) {
-       NameCurrentThread("ZR_Service");
-       // Lower layers reach services of higher ones through hooks bound here.
-       BindRandomHex([](int count) { return RandomHex(count); });
-     }},
+    {"service thread", [](TStartContext&) { NameCurrentThread("ZR_Service"); }},
     {"mail lock", [](TStartContext&) { MailLock(); }},
     {"registry", ReadRegistry},
     {"game server offline",
