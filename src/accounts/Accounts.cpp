@@ -620,20 +620,44 @@ class TAccountRecords final : public IAccountRecords {
   }
 };
 
+// Every new account is checked against every address: one hold of the registry, each
+// record's key as its name, rather than opening the records one by one.
+class TRegistryEmails final : public IAccountEmails {
+ public:
+  void Walk(const AccountEmailVisitor& visit) override {
+    const ZRObjectList::TReadHold hold(AccountList());
+    for (const ZRObjectList::Entry& e : hold.Entries())
+      if (!visit(e.key, static_cast<const TAccountData&>(*e.obj).Email())) return;
+  }
+};
+
+class THouseHandNumbers final : public IHandNumbers {
+ public:
+  int NextHandNumber() override { return static_cast<int>(HouseAccounts().NextHandNumber()); }
+};
+
+// The rights catalogue's account rows: each edited row in order, the logged-in row last.
+class TAccountRightsRows final : public IRightsRows {
+ public:
+  TRightsRows Rows() override {
+    TAcctSettings rows;
+    TRightsRows out;
+    for (const auto& [name, row] : rows.EditList.Items)
+      out.push_back({row->AdminKey, row->PropLabel});
+    out.push_back({rows.LoggedIn.AdminKey, rows.LoggedIn.PropLabel});
+    return out;
+  }
+};
+
 }  // namespace
 
 void BindAccountServices() {
   static TAccountRecords records;
   BindAccountRecords(&records);
-  // Every new account is checked against every address: one hold of the registry, each
-  // record's key as its name, rather than opening the records one by one.
-  SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
-    const ZRObjectList::TReadHold hold(AccountList());
-    for (const ZRObjectList::Entry& e : hold.Entries())
-      if (!visit(e.key, static_cast<const TAccountData&>(*e.obj).Email())) return;
-  });
-  // Called under the dealing stream's lock, which comes before the house lock.
-  SetHandNumberSource([] { return static_cast<int>(HouseAccounts().NextHandNumber()); });
+  static TRegistryEmails emails;
+  BindAccountEmails(&emails);
+  static THouseHandNumbers handNumbers;
+  BindHandNumbers(&handNumbers);
   // Called under the rights lock, so a profile's stored rows follow the order of changes.
   AdminRights().SetWriter([](bool deleted, const std::string& profile, const std::string& rights) {
     if (deleted)
@@ -641,13 +665,8 @@ void BindAccountServices() {
     else
       AccountsManager().QueueAdd({"AdminUpdate", {profile, rights}});
   });
-  AdminRights().SetRowsSource(raAcct, [] {
-    TAcctSettings rows;
-    TRightsRows out;
-    for (const auto& [name, row] : rows.EditList.Items) out.push_back({row->AdminKey, row->PropLabel});
-    out.push_back({rows.LoggedIn.AdminKey, rows.LoggedIn.PropLabel});
-    return out;
-  });
+  static TAccountRightsRows rightsRows;
+  BindAcctRightsRows(&rightsRows);
 }
 
 void SumAccountBalances(Currency& bal, Currency& bal2) {

@@ -104,10 +104,11 @@ TRightsRows SysSettingsRightsRows() {
   return rows;
 }
 
-TAdminRights::TAdminRights() {
-  sources_[raSys] = SysSettingsRightsRows;
-  sources_[raConn] = ConnGridRightsRows;
-}
+ZR_DEFINE_SEAM(IRightsRows, TNullRightsRows, RingRightsRows, BindRingRightsRows);
+ZR_DEFINE_SEAM(IRightsRows, TNullRightsRows, TrnyRightsRows, BindTrnyRightsRows);
+ZR_DEFINE_SEAM(IRightsRows, TNullRightsRows, AcctRightsRows, BindAcctRightsRows);
+
+TAdminRights::TAdminRights(TRightsRowsSource sysRows) : sysRows_(std::move(sysRows)) {}
 
 void TAdminRights::LoadProfiles(TSQLite3Database& db) {
   auto st = db.Prepare("SELECT Name, Value FROM Admin");
@@ -150,23 +151,25 @@ void TAdminRights::SetRights(std::string_view profile, std::string_view rights) 
                                    " admin rights profile \"" + name + "\"");
 }
 
-void TAdminRights::SetRowsSource(TRightsArea area, TRightsRowsSource source) {
-  WriteGuard g(lock_);
-  sources_[area] = std::move(source);
-}
-
 void TAdminRights::SetWriter(TRightsWriter writer) {
   WriteGuard g(lock_);
   writer_ = std::move(writer);
 }
 
 TRightsRows TAdminRights::Rows(TRightsArea area) {
-  TRightsRowsSource source;
-  {
-    ReadGuard g(lock_);
-    source = sources_[area];
+  switch (area) {
+    case raSys:
+      return sysRows_();
+    case raRing:
+      return RingRightsRows().Rows();
+    case raTrny:
+      return TrnyRightsRows().Rows();
+    case raAcct:
+      return AcctRightsRows().Rows();
+    case raConn:
+      return ConnGridRightsRows();
   }
-  return source ? source() : TRightsRows();
+  return {};
 }
 
 void TAdminRights::InitKeys() {

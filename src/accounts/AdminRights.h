@@ -14,6 +14,7 @@
 #include "foundation/Locks.h"
 #include "foundation/StringList.h"
 #include "foundation/Text.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -34,6 +35,34 @@ using TRightsRowsSource = std::function<TRightsRows()>;
 // in display order, the status (or logged-in) row last.
 enum TRightsArea { raSys, raRing, raTrny, raAcct, raConn };
 
+// The rows of an area whose settings live elsewhere: the ring tables' (bound by
+// BindRingGameServices), the tournaments' (BindTournamentServices) and the accounts'
+// (BindAccountServices).
+class IRightsRows {
+ public:
+  virtual ~IRightsRows() = default;
+  virtual TRightsRows Rows() = 0;
+};
+// No settings rows: the area lists its fixed rows only.
+class TNullRightsRows : public IRightsRows {
+ public:
+  TRightsRows Rows() override { return {}; }
+};
+IRightsRows& RingRightsRows();
+void BindRingRightsRows(IRightsRows* rows);
+IRightsRows& TrnyRightsRows();
+void BindTrnyRightsRows(IRightsRows* rows);
+IRightsRows& AcctRightsRows();
+void BindAcctRightsRows(IRightsRows* rows);
+using ScopedRingRightsRows = TScopedSeam<IRightsRows, RingRightsRows, BindRingRightsRows>;
+using ScopedTrnyRightsRows = TScopedSeam<IRightsRows, TrnyRightsRows, BindTrnyRightsRows>;
+using ScopedAcctRightsRows = TScopedSeam<IRightsRows, AcctRightsRows, BindAcctRightsRows>;
+
+// The settings list in console order, group headers with an empty key.
+TRightsRows SysSettingsRightsRows();
+// The twelve player-connection grid columns as the console defines them.
+TRightsRows ConnGridRightsRows();
+
 // Receives each profile change for Accounts.db ("AdminUpdate" with the rights text, or
 // "AdminDelete"). Called while the rights lock is held, so stored rows follow the order
 // of the changes.
@@ -42,7 +71,8 @@ using TRightsWriter =
 
 class TAdminRights {
  public:
-  TAdminRights();
+  // sysRows: the system settings' rows (tests give their own).
+  explicit TAdminRights(TRightsRowsSource sysRows = SysSettingsRightsRows);
   TAdminRights(const TAdminRights&) = delete;
   TAdminRights& operator=(const TAdminRights&) = delete;
 
@@ -56,10 +86,9 @@ class TAdminRights {
   // Stores a profile; an empty rights text deletes it. Queues the change and logs it.
   void SetRights(std::string_view profile, std::string_view rights);
 
-  // Builds the catalogue from the fixed entries and the row sources; run once at start-up
+  // Builds the catalogue from the fixed entries and the areas' rows; run once at start-up
   // after every store is open.
   void InitKeys();
-  void SetRowsSource(TRightsArea area, TRightsRowsSource source);
   void SetWriter(TRightsWriter writer);
 
   TStringList GetSysKey() const { return Get(sysKey_); }
@@ -88,15 +117,10 @@ class TAdminRights {
   std::map<std::string, std::string, TextLess> profiles_;
   TStringList sysKey_, sysProp_, ringKey_, ringProp_, trnyKey_, trnyProp_, acctKey_, acctProp_,
       connKey_, connProp_, logKey_, logProp_, langKey_, langProp_;
-  TRightsRowsSource sources_[5];
+  const TRightsRowsSource sysRows_;
   TRightsWriter writer_;
 };
 
 TAdminRights& AdminRights();
-
-// The settings list in console order, group headers with an empty key.
-TRightsRows SysSettingsRightsRows();
-// The twelve player-connection grid columns as the console defines them.
-TRightsRows ConnGridRightsRows();
 
 }  // namespace zr

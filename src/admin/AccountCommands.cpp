@@ -322,17 +322,15 @@ void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
       }
       player = acct->Player();
     }
-    if (const auto& queue = TournamentControl().QueueCommand) {
-      for (const std::string& key : TTrnyFamily::Keys()) {
-        ZRHold<TTournament> t = TournamentList().GetKey<TTournament>(key);
-        if (!t) continue;
-        bool waiting = false;
-        {
-          ReadGuard g(t->Lock());
-          waiting = t->Waiting.HasName(player);
-        }
-        if (waiting) queue(*t, "Unregister", player);
+    for (const std::string& key : TTrnyFamily::Keys()) {
+      ZRHold<TTournament> t = TournamentList().GetKey<TTournament>(key);
+      if (!t) continue;
+      bool waiting = false;
+      {
+        ReadGuard g(t->Lock());
+        waiting = t->Waiting.HasName(player);
       }
+      if (waiting) TournamentControl().QueueCommand(*t, "Unregister", player);
     }
     // DeleteAccount adds " " + player to the source of its house bookings.
     switch (DeleteAccount(player, Source(s) + ", Player:")) {

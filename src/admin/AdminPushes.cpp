@@ -28,12 +28,6 @@ const char* const kAdminConnKeys[7] = {"aconnID",      "aconnAdmin",    "aconnIP
 
 namespace {
 
-std::mutex gSourceLock;
-TGridSource& TrnySource() {
-  static auto* s = new TGridSource();
-  return *s;
-}
-
 void Add(TStringList& p, std::string_view name, std::string_view json) {
   p.Add(std::string(name) + "=" + std::string(json));
 }
@@ -176,12 +170,6 @@ void ViewInit(TAdminSession& s, TAdminView view, const std::function<void()>& se
   s.SetViewOk(view, true);
 }
 
-void SetTournamentGridSource(TGridSource source) {
-  std::lock_guard g(gSourceLock);
-  TrnySource() = std::move(source);
-}
-
-
 void BroadcastAccountsUpdate(const std::string& player, const std::string& action) {
   GridUpdate(avAccounts, "AccountsUpdate", "ID", player, action,
              [](const TAdminSession& s, const std::string& c) { return s.CanReadAcct(c); },
@@ -214,25 +202,20 @@ void BroadcastRingGamesUpdate(const std::string& table, const std::string& actio
 }
 
 void BroadcastTournamentsUpdate(const std::string& name, const std::string& action) {
-  TGridSource source;
-  {
-    std::lock_guard g(gSourceLock);
-    source = TrnySource();
-  }
-  GridUpdate(avTournaments, "TournamentsUpdate", "GameID", name, action,
-             [](const TAdminSession& s, const std::string& c) { return s.CanReadTrny(c); },
-             [&](std::string& creator, std::vector<TGridCell>& cells) {
-               if (source) return source(name, creator, cells);
-               // Unbound: the tournament's own settings rows.
-               ZRHold<TTournament> game = TournamentList().GetKey<TTournament>(name);
-               if (!game) return false;
-               TTrnySettings rows;
-               rows.LoadFrom(*game);
-               creator = game->Creator();
-               game.Release();
-               for (const auto& [caption, row] : rows.GridList) cells.push_back({caption, row->AdminKey, row->Value});
-               return true;
-             });
+  GridUpdate(
+      avTournaments, "TournamentsUpdate", "GameID", name, action,
+      [](const TAdminSession& s, const std::string& c) { return s.CanReadTrny(c); },
+      [&](std::string& creator, std::vector<TGridCell>& cells) {
+        ZRHold<TTournament> game = TournamentList().GetKey<TTournament>(name);
+        if (!game) return false;
+        TTrnySettings rows;
+        rows.LoadFrom(*game);
+        creator = game->Creator();
+        game.Release();
+        for (const auto& [caption, row] : rows.GridList)
+          cells.push_back({caption, row->AdminKey, row->Value});
+        return true;
+      });
 }
 
 std::vector<std::string> AdminConnectionRow(const TAdminSession& s) {
@@ -257,7 +240,7 @@ void BroadcastConnectionsUpdate(const std::string& id, const std::string& action
   std::vector<std::string> values;
   if (action != "Del") {
     TPlayerConnRow row;
-    if (!PlayerSessionsView()->Row(id, row)) return;
+    if (!PlayerSessionsView().Row(id, row)) return;
     values.assign(row.values.begin(), row.values.end());
   }
   RowUpdate(avConnections, "ConnectionsUpdate", id, action, values, kConnKeys);

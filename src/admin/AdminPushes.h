@@ -26,10 +26,6 @@ void ViewInit(TAdminSession& s, TAdminView view, const std::function<void()>& se
 struct TGridCell {
   std::string caption, adminKey, value;
 };
-// Loads a tournament's grid rows and creator; false when it is gone. Bound by the
-// tournament layer; unbound, the tournament's own settings rows are sent.
-using TGridSource = std::function<bool(const std::string& key, std::string& creator, std::vector<TGridCell>& cells)>;
-void SetTournamentGridSource(TGridSource source);
 
 void BroadcastAccountsUpdate(const std::string& player, const std::string& action);
 void BroadcastAdminConnectionsUpdate(const std::string& id, const std::string& action);

@@ -27,27 +27,6 @@ const bool kConnNumeric[12] = {false, false, false, true, false, false, false, f
 
 namespace {
 
-class TNoPlayerSessions : public TPlayerSessionsView {
- public:
-  std::vector<std::string> SessionIDs() override { return {}; }
-  bool Row(const std::string&, TPlayerConnRow&) override { return false; }
-  bool WithSessionLock(const std::string&, const std::function<void()>&) override { return false; }
-  void SendMessage(const std::string&, const std::string&, const std::string&) override {}
-  bool SendDebugRequest(const std::string&, const std::string&) override { return false; }
-  void LogoutPlayer(const std::string&, const std::string&) override {}
-  void RemoveSession(const std::string&) override {}
-  void SendKillMessage(const std::string&, const std::string&) override {}
-  void RefreshDirectory() override {}
-  std::string SearchReport(const std::string&) override { return {}; }
-  TGUIUpdate* ConnectionsQueue() override { return nullptr; }
-};
-
-std::mutex gViewLock;
-std::shared_ptr<TPlayerSessionsView>& ViewSlot() {
-  static auto* slot = new std::shared_ptr<TPlayerSessionsView>(std::make_shared<TNoPlayerSessions>());
-  return *slot;
-}
-
 void Add(TStringList& p, std::string_view name, std::string_view json) {
   p.Add(std::string(name) + "=" + std::string(json));
 }
@@ -95,28 +74,23 @@ void SendList(TAdminSession& s, std::string_view command, const std::vector<std:
 
 }  // namespace
 
-void SetPlayerSessionsView(std::shared_ptr<TPlayerSessionsView> view) {
-  std::lock_guard g(gViewLock);
-  ViewSlot() = view ? std::move(view) : std::make_shared<TNoPlayerSessions>();
-}
-
-std::shared_ptr<TPlayerSessionsView> PlayerSessionsView() {
-  std::lock_guard g(gViewLock);
-  return ViewSlot();
-}
+ZR_DEFINE_SEAM(TPlayerSessionsView, TNullPlayerSessionsView, PlayerSessionsView,
+               BindPlayerSessionsView);
 
 void CmdConnectionsInit(TAdminSession& s, const TStringList&) {
-  auto view = PlayerSessionsView();
+  TPlayerSessionsView& view = PlayerSessionsView();
   ViewInit(s, avConnections, [&] {
-    SendList(s, "ConnectionsInit", std::vector<std::string>(std::begin(kConnCaptions), std::end(kConnCaptions)),
-             std::vector<bool>(std::begin(kConnNumeric), std::end(kConnNumeric)), kConnKeys, ",",
-             [&](const std::string& id, std::vector<std::string>& values) {
-               TPlayerConnRow row;
-               if (!view->Row(id, row)) return false;
-               values.assign(row.values.begin(), row.values.end());
-               return true;
-             },
-             view->SessionIDs());
+    SendList(
+        s, "ConnectionsInit",
+        std::vector<std::string>(std::begin(kConnCaptions), std::end(kConnCaptions)),
+        std::vector<bool>(std::begin(kConnNumeric), std::end(kConnNumeric)), kConnKeys, ",",
+        [&](const std::string& id, std::vector<std::string>& values) {
+          TPlayerConnRow row;
+          if (!view.Row(id, row)) return false;
+          values.assign(row.values.begin(), row.values.end());
+          return true;
+        },
+        view.SessionIDs());
   });
 }
 
@@ -135,55 +109,58 @@ void CmdAdminConnectionsInit(TAdminSession& s, const TStringList&) {
 }
 
 void CmdConnectionsMessage(TAdminSession& s, const TStringList& p) {
-  auto view = PlayerSessionsView();
+  TPlayerSessionsView& view = PlayerSessionsView();
   const std::string message = p.Values("Message");
   TStringList ids = IdList(p);
   for (int i = 0; i < ids.Count(); ++i) {
     TPlayerConnRow row;
-    if (!view->Row(ids[i], row)) continue;
-    view->SendMessage(ids[i], Text("DialogMessage", row.language, "Message"),
-                      Text("MessageFromAdmin", row.language, "Message from Administrator") + ":<br><br>" + message);
+    if (!view.Row(ids[i], row)) continue;
+    view.SendMessage(ids[i], Text("DialogMessage", row.language, "Message"),
+                     Text("MessageFromAdmin", row.language, "Message from Administrator") +
+                         ":<br><br>" + message);
   }
   s.AdminMessage("Message sent");
 }
 
 void CmdConnectionsTerminate(TAdminSession&, const TStringList& p) {
-  auto view = PlayerSessionsView();
+  TPlayerSessionsView& view = PlayerSessionsView();
   TStringList ids = IdList(p);
   for (int i = 0; i < ids.Count(); ++i) {
     const std::string id = ids[i];
-    view->WithSessionLock(id, [&] {
+    view.WithSessionLock(id, [&] {
       TPlayerConnRow row;
-      if (!view->Row(id, row)) return;
+      if (!view.Row(id, row)) return;
       std::string name;
       if (!row.player.empty()) {
-        view->LogoutPlayer(id, row.player);
+        view.LogoutPlayer(id, row.player);
         if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
           CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", row.player}});
         name = row.player;
       } else {
         name = IPWithProxy(row.values[5], row.values[6]);
       }
-      if (TGUIUpdate* q = view->ConnectionsQueue()) q->QueueAdd("Del", id);
+      if (TGUIUpdate* q = view.ConnectionsQueue()) q->QueueAdd("Del", id);
       LogData().AddEvent("Logout", name + " logged out session " + id + ", PC " + row.pc);
-      view->RefreshDirectory();
+      view.RefreshDirectory();
       if (row.disconnected)
-        view->RemoveSession(id);
+        view.RemoveSession(id);
       else
-        view->SendKillMessage(id, Text("MessageTerminated", row.language, "Connection terminated by Administrator"));
+        view.SendKillMessage(
+            id, Text("MessageTerminated", row.language, "Connection terminated by Administrator"));
     });
   }
 }
 
 void CmdConnectionsDebug(TAdminSession& s, const TStringList& p) {
   const std::string id = p.Values("Connection");
-  if (!PlayerSessionsView()->SendDebugRequest(id, s.ID())) s.AdminMessage("Session ID not found: " + id);
+  if (!PlayerSessionsView().SendDebugRequest(id, s.ID()))
+    s.AdminMessage("Session ID not found: " + id);
 }
 
 void CmdConnectionsSearch(TAdminSession& s, const TStringList& p) {
   const std::string player = Trim(p.Values("Player"));
   if (player.empty()) return;
-  std::string report = PlayerSessionsView()->SearchReport(player);
+  std::string report = PlayerSessionsView().SearchReport(player);
   report = StringReplace(report, "<b>", "", true, true);
   report = StringReplace(report, "</b>", "", true, true);
   report = StringReplace(report, "<br>", "\n", true, true);

@@ -86,6 +86,12 @@ class TConsoleEntries final : public IConsoleEntries {
 
 TConsoleEntries gEntries;
 
+class TConsoleLogBroadcast final : public ILogBroadcast {
+ public:
+  void EventLine(const std::string& line) override { BroadcastEventLogAdd(line); }
+  void ErrorLine(const std::string& line) override { BroadcastErrorLogAdd(line); }
+};
+
 }  // namespace
 
 void BindAdminConsole() {
@@ -93,8 +99,8 @@ void BindAdminConsole() {
     const TResource* r = AdminResources().Find(name);
     return r ? r->bytes : std::span<const uint8_t>();
   });
-  SetEventLogBroadcast(BroadcastEventLogAdd);
-  SetErrorLogBroadcast(BroadcastErrorLogAdd);
+  static TConsoleLogBroadcast logBroadcast;
+  BindLogBroadcast(&logBroadcast);
   BindConsoleEntries(&gEntries);
 }
 

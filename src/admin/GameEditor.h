@@ -225,7 +225,7 @@ void GameEditCommand(TAdminSession& s, const TStringList& p) {
         break;
     }
     editOk();
-    PlayerSessionsView()->RefreshDirectory();
+    PlayerSessionsView().RefreshDirectory();
     return;
   }
   if (action != "Edit") return;
@@ -335,7 +335,7 @@ void GameDeleteCommand(TAdminSession& s, const TStringList& p) {
     ++deleted;
   }
   F::Queue().QueueAdd("Resume", "*");
-  if (deleted > 0) PlayerSessionsView()->RefreshDirectory();
+  if (deleted > 0) PlayerSessionsView().RefreshDirectory();
   std::string reply = F::kDeleted + std::to_string(deleted);
   if (notFound > 0) reply += "\r" + std::string(F::kDelNotFound) + std::to_string(notFound);
   if (notOffline > 0) reply += "\r" + std::string(F::kDelNotOffline) + std::to_string(notOffline);

@@ -22,11 +22,6 @@ void SetError(std::string* error, const std::string& text) {
 
 }  // namespace
 
-TTournamentControl& TournamentControl() {
-  static TTournamentControl control;
-  return control;
-}
-
 void TRingFamily::SetView(TAdminSession& s, const std::string& name) { s.SetRingView(name); }
 void TTrnyFamily::SetView(TAdminSession& s, const std::string& name) { s.SetTrnyView(name); }
 
@@ -113,7 +108,7 @@ TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view sour
   if (!TournamentList().AddKeyObject(name, t)) return gsNameTaken;
   st.SaveToDB();
   TournamentsGUIQueue().QueueAdd("Add", name);
-  if (TournamentControl().UpdatePackets) TournamentControl().UpdatePackets(*t);
+  TournamentControl().UpdatePackets(*t);
   return gsStored;
 }
 
@@ -159,10 +154,9 @@ TGameStoreResult StoreRingGameEdit(TRingGame& game, const TRingSettings& st, std
 
 TGameStoreResult StoreTournamentEdit(TTournament& game, const TTrnySettings& st, std::string_view source,
                                      std::string* error) {
-  return StoreEdit(game, st, source, error, TournamentList(), TournamentsGUIQueue(), &DeleteTournamentGame,
-                   +[](TTournament& g) {
-                     if (TournamentControl().UpdatePackets) TournamentControl().UpdatePackets(g);
-                   });
+  return StoreEdit(
+      game, st, source, error, TournamentList(), TournamentsGUIQueue(), &DeleteTournamentGame,
+      +[](TTournament& g) { TournamentControl().UpdatePackets(g); });
 }
 
 }  // namespace zr

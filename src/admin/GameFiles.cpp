@@ -128,7 +128,7 @@ void ImportGames(TAdminSession& s, const TStringList& p) {
     if (!error.empty()) Note(notes, "Error importing \"" + name + "\": " + error);
   }
   Kind::Queue().QueueAdd("Resume", "*");
-  if (ring && count > 0) PlayerSessionsView()->RefreshDirectory();
+  if (ring && count > 0) PlayerSessionsView().RefreshDirectory();
   Note(notes, Kind::kImported + std::to_string(count));
   s.AdminMessage(notes);
 }

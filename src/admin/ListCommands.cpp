@@ -104,10 +104,10 @@ void CmdBlacklistAction(TAdminSession& s, const TStringList& p) {
     save = true;
   } else if (action == "AddConnections") {
     const TStringList ids = ParseJSONArray(p.Values("IDs"));
-    auto view = PlayerSessionsView();
+    TPlayerSessionsView& view = PlayerSessionsView();
     for (int i = 0; i < ids.Count(); ++i) {
       TPlayerConnRow row;
-      if (!view->Row(ids[i], row)) continue;
+      if (!view.Row(ids[i], row)) continue;
       AddEntry(NowText(), p.Values("Player") == "Yes" ? row.player : "", p.Values("IP") == "Yes" ? row.values[5] : "",
                p.Values("PC") == "Yes" ? row.pc : "", p.Values("Match"), p.Values("Note"));
     }

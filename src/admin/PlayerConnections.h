@@ -1,7 +1,6 @@
 #pragma once
-// The player sessions as the console's connection view needs them. The player layer binds
-// its implementation at start-up (SetPlayerSessionsView); until then the console sees no
-// player connections.
+// The player sessions as the console's connection view needs them, bound at start-up by
+// BindSessionsView.
 #include <array>
 #include <functional>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ZRObject.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -53,8 +53,26 @@ class TPlayerSessionsView {
 // out as JSON when it is valid JSON, else as a string.
 void SendConnectionsDebug(const std::string& adminID, const std::string& playerID, const std::string& info);
 
-void SetPlayerSessionsView(std::shared_ptr<TPlayerSessionsView> view);
-// Never empty: a view with no sessions until one is bound.
-std::shared_ptr<TPlayerSessionsView> PlayerSessionsView();
+// No player side: no sessions.
+class TNullPlayerSessionsView : public TPlayerSessionsView {
+ public:
+  std::vector<std::string> SessionIDs() override { return {}; }
+  bool Row(const std::string&, TPlayerConnRow&) override { return false; }
+  bool WithSessionLock(const std::string&, const std::function<void()>&) override { return false; }
+  void SendMessage(const std::string&, const std::string&, const std::string&) override {}
+  bool SendDebugRequest(const std::string&, const std::string&) override { return false; }
+  void LogoutPlayer(const std::string&, const std::string&) override {}
+  void RemoveSession(const std::string&) override {}
+  void SendKillMessage(const std::string&, const std::string&) override {}
+  void RefreshDirectory() override {}
+  std::string SearchReport(const std::string&) override { return {}; }
+  TGUIUpdate* ConnectionsQueue() override { return nullptr; }
+};
+
+TPlayerSessionsView& PlayerSessionsView();
+// Binds an implementation (nullptr restores the null one); the caller keeps it alive.
+void BindPlayerSessionsView(TPlayerSessionsView* view);
+using ScopedPlayerSessionsView =
+    TScopedSeam<TPlayerSessionsView, PlayerSessionsView, BindPlayerSessionsView>;
 
 }  // namespace zr

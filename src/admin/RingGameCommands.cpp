@@ -132,11 +132,11 @@ void CmdRingGamesAction(TAdminSession& s, const TStringList& p) {
   if (action == "online") {
     reply = RingGamesOnline(s, names);
     PlayerServices().SetRefreshRingGameList(true);
-    PlayerSessionsView()->RefreshDirectory();
+    PlayerSessionsView().RefreshDirectory();
   } else if (action == "offlinenow" || action == "offlineafter") {
     reply = RingGamesOffline(s, names, action == "offlinenow");
     SleepMs(1000);  // the tables take their status before the views refresh
-    PlayerSessionsView()->RefreshDirectory();
+    PlayerSessionsView().RefreshDirectory();
   } else if (action == "start") {
     reply = RingGamesStart(s, names);
   } else if (action == "pausenow" || action == "pauseafter") {

@@ -26,17 +26,15 @@ std::string EachTourney(const TAdminSession& s, const TStringList& names, Act ac
 }
 
 void SystemChat(TTournament& t, TLangKey key) {
-  const auto& chat = TournamentControl().SendChat;
-  if (!chat) return;
   LanguageTexts title, text;
   FillLanguageSlotsFromVar(title, lkReservedSystem);
   FillLanguageSlotsFromVar(text, key);
-  chat(t, SysVar(vtChatColorSystem).sValue(), title, false, text);
+  TournamentControl().SendChat(t, SysVar(vtChatColorSystem).sValue(), title, false, text);
 }
 
 void RefreshLists() {
   GameListManager().SetRefreshTournamentList(true);
-  PlayerSessionsView()->RefreshDirectory();
+  PlayerSessionsView().RefreshDirectory();
 }
 
 std::string TournamentsOnline(const TAdminSession& s, const TStringList& names) {
@@ -52,9 +50,11 @@ std::string TournamentsOnline(const TAdminSession& s, const TStringList& names) 
     if (start != kNoStartTime && start < now) AddReplyLine(out, "Warning: " + name + " has an expired Start Time setting");
     switch (t.GameStatus()) {
       case tsClosed: {
-        const auto& startGame = TournamentControl().StartGame;
-        if (!startGame) AddReplyLine(out, name + ": " + kNoDirector);
-        else if (!startGame(t, user)) AddReplyLine(out, name + " could not be started (see the event log)");
+        ITournamentControl& control = TournamentControl();
+        if (!control.HasDirector())
+          AddReplyLine(out, name + ": " + kNoDirector);
+        else if (!control.StartGame(t, user))
+          AddReplyLine(out, name + " could not be started (see the event log)");
         break;
       }
       case tsClosing:
@@ -82,14 +82,16 @@ std::string TournamentsOffline(const TAdminSession& s, const TStringList& names,
       return;
     }
     if (now || status == tsClosing || status == tsRegistering || status == tsResetting) {
-      const auto& stop = TournamentControl().StopGame;
-      if (!stop) AddReplyLine(out, name + ": " + kNoDirector);
-      else stop(t, user);
+      ITournamentControl& control = TournamentControl();
+      if (!control.HasDirector())
+        AddReplyLine(out, name + ": " + kNoDirector);
+      else
+        control.StopGame(t, user);
       return;
     }
     const bool last = !t.LastGame();
     t.SetLastGame(last);
-    if (last && TournamentControl().UnregisterPlayers) TournamentControl().UnregisterPlayers(t);
+    if (last) TournamentControl().UnregisterPlayers(t);
     TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
   });
   SleepMs(1000);  // the director takes its status before the views refresh
@@ -191,17 +193,6 @@ int WaitPosition(const TTournament& t, const std::string& player) {
   return t.Waiting.IndexOfName(player) + 1;
 }
 
-// A required ticket held, the balance covering buy-in and fee, or negative balances allowed.
-bool CanBuyIn(TTournament& t, const std::string& player, bool negativeAllowed) {
-  if (const auto& hook = TournamentControl().CanBuyIn) return hook(t, player, negativeAllowed);
-  ZRHold<TAccountData> acct = GetAccount(player);
-  if (!acct) return false;
-  if (t.TicketRequired() && !t.Ticket().empty() && acct->HasTicket(t.Ticket()) > 0) return true;
-  const Currency price = t.BuyIn() + t.EntryFee();
-  const Currency balance = t.PrimaryCurrency() ? acct->Balance() : acct->Balance2();
-  return balance >= price || negativeAllowed;
-}
-
 // A member of a one-level JSON object, its name matched without regard to case.
 std::string Member(const TStringList& obj, std::string_view name) {
   for (int i = 0; i < obj.Count(); ++i)
@@ -250,8 +241,8 @@ std::string TournamentsLoadRegs(const TAdminSession& s, const std::string& file)
     if (!Trim(line).empty()) lines.push_back(line);
   if (lines.empty() || Member(ParseJSONObject(lines[0]), "FileType") != "TournamentRegistrations")
     return "Invalid tournament registration file";
-  const auto& queue = TournamentControl().QueueCommand;
-  if (!queue) return kNoDirector;
+  ITournamentControl& control = TournamentControl();
+  if (!control.HasDirector()) return kNoDirector;
   std::string reply;
   int affected = 0, total = 0;
   for (size_t r = 1; r < lines.size(); ++r) {
@@ -279,10 +270,10 @@ std::string TournamentsLoadRegs(const TAdminSession& s, const std::string& file)
         acct.Release();
         if (WaitPosition(*t, player) > 0 || queued.IndexOf(player) >= 0) {
           note("Player already registered: " + player);
-        } else if (!CanBuyIn(*t, player, negative)) {
+        } else if (!control.CanBuyIn(*t, player, negative)) {
           note("Player cannot meet the buy-in requirement: " + player);
         } else {
-          queue(*t, "Register", player);
+          control.QueueCommand(*t, "Register", player);
           queued.Add(player);
           ++count;
         }
@@ -327,10 +318,10 @@ void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
 
 void CmdTournamentsMessage(TAdminSession& s, const TStringList& p) {
   const bool history = SysVar(vtHistoryChat).bValue() && SysVar(vtLogAdminChat).bValue();
-  GameMessageCommand<TTrnyFamily>(s, p, [&](TTournament& t, const LanguageTexts& title, const LanguageTexts& text) {
-    if (TournamentControl().SendChat)
-      TournamentControl().SendChat(t, SysVar(vtChatColorAdmin).sValue(), title, history, text);
-  });
+  GameMessageCommand<TTrnyFamily>(
+      s, p, [&](TTournament& t, const LanguageTexts& title, const LanguageTexts& text) {
+        TournamentControl().SendChat(t, SysVar(vtChatColorAdmin).sValue(), title, history, text);
+      });
 }
 
 void CmdTournamentsView(TAdminSession& s, const TStringList& p) { GameViewCommand<TTrnyFamily>(s, p); }
@@ -359,8 +350,8 @@ void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
     s.AdminMessage("Tournament registration not open: " + name);
     return;
   }
-  const auto& queue = TournamentControl().QueueCommand;
-  if (!queue) {
+  ITournamentControl& control = TournamentControl();
+  if (!control.HasDirector()) {
     s.AdminMessage(kNoDirector);
     return;
   }
@@ -377,8 +368,8 @@ void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
     acct.Release();
     if (WaitPosition(*t, player) > 0) {
       AddReplyLine(reply, "Player already registered: " + player);
-    } else if (CanBuyIn(*t, player, negative)) {
-      queue(*t, "Register", player);
+    } else if (control.CanBuyIn(*t, player, negative)) {
+      control.QueueCommand(*t, "Register", player);
       ++count;
     } else {
       AddReplyLine(reply, "Player cannot meet the buy-in requirement: " + player);
@@ -391,12 +382,13 @@ void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
 void CmdTournamentsUnregister(TAdminSession& s, const TStringList& p) {
   Tourney t = game_editor::ViewTarget<TTrnyFamily>(s, p);
   if (!t) return;
-  const auto& queue = TournamentControl().QueueCommand;
-  if (!queue) {
+  ITournamentControl& control = TournamentControl();
+  if (!control.HasDirector()) {
     s.AdminMessage(kNoDirector);
     return;
   }
-  for (const std::string& player : ParseJSONArray(p.Values("Players"))) queue(*t, "Unregister", player);
+  for (const std::string& player : ParseJSONArray(p.Values("Players")))
+    control.QueueCommand(*t, "Unregister", player);
 }
 
 void CmdTournamentsRemoveNoShows(TAdminSession& s, const TStringList& p) {

@@ -8,10 +8,21 @@
 
 namespace zr {
 
+namespace {
+
+class TAPIDispatch final : public IAPIDispatch {
+ public:
+  std::string ProcessAPI(const TStringList& params, const std::string& ip,
+                         const std::string& proxy) override {
+    return zr::ProcessAPI(params, ip, proxy);
+  }
+};
+
+}  // namespace
+
 void BindAPIServices() {
-  SetProcessAPI([](const TStringList& params, const std::string& ip, const std::string& proxy) {
-    return ProcessAPI(params, ip, proxy);
-  });
+  static TAPIDispatch dispatch;
+  BindAPIDispatch(&dispatch);
   BindCallbackServices();
 }
 

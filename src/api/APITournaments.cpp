@@ -46,7 +46,7 @@ void SystemChat(TTournament& t, TLangKey key) {
 // The lobby's whole tournament list at its next broadcast, and the directory listing.
 void RefreshLists() {
   GameListManager().SetRefreshTournamentList(true);
-  PlayerSessionsView()->RefreshDirectory();
+  PlayerSessionsView().RefreshDirectory();
 }
 
 // What each command refuses at a tournament's status; other statuses go on.
@@ -163,7 +163,7 @@ void APITournamentsWaiting(const TStringList& params, const std::string& caller,
 void APITournamentsOnline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
   ZRHold<TTournament> t = FindForOnline<F>(params, json, reply);
   if (!t) return;
-  PlayerSessionsView()->RefreshDirectory();
+  PlayerSessionsView().RefreshDirectory();
   const TTrnyStatus status = t->GameStatus();
   if (APIRefused(status, kOnlineRefusals, json, reply)) return;
   std::string why;

@@ -82,16 +82,13 @@ uint16_t Below(Stream& st, int n) {
 template <size_t N>
 int Shuffle(std::array<CardNumber, N>& deck) {
   Stream& st = TheStream();
-  HandNumberSource source;
   {
     CSGuard g(st.lock);
     for (int n = int(N); n >= 2; --n) std::swap(deck[Below(st, n)], deck[size_t(n - 1)]);
-    if (!st.source) return ++st.counter;
-    source = st.source;  // the bound source is a capture-less lambda: no allocation
   }
   // Drawn after the stream is released: the number takes the house's and the accounts
   // queue's locks, and every table's shuffle would otherwise wait behind them.
-  return source();
+  return HandNumbers().NextHandNumber();
 }
 
 }  // namespace
@@ -143,11 +140,6 @@ std::string RandomHex(int count) {
 int ShuffleDeck(TCardDeck& deck) { return Shuffle(deck); }
 int ShuffleDeck6(TCardDeck6& deck) { return Shuffle(deck); }
 
-void SetHandNumberSource(HandNumberSource source) {
-  Stream& st = TheStream();
-  CSGuard g(st.lock);
-  st.source = std::move(source);
-}
-
+ZR_DEFINE_SEAM(IHandNumbers, TNullHandNumbers, HandNumbers, BindHandNumbers);
 
 }  // namespace zr

@@ -3,6 +3,7 @@
 // cryptographic random source, with the first 256 bytes dropped. Shuffles, seat draws,
 // salts, codes and session keys all draw from it under one lock, and a shuffle takes the
 // next global hand number under that same hold, so hand numbers follow the shuffle order.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "cards/Cards.h"
 #include "foundation/Locks.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -36,12 +38,24 @@ std::string RandomHex(int count);
 int ShuffleDeck(TCardDeck& deck);
 int ShuffleDeck6(TCardDeck6& deck);
 
-// Where global hand numbers come from. The house accounts bind their NextHandNumber at
-// start-up; until then (and in tests) a counter starting at 1 answers (under PRNGLock()).
-// A bound source is called with no lock held, from any table thread at once, so it must be
-// thread-safe. An empty function restores the counter.
-using HandNumberSource = std::function<int()>;
-void SetHandNumberSource(HandNumberSource source);
+// Where global hand numbers come from: the house accounts' NextHandNumber, bound by
+// BindAccountServices. Called with no lock held, from any table thread at once, so it must
+// be thread-safe; what it raises reaches the shuffle's caller.
+class IHandNumbers {
+ public:
+  virtual ~IHandNumbers() = default;
+  virtual int NextHandNumber() = 0;
+};
+// Without the house accounts (tools, tests): a counter from 1.
+class TNullHandNumbers : public IHandNumbers {
+ public:
+  int NextHandNumber() override { return ++counter_; }
 
+ private:
+  std::atomic<int> counter_{0};
+};
+IHandNumbers& HandNumbers();
+void BindHandNumbers(IHandNumbers* numbers);
+using ScopedHandNumbers = TScopedSeam<IHandNumbers, HandNumbers, BindHandNumbers>;
 
 }  // namespace zr

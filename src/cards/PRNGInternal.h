@@ -13,8 +13,6 @@ struct Stream {
   uint8_t s[256];
   uint8_t i = 0;
   uint8_t j = 0;
-  HandNumberSource source;
-  int counter = 0;  // stand-in hand numbers while no source is bound
 };
 
 Stream& TheStream();

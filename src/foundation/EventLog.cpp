@@ -25,6 +25,8 @@
 
 namespace zr {
 
+ZR_DEFINE_SEAM(ILogBroadcast, TNullLogBroadcast, LogBroadcast, BindLogBroadcast);
+
 namespace {
 
 constexpr const char* kCategoryNames[kLogCategoryCount] = {
@@ -39,11 +41,7 @@ constexpr TVarType kCategorySwitch[kLogCategoryCount] = {
 constexpr const char kBOM[] = "\xEF\xBB\xBF";
 
 std::mutex gHookLock;
-LogLineHook gEventHook;
-LogLineHook gErrorHook;
 LogLineHook gErrorEcho;
-// Whether an event receiver is bound: without one, adding an event takes no lock at all.
-std::atomic<bool> gEventHookBound{false};
 
 // Pending event lines past this wake the log thread to move them; past twice this (or
 // without that thread) the adder moves them itself when the log is free, and past four
@@ -66,6 +64,14 @@ void Push(const LogLineHook& slot, const std::string& line) noexcept {
       hook = slot;
     }
     if (hook) hook(line);
+  } catch (...) {
+  }
+}
+
+template <class Send>
+void Broadcast(Send send) noexcept {
+  try {
+    send(LogBroadcast());
   } catch (...) {
   }
 }
@@ -155,17 +161,6 @@ std::string JoinLines(const std::deque<std::string>& list) {
 
 const char* LogCategoryName(TLogCategory c) {
   return (c >= 0 && c < kLogCategoryCount) ? kCategoryNames[c] : "";
-}
-
-void SetEventLogBroadcast(LogLineHook hook) {
-  std::lock_guard<std::mutex> g(gHookLock);
-  gEventHook = std::move(hook);
-  gEventHookBound.store(static_cast<bool>(gEventHook));
-}
-
-void SetErrorLogBroadcast(LogLineHook hook) {
-  std::lock_guard<std::mutex> g(gHookLock);
-  gErrorHook = std::move(hook);
 }
 
 void SetErrorLogEcho(LogLineHook hook) {
@@ -264,7 +259,8 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
           fileOpen = fileOpen || open.load(std::memory_order_relaxed) == h;
       }
     }
-    const bool push = gEventHookBound.load(std::memory_order_relaxed);
+    // Without consoles the line is not copied for them.
+    const bool push = LogBroadcastSlot().Bound();
     std::string pushed;
     if (push) pushed = line;
     auto* node = new PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)};
@@ -297,7 +293,7 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
         eventLock_.Leave();
       }
     }
-    if (push) Push(gEventHook, pushed);
+    if (push) Broadcast([&](ILogBroadcast& b) { b.EventLine(pushed); });
   } catch (...) {
   }
 }
@@ -379,7 +375,7 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe) noexcept 
       } catch (...) {
       }
     }
-    Push(gErrorHook, line);
+    Broadcast([&](ILogBroadcast& b) { b.ErrorLine(line); });
     Push(gErrorEcho, line);
   } catch (...) {
   }

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "foundation/Locks.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -29,11 +30,28 @@ enum TLogCategory {
 constexpr int kLogCategoryCount = lcTable + 1;
 const char* LogCategoryName(TLogCategory c);
 
-// Receivers of each new event or error line (the admin consoles bind them at start-up).
-// They run after the log has released its lock; until bound nothing is pushed.
 using LogLineHook = std::function<void(const std::string& line)>;
-void SetEventLogBroadcast(LogLineHook hook);
-void SetErrorLogBroadcast(LogLineHook hook);
+
+// The receiver of each new event and error line: the admin consoles, bound at start-up by
+// BindAdminConsole. Called after the log has released its lock.
+class ILogBroadcast {
+ public:
+  virtual ~ILogBroadcast() = default;
+  virtual void EventLine(const std::string& line) = 0;
+  virtual void ErrorLine(const std::string& line) = 0;
+};
+
+// No consoles: nothing is pushed (and an event is added without taking any lock).
+class TNullLogBroadcast : public ILogBroadcast {
+ public:
+  void EventLine(const std::string&) override {}
+  void ErrorLine(const std::string&) override {}
+};
+
+ILogBroadcast& LogBroadcast();
+// Binds an implementation (nullptr restores the null one); the caller keeps it alive.
+void BindLogBroadcast(ILogBroadcast* broadcast);
+using ScopedLogBroadcast = TScopedSeam<ILogBroadcast, LogBroadcast, BindLogBroadcast>;
 
 class TLogData {
  public:

@@ -116,21 +116,7 @@ bool ReadNonNegativeInt(std::string_view text, int64_t& v) {
 }
 
 std::mutex gBindLock;
-TGameCounter gRingCounter;
-TGameCounter gTrnyCounter;
-TRandomHexSource gRandomHex;
 std::string gPublicIPService;
-
-void Count(const TGameCounter& bound, int& noPassword, int& withPassword) {
-  noPassword = 0;
-  withPassword = 0;
-  TGameCounter counter;
-  {
-    std::lock_guard<std::mutex> g(gBindLock);
-    counter = bound;
-  }
-  if (counter) counter(noPassword, withPassword);
-}
 
 }  // namespace
 
@@ -268,19 +254,16 @@ int CountCommaItems(std::string_view text) {
 
 // ---- Running games -------------------------------------------------------------------
 
-void BindRingGameCounter(TGameCounter counter) {
-  std::lock_guard<std::mutex> g(gBindLock);
-  gRingCounter = std::move(counter);
-}
-void BindTournamentCounter(TGameCounter counter) {
-  std::lock_guard<std::mutex> g(gBindLock);
-  gTrnyCounter = std::move(counter);
-}
+ZR_DEFINE_SEAM(IGameCounter, TNullGameCounter, RingGameCounter, BindRingGameCounter);
+ZR_DEFINE_SEAM(IGameCounter, TNullGameCounter, TournamentCounter, BindTournamentCounter);
+
 void CountRingGames(int& noPassword, int& withPassword) {
-  Count(gRingCounter, noPassword, withPassword);
+  noPassword = withPassword = 0;
+  RingGameCounter().Count(noPassword, withPassword);
 }
 void CountTournaments(int& noPassword, int& withPassword) {
-  Count(gTrnyCounter, noPassword, withPassword);
+  noPassword = withPassword = 0;
+  TournamentCounter().Count(noPassword, withPassword);
 }
 
 // ---- Structures ----------------------------------------------------------------------
@@ -466,20 +449,7 @@ std::string PropTypeName(int type) {
   return kNames[type];
 }
 
-void BindRandomHex(TRandomHexSource source) {
-  std::lock_guard<std::mutex> g(gBindLock);
-  gRandomHex = std::move(source);
-}
-
-namespace {
-std::string SaltHex(int bytes) {
-  TRandomHexSource source;
-  {
-    std::lock_guard<std::mutex> g(gBindLock);
-    source = gRandomHex;
-  }
-  if (source) return source(bytes);
-  // Unbound (tools, tests): the system's random source.
+std::string TNullSaltSource::RandomHex(int bytes) {
   std::vector<unsigned char> raw(static_cast<size_t>(bytes > 0 ? bytes : 0));
   if (!raw.empty() && RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
     throw std::runtime_error("No random bytes for the listing salt");
@@ -487,6 +457,10 @@ std::string SaltHex(int bytes) {
   for (unsigned char b : raw) hex += IntToHex(b, 2);
   return hex;
 }
+
+ZR_DEFINE_SEAM(ISaltSource, TNullSaltSource, SaltSource, BindSaltSource);
+
+namespace {
 
 // UTF-16 code units of UTF-8 text.
 std::vector<uint16_t> Utf16Units(std::string_view text) {
@@ -519,7 +493,7 @@ void PrepareURL() {
     globals.SetURLEnc("");
     return;
   }
-  const std::string salt = SaltHex(4);
+  const std::string salt = SaltSource().RandomHex(4);
   const std::string keyHex = SHA256Hex(password + salt);
   unsigned char key[32];
   for (int i = 0; i < 32; ++i)

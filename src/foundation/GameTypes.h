@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/Types.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -114,10 +115,24 @@ bool AllLimit(std::string_view list);     // true for an empty list
 int CountCommaItems(std::string_view text);
 
 // ---- Running games (counted by their registries, which sit above the foundation) -----
-using TGameCounter = std::function<void(int& noPassword, int& withPassword)>;
-// The ring and tournament registries bind these at start-up; unbound, both count 0.
-void BindRingGameCounter(TGameCounter counter);
-void BindTournamentCounter(TGameCounter counter);
+// A registry's count of its games: the ring tables' (bound by BindRingGameServices) and
+// the tournaments' (bound by BindTournamentServices).
+class IGameCounter {
+ public:
+  virtual ~IGameCounter() = default;
+  virtual void Count(int& noPassword, int& withPassword) = 0;
+};
+// No registry: no games.
+class TNullGameCounter : public IGameCounter {
+ public:
+  void Count(int& noPassword, int& withPassword) override { noPassword = withPassword = 0; }
+};
+IGameCounter& RingGameCounter();
+void BindRingGameCounter(IGameCounter* counter);
+IGameCounter& TournamentCounter();
+void BindTournamentCounter(IGameCounter* counter);
+using ScopedRingGameCounter = TScopedSeam<IGameCounter, RingGameCounter, BindRingGameCounter>;
+using ScopedTournamentCounter = TScopedSeam<IGameCounter, TournamentCounter, BindTournamentCounter>;
 // Ring tables paused, running or waiting; tournaments registering or later.
 void CountRingGames(int& noPassword, int& withPassword);
 void CountTournaments(int& noPassword, int& withPassword);
@@ -200,10 +215,21 @@ class TPropRow {
 };
 
 // The salt of the listing address comes from the dealing random stream, which lives above
-// the foundation; the cards layer binds it at start-up. Unbound, the system's random
-// source is used.
-using TRandomHexSource = std::function<std::string(int bytes)>;
-void BindRandomHex(TRandomHexSource source);
+// the foundation; BindProgramHooks binds it.
+class ISaltSource {
+ public:
+  virtual ~ISaltSource() = default;
+  // bytes random bytes as upper-case hexadecimal digits.
+  virtual std::string RandomHex(int bytes) = 0;
+};
+// Without the dealing stream (tools, tests): the system's random source.
+class TNullSaltSource : public ISaltSource {
+ public:
+  std::string RandomHex(int bytes) override;
+};
+ISaltSource& SaltSource();
+void BindSaltSource(ISaltSource* source);
+using ScopedSaltSource = TScopedSeam<ISaltSource, SaltSource, BindSaltSource>;
 // Recomputes URLDec, URLEnc, URLSalt and URLCRC of the globals from the settings.
 void PrepareInternetURL();
 

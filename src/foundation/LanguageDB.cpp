@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreErrors.h"
 #include "foundation/StringList.h"
 #include "foundation/TextUtils.h"
 
@@ -16,28 +17,11 @@ constexpr std::string_view kFile = "Language.db";
 constexpr std::string_view kReplaceSQL =
     "REPLACE INTO Language (Property, Lang1, Lang2, Lang3, Lang4, Lang5) VALUES(?, ?, ?, ?, ?, ?)";
 
-std::mutex reporterLock;
-LanguageDBErrorReporter reporter;
-
 void LogError(const std::string& message) {
-  if (message.empty()) return;
-  LanguageDBErrorReporter r;
-  {
-    std::lock_guard<std::mutex> g(reporterLock);
-    r = reporter;
-  }
-  if (r)
-    r(message);
-  else
-    std::fprintf(stderr, "%s\n", message.c_str());
+  if (!message.empty()) StoreErrors().Report(message);
 }
 
 }  // namespace
-
-void SetLanguageDBErrorReporter(LanguageDBErrorReporter r) {
-  std::lock_guard<std::mutex> g(reporterLock);
-  reporter = std::move(r);
-}
 
 TLanguageDB::~TLanguageDB() { db_.Close(); }
 

@@ -18,11 +18,6 @@
 
 namespace zr {
 
-// Where Language.db sends its error lines: standard error until start-up binds the error
-// log. Called without the store's lock held.
-using LanguageDBErrorReporter = std::function<void(const std::string& text)>;
-void SetLanguageDBErrorReporter(LanguageDBErrorReporter reporter);
-
 class TLanguageDB {
  public:
   TLanguageDB() = default;

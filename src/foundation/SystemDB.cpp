@@ -10,22 +10,13 @@
 
 #include "foundation/DateText.h"
 #include "foundation/SQLite3Utils.h"
+#include "foundation/StoreErrors.h"
 
 namespace zr {
 
 namespace {
 
 const char* const kFile = "System.db";
-
-std::mutex& ReporterMutex() {
-  static std::mutex m;
-  return m;
-}
-
-SystemDBErrorReporter& Reporter() {
-  static SystemDBErrorReporter r;
-  return r;
-}
 
 // IPv4 addresses of the machine's interfaces, loopback left out (shown separately).
 std::vector<std::string> LocalAddresses() {
@@ -49,23 +40,7 @@ std::vector<std::string> LocalAddresses() {
 
 }  // namespace
 
-void SetSystemDBErrorReporter(SystemDBErrorReporter reporter) {
-  std::lock_guard<std::mutex> g(ReporterMutex());
-  Reporter() = std::move(reporter);
-}
-
-void ReportSystemDBError(const std::string& text) {
-  SystemDBErrorReporter r;
-  {
-    std::lock_guard<std::mutex> g(ReporterMutex());
-    r = Reporter();
-  }
-  if (r) {
-    r(text);
-  } else {
-    std::fprintf(stderr, "%s\n", text.c_str());
-  }
-}
+void ReportSystemDBError(const std::string& text) { StoreErrors().Report(text); }
 
 // ---- TSystemDB
 

@@ -14,10 +14,7 @@
 
 namespace zr {
 
-// Where System.db sends its error lines. Standard error until start-up binds the error
-// log (LogData().AddError). Called without any setting or System.db lock held.
-using SystemDBErrorReporter = std::function<void(const std::string& text)>;
-void SetSystemDBErrorReporter(SystemDBErrorReporter reporter);
+// Sends a System.db error line to StoreErrors() (foundation/StoreErrors.h).
 void ReportSystemDBError(const std::string& text);
 
 class TSystemDB {

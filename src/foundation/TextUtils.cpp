@@ -106,14 +106,6 @@ std::vector<std::string> SplitGroups(std::string_view s, char sep, size_t max) {
   return groups;
 }
 
-std::mutex gEmailWalkLock;
-AccountEmailWalk gEmailWalk;
-// Unbound, every address would pass the duplicate check: the program must not listen so.
-ZR_SEAM(AccountEmailWalk, [] {
-  std::lock_guard<std::mutex> g(gEmailWalkLock);
-  return static_cast<bool>(gEmailWalk);
-});
-
 std::string Digest(const EVP_MD* md, std::string_view data) {
   unsigned char buf[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
@@ -401,21 +393,12 @@ bool ValidToken(std::string_view text, bool allowNegation) {
   return true;
 }
 
-void SetAccountEmailWalk(AccountEmailWalk walk) {
-  std::lock_guard<std::mutex> g(gEmailWalkLock);
-  gEmailWalk = std::move(walk);
-}
+ZR_DEFINE_SEAM(IAccountEmails, TNullAccountEmails, AccountEmails, BindAccountEmails);
 
 bool EmailInUse(std::string_view email, std::string_view player) {
   try {
-    AccountEmailWalk walk;
-    {
-      std::lock_guard<std::mutex> g(gEmailWalkLock);
-      walk = gEmailWalk;
-    }
-    if (!walk) return false;
     bool found = false;
-    walk([&](std::string_view name, std::string_view mail) {
+    AccountEmails().Walk([&](std::string_view name, std::string_view mail) {
       if (!mail.empty() && !SameText(name, player) && SameText(mail, email)) found = true;
       return !found;
     });

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "foundation/StringList.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
@@ -45,11 +46,22 @@ void ValidatePlayerName(std::string_view name, std::string_view password, std::s
 // negation is allowed); the empty text is valid.
 bool ValidToken(std::string_view text, bool allowNegation);
 
-// The account registry lives above this layer: it binds a walk over every account's name
-// and e-mail address at start-up. The visitor answers false to stop the walk.
+// The account registry lives above this layer: BindAccountServices binds a walk over every
+// account's name and e-mail address. The visitor answers false to stop the walk.
 using AccountEmailVisitor = std::function<bool(std::string_view player, std::string_view email)>;
-using AccountEmailWalk = std::function<void(const AccountEmailVisitor& visit)>;
-void SetAccountEmailWalk(AccountEmailWalk walk);
+class IAccountEmails {
+ public:
+  virtual ~IAccountEmails() = default;
+  virtual void Walk(const AccountEmailVisitor& visit) = 0;
+};
+// No registry: no addresses.
+class TNullAccountEmails : public IAccountEmails {
+ public:
+  void Walk(const AccountEmailVisitor&) override {}
+};
+IAccountEmails& AccountEmails();
+void BindAccountEmails(IAccountEmails* emails);
+using ScopedAccountEmails = TScopedSeam<IAccountEmails, AccountEmails, BindAccountEmails>;
 // True when an account other than player has this (non-empty) e-mail address.
 bool EmailInUse(std::string_view email, std::string_view player);
 

@@ -1,59 +1,32 @@
 #include "net/ConnectionEntries.h"
-#include "platform/Seams.h"
-
-#include <atomic>
 
 namespace zr {
 
-namespace {
-
-// The console until it is built: no pages, and its WebSockets end after the upgrade.
-class TConsoleStandIn final : public IConsoleEntries {
- public:
-  void AdminCommandGet(TWebConnection&, THttpRequest&, THttpResponse& response, bool) override {
-    response.SetStatus(404);
-  }
-  void AdminConnect(TWebConnection& connection, const std::string& ip, const std::string& proxy) override {
-    TConnectRec::Create(connection, "", ip, proxy, false, true);
-  }
-  void AdminExecute(TWebConnection& connection) override { connection.Disconnect(); }
-  void AdminDisconnect(TWebConnection&) override {}
-};
-
-// The player side until it is built: 404 for every page, WebSockets closed.
-class TPlayerStandIn final : public IPlayerEntries {
- public:
-  void PlayerCommandGet(TWebConnection&, THttpRequest&, THttpResponse& response, bool) override {
-    response.SetStatus(404);
-  }
-  void PlayerConnect(TWebConnection& connection, const std::string&, const std::string&) override {
-    connection.Disconnect();
-  }
-  void PlayerExecute(TWebConnection& connection) override { connection.Disconnect(); }
-  void PlayerDisconnect(TWebConnection&) override {}
-};
-
-TConsoleStandIn gConsoleStandIn;
-TPlayerStandIn gPlayerStandIn;
-std::atomic<IConsoleEntries*> gConsole{nullptr};
-std::atomic<IPlayerEntries*> gPlayer{nullptr};
-
-}  // namespace
-
-void BindConsoleEntries(IConsoleEntries* entries) { gConsole.store(entries); }
-void BindPlayerEntries(IPlayerEntries* entries) { gPlayer.store(entries); }
-
-IConsoleEntries& ConsoleEntries() {
-  IConsoleEntries* e = gConsole.load();
-  return e ? *e : gConsoleStandIn;
+void TNullConsoleEntries::AdminCommandGet(TWebConnection&, THttpRequest&, THttpResponse& response,
+                                          bool) {
+  response.SetStatus(404);
 }
 
-IPlayerEntries& PlayerEntries() {
-  IPlayerEntries* e = gPlayer.load();
-  return e ? *e : gPlayerStandIn;
+void TNullConsoleEntries::AdminConnect(TWebConnection& connection, const std::string& ip,
+                                       const std::string& proxy) {
+  TConnectRec::Create(connection, "", ip, proxy, false, true);
 }
 
-ZR_SEAM(ConsoleEntries, [] { return gConsole.load() != nullptr; });
-ZR_SEAM(PlayerEntries, [] { return gPlayer.load() != nullptr; });
+void TNullConsoleEntries::AdminExecute(TWebConnection& connection) { connection.Disconnect(); }
+
+void TNullPlayerEntries::PlayerCommandGet(TWebConnection&, THttpRequest&, THttpResponse& response,
+                                          bool) {
+  response.SetStatus(404);
+}
+
+void TNullPlayerEntries::PlayerConnect(TWebConnection& connection, const std::string&,
+                                       const std::string&) {
+  connection.Disconnect();
+}
+
+void TNullPlayerEntries::PlayerExecute(TWebConnection& connection) { connection.Disconnect(); }
+
+ZR_DEFINE_SEAM(IConsoleEntries, TNullConsoleEntries, ConsoleEntries, BindConsoleEntries);
+ZR_DEFINE_SEAM(IPlayerEntries, TNullPlayerEntries, PlayerEntries, BindPlayerEntries);
 
 }  // namespace zr

@@ -6,14 +6,13 @@
 #include <string>
 
 #include "net/WebConnection.h"
+#include "platform/SeamSlot.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 
 namespace zr {
 
-// Bound by the admin console (BindConsoleEntries from the service start-up, once the
-// console exists). Until then the console's HTTP path answers 404 and its WebSockets are
-// upgraded and closed.
+// Bound by the admin console (BindAdminConsole, from the service start-up).
 class IConsoleEntries {
  public:
   virtual ~IConsoleEntries() = default;
@@ -30,8 +29,7 @@ class IConsoleEntries {
   virtual void AdminDisconnect(TWebConnection& connection) = 0;
 };
 
-// Bound by the player side (BindPlayerEntries from the service start-up). Until then
-// its HTTP requests answer 404 and its WebSockets are closed after the upgrade.
+// Bound by the player side (BindPlayerSide, from the service start-up).
 class IPlayerEntries {
  public:
   virtual ~IPlayerEntries() = default;
@@ -45,11 +43,32 @@ class IPlayerEntries {
   virtual void PlayerDisconnect(TWebConnection& connection) = 0;
 };
 
+// No console: its HTTP path answers 404 and its WebSockets are upgraded and closed.
+class TNullConsoleEntries : public IConsoleEntries {
+ public:
+  void AdminCommandGet(TWebConnection&, THttpRequest&, THttpResponse& response, bool) override;
+  void AdminConnect(TWebConnection& connection, const std::string& ip,
+                    const std::string& proxy) override;
+  void AdminExecute(TWebConnection& connection) override;
+  void AdminDisconnect(TWebConnection&) override {}
+};
+
+// No player side: 404 for every page, WebSockets closed after the upgrade.
+class TNullPlayerEntries : public IPlayerEntries {
+ public:
+  void PlayerCommandGet(TWebConnection&, THttpRequest&, THttpResponse& response, bool) override;
+  void PlayerConnect(TWebConnection& connection, const std::string&, const std::string&) override;
+  void PlayerExecute(TWebConnection& connection) override;
+  void PlayerDisconnect(TWebConnection&) override {}
+};
+
 // The object must outlive every connection (a process-wide one); nullptr restores the
-// stand-in. Bind before the listeners are activated.
-void BindConsoleEntries(IConsoleEntries* entries);
-void BindPlayerEntries(IPlayerEntries* entries);
+// null one. Bind before the listeners are activated.
 IConsoleEntries& ConsoleEntries();
+void BindConsoleEntries(IConsoleEntries* entries);
 IPlayerEntries& PlayerEntries();
+void BindPlayerEntries(IPlayerEntries* entries);
+using ScopedConsoleEntries = TScopedSeam<IConsoleEntries, ConsoleEntries, BindConsoleEntries>;
+using ScopedPlayerEntries = TScopedSeam<IPlayerEntries, PlayerEntries, BindPlayerEntries>;
 
 }  // namespace zr

@@ -2,9 +2,10 @@
 // The seams: each place where a lower layer calls code that a higher layer binds at
 // start-up (docs/architecture.md, "Seams bound at start-up"). Every seam registers itself
 // beside the accessor that defines it, so the start-up check that refuses to open the
-// listeners while one is unbound needs no list kept by hand:
+// listeners while one is unbound needs no list kept by hand. A seam is defined in one line
+// of its .cpp (platform/SeamSlot.h), which also registers it:
 //
-//   ZR_SEAM(PlayerServices, [] { return &PlayerServices() != &gNull; });
+//   ZR_DEFINE_SEAM(IRingConsole, TNullRingConsole, RingConsole, BindRingConsole);
 //
 // Registration runs during static initialisation; UnboundSeams is read after it.
 #include <string>

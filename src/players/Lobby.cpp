@@ -138,10 +138,7 @@ int Slot(int lang) { return lang < 0 || lang >= LanguageSlotCount ? 0 : lang; }
 
 }  // namespace
 
-std::function<bool(const std::string& text)>& LobbyChatMatch() {
-  static std::function<bool(const std::string&)> match;
-  return match;
-}
+ZR_DEFINE_SEAM(ILobbyChatFilter, TNullLobbyChatFilter, LobbyChatFilter, BindLobbyChatFilter);
 
 std::vector<std::string> SessionKeys() { return SplitNames(SessionList().GetKeyList()); }
 
@@ -335,7 +332,7 @@ void SendLobbyChat(const std::string& player, const std::string& text, const std
     s->SendPacket(p);
   }
   if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLobbyChat).bValue() &&
-      (!LobbyChatMatch() || LobbyChatMatch()(text))) {
+      LobbyChatFilter().Matches(text)) {
     CallbackQueue().QueueAdd({{"Event", "LobbyChat"}, {"Player", player}, {"Title", title}, {"Chat", text}});
   }
 }

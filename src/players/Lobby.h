@@ -11,13 +11,27 @@
 
 #include "foundation/LangSettings.h"
 #include "foundation/StringList.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
 class TPlayerSession;
 
-// Which sessions may hear the callback filter's lobby-chat match; unbound accepts all.
-std::function<bool(const std::string& text)>& LobbyChatMatch();
+// Which lobby-chat lines raise the LobbyChat callback: the callback settings' pattern,
+// bound by BindProgramHooks.
+class ILobbyChatFilter {
+ public:
+  virtual ~ILobbyChatFilter() = default;
+  virtual bool Matches(const std::string& text) = 0;
+};
+// No callback filter: no line raises the callback.
+class TNullLobbyChatFilter : public ILobbyChatFilter {
+ public:
+  bool Matches(const std::string&) override { return false; }
+};
+ILobbyChatFilter& LobbyChatFilter();
+void BindLobbyChatFilter(ILobbyChatFilter* filter);
+using ScopedLobbyChatFilter = TScopedSeam<ILobbyChatFilter, LobbyChatFilter, BindLobbyChatFilter>;
 
 // ---- lobby lists ----
 // names: table names one per line, or empty for the whole list (Clear "Yes").

@@ -49,11 +49,7 @@ void RecordDebugProbe(const std::string& sessionID, const std::string& adminID) 
   probes[sessionID] = adminID;
 }
 
-std::function<void(const std::string&, const std::string&, const std::string&)>&
-ConnectionsDebugSink() {
-  static std::function<void(const std::string&, const std::string&, const std::string&)> sink;
-  return sink;
-}
+ZR_DEFINE_SEAM(IConnectionsDebug, TNullConnectionsDebug, ConnectionsDebug, BindConnectionsDebug);
 
 void TPlayerSession::ProcessRingGameLobby(const ClientRequest&) {
   SendRingGameLobby(*this);
@@ -147,7 +143,7 @@ void TPlayerSession::ProcessDebug(const ClientRequest& packet) {
       json += (i ? "," : "") + JSONString(parsed.Names(i)) + ":" + parsed.ValueFromIndex(i);
     json += "}";
   }
-  if (auto& sink = ConnectionsDebugSink()) sink(admin, ID(), json);
+  ConnectionsDebug().Send(admin, ID(), json);
 }
 
 void TPlayerSession::ProcessLogoutRequest(const ClientRequest&) {

@@ -178,13 +178,7 @@ class TPlayerSideEntries final : public IPlayerEntries {
  public:
   void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
                         bool isLocal) override {
-    TPlayerCommandGet handler;
-    {
-      std::lock_guard<std::mutex> g(m_);
-      handler = commandGet_;
-    }
-    if (handler) handler(connection, request, response, isLocal);
-    else response.SetStatus(404);
+    PlayerPages().CommandGet(connection, request, response, isLocal);
   }
   void PlayerConnect(TWebConnection& connection, const std::string& ip,
                      const std::string& proxy) override {
@@ -217,10 +211,6 @@ class TPlayerSideEntries final : public IPlayerEntries {
     }
     Forget(connection);
   }
-  void SetCommandGet(TPlayerCommandGet handler) {
-    std::lock_guard<std::mutex> g(m_);
-    commandGet_ = std::move(handler);
-  }
 
  private:
   // The connection is ending: its link lets go of it.
@@ -245,7 +235,6 @@ class TPlayerSideEntries final : public IPlayerEntries {
 
   std::mutex m_;
   std::unordered_map<TWebConnection*, std::shared_ptr<TWebPlayerLink>> links_;
-  TPlayerCommandGet commandGet_;
 };
 
 TPlayerSideEntries& Entries() {
@@ -255,7 +244,7 @@ TPlayerSideEntries& Entries() {
 
 }  // namespace
 
-void SetPlayerCommandGet(TPlayerCommandGet handler) { Entries().SetCommandGet(std::move(handler)); }
+ZR_DEFINE_SEAM(IPlayerPages, TNullPlayerPages, PlayerPages, BindPlayerPages);
 
 IPlayerEntries& PlayerSideEntries() { return Entries(); }
 

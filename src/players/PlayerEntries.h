@@ -1,17 +1,29 @@
 #pragma once
 // The player side as the network layer's listeners reach it: the WebSocket steps of
-// Sessions.h over the network connections, and the player web routes (a seam until they
-// land). BindPlayerSide binds both for the service start-up.
-#include <functional>
-
+// Sessions.h over the network connections (BindPlayerSide), and the player web routes
+// (PlayerPages, bound by BindProgramHooks).
 #include "net/ConnectionEntries.h"
+#include "platform/SeamSlot.h"
 
 namespace zr {
 
-// The player web routes (PlayerCommandGet); unbound, every page answers 404.
-using TPlayerCommandGet =
-    std::function<void(TWebConnection&, THttpRequest&, THttpResponse&, bool isLocal)>;
-void SetPlayerCommandGet(TPlayerCommandGet handler);
+// The player web routes (WebRoutes.h's PlayerCommandGet).
+class IPlayerPages {
+ public:
+  virtual ~IPlayerPages() = default;
+  virtual void CommandGet(TWebConnection& connection, THttpRequest& request,
+                          THttpResponse& response, bool isLocal) = 0;
+};
+// No routes: every page answers 404.
+class TNullPlayerPages : public IPlayerPages {
+ public:
+  void CommandGet(TWebConnection&, THttpRequest&, THttpResponse& response, bool) override {
+    response.SetStatus(404);
+  }
+};
+IPlayerPages& PlayerPages();
+void BindPlayerPages(IPlayerPages* pages);
+using ScopedPlayerPages = TScopedSeam<IPlayerPages, PlayerPages, BindPlayerPages>;
 
 // The process-wide player entries.
 IPlayerEntries& PlayerSideEntries();

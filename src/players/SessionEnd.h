@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/SeamSlot.h"
+
 namespace zr {
 
 // Queues Unregister (waiting list) and UnseatPlayer (seat) on every ring table.
@@ -22,10 +24,24 @@ void ClearSessions();
 // The console's debug probe: an administrator's session asked this player session for its
 // debug answer; only such an answer is forwarded, once.
 void RecordDebugProbe(const std::string& sessionID, const std::string& adminID);
-// SendConnectionsDebug(adminID, sessionID, info as a JSON value), bound by the console.
-std::function<void(const std::string& adminID, const std::string& sessionID,
-                   const std::string& infoJSON)>&
-ConnectionsDebugSink();
+// Where a client's debug answer goes: the console's SendConnectionsDebug, bound by
+// BindSessionsView.
+class IConnectionsDebug {
+ public:
+  virtual ~IConnectionsDebug() = default;
+  // infoJSON: the answer's "Info" as a JSON value.
+  virtual void Send(const std::string& adminID, const std::string& sessionID,
+                    const std::string& infoJSON) = 0;
+};
+// No console: the answer goes nowhere.
+class TNullConnectionsDebug : public IConnectionsDebug {
+ public:
+  void Send(const std::string&, const std::string&, const std::string&) override {}
+};
+IConnectionsDebug& ConnectionsDebug();
+void BindConnectionsDebug(IConnectionsDebug* debug);
+using ScopedConnectionsDebug =
+    TScopedSeam<IConnectionsDebug, ConnectionsDebug, BindConnectionsDebug>;
 
 // Binds the session steps this side provides (who-is-online, lobby lists, notes, table views).
 void BindLobbyPlayerHooks();

@@ -887,9 +887,9 @@ void TPlayerServicesImpl::LoadTourneyTable(const std::string& player, const std:
   s->LoadTable(a);
 }
 
-void BindPlayerServices() {
+void BindPlayerTableServices() {
   static TPlayerServicesImpl services;
-  SetPlayerServices(&services);
+  BindPlayerServices(&services);
 }
 
 }  // namespace zr

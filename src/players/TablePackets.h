@@ -77,7 +77,7 @@ TStringList BuildHandHelper(const std::string& seed, const std::string& hsalt,
                             const std::string& lsalt, const std::string& table,
                             const std::string& type, HandValue high, LowValue low, bool sixPlus);
 
-// The real services bound at program start (see BindPlayerServices).
+// The real services bound at program start (see BindPlayerTableServices).
 class TPlayerServicesImpl final : public TPlayerServices {
  public:
   std::string FindPlayerSessionID(const std::string& player) override;
@@ -198,7 +198,7 @@ class TPlayerServicesImpl final : public TPlayerServices {
                         const std::string& type, const TTourneyTableLoad& load) override;
 };
 
-// Binds the real services and the session table views at program start.
-void BindPlayerServices();
+// Binds the real services at program start.
+void BindPlayerTableServices();
 
 }  // namespace zr

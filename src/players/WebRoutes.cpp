@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <mutex>
+#include <stdexcept>
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
@@ -27,14 +28,6 @@
 namespace zr {
 
 namespace {
-
-std::mutex gApiLock;
-TProcessAPI gProcessAPI;
-
-TProcessAPI ApiDispatcher() {
-  std::lock_guard<std::mutex> g(gApiLock);
-  return gProcessAPI;
-}
 
 // The client address pair: the ProxyIPHeader value counts only as the network layer's
 // trusted-proxy rule allows (ClientAddress).
@@ -115,10 +108,12 @@ std::string MatchEntry(const std::string& dir, const std::string& name) {
 
 }  // namespace
 
-void SetProcessAPI(TProcessAPI dispatcher) {
-  std::lock_guard<std::mutex> g(gApiLock);
-  gProcessAPI = std::move(dispatcher);
+std::string TNullAPIDispatch::ProcessAPI(const TStringList&, const std::string&,
+                                         const std::string&) {
+  throw std::runtime_error("The HTTP API is not available");
 }
+
+ZR_DEFINE_SEAM(IAPIDispatch, TNullAPIDispatch, APIDispatch, BindAPIDispatch);
 
 TStringList PlayerRequestParams(const THttpRequest& request) {
   TStringList params;
@@ -268,9 +263,7 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
     response.SetCharset("utf-8");
     std::string reply;
     try {
-      const TProcessAPI api = ApiDispatcher();
-      if (!api) throw std::runtime_error("The HTTP API is not available");
-      reply = api(params, client.ip, client.proxy);
+      reply = APIDispatch().ProcessAPI(params, client.ip, client.proxy);
     } catch (const std::exception& e) {
       reply.clear();
       LogData().AddError("ProcessAPI (" + params.Values("Command") + ") error: " + e.what());

@@ -11,18 +11,30 @@
 
 #include "foundation/StringList.h"
 #include "net/WebConnection.h"
+#include "platform/SeamSlot.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "players/Media.h"
 
 namespace zr {
 
-// The HTTP API's dispatcher (bound by the API layer): the request's parameters as decoded
-// Name=Value lines, the client address and the proxy address; answers the reply text and
-// may raise. Unbound, every API request is handled as a dispatcher that raised.
-using TProcessAPI =
-    std::function<std::string(const TStringList& params, const std::string& ip, const std::string& proxy)>;
-void SetProcessAPI(TProcessAPI dispatcher);
+// The HTTP API's dispatcher, bound by the API layer (BindAPIServices).
+class IAPIDispatch {
+ public:
+  virtual ~IAPIDispatch() = default;
+  // The request's parameters as decoded Name=Value lines, the client address and the proxy
+  // address; answers the reply text and may raise.
+  virtual std::string ProcessAPI(const TStringList& params, const std::string& ip,
+                                 const std::string& proxy) = 0;
+};
+// No API layer: every request is handled as a dispatcher that raised.
+class TNullAPIDispatch : public IAPIDispatch {
+ public:
+  std::string ProcessAPI(const TStringList&, const std::string&, const std::string&) override;
+};
+IAPIDispatch& APIDispatch();
+void BindAPIDispatch(IAPIDispatch* dispatch);
+using ScopedAPIDispatch = TScopedSeam<IAPIDispatch, APIDispatch, BindAPIDispatch>;
 
 // Handles one request (the player entry point the listeners call). isLocal: the request's
 // host is a loopback name or address. Raises only while a file is being written (the

@@ -290,23 +290,12 @@ class TNullPlayerServices : public TPlayerServices {
                         const TTourneyTableLoad&) override {}
 };
 
-// The bound services; a do-nothing implementation until SetPlayerServices is called.
+// The bound services; the do-nothing one until the player side binds its own
+// (BindPlayerTableServices). Bind at start-up, before any table runs.
 TPlayerServices& PlayerServices();
-// Binds an implementation (nullptr restores the do-nothing one). The caller keeps it alive
-// while bound. Bind at start-up, before any table runs.
-void SetPlayerServices(TPlayerServices* services);
-
-// Binds services for one scope and restores the previous ones after (tests).
-class ScopedPlayerServices {
- public:
-  explicit ScopedPlayerServices(TPlayerServices& services);
-  ~ScopedPlayerServices();
-  ScopedPlayerServices(const ScopedPlayerServices&) = delete;
-  ScopedPlayerServices& operator=(const ScopedPlayerServices&) = delete;
-
- private:
-  TPlayerServices* prev_;
-};
+// Binds an implementation (nullptr restores the do-nothing one); the caller keeps it alive.
+void BindPlayerServices(TPlayerServices* services);
+using ScopedPlayerServices = TScopedSeam<TPlayerServices, PlayerServices, BindPlayerServices>;
 
 // A callback event as ordered name/value fields, "Event" first (the accounts' form).
 using RingCallbackFields = CallbackFields;

@@ -982,21 +982,22 @@ class TRingSeats final : public IAccountSeats {
   }
 };
 
-}  // namespace
-
-void BindRingGameServices() {
-  // An account is not deleted while its player sits (or holds a reservation) anywhere.
-  static TRingSeats seats;
-  BindAccountSeats(&seats);
-  // The rights catalogue's ring rows: each setting row in order, the status row last.
-  AdminRights().SetRowsSource(raRing, [] {
+// The rights catalogue's ring rows: each setting row in order, the status row last.
+class TRingRightsRows final : public IRightsRows {
+ public:
+  TRightsRows Rows() override {
     const TRingSettings rows;
     TRightsRows out;
     for (const auto& [name, row] : rows.PropertyList) out.push_back({row->AdminKey, row->PropLabel});
     out.push_back({rows.Status.AdminKey, rows.Status.PropLabel});
     return out;
-  });
-  BindRingGameCounter([](int& noPassword, int& withPassword) {
+  }
+};
+
+// Tables paused, running or waiting.
+class TRingCounter final : public IGameCounter {
+ public:
+  void Count(int& noPassword, int& withPassword) override {
     for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>()) {
       const TRingStatus st = t->GameStatus();
       if (st != rsPaused && st != rsRunning && st != rsWaiting) continue;
@@ -1005,7 +1006,19 @@ void BindRingGameServices() {
       else
         ++withPassword;
     }
-  });
+  }
+};
+
+}  // namespace
+
+void BindRingGameServices() {
+  // An account is not deleted while its player sits (or holds a reservation) anywhere.
+  static TRingSeats seats;
+  BindAccountSeats(&seats);
+  static TRingRightsRows rightsRows;
+  BindRingRightsRows(&rightsRows);
+  static TRingCounter counter;
+  BindRingGameCounter(&counter);
 }
 
 void FreeRingGames() {

@@ -370,8 +370,6 @@ void ReadRegistry(TStartContext& ctx) {
 void StartEventLog(TStartContext& ctx) {
   LogData();  // its writer thread starts with it
   LogData().AddEvent("System", "Program path: " + ProgramFilePath());
-  SetSystemDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
-  SetLanguageDBErrorReporter([](const std::string& text) { LogData().AddError(text); });
   // The exception times of the process before this one, so that a crash loop is seen
   // across the service manager's restarts; a close that ends it says so (the echo puts it
   // on the terminal too).
@@ -410,12 +408,7 @@ void AutoStart(TStartContext& ctx) {
 }
 
 constexpr TStartStep kStartSteps[] = {
-    {"service thread",
-     [](TStartContext&) {
-       NameCurrentThread("ZR_Service");
-       // Lower layers reach services of higher ones through hooks bound here.
-       BindRandomHex([](int count) { return RandomHex(count); });
-     }},
+    {"service thread", [](TStartContext&) { NameCurrentThread("ZR_Service"); }},
     {"mail lock", [](TStartContext&) { MailLock(); }},
     {"registry", ReadRegistry},
     {"game server offline",

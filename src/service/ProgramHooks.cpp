@@ -3,15 +3,19 @@
 #include "api/APIBinding.h"
 #include "api/APISystem.h"
 #include "api/Callbacks.h"
+#include "cards/PRNG.h"
+#include "foundation/EventLog.h"
+#include "foundation/GameTypes.h"
+#include "foundation/StoreErrors.h"
+#include "players/Lobby.h"
 #include "players/PlayerEntries.h"
-#include "players/WebRoutes.h"
 #include "players/PlayerHooks.h"
 #include "players/PlayerLookups.h"
-#include "players/Sessions.h"
-#include "players/Lobby.h"
 #include "players/SessionEnd.h"
-#include "service/ConsoleServices.h"
+#include "players/Sessions.h"
 #include "players/TablePackets.h"
+#include "players/WebRoutes.h"
+#include "service/ConsoleServices.h"
 #include "service/Housekeeping.h"
 #include "service/SessionsView.h"
 
@@ -24,22 +28,50 @@ class TProgramPlayerHost final : public IPlayerHost {
   void RefreshDirectoryOn() override { RequestDirectoryOn(); }
 };
 
+class TProgramPlayerPages final : public IPlayerPages {
+ public:
+  void CommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
+                  bool isLocal) override {
+    PlayerCommandGet(connection, request, response, isLocal);
+  }
+};
+
+class TCallbackChatFilter final : public ILobbyChatFilter {
+ public:
+  bool Matches(const std::string& text) override { return CallbackManager().LobbyChatMatch(text); }
+};
+
+// The listing address's salt from the dealing stream.
+class TDealingSalt final : public ISaltSource {
+ public:
+  std::string RandomHex(int bytes) override { return zr::RandomHex(bytes); }
+};
+
+class TErrorLogStoreErrors final : public IStoreErrors {
+ public:
+  void Report(const std::string& text) override { LogData().AddError(text); }
+};
+
 }  // namespace
 
 void BindProgramHooks(const std::string& registryFile) {
+  static TErrorLogStoreErrors storeErrors;
+  BindStoreErrors(&storeErrors);
+  static TDealingSalt salt;
+  BindSaltSource(&salt);
   BindConsoleServices(registryFile);
   BindAPIServices();
-  SetPlayerCommandGet(PlayerCommandGet);
-  BindPlayerServices();
+  static TProgramPlayerPages playerPages;
+  BindPlayerPages(&playerPages);
+  BindPlayerTableServices();
   BindLobbyPlayerHooks();
   static TProgramPlayerHost playerHost;
   BindPlayerHost(&playerHost);
   // The console's connection view, the API's host (sessions, reboot) and the clients' debug
   // answers.
   BindSessionsView();
-  LobbyChatMatch() = [](const std::string& text) {
-    return CallbackManager().LobbyChatMatch(text);
-  };
+  static TCallbackChatFilter chatFilter;
+  BindLobbyChatFilter(&chatFilter);
 }
 
 }  // namespace zr

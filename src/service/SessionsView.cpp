@@ -102,8 +102,6 @@ std::string ClientText(std::string_view key, int slot, std::string_view def) {
 
 }  // namespace
 
-std::shared_ptr<TPlayerSessionsView> MakeSessionsView() { return std::make_shared<TSessionsView>(); }
-
 bool TerminatePlayerSession(const std::string& id) {
   TSessionsView view;
   bool found = false;
@@ -160,15 +158,24 @@ class TAPIHost final : public IAPIHost {
   std::string Reboot() override { return RunSystemctlReboot(); }
 };
 
+// A client's debug answer goes to the console that asked.
+class TConsoleDebug final : public IConnectionsDebug {
+ public:
+  void Send(const std::string& adminID, const std::string& sessionID,
+            const std::string& infoJSON) override {
+    SendConnectionsDebug(adminID, sessionID, infoJSON);
+  }
+};
+
 }  // namespace
 
 void BindSessionsView() {
-  SetPlayerSessionsView(MakeSessionsView());
+  static TSessionsView view;
+  BindPlayerSessionsView(&view);
   static TAPIHost host;
   BindAPIHost(&host);
-  ConnectionsDebugSink() = [](const std::string& adminID, const std::string& sessionID, const std::string& info) {
-    SendConnectionsDebug(adminID, sessionID, info);
-  };
+  static TConsoleDebug debug;
+  BindConnectionsDebug(&debug);
 }
 
 }  // namespace zr

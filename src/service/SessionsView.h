@@ -9,14 +9,12 @@
 
 namespace zr {
 
-// A view over SessionList; rows read through the sessions' getters.
-std::shared_ptr<TPlayerSessionsView> MakeSessionsView();
-
 // Logs the session's player out and drops the session, holding its player lock: the
 // API's ConnectionsTerminate. False when the session is gone.
 bool TerminatePlayerSession(const std::string& id);
 
-// SetPlayerSessionsView, the API's Terminate and the debug-answer sink.
+// Binds the console's connection view (a view over SessionList), the API's host and the
+// clients' debug answers.
 void BindSessionsView();
 
 }  // namespace zr

@@ -201,16 +201,6 @@ void SetICMChopRequest(TTournament& t, TChopTable& table, const std::string& pla
   }
 }
 
-void SetICMChopAnswer(TChopTable& table, const std::string& player, const std::string& select) {
-  for (int s = 1; s <= table.SeatCount(); ++s) {
-    TTourneyPlayer* p = table.SeatPlayer(s);
-    if (p && p->Player == player) {
-      p->ICMResponse = select;
-      return;
-    }
-  }
-}
-
 bool AllRequestedChop(const TChopTable& table) {
   int seated = 0;
   for (int s = 1; s <= table.SeatCount(); ++s) {

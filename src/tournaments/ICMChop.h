@@ -114,8 +114,6 @@ void ICMChopUpdate(TTournament& t, TChopTable& table);
 // The ICMChop command: ticks or unticks the box of the player seated under that exact name.
 void SetICMChopRequest(TTournament& t, TChopTable& table, const std::string& player,
                        const std::string& checked);
-// The ICMChopSelect command: the player's answer as given.
-void SetICMChopAnswer(TChopTable& table, const std::string& player, const std::string& select);
 // Every seated player has ticked his box (and at least one is seated).
 bool AllRequestedChop(const TChopTable& table);
 // Runs the vote when ICMChopOK is set, every seated player asked for it, and this table

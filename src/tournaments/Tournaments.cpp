@@ -218,18 +218,25 @@ ZRHold<TTournament> GetTournament(std::string_view name) {
   return TournamentList().GetKey<TTournament>(name);
 }
 
-void BindTournamentServices() {
-  BindTourneyRequests();
-  // The rights catalogue's tournament rows: each setting row in order, the status row last.
-  AdminRights().SetRowsSource(raTrny, [] {
+namespace {
+
+// The rights catalogue's tournament rows: each setting row in order, the status row last.
+class TTrnyRightsRows final : public IRightsRows {
+ public:
+  TRightsRows Rows() override {
     const TTrnySettings rows;
     TRightsRows out;
     for (const auto& [name, row] : rows.PropertyList)
       out.push_back({row->AdminKey, row->PropLabel});
     out.push_back({rows.Status.AdminKey, rows.Status.PropLabel});
     return out;
-  });
-  BindTournamentCounter([](int& noPassword, int& withPassword) {
+  }
+};
+
+// Tournaments registering or later.
+class TTrnyCounter final : public IGameCounter {
+ public:
+  void Count(int& noPassword, int& withPassword) override {
     for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
       if (t->GameStatus() < tsRegistering) continue;
       if (t->Password().empty())
@@ -237,7 +244,17 @@ void BindTournamentServices() {
       else
         ++withPassword;
     }
-  });
+  }
+};
+
+}  // namespace
+
+void BindTournamentServices() {
+  BindTourneyRequests();
+  static TTrnyRightsRows rightsRows;
+  BindTrnyRightsRows(&rightsRows);
+  static TTrnyCounter counter;
+  BindTournamentCounter(&counter);
 }
 
 void FreeTournaments() {

@@ -76,8 +76,8 @@ class AccountsTest : public ::testing::Test {
     module_.reset();
     // A write failure a test provoked must not show in the next test's status.
     NoteStoreWrite("Accounts.db", "");
-    SetAccountEmailWalk(nullptr);
-    SetHandNumberSource(nullptr);
+    BindAccountEmails(nullptr);
+    BindHandNumbers(nullptr);
     console_.reset();
     records_.reset();
     callbackQueue_.reset();

@@ -13,16 +13,20 @@ namespace zr {
 namespace {
 
 TEST(AdminRightsTest, CatalogueAreasWithTheirSources) {
-  TAdminRights r;
-  r.SetRowsSource(raSys, [] {
+  TAdminRights r([] {
     return TRightsRows{{"", "Site Information"}, {"SiteName", "Site name"}, {"SiteNews", "Site news"},
                        {"", "Ring Games"}, {"RingDelay", "Delay"}};
   });
-  r.SetRowsSource(raRing, [] { return TRightsRows{{"ringGame", "Game"}, {"ringStatus", "Status"}}; });
-  r.SetRowsSource(raTrny, [] { return TRightsRows{{"trnyStatus", "Status"}}; });
-  r.SetRowsSource(raAcct, [] {
-    return TRightsRows{{"acctPlayer", "Player"}, {"acctTFees2", "TFees2"}, {"acctLoggedIn", "Logged In"}};
-  });
+  struct FixedRows final : TNullRightsRows {
+    TRightsRows rows;
+    explicit FixedRows(TRightsRows r) : rows(std::move(r)) {}
+    TRightsRows Rows() override { return rows; }
+  } ring(TRightsRows{{"ringGame", "Game"}, {"ringStatus", "Status"}}),
+      trny(TRightsRows{{"trnyStatus", "Status"}}),
+      acct(TRightsRows{{"acctPlayer", "Player"}, {"acctTFees2", "TFees2"}, {"acctLoggedIn", "Logged In"}});
+  ScopedRingRightsRows ringBound(ring);
+  ScopedTrnyRightsRows trnyBound(trny);
+  ScopedAcctRightsRows acctBound(acct);
   r.InitKeys();
 
   struct Area {

@@ -7,6 +7,7 @@
 #include "admin/AdminTestSupport.h"
 #include "admin/HTMLAdmin.h"
 #include "admin/PlayerConnections.h"
+#include "foundation/EventLog.h"
 #include "net/ConnectionEntries.h"
 #include "net/Listeners.h"
 #include "net/NetTestClient.h"
@@ -98,14 +99,15 @@ class ConsoleOverNetworkTest : public AdminTest {
              {vtSSL, "No"}, {vtKeepAlive, "No"}, {vtSameOriginPolicy, "No"}})
       settings_.push_back(std::make_unique<SettingOverride>(v, value));
     players_ = std::make_shared<OnePlayer>();
-    SetPlayerSessionsView(players_);
+    BindPlayerSessionsView(players_.get());
     BindAdminConsole();
     StartListeners();
   }
   void TearDown() override {
     FreeListeners();
     BindConsoleEntries(nullptr);
-    SetPlayerSessionsView(nullptr);
+    BindLogBroadcast(nullptr);
+    BindPlayerSessionsView(nullptr);
     AdminTest::TearDown();
   }
   uint16_t Port(TListenerKind kind) {

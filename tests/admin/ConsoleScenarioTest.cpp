@@ -71,7 +71,7 @@ class ConsoleScenarioTest : public AdminTest {
   void TearDown() override {
     FreeRingGames();
     FreeTournaments();
-    TournamentControl() = {};
+    BindTournamentControl(nullptr);
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
@@ -98,15 +98,23 @@ class ConsoleScenarioTest : public AdminTest {
 
 TEST_F(ConsoleScenarioTest, FromAccountToRegisteredTournament) {
   Globals().SetRunning(true);
-  TournamentControl().StartGame = [](TTournament& t, const std::string&) {
-    t.SetGameStatus(tsRegistering);
-    return true;
-  };
-  TournamentControl().QueueCommand = [](TTournament& t, const std::string& cmd, const std::string& player) {
-    if (cmd != "Register") return;
-    WriteGuard g(t.Lock());
-    t.Waiting.Add(player + "=Yes|0");
-  };
+  // A director that opens registration and registers without taking the buy-in.
+  struct Director final : TNullTournamentControl {
+    bool HasDirector() override { return true; }
+    bool StartGame(TTournament& t, const std::string&) override {
+      t.SetGameStatus(tsRegistering);
+      return true;
+    }
+    void QueueCommand(TTournament& t, const std::string& cmd, const std::string& player) override {
+      if (cmd != "Register") return;
+      WriteGuard g(t.Lock());
+      t.Waiting.Add(player + "=Yes|0");
+    }
+    bool CanBuyIn(TTournament& t, const std::string& player, bool negativeAllowed) override {
+      return zr::CanBuyIn(t, player, negativeAllowed);
+    }
+  } director;
+  ScopedTournamentControl bound(director);
   Console a;
   LoginAdministrator(a);
   a.Cmd("AccountsInit");

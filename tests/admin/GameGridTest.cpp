@@ -10,6 +10,7 @@
 #include "admin/SettingsGrid.h"
 #include "admin/TournamentControl.h"
 #include "support/RecordingPlayerServices.h"
+#include "tournaments/TourneyDirector.h"
 
 namespace zr::test {
 namespace {
@@ -59,7 +60,7 @@ class GameGridTest : public AdminTest {
     FreeTournaments();
     Drain(RingGamesGUIQueue());
     Drain(TournamentsGUIQueue());
-    TournamentControl() = {};
+    BindTournamentControl(nullptr);
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
@@ -372,25 +373,30 @@ TEST_F(GameGridTest, RingViewAndRemovals) {
   EXPECT_TRUE(c.Queued().empty());  // not her table
 }
 
-// A director stand-in that records what the console asked of it.
-struct FakeDirector {
+// A director stand-in that records what the console asked of it; the buy-in test is the
+// director's own.
+struct FakeDirector final : TNullTournamentControl {
   std::vector<std::string> calls;
-  void Bind() {
-    TTournamentControl& c = TournamentControl();
-    c.StartGame = [this](TTournament& t, const std::string& src) {
-      calls.push_back("Start " + t.GameID() + " " + src);
-      t.SetGameStatus(tsRegistering);
-      return true;
-    };
-    c.StopGame = [this](TTournament& t, const std::string&) {
-      calls.push_back("Stop " + t.GameID());
-      t.SetGameStatus(tsClosing);
-    };
-    c.UnregisterPlayers = [this](TTournament& t) { calls.push_back("Unregister all " + t.GameID()); };
-    c.QueueCommand = [this](TTournament& t, const std::string& cmd, const std::string& player) {
-      calls.push_back(cmd + " " + player + " at " + t.GameID());
-    };
+  bool HasDirector() override { return true; }
+  bool StartGame(TTournament& t, const std::string& src) override {
+    calls.push_back("Start " + t.GameID() + " " + src);
+    t.SetGameStatus(tsRegistering);
+    return true;
   }
+  void StopGame(TTournament& t, const std::string&) override {
+    calls.push_back("Stop " + t.GameID());
+    t.SetGameStatus(tsClosing);
+  }
+  void UnregisterPlayers(TTournament& t) override {
+    calls.push_back("Unregister all " + t.GameID());
+  }
+  void QueueCommand(TTournament& t, const std::string& cmd, const std::string& player) override {
+    calls.push_back(cmd + " " + player + " at " + t.GameID());
+  }
+  bool CanBuyIn(TTournament& t, const std::string& player, bool negativeAllowed) override {
+    return zr::CanBuyIn(t, player, negativeAllowed);
+  }
+  void Bind() { BindTournamentControl(this); }
 };
 
 TEST_F(GameGridTest, TournamentActionsByStatus) {
@@ -599,8 +605,15 @@ TEST_F(GameGridTest, MessagesReachTheTablesTheAdministratorMayWrite) {
   RecordingPlayerServices players;
   ScopedPlayerServices bound(players);
   std::vector<std::string> chats;
-  TournamentControl().SendChat = [&](TTournament& t, const std::string&, const LanguageTexts&, bool,
-                                     const LanguageTexts& text) { chats.push_back(t.GameID() + ": " + text[0]); };
+  struct Chats final : TNullTournamentControl {
+    std::vector<std::string>& chats;
+    explicit Chats(std::vector<std::string>& c) : chats(c) {}
+    void SendChat(TTournament& t, const std::string&, const LanguageTexts&, bool,
+                  const LanguageTexts& text) override {
+      chats.push_back(t.GameID() + ": " + text[0]);
+    }
+  } chatting(chats);
+  ScopedTournamentControl chatBound(chatting);
   AddTable("Oak", rsRunning, "Rita");
   AddTable("Elm", rsRunning, "Other");
   AddTourney("Cup", tsPlaying, "Rita");

@@ -52,7 +52,6 @@ class ListCommandsTest : public AdminTest {
   void TearDown() override {
     BlacklistEntries().Clear(true);
     EMailLists().Clear(true);
-    SetPlayerSessionsView(nullptr);
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
@@ -61,7 +60,8 @@ class ListCommandsTest : public AdminTest {
 };
 
 TEST_F(ListCommandsTest, BlacklistActions) {
-  SetPlayerSessionsView(std::make_shared<FakeSessions>());
+  FakeSessions sessions;
+  ScopedPlayerSessionsView bound(sessions);
   Console c;
   LoginAdministrator(c);
   c.Cmd("BlacklistInit");

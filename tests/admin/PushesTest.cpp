@@ -74,10 +74,10 @@ class AdminPushTest : public AdminTest {
   void SetUp() override {
     AdminTest::SetUp();
     players_ = std::make_shared<FakePlayers>();
-    SetPlayerSessionsView(players_);
+    BindPlayerSessionsView(players_.get());
   }
   void TearDown() override {
-    SetPlayerSessionsView(nullptr);
+    BindPlayerSessionsView(nullptr);
     AdminTest::TearDown();
   }
   std::shared_ptr<FakePlayers> players_;

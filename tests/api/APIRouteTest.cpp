@@ -22,7 +22,7 @@ class APIRoute : public APITest {
   }
   void TearDown() override {
     Globals().SetRunning(false);
-    SetProcessAPI(nullptr);
+    BindAPIDispatch(nullptr);
     APITest::TearDown();
   }
   struct Answer {

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -16,10 +18,14 @@
 namespace zr {
 namespace {
 
-class PRNGTest : public ::testing::Test {
- protected:
-  void TearDown() override { SetHandNumberSource({}); }
+// Hand numbers from a function (the house accounts' stand-in).
+struct HandNumbersFrom final : TNullHandNumbers {
+  explicit HandNumbersFrom(std::function<int()> f) : next(std::move(f)) {}
+  int NextHandNumber() override { return next(); }
+  std::function<int()> next;
 };
+
+class PRNGTest : public ::testing::Test {};
 
 TEST_F(PRNGTest, RandomHexIsUpperCaseHex) {
   for (int count : {1, 4, 8, 10}) {
@@ -71,13 +77,15 @@ TEST_F(PRNGTest, HandNumbersFollowTheShuffles) {
   EXPECT_EQ(ShuffleDeck(d), b + 1);
 
   int next = 1000;
-  SetHandNumberSource([&] { return next++; });
+  HandNumbersFrom numbers([&] { return next++; });
+  ScopedHandNumbers bound(numbers);
   EXPECT_EQ(ShuffleDeck(d), 1000);
   EXPECT_EQ(ShuffleDeck6(s), 1001);
 }
 
 TEST_F(PRNGTest, FailingHandNumberSourceReleasesTheLock) {
-  SetHandNumberSource([]() -> int { throw std::runtime_error("accounts closed"); });
+  HandNumbersFrom numbers([]() -> int { throw std::runtime_error("accounts closed"); });
+  ScopedHandNumbers bound(numbers);
   TCardDeck d;
   FillDeck(d);
   EXPECT_THROW(ShuffleDeck(d), std::runtime_error);
@@ -240,7 +248,8 @@ TEST_F(PRNGTest, RandomHexShowsStreamBytes) {
 // runs outside the stream's lock, so it counts atomically as the house's number lock does.
 TEST(PRNGConcurrencyTest, HandNumbersUniqueAndGapFree) {
   std::atomic<int> counter = 0;
-  SetHandNumberSource([&] { return ++counter; });
+  HandNumbersFrom numbers([&] { return ++counter; });
+  std::optional<ScopedHandNumbers> bound(numbers);
   const int threads = 8, each = 400;
   std::vector<std::vector<int>> got(threads);
   std::vector<std::thread> pool;
@@ -256,7 +265,7 @@ TEST(PRNGConcurrencyTest, HandNumbersUniqueAndGapFree) {
       }
     });
   for (auto& th : pool) th.join();
-  SetHandNumberSource({});
+  bound.reset();
   std::vector<int> all;
   for (auto& v : got) {
     EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));  // each thread sees its numbers rise

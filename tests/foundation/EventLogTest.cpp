@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,12 +48,8 @@ class EventLogTest : public ::testing::Test {
     fs::create_directories(dir_);
     oldFolder_ = Globals().DataFolder();
     Globals().SetDataFolder(dir_.string() + "/");
-    SetEventLogBroadcast([this](const std::string& l) { pushedEvents_.push_back(l); });
-    SetErrorLogBroadcast([this](const std::string& l) { pushedErrors_.push_back(l); });
   }
   void TearDown() override {
-    SetEventLogBroadcast(nullptr);
-    SetErrorLogBroadcast(nullptr);
     Globals().SetDataFolder(oldFolder_);
     fs::remove_all(dir_);
   }
@@ -66,7 +63,15 @@ class EventLogTest : public ::testing::Test {
   std::string oldFolder_;
   VirtualClock clock_{1767268800000LL};  // 2026-01-01 12:00 UTC
   ScopedClock scoped_{clock_};
-  std::vector<std::string> pushedEvents_, pushedErrors_;
+  // The consoles' pushes.
+  struct Pushes final : TNullLogBroadcast {
+    std::vector<std::string> events, errors;
+    void EventLine(const std::string& l) override { events.push_back(l); }
+    void ErrorLine(const std::string& l) override { errors.push_back(l); }
+  } pushes_;
+  ScopedLogBroadcast pushing_{pushes_};
+  std::vector<std::string>& pushedEvents_ = pushes_.events;
+  std::vector<std::string>& pushedErrors_ = pushes_.errors;
 };
 
 TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
@@ -447,8 +452,11 @@ TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
   {
     TLogData log(true);
     date = FormatDateTimeText(10, Now());
-    std::atomic<int> pushed{0};
-    SetEventLogBroadcast([&](const std::string&) { ++pushed; });
+    struct Counted final : TNullLogBroadcast {
+      std::atomic<int> events{0};
+      void EventLine(const std::string&) override { ++events; }
+    } pushed;
+    std::optional<ScopedLogBroadcast> pushing(pushed);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&, t] {
@@ -460,8 +468,8 @@ TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
         }
       });
     for (auto& t : threads) t.join();
-    SetEventLogBroadcast(nullptr);
-    EXPECT_EQ(pushed.load(), kThreads * kEach);
+    pushing.reset();
+    EXPECT_EQ(pushed.events.load(), kThreads * kEach);
     log.Stop();
     // After the stop, lines are written at once.
     log.AddEvent("System", "after stop");

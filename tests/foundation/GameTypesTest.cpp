@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -455,37 +456,42 @@ TEST(GameTypesTest, SmallTextHelpers) {
 
 TEST(GameTypesTest, CountsThroughBoundRegistries) {
   int a = 9, b = 9;
-  BindRingGameCounter(nullptr);
   CountRingGames(a, b);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 0);
-  BindRingGameCounter([](int& no, int& with) {
-    no = 3;
-    with = 1;
-  });
-  BindTournamentCounter([](int& no, int& with) {
-    no = 0;
-    with = 2;
-  });
+  struct Fixed final : TNullGameCounter {
+    int no, with;
+    Fixed(int n, int w) : no(n), with(w) {}
+    void Count(int& noPassword, int& withPassword) override {
+      noPassword += no;
+      withPassword += with;
+    }
+  } ring(3, 1), trny(0, 2);
+  ScopedRingGameCounter ringBound(ring);
+  ScopedTournamentCounter trnyBound(trny);
+  a = b = 9;  // the counts start from zero
   CountRingGames(a, b);
   EXPECT_EQ(a, 3);
   EXPECT_EQ(b, 1);
   CountTournaments(a, b);
   EXPECT_EQ(a, 0);
   EXPECT_EQ(b, 2);
-  BindRingGameCounter(nullptr);
-  BindTournamentCounter(nullptr);
 }
 
 TEST(GameTypesTest, PrepareInternetURLWithFixedSalt) {
   std::vector<std::pair<TSysVar*, std::string>> saved;
   for (TSysVar* v : AllSysVars()) saved.emplace_back(v, v->sValue());
-  std::vector<int> saltRequests;
-  std::string salt;
-  BindRandomHex([&](int bytes) {
-    saltRequests.push_back(bytes);
-    return salt;
-  });
+  struct FixedSalt final : TNullSaltSource {
+    std::vector<int> requests;
+    std::string salt;
+    std::string RandomHex(int bytes) override {
+      requests.push_back(bytes);
+      return salt;
+    }
+  } fixed;
+  std::vector<int>& saltRequests = fixed.requests;
+  std::string& salt = fixed.salt;
+  std::optional<ScopedSaltSource> bound(fixed);
 
   struct Case {
     const char* internetURL;
@@ -537,7 +543,7 @@ TEST(GameTypesTest, PrepareInternetURLWithFixedSalt) {
   }
 
   // Unbound, the salt still comes as 8 upper-case hexadecimal digits.
-  BindRandomHex(nullptr);
+  bound.reset();
   SysVar(vtSitePassword).BindValue("secret");
   PrepareInternetURL();
   const std::string unboundSalt = Globals().URLSalt();

@@ -8,6 +8,7 @@
 #include "foundation/LangSettings.h"
 #include "foundation/LanguageDB.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StoreErrors.h"
 
 namespace zr {
 namespace {
@@ -25,13 +26,10 @@ class LanguageDBTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearTranslations();
-    SetLanguageDBErrorReporter([this](const std::string& text) {
-      std::lock_guard<std::mutex> g(errorsLock_);
-      errors_.push_back(text);
-    });
+    BindStoreErrors(&collector_);
   }
   void TearDown() override {
-    SetLanguageDBErrorReporter(nullptr);
+    BindStoreErrors(nullptr);
     ClearTranslations();
   }
   static void ClearTranslations() {
@@ -72,6 +70,14 @@ class LanguageDBTest : public ::testing::Test {
   test::TempDir dir_;
   std::mutex errorsLock_;
   std::vector<std::string> errors_;
+  struct Collector final : TNullStoreErrors {
+    LanguageDBTest* test;
+    explicit Collector(LanguageDBTest* t) : test(t) {}
+    void Report(const std::string& text) override {
+      std::lock_guard<std::mutex> g(test->errorsLock_);
+      test->errors_.push_back(text);
+    }
+  } collector_{this};
 };
 
 TEST_F(LanguageDBTest, NewFileGetsOneEmptyRowPerText) {

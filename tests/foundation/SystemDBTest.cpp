@@ -8,6 +8,7 @@
 
 #include "SQLiteTestDir.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StoreErrors.h"
 #include "foundation/SystemDB.h"
 #include "platform/Clock.h"
 
@@ -23,14 +24,11 @@ class SystemDBTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Restart();
-    SetSystemDBErrorReporter([this](const std::string& t) {
-      std::lock_guard<std::mutex> g(errorsMutex);
-      errors.push_back(t);
-    });
+    BindStoreErrors(&collector_);
   }
   void TearDown() override {
     Restart();
-    SetSystemDBErrorReporter(nullptr);
+    BindStoreErrors(nullptr);
   }
   static void Restart() {
     SystemDB().Close();
@@ -55,6 +53,14 @@ class SystemDBTest : public ::testing::Test {
   TempDir dir;
   std::mutex errorsMutex;
   std::vector<std::string> errors;
+  struct Collector final : TNullStoreErrors {
+    SystemDBTest* test;
+    explicit Collector(SystemDBTest* t) : test(t) {}
+    void Report(const std::string& text) override {
+      std::lock_guard<std::mutex> g(test->errorsMutex);
+      test->errors.push_back(text);
+    }
+  } collector_{this};
 };
 
 TEST_F(SystemDBTest, FreshFolderGetsEverySetting) {

@@ -299,20 +299,26 @@ TEST(TextUtilsTest, HostHelpers) {
 TEST(TextUtilsTest, EmailInUseWalksTheBoundRegistry) {
   auto unbound = [] {
     const std::vector<std::string> seams = UnboundSeams();
-    return std::find(seams.begin(), seams.end(), "AccountEmailWalk") != seams.end();
+    return std::find(seams.begin(), seams.end(), "AccountEmails") != seams.end();
   };
   EXPECT_TRUE(unbound());  // the program refuses to listen so
   EXPECT_FALSE(EmailInUse("a@b.example", "Alice"));
-  SetAccountEmailWalk([](const AccountEmailVisitor& visit) {
-    for (auto [name, mail] : {std::pair{"Alice", "alice@x.example"}, {"Bob", ""}, {"Carol", "CAROL@x.example"}})
-      if (!visit(name, mail)) return;
-  });
-  EXPECT_TRUE(EmailInUse("carol@X.example", "Alice"));
-  EXPECT_FALSE(EmailInUse("carol@x.example", "carol"));  // the player's own address
-  EXPECT_FALSE(EmailInUse("", "Alice"));                 // empty addresses never count
-  EXPECT_FALSE(EmailInUse("nobody@x.example", "Alice"));
-  EXPECT_FALSE(unbound());
-  SetAccountEmailWalk(nullptr);
+  struct Registry final : TNullAccountEmails {
+    void Walk(const AccountEmailVisitor& visit) override {
+      for (auto [name, mail] :
+           {std::pair{"Alice", "alice@x.example"}, {"Bob", ""}, {"Carol", "CAROL@x.example"}})
+        if (!visit(name, mail)) return;
+    }
+  } registry;
+  {
+    ScopedAccountEmails bound(registry);
+    EXPECT_TRUE(EmailInUse("carol@X.example", "Alice"));
+    EXPECT_FALSE(EmailInUse("carol@x.example", "carol"));  // the player's own address
+    EXPECT_FALSE(EmailInUse("", "Alice"));                 // empty addresses never count
+    EXPECT_FALSE(EmailInUse("nobody@x.example", "Alice"));
+    EXPECT_FALSE(unbound());
+  }
+  EXPECT_TRUE(unbound());
 }
 
 TEST(TextUtilsTest, DigestsAndKeys) {

@@ -97,6 +97,10 @@ TEST_F(LobbyTest, LobbyChatSystemSpeakerPerSlotAndNeverToLurkers) {
   SettingOverride cb1(vtCallbackEnable, "Yes"), cb2(vtCallbackLobbyChat, "Yes");
   TRecordedCallbacks recorded;
   {
+    struct MatchAll final : TNullLobbyChatFilter {
+      bool Matches(const std::string&) override { return true; }
+    } all;
+    ScopedLobbyChatFilter filter(all);
     ScopedCallbackQueue queue(recorded);
     SendLobbyChat("*System*", "hello", "#C000C0", "");
   }

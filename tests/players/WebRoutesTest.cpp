@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
@@ -33,6 +36,17 @@ struct TAnswer {
   std::string contentType;
 };
 
+// An API dispatcher from a function.
+struct APIFrom final : TNullAPIDispatch {
+  using Fn = std::function<std::string(const TStringList&, const std::string&, const std::string&)>;
+  explicit APIFrom(Fn f) : fn(std::move(f)) {}
+  std::string ProcessAPI(const TStringList& p, const std::string& ip,
+                         const std::string& proxy) override {
+    return fn(p, ip, proxy);
+  }
+  Fn fn;
+};
+
 class WebRoutesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -53,7 +67,6 @@ class WebRoutesTest : public ::testing::Test {
     LogData().ClearEventLog();
   }
   void TearDown() override {
-    SetProcessAPI(nullptr);
     FreePlayerMedia();
     Globals().SetRunning(false);
     Globals().SetDataFolder(oldFolder_);
@@ -220,10 +233,12 @@ TEST_F(WebRoutesTest, SecureFlagFromPortOrProxy) {
 
 TEST_F(WebRoutesTest, ApiSeam) {
   // Unbound, and a dispatcher that raises: 200, empty body, the two error lines.
+  APIFrom raising([](const TStringList&, const std::string&, const std::string&) -> std::string {
+    throw std::runtime_error("boom");
+  });
+  std::optional<ScopedAPIDispatch> raisingBound;
   for (int bound = 0; bound < 2; ++bound) {
-    if (bound) SetProcessAPI([](const TStringList&, const std::string&, const std::string&) -> std::string {
-      throw std::runtime_error("boom");
-    });
+    if (bound) raisingBound.emplace(raising);
     LogData().ClearErrorLog();
     const TAnswer a = Get("/API?Command=AccountsList&Password=pw");
     EXPECT_EQ(a.status, 200);
@@ -238,13 +253,15 @@ TEST_F(WebRoutesTest, ApiSeam) {
     // The query (a password) is never written to the log.
     EXPECT_EQ(LogData().GetAllErrors().find("pw"), std::string::npos);
   }
+  raisingBound.reset();
   TStringList seen;
   std::string seenIP;
-  SetProcessAPI([&](const TStringList& p, const std::string& ip, const std::string&) {
+  APIFrom recording([&](const TStringList& p, const std::string& ip, const std::string&) {
     seen = p;
     seenIP = ip;
     return std::string("Result=Ok");
   });
+  ScopedAPIDispatch bound(recording);
   SettingOverride path(vtAPIPath, "MyApi");
   const TAnswer a = Get("/myapi?Command=X&Note=a%26b%0D%0AEvil%3Dyes&Name=J+Doe");
   EXPECT_EQ(a.body, "Result=Ok");
@@ -291,10 +308,11 @@ TEST_F(WebRoutesTest, AvatarRoute) {
 TEST_F(WebRoutesTest, ProxyHeaderNamesTheClientOnlyFromATrustedPeer) {
   SettingOverride logResource(vtLogResource, "Yes");
   std::vector<std::string> seen;
-  SetProcessAPI([&](const TStringList&, const std::string& ip, const std::string& proxy) {
+  APIFrom recording([&](const TStringList&, const std::string& ip, const std::string& proxy) {
     seen.push_back(ip + "|" + proxy);
     return std::string();
   });
+  ScopedAPIDispatch bound(recording);
   // The peer is 192.0.2.7, not a private address: its header is ignored.
   Get("/api?Command=X", "X-Real-IP: 198.51.100.9\r\n");
   {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -8,11 +11,13 @@
 #include <vector>
 
 #include "admin/AdminData.h"
+#include "foundation/ErrorLogEcho.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
 #include "net/Listeners.h"
 #include "platform/Seams.h"
+#include "players/PlayerEntries.h"
 #include "players/PlayerHooks.h"
 #include "service/MainService.h"
 #include "service/ProgramHooks.h"
@@ -102,6 +107,14 @@ TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
     rows.GameID.Value = "Offline";
     ASSERT_TRUE(rows.SaveToDB());
   }
+  // Every binding the program makes goes through a registered seam.
+  const std::vector<std::string> names = SeamNames();
+  for (const char* seam :
+       {"AccountEmails", "AcctRightsRows", "APIDispatch", "ConnectionsDebug", "ConsoleEntries",
+        "HandNumbers", "LobbyChatFilter", "LogBroadcast", "PlayerEntries", "PlayerPages",
+        "PlayerServices", "PlayerSessionsView", "RingGameCounter", "RingRightsRows", "SaltSource",
+        "StoreErrors", "TournamentControl", "TournamentCounter", "TrnyRightsRows"})
+    EXPECT_NE(std::find(names.begin(), names.end(), seam), names.end()) << seam;
   ServiceInit(options_);
   ASSERT_TRUE(listening_.reached);
   EXPECT_EQ(listening_.unbound, std::vector<std::string>{});
@@ -129,6 +142,29 @@ TEST_F(ServiceInitTest, AnUnboundSeamStopsTheStartBeforeTheListeners) {
   EXPECT_FALSE(Listening());
   EXPECT_FALSE(fs::exists(data_ + "AdminData.db")) << "the stores after the check stay unopened";
   ShutdownServer();
+}
+
+// The program's start in a process of its own, as its main runs it, with the player pages'
+// binding left out: the start check names the seam and the process ends with status 1
+// before any listener opens.
+TEST_F(ServiceInitTest, AStartWithoutThePlayerPagesEndsWithStatusOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetErrorLogEcho(
+            [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+        BindProgramHooks(options_.registryFile);
+        BindPlayerPages(nullptr);
+        try {
+          ServiceInit(options_);
+        } catch (const std::exception& e) {
+          std::fprintf(stderr, "%s\n", e.what());
+          ShutdownServer();
+          std::_Exit(Listening() ? 2 : 1);
+        }
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(1), "\\|Unbound seam: PlayerPages\n.*Unbound seams: PlayerPages");
 }
 
 // A whole start and stop: AdminData.db and the crash recovery come before the listeners

@@ -25,9 +25,9 @@ class SessionsViewTest : public AdminTest {
     BindSessionsView();
   }
   void TearDown() override {
-    SetPlayerSessionsView(nullptr);
+    BindPlayerSessionsView(nullptr);
     BindAPIHost(nullptr);
-    ConnectionsDebugSink() = nullptr;
+    BindConnectionsDebug(nullptr);
     SessionList().Clear(true);
     Globals().ResetSessionID();
     DrainConnectionsQueue();
