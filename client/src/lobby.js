@@ -149,7 +149,7 @@ function columnsFor(tab) {
       ["ID", t("LobbyColumnRingID"), (r) => gameName(r)],
       ["Game", t("LobbyColumnRingGame"), (r) => r.Game],
       ["StakesHi", t("LobbyColumnRingStakes"), (r) => stakes(r)],
-      ["BuyinMax", t("LobbyColumnRingBuyIn"), (r) => money(r.BuyinMin, primaryOf(r)) + " \u2013 " + money(r.BuyinMax, primaryOf(r)), "zr-hide-phone"],
+      ["BuyinMax", t("LobbyColumnRingBuyIn"), (r) => money(r.BuyinMin, primaryOf(r)) + " \u2013 " + money(r.BuyinMax, primaryOf(r))],
       ["Players", t("LobbyColumnRingPlay"), (r) => seatsCell(r)],
       ["Waiting", t("LobbyColumnRingWait"), (r) => String(r.Waiting ?? 0), "zr-num zr-hide-phone"],
     ];
