@@ -146,6 +146,11 @@ class HeldPauseClock final : public IClock {
     released_ = true;
     cv_.notify_all();
   }
+  void Hold() {
+    std::lock_guard<std::mutex> g(m_);
+    held_ = 0;
+    released_ = false;
+  }
 
  private:
   VirtualClock& base_;
@@ -168,10 +173,16 @@ TEST_F(WebSocketSessionTest, NothingIsWrittenAfterTheCloseFrame) {
       {"client close", 0x88, "", kWSCloseNormal},
       {"binary", 0x82, "x", kWSCloseUnsupported},
   };
+  VirtualClock base;
+  HeldPauseClock held(base);
+  ScopedClock scoped(held);
   for (const auto& k : cases) {
-    VirtualClock base;
-    HeldPauseClock held(base);
-    ScopedClock scoped(held);
+    held.Hold();
+    // A failed check must not leave the connection's thread held.
+    struct LetGo {
+      HeldPauseClock& clock;
+      ~LetGo() { clock.Release(); }
+    } letGo{held};
     auto c = Connect();
     TStringList s = Start(*c);
     auto session = GetSession(s.Values("ID"));
