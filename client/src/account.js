@@ -142,8 +142,10 @@ export function showAccountForm(change) {
   const f = {};
   const rows = [];
   f.player = input({ id: "zr-acct-player", maxlength: "12", value: change ? me.Player : "", disabled: change, autocomplete: "username" });
-  rows.push(field(t("AccountPlayer"), f.player, t("AccountPlayerDesc")));
-  // The field stops at 12 characters: a counter shows the limit instead of cutting silently.
+  const playerRow = field(t("AccountPlayer"), f.player, t("AccountPlayerDesc"));
+  rows.push(playerRow);
+  // The field stops at 12 characters: a counter under it shows the limit instead of cutting
+  // silently.
   if (!change) {
     const count = el("div", { class: "zr-field-desc zr-counter", id: "zr-acct-player-count", "aria-live": "polite" });
     const show = () => {
@@ -152,7 +154,7 @@ export function showAccountForm(change) {
     };
     f.player.addEventListener("input", show);
     show();
-    rows.push(count);
+    f.player.after(count);
   }
   f.pw1 = input({ type: "password", id: "zr-acct-pw1", autocomplete: "new-password" });
   f.pw2 = input({ type: "password", id: "zr-acct-pw2", autocomplete: "new-password" });

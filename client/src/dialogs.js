@@ -18,9 +18,10 @@ export function dialogHost() {
 
 const openDialogs = [];
 
-// openDialog({ title, body, buttons: [{ label, primary, cancel, onClick }], onClose, id, wide })
-// A button's onClick may return false (or a promise of false) to keep the dialog open.
-export function openDialog({ title, body, buttons, onClose, id, wide, className }) {
+// openDialog({ title, body, buttons: [{ label, primary, cancel, onClick }], onClose, id, wide, notice })
+// A button's onClick may return false (or a promise of false) to keep the dialog open. A
+// `notice` holds nothing typed: it gives way when his tournament table opens.
+export function openDialog({ title, body, buttons, onClose, id, wide, className, notice = false }) {
   const bodyNode = el("div", { class: "zr-dialog-body" }, body);
   const buttonBar = el("div", { class: "zr-dialog-buttons" });
   const closeX = el("button", { class: "zr-icon-button zr-dialog-x", type: "button", "aria-label": t("DialogCancel"), text: "\u00d7" });
@@ -32,6 +33,7 @@ export function openDialog({ title, body, buttons, onClose, id, wide, className 
   const dlg = {
     root: box,
     body: bodyNode,
+    notice,
     close(result) {
       if (closed) return;
       closed = true;
@@ -89,10 +91,15 @@ export function closeAllDialogs() {
   for (const d of openDialogs.slice()) d.close(null);
 }
 
+// Closes the messages and questions (as cancelled), keeping forms with what was typed.
+export function closeNotices() {
+  for (const d of openDialogs.slice()) if (d.notice) d.close(null);
+}
+
 // A server message (its markup kept) with one OK button.
 export function messageBox(title, text, { id } = {}) {
   return new Promise((resolve) => {
-    openDialog({ title: title || t("DialogMessage"), id, body: el("div", { class: "zr-message" }, markup(text)), onClose: () => resolve() });
+    openDialog({ title: title || t("DialogMessage"), id, notice: true, body: el("div", { class: "zr-message" }, markup(text)), onClose: () => resolve() });
   });
 }
 
@@ -102,6 +109,7 @@ export function confirmBox(title, text, { okLabel, id } = {}) {
     openDialog({
       title: title || t("DialogConfirm"),
       id,
+      notice: true,
       body: el("div", { class: "zr-message" }, markup(text)),
       buttons: [
         { label: okLabel || t("DialogOK"), primary: true, value: true },

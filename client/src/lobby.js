@@ -149,7 +149,7 @@ function columnsFor(tab) {
       ["ID", t("LobbyColumnRingID"), (r) => gameName(r)],
       ["Game", t("LobbyColumnRingGame"), (r) => r.Game],
       ["StakesHi", t("LobbyColumnRingStakes"), (r) => stakes(r)],
-      ["BuyinMax", t("LobbyColumnRingBuyIn"), (r) => money(r.BuyinMin, primaryOf(r)) + " \u2013 " + money(r.BuyinMax, primaryOf(r)), "zr-hide-phone"],
+      ["BuyinMax", t("LobbyColumnRingBuyIn"), (r) => money(r.BuyinMin, primaryOf(r)) + " \u2013 " + money(r.BuyinMax, primaryOf(r))],
       ["Players", t("LobbyColumnRingPlay"), (r) => seatsCell(r)],
       ["Waiting", t("LobbyColumnRingWait"), (r) => String(r.Waiting ?? 0), "zr-num zr-hide-phone"],
     ];
@@ -174,12 +174,14 @@ function gameName(r) {
   return [el("span", { class: "zr-name", text: String(r.ID) }), ...badges];
 }
 
-// The registration column: the registrations and the field's size; while a run is played,
-// the players remaining of its entrants, from the run figures that end the status text
-// ("Playing: 2/3"), since the registrations were emptied at the start.
+// The registration column: the registrations and the field's size; once a run starts, the
+// players remaining of its entrants from the run figures that end the status text
+// ("Starting: 2", then "Playing: 2/3"), since the registrations were emptied at the start.
+// The texts before a start begin with "@" (or are the word "Time").
 export function regText(r) {
-  const m = isYes(r.Running) && /(\d+)\s*\/\s*(\d+)\s*$/.exec(String(r.Starts ?? ""));
-  if (m) return m[1] + " / " + m[2];
+  const s = String(r.Starts ?? "");
+  const run = !s.startsWith("@") && (/(\d+)\s*\/\s*(\d+)\s*$/.exec(s) || /:\s*()(\d+)\s*$/.exec(s));
+  if (run) return (run[1] || run[2]) + " / " + run[2];
   return (r.Reg ?? 0) + (Number(r.Max) > 0 ? " / " + r.Max : "");
 }
 

@@ -7,7 +7,7 @@ import { Connection, ConnState } from "./connection.js";
 import { el, clear, markup } from "./dom.js";
 import { setLanguagePacket, t, tOr, bare, language, hasText } from "./texts.js";
 import { sha256Hex } from "./crypto.js";
-import { setDialogHost, openDialog, messageBox, closeAllDialogs } from "./dialogs.js";
+import { setDialogHost, openDialog, messageBox, closeAllDialogs, closeNotices } from "./dialogs.js";
 import { dropdown } from "./menu.js";
 import { buildLobby } from "./lobby.js";
 import { attachTourneyEnd } from "./tourneyend.js";
@@ -489,6 +489,9 @@ export function tableClient() {
     digest: (text) => sha256Hex(text),
     // Add Chips is paid from the account once the table books it: the chip follows.
     onChipsAdded: () => { if (app.player) refreshBalance(); },
+    // The lobby's messages (a registration's confirmation) must not stay modal over the
+    // Ready button of the tournament table that opens for him.
+    onTourneyTable: () => closeNotices(),
     container: ui.main,
   };
 }

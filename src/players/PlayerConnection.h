@@ -41,7 +41,8 @@ class TPlayerConnection : public IWakeable {
   // (TLS, frames waiting, a full socket, a closed connection, another kind of
   // connection). The frames count as traffic for the idle sweep.
   virtual bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept;
-  // One close frame with the code; errors swallowed. The socket stays open.
+  // One close frame with the code; errors swallowed. The socket stays open, but from then
+  // on the writes above write nothing: their texts are dropped (WriteTextsNow answers true).
   virtual void SendClose(uint16_t code) noexcept = 0;
   // Closes the socket and drops unread input, ignoring every error.
   virtual void CloseSocket() noexcept = 0;

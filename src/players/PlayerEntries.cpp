@@ -7,6 +7,9 @@
 // elsewhere) is handed to the connection's thread, which writes it at its next step before
 // anything queued; a close from another thread is a request the connection's thread
 // carries out after those frames.
+//
+// Once a close frame has gone out on the connection (the server's own, or its answer to
+// the client's), the protocol allows no more data on it: every later text is dropped.
 #include "players/PlayerEntries.h"
 
 #include <deque>
@@ -40,7 +43,7 @@ class TWebPlayerLink final : public TPlayerConnection {
     uint16_t code = 0;
     ReadWSFrame(*c, close, text, &code);
     // The peer learns why before the loop's pause and close.
-    if (close) SendWSClose(c, code);
+    if (close) WriteClose(c, code);
     return !text.empty();
   }
   void WriteText(std::string_view text) override {
@@ -48,11 +51,13 @@ class TWebPlayerLink final : public TPlayerConnection {
       // No lock while writing: a stalled reader must not hold up threads that only wake us.
       TWebConnection* c = Attached();
       if (!c || !c->Connected()) throw EConnClosed();
+      if (closeSent_) return;
       if (!TryWriteWSFrame(*c, text)) throw EConnClosed("Write failed");
       return;
     }
     std::lock_guard<std::mutex> g(m_);
     if (!conn_ || !conn_->Connected()) throw EConnClosed();
+    if (closeSent_) return;
     handedOver_.emplace_back(text);
     conn_->Wake();
   }
@@ -63,12 +68,15 @@ class TWebPlayerLink final : public TPlayerConnection {
     }
     TWebConnection* c = Attached();
     if (!c || !c->Connected()) throw EConnClosed();
+    if (closeSent_) return;
     if (!TryWriteWSFrames(*c, texts)) throw EConnClosed("Write failed");
   }
   bool WriteTextsNow(const std::vector<std::string_view>& texts) noexcept override {
     try {
       const std::string bytes = WSFramesBytes(texts);
       std::lock_guard<std::mutex> g(m_);
+      // After the close frame the texts are dropped: taken as sent, never written.
+      if (conn_ && closeSent_) return true;
       // A handed-over frame or a close asked for goes first: those wait for the connection's
       // thread, and so does everything after them.
       if (!conn_ || !handedOver_.empty() || closeRequested_) return false;
@@ -81,8 +89,7 @@ class TWebPlayerLink final : public TPlayerConnection {
     }
   }
   void SendClose(uint16_t code) noexcept override {
-    std::lock_guard<std::mutex> g(m_);
-    if (conn_ && OnOwnThread()) SendWSClose(conn_, code);
+    if (OnOwnThread()) WriteClose(Attached(), code);
   }
   void CloseSocket() noexcept override {
     if (!OnOwnThread()) {
@@ -141,7 +148,8 @@ class TWebPlayerLink final : public TPlayerConnection {
       c = conn_;
     }
     if (!c) return;
-    for (const std::string& f : frames) WriteWSFrame(c, f);
+    if (!closeSent_)
+      for (const std::string& f : frames) WriteWSFrame(c, f);
     if (close) {
       c->DiscardInput();
       c->Disconnect();
@@ -156,6 +164,17 @@ class TWebPlayerLink final : public TPlayerConnection {
     std::lock_guard<std::mutex> g(m_);
     return conn_;
   }
+  // The connection's thread. The mark is set under the lock before the frame goes out, so
+  // a writer on another thread that takes the lock after it writes nothing more.
+  void WriteClose(TWebConnection* c, uint16_t code) {
+    if (!c) return;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      if (closeSent_) return;
+      closeSent_ = true;
+    }
+    SendWSClose(c, code);
+  }
 
   mutable std::mutex m_;
   TWebConnection* conn_;
@@ -163,6 +182,8 @@ class TWebPlayerLink final : public TPlayerConnection {
   const std::string peer_;
   std::deque<std::string> handedOver_;
   bool closeRequested_ = false;
+  // Set once on the connection's thread; read there without the lock, elsewhere under it.
+  bool closeSent_ = false;
 };
 
 // The link of the connection this thread serves: every step would otherwise look it up

@@ -34,6 +34,10 @@ test("create an account in the dialog, log out, log in again", async () => {
   assert.equal(await page.textContent("#zr-acct-player-count"), "12 / 12");
   await page.fill("#zr-acct-player", "Carla");
   assert.equal(await page.textContent("#zr-acct-player-count"), "5 / 12");
+  // The counter sits right under the name field, not a form cell away.
+  const [box, count] = await Promise.all(["#zr-acct-player", "#zr-acct-player-count"].map((s) => page.locator(s).boundingBox()));
+  const gap = count.y - (box.y + box.height);
+  assert.ok(gap >= -1 && gap < 12 && count.x < box.x + box.width && count.x + count.width > box.x, "counter " + JSON.stringify([box, count]));
   await page.fill("#zr-acct-pw1", "carla-pw");
   await page.fill("#zr-acct-pw2", "carla-pw");
   await page.fill("#zr-acct-email", "carla@example.org");

@@ -167,6 +167,8 @@ test("phone-size lobby and login dialog", async () => {
     // Nothing sticks out sideways.
     const overflow = await page.evaluate(() => document.getElementById("zr-app").scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `${name}: ${overflow}px too wide`);
+    // The buy-in column stays on a phone.
+    assert.ok(await page.locator("#zr-game-list tr[data-id='Main Street'] td").nth(3).isVisible(), `${name}: buy-in column`);
     await screenshot(page, `lobby-${name}`);
     await page.click("#zr-login-button");
     await page.waitForSelector("#zr-login");
@@ -190,5 +192,19 @@ test("phone-size lobby and login dialog", async () => {
   await closeDialogs(page);
   await page.click("#zr-menu-account");
   await screenshot(page, "account-menu-open-desktop");
+  await page.keyboard.press("Escape");
+  // A table open and the lobby brought back over it: the floating tab strip leaves the
+  // lobby chat's send button free.
+  await page.evaluate(() => window.poker.tables.open("Main Street", "R", ""));
+  await page.waitForSelector(".zt-window[data-table='Main Street']");
+  await page.click(".zt-lobbytab");
+  const send = page.locator(".zr-chat-form button").last();
+  const hit = await send.evaluate((b) => {
+    const r = b.getBoundingClientRect();
+    const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return e === b || b.contains(e) ? "" : (e ? e.className : "nothing");
+  });
+  await screenshot(page, "lobby-over-table-desktop");
+  assert.equal(hit, "", "the chat's send button is covered");
   await context.close();
 });

@@ -13,9 +13,14 @@ const common = { BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "6
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  for (const p of ["Flo", "Gus"]) await server.createAccount(p, "secret-" + p, { Balance: "2000" });
+  for (const p of ["Flo", "Gus", "Hal", "Ivy"]) await server.createAccount(p, "secret-" + p, { Balance: "2000" });
   await server.createRingGame("Six Max", { ...common, Seats: "6" });
   await server.createRingGame("Full Ten", { ...common, Seats: "10" });
+  await server.createRingGame("Turn Six", { ...common, Seats: "6" });
+  await server.createRingGame("Turn Ten", { ...common, Seats: "10" });
+  for (const n of [6, 9, 10]) await server.createRingGame("Watch " + n, { ...common, Seats: String(n) });
+  await server.createAccount("Kim", "secret-Kim", { Balance: "120" });
+  await server.createRingGame("Budget", { ...common, Seats: "6" });
 });
 after(async () => {
   await browser?.close();
@@ -75,6 +80,31 @@ test("the buy-in refuses an amount outside the table's limits with the reason, a
   await w.locator('.zt-seat[data-seat="2"] .zt-stack').filter({ hasText: "150" }).waitFor({ timeout: 15000 });
   assert.deepEqual(gus.errors, []);
   await gus.context.close();
+});
+
+test("the buy-in refuses more than the balance with the balance as the reason, and sends nothing", async () => {
+  const kim = await playerPage(browser, server, "Kim");
+  const table = "Budget";
+  await openTable(kim, table);
+  const w = win(kim, table);
+  await w.locator('.zt-seat[data-seat="3"] .zt-sit').click();
+  const dialog = w.locator(".zt-dialog.zt-buyin");
+  await dialog.waitFor();
+  await dialog.locator('[data-field="amount"]').fill("180");
+  await dialog.locator(".zt-btn-primary").click();
+  assert.equal(await dialog.locator(".zt-error").textContent(), "Your current balance: 120");
+  assert.ok(await dialog.locator('[data-field="amount"]').evaluate((e) => e.classList.contains("zt-invalid")));
+  await sleep(500);
+  assert.ok(await dialog.isVisible(), "the dialog stays open");
+  assert.deepEqual(kim.sent.filter((p) => p.Response === "RSVP"), []);
+  assert.equal(Number((await server.api("AccountsGet", { Player: "Kim" })).Balance), 120);
+  await shot(kim, "buyin-above-balance");
+  // The whole balance is taken.
+  await dialog.locator('[data-field="amount"]').fill("120");
+  await dialog.locator(".zt-btn-primary").click();
+  await w.locator('.zt-seat[data-seat="3"] .zt-stack').filter({ hasText: "120" }).waitFor({ timeout: 15000 });
+  assert.deepEqual(kim.errors, []);
+  await kim.context.close();
 });
 
 test("a hand on a phone: action bar on screen both ways, pot apart from bets, no selection, boxes cleared, tabs below the bar", async () => {
@@ -174,4 +204,141 @@ test("a hand on a phone: action bar on screen both ways, pot apart from bets, no
   assert.deepEqual([...flo.errors, ...gus.errors], []);
   await flo.context.close();
   await gus.context.close();
+});
+
+// His own cards and the stage as drawn now, for each landscape size in turn.
+const landscapes = [viewports.phoneLandscape, { width: 740, height: 360 }];
+async function drawnSizes(who, table) {
+  const out = [];
+  for (const vp of landscapes) {
+    await who.page.setViewportSize(vp);
+    await sleep(400);
+    const w = win(who, table);
+    const stage = await w.locator(".zt-stage").evaluate((e) => e.getBoundingClientRect().toJSON());
+    const card = await w.locator(".zt-seat.zt-me .zt-hand-cards .zt-card").first().evaluate((e) => e.getBoundingClientRect().toJSON());
+    const bars = await w.locator(".zt-act").evaluateAll((els) => els.map((e) => e.getBoundingClientRect().toJSON()));
+    out.push({ vp, stage, card: { width: Math.round(card.width), height: Math.round(card.height) }, bars });
+  }
+  return out;
+}
+
+test("a phone held sideways keeps the table readable at his turn: stage half the height, his cards as between turns", async () => {
+  for (const [table, seats, mine, his] of [["Turn Six", 6, 4, 1], ["Turn Ten", 10, 7, 2]]) {
+    const hal = await playerPage(browser, server, "Hal", viewports.phoneLandscape);
+    const ivy = await playerPage(browser, server, "Ivy");
+    await openTable(hal, table);
+    await openTable(ivy, table);
+    await sit(hal, table, mine, 100);
+    await sit(ivy, table, his, 100);
+    // Hal's cards are measured once while Ivy is to act and he holds cards, then at his own
+    // turn; Ivy checks or calls meanwhile.
+    let between = null;
+    let turn = null;
+    const hasCards = () => win(hal, table).locator(".zt-seat.zt-me .zt-hand-cards .zt-card").count();
+    const end = Date.now() + 90000;
+    while (!turn) {
+      if (Date.now() > end) throw new Error(table + ": no turn of Hal's after one of Ivy's");
+      const mineNow = await shownButtons(hal, table);
+      const hisNow = await shownButtons(ivy, table);
+      if (mineNow.includes("Fold") && between) {
+        turn = await drawnSizes(hal, table);
+        for (const vp of landscapes) {
+          await hal.page.setViewportSize(vp);
+          await sleep(300);
+          await shot(hal, `phone-turn-${seats}-seats-${vp.width}x${vp.height}`);
+        }
+        break;
+      }
+      if (hisNow.includes("Fold") && !between && (await hasCards())) {
+        between = await drawnSizes(hal, table);
+        await shot(hal, `phone-between-turns-${seats}-seats`);
+      }
+      const pick = ["Start", "Ready"].find((b) => mineNow.includes(b)) || (between || !mineNow.includes("Fold") ? "" : ["Check", "Call"].find((b) => mineNow.includes(b)));
+      if (pick) await click(hal, table, pick).catch(() => {});
+      const hisPick = ["Start", "Ready"].find((b) => hisNow.includes(b)) || (between ? ["Check", "Call"].find((b) => hisNow.includes(b)) : "");
+      if (hisPick) await click(ivy, table, hisPick).catch(() => {});
+      await sleep(200);
+    }
+    for (let i = 0; i < landscapes.length; ++i) {
+      const { vp, stage, card, bars } = turn[i];
+      const what = `${table} at ${vp.width}x${vp.height}: ` + JSON.stringify({ stage, card, before: between[i].card });
+      assert.ok(stage.height >= vp.height / 2, "stage " + what);
+      assert.deepEqual(card, between[i].card, "cards " + what);
+      assert.ok(bars.length > 0, what);
+      for (const r of bars) assert.ok(inside(r, vp), "action button outside " + JSON.stringify([vp, r]));
+    }
+    assert.deepEqual([...hal.errors, ...ivy.errors], []);
+    await hal.context.close();
+    await ivy.context.close();
+  }
+});
+
+// A hand at a full table as the server streams it to a watcher: every seat holds two cards
+// and has a bet in front of it, the flop and two pots lie in the middle, and the invitation
+// to join still shows.
+function fullTableStream(table, seats) {
+  const names = ["Marguerite", "Bo", "Christopher", "Dee", "Evangeline", "Fitzgerald", "Gus", "Hannelore", "Ike", "Josephine"];
+  const each = (f) => Array.from({ length: seats }, (_, i) => f(i));
+  return [
+    { Command: "TableMessage", Table: table, Type: "R", Text: "Click an empty seat to join this table" },
+    { Command: "TableHeader", Table: table, Type: "R", Hand: "7-42" },
+    { Command: "TableBanners", Table: table, Type: "R", Left: "NL Hold'em", Middle: "", Right: "1/2" },
+    {
+      Command: "Table", Table: table, Type: "R", Seats: seats, Dealer: 3, Turn: 5,
+      Player: each((i) => names[i]), Avatar: each((i) => i + 1), Action: each(() => 0),
+      Chips: each((i) => (i % 3 === 0 ? 12345.5 : 980 + i * 7)), Bet: each((i) => (i % 2 ? 1250 : 40 + i)),
+      Card1: each((i) => 1 + 4 * i), Card2: each((i) => (i % 4 === 1 ? 53 : 2 + 4 * i)),
+      Pot: [4800, 620], Total: 9000, Board: [45, 30, 7, 0, 0],
+    },
+  ];
+}
+
+// What lies over a part of the table: its centre must hit the part itself, and the part
+// must be on screen. Texts that let taps through count too (they are drawn over the rest).
+async function hiddenParts(page, table) {
+  return page.evaluate((t) => {
+    const w = document.querySelector(`.zt-window[data-table="${t}"]`);
+    const style = document.createElement("style");
+    style.textContent = ".zt-stage * { pointer-events: auto !important; }";
+    document.head.appendChild(style);
+    const vw = window.innerWidth, vh = window.innerHeight;
+    const out = [];
+    const parts = [...w.querySelectorAll(".zt-bet")].map((e) => ["bet " + e.dataset.seat, e])
+      .concat([...w.querySelectorAll(".zt-plate")].map((e) => ["plate " + e.closest(".zt-seat").dataset.seat, e]))
+      .concat([...w.querySelectorAll(".zt-pots [data-pot]")].map((e) => ["pot " + e.dataset.pot, e]))
+      .concat([["total", w.querySelector(".zt-total")], ["close", w.querySelector(".zt-i-close")]]);
+    for (const [name, e] of parts) {
+      const r = e.getBoundingClientRect();
+      if (r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5) out.push(name + " off screen " + JSON.stringify(r));
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      if (!hit || (hit !== e && !e.contains(hit))) out.push(name + " under " + (hit ? hit.className : "nothing"));
+    }
+    // The invitation to join never lies over a seat's plate or cards.
+    const banner = w.querySelector(".zt-tablemsg");
+    const b = banner.getBoundingClientRect();
+    for (const e of w.querySelectorAll(".zt-plate, .zt-hand-cards, .zt-bet")) {
+      const r = e.getBoundingClientRect();
+      if (b.width && r.left < b.right && b.left < r.right && r.top < b.bottom && b.top < r.bottom) out.push("join banner over " + e.className);
+    }
+    style.remove();
+    return out;
+  }, table);
+}
+
+test("on a phone in portrait a full table shows every bet, plate, the pot and the close button", async () => {
+  const watcher = await playerPage(browser, server, null, viewports.phone);
+  for (const seats of [6, 9, 10]) {
+    const table = "Watch " + seats;
+    await openTable(watcher, table);
+    await watcher.page.waitForFunction((t) => (document.querySelector(`.zt-window[data-table="${t}"] .zt-tablemsg`)?.textContent || "") !== "", table, { timeout: 15000 });
+    await watcher.page.evaluate((packets) => { for (const p of packets) window.poker.tables.handle(p); }, fullTableStream(table, seats));
+    await watcher.page.waitForFunction(([t, n]) => document.querySelectorAll(`.zt-window[data-table="${t}"] .zt-bet`).length === n, [table, seats], { timeout: 15000 });
+    await sleep(300);
+    await shot(watcher, "phone-full-table-" + seats);
+    assert.deepEqual(await hiddenParts(watcher.page, table), [], table);
+    await win(watcher, table).locator(".zt-i-close").click();
+    await win(watcher, table).waitFor({ state: "detached" });
+  }
+  assert.deepEqual(watcher.errors, []);
+  await watcher.context.close();
 });

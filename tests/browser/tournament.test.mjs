@@ -22,6 +22,13 @@ before(async () => {
   });
   await server.api("TournamentsOnline", { Name: T });
   for (const p of ["Ann", "Bob", "Cid", "Dee"]) await server.createAccount(p, p.toLowerCase() + "pw12", { Balance: "100" });
+  // Starts when its four seats are taken.
+  await server.api("TournamentsAdd", {
+    Name: "Sprint", Seats: "4", MaxEntrants: "4", StartFull: "Yes", BuyIn: "10", EntryFee: "0", StartingChips: "1000",
+    TurnClock: "120", TurnWarning: "10",
+  });
+  await server.api("TournamentsOnline", { Name: "Sprint" });
+  for (const p of ["Eve", "Fay", "Gil", "Hob"]) await server.createAccount(p, p.toLowerCase() + "pw12", { Balance: "100" });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -33,14 +40,14 @@ const balance = async (player) => Number((await server.api("AccountsGet", { Play
 
 // Shows the sit-and-go in the player's lobby, selected, and waits for its player and
 // registration lists.
-async function selectCup(who) {
+async function selectCup(who, name = T) {
   const from = who.packets.length;
   // The sit-and-go tab when the site has one (SitAndGoTab), else the tournaments'.
   const tab = (await who.page.locator(".zr-tab[data-tab='S']").count()) ? "S" : "T";
   await who.page.click(`.zr-tab[data-tab='${tab}']`);
-  await who.page.click(`#zr-game-list tr[data-id='${T}']`);
-  await waitPacket(who, (p) => p.Command === "Waiting" && p.Table === T, from);
-  await waitPacket(who, (p) => p.Command === "PlayerInfo" && p.Table === T, from);
+  await who.page.click(`#zr-game-list tr[data-id='${name}']`);
+  await waitPacket(who, (p) => p.Command === "Waiting" && p.Table === name, from);
+  await waitPacket(who, (p) => p.Command === "PlayerInfo" && p.Table === name, from);
 }
 
 async function registerButton(who) {
@@ -151,4 +158,33 @@ test("register buttons follow the running field and late registration; the end n
   assert.equal(prizes.reduce((a, b) => a + b, 0), 30, JSON.stringify(places));
   for (const who of all) assert.deepEqual(who.errors, []);
   for (const who of all) await who.context.close();
+});
+
+test("a registration's confirmation left open gives way to the table: the Ready button can be pressed", async () => {
+  const players = [];
+  for (const name of ["Eve", "Fay", "Gil", "Hob"]) {
+    const who = await playerPage(browser, server, name);
+    await selectCup(who, "Sprint");
+    const from = who.packets.length;
+    await registerByButton(who);
+    // The confirmation is left open (the last one's may give way at once to the start).
+    await waitPacket(who, (p) => p.Command === "Message" && /You are registered for Sprint/.test(p.Text || ""), from);
+    if (players.length < 3) await who.page.locator(".zr-overlay .zr-dialog-body", { hasText: "You are registered for Sprint" }).waitFor({ timeout: 15000 });
+    players.push(who);
+  }
+  const sprintTable = "Sprint - Table 1";
+  for (const who of players) {
+    const ready = who.page.locator(`.zt-window[data-table="${sprintTable}"] .zt-act[data-button="Ready"]`);
+    await ready.waitFor({ timeout: 30000 });
+    const hit = await ready.evaluate((b) => {
+      const r = b.getBoundingClientRect();
+      const e = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return e === b || b.contains(e) ? "" : (e ? e.className : "nothing");
+    });
+    await screenshot(who.page, "tournament-ready-" + who.player);
+    assert.equal(hit, "", who.player + ": the Ready button is covered");
+    await ready.click({ timeout: 2000 });
+  }
+  for (const who of players) assert.deepEqual(who.errors, []);
+  for (const who of players) await who.context.close();
 });

@@ -78,13 +78,15 @@ test("tournament register button: never for the running field, Late Register onl
     assert.deepEqual(registerChoice({ waiting: false, running: true, me: "Eve", ...given }), { key, nextRun }, name);
 });
 
-test("a tournament row counts registrations, and while it runs the players remaining", () => {
+test("a tournament row counts registrations, and from its start the players remaining", () => {
   const cases = [
     [{ Reg: 2, Max: 3, Starts: "@ starts with 2 regs", Running: "No" }, "2 / 3"],
     [{ Reg: 5, Max: 0, Starts: "@ manual start", Running: "No" }, "5"],
     [{ Reg: 0, Max: 3, Starts: "Playing: 2/3", Running: "Yes" }, "2 / 3"],
     [{ Reg: 1, Max: 9, Starts: "*Playing: 7/20", Running: "Yes" }, "7 / 20"],
     [{ Reg: 0, Max: 3, Starts: "Paused", Running: "No" }, "0 / 3"],
+    [{ Reg: 0, Max: 4, Starts: "Starting: 2", Running: "No" }, "2 / 2"],
+    [{ Reg: 0, Max: 4, Starts: "Playing: 3/4", Running: "No" }, "3 / 4"],
     [{ Reg: 0, Max: 3, Starts: "Playing", Running: "Yes" }, "0 / 3"],
   ];
   for (const [row, want] of cases) assert.equal(regText(row), want, JSON.stringify(row));

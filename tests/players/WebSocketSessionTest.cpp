@@ -1,5 +1,7 @@
 // Player sessions over real loopback WebSockets: the connection steps run on their own
 // threads as under the listener, the clients speak masked frames.
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "players/PlayerTestSupport.h"
@@ -116,6 +118,101 @@ TEST_F(WebSocketSessionTest, ProtocolErrorsCloseWithTheirCode) {
   client->SendFrame(0x01, session.substr(0, 20));
   client->SendFrame(0x80, session.substr(20));
   EXPECT_EQ(client->Next().Values("Command"), "Language");
+}
+
+// Holds the one-second pauses (the connection's wait between its close frame and the
+// socket's end) until let go; every other sleep moves the virtual time as before.
+class HeldPauseClock final : public IClock {
+ public:
+  explicit HeldPauseClock(VirtualClock& base) : base_(base) {}
+  int64_t MonotonicMs() override { return base_.MonotonicMs(); }
+  int64_t UnixMs() override { return base_.UnixMs(); }
+  void SleepMs(int64_t ms) override {
+    if (ms == 1000) {
+      std::unique_lock<std::mutex> l(m_);
+      ++held_;
+      cv_.notify_all();
+      cv_.wait(l, [&] { return released_; });
+    }
+    base_.Advance(ms);
+  }
+  bool IsVirtual() const override { return true; }
+  bool WaitHeld() {
+    std::unique_lock<std::mutex> l(m_);
+    return cv_.wait_for(l, std::chrono::seconds(5), [&] { return held_ > 0; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> g(m_);
+    released_ = true;
+    cv_.notify_all();
+  }
+  void Hold() {
+    std::lock_guard<std::mutex> g(m_);
+    held_ = 0;
+    released_ = false;
+  }
+
+ private:
+  VirtualClock& base_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  int held_ = 0;
+  bool released_ = false;
+};
+
+// After the close frame nothing more goes out on the connection, however the session's
+// packets are sent (a table thread's direct write, the connection's queue): the client's
+// close answered, and the server's own at a protocol error.
+TEST_F(WebSocketSessionTest, NothingIsWrittenAfterTheCloseFrame) {
+  const struct {
+    const char* name;
+    uint8_t first;
+    std::string payload;
+    uint16_t code;
+  } cases[] = {
+      {"client close", 0x88, "", kWSCloseNormal},
+      {"binary", 0x82, "x", kWSCloseUnsupported},
+  };
+  VirtualClock base;
+  HeldPauseClock held(base);
+  ScopedClock scoped(held);
+  for (const auto& k : cases) {
+    held.Hold();
+    // A failed check must not leave the connection's thread held.
+    struct LetGo {
+      HeldPauseClock& clock;
+      ~LetGo() { clock.Release(); }
+    } letGo{held};
+    auto c = Connect();
+    TStringList s = Start(*c);
+    auto session = GetSession(s.Values("ID"));
+    ASSERT_TRUE(session) << k.name;
+    std::shared_ptr<TPlayerConnection> link = session->Connection();
+    ASSERT_TRUE(link) << k.name;
+    c->SendFrame(k.first, k.payload);
+    const WsTestClient::Frame close = c->Read();
+    EXPECT_EQ(close.opcode, 8) << k.name;
+    EXPECT_EQ(close.closeCode, k.code) << k.name;
+    ASSERT_TRUE(held.WaitHeld()) << k.name;
+
+    // The connection's thread waits before it closes the socket: a table thread's packet
+    // (written at once), a direct write, and one the queue sends.
+    ClientPacket p;
+    p.AddPair("Command", "\"Late\"");
+    session->SendPacket(p);
+    EXPECT_TRUE(link->WriteTextsNow({R"({"Command":"Now"})"})) << k.name;
+    {
+      std::lock_guard<std::mutex> g(session->SendLock());
+      std::thread table([&] { session->SendPacket(p); });
+      table.join();
+    }
+    session->QueueSend(kSendPerStep);
+    EXPECT_EQ(session->QueueCount(), 0) << k.name;
+    const WsTestClient::Frame after = c->Read(300);
+    EXPECT_EQ(after.opcode, -1) << k.name << ": " << after.text;
+    held.Release();
+    EXPECT_TRUE(c->Ended()) << k.name;
+  }
 }
 
 TEST_F(WebSocketSessionTest, MaxSessionsClosesWith4003) {

@@ -9,7 +9,8 @@
 // digest(text) optional SHA-256 hex of a text (the client's own by default); container the element to draw in;
 // playSound(name) optional, the room's sounds by default; openProfile(player) optional, the
 // client's player profile by default; onChipsAdded() optional, called when chips are added
-// to the player's own stack at a table.
+// to the player's own stack at a table; onTourneyTable() optional, called when the server
+// opens a tournament table's window.
 import { TableManager } from "./manager.js";
 import { makeText } from "./texts.js";
 import { playSound } from "../sounds.js";
@@ -30,6 +31,7 @@ export function attachTables(client) {
     playSound: client.playSound || playSound,
     openProfile: client.openProfile || ((player) => app.emit("profile", { Player: player })),
     onChipsAdded: client.onChipsAdded,
+    onTourneyTable: client.onTourneyTable,
   });
   return manager;
 }

@@ -12,10 +12,10 @@ const kWide = {
 };
 const kTall = {
   portrait: true,
-  stage: { width: 600, height: 900 },
-  // The felt is drawn 800 x 440 and turned a quarter round its centre.
-  felt: { left: -100, top: 230, width: 800, height: 440 },
-  radius: { x: 212, y: 372 },
+  stage: { width: 600, height: 1040 },
+  // The felt is drawn 920 x 440 and turned a quarter round its centre.
+  felt: { left: -160, top: 300, width: 920, height: 440 },
+  radius: { x: 212, y: 440 },
 };
 
 export function shapeFor(portrait) {
@@ -49,7 +49,40 @@ function angleOf(place, seats) {
 
 // Centre of the seat plate of a place, on the stage.
 export function seatPoint(place, seats, shape = kWide) {
-  return towardSeat(place, seats, 1, 0, shape);
+  return shape.portrait ? tallPoint(place, seats, shape) : towardSeat(place, seats, 1, 0, shape);
+}
+
+// The seats down one long side of the tall stage: the places from the bottom one to the
+// top one go up its left side and come down its right side.
+function perSide(seats) {
+  return Math.max(Math.floor((seats - 1) / 2), 0);
+}
+
+// On the tall stage the seats stand in two columns down the long sides, evenly apart, with
+// one at the bottom (his place) and, for an even count, one at the top: a spread by angle
+// would crowd them at the ends, where the oval is narrow.
+function tallPoint(place, seats, shape) {
+  const c = centreOf(shape);
+  const k = perSide(seats);
+  if (place === 0) return { x: c.x, y: c.y + shape.radius.y };
+  const left = place <= k;
+  if (!left && place < seats - k) return { x: c.x, y: c.y - shape.radius.y };
+  const i = left ? place - 1 : seats - 1 - place; // 0: the lowest of its side
+  const span = shape.radius.y * Math.min(0.25 * k, 0.75);
+  const y = k > 1 ? c.y + span - (i * 2 * span) / (k - 1) : c.y;
+  return { x: Math.round(c.x + (left ? -1 : 1) * shape.radius.x), y: Math.round(y) };
+}
+
+// Where a seat's bet lies on the tall stage: beside a side seat's plate toward the middle
+// (the ends of a long column a little toward the centre, clear of the end seats' cards),
+// between the board and the top or bottom seat.
+export function tallBetPoint(place, seats, shape = kTall) {
+  const c = centreOf(shape);
+  const pt = tallPoint(place, seats, shape);
+  if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * 0.45) };
+  const k = perSide(seats);
+  const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
+  return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y: Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * 70 : 0)) };
 }
 
 // A point on the way from the table's centre to a place: fraction 0 is the centre, 1 the

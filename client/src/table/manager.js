@@ -109,7 +109,10 @@ export class TableManager {
       probe.handle(packet);
       return true;
     }
-    if (!win) win = this.openWindow(packet.Table, packet.Type);
+    if (!win) {
+      win = this.openWindow(packet.Table, packet.Type);
+      if (packet.Type !== "R" && this.ctx.onTourneyTable) this.ctx.onTourneyTable(win);
+    }
     win.handle(packet);
     if (packet.Command === "OpenTable") this.focus(win);
     return true;
@@ -243,6 +246,10 @@ export class TableManager {
     const bar = this.area.parentNode && this.area.parentNode.querySelector(".zr-topbar");
     this.area.style.top = (bar ? bar.offsetHeight : 0) + "px";
     this.area.classList.toggle("zt-phone", this.phone());
+    // The tab strip floats over the lobby's bottom corner: the lobby keeps room for it.
+    if (this.area.parentNode) this.area.parentNode.classList.toggle("zt-under-strip", this.lobbyShown && this.windows.size > 0);
+    // A phone held sideways: the controls stand beside the table, not under it.
+    this.area.classList.toggle("zt-sideways", this.phone() && window.innerHeight < 500 && window.innerWidth > window.innerHeight * 1.4);
   }
 
   arrange() {

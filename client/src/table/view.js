@@ -6,7 +6,7 @@ import { TableModel, kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, cardFromText } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, centre, fitScale } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale } from "./layout.js";
 import { helperText } from "./hands.js";
 import { formatAmount, wireAmount } from "./format.js";
 import { parseAmount } from "../format.js";
@@ -411,6 +411,21 @@ export class TableWindow {
     this.bannerM.style.display = m.banners.middle ? "" : "none";
     this.messageEl.textContent = m.message;
     this.messageEl.style.display = m.message ? "" : "none";
+    // On the tall stage every place of the felt is a seat's: the message and the game's
+    // banners stand under it.
+    if (!this.bannerRow) this.bannerRow = el("div", "zt-bannerrow");
+    const tall = this.shape.portrait;
+    if ((this.messageEl.parentNode === this.controls) !== tall) {
+      if (tall) {
+        this.bannerRow.append(this.bannerL, this.bannerR);
+        this.controls.prepend(this.bannerRow, this.messageEl);
+      } else {
+        this.bannerRow.remove();
+        this.stage.insertBefore(this.bannerL, this.bannerM);
+        this.stage.insertBefore(this.bannerR, this.bannerM);
+        this.stage.insertBefore(this.messageEl, this.fxLayer);
+      }
+    }
     const seated = m.mySeat() > 0;
     this.leaveIcon.style.display = seated ? "" : "none";
     this.chipsIcon.style.display = seated ? "" : "none";
@@ -451,7 +466,8 @@ export class TableWindow {
       this.seatSigs[s] = sig;
       keep.add(box);
       if (s === m.dealer && !m.isStud() && seat.player) {
-        const d = towardSeat(p, n, this.shape.portrait ? 0.5 : 0.6, this.shape.portrait ? 80 : 96, this.shape);
+        const b = this.shape.portrait ? this.betPoint(p, n) : null;
+        const d = b ? { x: b.x, y: b.y + (b.y > centre(this.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, this.shape);
         const btn = el("div", "zt-dealer", "D");
         place(btn, d.x, d.y);
         this.betLayer.appendChild(btn);
@@ -460,6 +476,8 @@ export class TableWindow {
         const b = this.betPoint(p, n);
         const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
         stack.classList.add("zt-bet");
+        // A right-hand seat's amount comes first, away from its plate.
+        if (this.shape.portrait && b.x > centre(this.shape).x) stack.classList.add("zt-bet-right");
         stack.setAttribute("data-seat", String(s));
         place(stack, b.x, b.y);
         this.betLayer.appendChild(stack);
@@ -485,6 +503,9 @@ export class TableWindow {
     const box = el("div", "zt-seat");
     box.setAttribute("data-seat", String(s));
     place(box, pt.x, pt.y);
+    // On the tall stage the side seats lie near its edges: their plates shrink to the room
+    // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
+    if (this.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, this.shape.stage.width - pt.x) - 8) / 216));
     if (!seat.player) {
       box.classList.add("zt-empty");
       if (!mine) {
@@ -565,7 +586,11 @@ export class TableWindow {
       hand.style.width = (held.length - 1) * overlap + w + "px";
       hand.style.height = h + "px";
       box.appendChild(hand);
-      if (pt.y < centre(this.shape).y - this.shape.radius.y * 0.8) {
+      // The top row's cards lie below its plates; on the tall stage the side seats of the
+      // lower half also keep theirs toward the rail, away from their bets and the board.
+      const cy = centre(this.shape).y;
+      const ry = this.shape.radius.y;
+      if (pt.y < cy - ry * 0.8 || (this.shape.portrait && pt.y > cy && pt.y < cy + ry * 0.9)) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
       }
@@ -597,7 +622,7 @@ export class TableWindow {
       if (m.seats[s].mask) lit.board.forEach((v, i) => (winnersBoard[i] = winnersBoard[i] || v));
     }
     const anyMask = m.seats.some((s) => s.mask);
-    const bw = this.shape.portrait ? 66 : kCardW;
+    const bw = this.shape.portrait ? 54 : kCardW;
     const bh = Math.round((bw * 112) / 80);
     for (let b = 0; b < (two ? 2 : 1); ++b) {
       const row = el("div", "zt-boardrow");
@@ -615,7 +640,9 @@ export class TableWindow {
       this.boardEl.appendChild(row);
     }
     this.boardEl.style.display = m.isStud() && !m.board[0].some((x) => x !== kNoCard) ? "none" : "";
-    place(this.boardEl, c.x - (5 * (bw + 6)) / 2, c.y - (two ? bh + 4 : bh / 2) + 6);
+    // On the tall stage the board sits a little low, so the pot above it clears the bets.
+    const boardY = this.shape.portrait ? c.y + 34 : c.y + 6;
+    place(this.boardEl, c.x - (5 * (bw + 6)) / 2, boardY - (two ? bh + 4 : bh / 2));
     // Pots above the board, the total on its plate.
     this.potEl.textContent = "";
     const total = m.total > 0 ? m.total : 0;
@@ -631,9 +658,9 @@ export class TableWindow {
       pots.appendChild(stack);
     });
     this.potEl.appendChild(pots);
-    place(this.potEl, c.x, c.y - 110);
+    place(this.potEl, c.x, c.y - (this.shape.portrait ? 84 : 110));
     this.rakeEl.textContent = m.rake > 0 ? this.t("TableCaptionRake", this.fmt(m.rake)) : "";
-    place(this.rakeEl, c.x, c.y + (two ? 90 : 56));
+    place(this.rakeEl, c.x, boardY + (two ? 84 : bh / 2 + 12));
     const mine = m.mySeat();
     const helper = mine && !m.myFolded && this.setting("HandHelper", "Yes") !== "No"
       ? helperText(m.helper, m.game === "razz", (k, ...v) => this.t(k, ...v)) : "";
@@ -642,13 +669,10 @@ export class TableWindow {
     place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.4);
   }
 
-  // Where a seat's bet lies. The pot's plate fills the middle of the tall stage, whose side
-  // seats are close together across it, so there their bets sit nearer the seats; the seats
-  // at the top and bottom keep theirs clear of their own cards.
+  // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
     if (!this.shape.portrait) return towardSeat(place, seats, 0.5, 0, this.shape);
-    const side = Math.abs(Math.cos(Math.PI / 2 + (2 * Math.PI * place) / seats)) > 0.3;
-    return towardSeat(place, seats, side ? 0.6 : 0.42, 0, this.shape);
+    return tallBetPoint(place, seats, this.shape);
   }
 
   renderLive() {
@@ -1159,10 +1183,13 @@ export class TableWindow {
       problem.setAttribute("role", "alert");
       body.appendChild(problem);
       add(this.t("DialogOK"), () => {
-        // An amount outside the table's limits keeps the dialog open with the reason.
+        // An amount outside the table's limits, or above what the account holds (the
+        // slider's own bound), keeps the dialog open with the reason: the server would
+        // otherwise cut it to the balance without a word.
         const v = parseAmount(choice.box.value, this.setting("DecimalUSA", "Yes") !== "No");
         const why = !(v > 0) ? this.t("ChipsInvalid") : v < inv.min ? this.t("BuyInMessageMin", this.fmt(inv.min))
-          : v > inv.max ? this.t("BuyInMessageMax", this.fmt(inv.max)) : "";
+          : v > inv.max ? this.t("BuyInMessageMax", this.fmt(inv.max))
+          : v > max ? this.t("BuyInBalance", this.fmt(inv.balance)) : "";
         choice.box.classList.toggle("zt-invalid", !!why);
         problem.textContent = why;
         if (why) return false;

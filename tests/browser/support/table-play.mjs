@@ -6,7 +6,7 @@ import { screenshot } from "./server.mjs";
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // A page for one player. Every WebSocket text frame the page receives is kept, parsed, in
-// `packets`.
+// `packets`; those it sends in `sent`.
 export async function playerPage(browser, server, player, viewport = { width: 1366, height: 800 }, { packetPort } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
@@ -17,7 +17,15 @@ export async function playerPage(browser, server, player, viewport = { width: 13
     }, packetPort);
   }
   const packets = [];
+  const sent = [];
   page.on("websocket", (ws) => {
+    ws.on("framesent", (f) => {
+      try {
+        sent.push(JSON.parse(f.payload));
+      } catch {
+        // not a packet
+      }
+    });
     ws.on("framereceived", (f) => {
       try {
         packets.push(JSON.parse(f.payload));
@@ -30,7 +38,7 @@ export async function playerPage(browser, server, player, viewport = { width: 13
   page.on("pageerror", (e) => errors.push(String(e && e.stack ? e.stack : e)));
   await page.goto(server.url);
   await page.waitForFunction(() => window.poker && window.poker.connection && window.poker.connection.sessionId, null, { timeout: 15000 });
-  const who = { context, page, packets, errors, player };
+  const who = { context, page, packets, sent, errors, player };
   if (player) await login(who, server);
   return who;
 }
