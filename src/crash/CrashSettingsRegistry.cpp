@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string_view>
 
 #include "crash/CrashSettings.h"
 #include "crash/ReportDelivery.h"
@@ -7,8 +8,20 @@ namespace zr {
 
 int ApplyCrashRegistryValues(const std::function<std::string(const std::string& name)>& read,
                              std::vector<std::string>* bad) {
+  // Every key the settings know: the built-in table's, then those only this system's
+  // resource holds (the assistants, "CrashOnBuffer"), then "MinDebugInfo", which neither
+  // table holds. Each is asked for, so the registry file's reader knows all of them.
+  std::vector<TSettingDef> keys = BuiltInSettings();
+  auto known = [&keys](const char* key) {
+    for (const TSettingDef& k : keys)
+      if (std::string_view(k.key) == key) return true;
+    return false;
+  };
+  for (const TSettingDef& d : SystemSettingsResource())
+    if (!known(d.key)) keys.push_back(d);
+  if (!known("MinDebugInfo")) keys.push_back({"MinDebugInfo", ptString, false, 0, ""});
   int applied = 0;
-  for (const TSettingDef& d : BuiltInSettings()) {
+  for (const TSettingDef& d : keys) {
     const std::string name = std::string("Crash") + d.key;
     const std::string text = read(name);
     if (text.empty()) continue;

@@ -53,8 +53,9 @@ std::string AddressText(uint64_t address);
 // Decimal or hexadecimal ("$" or "0x" prefixed) with an optional leading "-"; no validation.
 int64_t TextToInt(std::string_view text);
 
-// "512 Bytes", "1,50 KB", "1,00 MB", "2,00 GB": two decimals cut, not rounded.
-std::string SizeToText(int64_t bytes, char decimalSeparator = ',');
+// "512 Bytes", "1.50 KB", "1.00 MB", "2.00 GB": two decimals cut, not rounded; a decimal
+// point as everywhere else in the report.
+std::string SizeToText(int64_t bytes, char decimalSeparator = '.');
 
 // A set of bytes; characters beyond one byte never belong to it.
 using TCharSet = std::bitset<256>;

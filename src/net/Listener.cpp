@@ -98,6 +98,14 @@ void TListener::AddBinding(std::string address, uint16_t port) {
 
 namespace {
 
+// A refused low port is the usual first stumble of a program started without root.
+std::string BindErrorText(int err, uint16_t port) {
+  std::string text = Errno(err);
+  if (err == EACCES && port > 0 && port < 1024)
+    text += "; ports below 1024 need root or CAP_NET_BIND_SERVICE";
+  return text;
+}
+
 int OpenListening(const std::string& address, uint16_t port) {
   const std::string where = (address.empty() ? std::string("all addresses") : address) + " port " + std::to_string(port);
   auto listenOn = [&](const sockaddr* sa, socklen_t len, int family) -> int {
@@ -126,7 +134,8 @@ int OpenListening(const std::string& address, uint16_t port) {
       any4.sin_port = htons(port);
       fd = listenOn(reinterpret_cast<sockaddr*>(&any4), sizeof any4, AF_INET);
     }
-    if (fd < 0) throw ENetError("Could not bind socket on " + where + ": " + Errno(-fd));
+    if (fd < 0)
+      throw ENetError("Could not bind socket on " + where + ": " + BindErrorText(-fd, port));
     return fd;
   }
   addrinfo hints{};
@@ -139,7 +148,8 @@ int OpenListening(const std::string& address, uint16_t port) {
   if (rc != 0 || !found) throw ENetError("Invalid local address " + address + ": " + gai_strerror(rc));
   const int fd = listenOn(found->ai_addr, found->ai_addrlen, found->ai_family);
   ::freeaddrinfo(found);
-  if (fd < 0) throw ENetError("Could not bind socket on " + where + ": " + Errno(-fd));
+  if (fd < 0)
+    throw ENetError("Could not bind socket on " + where + ": " + BindErrorText(-fd, port));
   return fd;
 }
 

@@ -63,6 +63,16 @@ uint16_t PortSetting(TVarType vt) {
   return static_cast<uint16_t>(port);
 }
 
+// Runs speak with the bound note receiver, if any.
+void SayListenerNotes(const std::function<void(const TListenerNote&)>& speak) {
+  TListenerNote say;
+  {
+    std::lock_guard<std::mutex> g(gListenerNoteLock);
+    say = gListenerNote;
+  }
+  if (say) speak(say);
+}
+
 TListener* Server(TListenerKind kind) {
   switch (kind) {
     case lkHTTPServer: return HTTPServer.get();
@@ -136,6 +146,9 @@ void ActivateListeners() {
                                       SysVar(vtSSLRoot).sValue()};
       auto password = [] { return SysVar(vtSSLPassword).sValue(); };  // SSLEvents.OnGetPassword
       current = 2;
+      // Named as the operator writes them: an empty file name would reach the TLS library.
+      if (Trim(files.cert).empty()) throw ETlsError("SSL=Yes but SSLCert is not set");
+      if (Trim(files.key).empty()) throw ETlsError("SSL=Yes but SSLKey is not set");
       if (gTlsHandlersCreated) HTTPSIOHandler = std::make_unique<TTlsContext>(files, password);
       HTTPSServer->Activate();
       current = 3;
@@ -144,30 +157,36 @@ void ActivateListeners() {
     }
   } catch (const std::exception& e) {
     failure = e.what();
-    LogData().AddError("Error starting game server: " + failure);
   }
-
-  TListenerNote say;
-  {
-    std::lock_guard<std::mutex> g(gListenerNoteLock);
-    say = gListenerNote;
-  }
-  if (!say) return;
-  for (size_t i = 0; i < std::size(servers); ++i) {
-    const auto& s = servers[i];
-    if (!s.used) continue;
-    const std::string name = std::string(s.name) + " listener";
-    if (s.server->Active()) {
-      const std::vector<uint16_t> ports = s.server->BoundPorts();
-      for (size_t b = 0; b < ports.size() && b < addresses.size(); ++b)
-        say(name + " listening on " + (addresses[b].empty() ? "every local address" : addresses[b]) +
-            ", port " + std::to_string(ports[b]));
-    } else if (i == current && !failure.empty()) {
-      say(name + " failed: " + failure);
-    } else {
-      say(name + " skipped: the listeners stop at the first one that fails");
+  // The listeners' lines come before the error, which then follows the line of the
+  // listener it belongs to (the program says the reason once, there).
+  SayListenerNotes([&](const TListenerNote& say) {
+    for (size_t i = 0; i < std::size(servers); ++i) {
+      const auto& s = servers[i];
+      if (!s.used) continue;
+      const std::string name = std::string(s.name) + " listener";
+      if (s.server->Active()) {
+        const std::vector<uint16_t> ports = s.server->BoundPorts();
+        for (size_t b = 0; b < ports.size() && b < addresses.size(); ++b)
+          say(name + " listening on " +
+              (addresses[b].empty() ? "every local address" : addresses[b]) + ", port " +
+              std::to_string(ports[b]));
+      } else if (i == current && !failure.empty()) {
+        say(name + " failed: " + failure);
+      } else {
+        say(name + " skipped: the listeners stop at the first one that fails");
+      }
     }
-  }
+  });
+  if (!failure.empty()) LogData().AddError("Error starting game server: " + failure);
+}
+
+int OpenListenerCount() {
+  int open = 0;
+  for (const std::unique_ptr<TListener>* server :
+       {&HTTPServer, &WSServer, &HTTPSServer, &WSSServer})
+    open += *server && (*server)->Active();
+  return open;
 }
 
 void SetListenerNotes(TListenerNote note) {

@@ -19,11 +19,15 @@ void ActivateListeners();
 void NameListenerThreads();
 void StartListeners();
 
-// Receives one line per listener as ActivateListeners ends: listening (address and port),
-// failed (the reason) or skipped after a failure. The program binds standard error, so an
-// operator sees at start what the error log alone would hide; unbound, nothing is said.
+// Receives one line per listener as ActivateListeners ends, before its error-log line:
+// listening (address and port), failed (the reason) or skipped after a failure. The program binds
+// standard error, so an operator sees at start what the error log alone would hide; unbound,
+// nothing is said.
 using TListenerNote = std::function<void(const std::string& line)>;
 void SetListenerNotes(TListenerNote note);
+
+// How many of the four listeners are open (listening on all their bindings).
+int OpenListenerCount();
 
 // Service stop: HTTP, WebSocket, HTTPS, secure WebSocket (each closes its connections and
 // waits for their threads), then the two TLS handlers.

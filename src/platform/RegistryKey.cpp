@@ -99,6 +99,7 @@ TRegistryKey::TRegistryKey(std::string fileName) : fileName_(std::move(fileName)
 }
 
 int TRegistryKey::Find(std::string_view name) const {
+  asked_.emplace(name);
   for (size_t i = 0; i < lines_.size(); ++i) {
     const std::string& line = lines_[i];
     size_t eq = line.find('=');
@@ -114,6 +115,20 @@ std::vector<int> TRegistryKey::LinesWithoutValue() const {
     if (lines_[i].find('=') == std::string::npos && !IsComment(lines_[i]))
       numbers.push_back(static_cast<int>(i) + 1);
   return numbers;
+}
+
+std::vector<std::string> TRegistryKey::UnaskedNames() const {
+  std::vector<std::string> names;
+  for (const std::string& line : lines_) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos || IsComment(line)) continue;
+    const std::string name(Trimmed(std::string_view(line).substr(0, eq)));
+    bool known = false;
+    for (const std::string& a : asked_) known = known || SameAscii(a, name);
+    for (const std::string& n : names) known = known || SameAscii(n, name);
+    if (!known) names.push_back(name);
+  }
+  return names;
 }
 
 bool TRegistryKey::ValueExists(std::string_view name) const { return Find(name) >= 0; }
@@ -160,11 +175,26 @@ void TRegistryKey::Save() const {
   std::string text;
   for (const std::string& l : lines_) text += l + "\n";
 
+  // The replaced file's owner and group stay: root setting the console password must not
+  // take the file away from the service user that reads it.
+  struct stat old {};
+  const bool replacing = ::stat(fileName_.c_str(), &old) == 0;
+
   std::string tmp = fileName_ + ".tmp" + std::to_string(::getpid());
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) throw std::runtime_error(ErrnoText("Cannot write registry file", fileName_, errno));
   int err = 0;
   if (::fchmod(fd, 0600) != 0) err = errno;
+  struct stat made {};
+  if (!err && replacing && ::fstat(fd, &made) == 0 &&
+      (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+      ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    const int ownerErr = errno;
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    throw std::runtime_error(
+        ErrnoText("Cannot keep the owner of registry file", fileName_, ownerErr));
+  }
   size_t done = 0;
   while (!err && done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -4,7 +4,8 @@
 // values are read without the blanks around them (operators write "Name = Value"); lines that are
 // blank or start with "#" or ";" are kept as they stand. Every write rewrites the whole
 // file atomically (temporary file, then rename) with owner-only permissions, since the
-// key holds the TLS key password.
+// key holds the TLS key password, and keeps the replaced file's owner and group.
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,11 +26,16 @@ class TRegistryKey {
   std::string ReadString(std::string_view name, std::string_view def = {}) const;
   // Sets the value and writes the file. Raises std::invalid_argument for a name or value
   // that cannot be one line (empty name, "=" in the name, a line break anywhere) and
-  // std::runtime_error when the file cannot be written; the file is then unchanged.
+  // std::runtime_error when the file cannot be written or its owner and group cannot be
+  // kept (a user other than root rewriting another's file); the file is then unchanged.
   void WriteString(std::string_view name, std::string_view value);
   // The 1-based numbers of the lines that are neither blank, a comment nor Name=Value:
   // they are ignored, so the program warns about them.
   std::vector<int> LinesWithoutValue() const;
+  // The names of the file's Name=Value lines that no read or write of this key asked for
+  // (once each, as first written): every reader asks for all of its names, so once they
+  // have run these are misspelt or unknown names.
+  std::vector<std::string> UnaskedNames() const;
 
  private:
   int Find(std::string_view name) const;
@@ -37,6 +43,7 @@ class TRegistryKey {
 
   std::string fileName_;
   std::vector<std::string> lines_;
+  mutable std::set<std::string, std::less<>> asked_;
 };
 
 }  // namespace zr

@@ -14,8 +14,21 @@ namespace zr {
 
 namespace {
 
+// The console is reachable from the network: a short password falls to guessing.
+constexpr size_t kMinPasswordChars = 8;
+
+// UTF-8 characters, not bytes: continuation bytes are not counted.
+size_t CharCount(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 std::string StoreHash(const std::string& password, const std::string& registryFile) {
   if (password.empty()) return "An empty password is not allowed";
+  if (CharCount(password) < kMinPasswordChars)
+    return "The password has fewer than " + std::to_string(kMinPasswordChars) +
+           " characters; choose a longer one";
   try {
     TRegistryKey key(registryFile);
     key.WriteString("AdminHash", MakeAdminStoredHash(password));

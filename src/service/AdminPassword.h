@@ -13,7 +13,7 @@ namespace zr {
 // standard error.
 int SetAdminPasswordCommand(const std::string& registryFile);
 // The non-interactive part: reads the first line of in (CR LF or LF ended) and stores its
-// hash. An empty password is refused. Answers "" or the reason.
+// hash. An empty password or one of fewer than 8 characters is refused. Answers "" or the reason.
 std::string StoreAdminPassword(std::istream& in, const std::string& registryFile);
 
 }  // namespace zr

@@ -130,6 +130,8 @@ constexpr TServiceArgument kServiceArguments[] = {
      [](TServiceOptions& o, std::string_view v) { o.registryFile = std::string(v); }},
     {"--help", TServiceArgument::avNone, "", "show this help and exit",
      [](TServiceOptions& o, std::string_view) { o.showHelp = true; }},
+    {"--version", TServiceArgument::avNone, "", "show the version and exit",
+     [](TServiceOptions& o, std::string_view) { o.showVersion = true; }},
     {"--set-admin-password", TServiceArgument::avNone, "",
      "read a new Administrator console password (standard input or a prompt) and store its hash",
      [](TServiceOptions& o, std::string_view) { o.setAdminPassword = true; }},
@@ -339,10 +341,22 @@ void ApplySlowClientValues(const TRegistryKey& key) {
   SetSlowClientLimits(limits);
 }
 
+// Every reader has asked for its names by now: a name none asked for is misspelt or
+// unknown, and its value would be ignored without a word (a port quietly left at 80).
+void WarnUnknownRegistryNames(const TRegistryKey& key) {
+  for (const std::string& name : key.UnaskedNames())
+    std::fprintf(stderr, "Registry name %s is not known; ignored\n", name.c_str());
+}
+
 void ReadRegistry(TStartContext& ctx) {
   TRegistryKey key(ctx.options.registryFile);
   ctx.registryFile = key.FileName();
+  // A mistyped --registry path would otherwise start a new, empty room without a word.
+  const bool existed = ::access(ctx.registryFile.c_str(), F_OK) == 0;
   LoadManagerSettings(key, ctx.manager, ShellFolderPath(CSIDL_COMMON_DOCUMENTS));
+  if (!existed)
+    std::fprintf(stderr, "Registry file %s did not exist; created with defaults\n",
+                 ctx.registryFile.c_str());
   ctx.dataFolder = ctx.manager.dataFolder;
   KeepOwnerOnly(ctx.registryFile);
   KeepOwnerOnly(ctx.dataFolder);
@@ -365,6 +379,7 @@ void ReadRegistry(TStartContext& ctx) {
   // The outside services: empty (the default) means nothing is ever sent to them.
   SetListingService(key.ReadString("ListingURL"));
   SetPublicIPService(key.ReadString("PublicIPURL"));
+  WarnUnknownRegistryNames(key);
 }
 
 void StartEventLog(TStartContext& ctx) {

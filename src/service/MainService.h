@@ -17,6 +17,7 @@ struct TServiceOptions {
   // waits for the console instead of starting on its own.
   bool allowAutoStart = true;
   bool showHelp = false;
+  bool showVersion = false;
   // The service manager's switches ("INSTALL", "UNINSTALL", "SILENT").
   bool install = false;
   bool uninstall = false;

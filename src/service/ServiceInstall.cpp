@@ -110,7 +110,7 @@ std::string ServiceUnitText(const std::string& program, const std::string& regis
          "After=network-online.target\n"
          "\n"
          "[Service]\n"
-         "Type=simple\n"
+         "Type=notify\n"
          "User=" + std::string(ServiceUser) + "\n"
          "Group=" + std::string(ServiceUser) + "\n"
          "ExecStart=" + UnitWord(program) + " --registry " + UnitWord(registryFile) + "\n"

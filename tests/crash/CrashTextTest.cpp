@@ -72,9 +72,10 @@ TEST(CrashTextTest, NumbersAndPadding) {
       {FillText("-5", 2, ' ', true), "  -5"},
       {SizeToText(0), "0 Bytes"},
       {SizeToText(1023), "1023 Bytes"},
-      {SizeToText(1536), "1,50 KB"},
-      {SizeToText(1048576), "1,00 MB"},
-      {SizeToText(3LL << 30, '.'), "3.00 GB"},
+      {SizeToText(1536), "1.50 KB"},
+      {SizeToText(1048576), "1.00 MB"},
+      {SizeToText(3LL << 30), "3.00 GB"},
+      {SizeToText(3LL << 30, ','), "3,00 GB"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
   EXPECT_EQ(TextToInt("-123"), -123);

@@ -407,17 +407,25 @@ TEST_F(RoutingTest, ListenerNotesNameWhatOpenedFailedOrWasSkipped) {
     std::vector<std::pair<TVarType, std::string>> settings;
     std::vector<std::string> lines;
   } cases[] = {
-      {"all open", {},
-       {"HTTP listener listening on 127.0.0.1, port N", "WebSocket listener listening on 127.0.0.1, port N"}},
-      {"port in use", {{vtWSPort, busyPort}},
+      {"all open",
+       {},
        {"HTTP listener listening on 127.0.0.1, port N",
-        "WebSocket listener failed: Could not bind socket on 127.0.0.1 port N: Address already in use"}},
-      {"not a number", {{vtHTTPPort, "abc"}},
+        "WebSocket listener listening on 127.0.0.1, port N"}},
+      {"port in use",
+       {{vtWSPort, busyPort}},
+       {"HTTP listener listening on 127.0.0.1, port N",
+        "WebSocket listener failed: Could not bind socket on 127.0.0.1 port N: Address already in "
+        "use"}},
+      {"not a number",
+       {{vtHTTPPort, "abc"}},
        {"HTTP listener failed: Invalid port \"abc\"",
         "WebSocket listener skipped: the listeners stop at the first one that fails"}},
-      {"TLS files missing", {{vtSSL, "Yes"}, {vtSSLCert, "/nonexistent/cert.pem"}, {vtSSLKey, "/nonexistent/key.pem"}},
-       {"HTTP listener listening on 127.0.0.1, port N", "WebSocket listener listening on 127.0.0.1, port N",
-        "HTTPS listener failed: Cannot load the certificate file /nonexistent/cert.pem",
+      {"TLS files missing",
+       {{vtSSL, "Yes"}, {vtSSLCert, "/nonexistent/cert.pem"}, {vtSSLKey, "/nonexistent/key.pem"}},
+       {"HTTP listener listening on 127.0.0.1, port N",
+        "WebSocket listener listening on 127.0.0.1, port N",
+        "HTTPS listener failed: Cannot read the certificate file /nonexistent/cert.pem: No such "
+        "file or directory",
         "secure WebSocket listener skipped: the listeners stop at the first one that fails"}},
   };
   for (const TCase& c : cases) {

@@ -42,11 +42,26 @@ TEST_F(AdminPasswordTest, StoresTheSaltedHashOwnerOnly) {
   EXPECT_NE(Stored(), h) << "a fresh salt every time";
 }
 
-TEST_F(AdminPasswordTest, RefusesEmptyAndMissingInput) {
-  std::istringstream empty("\n"), none("");
-  EXPECT_EQ(StoreAdminPassword(empty, file_), "An empty password is not allowed");
-  EXPECT_EQ(StoreAdminPassword(none, file_), "No password on standard input");
+TEST_F(AdminPasswordTest, RefusesEmptyShortAndMissingInput) {
+  const std::string shortText = "The password has fewer than 8 characters; choose a longer one";
+  const struct {
+    std::string input, answer;
+  } cases[] = {
+      {"\n", "An empty password is not allowed"},
+      {"", "No password on standard input"},
+      {"x\n", shortText},
+      {"1234567\r\n", shortText},
+      // Seven characters in fourteen bytes: characters count, not bytes.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n", shortText},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.input);
+    EXPECT_EQ(StoreAdminPassword(in, file_), c.answer) << c.input;
+  }
   EXPECT_EQ(Stored(), "");
+  std::istringstream eight("12345678\n");
+  EXPECT_EQ(StoreAdminPassword(eight, file_), "");
+  EXPECT_NE(Stored(), "");
 }
 
 TEST_F(AdminPasswordTest, ProgramReadsStandardInput) {

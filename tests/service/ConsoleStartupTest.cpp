@@ -35,8 +35,8 @@ std::string Field(const std::string& json, const std::string& name) { return Par
 using ConsoleStartupTest = ProgramFixture;
 
 TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
-  ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
-                         "' 2>/dev/null")
+  ASSERT_EQ(std::system(("printf 'letmein-now\\n' | '" + exe_ +
+                         "' --set-admin-password --registry '" + registry_ + "' 2>/dev/null")
                             .c_str()),
             0);
   const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
@@ -59,9 +59,9 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   ASSERT_EQ(Field(salt, "Salt"), stored.substr(0, 8));
   const std::string id = Field(salt, "SessionID");
   const std::string nextSalt = "0F0E0D0C";
-  const std::string next = nextSalt + "-" + SHA256Hex(SHA256Hex("letmein" + nextSalt));
+  const std::string next = nextSalt + "-" + SHA256Hex(SHA256Hex("letmein-now" + nextSalt));
   ws->Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-           SHA256Hex("letmein" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + next + "\"}");
+           SHA256Hex("letmein-now" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + next + "\"}");
   const std::string login = ws->Expect("AdminLogin");
   ASSERT_EQ(Field(login, "UserName"), "Administrator");
   const std::string token = Field(login, "Token");

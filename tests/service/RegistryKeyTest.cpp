@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -139,6 +140,75 @@ TEST_F(RegistryKeyTest, WriteFailureNamesTheRegistryFile) {
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind("Cannot write registry file " + file_ + ": ", 0), 0u) << e.what();
   }
+}
+
+// Root setting the console password rewrites a file the service user must go on reading;
+// a user that cannot give the file back to its owner leaves it as it was.
+TEST_F(RegistryKeyTest, RewriteKeepsTheOwnerOrIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to own files of another user";
+  constexpr uid_t kNobody = 65534;
+  Write("AdminHash=old\n");
+  ASSERT_EQ(chown(file_.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(file_.c_str(), 0640), 0);
+  TRegistryKey(file_).WriteString("AdminHash", "new");
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNobody);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Contents(), "AdminHash=new\n");
+
+  // Nobody may write the folder but cannot hand a new file to root.
+  ASSERT_EQ(chown(file_.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(file_.c_str(), 0644), 0);
+  const std::string folder = fs::path(file_).parent_path().string();
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(answer[0]);
+    std::string said = "written";
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    try {
+      TRegistryKey(file_).WriteString("AdminHash", "other");
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    (void)!write(answer[1], said.data(), said.size());
+    _exit(0);
+  }
+  close(answer[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<size_t>(n));
+  close(answer[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(said, "Cannot keep the owner of registry file " + file_ + ": Operation not permitted");
+  EXPECT_EQ(Contents(), "AdminHash=new\n");
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  for (const auto& e : fs::directory_iterator(folder))
+    EXPECT_EQ(e.path().filename(), "registry.conf") << "temporary file left behind";
+}
+
+// Names no read or write asked for are the ones the program would ignore.
+TEST_F(RegistryKeyTest, NamesNeverAskedForAreListedOnce) {
+  Write(
+      "# HTTPPrt=1\nHTTPPort=8081\n HTTPPrt = 19520\nhttpprt=1\nsslredirect=No\nSSL "
+      "maybe\nWSPort=1\n");
+  TRegistryKey key(file_);
+  EXPECT_EQ(key.UnaskedNames(),
+            (std::vector<std::string>{"HTTPPort", "HTTPPrt", "sslredirect", "WSPort"}));
+  (void)key.ReadString("httpport");
+  (void)key.ValueExists("SSLRedirect");
+  key.WriteString("WSPort", "2");
+  EXPECT_EQ(key.UnaskedNames(), (std::vector<std::string>{"HTTPPrt"}));
 }
 
 TEST_F(RegistryKeyTest, UnreadableFileRaises) {

@@ -42,8 +42,8 @@ class RoomProgramTest : public ProgramFixture {
  protected:
   // The program in the background with the console's first password set.
   void StartProgram() {
-    ASSERT_EQ(std::system(("printf 'letmein\\n' | '" + exe_ + "' --set-admin-password --registry '" + registry_ +
-                           "' 2>/dev/null")
+    ASSERT_EQ(std::system(("printf 'letmein-now\\n' | '" + exe_ +
+                           "' --set-admin-password --registry '" + registry_ + "' 2>/dev/null")
                               .c_str()),
               0);
     LaunchProgram();
@@ -65,8 +65,8 @@ class RoomProgramTest : public ProgramFixture {
     ws.Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"administrator\"}");
     const std::string salt = ws.Expect("AdminLoginSalt");
     ws.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-            SHA256Hex("letmein" + stored.substr(0, 8)) + "\",\"NextHash\":\"" + PasswordHash("letmein", "0F0E0D0C") +
-            "\"}");
+            SHA256Hex("letmein-now" + stored.substr(0, 8)) + "\",\"NextHash\":\"" +
+            PasswordHash("letmein-now", "0F0E0D0C") + "\"}");
     EXPECT_EQ(Field(ws.Expect("AdminLogin"), "UserName"), "Administrator");
     return Field(salt, "SessionID");
   }

@@ -1,7 +1,9 @@
-#include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
-#include <signal.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -200,6 +202,10 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
     EXPECT_EQ(st->ColumnText(0), "0");
   }
 
+  // Its beginning is what scripts wait for; the rest says whether anyone can connect.
+  EXPECT_EQ(ReadFile(out_), "Poker Corvane 7 running; data folder " + data_ +
+                                "; version 7.29; listeners open: 2\n");
+
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_NE(Log("EventLog").find("|System|Service started\r\n"), std::string::npos);
   EXPECT_NE(Log("EventLog").find("|System|Program path: " + fs::canonical(exe_).string() + "\r\n"),
@@ -271,6 +277,10 @@ TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
   Start({"--help"});
   EXPECT_EQ(WaitExit(10s), 0);
   EXPECT_EQ(ReadFile(out_).rfind("Usage: pokercorvane7 [--registry FILE]", 0), 0u) << ReadFile(out_);
+  Start({"--version"});
+  EXPECT_EQ(WaitExit(10s), 0);
+  EXPECT_EQ(ReadFile(out_), "Poker Corvane 7 version 7.29\n");
+  EXPECT_FALSE(fs::exists(data_));
 
   std::ofstream(dir_ + "/plainfile") << "x";
   Start({"--registry", dir_ + "/plainfile/registry.conf"});
@@ -358,9 +368,9 @@ TEST_F(StartupTest, RegistryWarningsErrorsAndListenersReachStandardError) {
   const std::string err = ReadFile(err_);
   const std::vector<std::string> lines = {
       "Registry file " + registry_ + " line 4 has no \"=\" and is ignored\n",
-      "Registry value SSLRedirect in " + registry_ + " is \"On\", neither Yes nor No; it is read as No\n",
+      "Registry value SSLRedirect in " + registry_ +
+          " is \"On\", neither Yes nor No; it is read as No\n",
       "Registry value WSPort in " + registry_ + " is not valid: ",
-      "Error starting game server: Invalid port \"abc\"\n",
       "HTTP listener skipped: the listeners stop at the first one that fails\n",
       "WebSocket listener failed: Invalid port \"abc\"\n",
       "Poker Corvane 7 stopped\n",
@@ -371,9 +381,201 @@ TEST_F(StartupTest, RegistryWarningsErrorsAndListenersReachStandardError) {
     ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nin:\n" << err;
     at = found + line.size();
   }
+  // The listener's line gave the reason: the error log keeps its line, the terminal hears it once.
+  EXPECT_EQ(err.find("Error starting game server"), std::string::npos) << err;
+  EXPECT_NE(Log("ErrorLog").find("|Error starting game server: Invalid port \"abc\"\r\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadFile(out_), "Poker Corvane 7 running; data folder " + data_ +
+                                "; version 7.29; but no listener is open (see the lines above)\n");
   // "yes" is Yes; the error lines carry no time stamp.
   EXPECT_EQ(err.find("AllowSystemReboot"), std::string::npos) << err;
   EXPECT_EQ(err.find(Today()), std::string::npos) << err;
+}
+
+// Every name an operator may write, in any letter case and with blanks, is known; a
+// misspelt one is named once instead of leaving its setting silently at the default.
+TEST_F(StartupTest, RegistryNamesOutsideTheKnownOnesAreWarnedOnce) {
+  static const char* const kCrashKeys[] = {
+      "AddAttachs",    "AddFields",        "AppendBugReps",     "Assistant1",
+      "Assistant2",    "Assistant3",       "AttachBugRep",      "AttachBugRepFile",
+      "AutoClip",      "AutoClose",        "AutoContinue",      "AutoDelay",
+      "AutoRestart",   "AutoSave",         "AutoSaveIfNotSent", "AutoSend",
+      "AutoSendBox",   "AutoShowBugRep",   "BugRepFile",        "BugRepFileSize",
+      "BugRepSendAs",  "BugRepZip",        "BugTrAccount",      "BugTrArea",
+      "BugTrAssignTo", "BugTrDescr",       "BugTrPassword",     "BugTrProject",
+      "BugTrTitle",    "BugZilla",         "CheckFreeze",       "CloseBtnTxt",
+      "CloseBtnVis",   "ConnMsg",          "ContinueBtnTxt",    "ContinueBtnVis",
+      "CpuRegs",       "CrashOnBuffer",    "CrashOnOverrun",    "CrashOnUnderrun",
+      "DelBugRepFile", "DetailsBtnTxt",    "DupExceptDef",      "DupFreezeDef",
+      "Enabled",       "ExceptMsg",        "F1Assis",           "F1Classes",
+      "F1NoBugRep",    "F1NoHandlers",     "F1NoScrShot",       "F1NoSuspend",
+      "F1ShowCfg",     "F2Assis",          "F2Classes",         "F2NoBugRep",
+      "F2NoHandlers",  "F2NoScrShot",      "F2NoSuspend",       "F2ShowCfg",
+      "FieldMsg",      "FocusedBtn",       "FogBugz",           "FormatDisAsm",
+      "FreezeTimeout", "FrozenMsg",        "GnAssis",           "GnNoBugRep",
+      "GnNoHandlers",  "GnNoScrShot",      "GnNoSuspend",       "GnShowCfg",
+      "HideUglyItems", "HttpAccount",      "HttpPassword",      "HttpPort",
+      "HttpServer",    "HttpSsl",          "LimitDisAsm",       "ListThreads",
+      "MailAddr",      "MailAsSmtpClient", "MailAsSmtpServer",  "MailBody",
+      "MailFrom",      "MailSubj",         "MailViaMailto",     "MailViaMapi",
+      "Mantis",        "MinDebugInfo",     "MxLookMsg",         "NoDupExcepts",
+      "NoDupFreezes",  "NoSettings",       "OkBtnTxt",          "PauseThreads",
+      "PlWaitBox",     "PlWaitText",       "PlWaitTitle",       "Plugins",
+      "PrepAttMsg",    "PrintAssis",       "PrintBtnTxt",       "PrintBtnVis",
+      "ReportLeaks",   "RestartBtnTxt",    "RestartBtnVis",     "SaveAssis",
+      "SaveBtnTxt",    "SaveBtnVis",       "ScrShotAppOnly",    "ScrShotDepth",
+      "ScrShotSendAs", "ScrShotZip",       "SendAssis",         "SendAttMsg",
+      "SendBoxTitle",  "SendBtnTxt",       "SendBtnVis",        "SendFailMsg",
+      "SendFinalMsg",  "SendInBackgr",     "SendMailMsg",       "ShowBtnTxt",
+      "ShowBtnVis",    "ShowDisAsm",       "ShowRelAddrs",      "ShowRelLines",
+      "SmtpAccount",   "SmtpPassword",     "SmtpPort",          "SmtpServer",
+      "SmtpSsl",       "SmtpTls",          "StackDump",         "TitleBar",
+      "UglyBtns",      "UploadViaHttp",    "VersionVar",        "WindowsLogo",
+  };
+  std::ostringstream file;
+  file << "DataFolder=" << dir_ << "/data\nHTTPPort=0\n wsport = 0\nAdminHash=\nAdminPath=admin\n"
+       << "AdminTimeout=0\nAdminWhitelist=\nSSL=No\nSSLKey=\nSSLPassword=\nSSLCert=\nSSLRoot=\n"
+       << "sslredirect=No\nHTTPSPort=1\nWSSPort=2\nLocalIP=All\nAllowSystemReboot=No\nListingURL=\n"
+       << "PublicIPURL=\nRequestHeadTimeout=30\nMaxPendingConnectionsIP=50\nHTTPPrt=19520\nhttpprt="
+          "1\n";
+  for (const char* key : kCrashKeys) file << "Crash" << key << "=\n";
+  std::ofstream(registry_) << file.str();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(Unexpected(ReadFile(err_)), "Registry name HTTPPrt is not known; ignored\n");
+}
+
+// What the operator is told about each listener that did not open: once, on the listener's
+// own line (the error log keeps its line too), and in the "running" line.
+TEST_F(StartupTest, ListenerFailuresAreSaidOnceOnTheirOwnLine) {
+  const int held = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(held, 0);
+  sockaddr_in6 any{};
+  any.sin6_family = AF_INET6;
+  socklen_t len = sizeof any;
+  ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&any), sizeof any), 0);
+  ASSERT_EQ(listen(held, 1), 0);
+  ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&any), &len), 0);
+  const std::string taken = std::to_string(ntohs(any.sin6_port));
+  const std::string skipped = " listener skipped: the listeners stop at the first one that fails";
+  const std::string missing = dir_ + "/missing.pem";
+  const struct {
+    std::string lines;
+    std::vector<std::string> said;  // besides the listening lines, in this order
+    std::string error;              // the error log's reason
+    int open;
+  } cases[] = {
+      {"SSL=Yes\nHTTPSPort=1\nWSSPort=2\n",
+       {"HTTPS listener failed: SSL=Yes but SSLCert is not set", "secure WebSocket" + skipped},
+       "SSL=Yes but SSLCert is not set",
+       2},
+      {"SSL=Yes\nHTTPSPort=1\nWSSPort=2\nSSLCert=" + missing + "\n",
+       {"HTTPS listener failed: SSL=Yes but SSLKey is not set", "secure WebSocket" + skipped},
+       "SSL=Yes but SSLKey is not set",
+       2},
+      {"SSL=Yes\nHTTPSPort=1\nWSSPort=2\nSSLCert=" + missing + "\nSSLKey=" + missing + "\n",
+       {"HTTPS listener failed: Cannot read the certificate file " + missing +
+            ": No such file or directory",
+        "secure WebSocket" + skipped},
+       "Cannot read the certificate file " + missing + ": No such file or directory",
+       2},
+      {"HTTPPort=" + taken + "\n",
+       {"HTTP listener failed: Could not bind socket on all addresses port " + taken +
+            ": Address already in use",
+        "WebSocket" + skipped},
+       "Could not bind socket on all addresses port " + taken + ": Address already in use",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    // The first line of a name wins: the case's lines come first.
+    std::ofstream(registry_) << c.lines << "DataFolder=" << dir_ << "/data\nHTTPPort=0\nWSPort=0\n";
+    Start({"--registry", registry_, "ManualStart"});
+    ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+    EXPECT_EQ(Stop(SIGTERM), 0);
+    std::string said;
+    for (const std::string& line : c.said) said += line + "\n";
+    EXPECT_EQ(Unexpected(ReadFile(err_)), said);
+    EXPECT_NE(Log("ErrorLog").find("|Error starting game server: " + c.error + "\r\n"),
+              std::string::npos)
+        << Log("ErrorLog");
+    EXPECT_NE(ReadFile(out_).find(c.open ? "; listeners open: " + std::to_string(c.open) + "\n"
+                                         : "; but no listener is open (see the lines above)\n"),
+              std::string::npos)
+        << ReadFile(out_);
+  }
+  close(held);
+}
+
+// A low port refused to a user without the right says what the right is.
+TEST_F(StartupTest, LowPortWithoutRootNamesTheRight) {
+  std::ifstream start("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+  int firstFree = 1024;
+  start >> firstFree;
+  if (firstFree <= 80) GTEST_SKIP() << "this machine lets every user bind port 80";
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=80\nWSPort=0\n";
+  RunAsOtherUser();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(Unexpected(ReadFile(err_)),
+            "HTTP listener failed: Could not bind socket on all addresses port 80: Permission "
+            "denied; ports below "
+            "1024 need root or CAP_NET_BIND_SERVICE\nWebSocket listener skipped: the listeners "
+            "stop at the first "
+            "one that fails\n");
+}
+
+// Under the service manager: READY=1 once the listeners' step is done and STOPPING=1 at the
+// stop, as datagrams to NOTIFY_SOCKET; error lines carry the journal's priority only when
+// standard error is the journal's own stream.
+TEST_F(StartupTest, ServiceManagerHearsReadyAndStoppingAndJournalLinesArePrioritised) {
+  const std::string socketPath = dir_ + "/notify";
+  const int notify = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(notify, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(bind(notify, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  auto received = [notify] {
+    pollfd p{notify, POLLIN, 0};
+    if (poll(&p, 1, 20000) != 1) return std::string("(nothing)");
+    char buf[256];
+    const ssize_t n = recv(notify, buf, sizeof buf, 0);
+    return n < 0 ? std::string("(error)") : std::string(buf, static_cast<size_t>(n));
+  };
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=0\nWSPort=abc\n";
+  for (const bool journal : {true, false}) {
+    SCOPED_TRACE(journal ? "journal" : "another stream");
+    // The file the next run writes standard error to, made now to know its inode.
+    const std::string next = dir_ + "/stderr" + std::to_string(runs_ + 1);
+    std::ofstream(next).close();
+    struct stat st {};
+    ASSERT_EQ(stat(next.c_str(), &st), 0);
+    const std::string stream =
+        std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino + (journal ? 0 : 1));
+    setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);
+    setenv("JOURNAL_STREAM", stream.c_str(), 1);
+    Start({"--registry", registry_, "ManualStart"});
+    unsetenv("NOTIFY_SOCKET");
+    unsetenv("JOURNAL_STREAM");
+    EXPECT_EQ(received(), "READY=1");
+    ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+    EXPECT_EQ(Stop(SIGTERM), 0);
+    EXPECT_EQ(received(), "STOPPING=1");
+    const std::string mark = journal ? "<3>" : "";
+    const std::string err = ReadFile(err_);
+    for (const std::string& line : std::vector<std::string>{
+             mark + "Registry value WSPort in " + registry_ + " is not valid: ",
+             "\n" + mark + "WebSocket listener failed: Invalid port \"abc\"\n",
+             "\nHTTP listener skipped", "\nPoker Corvane 7 stopped\n"})
+      EXPECT_NE(err.find(line), std::string::npos) << line << "\nin:\n" << err;
+    if (!journal) {
+      EXPECT_EQ(err.find("<3>"), std::string::npos) << err;
+    }
+  }
+  close(notify);
 }
 
 TEST_F(StartupTest, StoresThatCannotBeWrittenStopTheStartOrAreLogged) {

@@ -1,8 +1,11 @@
 #include "platform/net/Tls.h"
 
+#include <fcntl.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/net/NetErrors.h"
@@ -31,6 +34,16 @@ int PasswordCallback(char* buffer, int size, int /*rwflag*/, void* userdata) {
   return n;
 }
 
+// A missing or unreadable file is named with the system's reason alone: OpenSSL's error
+// chain for it says the same in three lines of library codes.
+void CheckReadable(const char* what, const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    throw ETlsError(std::string("Cannot read the ") + what + " " + file + ": " +
+                    std::strerror(errno));
+  ::close(fd);
+}
+
 [[noreturn]] void Fail(const std::string& what) {
   const std::string reason = TlsErrorText();
   throw ETlsError(what + (reason.empty() ? "" : ": " + reason));
@@ -46,6 +59,9 @@ TTlsContext::TTlsContext(const TFiles& files, PasswordSource password) : passwor
     if (SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1) Fail("Cannot set the TLS version");
     SSL_CTX_set_default_passwd_cb(ctx_, &PasswordCallback);
     SSL_CTX_set_default_passwd_cb_userdata(ctx_, &password_);
+    CheckReadable("certificate file", files.cert);
+    CheckReadable("key file", files.key);
+    if (!files.root.empty()) CheckReadable("root certificate file", files.root);
     if (SSL_CTX_use_certificate_chain_file(ctx_, files.cert.c_str()) != 1)
       Fail("Cannot load the certificate file " + files.cert);
     if (SSL_CTX_use_PrivateKey_file(ctx_, files.key.c_str(), SSL_FILETYPE_PEM) != 1)

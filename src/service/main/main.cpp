@@ -17,6 +17,7 @@
 #include "crash/MapFile.h"
 #include "foundation/ErrorLogEcho.h"
 #include "net/Listeners.h"
+#include "platform/ServiceManager.h"
 #include "service/AdminPassword.h"
 #include "service/MainService.h"
 #include "service/ProgramHooks.h"
@@ -34,9 +35,13 @@ void StderrLine(const std::string& text) {
 }
 
 // The error log's newest line as echoed, so a start-up failure that the log already
-// said is not printed twice.
+// said is not printed twice; and the reason the failed listener's line gave, which the
+// error log's "Error starting game server" line repeats.
 std::mutex gEchoLock;
 std::string gLastEcho;
+std::string gListenerFailure;
+
+constexpr std::string_view kListenerError = "Error starting game server: ";
 
 // The line without its time: a terminal has the moment, a journal its own time stamps.
 void EchoErrorLine(const std::string& line) {
@@ -45,8 +50,23 @@ void EchoErrorLine(const std::string& line) {
   {
     std::lock_guard<std::mutex> g(gEchoLock);
     gLastEcho = text;
+    if (!gListenerFailure.empty() && text.starts_with(kListenerError) &&
+        text.substr(kListenerError.size()) == gListenerFailure) {
+      gListenerFailure.clear();
+      return;
+    }
   }
-  StderrLine(text);
+  StderrLine(zr::ErrorLineForStderr(text));
+}
+
+void ListenerNote(const std::string& line) {
+  const size_t failed = line.find(" failed: ");
+  if (failed == std::string::npos) return StderrLine(line);
+  {
+    std::lock_guard<std::mutex> g(gEchoLock);
+    gListenerFailure = line.substr(failed + 9);
+  }
+  StderrLine(zr::ErrorLineForStderr(line));
 }
 
 bool LastEchoWas(const std::string& text) {
@@ -82,6 +102,11 @@ int main(int argc, char** argv) {
     std::fputs(zr::ServiceUsage().c_str(), stdout);
     return 0;
   }
+  if (options.showVersion) {
+    std::printf("Poker Corvane 7 version %.*s\n", static_cast<int>(zr::ServerVersion.size()),
+                zr::ServerVersion.data());
+    return 0;
+  }
   if (options.setAdminPassword) return zr::SetAdminPasswordCommand(options.registryFile);
   if (options.install || options.uninstall) {
     const std::string failure = options.install ? zr::InstallService(options.registryFile, options.silent)
@@ -105,17 +130,24 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   zr::SetErrorLogEcho(EchoErrorLine);
-  zr::SetListenerNotes(StderrLine);
+  zr::SetListenerNotes(ListenerNote);
   try {
     zr::BindProgramHooks(options.registryFile);
     std::string dataFolder = zr::ServiceInit(options);
-    std::printf("Poker Corvane 7 running; data folder %s\n", dataFolder.c_str());
+    // The line's beginning is what scripts wait for; the rest says whether anyone can connect
+    // (start-up goes on when no listener opened).
+    const int listeners = zr::OpenListenerCount();
+    std::printf("Poker Corvane 7 running; data folder %s; version %.*s; %s\n", dataFolder.c_str(),
+                static_cast<int>(zr::ServerVersion.size()), zr::ServerVersion.data(),
+                listeners > 0 ? ("listeners open: " + std::to_string(listeners)).c_str()
+                              : "but no listener is open (see the lines above)");
     std::fflush(stdout);
   } catch (const std::exception& e) {
-    if (!LastEchoWas(e.what())) StderrLine(e.what());
+    if (!LastEchoWas(e.what())) StderrLine(zr::ErrorLineForStderr(e.what()));
     zr::ShutdownServer();
     return 1;
   }
+  zr::NotifyServiceManager("READY=1");
 
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   try {
@@ -131,12 +163,13 @@ int main(int argc, char** argv) {
     zr::ServiceLoop().Run(signals);
     zr::SetMainThreadPoster(nullptr, 0);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
+    StderrLine(zr::ErrorLineForStderr(e.what()));
     int sig = 0;
     while (sigwait(&stopSignals, &sig) != 0) {
     }
   }
   if (signals >= 0) close(signals);
+  zr::NotifyServiceManager("STOPPING=1");
   zr::ShutdownServer();
   zr::StopCrashCapture();
   StderrLine("Poker Corvane 7 stopped");
