@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -51,6 +52,18 @@ constexpr int kEventDrainAt = 4096;
 // A busy server adds megabytes of lines a second: a file's buffer is written once it holds
 // this much instead of growing until the next tick.
 constexpr size_t kFileBufferBytes = 64 * 1024;
+// An open day file is looked for under its name at most this often: a file removed under
+// the program is made again by the first line after that.
+constexpr int64_t kRecheckMs = 1000;
+// A thread waiting for another's group write spins this long before it sleeps: a write to
+// the page cache takes some microseconds, and a sleep and a wake-up cost more.
+constexpr auto kGroupSpin = std::chrono::microseconds(40);
+
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 // Account events of this thread wait for the release of its holds (HoldAccountEvents).
 thread_local int tAccountHolds = 0;
@@ -298,11 +311,101 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
   }
 }
 
+// The event files' buffers taken together, written as one batch.
+struct TLogData::EventBatch {
+  int count = 0;
+  int fd[kEventFiles];
+  std::string text[kEventFiles];
+};
+
+uint32_t TLogData::TakeEventBatch(EventBatch& b) {
+  auto take = [&](LogFile& f) {
+    if (f.buffer.empty() || f.fd < 0) return;
+    b.fd[b.count] = f.fd;
+    b.text[b.count++].swap(f.buffer);
+  };
+  take(files_[kEvent]);
+  for (LogFile& f : eventFiles_) take(f);
+  return b.count > 0 ? ++groupTaken_ : 0;
+}
+
+void TLogData::WriteEventBatch(EventBatch& b, uint32_t batch) noexcept {
+  for (int i = 0; i < b.count; ++i) {
+    try {
+      WriteAll(b.fd[i], b.text[i].data(), b.text[i].size());
+    } catch (...) {
+      // A disk that refuses writes loses these lines; the log goes on.
+    }
+  }
+  groupDone_.store(batch);
+}
+
+void TLogData::WriteEventBuffers() {
+  EventBatch b;
+  const uint32_t batch = TakeEventBatch(b);
+  if (batch == 0) return;
+  {
+    std::lock_guard<std::mutex> w(fileWrite_);
+    WriteEventBatch(b, batch);
+  }
+  if (groupWaiters_.load() > 0) groupDone_.notify_all();
+}
+
 void TLogData::WriteEventsNow() noexcept {
-  CSGuard g(eventLock_);
-  DrainEvents();
-  WriteBuffer(files_[kEvent]);
-  for (LogFile& f : eventFiles_) WriteBuffer(f);
+  try {
+    std::unique_lock<TCriticalSection> g(eventLock_);
+    DrainEvents();
+    const bool buffered = !files_[kEvent].buffer.empty() ||
+                          std::any_of(std::begin(eventFiles_), std::end(eventFiles_),
+                                      [](const LogFile& f) { return !f.buffer.empty(); });
+    if (groupWriting_) {
+      // Another thread writes: its next batch takes these lines, or the one it writes
+      // holds them already.
+      const uint32_t target = groupTaken_ + (buffered ? 1 : 0);
+      ++groupWaiters_;
+      g.unlock();
+      WaitForBatch(target);
+      --groupWaiters_;
+      return;
+    }
+    if (!buffered) return;  // every batch taken is written
+    groupWriting_ = true;
+    for (;;) {
+      EventBatch b;
+      const uint32_t batch = TakeEventBatch(b);
+      if (batch == 0) break;
+      {
+        std::unique_lock<std::mutex> w(fileWrite_);
+        g.unlock();
+        WriteEventBatch(b, batch);
+      }
+      g.lock();
+      if (groupWaiters_.load() == 0) break;
+      groupDone_.notify_all();
+    }
+    groupWriting_ = false;
+  } catch (...) {
+  }
+}
+
+void TLogData::WaitForBatch(uint32_t batch) noexcept {
+  auto written = [&](uint32_t done) { return static_cast<int32_t>(done - batch) >= 0; };
+  const auto spinUntil = std::chrono::steady_clock::now() + kGroupSpin;
+  for (;;) {
+    const uint32_t done = groupDone_.load();
+    if (written(done)) return;
+    if (std::chrono::steady_clock::now() < spinUntil) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      continue;
+    }
+    groupDone_.wait(done);
+  }
+}
+
+bool TLogData::IsEventFile(const LogFile& f) const {
+  return &f == &files_[kEvent] || (&f >= eventFiles_ && &f < eventFiles_ + (kEventFiles - 1));
 }
 
 void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
@@ -446,15 +549,18 @@ void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date
 
 void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line) {
   if (kind == kEvent && files_[kEvent].name != fileName) SelectEventFile(fileName);
-  // The day's file is there (so is its folder) for almost every line: one stat per write
-  // of the buffer (a file removed meanwhile is made again by the first line after it), and
-  // the folder is only made or checked when the file is missing.
+  // The day's file is there (so is its folder) for almost every line: it is looked for at
+  // most once a second and at each change of file (a file removed meanwhile is made again
+  // by the first line after the next look), and the folder is only made or checked when the
+  // file is missing.
   const LogFile& open = files_[kind];
+  const int64_t now = SteadyMs();
+  const bool fresh = open.fd >= 0 && open.name == fileName && now - open.checkedMs < kRecheckMs;
   struct stat st{};
-  const bool exists = (open.found && open.fd >= 0 && open.name == fileName) ||
-                      ::stat(fileName.c_str(), &st) == 0;
+  const bool exists = fresh || ::stat(fileName.c_str(), &st) == 0;
   if (!exists) EnsureLogsFolder();
   WriteLogLine(kind, fileName, line, exists);
+  if (!fresh) files_[kind].checkedMs = now;
 }
 
 void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists) {
@@ -496,7 +602,6 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
     if (kind == kEvent) PublishEventFiles();
     if (kind == kCallback) cbIndex_ = CountFileLines(fileName);
   }
-  f.found = true;
   f.buffer += line;
   f.buffer += "\r\n";
   if (kind == kCallback) ++cbIndex_;
@@ -536,8 +641,12 @@ bool TLogData::ErrorIsNew(const std::string& text, uint32_t window) {
 }
 
 void TLogData::WriteBuffer(LogFile& f) {
-  f.found = false;
   if (f.buffer.empty() || f.fd < 0) return;
+  if (IsEventFile(f)) {
+    // The event files go out together, in the order of the batches taken.
+    WriteEventBuffers();
+    return;
+  }
   try {
     WriteAll(f.fd, f.buffer.data(), f.buffer.size());
   } catch (...) {
@@ -548,9 +657,10 @@ void TLogData::WriteBuffer(LogFile& f) {
 
 void TLogData::Flush(Kind kind, bool lockit) {
   auto flush = [&] {
-    WriteBuffer(files_[kind]);
     if (kind == kEvent)
-      for (LogFile& f : eventFiles_) WriteBuffer(f);
+      WriteEventBuffers();
+    else
+      WriteBuffer(files_[kind]);
   };
   if (lockit && kind == kEvent) {
     CSGuard g(eventLock_);
@@ -572,6 +682,9 @@ void TLogData::FlushCallbackLog(bool lockit) { Flush(kCallback, lockit); }
 void TLogData::CloseLogFile(LogFile& f) {
   if (f.fd >= 0) {
     WriteBuffer(f);
+    // A group write outside eventLock_ may still use the descriptor.
+    std::unique_lock<std::mutex> w(fileWrite_, std::defer_lock);
+    if (IsEventFile(f)) w.lock();
     ::close(f.fd);
   }
   f = LogFile{};
@@ -591,8 +704,7 @@ void TLogData::SelectEventFile(const std::string& fileName) {
   int i = 0;
   while (i < kEventFiles - 1 && eventFiles_[i].name != fileName) ++i;
   if (i == kEventFiles - 1) {
-    WriteBuffer(files_[kEvent]);
-    for (LogFile& f : eventFiles_) WriteBuffer(f);
+    WriteEventBuffers();
     CloseLogFile(eventFiles_[--i]);
   }
   LogFile picked = std::move(eventFiles_[i]);

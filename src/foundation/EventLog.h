@@ -116,9 +116,10 @@ class TLogData {
     int fd = -1;
     std::string name;    // file name of the open file
     std::string buffer;  // encoded lines not yet written
-    // The file was found under its name since the buffer was last written: the lines
-    // until the next write need not look again.
-    bool found = false;
+    // When the file was last found under its name (steady milliseconds); lines within a
+    // second of that do not look again, so a file removed under the program is made again
+    // by the first line a second after the last look.
+    int64_t checkedMs = INT64_MIN;
   };
 
   // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.
@@ -145,8 +146,21 @@ class TLogData {
   void ThreadBody(TZRThread& self);
   // Moves the handed-over event lines into the list and the file buffer; eventLock_ held.
   void DrainEvents() noexcept;
-  // Moves the pending events and writes every event file's buffer.
+  // Moves the pending events and returns once every event line moved so far is written:
+  // one thread writes what the others queued meanwhile (a group write).
   void WriteEventsNow() noexcept;
+  // Whether f is one of the event files (their writes and closes take fileWrite_).
+  bool IsEventFile(const LogFile& f) const;
+  struct EventBatch;
+  // eventLock_ held: moves every event file's buffer into b; answers the batch's number,
+  // 0 when nothing was buffered.
+  uint32_t TakeEventBatch(EventBatch& b);
+  // fileWrite_ held: writes the batch and marks it written.
+  void WriteEventBatch(EventBatch& b, uint32_t batch) noexcept;
+  // eventLock_ held: writes every event file's buffer now, after any group write out.
+  void WriteEventBuffers();
+  // Returns once the batch of that number is written.
+  void WaitForBatch(uint32_t batch) noexcept;
 
   // An event line handed over by AddEvent, with what it decided when the line was made.
   struct PendingEvent {
@@ -166,6 +180,17 @@ class TLogData {
   // guards eventList_ and the event file; it is taken after lock_, never before.
   mutable TCriticalSection eventLock_;
   std::atomic<PendingEvent*> pendingEvents_{nullptr};
+  // Group writes of the event files. The writer takes the buffers under eventLock_, then
+  // fileWrite_ before it leaves eventLock_, and writes holding only fileWrite_; every other
+  // write or close of an event file holds both, so the file gets the batches in the order
+  // they were taken. Under eventLock_: groupWriting_ (a writer is out) and groupTaken_
+  // (batches taken); groupDone_ is the last batch written, groupWaiters_ the threads waiting
+  // for one.
+  std::mutex fileWrite_;
+  bool groupWriting_ = false;
+  uint32_t groupTaken_ = 0;
+  std::atomic<int> groupWaiters_{0};
+  std::atomic<uint32_t> groupDone_{0};
   std::atomic<int> pendingCount_{0};
   // Each table stamps its lines with its own clock, so lines of two days may come in turn
   // (around midnight, or under simulated clocks): the last few days' files stay open, not

@@ -221,6 +221,29 @@ TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
       << "without a hold the line is written at once";
 }
 
+// The open day file is not looked for at every line; one removed under the program is made
+// again, with its mark, by the lines a second later, and the lines go on into it.
+TEST_F(EventLogTest, ARemovedDayFileIsMadeAgainWithinASecond) {
+  TLogData log(false);
+  const fs::path file = LogFile("EventLog", Today());
+  const std::string t = Stamp();
+  log.AddEvent("Account", "ann +1 balance 1");
+  ASSERT_TRUE(fs::exists(file));
+  fs::remove(file);
+  const auto removed = std::chrono::steady_clock::now();
+  int n = 0;
+  while (!fs::exists(file) &&
+         std::chrono::steady_clock::now() - removed < std::chrono::seconds(3)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    log.AddEvent("Account", "bob +1 balance " + std::to_string(++n));
+  }
+  ASSERT_TRUE(fs::exists(file)) << "not made again after " << n << " lines";
+  EXPECT_GT(n, 1) << "looked for at every line";
+  log.AddEvent("Account", "cy +1 balance 1");
+  EXPECT_EQ(ReadFile(file), kBOM + t + "|Account|bob +1 balance " + std::to_string(n) + "\r\n" + t +
+                                "|Account|cy +1 balance 1\r\n");
+}
+
 TEST_F(EventLogTest, DestructionWritesWhatIsBuffered) {
   {
     TLogData log(false);
@@ -574,6 +597,58 @@ TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallRetur
   size_t lines = 0;
   for (size_t p = 0; (p = listed.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach * 5 / 2));
+}
+
+// Account lines of racing steps while the date turns among more days than files stay open:
+// group writes run while the files they write to are evicted and opened again. Every line
+// reaches its day's file once, and is there when its call returns.
+TEST(EventLogConcurrencyTest, GroupWritesWhileDaysTurn) {
+  const ScopedDataFolder folder("zr_logd_");
+  const fs::path logs = folder.dir / "Logs";
+  constexpr int kThreads = 6, kEach = 150, kDays = 6;
+  constexpr int64_t kNoon = 1767268800000LL, kDay = 24 * 3600 * 1000LL;
+  VirtualClock clock(kNoon);
+  ScopedClock scoped(clock);
+  std::atomic<int> missing{0};
+  {
+    TLogData log(true);
+    std::atomic<bool> done{false};
+    std::thread turner([&] {
+      for (int d = 0; !done.load(); d = (d + 1) % kDays) {
+        clock.SetUnix(kNoon + d * kDay);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string id = "|Account|" + std::to_string(t) + " " + std::to_string(i) + "\r\n";
+          log.AddEvent("Account", id.substr(9, id.size() - 11));
+          bool found = false;
+          for (int d = 0; d < kDays && !found; ++d)
+            found =
+                ReadFile(logs / ("EventLog" +
+                                 FormatDateTimeText(10, UnixMsToLocal(kNoon + d * kDay)) + ".txt"))
+                    .find(id) != std::string::npos;
+          if (!found) ++missing;
+        }
+      });
+    for (auto& t : threads) t.join();
+    done = true;
+    turner.join();
+  }
+  EXPECT_EQ(missing.load(), 0);
+  std::map<std::string, int> seen;
+  for (const auto& entry : fs::directory_iterator(logs)) {
+    const std::string text = ReadFile(entry.path());
+    EXPECT_TRUE(text.starts_with(kBOM)) << entry.path();
+    EXPECT_EQ(text.find(kBOM, 1), std::string::npos) << entry.path();
+    std::istringstream in(text.substr(kBOM.size()));
+    for (std::string l; std::getline(in, l);) ++seen[l.substr(l.find("|Account|"))];
+  }
+  EXPECT_EQ(seen.size(), static_cast<size_t>(kThreads * kEach));
+  for (const auto& [line, count] : seen) EXPECT_EQ(count, 1) << line;
 }
 
 // The program's standard-error echo sees each error line the log keeps, after the
