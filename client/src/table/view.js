@@ -208,7 +208,9 @@ export class TableWindow {
     const w = this.stageBox.clientWidth;
     const h = this.stageBox.clientHeight;
     if (!w || !h) return;
-    const portrait = wantsPortrait(w, h);
+    // A margin before turning back: the tall stage moves the banners under the table, which
+    // makes the box a little shorter.
+    const portrait = this.shape.portrait ? h > w * 1.1 : wantsPortrait(w, h);
     if (portrait !== this.shape.portrait) {
       this.setShape(portrait);
       this.render();
