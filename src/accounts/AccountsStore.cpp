@@ -293,6 +293,8 @@ bool TAccountsManager::Load(const std::string& folder) {
   // Prepared now so that a table this build cannot write stops the start instead of the writer.
   stmts_ = std::make_unique<Statements>(db);
   SyncCrashFiles(hadCrashTable);
+  // Only now: a new store's tables are in the file itself before the log takes commits.
+  UseWriteAheadLog(db, kFile);
   return true;
 }
 
@@ -558,10 +560,14 @@ TResult TAccountsManager::Vacuum() {
 }
 
 void TAccountsManager::LockDatabase(bool dbLock) {
-  if (dbLock)
-    dbLock_.Enter();
-  else
+  if (!dbLock) {
     dbLock_.Leave();
+    return;
+  }
+  dbLock_.Enter();
+  // Whoever copies the file gets every commit: none waits in the write-ahead log.
+  if (dbReady_.load())
+    if (TResult r = CheckpointStore(*db_, kFile); !r.Ok()) LogData().AddError(r.error);
 }
 
 std::string TAccountsManager::WriteQueued() {

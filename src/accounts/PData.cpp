@@ -131,6 +131,7 @@ bool TPlayerData::OpenDB() {
     // Nothing is read at open: without this, a file lacking its tables would start and
     // every later write would fail.
     if (!open.created) RequireStoreTables(*db_, kFile, {"Notes", "Settings", "Transactions"});
+    UseWriteAheadLog(*db_, kFile);
     ready_.store(true);
     failed_.store(false);
   }
@@ -484,11 +485,14 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
 }
 
 void TPlayerData::LockDatabase(bool dbLock) {
-  if (dbLock) {
-    lock_.Enter();
-  } else {
+  if (!dbLock) {
     lock_.Leave();
+    return;
   }
+  lock_.Enter();
+  // Whoever copies the file gets every commit: none waits in the write-ahead log.
+  if (ready_.load())
+    if (TResult r = CheckpointStore(*db_, kFile); !r.Ok()) LogData().AddError(r.error);
 }
 
 TResult TPlayerData::Vacuum() {

@@ -79,18 +79,18 @@ void WriteStderr(const char* text) {
 
 // Memory held from start-up and given back just before a report is made, so that a report
 // after an out-of-memory failure finds room: four blocks of 4 MB and four of 512 KB, mapped
-// and touched (the pages are really there), unmapped before each hand-over and mapped again
-// once the process goes on. Each slot is taken by exchange, so a signal handler and a thread
-// never unmap the same block.
+// with their pages populated by the kernel in the one call (real memory, without a fault per
+// page), unmapped before each hand-over and mapped again once the process goes on. Each slot
+// is taken by exchange, so a signal handler and a thread never unmap the same block.
 constexpr size_t kReserveSizes[] = {4 << 20, 4 << 20, 4 << 20, 4 << 20, 512 << 10, 512 << 10, 512 << 10, 512 << 10};
 std::atomic<void*> gReserve[sizeof kReserveSizes / sizeof kReserveSizes[0]];
 
 void ReserveEmergencyMemory() {
   for (size_t k = 0; k < sizeof kReserveSizes / sizeof kReserveSizes[0]; ++k) {
     if (gReserve[k].load()) continue;
-    void* p = mmap(nullptr, kReserveSizes[k], PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* p = mmap(nullptr, kReserveSizes[k], PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) continue;
-    for (size_t at = 0; at < kReserveSizes[k]; at += 4096) static_cast<volatile char*>(p)[at] = 1;
     void* none = nullptr;
     if (!gReserve[k].compare_exchange_strong(none, p)) munmap(p, kReserveSizes[k]);
   }

@@ -370,7 +370,9 @@ void TLogData::WriteEventsNow() noexcept {
     }
     if (!buffered) return;  // every batch taken is written
     groupWriting_ = true;
-    for (;;) {
+    // Threads that came meanwhile wait for this batch or the next: they are woken once,
+    // when no batch follows (or, while more keep coming, after each from the fourth on).
+    for (int round = 1;; ++round) {
       EventBatch b;
       const uint32_t batch = TakeEventBatch(b);
       if (batch == 0) break;
@@ -381,9 +383,10 @@ void TLogData::WriteEventsNow() noexcept {
       }
       g.lock();
       if (groupWaiters_.load() == 0) break;
-      groupDone_.notify_all();
+      if (round >= 4) groupDone_.notify_all();
     }
     groupWriting_ = false;
+    if (groupWaiters_.load() > 0) groupDone_.notify_all();
   } catch (...) {
   }
 }

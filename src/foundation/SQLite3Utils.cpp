@@ -141,11 +141,52 @@ TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) 
   }
 }
 
+void UseWriteAheadLog(TSQLite3Database& db, std::string_view fileName) noexcept {
+  const std::string name(fileName);
+  try {
+    std::string mode;
+    {
+      TSQLite3Statement q(db, "PRAGMA journal_mode=WAL");
+      if (q.Step() == kSQLiteRow) mode = q.ColumnText(0);
+    }
+    if (!SameText(mode, "wal")) {
+      LogData().AddError(
+          name + " keeps its rollback journal: the write-ahead log was refused (journal mode " +
+          mode + ")");
+      return;
+    }
+    db.Execute("PRAGMA synchronous=FULL");
+  } catch (const std::exception& e) {
+    LogData().AddError(name + " keeps its rollback journal: the write-ahead log was refused (" +
+                       e.what() + ")");
+  }
+}
+
+TResult CheckpointStore(TSQLite3Database& db, std::string_view fileName) noexcept {
+  try {
+    if (!db.Connected()) return {};
+    {
+      TSQLite3Statement mode(db, "PRAGMA journal_mode");
+      if (mode.Step() != kSQLiteRow || !SameText(mode.ColumnText(0), "wal")) return {};
+    }
+    TSQLite3Statement q(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    const int rc = q.Step();
+    // The row: busy (1 when the log could not be copied whole), log frames, copied frames.
+    if (rc == kSQLiteRow && q.ColumnText(0) == "0") return {};
+    if (rc != kSQLiteRow) throw ESQLite3Error("SQLite3 error: " + db.ErrorMessage());
+    return {std::string(fileName) + " checkpoint error: the write-ahead log is busy"};
+  } catch (const std::exception& e) {
+    return {std::string(fileName) + " checkpoint error: " + e.what()};
+  }
+}
+
 TResult VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept {
   try {
+    if (TResult r = CheckpointStore(db, fileName); !r.error.empty()) return r;
     db.Execute("VACUUM");
     int code = db.ErrorCode();
-    return {code == 0 ? std::string() : CodeText(fileName, "vacuum", code, db.ErrorMessage())};
+    if (code != 0) return {CodeText(fileName, "vacuum", code, db.ErrorMessage())};
+    return CheckpointStore(db, fileName);
   } catch (const std::exception& e) {
     return {std::string(fileName) + " vacuum error: " + e.what()};
   }

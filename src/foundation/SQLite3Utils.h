@@ -56,7 +56,20 @@ inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
 // open is rolled back so that the next one can begin. Never raises.
 TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept;
 
-// Runs VACUUM. Refuses with "<file> vacuum error, SQLite code <n> (<message>)" when SQLite
+// Puts a loaded store in write-ahead-log mode with every commit synced (durable across
+// power loss when the commit returns): a commit writes and syncs the log instead of
+// creating, syncing and deleting a journal. A file system that refuses the mode (no shared
+// memory) leaves the store in rollback mode, with one error line naming the file.
+void UseWriteAheadLog(TSQLite3Database& db, std::string_view fileName) noexcept;
+
+// Copies every commit of a store in write-ahead-log mode into its own file and empties the
+// log, so that the file alone holds them (a copy of it misses nothing); the caller holds
+// the store's lock. Does nothing for a store in rollback mode. Refuses with
+// "<file> checkpoint error: <message>".
+TResult CheckpointStore(TSQLite3Database& db, std::string_view fileName) noexcept;
+
+// Runs VACUUM (a store in write-ahead-log mode is checkpointed before and after, so its own
+// file shrinks). Refuses with "<file> vacuum error, SQLite code <n> (<message>)" when SQLite
 // reports a code, or "<file> vacuum error: <message>" for any other failure.
 // The caller holds the store's own lock and answers its own "not open" text first.
 TResult VacuumStore(TSQLite3Database& db, std::string_view fileName) noexcept;

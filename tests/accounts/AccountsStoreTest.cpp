@@ -88,11 +88,24 @@ class AccountsStoreTest : public AccountsTest {
   }
 
   // SQLite's file change counter: one step per committed write transaction.
-  uint32_t ChangeCounter() {
-    std::ifstream f(DbFile(), std::ios::binary);
-    unsigned char b[28] = {};
-    f.read(reinterpret_cast<char*>(b), sizeof b);
-    return (uint32_t{b[24]} << 24) | (uint32_t{b[25]} << 16) | (uint32_t{b[26]} << 8) | b[27];
+  // Transactions in the store's write-ahead log since it was last emptied: the frames that
+  // end a commit (the database size after it in bytes 4-7) and carry the log's salts.
+  int WalCommits() {
+    std::ifstream f(std::string(DbFile()) + "-wal", std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    const std::string w = s.str();
+    auto word = [&w](size_t at) {
+      return (uint32_t{static_cast<uint8_t>(w[at])} << 24) |
+             (uint32_t{static_cast<uint8_t>(w[at + 1])} << 16) |
+             (uint32_t{static_cast<uint8_t>(w[at + 2])} << 8) | static_cast<uint8_t>(w[at + 3]);
+    };
+    if (w.size() < 32) return 0;
+    const size_t frame = 24 + word(8);
+    int commits = 0;
+    for (size_t at = 32; at + frame <= w.size(); at += frame)
+      if (word(at + 4) != 0 && word(at + 8) == word(16) && word(at + 12) == word(20)) ++commits;
+    return commits;
   }
 
   std::string FileBytes() {
@@ -291,8 +304,8 @@ TEST_F(AccountsStoreTest, OneTransactionPerCycleLastChangeWins) {
   auto a = AddAccount("Ned");
   a->SaveAccount();
   Drain();
-  const uint32_t before = ChangeCounter();
-  AccountsManager().LockDatabase(true);
+  AccountsManager().LockDatabase(true);  // empties the write-ahead log into the file
+  const int before = WalCommits();
   for (int i = 1; i <= 10; ++i) {
     a->SetTitle("T" + std::to_string(i));
     a->SaveAccount();
@@ -302,7 +315,7 @@ TEST_F(AccountsStoreTest, OneTransactionPerCycleLastChangeWins) {
   EXPECT_EQ(AccountsManager().QueueCount(), 3) << "the account's saves wait as one record";
   AccountsManager().LockDatabase(false);
   Drain();
-  EXPECT_EQ(ChangeCounter(), before + 1) << "one transaction for the whole queue";
+  EXPECT_EQ(WalCommits(), before + 1) << "one transaction for the whole queue";
   EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"T10"}}));
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'RakeAccount'"), (Rows{{"3"}}));
   EXPECT_TRUE(Errors().empty()) << "an unknown kind is dropped without error";

@@ -445,9 +445,10 @@ TEST_F(PlayerDataTest, FailedCommitKeepsTheBatchQueued) {
   sqlite3* reader = nullptr;
   ASSERT_EQ(sqlite3_open(File().c_str(), &reader), SQLITE_OK);
   sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr), SQLITE_OK);
+  // A write lock: the writer cannot commit (a reader would not stop a write-ahead log).
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
   ASSERT_EQ(sqlite3_prepare_v2(reader, "SELECT * FROM Meta", -1, &st, nullptr), SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);  // a shared lock: the writer cannot commit
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
 
   pd_->LockDatabase(true);
   pd_->AddTransaction("ann", "Primary", "1", "1", "");

@@ -1,4 +1,6 @@
 // The console's page, its files and downloads over the HTTP route.
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -7,6 +9,7 @@
 #include "admin/AdminTestSupport.h"
 #include "admin/HTMLAdmin.h"
 #include "admin/ServerFiles.h"
+#include "foundation/SQLite3Wrap.h"
 #include "net/WebConnection.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -215,6 +218,32 @@ TEST_F(HTMLAdminTest, DownloadOfAMissingFileIsLoggedAndReleasesTheLock) {
   EXPECT_EQ(Get("/admindownload?Key=0123456789ABCDEF0123").status, 200);
   std::thread t([] { EXPECT_TRUE(AdminData().SaveSettings("x", "{}")); });
   t.join();
+}
+
+// Accounts.db keeps its commits in a write-ahead log beside it; the download takes the
+// store's lock and copies the log into the file first, so the file sent right after a
+// commit holds the commit on its own.
+TEST_F(HTMLAdminTest, AStoreDownloadedRightAfterACommitHoldsTheCommit) {
+  ASSERT_TRUE(AccountsManager().LoadAccounts());
+  AccountsManager().QueueAdd({"AdminUpdate", {"Probe", "committed"}});
+  ASSERT_TRUE(AccountsManager().Flush());
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "Accounts.db-wal")) << "not in write-ahead-log mode";
+  Console c;
+  LoginAdministrator(c);
+  TAdminDownload store{"0123456789ABCDEF0123", dir_ + "Accounts.db", {}, {}};
+  ASSERT_TRUE(FileIdentityOf(store.path, store.identity));
+  c.Session()->SetDownload(store);
+  Answer a = Get("/admindownload?Key=0123456789ABCDEF0123");
+  ASSERT_EQ(a.status, 200);
+  const size_t body = a.sent.find("\r\n\r\n");
+  ASSERT_NE(body, std::string::npos);
+  std::filesystem::create_directories(dir_ + "copy");
+  std::ofstream(dir_ + "copy/Accounts.db", std::ios::binary) << a.sent.substr(body + 4);
+  TSQLite3Database copy;
+  copy.Open(dir_ + "copy/Accounts.db", SQLITE_OPEN_READONLY);
+  TSQLite3Statement q(copy, "SELECT Value FROM Admin WHERE Name = 'Probe'");
+  ASSERT_EQ(q.Step(), kSQLiteRow) << "the copy misses the last commit";
+  EXPECT_EQ(q.ColumnText(0), "committed");
 }
 
 }  // namespace

@@ -471,6 +471,42 @@ TEST(CrashCaptureTest, TheExceptionRingGoesToTheNextProcess) {
   }
 }
 
+// The memory held back for a report is resident from the start: pages merely mapped would
+// have to be found when memory has already run out.
+TEST(CrashCaptureTest, TheReserveIsResidentMemory) {
+  TempDir dir;
+  auto rssAnonKb = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+      if (line.rfind("RssAnon:", 0) == 0) return std::strtoll(line.c_str() + 8, nullptr, 10);
+    return -1LL;
+  };
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(out[0]);
+    SetBugReportFolder(dir.Path());
+    const long long before = rssAnonKb();
+    if (!StartCrashCapture()) _exit(3);
+    const std::string grown = std::to_string(rssAnonKb() - before);
+    ssize_t w = write(out[1], grown.data(), grown.size());
+    (void)w;
+    _exit(0);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[64];
+  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GE(std::atoll(text.c_str()), 18 * 1024) << "kB of anonymous memory made resident";
+}
+
 TEST(CrashCaptureTest, CriticalThreadNames) {
   for (const char* n : {"ZR_Log", "ZR_Timer", "ZR_GUI", "ZR_Callback", "ZR_Ring (3)", "ZR_Service"})
     EXPECT_TRUE(IsCriticalThreadName(n)) << n;
