@@ -22,7 +22,7 @@ TEST(LangTableTest, GroupsTextsAndOrder) {
   static_assert(std::size(groupSizes) == LangGroupCount);
   const TLangVarList& list = LangVarList();
   ASSERT_EQ(list.Count(), 1087);
-  EXPECT_EQ(LangTextCount, 1034);
+  EXPECT_EQ(LangTextCount, 1035);
 
   std::vector<int> sizes;
   int textIndex = 0;
