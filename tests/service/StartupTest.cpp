@@ -871,6 +871,12 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
                    {"Hash", SHA256Hex("pw" + salt)},
                    {"NextHash", MakePasswordHash("pw", "99887766")}});
   ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+  // The Players total keeps inside the bound, so ann can pass it only with another in debt.
+  ASSERT_NE(
+      HttpGet(http, api + "AccountsAdd&Player=dan&PW=x&Email=d@example.com").find("Result=Ok"),
+      std::string::npos);
+  ASSERT_NE(HttpGet(http, api + "AccountsDecBalance&Player=dan&Amount=5").find("Result=Ok"),
+            std::string::npos);
   ASSERT_NE(HttpGet(http, api + "AccountsIncBalance&Player=cal&Amount=5").find("Result=Ok"),
             std::string::npos);
   p.Send("Transfer", {{"Action", "Finish"}, {"Recipient", "ann"}, {"Amount", "2"}});
@@ -887,9 +893,9 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
             "12,50|old-hash");
   EXPECT_EQ(QueryOne(accounts, "SELECT count(*) FROM Players WHERE Player = 'Moe' COLLATE NOCASE"), "1");
   EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'MasterAccount'"),
-            "-100000000000004");
+            "-99999999999999");
   EXPECT_EQ(QueryOne(accounts, "SELECT sum(Balance) FROM Players WHERE Player <> 'Moe'"),
-            "100000000000004")
+            "99999999999999")
       << "the books add up after the stop";
 }
 
@@ -902,6 +908,8 @@ TEST_F(StartupTest, AStopThatCannotSaveTheAccountsSaysSoAndExitsOne) {
   CreateStores();
   SetStored(data_,
             {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"SameOriginPolicy", "No"},
              {"EnableAPI", "Yes"},
              {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
             {});
