@@ -345,7 +345,9 @@ TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
       EXPECT_NE(Errors().back().find(atBound ? "Account P2 cannot take" : "no account P2"),
                 std::string::npos)
           << Errors().back();
-      if (atBound) EXPECT_EQ(GetAccount("P2")->Balance(), kBalanceBound);
+      if (atBound) {
+        EXPECT_EQ(GetAccount("P2")->Balance(), kBalanceBound);
+      }
       FreeTournaments();
       for (const std::string& n : Names(3)) AccountList().RemoveKey(n);
       HouseAccounts().SetTourneyBalance(0, "test");
