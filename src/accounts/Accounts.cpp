@@ -142,42 +142,60 @@ void BalanceOverflow(const std::string& player, Currency change, std::string_vie
 
 }  // namespace
 
+void TAccountData::Booked(bool primary, bool debit, const std::string& player, Currency chips,
+                          const std::string& balance, std::string_view source) {
+  const std::string amount = FormatAmount(chips);
+  LogData().AddEvent("Account", player + (debit ? " -" : " +") + amount +
+                                    (primary ? " balance " : " balance2 ") + balance + " (" +
+                                    std::string(source) + ")");
+  BalanceChanged(primary, player, debit ? FormatAmount(-chips) : amount, balance, source,
+                 chips > 0);
+}
+
 void TAccountData::Credit(bool primary, Currency chips, std::string_view source) {
   if (chips < 0) return;
+  THouseAccounts& house = HouseAccounts();
+  // The Players total takes the credit first and gives it back should the account refuse
+  // it: every balance keeps inside the bound, but many of them could sum past what an
+  // amount holds.
+  const bool totalTook = house.TryIncPlayerBalance(primary, chips);
   std::string player, balText;
-  bool deleted, overflow = false;
+  bool deleted, beyond = !totalTook;
   {
     WriteGuard g(Lock());
     player = Player_;
     deleted = Deleted_;
-    if (!deleted) {
+    if (!deleted && !beyond) {
       Currency& bal = primary ? Balance_ : Balance2_;
-      if (!AddCurrency(bal, chips, bal)) {
-        overflow = true;
-      } else {
+      Currency after;
+      if (AddCurrency(bal, chips, after) && InBalanceBound(after)) {
+        bal = after;
         balText = FormatAmount(bal);
         Modified_ = true;
+      } else {
+        beyond = true;
       }
     }
   }
-  if (overflow) return BalanceOverflow(player, chips, source);
-  THouseAccounts& house = HouseAccounts();
+  if (!deleted && !beyond) return Booked(primary, false, player, chips, balText, source);
+  if (totalTook) primary ? house.IncPlayerBalance(-chips) : house.IncPlayerBalance2(-chips);
+  if (chips == 0) return;
+  // No refusal can reach whoever pays here (a table's cash-out, a prize, a refund): the money
+  // goes to the house rather than vanish or wrap.
+  const std::string master =
+      std::string(" moved to the house Master") + (primary ? "" : "2") + " balance";
   if (deleted) {
     // A credit through an old holder after the deletion: the balance went to the house
-    // with the record, and so does this, rather than vanish with the record.
-    if (chips == 0) return;
+    // with the record, and so does this.
     LogData().AddError("Account " + player + " was deleted; " + FormatAmount(chips) + " from " +
-                       std::string(source) + " moved to the house Master" + (primary ? "" : "2") +
-                       " balance");
-    primary ? house.IncMasterBalance(chips, "Deleted account " + player)
-            : house.IncMasterBalance2(chips, "Deleted account " + player);
-    return;
+                       std::string(source) + master);
+  } else {
+    LogData().AddError("Account " + player + " cannot take " + FormatAmount(chips) + " from " +
+                       std::string(source) + ": no balance may go beyond +/-100,000,000,000,000;" +
+                       master);
   }
-  primary ? house.IncPlayerBalance(chips) : house.IncPlayerBalance2(chips);
-  const std::string amount = FormatAmount(chips);
-  LogData().AddEvent("Account", player + " +" + amount + (primary ? " balance " : " balance2 ") +
-                                    balText + " (" + std::string(source) + ")");
-  BalanceChanged(primary, player, amount, balText, source, chips > 0);
+  const std::string why = (deleted ? "Deleted account " : "Balance limit ") + player;
+  primary ? house.IncMasterBalance(chips, why) : house.IncMasterBalance2(chips, why);
 }
 
 Currency TAccountData::Debit(bool primary, Currency chips, std::string_view source,
@@ -201,11 +219,42 @@ Currency TAccountData::Debit(bool primary, Currency chips, std::string_view sour
   }
   THouseAccounts& house = HouseAccounts();
   primary ? house.IncPlayerBalance(-chips) : house.IncPlayerBalance2(-chips);
-  LogData().AddEvent("Account", player + " -" + FormatAmount(chips) +
-                                    (primary ? " balance " : " balance2 ") + balText + " (" +
-                                    std::string(source) + ")");
-  BalanceChanged(primary, player, FormatAmount(-chips), balText, source, chips > 0);
+  Booked(primary, true, player, chips, balText, source);
   return chips;
+}
+
+TTransferResult TAccountData::Transfer(TAccountData& from, TAccountData& to, bool primary,
+                                       Currency amount, std::string_view fromSource,
+                                       std::string_view toSource) {
+  if (&from == &to || amount <= 0) return trShort;
+  // Name order, as anything that locks two accounts takes them, so two transfers between
+  // the same pair never wait for each other's second lock.
+  const bool fromFirst = CompareText(from.Player(), to.Player()) <= 0;
+  TAccountData& first = fromFirst ? from : to;
+  TAccountData& second = fromFirst ? to : from;
+  std::string fromName, toName, fromText, toText;
+  {
+    WriteGuard g1(first.Lock());
+    WriteGuard g2(second.Lock());
+    if (from.Deleted_ || to.Deleted_) return trNoAccount;
+    Currency& src = primary ? from.Balance_ : from.Balance2_;
+    Currency& dst = primary ? to.Balance_ : to.Balance2_;
+    if (src < amount) return trShort;
+    Currency after;
+    if (!AddCurrency(dst, amount, after) || !InBalanceBound(after)) return trRecipientLimit;
+    src -= amount;  // src >= amount > 0: no wrap
+    dst = after;
+    from.Modified_ = true;
+    to.Modified_ = true;
+    fromName = from.Player_;
+    toName = to.Player_;
+    fromText = FormatAmount(src);
+    toText = FormatAmount(dst);
+  }
+  // The Players total is unchanged.
+  from.Booked(primary, true, fromName, amount, fromText, fromSource);
+  to.Booked(primary, false, toName, amount, toText, toSource);
+  return trDone;
 }
 
 Currency TAccountData::Assign(bool primary, Currency chips, std::string_view source) {

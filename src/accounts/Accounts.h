@@ -29,6 +29,14 @@ enum TAllowNegative : uint8_t {
   negSkip,   // takes nothing unless the whole amount is there
 };
 
+// How a transfer between two accounts ended (TAccountData::Transfer).
+enum TTransferResult : uint8_t {
+  trDone,
+  trShort,           // the sender holds less than the amount
+  trRecipientLimit,  // the recipient would pass kBalanceBound
+  trNoAccount,       // either account was deleted meanwhile
+};
+
 // Shared ownership lets a money step keep a saved account alive until its record is queued.
 class TAccountData : public ZRObject,
                      public TLockedFields<TAccountData>,
@@ -63,6 +71,12 @@ class TAccountData : public ZRObject,
   void SetModified(bool v);
 
   // Balances. A negative amount does nothing (a debit then answers 0).
+  // A credit has no refusal: one that would take the balance beyond kBalanceBound (or the
+  // Players total past what an amount holds), or that reaches a deleted account, goes to
+  // the house Master balance
+  // instead, with an error line naming the player, the amount and the source. The caller's
+  // own booking against the house balance that held the money stands, so the money moves
+  // from there to Master, as for a player without an account.
   void IncBalance(Currency chips, std::string_view source) { Credit(true, chips, source); }
   void IncBalance2(Currency chips, std::string_view source) { Credit(false, chips, source); }
   // Answers the amount actually taken.
@@ -75,6 +89,13 @@ class TAccountData : public ZRObject,
   // Answers new minus old.
   Currency SetBalance(Currency chips, std::string_view source) { return Assign(true, chips, source); }
   Currency SetBalance2(Currency chips, std::string_view source) { return Assign(false, chips, source); }
+  // A player's transfer: the whole amount leaves `from` and reaches `to`, or nothing moves.
+  // Both write locks are held together (taken in name order), so the sender's balance and
+  // the recipient's bound are checked with the move itself. Each side is then logged,
+  // recorded and announced like a debit and a credit.
+  static TTransferResult Transfer(TAccountData& from, TAccountData& to, bool primary,
+                                  Currency amount, std::string_view fromSource,
+                                  std::string_view toSource);
   // Only the accounts load uses these: no event, record, notice or Modified.
   void LoadBalance(Currency chips);
   void LoadBalance2(Currency chips);
@@ -123,6 +144,10 @@ class TAccountData : public ZRObject,
   Currency Assign(bool primary, Currency chips, std::string_view source);
   void BalanceChanged(bool primary, const std::string& player, const std::string& change,
                       const std::string& balance, std::string_view source, bool notify);
+  // The event line and BalanceChanged of a credit or a debit of chips, once the balance
+  // holds it (the write side released).
+  void Booked(bool primary, bool debit, const std::string& player, Currency chips,
+              const std::string& balance, std::string_view source);
   void RebuildPermissions();
   void RebuildTickets();
   AccountWriteRecord WriteRecordLocked() const;  // caller holds the lock

@@ -5,6 +5,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/CrashLists.h"
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
@@ -237,6 +238,9 @@ bool TAccountsManager::Load(const std::string& folder) {
     }
   }
   ZRObjectList& list = AccountList();
+  // Every balance lies inside the bound, but many of them can sum past what an amount holds
+  // on the way to the total.
+  __int128 total = 0, total2 = 0;
   while (st->Step() == 100) {
     TAcctSettings rows;
     for (size_t i = 0; i < colRow.size(); ++i) {
@@ -254,14 +258,20 @@ bool TAccountsManager::Load(const std::string& folder) {
     // A balance that cannot be read is not taken as 0: the next save would write 0 over the
     // stored text. The account stays out of play until the row is repaired.
     Currency bal = 0, bal2 = 0;
+    // Nor is one beyond the bound taken in: no door could have made it, and play would pass
+    // the bound at once.
     const bool ok1 = Trim(rows.Balance.Value).empty() || TryParseAmount(rows.Balance.Value, bal);
     const bool ok2 = Trim(rows.Balance2.Value).empty() || TryParseAmount(rows.Balance2.Value, bal2);
-    if (!ok1 || !ok2) {
-      LogData().AddError(std::string(kFile) + ": account \"" + name +
-                         "\" not loaded: its stored " + (ok1 ? "Balance2" : "Balance") +
-                         " cannot be read; it stays out of play and its name cannot be taken"
-                         " until an administrator stops the service, corrects the row in " +
-                         kFile + " and starts it again");
+    const bool in1 = InBalanceBound(bal), in2 = InBalanceBound(bal2);
+    if (!ok1 || !ok2 || !in1 || !in2) {
+      const bool first = !ok1 || (ok2 && !in1);
+      LogData().AddError(
+          std::string(kFile) + ": account \"" + name + "\" not loaded: its stored " +
+          (first ? "Balance" : "Balance2") +
+          ((first ? ok1 : ok2) ? " is beyond +/-100,000,000,000,000" : " cannot be read") +
+          "; it stays out of play and its name cannot be taken"
+          " until an administrator stops the service, corrects the row in " +
+          kFile + " and starts it again");
       heldBack_.push_back(name);
       continue;
     }
@@ -273,10 +283,19 @@ bool TAccountsManager::Load(const std::string& folder) {
     rows.SaveTo(*acct, false, "", "");
     acct->SetModified(false);
     if (!list.AddKeyObject(name, acct)) continue;
-    house.IncPlayerBalance(bal);
-    house.IncPlayerBalance2(bal2);
+    total += bal;
+    total2 += bal2;
   }
   st.reset();
+  for (const auto& [sum, primary] : {std::pair{total, true}, std::pair{total2, false}}) {
+    const __int128 limit = INT64_MAX;
+    if (sum < -limit || sum > limit)
+      LogData().AddError(std::string(kFile) + ": the players' " +
+                         (primary ? "balances" : "balance2s") +
+                         " sum beyond what an amount holds; the Players total is cut to fit");
+    const Currency fit = static_cast<Currency>(sum < -limit ? -limit : sum > limit ? limit : sum);
+    primary ? house.IncPlayerBalance(fit) : house.IncPlayerBalance2(fit);
+  }
 
   // Columns this build stores but the table lacks (a file from another build) are added
   // after the read, so every account can be written back and kept its initial values.
@@ -753,18 +772,18 @@ std::string TAccountsManager::WriteQueued() {
           s.BindTextNoCopy(static_cast<int>(v + 1), rec.Values[v]);
         if (std::find(used.begin(), used.end(), &s) == used.end()) used.push_back(&s);
         const int rc = s.Step();
+        if (!WriteStepOK(rc)) error = StepErrorText(kFile, "write", rc, StepErrorMessage(db, rc));
         s.Reset();
-        if (!WriteStepOK(rc)) {
-          error = std::string(kFile) + " write error, code " + IntToStr(rc);
-          break;
-        }
+        if (!error.empty()) break;
       }
+      // A step that ended the whole transaction leaves no savepoint to go back to.
+      const bool alive = StoreTransactionAlive(db);
       if (!error.empty()) {
-        if (many) st.rollbackTo->Step(), st.rollbackTo->Reset();
+        if (many && alive) st.rollbackTo->Step(), st.rollbackTo->Reset();
       } else {
         done = j;
       }
-      if (many) st.release->Step(), st.release->Reset();
+      if (many && alive) st.release->Step(), st.release->Reset();
       i = j;
     }
   };
@@ -775,15 +794,19 @@ std::string TAccountsManager::WriteQueued() {
   try {
     const bool coalesce = std::find(superseded.begin(), superseded.end(), 1) != superseded.end();
     writeBatch(coalesce);
-    if (coalesce && !error.empty()) {
+    if (coalesce && !error.empty() && StoreTransactionAlive(db)) {
       db.Rollback();
       error.clear();
       done = 0;
       writeBatch(false);
     }
     clearBindings();
-    const std::string commitError = CommitStoreTransaction(db, kFile).error;
+    // After a failed step the commit keeps what went before, unless the failure ended the
+    // transaction (a full disk): then the commit's own error says only that, and the step's
+    // error is the one the operator needs.
+    std::string commitError = CommitStoreTransaction(db, kFile).error;
     if (!commitError.empty()) {
+      if (!error.empty()) commitError = error;
       putBack(0);  // nothing written: every record stays queued
       NoteStoreWrite(kFile, commitError, true);
       return commitError;
@@ -877,6 +900,26 @@ void TAccountsManager::ThreadBody(TZRThread& self) {
   }
 }
 
+namespace {
+
+// The cause a write error text names: SQLite's message after the code, or an exception's
+// message.
+std::string FailureReason(const std::string& error) {
+  const size_t code = error.find(" code ");
+  const size_t open = code == std::string::npos ? code : error.find(" (", code);
+  if (open != std::string::npos && error.back() == ')')
+    return error.substr(open + 2, error.size() - open - 3);
+  const size_t colon = error.find(": ");
+  return colon == std::string::npos ? error : error.substr(colon + 2);
+}
+
+}  // namespace
+
+std::string TAccountsManager::NotSavedAtStop() {
+  CSGuard g(dbLock_);
+  return notSaved_;
+}
+
 void TAccountsManager::Stop() {
   if (stopped_.exchange(true)) return;
   if (thread_->Started()) {
@@ -893,6 +936,7 @@ void TAccountsManager::Stop() {
     if (!error.empty()) {
       LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
       writerFailed_.store(true);
+      notSaved_ = FailureReason(error);
     } else if (failedBefore && QueueCount() == 0) {
       LogData().AddError(std::string(kFile) + " written at stop after the earlier failure");
       writerFailed_.store(false);

@@ -126,6 +126,10 @@ class TAccountsManager {
   // last cycle), then closes the database. Idempotent; the destructor calls it.
   void Stop();
 
+  // Empty when the stop stored everything queued; else why it could not (SQLite's message,
+  // "database or disk is full"): the tables' crash lists then pay back at the next start.
+  std::string NotSavedAtStop();
+
   bool DBReady() const;
   // False once a write error has ended the writer ("FATAL DATABASE ERROR").
   bool WriterAlive() const;
@@ -186,6 +190,7 @@ class TAccountsManager {
   std::atomic<bool> dbReady_{false};
   std::atomic<bool> writerFailed_{false};
   std::atomic<bool> stopped_{false};
+  std::string notSaved_;  // under dbLock_
   std::unique_ptr<TZRThread> thread_;
   TEvent wake_;  // a record reached an empty queue, or a stop
 };

@@ -1,10 +1,12 @@
 #pragma once
 // How far a balance may go, and the checks behind it. The console and API doors that
 // create or set money (balance edits, account adds and imports, house actions) ask these
-// first and refuse the whole change; every player balance, house balance and Players total
-// then stays inside kBalanceBound, so the room's own transfers, which only move money,
-// stay far from a Currency's end. The account and house arithmetic refuses a sum that does
-// not fit all the same (AddCurrency), with an error line.
+// first and refuse the whole change. Money that only moves can still pile up in one
+// balance: a player's transfer checks the recipient with the move and refuses it whole
+// (TAccountData::Transfer), and a payment that has no refusal (a cash-out, a prize, a
+// refund) goes to the house Master balance instead, with an error line (TAccountData's
+// credit). The house arithmetic refuses a sum that does not fit (AddCurrency), with an
+// error line.
 #include <string>
 
 #include "accounts/Accounts.h"

@@ -152,6 +152,15 @@ void THouseAccounts::IncPlayerBalance2(Currency amount) {
   CheckedInc(playerBalance2_, amount, "Players total2");
 }
 
+bool THouseAccounts::TryIncPlayerBalance(bool primary, Currency amount) {
+  CSGuard g(playerLock_);
+  Currency& total = primary ? playerBalance_ : playerBalance2_;
+  Currency after;
+  if (!AddCurrency(total, amount, after)) return false;
+  total = after;
+  return true;
+}
+
 int32_t THouseAccounts::NextNumber(int32_t& counter, int row, const char* name) {
   int32_t number;
   uint64_t order;

@@ -92,6 +92,9 @@ class THouseAccounts {
   // Only the account operations and the account load call these.
   void IncPlayerBalance(Currency amount);
   void IncPlayerBalance2(Currency amount);
+  // Adds to the Players total of the currency unless the sum does not fit an amount; false
+  // (nothing changed) then.
+  bool TryIncPlayerBalance(bool primary, Currency amount);
 
   // Next site-wide number, queued for storage; the first on a new database is 1.
   int32_t NextHandNumber();

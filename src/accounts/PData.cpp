@@ -270,18 +270,20 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
         TSQLite3Statement& st = *statements[r.kind];
         // The queue holds the values until the bindings are cleared below.
         for (size_t i = 0; i < r.values.size(); ++i) st.BindTextNoCopy(static_cast<int>(i) + 1, r.values[i]);
-        const int code = st.StepAndReset();
-        if (!WriteStepOK(code)) {
-          // The failing request stays first in the queue; what went before is committed.
-          error = "PlayerData.db write error, code " + std::to_string(code);
-          break;
-        }
+        const int code = st.Step();
+        if (!WriteStepOK(code))
+          error = StepErrorText(kFile, "write", code, StepErrorMessage(*db_, code));
+        st.Reset();
+        // The failing request stays first in the queue; what went before is committed.
+        if (!error.empty()) break;
       }
       for (auto& st : statements)
         if (st) st->ClearBindings();
+      // A commit failing after a failed step (which may have ended the transaction, as a
+      // full disk does) keeps the step's error: it names the cause.
       const std::string commitError = CommitStoreTransaction(*db_, kFile).error;
       if (!commitError.empty()) {
-        error = commitError;
+        if (error.empty()) error = commitError;
       } else {
         CSGuard q(queueLock_);
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 
 #include "accounts/Accounts.h"
@@ -22,14 +21,13 @@
 #include "foundation/SystemDB.h"
 #include "foundation/Text.h"
 #include "ring/RingGameSettings.h"
+#include "tournaments/TournamentSettings.h"
 
 namespace zr {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::atomic<void (*)(bool)> gTrnyLock{nullptr};
 
 void Add(TStringList& p, std::string_view name, std::string_view json) {
   p.Add(std::string(name) + "=" + std::string(json));
@@ -258,8 +256,6 @@ bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& 
   return false;
 }
 
-void SetTournamentsDBLock(void (*lock)(bool)) { gTrnyLock.store(lock); }
-
 void LockDatabaseByName(const std::string& path, bool lock) {
   const std::string c = CanonicalPath(path);
   if (c.empty()) return;
@@ -277,9 +273,7 @@ void LockDatabaseByName(const std::string& path, bool lock) {
       {"PlayerData.db", [](bool l) { PlayerData().LockDatabase(l); }},
       {"RingGames.db", [](bool l) { LockRingGamesDB(l); }},
       {"System.db", [](bool l) { SystemDB().LockDatabase(l); }},
-      {"Tournaments.db", [](bool l) {
-         if (auto f = gTrnyLock.load()) f(l);
-       }},
+      {"Tournaments.db", [](bool l) { LockTournamentsDB(l); }},
   };
   for (const TStoreLock& st : kStores) {
     if (CanonicalPath(data + st.file) == c) {

@@ -34,7 +34,5 @@ bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& 
 // Takes or releases the file lock of the store whose file the path names (by canonical
 // path); other paths lock nothing.
 void LockDatabaseByName(const std::string& path, bool lock);
-// Tournaments.db's lock, bound by the tournament layer.
-void SetTournamentsDBLock(void (*lock)(bool));
 
 }  // namespace zr

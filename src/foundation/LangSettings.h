@@ -34,7 +34,7 @@ enum TLangKey : uint16_t {
   lkCount
 };
 
-inline constexpr int LangTextCount = lkCount;  // 1034
+inline constexpr int LangTextCount = lkCount;  // 1035
 inline constexpr int LangGroupCount = 53;
 
 class TLangVar {

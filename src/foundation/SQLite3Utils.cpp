@@ -121,6 +121,21 @@ void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
   throw ESQLite3Error(std::string(fileName) + " lacks its " + missing + " table");
 }
 
+std::string StepErrorText(std::string_view fileName, std::string_view what, int code,
+                          std::string_view message) {
+  return std::string(fileName) + " " + std::string(what) + " error, code " + IntToStr(code) + " (" +
+         std::string(message) + ")";
+}
+
+std::string StepErrorMessage(const TSQLite3Database& db, int code) noexcept {
+  if (db.Connected() && sqlite3_errcode(db.Handle()) == code) return sqlite3_errmsg(db.Handle());
+  return sqlite3_errstr(code);
+}
+
+bool StoreTransactionAlive(const TSQLite3Database& db) noexcept {
+  return db.Connected() && !sqlite3_get_autocommit(db.Handle());
+}
+
 TResult CommitStoreTransaction(TSQLite3Database& db, std::string_view fileName) noexcept {
   try {
     db.Commit();

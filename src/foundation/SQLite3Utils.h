@@ -51,6 +51,18 @@ void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
 // True for the step results of a successful write (0 and done).
 inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
 
+// "<file> <what> error, code <n> (<message>)": a write statement's failed step in its store's
+// words, with SQLite's message, which the caller reads right after the step (a later
+// statement replaces it).
+std::string StepErrorText(std::string_view fileName, std::string_view what, int code,
+                          std::string_view message);
+// SQLite's message for the connection's last result, or for the code when it has none.
+std::string StepErrorMessage(const TSQLite3Database& db, int code) noexcept;
+
+// True while SQLite still holds the transaction open. Some failed steps (a full disk, an
+// I/O error) end it, with everything stepped in it: nothing of it can be committed then.
+bool StoreTransactionAlive(const TSQLite3Database& db) noexcept;
+
 // Commits the open transaction. Refuses with
 // "<file> commit error, SQLite code <n> (<message>)"; a transaction the failed commit left
 // open is rolled back so that the next one can begin. Never raises.

@@ -98,7 +98,8 @@ bool TSystemDB::SaveSetting(std::string_view key, std::string_view value, std::s
       s.BindText(2, value);
       int rc = s.Step();
       if (WriteStepOK(rc)) return true;
-      text = "System.db step error, code " + IntToStr(rc);
+      text = StepErrorText(kFile, "step", rc, StepErrorMessage(db_, rc));
+      stepFailed_ = stepFailed_ || db_.TransactionOpen();
     } catch (const std::exception& e) {
       text = std::string("System.db save error: ") + e.what();
     }
@@ -113,7 +114,9 @@ bool TSystemDB::SaveSetting(std::string_view key, std::string_view value, std::s
 
 void TSystemDB::PauseUpdates() {
   WriteGuard g(lock_);
-  if (ready_) db_.BeginTransaction();
+  if (!ready_) return;
+  db_.BeginTransaction();
+  stepFailed_ = false;
 }
 
 void TSystemDB::ResumeUpdates() {
@@ -122,6 +125,9 @@ void TSystemDB::ResumeUpdates() {
     WriteGuard g(lock_);
     if (!ready_ || !db_.TransactionOpen()) return;
     text = CommitStoreTransaction(db_, kFile).error;
+    // The failed step was reported; a commit failing after it (a full disk ends the
+    // transaction) only repeats it less clearly.
+    if (stepFailed_) text.clear();
   }
   if (!text.empty()) ReportSystemDBError(text);
 }

@@ -60,6 +60,8 @@ class TSystemDB {
   std::map<std::string, std::string> rawExact_;  // the Settings rows as read at load
   std::multimap<std::string, std::string, TextLess> rawAnyCase_;
   bool ready_ = false;
+  // A step failed inside the paused updates' transaction: its error is the one reported.
+  bool stepFailed_ = false;
   std::string fileName_;
 };
 

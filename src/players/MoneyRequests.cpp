@@ -3,6 +3,7 @@
 // stored balances move together or not at all, also when the process dies in between.
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/HouseAccounts.h"
 #include "accounts/PData.h"
 #include "foundation/DateText.h"
@@ -15,9 +16,9 @@
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
 #include "players/PlayerHooks.h"
-#include "players/TourneySide.h"
 #include "players/PlayerLookups.h"
 #include "players/Sessions.h"
+#include "players/TourneySide.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -128,6 +129,10 @@ std::string CheckTransfer(const TPlayerSession& s, const std::string& recipient,
   if (!to) return FillPlaceholders(s.Text(lkTransferNoAccount), {recipient});
   if (!AccountChipsAccept(*to, primary))
     return FillPlaceholders(s.Text(lkTransferDisabledRecip), {recipient});
+  Currency after;
+  if (!AddCurrency(primary ? to->Balance() : to->Balance2(), amount, after) ||
+      !InBalanceBound(after))
+    return FillPlaceholders(s.Text(lkTransferRecipientLimit), {recipient});
   return {};
 }
 
@@ -158,22 +163,26 @@ void TPlayerSession::ProcessTransfer(const ClientRequest& packet) {
             {shown, recipient, SysVar(vtClientRealNames).bValue() ? to->RealName() : "",
              to->Location()});
       } else {
-        // The debit takes the whole amount or nothing under the account's lock, so two
-        // transfers racing for one balance cannot overdraw it; debit and credit are one
-        // money step, so a crash stores both or neither.
+        // Both balances move under both accounts' locks, whole or not at all: two transfers
+        // racing for one balance cannot overdraw it, nor two to one recipient take it past
+        // the bound, and no credit can fail after its debit. One money step: a crash stores
+        // both sides or neither.
         TMoneyStep step;
-        const Currency taken =
-            primary ? from->DecBalance(amount, "Transfer to " + recipientName, negSkip)
-                    : from->DecBalance2(amount, "Transfer to " + recipientName, negSkip);
-        if (taken != amount) {
-          refusal = Text(lkTransferExceeds);
-        } else {
-          if (primary)
-            to->IncBalance(amount, "Transfer from " + senderName);
-          else
-            to->IncBalance2(amount, "Transfer from " + senderName);
-          from->SaveAccount();
-          to->SaveAccount();
+        switch (TAccountData::Transfer(*from, *to, primary, amount, "Transfer to " + recipientName,
+                                       "Transfer from " + senderName)) {
+          case trDone:
+            from->SaveAccount();
+            to->SaveAccount();
+            break;
+          case trShort:
+            refusal = Text(lkTransferExceeds);
+            break;
+          case trRecipientLimit:
+            refusal = FillPlaceholders(Text(lkTransferRecipientLimit), {recipient});
+            break;
+          case trNoAccount:
+            refusal = FillPlaceholders(Text(lkTransferNoAccount), {recipient});
+            break;
         }
       }
     }

@@ -531,7 +531,14 @@ constexpr TStopStep kStopSteps[] = {
     {"control socket", StopPipeServer},
     {"listing", WaitForListing},
     // The accounts writer drains its queue while the event log can still take a failure.
-    {"accounts writer", [] { AccountsManager().Stop(); }},
+    {"accounts writer",
+     [] {
+       AccountsManager().Stop();
+       const std::string reason = AccountsManager().NotSavedAtStop();
+       if (!reason.empty())
+         LogData().AddError("Not saved at the stop: Accounts.db (" + reason +
+                            "); the next start pays back the tables' chips from the crash lists");
+     }},
     {"player data", [] { PlayerData().Shutdown(); }},  // transactions and notes still queued
     {"event log", [] { LogData().Stop(); }},
 };
@@ -545,7 +552,7 @@ std::string ServiceInit(const TServiceOptions& options) {
   return ctx.dataFolder;
 }
 
-void ShutdownServer() noexcept {
+bool ShutdownServer() noexcept {
   for (const TStopStep& step : kStopSteps) {
     try {
       step.run();
@@ -555,6 +562,11 @@ void ShutdownServer() noexcept {
     } catch (...) {
       std::fprintf(stderr, "Shut-down step %.*s failed\n", static_cast<int>(step.name.size()), step.name.data());
     }
+  }
+  try {
+    return AccountsManager().NotSavedAtStop().empty();
+  } catch (...) {
+    return false;
   }
 }
 

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "accounts/AccountSettings.h"
-#include "accounts/Accounts.h"
-#include "cards/PRNG.h"
-#include "foundation/TextUtils.h"
 #include "accounts/AccountTestSupport.h"
-#include "support/AccountAnswers.h"
+#include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
+#include "cards/PRNG.h"
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
+#include "foundation/TextUtils.h"
 #include "platform/Clock.h"
+#include "support/AccountAnswers.h"
 
 namespace zr::test {
 namespace {
@@ -113,6 +114,62 @@ TEST_F(AccountDataTest, CreditAndSetBalance) {
                                 {"Bob", "Secondary", "-10", "-3", "Admin"},
                             }));
   EXPECT_TRUE(Callbacks().empty()) << "callbacks are off by default";
+}
+
+// Whoever pays a player here (a table's cash-out, a prize, a refund, a bounty, the crash
+// recovery) can take no refusal: a credit that would take the balance past the bound goes
+// from the house balance that held it to Master, with an error line.
+TEST_F(AccountDataTest, ACreditPastTheBoundGoesToTheHouseMaster) {
+  struct Case {
+    const char* name;
+    bool primary;
+    THouseBalance held;
+    Currency balance, other, amount;  // other: a second account's balance (the Players total)
+    const char* error;                // nullptr: credited
+  } cases[] = {
+      {"cash-out up to the bound", true, hbRing, kBalanceBound - C(5), 0, C(5), nullptr},
+      {"cash-out past the bound", true, hbRing, kBalanceBound - C(5), 0, C(6),
+       "Account Ann cannot take 6 from Source: no balance may go beyond +/-100,000,000,000,000; "
+       "moved to the house Master balance"},
+      {"prize past the bound", false, hbTourney2, kBalanceBound, -kBalanceBound, C(1) / 100,
+       "Account Ann cannot take 0.01 from Source: no balance may go beyond "
+       "+/-100,000,000,000,000; moved to the house Master2 balance"},
+      {"a negative balance takes it", true, hbRing, -kBalanceBound, 0, kBalanceBound, nullptr},
+      {"the Players total past the bound is no reason", true, hbRing, 0, kBalanceBound, C(1),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearRecorders();
+    AccountList().Clear(true);
+    HouseAccounts().SetPlayerBalance(0);
+    HouseAccounts().SetPlayerBalance2(0);
+    for (int b = 0; b < kHouseBalanceCount; ++b)
+      HouseAccounts().SetBalance(static_cast<THouseBalance>(b), 0, "test");
+    auto a = c.primary ? AddAccount("Ann", c.balance) : AddAccount("Ann", 0, c.balance);
+    c.primary ? AddAccount("Bob", c.other) : AddAccount("Bob", 0, c.other);
+    // The money sits in the house balance the path pays from, the books starting at 0.
+    const THouseBalance master = c.primary ? hbMaster : hbMaster2;
+    HouseAccounts().SetBalance(master, -c.balance - c.other, "test");
+    HouseAccounts().SetBalance(c.held, c.amount, "test");
+    HouseAccounts().IncBalance(master, -c.amount, "test");
+    ClearRecorders();
+
+    c.primary ? a->IncBalance(c.amount, "Source") : a->IncBalance2(c.amount, "Source");
+    HouseAccounts().IncBalance(c.held, -c.amount, "Ann leaves");
+
+    const Currency now = c.primary ? a->Balance() : a->Balance2();
+    EXPECT_EQ(now, c.error ? c.balance : c.balance + c.amount);
+    EXPECT_EQ(HouseAccounts().Balance(master),
+              c.error ? -c.balance - c.other : -c.balance - c.other - c.amount);
+    EXPECT_EQ(HouseAccounts().Balance(c.held), 0);
+    EXPECT_EQ(HouseAccounts().BooksTotal(c.primary), 0) << "no money made or lost";
+    Currency bal, bal2;
+    SumAccountBalances(bal, bal2);
+    EXPECT_EQ(c.primary ? HouseAccounts().PlayerBalance() : HouseAccounts().PlayerBalance2(),
+              c.primary ? bal : bal2);
+    EXPECT_EQ(Errors(), c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{});
+  }
 }
 
 TEST_F(AccountDataTest, BalanceCallbacksOnlyWhileRunningAndSwitchedOn) {

@@ -15,6 +15,7 @@
 #include "accounts/AccountTestSupport.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/NewAccount.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -23,6 +24,7 @@
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "support/FullStore.h"
 
 namespace zr::test {
 namespace {
@@ -39,6 +41,8 @@ class AccountsStoreTest : public AccountsTest {
     sqlite3* db = nullptr;
     Rows rows;
     EXPECT_EQ(sqlite3_open_v2(DbFile().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    // The writer thread may be committing a cycle meanwhile: wait for it as a reader would.
+    sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* st = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
@@ -345,9 +349,10 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(AccountsManager().WriterAlive());
   EXPECT_FALSE(AccountsManager().MoneyWritable()) << "tables must take no more money";
-  EXPECT_EQ(Errors(), (std::vector<std::string>{
-                          "FATAL DATABASE ERROR - Restart Server: Accounts.db write error, code 19",
-                          "Accounts.db is not saving: tables take no more money until the server restarts"}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{
+                "FATAL DATABASE ERROR - Restart Server: Accounts.db write error, code 19 (refused)",
+                "Accounts.db is not saving: tables take no more money until the server restarts"}));
   EXPECT_NE(StoreWriteProblems().find("Accounts.db"), std::string::npos) << "the status says so";
   auto q = AccountsManager().QueueSnapshot();
   ASSERT_EQ(q.size(), 3u);
@@ -360,6 +365,43 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   EXPECT_EQ(Query("SELECT Name FROM House WHERE Name LIKE 'A%' ORDER BY Name"), (Rows{{"A1"}, {"A2"}}));
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'MasterAccount'"), (Rows{{"0"}}))
       << "the stop tried again and the refused record still blocks what follows it";
+}
+
+// A full disk is named as the failed write, also when the failure ended the transaction
+// and the commit after it can only say that none is open; nothing of the cycle is lost.
+TEST_F(AccountsStoreTest, AFullDiskIsReportedAsTheWriteThatFailed) {
+  LoadStore();
+  AccountsManager().Stop();
+  {
+    ScopedFullStore full("Accounts.db");
+    Restart();
+    LoadStore();
+    AccountsManager().LockDatabase(true);  // one cycle: a small row, then one that needs pages
+    AccountsManager().QueueAdd({"HouseUpdate", {"Small", "1"}});
+    AccountsManager().QueueAdd({"HouseUpdate", {"Large", std::string(256 * 1024, 'x')}});
+    AccountsManager().LockDatabase(false);
+    for (int i = 0; i < 500 && (AccountsManager().WriterAlive() || LogData().ErrorCount() < 2); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(AccountsManager().WriterAlive());
+    EXPECT_EQ(Errors(),
+              (std::vector<std::string>{
+                  "FATAL DATABASE ERROR - Restart Server: Accounts.db write error, code 13 "
+                  "(database or disk is full)",
+                  "Accounts.db is not saving: tables take no more money until the server "
+                  "restarts"}));
+    // What was not committed stays queued: the large row, and the small one unless the
+    // commit kept it.
+    const bool smallStored = !Query("SELECT Name FROM House WHERE Name = 'Small'").empty();
+    std::vector<std::string> queued;
+    for (const AccountWriteRecord& r : AccountsManager().QueueSnapshot())
+      queued.push_back(r.Values[0]);
+    const std::vector<std::string> expected = smallStored
+                                                  ? std::vector<std::string>{"Large"}
+                                                  : std::vector<std::string>{"Small", "Large"};
+    EXPECT_EQ(queued, expected);
+    AccountsManager().Stop();
+    ClearRecorders();
+  }
 }
 
 TEST_F(AccountsStoreTest, StopWritesAgainOnceTheCauseIsGone) {
@@ -805,6 +847,37 @@ TEST_F(AccountsStoreTest, UnreadableBalancesKeepTheAccountOutOfPlay) {
   AccountsManager().Stop();
   EXPECT_EQ(Query("SELECT Balance FROM Players WHERE Player = 'P0'"), (Rows{{"1e400"}}))
       << "never saved over";
+}
+
+// Balances at the bound load, and their total is summed without wrapping although ten of
+// them pass what an amount holds on the way; one beyond the bound is held back like an
+// unreadable one.
+TEST_F(AccountsStoreTest, BalancesBeyondTheBoundStayOutAndTheTotalNeverWraps) {
+  LoadStore();
+  AccountsManager().Stop();
+  for (int i = 0; i < 10; ++i)
+    Exec("INSERT INTO Players (Player, Balance, Balance2) VALUES('Up" + std::to_string(i) +
+         "', '100000000000000', '-100000000000000'), ('Down" + std::to_string(i) +
+         "', '-100000000000000', '100000000000000')");
+  Exec(
+      "INSERT INTO Players (Player, Balance, Balance2) VALUES('Over', '1', '100000000000000.01'), "
+      "('Under', '-100000000000001', '0')");
+  Restart();
+  LoadStore();
+  EXPECT_EQ(
+      Errors(),
+      (std::vector<std::string>{
+          "Accounts.db: account \"Over\" not loaded: its stored Balance2 is beyond "
+          "+/-100,000,000,000,000; it stays out of play and its name cannot be taken until an "
+          "administrator stops the service, corrects the row in Accounts.db and starts it again",
+          "Accounts.db: account \"Under\" not loaded: its stored Balance is beyond "
+          "+/-100,000,000,000,000; it stays out of play and its name cannot be taken until an "
+          "administrator stops the service, corrects the row in Accounts.db and starts it again"}));
+  EXPECT_EQ(AccountsManager().HeldBackAccounts(), (std::vector<std::string>{"Over", "Under"}));
+  EXPECT_FALSE(GetAccount("Over"));
+  EXPECT_EQ(GetAccount("Up9")->Balance(), kBalanceBound);
+  EXPECT_EQ(HouseAccounts().PlayerBalance(), 0);
+  EXPECT_EQ(HouseAccounts().PlayerBalance2(), 0);
 }
 
 TEST_F(AccountsStoreTest, SaveAccountsAndStopDrainTheQueue) {

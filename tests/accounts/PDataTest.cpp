@@ -20,11 +20,13 @@
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
+#include "support/FullStore.h"
 
 namespace zr {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedFullStore;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream f(p, std::ios::binary);
@@ -428,7 +430,8 @@ TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
   EXPECT_EQ(pd_->QueueCount(), 3);
 
   const std::string errors = LogData().GetAllErrors();
-  EXPECT_NE(errors.find("|FATAL DATABASE ERROR - Restart Server: PlayerData.db write error, code 19\r\n"),
+  EXPECT_NE(errors.find("|FATAL DATABASE ERROR - Restart Server: PlayerData.db write error, code "
+                        "19 (refused)\r\n"),
             std::string::npos)
       << errors;
   std::string players, dates;
@@ -436,6 +439,25 @@ TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
   EXPECT_EQ(players, "[\"good\"]");
   EXPECT_EQ(pd_->Vacuum().error, "");
   EXPECT_EQ(pd_->GetSettings("bob"), "{}");
+}
+
+// A full disk is named as the write that failed, not as the commit after it, and the
+// request stays queued.
+TEST_F(PlayerDataTest, AFullDiskIsReportedAsTheWriteThatFailed) {
+  ASSERT_TRUE(pd_->OpenDB());
+  pd_->Shutdown();
+  ScopedFullStore full("PlayerData.db");
+  ASSERT_TRUE(pd_->OpenDB());
+  pd_->SaveSettings("bob", "{\"x\":\"" + std::string(256 * 1024, 'x') + "\"}");
+  ASSERT_TRUE(WaitUntil([&] { return pd_->WriterFailed(); }));
+  const std::string errors = LogData().GetAllErrors();
+  EXPECT_NE(
+      errors.find("|FATAL DATABASE ERROR - Restart Server: PlayerData.db write error, code 13 "
+                  "(database or disk is full)\r\n"),
+      std::string::npos)
+      << errors;
+  EXPECT_EQ(errors.find("commit error"), std::string::npos) << errors;
+  EXPECT_EQ(pd_->QueueCount(), 1);
 }
 
 // A commit that fails (another connection holds the file) keeps the whole batch queued:

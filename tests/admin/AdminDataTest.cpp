@@ -1,11 +1,19 @@
 // AdminData.db: creation, refusals, settings rows and the download lock.
 #include <atomic>
+#include <fstream>
 #include <thread>
 
+#include "accounts/Blacklist.h"
+#include "accounts/EMails.h"
+#include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
 #include "admin/ServerFiles.h"
 #include "crash/Threads.h"
+#include "foundation/LanguageDB.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/SystemDB.h"
+#include "ring/RingGameSettings.h"
+#include "tournaments/TournamentSettings.h"
 
 namespace zr::test {
 namespace {
@@ -62,21 +70,42 @@ TEST_F(AdminTest, LoginHandsStoredGridFieldsToTheSession) {
   EXPECT_EQ(c.Session()->GridFields("RingFields"), "");
 }
 
-// A download of AdminData.db holds its lock: a write waits until the transfer ends.
+// A download holds its store's lock, for each of the nine stores: a write (or the store's
+// own lock, which every write takes) waits until the transfer ends.
 TEST_F(AdminTest, DatabaseDownloadHoldsItsLockConcurrency) {
   ASSERT_TRUE(AdminData().OpenDB(dir_));
-  LockDatabaseByName(dir_ + "./AdminData.db", true);  // any spelling of the same file
-  std::atomic<bool> saved{false};
-  TZRThread writer("writer", [&](TZRThread&) {
-    AdminData().SaveSettings("Administrator", "{}");
-    saved = true;
-  });
-  writer.Start();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(saved.load());
-  LockDatabaseByName(dir_ + "AdminData.db", false);
-  writer.WaitFor();
-  EXPECT_TRUE(saved.load());
+  struct Store {
+    const char* file;
+    void (*write)();
+  } stores[] = {
+      {"Accounts.db",
+       [] { AccountsManager().LockDatabase(true), AccountsManager().LockDatabase(false); }},
+      {"AdminData.db", [] { AdminData().SaveSettings("Administrator", "{}"); }},
+      {"Blacklist.db", [] { LockBlacklist(true), LockBlacklist(false); }},
+      {"EMailLists.db", [] { LockEMailLists(true), LockEMailLists(false); }},
+      {"Language.db", [] { LanguageDB().LockDatabase(true), LanguageDB().LockDatabase(false); }},
+      {"PlayerData.db", [] { PlayerData().LockDatabase(true), PlayerData().LockDatabase(false); }},
+      {"RingGames.db", [] { LockRingGamesDB(true), LockRingGamesDB(false); }},
+      {"System.db", [] { SystemDB().LockDatabase(true), SystemDB().LockDatabase(false); }},
+      {"Tournaments.db", [] { LockTournamentsDB(true), LockTournamentsDB(false); }},
+  };
+  for (const Store& st : stores) {
+    SCOPED_TRACE(st.file);
+    const std::string path = dir_ + st.file;
+    if (!std::filesystem::exists(path)) std::ofstream(path).put('\0');
+    LockDatabaseByName(dir_ + "./" + st.file, true);  // any spelling of the same file
+    std::atomic<bool> saved{false};
+    TZRThread writer("writer", [&](TZRThread&) {
+      st.write();
+      saved = true;
+    });
+    writer.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(saved.load());
+    LockDatabaseByName(path, false);
+    writer.WaitFor();
+    EXPECT_TRUE(saved.load());
+  }
 }
 
 }  // namespace

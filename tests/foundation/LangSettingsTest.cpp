@@ -18,11 +18,11 @@ TEST(LangTableTest, GroupsTextsAndOrder) {
   const int groupSizes[] = {7,  1,  7,  7,  54, 17, 8,  4,  8,  20, 26, 11, 4,  93,
                             6,  19, 41, 153, 10, 65, 23, 28, 29, 29, 37, 9,  52, 11,
                             3,  3,  18, 3,  10, 5,  3,  6,  7,  4,  5,  8,  6,  20,
-                            7,  26, 23, 8,  15, 10, 13, 8,  13, 17, 14};
+                            7,  26, 23, 8,  15, 10, 13, 8,  13, 18, 14};
   static_assert(std::size(groupSizes) == LangGroupCount);
   const TLangVarList& list = LangVarList();
-  ASSERT_EQ(list.Count(), 1087);
-  EXPECT_EQ(LangTextCount, 1034);
+  ASSERT_EQ(list.Count(), 1088);
+  EXPECT_EQ(LangTextCount, 1035);
 
   std::vector<int> sizes;
   int textIndex = 0;
@@ -44,8 +44,8 @@ TEST(LangTableTest, GroupsTextsAndOrder) {
   EXPECT_EQ(sizes, std::vector<int>(std::begin(groupSizes), std::end(groupSizes)));
   EXPECT_EQ(list[0].Desc(), "Language Dialog");
   EXPECT_EQ(list[1].Key(), "LanguageTitle");
-  EXPECT_EQ(list[1087 - 15].Desc(), "Validation Code Dialog");
-  EXPECT_EQ(list[1086].Key(), "ValCodeSent2");
+  EXPECT_EQ(list[1088 - 15].Desc(), "Validation Code Dialog");
+  EXPECT_EQ(list[1087].Key(), "ValCodeSent2");
 }
 
 TEST(LangTableTest, KeysLabelsAndSendFlags) {
@@ -112,7 +112,7 @@ TEST(LangTableTest, DefaultsAndPlaceholders) {
     }
     EXPECT_TRUE(helpSet.count(v.Help())) << v.Key() << ": " << v.Help();
   }
-  EXPECT_EQ(withPlaceholders, 200);
+  EXPECT_EQ(withPlaceholders, 201);
 
   // Defaults copied exactly, doubled and leading blanks and quotes included.
   EXPECT_EQ(LangVar(lkDealerNewBlindsAnte).Value(0), "New Blinds: %1%  Ante: %2%");

@@ -85,10 +85,10 @@ TEST_F(LanguageDBTest, NewFileGetsOneEmptyRowPerText) {
   EXPECT_EQ(Load(db), "");
   EXPECT_TRUE(db.Ready());
   EXPECT_EQ(Query("SELECT Value FROM Meta WHERE Name = 'Version'"), std::vector<std::string>{"7.00"});
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1034"});
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1035"});
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Lang1 = '' AND Lang2 = '' AND Lang3 = '' "
                   "AND Lang4 = '' AND Lang5 = ''"),
-            std::vector<std::string>{"1034"});
+            std::vector<std::string>{"1035"});
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Property = ''"), std::vector<std::string>{"0"});
   EXPECT_TRUE(Errors().empty());
 
@@ -111,7 +111,7 @@ TEST_F(LanguageDBTest, EditedTextRoundTrip) {
     db.SaveSettings(LangVarList()[0]);  // a group header writes nothing
   }
   EXPECT_EQ(Row("DealerWins"), "|%1% gewinnt %2% (%3%)| %blank% ||  padded  ");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1034"});
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1035"});
 
   ClearTranslations();
   TLanguageDB db;
@@ -136,7 +136,8 @@ TEST_F(LanguageDBTest, ListSaveOfAllTexts) {
     db.SaveSettingsList(withHeader);
     db.SaveSettingsList({});
   }
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Lang4 LIKE 'L4 %'"), std::vector<std::string>{"1034"});
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Lang4 LIKE 'L4 %'"),
+            std::vector<std::string>{"1035"});
   ClearTranslations();
   TLanguageDB db;
   Load(db);
@@ -195,7 +196,7 @@ TEST_F(LanguageDBTest, MissingRowsAreAddedAndOthersKept) {
   EXPECT_EQ(LangVar(lkDealerWins).Value(1, true), "Gana");  // key found ignoring case
   EXPECT_EQ(LangVar(lkDealerWins).Value(2, true), "");      // NULL reads as empty
   EXPECT_EQ(LangVar(lkDealerWins).Value(3, true), "x");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1035"});
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1036"});
   EXPECT_EQ(Query("SELECT Property FROM Language WHERE Property LIKE 'dealerwins'"),
             std::vector<std::string>{"dealerwins"});  // not rewritten under another spelling
   EXPECT_EQ(Row("RetiredText"), "old||||");
@@ -318,7 +319,7 @@ TEST_F(LanguageDBTest, LanguageFileRoundTrip) {
   TLanguageImport r = ImportLanguageFile(db, file, 5);
   EXPECT_EQ(r.status, TLanguageImport::liImported);
   EXPECT_EQ(r.version, "7.29");
-  EXPECT_EQ(r.texts.size(), 1034u);
+  EXPECT_EQ(r.texts.size(), 1035u);
   EXPECT_EQ(LangVar(lkDealerWins).Value(5, true), tricky);
   EXPECT_EQ(LangVar(lkAccountNoVal).Value(5, true), "%blank%");
   EXPECT_EQ(LangVar(lkLanguageTitle).Value(5, true), "");

@@ -11,11 +11,13 @@
 #include "foundation/StoreErrors.h"
 #include "foundation/SystemDB.h"
 #include "platform/Clock.h"
+#include "support/FullStore.h"
 
 namespace zr {
 namespace {
 
 using test::ReadBytes;
+using test::ScopedFullStore;
 using test::TempDir;
 
 // Each test starts as a fresh process would: System.db not loaded, every setting at its
@@ -171,8 +173,25 @@ TEST_F(SystemDBTest, FailedSavesAreReported) {
   Sql("DROP TRIGGER NoSiteName; DROP TABLE Settings");
   EXPECT_FALSE(SysVar(vtSiteEmail).SetsValue("gone"));
   ASSERT_EQ(errors.size(), 2u);
-  EXPECT_EQ(errors[0], "System.db step error, code 19");
-  EXPECT_EQ(errors[1], "System.db step error, code 1") << "the dropped table shows when the step re-prepares";
+  EXPECT_EQ(errors[0], "System.db step error, code 19 (refused)");
+  EXPECT_EQ(errors[1], "System.db step error, code 1 (no such table: Settings)")
+      << "the dropped table shows when the step re-prepares";
+}
+
+// A full disk is named as the save that failed, alone and inside paused updates, whose
+// commit then only finds the transaction gone.
+TEST_F(SystemDBTest, AFullDiskIsReportedAsTheSaveThatFailed) {
+  ASSERT_EQ(LoadSystemSettings(dir.Path()), "");
+  Restart();
+  ScopedFullStore full("System.db");
+  ASSERT_EQ(LoadSystemSettings(dir.Path()), "");
+  const std::string large(256 * 1024, 'x');
+  EXPECT_FALSE(SysVar(vtSiteName).SetsValue(large));
+  SystemDB().PauseUpdates();
+  EXPECT_FALSE(SysVar(vtSiteName).SetsValue(large + "y"));
+  SystemDB().ResumeUpdates();
+  EXPECT_EQ(errors, (std::vector<std::string>(
+                        2, "System.db step error, code 13 (database or disk is full)")));
 }
 
 TEST_F(SystemDBTest, Vacuum) {

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "PlayerTestSupport.h"
 #include "accounts/AccountHooks.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/CallbackQueue.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
@@ -221,6 +223,24 @@ TEST_F(RequestsTest, TransferRefusalOrder) {
   EXPECT_EQ(Texts(*ann, "Message"),
             std::vector<std::string>{"Bob is currently not allowed to accept chip transfers"});
   EXPECT_EQ(GetAccount("Ann")->Balance(), ParseAmount("100", 0));
+
+  // Last: a recipient the amount would take beyond the bound, at both steps; nothing moves.
+  GetAccount("Bob")->SetChipsAccept(true);
+  const Currency nearBound = kBalanceBound - ParseAmount("5", 0);
+  GetAccount("Bob")->SetBalance(nearBound, "test");
+  for (const char* action : {"Confirm", "Finish"}) {
+    ann->Request("Transfer", {{"Action", action}, {"Recipient", "bob"}, {"Amount", "10"}});
+    EXPECT_EQ(Texts(*ann, "Message"),
+              std::vector<std::string>{"bob cannot receive this amount: no balance may go beyond "
+                                       "+/-100,000,000,000,000"})
+        << action;
+  }
+  EXPECT_EQ(GetAccount("Ann")->Balance(), ParseAmount("100", 0));
+  EXPECT_EQ(GetAccount("Bob")->Balance(), nearBound);
+  ann->Request("Transfer", {{"Action", "Finish"}, {"Recipient", "Bob"}, {"Amount", "5"}});
+  EXPECT_EQ(Texts(*ann, "Message"), std::vector<std::string>{"Transfer complete"})
+      << "up to the bound";
+  EXPECT_EQ(GetAccount("Bob")->Balance(), kBalanceBound);
 }
 
 TEST_F(RequestsTest, TransferMovesOnceAndTellsTheRecipient) {
@@ -268,6 +288,43 @@ TEST_F(RequestsTest, TwoConcurrentTransfersCannotOverdraw) {
     GetAccount("Bob")->DecBalance(bob, "test", negSkip);
     GetAccount("Cid")->DecBalance(cid, "test", negSkip);
     GetAccount("Ann")->IncBalance(bob + cid, "test");
+  }
+}
+
+// Two transfers that each fit under the recipient's bound but together pass it: exactly one
+// moves, the other is refused whole, and no money is made or lost.
+TEST_F(RequestsTest, TwoConcurrentTransfersCannotPassTheRecipientsBound) {
+  SettingOverride allow(vtAllowTransfers, "Yes");
+  AddAccount("Bob");
+  auto ann = LoggedIn("Ann");
+  auto cid = LoggedIn("Cid");
+  const Currency start = kBalanceBound - ParseAmount("100", 0);
+  for (int round = 0; round < 20; ++round) {
+    GetAccount("Bob")->SetBalance(start, "test");
+    GetAccount("Ann")->SetBalance(ParseAmount("60", 0), "test");
+    GetAccount("Cid")->SetBalance(ParseAmount("60", 0), "test");
+    const Currency books = HouseAccounts().PlayerBalance();
+    ClientRequest r;
+    r.AddPair("Action", "Finish");
+    r.AddPair("Recipient", "Bob");
+    r.AddPair("Amount", "60");
+    ZRHold<TPlayerSession> s1 = ann->Session(), s2 = cid->Session();
+    std::thread t1([&] { s1->ProcessTransfer(r); });
+    std::thread t2([&] { s2->ProcessTransfer(r); });
+    t1.join();
+    t2.join();
+    std::vector<std::string> answers = Texts(*ann, "Message");
+    for (const std::string& t : Texts(*cid, "Message")) answers.push_back(t);
+    std::sort(answers.begin(), answers.end());
+    ASSERT_EQ(answers,
+              (std::vector<std::string>{"Bob cannot receive this amount: no balance may go beyond "
+                                        "+/-100,000,000,000,000",
+                                        "Transfer complete"}));
+    const Currency a = GetAccount("Ann")->Balance(), c = GetAccount("Cid")->Balance(),
+                   b = GetAccount("Bob")->Balance();
+    ASSERT_EQ(b, start + ParseAmount("60", 0));
+    ASSERT_EQ(a + c, ParseAmount("60", 0)) << "the refused sender keeps his chips";
+    ASSERT_EQ(HouseAccounts().PlayerBalance(), books) << "the Players total is unchanged";
   }
 }
 

@@ -1,6 +1,7 @@
 // Opening, pausing, closing and refunding tables on their own threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <regex>
 #include <thread>
 
+#include "accounts/BalanceBound.h"
 #include "crash/CrashServices.h"
 #include "foundation/SQLiteTestDir.h"
 #include "ring/RingGamesTestSupport.h"
@@ -266,32 +268,54 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
   }
 }
 
-// A seat whose account is gone is paid to the house Master balance, so the Ring balance
-// still ends at 0 and the seat is cleared.
+// A seat whose account is gone, or whose balance the cash-out would take past the bound, is
+// paid to the house Master balance, so the Ring balance still ends at 0 and the seat is
+// cleared.
 TEST_F(RingGameConcurrencyTest, SeatWithoutAccountPaysTheHouseMaster) {
   ScopedSetting cb(vtCallbackEnable, "Yes");
   ScopedSetting leave(vtCallbackRingGameLeave, "Yes");
-  TRingGamePtr t = NewTable("T1");
-  Fund("Ann", C(100));
-  Sit(*t, 1, "Ann", C(100));
-  Engine(t).Seat[2].Player = "Ghost";
-  Engine(t).Seat[2].Status = ssPlaying;
-  Engine(t).Seat[2].Chips = C(70);
-  HouseAccounts().IncRingBalance(C(70), "Ghost joins T1");
-  const Currency master = HouseAccounts().MasterBalance();
-  ASSERT_TRUE(t->StartGame("Admin"));
-  CloseNowAndWait(*t);
-  EXPECT_EQ(Balance("Ann"), C(100));
-  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
-  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(70)) << "his chips stay with the house";
-  bool logged = false;
-  for (int i = 0; i < LogData().ErrorCount(); ++i)
-    logged = logged || LogData().GetError(i).find("no account Ghost to pay 70") != std::string::npos;
-  EXPECT_TRUE(logged);
-  EXPECT_EQ(RingCallbackTexts(),
-            std::vector<std::string>{
-                "Event=RingGameLeave|Name=T1|Player=Ann|Amount=100|Net=0|Expired=No"});
-  EXPECT_EQ(t->Players(), 0);
+  struct Case {
+    const char* name;
+    bool account;  // Ghost has an account, at the bound
+    const char* error;
+  } cases[] = {
+      {"no account", false, "no account Ghost to pay 70"},
+      {"at the bound", true,
+       "Account Ghost cannot take 70 from T1: no balance may go beyond +/-100,000,000,000,000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogData().ClearErrorLog();
+    TRingGamePtr t = NewTable("T1");
+    Fund("Ann", C(100));
+    Sit(*t, 1, "Ann", C(100));
+    if (c.account) Fund("Ghost", kBalanceBound);
+    Engine(t).Seat[2].Player = "Ghost";
+    Engine(t).Seat[2].Status = ssPlaying;
+    Engine(t).Seat[2].Chips = C(70);
+    HouseAccounts().IncRingBalance(C(70), "Ghost joins T1");
+    const Currency master = HouseAccounts().MasterBalance();
+    ASSERT_TRUE(t->StartGame("Admin"));
+    CloseNowAndWait(*t);
+    EXPECT_EQ(Balance("Ann"), C(100));
+    EXPECT_EQ(Balance("Ghost"), c.account ? kBalanceBound : -1);
+    EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+    EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(70)) << "his chips stay with the house";
+    bool logged = false;
+    for (int i = 0; i < LogData().ErrorCount(); ++i)
+      logged = logged || LogData().GetError(i).find(c.error) != std::string::npos;
+    EXPECT_TRUE(logged);
+    const std::vector<std::string> leaves = RingCallbackTexts();
+    EXPECT_EQ(std::count(leaves.begin(), leaves.end(),
+                         "Event=RingGameLeave|Name=T1|Player=Ann|Amount=100|Net=0|Expired=No"),
+              1);
+    EXPECT_EQ(t->Players(), 0);
+    ClearRecorders();
+    FreeRingGames();
+    AccountList().Clear(true);
+    HouseAccounts().SetMasterBalance(0, "test");
+    HouseAccounts().SetPlayerBalance(0);
+  }
 }
 
 TEST_F(RingGameConcurrencyTest, LoopFailureIsLoggedAndTheTableStillRefunds) {

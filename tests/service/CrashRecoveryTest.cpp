@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "accounts/AccountTestSupport.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/CrashLists.h"
 #include "foundation/Money.h"
 #include "service/CrashRecovery.h"
@@ -82,6 +84,28 @@ TEST_F(CrashRecoveryTest, RingAndTournamentFilesArePaidBackOnce) {
   LoadStore();
   EXPECT_TRUE(Files().empty());
   EXPECT_EQ(CrashRecovery(), 0);
+}
+
+// A refund that would take a balance past the bound goes from the house balance that held
+// it to Master, with an error line; the others of the file are paid as usual.
+TEST_F(CrashRecoveryTest, ARefundPastTheBoundGoesToTheHouseMaster) {
+  auto full = AddAccount("Full", kBalanceBound - C(1));
+  auto b = AddAccount("PlayerB");
+  HouseAccounts().IncMasterBalance(-kBalanceBound + C(1), "test");
+  HouseAccounts().IncRingBalance(C(7), "Full and PlayerB join Main");
+  const Currency master = HouseAccounts().MasterBalance(), total = HouseAccounts().BooksTotal(true);
+  StoreList("Ring-P-Main.dat", {"Full=5", "PlayerB=2"});
+  EXPECT_EQ(CrashRecovery(), 2);
+  EXPECT_EQ(full->Balance(), kBalanceBound - C(1));
+  EXPECT_EQ(b->Balance(), C(2));
+  EXPECT_EQ(HouseAccounts().RingBalance(), 0);
+  EXPECT_EQ(HouseAccounts().MasterBalance(), master + C(5));
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), total) << "no money made or lost";
+  const std::vector<std::string> errors = Errors();
+  const std::string line =
+      "Account Full cannot take 5 from Crash Recovery: no balance may go beyond "
+      "+/-100,000,000,000,000; moved to the house Master balance";
+  EXPECT_NE(std::find(errors.begin(), errors.end(), line), errors.end()) << errors.size();
 }
 
 // The reader takes the usual text encodings, not only the UTF-8 the tables write.

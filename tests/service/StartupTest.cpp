@@ -180,7 +180,7 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
                           "TourneyResults", "WebRoot"})
     EXPECT_TRUE(fs::is_directory(data_ + sub)) << sub;
   EXPECT_EQ(CountRows(data_ + "System.db", "Settings"), "262");
-  EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
+  EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1035");
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "House"), "12");
   EXPECT_EQ(CountRows(data_ + "Accounts.db", "Players"), "0");
   EXPECT_EQ(CountRows(data_ + "RingGames.db", "Games"), "0");
@@ -220,7 +220,7 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
   // A second start finds everything in place; SIGINT stops it as well.
   Start({"ManualStart", "--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
-  EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1034");
+  EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1035");
   EXPECT_EQ(Stop(SIGINT), 0);
 }
 
@@ -1124,8 +1124,13 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
   std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
                            << "\nLocalIP=127.0.0.1\n";
   CreateStores();
-  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"SameOriginPolicy", "No"},
-                    {"EnableAPI", "Yes"}, {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+  SetStored(data_,
+            {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"SameOriginPolicy", "No"},
+             {"EnableAPI", "Yes"},
+             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")},
+             {"AllowTransfers", "Yes"}},
             {});
   {
     TSQLite3Database db;
@@ -1168,12 +1173,85 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
                   .find("Error=Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000"),
               std::string::npos);
   EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=ann")).Values("Balance"), "99999999999999");
+
+  // A player's transfer that would take ann past the bound is refused whole; one up to it goes.
+  p.Send("NewAccount", {{"Player", "cal"},
+                        {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                        {"Email", "cal@example.com"},
+                        {"Avatar", "1"}});
+  ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for cal");
+  p.Send("LoginRequest", {{"Player", "cal"}});
+  const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
+  p.Send("Login", {{"Player", "cal"},
+                   {"Hash", SHA256Hex("pw" + salt)},
+                   {"NextHash", MakePasswordHash("pw", "99887766")}});
+  ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+  // The Players total keeps inside the bound, so ann can pass it only with another in debt.
+  ASSERT_NE(
+      HttpGet(http, api + "AccountsAdd&Player=dan&PW=x&Email=d@example.com").find("Result=Ok"),
+      std::string::npos);
+  ASSERT_NE(HttpGet(http, api + "AccountsDecBalance&Player=dan&Amount=5").find("Result=Ok"),
+            std::string::npos);
+  ASSERT_NE(HttpGet(http, api + "AccountsIncBalance&Player=cal&Amount=5").find("Result=Ok"),
+            std::string::npos);
+  p.Send("Transfer", {{"Action", "Finish"}, {"Recipient", "ann"}, {"Amount", "2"}});
+  EXPECT_EQ(p.ws->Until("Message").Values("Text"),
+            "ann cannot receive this amount: no balance may go beyond +/-100,000,000,000,000");
+  p.Send("Transfer", {{"Action", "Finish"}, {"Recipient", "ann"}, {"Amount", "1"}});
+  EXPECT_EQ(p.ws->Until("Message").Values("Text"), "Transfer complete");
+  EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=ann")).Values("Balance"),
+            "100000000000000");
+  EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=cal")).Values("Balance"), "4");
   EXPECT_EQ(Stop(SIGTERM), 0);
   const std::string accounts = data_ + "Accounts.db";
   EXPECT_EQ(QueryOne(accounts, "SELECT Balance || '|' || PasswordHash FROM Players WHERE Player = 'Moe'"),
             "12,50|old-hash");
   EXPECT_EQ(QueryOne(accounts, "SELECT count(*) FROM Players WHERE Player = 'Moe' COLLATE NOCASE"), "1");
-  EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'MasterAccount'"), "-99999999999999");
+  EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'MasterAccount'"),
+            "-99999999999999");
+  EXPECT_EQ(QueryOne(accounts, "SELECT sum(Balance) FROM Players WHERE Player <> 'Moe'"),
+            "99999999999999")
+      << "the books add up after the stop";
+}
+
+// A stop whose final save of the accounts fails names it and exits 1, so a service manager
+// or script can tell it from a clean stop; the crash lists pay back at the next start.
+TEST_F(StartupTest, AStopThatCannotSaveTheAccountsSaysSoAndExitsOne) {
+  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
+  CreateStores();
+  SetStored(data_,
+            {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"SameOriginPolicy", "No"},
+             {"EnableAPI", "Yes"},
+             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {});
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const std::string api = "/api?Password=api-pw&Command=";
+  ASSERT_NE(
+      HttpGet(http, api + "AccountsAdd&Player=ann&PW=x&Email=a@example.com").find("Result=Ok"),
+      std::string::npos);
+  {
+    // From now on the file refuses every account row, as a full disk would.
+    TSQLite3Database db;
+    db.Open(data_ + "Accounts.db");
+    db.Execute("PRAGMA busy_timeout = 10000");
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Players BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  ASSERT_NE(HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=5").find("Result=Ok"),
+            std::string::npos);
+  EXPECT_EQ(Stop(SIGTERM), 1);
+  const std::string line =
+      "Not saved at the stop: Accounts.db (refused); the next start pays back the tables' chips "
+      "from the crash lists";
+  const std::string err = ReadFile(err_);
+  EXPECT_NE(err.find(line + "\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Poker Corvane 7 stopped"), std::string::npos) << err;
+  EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "TourneyTestSupport.h"
+#include "accounts/BalanceBound.h"
 #include "foundation/Money.h"
 
 namespace zr::test {
@@ -293,8 +294,9 @@ TEST_F(RegistrationTest, VanishedAccountIsSkippedAtTheStart) {
   EXPECT_NE(Errors().back().find("P2"), std::string::npos);
 }
 
-// Whatever a refund or prize finds no account for leaves the house Tourney and Fee
-// balances for Master, with an error line; nothing stays in the tournament's books.
+// Whatever a refund or prize finds no account for, or would take a balance past the bound,
+// leaves the house Tourney and Fee balances for Master, with an error line; nothing stays
+// in the tournament's books.
 TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
   struct Case {
     const char* name;
@@ -317,27 +319,40 @@ TEST_F(RegistrationTest, MoneyWithNoAccountGoesToMaster) {
       {"a prize", true, [](TTournament& t) { AwardPrize(t, "P2", "", 30 * kUnit); }, 30 * kUnit},
       {"an aborted run", true, [](TTournament& t) { AbortPayout(t); }, 11 * kUnit},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TTournamentPtr t = Make();
-    t->SetStartReason(srAdmin);
-    RegisterAll(*t, Names(3), 50 * kUnit);
-    if (c.started) {
-      ASSERT_TRUE(CheckStart(*t));
+  for (const bool atBound : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (atBound ? ", at the bound" : ", no account"));
+      // A start goes on without a player whose account is gone, but plays one at the bound.
+      if (atBound && c.name == std::string("the start")) continue;
+      TTournamentPtr t = Make();
+      t->SetStartReason(srAdmin);
+      RegisterAll(*t, Names(3), 50 * kUnit);
+      if (c.started) {
+        ASSERT_TRUE(CheckStart(*t));
+      }
+      if (atBound) {
+        const Currency change = GetAccount("P2")->SetBalance(kBalanceBound, "test");
+        HouseAccounts().IncMasterBalance(-change, "test");
+      } else {
+        AccountList().RemoveKey("P2");
+      }
+      const Currency master = HouseAccounts().MasterBalance();
+      const Currency before = Books() + master;
+      c.door(*t);
+      EXPECT_EQ(HouseAccounts().MasterBalance() - master, c.toMaster);
+      EXPECT_EQ(Books() + HouseAccounts().MasterBalance(), before);
+      ASSERT_FALSE(Errors().empty());
+      EXPECT_NE(Errors().back().find(atBound ? "Account P2 cannot take" : "no account P2"),
+                std::string::npos)
+          << Errors().back();
+      if (atBound) {
+        EXPECT_EQ(GetAccount("P2")->Balance(), kBalanceBound);
+      }
+      FreeTournaments();
+      for (const std::string& n : Names(3)) AccountList().RemoveKey(n);
+      HouseAccounts().SetTourneyBalance(0, "test");
+      HouseAccounts().SetFeeBalance(0, "test");
     }
-    AccountList().RemoveKey("P2");
-    const Currency master = HouseAccounts().MasterBalance();
-    const Currency before = Books() + master;
-    c.door(*t);
-    EXPECT_EQ(HouseAccounts().MasterBalance() - master, c.toMaster);
-    EXPECT_EQ(Books() + HouseAccounts().MasterBalance(), before);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_NE(Errors().back().find("no account P2"), std::string::npos) << Errors().back();
-    FreeTournaments();
-    for (const std::string& n : Names(3)) AccountList().RemoveKey(n);
-    HouseAccounts().SetTourneyBalance(0, "test");
-    HouseAccounts().SetFeeBalance(0, "test");
-  }
 }
 
 // The first prize closes the rebuy and late-registration periods: their announcements and

@@ -170,8 +170,11 @@ int main(int argc, char** argv) {
   }
   if (signals >= 0) close(signals);
   zr::NotifyServiceManager("STOPPING=1");
-  zr::ShutdownServer();
+  const bool saved = zr::ShutdownServer();
   zr::StopCrashCapture();
+  // A stop that lost its final save is no clean stop: the error line named it, and the
+  // status tells a service manager or script.
+  if (!saved) return 1;
   StderrLine("Poker Corvane 7 stopped");
   return 0;
 }
