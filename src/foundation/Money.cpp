@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "foundation/AmountRules.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 
@@ -226,6 +227,23 @@ bool TryParseAmount(std::string_view text, Currency& out) noexcept {
   } catch (...) {
     return false;
   }
+}
+
+int AmountTooLarge(std::string_view text) noexcept {
+  try {
+    Decimal d;
+    Currency v;
+    if (!ReadDecimal(text, d) || DecimalToCount(d, v)) return 0;
+    return d.negative ? -1 : 1;
+  } catch (...) {
+    return 0;
+  }
+}
+
+Currency RuleAmount(std::string_view text, Currency notANumber) noexcept {
+  if (const int over = AmountTooLarge(text); over != 0)
+    return over > 0 ? std::numeric_limits<Currency>::max() : std::numeric_limits<Currency>::min();
+  return ParseAmount(text, notANumber);
 }
 
 Currency ParseAmount(std::string_view text, Currency def) noexcept {

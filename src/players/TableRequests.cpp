@@ -5,6 +5,7 @@
 // nothing. Tournament branches go to the tournaments through TourneySide().Request.
 #include "accounts/Accounts.h"
 #include "accounts/PWHack.h"
+#include "foundation/AmountRules.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/Secrets.h"
@@ -174,7 +175,10 @@ void TPlayerSession::ProcessRSVP(const ClientRequest& r) {
   if (Player().empty() || !IsRing(r)) return;
   const std::string buyIn = r.Values("BuyIn");
   bool autoRebuy = false;
-  if (!StrictAmount(buyIn) || !StrictYesNo(r.Values("AutoRebuy"), autoRebuy)) return;
+  // A buy-in too large to read reaches the table, which answers with its maximum.
+  if (!(StrictAmount(buyIn) || AmountTooLarge(buyIn) > 0) ||
+      !StrictYesNo(r.Values("AutoRebuy"), autoRebuy))
+    return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g) return;
   EngineCommand c = Cmd(*this, "SeatPlayer");

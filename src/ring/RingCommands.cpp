@@ -35,7 +35,7 @@ void TRingGame::RunCommand(const EngineCommand& c) {
   } else if (SameText(name, "Unregister")) {
     UnregisterWaiting(c.Player, lang);
   } else if (SameText(name, "SeatPlayer")) {
-    SeatPlayer(c.Player, c.AutoRebuy, lang, ParseAmount(c.BuyIn, 0));
+    SeatPlayer(c.Player, c.AutoRebuy, lang, c.BuyIn);
   } else if (SameText(name, "UnseatPlayer")) {
     UnseatPlayer(c.Player);
   } else if (SameText(name, "AddChips")) {

@@ -1,7 +1,9 @@
 #include "ring/RingGameSettings.h"
 
 #include <stdexcept>
+#include <vector>
 
+#include "foundation/AmountRules.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameRowsStore.h"
 #include "foundation/Globals.h"
@@ -28,6 +30,17 @@ std::string JoinNames(int from, int to) {
     s += GameTypeName(i);
   }
   return s;
+}
+
+// A rake item too large for the amount type counts as beyond its bounds, as any amount of
+// the rules does (RuleAmount); the items are split as ParseRakeArray splits them.
+void RakeItemsTooLarge(std::string_view text, TRakeArray& rake) {
+  std::vector<std::string> items =
+      text.empty() ? std::vector<std::string>{} : SplitString(text, ',');
+  const std::string filler = items.empty() ? std::string("0") : items.back();
+  while (items.size() < rake.size()) items.push_back(filler);
+  for (size_t k = 0; k < rake.size(); ++k)
+    if (AmountTooLarge(Trim(items[k])) != 0) rake[k] = RuleAmount(Trim(items[k]), 0);
 }
 
 const std::string kGameTypePickList = JoinNames(0, kGameTypeCount);
@@ -130,7 +143,7 @@ void TRingSettings::SaveTo(TRingGame& t) const {
 template <>
 std::string TRingSettings::Validate(bool strict) const {
   auto num = [](const TPropRow& r) { return StrToIntDef(Trim(r.Value), -1); };
-  auto amt = [](const TPropRow& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
+  auto amt = [](const TPropRow& r) { return RuleAmount(r.Value, -kCurrencyUnit); };
 
   // Parse first.
   const std::string id = GameID.Value;
@@ -142,7 +155,8 @@ std::string TRingSettings::Validate(bool strict) const {
   const int startCode = num(StartCode);
   const int ratholeMinutes = num(RatholeMinutes);
   const int sitoutMinutes = num(SitoutMinutes);
-  const Currency chip = amt(SmallestChip);
+  // A pick-list row: its own rule answers any text that is not an entry.
+  const Currency chip = ParseAmount(SmallestChip.Value, -kCurrencyUnit);
   const Currency buyInMin = amt(BuyInMin);
   const Currency buyInMax = amt(BuyInMax);
   const Currency buyInDef = amt(BuyInDef);
@@ -156,6 +170,8 @@ std::string TRingSettings::Validate(bool strict) const {
   TRakeArray rakePercent, rakeCap;
   ParseRakeArray(RakePercent.Value, rakePercent);
   ParseRakeArray(RakeCap.Value, rakeCap);
+  RakeItemsTooLarge(RakePercent.Value, rakePercent);
+  RakeItemsTooLarge(RakeCap.Value, rakeCap);
 
   // Game facts: from the game's index and name, and for a mixed table from its list too.
   const int index = GameTypeIndex(game);

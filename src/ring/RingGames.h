@@ -183,6 +183,9 @@ struct TRingGameSeat {
   int32_t Choice = 0;     // Mixed Choice pick (index in GameList), -1 while awaited
   std::string Custom;
   bool DealtIn = false;
+  // Posted before the deal and was not dealt in: the post stays in the pots as dead money,
+  // so the summary writes the seat as folded on the first street, with its net.
+  bool DeadPost = false;
   // Playing when the hand's seat lines were written. Only these seats post antes and are
   // dealt in: a seat that becomes playing later (stud and 6+ Hold'em seat a buy-in at
   // once) plays from the next hand, so the history and the nets stay whole.
@@ -619,7 +622,9 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // record in rathole) when one applied. Drops expired records first.
   bool RatholeBuyIn(const std::string& player, Currency& minimum, Currency& maximum,
                     Currency& def, TRathole* rathole = nullptr);
-  void SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn);
+  // The buy-in as the client sent it: a number too large to read is refused with the
+  // table's maximum, anything else not an amount reads as 0 (refused).
+  void SeatPlayer(const std::string& player, bool autoRebuy, int lang, const std::string& buyIn);
   void UnseatPlayer(const std::string& player);
   // Moves the seat's chips to the player's account (house Ring pays) and updates the crash
   // list, in one money step; a seat whose account is gone pays the house Master balance.

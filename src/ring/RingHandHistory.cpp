@@ -184,6 +184,14 @@ void TRingGame::WriteHandSummary(TReplayRec& replay) {
       fillReplay(v.Player, v.Stack, v.Avatar, v.AvatarCrc);
       replay.Cards[r] = StripBrackets(sum.ShowCards);
       replayActions(sum, net);
+    } else if (seat.DeadPost) {
+      // Written like a seat that left during the hand: no cards, folded on the first street.
+      const TSummaryRec& sum = seat.Summary;
+      const std::string net = SignedAmount(sum.Net);
+      HandHistory(FillPlaceholders(seatTemplate, {std::to_string(s), seat.Player.get(), net}) +
+                  " [] " + sum.Action[0]);
+      fillReplay(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
+      replayActions(sum, net);
     } else if (seat.HasPlayer()) {
       fillReplay(seat.Player, seat.Chips, seat.Avatar, seat.AvatarCrc);
     }

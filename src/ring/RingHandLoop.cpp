@@ -314,6 +314,7 @@ void TRingGame::PlayHandSteps() {
     seat.Button.clear();
     seat.ShowMask.clear();
     seat.BustWait = seat.Show = seat.Muck = seat.DealtIn = seat.OweStraddle = seat.InHand = false;
+    seat.DeadPost = false;
     if (seat.HasPlayer()) PlayerServices().SendFoldCards(seat.Player, id, kRingType, false);
     if (NewGame && seat.Status.get() == ssPlaying) {
       seat.OweSB = seat.OweBB = seat.OweB6 = false;
@@ -443,6 +444,17 @@ void TRingGame::PlayHandSteps() {
       else
         moreCard(seat, c, false);
     }
+  // Seats that posted and then left or stopped playing before their cards.
+  for (int s = 1; s <= last; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (!seat.HasPlayer() || seat.DealtIn || seat.Bet + SeatPotChips(s) <= 0) continue;
+    seat.DeadPost = true;
+    const TLangVar& folded = LangVar(lkHHFolded);
+    const TLangVar& street = LangVar(stud ? lkHHEndStreet3 : lkHHEndPreFlop);
+    for (int k = 0; k < kRingSlots; ++k)
+      seat.Summary.Action[static_cast<size_t>(k)] =
+          FillPlaceholders(folded.Value(k), {street.Value(k)});
+  }
   HistoryLine(lkHHHoleCards, {std::to_string(Dealt)});
   FlushHistoryLines();
   for (int s = 1; s <= last; ++s) {
@@ -629,7 +641,7 @@ void TRingGame::FinishHand() {
   for (int s = 1; s <= last; ++s) {
     TRingGameSeat& seat = Seat[s];
     if (WonPot[s]) ++seat.Wins;
-    if (seat.Hands > 0 && seat.DealtIn) {
+    if ((seat.Hands > 0 && seat.DealtIn) || seat.DeadPost) {
       const Currency net = seat.Chips - seat.LastChips - seat.Added;
       seat.Summary.Net = net;
       seat.Net += net;
@@ -688,7 +700,7 @@ void TRingGame::FinishHand() {
     seat.Amount = 0;
     seat.Button.clear();
     seat.ShowMask.clear();
-    seat.BustWait = seat.Show = seat.Muck = seat.DealtIn = false;
+    seat.BustWait = seat.Show = seat.Muck = seat.DealtIn = seat.DeadPost = false;
     if (seat.HasPlayer()) PlayerServices().SendFoldCards(seat.Player, id, kRingType, false);
     if (BankReset() > 0 && seat.Hands > 0 && seat.Hands % BankReset() == 0)
       seat.TimeBank = BankClock();

@@ -5,6 +5,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "foundation/AmountRules.h"
 #include "foundation/Crc.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
@@ -217,7 +218,8 @@ bool TRingGame::RatholeBuyIn(const std::string& player, Currency& minimum, Curre
   return false;
 }
 
-void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, Currency buyIn) {
+void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
+                           const std::string& buyIn) {
   const std::string table = GameID();
   const bool primary = PrimaryCurrency();
   const Currency chip = MinChip > 0 ? MinChip : 1;
@@ -233,9 +235,19 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang, 
     ResetSeat(seat);
     PlayerServices().SendTableWaitMessages(table, kRingType);
   };
-  Currency amount = RoundDownToChip(buyIn, chip);
+  Currency amount = RoundDownToChip(ParseAmount(buyIn, 0), chip);
   const int seat = FindSeat(player);
   if (seat == 0 || Seat[static_cast<size_t>(seat)].Status != ssReserved) return finish();
+  if (AmountTooLarge(buyIn) > 0) {
+    Currency mn, mx, def;
+    RatholeBuyIn(player, mn, mx, def);
+    release(seat);
+    PlayerServices().SendPlayerMessage(
+        player,
+        FillPlaceholders(LangVar(lkBuyInMessageMax).Value(lang), {FormatCurrency(primary, mx)}),
+        table, kRingType);
+    return finish();
+  }
   if (amount <= 0) {
     release(seat);
     return finish();
@@ -367,8 +379,9 @@ void TRingGame::UnseatPlayer(const std::string& player) {
   if (seat == 0) return;
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   // Before the deal his antes and dead blinds are in the pots with no record of him
-  // (Vacated is for seats dealt in): he stays until the hand has settled them.
-  if (s.HoldsCards() || s.Bet != 0 || (!s.DealtIn && SeatPotChips(seat) != 0)) {
+  // (Vacated is for seats dealt in): he stays until the hand has settled them and the
+  // summary has written his post.
+  if (s.HoldsCards() || s.Bet != 0 || s.DeadPost || (!s.DealtIn && SeatPotChips(seat) != 0)) {
     s.Status = ssRemove;
     return;
   }

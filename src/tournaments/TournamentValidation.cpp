@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "foundation/AmountRules.h"
 #include "foundation/DateText.h"
 #include "foundation/Money.h"
 #include "foundation/Text.h"
@@ -51,7 +52,7 @@ int TourneySeatLimit(const std::string& game) {
 template <>
 std::string TTrnySettings::Validate(bool strict) const {
   auto num = [](const TPropRow& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
-  auto amt = [](const TPropRow& r) { return ParseAmount(r.Value, -kCurrencyUnit); };
+  auto amt = [](const TPropRow& r) { return RuleAmount(r.Value, -kCurrencyUnit); };
   auto on = [](const TPropRow& r, bool def) { return ParseYesNo(r.Value, def); };
   auto enabled = [](const TPropRow& r) { return r.Value != "No"; };
   auto set = [](const TPropRow& r) { return !Trim(r.Value).empty(); };

@@ -58,6 +58,9 @@ inline constexpr int kTrnyMaxTables = 100;
 inline constexpr int kTrnySlots = LanguageSlotCount;
 inline constexpr std::string_view kNoStartTime = "0000-00-00 00:00";
 
+// The knockout name of a player who resigned with chips left: his bounty goes to no player.
+inline constexpr const char* kResignedKO = "[resigned]";
+
 // One entrant of a run, owned by the tournament's player lists. The tables' fields join
 // here with the table engine; these are the ones the placing and prize arithmetic reads.
 struct TTourneyPlayer {
@@ -73,7 +76,7 @@ struct TTourneyPlayer {
   Currency OwnBounty = 0;  // the bounty on his head
   Currency Bounties = 0;   // bounty money he won
   int KOCount = 0;
-  std::string KO;  // who knocked him out
+  std::string KO;  // who knocked him out; kResignedKO when nobody did
 #include "tournaments/TourneyTablePlayerFields.inc"
 };
 using TTourneyPlayerList = std::vector<std::unique_ptr<TTourneyPlayer>>;

@@ -6,6 +6,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
 #include "accounts/HouseAccounts.h"
+#include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -22,6 +23,21 @@ namespace {
 // The tournament's currency shows plain chip counts ("%1%" as its mask).
 bool ChipsWording(bool primary) {
   return Trim(SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue()) == "%1%";
+}
+
+// Nobody took a resigned player's last chips, so nobody wins his bounty: the routine case
+// of an event line, and the money leaves the tournament's books for the house.
+void ResignedBountyToMaster(const TTourneyBooks& books, const std::string& game,
+                            const std::string& player, Currency amount) {
+  const std::string master = books.Primary ? "Master" : "Master2";
+  LogData().AddEvent("Table", "Tournament " + game + ": bounty " + FormatAmount(amount) + " of " +
+                                  player + " (resigned) to the house " + master);
+  books.HouseTourney(-amount, player + " bounty (resigned) from " + game);
+  const std::string source = player + " bounty (resigned) at " + game;
+  if (books.Primary)
+    HouseAccounts().IncMasterBalance(amount, source);
+  else
+    HouseAccounts().IncMasterBalance2(amount, source);
 }
 
 }  // namespace
@@ -87,6 +103,10 @@ std::vector<LanguageTexts> TTourneyTable::BookBounties(
            own ? LangVar(lkDealerOwn).Value(slot) : p->Player});
     if (amount <= 0) continue;
     const std::string taker = own ? p->Player : p->KO;
+    if (taker == kResignedKO) {
+      ResignedBountyToMaster(books, game, p->Player, amount);
+      continue;
+    }
     ZRHold<TAccountData> acct = GetAccount(taker);
     if (!acct) {
       books.NoAccount(taker, game, amount, 0, "bounty from");

@@ -1064,8 +1064,9 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   replay.Hand = GetHandNumber();
   for (int i = 0; i < kTrnySlots && i < kReplaySlots; ++i)
     replay.Game[static_cast<size_t>(i)] = GameTypeText(GetCurrentGame(), i);
-  replay.Dealer = Dealer;
-  replay.BringIn = BringInPos;
+  // Flop games name the button, stud games the bring-in.
+  replay.Dealer = Is7Card ? 0 : Dealer;
+  replay.BringIn = Is7Card ? BringInPos : 0;
   replay.Pots = NPot;
   replay.Total = Money(total);
   std::vector<std::string> summary;
@@ -1108,7 +1109,8 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   }
   // 12: rebuys
   if (t.RebuyPeriod() && t.MaxRebuys() != 0) OfferRebuys();
-  // 13, 14: bust-outs
+  // 13, 14: bust-outs. A player who resigned and lost his last chips in the hand was
+  // knocked out like any other.
   std::vector<TTourneyPlayer*> busted;
   for (int s = 1; s <= Seats; ++s) {
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -1116,13 +1118,11 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     if (p->Resigned && p->Chips > 0) {
       // His chips leave with him; nobody wins them at this table.
       p->Chips = 0;
-      p->KO = "[resigned]";
+      p->KO = kResignedKO;
       const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
       for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
       SystemChat(lkDealerResigned, {p->Player}, false);
       HandHistory(line[0]);
-    } else if (p->Resigned) {
-      p->KO = "[resigned]";
     } else {
       p->KO = koName[static_cast<size_t>(std::clamp(p->Pots, 1, kTrnyPots))];
     }
@@ -1166,7 +1166,6 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     }
   }
   replay.Board = StripBrackets(boardText);
-  if (Is7Card) replay.Dealer = 0;
   HandHistory(LangVar(lkHHSummary).Value(0));
   HandHistory(FillPlaceholders(LangVar(lkHHSummaryStats).Value(0),
                                {"[" + Trim(boardText) + "]", "[" + Trim(rabbit) + "]",

@@ -275,6 +275,10 @@ TEST_F(TableSessionTest, RequestsBecomeTypedEngineCommands) {
       {"RSVP", {{"BuyIn", "100.50"}, {"AutoRebuy", "Yes"}},
        "Command=SeatPlayer|Player=alice|BuyIn=100.50|AutoRebuy=Yes"},
       {"RSVP", {{"BuyIn", "abc"}}, ""},
+      // Too large to read: the table refuses it with its maximum.
+      {"RSVP", {{"BuyIn", "1000000000000000"}, {"AutoRebuy", "No"}},
+       "Command=SeatPlayer|Player=alice|BuyIn=1000000000000000"},
+      {"RSVP", {{"BuyIn", "-1000000000000000"}, {"AutoRebuy", "No"}}, ""},
       {"RSVP", {{"BuyIn", "10"}, {"AutoRebuy", "maybe"}}, ""},
       {"AddChips", {{"Amount", "Max"}}, "Command=AddChips|Player=alice|Amount=Max"},
       {"AddChips", {{"Amount", "-5"}}, ""},

@@ -229,6 +229,7 @@ struct BuyInCase {
   Currency seated;    // chips at the seat, 0 when the seat is released
   bool reserved;      // the reservation stays (nobody seated)
   const char* message;  // part of the one message, "" for none
+  const char* text = nullptr;  // the buy-in as sent, when not buyIn's own text
 };
 
 TEST_F(RingCommandsTest, BuyInTable) {
@@ -244,6 +245,10 @@ TEST_F(RingCommandsTest, BuyInTable) {
       {"rathole raises the minimum", C(5000), C(1000), false, C(1500), 0, false, ""},
       {"rathole at the minimum", C(5000), C(1500), false, C(1500), C(1500), false, ""},
       {"rathole raises the maximum", C(5000), C(9000), false, C(2500), C(2500), false, ""},
+      {"too large to read is refused with the maximum", C(5000), 0, false, 0, 0, false,
+       "Maximum buy-in at this table is 2000", "1000000000000000"},
+      {"too large against a rathole record", C(5000), 0, false, C(2500), 0, false,
+       "Maximum buy-in at this table is 2500", "99999999999999999999"},
   };
   int n = 0;
   for (const BuyInCase& c : cases) {
@@ -261,8 +266,16 @@ TEST_F(RingCommandsTest, BuyInTable) {
     const Currency ring = Ring();
     rec_.Clear();
     Request(p, 1);
-    BuyIn(p, c.buyIn);
-    if (c.buyIn == 0) {  // unreadable text is no buy-in either
+    if (c.text) {
+      EngineCommand sent;
+      sent.Command = "SeatPlayer";
+      sent.Player = p;
+      sent.BuyIn = c.text;
+      Queue(sent);
+    } else {
+      BuyIn(p, c.buyIn);
+    }
+    if (c.buyIn == 0 && !c.text) {  // unreadable text is no buy-in either
       EngineCommand bad;
       bad.Command = "SeatPlayer";
       bad.Player = p;

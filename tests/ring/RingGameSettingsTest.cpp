@@ -207,6 +207,53 @@ TEST_F(RingSettingsTest, ValidationMessages) {
   ExpectValidation<TRingSettings>(cases);
 }
 
+// A number too large for the amount type is above every maximum, so the rule's "cannot
+// exceed" answers; a text that is no number keeps its -1.00.
+TEST_F(RingSettingsTest, MoneyRulesWithANumberTooLargeAndNoNumber) {
+  const std::string tooLarge = "1000000000000000";  // 10^15 units: beyond 64-bit counts
+  struct MoneyRule {
+    std::string row;
+    RowValues context;
+    std::string tooLarge, notANumber;
+  };
+  const RowValues limit = {{"GameType", "Limit Hold'em"}};
+  const MoneyRule rules[] = {
+      {"BuyInMin", {}, "Min Buy-in cannot exceed 1 billion", "Min Buy-in must be at least 0.10"},
+      {"BuyInMax", {}, "Max Buy-in cannot exceed 1 billion", "Max Buy-in must be at least 0.10"},
+      {"BuyInDef", {}, "Default Buy-in outside of Min to Max range",
+       "Default Buy-in outside of Min to Max range"},
+      {"RakePercent", {}, "Rake cannot exceed 100", "Rake cannot be less than 0"},
+      {"RakeCap", {}, "Rake Cap cannot exceed 1 billion", "Rake Cap cannot be less than 0"},
+      {"SmallBlind", {}, "Small Blind cannot exceed 1 billion",
+       "Small Blind must be greater than 0 chips in PL/NL/CL games"},
+      {"BigBlind", {}, "Big Blind cannot exceed 1 billion",
+       "Big Blind must be greater than 0 chips in PL/NL/CL games"},
+      {"SmallBet", limit, "Small Bet cannot exceed 1 billion",
+       "Small Bet must be greater than 0 chips in limit games"},
+      {"BigBet", limit, "Big Bet cannot exceed 1 billion",
+       "Big Bet must be greater than 0 chips in limit games"},
+      {"Ante", {{"AnteAll", "Yes"}}, "Ante cannot exceed 1 billion",
+       "Ante cannot be less than 0 chips"},
+      // A bring-in outside stud is read for its bound and its chip only.
+      {"BringIn", {}, "Bring-in cannot exceed 1 billion", ""},
+      {"CapLimit", {{"GameType", "Cap Limit Hold'em"}}, "Cap Limit cannot exceed 1 billion",
+       "Cap Limit cannot be less than the Big Blind"},
+      {"SmallestChip", {}, "Invalid Smallest Chip value", "Invalid Smallest Chip value"},
+  };
+  std::vector<ValidateCase> cases;
+  for (const MoneyRule& r : rules) {
+    RowValues rows = r.context;
+    rows.emplace_back(r.row, tooLarge);
+    cases.push_back({rows, r.tooLarge});
+    rows.back().second = "abc";
+    cases.push_back({rows, r.notANumber});
+  }
+  // Too large on the negative side is below every minimum.
+  cases.push_back({{{"BuyInMax", "-" + tooLarge}}, "Max Buy-in must be at least 0.10"});
+  cases.push_back({{{"RakeCap", "0, 0, " + tooLarge}}, "Rake Cap cannot exceed 1 billion"});
+  ExpectValidation<TRingSettings>(cases);
+}
+
 TEST_F(RingSettingsTest, GraphicFileIsCheckedOnlyWhenStrict) {
   ExpectGraphicCheckedOnlyWhenStrict<TRingSettings>(dir_);
 }

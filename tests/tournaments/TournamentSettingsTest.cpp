@@ -317,6 +317,32 @@ TEST_F(TrnySettingsTest, ValidationMessages) {
   ExpectValidation<TTrnySettings>(cases);
 }
 
+// A number too large for the amount type is above every maximum, so the rule's "cannot
+// exceed" answers; a text that is no number keeps its -1.00.
+TEST_F(TrnySettingsTest, MoneyRulesWithANumberTooLargeAndNoNumber) {
+  const std::string tooLarge = "1000000000000000";  // 10^15 units: beyond 64-bit counts
+  struct MoneyRule {
+    std::string row, tooLarge, notANumber;
+  };
+  const MoneyRule rules[] = {
+      {"BuyIn", "Buy-in value cannot exceed 1 billion", "Buy-in value cannot be less than 0"},
+      {"EntryFee", "Entry fee value cannot exceed 1 billion", "Entry fee cannot be less than 0"},
+      {"Bounty", "Bounty cannot exceed the Buy-in value", "Bounty cannot be less than 0"},
+      {"PrizeBonus", "Prize bonus cannot exceed 1 billion", "Prize bonus cannot be less than 0"},
+      {"RebuyCost", "Rebuy cost value cannot exceed 1 billion",
+       "Rebuy cost value cannot be less than 0"},
+      {"RebuyFee", "Rebuy fee value cannot exceed 1 billion", "Rebuy fee cannot be less than 0"},
+  };
+  std::vector<ValidateCase> cases;
+  for (const MoneyRule& r : rules) {
+    cases.push_back({{{r.row, tooLarge}}, r.tooLarge});
+    cases.push_back({{{r.row, "abc"}}, r.notANumber});
+  }
+  // Too large on the negative side is below every minimum.
+  cases.push_back({{{"BuyIn", "-" + tooLarge}}, "Buy-in value cannot be less than 0"});
+  ExpectValidation<TTrnySettings>(cases);
+}
+
 TEST_F(TrnySettingsTest, GraphicFilesAreCheckedOnlyWhenStrict) {
   ExpectGraphicCheckedOnlyWhenStrict<TTrnySettings>(dir_);
 }

@@ -9,6 +9,7 @@
 #include "accounts/AccountsStore.h"
 #include "accounts/MoneyStepHook.h"
 #include "accounts/HouseAccounts.h"
+#include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "platform/Clock.h"
 #include "support/RecordingPlayerServices.h"
@@ -213,19 +214,24 @@ TEST_F(TourneyPotsTest, KnockoutCreditAndResignation) {
   TTourneyPlayer* c = Seat("Cy", 3, {"As", "3c"}, 1, 100);
   TTourneyPlayer* r = Seat("Res", 4, {}, 0, 500);
   r->Resigned = true;
+  // Resigned while all in and lost his last chips in pot 1: knocked out like Ann.
+  TTourneyPlayer* z = Seat("Zed", 5, {"4c", "5c"}, 1, 0);
+  z->Resigned = true;
   a->LastPosition = 6;
   b->LastPosition = 2;
   c->LastPosition = 5;
   HandOf(table).Pot[1] = 60;
   Award();
   Finish();
-  ASSERT_EQ(ko.ko.size(), 2u);
+  ASSERT_EQ(ko.ko.size(), 3u);
   EXPECT_EQ(ko.ko[0], "Ann<-Cy");
   EXPECT_EQ(ko.ko[1], "Res<-[resigned]");
+  EXPECT_EQ(ko.ko[2], "Zed<-Cy");
   EXPECT_EQ(r->Chips, 0);
   EXPECT_TRUE(table->SeatEmpty(1));
   EXPECT_TRUE(table->SeatEmpty(4));
   EXPECT_NE(HandOf(table).HHCacheText().find("Res resigned from tournament"), std::string::npos);
+  EXPECT_EQ(HandOf(table).HHCacheText().find("Zed resigned from tournament"), std::string::npos);
   EXPECT_EQ(b->Chips + c->Chips, 260);
 }
 
@@ -246,6 +252,40 @@ TEST_F(TourneyPotsTest, SummaryShowsTheNetWithItsSign) {
   const std::string h = HandOf(table).HHCacheText();
   EXPECT_NE(h.find("Seat 1: Ann (+100) [Ah Ad] Showdown with"), std::string::npos) << h;
   EXPECT_NE(h.find("Seat 2: Bob (-100) [4h 5d]"), std::string::npos) << h;
+}
+
+// The replay names the button in flop games and the bring-in seat in stud games, never both.
+TEST_F(TourneyPotsTest, ReplayNamesTheButtonOrTheBringIn) {
+  struct Case {
+    const char* game;
+    const char* dealer;
+    const char* bringIn;
+  } cases[] = {
+      {"No Limit Hold'em", "\"Dealer\":2", "\"BringIn\":0"},
+      {"Limit Stud", "\"Dealer\":0", "\"BringIn\":3"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    const std::string tag = std::to_string(++n);
+    Game(c.game);
+    Board({"2c", "7d", "9h", "Jc", "Ks"});
+    TTourneyPlayer* a = Seat("Ann" + tag, 1, {"Ah", "Ad", "Ac", "2d", "3d", "4d", "5h"}, 1, 0);
+    TTourneyPlayer* b = Seat("Bob" + tag, 2, {"4h", "5d", "6c", "7c", "8d", "Jd", "Qh"}, 1, 0);
+    a->LastChips = b->LastChips = 100;
+    HandOf(table).Dealer = 2;
+    HandOf(table).BringInPos = 3;
+    HandOf(table).Pot[1] = 200;
+    rec.Clear();
+    Award();
+    Finish();
+    const std::vector<std::string> replay = rec.Lines("Replay");
+    ASSERT_EQ(replay.size(), 1u);
+    EXPECT_NE(replay[0].find(c.dealer), std::string::npos) << replay[0];
+    EXPECT_NE(replay[0].find(c.bringIn), std::string::npos) << replay[0];
+    for (int s : {1, 2})
+      if (!table->SeatEmpty(s)) table->ClearSeat(s);
+  }
 }
 
 // A side pot whose fillers all folded: each gets back exactly what he put into it, with a
@@ -445,7 +485,15 @@ TEST_F(TourneyPotsTest, ResignedBountyNamesNobody) {
     out->KO = "[resigned]";
     HouseAccounts().SetTourneyBalance(out->OwnBounty, "test");
     const Currency master = HouseAccounts().MasterBalance();
+    LogData().ClearEventLog();
+    LogData().ClearErrorLog();
     HandOf(table).AwardBounties({out});
+    // The routine case of a resignation: an event line, no error.
+    EXPECT_NE(LogData().GetAllEvents().find("Tournament Cup: bounty 5 of " + out->Player +
+                                            " (resigned) to the house Master"),
+              std::string::npos)
+        << LogData().GetAllEvents();
+    EXPECT_EQ(LogData().GetAllErrors(), "");
     EXPECT_NE(HandOf(table).HHCacheText().find("[resigned] wins"), std::string::npos)
         << HandOf(table).HHCacheText();
     EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);

@@ -1,8 +1,8 @@
 // Ring simulator: bot players on ring tables of one game, played through the tables' real
 // command queues in virtual time, on a fresh data folder with the real stores. After every
-// hand it checks the table's money and cards; at the end it closes the tables, stops the
-// stores and checks the house books. Exit status 0 only when every chip is accounted for
-// and no check failed.
+// hand it checks the table's money, its cards and that its hand history adds up; at the end
+// it closes the tables, stops the stores and checks the house books. Exit status 0 only when every
+// chip is accounted for and no check failed.
 //
 // ringsim --data DIR --game NAME --tables N --seats S --hands H [--seed X] [--rake] [--chaos]
 #include <algorithm>
@@ -23,16 +23,18 @@
 #include <string_view>
 #include <vector>
 
+#include "../ToolArgs.h"
 #include "accounts/AccountSettings.h"
-#include "accounts/CallbackQueue.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
+#include "accounts/CallbackQueue.h"
 #include "accounts/HouseAccounts.h"
 #include "accounts/PData.h"
+#include "cards/HandCache.h"
 #include "cards/testing/PRNGTesting.h"
+#include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
-#include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
@@ -40,7 +42,7 @@
 #include "ring/RingGames.h"
 #include "ring/testing/RingAudit.h"
 #include "ring/testing/RingBots.h"
-#include "../ToolArgs.h"
+#include "ring/testing/RingHistoryAudit.h"
 
 using namespace zr;
 using zr::tools::ParseInt;
@@ -395,6 +397,8 @@ int main(int argc, char** argv) {
                    FormatAmount(b.Funded) + ")");
     if (std::string bad = b.Cards.Check(); !bad.empty())
       failures.Add(table + " hand " + hand + ": " + bad);
+    if (std::string bad = CheckHandHistory(FindCachedHand(hand)); !bad.empty())
+      failures.Add(table + " hand " + hand + ": history: " + bad);
     b.LastHandMs = RealMs();
     const bool firstHand = ++b.Hands == 1;
     const int played = ++hands;
@@ -511,6 +515,7 @@ int main(int argc, char** argv) {
   for (auto& b : books) b->Game.reset();
   LogData().Stop();
 
+  if (failures.Count > 0) std::fprintf(stderr, "ringsim: %d checks failed\n", failures.Count);
   std::printf("hands=%d conserved=%s ring=%s rake=%s hands_per_s=%.0f hands_per_cpu_s=%.0f\n",
               played, conserved ? "yes" : "no", FormatAmount(ring).c_str(),
               FormatAmount(rake).c_str(), seconds > 0 ? counted / seconds : 0.0,
