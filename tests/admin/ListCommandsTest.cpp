@@ -18,7 +18,7 @@ std::string Items(const std::string& json, const std::string& name) {
 std::string Lines(const std::string& json) { return Items(json, "Message"); }
 
 // Two player sessions for AddConnections.
-class FakeSessions : public TPlayerSessionsView {
+class FakeSessions : public TNullPlayerSessionsView {
  public:
   std::vector<std::string> SessionIDs() override { return {"P-1", "P-2"}; }
   bool Row(const std::string& id, TPlayerConnRow& row) override {
@@ -28,15 +28,6 @@ class FakeSessions : public TPlayerSessionsView {
     row.values[5] = id == "P-1" ? "198.51.100.1" : "198.51.100.2";
     return true;
   }
-  bool WithSessionLock(const std::string&, const std::function<void()>&) override { return false; }
-  void SendMessage(const std::string&, const std::string&, const std::string&) override {}
-  bool SendDebugRequest(const std::string&, const std::string&) override { return false; }
-  void LogoutPlayer(const std::string&, const std::string&) override {}
-  void RemoveSession(const std::string&) override {}
-  void SendKillMessage(const std::string&, const std::string&) override {}
-  void RefreshDirectory() override {}
-  std::string SearchReport(const std::string&) override { return {}; }
-  TGUIUpdate* ConnectionsQueue() override { return nullptr; }
 };
 
 class ListCommandsTest : public AdminTest {

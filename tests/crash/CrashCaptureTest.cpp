@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/ReadToEnd.h"
 #include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
@@ -496,11 +497,7 @@ TEST(CrashCaptureTest, TheReserveIsResidentMemory) {
     _exit(0);
   }
   close(out[1]);
-  std::string text;
-  char buf[64];
-  for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
-    text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
+  const std::string text = ReadToEnd(out[0]);
   int status = 0;
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/ReadToEnd.h"
 #include "platform/RegistryKey.h"
 #include "platform/ProcessInfo.h"
 #include "platform/ShellFolders.h"
@@ -181,11 +182,7 @@ TEST_F(RegistryKeyTest, RewriteKeepsTheOwnerOrIsRefused) {
     _exit(0);
   }
   close(answer[1]);
-  std::string said;
-  char buf[256];
-  for (ssize_t n; (n = read(answer[0], buf, sizeof buf)) > 0;)
-    said.append(buf, static_cast<size_t>(n));
-  close(answer[0]);
+  const std::string said = ReadToEnd(answer[0]);
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
