@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "accounts/AccountSettings.h"
@@ -236,9 +235,7 @@ TEST_F(WebRoutesTest, ApiSeam) {
   APIFrom raising([](const TStringList&, const std::string&, const std::string&) -> std::string {
     throw std::runtime_error("boom");
   });
-  std::optional<ScopedAPIDispatch> raisingBound;
-  for (int bound = 0; bound < 2; ++bound) {
-    if (bound) raisingBound.emplace(raising);
+  auto check = [&](bool bound) {
     LogData().ClearErrorLog();
     const TAnswer a = Get("/API?Command=AccountsList&Password=pw");
     EXPECT_EQ(a.status, 200);
@@ -252,8 +249,12 @@ TEST_F(WebRoutesTest, ApiSeam) {
     EXPECT_NE(LogData().GetError(1).find("|ProcessAPI stack trace 7.29: "), std::string::npos);
     // The query (a password) is never written to the log.
     EXPECT_EQ(LogData().GetAllErrors().find("pw"), std::string::npos);
+  };
+  check(false);
+  {
+    ScopedAPIDispatch raisingBound(raising);
+    check(true);
   }
-  raisingBound.reset();
   TStringList seen;
   std::string seenIP;
   APIFrom recording([&](const TStringList& p, const std::string& ip, const std::string&) {
