@@ -94,6 +94,13 @@ void BumpHoldSeq() {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
+// Raw stack words, the sanitizer's redzones included: read one word at a time, since a
+// memcpy would be checked against them.
+__attribute__((no_sanitize_address)) void CopyStackWords(uintptr_t* to, uintptr_t from, size_t n) {
+  const volatile uintptr_t* words = reinterpret_cast<const volatile uintptr_t*>(from);
+  for (size_t i = 0; i < n; ++i) to[i] = words[i];
+}
+
 void AnswerProbe(long tid, const void* ucontext) {
   const uint64_t request = gSlot.request.load(std::memory_order_acquire);
   if (request == 0 || gSlot.done.load(std::memory_order_acquire) == request ||
@@ -121,7 +128,7 @@ void AnswerProbe(long tid, const void* ucontext) {
       // The thread's own stack from its stack pointer up is mapped: a plain copy is safe.
       if (high > c.rsp && c.rsp % 8 == 0) {
         gSlot.wordCount = std::min<size_t>((high - c.rsp) / 8, kStackWords);
-        std::memcpy(gSlot.words, reinterpret_cast<const void*>(c.rsp), gSlot.wordCount * 8);
+        CopyStackWords(gSlot.words, c.rsp, gSlot.wordCount);
       }
     }
     gSlot.done.store(request, std::memory_order_release);
