@@ -994,7 +994,7 @@ TEST_F(StartupTest, ACrashLoopAcrossRestartsStopsForGood) {
     EXPECT_NE(ReadFile(data_ + "bugreport.txt").find("InjectedTableFault"), std::string::npos);
     if (c.ringAfter < 0) {
       EXPECT_FALSE(fs::exists(ring)) << ReadFile(ring);
-      EXPECT_NE(Log("ErrorLog").find("|" + stop + "\n"), std::string::npos) << Log("ErrorLog");
+      EXPECT_NE(Log("ErrorLog").find("|" + stop + "\r\n"), std::string::npos) << Log("ErrorLog");
       EXPECT_NE(("\n" + ReadFile(err_)).find("\n" + stop + "\n"), std::string::npos)
           << ReadFile(err_);
       continue;
