@@ -49,7 +49,20 @@ function(zr_add_tests name)
     # stay, as in every build, so crash texts name files and lines.
     target_compile_options(${name}_tests PRIVATE -O0 -g1)
   endif()
-  gtest_discover_tests(${name}_tests TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60)
+  # One CTest test per suite (cmake/ZrSuiteTests.cmake says which cases run alone), listed
+  # from the program after each link.
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake)
+  add_custom_command(
+    TARGET ${name}_tests POST_BUILD BYPRODUCTS ${list}
+    COMMAND ${CMAKE_COMMAND} -D EXE=$<TARGET_FILE:${name}_tests> -D PREFIX=${name}.
+            -D SOURCES=${CMAKE_SOURCE_DIR}/tests/${name} -D OUT=${list}
+            -P ${CMAKE_SOURCE_DIR}/cmake/ZrSuiteTests.cmake
+    VERBATIM)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake
+       "if(EXISTS [==[${list}]==])\n  include([==[${list}]==])\n"
+       "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES
+               ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
 endfunction()
 
 # Test-only code (known random keys, counter presets) from src/<subsystem>/testing/: linked
