@@ -330,7 +330,8 @@ TEST_F(RingGameConcurrencyTest, LoopFailureIsLoggedAndTheTableStillRefunds) {
       throw std::runtime_error("boom");
   };
   ASSERT_TRUE(t->StartGame("Admin"));
-  ASSERT_TRUE(WaitUntil([&] { return t->GameStatus() == rsClosed; }));
+  // Joined even when the close is late: the thread's listener holds this test's locals.
+  EXPECT_TRUE(WaitUntil([&] { return t->GameStatus() == rsClosed; }));
   t->WaitForThread();
   rec_.Listener = nullptr;
   const std::vector<std::string> errors = Errors();
