@@ -1,26 +1,23 @@
-// One table window: the felt with its seats, cards, chips and pots, the action bar with the
-// buttons, raise control and pre-action boxes, and the side pane with chat, hand history,
-// table information and statistics. It draws from a TableModel and sends the player's
-// requests through the context it is given. Player text is always inserted as text.
-import { TableModel, kActions } from "./model.js";
+// One table window: the felt with its seats (seats.js), board, chips and pots, the action
+// bar with the buttons, raise control and pre-action boxes (actionbar.js), the side pane with
+// chat, hand history, table information and statistics (pane.js), and the dialogs over the
+// felt (dialogs.js). It draws from a TableModel and sends the player's requests through the
+// context it is given. Player text is always inserted as text.
+import { TableModel } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
-import { formatAmount, wireAmount } from "./format.js";
-import { parseAmount } from "../format.js";
+import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 import { el } from "../dom.js";
 import { DialogStack, confirmDialog, openMessage, openBuyIn, openAddChips, openLeave, openRotate, openSettings, openReplay, openRules6, openMixedChoice, openPassword, openChop } from "./dialogs.js";
+import { onButtons, renderControls, pressKey } from "./actionbar.js";
+import { showTab, renderPane } from "./pane.js";
+import { renderSeats } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
-
-function place(e, x, y) {
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-}
 
 export class TableWindow {
   // ctx: send(fields), text(key, ...values), me() the logged-in player, seed() the login
@@ -148,7 +145,7 @@ export class TableWindow {
     for (const [id, key] of [["chat", "InfoChat"], ["history", "InfoHistory"], ["info", "InfoGeneral"], ["stats", "InfoStats"]]) {
       const b = el("button", { class: "zt-tab", text: this.t(key) });
       b.type = "button";
-      b.addEventListener("click", () => this.showTab(id));
+      b.addEventListener("click", () => showTab(this, id));
       this.tabButtons[id] = b;
       tabs.appendChild(b);
     }
@@ -179,7 +176,7 @@ export class TableWindow {
     root.appendChild(dialogLayer);
     this.dialogs = new DialogStack(dialogLayer);
     this.root = root;
-    this.showTab("chat");
+    showTab(this, "chat");
     if (typeof ResizeObserver !== "undefined") {
       this.resizer = new ResizeObserver(() => this.fit());
       this.resizer.observe(this.stageBox);
@@ -268,7 +265,7 @@ export class TableWindow {
         if (this.ctx.onTurn) this.ctx.onTurn(this);
         break;
       case "buttons":
-        this.onButtons();
+        onButtons(this);
         break;
       case "invite":
         openBuyIn(this);
@@ -306,31 +303,6 @@ export class TableWindow {
       default:
         break;
     }
-  }
-
-  // A click chosen before the turn acts at once when it still fits; a hand won without a
-  // showdown is mucked at once when the player's setting says so.
-  onButtons() {
-    const b = this.model.buttons;
-    const click = preActionButton(this.preAction, this.preActionCall, b);
-    this.preAction = "";
-    if (click) {
-      this.clickButton(click, click === "Call" ? b.Call : 0);
-      return;
-    }
-    if (b.Button1 === "Show" && b.Button3 === "Muck" && this.setting("AutoMuck", "Yes") !== "No") this.clickButton("Muck", 0);
-  }
-
-  clickButton(button, amount) {
-    const fields = { Button: button, Amount: button === "Fold" || button === "Show" ? "" : wireAmount(amount || 0) };
-    this.send("Button", fields);
-    if (button === "Add Chips") openAddChips(this);
-    if (button === "Leave") this.send("LeaveSeat");
-    if (button === "Sitout") this.send("SitOut", { Box: "SitHand", Checked: "Yes" });
-    // The buttons go at once, so a second click cannot follow the first; the server's
-    // "Clear" confirms it.
-    this.model.buttons = null;
-    this.renderControls();
   }
 
   scheduleRender() {
@@ -427,184 +399,11 @@ export class TableWindow {
     this.leaveIcon.style.display = seated ? "" : "none";
     this.chipsIcon.style.display = seated ? "" : "none";
     this.root.classList.toggle("zt-seated", seated);
-    this.renderSeats();
+    renderSeats(this);
     this.renderMiddle();
-    this.renderControls();
-    this.renderPane();
+    renderControls(this);
+    renderPane(this);
     this.renderLive();
-  }
-
-  // The seats are rebuilt only when what they show changed, so a click on a seat is never
-  // lost to a redraw in the middle of it.
-  renderSeats() {
-    const m = this.model;
-    const n = m.seatCount;
-    const rot = this.rotationNow();
-    const mine = m.mySeat();
-    this.betLayer.textContent = "";
-    const old = this.seatEls || {};
-    const oldSigs = this.seatSigs || {};
-    this.seatEls = {};
-    this.seatSigs = {};
-    const keep = new Set();
-    for (let s = 1; s <= n; ++s) {
-      const seat = m.seats[s];
-      const p = seatPlace(s, n, rot);
-      const pt = seatPoint(p, n, this.shape);
-      const sig = this.seatSignature(s, p, n, mine);
-      let box = old[s];
-      if (!box || oldSigs[s] !== sig) {
-        const fresh = this.buildSeat(s, p, pt, mine);
-        if (box && box.parentNode === this.seatLayer) this.seatLayer.replaceChild(fresh, box);
-        else this.seatLayer.appendChild(fresh);
-        box = fresh;
-      }
-      this.seatEls[s] = box;
-      this.seatSigs[s] = sig;
-      keep.add(box);
-      if (s === m.dealer && !m.isStud() && seat.player) {
-        const b = this.shape.portrait ? this.betPoint(p, n) : null;
-        const d = b ? { x: b.x, y: b.y + (b.y > centre(this.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, this.shape);
-        const btn = el("div", { class: "zt-dealer", text: "D" });
-        place(btn, d.x, d.y);
-        this.betLayer.appendChild(btn);
-      }
-      if (seat.bet > 0) {
-        const b = this.betPoint(p, n);
-        const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
-        stack.classList.add("zt-bet");
-        // A right-hand seat's amount comes first, away from its plate.
-        if (this.shape.portrait && b.x > centre(this.shape).x) stack.classList.add("zt-bet-right");
-        stack.setAttribute("data-seat", String(s));
-        place(stack, b.x, b.y);
-        this.betLayer.appendChild(stack);
-      }
-    }
-    for (const child of [...this.seatLayer.children]) if (!keep.has(child)) child.remove();
-  }
-
-  seatSignature(s, p, n, mine) {
-    const m = this.model;
-    const seat = m.seats[s];
-    return JSON.stringify([
-      p, n, this.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
-      seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
-      seat.title, seat.level, seat.time, this.setting("Deck", "1"), this.setting("DealFaceDown", "No"),
-      this.flippedHand === m.myCardsHand, m.message, m.isStud(),
-    ]);
-  }
-
-  buildSeat(s, p, pt, mine) {
-    const m = this.model;
-    const seat = m.seats[s];
-    const box = el("div", { class: "zt-seat" });
-    box.setAttribute("data-seat", String(s));
-    place(box, pt.x, pt.y);
-    // On the tall stage the side seats lie near its edges: their plates shrink to the room
-    // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
-    if (this.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, this.shape.stage.width - pt.x) - 8) / 216));
-    if (!seat.player) {
-      box.classList.add("zt-empty");
-      if (!mine) {
-        const b = el("button", { class: "zt-sit", text: this.t("TableCaptionTable") + " " + s });
-        b.type = "button";
-        b.textContent = "+";
-        b.title = this.model.message || "";
-        b.setAttribute("aria-label", "Seat " + s);
-        b.addEventListener("click", () => {
-          this.lastSeatAsked = s;
-          this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
-        });
-        box.appendChild(b);
-      } else {
-        box.appendChild(el("div", { class: "zt-emptyplace" }));
-      }
-      return box;
-    }
-    const plate = el("div", { class: "zt-plate" });
-    if (s === mine) box.classList.add("zt-me");
-    if (s === m.turn) box.classList.add("zt-turn");
-    if (seat.won > 0) box.classList.add("zt-winner");
-    const action = kActions[seat.action] || "";
-    if (action === "Sit" || action === "Wait" || seat.away) box.classList.add("zt-away");
-    if (action === "Reserved") box.classList.add("zt-reserved");
-    const avatar = el("div", { class: "zt-avatar" });
-    const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
-    const a = Math.min(Math.max(seat.avatar, 1), count);
-    avatar.style.backgroundPosition = -(a - 1) * (this.shape.portrait ? 64 : 48) + "px 0px";
-    plate.appendChild(avatar);
-    const text = el("div", { class: "zt-plate-text" });
-    text.appendChild(el("div", { class: "zt-name", text: seat.player }));
-    const chipsLine = el("div", { class: "zt-stack", text: this.fmt(seat.chips) });
-    text.appendChild(chipsLine);
-    plate.appendChild(text);
-    const act = el("div", { class: "zt-action" });
-    act.setAttribute("data-seat", String(s));
-    plate.appendChild(act);
-    const clock = el("div", { class: "zt-clock" });
-    clock.appendChild(el("div", { class: "zt-clockbar" }));
-    plate.appendChild(clock);
-    plate.title = this.seatTooltip(s);
-    // A double click (or a double tap) on a plate opens the player's profile and notes.
-    if (this.ctx.openProfile) plate.addEventListener("dblclick", () => this.ctx.openProfile(seat.player));
-    box.appendChild(plate);
-    if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", { class: "zt-twice-icon" }));
-    // Cards sit above the plate (below it for the top row).
-    let cards = m.visibleCards(s);
-    const faceDown = s === mine && this.setting("DealFaceDown", "No") === "Yes" && this.flippedHand !== m.myCardsHand;
-    if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
-    const lit = m.highlight(s);
-    const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
-    if (held.length) {
-      const hand = el("div", { class: "zt-hand-cards" });
-      const stud = m.isStud();
-      const big = this.shape.portrait ? 1.3 : 1;
-      const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
-      const h = Math.round((w * 112) / 80);
-      const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
-      held.forEach((x, k) => {
-        const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
-        const c = this.cardEl(x.c, {
-          width: w, height: h, lit: lit.cards[x.i], ghost: s === mine && m.myFolded,
-          dim: seat.mask && !lit.cards[x.i],
-        });
-        c.style.left = k * overlap + "px";
-        if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
-        hand.appendChild(c);
-      });
-      if (s === mine) {
-        // Deal face down: a click turns the cards up for this hand.
-        hand.classList.add("zt-mycards");
-        hand.addEventListener("click", () => {
-          this.flippedHand = this.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
-          this.render();
-        });
-      }
-      hand.style.width = (held.length - 1) * overlap + w + "px";
-      hand.style.height = h + "px";
-      box.appendChild(hand);
-      // The top row's cards lie below its plates; on the tall stage the side seats of the
-      // lower half also keep theirs toward the rail, away from their bets and the board.
-      const cy = centre(this.shape).y;
-      const ry = this.shape.radius.y;
-      if (pt.y < cy - ry * 0.8 || (this.shape.portrait && pt.y > cy && pt.y < cy + ry * 0.9)) {
-        hand.classList.add("zt-below");
-        box.classList.add("zt-top");
-      }
-    }
-    return box;
-  }
-
-  seatTooltip(s) {
-    const seat = this.model.seats[s];
-    const lines = [this.t("MouseOverSeat") + " " + s, seat.player];
-    if (seat.location) lines.push(this.t("MouseOverFrom") + " " + seat.location);
-    lines.push(this.t("MouseOverChips") + " " + this.fmt(seat.chips));
-    if (seat.time) lines.push(this.t("MouseOverTimeBank") + " " + seat.time);
-    if (seat.away) lines.push(this.t("MouseOverAway") + " " + seat.away);
-    if (seat.title) lines.push(this.t("MouseOverTitle") + " " + seat.title);
-    if (seat.level) lines.push(this.t("MouseOverLevel") + " " + seat.level);
-    return lines.join("\n");
   }
 
   renderMiddle() {
@@ -706,294 +505,10 @@ export class TableWindow {
     }
   }
 
-  // ---- the action bar --------------------------------------------------------------
-
-  renderControls() {
-    const m = this.model;
-    const mine = m.mySeat();
-    // Left: the boxes.
-    this.leftControls.textContent = "";
-    const box = (key, checked, onChange, id) => {
-      const label = el("label", { class: "zt-box" });
-      const input = el("input");
-      input.type = "checkbox";
-      input.checked = !!checked;
-      if (id) input.setAttribute("data-box", id);
-      input.addEventListener("change", () => onChange(input.checked));
-      label.append(input, el("span", { text: this.t(key) }));
-      this.leftControls.appendChild(label);
-      return input;
-    };
-    if (mine) {
-      if (m.sitOutBoxes) {
-        box("TableCaptionAwayHand", this.sitHand, (v) => {
-          this.sitHand = v;
-          this.send("SitOut", { Box: "SitHand", Checked: v ? "Yes" : "No" });
-        }, "SitHand");
-        if (!m.isStud())
-          box("TableCaptionAwayBlind", this.sitBlind, (v) => {
-            this.sitBlind = v;
-            this.send("SitOut", { Box: "SitBlind", Checked: v ? "Yes" : "No" });
-          }, "SitBlind");
-      }
-      if (m.open.Straddle && !m.isStud() && m.straddleBox !== null)
-        box("TableCaptionStraddle", m.straddleBox, (v) => {
-          m.straddleBox = v;
-          this.send("Straddle", { Checked: v ? "Yes" : "No" });
-        }, "Straddle");
-      if (m.runItTwiceTable)
-        box("TableCaptionRunTwice", m.seats[mine].twice, (v) => this.send("RunItTwice", { Checked: v ? "Yes" : "No" }), "RunItTwice");
-      if (this.type !== "R" && m.open.CanResign) {
-        const r = el("button", { class: "zt-small", text: this.t("TableMenuLeaveTourney") });
-        r.type = "button";
-        r.addEventListener("click", () => confirmDialog(this, this.t("TableMenuLeaveTourney"), () => this.send("ResignTournament")));
-        this.leftControls.appendChild(r);
-      }
-      if (m.endBreak) {
-        box("TableCaptionEndBreak", this.endBreakVote, (v) => {
-          this.endBreakVote = v;
-          this.send("EndBreakRequest", { Checked: v ? "Yes" : "No" });
-        }, "EndBreak").parentNode.lastChild.textContent = m.endBreak.caption || this.t("TableCaptionEndBreak", "", "");
-      }
-      if (m.icmChop) {
-        const input = box("ChopCaption", !!m.icmChop.seats[mine - 1], (v) => this.send("ICMChopRequest", { Checked: v ? "Yes" : "No" }), "ICMChop");
-        input.parentNode.lastChild.textContent = m.icmChop.caption;
-      }
-    }
-    if (m.levelTimer) {
-      this.levelEl = el("div", { class: "zt-level" });
-      this.leftControls.appendChild(this.levelEl);
-    } else {
-      this.levelEl = null;
-    }
-    // Right: buttons, or the pre-action boxes while others act. A player who has left his
-    // seat keeps neither the boxes nor a choice made in them.
-    if (!mine) this.preAction = "";
-    const pre = !m.buttons && mine && m.nextMove && !m.myFolded && m.seats[mine].cards.some((c) => c !== kNoCard) ? m.nextMove.call : null;
-    if (m.buttons === this.drawnButtons && pre === this.drawnPre && this.actionEl.childNodes.length && !this.preActionDirty) return;
-    this.preActionDirty = false;
-    this.drawnButtons = m.buttons;
-    this.drawnPre = pre;
-    this.actionEl.textContent = "";
-    if (m.buttons) this.renderButtons(m.buttons);
-    else if (pre !== null) this.renderPreActions(pre);
-  }
-
-  renderButtons(b) {
-    const controls = actionControls(b, {
-      text: (k, ...v) => this.t(k, ...v),
-      format: (x) => this.fmt(x),
-      limit: this.model.limit,
-      presets: {
-        pre: [1, 2, 3, 4].map((i) => this.setting("PreFlopButton" + i, ["3bb", "4bb", "5bb", "Pot"][i - 1])),
-        post: [1, 2, 3, 4].map((i) => this.setting("PostFlopButton" + i, ["33%", "50%", "67%", "Pot"][i - 1])),
-      },
-    });
-    const row = el("div", { class: "zt-buttonrow" });
-    let raiseButton = null;
-    for (const btn of controls.buttons) {
-      const e = el("button", { class: "zt-act zt-act-" + btn.kind, text: btn.label });
-      e.type = "button";
-      e.setAttribute("data-button", btn.button);
-      e.setAttribute("data-slot", String(btn.slot));
-      if (btn.kind === "raise" && controls.raise) {
-        raiseButton = e;
-        e.addEventListener("click", () => this.clickButton(btn.button, this.raiseValue));
-      } else {
-        e.addEventListener("click", () => this.clickButton(btn.button, btn.amount));
-      }
-      row.appendChild(e);
-    }
-    if (controls.timeBank > 0) {
-      const e = el("button", { class: "zt-act zt-act-time", text: this.t("TableButtonTime", controls.timeBank) });
-      e.type = "button";
-      e.setAttribute("data-button", "Time");
-      e.addEventListener("click", () => {
-        this.send("Button", { Button: "Time", Amount: "0" });
-        e.disabled = true;
-      });
-      row.appendChild(e);
-    }
-    if (controls.raise) {
-      const r = controls.raise;
-      this.raiseValue = r.value;
-      const panel = el("div", { class: "zt-raise" });
-      const presets = el("div", { class: "zt-presets" });
-      for (const p of r.presets) {
-        const e = el("button", { class: "zt-preset", text: p.label });
-        e.type = "button";
-        e.setAttribute("data-preset", p.preset);
-        e.addEventListener("click", () => setValue(p.amount));
-        presets.appendChild(e);
-      }
-      const slider = el("input", { class: "zt-slider" });
-      slider.type = "range";
-      slider.min = String(r.min);
-      slider.max = String(r.max);
-      slider.step = String(r.step);
-      slider.value = String(r.value);
-      slider.setAttribute("aria-label", this.t("TableButton" + r.button, ""));
-      const amount = el("input", { class: "zt-amount" });
-      amount.type = "text";
-      amount.inputMode = "decimal";
-      amount.value = this.fmt(r.value);
-      amount.setAttribute("aria-label", this.t("TableButton" + r.button, ""));
-      const minus = el("button", { class: "zt-step", text: "−" });
-      minus.type = "button";
-      const plus = el("button", { class: "zt-step", text: "+" });
-      plus.type = "button";
-      const setValue = (v, fromBox) => {
-        this.raiseValue = clampRaise(v, r);
-        slider.value = String(this.raiseValue);
-        if (!fromBox) amount.value = this.fmt(this.raiseValue);
-        if (raiseButton) raiseButton.textContent = raiseLabel(r, this.raiseValue, (k, ...x) => this.t(k, ...x), (x) => this.fmt(x));
-      };
-      slider.addEventListener("input", () => setValue(parseFloat(slider.value)));
-      amount.addEventListener("input", () => {
-        const v = parseAmount(amount.value, this.setting("DecimalUSA", "Yes") !== "No");
-        if (v >= 0) setValue(v, true);
-      });
-      amount.addEventListener("change", () => setValue(this.raiseValue));
-      amount.addEventListener("keydown", (e) => {
-        if (e.key === "Enter" && raiseButton) {
-          e.preventDefault();
-          setValue(this.raiseValue);
-          raiseButton.click();
-        }
-      });
-      minus.addEventListener("click", () => setValue(this.raiseValue - r.big));
-      plus.addEventListener("click", () => setValue(this.raiseValue + r.big));
-      this.setRaise = setValue;
-      this.raiseInfo = r;
-      const sliderRow = el("div", { class: "zt-sliderrow" });
-      sliderRow.append(minus, slider, plus, amount);
-      panel.append(presets, sliderRow);
-      this.actionEl.appendChild(panel);
-    } else {
-      this.setRaise = null;
-    }
-    this.actionEl.appendChild(row);
-  }
-
-  renderPreActions(call) {
-    const row = el("div", { class: "zt-preactions" });
-    for (const id of preActions(call)) {
-      const label = el("label", { class: "zt-box zt-pre" });
-      const input = el("input");
-      input.type = "checkbox";
-      input.checked = this.preAction === id && this.preActionCall === call;
-      input.setAttribute("data-pre", id);
-      input.addEventListener("change", () => {
-        this.preAction = input.checked ? id : "";
-        this.preActionCall = call;
-        this.preActionDirty = true;
-        this.renderControls();
-      });
-      const caption = id === "Call" ? this.t(kPreActionText[id]) + " " + this.fmt(call) : this.t(kPreActionText[id]);
-      label.append(input, el("span", { text: caption }));
-      row.appendChild(label);
-    }
-    this.actionEl.appendChild(row);
-  }
-
-  // Keyboard: F fold, C check or call, R or B bet/raise, arrows move the raise amount.
+  // The keyboard's table keys, which the manager sends to the window in front; the action
+  // bar (actionbar.js) answers them.
   onKey(e) {
-    if (e.target && (e.target.tagName === "INPUT" && e.target.type === "text")) return;
-    const b = this.model.buttons;
-    if (!b) return;
-    const find = (names) => names.find((n) => [b.Button1, b.Button2, b.Button3, b.Button4].includes(n));
-    const key = e.key.toLowerCase();
-    let name = "";
-    if (key === "f") name = find(["Fold"]);
-    else if (key === "c") name = find(["Check", "Call", "Bring"]);
-    else if (key === "r" || key === "b") name = find(["Raise", "Bet"]);
-    else if ((key === "arrowup" || key === "arrowdown") && this.setRaise) {
-      e.preventDefault();
-      this.setRaise(this.raiseValue + (key === "arrowup" ? 1 : -1) * this.raiseInfo.big);
-      return;
-    }
-    if (!name) return;
-    e.preventDefault();
-    const btn = this.actionEl.querySelector('[data-button="' + name + '"]');
-    if (btn) btn.click();
-  }
-
-  // ---- side pane -------------------------------------------------------------------
-
-  showTab(id) {
-    this.sideTab = id;
-    for (const [k, b] of Object.entries(this.tabButtons)) b.classList.toggle("zt-tab-on", k === id);
-    this.chatForm.style.display = id === "chat" ? "" : "none";
-    if (id === "info" && !this.model.info) this.send("TableInfo");
-    this.renderPane();
-  }
-
-  renderPane() {
-    const m = this.model;
-    const pane = this.paneEl;
-    if (this.sideTab === "chat") {
-      if (pane.getAttribute("data-tab") !== "chat") {
-        pane.textContent = "";
-        this.lastChat = 0;
-      }
-      pane.setAttribute("data-tab", "chat");
-      const mute = this.setting("MuteDealer", "No") === "Yes";
-      const stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 8;
-      if (this.lastChat > m.chat.length) {
-        pane.textContent = "";
-        this.lastChat = 0;
-      }
-      for (; this.lastChat < m.chat.length; ++this.lastChat) {
-        const line = m.chat[this.lastChat];
-        const dealer = line.player === this.t("ReservedDealer");
-        if (mute && dealer) continue;
-        const row = el("div", { class: "zt-chatline" + (dealer ? " zt-dealerline" : "") });
-        if (line.color) row.style.color = line.color;
-        if (line.player) row.appendChild(el("b", { text: line.player + (line.title ? " (" + line.title + ")" : "") + ": " }));
-        row.appendChild(el("span", { text: line.text }));
-        pane.appendChild(row);
-      }
-      if (stick) pane.scrollTop = pane.scrollHeight;
-      this.chatInput.disabled = !this.ctx.me() || m.suspendChat;
-      return;
-    }
-    pane.setAttribute("data-tab", this.sideTab);
-    pane.textContent = "";
-    if (this.sideTab === "history") {
-      const list = m.history;
-      if (!list.length) return;
-      let i = this.historyIndex < 0 || this.historyIndex >= list.length ? list.length - 1 : this.historyIndex;
-      const nav = el("div", { class: "zt-historynav" });
-      const prev = el("button", { class: "zt-small", text: this.t("TableButtonPrev") });
-      prev.type = "button";
-      prev.disabled = i <= 0;
-      prev.addEventListener("click", () => {
-        this.historyIndex = i - 1;
-        this.renderPane();
-      });
-      const next = el("button", { class: "zt-small", text: this.t("TableButtonNext") });
-      next.type = "button";
-      next.disabled = i >= list.length - 1;
-      next.addEventListener("click", () => {
-        this.historyIndex = i + 1 >= list.length - 1 ? -1 : i + 1;
-        this.renderPane();
-      });
-      nav.append(prev, el("span", { text: this.t("InfoHistoryOf", i + 1, list.length) }), next);
-      pane.appendChild(nav);
-      const pre = el("div", { class: "zt-historytext" });
-      for (const line of list[i].lines) pre.appendChild(el("div", { class: "zt-historyline", text: line || "\u00a0" }));
-      pane.appendChild(pre);
-    } else if (this.sideTab === "info") {
-      if (!m.info) return;
-      if (m.info.desc) pane.appendChild(el("div", { class: "zt-infodesc", text: m.info.desc }));
-      const pre = el("pre", { class: "zt-infolines" });
-      pre.textContent = m.info.lines.join("\n");
-      pane.appendChild(pre);
-    } else if (this.sideTab === "stats") {
-      const pre = el("pre", { class: "zt-infolines" });
-      pre.textContent = (m.stats || []).join("\n");
-      pane.appendChild(pre);
-    }
+    pressKey(this, e);
   }
 
   // ---- animations ------------------------------------------------------------------
