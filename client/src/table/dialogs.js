@@ -36,7 +36,8 @@ export class DialogStack {
       const onclick = () => {
         if (action() !== false) this.close();
       };
-      const b = el("button", { class: primary ? "zt-btn zt-btn-primary" : "zt-btn", type: "button", onclick, text: label });
+      const kind = primary ? "zt-btn zt-btn-primary" : "zt-btn";
+      const b = el("button", { class: kind, type: "button", onclick, text: label });
       buttons.appendChild(b);
       return b;
     };

@@ -11,7 +11,10 @@ import { helperText } from "./hands.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
 import { el } from "../dom.js";
-import { DialogStack, confirmDialog, openMessage, openBuyIn, openAddChips, openLeave, openRotate, openSettings, openReplay, openRules6, openMixedChoice, openPassword, openChop } from "./dialogs.js";
+import {
+  DialogStack, confirmDialog, openMessage, openBuyIn, openAddChips, openLeave, openRotate,
+  openSettings, openReplay, openRules6, openMixedChoice, openPassword, openChop,
+} from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane } from "./pane.js";
 import { renderSeats } from "./seats.js";
