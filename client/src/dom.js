@@ -1,23 +1,30 @@
-// DOM helpers. Player text (names, chat, locations, notes) always goes in as text nodes;
-// only the server's own message texts go through `markup`, which keeps a few formatting
-// tags and drops everything else.
+// DOM helpers, shared by the player client and the console. Player text (names, chat,
+// locations, notes) always goes in as text nodes or textContent; only the server's own
+// message texts go through `markup`, which keeps a few formatting tags and drops everything
+// else.
 
 // el("div", { class: "x", onclick: fn, dataset: { a: 1 } }, "text", child, [children])
+// A `value` is set last, as the property: a range's value needs its min and max first, and
+// a textarea or a select has no value attribute to read it from.
 export function el(tag, attrs, ...children) {
   const node = document.createElement(tag);
+  let value;
   if (attrs) {
     for (const [k, v] of Object.entries(attrs)) {
       if (v === undefined || v === null || v === false) continue;
       if (k === "class") node.className = v;
+      else if (k === "value") value = v;
       else if (k === "dataset") Object.assign(node.dataset, v);
       else if (k === "style" && typeof v === "object") Object.assign(node.style, v);
       else if (k.startsWith("on") && typeof v === "function") node.addEventListener(k.slice(2), v);
       else if (k === "text") node.textContent = v;
+      else if (k === "checked") node.checked = !!v;
       else if (k in node && typeof v !== "string") node[k] = v;
       else node.setAttribute(k, v === true ? "" : v);
     }
   }
   append(node, children);
+  if (value !== undefined) node.value = value;
   return node;
 }
 

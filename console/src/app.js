@@ -1,6 +1,6 @@
 // The console's shell: login, navigation, the status bar, the activity list and the
 // connection state. Views are built on first use and re-ask for their lists after a drop.
-import { h, clear, button, formatKB } from "./dom.js";
+import { el, clear, button, formatKB } from "./dom.js";
 import { Connection, messageText } from "./connection.js";
 import { Activity, setDialogLayer, openDialog, formDialog, confirmDialog, messageDialog, topDialog } from "./ui.js";
 import { classifyMessage } from "./messages.js";
@@ -40,47 +40,47 @@ export function startConsole(root, params) {
   });
 
   // ---- layout ----------------------------------------------------------------------------
-  const loginUser = h("input", { type: "text", id: "login-user", autocomplete: "username", value: "Administrator", spellcheck: "false" });
-  const loginPass = h("input", { type: "password", id: "login-password", autocomplete: "current-password" });
-  const loginMsg = h("div", { class: "login-msg", role: "alert" });
-  const loginBtn = h("button", { type: "submit", class: "primary", id: "login-button" }, "Log in");
-  const loginForm = h("form", { class: "login-box", autocomplete: "on" },
-    h("div", { class: "login-title" }, h("img", { src: "AdminImage?Name=MobileIcon", alt: "" }), h("span", { text: "Poker Corvane Admin" })),
-    h("label", null, h("span", { text: "User name" }), loginUser),
-    h("label", null, h("span", { text: "Password" }), loginPass),
+  const loginUser = el("input", { type: "text", id: "login-user", autocomplete: "username", value: "Administrator", spellcheck: "false" });
+  const loginPass = el("input", { type: "password", id: "login-password", autocomplete: "current-password" });
+  const loginMsg = el("div", { class: "login-msg", role: "alert" });
+  const loginBtn = el("button", { type: "submit", class: "primary", id: "login-button" }, "Log in");
+  const loginForm = el("form", { class: "login-box", autocomplete: "on" },
+    el("div", { class: "login-title" }, el("img", { src: "AdminImage?Name=MobileIcon", alt: "" }), el("span", { text: "Poker Corvane Admin" })),
+    el("label", null, el("span", { text: "User name" }), loginUser),
+    el("label", null, el("span", { text: "Password" }), loginPass),
     loginMsg, loginBtn);
-  const loginScreen = h("div", { class: "login-screen" }, loginForm);
+  const loginScreen = el("div", { class: "login-screen" }, loginForm);
 
-  const nav = h("nav", { class: "nav", "aria-label": "Views" });
-  const main = h("main", { class: "main" });
-  const activityList = h("div", { class: "act-list" });
-  const toasts = h("div", { class: "toasts", "aria-live": "polite" });
-  const connDot = h("span", { class: "conn-dot" });
-  const connText = h("span", { class: "conn-text" });
+  const nav = el("nav", { class: "nav", "aria-label": "Views" });
+  const main = el("main", { class: "main" });
+  const activityList = el("div", { class: "act-list" });
+  const toasts = el("div", { class: "toasts", "aria-live": "polite" });
+  const connDot = el("span", { class: "conn-dot" });
+  const connText = el("span", { class: "conn-text" });
   const statusCells = {};
-  const statusBar = h("footer", { class: "statusbar" },
-    h("span", { class: "sb-conn" }, connDot, connText),
+  const statusBar = el("footer", { class: "statusbar" },
+    el("span", { class: "sb-conn" }, connDot, connText),
     ["Server", "Logins", "Seats", "Ring", "Trny", "CPU", "Memory", "Threads", "Up"].map((k) => {
-      statusCells[k] = h("b");
-      return h("span", { class: "sb-item", title: k }, k + " ", statusCells[k]);
+      statusCells[k] = el("b");
+      return el("span", { class: "sb-item", title: k }, k + " ", statusCells[k]);
     }),
-    h("span", { class: "sb-fill" }),
-    h("span", { class: "sb-user" }));
+    el("span", { class: "sb-fill" }),
+    el("span", { class: "sb-user" }));
   const serverBtn = button("Start server", () => toggleServer(), { class: "primary", id: "server-toggle" });
-  const head = h("header", { class: "topbar" },
-    h("span", { class: "brand" }, h("img", { src: "AdminImage?Name=MobileIcon", alt: "" }), "Poker Corvane Admin"),
-    h("span", { class: "view-title" }),
-    h("span", { class: "top-fill" }),
+  const head = el("header", { class: "topbar" },
+    el("span", { class: "brand" }, el("img", { src: "AdminImage?Name=MobileIcon", alt: "" }), "Poker Corvane Admin"),
+    el("span", { class: "view-title" }),
+    el("span", { class: "top-fill" }),
     serverBtn,
     button("Lobby message\u2026", () => lobbyMessage(), { id: "lobby-message" }),
     button("Activity", () => document.body.classList.toggle("show-activity"), { title: "Show what was done (Alt+Z); ? lists the keys" }),
     button("Log out", () => logout(), { id: "logout" }));
-  const activityPane = h("aside", { class: "activity", "aria-label": "Activity" },
-    h("div", { class: "pane-head" }, h("span", { text: "Activity" }), button("\u00d7", () => document.body.classList.remove("show-activity"), { class: "dlg-x" })),
+  const activityPane = el("aside", { class: "activity", "aria-label": "Activity" },
+    el("div", { class: "pane-head" }, el("span", { text: "Activity" }), button("\u00d7", () => document.body.classList.remove("show-activity"), { class: "dlg-x" })),
     activityList);
-  const shell = h("div", { class: "shell" }, head, h("div", { class: "body" }, nav, main, activityPane), statusBar);
-  const banner = h("div", { class: "banner", role: "status" });
-  const dialogs = h("div", { class: "dialogs" });
+  const shell = el("div", { class: "shell" }, head, el("div", { class: "body" }, nav, main, activityPane), statusBar);
+  const banner = el("div", { class: "banner", role: "status" });
+  const dialogs = el("div", { class: "dialogs" });
   clear(root).append(loginScreen, shell, banner, toasts, dialogs);
   setDialogLayer(dialogs);
   const activity = new Activity(activityList, toasts);
@@ -112,8 +112,8 @@ export function startConsole(root, params) {
   const built = new Map();
   let currentView = null;
   for (const v of VIEWS) {
-    const a = h("a", { href: "#" + v.id, class: "nav-item", dataset: { view: v.id }, title: v.title + " (Alt+" + v.key.toUpperCase() + ")" },
-      h("span", { text: v.title }), h("kbd", { text: v.key.toUpperCase() }));
+    const a = el("a", { href: "#" + v.id, class: "nav-item", dataset: { view: v.id }, title: v.title + " (Alt+" + v.key.toUpperCase() + ")" },
+      el("span", { text: v.title }), el("kbd", { text: v.key.toUpperCase() }));
     a.addEventListener("click", (e) => { e.preventDefault(); showView(v.id); });
     nav.appendChild(a);
   }
@@ -194,7 +194,7 @@ export function startConsole(root, params) {
 
   conn.on("ConnectionsDebug", (p) => {
     openDialog({ title: "Debug information of " + (p.ID || "?"), wide: true,
-      body: h("pre", { class: "debug-text", text: typeof p.Info === "string" ? p.Info : JSON.stringify(p.Info, null, 2) }),
+      body: el("pre", { class: "debug-text", text: typeof p.Info === "string" ? p.Info : JSON.stringify(p.Info, null, 2) }),
       buttons: [{ label: "Close", value: null, primary: true }] });
   });
 

@@ -1,40 +1,12 @@
-// Small DOM builders. Every value from the server goes in as text (textContent, attribute
-// values), never as markup: player names, chat, notes and debug texts reach these views.
+// The console's DOM helpers. Elements are built by the player client's `el`, so both apps
+// put server values in the same way: as text (textContent, attribute values), never as
+// markup; player names, chat, notes and debug texts reach these views.
+import { el, clear } from "../../client/src/dom.js";
 
-export function h(tag, props, ...children) {
-  const el = document.createElement(tag);
-  if (props) {
-    for (const [k, v] of Object.entries(props)) {
-      if (v === undefined || v === null || v === false) continue;
-      if (k === "class") el.className = v;
-      else if (k === "text") el.textContent = v;
-      else if (k === "style" && typeof v === "object") Object.assign(el.style, v);
-      else if (k.startsWith("on") && typeof v === "function") el.addEventListener(k.slice(2), v);
-      else if (k === "value") el.value = v;
-      else if (k === "checked") el.checked = !!v;
-      else if (k === "dataset") Object.assign(el.dataset, v);
-      else el.setAttribute(k, v === true ? "" : String(v));
-    }
-  }
-  append(el, children);
-  return el;
-}
-
-export function append(el, children) {
-  for (const c of children.flat(Infinity)) {
-    if (c === undefined || c === null || c === false) continue;
-    el.appendChild(c instanceof Node ? c : document.createTextNode(String(c)));
-  }
-  return el;
-}
-
-export function clear(el) {
-  while (el.firstChild) el.removeChild(el.firstChild);
-  return el;
-}
+export { el, clear };
 
 export function button(label, onclick, props = {}) {
-  return h("button", { type: "button", ...props, onclick }, label);
+  return el("button", { type: "button", ...props, onclick }, label);
 }
 
 // Runs fn at most once per animation frame, with the latest call.

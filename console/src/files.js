@@ -1,6 +1,6 @@
 // The server's file browser: pick a file or a folder on the server, name a file to write,
 // or fetch a file through the console's download link.
-import { h, clear, button } from "./dom.js";
+import { el, clear, button } from "./dom.js";
 import { openDialog, confirmDialog } from "./ui.js";
 
 // mode: "open" (a file), "folder", "save" (a folder and a new file name), "download".
@@ -9,14 +9,14 @@ export function browseServer(ctx, { title = "Server files", mode = "open", path 
     const type = mode === "folder" ? "Folder" : "File";
     let current = { Path: "", Select: "", rows: [] };
     let chosen = null;
-    const pathEl = h("div", { class: "fb-path" });
-    const list = h("tbody");
-    const table = h("table", { class: "grid fb-list" },
-      h("thead", null, h("tr", null, h("th", { text: "Name" }), h("th", { class: "num", text: "Size" }), h("th", { text: "Modified" }))), list);
-    const wrap = h("div", { class: "grid-wrap fb-wrap", tabindex: "0" }, table);
-    const nameInput = h("input", { type: "text", value: name, placeholder: "File name", spellcheck: "false", "aria-label": "File name" });
-    const status = h("div", { class: "fb-status" });
-    const body = [pathEl, wrap, mode === "save" ? h("label", { class: "form-row" }, h("span", { class: "form-label", text: "File name" }), nameInput) : null, status];
+    const pathEl = el("div", { class: "fb-path" });
+    const list = el("tbody");
+    const table = el("table", { class: "grid fb-list" },
+      el("thead", null, el("tr", null, el("th", { text: "Name" }), el("th", { class: "num", text: "Size" }), el("th", { text: "Modified" }))), list);
+    const wrap = el("div", { class: "grid-wrap fb-wrap", tabindex: "0" }, table);
+    const nameInput = el("input", { type: "text", value: name, placeholder: "File name", spellcheck: "false", "aria-label": "File name" });
+    const status = el("div", { class: "fb-status" });
+    const body = [pathEl, wrap, mode === "save" ? el("label", { class: "form-row" }, el("span", { class: "form-label", text: "File name" }), nameInput) : null, status];
     const okLabel = { open: "Choose", folder: "Choose folder", save: "Save here", download: "Download" }[mode];
     const dlg = openDialog({
       title, body: body.filter(Boolean), wide: true, className: "fb",
@@ -49,15 +49,15 @@ export function browseServer(ctx, { title = "Server files", mode = "open", path 
       pathEl.textContent = current.Path || "Drives";
       clear(list);
       chosen = null;
-      if (!current.rows.length) list.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: "3", text: "Empty folder" })));
+      if (!current.rows.length) list.appendChild(el("tr", { class: "grid-empty" }, el("td", { colspan: "3", text: "Empty folder" })));
       for (const r of current.rows) {
         const sep = current.Path.includes("/") ? "/" : "\\";
         const label = r.size === "<parent>" ? ".. (up one folder)" : r.size === "<root>" ? sep + " (top of the disk)" : r.name;
-        const tr = h("tr", { class: isDir(r) ? "fb-dir" : "fb-file", dataset: { name: r.name } },
-          h("td", { class: "fb-name" }, isDir(r)
-            ? h("img", { class: "fb-ico", alt: "", src: "AdminImage?Name=" + (r.size === "<drive>" ? "Drive" : "Folder") })
-            : h("span", { class: "ico-file" }), label),
-          h("td", { class: "num", text: isDir(r) ? "" : r.size }), h("td", { text: r.date }));
+        const tr = el("tr", { class: isDir(r) ? "fb-dir" : "fb-file", dataset: { name: r.name } },
+          el("td", { class: "fb-name" }, isDir(r)
+            ? el("img", { class: "fb-ico", alt: "", src: "AdminImage?Name=" + (r.size === "<drive>" ? "Drive" : "Folder") })
+            : el("span", { class: "ico-file" }), label),
+          el("td", { class: "num", text: isDir(r) ? "" : r.size }), el("td", { text: r.date }));
         tr.addEventListener("click", () => pick(tr, r));
         tr.addEventListener("dblclick", () => { if (isDir(r)) step(r.name); else { pick(tr, r); accept(dlg) && dlg.close("ok"); } });
         list.appendChild(tr);
@@ -127,7 +127,7 @@ export async function saveTarget(ctx, opts) {
 }
 
 export function startDownload(href, name) {
-  const a = h("a", { href, download: name || "", style: { display: "none" } });
+  const a = el("a", { href, download: name || "", style: { display: "none" } });
   document.body.appendChild(a);
   a.click();
   setTimeout(() => a.remove(), 1000);
@@ -135,12 +135,12 @@ export function startDownload(href, name) {
 
 // A field for a path on the server with a Browse button next to it.
 export function pathField(ctx, { value = "", mode = "open", title = "Choose a file" } = {}) {
-  const input = h("input", { type: "text", value, spellcheck: "false" });
+  const input = el("input", { type: "text", value, spellcheck: "false" });
   const browse = button("Browse\u2026", async () => {
     const v = input.value;
     const cut = Math.max(v.lastIndexOf("/"), v.lastIndexOf("\\"));
     const r = await browseServer(ctx, { title, mode, path: v, name: cut >= 0 ? v.slice(cut + 1) : v });
     if (r) { input.value = mode === "folder" ? r.path : r.file; input.dispatchEvent(new Event("input")); input.focus(); }
   }, { class: "small" });
-  return { el: h("span", { class: "path-field" }, input, browse), input };
+  return { el: el("span", { class: "path-field" }, input, browse), input };
 }

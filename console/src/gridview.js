@@ -1,6 +1,6 @@
 // A table over a GridModel: click a header to sort, click a row to select (Ctrl/Shift for
 // several), double-click or Enter to open, arrows to move, the filter box to narrow down.
-import { h, clear, throttleFrame } from "./dom.js";
+import { el, clear, throttleFrame } from "./dom.js";
 
 const WINDOW_FROM = 300;
 const MARGIN = 30;
@@ -14,11 +14,11 @@ export class GridView {
     this.emptyText = emptyText;
     this.keyLabel = keyLabel;
     this.anchor = null;
-    this.table = h("table", { class: "grid" });
-    this.thead = h("thead");
-    this.tbody = h("tbody");
+    this.table = el("table", { class: "grid" });
+    this.thead = el("thead");
+    this.tbody = el("tbody");
     this.table.append(this.thead, this.tbody);
-    this.el = h("div", { class: "grid-wrap", tabindex: "0" }, this.table);
+    this.el = el("div", { class: "grid-wrap", tabindex: "0" }, this.table);
     this.el.addEventListener("keydown", (e) => this.key(e));
     this.render = throttleFrame(() => this.draw());
     this.rowH = 24;
@@ -37,7 +37,7 @@ export class GridView {
   draw() {
     const cols = this.visibleColumns();
     const { column, desc } = this.model.sort;
-    const head = h("tr", null, cols.map((c) => h("th", {
+    const head = el("tr", null, cols.map((c) => el("th", {
       class: (c.num ? "num" : "") + (column === c.name ? (desc ? " sort-desc" : " sort-asc") : ""),
       style: { width: c.width + "px", minWidth: Math.min(c.width, 60) + "px" },
       title: "Sort by " + (c.label || c.name),
@@ -49,7 +49,7 @@ export class GridView {
     const body = document.createDocumentFragment();
     const span = String(Math.max(1, cols.length));
     if (!rows.length) {
-      body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: span, text: this.model.size ? "No row matches the filter" : this.model.loaded ? this.emptyText : "Waiting for the server\u2026" })));
+      body.appendChild(el("tr", { class: "grid-empty" }, el("td", { colspan: span, text: this.model.size ? "No row matches the filter" : this.model.loaded ? this.emptyText : "Waiting for the server\u2026" })));
     }
     let first = 0, last = rows.length;
     this.windowed = rows.length > WINDOW_FROM;
@@ -58,20 +58,20 @@ export class GridView {
       first = Math.max(0, Math.floor(this.el.scrollTop / this.rowH) - MARGIN);
       last = Math.min(rows.length, first + inSight + 2 * MARGIN);
       first = Math.max(0, Math.min(first, last - inSight - 2 * MARGIN));
-      if (first > 0) body.appendChild(h("tr", { class: "grid-spacer" }, h("td", { colspan: span, style: { height: first * this.rowH + "px" } })));
+      if (first > 0) body.appendChild(el("tr", { class: "grid-spacer" }, el("td", { colspan: span, style: { height: first * this.rowH + "px" } })));
     }
     for (const r of rows.slice(first, last)) {
-      const tr = h("tr", { class: this.model.selected.has(r.key) ? "sel" : "", dataset: { key: r.key } },
+      const tr = el("tr", { class: this.model.selected.has(r.key) ? "sel" : "", dataset: { key: r.key } },
         cols.map((c) => {
           const v = r.cells[c.name] ?? "";
           const extra = this.cellClass ? this.cellClass(c.name, v, r) : "";
-          return h("td", { class: (c.num ? "num" : "") + (v === "?" ? " hidden-value" : "") + (extra ? " " + extra : ""), text: v, title: v.length > 24 ? v : null });
+          return el("td", { class: (c.num ? "num" : "") + (v === "?" ? " hidden-value" : "") + (extra ? " " + extra : ""), text: v, title: v.length > 24 ? v : null });
         }));
       tr.addEventListener("mousedown", (e) => this.click(e, r.key));
       tr.addEventListener("dblclick", () => this.onOpen && this.onOpen(r.key));
       body.appendChild(tr);
     }
-    if (this.windowed && last < rows.length) body.appendChild(h("tr", { class: "grid-spacer" }, h("td", { colspan: span, style: { height: (rows.length - last) * this.rowH + "px" } })));
+    if (this.windowed && last < rows.length) body.appendChild(el("tr", { class: "grid-spacer" }, el("td", { colspan: span, style: { height: (rows.length - last) * this.rowH + "px" } })));
     clear(this.tbody).appendChild(body);
     const sample = this.tbody.querySelector("tr[data-key]");
     if (sample && sample.offsetHeight > 0) this.rowH = sample.offsetHeight;
@@ -135,7 +135,7 @@ export class GridView {
 
 // The filter box that goes with a grid.
 export function filterBox(model, placeholder = "Filter") {
-  const input = h("input", { type: "search", class: "filter", placeholder, "aria-label": placeholder, spellcheck: "false" });
+  const input = el("input", { type: "search", class: "filter", placeholder, "aria-label": placeholder, spellcheck: "false" });
   input.addEventListener("input", () => model.setFilter(input.value));
   input.addEventListener("keydown", (e) => { if (e.key === "Escape") { input.value = ""; model.setFilter(""); } });
   return input;

@@ -1,6 +1,6 @@
 // The row editor of accounts, ring games and tournaments: one input per settings row, each
 // of the kind its type asks for; rows the operator may not write are shown but locked.
-import { h, button } from "./dom.js";
+import { el, button } from "./dom.js";
 import { openDialog } from "./ui.js";
 import {
   propEditor, splitPick, rakeToAmounts, amountsToRake, blindsToLines, linesToBlinds,
@@ -18,7 +18,7 @@ export function rowInput(ctx, row) {
   const dis = locked ? { disabled: true } : {};
   switch (kind) {
     case "memo": {
-      const t = h("textarea", { rows: 3, value, spellcheck: "false", ...dis });
+      const t = el("textarea", { rows: 3, value, spellcheck: "false", ...dis });
       return { el: t, get: () => t.value, focusEl: t };
     }
     case "pick":
@@ -26,34 +26,34 @@ export function rowInput(ctx, row) {
       const items = splitPick(row.pick);
       if (kind === "profile" && !items.includes("")) items.unshift("");
       if (!items.includes(value)) items.push(value);
-      const s = h("select", dis, items.map((o) => h("option", { value: o, text: o === "" ? "(none)" : o })));
+      const s = el("select", dis, items.map((o) => el("option", { value: o, text: o === "" ? "(none)" : o })));
       s.value = value;
       return { el: s, get: () => s.value, focusEl: s };
     }
     case "mix": {
       const chosen = mixToSet(value);
       const boxes = splitPick(row.pick).map((o) => {
-        const c = h("input", { type: "checkbox", checked: chosen.has(o), ...dis });
+        const c = el("input", { type: "checkbox", checked: chosen.has(o), ...dis });
         c.dataset.item = o;
-        return h("label", { class: "mix-item" }, c, o);
+        return el("label", { class: "mix-item" }, c, o);
       });
-      const el = h("div", { class: "mix-box" }, boxes);
+      const box = el("div", { class: "mix-box" }, boxes);
       return {
-        el, focusEl: el.querySelector("input"),
-        get: () => setToMix(new Set([...el.querySelectorAll("input:checked")].map((c) => c.dataset.item)), row.pick),
+        el: box, focusEl: box.querySelector("input"),
+        get: () => setToMix(new Set([...box.querySelectorAll("input:checked")].map((c) => c.dataset.item)), row.pick),
       };
     }
     case "rake": {
       const amounts = rakeToAmounts(value);
-      const ins = amounts.map((a) => h("input", { type: "text", value: a, class: "rake-cell", ...dis }));
-      const el = h("div", { class: "rake-box" }, ins.map((inp, i) => h("label", null, h("span", { text: (i + 2) + "p" }), inp)));
-      return { el, focusEl: ins[0], get: () => amountsToRake(ins.map((i) => i.value)) };
+      const ins = amounts.map((a) => el("input", { type: "text", value: a, class: "rake-cell", ...dis }));
+      const box = el("div", { class: "rake-box" }, ins.map((inp, i) => el("label", null, el("span", { text: (i + 2) + "p" }), inp)));
+      return { el: box, focusEl: ins[0], get: () => amountsToRake(ins.map((i) => i.value)) };
     }
     case "blinds":
     case "payout": {
       const toLines = kind === "blinds" ? blindsToLines : payoutToLines;
       const fromLines = kind === "blinds" ? linesToBlinds : linesToPayout;
-      const t = h("textarea", { rows: 6, value: toLines(value), spellcheck: "false", ...dis,
+      const t = el("textarea", { rows: 6, value: toLines(value), spellcheck: "false", ...dis,
         placeholder: kind === "blinds" ? "one level a line: small/big/ante" : "one range a line, e.g. 5-7, 65.00, 35.00" });
       const load = button("Load\u2026", async () => {
         const f = await browseServer(ctx, { title: "Load a " + kind + " file", mode: "open" });
@@ -71,17 +71,17 @@ export function rowInput(ctx, row) {
         const fields = kind === "blinds" ? { Blinds: fromLines(t.value) } : { Payout: fromLines(t.value) };
         ctx.send(kind === "blinds" ? "BlindsExport" : "PayoutExport", { File: f.file, Overwrite: f.overwrite, ...fields });
       }, { class: "small" });
-      return { el: h("div", { class: "struct-box" }, t, h("div", { class: "struct-buttons" }, load, save)), focusEl: t, get: () => fromLines(t.value) };
+      return { el: el("div", { class: "struct-box" }, t, el("div", { class: "struct-buttons" }, load, save)), focusEl: t, get: () => fromLines(t.value) };
     }
     case "color": {
-      const text = h("input", { type: "text", value, class: "color-text", placeholder: "site default", ...dis });
-      const pick = h("input", { type: "color", value: /^#[0-9a-f]{6}$/i.test(value) ? value : "#000000", ...dis });
+      const text = el("input", { type: "text", value, class: "color-text", placeholder: "site default", ...dis });
+      const pick = el("input", { type: "color", value: /^#[0-9a-f]{6}$/i.test(value) ? value : "#000000", ...dis });
       pick.addEventListener("input", () => { text.value = pick.value.toUpperCase(); });
       text.addEventListener("input", () => { if (/^#[0-9a-f]{6}$/i.test(text.value)) pick.value = text.value; });
-      return { el: h("span", { class: "color-box" }, pick, text), focusEl: text, get: () => text.value.trim() };
+      return { el: el("span", { class: "color-box" }, pick, text), focusEl: text, get: () => text.value.trim() };
     }
     case "hash": {
-      const p = h("input", { type: "password", autocomplete: "new-password", placeholder: value ? "leave empty to keep the password" : "new password", ...dis });
+      const p = el("input", { type: "password", autocomplete: "new-password", placeholder: value ? "leave empty to keep the password" : "new password", ...dis });
       return {
         el: p, focusEl: p, isHash: true, original: row.value,
         get: () => (p.value ? storedHash(p.value, randomSalt()) : row.value),
@@ -94,11 +94,11 @@ export function rowInput(ctx, row) {
       return { el: f.el, focusEl: f.input, get: () => f.input.value };
     }
     case "date": {
-      const t = h("input", { type: "text", value, placeholder: "YYYY-MM-DD HH:MM", class: "date-text", ...dis });
+      const t = el("input", { type: "text", value, placeholder: "YYYY-MM-DD HH:MM", class: "date-text", ...dis });
       return { el: t, focusEl: t, get: () => t.value.trim() };
     }
     default: {
-      const t = h("input", { type: "text", value, spellcheck: "false", ...dis, inputmode: kind === "int" ? "numeric" : kind === "currency" ? "decimal" : null });
+      const t = el("input", { type: "text", value, spellcheck: "false", ...dis, inputmode: kind === "int" ? "numeric" : kind === "currency" ? "decimal" : null });
       return { el: t, focusEl: t, get: () => t.value };
     }
   }
@@ -119,15 +119,15 @@ export function openRowEditor(ctx, cfg, p) {
   const names = Array.isArray(p[cfg.many]) ? p[cfg.many] : [];
   const multi = action === "Edit" && names.length !== 1;
   const rows = editRows(p);
-  const help = h("div", { class: "help-line" }, "Select a field to see what it does.");
-  const search = h("input", { type: "search", class: "filter", placeholder: "Find a field", spellcheck: "false" });
+  const help = el("div", { class: "help-line" }, "Select a field to see what it does.");
+  const search = el("input", { type: "search", class: "filter", placeholder: "Find a field", spellcheck: "false" });
   const inputs = [];
-  const form = h("div", { class: "row-form" });
+  const form = el("div", { class: "row-form" });
   for (const row of rows) {
     const inp = rowInput(ctx, row);
     const start = inp.get();
-    const wrap = h("div", { class: "row-field" + (row.edit ? "" : " locked") + (propWide(row.type) ? " wide" : ""), dataset: { key: row.key } },
-      h("label", { class: "row-label", title: row.help, text: row.label }), inp.el);
+    const wrap = el("div", { class: "row-field" + (row.edit ? "" : " locked") + (propWide(row.type) ? " wide" : ""), dataset: { key: row.key } },
+      el("label", { class: "row-label", title: row.help, text: row.label }), inp.el);
     const mark = () => {
       const dirty = inp.dirty ? inp.dirty() : inp.get() !== start;
       wrap.classList.toggle("dirty", dirty);
@@ -146,11 +146,11 @@ export function openRowEditor(ctx, cfg, p) {
   const title = (action === "Add" ? "New " : action === "Clone" ? "Clone into a new " : "Edit ") + cfg.noun +
     (action === "Edit" && names.length === 1 ? ": " + names[0] : multi ? " (" + names.length + " selected)" : "");
   const notes = [];
-  if (p.Online === "Yes") notes.push(h("div", { class: "note warn", text: "This " + cfg.noun + " is online: take it offline before saving changes." }));
-  if (multi) notes.push(h("div", { class: "note", text: "Only the fields you change are applied to every selected " + cfg.noun + "." }));
+  if (p.Online === "Yes") notes.push(el("div", { class: "note warn", text: "This " + cfg.noun + " is online: take it offline before saving changes." }));
+  if (multi) notes.push(el("div", { class: "note", text: "Only the fields you change are applied to every selected " + cfg.noun + "." }));
   const dlg = openDialog({
     title, wide: true, className: "row-editor",
-    body: [h("div", { class: "editor-top" }, search, h("span", { class: "muted", text: rows.filter((r) => r.edit).length + " of " + rows.length + " fields editable" })), ...notes, form],
+    body: [el("div", { class: "editor-top" }, search, el("span", { class: "muted", text: rows.filter((r) => r.edit).length + " of " + rows.length + " fields editable" })), ...notes, form],
     buttons: [{ label: "Cancel", value: null }, { label: action === "Edit" ? "Save" : "Create", value: "ok", primary: true }],
     onButton(value, d) {
       if (value !== "ok") return true;

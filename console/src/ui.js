@@ -1,5 +1,5 @@
 // Dialogs, the activity list and the toasts: every action of the operator is answered here.
-import { h, clear, button } from "./dom.js";
+import { el, clear, button } from "./dom.js";
 
 // ---- activity --------------------------------------------------------------------------
 
@@ -16,8 +16,8 @@ export class Activity {
     const clean = lines.filter((l, i) => l !== "" || (i > 0 && i < lines.length - 1));
     const t = new Date();
     const stamp = t.toTimeString().slice(0, 8);
-    const row = h("div", { class: "act-row act-" + kind }, h("span", { class: "act-time", text: stamp }),
-      h("span", { class: "act-text" }, clean.map((l, i) => [i ? h("br") : null, l])));
+    const row = el("div", { class: "act-row act-" + kind }, el("span", { class: "act-time", text: stamp }),
+      el("span", { class: "act-text" }, clean.map((l, i) => [i ? el("br") : null, l])));
     this.listEl.prepend(row);
     while (this.listEl.childElementCount > 200) this.listEl.lastElementChild.remove();
     this.count++;
@@ -25,13 +25,13 @@ export class Activity {
   }
 
   toast(lines, kind) {
-    const el = h("div", { class: "toast toast-" + kind, role: "status" },
-      lines.slice(0, 12).map((l, i) => [i ? h("br") : null, l]));
-    el.addEventListener("click", () => el.remove());
-    this.toastEl.appendChild(el);
+    const item = el("div", { class: "toast toast-" + kind, role: "status" },
+      lines.slice(0, 12).map((l, i) => [i ? el("br") : null, l]));
+    item.addEventListener("click", () => item.remove());
+    this.toastEl.appendChild(item);
     while (this.toastEl.childElementCount > 4) this.toastEl.firstElementChild.remove();
-    setTimeout(() => el.classList.add("toast-out"), kind === "error" ? 9000 : 5000);
-    setTimeout(() => el.remove(), kind === "error" ? 9600 : 5600);
+    setTimeout(() => item.classList.add("toast-out"), kind === "error" ? 9000 : 5000);
+    setTimeout(() => item.remove(), kind === "error" ? 9600 : 5600);
   }
 }
 
@@ -40,7 +40,7 @@ export class Activity {
 let layer = null;
 const stack = [];
 
-export function setDialogLayer(el) { layer = el; }
+export function setDialogLayer(node) { layer = node; }
 
 export function topDialog() { return stack[stack.length - 1] || null; }
 
@@ -48,9 +48,9 @@ export function topDialog() { return stack[stack.length - 1] || null; }
 // buttons: [{label, value, primary, danger}]; onButton(value, dlg) returning false keeps it open.
 export function openDialog({ title, body, buttons = [{ label: "Close", value: null }], onButton, wide, className }) {
   const prev = document.activeElement;
-  const box = h("div", { class: "dlg" + (wide ? " dlg-wide" : "") + (className ? " " + className : ""), role: "dialog", "aria-modal": "true", "aria-label": title });
-  const foot = h("div", { class: "dlg-foot" });
-  const content = h("div", { class: "dlg-body" });
+  const box = el("div", { class: "dlg" + (wide ? " dlg-wide" : "") + (className ? " " + className : ""), role: "dialog", "aria-modal": "true", "aria-label": title });
+  const foot = el("div", { class: "dlg-foot" });
+  const content = el("div", { class: "dlg-body" });
   const dlg = {
     el: box, body: content,
     close(value) {
@@ -67,7 +67,7 @@ export function openDialog({ title, body, buttons = [{ label: "Close", value: nu
     setBody(nodes) { clear(content); content.append(...[].concat(nodes)); },
     error(text) {
       let e = box.querySelector(".dlg-error");
-      if (!e) { e = h("div", { class: "dlg-error", role: "alert" }); foot.prepend(e); }
+      if (!e) { e = el("div", { class: "dlg-error", role: "alert" }); foot.prepend(e); }
       e.textContent = text || "";
     },
   };
@@ -75,10 +75,10 @@ export function openDialog({ title, body, buttons = [{ label: "Close", value: nu
     foot.appendChild(button(b.label, () => dlg.press(b.value),
       { class: (b.primary ? "primary" : "") + (b.danger ? " danger" : ""), "data-value": String(b.value) }));
   }
-  box.append(h("div", { class: "dlg-head" }, h("span", { text: title }),
+  box.append(el("div", { class: "dlg-head" }, el("span", { text: title }),
     button("\u00d7", () => dlg.press(null), { class: "dlg-x", "aria-label": "Close", tabindex: "-1" })), content, foot);
   if (body) dlg.setBody(body);
-  const shade = h("div", { class: "shade" }, box);
+  const shade = el("div", { class: "shade" }, box);
   box.addEventListener("keydown", (e) => {
     if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); dlg.press(null); }
     else if (e.key === "Enter" && !e.shiftKey && e.target.tagName === "INPUT" && !["checkbox", "search", "color"].includes(e.target.type)) {
@@ -105,31 +105,31 @@ export function formDialog({ title, fields, ok = "OK", validate, wide, intro }) 
     const inputs = {};
     const rows = fields.map((f) => {
       let input;
-      if (f.type === "textarea") input = h("textarea", { rows: f.rows || 6, value: f.value ?? "", spellcheck: "false" });
+      if (f.type === "textarea") input = el("textarea", { rows: f.rows || 6, value: f.value ?? "", spellcheck: "false" });
       else if (f.type === "select") {
-        input = h("select", null, (f.options || []).map((o) => {
+        input = el("select", null, (f.options || []).map((o) => {
           const [v, l] = Array.isArray(o) ? o : [o, o];
-          return h("option", { value: v, text: l });
+          return el("option", { value: v, text: l });
         }));
         input.value = f.value ?? "";
-      } else if (f.type === "checkbox") input = h("input", { type: "checkbox", checked: !!f.value });
-      else input = h("input", { type: f.type || "text", value: f.value ?? "", autocomplete: f.type === "password" ? "new-password" : "off", spellcheck: "false" });
+      } else if (f.type === "checkbox") input = el("input", { type: "checkbox", checked: !!f.value });
+      else input = el("input", { type: f.type || "text", value: f.value ?? "", autocomplete: f.type === "password" ? "new-password" : "off", spellcheck: "false" });
       input.name = f.name;
       if (f.placeholder) input.placeholder = f.placeholder;
       inputs[f.name] = input;
-      const label = h("label", { class: "form-row" + (f.type === "checkbox" ? " form-check" : "") },
-        h("span", { class: "form-label", text: f.label }), input,
-        f.help ? h("span", { class: "form-help", text: f.help }) : null);
+      const label = el("label", { class: "form-row" + (f.type === "checkbox" ? " form-check" : "") },
+        el("span", { class: "form-label", text: f.label }), input,
+        f.help ? el("span", { class: "form-help", text: f.help }) : null);
       return label;
     });
     const read = () => {
       const v = {};
-      for (const [k, el] of Object.entries(inputs)) v[k] = el.type === "checkbox" ? el.checked : el.value;
+      for (const [k, input] of Object.entries(inputs)) v[k] = input.type === "checkbox" ? input.checked : input.value;
       return v;
     };
     openDialog({
       title, wide,
-      body: [intro ? h("p", { class: "form-intro", text: intro }) : null, h("div", { class: "form" }, rows)].filter(Boolean),
+      body: [intro ? el("p", { class: "form-intro", text: intro }) : null, el("div", { class: "form" }, rows)].filter(Boolean),
       buttons: [{ label: "Cancel", value: null }, { label: ok, value: "ok", primary: true }],
       onButton(value, dlg) {
         if (value !== "ok") { resolve(null); return true; }
@@ -146,7 +146,7 @@ export function formDialog({ title, fields, ok = "OK", validate, wide, intro }) 
 export function confirmDialog(title, text, { ok = "OK", danger = false } = {}) {
   return new Promise((resolve) => {
     openDialog({
-      title, body: h("p", { class: "confirm-text", text }),
+      title, body: el("p", { class: "confirm-text", text }),
       buttons: [{ label: "Cancel", value: false }, { label: ok, value: true, primary: true, danger }],
       onButton(v) { resolve(!!v); },
     });
@@ -155,7 +155,7 @@ export function confirmDialog(title, text, { ok = "OK", danger = false } = {}) {
 
 export function messageDialog(title, lines) {
   openDialog({
-    title, body: h("div", { class: "msg-lines" }, [].concat(lines).map((l) => h("div", { text: l || "\u00a0" }))),
+    title, body: el("div", { class: "msg-lines" }, [].concat(lines).map((l) => el("div", { text: l || "\u00a0" }))),
     buttons: [{ label: "OK", value: null, primary: true }],
   });
 }
@@ -163,8 +163,8 @@ export function messageDialog(title, lines) {
 // A button that opens a short list of actions: arrows move, Enter runs, Escape closes.
 // items: [value, label, run]
 export function menuButton(label, items, { title } = {}) {
-  const list = h("div", { class: "menu-list", role: "menu" });
-  const wrap = h("span", { class: "menu-wrap" });
+  const list = el("div", { class: "menu-list", role: "menu" });
+  const wrap = el("span", { class: "menu-wrap" });
   const btn = button(label + " \u25be", () => (list.hidden ? open() : close()), { class: "menu-btn", "aria-haspopup": "menu", title });
   for (const [value, text, run] of items) {
     list.appendChild(button(text, () => { close(); run(); }, { class: "menu-item", role: "menuitem", dataset: { value } }));

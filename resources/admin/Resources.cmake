@@ -1,8 +1,8 @@
-# The console's embedded files: the application of console/ (its modules bundled and its
-# style sheet minified by esbuild at build time, with the player client's SHA-256, Debian's
-# libjs-cryptojs, in front), its page fragment as it stands, the manifest of resources/admin/,
-# jQuery from Debian's libjs-jquery, its own images, and the images it shares with the
-# player client.
+# The console's embedded files: the application of console/ (its modules, with the player
+# client's DOM builder and login digest, bundled and its style sheet minified by esbuild at
+# build time, with the player client's SHA-256, Debian's libjs-cryptojs, in front), its page
+# fragment as it stands, the manifest of resources/admin/, jQuery from Debian's
+# libjs-jquery, its own images, and the images it shares with the player client.
 # Included from the top CMakeLists.txt after resources/Resources.cmake.
 
 set(zr_admin_src ${CMAKE_SOURCE_DIR}/resources/admin)
@@ -16,8 +16,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -DOUT=${zr_admin_out}/admin.min.js
           -DFIRST=${ZR_CRYPTOJS_SHA256} -DSECOND=${zr_admin_out}/admin.bundle.js
           -P ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
-  DEPENDS ${zr_console_js} ${zr_client_src}/src/crypto.js ${ZR_CRYPTOJS_SHA256}
-          ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
+  DEPENDS ${zr_console_js} ${zr_client_src}/src/crypto.js ${zr_client_src}/src/dom.js
+          ${ZR_CRYPTOJS_SHA256} ${CMAKE_SOURCE_DIR}/cmake/ZrConcat.cmake
   COMMENT "Bundling the console script"
   VERBATIM)
 add_custom_command(

@@ -1,7 +1,8 @@
 // The table window as players meet it on a phone and at the desk: every seat tappable, the
 // action bar on screen at his turn in both orientations, the pot apart from the bets, no
 // selection after a double-click, the tab strip below the top bar, the buy-in dialog's
-// refusals, and the pre-action boxes gone once he leaves his seat.
+// refusals, the rotate and settings dialogs, and the pre-action boxes gone once he leaves
+// his seat.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, viewports } from "./support/server.mjs";
@@ -21,6 +22,7 @@ before(async () => {
   for (const n of [6, 9, 10]) await server.createRingGame("Watch " + n, { ...common, Seats: String(n) });
   await server.createAccount("Kim", "secret-Kim", { Balance: "120" });
   await server.createRingGame("Budget", { ...common, Seats: "6" });
+  await server.createRingGame("Own Dialogs", { ...common, Seats: "6" });
 });
 after(async () => {
   await browser?.close();
@@ -105,6 +107,48 @@ test("the buy-in refuses more than the balance with the balance as the reason, a
   await w.locator('.zt-seat[data-seat="3"] .zt-stack').filter({ hasText: "120" }).waitFor({ timeout: 15000 });
   assert.deepEqual(kim.errors, []);
   await kim.context.close();
+});
+
+test("the rotate dialog turns the seats, and the settings dialog keeps the deck chosen", async () => {
+  const ivy = await playerPage(browser, server, "Ivy");
+  const table = "Own Dialogs";
+  await openTable(ivy, table);
+  await sit(ivy, table, 2);
+  const w = win(ivy, table);
+  const dialog = w.locator(".zt-dialog");
+  const seatAt = () => w.locator('.zt-seat[data-seat="2"]').evaluate((e) => {
+    const r = e.getBoundingClientRect();
+    return [Math.round(r.left), Math.round(r.top)];
+  });
+  const own = await seatAt();
+  await w.locator(".zt-i-rotate").click();
+  assert.equal(await dialog.locator(".zt-dialog-title").textContent(), "Rotate Seats");
+  const status = await dialog.locator(".zt-dialog-body > div").first().textContent();
+  await dialog.getByRole("button", { name: "Clockwise", exact: true }).click();
+  assert.notEqual(await dialog.locator(".zt-dialog-body > div").first().textContent(), status);
+  await shot(ivy, "table-rotate");
+  await dialog.locator(".zt-btn-primary").click();
+  await dialog.waitFor({ state: "detached" });
+  assert.notDeepEqual(await seatAt(), own, "his seat moved off the bottom place");
+
+  await w.locator(".zt-i-settings").click();
+  assert.equal(await dialog.locator(".zt-dialog-title").textContent(), "Table Settings");
+  await dialog.locator('input[name="zt-deck"]').nth(2).check();
+  await shot(ivy, "table-settings");
+  const from = ivy.sent.length;
+  await dialog.locator(".zt-btn-primary").click();
+  await dialog.waitFor({ state: "detached" });
+  const saved = ivy.sent.slice(from).find((p) => p.Response === "PlayerSettings");
+  assert.equal(saved && JSON.parse(saved.Settings).Deck, "3");
+  // Opened again, the dialog shows the deck kept; Cancel sends nothing.
+  await w.locator(".zt-i-settings").click();
+  assert.ok(await dialog.locator('input[name="zt-deck"]').nth(2).isChecked());
+  const again = ivy.sent.length;
+  await dialog.locator(".zt-btn", { hasText: "Cancel" }).click();
+  await dialog.waitFor({ state: "detached" });
+  assert.deepEqual(ivy.sent.slice(again).filter((p) => p.Response === "PlayerSettings"), []);
+  assert.deepEqual(ivy.errors, []);
+  await ivy.context.close();
 });
 
 test("a hand on a phone: action bar on screen both ways, pot apart from bets, no selection, boxes cleared, tabs below the bar", async () => {

@@ -104,3 +104,9 @@ export function fitScale(width, height, shape = kWide) {
   if (width <= 0 || height <= 0) return 1;
   return Math.min(width / shape.stage.width, height / shape.stage.height, 1.5);
 }
+
+// Puts an element of the stage at a point of it (its style sheet centres it there or not).
+export function place(e, x, y) {
+  e.style.left = x + "px";
+  e.style.top = y + "px";
+}

@@ -84,7 +84,7 @@ export class TableManager {
       if (t && (t.tagName === "TEXTAREA" || (t.tagName === "INPUT" && t.type !== "checkbox" && t.type !== "range" && t.type !== "radio"))) return;
       if (e.ctrlKey || e.altKey || e.metaKey) return;
       const win = this.windows.get(this.active);
-      if (win && !win.dialog) win.onKey(e);
+      if (win && !win.dialogs.current) win.onKey(e);
     });
     this.updateArea();
   }

@@ -1,31 +1,26 @@
-// One table window: the felt with its seats, cards, chips and pots, the action bar with the
-// buttons, raise control and pre-action boxes, and the side pane with chat, hand history,
-// table information and statistics. It draws from a TableModel and sends the player's
-// requests through the context it is given. Player text is always inserted as text.
-import { TableModel, kActions } from "./model.js";
-import { kCardBack, kNoCard, isFaceUp, cardFromText } from "./cards.js";
+// One table window: the felt with its seats (seats.js), board, chips and pots, the action
+// bar with the buttons, raise control and pre-action boxes (actionbar.js), the side pane with
+// chat, hand history, table information and statistics (pane.js), and the dialogs over the
+// felt (dialogs.js). It draws from a TableModel and sends the player's requests through the
+// context it is given. Player text is always inserted as text.
+import { TableModel } from "./model.js";
+import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { actionControls, clampRaise, raiseLabel, preActions, kPreActionText, preActionButton } from "./betting.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
-import { formatAmount, wireAmount } from "./format.js";
-import { parseAmount } from "../format.js";
+import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
+import { el } from "../dom.js";
+import {
+  DialogStack, confirmDialog, openMessage, openBuyIn, openAddChips, openLeave, openRotate,
+  openSettings, openReplay, openRules6, openMixedChoice, openPassword, openChop,
+} from "./dialogs.js";
+import { onButtons, renderControls, pressKey } from "./actionbar.js";
+import { showTab, renderPane } from "./pane.js";
+import { renderSeats } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
-
-function el(tag, cls, text) {
-  const e = document.createElement(tag);
-  if (cls) e.className = cls;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-function place(e, x, y) {
-  e.style.left = x + "px";
-  e.style.top = y + "px";
-}
 
 export class TableWindow {
   // ctx: send(fields), text(key, ...values), me() the logged-in player, seed() the login
@@ -43,7 +38,6 @@ export class TableWindow {
     this.raiseValue = 0;
     this.drawnButtons = null;
     this.pendingRender = false;
-    this.dialog = null;
     this.sideTab = "chat";
     this.historyIndex = -1;
     this.lastChat = 0;
@@ -73,7 +67,7 @@ export class TableWindow {
   // ---- construction ----------------------------------------------------------------
 
   build() {
-    const root = el("div", "zt zt-window");
+    const root = el("div", { class: "zt zt-window" });
     root.setAttribute("data-table", this.table);
     root.setAttribute("data-type", this.type);
     root.tabIndex = -1;
@@ -84,14 +78,14 @@ export class TableWindow {
       if (e.detail > 1 && !e.target.closest("input, textarea, .zt-chatline, .zt-historytext, .zt-infolines")) e.preventDefault();
     });
 
-    const bar = el("div", "zt-titlebar");
-    this.titleEl = el("span", "zt-title", this.table);
+    const bar = el("div", { class: "zt-titlebar" });
+    this.titleEl = el("span", { class: "zt-title", text: this.table });
     bar.appendChild(this.titleEl);
-    this.handEl = el("span", "zt-hand");
+    this.handEl = el("span", { class: "zt-hand" });
     bar.appendChild(this.handEl);
-    const icons = el("span", "zt-icons");
+    const icons = el("span", { class: "zt-icons" });
     const icon = (cls, key, action) => {
-      const b = el("button", "zt-icon " + cls);
+      const b = el("button", { class: "zt-icon " + cls });
       b.type = "button";
       b.title = this.t(key);
       b.setAttribute("aria-label", this.t(key));
@@ -103,71 +97,71 @@ export class TableWindow {
       return b;
     };
     icon("zt-i-chat", "TableMenuChatInfo", () => this.root.classList.toggle("zt-sideopen"));
-    this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => this.openAddChips());
-    icon("zt-i-replay", "TableMenuReplay", () => this.openReplay());
-    icon("zt-i-rotate", "TableMenuRotate", () => this.openRotate());
-    icon("zt-i-settings", "TableMenuSettings", () => this.openSettings());
+    this.chipsIcon = icon("zt-i-chips", "TableMenuAddChips", () => openAddChips(this));
+    icon("zt-i-replay", "TableMenuReplay", () => openReplay(this));
+    icon("zt-i-rotate", "TableMenuRotate", () => openRotate(this));
+    icon("zt-i-settings", "TableMenuSettings", () => openSettings(this));
     icon("zt-i-refresh", "TableMenuRefresh", () => this.send("OpenTable", { Password: this.password || "" }));
-    this.leaveIcon = icon("zt-i-leave", "TableMenuLeave", () => this.openLeave());
+    this.leaveIcon = icon("zt-i-leave", "TableMenuLeave", () => openLeave(this));
     icon("zt-i-close", "TableMenuLeaveTable", () => {
       // Closing a ring table's window gives up the seat: a seated player confirms it.
-      if (this.type === "R" && this.model.mySeat()) this.confirm(this.t("TableMenuLeaveTable") + "?", () => this.close());
+      if (this.type === "R" && this.model.mySeat()) confirmDialog(this, this.t("TableMenuLeaveTable") + "?", () => this.close());
       else this.close();
     });
     bar.appendChild(icons);
     root.appendChild(bar);
     this.bar = bar;
 
-    const body = el("div", "zt-body");
-    const main = el("div", "zt-main");
-    this.stageBox = el("div", "zt-stagebox");
-    this.stage = el("div", "zt-stage");
-    this.felt = el("div", "zt-felt");
+    const body = el("div", { class: "zt-body" });
+    const main = el("div", { class: "zt-main" });
+    this.stageBox = el("div", { class: "zt-stagebox" });
+    this.stage = el("div", { class: "zt-stage" });
+    this.felt = el("div", { class: "zt-felt" });
     this.stage.appendChild(this.felt);
     this.setShape(false);
-    this.bannerL = el("div", "zt-banner zt-banner-left");
-    this.bannerM = el("div", "zt-banner zt-banner-middle");
-    this.bannerR = el("div", "zt-banner zt-banner-right");
+    this.bannerL = el("div", { class: "zt-banner zt-banner-left" });
+    this.bannerM = el("div", { class: "zt-banner zt-banner-middle" });
+    this.bannerR = el("div", { class: "zt-banner zt-banner-right" });
     this.stage.append(this.bannerL, this.bannerM, this.bannerR);
-    this.potEl = el("div", "zt-pot");
-    this.boardEl = el("div", "zt-board");
-    this.rakeEl = el("div", "zt-rake");
-    this.messageEl = el("div", "zt-tablemsg");
-    this.helperEl = el("div", "zt-helper");
-    this.seatLayer = el("div", "zt-seats");
-    this.betLayer = el("div", "zt-bets");
-    this.fxLayer = el("div", "zt-fx");
+    this.potEl = el("div", { class: "zt-pot" });
+    this.boardEl = el("div", { class: "zt-board" });
+    this.rakeEl = el("div", { class: "zt-rake" });
+    this.messageEl = el("div", { class: "zt-tablemsg" });
+    this.helperEl = el("div", { class: "zt-helper" });
+    this.seatLayer = el("div", { class: "zt-seats" });
+    this.betLayer = el("div", { class: "zt-bets" });
+    this.fxLayer = el("div", { class: "zt-fx" });
     this.stage.append(this.potEl, this.boardEl, this.rakeEl, this.betLayer, this.seatLayer, this.messageEl, this.fxLayer);
     this.stageBox.appendChild(this.stage);
     main.appendChild(this.stageBox);
 
-    this.controls = el("div", "zt-controls");
-    this.leftControls = el("div", "zt-options");
-    this.actionEl = el("div", "zt-actions");
+    this.controls = el("div", { class: "zt-controls" });
+    this.leftControls = el("div", { class: "zt-options" });
+    this.actionEl = el("div", { class: "zt-actions" });
     this.controls.append(this.leftControls, this.helperEl, this.actionEl);
     main.appendChild(this.controls);
     body.appendChild(main);
 
-    this.side = el("div", "zt-side");
-    const tabs = el("div", "zt-tabs");
+    this.side = el("div", { class: "zt-side" });
+    const tabs = el("div", { class: "zt-tabs" });
     this.tabButtons = {};
     for (const [id, key] of [["chat", "InfoChat"], ["history", "InfoHistory"], ["info", "InfoGeneral"], ["stats", "InfoStats"]]) {
-      const b = el("button", "zt-tab", this.t(key));
+      const b = el("button", { class: "zt-tab", text: this.t(key) });
       b.type = "button";
-      b.addEventListener("click", () => this.showTab(id));
+      b.addEventListener("click", () => showTab(this, id));
       this.tabButtons[id] = b;
       tabs.appendChild(b);
     }
     this.side.appendChild(tabs);
-    this.paneEl = el("div", "zt-pane");
+    this.paneEl = el("div", { class: "zt-pane" });
     this.side.appendChild(this.paneEl);
-    this.chatForm = el("form", "zt-chatform");
-    this.chatInput = el("input", "zt-chatinput");
+    this.chatForm = el("form", { class: "zt-chatform" });
+    this.chatInput = el("input", { class: "zt-chatinput" });
     this.chatInput.type = "text";
     this.chatInput.maxLength = 200;
     this.chatInput.placeholder = this.t("TableCaptionChatText");
     this.chatInput.setAttribute("aria-label", this.t("TableButtonChat"));
-    const chatSend = el("button", "zt-chatsend", this.t("TableButtonChat"));
+    const chatSend = el("button", { class: "zt-chatsend", text: this.t("TableButtonChat") });
     chatSend.type = "submit";
     this.chatForm.append(this.chatInput, chatSend);
     this.chatForm.addEventListener("submit", (e) => {
@@ -181,10 +175,11 @@ export class TableWindow {
     body.appendChild(this.side);
     root.appendChild(body);
 
-    this.dialogLayer = el("div", "zt-dialogs");
-    root.appendChild(this.dialogLayer);
+    const dialogLayer = el("div", { class: "zt-dialogs" });
+    root.appendChild(dialogLayer);
+    this.dialogs = new DialogStack(dialogLayer);
     this.root = root;
-    this.showTab("chat");
+    showTab(this, "chat");
     if (typeof ResizeObserver !== "undefined") {
       this.resizer = new ResizeObserver(() => this.fit());
       this.resizer.observe(this.stageBox);
@@ -273,31 +268,31 @@ export class TableWindow {
         if (this.ctx.onTurn) this.ctx.onTurn(this);
         break;
       case "buttons":
-        this.onButtons();
+        onButtons(this);
         break;
       case "invite":
-        this.openBuyIn();
+        openBuyIn(this);
         break;
       case "message": {
         const m = this.model.messages.shift();
-        if (m) this.openMessage(m.title, m.text);
+        if (m) openMessage(this, m.title, m.text);
         break;
       }
       case "mixed":
-        if (this.model.mixedChoice) this.openMixedChoice();
-        else if (this.dialog && this.dialog.querySelector(".zt-mixed")) this.closeDialog();
+        if (this.model.mixedChoice) openMixedChoice(this);
+        else if (this.dialogs.showing(".zt-mixed")) this.dialogs.close();
         break;
       case "addon":
-        this.confirm(this.model.addon.text, () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
+        confirmDialog(this, this.model.addon.text, () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
         break;
       case "password":
-        this.openPassword(this.model.badPassword.local);
+        openPassword(this, this.model.badPassword.local);
         break;
       case "chop":
-        this.openChop();
+        openChop(this);
         break;
       case "rules6":
-        if (this.setting("Rules6Holdem", "Yes") !== "No") this.openRules6();
+        if (this.setting("Rules6Holdem", "Yes") !== "No") openRules6(this);
         break;
       case "deal":
         if (this.animations) this.animateDeal(ev.seats);
@@ -311,31 +306,6 @@ export class TableWindow {
       default:
         break;
     }
-  }
-
-  // A click chosen before the turn acts at once when it still fits; a hand won without a
-  // showdown is mucked at once when the player's setting says so.
-  onButtons() {
-    const b = this.model.buttons;
-    const click = preActionButton(this.preAction, this.preActionCall, b);
-    this.preAction = "";
-    if (click) {
-      this.clickButton(click, click === "Call" ? b.Call : 0);
-      return;
-    }
-    if (b.Button1 === "Show" && b.Button3 === "Muck" && this.setting("AutoMuck", "Yes") !== "No") this.clickButton("Muck", 0);
-  }
-
-  clickButton(button, amount) {
-    const fields = { Button: button, Amount: button === "Fold" || button === "Show" ? "" : wireAmount(amount || 0) };
-    this.send("Button", fields);
-    if (button === "Add Chips") this.openAddChips();
-    if (button === "Leave") this.send("LeaveSeat");
-    if (button === "Sitout") this.send("SitOut", { Box: "SitHand", Checked: "Yes" });
-    // The buttons go at once, so a second click cannot follow the first; the server's
-    // "Clear" confirms it.
-    this.model.buttons = null;
-    this.renderControls();
   }
 
   scheduleRender() {
@@ -364,7 +334,7 @@ export class TableWindow {
   }
 
   cardEl(card, opts = {}) {
-    const c = el("div", "zt-card");
+    const c = el("div", { class: "zt-card" });
     const deck = Math.min(Math.max(parseInt(this.setting("Deck", "1"), 10) || 1, 1), 4);
     const w = opts.width || kCardW;
     const h = opts.height || kCardH;
@@ -382,18 +352,18 @@ export class TableWindow {
   }
 
   chipStackEl(amount, label) {
-    const box = el("div", "zt-chipstack");
+    const box = el("div", { class: "zt-chipstack" });
     for (const col of chipColumns(amount)) {
-      const column = el("div", "zt-chipcol");
+      const column = el("div", { class: "zt-chipcol" });
       for (let i = 0; i < col.count; ++i) {
-        const chip = el("div", "zt-chip");
+        const chip = el("div", { class: "zt-chip" });
         chip.style.backgroundPosition = -col.frame * 20 + "px 0px";
         chip.style.bottom = i * 3 + "px";
         column.appendChild(chip);
       }
       box.appendChild(column);
     }
-    if (label) box.appendChild(el("span", "zt-chipamount", label));
+    if (label) box.appendChild(el("span", { class: "zt-chipamount", text: label }));
     return box;
   }
 
@@ -415,7 +385,7 @@ export class TableWindow {
     this.messageEl.style.display = m.message ? "" : "none";
     // On the tall stage every place of the felt is a seat's: the message and the game's
     // banners stand under it.
-    if (!this.bannerRow) this.bannerRow = el("div", "zt-bannerrow");
+    if (!this.bannerRow) this.bannerRow = el("div", { class: "zt-bannerrow" });
     const tall = this.shape.portrait;
     if ((this.messageEl.parentNode === this.controls) !== tall) {
       if (tall) {
@@ -432,184 +402,11 @@ export class TableWindow {
     this.leaveIcon.style.display = seated ? "" : "none";
     this.chipsIcon.style.display = seated ? "" : "none";
     this.root.classList.toggle("zt-seated", seated);
-    this.renderSeats();
+    renderSeats(this);
     this.renderMiddle();
-    this.renderControls();
-    this.renderPane();
+    renderControls(this);
+    renderPane(this);
     this.renderLive();
-  }
-
-  // The seats are rebuilt only when what they show changed, so a click on a seat is never
-  // lost to a redraw in the middle of it.
-  renderSeats() {
-    const m = this.model;
-    const n = m.seatCount;
-    const rot = this.rotationNow();
-    const mine = m.mySeat();
-    this.betLayer.textContent = "";
-    const old = this.seatEls || {};
-    const oldSigs = this.seatSigs || {};
-    this.seatEls = {};
-    this.seatSigs = {};
-    const keep = new Set();
-    for (let s = 1; s <= n; ++s) {
-      const seat = m.seats[s];
-      const p = seatPlace(s, n, rot);
-      const pt = seatPoint(p, n, this.shape);
-      const sig = this.seatSignature(s, p, n, mine);
-      let box = old[s];
-      if (!box || oldSigs[s] !== sig) {
-        const fresh = this.buildSeat(s, p, pt, mine);
-        if (box && box.parentNode === this.seatLayer) this.seatLayer.replaceChild(fresh, box);
-        else this.seatLayer.appendChild(fresh);
-        box = fresh;
-      }
-      this.seatEls[s] = box;
-      this.seatSigs[s] = sig;
-      keep.add(box);
-      if (s === m.dealer && !m.isStud() && seat.player) {
-        const b = this.shape.portrait ? this.betPoint(p, n) : null;
-        const d = b ? { x: b.x, y: b.y + (b.y > centre(this.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, this.shape);
-        const btn = el("div", "zt-dealer", "D");
-        place(btn, d.x, d.y);
-        this.betLayer.appendChild(btn);
-      }
-      if (seat.bet > 0) {
-        const b = this.betPoint(p, n);
-        const stack = this.chipStackEl(seat.bet, this.fmt(seat.bet));
-        stack.classList.add("zt-bet");
-        // A right-hand seat's amount comes first, away from its plate.
-        if (this.shape.portrait && b.x > centre(this.shape).x) stack.classList.add("zt-bet-right");
-        stack.setAttribute("data-seat", String(s));
-        place(stack, b.x, b.y);
-        this.betLayer.appendChild(stack);
-      }
-    }
-    for (const child of [...this.seatLayer.children]) if (!keep.has(child)) child.remove();
-  }
-
-  seatSignature(s, p, n, mine) {
-    const m = this.model;
-    const seat = m.seats[s];
-    return JSON.stringify([
-      p, n, this.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
-      seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
-      seat.title, seat.level, seat.time, this.setting("Deck", "1"), this.setting("DealFaceDown", "No"),
-      this.flippedHand === m.myCardsHand, m.message, m.isStud(),
-    ]);
-  }
-
-  buildSeat(s, p, pt, mine) {
-    const m = this.model;
-    const seat = m.seats[s];
-    const box = el("div", "zt-seat");
-    box.setAttribute("data-seat", String(s));
-    place(box, pt.x, pt.y);
-    // On the tall stage the side seats lie near its edges: their plates shrink to the room
-    // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
-    if (this.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, this.shape.stage.width - pt.x) - 8) / 216));
-    if (!seat.player) {
-      box.classList.add("zt-empty");
-      if (!mine) {
-        const b = el("button", "zt-sit", this.t("TableCaptionTable") + " " + s);
-        b.type = "button";
-        b.textContent = "+";
-        b.title = this.model.message || "";
-        b.setAttribute("aria-label", "Seat " + s);
-        b.addEventListener("click", () => {
-          this.lastSeatAsked = s;
-          this.send("RequestSeat", { Seat: String(s), Password: this.password || "" });
-        });
-        box.appendChild(b);
-      } else {
-        box.appendChild(el("div", "zt-emptyplace"));
-      }
-      return box;
-    }
-    const plate = el("div", "zt-plate");
-    if (s === mine) box.classList.add("zt-me");
-    if (s === m.turn) box.classList.add("zt-turn");
-    if (seat.won > 0) box.classList.add("zt-winner");
-    const action = kActions[seat.action] || "";
-    if (action === "Sit" || action === "Wait" || seat.away) box.classList.add("zt-away");
-    if (action === "Reserved") box.classList.add("zt-reserved");
-    const avatar = el("div", "zt-avatar");
-    const count = Math.max(parseInt(this.setting("AvatarCount", "64"), 10) || 64, 1);
-    const a = Math.min(Math.max(seat.avatar, 1), count);
-    avatar.style.backgroundPosition = -(a - 1) * (this.shape.portrait ? 64 : 48) + "px 0px";
-    plate.appendChild(avatar);
-    const text = el("div", "zt-plate-text");
-    text.appendChild(el("div", "zt-name", seat.player));
-    const chipsLine = el("div", "zt-stack", this.fmt(seat.chips));
-    text.appendChild(chipsLine);
-    plate.appendChild(text);
-    const act = el("div", "zt-action");
-    act.setAttribute("data-seat", String(s));
-    plate.appendChild(act);
-    const clock = el("div", "zt-clock");
-    clock.appendChild(el("div", "zt-clockbar"));
-    plate.appendChild(clock);
-    plate.title = this.seatTooltip(s);
-    // A double click (or a double tap) on a plate opens the player's profile and notes.
-    if (this.ctx.openProfile) plate.addEventListener("dblclick", () => this.ctx.openProfile(seat.player));
-    box.appendChild(plate);
-    if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", "zt-twice-icon"));
-    // Cards sit above the plate (below it for the top row).
-    let cards = m.visibleCards(s);
-    const faceDown = s === mine && this.setting("DealFaceDown", "No") === "Yes" && this.flippedHand !== m.myCardsHand;
-    if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
-    const lit = m.highlight(s);
-    const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
-    if (held.length) {
-      const hand = el("div", "zt-hand-cards");
-      const stud = m.isStud();
-      const big = this.shape.portrait ? 1.3 : 1;
-      const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
-      const h = Math.round((w * 112) / 80);
-      const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
-      held.forEach((x, k) => {
-        const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
-        const c = this.cardEl(x.c, {
-          width: w, height: h, lit: lit.cards[x.i], ghost: s === mine && m.myFolded,
-          dim: seat.mask && !lit.cards[x.i],
-        });
-        c.style.left = k * overlap + "px";
-        if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
-        hand.appendChild(c);
-      });
-      if (s === mine) {
-        // Deal face down: a click turns the cards up for this hand.
-        hand.classList.add("zt-mycards");
-        hand.addEventListener("click", () => {
-          this.flippedHand = this.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
-          this.render();
-        });
-      }
-      hand.style.width = (held.length - 1) * overlap + w + "px";
-      hand.style.height = h + "px";
-      box.appendChild(hand);
-      // The top row's cards lie below its plates; on the tall stage the side seats of the
-      // lower half also keep theirs toward the rail, away from their bets and the board.
-      const cy = centre(this.shape).y;
-      const ry = this.shape.radius.y;
-      if (pt.y < cy - ry * 0.8 || (this.shape.portrait && pt.y > cy && pt.y < cy + ry * 0.9)) {
-        hand.classList.add("zt-below");
-        box.classList.add("zt-top");
-      }
-    }
-    return box;
-  }
-
-  seatTooltip(s) {
-    const seat = this.model.seats[s];
-    const lines = [this.t("MouseOverSeat") + " " + s, seat.player];
-    if (seat.location) lines.push(this.t("MouseOverFrom") + " " + seat.location);
-    lines.push(this.t("MouseOverChips") + " " + this.fmt(seat.chips));
-    if (seat.time) lines.push(this.t("MouseOverTimeBank") + " " + seat.time);
-    if (seat.away) lines.push(this.t("MouseOverAway") + " " + seat.away);
-    if (seat.title) lines.push(this.t("MouseOverTitle") + " " + seat.title);
-    if (seat.level) lines.push(this.t("MouseOverLevel") + " " + seat.level);
-    return lines.join("\n");
   }
 
   renderMiddle() {
@@ -627,11 +424,11 @@ export class TableWindow {
     const bw = this.shape.portrait ? 54 : kCardW;
     const bh = Math.round((bw * 112) / 80);
     for (let b = 0; b < (two ? 2 : 1); ++b) {
-      const row = el("div", "zt-boardrow");
+      const row = el("div", { class: "zt-boardrow" });
       for (let i = 0; i < 5; ++i) {
         const card = m.board[b][i];
         if (card === kNoCard) {
-          const slot = el("div", "zt-slot");
+          const slot = el("div", { class: "zt-slot" });
           slot.style.width = bw + "px";
           slot.style.height = bh + "px";
           row.appendChild(slot);
@@ -649,10 +446,10 @@ export class TableWindow {
     this.potEl.textContent = "";
     const total = m.total > 0 ? m.total : 0;
     if (total > 0) {
-      const plate = el("div", "zt-total", this.t("TableCaptionTotal") + ": " + this.fmt(total));
+      const plate = el("div", { class: "zt-total", text: this.t("TableCaptionTotal") + ": " + this.fmt(total) });
       this.potEl.appendChild(plate);
     }
-    const pots = el("div", "zt-pots");
+    const pots = el("div", { class: "zt-pots" });
     m.pots.forEach((amount, i) => {
       if (amount <= 0) return;
       const stack = this.chipStackEl(amount, this.fmt(amount));
@@ -698,10 +495,11 @@ export class TableWindow {
         clock.setAttribute("data-left", left < 0 ? "" : String(left));
       }
     }
-    if (this.inviteLeftEl && m.invite) {
+    const countdown = this.dialogs.countdown;
+    if (countdown && m.invite) {
       const left = Math.max(m.invite.timer - Math.floor((Date.now() - m.invite.at) / 1000), 0);
-      this.inviteLeftEl.textContent = this.t("BuyInSeconds") + " " + left;
-      if (left <= 0) this.closeDialog();
+      countdown.textContent = this.t("BuyInSeconds") + " " + left;
+      if (left <= 0) this.dialogs.close();
     }
     if (m.levelTimer && this.levelEl) {
       const lt = m.levelTimer;
@@ -710,294 +508,10 @@ export class TableWindow {
     }
   }
 
-  // ---- the action bar --------------------------------------------------------------
-
-  renderControls() {
-    const m = this.model;
-    const mine = m.mySeat();
-    // Left: the boxes.
-    this.leftControls.textContent = "";
-    const box = (key, checked, onChange, id) => {
-      const label = el("label", "zt-box");
-      const input = el("input");
-      input.type = "checkbox";
-      input.checked = !!checked;
-      if (id) input.setAttribute("data-box", id);
-      input.addEventListener("change", () => onChange(input.checked));
-      label.append(input, el("span", "", this.t(key)));
-      this.leftControls.appendChild(label);
-      return input;
-    };
-    if (mine) {
-      if (m.sitOutBoxes) {
-        box("TableCaptionAwayHand", this.sitHand, (v) => {
-          this.sitHand = v;
-          this.send("SitOut", { Box: "SitHand", Checked: v ? "Yes" : "No" });
-        }, "SitHand");
-        if (!m.isStud())
-          box("TableCaptionAwayBlind", this.sitBlind, (v) => {
-            this.sitBlind = v;
-            this.send("SitOut", { Box: "SitBlind", Checked: v ? "Yes" : "No" });
-          }, "SitBlind");
-      }
-      if (m.open.Straddle && !m.isStud() && m.straddleBox !== null)
-        box("TableCaptionStraddle", m.straddleBox, (v) => {
-          m.straddleBox = v;
-          this.send("Straddle", { Checked: v ? "Yes" : "No" });
-        }, "Straddle");
-      if (m.runItTwiceTable)
-        box("TableCaptionRunTwice", m.seats[mine].twice, (v) => this.send("RunItTwice", { Checked: v ? "Yes" : "No" }), "RunItTwice");
-      if (this.type !== "R" && m.open.CanResign) {
-        const r = el("button", "zt-small", this.t("TableMenuLeaveTourney"));
-        r.type = "button";
-        r.addEventListener("click", () => this.confirm(this.t("TableMenuLeaveTourney"), () => this.send("ResignTournament")));
-        this.leftControls.appendChild(r);
-      }
-      if (m.endBreak) {
-        box("TableCaptionEndBreak", this.endBreakVote, (v) => {
-          this.endBreakVote = v;
-          this.send("EndBreakRequest", { Checked: v ? "Yes" : "No" });
-        }, "EndBreak").parentNode.lastChild.textContent = m.endBreak.caption || this.t("TableCaptionEndBreak", "", "");
-      }
-      if (m.icmChop) {
-        const input = box("ChopCaption", !!m.icmChop.seats[mine - 1], (v) => this.send("ICMChopRequest", { Checked: v ? "Yes" : "No" }), "ICMChop");
-        input.parentNode.lastChild.textContent = m.icmChop.caption;
-      }
-    }
-    if (m.levelTimer) {
-      this.levelEl = el("div", "zt-level");
-      this.leftControls.appendChild(this.levelEl);
-    } else {
-      this.levelEl = null;
-    }
-    // Right: buttons, or the pre-action boxes while others act. A player who has left his
-    // seat keeps neither the boxes nor a choice made in them.
-    if (!mine) this.preAction = "";
-    const pre = !m.buttons && mine && m.nextMove && !m.myFolded && m.seats[mine].cards.some((c) => c !== kNoCard) ? m.nextMove.call : null;
-    if (m.buttons === this.drawnButtons && pre === this.drawnPre && this.actionEl.childNodes.length && !this.preActionDirty) return;
-    this.preActionDirty = false;
-    this.drawnButtons = m.buttons;
-    this.drawnPre = pre;
-    this.actionEl.textContent = "";
-    if (m.buttons) this.renderButtons(m.buttons);
-    else if (pre !== null) this.renderPreActions(pre);
-  }
-
-  renderButtons(b) {
-    const controls = actionControls(b, {
-      text: (k, ...v) => this.t(k, ...v),
-      format: (x) => this.fmt(x),
-      limit: this.model.limit,
-      presets: {
-        pre: [1, 2, 3, 4].map((i) => this.setting("PreFlopButton" + i, ["3bb", "4bb", "5bb", "Pot"][i - 1])),
-        post: [1, 2, 3, 4].map((i) => this.setting("PostFlopButton" + i, ["33%", "50%", "67%", "Pot"][i - 1])),
-      },
-    });
-    const row = el("div", "zt-buttonrow");
-    let raiseButton = null;
-    for (const btn of controls.buttons) {
-      const e = el("button", "zt-act zt-act-" + btn.kind, btn.label);
-      e.type = "button";
-      e.setAttribute("data-button", btn.button);
-      e.setAttribute("data-slot", String(btn.slot));
-      if (btn.kind === "raise" && controls.raise) {
-        raiseButton = e;
-        e.addEventListener("click", () => this.clickButton(btn.button, this.raiseValue));
-      } else {
-        e.addEventListener("click", () => this.clickButton(btn.button, btn.amount));
-      }
-      row.appendChild(e);
-    }
-    if (controls.timeBank > 0) {
-      const e = el("button", "zt-act zt-act-time", this.t("TableButtonTime", controls.timeBank));
-      e.type = "button";
-      e.setAttribute("data-button", "Time");
-      e.addEventListener("click", () => {
-        this.send("Button", { Button: "Time", Amount: "0" });
-        e.disabled = true;
-      });
-      row.appendChild(e);
-    }
-    if (controls.raise) {
-      const r = controls.raise;
-      this.raiseValue = r.value;
-      const panel = el("div", "zt-raise");
-      const presets = el("div", "zt-presets");
-      for (const p of r.presets) {
-        const e = el("button", "zt-preset", p.label);
-        e.type = "button";
-        e.setAttribute("data-preset", p.preset);
-        e.addEventListener("click", () => setValue(p.amount));
-        presets.appendChild(e);
-      }
-      const slider = el("input", "zt-slider");
-      slider.type = "range";
-      slider.min = String(r.min);
-      slider.max = String(r.max);
-      slider.step = String(r.step);
-      slider.value = String(r.value);
-      slider.setAttribute("aria-label", this.t("TableButton" + r.button, ""));
-      const amount = el("input", "zt-amount");
-      amount.type = "text";
-      amount.inputMode = "decimal";
-      amount.value = this.fmt(r.value);
-      amount.setAttribute("aria-label", this.t("TableButton" + r.button, ""));
-      const minus = el("button", "zt-step", "−");
-      minus.type = "button";
-      const plus = el("button", "zt-step", "+");
-      plus.type = "button";
-      const setValue = (v, fromBox) => {
-        this.raiseValue = clampRaise(v, r);
-        slider.value = String(this.raiseValue);
-        if (!fromBox) amount.value = this.fmt(this.raiseValue);
-        if (raiseButton) raiseButton.textContent = raiseLabel(r, this.raiseValue, (k, ...x) => this.t(k, ...x), (x) => this.fmt(x));
-      };
-      slider.addEventListener("input", () => setValue(parseFloat(slider.value)));
-      amount.addEventListener("input", () => {
-        const v = parseAmount(amount.value, this.setting("DecimalUSA", "Yes") !== "No");
-        if (v >= 0) setValue(v, true);
-      });
-      amount.addEventListener("change", () => setValue(this.raiseValue));
-      amount.addEventListener("keydown", (e) => {
-        if (e.key === "Enter" && raiseButton) {
-          e.preventDefault();
-          setValue(this.raiseValue);
-          raiseButton.click();
-        }
-      });
-      minus.addEventListener("click", () => setValue(this.raiseValue - r.big));
-      plus.addEventListener("click", () => setValue(this.raiseValue + r.big));
-      this.setRaise = setValue;
-      this.raiseInfo = r;
-      const sliderRow = el("div", "zt-sliderrow");
-      sliderRow.append(minus, slider, plus, amount);
-      panel.append(presets, sliderRow);
-      this.actionEl.appendChild(panel);
-    } else {
-      this.setRaise = null;
-    }
-    this.actionEl.appendChild(row);
-  }
-
-  renderPreActions(call) {
-    const row = el("div", "zt-preactions");
-    for (const id of preActions(call)) {
-      const label = el("label", "zt-box zt-pre");
-      const input = el("input");
-      input.type = "checkbox";
-      input.checked = this.preAction === id && this.preActionCall === call;
-      input.setAttribute("data-pre", id);
-      input.addEventListener("change", () => {
-        this.preAction = input.checked ? id : "";
-        this.preActionCall = call;
-        this.preActionDirty = true;
-        this.renderControls();
-      });
-      const caption = id === "Call" ? this.t(kPreActionText[id]) + " " + this.fmt(call) : this.t(kPreActionText[id]);
-      label.append(input, el("span", "", caption));
-      row.appendChild(label);
-    }
-    this.actionEl.appendChild(row);
-  }
-
-  // Keyboard: F fold, C check or call, R or B bet/raise, arrows move the raise amount.
+  // The keyboard's table keys, which the manager sends to the window in front; the action
+  // bar (actionbar.js) answers them.
   onKey(e) {
-    if (e.target && (e.target.tagName === "INPUT" && e.target.type === "text")) return;
-    const b = this.model.buttons;
-    if (!b) return;
-    const find = (names) => names.find((n) => [b.Button1, b.Button2, b.Button3, b.Button4].includes(n));
-    const key = e.key.toLowerCase();
-    let name = "";
-    if (key === "f") name = find(["Fold"]);
-    else if (key === "c") name = find(["Check", "Call", "Bring"]);
-    else if (key === "r" || key === "b") name = find(["Raise", "Bet"]);
-    else if ((key === "arrowup" || key === "arrowdown") && this.setRaise) {
-      e.preventDefault();
-      this.setRaise(this.raiseValue + (key === "arrowup" ? 1 : -1) * this.raiseInfo.big);
-      return;
-    }
-    if (!name) return;
-    e.preventDefault();
-    const btn = this.actionEl.querySelector('[data-button="' + name + '"]');
-    if (btn) btn.click();
-  }
-
-  // ---- side pane -------------------------------------------------------------------
-
-  showTab(id) {
-    this.sideTab = id;
-    for (const [k, b] of Object.entries(this.tabButtons)) b.classList.toggle("zt-tab-on", k === id);
-    this.chatForm.style.display = id === "chat" ? "" : "none";
-    if (id === "info" && !this.model.info) this.send("TableInfo");
-    this.renderPane();
-  }
-
-  renderPane() {
-    const m = this.model;
-    const pane = this.paneEl;
-    if (this.sideTab === "chat") {
-      if (pane.getAttribute("data-tab") !== "chat") {
-        pane.textContent = "";
-        this.lastChat = 0;
-      }
-      pane.setAttribute("data-tab", "chat");
-      const mute = this.setting("MuteDealer", "No") === "Yes";
-      const stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 8;
-      if (this.lastChat > m.chat.length) {
-        pane.textContent = "";
-        this.lastChat = 0;
-      }
-      for (; this.lastChat < m.chat.length; ++this.lastChat) {
-        const line = m.chat[this.lastChat];
-        const dealer = line.player === this.t("ReservedDealer");
-        if (mute && dealer) continue;
-        const row = el("div", "zt-chatline" + (dealer ? " zt-dealerline" : ""));
-        if (line.color) row.style.color = line.color;
-        if (line.player) row.appendChild(el("b", "", line.player + (line.title ? " (" + line.title + ")" : "") + ": "));
-        row.appendChild(el("span", "", line.text));
-        pane.appendChild(row);
-      }
-      if (stick) pane.scrollTop = pane.scrollHeight;
-      this.chatInput.disabled = !this.ctx.me() || m.suspendChat;
-      return;
-    }
-    pane.setAttribute("data-tab", this.sideTab);
-    pane.textContent = "";
-    if (this.sideTab === "history") {
-      const list = m.history;
-      if (!list.length) return;
-      let i = this.historyIndex < 0 || this.historyIndex >= list.length ? list.length - 1 : this.historyIndex;
-      const nav = el("div", "zt-historynav");
-      const prev = el("button", "zt-small", this.t("TableButtonPrev"));
-      prev.type = "button";
-      prev.disabled = i <= 0;
-      prev.addEventListener("click", () => {
-        this.historyIndex = i - 1;
-        this.renderPane();
-      });
-      const next = el("button", "zt-small", this.t("TableButtonNext"));
-      next.type = "button";
-      next.disabled = i >= list.length - 1;
-      next.addEventListener("click", () => {
-        this.historyIndex = i + 1 >= list.length - 1 ? -1 : i + 1;
-        this.renderPane();
-      });
-      nav.append(prev, el("span", "", this.t("InfoHistoryOf", i + 1, list.length)), next);
-      pane.appendChild(nav);
-      const pre = el("div", "zt-historytext");
-      for (const line of list[i].lines) pre.appendChild(el("div", "zt-historyline", line || "\u00a0"));
-      pane.appendChild(pre);
-    } else if (this.sideTab === "info") {
-      if (!m.info) return;
-      if (m.info.desc) pane.appendChild(el("div", "zt-infodesc", m.info.desc));
-      const pre = el("pre", "zt-infolines");
-      pre.textContent = m.info.lines.join("\n");
-      pane.appendChild(pre);
-    } else if (this.sideTab === "stats") {
-      const pre = el("pre", "zt-infolines");
-      pre.textContent = (m.stats || []).join("\n");
-      pane.appendChild(pre);
-    }
+    pressKey(this, e);
   }
 
   // ---- animations ------------------------------------------------------------------
@@ -1048,452 +562,5 @@ export class TableWindow {
     const rot = this.rotationNow();
     const c = centre(this.shape);
     for (const w of winners) this.flyChip({ x: c.x, y: c.y - 100 }, seatPoint(seatPlace(w.seat, n, rot), n, this.shape), w.amount);
-  }
-
-  // ---- dialogs ---------------------------------------------------------------------
-
-  // One dialog at a time: another that arrives meanwhile waits for it to close.
-  openDialog(title, build, cls = "") {
-    if (this.dialog) {
-      this.dialogQueue = this.dialogQueue || [];
-      this.dialogQueue.push([title, build, cls]);
-      return null;
-    }
-    const shade = el("div", "zt-shade");
-    const box = el("div", "zt-dialog " + cls);
-    box.setAttribute("role", "dialog");
-    box.appendChild(el("div", "zt-dialog-title", title));
-    const body = el("div", "zt-dialog-body");
-    box.appendChild(body);
-    const buttons = el("div", "zt-dialog-buttons");
-    box.appendChild(buttons);
-    shade.appendChild(box);
-    this.dialogLayer.appendChild(shade);
-    this.dialog = shade;
-    const addButton = (label, action, primary) => {
-      const b = el("button", primary ? "zt-btn zt-btn-primary" : "zt-btn", label);
-      b.type = "button";
-      b.addEventListener("click", () => {
-        if (action() !== false) this.closeDialog();
-      });
-      buttons.appendChild(b);
-      return b;
-    };
-    build(body, addButton);
-    const first = box.querySelector("input, button.zt-btn-primary, button");
-    if (first) first.focus();
-    return box;
-  }
-
-  closeDialog() {
-    if (this.dialog && this.dialog.parentNode) this.dialog.parentNode.removeChild(this.dialog);
-    this.dialog = null;
-    this.inviteLeftEl = null;
-    const next = this.dialogQueue && this.dialogQueue.shift();
-    if (next) this.openDialog(...next);
-  }
-
-  openMessage(title, text) {
-    this.openDialog(title || this.t("DialogMessage"), (body, add) => {
-      // The server's own message texts may carry "<br>" and "<b>"; nothing else is markup.
-      const parts = String(text).split(/(<br\s*\/?>|<\/?b>)/i);
-      let bold = false;
-      for (const part of parts) {
-        if (/^<br/i.test(part)) body.appendChild(document.createElement("br"));
-        else if (/^<b>$/i.test(part)) bold = true;
-        else if (/^<\/b>$/i.test(part)) bold = false;
-        else if (part) body.appendChild(el(bold ? "b" : "span", "", part));
-      }
-      add(this.t("DialogOK"), () => {}, true);
-    });
-  }
-
-  confirm(text, action) {
-    this.openDialog(this.t("DialogConfirm"), (body, add) => {
-      body.appendChild(el("div", "", text));
-      add(this.t("DialogOK"), action, true);
-      add(this.t("DialogCancel"), () => {});
-    });
-  }
-
-  amountChooser(body, min, max, def, autoKey) {
-    const usa = this.setting("DecimalUSA", "Yes") !== "No";
-    const choice = { value: def, auto: false };
-    const row = el("div", "zt-buyin-row");
-    const slider = el("input", "zt-slider");
-    slider.type = "range";
-    slider.min = String(min);
-    slider.max = String(max);
-    slider.step = String(this.model.open.MinChip || 1);
-    slider.value = String(def);
-    const box = el("input", "zt-amount");
-    box.type = "text";
-    box.inputMode = "decimal";
-    box.value = this.fmt(def);
-    box.setAttribute("data-field", "amount");
-    slider.addEventListener("input", () => {
-      choice.value = parseFloat(slider.value);
-      box.value = this.fmt(choice.value);
-    });
-    box.addEventListener("input", () => {
-      const v = parseAmount(box.value, usa);
-      if (v >= 0) {
-        choice.value = v;
-        slider.value = String(v);
-      }
-    });
-    const minB = el("button", "zt-small", this.t("BuyInMin"));
-    minB.type = "button";
-    minB.addEventListener("click", () => {
-      choice.value = min;
-      slider.value = String(min);
-      box.value = this.fmt(min);
-    });
-    const maxB = el("button", "zt-small", this.t("BuyInMax"));
-    maxB.type = "button";
-    maxB.addEventListener("click", () => {
-      choice.value = max;
-      slider.value = String(max);
-      box.value = this.fmt(max);
-    });
-    row.append(minB, slider, maxB);
-    body.append(row, box);
-    const auto = el("label", "zt-box");
-    const check = el("input");
-    check.type = "checkbox";
-    check.addEventListener("change", () => (choice.auto = check.checked));
-    auto.append(check, el("span", "", this.t(autoKey)));
-    body.appendChild(auto);
-    choice.box = box;
-    return choice;
-  }
-
-  openBuyIn() {
-    const inv = this.model.invite;
-    if (!inv) return;
-    this.openDialog(this.t("BuyInTitle"), (body, add) => {
-      body.appendChild(el("div", "zt-dialog-text", this.t("BuyInMessage", inv.timer, this.table)));
-      body.appendChild(el("div", "", this.t("BuyInBalance", this.fmt(inv.balance))));
-      body.appendChild(el("div", "", this.t("BuyInMessageMin", this.fmt(inv.min))));
-      body.appendChild(el("div", "", this.t("BuyInMessageMax", this.fmt(inv.max))));
-      if (inv.rathole) body.appendChild(el("div", "zt-note", this.t("BuyInRathole")));
-      const max = Math.min(inv.max, Math.max(inv.balance, inv.min));
-      const choice = this.amountChooser(body, inv.min, max, Math.min(Math.max(inv.def, inv.min), max), "BuyInAuto");
-      this.inviteLeftEl = el("div", "zt-countdown");
-      body.appendChild(this.inviteLeftEl);
-      const problem = el("div", "zt-error");
-      problem.setAttribute("role", "alert");
-      body.appendChild(problem);
-      add(this.t("DialogOK"), () => {
-        // An amount outside the table's limits, or above what the account holds (the
-        // slider's own bound), keeps the dialog open with the reason: the server would
-        // otherwise cut it to the balance without a word.
-        const v = parseAmount(choice.box.value, this.setting("DecimalUSA", "Yes") !== "No");
-        const why = !(v > 0) ? this.t("ChipsInvalid") : v < inv.min ? this.t("BuyInMessageMin", this.fmt(inv.min))
-          : v > inv.max ? this.t("BuyInMessageMax", this.fmt(inv.max))
-          : v > max ? this.t("BuyInBalance", this.fmt(inv.balance)) : "";
-        choice.box.classList.toggle("zt-invalid", !!why);
-        problem.textContent = why;
-        if (why) return false;
-        this.send("RSVP", { BuyIn: wireAmount(v), AutoRebuy: choice.auto ? "Yes" : "No" });
-        this.model.invite = null;
-      }, true);
-      add(this.t("DialogCancel"), () => {
-        this.send("RSVP", { BuyIn: "0", AutoRebuy: "No" });
-        this.model.invite = null;
-      });
-    }, "zt-buyin");
-  }
-
-  openAddChips() {
-    if (this.type !== "R") {
-      this.confirm(this.t("ChipsRebuy", this.fmt(this.model.open.RebuyFee)), () => this.send("AddChips", { Amount: "0", AutoRebuy: "No" }));
-      return;
-    }
-    this.openDialog(this.t("ChipsTitle"), (body, add) => {
-      const opts = [["Min", "ChipsMin"], ["Max", "ChipsMax"], ["Other", "ChipsOther"]];
-      let pick = "Max";
-      const other = el("input", "zt-amount");
-      other.type = "text";
-      other.inputMode = "decimal";
-      other.setAttribute("data-field", "amount");
-      for (const [id, key] of opts) {
-        const label = el("label", "zt-box");
-        const r = el("input");
-        r.type = "radio";
-        r.name = "zt-addchips";
-        r.checked = id === pick;
-        r.addEventListener("change", () => (pick = id));
-        label.append(r, el("span", "", this.t(key)));
-        body.appendChild(label);
-      }
-      other.addEventListener("focus", () => {
-        pick = "Other";
-        body.querySelectorAll("input[type=radio]")[2].checked = true;
-      });
-      body.appendChild(other);
-      const auto = el("label", "zt-box");
-      const check = el("input");
-      check.type = "checkbox";
-      auto.append(check, el("span", "", this.t("ChipsAuto")));
-      body.appendChild(auto);
-      add(this.t("DialogOK"), () => {
-        let amount = pick;
-        if (pick === "Other") {
-          const v = parseAmount(other.value, this.setting("DecimalUSA", "Yes") !== "No");
-          if (!(v > 0)) {
-            other.classList.add("zt-invalid");
-            other.title = this.t("ChipsInvalid");
-            return false;
-          }
-          amount = wireAmount(v);
-        }
-        this.send("AddChips", { Amount: amount, AutoRebuy: check.checked ? "Yes" : "No" });
-        return true;
-      }, true);
-      add(this.t("DialogCancel"), () => {});
-    });
-  }
-
-  openLeave() {
-    const key = this.type === "R" ? "TableMenuLeaveSeat" : "TableMenuLeaveTourney";
-    this.confirm(this.t(key) + "?", () => {
-      if (this.type === "R") this.send("LeaveSeat");
-      else this.send("ResignTournament");
-    });
-  }
-
-  openRotate() {
-    const n = this.model.seatCount;
-    this.openDialog(this.t("RotateTitle"), (body, add) => {
-      const status = el("div", "", this.t("RotateStatus", this.rotationNow()));
-      body.appendChild(status);
-      const btn = (key, f) => {
-        const b = el("button", "zt-small", this.t(key));
-        b.type = "button";
-        b.addEventListener("click", () => {
-          this.rotation = ((f(this.rotationNow()) % n) + n) % n;
-          status.textContent = this.t("RotateStatus", this.rotation);
-          this.render();
-        });
-        body.appendChild(b);
-      };
-      const mine = this.model.mySeat();
-      if (mine) btn("RotateHere", () => rotationFor(mine, n));
-      btn("RotateCW", (r) => r + 1);
-      btn("RotateCCW", (r) => r - 1);
-      btn("RotateReset", () => 0);
-      add(this.t("DialogOK"), () => {}, true);
-    });
-  }
-
-  openSettings() {
-    const s = this.ctx.settings ? this.ctx.settings() : {};
-    this.openDialog(this.t("TableSettingsTitle"), (body, add) => {
-      const changes = {};
-      const box = (key, name, def) => {
-        const label = el("label", "zt-box");
-        const input = el("input");
-        input.type = "checkbox";
-        input.checked = (s[name] || def) !== "No";
-        input.addEventListener("change", () => (changes[name] = input.checked ? "Yes" : "No"));
-        label.append(input, el("span", "", this.t(key)));
-        body.appendChild(label);
-      };
-      box("TableSettingsFront", "BringToFront", "Yes");
-      box("TableSettingsHandHelper", "HandHelper", "Yes");
-      box("TableSettingsAutoMuck", "AutoMuck", "Yes");
-      box("TableSettingsMuteDealer", "MuteDealer", "No");
-      box("TableSettings6Holdem", "Rules6Holdem", "Yes");
-      const deckRow = el("div", "zt-deckrow");
-      deckRow.appendChild(el("span", "", this.t("TableSettingsCardDeck")));
-      for (let d = 1; d <= 4; ++d) {
-        const label = el("label", "zt-deck");
-        const r = el("input");
-        r.type = "radio";
-        r.name = "zt-deck";
-        r.checked = String(s.Deck || "1") === String(d);
-        r.addEventListener("change", () => (changes.Deck = String(d)));
-        const sample = el("div", "zt-card");
-        sample.style.backgroundImage = 'url("Image?Name=Cards' + d + '")';
-        sample.style.width = "32px";
-        sample.style.height = "45px";
-        sample.style.backgroundSize = 53 * 32 + "px 45px";
-        sample.style.backgroundPosition = -51 * 32 + "px 0";
-        label.append(r, sample);
-        deckRow.appendChild(label);
-      }
-      body.appendChild(deckRow);
-      // The sound choices are the player's settings, shared with the lobby's sound dialog.
-      body.appendChild(el("div", "zt-dialog-sub", this.t("SoundTitle")));
-      for (const [name, key] of [["Beep", "SoundBeep"], ["Bet", "SoundBet"], ["Card", "SoundCard"], ["Check", "SoundCheck"], ["Pot", "SoundPot"]]) {
-        const label = el("label", "zt-box");
-        const input = el("input");
-        input.type = "checkbox";
-        input.checked = String(s["Sound" + name] || "Yes").toLowerCase() !== "no";
-        input.addEventListener("change", () => (changes["Sound" + name] = input.checked ? "Yes" : "No"));
-        label.append(input, el("span", "", this.t(key)));
-        body.appendChild(label);
-      }
-      const vol = el("input", "zt-slider");
-      vol.type = "range";
-      vol.min = "0";
-      vol.max = "100";
-      vol.step = "5";
-      vol.value = String(s.SoundVolume === undefined || s.SoundVolume === "" ? 70 : s.SoundVolume);
-      vol.addEventListener("input", () => (changes.SoundVolume = String(vol.value)));
-      const vrow = el("label", "zt-box");
-      vrow.append(el("span", "", this.t("SoundVolume")), vol);
-      body.appendChild(vrow);
-      const anim = el("label", "zt-box");
-      const ai = el("input");
-      ai.type = "checkbox";
-      ai.checked = this.animations;
-      ai.addEventListener("change", () => {
-        this.animations = ai.checked;
-        if (this.ctx.setAnimations) this.ctx.setAnimations(ai.checked);
-      });
-      anim.append(ai, el("span", "", "Animations"));
-      body.appendChild(anim);
-      add(this.t("DialogOK"), () => {
-        if (Object.keys(changes).length && this.ctx.saveSettings) this.ctx.saveSettings(changes);
-        this.render();
-      }, true);
-      add(this.t("DialogCancel"), () => {});
-    });
-  }
-
-  openReplay() {
-    const list = this.model.replays;
-    if (!list.length) return;
-    let index = list.length - 1;
-    this.openDialog(this.t("ReplayTitle"), (body, add) => {
-      const draw = () => {
-        body.textContent = "";
-        const r = list[index];
-        body.appendChild(el("div", "zt-replay-head", (r.Game || "") + "  #" + (r.Hand || "")));
-        // Cards arrive as their texts run together ("Qs7d3h"); each is drawn from the sheet.
-        const small = (text) => {
-          const row = el("span", "zt-replay-cards");
-          for (const c of String(text || "").replace(/[^0-9A-Za-z?]/g, "").match(/.{2}/g) || [])
-            row.appendChild(this.cardEl(cardFromText(c), { width: 30, height: 42 }));
-          return row;
-        };
-        body.appendChild(small(r.Board));
-        if (r.Board2) body.appendChild(small(r.Board2));
-        const table = el("table", "zt-replay-table");
-        const names = r.Name || [];
-        for (let i = 0; i < names.length; ++i) {
-          if (!names[i]) continue;
-          const tr = el("tr");
-          const cardsCell = el("td");
-          cardsCell.appendChild(small((r.Cards || [])[i]));
-          tr.append(el("td", "", String((r.Seat || [])[i] || "")), el("td", "", names[i]), cardsCell,
-            el("td", "", this.fmt((r.Stack || [])[i] || 0)), el("td", "", String((r.Action || [])[i] || "")));
-          table.appendChild(tr);
-        }
-        body.appendChild(table);
-        body.appendChild(el("div", "", this.t("ReplayTotal") + " " + this.fmt(r.Total || 0) + "   " + this.t("ReplayRake") + " " + this.fmt(r.Rake || 0)));
-        const nav = el("div", "zt-historynav");
-        const prev = el("button", "zt-small", this.t("TableButtonPrev"));
-        prev.type = "button";
-        prev.disabled = index <= 0;
-        prev.addEventListener("click", () => {
-          index -= 1;
-          draw();
-        });
-        const next = el("button", "zt-small", this.t("TableButtonNext"));
-        next.type = "button";
-        next.disabled = index >= list.length - 1;
-        next.addEventListener("click", () => {
-          index += 1;
-          draw();
-        });
-        nav.append(prev, el("span", "", this.t("InfoHistoryOf", index + 1, list.length)), next);
-        body.appendChild(nav);
-      };
-      draw();
-      add(this.t("DialogOK"), () => {}, true);
-    }, "zt-replay");
-  }
-
-  openRules6() {
-    this.openDialog(this.t("H6Caption"), (body, add) => {
-      for (let i = 1; i <= 5; ++i) body.appendChild(el("div", "zt-rule", this.t("H6Rule" + i)));
-      const label = el("label", "zt-box");
-      const never = el("input");
-      never.type = "checkbox";
-      label.append(never, el("span", "", this.t("H6NoShow")));
-      body.appendChild(label);
-      add(this.t("DialogOK"), () => {
-        if (never.checked && this.ctx.saveSettings) this.ctx.saveSettings({ Rules6Holdem: "No" });
-      }, true);
-    });
-  }
-
-  openMixedChoice() {
-    const mc = this.model.mixedChoice;
-    if (!mc) return;
-    this.openDialog(this.t("TableMessageMixed"), (body, add) => {
-      let pick = mc.select;
-      mc.games.forEach((g, i) => {
-        const label = el("label", "zt-box");
-        const r = el("input");
-        r.type = "radio";
-        r.name = "zt-mixed";
-        r.checked = i === pick;
-        r.addEventListener("change", () => (pick = i));
-        label.append(r, el("span", "", g));
-        body.appendChild(label);
-      });
-      add(this.t("DialogOK"), () => {
-        this.send("MixedChoice", { Choice: String(pick) });
-        this.model.mixedChoice = null;
-      }, true);
-    }, "zt-mixed");
-  }
-
-  // A wrong or missing table password: ask again and repeat the request that needed it.
-  openPassword(local) {
-    this.openDialog(this.t("PasswordTitle"), (body, add) => {
-      const input = el("input", "zt-amount");
-      input.type = "password";
-      input.setAttribute("data-field", "password");
-      body.append(el("div", "", this.t("PasswordPrompt", this.table)), input);
-      add(this.t("DialogOK"), () => {
-        this.password = input.value;
-        if (local) this.send("RequestSeat", { Seat: String(this.lastSeatAsked || 0), Password: this.password });
-        else this.send("OpenTable", { Password: this.password });
-      }, true);
-      add(this.t("DialogCancel"), () => {
-        if (!local) this.destroy();
-      });
-    });
-  }
-
-  // The ICM chop proposal: places, payouts, players, stacks and each one's share.
-  openChop() {
-    const offer = this.model.chopOffer;
-    if (!offer) {
-      if (this.dialog && this.dialog.querySelector(".zt-chop")) this.closeDialog();
-      return;
-    }
-    this.openDialog(this.t("ChopCaption"), (body, add) => {
-      const table = el("table", "zt-replay-table");
-      const head = el("tr");
-      for (const key of ["ChopPlace", "ChopPayout", "ChopPlayer", "ChopStack", "ChopChop"]) head.appendChild(el("th", "", this.t(key)));
-      table.appendChild(head);
-      const rows = Math.max(offer.payouts.length, offer.players.length);
-      for (let i = 0; i < rows; ++i) {
-        const tr = el("tr");
-        tr.append(el("td", "", String(i + 1)), el("td", "", offer.payouts[i] ? this.fmt(offer.payouts[i]) : ""),
-          el("td", "", offer.players[i] || ""), el("td", "", offer.stacks[i] ? this.fmt(offer.stacks[i]) : ""),
-          el("td", "", offer.chops[i] ? this.fmt(offer.chops[i]) : ""));
-        table.appendChild(tr);
-      }
-      body.appendChild(table);
-      add(this.t("ChopAccept"), () => this.send("ICMChopSelect", { Select: "Accept" }), true);
-      add(this.t("ChopDecline"), () => this.send("ICMChopSelect", { Select: "Decline" }));
-    }, "zt-chop");
   }
 }

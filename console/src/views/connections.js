@@ -1,5 +1,5 @@
 // Players online and the open consoles: live rows, message, disconnect, debug, search.
-import { h, button } from "../dom.js";
+import { el, button } from "../dom.js";
 import { GridModel, initRows } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { formDialog, confirmDialog } from "../ui.js";
@@ -15,13 +15,13 @@ function liveList(ctx, { init, update, emptyText, cellClass }) {
   return { model, grid };
 }
 
-const count = (model, el, noun) => model.onChange(() => {
-  el.textContent = model.size + " " + (model.size === 1 ? noun.replace(/s$/, "") : noun) + (model.selected.size ? ", " + model.selected.size + " selected" : "");
+const count = (model, node, noun) => model.onChange(() => {
+  node.textContent = model.size + " " + (model.size === 1 ? noun.replace(/s$/, "") : noun) + (model.selected.size ? ", " + model.selected.size + " selected" : "");
 });
 
 export function connectionsView(ctx) {
   const { model, grid } = liveList(ctx, { init: "ConnectionsInit", update: "ConnectionsUpdate", emptyText: "No player connections" });
-  const info = h("span", { class: "muted" });
+  const info = el("span", { class: "muted" });
   count(model, info, "connections");
   const need = () => { const s = model.selectedKeys(); if (!s.length) ctx.note("Select a connection first", "error"); return s.length ? s : null; };
   const label = (s) => (s.length === 1 ? (model.rows.get(s[0]).cells.Player || s[0]) : s.length + " connections");
@@ -52,15 +52,15 @@ export function connectionsView(ctx) {
       if (v) ctx.send("BlacklistAction", { Action: "AddConnections", IDs: s, Player: v.Player ? "Yes" : "No", IP: v.IP ? "Yes" : "No", PC: v.PC ? "Yes" : "No", Match: v.Match, Note: v.Note }, label(s) + " added to the blacklist");
     }),
   ];
-  const el = h("section", { class: "view" }, h("div", { class: "toolbar" }, tools, h("span", { class: "tb-fill" }), filterBox(model, "Filter connections ( / )"), info), grid.el);
-  return { el, init: () => ctx.send("ConnectionsInit") };
+  const view = el("section", { class: "view" }, el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter connections ( / )"), info), grid.el);
+  return { el: view, init: () => ctx.send("ConnectionsInit") };
 }
 
 export function consolesView(ctx) {
   // This console's own row stands out.
   const { model, grid } = liveList(ctx, { init: "AdminConnectionsInit", update: "AdminConnectionsUpdate", emptyText: "No consoles",
     cellClass: (col, v, r) => (r.key === ctx.conn.sessionID ? "own-row" : "") });
-  const info = h("span", { class: "muted" });
+  const info = el("span", { class: "muted" });
   count(model, info, "consoles");
   const need = () => { const s = model.selectedKeys(); if (!s.length) ctx.note("Select a console first", "error"); return s.length ? s : null; };
   const tools = [
@@ -75,6 +75,6 @@ export function consolesView(ctx) {
         ctx.send("AdminConnectionsTerminate", { Connections: s }, "Asked " + s.join(", ") + " to log out");
     }, { class: "danger" }),
   ];
-  const el = h("section", { class: "view" }, h("div", { class: "toolbar" }, tools, h("span", { class: "tb-fill" }), filterBox(model, "Filter consoles ( / )"), info), grid.el);
-  return { el, init: () => ctx.send("AdminConnectionsInit") };
+  const view = el("section", { class: "view" }, el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter consoles ( / )"), info), grid.el);
+  return { el: view, init: () => ctx.send("AdminConnectionsInit") };
 }

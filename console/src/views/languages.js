@@ -1,5 +1,5 @@
 // The player client's texts: default and five language columns, edited in place.
-import { h, clear, button, throttleFrame } from "../dom.js";
+import { el, clear, button, throttleFrame } from "../dom.js";
 import { openDialog, formDialog, confirmDialog } from "../ui.js";
 import { browseServer, saveTarget } from "../files.js";
 
@@ -10,24 +10,24 @@ export function languagesView(ctx) {
   const index = new Map();
   let enable = ["Yes", "No", "No", "No", "No", "No"];
   let sel = { key: "", slot: 0 };
-  const search = h("input", { type: "search", class: "filter", placeholder: "Find a text ( / )", spellcheck: "false" });
-  const head = h("thead");
-  const body = h("tbody");
-  const wrap = h("div", { class: "grid-wrap lang-wrap", tabindex: "0" }, h("table", { class: "grid lang-grid" }, head, body));
-  const help = h("div", { class: "help-line" }, "Double-click a cell (or Enter) to edit it.");
+  const search = el("input", { type: "search", class: "filter", placeholder: "Find a text ( / )", spellcheck: "false" });
+  const head = el("thead");
+  const body = el("tbody");
+  const wrap = el("div", { class: "grid-wrap lang-wrap", tabindex: "0" }, el("table", { class: "grid lang-grid" }, head, body));
+  const help = el("div", { class: "help-line" }, "Double-click a cell (or Enter) to edit it.");
   const draw = throttleFrame(() => {
-    clear(head).appendChild(h("tr", null, h("th", { class: "lang-key", text: "Text" }),
-      COLS.map((c, i) => h("th", { class: enable[i] === "Yes" ? "lang-on" : "lang-off", title: enable[i] === "Yes" ? "In use by players" : "Not in use", text: c + (enable[i] === "Yes" ? " \u25cf" : "") }))));
+    clear(head).appendChild(el("tr", null, el("th", { class: "lang-key", text: "Text" }),
+      COLS.map((c, i) => el("th", { class: enable[i] === "Yes" ? "lang-on" : "lang-off", title: enable[i] === "Yes" ? "In use by players" : "Not in use", text: c + (enable[i] === "Yes" ? " \u25cf" : "") }))));
     const f = search.value.trim().toLowerCase();
     clear(body);
     let heading = null;
     for (const e of entries) {
       if (!e.key) { heading = e; continue; }
       if (f && !(e.key.toLowerCase().includes(f) || e.desc.toLowerCase().includes(f) || e.values.some((v) => v.toLowerCase().includes(f)))) continue;
-      if (heading) { body.appendChild(h("tr", { class: "set-group" }, h("td", { colspan: "7", text: heading.desc }))); heading = null; }
-      body.appendChild(h("tr", { dataset: { key: e.key } }, h("td", { class: "lang-key", text: e.desc || e.key, title: e.key }),
+      if (heading) { body.appendChild(el("tr", { class: "set-group" }, el("td", { colspan: "7", text: heading.desc }))); heading = null; }
+      body.appendChild(el("tr", { dataset: { key: e.key } }, el("td", { class: "lang-key", text: e.desc || e.key, title: e.key }),
         e.values.map((v, i) => {
-          const td = h("td", { class: "lang-cell" + (v === "?" ? " hidden-value" : "") + (sel.key === e.key && sel.slot === i ? " sel" : "") + (enable[i] === "Yes" ? "" : " lang-off"), text: v, dataset: { slot: String(i) } });
+          const td = el("td", { class: "lang-cell" + (v === "?" ? " hidden-value" : "") + (sel.key === e.key && sel.slot === i ? " sel" : "") + (enable[i] === "Yes" ? "" : " lang-off"), text: v, dataset: { slot: String(i) } });
           td.addEventListener("mousedown", () => choose(e.key, i));
           td.addEventListener("dblclick", () => edit(e.key, i));
           return td;
@@ -114,7 +114,7 @@ export function languagesView(ctx) {
       if (f) ctx.send("LanguageImport", { File: f.file, Language: v.Language });
     }),
   ];
-  const el = h("section", { class: "view view-lang" },
-    h("div", { class: "toolbar" }, search, tools, h("span", { class: "tb-fill" }), h("span", { class: "muted", text: "\u25cf column in use by players" })), wrap, help);
-  return { el, init: () => ctx.send("LanguageInit") };
+  const view = el("section", { class: "view view-lang" },
+    el("div", { class: "toolbar" }, search, tools, el("span", { class: "tb-fill" }), el("span", { class: "muted", text: "\u25cf column in use by players" })), wrap, help);
+  return { el: view, init: () => ctx.send("LanguageInit") };
 }

@@ -1,5 +1,5 @@
 // The blacklist and the e-mail lists, live across consoles.
-import { h, clear, button } from "../dom.js";
+import { el, clear, button } from "../dom.js";
 import { GridModel } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { formDialog, confirmDialog } from "../ui.js";
@@ -16,7 +16,7 @@ export function blacklistView(ctx) {
   const model = new GridModel();
   model.setColumns(BL_COLS, [], [], [130, 150, 150, 200, 70, 360]);
   const grid = new GridView(model, { emptyText: "The blacklist is empty", onOpen: (k) => edit(k) });
-  const info = h("span", { class: "muted" });
+  const info = el("span", { class: "muted" });
   model.onChange(() => { info.textContent = model.size + (model.size === 1 ? " entry" : " entries"); });
   ctx.conn.on("BlacklistInit", (p) => {
     const ids = p.ID || [];
@@ -44,29 +44,29 @@ export function blacklistView(ctx) {
       ctx.send("BlacklistAction", { Action: "Remove", BLIDs: s }, "Removed " + s.length + " blacklist entr" + (s.length === 1 ? "y" : "ies"));
   }
   grid.el.addEventListener("keydown", (e) => { if (e.key === "Delete") remove(); else if (e.key === "Insert") edit(null); });
-  const el = h("section", { class: "view" },
-    h("div", { class: "toolbar" }, button("Add\u2026", () => edit(null), { class: "primary" }),
+  const view = el("section", { class: "view" },
+    el("div", { class: "toolbar" }, button("Add\u2026", () => edit(null), { class: "primary" }),
       button("Edit\u2026", () => { const s = model.selectedKeys(); if (s.length) edit(s[0]); else ctx.note("Select an entry first", "error"); }),
-      button("Remove", remove, { class: "danger" }), h("span", { class: "tb-fill" }), filterBox(model, "Filter blacklist ( / )"), info),
+      button("Remove", remove, { class: "danger" }), el("span", { class: "tb-fill" }), filterBox(model, "Filter blacklist ( / )"), info),
     grid.el);
-  return { el, init: () => ctx.send("BlacklistInit") };
+  return { el: view, init: () => ctx.send("BlacklistInit") };
 }
 
 export function mailView(ctx) {
   const lists = new Map();
   let current = "";
-  const names = h("div", { class: "mail-names", role: "listbox", tabindex: "0" });
-  const addresses = h("textarea", { class: "mail-addresses", spellcheck: "false", placeholder: "one address a line", "aria-label": "Addresses" });
-  const title = h("div", { class: "panel-head" });
-  const count = h("span", { class: "muted" });
+  const names = el("div", { class: "mail-names", role: "listbox", tabindex: "0" });
+  const addresses = el("textarea", { class: "mail-addresses", spellcheck: "false", placeholder: "one address a line", "aria-label": "Addresses" });
+  const title = el("div", { class: "panel-head" });
+  const count = el("span", { class: "muted" });
   function draw() {
     clear(names);
     for (const n of [...lists.keys()].sort((a, b) => a.localeCompare(b))) {
-      const item = h("div", { class: "mail-name" + (n === current ? " sel" : ""), role: "option", text: n + "  (" + lists.get(n).length + ")" });
+      const item = el("div", { class: "mail-name" + (n === current ? " sel" : ""), role: "option", text: n + "  (" + lists.get(n).length + ")" });
       item.addEventListener("click", () => choose(n));
       names.appendChild(item);
     }
-    if (!lists.size) names.appendChild(h("div", { class: "muted pad", text: "No e-mail lists yet" }));
+    if (!lists.size) names.appendChild(el("div", { class: "muted pad", text: "No e-mail lists yet" }));
   }
   function choose(n) {
     current = n;
@@ -87,8 +87,8 @@ export function mailView(ctx) {
     else if (p.Name === current && document.activeElement !== addresses) choose(current);
     else draw();
   });
-  const el = h("section", { class: "view view-mail" },
-    h("div", { class: "toolbar" },
+  const view = el("section", { class: "view view-mail" },
+    el("div", { class: "toolbar" },
       button("New list\u2026", async () => {
         const v = await formDialog({ title: "New e-mail list", ok: "Create", fields: [{ name: "Name", label: "List name" }], validate: (v) => (v.Name.trim() ? (lists.has(v.Name.trim()) ? "That list exists" : "") : "Name the list") });
         if (v) { current = v.Name.trim(); ctx.send("EMailListsAction", { Action: "Add", Name: current, List: [] }, "E-mail list " + current + " created"); }
@@ -103,8 +103,8 @@ export function mailView(ctx) {
           validate: (v) => (v.To.trim() ? (v.Subject.trim() ? "" : "Write a subject") : "Name at least one address") });
         if (v) ctx.send("EMailListsSend", { ...v, Separate: v.Separate ? "Yes" : "No" }, "Sending mail\u2026");
       }),
-      h("span", { class: "tb-fill" }), count),
-    h("div", { class: "mail-body" }, h("div", { class: "panel" }, h("div", { class: "panel-head", text: "Lists" }), names),
-      h("div", { class: "panel grow" }, title, addresses)));
-  return { el, init: () => ctx.send("EMailListsInit") };
+      el("span", { class: "tb-fill" }), count),
+    el("div", { class: "mail-body" }, el("div", { class: "panel" }, el("div", { class: "panel-head", text: "Lists" }), names),
+      el("div", { class: "panel grow" }, title, addresses)));
+  return { el: view, init: () => ctx.send("EMailListsInit") };
 }

@@ -1,6 +1,6 @@
 // The event and error logs: the server's recent lines, then every new line as it is
 // written, capped at the server's LogMax so a long-open console stays fast.
-import { h, clear, button, throttleFrame } from "../dom.js";
+import { el, clear, button, throttleFrame } from "../dom.js";
 import { LogBuffer, splitLogLine } from "../gridmodel.js";
 import { browseServer } from "../files.js";
 
@@ -32,17 +32,17 @@ export function logStore(ctx) {
 // A table of log lines. New lines are appended and dropped ones removed one by one, so a
 // busy log with thousands of lines stays cheap; a filter change or a new list redraws.
 export function logTable(buffer, { withCategory, filter, max = Infinity, follow }) {
-  const body = h("tbody");
-  const table = h("table", { class: "grid log-grid" },
-    h("thead", null, h("tr", null, h("th", { class: "col-time", text: "Time" }),
-      withCategory ? h("th", { class: "col-cat", text: "Category" }) : null, h("th", { text: "Text" }))), body);
-  const wrap = h("div", { class: "grid-wrap log-wrap", tabindex: "0" }, table);
-  const empty = h("tr", { class: "grid-empty" }, h("td", { colspan: withCategory ? "3" : "2", text: "No lines" }));
+  const body = el("tbody");
+  const table = el("table", { class: "grid log-grid" },
+    el("thead", null, el("tr", null, el("th", { class: "col-time", text: "Time" }),
+      withCategory ? el("th", { class: "col-cat", text: "Category" }) : null, el("th", { text: "Text" }))), body);
+  const wrap = el("div", { class: "grid-wrap log-wrap", tabindex: "0" }, table);
+  const empty = el("tr", { class: "grid-empty" }, el("td", { colspan: withCategory ? "3" : "2", text: "No lines" }));
   const row = (line, n) => {
     const l = splitLogLine(line, withCategory);
-    return h("tr", { class: withCategory ? "cat-" + l.category.toLowerCase().replace(/[^a-z]/g, "") : "", dataset: { n: String(n) } },
-      h("td", { class: "col-time", text: l.date }), withCategory ? h("td", { class: "col-cat", text: l.category }) : null,
-      h("td", { class: "log-text", text: l.text }));
+    return el("tr", { class: withCategory ? "cat-" + l.category.toLowerCase().replace(/[^a-z]/g, "") : "", dataset: { n: String(n) } },
+      el("td", { class: "col-time", text: l.date }), withCategory ? el("td", { class: "col-cat", text: l.category }) : null,
+      el("td", { class: "log-text", text: l.text }));
   };
   const matches = (line) => !filter || filter(line);
   const atEnd = () => wrap.scrollHeight - wrap.scrollTop - wrap.clientHeight < 40;
@@ -77,10 +77,10 @@ export function logTable(buffer, { withCategory, filter, max = Infinity, follow 
 export function logsView(ctx) {
   const store = logStore(ctx);
   let tab = "events";
-  const search = h("input", { type: "search", class: "filter", placeholder: "Filter lines", spellcheck: "false" });
-  const category = h("select", { "aria-label": "Category" }, h("option", { value: "", text: "All categories" }));
-  const follow = h("input", { type: "checkbox", checked: true });
-  const count = h("span", { class: "muted" });
+  const search = el("input", { type: "search", class: "filter", placeholder: "Filter lines", spellcheck: "false" });
+  const category = el("select", { "aria-label": "Category" }, el("option", { value: "", text: "All categories" }));
+  const follow = el("input", { type: "checkbox", checked: true });
+  const count = el("span", { class: "muted" });
   const filterFn = (line) => {
     const f = search.value.trim().toLowerCase();
     if (f && !String(line).toLowerCase().includes(f)) return false;
@@ -89,7 +89,7 @@ export function logsView(ctx) {
   };
   const ev = logTable(store.events, { withCategory: true, filter: filterFn, follow: () => follow.checked });
   const er = logTable(store.errors, { withCategory: false, filter: filterFn, follow: () => follow.checked });
-  const tabs = h("div", { class: "tabs" },
+  const tabs = el("div", { class: "tabs" },
     button("Events", () => setTab("events"), { class: "tab active", dataset: { tab: "events" } }),
     button("Errors", () => setTab("errors"), { class: "tab", dataset: { tab: "errors" } }));
   const redraw = () => { ev.redraw(); er.redraw(); updateCount(); };
@@ -108,17 +108,17 @@ export function logsView(ctx) {
     count.textContent = b.lines.length + " lines (keeps the last " + b.max + ")";
     const cats = new Set(store.events.lines.map((l) => splitLogLine(l, true).category));
     const have = new Set([...category.options].map((o) => o.value));
-    for (const c of [...cats].sort()) if (c && !have.has(c)) category.appendChild(h("option", { value: c, text: c }));
+    for (const c of [...cats].sort()) if (c && !have.has(c)) category.appendChild(el("option", { value: c, text: c }));
   }
   store.events.onChange(updateCount);
   store.errors.onChange(updateCount);
-  const el = h("section", { class: "view view-logs" },
-    h("div", { class: "toolbar" }, tabs, search, category,
-      h("label", { class: "check" }, follow, "Follow new lines"),
+  const view = el("section", { class: "view view-logs" },
+    el("div", { class: "toolbar" }, tabs, search, category,
+      el("label", { class: "check" }, follow, "Follow new lines"),
       button("Clear view", () => { (tab === "events" ? store.events : store.errors).load([]); }),
       button("Download log file\u2026", () => browseServer(ctx, { title: "Download a file from the server", mode: "download" }), { id: "download-log" }),
-      h("span", { class: "tb-fill" }), count),
+      el("span", { class: "tb-fill" }), count),
     ev.el, er.el);
   er.el.hidden = true;
-  return { el, init: () => store.init(), show: redraw };
+  return { el: view, init: () => store.init(), show: redraw };
 }

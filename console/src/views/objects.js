@@ -1,7 +1,7 @@
 // Ring games, tournaments and accounts: a live grid with the operator's own columns, the row
 // editor, the actions of each kind and, for tables and tournaments, a live panel of the
 // players and the waiting list of the one that is selected.
-import { h, clear, button } from "../dom.js";
+import { el, clear, button } from "../dom.js";
 import { GridModel, initRows } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { openRowEditor } from "../roweditor.js";
@@ -31,7 +31,7 @@ export const ACCT = {
 
 export function objectView(ctx, cfg) {
   const model = new GridModel({ keyColumn: cfg.keyCol });
-  const selInfo = h("span", { class: "muted sel-info" });
+  const selInfo = el("span", { class: "muted sel-info" });
   const grid = new GridView(model, {
     emptyText: "No " + cfg.nouns + " yet",
     onOpen: () => edit("Edit"),
@@ -114,23 +114,23 @@ export function objectView(ctx, cfg) {
   }
 
   function columns() {
-    const list = h("div", { class: "col-list" });
+    const list = el("div", { class: "col-list" });
     const draw = () => {
       clear(list);
       model.columns.forEach((c, i) => {
-        const box = h("input", { type: "checkbox", checked: c.show });
+        const box = el("input", { type: "checkbox", checked: c.show });
         box.addEventListener("change", () => { c.show = box.checked; });
-        const width = h("input", { type: "number", value: String(c.width), min: "30", max: "800", step: "5", class: "w-num", "aria-label": c.name + " width" });
+        const width = el("input", { type: "number", value: String(c.width), min: "30", max: "800", step: "5", class: "w-num", "aria-label": c.name + " width" });
         width.addEventListener("change", () => { c.width = Math.max(30, Number(width.value) || 125); });
-        list.appendChild(h("div", { class: "col-row" },
-          h("label", { class: "check" }, box, c.label ? c.label + " (" + c.name + ")" : c.name), width,
+        list.appendChild(el("div", { class: "col-row" },
+          el("label", { class: "check" }, box, c.label ? c.label + " (" + c.name + ")" : c.name), width,
           button("\u2191", () => { if (i > 0) { model.columns.splice(i - 1, 0, model.columns.splice(i, 1)[0]); draw(); } }, { class: "small", title: "Move up" }),
           button("\u2193", () => { if (i < model.columns.length - 1) { model.columns.splice(i + 1, 0, model.columns.splice(i, 1)[0]); draw(); } }, { class: "small", title: "Move down" })));
       });
     };
     draw();
     openDialog({
-      title: "Columns of the " + cfg.nouns + " grid", body: [h("p", { class: "muted", text: "Your choice is kept for your user name on every console." }), list],
+      title: "Columns of the " + cfg.nouns + " grid", body: [el("p", { class: "muted", text: "Your choice is kept for your user name on every console." }), list],
       buttons: [{ label: "Cancel", value: null }, { label: "Apply", value: "ok", primary: true }],
       onButton(v) {
         if (v === "ok") ctx.send(cfg.prefix + "Grid", { Fields: model.fieldsText() }, "Columns of the " + cfg.nouns + " grid saved");
@@ -167,7 +167,7 @@ export function objectView(ctx, cfg) {
   let panelOpen = false;
   function togglePanel() {
     panelOpen = !panelOpen;
-    el.classList.toggle("with-panel", panelOpen);
+    view.classList.toggle("with-panel", panelOpen);
     if (panelOpen) selectionChanged(selected()); else panel.close();
   }
   function selectionChanged(keys) {
@@ -175,21 +175,21 @@ export function objectView(ctx, cfg) {
     if (panelOpen && keys.length === 1) panel.open(keys[0]);
   }
 
-  const el = h("section", { class: "view view-objects view-" + cfg.id },
-    h("div", { class: "toolbar" }, tools, h("span", { class: "tb-fill" }), filterBox(model, "Filter " + cfg.nouns + " ( / )")),
-    h("div", { class: "objects-body" }, grid.el, panel ? panel.el : null),
-    h("div", { class: "grid-foot" }, selInfo, h("span", { class: "muted", text: "Enter edits \u00b7 Insert adds \u00b7 Delete removes \u00b7 Ctrl/Shift+click selects several" })));
+  const view = el("section", { class: "view view-objects view-" + cfg.id },
+    el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter " + cfg.nouns + " ( / )")),
+    el("div", { class: "objects-body" }, grid.el, panel ? panel.el : null),
+    el("div", { class: "grid-foot" }, selInfo, el("span", { class: "muted", text: "Enter edits \u00b7 Insert adds \u00b7 Delete removes \u00b7 Ctrl/Shift+click selects several" })));
   grid.el.addEventListener("keydown", (e) => {
     if (e.key === "Delete") { e.preventDefault(); remove(); }
     else if (e.key === "Insert") { e.preventDefault(); edit("Add"); }
   });
   return {
-    el,
+    el: view,
     init() {
       ctx.send(cfg.prefix + "Init");
       if (panel && panelOpen && panel.current) panel.open(panel.current, true);
     },
-    hide() { if (panel && panelOpen) { panelOpen = false; el.classList.remove("with-panel"); panel.close(); } },
+    hide() { if (panel && panelOpen) { panelOpen = false; view.classList.remove("with-panel"); panel.close(); } },
   };
 }
 
@@ -199,12 +199,12 @@ function listText(s) { return s.length === 1 ? s[0] : s.length + " selected"; }
 
 function livePanel(ctx, cfg) {
   const ring = cfg === RING;
-  const title = h("div", { class: "panel-head" });
-  const players = h("tbody");
-  const waiting = h("tbody");
+  const title = el("div", { class: "panel-head" });
+  const players = el("tbody");
+  const waiting = el("tbody");
   const cols = ring ? ["Player", "Chips", "Net"] : ["Player", "Table", "Chips", "Rank", "No-show"];
-  const pTable = h("table", { class: "grid" }, h("thead", null, h("tr", null, cols.map((c) => h("th", { text: c, class: c === "Player" ? "" : "num" })))), players);
-  const wTable = h("table", { class: "grid" }, h("thead", null, h("tr", null, h("th", { text: ring ? "Waiting list" : "Registered, waiting" }))), waiting);
+  const pTable = el("table", { class: "grid" }, el("thead", null, el("tr", null, cols.map((c) => el("th", { text: c, class: c === "Player" ? "" : "num" })))), players);
+  const wTable = el("table", { class: "grid" }, el("thead", null, el("tr", null, el("th", { text: ring ? "Waiting list" : "Registered, waiting" }))), waiting);
   const pick = (body) => [...body.querySelectorAll("tr.sel")].map((tr) => tr.dataset.name);
   const selectable = (tr, name) => { tr.dataset.name = name; tr.addEventListener("click", (e) => { if (!e.ctrlKey) for (const x of tr.parentNode.querySelectorAll(".sel")) if (x !== tr) x.classList.remove("sel"); tr.classList.toggle("sel"); }); return tr; };
   const pButtons = ring
@@ -214,11 +214,11 @@ function livePanel(ctx, cfg) {
   const wButtons = ring
     ? [button("Remove from list", () => { for (const n of pick(waiting)) ctx.send("RingGamesUnregister", { Table: panel.current, Player: n }); }, { class: "small" })]
     : [button("Unregister", () => { const n = pick(waiting); if (n.length) ctx.send("TournamentsUnregister", { Table: panel.current, Players: n }, "Unregistering " + n.join(", ") + " from " + panel.current); }, { class: "small" })];
-  const el = h("aside", { class: "live-panel" }, title,
-    h("div", { class: "panel-sub" }, h("span", { text: "Players" }), pButtons), h("div", { class: "grid-wrap" }, pTable),
-    h("div", { class: "panel-sub" }, h("span", { text: ring ? "Waiting" : "Waiting list" }), wButtons), h("div", { class: "grid-wrap" }, wTable));
+  const view = el("aside", { class: "live-panel" }, title,
+    el("div", { class: "panel-sub" }, el("span", { text: "Players" }), pButtons), el("div", { class: "grid-wrap" }, pTable),
+    el("div", { class: "panel-sub" }, el("span", { text: ring ? "Waiting" : "Waiting list" }), wButtons), el("div", { class: "grid-wrap" }, wTable));
   const panel = {
-    el, current: "",
+    el: view, current: "",
     open(name, force) {
       if (name === panel.current && !force) return;
       panel.current = name;
@@ -238,15 +238,15 @@ function livePanel(ctx, cfg) {
     for (let i = 0; i < n; i++) {
       const at = (k) => (p[k] || [])[i];
       const cells = ring ? [at("Players"), at("Chips"), at("Nets")] : [at("Players"), at("Tables"), at("Chips"), at("Ranks"), at("NoShows")];
-      players.appendChild(selectable(h("tr", null, cells.map((c, j) => h("td", { class: j ? "num" : "", text: c ?? "" }))), at("Players") ?? ""));
+      players.appendChild(selectable(el("tr", null, cells.map((c, j) => el("td", { class: j ? "num" : "", text: c ?? "" }))), at("Players") ?? ""));
     }
-    if (!n) players.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: String(cols.length), text: "Nobody seated" })));
+    if (!n) players.appendChild(el("tr", { class: "grid-empty" }, el("td", { colspan: String(cols.length), text: "Nobody seated" })));
   });
   ctx.conn.on(cfg.prefix + "Waiting", (p) => {
     if (p.Table !== panel.current) return;
     clear(waiting);
-    for (const name of p.Players || []) waiting.appendChild(selectable(h("tr", null, h("td", { text: name })), name));
-    if (!(p.Players || []).length) waiting.appendChild(h("tr", { class: "grid-empty" }, h("td", { text: "Nobody waiting" })));
+    for (const name of p.Players || []) waiting.appendChild(selectable(el("tr", null, el("td", { text: name })), name));
+    if (!(p.Players || []).length) waiting.appendChild(el("tr", { class: "grid-empty" }, el("td", { text: "Nobody waiting" })));
   });
   return panel;
 }
@@ -320,13 +320,13 @@ function accountTools(ctx, model, need) {
   ctx.conn.on("AccountsTicket", findResult);
   ctx.conn.on("AccountsTransactions", (p) => {
     const n = Number(p.Count) || 0;
-    const body = h("tbody");
+    const body = el("tbody");
     for (let i = 0; i < n; i++) {
-      body.appendChild(h("tr", null, ["Date", "Player", "Currency", "Change", "Balance", "Source"].map((k) => h("td", { class: k === "Change" || k === "Balance" ? "num" : "", text: (p[k] || [])[i] ?? "" }))));
+      body.appendChild(el("tr", null, ["Date", "Player", "Currency", "Change", "Balance", "Source"].map((k) => el("td", { class: k === "Change" || k === "Balance" ? "num" : "", text: (p[k] || [])[i] ?? "" }))));
     }
-    if (!n) body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: "6", text: "No transactions in that period" })));
+    if (!n) body.appendChild(el("tr", { class: "grid-empty" }, el("td", { colspan: "6", text: "No transactions in that period" })));
     openDialog({ title: "Transactions (" + n + ")", wide: true,
-      body: h("div", { class: "grid-wrap tall" }, h("table", { class: "grid" }, h("thead", null, h("tr", null, ["Date", "Player", "Currency", "Change", "Balance", "Source"].map((k) => h("th", { text: k })))), body)),
+      body: el("div", { class: "grid-wrap tall" }, el("table", { class: "grid" }, el("thead", null, el("tr", null, ["Date", "Player", "Currency", "Change", "Balance", "Source"].map((k) => el("th", { text: k })))), body)),
       buttons: [{ label: "Close", value: null, primary: true }] });
   });
   ctx.conn.on("HouseAction", (p) => showHouse(ctx, p));
@@ -387,7 +387,7 @@ function accountFileItems(ctx, need) {
 
 function showHouse(ctx, p) {
   const rows = ["Master", "Ring", "Rake", "Tourney", "Fee", "House", "Players"];
-  const body = h("table", { class: "grid house" }, h("tbody", null, rows.map((k) => h("tr", null, h("th", { text: k === "Fee" ? "Entry fees" : k === "House" ? "House total" : k === "Players" ? "Held by players" : k }), h("td", { class: "num", text: p[k] ?? "" })))));
+  const body = el("table", { class: "grid house" }, el("tbody", null, rows.map((k) => el("tr", null, el("th", { text: k === "Fee" ? "Entry fees" : k === "House" ? "House total" : k === "Players" ? "Held by players" : k }), el("td", { class: "num", text: p[k] ?? "" })))));
   const dlg = document.querySelector(".dlg.house-dlg");
   const old = dlg && dlg.querySelector("table.house");
   if (old) old.replaceWith(body);
@@ -396,16 +396,16 @@ function showHouse(ctx, p) {
 
 function houseDialog(ctx) {
   let primary = "Yes";
-  const cur = h("select", { "aria-label": "Currency" }, h("option", { value: "Yes", text: "Primary currency" }), h("option", { value: "No", text: "Secondary currency" }));
-  const amount = h("input", { type: "text", placeholder: "0.00", class: "w-amount", "aria-label": "Amount" });
-  const which = h("select", { "aria-label": "Balance" }, ["Master", "Ring", "Rake", "Tourney", "Fee"].map((k) => h("option", { value: k, text: k })));
-  const op = h("select", { "aria-label": "Change" }, [["Inc", "Add"], ["Dec", "Subtract"], ["Set", "Set to"]].map(([v, l]) => h("option", { value: v, text: l })));
+  const cur = el("select", { "aria-label": "Currency" }, el("option", { value: "Yes", text: "Primary currency" }), el("option", { value: "No", text: "Secondary currency" }));
+  const amount = el("input", { type: "text", placeholder: "0.00", class: "w-amount", "aria-label": "Amount" });
+  const which = el("select", { "aria-label": "Balance" }, ["Master", "Ring", "Rake", "Tourney", "Fee"].map((k) => el("option", { value: k, text: k })));
+  const op = el("select", { "aria-label": "Change" }, [["Inc", "Add"], ["Dec", "Subtract"], ["Set", "Set to"]].map(([v, l]) => el("option", { value: v, text: l })));
   const run = (action, amt) => ctx.send("HouseAction", { Action: action, Amount: amt ?? "0", Primary: primary });
   cur.addEventListener("change", () => { primary = cur.value; run("UpdateBalances"); });
   openDialog({
     title: "House balances", className: "house-dlg",
-    body: [h("div", { class: "toolbar" }, cur), h("table", { class: "grid house" }),
-      h("div", { class: "toolbar" }, op, which, amount, button("Apply", () => {
+    body: [el("div", { class: "toolbar" }, cur), el("table", { class: "grid house" }),
+      el("div", { class: "toolbar" }, op, which, amount, button("Apply", () => {
         if (!/^\s*[\d,]+(\.\d{1,2})?\s*$/.test(amount.value)) { ctx.note("Enter an amount", "error"); return; }
         run(op.value + which.value + "Balance", amount.value.replace(/,/g, "").trim());
       }, { class: "primary" }))],

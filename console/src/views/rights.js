@@ -1,5 +1,5 @@
 // Rights profiles: which areas, features and fields a profile may read or change.
-import { h, clear, button } from "../dom.js";
+import { el, clear, button } from "../dom.js";
 import { formDialog, confirmDialog } from "../ui.js";
 
 const AREAS = [["Sys", "System"], ["Ring", "Ring games"], ["Trny", "Tournaments"], ["Acct", "Accounts"], ["Conn", "Connections"], ["Log", "Logs"], ["Lang", "Languages"]];
@@ -12,16 +12,16 @@ export function rightsView(ctx) {
   let current = "";
   let area = "Sys";
   let dirty = false;
-  const list = h("div", { class: "mail-names" });
-  const tabs = h("div", { class: "tabs" });
-  const body = h("tbody");
-  const search = h("input", { type: "search", class: "filter", placeholder: "Find a right", spellcheck: "false" });
-  const title = h("div", { class: "panel-head" });
+  const list = el("div", { class: "mail-names" });
+  const tabs = el("div", { class: "tabs" });
+  const body = el("tbody");
+  const search = el("input", { type: "search", class: "filter", placeholder: "Find a right", spellcheck: "false" });
+  const title = el("div", { class: "panel-head" });
   const saveBtn = button("Save profile", () => save(), { class: "primary" });
   function drawList() {
     clear(list);
-    for (const p of profiles) list.appendChild(h("div", { class: "mail-name" + (p === current ? " sel" : ""), text: p, onclick: () => choose(p) }));
-    if (!profiles.length) list.appendChild(h("div", { class: "muted pad", text: "No profiles yet" }));
+    for (const p of profiles) list.appendChild(el("div", { class: "mail-name" + (p === current ? " sel" : ""), text: p, onclick: () => choose(p) }));
+    if (!profiles.length) list.appendChild(el("div", { class: "muted pad", text: "No profiles yet" }));
   }
   function drawTabs() {
     clear(tabs);
@@ -36,10 +36,10 @@ export function rightsView(ctx) {
     const f = search.value.trim().toLowerCase();
     for (const { key, label } of keys[area] || []) {
       if (f && !key.toLowerCase().includes(f) && !label.toLowerCase().includes(f)) continue;
-      const sel = h("select", { "aria-label": label }, LEVELS.map(([v, l]) => h("option", { value: v, text: l })));
+      const sel = el("select", { "aria-label": label }, LEVELS.map(([v, l]) => el("option", { value: v, text: l })));
       sel.value = r[key] || "";
       sel.addEventListener("change", () => { if (sel.value) r[key] = sel.value; else delete r[key]; rights.set(current, r); mark(); });
-      body.appendChild(h("tr", null, h("td", { text: label }), h("td", { class: "muted", text: key }), h("td", null, sel)));
+      body.appendChild(el("tr", null, el("td", { text: label }), el("td", { class: "muted", text: key }), el("td", null, sel)));
     }
   }
   function mark() { dirty = true; title.textContent = "Profile " + current + " (changed)"; }
@@ -74,8 +74,8 @@ export function rightsView(ctx) {
   });
   search.addEventListener("input", drawTable);
   drawTabs();
-  const el = h("section", { class: "view view-rights" },
-    h("div", { class: "toolbar" },
+  const view = el("section", { class: "view view-rights" },
+    el("div", { class: "toolbar" },
       button("New profile\u2026", async () => {
         const v = await formDialog({ title: "New rights profile", ok: "Create", fields: [{ name: "Name", label: "Profile name" }], validate: (v) => (v.Name.trim() ? (profiles.includes(v.Name.trim()) ? "That profile exists" : "") : "Name the profile") });
         if (!v) return;
@@ -90,10 +90,10 @@ export function rightsView(ctx) {
         }
       }, { class: "danger" }),
       button("Reload", () => { dirty = false; ctx.send("AdminRightsProfiles"); }),
-      h("span", { class: "tb-fill" }), h("span", { class: "muted", text: "Changes apply when an account next logs in." })),
-    h("div", { class: "mail-body" }, h("div", { class: "panel" }, h("div", { class: "panel-head", text: "Profiles" }), list),
-      h("div", { class: "panel grow" }, title, h("div", { class: "toolbar" }, tabs, search, h("span", { class: "tb-fill" }),
+      el("span", { class: "tb-fill" }), el("span", { class: "muted", text: "Changes apply when an account next logs in." })),
+    el("div", { class: "mail-body" }, el("div", { class: "panel" }, el("div", { class: "panel-head", text: "Profiles" }), list),
+      el("div", { class: "panel grow" }, title, el("div", { class: "toolbar" }, tabs, search, el("span", { class: "tb-fill" }),
         button("All none", () => setAll(""), { class: "small" }), button("All read", () => setAll("Read"), { class: "small" }), button("All read & write", () => setAll("ReadWrite"), { class: "small" })),
-        h("div", { class: "grid-wrap" }, h("table", { class: "grid" }, h("thead", null, h("tr", null, h("th", { text: "Right" }), h("th", { text: "Key" }), h("th", { text: "Level" }))), body)))));
-  return { el, init: () => { ctx.send("AdminRightsInit"); ctx.send("AdminRightsProfiles"); } };
+        el("div", { class: "grid-wrap" }, el("table", { class: "grid" }, el("thead", null, el("tr", null, el("th", { text: "Right" }), el("th", { text: "Key" }), el("th", { text: "Level" }))), body)))));
+  return { el: view, init: () => { ctx.send("AdminRightsInit"); ctx.send("AdminRightsProfiles"); } };
 }

@@ -1,5 +1,5 @@
 // The system settings by groups, live across consoles, with an editor for every edit type.
-import { h, clear, button, throttleFrame } from "../dom.js";
+import { el, clear, button, throttleFrame } from "../dom.js";
 import { openDialog } from "../ui.js";
 import { settingEditor, listToLines, linesToList, splitPick, checkValue } from "../editors.js";
 import { storedHash, randomSalt } from "../proof.js";
@@ -10,12 +10,12 @@ export function settingsView(ctx) {
   const byKey = new Map();
   let selected = "";
   const pending = new Map();   // key -> value this console just stored
-  const search = h("input", { type: "search", class: "filter", placeholder: "Find a setting ( / )", spellcheck: "false" });
-  const groups = h("div", { class: "set-groups" });
-  const body = h("tbody");
-  const wrap = h("div", { class: "grid-wrap set-wrap", tabindex: "0" },
-    h("table", { class: "grid set-grid" }, h("thead", null, h("tr", null, h("th", { class: "set-desc", text: "Setting" }), h("th", { text: "Value" }), h("th", { class: "set-flags", text: "" }))), body));
-  const help = h("div", { class: "help-line" }, "Select a setting to see its description. Enter or double-click edits it.");
+  const search = el("input", { type: "search", class: "filter", placeholder: "Find a setting ( / )", spellcheck: "false" });
+  const groups = el("div", { class: "set-groups" });
+  const body = el("tbody");
+  const wrap = el("div", { class: "grid-wrap set-wrap", tabindex: "0" },
+    el("table", { class: "grid set-grid" }, el("thead", null, el("tr", null, el("th", { class: "set-desc", text: "Setting" }), el("th", { text: "Value" }), el("th", { class: "set-flags", text: "" }))), body));
+  const help = el("div", { class: "help-line" }, "Select a setting to see its description. Enter or double-click edits it.");
   const draw = throttleFrame(() => {
     const f = search.value.trim().toLowerCase();
     clear(body);
@@ -23,18 +23,18 @@ export function settingsView(ctx) {
     for (const r of rows) {
       if (!r.key) { group = r; continue; }
       if (f && !(r.desc.toLowerCase().includes(f) || r.key.toLowerCase().includes(f) || r.value.toLowerCase().includes(f))) continue;
-      if (group) { body.appendChild(h("tr", { class: "set-group", id: "grp-" + group.index }, h("td", { colspan: "3", text: group.desc }))); group = null; }
-      const tr = h("tr", { class: (r.key === selected ? "sel" : "") + (r.rights ? "" : " no-rights"), dataset: { key: r.key } },
-        h("td", { class: "set-desc", text: r.desc, title: r.key }),
-        h("td", { class: "set-value", text: r.rights ? display(r) : "(no access)" }),
-        h("td", { class: "set-flags" },
-          r.sm ? null : h("span", { class: "flag", title: "Changed only in the service configuration", text: "service" }),
-          r.live ? null : h("span", { class: "flag", title: "Cannot change while the game server runs", text: "offline" })));
+      if (group) { body.appendChild(el("tr", { class: "set-group", id: "grp-" + group.index }, el("td", { colspan: "3", text: group.desc }))); group = null; }
+      const tr = el("tr", { class: (r.key === selected ? "sel" : "") + (r.rights ? "" : " no-rights"), dataset: { key: r.key } },
+        el("td", { class: "set-desc", text: r.desc, title: r.key }),
+        el("td", { class: "set-value", text: r.rights ? display(r) : "(no access)" }),
+        el("td", { class: "set-flags" },
+          r.sm ? null : el("span", { class: "flag", title: "Changed only in the service configuration", text: "service" }),
+          r.live ? null : el("span", { class: "flag", title: "Cannot change while the game server runs", text: "offline" })));
       tr.addEventListener("mousedown", () => pick(r.key));
       tr.addEventListener("dblclick", () => edit(r.key));
       body.appendChild(tr);
     }
-    if (!body.firstChild) body.appendChild(h("tr", { class: "grid-empty" }, h("td", { colspan: "3", text: rows.length ? "No setting matches" : "Loading\u2026" })));
+    if (!body.firstChild) body.appendChild(el("tr", { class: "grid-empty" }, el("td", { colspan: "3", text: rows.length ? "No setting matches" : "Loading\u2026" })));
   });
   function display(r) {
     const v = r.value;
@@ -75,7 +75,7 @@ export function settingsView(ctx) {
       if (r.key) byKey.set(r.key.toLowerCase(), r);
     }
     clear(groups);
-    for (const r of rows) if (!r.key) groups.appendChild(h("a", { href: "#", class: "set-group-link", text: r.desc, onclick: (e) => {
+    for (const r of rows) if (!r.key) groups.appendChild(el("a", { href: "#", class: "set-group-link", text: r.desc, onclick: (e) => {
       e.preventDefault(); search.value = ""; draw();
       requestAnimationFrame(() => { const g = document.getElementById("grp-" + r.index); if (g) g.scrollIntoView({ block: "start" }); });
     } }));
@@ -98,12 +98,12 @@ export function settingsView(ctx) {
   }));
   ctx.conn.on("SystemColorTheme", (p) => themeDialog(ctx, p));
 
-  const el = h("section", { class: "view view-settings" },
-    h("div", { class: "toolbar" }, search, button("Edit\u2026", () => selected && edit(selected), { class: "primary" }),
-      button("Colour theme\u2026", () => ctx.send("SystemColorTheme", { Action: "Get" })), h("span", { class: "tb-fill" }),
-      h("span", { class: "muted", text: "\u201cservice\u201d: set in the service configuration; \u201coffline\u201d: only while the game server is stopped" })),
-    h("div", { class: "set-body" }, groups, wrap), help);
-  return { el, init: () => ctx.send("SystemInit") };
+  const view = el("section", { class: "view view-settings" },
+    el("div", { class: "toolbar" }, search, button("Edit\u2026", () => selected && edit(selected), { class: "primary" }),
+      button("Colour theme\u2026", () => ctx.send("SystemColorTheme", { Action: "Get" })), el("span", { class: "tb-fill" }),
+      el("span", { class: "muted", text: "\u201cservice\u201d: set in the service configuration; \u201coffline\u201d: only while the game server is stopped" })),
+    el("div", { class: "set-body" }, groups, wrap), help);
+  return { el: view, init: () => ctx.send("SystemInit") };
 }
 
 function openEditor(ctx, p, store) {
@@ -113,7 +113,7 @@ function openEditor(ctx, p, store) {
   let get, input, extra = null;
   switch (kind) {
     case "bool":
-      input = h("select", null, h("option", { value: "Yes", text: "Yes" }), h("option", { value: "No", text: "No" }));
+      input = el("select", null, el("option", { value: "Yes", text: "Yes" }), el("option", { value: "No", text: "No" }));
       input.value = value === "Yes" ? "Yes" : "No";
       get = () => input.value;
       break;
@@ -121,18 +121,18 @@ function openEditor(ctx, p, store) {
       const items = splitPick(p.Pick);
       if (items.length) {
         if (!items.includes(value)) items.unshift(value);
-        input = h("select", null, items.map((o) => h("option", { value: o, text: o })));
+        input = el("select", null, items.map((o) => el("option", { value: o, text: o })));
         input.value = value;
-      } else input = h("input", { type: "text", value });
+      } else input = el("input", { type: "text", value });
       get = () => input.value;
       break;
     }
     case "color": {
-      const text = h("input", { type: "text", value, class: "color-text" });
-      const pickEl = h("input", { type: "color", value: /^#[0-9a-f]{6}$/i.test(value) ? value : "#000000" });
+      const text = el("input", { type: "text", value, class: "color-text" });
+      const pickEl = el("input", { type: "color", value: /^#[0-9a-f]{6}$/i.test(value) ? value : "#000000" });
       pickEl.addEventListener("input", () => { text.value = pickEl.value.toUpperCase(); });
       text.addEventListener("input", () => { if (/^#[0-9a-f]{6}$/i.test(text.value)) pickEl.value = text.value; });
-      input = h("span", { class: "color-box" }, pickEl, text);
+      input = el("span", { class: "color-box" }, pickEl, text);
       get = () => text.value.trim();
       break;
     }
@@ -143,10 +143,10 @@ function openEditor(ctx, p, store) {
       break;
     }
     case "hash": {
-      const a = h("input", { type: "password", autocomplete: "new-password", placeholder: "new password" });
-      const b = h("input", { type: "password", autocomplete: "new-password", placeholder: "the same again" });
-      input = h("div", { class: "hash-box" }, a, b);
-      extra = h("p", { class: "muted", text: "Only a salted hash of the password is sent and stored." });
+      const a = el("input", { type: "password", autocomplete: "new-password", placeholder: "new password" });
+      const b = el("input", { type: "password", autocomplete: "new-password", placeholder: "the same again" });
+      input = el("div", { class: "hash-box" }, a, b);
+      extra = el("p", { class: "muted", text: "Only a salted hash of the password is sent and stored." });
       get = () => {
         if (!a.value) throw new Error("Enter the new password");
         if (a.value !== b.value) throw new Error("The two passwords differ");
@@ -155,33 +155,33 @@ function openEditor(ctx, p, store) {
       break;
     }
     case "lookup": {
-      const t = h("input", { type: "text", value });
-      input = h("span", { class: "path-field" }, t, button("Look up", () => { t.value = "*Lookup*"; }, { class: "small", title: "Let the server find its public address when stored" }));
+      const t = el("input", { type: "text", value });
+      input = el("span", { class: "path-field" }, t, button("Look up", () => { t.value = "*Lookup*"; }, { class: "small", title: "Let the server find its public address when stored" }));
       get = () => t.value;
       break;
     }
     case "memo": {
-      input = h("textarea", { rows: 10, value, spellcheck: "false" });
+      input = el("textarea", { rows: 10, value, spellcheck: "false" });
       get = () => input.value;
       break;
     }
     case "list": {
-      input = h("textarea", { rows: 10, value: listToLines(value, comma), spellcheck: "false" });
-      extra = h("p", { class: "muted", text: "One entry a line." });
+      input = el("textarea", { rows: 10, value: listToLines(value, comma), spellcheck: "false" });
+      extra = el("p", { class: "muted", text: "One entry a line." });
       get = () => linesToList(input.value, comma);
       break;
     }
     case "none":
-      input = h("div", { class: "muted", text: "This entry cannot be edited." });
+      input = el("div", { class: "muted", text: "This entry cannot be edited." });
       get = () => value;
       break;
     default:
-      input = h("input", { type: "text", value, spellcheck: "false" });
+      input = el("input", { type: "text", value, spellcheck: "false" });
       get = () => input.value;
   }
   openDialog({
     title: p.Desc || p.Key, wide: kind === "memo" || kind === "list",
-    body: [h("div", { class: "form" }, h("label", { class: "form-row" }, h("span", { class: "form-label", text: p.Key }), input)), extra].filter(Boolean),
+    body: [el("div", { class: "form" }, el("label", { class: "form-row" }, el("span", { class: "form-label", text: p.Key }), input)), extra].filter(Boolean),
     buttons: [{ label: "Cancel", value: null }, { label: "Save", value: "ok", primary: true }],
     onButton(v, d) {
       if (v !== "ok") return true;
@@ -207,10 +207,10 @@ function themeDialog(ctx, p) {
   const names = p.Setting || [];
   const colors = (p.Color || []).slice();
   const inputs = names.map((n, i) => {
-    const c = h("input", { type: "color", value: /^#[0-9a-f]{6}$/i.test(colors[i]) ? colors[i] : "#000000" });
-    return { c, row: h("label", { class: "theme-row" }, c, h("span", { text: n })) };
+    const c = el("input", { type: "color", value: /^#[0-9a-f]{6}$/i.test(colors[i]) ? colors[i] : "#000000" });
+    return { c, row: el("label", { class: "theme-row" }, c, el("span", { text: n })) };
   });
-  const preview = h("div", { class: "theme-preview" });
+  const preview = el("div", { class: "theme-preview" });
   const paint = () => {
     const v = inputs.map((i) => i.c.value);
     preview.style.background = v[0]; preview.style.color = v[1];
@@ -219,7 +219,7 @@ function themeDialog(ctx, p) {
   inputs.forEach((i) => i.c.addEventListener("input", paint));
   paint();
   openDialog({
-    title: "Colour theme of the player client", body: [h("div", { class: "theme-grid" }, inputs.map((i) => i.row)), preview],
+    title: "Colour theme of the player client", body: [el("div", { class: "theme-grid" }, inputs.map((i) => i.row)), preview],
     buttons: [{ label: "Cancel", value: null }, { label: "Apply", value: "ok", primary: true }],
     onButton(v) {
       if (v === "ok") ctx.send("SystemColorTheme", { Action: "Set", Color: inputs.map((i) => i.c.value.toUpperCase()) }, "Colour theme applied");

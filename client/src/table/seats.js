@@ -1,0 +1,179 @@
+// The table window's seats: each seat's plate (avatar, name, stack, action and clock), its
+// cards, and the dealer button and bets in front of it. Each function takes the TableWindow.
+import { el } from "../dom.js";
+import { kActions } from "./model.js";
+import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
+import { seatPlace, seatPoint, towardSeat, centre, place } from "./layout.js";
+
+// The seats are rebuilt only when what they show changed, so a click on a seat is never
+// lost to a redraw in the middle of it.
+export function renderSeats(win) {
+  const m = win.model;
+  const n = m.seatCount;
+  const rot = win.rotationNow();
+  const mine = m.mySeat();
+  win.betLayer.textContent = "";
+  const old = win.seatEls || {};
+  const oldSigs = win.seatSigs || {};
+  win.seatEls = {};
+  win.seatSigs = {};
+  const keep = new Set();
+  for (let s = 1; s <= n; ++s) {
+    const seat = m.seats[s];
+    const p = seatPlace(s, n, rot);
+    const pt = seatPoint(p, n, win.shape);
+    const sig = seatSignature(win, s, p, n, mine);
+    let box = old[s];
+    if (!box || oldSigs[s] !== sig) {
+      const fresh = buildSeat(win, s, p, pt, mine);
+      if (box && box.parentNode === win.seatLayer) win.seatLayer.replaceChild(fresh, box);
+      else win.seatLayer.appendChild(fresh);
+      box = fresh;
+    }
+    win.seatEls[s] = box;
+    win.seatSigs[s] = sig;
+    keep.add(box);
+    if (s === m.dealer && !m.isStud() && seat.player) {
+      const b = win.shape.portrait ? win.betPoint(p, n) : null;
+      const d = b ? { x: b.x, y: b.y + (b.y > centre(win.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, win.shape);
+      const btn = el("div", { class: "zt-dealer", text: "D" });
+      place(btn, d.x, d.y);
+      win.betLayer.appendChild(btn);
+    }
+    if (seat.bet > 0) {
+      const b = win.betPoint(p, n);
+      const stack = win.chipStackEl(seat.bet, win.fmt(seat.bet));
+      stack.classList.add("zt-bet");
+      // A right-hand seat's amount comes first, away from its plate.
+      if (win.shape.portrait && b.x > centre(win.shape).x) stack.classList.add("zt-bet-right");
+      stack.setAttribute("data-seat", String(s));
+      place(stack, b.x, b.y);
+      win.betLayer.appendChild(stack);
+    }
+  }
+  for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
+}
+
+function seatSignature(win, s, p, n, mine) {
+  const m = win.model;
+  const seat = m.seats[s];
+  return JSON.stringify([
+    p, n, win.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
+    seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
+    seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
+    win.flippedHand === m.myCardsHand, m.message, m.isStud(),
+  ]);
+}
+
+function buildSeat(win, s, p, pt, mine) {
+  const m = win.model;
+  const seat = m.seats[s];
+  const box = el("div", { class: "zt-seat" });
+  box.setAttribute("data-seat", String(s));
+  place(box, pt.x, pt.y);
+  // On the tall stage the side seats lie near its edges: their plates shrink to the room
+  // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
+  if (win.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, win.shape.stage.width - pt.x) - 8) / 216));
+  if (!seat.player) {
+    box.classList.add("zt-empty");
+    if (!mine) {
+      const b = el("button", { class: "zt-sit", text: win.t("TableCaptionTable") + " " + s });
+      b.type = "button";
+      b.textContent = "+";
+      b.title = win.model.message || "";
+      b.setAttribute("aria-label", "Seat " + s);
+      b.addEventListener("click", () => {
+        win.lastSeatAsked = s;
+        win.send("RequestSeat", { Seat: String(s), Password: win.password || "" });
+      });
+      box.appendChild(b);
+    } else {
+      box.appendChild(el("div", { class: "zt-emptyplace" }));
+    }
+    return box;
+  }
+  const plate = el("div", { class: "zt-plate" });
+  if (s === mine) box.classList.add("zt-me");
+  if (s === m.turn) box.classList.add("zt-turn");
+  if (seat.won > 0) box.classList.add("zt-winner");
+  const action = kActions[seat.action] || "";
+  if (action === "Sit" || action === "Wait" || seat.away) box.classList.add("zt-away");
+  if (action === "Reserved") box.classList.add("zt-reserved");
+  const avatar = el("div", { class: "zt-avatar" });
+  const count = Math.max(parseInt(win.setting("AvatarCount", "64"), 10) || 64, 1);
+  const a = Math.min(Math.max(seat.avatar, 1), count);
+  avatar.style.backgroundPosition = -(a - 1) * (win.shape.portrait ? 64 : 48) + "px 0px";
+  plate.appendChild(avatar);
+  const text = el("div", { class: "zt-plate-text" });
+  text.appendChild(el("div", { class: "zt-name", text: seat.player }));
+  const chipsLine = el("div", { class: "zt-stack", text: win.fmt(seat.chips) });
+  text.appendChild(chipsLine);
+  plate.appendChild(text);
+  const act = el("div", { class: "zt-action" });
+  act.setAttribute("data-seat", String(s));
+  plate.appendChild(act);
+  const clock = el("div", { class: "zt-clock" });
+  clock.appendChild(el("div", { class: "zt-clockbar" }));
+  plate.appendChild(clock);
+  plate.title = seatTooltip(win, s);
+  // A double click (or a double tap) on a plate opens the player's profile and notes.
+  if (win.ctx.openProfile) plate.addEventListener("dblclick", () => win.ctx.openProfile(seat.player));
+  box.appendChild(plate);
+  if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", { class: "zt-twice-icon" }));
+  // Cards sit above the plate (below it for the top row).
+  let cards = m.visibleCards(s);
+  const faceDown = s === mine && win.setting("DealFaceDown", "No") === "Yes" && win.flippedHand !== m.myCardsHand;
+  if (faceDown) cards = cards.map((c, i) => (isFaceUp(c) && isFaceUp(m.myCards[i]) && c === m.myCards[i] ? kCardBack : c));
+  const lit = m.highlight(s);
+  const held = cards.map((c, i) => ({ c, i })).filter((x) => x.c !== kNoCard);
+  if (held.length) {
+    const hand = el("div", { class: "zt-hand-cards" });
+    const stud = m.isStud();
+    const big = win.shape.portrait ? 1.3 : 1;
+    const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
+    const h = Math.round((w * 112) / 80);
+    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
+    held.forEach((x, k) => {
+      const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
+      const c = win.cardEl(x.c, {
+        width: w, height: h, lit: lit.cards[x.i], ghost: s === mine && m.myFolded,
+        dim: seat.mask && !lit.cards[x.i],
+      });
+      c.style.left = k * overlap + "px";
+      if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
+      hand.appendChild(c);
+    });
+    if (s === mine) {
+      // Deal face down: a click turns the cards up for this hand.
+      hand.classList.add("zt-mycards");
+      hand.addEventListener("click", () => {
+        win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+        win.render();
+      });
+    }
+    hand.style.width = (held.length - 1) * overlap + w + "px";
+    hand.style.height = h + "px";
+    box.appendChild(hand);
+    // The top row's cards lie below its plates; on the tall stage the side seats of the
+    // lower half also keep theirs toward the rail, away from their bets and the board.
+    const cy = centre(win.shape).y;
+    const ry = win.shape.radius.y;
+    if (pt.y < cy - ry * 0.8 || (win.shape.portrait && pt.y > cy && pt.y < cy + ry * 0.9)) {
+      hand.classList.add("zt-below");
+      box.classList.add("zt-top");
+    }
+  }
+  return box;
+}
+
+function seatTooltip(win, s) {
+  const seat = win.model.seats[s];
+  const lines = [win.t("MouseOverSeat") + " " + s, seat.player];
+  if (seat.location) lines.push(win.t("MouseOverFrom") + " " + seat.location);
+  lines.push(win.t("MouseOverChips") + " " + win.fmt(seat.chips));
+  if (seat.time) lines.push(win.t("MouseOverTimeBank") + " " + seat.time);
+  if (seat.away) lines.push(win.t("MouseOverAway") + " " + seat.away);
+  if (seat.title) lines.push(win.t("MouseOverTitle") + " " + seat.title);
+  if (seat.level) lines.push(win.t("MouseOverLevel") + " " + seat.level);
+  return lines.join("\n");
+}
