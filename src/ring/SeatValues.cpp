@@ -10,15 +10,15 @@ namespace zr {
 
 TEvalGame TRingGame::EvalGame() const {
   // Asked for every seat's hand value: the game's facts are looked up once.
-  const TGameName& game = CurrentGameName();
+  const TGameRules& game = CurrentGameRules();
   TEvalGame g;
-  g.Stud = game.Stud;
-  g.Razz = game.Razz;
-  g.HiLo = game.HiLo;
-  g.Holdem = game.Holdem;
-  g.Holdem6 = game.SixPlus;
-  g.Omaha = game.Omaha;
-  g.HoleCards = g.Omaha ? game.HoleCards : 4;
+  g.Stud = game.Stud();
+  g.Razz = game.Razz();
+  g.HiLo = game.HiLo();
+  g.Holdem = game.Holdem();
+  g.Holdem6 = game.SixPlus();
+  g.Omaha = game.Omaha();
+  g.HoleCards = game.HoleCards();
   return g;
 }
 

@@ -108,17 +108,17 @@ void TTourneyTable::ResetTable() {
 // ---- game flags ----------------------------------------------------------------------
 
 TTourneyGameFlags TTourneyTable::GameFlagsOf(std::string_view name, int& omahaCards) {
-  const TGameName& game = ParseGameName(name);
+  const TGameRules& game = ParseGameName(name);
   TTourneyGameFlags f;
-  f.Is7Card = game.Stud;
-  f.IsHiLo = game.HiLo;
-  f.IsHoldem = game.Holdem;
-  f.IsHoldem6 = game.SixPlus;
-  f.IsCourchevel = game.Courchevel;
-  f.IsLimitGame = game.FixedLimit;
-  f.IsOmaha = game.Omaha;
-  if (f.IsOmaha) omahaCards = game.HoleCards;
-  f.IsRazz = game.Razz;
+  f.Is7Card = game.Stud();
+  f.IsHiLo = game.HiLo();
+  f.IsHoldem = game.Holdem();
+  f.IsHoldem6 = game.SixPlus();
+  f.IsCourchevel = game.Courchevel();
+  f.IsLimitGame = game.FixedLimit();
+  f.IsOmaha = game.Omaha();
+  if (f.IsOmaha) omahaCards = game.HoleCards();
+  f.IsRazz = game.Razz();
   return f;
 }
 
