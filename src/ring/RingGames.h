@@ -529,8 +529,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // ---- seat hand values (SeatValues.cpp) ----
   HandValue SeatHighValue(int seat, const TBoardCards& board) const;
   LowValue SeatLowValue(int seat, const TBoardCards& board) const;
-  // The game's family and seats 1..n as the shared drivers (tablecore/SeatValues.h) take them.
-  TEvalGame EvalGame() const;
+  // Seats 1..n as the shared drivers (tablecore/SeatValues.h) take them.
   std::vector<TDriverSeat> DriverSeats(int n) const;
   int StudFirstToAct() const;
   int RazzFirstToAct() const;
