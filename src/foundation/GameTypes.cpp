@@ -23,6 +23,7 @@ namespace {
 struct GameTable {
   std::array<std::string, kGameTypeCount> names;
   std::array<std::string, kGameTypeCount> keys;
+  std::array<TGameRules, kGameTypeCount> rules;
 };
 
 // "Game" + the name without blanks, apostrophes and hyphens, "6+Holdem" as "Holdem6".
@@ -33,24 +34,79 @@ std::string CompactKey(const std::string& name) {
   return "Game" + StringReplace(k, "6+Holdem", "Holdem6");
 }
 
+struct FamilyRules {
+  const char* name;
+  TEvaluator evaluator;
+  TLowQualifier low;
+  int hole;         // cards dealt face down before the first round
+  bool boardFirst;  // Courchevel: one board card comes with them
+};
+
+// A game of the family at one limit: the deal pattern, forced bets and evaluator follow
+// from the family, the limit from the words in front of it.
+TGameRules FamilyGame(const FamilyRules& f, TGameLimit limit) {
+  TGameRules r;
+  r.Evaluator = f.evaluator;
+  r.Low = f.low;
+  r.Limit = limit;
+  if (f.evaluator == evStud || f.evaluator == evRazz) {
+    // Third street two down and one up, fourth to sixth one up, seventh one down.
+    r.Streets = 5;
+    r.Deal = {{{2, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}}};
+    r.ForcedBets = fbBringIn;
+  } else {
+    const int first = f.boardFirst ? 1 : 0;
+    r.Streets = 4;
+    r.Deal = {{{f.hole, 0, first}, {0, 0, 3 - first}, {0, 0, 1}, {0, 0, 1}, {}}};
+    r.ForcedBets = f.evaluator == evShortDeck ? fbButtonBlind : fbBlinds;
+  }
+  return r;
+}
+
 const GameTable& Games() {
   static const GameTable table = [] {
     GameTable t;
-    static const char* const kFamilies[] = {
-        "Hold'em", "6+Hold'em",      "Omaha",      "Omaha Hi-Lo",      "Omaha-5",
-        "Omaha-5 Hi-Lo", "Omaha-6", "Omaha-6 Hi-Lo", "Courchevel", "Courchevel Hi-Lo"};
-    static const char* const kLimits[] = {"Limit", "Pot Limit", "No Limit", "Cap Limit"};
+    static const FamilyRules kFamilies[] = {
+        {"Hold'em", evHoldem, lqNone, 2, false},
+        {"6+Hold'em", evShortDeck, lqNone, 2, false},
+        {"Omaha", evOmaha, lqNone, 4, false},
+        {"Omaha Hi-Lo", evOmaha, lqEightOrBetter, 4, false},
+        {"Omaha-5", evOmaha, lqNone, 5, false},
+        {"Omaha-5 Hi-Lo", evOmaha, lqEightOrBetter, 5, false},
+        {"Omaha-6", evOmaha, lqNone, 6, false},
+        {"Omaha-6 Hi-Lo", evOmaha, lqEightOrBetter, 6, false},
+        {"Courchevel", evOmaha, lqNone, 5, true},
+        {"Courchevel Hi-Lo", evOmaha, lqEightOrBetter, 5, true},
+    };
+    static const struct {
+      const char* words;
+      TGameLimit limit;
+    } kLimits[] = {
+        {"Limit", glFixed}, {"Pot Limit", glPot}, {"No Limit", glNo}, {"Cap Limit", glCap}};
     int i = 0;
-    for (const char* family : kFamilies) {
-      const bool sixPlus = std::string_view(family) == "6+Hold'em";
-      for (const char* limit : kLimits) {
-        if (sixPlus && std::string_view(limit) == "Limit") continue;  // no fixed-limit 6+
-        t.names[i++] = std::string(limit) + " " + family;
+    auto add = [&](std::string name, TGameRules rules) {
+      t.names[i] = std::move(name);
+      t.rules[i] = rules;
+      ++i;
+    };
+    for (const FamilyRules& family : kFamilies)
+      for (const auto& limit : kLimits) {
+        // There is no fixed-limit 6+Hold'em.
+        if (family.evaluator == evShortDeck && limit.limit == glFixed) continue;
+        add(std::string(limit.words) + " " + family.name, FamilyGame(family, limit.limit));
       }
+    add("Limit Razz", FamilyGame({"Razz", evRazz, lqAnyLow, 0, false}, glFixed));
+    add("Limit Stud", FamilyGame({"Stud", evStud, lqNone, 0, false}, glFixed));
+    add("Limit Stud Hi-Lo", FamilyGame({"Stud Hi-Lo", evStud, lqEightOrBetter, 0, false}, glFixed));
+    TGameRules mixed;
+    mixed.Mixed = true;
+    add("Mixed", mixed);
+    add("Mixed Choice", mixed);
+    for (int k = 0; k < kGameTypeCount; ++k) {
+      t.keys[k] = CompactKey(t.names[k]);
+      t.rules[k].Index = k;
+      t.rules[k].Name = t.names[k];
     }
-    for (const char* tail : {"Limit Razz", "Limit Stud", "Limit Stud Hi-Lo", "Mixed", "Mixed Choice"})
-      t.names[i++] = tail;
-    for (int k = 0; k < kGameTypeCount; ++k) t.keys[k] = CompactKey(t.names[k]);
     return t;
   }();
   return table;
@@ -81,19 +137,6 @@ const TLangKey kActionTexts[kPlayerActionCount - 1] = {
     lkPlayerActionReserved, lkPlayerActionSB, lkPlayerActionSBBB, lkPlayerActionSit,
     lkPlayerActionStraddle, lkPlayerActionWait,
 };
-
-bool Contains(std::string_view game, std::string_view part) {
-  return AsciiLower(game).find(part) != std::string::npos;
-}
-
-// ",item,item": blanks removed, lower-cased, a comma in front, so ",limit" finds an item
-// that starts with "limit" and not "pot limit".
-std::string LimitForm(std::string_view game) {
-  std::string s = ",";
-  for (char c : AsciiLower(game))
-    if (c != ' ') s += c;
-  return s;
-}
 
 // Splits at every occurrence of a separator; an empty text gives no parts.
 std::vector<std::string> SplitAt(std::string_view text, std::string_view sep) {
@@ -139,61 +182,89 @@ int GameTypeIndex(std::string_view name) {
   return -1;
 }
 
-namespace {
-
-TGameName ReadGameName(std::string_view name) {
-  auto has = [&](std::string_view part) { return name.find(part) != std::string_view::npos; };
-  auto begins = [&](std::string_view part) { return name.starts_with(part); };
-  TGameName g;
-  if (begins("Mixed")) return g;
-  g.Razz = has("Razz");
-  g.Stud = g.Razz || has("Stud");
-  g.HiLo = has("Hi-Lo");
-  g.Holdem = has("Hold'em");
-  g.SixPlus = has("6+");
-  g.Courchevel = has("Courchevel");
-  g.Omaha = g.Courchevel || has("Omaha");
-  g.FixedLimit = begins("Limit");
-  g.CapLimit = begins("Cap Limit");
-  if (has("Omaha-6"))
-    g.HoleCards = 6;
-  else if (has("Omaha-5") || g.Courchevel)
-    g.HoleCards = 5;
-  if (g.Razz) {
-    g.ShortType = "razz";
-    g.MixLetter = 'r';
-  } else if (g.Stud) {
-    g.ShortType = "stud";
-    g.MixLetter = 's';
-  } else if (g.Omaha) {
-    g.ShortType = g.HoleCards == 6 ? "omaha6" : g.HoleCards == 5 ? "omaha5" : "omaha";
-    g.MixLetter = 'o';
-  } else if (g.Holdem) {
-    g.ShortType = "holdem";
-    g.MixLetter = 'h';
-  }
-  if (g.FixedLimit)
-    g.ShortLimit = "fixed";
-  else if (begins("Pot"))
-    g.ShortLimit = "pot";
-  else if (begins("No"))
-    g.ShortLimit = "no";
-  else if (g.CapLimit)
-    g.ShortLimit = "cap";
-  return g;
+int TGameRules::DownCards() const {
+  int n = 0;
+  for (int k = 0; k < Streets; ++k) n += Deal[static_cast<size_t>(k)].Down;
+  return n;
 }
 
-}  // namespace
+int TGameRules::UpCards() const {
+  int n = 0;
+  for (int k = 0; k < Streets; ++k) n += Deal[static_cast<size_t>(k)].Up;
+  return n;
+}
 
-const TGameName& ParseGameName(std::string_view name) {
-  static const std::array<TGameName, kGameTypeCount> kNames = [] {
-    std::array<TGameName, kGameTypeCount> names;
-    for (int i = 0; i < kGameTypeCount; ++i) names[i] = ReadGameName(Games().names[i]);
-    return names;
-  }();
-  static const TGameName kNone;
-  const int i = GameTypeIndex(name);
-  return i < 0 ? kNone : kNames[static_cast<size_t>(i)];
+int TGameRules::BoardCards() const {
+  int n = 0;
+  for (int k = 0; k < Streets; ++k) n += Deal[static_cast<size_t>(k)].Board;
+  return n;
+}
+
+int TGameRules::MaxSeats() const {
+  if (Stud()) return 8;
+  if (Omaha() && HoleCards() == 6) return 7;
+  if (Omaha() && HoleCards() == 5) return 9;
+  return 10;
+}
+
+std::string_view TGameRules::ShortType() const {
+  if (Razz()) return "razz";
+  if (Stud()) return "stud";
+  if (Omaha()) return HoleCards() == 6 ? "omaha6" : HoleCards() == 5 ? "omaha5" : "omaha";
+  if (Holdem()) return "holdem";
+  return "error";
+}
+
+std::string_view TGameRules::ShortLimit() const {
+  switch (Limit) {
+    case glFixed:
+      return "fixed";
+    case glPot:
+      return "pot";
+    case glNo:
+      return "no";
+    case glCap:
+      return "cap";
+    case glNone:
+      break;
+  }
+  return {};
+}
+
+char TGameRules::MixLetter() const {
+  if (Razz()) return 'r';
+  if (Stud()) return 's';
+  if (Omaha()) return 'o';
+  if (Holdem()) return 'h';
+  return 0;
+}
+
+const TGameRules& GameRulesAt(int index) {
+  static const TGameRules kNone;
+  if (index < 0 || index >= kGameTypeCount) return kNone;
+  return Games().rules[static_cast<size_t>(index)];
+}
+
+const TGameRules& ParseGameName(std::string_view name) { return GameRulesAt(GameTypeIndex(name)); }
+
+const TGameRules* ExactGameRules(std::string_view name) {
+  const GameTable& t = Games();
+  for (int i = 0; i < kGameTypeCount; ++i)
+    if (t.names[i] == name) return &t.rules[static_cast<size_t>(i)];
+  return nullptr;
+}
+
+bool AnyListedGame(std::string_view list, TGameFact fact) {
+  for (const std::string& item : SplitString(list, ','))
+    if ((ParseGameName(Trim(item)).*fact)()) return true;
+  return false;
+}
+
+bool AllListedGames(std::string_view list, TGameFact fact) {
+  if (Trim(list).empty()) return true;
+  for (const std::string& item : SplitString(list, ','))
+    if (!(ParseGameName(Trim(item)).*fact)()) return false;
+  return true;
 }
 
 std::string GameTypeText(std::string_view name, int slot) {
@@ -220,29 +291,18 @@ std::string NormalizeMixedList(std::string_view list) {
   return JoinStrings(known, ", ");
 }
 
-bool IsFlopGame(std::string_view g) {
-  return Contains(g, "hold") || Contains(g, "omaha") || Contains(g, "courchevel");
-}
-bool IsStudGame(std::string_view g) { return Contains(g, "stud") || Contains(g, "razz"); }
-bool IsCourchevel(std::string_view g) { return Contains(g, "courchevel"); }
-bool IsSixPlus(std::string_view g) { return Contains(g, "6+"); }
-bool IsSixPlusHoldem(std::string_view g) { return Contains(g, "6+hold"); }
-bool IsOmaha5(std::string_view g) { return Contains(g, "omaha-5"); }
-bool IsOmaha6(std::string_view g) { return Contains(g, "omaha-6"); }
-bool IsLimit(std::string_view g) { return LimitForm(g).find(",limit") != std::string::npos; }
-bool IsCapLimit(std::string_view g) { return LimitForm(g).find(",caplimit") != std::string::npos; }
-bool IsPotOrNoLimit(std::string_view g) {
-  const std::string f = LimitForm(g);
-  return f.find(",potlimit") != std::string::npos || f.find(",nolimit") != std::string::npos;
-}
-bool IsBigBetGame(std::string_view g) { return IsPotOrNoLimit(g) || IsCapLimit(g); }
-
-bool AllLimit(std::string_view list) {
-  if (Trim(list).empty()) return true;
-  for (const std::string& item : SplitString(list, ','))
-    if (AsciiLower(Trim(item)).rfind("limit", 0) != 0) return false;
-  return true;
-}
+bool IsFlopGame(std::string_view g) { return AnyListedGame(g, &TGameRules::FlopGame); }
+bool IsStudGame(std::string_view g) { return AnyListedGame(g, &TGameRules::Stud); }
+bool IsCourchevel(std::string_view g) { return AnyListedGame(g, &TGameRules::Courchevel); }
+bool IsSixPlus(std::string_view g) { return AnyListedGame(g, &TGameRules::SixPlus); }
+bool IsSixPlusHoldem(std::string_view g) { return AnyListedGame(g, &TGameRules::SixPlus); }
+bool IsOmaha5(std::string_view g) { return AnyListedGame(g, &TGameRules::Omaha5); }
+bool IsOmaha6(std::string_view g) { return AnyListedGame(g, &TGameRules::Omaha6); }
+bool IsLimit(std::string_view g) { return AnyListedGame(g, &TGameRules::FixedLimit); }
+bool IsCapLimit(std::string_view g) { return AnyListedGame(g, &TGameRules::CapLimit); }
+bool IsPotOrNoLimit(std::string_view g) { return AnyListedGame(g, &TGameRules::PotOrNoLimit); }
+bool IsBigBetGame(std::string_view g) { return AnyListedGame(g, &TGameRules::BigBet); }
+bool AllLimit(std::string_view list) { return AllListedGames(list, &TGameRules::FixedLimit); }
 
 int CountCommaItems(std::string_view text) {
   if (Trim(text).empty()) return 0;

@@ -77,29 +77,85 @@ std::string NormalizeMixedList(std::string_view list);
 std::string PlayerActionText(TPlayerAction action, int slot);
 std::string GameYesNoText(bool yes, int slot);
 
-// What the table engines read from one game's name, worked out once per catalogue name.
-struct TGameName {
-  bool Stud = false;        // a seven-card game, Razz included
-  bool Razz = false;
-  bool HiLo = false;
-  bool Holdem = false;      // 6+Hold'em included
-  bool SixPlus = false;     // 6+Hold'em
-  bool Omaha = false;       // Courchevel included
-  bool Courchevel = false;
-  bool FixedLimit = false;  // "Limit ..."
-  bool CapLimit = false;
-  int HoleCards = 4;        // 5 for Omaha-5 and Courchevel, 6 for Omaha-6
+// ---- Game rules ----------------------------------------------------------------------
+// What a game is, made once per catalogue name; engines, packets and settings checks ask
+// this record instead of reading the name.
+enum TGameLimit : uint8_t { glNone, glFixed, glPot, glNo, glCap };
+// What opens the pot besides antes: blinds, the 6+ Hold'em button blind, the stud bring-in.
+enum TForcedBets : uint8_t { fbNone, fbBlinds, fbButtonBlind, fbBringIn };
+// How a seat's high hand is valued; evShortDeck is Hold'em with the 36-card deck.
+enum TEvaluator : uint8_t { evNone, evHoldem, evShortDeck, evOmaha, evStud, evRazz };
+// Who may win a low half: nobody, an eight-or-better low (Hi-Lo), any low (razz, whose low
+// takes the whole pot).
+enum TLowQualifier : uint8_t { lqNone, lqEightOrBetter, lqAnyLow };
+
+// The cards dealt before one betting round: to each seat face down and face up, and to
+// the board.
+struct TStreetDeal {
+  int Down = 0;
+  int Up = 0;
+  int Board = 0;
+};
+constexpr int kMaxStreets = 5;
+
+struct TGameRules {
+  int Index = -1;         // in the catalogue; -1 outside it
+  std::string_view Name;  // the catalogue's spelling; empty outside it
+  bool Mixed = false;     // "Mixed", "Mixed Choice": the rules are those of the list's games
+  int Streets = 0;        // betting rounds; Deal[0..Streets-1] is the deal pattern
+  std::array<TStreetDeal, kMaxStreets> Deal{};
+  TForcedBets ForcedBets = fbNone;
+  TEvaluator Evaluator = evNone;
+  TLowQualifier Low = lqNone;
+  TGameLimit Limit = glNone;
+
+  bool Stud() const { return Evaluator == evStud || Evaluator == evRazz; }  // razz included
+  bool Razz() const { return Evaluator == evRazz; }
+  bool HiLo() const { return Low == lqEightOrBetter; }
+  bool Holdem() const { return Evaluator == evHoldem || Evaluator == evShortDeck; }
+  bool SixPlus() const { return Evaluator == evShortDeck; }
+  bool Omaha() const { return Evaluator == evOmaha; }  // Courchevel included
+  // A board card dealt with the hole cards, before the first betting round.
+  bool Courchevel() const { return Omaha() && Deal[0].Board > 0; }
+  bool Omaha5() const { return Omaha() && !Courchevel() && Deal[0].Down == 5; }
+  bool Omaha6() const { return Omaha() && Deal[0].Down == 6; }
+  bool FlopGame() const { return Holdem() || Omaha(); }
+  bool FixedLimit() const { return Limit == glFixed; }
+  bool CapLimit() const { return Limit == glCap; }
+  bool PotOrNoLimit() const { return Limit == glPot || Limit == glNo; }
+  bool BigBet() const { return PotOrNoLimit() || CapLimit(); }
+  // Antes are part of the game, not a table's option: 6+ Hold'em, stud and razz.
+  bool AnteRequired() const { return ForcedBets == fbButtonBlind || ForcedBets == fbBringIn; }
+  // The hole cards an Omaha hand chooses two of; 4 elsewhere, as the seats' arrays expect.
+  int HoleCards() const { return Omaha() ? Deal[0].Down : 4; }
+  // Cards over the whole hand: each seat's face down and face up, and the board's.
+  int DownCards() const;
+  int UpCards() const;
+  int BoardCards() const;
+  // The most seats a table may have before the deck runs short: 8 in stud and razz, 7 in
+  // Omaha-6, 9 in Omaha-5 and Courchevel, else 10.
+  int MaxSeats() const;
   // The client's words: "holdem", "omaha", "omaha5" (Courchevel too), "omaha6", "razz",
   // "stud", else "error"; "fixed", "pot", "no", "cap", else empty.
-  std::string_view ShortType = "error";
-  std::string_view ShortLimit;
-  char MixLetter = 0;  // in a mixed table's list: h hold'em, o omaha, r razz, s stud
+  std::string_view ShortType() const;
+  std::string_view ShortLimit() const;
+  char MixLetter() const;  // in a mixed table's list: h hold'em, o omaha, r razz, s stud; else 0
 };
-// The catalogue name's facts (letter case ignored); "Mixed", "Mixed Choice" and names
-// outside the catalogue have no family, no limit and the word "error".
-const TGameName& ParseGameName(std::string_view name);
+// The record of a catalogue name, letter case ignored; names outside the catalogue get a
+// record of no game (no family, no limit, the word "error").
+const TGameRules& ParseGameName(std::string_view name);
+// The record at a catalogue index; outside 0-43 the record of no game.
+const TGameRules& GameRulesAt(int index);
+// The record of a name spelled exactly as the catalogue spells it, else nullptr: settings
+// checks read GameType as exact text.
+const TGameRules* ExactGameRules(std::string_view name);
+// A mixed list answered item by item (comma-separated, trimmed, letter case ignored): some
+// item is a game of which the fact holds; every item is (true for a blank list).
+using TGameFact = bool (TGameRules::*)() const;
+bool AnyListedGame(std::string_view list, TGameFact fact);
+bool AllListedGames(std::string_view list, TGameFact fact);
 
-// Tests on a game name or a whole mixed list.
+// Tests on a game name or a whole mixed list, asked of each item's record.
 bool IsFlopGame(std::string_view game);
 bool IsStudGame(std::string_view game);
 bool IsCourchevel(std::string_view game);

@@ -61,20 +61,20 @@ TRingGame::TBetSeats TRingGame::BetSeats() const {
 TBetRound TRingGame::BetRoundState() const {
   Currency pots = 0;
   for (int p = 1; p <= kRingMaxPots; ++p) pots += Pot[1][static_cast<size_t>(p)];
-  const TGameName& game = CurrentGameName();  // once for the turn, not once per fact
+  const TGameRules& game = CurrentGameRules();  // once for the turn, not once per fact
   TBetRound r =
-      BetRoundOf(*this, CurrentLimitType(), pots, game.SixPlus ? CurrentAnte() : BetUnit(),
+      BetRoundOf(*this, CurrentLimitType(), pots, game.SixPlus() ? CurrentAnte() : BetUnit(),
                  MinChip > 0 ? MinChip : SmallestChip());
   r.SmallBet = SmallBet();
   r.BigBet = BigBet();
   r.StrictLimitCap = SysVar(vtStrictLimitCap).bValue();
-  r.Stud = game.Stud;
+  r.Stud = game.Stud();
   r.Street = Street;
   r.IsBringIn = IsBringIn;
   r.BringIn = BringIn();
   r.CanDoubleBet = CanDoubleBet;
   r.DoubleBet = DoubleBet;
-  r.CapLimit = game.CapLimit ? CapLimit() : 0;
+  r.CapLimit = game.CapLimit() ? CapLimit() : 0;
   return r;
 }
 

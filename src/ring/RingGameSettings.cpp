@@ -173,30 +173,27 @@ std::string TRingSettings::Validate(bool strict) const {
   RakeItemsTooLarge(RakePercent.Value, rakePercent);
   RakeItemsTooLarge(RakeCap.Value, rakeCap);
 
-  // Game facts: from the game's index and name, and for a mixed table from its list too.
+  // Game facts. A game type spelled exactly as the catalogue spells it answers from its
+  // record. Any other text fails its pick list, and the second chain still reads it: the
+  // family as the catalogue index places it (letter case ignored; an unknown text counts
+  // among the flop games, below the stud games' indexes), the betting words as spelled, so
+  // none. A mixed table also answers from each game of its list.
+  const TGameRules* exact = ExactGameRules(game);
   const int index = GameTypeIndex(game);
-  auto begins = [&](std::string_view p) { return game.compare(0, p.size(), p) == 0; };
-  const bool mixed = begins("Mixed");
-  bool flop = index < 39;
-  bool stud = index >= 39 && index <= 41;
-  bool omaha5 = index >= 15 && index <= 22;
-  bool omaha6 = index >= 23 && index <= 30;
-  bool courchevel = index >= 31 && index <= 38;
-  bool sixPlus = game.find("6+") != std::string::npos;
-  bool cap = begins("Cap Limit");
-  bool limit = begins("Limit");
-  bool potNo = begins("Pot Limit") || begins("No Limit");
-  if (mixed) {
-    flop = flop || IsFlopGame(list);
-    stud = stud || IsStudGame(list);
-    omaha5 = omaha5 || IsOmaha5(list);
-    omaha6 = omaha6 || IsOmaha6(list);
-    courchevel = courchevel || IsCourchevel(list);
-    sixPlus = sixPlus || IsSixPlusHoldem(list);
-    cap = cap || IsCapLimit(list);
-    limit = limit || IsLimit(list);
-    potNo = potNo || IsPotOrNoLimit(list);
-  }
+  const TGameRules& placed = exact ? *exact : GameRulesAt(index);
+  const bool mixed = exact && exact->Mixed;
+  auto listed = [&](TGameFact fact) { return mixed && AnyListedGame(list, fact); };
+  auto family = [&](TGameFact fact) { return (placed.*fact)() || listed(fact); };
+  auto words = [&](TGameFact fact) { return (exact && (exact->*fact)()) || listed(fact); };
+  const bool flop = index < 0 || family(&TGameRules::FlopGame);
+  const bool stud = family(&TGameRules::Stud);
+  const bool omaha5 = family(&TGameRules::Omaha5);
+  const bool omaha6 = family(&TGameRules::Omaha6);
+  const bool courchevel = family(&TGameRules::Courchevel);
+  const bool sixPlus = family(&TGameRules::SixPlus);
+  const bool cap = words(&TGameRules::CapLimit);
+  const bool limit = words(&TGameRules::FixedLimit);
+  const bool potNo = words(&TGameRules::PotOrNoLimit);
   const bool bigBetGame = potNo || cap;
   auto multiple = [&](Currency a) { return chip != 0 && a % chip == 0; };
 

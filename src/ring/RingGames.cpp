@@ -424,14 +424,8 @@ int TRingGame::WaitLanguage(std::string_view player) const {
 
 // ---- the current game ----------------------------------------------------------------
 
-namespace {
-bool Begins(std::string_view game, std::string_view part) {
-  return game.substr(0, part.size()) == part;
-}
-}  // namespace
-
 std::string TRingGame::CurrentGameLocked() const {
-  if (!Begins(gameType_, "Mixed")) return gameType_;
+  if (!ParseGameName(gameType_).Mixed) return gameType_;
   if (gameListIndex_ < 0 || gameListIndex_ >= static_cast<int>(gameList_.size())) return {};
   return gameList_[static_cast<size_t>(gameListIndex_)];
 }
@@ -451,8 +445,8 @@ const TRingGame::TTableView& TRingGame::View() const {
     view_.GameID = gameID_;
     view_.CurrentGame = CurrentGameLocked();
     view_.Game = &ParseGameName(view_.CurrentGame);
-    view_.ShortType = view_.Game->ShortType;
-    view_.Limit = LimitTypeOf(view_.CurrentGame);
+    view_.ShortType = view_.Game->ShortType();
+    view_.Limit = LimitTypeOf(*view_.Game);
   }
   return view_;
 }
@@ -462,26 +456,26 @@ int TRingGame::MixedGameCount() const {
   return static_cast<int>(gameList_.size());
 }
 
-const TGameName& TRingGame::CurrentGameName() const {
+const TGameRules& TRingGame::CurrentGameRules() const {
   if (OnTableThread()) return *View().Game;
   return ParseGameName(CurrentGame());
 }
 
 TLimitType TRingGame::CurrentLimitType() const {
   if (OnTableThread()) return View().Limit;
-  return LimitTypeOf(CurrentGame());
+  return LimitTypeOf(ParseGameName(CurrentGame()));
 }
 
 Currency TRingGame::CurrentAnte() const {
-  const TGameName& game = CurrentGameName();
-  if (anteAll_ || game.Stud || game.SixPlus) return ante_;
+  const TGameRules& game = CurrentGameRules();
+  if (anteAll_ || game.AnteRequired()) return ante_;
   return 0;
 }
 
 Currency TRingGame::BetUnit() const {
-  const TGameName& game = CurrentGameName();
-  if (game.SixPlus) return 0;
-  if (game.FixedLimit) return smallBet_;
+  const TGameRules& game = CurrentGameRules();
+  if (game.SixPlus()) return 0;
+  if (game.FixedLimit()) return smallBet_;
   return bigBlind_;
 }
 
@@ -498,19 +492,19 @@ Currency TRingGame::SmallBlindAmount() const {
   return half == 0 ? chip : half;
 }
 
-bool TRingGame::IsStudGame() const { return CurrentGameName().Stud; }
-bool TRingGame::IsRazzGame() const { return CurrentGameName().Razz; }
-bool TRingGame::IsHiLoGame() const { return CurrentGameName().HiLo; }
-bool TRingGame::IsHoldemGame() const { return CurrentGameName().Holdem; }
-bool TRingGame::IsHoldem6Game() const { return CurrentGameName().SixPlus; }
-bool TRingGame::IsOmahaGame() const { return CurrentGameName().Omaha; }
-bool TRingGame::IsCourchevelGame() const { return CurrentGameName().Courchevel; }
-bool TRingGame::IsLimitGame() const { return CurrentGameName().FixedLimit; }
-bool TRingGame::IsCapGame() const { return CurrentGameName().CapLimit; }
-bool TRingGame::IsMixedGame() const { return Begins(GameType(), "Mixed"); }
+bool TRingGame::IsStudGame() const { return CurrentGameRules().Stud(); }
+bool TRingGame::IsRazzGame() const { return CurrentGameRules().Razz(); }
+bool TRingGame::IsHiLoGame() const { return CurrentGameRules().HiLo(); }
+bool TRingGame::IsHoldemGame() const { return CurrentGameRules().Holdem(); }
+bool TRingGame::IsHoldem6Game() const { return CurrentGameRules().SixPlus(); }
+bool TRingGame::IsOmahaGame() const { return CurrentGameRules().Omaha(); }
+bool TRingGame::IsCourchevelGame() const { return CurrentGameRules().Courchevel(); }
+bool TRingGame::IsLimitGame() const { return CurrentGameRules().FixedLimit(); }
+bool TRingGame::IsCapGame() const { return CurrentGameRules().CapLimit(); }
+bool TRingGame::IsMixedGame() const { return ParseGameName(GameType()).Mixed; }
 bool TRingGame::StraddleOk() const { return AllowStraddle() && !IsStudGame(); }
 
-int TRingGame::HoleCardCount() const { return CurrentGameName().HoleCards; }
+int TRingGame::HoleCardCount() const { return CurrentGameRules().HoleCards(); }
 
 // ---- command queue -------------------------------------------------------------------
 

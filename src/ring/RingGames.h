@@ -529,8 +529,7 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   // ---- seat hand values (SeatValues.cpp) ----
   HandValue SeatHighValue(int seat, const TBoardCards& board) const;
   LowValue SeatLowValue(int seat, const TBoardCards& board) const;
-  // The game's family and seats 1..n as the shared drivers (tablecore/SeatValues.h) take them.
-  TEvalGame EvalGame() const;
+  // Seats 1..n as the shared drivers (tablecore/SeatValues.h) take them.
   std::vector<TDriverSeat> DriverSeats(int n) const;
   int StudFirstToAct() const;
   int RazzFirstToAct() const;
@@ -772,13 +771,13 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   struct TTableView {
     uint64_t Gen = 0;
     std::string GameID, CurrentGame, ShortType;
-    const TGameName* Game = nullptr;  // ParseGameName(CurrentGame)
+    const TGameRules* Game = nullptr;  // ParseGameName(CurrentGame)
     TLimitType Limit = ltNoLimit;  // LimitTypeOf(CurrentGame)
   };
   const TTableView& View() const;
   std::string CurrentGameLocked() const;  // caller holds the lock
-  // What the current game's name says (from the view on the table thread).
-  const TGameName& CurrentGameName() const;
+  // The current game's rules record (from the view on the table thread).
+  const TGameRules& CurrentGameRules() const;
   TLimitType CurrentLimitType() const;  // LimitTypeOf(CurrentGame()), from the view if it can
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)

@@ -60,13 +60,6 @@ std::string Percent1(int64_t part, int64_t whole) {
   return FormatFloatDecimals(1, static_cast<double>(part) / static_cast<double>(whole) * 100.0);
 }
 
-bool HasText(std::string_view s, std::string_view part) {
-  return s.find(part) != std::string_view::npos;
-}
-bool BeginsWith(std::string_view s, std::string_view part) {
-  return s.substr(0, part.size()) == part;
-}
-
 }  // namespace
 
 // ---- table state ---------------------------------------------------------------------
@@ -365,13 +358,13 @@ void TRingGame::BuildLobbyPacket() {
       return;
     }
     id = gameID_;
-    const bool mixed = BeginsWith(gameType_, "Mixed");
-    const bool fixed = mixed ? AllLimit(mixedList_) : BeginsWith(gameType_, "Limit");
+    const TGameRules& game = ParseGameName(gameType_);
+    const bool fixed = game.Mixed ? AllLimit(mixedList_) : game.FixedLimit();
     Currency lo, hi;
     if (fixed) {
       lo = smallBet_;
       hi = bigBet_;
-    } else if (HasText(gameType_, "6+")) {
+    } else if (game.SixPlus()) {
       lo = hi = 0;
     } else {
       lo = smallBlind_;
@@ -655,8 +648,8 @@ std::string TRingGame::GetInfoPacket(int slot) const {
     return FillPlaceholders(Text(key, slot), values);
   };
   auto permission = [&](const std::string& v) { return v.empty() ? Text(lkGameYes, slot) : v; };
-  const bool mixed = BeginsWith(gameType_, "Mixed");
-  const std::string games = mixed ? mixedList_ : gameType_;
+  const TGameRules& game = ParseGameName(gameType_);
+  const bool mixed = game.Mixed;
   std::vector<std::string> l;
   l.push_back(Text(lkGameTableName, slot) + "|" + gameID_);
   l.push_back(Text(lkGameType, slot) + "|" + Text(lkGameRingGame, slot));
@@ -677,12 +670,13 @@ std::string TRingGame::GetInfoPacket(int slot) const {
   l.push_back(Text(lkGameBuyIn, slot) + "|" +
               ApplyCurrencyMask(FormatAmount(buyInMin_) + " - " + FormatAmount(buyInMax_),
                                 primaryCurrency_));
-  if (IsCapLimit(games)) l.push_back(Text(lkGameCapLimit, slot) + "|" + FormatAmount(capLimit_));
-  const bool fixed = mixed ? AllLimit(mixedList_) : BeginsWith(gameType_, "Limit");
+  if (mixed ? IsCapLimit(mixedList_) : game.CapLimit())
+    l.push_back(Text(lkGameCapLimit, slot) + "|" + FormatAmount(capLimit_));
+  const bool fixed = mixed ? AllLimit(mixedList_) : game.FixedLimit();
   if (fixed)
     l.push_back(Text(lkGameStakes, slot) + ":|" + FormatAmount(smallBet_) + "/" +
                 FormatAmount(bigBet_));
-  else if (HasText(gameType_, "6+"))
+  else if (game.SixPlus())
     l.push_back(Text(lkGameBlinds, slot) + "|0/0");
   else
     l.push_back(Text(lkGameBlinds, slot) + "|" + FormatAmount(smallBlind_) + "/" +
@@ -795,12 +789,12 @@ std::string TRingGame::GetHandNumber() const {
 // ---- short texts ---------------------------------------------------------------------
 
 std::string TRingGame::GetStakesBanner() const {
-  const TGameName& game = CurrentGameName();
+  const TGameRules& game = CurrentGameRules();
   ReadGuard g(Lock());
   std::string s;
-  if (game.FixedLimit)
+  if (game.FixedLimit())
     s = FormatAmountShort(smallBet_) + "/" + FormatAmountShort(bigBet_);
-  else if (game.SixPlus)
+  else if (game.SixPlus())
     s = "0/0";
   else
     s = FormatAmountShort(smallBlind_) + "/" + FormatAmountShort(bigBlind_);
@@ -809,19 +803,19 @@ std::string TRingGame::GetStakesBanner() const {
   return s;
 }
 
-std::string TRingGame::ShortLimit() const { return std::string(CurrentGameName().ShortLimit); }
+std::string TRingGame::ShortLimit() const { return std::string(CurrentGameRules().ShortLimit()); }
 
 std::string TRingGame::ShortType() const {
   if (OnTableThread()) return View().ShortType;
-  return std::string(CurrentGameName().ShortType);
+  return std::string(CurrentGameRules().ShortType());
 }
 
 std::string TRingGame::ShortMix() const {
   ReadGuard g(Lock());
-  if (!BeginsWith(gameType_, "Mixed")) return {};
+  if (!ParseGameName(gameType_).Mixed) return {};
   std::string s;
   for (const std::string& game : gameList_)
-    if (const char letter = ParseGameName(game).MixLetter) s += letter;
+    if (const char letter = ParseGameName(game).MixLetter()) s += letter;
   return s;
 }
 

@@ -8,20 +8,6 @@
 
 namespace zr {
 
-TEvalGame TRingGame::EvalGame() const {
-  // Asked for every seat's hand value: the game's facts are looked up once.
-  const TGameName& game = CurrentGameName();
-  TEvalGame g;
-  g.Stud = game.Stud;
-  g.Razz = game.Razz;
-  g.HiLo = game.HiLo;
-  g.Holdem = game.Holdem;
-  g.Holdem6 = game.SixPlus;
-  g.Omaha = game.Omaha;
-  g.HoleCards = g.Omaha ? game.HoleCards : 4;
-  return g;
-}
-
 std::vector<TDriverSeat> TRingGame::DriverSeats(int n) const {
   std::vector<TDriverSeat> out(static_cast<size_t>(std::clamp(n, 0, kRingMaxSeats)));
   for (size_t i = 0; i < out.size(); ++i) {
@@ -34,13 +20,13 @@ std::vector<TDriverSeat> TRingGame::DriverSeats(int n) const {
 
 HandValue TRingGame::SeatHighValue(int seat, const TBoardCards& board) const {
   if (seat < 1 || seat > kRingMaxSeats || !Seat[static_cast<size_t>(seat)].HoldsCards()) return 0;
-  return ::zr::SeatHighValue(EvalGame(), Seat[static_cast<size_t>(seat)].Cards, board);
+  return ::zr::SeatHighValue(CurrentGameRules(), Seat[static_cast<size_t>(seat)].Cards, board);
 }
 
 LowValue TRingGame::SeatLowValue(int seat, const TBoardCards& board) const {
   if (seat < 1 || seat > kRingMaxSeats || !Seat[static_cast<size_t>(seat)].HoldsCards())
     return NoLow;
-  return ::zr::SeatLowValue(EvalGame(), Seat[static_cast<size_t>(seat)].Cards, board);
+  return ::zr::SeatLowValue(CurrentGameRules(), Seat[static_cast<size_t>(seat)].Cards, board);
 }
 
 int TRingGame::StudFirstToAct() const { return ::zr::StudFirstToAct(DriverSeats(Seats())); }

@@ -24,13 +24,22 @@ Currency EffectiveCap(const TBetRound& round) {
 
 }  // namespace
 
-TLimitType LimitTypeOf(std::string_view game) {
-  const std::string name = Trim(game);
-  if (StartsText("Limit", name)) return ltFixedLimit;
-  if (StartsText("Pot Limit", name)) return ltPotLimit;
-  if (StartsText("Cap Limit", name)) return ltCapLimit;
+TLimitType LimitTypeOf(const TGameRules& game) {
+  switch (game.Limit) {
+    case glFixed:
+      return ltFixedLimit;
+    case glPot:
+      return ltPotLimit;
+    case glCap:
+      return ltCapLimit;
+    case glNo:
+    case glNone:
+      break;
+  }
   return ltNoLimit;
 }
+
+TLimitType LimitTypeOf(std::string_view game) { return LimitTypeOf(ParseGameName(Trim(game))); }
 
 Currency MaxOtherBet(std::span<const TBetSeat> seats, size_t turn) {
   Currency best = 0;

@@ -6,14 +6,16 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/GameTypes.h"
 #include "foundation/Types.h"
 
 namespace zr {
 
 enum TLimitType : uint8_t { ltFixedLimit, ltPotLimit, ltNoLimit, ltCapLimit };
 
-// From a game name: "Limit ...", "Pot Limit ...", "Cap Limit ...", anything else no limit.
-TLimitType LimitTypeOf(std::string_view game);
+// The game's limit kind; a name outside the catalogue (or "Mixed") plays no limit.
+TLimitType LimitTypeOf(const TGameRules& game);
+TLimitType LimitTypeOf(std::string_view game);  // the record of the name (blanks trimmed)
 
 // A seat as the betting round sees it.
 struct TBetSeat {

@@ -81,19 +81,38 @@ LowValue RazzSeatLow(const THoleCards& cards, bool allCards) {
   return RazzValue(ranks);
 }
 
-HandValue SeatHighValue(const TEvalGame& game, const THoleCards& cards, const TBoardCards& board) {
+HandValue SeatHighValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board) {
   if (cards[0] == cdNone) return 0;
-  if (game.Holdem) return HoldemSeatHigh(cards, board, game.Holdem6);
-  if (game.Omaha) return OmahaSeatHigh(cards, board, game.HoleCards);
-  if (game.Razz) return 0;
+  switch (game.Evaluator) {
+    case evHoldem:
+    case evShortDeck:
+      return HoldemSeatHigh(cards, board, game.Evaluator == evShortDeck);
+    case evOmaha:
+      return OmahaSeatHigh(cards, board, game.HoleCards());
+    case evRazz:
+      return 0;
+    case evStud:
+    case evNone:
+      break;
+  }
   return StudSeatHigh(cards, true);
 }
 
-LowValue SeatLowValue(const TEvalGame& game, const THoleCards& cards, const TBoardCards& board) {
+LowValue SeatLowValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board) {
   if (cards[0] == cdNone) return NoLow;
-  if (!game.Stud) return OmahaSeatLow(cards, board, game.HoleCards, game.HiLo);
-  if (game.Razz) return RazzSeatLow(cards, true);
-  return StudSeatLow(cards, game.HiLo);
+  const bool eightOrBetter = game.Low == lqEightOrBetter;
+  switch (game.Evaluator) {
+    case evRazz:
+      return RazzSeatLow(cards, true);
+    case evStud:
+      return StudSeatLow(cards, eightOrBetter);
+    case evHoldem:
+    case evShortDeck:
+    case evOmaha:
+    case evNone:
+      break;
+  }
+  return OmahaSeatLow(cards, board, game.HoleCards(), eightOrBetter);
 }
 
 int StudBringInSeat(std::span<const TDriverSeat> seats) {

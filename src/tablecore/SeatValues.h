@@ -6,19 +6,9 @@
 
 #include "cards/Cards.h"
 #include "cards/HandEval.h"
+#include "foundation/GameTypes.h"
 
 namespace zr {
-
-// The game's family as the drivers need it.
-struct TEvalGame {
-  bool Stud = false;     // stud and razz
-  bool Razz = false;
-  bool HiLo = false;
-  bool Holdem = false;   // Hold'em and 6+ Hold'em
-  bool Holdem6 = false;
-  bool Omaha = false;    // Omaha and Courchevel
-  int HoleCards = 4;     // Omaha family: 4, 5 or 6
-};
 
 struct TDriverSeat {
   THoleCards Cards{};
@@ -27,10 +17,11 @@ struct TDriverSeat {
   bool HoldsCards() const { return Cards[0] != cdNone; }
 };
 
-// High value of a seat's hand (higher wins); 0 without cards and in razz.
-HandValue SeatHighValue(const TEvalGame& game, const THoleCards& cards, const TBoardCards& board);
-// Low value (lower wins); NoLow without cards or a qualifying low.
-LowValue SeatLowValue(const TEvalGame& game, const THoleCards& cards, const TBoardCards& board);
+// High value of a seat's hand by the game's evaluator (higher wins); 0 without cards and in
+// razz.
+HandValue SeatHighValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board);
+// Low value by the game's low qualifier (lower wins); NoLow without cards or a qualifying low.
+LowValue SeatLowValue(const TGameRules& game, const THoleCards& cards, const TBoardCards& board);
 
 // The five board cards and hole cards 1 and 2.
 HandValue HoldemSeatHigh(const THoleCards& cards, const TBoardCards& board, bool sixPlus);

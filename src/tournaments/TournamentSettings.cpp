@@ -21,10 +21,9 @@ constexpr const char* kYesNo = "Yes|No";
 std::string TrnyMixPickList() {
   std::string s;
   for (int i = 0; i < kMixableGameCount; ++i) {
-    const std::string_view name = GameTypeName(i);
-    if (name.starts_with("Cap Limit")) continue;
+    if (GameRulesAt(i).CapLimit()) continue;
     if (!s.empty()) s += "|";
-    s += name;
+    s += GameTypeName(i);
   }
   return s;
 }

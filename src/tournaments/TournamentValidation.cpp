@@ -5,6 +5,7 @@
 
 #include "foundation/AmountRules.h"
 #include "foundation/DateText.h"
+#include "foundation/GameTypes.h"
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -31,23 +32,9 @@ bool AntesInEveryLevel(const std::string& blinds) {
   return true;
 }
 
-bool IsStudName(const std::string& game) {
-  return game == "Limit Razz" || game == "Limit Stud" || game == "Limit Stud Hi-Lo";
-}
-
-// The deck's limits on a table: seven cards each plus the last card's share in stud, six
-// or five hole cards each plus the board in Omaha-6, Omaha-5 and Courchevel.
-constexpr int kStudSeats = 8, kOmaha6Seats = 7, kOmaha5Seats = 9, kCourchevelSeats = 9;
-
 }  // namespace
 
-int TourneySeatLimit(const std::string& game) {
-  if (IsStudName(game)) return kStudSeats;
-  if (IsOmaha6(game)) return kOmaha6Seats;
-  if (IsOmaha5(game)) return kOmaha5Seats;
-  if (IsCourchevel(game)) return kCourchevelSeats;
-  return 10;
-}
+int TourneySeatLimit(const std::string& game) { return ParseGameName(game).MaxSeats(); }
 
 template <>
 std::string TTrnySettings::Validate(bool strict) const {
@@ -102,17 +89,23 @@ std::string TTrnySettings::Validate(bool strict) const {
   const bool ticketSet = set(Ticket);
   const bool payoutTicketsSet = set(PayoutTickets);
 
-  // Game classes: from the game type, and for a mixed tournament from its list.
+  // Game classes: the record of a game type spelled exactly as the catalogue spells it (any
+  // other spelling has no class and is refused by its pick list), and for a mixed
+  // tournament the records of its list's games.
   const std::string& id = GameID.Value;
   const std::string& game = GameType.Value;
   const std::string list = NormalizeMixedList(MixedList.Value);
   const bool mixed = game == "Mixed";
   const int mixedCount = CountCommaItems(list);
-  const bool anteGame = !mixed && (game.find("6+Hold'em") != std::string::npos || IsStudName(game));
-  const bool stud = IsStudName(game) || (mixed && IsStudGame(list));
-  const bool omaha5 = (!mixed && IsOmaha5(game)) || (mixed && IsOmaha5(list));
-  const bool omaha6 = (!mixed && IsOmaha6(game)) || (mixed && IsOmaha6(list));
-  const bool courchevel = (!mixed && IsCourchevel(game)) || (mixed && IsCourchevel(list));
+  const TGameRules* rules = mixed ? nullptr : ExactGameRules(game);
+  auto single = [&](TGameFact fact) { return rules && (rules->*fact)(); };
+  auto listed = [&](TGameFact fact) { return mixed && AnyListedGame(list, fact); };
+  auto any = [&](TGameFact fact) { return single(fact) || listed(fact); };
+  const bool anteGame = single(&TGameRules::AnteRequired);
+  const bool stud = any(&TGameRules::Stud);
+  const bool omaha5 = any(&TGameRules::Omaha5);
+  const bool omaha6 = any(&TGameRules::Omaha6);
+  const bool courchevel = any(&TGameRules::Courchevel);
   auto whole = [](Currency a) { return a % kCurrencyUnit == 0; };
 
   if (anteGame && !AntesInEveryLevel(Blinds.Value))
@@ -155,11 +148,10 @@ std::string TTrnySettings::Validate(bool strict) const {
     return "Max entrants cannot be less than twice the seats per table setting for shootout format";
   if (maxEntrants > 100 * seats)
     return "Max entrants cannot exceed 100 times seats per table setting";
-  if (stud && seats > kStudSeats) return "Seat count cannot exceed 8 for Stud and Razz games";
-  if (omaha5 && seats > kOmaha5Seats) return "Seat count cannot exceed 9 for Omaha-5 games";
-  if (omaha6 && seats > kOmaha6Seats) return "Seat count cannot exceed 7 for Omaha-6 games";
-  if (courchevel && seats > kCourchevelSeats)
-    return "Seat count cannot exceed 9 for Courchevel games";
+  if (stud && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
   if (startMin < 0 || startMin > seats) return "The Start Now count cannot exceed the Seat count";
   if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
   if (!ValidDateTimeText(StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";

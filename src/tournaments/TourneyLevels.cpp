@@ -6,6 +6,7 @@
 
 #include "accounts/Accounts.h"
 #include "foundation/DateText.h"
+#include "foundation/GameTypes.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "players/Lobby.h"
@@ -153,16 +154,8 @@ std::string ShortMix(TTournament& t) {
   ReadGuard g(t.Lock());
   if (!SameText(t.GameType(), "Mixed")) return "";
   std::string out;
-  for (const std::string& game : t.GameList) {
-    if (PosText("hold", game) != std::string::npos)
-      out += 'h';
-    else if (PosText("omaha", game) != std::string::npos || PosText("courchevel", game) != std::string::npos)
-      out += 'o';
-    else if (PosText("razz", game) != std::string::npos)
-      out += 'r';
-    else if (PosText("stud", game) != std::string::npos)
-      out += 's';
-  }
+  for (const std::string& game : t.GameList)
+    if (const char letter = ParseGameName(game).MixLetter()) out += letter;
   return out;
 }
 

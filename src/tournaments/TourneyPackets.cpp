@@ -56,7 +56,7 @@ std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
   return out;
 }
 
-bool IsMixed(const TTournament& t) { return StartsText("Mixed", t.GameType()); }
+bool IsMixed(const TTournament& t) { return ParseGameName(t.GameType()).Mixed; }
 
 bool Playing(TTrnyStatus s) { return s == tsSync || s == tsBreak || s == tsPlaying; }
 
@@ -325,7 +325,7 @@ std::vector<std::string> InfoLines(const TTournament& t, int s) {
     const std::string game =
         t.GameList.Count() > 0 ? t.GameList[(level - 1) % games] : t.GameType();
     std::string line = PadTo(IntToStr(level), 10);
-    if (StartsText("Limit", game))
+    if (ParseGameName(game).FixedLimit())
       line += IntToStr(t.BigBlinds[i]) + "/" + IntToStr(2 * static_cast<int64_t>(t.BigBlinds[i])) +
               "/" + IntToStr(t.Antes[i]) + " ";
     else

@@ -108,22 +108,23 @@ void TTourneyTable::ResetTable() {
 // ---- game flags ----------------------------------------------------------------------
 
 TTourneyGameFlags TTourneyTable::GameFlagsOf(std::string_view name, int& omahaCards) {
-  const TGameName& game = ParseGameName(name);
+  const TGameRules& game = ParseGameName(name);
   TTourneyGameFlags f;
-  f.Is7Card = game.Stud;
-  f.IsHiLo = game.HiLo;
-  f.IsHoldem = game.Holdem;
-  f.IsHoldem6 = game.SixPlus;
-  f.IsCourchevel = game.Courchevel;
-  f.IsLimitGame = game.FixedLimit;
-  f.IsOmaha = game.Omaha;
-  if (f.IsOmaha) omahaCards = game.HoleCards;
-  f.IsRazz = game.Razz;
+  f.Is7Card = game.Stud();
+  f.IsHiLo = game.HiLo();
+  f.IsHoldem = game.Holdem();
+  f.IsHoldem6 = game.SixPlus();
+  f.IsCourchevel = game.Courchevel();
+  f.IsLimitGame = game.FixedLimit();
+  f.IsOmaha = game.Omaha();
+  if (f.IsOmaha) omahaCards = game.HoleCards();
+  f.IsRazz = game.Razz();
   return f;
 }
 
 void TTourneyTable::NewGameType(const std::string& gameName) {
   SetCurrentGame(gameName);
+  Rules = &ParseGameName(gameName);
   const TTourneyGameFlags f = GameFlagsOf(gameName, OmahaCards);
   Is7Card = f.Is7Card;
   IsHiLo = f.IsHiLo;
@@ -427,18 +428,6 @@ void TTourneyTable::ClearMoved() {
 
 // ---- hand values ---------------------------------------------------------------------
 
-TEvalGame TTourneyTable::EvalGame() const {
-  TEvalGame g;
-  g.Stud = Is7Card;
-  g.Razz = IsRazz;
-  g.HiLo = IsHiLo;
-  g.Holdem = IsHoldem;
-  g.Holdem6 = IsHoldem6;
-  g.Omaha = IsOmaha;
-  g.HoleCards = OmahaCards;
-  return g;
-}
-
 std::vector<TDriverSeat> TTourneyTable::DriverSeats() const {
   std::vector<TDriverSeat> out(static_cast<size_t>(Seats));
   for (int s = 1; s <= Seats; ++s) {
@@ -452,12 +441,12 @@ std::vector<TDriverSeat> TTourneyTable::DriverSeats() const {
 
 HandValue TTourneyTable::SeatHighValue(int seat) const {
   if (seat < 1 || seat > Seats || !Seat[static_cast<size_t>(seat)]) return 0;
-  return ::zr::SeatHighValue(EvalGame(), Seat[static_cast<size_t>(seat)]->Cards, Board);
+  return ::zr::SeatHighValue(*Rules, Seat[static_cast<size_t>(seat)]->Cards, Board);
 }
 
 LowValue TTourneyTable::SeatLowValue(int seat) const {
   if (seat < 1 || seat > Seats || !Seat[static_cast<size_t>(seat)]) return NoLow;
-  return ::zr::SeatLowValue(EvalGame(), Seat[static_cast<size_t>(seat)]->Cards, Board);
+  return ::zr::SeatLowValue(*Rules, Seat[static_cast<size_t>(seat)]->Cards, Board);
 }
 
 int TTourneyTable::StudBringInSeat() const { return ::zr::StudBringInSeat(DriverSeats()); }

@@ -411,7 +411,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   void SendTotalNow();
   void FoldSeat(int seat);
   void RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo, int64_t& maxTo) const;
-  TEvalGame EvalGame() const;
   std::vector<TDriverSeat> DriverSeats() const;
   // Told to end, or the tournament is closing.
   bool Stopping() const;
@@ -433,6 +432,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int HandCount = 0;
   LanguageTexts HandEnds;
   std::array<TStringList, kTrnySlots> HHList;
+  const TGameRules* Rules = &GameRulesAt(-1);  // the current game's (NewGameType)
   bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false,
        IsHoldem6 = false, IsLimitGame = false, IsOmaha = false, IsRazz = false;
   int OmahaCards = 4;

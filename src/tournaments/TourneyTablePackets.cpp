@@ -17,8 +17,6 @@ namespace zr {
 
 namespace {
 
-bool Begins(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
-
 std::string JsonArray(const std::vector<std::string>& jsonValues) {
   std::string s = "[";
   for (size_t i = 0; i < jsonValues.size(); ++i) {
@@ -76,19 +74,19 @@ TStringList StatsPacket(const std::string& command, const std::string& table,
 // ---- game words ----------------------------------------------------------------------
 
 std::string TTourneyTable::ShortType() const {
-  return std::string(ParseGameName(GetCurrentGame()).ShortType);
+  return std::string(ParseGameName(GetCurrentGame()).ShortType());
 }
 
 std::string TTourneyTable::ShortLimit() const {
-  return std::string(ParseGameName(GetCurrentGame()).ShortLimit);
+  return std::string(ParseGameName(GetCurrentGame()).ShortLimit());
 }
 
 std::string TourneyShortMix(TTournament& t) {
   ReadGuard g(t.Lock());
-  if (!Begins(t.GameType(), "Mixed")) return {};
+  if (!ParseGameName(t.GameType()).Mixed) return {};
   std::string s;
   for (const std::string& game : t.GameList)
-    if (const char letter = ParseGameName(game).MixLetter) s += letter;
+    if (const char letter = ParseGameName(game).MixLetter()) s += letter;
   return s;
 }
 

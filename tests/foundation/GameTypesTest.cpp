@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -179,33 +180,179 @@ TEST(GameTypesTest, ParsedNamesGiveFamilyLimitAndWords) {
   for (const test::GameFacts& g : games) {
     for (const std::string& spelling : {g.name, AsciiLower(g.name)}) {
       SCOPED_TRACE(spelling);
-      const TGameName& n = ParseGameName(spelling);
-      EXPECT_EQ(n.Stud, g.Has('s'));
-      EXPECT_EQ(n.Razz, g.Has('r'));
-      EXPECT_EQ(n.HiLo, g.Has('h'));
-      EXPECT_EQ(n.Holdem, g.Has('H'));
-      EXPECT_EQ(n.SixPlus, g.Has('6'));
-      EXPECT_EQ(n.Omaha, g.Has('o'));
-      EXPECT_EQ(n.Courchevel, g.Has('c'));
-      EXPECT_EQ(n.FixedLimit, g.Has('l'));
-      EXPECT_EQ(n.CapLimit, g.Has('C'));
-      EXPECT_EQ(n.HoleCards, g.holeCards);
-      EXPECT_EQ(n.ShortType, g.shortType);
-      EXPECT_EQ(n.ShortLimit, g.shortLimit);
+      const TGameRules& n = ParseGameName(spelling);
+      EXPECT_EQ(n.Stud(), g.Has('s'));
+      EXPECT_EQ(n.Razz(), g.Has('r'));
+      EXPECT_EQ(n.HiLo(), g.Has('h'));
+      EXPECT_EQ(n.Holdem(), g.Has('H'));
+      EXPECT_EQ(n.SixPlus(), g.Has('6'));
+      EXPECT_EQ(n.Omaha(), g.Has('o'));
+      EXPECT_EQ(n.Courchevel(), g.Has('c'));
+      EXPECT_EQ(n.FixedLimit(), g.Has('l'));
+      EXPECT_EQ(n.CapLimit(), g.Has('C'));
+      EXPECT_EQ(n.HoleCards(), g.holeCards);
+      EXPECT_EQ(n.ShortType(), g.shortType);
+      EXPECT_EQ(n.ShortLimit(), g.shortLimit);
       const char letter = g.shortType == "error" ? 0
                           : g.Has('s')           ? (g.Has('r') ? 'r' : 's')
                           : g.Has('o')           ? 'o'
                                                  : 'h';
-      EXPECT_EQ(n.MixLetter, letter);
+      EXPECT_EQ(n.MixLetter(), letter);
     }
   }
   for (const char* unknown : {"", "Limit Hold'em ", "No Limit Texas Hold'em", "Stud"}) {
     SCOPED_TRACE(unknown);
-    const TGameName& n = ParseGameName(unknown);
-    EXPECT_FALSE(n.Stud || n.Holdem || n.Omaha || n.FixedLimit || n.CapLimit);
-    EXPECT_EQ(n.ShortType, "error");
-    EXPECT_EQ(n.ShortLimit, "");
-    EXPECT_EQ(n.MixLetter, 0);
+    const TGameRules& n = ParseGameName(unknown);
+    EXPECT_FALSE(n.Stud() || n.Holdem() || n.Omaha() || n.FixedLimit() || n.CapLimit());
+    EXPECT_EQ(n.ShortType(), "error");
+    EXPECT_EQ(n.ShortLimit(), "");
+    EXPECT_EQ(n.MixLetter(), 0);
+  }
+}
+
+// The record of every catalogue name, written out name by name: the deal pattern's totals,
+// what opens the pot, how hands are valued, who may win a low, the limit and the seats the
+// deck allows. A mixed game has no rules of its own.
+TEST(GameTypesTest, RulesRecordOfEveryCatalogueName) {
+  constexpr TLowQualifier lq8 = lqEightOrBetter, lqAny = lqAnyLow;
+  struct Row {
+    const char* name;
+    int streets, down, up, board;
+    TForcedBets forced;
+    TEvaluator evaluator;
+    TLowQualifier low;
+    TGameLimit limit;
+    int maxSeats;
+  } rows[] = {
+      {"Limit Hold'em", 4, 2, 0, 5, fbBlinds, evHoldem, lqNone, glFixed, 10},
+      {"Pot Limit Hold'em", 4, 2, 0, 5, fbBlinds, evHoldem, lqNone, glPot, 10},
+      {"No Limit Hold'em", 4, 2, 0, 5, fbBlinds, evHoldem, lqNone, glNo, 10},
+      {"Cap Limit Hold'em", 4, 2, 0, 5, fbBlinds, evHoldem, lqNone, glCap, 10},
+      {"Pot Limit 6+Hold'em", 4, 2, 0, 5, fbButtonBlind, evShortDeck, lqNone, glPot, 10},
+      {"No Limit 6+Hold'em", 4, 2, 0, 5, fbButtonBlind, evShortDeck, lqNone, glNo, 10},
+      {"Cap Limit 6+Hold'em", 4, 2, 0, 5, fbButtonBlind, evShortDeck, lqNone, glCap, 10},
+      {"Limit Omaha", 4, 4, 0, 5, fbBlinds, evOmaha, lqNone, glFixed, 10},
+      {"Pot Limit Omaha", 4, 4, 0, 5, fbBlinds, evOmaha, lqNone, glPot, 10},
+      {"No Limit Omaha", 4, 4, 0, 5, fbBlinds, evOmaha, lqNone, glNo, 10},
+      {"Cap Limit Omaha", 4, 4, 0, 5, fbBlinds, evOmaha, lqNone, glCap, 10},
+      {"Limit Omaha Hi-Lo", 4, 4, 0, 5, fbBlinds, evOmaha, lq8, glFixed, 10},
+      {"Pot Limit Omaha Hi-Lo", 4, 4, 0, 5, fbBlinds, evOmaha, lq8, glPot, 10},
+      {"No Limit Omaha Hi-Lo", 4, 4, 0, 5, fbBlinds, evOmaha, lq8, glNo, 10},
+      {"Cap Limit Omaha Hi-Lo", 4, 4, 0, 5, fbBlinds, evOmaha, lq8, glCap, 10},
+      {"Limit Omaha-5", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glFixed, 9},
+      {"Pot Limit Omaha-5", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glPot, 9},
+      {"No Limit Omaha-5", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glNo, 9},
+      {"Cap Limit Omaha-5", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glCap, 9},
+      {"Limit Omaha-5 Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glFixed, 9},
+      {"Pot Limit Omaha-5 Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glPot, 9},
+      {"No Limit Omaha-5 Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glNo, 9},
+      {"Cap Limit Omaha-5 Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glCap, 9},
+      {"Limit Omaha-6", 4, 6, 0, 5, fbBlinds, evOmaha, lqNone, glFixed, 7},
+      {"Pot Limit Omaha-6", 4, 6, 0, 5, fbBlinds, evOmaha, lqNone, glPot, 7},
+      {"No Limit Omaha-6", 4, 6, 0, 5, fbBlinds, evOmaha, lqNone, glNo, 7},
+      {"Cap Limit Omaha-6", 4, 6, 0, 5, fbBlinds, evOmaha, lqNone, glCap, 7},
+      {"Limit Omaha-6 Hi-Lo", 4, 6, 0, 5, fbBlinds, evOmaha, lq8, glFixed, 7},
+      {"Pot Limit Omaha-6 Hi-Lo", 4, 6, 0, 5, fbBlinds, evOmaha, lq8, glPot, 7},
+      {"No Limit Omaha-6 Hi-Lo", 4, 6, 0, 5, fbBlinds, evOmaha, lq8, glNo, 7},
+      {"Cap Limit Omaha-6 Hi-Lo", 4, 6, 0, 5, fbBlinds, evOmaha, lq8, glCap, 7},
+      {"Limit Courchevel", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glFixed, 9},
+      {"Pot Limit Courchevel", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glPot, 9},
+      {"No Limit Courchevel", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glNo, 9},
+      {"Cap Limit Courchevel", 4, 5, 0, 5, fbBlinds, evOmaha, lqNone, glCap, 9},
+      {"Limit Courchevel Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glFixed, 9},
+      {"Pot Limit Courchevel Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glPot, 9},
+      {"No Limit Courchevel Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glNo, 9},
+      {"Cap Limit Courchevel Hi-Lo", 4, 5, 0, 5, fbBlinds, evOmaha, lq8, glCap, 9},
+      {"Limit Razz", 5, 3, 4, 0, fbBringIn, evRazz, lqAny, glFixed, 8},
+      {"Limit Stud", 5, 3, 4, 0, fbBringIn, evStud, lqNone, glFixed, 8},
+      {"Limit Stud Hi-Lo", 5, 3, 4, 0, fbBringIn, evStud, lq8, glFixed, 8},
+      {"Mixed", 0, 0, 0, 0, fbNone, evNone, lqNone, glNone, 10},
+      {"Mixed Choice", 0, 0, 0, 0, fbNone, evNone, lqNone, glNone, 10},
+  };
+  ASSERT_EQ(std::size(rows), static_cast<size_t>(kGameTypeCount));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    const Row& w = rows[i];
+    SCOPED_TRACE(w.name);
+    const TGameRules& r = GameRulesAt(static_cast<int>(i));
+    EXPECT_EQ(r.Name, w.name);
+    EXPECT_EQ(r.Index, static_cast<int>(i));
+    EXPECT_EQ(r.Streets, w.streets);
+    EXPECT_EQ(r.DownCards(), w.down);
+    EXPECT_EQ(r.UpCards(), w.up);
+    EXPECT_EQ(r.BoardCards(), w.board);
+    EXPECT_EQ(r.ForcedBets, w.forced);
+    EXPECT_EQ(r.Evaluator, w.evaluator);
+    EXPECT_EQ(r.Low, w.low);
+    EXPECT_EQ(r.Limit, w.limit);
+    EXPECT_EQ(r.MaxSeats(), w.maxSeats);
+    EXPECT_EQ(r.Mixed, std::string_view(w.name).starts_with("Mixed"));
+    EXPECT_EQ(&ParseGameName(w.name), &r);
+    EXPECT_EQ(&ParseGameName(AsciiUpper(w.name)), &r);
+    EXPECT_EQ(ExactGameRules(w.name), &r);
+  }
+  EXPECT_EQ(GameRulesAt(-1).Index, -1);
+  EXPECT_EQ(GameRulesAt(kGameTypeCount).Streets, 0);
+}
+
+// Street by street for the three deal patterns: the Courchevel board card comes with the
+// hole cards, and stud's last card is dealt face down.
+TEST(GameTypesTest, DealPatternStreetByStreet) {
+  using Deal = std::vector<std::array<int, 3>>;  // down, up, board
+  struct Case {
+    const char* name;
+    Deal streets;
+  } cases[] = {
+      {"No Limit Hold'em", {{2, 0, 0}, {0, 0, 3}, {0, 0, 1}, {0, 0, 1}}},
+      {"Pot Limit Omaha-6", {{6, 0, 0}, {0, 0, 3}, {0, 0, 1}, {0, 0, 1}}},
+      {"Limit Courchevel Hi-Lo", {{5, 0, 1}, {0, 0, 2}, {0, 0, 1}, {0, 0, 1}}},
+      {"Limit Razz", {{2, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {1, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TGameRules& r = ParseGameName(c.name);
+    ASSERT_EQ(r.Streets, static_cast<int>(c.streets.size()));
+    for (size_t k = 0; k < c.streets.size(); ++k) {
+      const TStreetDeal& d = r.Deal[k];
+      EXPECT_EQ((std::array<int, 3>{d.Down, d.Up, d.Board}), c.streets[k]) << "street " << k;
+    }
+  }
+}
+
+// Settings read GameType as exact text: only the catalogue's spelling has a record there,
+// while the engines' look-up ignores letter case.
+TEST(GameTypesTest, ExactRulesOnlyForTheCatalogueSpelling) {
+  for (const char* other : {"no limit hold'em", "LIMIT RAZZ", "Mixed choice", " Limit Stud",
+                            "Limit Stud ", "Limit 6+Hold'em", ""}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(ExactGameRules(other), nullptr);
+  }
+  EXPECT_TRUE(ParseGameName("no limit hold'em").Holdem());
+  EXPECT_TRUE(ParseGameName("Mixed choice").Mixed);
+}
+
+// A mixed list is answered item by item: trimmed items, letter case ignored, an unknown or
+// empty item is no game (so never a limit game), a blank list is all limit.
+TEST(GameTypesTest, ListsAnsweredItemByItem) {
+  struct Case {
+    const char* list;
+    TGameFact fact;
+    bool any, all;
+  } cases[] = {
+      {"Limit Razz, No Limit Hold'em", &TGameRules::Stud, true, false},
+      {"limit razz , LIMIT STUD", &TGameRules::Stud, true, true},
+      {"Limit Razz, Texas Shuffle", &TGameRules::FixedLimit, true, false},
+      {"Limit Razz,", &TGameRules::FixedLimit, true, false},
+      {"", &TGameRules::FixedLimit, false, true},
+      {"Pot Limit 6+Hold'em, Limit Stud", &TGameRules::AnteRequired, true, true},
+      {"No Limit Omaha-5, Cap Limit Courchevel", &TGameRules::Omaha5, true, false},
+      {"Pot Limit Courchevel", &TGameRules::Omaha5, false, false},
+      {"Cap Limit Omaha-6 Hi-Lo, Cap Limit Hold'em", &TGameRules::BigBet, true, true},
+      {"Mixed, Mixed Choice", &TGameRules::FlopGame, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    EXPECT_EQ(AnyListedGame(c.list, c.fact), c.any);
+    EXPECT_EQ(AllListedGames(c.list, c.fact), c.all);
   }
 }
 

@@ -207,6 +207,31 @@ TEST_F(RingSettingsTest, ValidationMessages) {
   ExpectValidation<TRingSettings>(cases);
 }
 
+// A game type not spelled as the catalogue spells it fails its pick list, and the second
+// chain, which always runs, still reads it: the family as the index places it (letter case
+// ignored, an unknown text among the flop games) and none of the betting words. Asking the
+// game's rules with letter case ignored would turn these into limit, cap or pot games.
+TEST_F(RingSettingsTest, MisCasedGameTypeKeepsItsRefusal) {
+  const ValidateCase cases[] = {
+      {{{"GameType", "no limit hold'em"}}, "Invalid Game Type specified"},
+      {{{"GameType", "no limit hold'em"}, {"RunItTwice", "Yes"}},
+       "Run It Twice only allowed in Pot Limit and No Limit games"},
+      {{{"GameType", "cap limit hold'em"}}, "Invalid Game Type specified"},
+      {{{"GameType", "LIMIT HOLD'EM"}, {"SmallBet", "0"}}, "Invalid Game Type specified"},
+      {{{"GameType", "no limit hold'em"}, {"Ante", "1"}},
+       "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games"},
+      {{{"GameType", "Texas Hold'em"}, {"Ante", "1"}},
+       "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games"},
+      {{{"GameType", "limit razz"}}, "Ante cannot be 0 in Stud or Razz games"},
+      {{{"GameType", "limit stud"}, {"Ante", "1"}, {"AllowStraddle", "Yes"}},
+       "Straddle option only available in Hold'em/Omaha/Courchevel"},
+      {{{"GameType", "pot limit 6+hold'em"}}, "Ante cannot be 0 in 6+Hold'em games"},
+      {{{"GameType", "mixed"}, {"MixedList", "No Limit Hold'em, Limit Razz"}},
+       "Mixed property must be blank when Game type is not set to Mixed"},
+  };
+  ExpectValidation<TRingSettings>(cases);
+}
+
 // A number too large for the amount type is above every maximum, so the rule's "cannot
 // exceed" answers; a text that is no number keeps its -1.00.
 TEST_F(RingSettingsTest, MoneyRulesWithANumberTooLargeAndNoNumber) {

@@ -297,6 +297,9 @@ TEST_F(RingPacketsTest, LobbyRows) {
        "\"Perm\""},
       {"Mixed", "Limit Razz, No Limit Omaha", "", "VIP", "Club", false, "StakesLo=10|StakesHi=20",
        "\"Perm+\""},
+      {"Mixed Choice", "Limit Stud, Limit Omaha-5 Hi-Lo", "", "", "", false,
+       "StakesLo=20|StakesHi=40", "\"No\""},
+      {"Cap Limit Omaha", "", "", "", "", false, "StakesLo=10|StakesHi=20", "\"No\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.game + " " + c.mixedList);
@@ -315,7 +318,7 @@ TEST_F(RingPacketsTest, LobbyRows) {
   std::string cmd, key;
   ASSERT_TRUE(RingGamesGUIQueue().QueueNext(cmd, key));
   EXPECT_EQ(cmd + ":" + key, "Ref:T1");
-  EXPECT_EQ(rec_.Count("UpdateRingGame"), 5);
+  EXPECT_EQ(rec_.Count("UpdateRingGame"), 7);
 }
 
 TEST_F(RingPacketsTest, PlayersWaitingAndBalances) {

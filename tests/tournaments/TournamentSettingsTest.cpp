@@ -107,6 +107,24 @@ TEST_F(TrnySettingsTest, DefaultRowJsonIsByteExact) {
 
 // Starting from the defaults with a name: one failing case per rule (in rule order), with
 // the passing neighbours and the order cases that matter.
+// The game classes come only from a game type spelled as the catalogue spells it: a
+// mis-cased ante or stud game is refused by its pick list, not by the ante or seat rules
+// that an exact spelling meets first.
+TEST_F(TrnySettingsTest, MisCasedGameTypeKeepsItsRefusal) {
+  const ValidateCase cases[] = {
+      {{{"GameType", "no limit hold'em"}}, "Invalid Game Type specified"},
+      {{{"GameType", "no limit 6+hold'em"}}, "Invalid Game Type specified"},
+      {{{"GameType", "No Limit 6+Hold'em"}},
+       "Blinds schedule must have non-zero antes in 6+Holdem, Stud, Razz games"},
+      {{{"GameType", "limit stud"}, {"Seats", "10"}}, "Invalid Game Type specified"},
+      {{{"GameType", "pot limit omaha-6"}, {"Seats", "9"}, {"MaxEntrants", "9"}},
+       "Invalid Game Type specified"},
+      {{{"GameType", "mixed"}, {"MixedList", "Limit Stud, Limit Razz"}},
+       "Mixed property must be blank when Game type is not set to Mixed"},
+  };
+  ExpectValidation<TTrnySettings>(cases);
+}
+
 TEST_F(TrnySettingsTest, ValidationMessages) {
   const Rows stud = {{"GameType", "Limit Stud"},
                      {"Seats", "8"},
