@@ -7,13 +7,13 @@
 #include "accounts/AdminRights.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/CrashLists.h"
-#include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/StoreHealth.h"
 #include "foundation/Text.h"
 
@@ -816,8 +816,7 @@ std::string TAccountsManager::WriteQueued() {
       clearBindings();
     } catch (...) {
     }
-    LogData().AddError(std::string(kFile) + " write stack trace 7.29: " +
-                       StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+    LogStackTrace(std::string(kFile) + " write");
     error = std::string(kFile) + " write error: " + e.what();
     // Nothing of this cycle was committed: every record stays queued.
     try {

@@ -11,7 +11,6 @@
 #include <string_view>
 #include <utility>
 
-#include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -19,6 +18,7 @@
 #include "foundation/Json.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 
@@ -55,7 +55,6 @@ const std::vector<std::string> kCreateTables = {
 
 constexpr const char* kFile = "PlayerData.db";
 constexpr int kCycleMs = 100;
-constexpr std::string_view kStackTraceHead = "PlayerData.db write stack trace 7.29: ";
 
 // A JSON array of strings built item by item; Close() gives the text.
 class JSONStrings {
@@ -289,8 +288,7 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
         queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(done));
       }
     } catch (const std::exception& e) {
-      LogData().AddError(std::string(kStackTraceHead) +
-                         StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+      LogStackTrace(std::string(kFile) + " write");
       error = std::string("PlayerData.db write error: ") + e.what();
       for (auto& st : statements) {
         try {

@@ -35,7 +35,7 @@ constexpr TAdminRight kEMailListWrite =
 constexpr TAdminRight kRingViewWrite = WriteRight("ringViewButton", "You do not have write access for the View feature");
 constexpr TAdminRight kTrnyViewWrite = WriteRight("trnyViewButton", "You do not have write access for the View feature");
 
-// Closed: a command of a later feature joins here when it exists.
+// Closed, sorted as LessAscii searches it: a name outside the table is logged as unknown.
 constexpr TAdminCommand kCommands[] = {
     {"AccountsBalance", CmdAccountsBalance},
     {"AccountsCalcTotal", CmdAccountsCalcTotal},

@@ -26,8 +26,7 @@ namespace zr {
 
 namespace {
 
-// Sorted ignoring case (checked by a test). The families without a handler land later;
-// until then their names answer as unknown commands.
+// Sorted ignoring case, every name with its handler (both checked by a test).
 constexpr std::array<TAPICommand, 75> kCommands = {{
     {"AccountsAdd", &APIAccountsAdd},
     {"AccountsDecBalance", &APIAccountsDecBalance},

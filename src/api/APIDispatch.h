@@ -22,7 +22,7 @@ using APIHandler = void (*)(const TStringList& params, const std::string& caller
 
 struct TAPICommand {
   std::string_view name;
-  APIHandler handler;  // nullptr: the family has not landed; answered as an unknown command
+  APIHandler handler;
 };
 
 // Runs the checks in order (API enabled, address not blocked, whitelist, Command present,
@@ -35,7 +35,7 @@ std::string ProcessAPI(const TStringList& params, const std::string& clientIP,
 
 // The 75 command names, sorted ignoring case. Fixed at program load.
 std::span<const TAPICommand> APICommands();
-// The handler of a name (ignoring case), or nullptr when unknown or not yet built.
+// The handler of a name (ignoring case), or nullptr when unknown.
 APIHandler FindAPICommand(std::string_view name);
 
 // True when the APIHash setting ("salt-hash") accepts the password; an empty setting

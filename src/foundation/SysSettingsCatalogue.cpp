@@ -1,4 +1,6 @@
-// Generated from the settings catalogue; do not edit by hand.
+// The settings catalogue, written by hand. SysSettingsVarTypes.h is generated from it
+// (tools/gen/SysSettingsVarTypes.cmake; the test generated.SysSettingsVarTypes fails when
+// the two differ); SysSettingsCatalogueTest checks the list, the groups and the edit kinds.
 #include "foundation/SysSettingsCatalogue.h"
 
 namespace zr {

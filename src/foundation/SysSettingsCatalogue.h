@@ -1,5 +1,5 @@
 #pragma once
-// The settings catalogue as data (generated into SysSettingsCatalogue.cpp).
+// The settings catalogue as data (SysSettingsCatalogue.cpp).
 #include <cstdint>
 
 #include "foundation/SysSettings.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Generated from the settings catalogue; do not edit by hand.
+// Generated from the settings catalogue (SysSettingsCatalogue.cpp) by
+// tools/gen/SysSettingsVarTypes.cmake; do not edit by hand.
 // One identifier per system setting, named "vt" + its key, in alphabetical order of the
 // keys; vtHeader marks the group header entries of SysVarList.
 #include <cstdint>
@@ -272,7 +273,7 @@ enum TVarType : uint16_t {
   vtWSSPort,
 };
 
-inline constexpr int kSysVarCount = 262;       // settings (vtHeader excluded)
+inline constexpr int kSysVarCount = 262;      // settings (vtHeader excluded)
 inline constexpr int kSysVarGroupCount = 14;  // group headers
 
 }  // namespace zr

@@ -3,18 +3,18 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "net/ConnectionEntries.h"
+#include "net/Listener.h"
 #include "net/PendingConnections.h"
 #include "net/Routing.h"
 #include "platform/Clock.h"
-#include "net/Listener.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/Tls.h"
 #include "platform/net/WebSocketFrames.h"
@@ -126,8 +126,6 @@ bool Handshake(TWebConnection& connection, TTlsContext* tls) {
   return true;
 }
 
-std::string StackLine() { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); }
-
 // OnExecute, over and over until the connection ends (by an exception or a close).
 void Steps(TWebConnection& connection) {
   int64_t lastStep = -1;
@@ -152,7 +150,7 @@ void Steps(TWebConnection& connection) {
       throw;
     } catch (const std::exception& e) {
       LogData().AddError(std::string("WSServerExecute error: ") + e.what());
-      LogData().AddError("WSServerExecute stack trace 7.29: " + StackLine());
+      LogStackTrace("WSServerExecute");
       throw;
     }
     int64_t due = connection.TakeStepDue();

@@ -1,6 +1,5 @@
-// The closed table of client request names and their handlers. A name whose handler has
-// not landed yet stays in the table with no handler: it is answered like an unknown name
-// (no reply, no log line) until its handler is filled in here.
+// The closed table of client request names and their handlers. A name outside it is
+// answered with nothing (no reply, no log line).
 #include <array>
 
 #include "players/Sessions.h"

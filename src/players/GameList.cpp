@@ -1,14 +1,8 @@
 #include "players/GameList.h"
 
-#include <memory>
-#include <stdexcept>
-
-#include "crash/CrashServices.h"
-#include "crash/Threads.h"
-#include "foundation/EventLog.h"
 #include "foundation/Text.h"
-#include "platform/DeferredWakes.h"
 #include "players/Lobby.h"
+#include "players/LoopThread.h"
 
 namespace zr {
 
@@ -216,48 +210,19 @@ TGameListManager& GameListManager() {
 
 namespace {
 
-std::mutex threadLock;
-std::unique_ptr<TZRThread> gameListThread;
-
-void GameListBody(TZRThread& self) {
-  TGameListManager& m = GameListManager();
-  m.ResetStamps();
-  while (!self.Terminated()) {
-    int64_t wait = -1;
-    try {
-      // A round's packets for a session leave in one write, when the round is done.
-      TDeferWakes together;
-      wait = m.Round(GetTickCount());
-    } catch (const std::exception& e) {
-      LogData().AddError(std::string("GameListThread error: ") + e.what());
-      LogData().AddError(std::string("GameListhread stack trace 7.29: ") +
-                         StringReplace(CurrentThreadStackText(), "\r\n", " - "));
-      wait = 25;
-    }
-    if (self.Terminated()) break;
-    m.Wake().WaitFor(wait);
-  }
+TLoopThread& GameListLoop() {
+  // The stack-trace head keeps its established spelling: log readers match it as written.
+  static TLoopThread loop(
+      {"ZR_GameList", "GameListThread", "GameListhread"}, GameListManager().Wake(),
+      [] { GameListManager().ResetStamps(); },
+      [](uint32_t t) { return GameListManager().Round(t); });
+  return loop;
 }
 
 }  // namespace
 
-void StartGameListThread() {
-  std::lock_guard<std::mutex> g(threadLock);
-  if (gameListThread) return;
-  gameListThread = std::make_unique<TZRThread>("ZR_GameList", GameListBody);
-  gameListThread->Start();
-}
+void StartGameListThread() { GameListLoop().Start(); }
 
-void StopGameListThread() {
-  std::unique_ptr<TZRThread> t;
-  {
-    std::lock_guard<std::mutex> g(threadLock);
-    t = std::move(gameListThread);
-  }
-  if (!t) return;
-  t->Terminate();
-  GameListManager().Wake().SetEvent();
-  t->WaitFor();
-}
+void StopGameListThread() { GameListLoop().Stop(); }
 
 }  // namespace zr

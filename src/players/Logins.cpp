@@ -1,20 +1,15 @@
 #include "players/Logins.h"
 
-#include <memory>
 #include <mutex>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "accounts/Accounts.h"
-#include "crash/CrashServices.h"
-#include "crash/Threads.h"
 #include "foundation/DateText.h"
-#include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
-#include "platform/DeferredWakes.h"
 #include "players/Lobby.h"
+#include "players/LoopThread.h"
 #include "players/Sessions.h"
 
 namespace zr {
@@ -201,48 +196,17 @@ TLoginsManager& LoginsManager() {
 
 namespace {
 
-std::mutex threadLock;
-std::unique_ptr<TZRThread> loginsThread;
-
-void LoginsBody(TZRThread& self) {
-  TLoginsManager& m = LoginsManager();
-  m.ResetStamp();
-  while (!self.Terminated()) {
-    int64_t wait = -1;
-    try {
-      // A round's packets for a session leave in one write, when the round is done.
-      TDeferWakes together;
-      wait = m.Round(GetTickCount());
-    } catch (const std::exception& e) {
-      LogData().AddError(std::string("LoginsThread error: ") + e.what());
-      LogData().AddError(std::string("LoginsThread stack trace 7.29: ") +
-                         StringReplace(CurrentThreadStackText(), "\r\n", " - "));
-      wait = 25;
-    }
-    if (self.Terminated()) break;
-    m.Wake().WaitFor(wait);
-  }
+TLoopThread& LoginsLoop() {
+  static TLoopThread loop(
+      {"ZR_Logins", "LoginsThread", "LoginsThread"}, LoginsManager().Wake(),
+      [] { LoginsManager().ResetStamp(); }, [](uint32_t t) { return LoginsManager().Round(t); });
+  return loop;
 }
 
 }  // namespace
 
-void StartLoginsThread() {
-  std::lock_guard<std::mutex> g(threadLock);
-  if (loginsThread) return;
-  loginsThread = std::make_unique<TZRThread>("ZR_Logins", LoginsBody);
-  loginsThread->Start();
-}
+void StartLoginsThread() { LoginsLoop().Start(); }
 
-void StopLoginsThread() {
-  std::unique_ptr<TZRThread> t;
-  {
-    std::lock_guard<std::mutex> g(threadLock);
-    t = std::move(loginsThread);
-  }
-  if (!t) return;
-  t->Terminate();
-  LoginsManager().Wake().SetEvent();
-  t->WaitFor();
-}
+void StopLoginsThread() { LoginsLoop().Stop(); }
 
 }  // namespace zr

@@ -6,19 +6,19 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/CallbackQueue.h"
-#include "crash/CrashServices.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
 #include "players/Logins.h"
 #include "players/PlayerHooks.h"
-#include "players/TourneySide.h"
 #include "players/Sessions.h"
+#include "players/TourneySide.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -32,8 +32,6 @@ void LogoutCallback(const std::string& player) {
 }
 
 void RefreshDirectory() { PlayerHost().RefreshDirectoryOn(); }
-
-std::string StackLine() { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); }
 
 // A connected session that is to be closed after the one shared wait.
 struct TPendingKill {
@@ -128,7 +126,7 @@ void KillInactiveSessions() {
       LoginsManager().NewLogout(player);
     } catch (const std::exception& e) {
       LogData().AddError(std::string("KillInactiveSessions error: ") + e.what());
-      LogData().AddError("KillInactiveSessions stack trace 7.29: " + StackLine());
+      LogStackTrace("KillInactiveSessions");
     }
   }
   FinishKills(pending);

@@ -329,7 +329,7 @@ void SendSessionGone(TPlayerConnection& c);
 const TPlayerConnection* RequestConnection();
 
 // The handler of a request name (ASCII letters compared without case); nullptr for a name
-// outside the table or one whose handler has not landed yet.
+// outside the table.
 using TRequestHandler = void (TPlayerSession::*)(const ClientRequest&);
 TRequestHandler FindRequestHandler(std::string_view response);
 // Request names compare with ASCII letters folded (no other folding).

@@ -11,12 +11,12 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/ConnectionLog.h"
-#include "crash/CrashServices.h"
 #include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/LangSettings.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -267,8 +267,7 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
     } catch (const std::exception& e) {
       reply.clear();
       LogData().AddError("ProcessAPI (" + params.Values("Command") + ") error: " + e.what());
-      LogData().AddError("ProcessAPI stack trace 7.29: " +
-                         StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+      LogStackTrace("ProcessAPI");
     }
     response.SetText(reply);
     active = true;

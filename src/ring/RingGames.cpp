@@ -18,6 +18,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
@@ -293,10 +294,9 @@ void TRingGame::ThreadBody() {
   TDeferWakes deferWakes;
   threadId_ = CurrentThreadId();
   const std::string id = GameID();
-  auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };
   auto failed = [&](const std::string& message) {
     LogData().AddError("Ring game error for " + id + ": " + message);
-    LogData().AddError("Ring game error stack trace 7.29: " + stackText());
+    LogStackTrace("Ring game error");
     RingCallback(vtCallbackRingGameError,
                  {{"Event", "RingGameError"}, {"Name", id}, {"Error", message}});
   };
@@ -318,10 +318,10 @@ void TRingGame::ThreadBody() {
     CloseTable();
   } catch (const std::exception& e) {
     LogData().AddError("Error closing ring game " + id + ": " + e.what());
-    LogData().AddError("Ring game close stack trace 7.29: " + stackText());
+    LogStackTrace("Ring game close");
   } catch (...) {
     LogData().AddError("Error closing ring game " + id + ": unknown exception");
-    LogData().AddError("Ring game close stack trace 7.29: " + stackText());
+    LogStackTrace("Ring game close");
   }
   FlushTablePacket();
   {

@@ -14,6 +14,7 @@
 #include "foundation/TextUtils.h"
 #include "ring/RingGames.h"
 #include "ring/RingPacketText.h"
+#include "tablecore/AlignLines.h"
 
 namespace zr {
 
@@ -31,28 +32,6 @@ std::string Text(TLangKey key, int slot) { return LangVar(key).Value(slot, false
 int64_t MinutesSince(TDateTime since) {
   const double m = (Now() - since) * 1440.0;
   return m > 0 ? static_cast<int64_t>(std::floor(m + 1e-9)) : 0;
-}
-
-// label + "|" + value lines: each "|" becomes two blanks and as many more as bring every
-// value to the column of the longest label (positions counted in UTF-16 units). Lines
-// without "|" stay as they are.
-std::vector<std::string> AlignLines(const std::vector<std::string>& lines) {
-  size_t widest = 0;
-  for (const std::string& l : lines) {
-    const size_t bar = l.find('|');
-    if (bar != std::string::npos) widest = std::max(widest, Utf16Length(l.substr(0, bar)));
-  }
-  std::vector<std::string> out;
-  for (const std::string& l : lines) {
-    const size_t bar = l.find('|');
-    if (bar == std::string::npos) {
-      out.push_back(l);
-      continue;
-    }
-    const size_t pad = 2 + widest - Utf16Length(l.substr(0, bar));
-    out.push_back(l.substr(0, bar) + std::string(pad, ' ') + l.substr(bar + 1));
-  }
-  return out;
 }
 
 std::string Percent1(int64_t part, int64_t whole) {

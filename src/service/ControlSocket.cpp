@@ -20,8 +20,8 @@
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/Text.h"
+#include "foundation/Version.h"
 #include "service/ServiceLoop.h"
-#include "service/Version.h"
 
 namespace zr {
 

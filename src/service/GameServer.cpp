@@ -6,14 +6,15 @@
 
 #include "accounts/PData.h"
 #include "api/Callbacks.h"
-#include "crash/CrashServices.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
 #include "foundation/SettingValidation.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
+#include "foundation/Version.h"
 #include "platform/Clock.h"
 #include "players/GameList.h"
 #include "players/Logins.h"
@@ -23,7 +24,6 @@
 #include "ring/RingGames.h"
 #include "service/Housekeeping.h"
 #include "service/Status.h"
-#include "service/Version.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyServer.h"
 
@@ -155,8 +155,7 @@ std::string StopServer(bool force) {
     LogData().AddEvent("System", "Game server stopped");
   } catch (const std::exception& e) {
     LogData().AddError(std::string("Stop Server error: ") + e.what());
-    LogData().AddError("StopServer stack trace " + std::string(ServerVersion) + ": " +
-                       StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+    LogStackTrace("StopServer");
     result = "Error stopping server. See Error Log.";
   }
   LogData().CloseLogFiles();

@@ -16,16 +16,17 @@
 #include "admin/AdminAccess.h"
 #include "admin/AdminPushes.h"
 #include "admin/AdminSession.h"
-#include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
+#include "foundation/Version.h"
 #include "platform/Clock.h"
 #include "platform/HttpClient.h"
 #include "platform/UrlParser.h"
@@ -34,7 +35,6 @@
 #include "players/Sessions.h"
 #include "ring/RingGames.h"
 #include "service/Status.h"
-#include "service/Version.h"
 #include "tournaments/Tournaments.h"
 #include "tournaments/TourneyServer.h"
 
@@ -49,8 +49,7 @@ std::atomic<double> gMaintenanceDate{0};
 
 void LogLoopError(const char* loop, const std::exception* e) {
   LogData().AddError(std::string(loop) + " error: " + (e ? e->what() : "unknown exception"));
-  LogData().AddError(std::string(loop) + " stack trace " + std::string(ServerVersion) + ": " +
-                     StringReplace(CurrentThreadStackText(), "\r\n", " - "));
+  LogStackTrace(loop);
 }
 
 // A housekeeping thread: its body sleeps on real time and wakes at once when stopped.

@@ -8,26 +8,26 @@
 #include <exception>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/Accounts.h"
 #include "cards/PRNG.h"
-#include "crash/CrashServices.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
+#include "foundation/SystemDB.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
-#include "foundation/SystemDB.h"
-#include "accounts/Accounts.h"
 #include "platform/Clock.h"
 #include "players/GameList.h"
 #include "players/Lobby.h"
 #include "players/PlayerLookups.h"
 #include "players/TablePackets.h"
+#include "ring/PlayerServices.h"
 #include "tournaments/TourneyCrashLists.h"
 #include "tournaments/TourneyPackets.h"
 #include "tournaments/TourneyResults.h"
-#include "ring/PlayerServices.h"
 
 namespace zr {
 
@@ -112,8 +112,7 @@ void DirectorBody(TTournament* t, TZRThread& self) {
     }
   } catch (const std::exception& e) {
     LogData().AddError("Tournament error for " + id + ": " + e.what());
-    LogData().AddError("Tournament error stack trace 7.29: " +
-                       StringReplace(StringReplace(CurrentThreadStackText(), "\r\n", " - "), "\n", " - "));
+    LogStackTrace("Tournament error");
     QueueTourneyCallback({{"Event", "TourneyError"}, {"Name", id}, {"Table", "0"},
                           {"Error", e.what()}},
                          vtCallbackTourneyError);
@@ -135,8 +134,7 @@ void DirectorBody(TTournament* t, TZRThread& self) {
     CloseTourney(*t);
   } catch (const std::exception& e) {
     LogData().AddError("Error closing tournament " + id + ": " + e.what());
-    LogData().AddError("Tournament close stack trace 7.29: " +
-                       StringReplace(StringReplace(CurrentThreadStackText(), "\r\n", " - "), "\n", " - "));
+    LogStackTrace("Tournament close");
   }
 }
 

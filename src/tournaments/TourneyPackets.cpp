@@ -17,6 +17,7 @@
 #include "foundation/TextUtils.h"
 #include "platform/Clock.h"
 #include "players/GameList.h"
+#include "tablecore/AlignLines.h"
 
 namespace zr {
 
@@ -34,26 +35,6 @@ std::string PadTo(std::string s, size_t width) {
   const size_t len = Utf16Length(s);
   if (len < width) s.append(width - len, ' ');
   return s;
-}
-
-// label|value lines: each "|" becomes two blanks and as many more as bring every value to
-// the column of the longest label (UTF-16 units, as the client counts).
-std::vector<std::string> AlignInfoLines(const std::vector<std::string>& lines) {
-  size_t widest = 0;
-  for (const std::string& l : lines)
-    if (const size_t bar = l.find('|'); bar != std::string::npos)
-      widest = std::max(widest, Utf16Length(l.substr(0, bar)));
-  std::vector<std::string> out;
-  for (const std::string& l : lines) {
-    const size_t bar = l.find('|');
-    if (bar == std::string::npos) {
-      out.push_back(l);
-      continue;
-    }
-    const size_t pad = 2 + widest - Utf16Length(l.substr(0, bar));
-    out.push_back(l.substr(0, bar) + std::string(pad, ' ') + l.substr(bar + 1));
-  }
-  return out;
 }
 
 bool IsMixed(const TTournament& t) { return ParseGameName(t.GameType()).Mixed; }
@@ -293,7 +274,7 @@ std::vector<std::string> InfoLines(const TTournament& t, int s) {
                     tickets[i]);
     }
   }
-  std::vector<std::string> out = AlignInfoLines(l);
+  std::vector<std::string> out = AlignLines(l);
   if (!run) {
     const std::string column = Text(lkGameEntrantsColumn, s);
     out.push_back(column + "   " + Text(lkGamePayouts, s) + " (%)");

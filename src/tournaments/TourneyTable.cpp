@@ -12,6 +12,7 @@
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
+#include "foundation/StackTraceLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
@@ -161,7 +162,6 @@ void TTourneyTable::StartThread() {
     // A step's packets for a viewer leave in one write, at the pause.
     TDeferWakes deferWakes;
     const std::string id = tableID_;
-    auto stackText = [] { return StringReplace(CurrentThreadStackText(), "\r\n", " - "); };
     SetHasClosed(false);
     try {
       while (!stopping_.load()) {
@@ -170,7 +170,7 @@ void TTourneyTable::StartThread() {
       }
     } catch (const std::exception& e) {
       LogData().AddError("Tournament table error for " + id + ": " + e.what());
-      LogData().AddError("Tournament table stack trace 7.29: " + stackText());
+      LogStackTrace("Tournament table");
       if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackTourneyError).bValue())
         CallbackQueue().QueueAdd({{"Event", "TourneyError"},
                                    {"Name", tourney_->GameID()},
@@ -182,7 +182,7 @@ void TTourneyTable::StartThread() {
       SetHasClosed(true);
     } catch (const std::exception& e) {
       LogData().AddError("Error closing tournament table " + id + ": " + e.what());
-      LogData().AddError("Tournament table close stack trace 7.29: " + stackText());
+      LogStackTrace("Tournament table close");
     }
   });
   thread_->Start();

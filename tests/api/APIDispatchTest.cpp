@@ -15,6 +15,7 @@ TEST(APICommandTable, HoldsTheSeventyFiveNamesSortedAndFindsThemIgnoringCase) {
   ASSERT_EQ(commands.size(), 75u);
   for (size_t i = 1; i < commands.size(); ++i)
     EXPECT_LT(CompareText(commands[i - 1].name, commands[i].name), 0) << commands[i].name;
+  for (const TAPICommand& c : commands) EXPECT_NE(c.handler, nullptr) << c.name;
   EXPECT_NE(FindAPICommand("systemstats"), nullptr);
   EXPECT_NE(FindAPICommand("SYSTEMSTATS"), nullptr);
   EXPECT_EQ(FindAPICommand("SystemStat"), nullptr);

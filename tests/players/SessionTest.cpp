@@ -199,6 +199,9 @@ TEST_F(SessionTest, RequestTableHasEveryNameOnce) {
   for (int i = 0; i < RequestNameCount(); ++i)
     for (int j = i + 1; j < RequestNameCount(); ++j)
       EXPECT_FALSE(SameRequestName(RequestName(i), RequestName(j))) << RequestName(i);
+  // A name without its handler would be dropped like an unknown one, silently.
+  for (int i = 0; i < RequestNameCount(); ++i)
+    EXPECT_NE(FindRequestHandler(RequestName(i)), nullptr) << RequestName(i);
   EXPECT_NE(FindRequestHandler("PONG"), nullptr);
   EXPECT_EQ(FindRequestHandler("Pong "), nullptr);
 }

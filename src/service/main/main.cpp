@@ -16,6 +16,7 @@
 #include "crash/CrashHandlers.h"
 #include "crash/MapFile.h"
 #include "foundation/ErrorLogEcho.h"
+#include "foundation/Version.h"
 #include "net/Listeners.h"
 #include "platform/ServiceManager.h"
 #include "service/AdminPassword.h"
@@ -23,7 +24,6 @@
 #include "service/ProgramHooks.h"
 #include "service/ServiceInstall.h"
 #include "service/ServiceLoop.h"
-#include "service/Version.h"
 
 namespace {
 
