@@ -299,79 +299,62 @@ Currency TRingGame::PlayerAction() {
       [this](TLangKey key, std::initializer_list<std::string_view> values) {
         DealerSays(key, values);
       });
-  OpenTurn(s, clockSeat, buttons.TimeBank);
+  acting_ = {seat, legal, round, seats.Seats[static_cast<size_t>(seat - 1)]};
+  const TTurn turn{.Player = player,
+                   .TimeBank = buttons.TimeBank,
+                   .ClockSeconds = TurnClock(),
+                   .WarningSeconds = TurnWarning(),
+                   .BringTurn = bringInTurn,
+                   .BringIn = legal.BringIn,
+                   .Call = legal.ToCall,
+                   .FoldShow = foldShow,
+                   .Raising = legal.ToCall != 0 || (PreFlop && !bringInTurn),
+                   .Limit = round.Limit};
+  return PlayTurn(*this, s, clockSeat, turn);
+}
 
-  TTurnOutcome outcome = toNone;
-  Currency raiseTo = 0;
-  const int warning = TurnWarning();
-  TTurnClock clock(TurnClock(), warning);
-  int64_t tick = GetTickCount64();
+// ---- the turn's side of the table ----------------------------------------------------
 
-  while (outcome == toNone) {
-    // 1: the clock, in whole seconds of the tick count.
-    outcome = TurnClockPass(tick, clock, clockSeat, player, s, bringInTurn, legal.ToCall == 0, [&] {
-      s.Status = ssSitOut;
-      HistoryLine(lkDealerHasTimedOut, {player});
-      DealerSays(lkDealerHasTimedOut, {player});
-    });
-    if (outcome != toNone) break;
-    // 2: sat out or leaving during the turn.
-    if (s.Status != ssPlaying) {
-      outcome = bringInTurn ? toBring : toFold;
-      break;
-    }
-    // 3: the table closes.
-    if (Closing(GameStatus())) {
-      PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
-      PlayerServices().SendClear(player, table, kRingType);
-      return 0;
-    }
-    // 4: a pause stops the clock.
-    if (GameStatus() == rsPaused) {
-      PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
-      const int64_t pausedAt = GetTickCount64();
-      ServeWhilePaused();
-      tick += GetTickCount64() - pausedAt;
-      continue;
-    }
-    // 5
-    const bool served = ServePass();
-    // 6: back after a lost connection; 7: the click. One that does not fit this turn is
-    // ignored and the clock runs on.
-    outcome = TakeTurnInput(s, clock, clockSeat, player, bringInTurn, legal.ToCall == 0,
-                            foldShow, [&] {
-      if (!legal.CanRaise) return toNone;
-      const TRaiseClick click =
-          ResolveRaise(legal, round, seats.Seats[static_cast<size_t>(seat - 1)], s.Amount);
-      if (click.Outcome == roFold) return toFold;
-      if (click.Outcome != roRaise) return toNone;
-      raiseTo = click.RaiseTo;
-      if (click.ChoseBigBet) {
-        CanDoubleBet = false;
-        DoubleBet = true;
-      }
-      return toRaise;
-    });
-    if (outcome == toNone) AwaitTurnInput(served, tick + 1000);
+void TRingGame::TurnLine(TLangKey key, TLineValues values) { HistoryLineSent(key, values); }
+
+void TRingGame::TurnSays(TLangKey key, TLineValues values) { DealerSays(key, values); }
+
+std::string TRingGame::TurnMoney(int64_t amount) const { return FormatAmount(amount); }
+
+TTurnHold TRingGame::TurnHold() {
+  if (Closing(GameStatus())) return thClosing;
+  return GameStatus() == rsPaused ? thPaused : thNone;
+}
+
+// Sat out or leaving during the turn.
+bool TRingGame::SatOutInTurn() {
+  return Seat[static_cast<size_t>(acting_.SeatNum)].Status != ssPlaying;
+}
+
+TTurnOutcome TRingGame::RaiseClick(int64_t amount, int64_t& raiseTo) {
+  const TActingTurn& r = acting_;
+  if (!r.Legal.CanRaise) return toNone;
+  const TRaiseClick click = ResolveRaise(r.Legal, r.Round, r.Seat, amount);
+  if (click.Outcome == roFold) return toFold;
+  if (click.Outcome != roRaise) return toNone;
+  raiseTo = click.RaiseTo;
+  if (click.ChoseBigBet) {
+    CanDoubleBet = false;
+    DoubleBet = true;
   }
+  return toRaise;
+}
 
-  PlayerServices().SendTimeLeft(table, kRingType, seat, 0, false);
-  PlayerServices().SendClear(player, table, kRingType);
+void TRingGame::TimedOut() {
+  TRingGameSeat& s = Seat[static_cast<size_t>(acting_.SeatNum)];
+  s.Status = ssSitOut;
+  const std::string player = s.Player;
+  HistoryLine(lkDealerHasTimedOut, {player});
+  DealerSays(lkDealerHasTimedOut, {player});
+}
 
-  const Currency put = outcome == toBring  ? legal.BringIn
-                       : outcome == toCall ? legal.ToCall
-                                           : raiseTo - s.Bet;
-  return SettleTurn(
-      s, player, outcome, put, raiseTo, legal.ToCall != 0 || (PreFlop && !bringInTurn),
-      round.Limit, {NRaises, PartialRaise, LastRaise, CurrentBet},
-      TTurnSinks{[&](TLangKey key, TLineValues v) { HistoryLineSent(key, v); },
-                 [&](TLangKey key, TLineValues v) { DealerSays(key, v); },
-                 [](Currency amount) { return FormatAmount(amount); },
-                 [&] {
-                   for (int i = 1; i <= kRingMaxSeats; ++i)
-                     Seat[static_cast<size_t>(i)].HadTurn = false;
-                 },
-                 false});
+void TRingGame::ReopenBetting() {
+  for (int i = 1; i <= kRingMaxSeats; ++i) Seat[static_cast<size_t>(i)].HadTurn = false;
 }
 
 }  // namespace zr

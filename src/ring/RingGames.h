@@ -49,6 +49,7 @@
 #include "tablecore/HandHistoryFile.h"
 #include "tablecore/SeatValues.h"
 #include "tablecore/TableTypes.h"
+#include "tablecore/TurnLoop.h"
 
 namespace zr {
 
@@ -274,7 +275,9 @@ struct TRingRefund {
   bool Seated = true;  // false: a player who left during the hand (pot contributions)
 };
 
-class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame> {
+class TRingGame : public ZRObject,
+                  public std::enable_shared_from_this<TRingGame>,
+                  private ITurnTable {
  public:
   // A closed table named id with the construction defaults. A non-empty source (the
   // console's administrator, "*API*") logs id + " created (" + source + ")". The caller
@@ -675,6 +678,33 @@ class TRingGame : public ZRObject, public std::enable_shared_from_this<TRingGame
   int BettingTurns();
   // One turn of seat Turn: the amount put in, -1 for a fold, 0 when the table closes.
   Currency PlayerAction();
+  // The turn's side of the table (tablecore/TurnLoop.h).
+  void TurnLine(TLangKey key, TLineValues values) override;
+  void TurnSays(TLangKey key, TLineValues values) override;
+  std::string TurnMoney(int64_t amount) const override;
+  bool FoldSaysFirst() const override { return false; }
+  TTurnHold TurnHold() override;
+  bool SatOutInTurn() override;
+  bool QuitInTurn() override { return false; }
+  void WaitOutPause() override { ServeWhilePaused(); }
+  bool ServeTurnQueue() override { return ServePass(); }
+  void AwaitTurnClick(bool served, int64_t nextTick) override { AwaitTurnInput(served, nextTick); }
+  TTurnOutcome RaiseClick(int64_t amount, int64_t& raiseTo) override;
+  void TimedOut() override;
+  void AfterTimeOut() override {}
+  int32_t& RoundRaises() override { return NRaises; }
+  bool& RoundPartialRaise() override { return PartialRaise; }
+  int64_t& RoundLastRaise() override { return LastRaise; }
+  int64_t RoundBet() const override { return CurrentBet; }
+  void ReopenBetting() override;
+  // The acting seat and its raise rules, set while its buttons are out.
+  struct TActingTurn {
+    int SeatNum;
+    TLegalActions Legal;
+    TBetRound Round;
+    TBetSeat Seat;
+  };
+  TActingTurn acting_{};
   bool BettingRoundDone() const;
   int BettorCount() const;
   Currency MaxOtherBet() const;

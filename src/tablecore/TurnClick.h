@@ -1,7 +1,7 @@
 #pragma once
-// The buttons of a betting turn, shared by both table engines: what a click asks for, and
-// how the settled turn reads in the history and at the seat. The engines keep what differs:
-// the raise bounds and where their lines go.
+// The buttons of a betting turn, shared by both table engines: what a click asks for, the
+// clock's and the input's parts of one pass of the turn, and how the settled turn reads in
+// the history and at the seat. tablecore/TurnLoop.h runs the turn from these.
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -109,65 +109,6 @@ struct TTurnLine {
 TTurnLine SettledTurnLine(TTurnOutcome outcome, int64_t put, int64_t chips, int64_t raiseTo,
                           bool raising);
 
-// The betting round's raise count and size, as the engine keeps them.
-struct TRaiseState {
-  int32_t& NRaises;
-  bool& PartialRaise;
-  int64_t& LastRaise;
-  int64_t CurrentBet;
-};
-
 using TLineValues = std::initializer_list<std::string_view>;
-
-// Where an engine's lines of a settled turn go: line() to the hand history and the table,
-// say() to the dealer's chat, money() the amount's text. A shown fold says first when
-// sayFirst (the two engines order those two lines differently). A full raise reopens the
-// betting for every seat (reopen()).
-template <class Line, class Say, class Money, class Reopen>
-struct TTurnSinks {
-  Line line;
-  Say say;
-  Money money;
-  Reopen reopen;
-  bool sayFirst;
-};
-template <class Line, class Say, class Money, class Reopen>
-TTurnSinks(Line, Say, Money, Reopen, bool) -> TTurnSinks<Line, Say, Money, Reopen>;
-
-// Writes a settled turn's lines and marks the seat's action and, for a raise, the round's
-// raise state. Answers what the turn puts in, -1 for a fold.
-template <class SeatT, class Line, class Say, class Money, class Reopen>
-int64_t SettleTurn(SeatT& s, const std::string& player, TTurnOutcome outcome, int64_t put,
-                   int64_t raiseTo, bool raising, TLimitType limit, TRaiseState round,
-                   TTurnSinks<Line, Say, Money, Reopen>&& out) {
-  if (outcome == toFold) {
-    if (s.Show) {
-      const std::string shown = CardsText(HideDownCards(s.Cards, s.ShowMask));
-      if (out.sayFirst) out.say(lkDealerShowsFold, TLineValues{player, shown});
-      out.line(lkDealerShowsFold, TLineValues{player, shown});
-      if (!out.sayFirst) out.say(lkDealerShowsFold, TLineValues{player, shown});
-    } else {
-      out.line(lkHHFolds, TLineValues{player});
-    }
-    s.Action = paFold;
-    return -1;
-  }
-  const TTurnLine settled = SettledTurnLine(outcome, put, s.Chips, raiseTo, raising);
-  if (settled.WithAmount)
-    out.line(settled.Key, TLineValues{player, out.money(settled.Amount)});
-  else
-    out.line(settled.Key, TLineValues{player});
-  s.Action = settled.Action;
-  if (outcome == toRaise) {
-    if (settled.Raise) ++round.NRaises;
-    const int64_t increment = raiseTo - round.CurrentBet;
-    round.PartialRaise = IsPartialRaise(limit, increment, round.LastRaise);
-    if (!round.PartialRaise) {
-      out.reopen();
-      round.LastRaise = increment;
-    }
-  }
-  return put;
-}
 
 }  // namespace zr

@@ -43,6 +43,7 @@
 #include "tablecore/HandHistoryFile.h"
 #include "tablecore/SeatValues.h"
 #include "tablecore/TableTypes.h"
+#include "tablecore/TurnLoop.h"
 #include "tournaments/Tournaments.h"
 
 namespace zr {
@@ -147,7 +148,7 @@ struct TTourneyGameFlags {
   bool IsRazz = false;
 };
 
-class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
+class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, private ITurnTable {
  public:
   // A table numbered tableNum (1..100) of the tournament, reset, with the tournament's
   // current game and seats per table. No thread yet.
@@ -279,6 +280,32 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable> {
   int BettingRound();
   // One prompt for Seat[Turn]: the chips put in now (0 a check), -1 a fold.
   int64_t PlayerAction();
+  // The turn's side of the table (tablecore/TurnLoop.h).
+  void TurnLine(TLangKey key, TLineValues values) override { SendLine(key, values); }
+  void TurnSays(TLangKey key, TLineValues values) override { DealerChat(key, values, false); }
+  std::string TurnMoney(int64_t amount) const override;
+  bool FoldSaysFirst() const override { return true; }
+  TTurnHold TurnHold() override;
+  bool SatOutInTurn() override { return acting_.Player->SitoutStart != 0; }
+  bool QuitInTurn() override { return acting_.Player->Resigned; }
+  void WaitOutPause() override;
+  bool ServeTurnQueue() override;
+  void AwaitTurnClick(bool served, int64_t nextTick) override { AwaitInput(served, nextTick); }
+  TTurnOutcome RaiseClick(int64_t amount, int64_t& raiseTo) override;
+  void TimedOut() override;
+  void AfterTimeOut() override;
+  int32_t& RoundRaises() override { return NRaises; }
+  bool& RoundPartialRaise() override { return PartialRaise; }
+  int64_t& RoundLastRaise() override { return LastRaise; }
+  int64_t RoundBet() const override { return CurrentBet; }
+  void ReopenBetting() override;
+  // The acting player (his record outlives a seat cleared during the turn) and his raise
+  // bounds (0 when he may not raise), set while his buttons are out.
+  struct TActingTurn {
+    TTourneyPlayer* Player;
+    int64_t MinTo, MaxTo;
+  };
+  TActingTurn acting_{};
   // After a hand in the rebuy period: busted players are offered a rebuy.
   void OfferRebuys();
   bool BettingRoundDone() const;

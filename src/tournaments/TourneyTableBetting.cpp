@@ -508,93 +508,88 @@ int64_t TTourneyTable::PlayerAction() {
   buttons.TimeBank = t.BankSync() ? 0 : p.TimeBank;
 
   const bool foldShow = FoldShowAllowed();
-  auto dealerSays = [&](TLangKey key, std::initializer_list<std::string_view> v) {
-    DealerChat(key, v, false);
-  };
-  TServicesClockSeat clockSeat(tableID_, kTourneyType, player, seat, buttons, dealerSays);
-  OpenTurn(p, clockSeat, buttons.TimeBank);
+  TServicesClockSeat clockSeat(
+      tableID_, kTourneyType, player, seat, buttons,
+      [&](TLangKey key, std::initializer_list<std::string_view> v) { DealerChat(key, v, false); });
+  acting_ = {&p, minTo, maxTo};
+  const TTurn turn{.Player = player,
+                   .TimeBank = buttons.TimeBank,
+                   .ClockSeconds = t.TurnClock(),
+                   .WarningSeconds = t.TurnWarning(),
+                   .BringTurn = bringTurn,
+                   .BringIn = bring,
+                   .Call = call,
+                   .FoldShow = foldShow,
+                   .Raising = call > 0 || (PreFlop && !bringTurn),
+                   .Limit = IsLimitGame ? ltFixedLimit : ltNoLimit};
+  return PlayTurn(*this, p, clockSeat, turn);
+}
 
-  TTurnOutcome outcome = toNone;
-  int64_t target = 0;
-  bool timedOut = false;
-  const int warning = t.TurnWarning();
-  TTurnClock clock(t.TurnClock(), warning);
-  int64_t tick = GetTickCount64();
+// ---- the turn's side of the table ----------------------------------------------------
 
-  while (outcome == toNone) {
-    outcome = TurnClockPass(tick, clock, clockSeat, player, p, bringTurn, call == 0, [&] {
-      {  // read by the director's player lists under this lock
-        WriteGuard g(tourney_->Lock());
-        p.SitoutStart = Now();
-      }
-      dealerSays(lkDealerHasTimedOut, {player});
-      SendLine(lkDealerHasTimedOut, {player});
-      timedOut = true;
-    });
-    if (outcome != toNone) break;
-    if (p.SitoutStart != 0) {
-      outcome = bringTurn ? toBring : toFold;
-      break;
+std::string TTourneyTable::TurnMoney(int64_t amount) const { return MoneyText(amount); }
+
+TTurnHold TTourneyTable::TurnHold() {
+  const TTrnyStatus st = tourney_->GameStatus();
+  if (st == tsClosing || stopping_.load()) return thClosing;
+  return st == tsPaused ? thPaused : thNone;
+}
+
+void TTourneyTable::WaitOutPause() {
+  PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+  AwaitUnpause();
+  PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+}
+
+bool TTourneyTable::ServeTurnQueue() {
+  bool served = false;
+  while (HasQueuedPlayers() && SeatQueuedPlayer()) served = true;
+  while (ProcessCommand()) served = true;
+  ProcessRebuy();
+  return served;
+}
+
+TTurnOutcome TTourneyTable::RaiseClick(int64_t amount, int64_t& raiseTo) {
+  const TTourneyPlayer& p = *acting_.Player;
+  const int64_t minTo = acting_.MinTo, maxTo = acting_.MaxTo;
+  int64_t target = amount;
+  if (target == 0 || maxTo == 0) return toFold;
+  if (CanDoubleBet) {
+    if (target < maxTo) {
+      target = minTo;
+    } else {
+      target = maxTo;
+      CanDoubleBet = false;
+      DoubleBet = true;
     }
-    const TTrnyStatus st = t.GameStatus();
-    if (st == tsClosing || stopping_.load()) {
-      PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
-      PlayerServices().SendClear(player, tableID_, kTourneyType);
-      return 0;
-    }
-    if (st == tsPaused) {
-      PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
-      PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
-      const int64_t pausedAt = GetTickCount64();
-      AwaitUnpause();
-      tick += GetTickCount64() - pausedAt;
-      PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
-      continue;
-    }
-    bool served = false;
-    while (HasQueuedPlayers() && SeatQueuedPlayer()) served = true;
-    while (ProcessCommand()) served = true;
-    ProcessRebuy();
-    outcome = TakeTurnInput(p, clock, clockSeat, player, bringTurn, call == 0, foldShow, [&] {
-      target = p.Amount;
-      if (target == 0 || maxTo == 0) return toFold;
-      if (CanDoubleBet) {
-        if (target < maxTo) {
-          target = minTo;
-        } else {
-          target = maxTo;
-          CanDoubleBet = false;
-          DoubleBet = true;
-        }
-      }
-      target = std::clamp(target, minTo, maxTo);
-      target = std::min(target, p.Chips + p.Bet);
-      return target <= 0 ? toFold : toRaise;
-    });
-    if (outcome == toNone && p.Resigned) outcome = toFold;
-    if (outcome == toNone) AwaitInput(served, tick + 1000);
   }
+  target = std::clamp(target, minTo, maxTo);
+  target = std::min(target, p.Chips + p.Bet);
+  raiseTo = target;
+  return target <= 0 ? toFold : toRaise;
+}
 
-  PlayerServices().SendTimeLeft(tableID_, kTourneyType, seat, 0, false);
-  PlayerServices().SendClear(player, tableID_, kTourneyType);
-  if (timedOut) {
-    TButtonsPacket ready;
-    ready.Button2 = "Ready";
-    PlayerServices().SendButtons(player, tableID_, kTourneyType, ready);
-    PlayerServices().SendSitOut(player, tableID_, kTourneyType, false);
+void TTourneyTable::TimedOut() {
+  TTourneyPlayer& p = *acting_.Player;
+  {  // read by the director's player lists under this lock
+    WriteGuard g(tourney_->Lock());
+    p.SitoutStart = Now();
   }
+  DealerChat(lkDealerHasTimedOut, {p.Player}, false);
+  SendLine(lkDealerHasTimedOut, {p.Player});
+}
 
-  const int64_t put = outcome == toBring ? bring : outcome == toCall ? call : target - p.Bet;
-  return SettleTurn(
-      p, player, outcome, put, target, call > 0 || (PreFlop && !bringTurn),
-      IsLimitGame ? ltFixedLimit : ltNoLimit, {NRaises, PartialRaise, LastRaise, CurrentBet},
-      TTurnSinks{[&](TLangKey key, TLineValues v) { SendLine(key, v); }, dealerSays,
-                 [](int64_t amount) { return MoneyText(amount); },
-                 [&] {
-                   for (int s = 1; s <= Seats; ++s)
-                     if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]) q->HadTurn = false;
-                 },
-                 true});
+void TTourneyTable::AfterTimeOut() {
+  const std::string& player = acting_.Player->Player;
+  TButtonsPacket ready;
+  ready.Button2 = "Ready";
+  PlayerServices().SendButtons(player, tableID_, kTourneyType, ready);
+  PlayerServices().SendSitOut(player, tableID_, kTourneyType, false);
+}
+
+void TTourneyTable::ReopenBetting() {
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* q = Seat[static_cast<size_t>(s)]) q->HadTurn = false;
 }
 
 // ---- rebuy offers --------------------------------------------------------------------
