@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
@@ -50,7 +52,64 @@ bool UsableToken(std::string_view token) { return !token.empty() && ValidToken(t
 
 }  // namespace
 
+namespace {
+
+// Addresses to the accounts last given them, so a new account's address check is one look-up
+// instead of a walk over every account. Entries are never trusted alone: a look-up checks
+// each account's own address and its place in AccountList.
+class TEmailIndex {
+ public:
+  // Files acct under `to` instead of `from` (either may be empty: nothing filed).
+  void Move(const std::string& from, const std::string& to, const TAccountDataPtr& acct) {
+    std::lock_guard g(m_);
+    if (!from.empty()) {
+      auto [lo, hi] = map_.equal_range(from);
+      for (auto it = lo; it != hi; ++it)
+        if (it->second.lock() == acct) {
+          map_.erase(it);
+          break;
+        }
+    }
+    if (!to.empty()) map_.emplace(to, acct);
+  }
+  std::vector<TAccountDataPtr> Holders(std::string_view email) {
+    std::vector<TAccountDataPtr> out;
+    std::lock_guard g(m_);
+    auto [lo, hi] = map_.equal_range(email);
+    for (auto it = lo; it != hi;) {
+      if (TAccountDataPtr a = it->second.lock()) {
+        out.push_back(std::move(a));
+        ++it;
+      } else {
+        it = map_.erase(it);
+      }
+    }
+    return out;
+  }
+
+ private:
+  struct TTextLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return CompareText(a, b) < 0; }
+  };
+  std::mutex m_;
+  std::multimap<std::string, std::weak_ptr<TAccountData>, TTextLess> map_;
+};
+
+TEmailIndex& EmailIndex();
+
+}  // namespace
+
 TAccountData::TAccountData(std::string player) : Player_(std::move(player)) {}
+
+void TAccountData::SetEmail(std::string v) {
+  // Filed under the account's lock, so two changes of one account reach the index in order.
+  WriteGuard g(Lock());
+  if (v == Email_) return;
+  if (TAccountDataPtr self = weak_from_this().lock()) EmailIndex().Move(Email_, v, self);
+  Email_ = std::move(v);
+  Modified_ = true;
+}
 
 std::string TAccountData::ChatTimes() const {
   ReadGuard g(Lock());
@@ -584,6 +643,7 @@ struct TAccountsModule {
   // Created in this order; at the end the store stops first (its writer drains the queue),
   // then the registry is cleared.
   TAccountsManager manager;
+  TEmailIndex emails;
   ZRObjectList accounts;
   TGUIUpdate guiQueue;
   THouseAccounts house;
@@ -600,6 +660,8 @@ TAccountsModule& Module() {
   static TAccountsModule module;
   return module;
 }
+
+TEmailIndex& EmailIndex() { return Module().emails; }
 
 }  // namespace
 
@@ -625,6 +687,10 @@ ScopedAccountsModule::~ScopedAccountsModule() {
 
 ZRHold<TAccountData> GetAccount(std::string_view player) {
   return AccountList().GetKey<TAccountData>(player);
+}
+
+std::vector<TAccountDataPtr> AccountsWithEmail(std::string_view email) {
+  return EmailIndex().Holders(email);
 }
 
 bool AddNewAccount(std::string_view player, const TAccountDataPtr& acct) {
@@ -677,6 +743,17 @@ class TRegistryEmails final : public IAccountEmails {
     const ZRObjectList::TReadHold hold(AccountList());
     for (const ZRObjectList::Entry& e : hold.Entries())
       if (!visit(e.key, static_cast<const TAccountData&>(*e.obj).Email())) return;
+  }
+  // From the index: the accounts filed under the address that still hold it and are still
+  // the registry's account of their name.
+  bool InUse(std::string_view email, std::string_view player) override {
+    for (const TAccountDataPtr& a : AccountsWithEmail(email)) {
+      const std::string name = a->Player();
+      if (SameText(name, player) || !SameText(a->Email(), email)) continue;
+      ZRHold<TAccountData> filed = GetAccount(name);
+      if (filed && filed.get() == a.get()) return true;
+    }
+    return false;
   }
 };
 

@@ -61,6 +61,8 @@ class TAccountData : public ZRObject,
   void SetCustom(int n, std::string v);
   // The permission tokens joined by ", ". Writing rebuilds the list from a comma text.
   void SetPermissions(std::string_view text);
+  // Also files the address in the registry's e-mail index (AccountsWithEmail).
+  void SetEmail(std::string v);
   // Not stored: writing does not set Modified.
   void SetSessionKey(std::string v);
   // The ticket tokens joined by ", ". Writing rebuilds the list (repeats kept only while
@@ -180,6 +182,9 @@ THouseAccounts& HouseAccounts();
 
 // Opens an account by name; empty when there is none.
 ZRHold<TAccountData> GetAccount(std::string_view player);
+// The accounts whose address was last set to email (letter case ignored), from the index
+// SetEmail keeps; an account dropped from AccountList may still be among them.
+std::vector<TAccountDataPtr> AccountsWithEmail(std::string_view email);
 
 enum TDeleteAccountResult : uint8_t { daDeleted, daLoggedIn, daSeated, daNotFound };
 // The deletion behind the console's and the API's delete commands (they add their own
@@ -188,7 +193,7 @@ enum TDeleteAccountResult : uint8_t { daDeleted, daLoggedIn, daSeated, daNotFoun
 // "API " + player (source given) and it leaves AccountList. The checks and the deletion are
 // one money step, so no table can seat or pay the player in between.
 TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source);
-// Binds what other modules reach of the accounts: the e-mail walk behind EmailInUse, the
+// Binds what other modules reach of the accounts: the e-mail index behind EmailInUse, the
 // house hand numbers behind the shuffles, and the rights profiles' Accounts.db records and
 // account rows. Called once at service start-up, before the stores load.
 void BindAccountServices();

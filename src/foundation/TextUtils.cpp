@@ -395,14 +395,19 @@ bool ValidToken(std::string_view text, bool allowNegation) {
 
 ZR_DEFINE_SEAM(IAccountEmails, TNullAccountEmails, AccountEmails, BindAccountEmails);
 
+bool IAccountEmails::InUse(std::string_view email, std::string_view player) {
+  bool found = false;
+  Walk([&](std::string_view name, std::string_view mail) {
+    if (!mail.empty() && !SameText(name, player) && SameText(mail, email)) found = true;
+    return !found;
+  });
+  return found;
+}
+
 bool EmailInUse(std::string_view email, std::string_view player) {
+  if (email.empty()) return false;
   try {
-    bool found = false;
-    AccountEmails().Walk([&](std::string_view name, std::string_view mail) {
-      if (!mail.empty() && !SameText(name, player) && SameText(mail, email)) found = true;
-      return !found;
-    });
-    return found;
+    return AccountEmails().InUse(email, player);
   } catch (...) {
     return false;
   }

@@ -53,6 +53,9 @@ class IAccountEmails {
  public:
   virtual ~IAccountEmails() = default;
   virtual void Walk(const AccountEmailVisitor& visit) = 0;
+  // True when an account other than player has this (non-empty) address. By default a walk;
+  // a registry that files its addresses answers from its index.
+  virtual bool InUse(std::string_view email, std::string_view player);
 };
 // No registry: no addresses.
 class TNullAccountEmails : public IAccountEmails {

@@ -1,6 +1,7 @@
 // The account dialogs: new account, account change, the validation code again, the
 // password-reset code, and the salt before a login.
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "accounts/AccountHooks.h"
@@ -125,7 +126,10 @@ void TPlayerSession::ProcessNewAccount(const ClientRequest& packet) {
   PlayerData().DeleteTransactions(f.player);
   LogData().AddEvent("Account", "New account created for " + f.player);
   {
-    TAcctSettings st;
+    // On the heap: the rows take 12 KB, and every connection thread's stack would keep the
+    // pages this one request touched for the rest of its session.
+    const auto rows = std::make_unique<TAcctSettings>();
+    TAcctSettings& st = *rows;
     st.Player.Value = f.player;
     st.RealName.Value = f.realName;
     st.PasswordHash.Value = f.hash;

@@ -827,6 +827,15 @@ bool TRingGame::PayRefund(const std::string& player, Currency amount, bool prima
   return true;
 }
 
+void TRingGame::SaveRakeShares() {
+  std::vector<std::string_view> saved;
+  for (const TBookedRakeShare& s : HandRakeShares) {
+    if (std::find(saved.begin(), saved.end(), s.Player) != saved.end()) continue;
+    saved.push_back(s.Player);
+    if (ZRHold<TAccountData> acct = GetAccount(s.Player)) acct->SaveAccount();
+  }
+}
+
 // ---- resets --------------------------------------------------------------------------
 
 void TRingGame::ResetTable() {

@@ -552,8 +552,13 @@ class TRingGame : public ZRObject,
   // Books a contributor's share of a pot's rake on his account's statistics.
   void CreditRakeShare(const std::string& player, int dealt, Currency potRake,
                        Currency contribution, Currency allContributions);
-  // Takes back the shares booked in a hand that a close cancels (its rake is refunded).
+  // Takes back the shares booked in a hand that a close cancels (its rake is refunded), then
+  // saves the accounts as SaveRakeShares does.
   void RevokeRakeShares(bool cancelled);
+  // Queues each account that took a share of this hand's rake once: a hand credits a share
+  // per pot and contributor, and the record is saved at the hand's end with the rake's
+  // booking rather than once per share.
+  void SaveRakeShares();
   struct TBookedRakeShare {
     std::string Player;
     Currency Equal = 0, Proportional = 0;

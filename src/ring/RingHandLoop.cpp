@@ -623,6 +623,7 @@ void TRingGame::SettleHand() {
   TStringList fresh = crashList ? FreshCrashList() : TStringList();
   TMoneyStep step;
   BookHandRake();
+  SaveRakeShares();
   if (crashList) SaveCrashList(std::move(fresh));
 }
 

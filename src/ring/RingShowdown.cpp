@@ -191,7 +191,6 @@ void TRingGame::CreditRakeShare(const std::string& player, int dealt, Currency p
     acct->IncRake(share.Equal, share.Proportional);
   else
     acct->IncRake2(share.Equal, share.Proportional);
-  acct->SaveAccount();
   HandRakeShares.push_back({acct->Player(), share.Equal, share.Proportional});
 }
 
@@ -205,9 +204,9 @@ void TRingGame::RevokeRakeShares(bool cancelled) {
         acct->IncRake(-s.Equal, -s.Proportional);
       else
         acct->IncRake2(-s.Equal, -s.Proportional);
-      acct->SaveAccount();
     }
   }
+  SaveRakeShares();
   HandRakeShares.clear();
 }
 
@@ -373,11 +372,8 @@ bool TRingGame::Showdown() {
       HandRakeTotal += Raked[b][n];
       if (a.Kind == akUnpaid) continue;
 
-      // Contributors and their rake shares, saved as one step: the accounts join the queue
-      // together.
+      // Contributors and their rake shares (saved with the hand's rake booking).
       std::string contributors;
-      std::optional<TMoneyStep> shares;
-      if (a.Kind != akRefund && Raked[b][n] > 0) shares.emplace();
       for (int s = 1; s <= kRingMaxSeats; ++s) {
         const TContributor from = ContributorOf(*this, s);
         if (from == cbNone) continue;
@@ -394,7 +390,6 @@ bool TRingGame::Showdown() {
         if (a.Kind != akRefund && from != cbPoster)
           CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
       }
-      shares.reset();
       const std::string rakeText = FormatAmount(a.Kind == akRefund ? 0 : Raked[b][n]);
       auto rakeLine = [&] {
         HistoryLine(lkHHRakePlayers, {rakeText, FormatAmount(a.Contributions), contributors});

@@ -399,6 +399,41 @@ TEST_F(AccountDataTest, BoundServicesReachTheRegistryAndTheHouse) {
   EXPECT_FALSE(EmailInUse("other@example.com", "Lee"));
 }
 
+// The address check answers from an index the setter keeps: every way an address stops
+// being an account's (a new address, deletion, a record never filed) must free it, and an
+// address two accounts share stays taken while either holds it.
+TEST_F(AccountDataTest, AddressIndexFollowsChangesAndDeletions) {
+  AddAccount("Ann")->SetEmail("same@example.com");
+  AddAccount("Bob")->SetEmail("Same@Example.com");
+  auto kim = AddAccount("Kim");
+  kim->SetEmail("kim@example.com");
+  kim->SetEmail("KIM2@example.com");
+  // Never filed: the name is taken, so the registry keeps the first Kim.
+  auto ghost = std::make_shared<TAccountData>("Kim");
+  ghost->SetEmail("ghost@example.com");
+  EXPECT_FALSE(AccountList().AddKeyObject("Kim", ghost));
+  GetAccount("Ann")->SetEmail("ann@example.com");
+
+  struct Case {
+    const char* email;
+    const char* player;
+    bool inUse;
+  } cases[] = {
+      {"kim@example.com", "Cid", false},   // Kim's old address
+      {"kim2@EXAMPLE.com", "Cid", true},   // his new one
+      {"kim2@example.com", "kim", false},  // his own
+      {"same@example.com", "Cid", true},   // Bob still holds it
+      {"same@example.com", "Bob", false},  // only Bob does
+      {"ann@example.com", "Cid", true},     // Ann's new one
+      {"ghost@example.com", "Cid", false},  // a record never filed
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(EmailInUse(c.email, c.player), c.inUse) << c.email << " for " << c.player;
+
+  ASSERT_EQ(DeleteAccount("Bob", "Test"), daDeleted);
+  EXPECT_FALSE(EmailInUse("same@example.com", "Cid")) << "the deleted account held it last";
+}
+
 }  // namespace
 }  // namespace zr::test
 

@@ -458,6 +458,45 @@ TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
   EXPECT_EQ(HouseAccounts().RakeBalance(), 0);
 }
 
+// Each contributor takes a share per pot and board, and his record is stored once, with the
+// hand's rake booking: a kill after the showdown leaves neither the rake nor its shares
+// stored, and the settlement queues both.
+TEST_F(RingShowdownTest, RakeSharesAreStoredWithTheHandsRakeBooking) {
+  LoadStore();
+  TRingGamePtr t = HandTable("No Limit Hold'em");
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  Engine(t).CardPtr = 20;
+  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
+  Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
+  Board(*t, "2h 7h 9s Js 3c");
+  Pot(*t, C(2));
+  Engine(t).RunTwicePoint = 1;
+  // The last queued value of a Players column or a House row ("-" when none waits).
+  auto queued = [](const std::string& kind, const std::string& key, size_t column) {
+    std::string value = "-";
+    for (const AccountWriteRecord& r : AccountsManager().QueueSnapshot())
+      if (r.Kind == kind && r.Values[0] == key) value = r.Values[column];
+    return value;
+  };
+  ASSERT_TRUE(Engine(t).Showdown());
+  for (const char* p : {"Ann", "Bob"}) {
+    ZRHold<TAccountData> a = GetAccount(p);
+    ASSERT_GT(a->ERake(), 0) << p;
+    EXPECT_NE(queued("PlayerUpdate", p, 36), FormatAmount(a->ERake())) << p;
+  }
+  EXPECT_EQ(queued("HouseUpdate", "RakeAccount", 1), "-");
+
+  Engine(t).SettleHand();
+  for (const char* p : {"Ann", "Bob"}) {
+    ZRHold<TAccountData> a = GetAccount(p);
+    EXPECT_EQ(queued("PlayerUpdate", p, 36), FormatAmount(a->ERake())) << p;
+    EXPECT_EQ(queued("PlayerUpdate", p, 38), FormatAmount(a->PRake())) << p;
+    EXPECT_FALSE(a->Modified()) << p;
+  }
+  EXPECT_EQ(queued("HouseUpdate", "RakeAccount", 1), FormatAmount(C(2)));
+  ASSERT_TRUE(AccountsManager().Flush());
+}
+
 TEST_F(RingShowdownTest, ClosingAtOnceStopsBeforeAnyPay) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
   Player(*t, 1, "Ann", C(100), C(10), "Ah Kd");
