@@ -37,7 +37,8 @@ void BM_High7(benchmark::State& state) {
   const auto deals = Deals(7, 1);
   size_t h = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(SevenCardValue(std::span<const CardNumber, 7>(&deals[h * 7], 7), false));
+    benchmark::DoNotOptimize(
+        SevenCardValue(std::span<const CardNumber, 7>(&deals[h * 7], 7), false));
     h = (h + 1) & (kHands - 1);
   }
   state.SetItemsProcessed(state.iterations());
@@ -49,8 +50,8 @@ void BM_Omaha4(benchmark::State& state) {
   size_t h = 0;
   for (auto _ : state) {
     const CardNumber* d = &deals[h * 9];
-    benchmark::DoNotOptimize(OmahaValue(std::span<const CardNumber>(d, 4),
-                                        std::span<const CardNumber, 5>(d + 4, 5)));
+    benchmark::DoNotOptimize(
+        OmahaValue(std::span<const CardNumber>(d, 4), std::span<const CardNumber, 5>(d + 4, 5)));
     h = (h + 1) & (kHands - 1);
   }
   state.SetItemsProcessed(state.iterations());
@@ -77,8 +78,8 @@ void BM_Omaha4Low(benchmark::State& state) {
   size_t h = 0;
   for (auto _ : state) {
     const CardNumber* d = &deals[h * 9];
-    benchmark::DoNotOptimize(OmahaLowValue(std::span<const CardNumber>(d, 4),
-                                           std::span<const CardNumber, 5>(d + 4, 5)));
+    benchmark::DoNotOptimize(
+        OmahaLowValue(std::span<const CardNumber>(d, 4), std::span<const CardNumber, 5>(d + 4, 5)));
     h = (h + 1) & (kHands - 1);
   }
   state.SetItemsProcessed(state.iterations());
@@ -88,7 +89,8 @@ BENCHMARK(BM_Omaha4Low);
 void BM_Razz(benchmark::State& state) {
   const auto deals = Deals(7, 4);
   std::vector<int> ranks(deals.size());
-  std::transform(deals.begin(), deals.end(), ranks.begin(), [](CardNumber c) { return LowRank(c); });
+  std::transform(deals.begin(), deals.end(), ranks.begin(),
+                 [](CardNumber c) { return LowRank(c); });
   size_t h = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(RazzValue(std::span<const int, 7>(&ranks[h * 7], 7)));
@@ -201,8 +203,8 @@ BENCHMARK(BM_High7StreamCached)->Unit(benchmark::kMillisecond);
 void BM_High7StreamKeySum(benchmark::State& state) {
   StreamLoop(state, StreamHands(), [](std::span<const CardNumber, 7> c) {
     auto key = [](CardNumber code) { return handeval::gCardKeys[handeval::CodeIndex(code)]; };
-    const uint64_t k = key(c[0]) + key(c[1]) + key(c[2]) + key(c[3]) + key(c[4]) + key(c[5]) +
-                       key(c[6]);
+    const uint64_t k =
+        key(c[0]) + key(c[1]) + key(c[2]) + key(c[3]) + key(c[4]) + key(c[5]) + key(c[6]);
     return uint32_t(k >> 32);
   });
 }

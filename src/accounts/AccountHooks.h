@@ -17,16 +17,17 @@ class IAccountRecords {
  public:
   virtual ~IAccountRecords() = default;
   // PlayerData.AddTransaction(player, currency, change, balance, source).
-  virtual void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
-                              const std::string& balance, const std::string& source) = 0;
+  virtual void AddTransaction(const std::string& player, const std::string& currency,
+                              const std::string& change, const std::string& balance,
+                              const std::string& source) = 0;
   // PlayerData.DeleteNotes(player, true) and PlayerData.DeleteSettings(player).
   virtual void DeletePlayerData(const std::string& player) = 0;
 };
 
 class TNullAccountRecords : public IAccountRecords {
  public:
-  void AddTransaction(const std::string&, const std::string&, const std::string&, const std::string&,
-                      const std::string&) override {}
+  void AddTransaction(const std::string&, const std::string&, const std::string&,
+                      const std::string&, const std::string&) override {}
   void DeletePlayerData(const std::string&) override {}
 };
 

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <locale.h>
 #include <array>
 #include <cerrno>
 #include <cwctype>
-#include <locale.h>
 
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
@@ -42,7 +42,9 @@ bool ValidTokenList(std::string_view text) {
   return true;
 }
 
-bool SuspendOrChatDate(std::string_view text) { return text == kForever || ValidDateTimeText(text); }
+bool SuspendOrChatDate(std::string_view text) {
+  return text == kForever || ValidDateTimeText(text);
+}
 
 }  // namespace
 
@@ -99,27 +101,48 @@ TAcctSettings::TAcctSettings()
       SessionID(ptStr, "", "", "", "", "") {
   // clang-format on
   const std::pair<const char*, TAcctProp*> stored[] = {
-      {"Player", &Player},         {"Creator", &Creator},
-      {"AdminProfile", &AdminProfile}, {"Title", &Title},
-      {"Level", &Level},           {"RealName", &RealName},
-      {"PasswordHash", &PasswordHash}, {"Gender", &Gender},
-      {"Location", &Location},     {"Balance", &Balance},
-      {"Balance2", &Balance2},     {"LastReset", &LastReset},
-      {"LastReset2", &LastReset2}, {"Permissions", &Permissions},
-      {"Tickets", &Tickets},       {"ChipsTransfer", &ChipsTransfer},
-      {"ChipsTransfer2", &ChipsTransfer2}, {"ChipsAccept", &ChipsAccept},
-      {"ChipsAccept2", &ChipsAccept2}, {"Suspend", &Suspend},
-      {"Chat", &Chat},             {"ChatColor1", &ChatColor1},
-      {"ChatColor2", &ChatColor2}, {"FirstLogin", &FirstLogin},
-      {"LastLogin", &LastLogin},   {"Logins", &Logins},
-      {"Email", &Email},           {"ValCode", &ValCode},
-      {"Avatar", &Avatar},         {"AvatarFile", &AvatarFile},
-      {"Custom1", &Custom1},       {"Custom2", &Custom2},
-      {"Custom3", &Custom3},       {"Custom4", &Custom4},
-      {"Custom5", &Custom5},       {"Note", &Note},
-      {"ERake", &ERake},           {"ERake2", &ERake2},
-      {"PRake", &PRake},           {"PRake2", &PRake2},
-      {"TFees", &TFees},           {"TFees2", &TFees2},
+      {"Player", &Player},
+      {"Creator", &Creator},
+      {"AdminProfile", &AdminProfile},
+      {"Title", &Title},
+      {"Level", &Level},
+      {"RealName", &RealName},
+      {"PasswordHash", &PasswordHash},
+      {"Gender", &Gender},
+      {"Location", &Location},
+      {"Balance", &Balance},
+      {"Balance2", &Balance2},
+      {"LastReset", &LastReset},
+      {"LastReset2", &LastReset2},
+      {"Permissions", &Permissions},
+      {"Tickets", &Tickets},
+      {"ChipsTransfer", &ChipsTransfer},
+      {"ChipsTransfer2", &ChipsTransfer2},
+      {"ChipsAccept", &ChipsAccept},
+      {"ChipsAccept2", &ChipsAccept2},
+      {"Suspend", &Suspend},
+      {"Chat", &Chat},
+      {"ChatColor1", &ChatColor1},
+      {"ChatColor2", &ChatColor2},
+      {"FirstLogin", &FirstLogin},
+      {"LastLogin", &LastLogin},
+      {"Logins", &Logins},
+      {"Email", &Email},
+      {"ValCode", &ValCode},
+      {"Avatar", &Avatar},
+      {"AvatarFile", &AvatarFile},
+      {"Custom1", &Custom1},
+      {"Custom2", &Custom2},
+      {"Custom3", &Custom3},
+      {"Custom4", &Custom4},
+      {"Custom5", &Custom5},
+      {"Note", &Note},
+      {"ERake", &ERake},
+      {"ERake2", &ERake2},
+      {"PRake", &PRake},
+      {"PRake2", &PRake2},
+      {"TFees", &TFees},
+      {"TFees2", &TFees2},
   };
   for (const auto& [name, row] : stored) {
     DBList.Add(name, row);
@@ -138,20 +161,48 @@ TAcctSettings::TAcctSettings()
   APIList.Add("SessionID", &SessionID);
 
   const std::pair<const char*, TAcctProp*> grid[] = {
-      {"Player", &Player},       {"Online", &LoggedIn},      {"Creator", &Creator},
-      {"Admin", &AdminProfile},  {"Title", &Title},          {"Level", &Level},
-      {"RealName", &RealName},   {"Gender", &Gender},        {"Location", &Location},
-      {"Balance", &Balance},     {"Balance2", &Balance2},    {"LReset", &LastReset},
-      {"LReset2", &LastReset2},  {"Perms", &Permissions},    {"Tickets", &Tickets},
-      {"ChipTr", &ChipsTransfer}, {"ChipTr2", &ChipsTransfer2}, {"ChipAc", &ChipsAccept},
-      {"ChipAc2", &ChipsAccept2}, {"Suspend", &Suspend},     {"Chat", &Chat},
-      {"ChatCo1", &ChatColor1},  {"ChatCo2", &ChatColor2},   {"FLogin", &FirstLogin},
-      {"LLogin", &LastLogin},    {"Logins", &Logins},        {"Email", &Email},
-      {"ValCode", &ValCode},     {"AvIndex", &Avatar},       {"AvFile", &AvatarFile},
-      {"Custom1", &Custom1},     {"Custom2", &Custom2},      {"Custom3", &Custom3},
-      {"Custom4", &Custom4},     {"Custom5", &Custom5},      {"Note", &Note},
-      {"ERake", &ERake},         {"ERake2", &ERake2},        {"PRake", &PRake},
-      {"PRake2", &PRake2},       {"TFees", &TFees},          {"TFees2", &TFees2},
+      {"Player", &Player},
+      {"Online", &LoggedIn},
+      {"Creator", &Creator},
+      {"Admin", &AdminProfile},
+      {"Title", &Title},
+      {"Level", &Level},
+      {"RealName", &RealName},
+      {"Gender", &Gender},
+      {"Location", &Location},
+      {"Balance", &Balance},
+      {"Balance2", &Balance2},
+      {"LReset", &LastReset},
+      {"LReset2", &LastReset2},
+      {"Perms", &Permissions},
+      {"Tickets", &Tickets},
+      {"ChipTr", &ChipsTransfer},
+      {"ChipTr2", &ChipsTransfer2},
+      {"ChipAc", &ChipsAccept},
+      {"ChipAc2", &ChipsAccept2},
+      {"Suspend", &Suspend},
+      {"Chat", &Chat},
+      {"ChatCo1", &ChatColor1},
+      {"ChatCo2", &ChatColor2},
+      {"FLogin", &FirstLogin},
+      {"LLogin", &LastLogin},
+      {"Logins", &Logins},
+      {"Email", &Email},
+      {"ValCode", &ValCode},
+      {"AvIndex", &Avatar},
+      {"AvFile", &AvatarFile},
+      {"Custom1", &Custom1},
+      {"Custom2", &Custom2},
+      {"Custom3", &Custom3},
+      {"Custom4", &Custom4},
+      {"Custom5", &Custom5},
+      {"Note", &Note},
+      {"ERake", &ERake},
+      {"ERake2", &ERake2},
+      {"PRake", &PRake},
+      {"PRake2", &PRake2},
+      {"TFees", &TFees},
+      {"TFees2", &TFees2},
   };
   for (const auto& [name, row] : grid) GridList.Add(name, row);
 }
@@ -219,13 +270,16 @@ void TAcctSettings::LoadFrom(const TAccountData& acct, bool api) {
   IAccountSessions& sessions = AccountSessions();
   const std::string player = Player.Value;
   if (RingChips.apiInclude) RingChips.Value = FormatAmount(sessions.RingChipsInPlay(player, true));
-  if (RingChips2.apiInclude) RingChips2.Value = FormatAmount(sessions.RingChipsInPlay(player, false));
+  if (RingChips2.apiInclude)
+    RingChips2.Value = FormatAmount(sessions.RingChipsInPlay(player, false));
   if (RegChips.apiInclude) RegChips.Value = FormatAmount(sessions.TourneyChipsInPlay(player, true));
-  if (RegChips2.apiInclude) RegChips2.Value = FormatAmount(sessions.TourneyChipsInPlay(player, false));
+  if (RegChips2.apiInclude)
+    RegChips2.Value = FormatAmount(sessions.TourneyChipsInPlay(player, false));
   if (SessionID.apiInclude) SessionID.Value = sessions.FindPlayerSessionID(player);
 }
 
-void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source, std::string_view log) {
+void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source,
+                           std::string_view log) {
   auto take = [all](const TAcctProp& row) { return all || row.canEdit; };
   const std::string reason =
       log.empty() ? std::string(source) : std::string(source) + ": " + std::string(log);
@@ -235,10 +289,12 @@ void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source
     const Currency amount = ParseAmount(row.Value, 0);
     // The account row and the Master row are stored together (see TMoneyStep).
     TMoneyStep step;
-    const Currency net = primary ? acct.SetBalance(amount, reason) : acct.SetBalance2(amount, reason);
+    const Currency net =
+        primary ? acct.SetBalance(amount, reason) : acct.SetBalance2(amount, reason);
     // Money put into an account leaves the Master balance, money taken out returns to it.
     const std::string src = std::string(source) + " " + acct.Player();
-    primary ? HouseAccounts().IncMasterBalance(-net, src) : HouseAccounts().IncMasterBalance2(-net, src);
+    primary ? HouseAccounts().IncMasterBalance(-net, src)
+            : HouseAccounts().IncMasterBalance2(-net, src);
     if (net != 0) acct.SaveAccount();
   };
   auto date = [](const std::string& v) { return v.empty() ? std::string(kNoDate) : v; };
@@ -268,8 +324,10 @@ void TAcctSettings::SaveTo(TAccountData& acct, bool all, std::string_view source
   if (take(ChipsAccept2)) acct.SetChipsAccept2(ParseYesNo(ChipsAccept2.Value, true));
   if (take(Suspend)) acct.SetSuspend(Suspend.Value);
   if (take(Chat)) {
-    if (Chat.Value == "Yes") Chat.Value = kNoDate;
-    else if (Chat.Value == "No") Chat.Value = kForever;
+    if (Chat.Value == "Yes")
+      Chat.Value = kNoDate;
+    else if (Chat.Value == "No")
+      Chat.Value = kForever;
     acct.SetChat(Chat.Value);
   }
   if (take(ChatColor1)) acct.SetChatColor1(ChatColor1.Value);
@@ -317,7 +375,8 @@ std::string TAcctSettings::Validate1(bool checkName, bool checkDupeEmail) const 
     const size_t len = Utf16Length(name);
     const int minLen = SysVar(vtPlayerNameMin).iValue();
     if (static_cast<int64_t>(len) < minLen || len > 12)
-      return "Player name must from " + SysVar(vtPlayerNameMin).sValue() + " to 12 characters in length";
+      return "Player name must from " + SysVar(vtPlayerNameMin).sValue() +
+             " to 12 characters in length";
     const bool unicode = SysVar(vtAllowUnicodeNames).bValue();
     for (char32_t c : DecodeUtf8(name)) {
       if (c == '-' || c == '_') continue;
@@ -332,7 +391,8 @@ std::string TAcctSettings::Validate1(bool checkName, bool checkDupeEmail) const 
       if (!LanguageEnabled(slot)) continue;
       for (TLangKey key : {lkReservedAdmin, lkReservedDealer, lkReservedSystem}) {
         const std::string reserved = LangVar(key).Value(slot, true);
-        if (!reserved.empty() && SameText(name, reserved)) return name + " is a reserved player name";
+        if (!reserved.empty() && SameText(name, reserved))
+          return name + " is a reserved player name";
       }
     }
   }
@@ -362,7 +422,8 @@ std::string TAcctSettings::Validate1(bool checkName, bool checkDupeEmail) const 
 std::string TAcctSettings::Validate2() const {
   if (!Permissions.Value.empty() && !ValidTokenList(Permissions.Value))
     return "Permissions contains invalid token";
-  if (!Tickets.Value.empty() && !ValidTokenList(Tickets.Value)) return "Tickets contains invalid token";
+  if (!Tickets.Value.empty() && !ValidTokenList(Tickets.Value))
+    return "Tickets contains invalid token";
   Currency c;
   if (!TryParseAmount(Balance.Value, c)) return "Balance is not a valid number";
   if (!TryParseAmount(Balance2.Value, c)) return "Balance2 is not a valid number";
@@ -417,10 +478,12 @@ std::string CheckAvatarFile(std::string_view fileName, std::string* path) {
   static const std::string kNotInFolder =
       std::string("Avatar file must be a file name in the ") + kAvatarFolder + " folder";
   const std::string name = Trim(fileName);
-  if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
-      name.find('\0') != std::string::npos || name.find(':') != std::string::npos)
+  if (name.empty() || name == "." || name == ".." ||
+      name.find_first_of("/\\") != std::string::npos || name.find('\0') != std::string::npos ||
+      name.find(':') != std::string::npos)
     return kNotInFolder;
-  const std::string ext = AsciiLower(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.')));
+  const std::string ext =
+      AsciiLower(name.substr(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.')));
   static const char* const kExts[] = {".png", ".jpg", ".jpeg", ".gif", ".bmp", ".webp"};
   bool extOk = false;
   for (const char* e : kExts) extOk = extOk || ext == e;
@@ -453,8 +516,9 @@ std::string CheckAvatarFile(std::string_view fileName, std::string* path) {
       if (head[i++] != b) return false;
     return true;
   };
-  const bool image = starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) || starts({0xFF, 0xD8, 0xFF}) ||
-                     starts({'G', 'I', 'F', '8'}) || starts({'B', 'M'}) ||
+  const bool image = starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}) ||
+                     starts({0xFF, 0xD8, 0xFF}) || starts({'G', 'I', 'F', '8'}) ||
+                     starts({'B', 'M'}) ||
                      (starts({'R', 'I', 'F', 'F'}) && starts({'W', 'E', 'B', 'P'}, 8));
   if (!image) return kNotImage;
   if (path) *path = full;

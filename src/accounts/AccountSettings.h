@@ -1,5 +1,6 @@
 #pragma once
-// Settings rows of an account (the row lists are foundation/SettingsRows.h), the account editor's copy and validation passes, and salted password hashes.
+// Settings rows of an account (the row lists are foundation/SettingsRows.h), the account editor's
+// copy and validation passes, and salted password hashes.
 //
 // A TAcctSettings is a short-lived working object: each console command, API call, sign-up,
 // load or save makes one, fills it, uses it and frees it. Rows hold text and never refuse a
@@ -69,12 +70,11 @@ class TAcctSettings {
   TPropList EditList;  // 43: DBList with "Password" after "RealName"
   TPropList APIList;   // 48: EditList with PW/PWHash, then the run-time rows
 
-  TAcctProp Player, LoggedIn, Creator, AdminProfile, Title, Level, RealName, Password,
-      PasswordHash, Gender, Location, Balance, Balance2, LastReset, LastReset2, Permissions,
-      Tickets, ChipsTransfer, ChipsTransfer2, ChipsAccept, ChipsAccept2, Suspend, Chat,
-      ChatColor1, ChatColor2, FirstLogin, LastLogin, Logins, Email, ValCode, Avatar,
-      AvatarFile, Custom1, Custom2, Custom3, Custom4, Custom5, Note, ERake, ERake2, PRake,
-      PRake2, TFees, TFees2;
+  TAcctProp Player, LoggedIn, Creator, AdminProfile, Title, Level, RealName, Password, PasswordHash,
+      Gender, Location, Balance, Balance2, LastReset, LastReset2, Permissions, Tickets,
+      ChipsTransfer, ChipsTransfer2, ChipsAccept, ChipsAccept2, Suspend, Chat, ChatColor1,
+      ChatColor2, FirstLogin, LastLogin, Logins, Email, ValCode, Avatar, AvatarFile, Custom1,
+      Custom2, Custom3, Custom4, Custom5, Note, ERake, ERake2, PRake, PRake2, TFees, TFees2;
   // Run-time rows, filled only for the HTTP API.
   TAcctProp RingChips, RingChips2, RegChips, RegChips2, SessionID;
 

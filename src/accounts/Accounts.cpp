@@ -177,18 +177,20 @@ void TAccountData::QueueRef(const std::string& player) {
   AccountsGUIQueue().QueueRef(player, refWaiting_);
 }
 
-void TAccountData::BalanceChanged(bool primary, const std::string& player, const std::string& change,
-                                  const std::string& balance, std::string_view source, bool notify) {
-  AccountRecords().AddTransaction(player, primary ? "Primary" : "Secondary", change, balance, std::string(source));
+void TAccountData::BalanceChanged(bool primary, const std::string& player,
+                                  const std::string& change, const std::string& balance,
+                                  std::string_view source, bool notify) {
+  AccountRecords().AddTransaction(player, primary ? "Primary" : "Secondary", change, balance,
+                                  std::string(source));
   if (!notify) return;
   QueueRef(player);
   if (!Globals().Running() || !SysVar(vtCallbackEnable).bValue()) return;
   if (!SysVar(primary ? vtCallbackBalance : vtCallbackBalance2).bValue()) return;
   CallbackQueue().QueueAdd(CallbackFields{{"Event", primary ? "Balance" : "Balance2"},
-                                     {"Player", player},
-                                     {"Change", change},
-                                     {primary ? "Balance" : "Balance2", balance},
-                                     {"Source", std::string(source)}});
+                                          {"Player", player},
+                                          {"Change", change},
+                                          {primary ? "Balance" : "Balance2", balance},
+                                          {"Source", std::string(source)}});
 }
 
 namespace {
@@ -559,7 +561,8 @@ void TAccountData::DeleteRecord(Currency& bal, Currency& bal2) {
     // Numbered under the account's lock like every save, so no later save of this record
     // can bring the row back.
     TAccountsManager& store = AccountsManager();
-    store.QueueRow({"PlayerDelete", {player}, store.NextRowOrder()}, queuedAt_, weak_from_this().lock());
+    store.QueueRow({"PlayerDelete", {player}, store.NextRowOrder()}, queuedAt_,
+                   weak_from_this().lock());
   }
   HouseAccounts().IncPlayerBalance(-bal);
   HouseAccounts().IncPlayerBalance2(-bal2);
@@ -725,8 +728,9 @@ namespace {
 // The player data store beside the accounts.
 class TAccountRecords final : public IAccountRecords {
  public:
-  void AddTransaction(const std::string& player, const std::string& currency, const std::string& change,
-                      const std::string& balance, const std::string& source) override {
+  void AddTransaction(const std::string& player, const std::string& currency,
+                      const std::string& change, const std::string& balance,
+                      const std::string& source) override {
     PlayerData().AddTransaction(player, currency, change, balance, source);
   }
   void DeletePlayerData(const std::string& player) override {

@@ -89,8 +89,12 @@ class TAccountData : public ZRObject,
     return Debit(false, chips, source, allowNeg);
   }
   // Answers new minus old.
-  Currency SetBalance(Currency chips, std::string_view source) { return Assign(true, chips, source); }
-  Currency SetBalance2(Currency chips, std::string_view source) { return Assign(false, chips, source); }
+  Currency SetBalance(Currency chips, std::string_view source) {
+    return Assign(true, chips, source);
+  }
+  Currency SetBalance2(Currency chips, std::string_view source) {
+    return Assign(false, chips, source);
+  }
   // A player's transfer: the whole amount leaves `from` and reaches `to`, or nothing moves.
   // Both write locks are held together (taken in name order), so the sender's balance and
   // the recipient's bound are checked with the move itself. Each side is then logged,
@@ -165,8 +169,8 @@ class TAccountData : public ZRObject,
   std::string custom_[5];
   const TRefWaiting refWaiting_ = std::make_shared<std::atomic<bool>>(false);
   TAccountsManager::TQueuedAt queuedAt_;  // this row's record still waiting in the queue
-  std::vector<std::string> permList_;    // sorted, case-sensitive, no repeats
-  std::vector<std::string> ticketList_;  // sorted, case-sensitive, repeats kept
+  std::vector<std::string> permList_;     // sorted, case-sensitive, no repeats
+  std::vector<std::string> ticketList_;   // sorted, case-sensitive, repeats kept
 };
 
 using TAccountDataPtr = std::shared_ptr<TAccountData>;
@@ -176,7 +180,8 @@ using TAccountDataPtr = std::shared_ptr<TAccountData>;
 TAccountsManager& AccountsManager();
 // Every account, keyed by player name (letter case ignored).
 ZRObjectList& AccountList();
-// Requests for the console's account view: "Ref"/"Add"/"Del" with a name, "Pause"/"Resume" with "*".
+// Requests for the console's account view: "Ref"/"Add"/"Del" with a name, "Pause"/"Resume" with
+// "*".
 TGUIUpdate& AccountsGUIQueue();
 THouseAccounts& HouseAccounts();
 

@@ -43,7 +43,7 @@ struct KindInfo {
   size_t values;  // 0: the Players column count
 };
 const KindInfo kKinds[] = {
-    {"PlayerUpdate", 0}, {"PlayerDelete", 1},     {"AdminUpdate", 2},    {"AdminDelete", 1},
+    {"PlayerUpdate", 0}, {"PlayerDelete", 1},    {"AdminUpdate", 2},     {"AdminDelete", 1},
     {"HouseUpdate", 2},  {"CrashListUpdate", 2}, {"CrashListDelete", 1},
 };
 constexpr int kCrashListUpdate = 5;
@@ -52,10 +52,16 @@ constexpr int kCrashListDelete = 6;
 // The table of a kind's rows (Players, House, CrashLists), -1 for the others.
 int RowTable(int kind) {
   switch (kind) {
-    case 0: case 1: return 0;
-    case 4: return 1;
-    case kCrashListUpdate: case kCrashListDelete: return 2;
-    default: return -1;
+    case 0:
+    case 1:
+      return 0;
+    case 4:
+      return 1;
+    case kCrashListUpdate:
+    case kCrashListDelete:
+      return 2;
+    default:
+      return -1;
   }
 }
 
@@ -64,7 +70,9 @@ uint64_t NewGeneration() { return gGenerations.fetch_add(1, std::memory_order_re
 
 // Players and House records may carry a number (Order): of one row's records the highest
 // is the row's state, wherever it lies in the queue.
-bool Numbered(int kind, uint64_t order) { return order != 0 && (RowTable(kind) == 0 || RowTable(kind) == 1); }
+bool Numbered(int kind, uint64_t order) {
+  return order != 0 && (RowTable(kind) == 0 || RowTable(kind) == 1);
+}
 
 // Index into kKinds, -1 for an unknown kind (compared exactly, letter case included).
 int KindIndex(const std::string& kind) {
@@ -162,7 +170,8 @@ struct TAccountsManager::Statements {
 TAccountsManager::TAccountsManager()
     : generation_(NewGeneration()),
       db_(std::make_unique<TSQLite3Database>()),
-      thread_(std::make_unique<TZRThread>("ZR_Accounts", [this](TZRThread& self) { ThreadBody(self); })) {}
+      thread_(std::make_unique<TZRThread>("ZR_Accounts",
+                                          [this](TZRThread& self) { ThreadBody(self); })) {}
 
 TAccountsManager::~TAccountsManager() { Stop(); }
 
@@ -182,8 +191,10 @@ bool TAccountsManager::Load(const std::string& folder) {
   TSQLite3Database& db = *db_;
   std::string players = "CREATE TABLE Players (";
   const auto& cols = PlayersColumns();
-  for (size_t i = 0; i < cols.size(); ++i) players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
-  std::vector<std::string> create = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)", players + ")",
+  for (size_t i = 0; i < cols.size(); ++i)
+    players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
+  std::vector<std::string> create = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)",
+                                     players + ")",
                                      "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)",
                                      "CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)"};
   for (const std::string& row : HouseRowNames())
@@ -199,7 +210,8 @@ bool TAccountsManager::Load(const std::string& folder) {
   // then taken into it (SyncCrashFiles).
   bool hadCrashTable = false;
   if (!opened.created) {
-    auto t = db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'CrashLists'");
+    auto t =
+        db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'CrashLists'");
     hadCrashTable = t->Step() == kSQLiteRow;
     t.reset();
     if (!hadCrashTable) db.ExecSQL("CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)");
@@ -400,7 +412,7 @@ void TAccountsManager::QueueAdd(AccountWriteRecord rec) {
 }
 
 void TAccountsManager::QueueRow(AccountWriteRecord rec, TQueuedAt& at,
-                                 std::shared_ptr<const void> keep) {
+                                std::shared_ptr<const void> keep) {
   const int k = KindIndex(rec.Kind);
   if (RowTable(k) < 0 || rec.Values.size() != KindValues(k)) return QueueAdd(std::move(rec));
   OpenStep* step = FindOpenStep(this);
@@ -503,8 +515,7 @@ void TAccountsManager::EndMoneyStep() {
         CSGuard g(queueLock_);
         if (dbReady_.load()) {
           first = queue_.empty();
-          for (Deferred& d : deferred)
-            PlaceRowLocked(d.rec, KindIndex(d.rec.Kind), group, *d.at);
+          for (Deferred& d : deferred) PlaceRowLocked(d.rec, KindIndex(d.rec.Kind), group, *d.at);
         }
       }
       if (first) wake_.SetEvent();
@@ -695,13 +706,23 @@ std::string TAccountsManager::WriteQueued() {
       const AccountWriteRecord& rec = batch[k].rec;
       int table;
       switch (batch[k].kind) {
-        case 0: case 1: table = 0; break;                            // Players
-        case 4: table = 1; break;                                    // House
-        case kCrashListUpdate: case kCrashListDelete: table = 2; break;  // CrashLists
-        default: continue;
+        case 0:
+        case 1:
+          table = 0;
+          break;  // Players
+        case 4:
+          table = 1;
+          break;  // House
+        case kCrashListUpdate:
+        case kCrashListDelete:
+          table = 2;
+          break;  // CrashLists
+        default:
+          continue;
       }
       if (rec.Values.empty()) continue;
-      const auto [it, first] = lastOf.emplace(std::make_pair(table, std::string_view(rec.Values[0])), k);
+      const auto [it, first] =
+          lastOf.emplace(std::make_pair(table, std::string_view(rec.Values[0])), k);
       if (first) continue;
       if (ordered(k) && ordered(it->second) && rec.Order > batch[it->second].rec.Order) {
         superseded[it->second] = 1;

@@ -144,9 +144,9 @@ class TAccountsManager {
   struct Statements;
   struct Queued {
     AccountWriteRecord rec;
-    uint64_t group = 0;  // consecutive records of one group commit together
-    int kind = -1;       // index of rec.Kind among the known kinds
-    size_t hold = 0;     // a folded record commits only with the records up to this one
+    uint64_t group = 0;   // consecutive records of one group commit together
+    int kind = -1;        // index of rec.Kind among the known kinds
+    size_t hold = 0;      // a folded record commits only with the records up to this one
     uint64_t joined = 0;  // the group last joined to a folded record's
   };
   // Groups that commit together because a record of one was folded into the other's.
@@ -171,7 +171,7 @@ class TAccountsManager {
   std::vector<Queued> queue_;
   std::vector<Queued> spareQueue_;  // under dbLock_: the last batch, emptied, for the next swap
   GroupJoins spareJoins_;           // under dbLock_: the same for the joins
-  std::mutex spareLock_;  // spare_ only; nothing is locked under it
+  std::mutex spareLock_;            // spare_ only; nothing is locked under it
   std::vector<std::vector<std::string>> spare_;
   std::atomic<uint64_t> lastGroup_{0};
   std::atomic<uint64_t> lastRowOrder_{0};

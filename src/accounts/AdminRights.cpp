@@ -25,10 +25,10 @@ constexpr Fixed kSysFixed[] = {
 
 // Shared by the ring and tournament areas, with "ring" or "trny" before each key.
 constexpr Fixed kGameFixed[] = {
-    {"NonCreator", "NonCreator Access"}, {"ViewButton", "Toolbar: View"},
-    {"AddButton", "Toolbar: Add"},       {"CloneButton", "Toolbar: Clone"},
-    {"EditButton", "Toolbar: Edit"},     {"DeleteButton", "Toolbar: Delete"},
-    {"ImportButton", "Toolbar: Import"}, {"ExportButton", "Toolbar: Export"},
+    {"NonCreator", "NonCreator Access"},   {"ViewButton", "Toolbar: View"},
+    {"AddButton", "Toolbar: Add"},         {"CloneButton", "Toolbar: Clone"},
+    {"EditButton", "Toolbar: Edit"},       {"DeleteButton", "Toolbar: Delete"},
+    {"ImportButton", "Toolbar: Import"},   {"ExportButton", "Toolbar: Export"},
     {"MessageButton", "Toolbar: Message"}, {"ActionButton", "Toolbar: Action"},
 };
 
@@ -55,12 +55,18 @@ constexpr Fixed kConnFixed[] = {
 };
 
 constexpr Fixed kConnGrid[] = {
-    {"connID", "SessionID"},         {"connStatus", "Status"},
-    {"connPlayer", "Player"},        {"connLanguage", "Lang"},
-    {"connPC", "PC"},                {"connIP", "IP"},
-    {"connProxyIP", "Proxy"},        {"connCreated", "Connect"},
-    {"connLoggedIn", "Login"},       {"connLastAction", "LastAct"},
-    {"connPacketsIn", "PacketsIn"},  {"connPacketsOut", "PacketsOut"},
+    {"connID", "SessionID"},
+    {"connStatus", "Status"},
+    {"connPlayer", "Player"},
+    {"connLanguage", "Lang"},
+    {"connPC", "PC"},
+    {"connIP", "IP"},
+    {"connProxyIP", "Proxy"},
+    {"connCreated", "Connect"},
+    {"connLoggedIn", "Login"},
+    {"connLastAction", "LastAct"},
+    {"connPacketsIn", "PacketsIn"},
+    {"connPacketsOut", "PacketsOut"},
 };
 
 constexpr Fixed kAdminConn[] = {
@@ -100,7 +106,8 @@ TRightsRows ConnGridRightsRows() {
 
 TRightsRows SysSettingsRightsRows() {
   TRightsRows rows;
-  for (const TSysVar* v : SysVarList()) rows.push_back({v->IsHeader() ? std::string() : v->Key(), v->Desc()});
+  for (const TSysVar* v : SysVarList())
+    rows.push_back({v->IsHeader() ? std::string() : v->Key(), v->Desc()});
   return rows;
 }
 
@@ -178,9 +185,9 @@ void TAdminRights::InitKeys() {
                     acct = Rows(raAcct), conn = Rows(raConn);
 
   WriteGuard g(lock_);
-  for (TStringList* l : {&sysKey_, &sysProp_, &ringKey_, &ringProp_, &trnyKey_, &trnyProp_,
-                         &acctKey_, &acctProp_, &connKey_, &connProp_, &logKey_, &logProp_,
-                         &langKey_, &langProp_}) {
+  for (TStringList* l :
+       {&sysKey_, &sysProp_, &ringKey_, &ringProp_, &trnyKey_, &trnyProp_, &acctKey_, &acctProp_,
+        &connKey_, &connProp_, &logKey_, &logProp_, &langKey_, &langProp_}) {
     l->Clear();
   }
 

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 

@@ -28,8 +28,8 @@ TConnectRec::TConnectRec(TConnContext& connection, std::string id, std::string i
 
 TConnectRec* TConnectRec::Create(TConnContext& connection, std::string id, std::string ip,
                                  std::string proxy, bool isHTTP, bool isAdmin) {
-  std::unique_ptr<TConnectRec> rec(new TConnectRec(connection, std::move(id), std::move(ip),
-                                                   std::move(proxy), isHTTP, isAdmin));
+  std::unique_ptr<TConnectRec> rec(
+      new TConnectRec(connection, std::move(id), std::move(ip), std::move(proxy), isHTTP, isAdmin));
   TConnectRec* raw = rec.get();
   connection.rec_ = std::move(rec);
   return raw;
@@ -64,8 +64,8 @@ int TConnectData::Admit(std::vector<TConnectRec*>& list, int max, int maxIP, boo
   if (whitelisted) return 0;
   if (max > 0 && static_cast<int64_t>(list.size()) >= max) return 1;
   if (maxIP > 0) {
-    const auto same = std::count_if(list.begin(), list.end(),
-                                    [&](const TConnectRec* r) { return r->ip_ == ip; });
+    const auto same =
+        std::count_if(list.begin(), list.end(), [&](const TConnectRec* r) { return r->ip_ == ip; });
     if (same >= maxIP) return 2;
   }
   return 0;

@@ -72,7 +72,8 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
     const int stop = crash_list_internal::InterruptAfter().exchange(-1);
     const size_t size = stop >= 0 ? std::min(text.size(), static_cast<size_t>(stop)) : text.size();
     WriteAll(fd, text.data(), size);
-    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) throw std::runtime_error(std::strerror(errno));
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0)
+      throw std::runtime_error(std::strerror(errno));
     if (stop >= 0) {
       ::close(fd);
       return true;

@@ -5,8 +5,8 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <system_error>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -29,7 +29,8 @@ TWholeStore& Store() {
 
 }  // namespace
 
-TEMailData::TEMailData(std::string id, std::string_view elist) : id_(std::move(id)), elist_(elist) {}
+TEMailData::TEMailData(std::string id, std::string_view elist)
+    : id_(std::move(id)), elist_(elist) {}
 
 std::string TEMailData::ID() const { return id_; }
 

@@ -175,7 +175,9 @@ int32_t THouseAccounts::NextNumber(int32_t& counter, int row, const char* name) 
   return number;
 }
 
-int32_t THouseAccounts::NextHandNumber() { return NextNumber(handNumber_, kHandNumberRow, "LastHandNumber"); }
+int32_t THouseAccounts::NextHandNumber() {
+  return NextNumber(handNumber_, kHandNumberRow, "LastHandNumber");
+}
 int32_t THouseAccounts::NextTourneyNumber() {
   return NextNumber(tourneyNumber_, kTourneyNumberRow, "LastTournamentNumber");
 }
@@ -195,8 +197,8 @@ void THouseAccounts::GetAll(Currency& master, Currency& ring, Currency& rake, Cu
   ReadCurrency(0, master, ring, rake, tourney, fee, player);
 }
 
-void THouseAccounts::GetAll2(Currency& master2, Currency& ring2, Currency& rake2, Currency& tourney2,
-                             Currency& fee2, Currency& player2) const {
+void THouseAccounts::GetAll2(Currency& master2, Currency& ring2, Currency& rake2,
+                             Currency& tourney2, Currency& fee2, Currency& player2) const {
   ReadCurrency(1, master2, ring2, rake2, tourney2, fee2, player2);
 }
 
@@ -222,7 +224,8 @@ Currency THouseAccounts::BooksTotal(bool primary) const {
 
 void THouseAccounts::LoadRows(const TStringList& rows) {
   TAllLocks g(*this);
-  for (int b = 0; b < kHouseBalanceCount; ++b) rows_[b].balance = ParseAmount(rows.Values(kRows[b].row), 0);
+  for (int b = 0; b < kHouseBalanceCount; ++b)
+    rows_[b].balance = ParseAmount(rows.Values(kRows[b].row), 0);
   CSGuard n(numberLock_);
   handNumber_ = StrToIntDef(rows.Values("LastHandNumber"), 0);
   tourneyNumber_ = StrToIntDef(rows.Values("LastTournamentNumber"), 0);

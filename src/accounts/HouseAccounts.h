@@ -67,25 +67,41 @@ class THouseAccounts {
   void SetPlayerBalance(Currency v);
   void SetPlayerBalance2(Currency v);
 
-  Currency IncMasterBalance(Currency a, std::string_view src) { return IncBalance(hbMaster, a, src); }
-  Currency IncMasterBalance2(Currency a, std::string_view src) { return IncBalance(hbMaster2, a, src); }
+  Currency IncMasterBalance(Currency a, std::string_view src) {
+    return IncBalance(hbMaster, a, src);
+  }
+  Currency IncMasterBalance2(Currency a, std::string_view src) {
+    return IncBalance(hbMaster2, a, src);
+  }
   Currency IncRingBalance(Currency a, std::string_view src) { return IncBalance(hbRing, a, src); }
   Currency IncRingBalance2(Currency a, std::string_view src) { return IncBalance(hbRing2, a, src); }
   Currency IncRakeBalance(Currency a, std::string_view src) { return IncBalance(hbRake, a, src); }
   Currency IncRakeBalance2(Currency a, std::string_view src) { return IncBalance(hbRake2, a, src); }
-  Currency IncTourneyBalance(Currency a, std::string_view src) { return IncBalance(hbTourney, a, src); }
-  Currency IncTourneyBalance2(Currency a, std::string_view src) { return IncBalance(hbTourney2, a, src); }
+  Currency IncTourneyBalance(Currency a, std::string_view src) {
+    return IncBalance(hbTourney, a, src);
+  }
+  Currency IncTourneyBalance2(Currency a, std::string_view src) {
+    return IncBalance(hbTourney2, a, src);
+  }
   Currency IncFeeBalance(Currency a, std::string_view src) { return IncBalance(hbFee, a, src); }
   Currency IncFeeBalance2(Currency a, std::string_view src) { return IncBalance(hbFee2, a, src); }
 
-  Currency SetMasterBalance(Currency a, std::string_view src) { return SetBalance(hbMaster, a, src); }
-  Currency SetMasterBalance2(Currency a, std::string_view src) { return SetBalance(hbMaster2, a, src); }
+  Currency SetMasterBalance(Currency a, std::string_view src) {
+    return SetBalance(hbMaster, a, src);
+  }
+  Currency SetMasterBalance2(Currency a, std::string_view src) {
+    return SetBalance(hbMaster2, a, src);
+  }
   Currency SetRingBalance(Currency a, std::string_view src) { return SetBalance(hbRing, a, src); }
   Currency SetRingBalance2(Currency a, std::string_view src) { return SetBalance(hbRing2, a, src); }
   Currency SetRakeBalance(Currency a, std::string_view src) { return SetBalance(hbRake, a, src); }
   Currency SetRakeBalance2(Currency a, std::string_view src) { return SetBalance(hbRake2, a, src); }
-  Currency SetTourneyBalance(Currency a, std::string_view src) { return SetBalance(hbTourney, a, src); }
-  Currency SetTourneyBalance2(Currency a, std::string_view src) { return SetBalance(hbTourney2, a, src); }
+  Currency SetTourneyBalance(Currency a, std::string_view src) {
+    return SetBalance(hbTourney, a, src);
+  }
+  Currency SetTourneyBalance2(Currency a, std::string_view src) {
+    return SetBalance(hbTourney2, a, src);
+  }
   Currency SetFeeBalance(Currency a, std::string_view src) { return SetBalance(hbFee, a, src); }
   Currency SetFeeBalance2(Currency a, std::string_view src) { return SetBalance(hbFee2, a, src); }
 
@@ -118,8 +134,8 @@ class THouseAccounts {
 
  private:
   // GetAll (second 0) or GetAll2 (second 1).
-  void ReadCurrency(int second, Currency& master, Currency& ring, Currency& rake,
-                    Currency& tourney, Currency& fee, Currency& player) const;
+  void ReadCurrency(int second, Currency& master, Currency& ring, Currency& rake, Currency& tourney,
+                    Currency& fee, Currency& player) const;
   int32_t NextNumber(int32_t& counter, int row, const char* name);
 
   // Nearly every use writes (tables book rake and buy-ins several times a hand), so

@@ -33,7 +33,8 @@ void XorPositions(std::string& bytes) {
 }
 
 constexpr const char* kRequestSQL[TPlayerData::rkCount] = {
-    "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, ?, ?)",
+    "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, "
+    "?, ?)",
     "DELETE FROM Notes WHERE Author = ?",
     "DELETE FROM Notes WHERE Author = ? OR Subject = ?",
     "DELETE FROM Settings WHERE Player = ?",
@@ -114,7 +115,8 @@ std::string NoteDecrypt(std::string_view enote) {
 
 TPlayerData::TPlayerData()
     : db_(std::make_unique<TSQLite3Database>()),
-      thread_(std::make_unique<TZRThread>("ZR_PlayerData", [this](TZRThread& self) { WriterLoop(self); })) {}
+      thread_(std::make_unique<TZRThread>("ZR_PlayerData",
+                                          [this](TZRThread& self) { WriterLoop(self); })) {}
 
 TPlayerData::~TPlayerData() { Shutdown(); }
 
@@ -122,7 +124,8 @@ bool TPlayerData::OpenDB() {
   if (ready_.load()) return true;
   {
     CSGuard g(lock_);
-    const TStoreOpenResult open = OpenStoreDatabase(*db_, Globals().DataFolder(), kFile, kCreateTables);
+    const TStoreOpenResult open =
+        OpenStoreDatabase(*db_, Globals().DataFolder(), kFile, kCreateTables);
     if (!open.ready) {  // another version: left closed and untouched for the run
       LogData().AddError(open.error);
       return false;
@@ -135,7 +138,8 @@ bool TPlayerData::OpenDB() {
     failed_.store(false);
   }
   if (thread_->Started()) {  // opened again after a shutdown
-    thread_ = std::make_unique<TZRThread>("ZR_PlayerData", [this](TZRThread& self) { WriterLoop(self); });
+    thread_ =
+        std::make_unique<TZRThread>("ZR_PlayerData", [this](TZRThread& self) { WriterLoop(self); });
   }
   thread_->Start();
   return true;
@@ -157,8 +161,9 @@ void TPlayerData::AddTransaction(std::string_view player, std::string_view curre
                                  std::string_view change, std::string_view balance,
                                  std::string_view source) {
   if (!ready_.load() || !SysVar(vtDBTransLog).bValue()) return;
-  Queue(rkAddTransaction, {FormatDateTimeText(19, Now()), std::string(player), std::string(currency),
-                           std::string(change), std::string(balance), std::string(source)});
+  Queue(rkAddTransaction,
+        {FormatDateTimeText(19, Now()), std::string(player), std::string(currency),
+         std::string(change), std::string(balance), std::string(source)});
 }
 
 void TPlayerData::DeleteNotes(std::string_view player, bool subjectToo) {
@@ -185,15 +190,16 @@ void TPlayerData::ExpireTransactions() {
   Queue(rkExpireTransactions, {FormatDateTimeText(19, Now() - days)});
 }
 
-void TPlayerData::SaveNote(std::string_view author, std::string_view subject, std::string_view color,
-                           std::string_view chat, std::string_view note, bool encrypt) {
+void TPlayerData::SaveNote(std::string_view author, std::string_view subject,
+                           std::string_view color, std::string_view chat, std::string_view note,
+                           bool encrypt) {
   if (!ready_.load()) return;
   if (color == "0" && chat == "Yes" && note.empty()) {
     Queue(rkSaveNoteDelete, {std::string(author), std::string(subject)});
     return;
   }
-  Queue(rkSaveNote, {std::string(author), std::string(subject), std::string(color), std::string(chat),
-                     encrypt ? NoteEncrypt(note) : std::string(note)});
+  Queue(rkSaveNote, {std::string(author), std::string(subject), std::string(color),
+                     std::string(chat), encrypt ? NoteEncrypt(note) : std::string(note)});
 }
 
 void TPlayerData::SaveSettings(std::string_view player, std::string_view value) {
@@ -220,8 +226,9 @@ void TPlayerData::WriterLoop(TZRThread& self) {
     for (const char* sql : kRequestSQL) statements.push_back(db_->Prepare(sql));
   } catch (const std::exception& e) {
     failed_.store(true);
-    LogData().AddError(std::string("FATAL DATABASE ERROR - Restart Server: PlayerData.db write error: ") +
-                       e.what());
+    LogData().AddError(
+        std::string("FATAL DATABASE ERROR - Restart Server: PlayerData.db write error: ") +
+        e.what());
     return;
   }
   while (!self.Terminated()) {
@@ -268,7 +275,8 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
         const Request& r = *batch[done];
         TSQLite3Statement& st = *statements[r.kind];
         // The queue holds the values until the bindings are cleared below.
-        for (size_t i = 0; i < r.values.size(); ++i) st.BindTextNoCopy(static_cast<int>(i) + 1, r.values[i]);
+        for (size_t i = 0; i < r.values.size(); ++i)
+          st.BindTextNoCopy(static_cast<int>(i) + 1, r.values[i]);
         const int code = st.Step();
         if (!WriteStepOK(code))
           error = StepErrorText(kFile, "write", code, StepErrorMessage(*db_, code));
@@ -313,7 +321,8 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
 std::vector<TPlayerData::NoteRow> TPlayerData::ReadNotes(std::string_view author) {
   std::vector<NoteRow> rows;
   CSGuard g(lock_);
-  auto st = db_->Prepare("SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ? ORDER BY Subject");
+  auto st = db_->Prepare(
+      "SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ? ORDER BY Subject");
   st->BindText(1, author);
   while (st->Step() == kSQLiteRow)
     rows.push_back({st->ColumnText(0), st->ColumnText(1), st->ColumnText(2), st->ColumnText(3)});
@@ -330,8 +339,10 @@ std::vector<TPlayerData::NoteRow> TPlayerData::ReadNotes(std::string_view author
         if (v[0] == author) rows.clear();
         break;
       case rkDeleteNotesSubject:
-        if (v[0] == author) rows.clear();
-        else drop(v[1]);
+        if (v[0] == author)
+          rows.clear();
+        else
+          drop(v[1]);
         break;
       case rkSaveNote:
         if (v[0] != author) break;
@@ -346,7 +357,8 @@ std::vector<TPlayerData::NoteRow> TPlayerData::ReadNotes(std::string_view author
     }
   }
   // Byte order, as SQLite's binary collation sorts.
-  std::sort(rows.begin(), rows.end(), [](const NoteRow& a, const NoteRow& b) { return a.subject < b.subject; });
+  std::sort(rows.begin(), rows.end(),
+            [](const NoteRow& a, const NoteRow& b) { return a.subject < b.subject; });
   return rows;
 }
 
@@ -452,15 +464,17 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
         if (failed_.load()) break;
         if (q.kind == rkAddTransaction) {
           if (inRange(q.values[1], q.values[0]))
-            rows.push_back({q.values[0], q.values[1], q.values[2], q.values[3], q.values[4], q.values[5]});
+            rows.push_back(
+                {q.values[0], q.values[1], q.values[2], q.values[3], q.values[4], q.values[5]});
         } else if (q.kind == rkDeleteTransactions) {
           std::erase_if(rows, [&](const Row& r) { return r[1] == q.values[0]; });
         } else if (q.kind == rkExpireTransactions) {
           std::erase_if(rows, [&](const Row& r) { return r[0] < q.values[0]; });
         }
       }
-      std::stable_sort(rows.begin(), rows.end(),
-                       [](const Row& a, const Row& b) { return std::tie(a[0], a[1]) < std::tie(b[0], b[1]); });
+      std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a[0], a[1]) < std::tie(b[0], b[1]);
+      });
     } catch (const std::exception& e) {
       LogData().AddError(std::string("PlayerData.GetTransactions error: ") + e.what());
       rows.clear();

@@ -88,9 +88,10 @@ class TPlayerData {
   // Transactions dated from dateStart to dateEnd (19-character texts), of one account
   // (letter case and surrounding blanks ignored) or of everyone when account is blank; six
   // JSON arrays of strings; dates converted to UTC when utc is set. Answers the count.
-  int GetTransactions(std::string_view dateStart, std::string_view dateEnd, std::string_view account,
-                      bool utc, std::string& date, std::string& player, std::string& currency,
-                      std::string& change, std::string& balance, std::string& source);
+  int GetTransactions(std::string_view dateStart, std::string_view dateEnd,
+                      std::string_view account, bool utc, std::string& date, std::string& player,
+                      std::string& currency, std::string& change, std::string& balance,
+                      std::string& source);
 
   // Held by the console while it copies the file: blocks the writer and readers; requests
   // still queue.

@@ -128,14 +128,18 @@ void SaveEdited(const TAdminSession& s, TAccountData& acct, TAcctSettings& st) {
 void AddAccount(TAdminSession& s, const TStringList& pairs) {
   TAcctSettings st;
   st.ResetDefaults();
-  ApplySettingsValues(EditorRows(st), pairs,
-                      [&](const TGridRowRef& r) { return r.row != &st.PasswordHash && s.AdminWrite(r.row->AdminKey); },
-                      true);
+  ApplySettingsValues(
+      EditorRows(st), pairs,
+      [&](const TGridRowRef& r) {
+        return r.row != &st.PasswordHash && s.AdminWrite(r.row->AdminKey);
+      },
+      true);
   if (!s.AdminWrite(st.Creator.AdminKey)) st.Creator.Value = s.UserName();
   st.Player.Value = Trim(pairs.Values("Player"));
   std::string error;
   st.PasswordHash.Value.clear();
-  if (s.AdminWrite(st.PasswordHash.AdminKey)) TakeSubmittedHash(st, pairs.Values("PasswordHash"), error);
+  if (s.AdminWrite(st.PasswordHash.AdminKey))
+    TakeSubmittedHash(st, pairs.Values("PasswordHash"), error);
   if (error.empty()) error = ValidateAccount(st, true);
   if (error.empty()) error = BalanceRowsError(st, nullptr, true);
   if (!error.empty()) {
@@ -159,7 +163,8 @@ void AddAccount(TAdminSession& s, const TStringList& pairs) {
   acct->SaveAccount();
   acct.Release();
   AccountsGUIQueue().QueueAdd("Add", player);
-  if (Globals().Running() && SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackNewAccount).bValue())
+  if (Globals().Running() && SysVar(vtCallbackEnable).bValue() &&
+      SysVar(vtCallbackNewAccount).bValue())
     CallbackQueue().QueueAdd({{"Event", "NewAccount"}, {"Player", player}, {"Source", "Admin"}});
   LogData().AddEvent("Account", "New account created for " + player);
 }
@@ -167,7 +172,9 @@ void AddAccount(TAdminSession& s, const TStringList& pairs) {
 }  // namespace
 
 void CmdAccountsInit(TAdminSession& s, const TStringList& p) { GridInitCommand<TAcctFamily>(s, p); }
-void CmdAccountsGrid(TAdminSession& s, const TStringList& p) { GridLayoutCommand<TAcctFamily>(s, p); }
+void CmdAccountsGrid(TAdminSession& s, const TStringList& p) {
+  GridLayoutCommand<TAcctFamily>(s, p);
+}
 
 void CmdAccountsEditRequest(TAdminSession& s, const TStringList& p) {
   const std::string action = p.Values("Action");

@@ -35,17 +35,22 @@ std::string ExportPath(TAdminSession& s, const TStringList& p) {
   return path;
 }
 
-void Finish(TAdminSession& s, const std::string& path, const std::string& file, const std::string& body,
-            const std::string& notes, const std::string& summary, bool bom) {
+void Finish(TAdminSession& s, const std::string& path, const std::string& file,
+            const std::string& body, const std::string& notes, const std::string& summary,
+            bool bom) {
   std::string answer = notes;
-  answer += (answer.empty() ? "" : "\r\n") + (WriteConsoleText(path, body, bom) ? summary : "Error saving " + file);
+  answer += (answer.empty() ? "" : "\r\n") +
+            (WriteConsoleText(path, body, bom) ? summary : "Error saving " + file);
   s.AdminMessage(answer);
 }
 
-void Note(std::string& notes, const std::string& line) { notes += (notes.empty() ? "" : "\r\n") + line; }
+void Note(std::string& notes, const std::string& line) {
+  notes += (notes.empty() ? "" : "\r\n") + line;
+}
 
 // The import's file as parsed lines (header first); empty after answering.
-std::vector<TStringList> ReadRecords(TAdminSession& s, const TStringList& p, const char* type, const char* invalid) {
+std::vector<TStringList> ReadRecords(TAdminSession& s, const TStringList& p, const char* type,
+                                     const char* invalid) {
   const std::string file = p.Values("File");
   const std::string path = ConsoleFilePath(s, file);
   std::string text;
@@ -92,7 +97,8 @@ void CmdAccountsExport(TAdminSession& s, const TStringList& p) {
     body += PropsToJSON(st.DBList) + "\r\n";
     ++count;
   }
-  Finish(s, path, p.Values("File"), body, notes, "Accounts exported: " + std::to_string(count), true);
+  Finish(s, path, p.Values("File"), body, notes, "Accounts exported: " + std::to_string(count),
+         true);
 }
 
 void CmdAccountsExportEmails(TAdminSession& s, const TStringList& p) {
@@ -129,7 +135,8 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
     // hash and the balances above all); the others keep a new account's defaults.
     for (int i = 0; i < records[r].Count(); ++i) {
       TAcctProp* row = st.DBList.Find(records[r].Names(i));
-      if (row && (row == &st.Player || s.AdminWrite(row->AdminKey))) row->Value = records[r].ValueFromIndex(i);
+      if (row && (row == &st.Player || s.AdminWrite(row->AdminKey)))
+        row->Value = records[r].ValueFromIndex(i);
     }
     st.Creator.Value = admin;
     st.BlankFreeText();
@@ -197,7 +204,8 @@ void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p) {
             ",\"Note\":" + JSONArray(note, true) + "}\r\n";
     ++count;
   }
-  Finish(s, path, p.Values("File"), body, notes, "Accounts exported: " + std::to_string(count), true);
+  Finish(s, path, p.Values("File"), body, notes, "Accounts exported: " + std::to_string(count),
+         true);
 }
 
 void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
@@ -227,10 +235,13 @@ void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
     }
     acct.Release();
     const int n = static_cast<int>(StrToInt64Def(value(rec, "Count"), 0));
-    const TStringList subject = ParseJSONArray(value(rec, "Subject")), color = ParseJSONArray(value(rec, "Color")),
-                      chat = ParseJSONArray(value(rec, "Chat")), note = ParseJSONArray(value(rec, "Note"));
+    const TStringList subject = ParseJSONArray(value(rec, "Subject")),
+                      color = ParseJSONArray(value(rec, "Color")),
+                      chat = ParseJSONArray(value(rec, "Chat")),
+                      note = ParseJSONArray(value(rec, "Note"));
     TStringList labels = ParseJSONArray(value(rec, "Label"));
-    if (error.empty() && (subject.Count() != n || color.Count() != n || chat.Count() != n || note.Count() != n))
+    if (error.empty() &&
+        (subject.Count() != n || color.Count() != n || chat.Count() != n || note.Count() != n))
       error = "Array count mismatch";
     if (!error.empty()) {
       Note(notes, "Error importing notes for \"" + player + "\": " + error);
@@ -245,7 +256,8 @@ void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
       labelText += "]";
     }
     PlayerData().SaveNote(player, "*labels*", "0", "Yes", labelText, plain);
-    for (int i = 0; i < n; ++i) PlayerData().SaveNote(player, subject[i], color[i], chat[i], note[i], plain);
+    for (int i = 0; i < n; ++i)
+      PlayerData().SaveNote(player, subject[i], color[i], chat[i], note[i], plain);
     ++count;
   }
   Note(notes, "Accounts affected: " + std::to_string(count));

@@ -24,8 +24,10 @@ std::string Source(const TAdminSession& s) { return "Admin: " + s.UserName(); }
 
 void HouseReply(TAdminSession& s, bool primary) {
   Currency master = 0, ring = 0, rake = 0, tourney = 0, fee = 0, player = 0;
-  if (primary) HouseAccounts().GetAll(master, ring, rake, tourney, fee, player);
-  else HouseAccounts().GetAll2(master, ring, rake, tourney, fee, player);
+  if (primary)
+    HouseAccounts().GetAll(master, ring, rake, tourney, fee, player);
+  else
+    HouseAccounts().GetAll2(master, ring, rake, tourney, fee, player);
   TStringList p = GridPacket("HouseAction");
   auto add = [&](const char* name, Currency v) {
     AddGridLine(p, name, JSONString(ApplyCurrencyMask(FormatAmountThousands(v), primary)));
@@ -45,7 +47,7 @@ struct THouseRow {
   THouseBalance primary, secondary;
 };
 constexpr THouseRow kHouseRows[] = {
-    {"Master", hbMaster, hbMaster2}, {"Ring", hbRing, hbRing2}, {"Rake", hbRake, hbRake2},
+    {"Master", hbMaster, hbMaster2},    {"Ring", hbRing, hbRing2}, {"Rake", hbRake, hbRake2},
     {"Tourney", hbTourney, hbTourney2}, {"Fee", hbFee, hbFee2},
 };
 
@@ -56,12 +58,14 @@ struct TTokenKind {
   bool ticket;
   const char* invalidAdd;  // before the quoted token
   const char* invalidSet;
-  const char* field;       // request and packet field
+  const char* field;  // request and packet field
   const char* command;
 };
-constexpr TTokenKind kPermissions{false, "Permission token ", "Permission token is invalid: ", "Permission",
+constexpr TTokenKind kPermissions{false, "Permission token ",
+                                  "Permission token is invalid: ", "Permission",
                                   "AccountsPermission"};
-constexpr TTokenKind kTickets{true, "Ticket token ", "Ticket token is invalid: ", "Ticket", "AccountsTicket"};
+constexpr TTokenKind kTickets{true, "Ticket token ", "Ticket token is invalid: ", "Ticket",
+                              "AccountsTicket"};
 
 // The invalid tokens of a comma list as reply lines (empty when all are valid).
 std::string InvalidTokens(const TTokenKind& k, const std::string& text, bool set) {
@@ -70,7 +74,8 @@ std::string InvalidTokens(const TTokenKind& k, const std::string& text, bool set
     const std::string token = Trim(raw);
     if (token.empty() || ValidToken(token, false)) continue;
     AddReplyLine(lines, set ? k.invalidSet + raw
-                            : std::string(k.invalidAdd) + "\"" + token + "\" is invalid (15 alphanumeric characters max)");
+                            : std::string(k.invalidAdd) + "\"" + token +
+                                  "\" is invalid (15 alphanumeric characters max)");
   }
   return lines;
 }
@@ -85,7 +90,8 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
     for (const std::string& key : TStringList(AccountList().GetKeyList())) {
       ZRHold<TAccountData> acct = key.empty() ? ZRHold<TAccountData>() : GetAccount(key);
       if (!acct || !s.CanReadAcct(acct->Creator())) continue;
-      if (k.ticket ? acct->HasTicket(text) > 0 : acct->HasPermission(text)) found.Add(acct->Player());
+      if (k.ticket ? acct->HasTicket(text) > 0 : acct->HasPermission(text))
+        found.Add(acct->Player());
     }
     TStringList packet = GridPacket(k.command);
     AddGridLine(packet, "Action", JSONString("Find"));
@@ -124,12 +130,15 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
       for (const std::string& raw : SplitString(text, ',')) {
         const std::string t = Trim(raw);
         if (t.empty()) continue;
-        changed = (k.ticket ? acct->AddTicket(t, source) : acct->AddPermission(t, source)) || changed;
+        changed =
+            (k.ticket ? acct->AddTicket(t, source) : acct->AddPermission(t, source)) || changed;
       }
     } else if (set) {
       const std::string before = k.ticket ? acct->Tickets() : acct->Permissions();
-      if (k.ticket) acct->SetTickets(text);
-      else acct->SetPermissions(text);
+      if (k.ticket)
+        acct->SetTickets(text);
+      else
+        acct->SetPermissions(text);
       changed = before != (k.ticket ? acct->Tickets() : acct->Permissions());
     } else {
       int n = 0;
@@ -148,7 +157,8 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
     }
   }
   AccountsGUIQueue().QueueAdd("Resume", "*");
-  AddReplyLine(reply, "Accounts affected: " + std::to_string(count) + " of " + std::to_string(names.Count()));
+  AddReplyLine(reply, "Accounts affected: " + std::to_string(count) + " of " +
+                          std::to_string(names.Count()));
   if (removeOne || removeAll) {
     if (k.ticket) AddReplyLine(reply, "Total tickets removed: " + std::to_string(removed));
   }
@@ -181,10 +191,14 @@ void CmdHouseAction(TAdminSession& s, const TStringList& p) {
         return;
       }
     }
-    if (inc) HouseAccounts().IncBalance(b, amount, source);
-    else if (action == "Dec" + name + "Balance") HouseAccounts().IncBalance(b, -amount, source);
-    else if (set) HouseAccounts().SetBalance(b, amount, source);
-    else continue;
+    if (inc)
+      HouseAccounts().IncBalance(b, amount, source);
+    else if (action == "Dec" + name + "Balance")
+      HouseAccounts().IncBalance(b, -amount, source);
+    else if (set)
+      HouseAccounts().SetBalance(b, amount, source);
+    else
+      continue;
     HouseReply(s, primary);
     return;
   }
@@ -194,8 +208,10 @@ void CmdHouseAction(TAdminSession& s, const TStringList& p) {
   }
   if (action == "LogBalances") {
     Currency master = 0, ring = 0, rake = 0, tourney = 0, fee = 0, player = 0;
-    if (primary) HouseAccounts().GetAll(master, ring, rake, tourney, fee, player);
-    else HouseAccounts().GetAll2(master, ring, rake, tourney, fee, player);
+    if (primary)
+      HouseAccounts().GetAll(master, ring, rake, tourney, fee, player);
+    else
+      HouseAccounts().GetAll2(master, ring, rake, tourney, fee, player);
     const std::string x = primary ? "" : "2";
     LogData().AddEvent("Audit", "Master" + x + " Account balance is " + FormatAmount(master));
     LogData().AddEvent("Audit", "Ring" + x + " Account balance is " + FormatAmount(ring));
@@ -205,7 +221,8 @@ void CmdHouseAction(TAdminSession& s, const TStringList& p) {
     LogData().AddEvent("Audit", "Total House" + x + " balance is " +
                                     FormatAmount(master + ring + tourney + rake + fee));
     LogData().AddEvent("Audit", "Total Player" + x + " balance is " + FormatAmount(player));
-    s.AdminMessage(std::string(primary ? "Primary" : "Secondary") + " house balances recorded to event log");
+    s.AdminMessage(std::string(primary ? "Primary" : "Secondary") +
+                   " house balances recorded to event log");
     return;
   }
   s.AdminMessage("Unknown House Action: " + action);
@@ -225,7 +242,8 @@ void CmdAccountsBalance(TAdminSession& s, const TStringList& p) {
   const Currency amount = ParseAmount(amountText, 0);
   // A credit or debit of nothing or less would book money on the house with no player
   // paying it.
-  const bool change = action == "Inc" || action == "DecAllow" || action == "DecZero" || action == "DecSkip";
+  const bool change =
+      action == "Inc" || action == "DecAllow" || action == "DecZero" || action == "DecSkip";
   if (!number || (change && amount <= 0)) {
     s.AdminMessage("Amount is invalid: " + amountText);
     return;
@@ -249,26 +267,33 @@ void CmdAccountsBalance(TAdminSession& s, const TStringList& p) {
     {
       TMoneyStep step;  // the account and the Master row are stored together
       THouseAccounts& h = HouseAccounts();
-      const TAllowNegative mode = action == "DecAllow" ? negAllow : action == "DecZero" ? negZero : negSkip;
+      const TAllowNegative mode = action == "DecAllow"  ? negAllow
+                                  : action == "DecZero" ? negZero
+                                                        : negSkip;
       const Currency before = primary ? acct->Balance() : acct->Balance2();
       Currency net = amount;
       bool fits = true;
-      if (action == "Set") fits = !__builtin_sub_overflow(amount, before, &net);
-      else if (action != "Inc") net = -DebitAmount(before, amount, mode);
-      const std::string bound = fits ? PlayerChangeError(before, net, primary ? hbMaster : hbMaster2)
-                                     : BalanceBoundError();
+      if (action == "Set")
+        fits = !__builtin_sub_overflow(amount, before, &net);
+      else if (action != "Inc")
+        net = -DebitAmount(before, amount, mode);
+      const std::string bound = fits
+                                    ? PlayerChangeError(before, net, primary ? hbMaster : hbMaster2)
+                                    : BalanceBoundError();
       if (!bound.empty()) {
         AddReplyLine(reply, bound + ": " + name);
         continue;
       }
       if (action == "Set") {
-        const Currency net = primary ? acct->SetBalance(amount, source) : acct->SetBalance2(amount, source);
+        const Currency net =
+            primary ? acct->SetBalance(amount, source) : acct->SetBalance2(amount, source);
         primary ? h.IncMasterBalance(-net, house) : h.IncMasterBalance2(-net, house);
       } else if (action == "Inc") {
         primary ? acct->IncBalance(amount, source) : acct->IncBalance2(amount, source);
         primary ? h.IncMasterBalance(-amount, house) : h.IncMasterBalance2(-amount, house);
       } else {
-        const Currency taken = primary ? acct->DecBalance(amount, source, mode) : acct->DecBalance2(amount, source, mode);
+        const Currency taken = primary ? acct->DecBalance(amount, source, mode)
+                                       : acct->DecBalance2(amount, source, mode);
         primary ? h.IncMasterBalance(taken, house) : h.IncMasterBalance2(taken, house);
       }
       acct->SaveAccount();
@@ -291,9 +316,12 @@ void CmdAccountsCalcTotal(TAdminSession& s, const TStringList& p) {
     total2 += acct->Balance2();
   }
   std::string reply = "Selected players: " + std::to_string(count);
-  AddReplyLine(reply, "Primary balance total: " + (s.AdminRead("acctBalance") ? FormatAmount(total) : "(no access rights)"));
   AddReplyLine(reply,
-               "Secondary balance total: " + (s.AdminRead("acctBalance2") ? FormatAmount(total2) : "(no access rights)"));
+               "Primary balance total: " +
+                   (s.AdminRead("acctBalance") ? FormatAmount(total) : "(no access rights)"));
+  AddReplyLine(reply,
+               "Secondary balance total: " +
+                   (s.AdminRead("acctBalance2") ? FormatAmount(total2) : "(no access rights)"));
   s.AdminMessage(reply);
 }
 
@@ -309,8 +337,12 @@ void CmdAccountsLogBalance(TAdminSession& s, const TStringList& p) {
     ZRHold<TAccountData> acct = GetAccount(name);
     if (!acct || !s.CanReadAcct(acct->Creator())) continue;
     const std::string player = acct->Player();
-    if (read1) LogData().AddEvent("Audit", "Balance for player " + player + " is " + FormatAmount(acct->Balance()));
-    if (read2) LogData().AddEvent("Audit", "Balance2 for player " + player + " is " + FormatAmount(acct->Balance2()));
+    if (read1)
+      LogData().AddEvent("Audit",
+                         "Balance for player " + player + " is " + FormatAmount(acct->Balance()));
+    if (read2)
+      LogData().AddEvent("Audit",
+                         "Balance2 for player " + player + " is " + FormatAmount(acct->Balance2()));
     last = player;
     ++count;
   }
@@ -318,15 +350,17 @@ void CmdAccountsLogBalance(TAdminSession& s, const TStringList& p) {
                  (count == 1 ? last : std::to_string(count) + " selected players"));
 }
 
-void CmdAccountsPermission(TAdminSession& s, const TStringList& p) { TokenCommand(s, p, kPermissions); }
+void CmdAccountsPermission(TAdminSession& s, const TStringList& p) {
+  TokenCommand(s, p, kPermissions);
+}
 void CmdAccountsTicket(TAdminSession& s, const TStringList& p) { TokenCommand(s, p, kTickets); }
 
 void CmdAccountsTransactions(TAdminSession& s, const TStringList& p) {
   TStringList cols[6];
   if (s.AdminRead("acctTransactionsButton")) {
     std::string raw[6];
-    PlayerData().GetTransactions(p.Values("DateStart"), p.Values("DateEnd"), p.Values("Player"), false, raw[0],
-                                 raw[1], raw[2], raw[3], raw[4], raw[5]);
+    PlayerData().GetTransactions(p.Values("DateStart"), p.Values("DateEnd"), p.Values("Player"),
+                                 false, raw[0], raw[1], raw[2], raw[3], raw[4], raw[5]);
     TStringList all[6];
     for (int c = 0; c < 6; ++c) all[c] = ParseJSONArray(raw[c]);
     // Only rows of accounts this administrator may read (a deleted account's rows need
@@ -337,7 +371,8 @@ void CmdAccountsTransactions(TAdminSession& s, const TStringList& p) {
       auto it = readable.find(player);
       if (it == readable.end()) {
         ZRHold<TAccountData> acct = GetAccount(player);
-        it = readable.emplace(player, s.CanReadAcct(acct ? acct->Creator() : std::string("\x01"))).first;
+        it = readable.emplace(player, s.CanReadAcct(acct ? acct->Creator() : std::string("\x01")))
+                 .first;
       }
       if (!it->second) continue;
       for (int c = 0; c < 6; ++c) cols[c].Add(i < all[c].Count() ? all[c][i] : std::string());

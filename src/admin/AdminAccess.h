@@ -31,7 +31,8 @@ std::string MakeAdminStoredHash(std::string_view password);
 // logout, a login elsewhere). Empty user names never match.
 std::string IssueReconnectToken(const std::string& user, const std::string& sessionId);
 // True when the token is the user's; the token then belongs to sessionId.
-bool TakeReconnectToken(const std::string& user, std::string_view token, const std::string& sessionId);
+bool TakeReconnectToken(const std::string& user, std::string_view token,
+                        const std::string& sessionId);
 void DropReconnectToken(std::string_view sessionId);
 void ClearReconnectTokens();
 

@@ -26,22 +26,31 @@ bool LessAscii(std::string_view a, std::string_view b) {
 }
 
 // Rights several commands share.
-constexpr TAdminRight kAcctExport = WriteRight("acctExportButton", "You do not have write access to the Export feature");
-constexpr TAdminRight kAcctImport = WriteRight("acctImportButton", "You do not have write access to the Import feature");
-constexpr TAdminRight kTrnyExport = WriteRight("trnyExportButton", "You do not have write access to the Export feature");
-constexpr TAdminRight kTrnyImport = WriteRight("trnyImportButton", "You do not have write access to the Import feature");
+constexpr TAdminRight kAcctExport =
+    WriteRight("acctExportButton", "You do not have write access to the Export feature");
+constexpr TAdminRight kAcctImport =
+    WriteRight("acctImportButton", "You do not have write access to the Import feature");
+constexpr TAdminRight kTrnyExport =
+    WriteRight("trnyExportButton", "You do not have write access to the Export feature");
+constexpr TAdminRight kTrnyImport =
+    WriteRight("trnyImportButton", "You do not have write access to the Import feature");
 constexpr TAdminRight kEMailListWrite =
     WriteRight("acctEmailList", "You do not have write access to email list functions");
-constexpr TAdminRight kRingViewWrite = WriteRight("ringViewButton", "You do not have write access for the View feature");
-constexpr TAdminRight kTrnyViewWrite = WriteRight("trnyViewButton", "You do not have write access for the View feature");
+constexpr TAdminRight kRingViewWrite =
+    WriteRight("ringViewButton", "You do not have write access for the View feature");
+constexpr TAdminRight kTrnyViewWrite =
+    WriteRight("trnyViewButton", "You do not have write access for the View feature");
 
 // Closed, sorted as LessAscii searches it: a name outside the table is logged as unknown.
 constexpr TAdminCommand kCommands[] = {
     {"AccountsBalance", CmdAccountsBalance},
     {"AccountsCalcTotal", CmdAccountsCalcTotal},
-    {"AccountsDelete", CmdAccountsDelete, WriteRight("acctDeleteButton", "You do not have write access to the Delete feature")},
-    {"AccountsEdit", CmdAccountsEdit, WriteRight("acct*Button", "You do not have write access to the * feature")},
-    {"AccountsEditRequest", CmdAccountsEditRequest, ReadRight("acct*Button", "You do not have access rights to the * feature")},
+    {"AccountsDelete", CmdAccountsDelete,
+     WriteRight("acctDeleteButton", "You do not have write access to the Delete feature")},
+    {"AccountsEdit", CmdAccountsEdit,
+     WriteRight("acct*Button", "You do not have write access to the * feature")},
+    {"AccountsEditRequest", CmdAccountsEditRequest,
+     ReadRight("acct*Button", "You do not have access rights to the * feature")},
     {"AccountsExport", CmdAccountsExport, kAcctExport},
     {"AccountsExportEmails", CmdAccountsExportEmails, kAcctExport},
     {"AccountsExportNotes", CmdAccountsExportNotes, kAcctExport},
@@ -50,84 +59,122 @@ constexpr TAdminCommand kCommands[] = {
     {"AccountsImportNotes", CmdAccountsImportNotes, kAcctImport},
     {"AccountsInit", CmdAccountsInit},
     {"AccountsLogBalance", CmdAccountsLogBalance},
-    {"AccountsPermission", CmdAccountsPermission, ReadRight("acctPermissions", "You do not have access to account permissions", "Find"),
-     WriteRight("acctPermissions", "You do not have write access to account permissions", "Add|Set|Remove")},
-    {"AccountsTicket", CmdAccountsTicket, ReadRight("acctTickets", "You do not have access to account tickets", "Find"),
-     WriteRight("acctTickets", "You do not have write access to account tickets", "Add|Set|RemoveOne|RemoveAll")},
+    {"AccountsPermission", CmdAccountsPermission,
+     ReadRight("acctPermissions", "You do not have access to account permissions", "Find"),
+     WriteRight("acctPermissions", "You do not have write access to account permissions",
+                "Add|Set|Remove")},
+    {"AccountsTicket", CmdAccountsTicket,
+     ReadRight("acctTickets", "You do not have access to account tickets", "Find"),
+     WriteRight("acctTickets", "You do not have write access to account tickets",
+                "Add|Set|RemoveOne|RemoveAll")},
     {"AccountsTransactions", CmdAccountsTransactions},
     {"AdminConnectionsInit", CmdAdminConnectionsInit},
-    {"AdminConnectionsMessage", CmdAdminConnectionsMessage, WriteRight("aconnMessageButton", "You do not have write access to the Admin Message feature")},
-    {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate, WriteRight("aconnTerminateButton", "You do not have write access to the Admin Terminate feature")},
+    {"AdminConnectionsMessage", CmdAdminConnectionsMessage,
+     WriteRight("aconnMessageButton", "You do not have write access to the Admin Message feature")},
+    {"AdminConnectionsTerminate", CmdAdminConnectionsTerminate,
+     WriteRight("aconnTerminateButton",
+                "You do not have write access to the Admin Terminate feature")},
     {"AdminLogin", CmdAdminLogin},
     {"AdminLoginRequest", CmdAdminLoginRequest},
     {"AdminReconnect", CmdAdminReconnect},
     {"AdminRightsInit", CmdAdminRightsInit},
-    {"AdminRightsProfiles", CmdAdminRightsProfiles, ReadRight("sysAdminButton", "You do not have access rights to the Admin feature")},
+    {"AdminRightsProfiles", CmdAdminRightsProfiles,
+     ReadRight("sysAdminButton", "You do not have access rights to the Admin feature")},
     {"AdminRightsSet", CmdAdminRightsSet},
-    {"BlacklistAction", CmdBlacklistAction, WriteRight("acctBlacklist", "You do not have write access to the Blacklist feature")},
+    {"BlacklistAction", CmdBlacklistAction,
+     WriteRight("acctBlacklist", "You do not have write access to the Blacklist feature")},
     {"BlacklistInit", CmdBlacklistInit},
     {"BlindsExport", CmdBlindsExport, kTrnyExport},
     {"BlindsImport", CmdBlindsImport, kTrnyImport},
-    {"ConnectionsDebug", CmdConnectionsDebug, ReadRight("connDebugButton", "You do not have read access to the Debug feature")},
+    {"ConnectionsDebug", CmdConnectionsDebug,
+     ReadRight("connDebugButton", "You do not have read access to the Debug feature")},
     {"ConnectionsInit", CmdConnectionsInit},
-    {"ConnectionsMessage", CmdConnectionsMessage, WriteRight("connMessageButton", "You do not have write access to the Message feature")},
-    {"ConnectionsSearch", CmdConnectionsSearch, ReadRight("connSearchButton", "You do not have access to the Search feature")},
-    {"ConnectionsTerminate", CmdConnectionsTerminate, WriteRight("connTerminateButton", "You do not have write access to the Terminate feature")},
+    {"ConnectionsMessage", CmdConnectionsMessage,
+     WriteRight("connMessageButton", "You do not have write access to the Message feature")},
+    {"ConnectionsSearch", CmdConnectionsSearch,
+     ReadRight("connSearchButton", "You do not have access to the Search feature")},
+    {"ConnectionsTerminate", CmdConnectionsTerminate,
+     WriteRight("connTerminateButton", "You do not have write access to the Terminate feature")},
     {"EMailListsAction", CmdEMailListsAction, kEMailListWrite},
     {"EMailListsInit", CmdEMailListsInit},
-    {"EMailListsSend", CmdEMailListsSend, ReadRight("acctEmail", "You do not have access to account email addresses"), kEMailListWrite},
+    {"EMailListsSend", CmdEMailListsSend,
+     ReadRight("acctEmail", "You do not have access to account email addresses"), kEMailListWrite},
     {"ErrorLogInit", CmdErrorLogInit},
     {"EventLogInit", CmdEventLogInit},
-    {"HouseAction", CmdHouseAction, ReadRight("acctHouseButton", "You do not have access to the House feature"),
-     WriteRight("acctHouseButton", "You do not have write to the House feature", "!LogBalances|UpdateBalances")},
+    {"HouseAction", CmdHouseAction,
+     ReadRight("acctHouseButton", "You do not have access to the House feature"),
+     WriteRight("acctHouseButton", "You do not have write to the House feature",
+                "!LogBalances|UpdateBalances")},
     {"LanguageCopy", CmdLanguageCopy},
     {"LanguageDelete", CmdLanguageDelete},
     {"LanguageEdit", CmdLanguageEdit},
-    {"LanguageExport", CmdLanguageExport, WriteRight("langExportButton", "You do not have write access to Export function")},
-    {"LanguageImport", CmdLanguageImport, WriteRight("langImportButton", "You do not have write access to Import function")},
+    {"LanguageExport", CmdLanguageExport,
+     WriteRight("langExportButton", "You do not have write access to Export function")},
+    {"LanguageImport", CmdLanguageImport,
+     WriteRight("langImportButton", "You do not have write access to Import function")},
     {"LanguageInit", CmdLanguageInit},
-    {"LobbyMessage", CmdLobbyMessage, WriteRight("sysMessageButton", "You do not have write access to the Message feature")},
+    {"LobbyMessage", CmdLobbyMessage,
+     WriteRight("sysMessageButton", "You do not have write access to the Message feature")},
     {"PayoutExport", CmdPayoutExport, kTrnyExport},
     {"PayoutImport", CmdPayoutImport, kTrnyImport},
-    {"RingGamesAction", CmdRingGamesAction, WriteRight("ringActionButton", "You do not have write access to the Action feature")},
-    {"RingGamesDelete", GameDeleteCommand<TRingFamily>, WriteRight("ringDeleteButton", "You do not have write access to the Delete feature")},
-    {"RingGamesEdit", GameEditCommand<TRingFamily>, WriteRight("ring*Button", "You do not have write access to the * feature")},
-    {"RingGamesEditRequest", GameEditRequestCommand<TRingFamily>, ReadRight("ring*Button", "You do not have access rights to the * feature")},
-    {"RingGamesExport", CmdRingGamesExport, WriteRight("ringExportButton", "You do not have write access to the Export feature")},
+    {"RingGamesAction", CmdRingGamesAction,
+     WriteRight("ringActionButton", "You do not have write access to the Action feature")},
+    {"RingGamesDelete", GameDeleteCommand<TRingFamily>,
+     WriteRight("ringDeleteButton", "You do not have write access to the Delete feature")},
+    {"RingGamesEdit", GameEditCommand<TRingFamily>,
+     WriteRight("ring*Button", "You do not have write access to the * feature")},
+    {"RingGamesEditRequest", GameEditRequestCommand<TRingFamily>,
+     ReadRight("ring*Button", "You do not have access rights to the * feature")},
+    {"RingGamesExport", CmdRingGamesExport,
+     WriteRight("ringExportButton", "You do not have write access to the Export feature")},
     {"RingGamesGrid", GridLayoutCommand<TRingFamily>},
-    {"RingGamesImport", CmdRingGamesImport, WriteRight("ringImportButton", "You do not have write access to the Import feature")},
+    {"RingGamesImport", CmdRingGamesImport,
+     WriteRight("ringImportButton", "You do not have write access to the Import feature")},
     {"RingGamesInit", GridInitCommand<TRingFamily>},
-    {"RingGamesMessage", CmdRingGamesMessage, WriteRight("ringMessageButton", "You do not have write access to the Message feature")},
+    {"RingGamesMessage", CmdRingGamesMessage,
+     WriteRight("ringMessageButton", "You do not have write access to the Message feature")},
     {"RingGamesUnregister", CmdRingGamesUnregister, kRingViewWrite},
     {"RingGamesUnseat", CmdRingGamesUnseat, kRingViewWrite},
-    {"RingGamesView", CmdRingGamesView, ReadRight("ringViewButton", "You do not have access rights to the View feature", "Open")},
+    {"RingGamesView", CmdRingGamesView,
+     ReadRight("ringViewButton", "You do not have access rights to the View feature", "Open")},
     {"ServerInfo", CmdServerInfo},
     {"ServerStart", CmdServerStart},
     {"ServerStop", CmdServerStop},
     {"StatusUpdate", CmdStatusUpdate},
-    {"SystemBrowseDownload", CmdSystemBrowseDownload, ReadRight("sysDownload", "You do not have download rights on the server")},
+    {"SystemBrowseDownload", CmdSystemBrowseDownload,
+     ReadRight("sysDownload", "You do not have download rights on the server")},
     {"SystemBrowseStart", CmdSystemBrowseStart},
     {"SystemColorTheme", CmdSystemColorTheme},
     {"SystemEdit", CmdSystemEdit},
     {"SystemEditBrowse", CmdSystemEditBrowse},
     {"SystemEditRequest", CmdSystemEditRequest},
     {"SystemInit", CmdSystemInit},
-    {"SystemThreads", CmdSystemThreads, ReadRight("sysThreads", "You do not have access to show threads")},
-    {"TournamentsAction", CmdTournamentsAction, WriteRight("trnyActionButton", "You do not have write access to the Action feature")},
-    {"TournamentsDelete", GameDeleteCommand<TTrnyFamily>, WriteRight("trnyDeleteButton", "You do not have write access to the Delete feature")},
-    {"TournamentsEdit", GameEditCommand<TTrnyFamily>, WriteRight("trny*Button", "You do not have write access to the * feature")},
-    {"TournamentsEditRequest", GameEditRequestCommand<TTrnyFamily>, ReadRight("trny*Button", "You do not have access rights to the * feature")},
+    {"SystemThreads", CmdSystemThreads,
+     ReadRight("sysThreads", "You do not have access to show threads")},
+    {"TournamentsAction", CmdTournamentsAction,
+     WriteRight("trnyActionButton", "You do not have write access to the Action feature")},
+    {"TournamentsDelete", GameDeleteCommand<TTrnyFamily>,
+     WriteRight("trnyDeleteButton", "You do not have write access to the Delete feature")},
+    {"TournamentsEdit", GameEditCommand<TTrnyFamily>,
+     WriteRight("trny*Button", "You do not have write access to the * feature")},
+    {"TournamentsEditRequest", GameEditRequestCommand<TTrnyFamily>,
+     ReadRight("trny*Button", "You do not have access rights to the * feature")},
     {"TournamentsExport", CmdTournamentsExport, kTrnyExport},
     {"TournamentsGrid", GridLayoutCommand<TTrnyFamily>},
     {"TournamentsImport", CmdTournamentsImport, kTrnyImport},
     {"TournamentsInit", GridInitCommand<TTrnyFamily>},
-    {"TournamentsMessage", CmdTournamentsMessage, WriteRight("trnyMessageButton", "You do not have write access to the Message feature")},
+    {"TournamentsMessage", CmdTournamentsMessage,
+     WriteRight("trnyMessageButton", "You do not have write access to the Message feature")},
     {"TournamentsPick", CmdTournamentsPick},
-    {"TournamentsRegister", CmdTournamentsRegister, WriteRight("acctChipsRegister", "You do not have write access for the Chips|Register feature")},
+    {"TournamentsRegister", CmdTournamentsRegister,
+     WriteRight("acctChipsRegister",
+                "You do not have write access for the Chips|Register feature")},
     {"TournamentsRemoveNoShows", CmdTournamentsRemoveNoShows, kTrnyViewWrite},
     {"TournamentsUnregister", CmdTournamentsUnregister, kTrnyViewWrite},
-    {"TournamentsView", CmdTournamentsView, ReadRight("trnyViewButton", "You do not have access rights to the View feature", "Open")},
-    {"VacuumDatabases", CmdVacuumDatabases, WriteRight("VacuumDB", "You do not have write access to the Vacuum Databases feature")},
+    {"TournamentsView", CmdTournamentsView,
+     ReadRight("trnyViewButton", "You do not have access rights to the View feature", "Open")},
+    {"VacuumDatabases", CmdVacuumDatabases,
+     WriteRight("VacuumDB", "You do not have write access to the Vacuum Databases feature")},
 };
 
 // Whether the right applies to this "Action".
@@ -150,8 +197,10 @@ bool AppliesTo(const TAdminRight& right, std::string_view action) {
 std::string WithAction(std::string_view pattern, std::string_view action) {
   std::string out;
   for (char c : pattern) {
-    if (c == '*') out += action;
-    else out += c;
+    if (c == '*')
+      out += action;
+    else
+      out += c;
   }
   return out;
 }
@@ -169,7 +218,8 @@ std::string SessionIDOf(TAdminLink& link) {
 
 std::span<const TAdminCommand> AdminCommands() { return kCommands; }
 
-bool AdminRightsAllow(const TAdminCommand& command, TAdminSession& session, const TStringList& packet) {
+bool AdminRightsAllow(const TAdminCommand& command, TAdminSession& session,
+                      const TStringList& packet) {
   const std::string action = packet.Values("Action");
   for (const TAdminRight* right : {&command.right, &command.right2}) {
     if (right->access == aaNone || !AppliesTo(*right, action)) continue;
@@ -182,8 +232,9 @@ bool AdminRightsAllow(const TAdminCommand& command, TAdminSession& session, cons
 }
 
 const TAdminCommand* FindAdminCommand(std::string_view name) {
-  auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), name,
-                             [](const TAdminCommand& c, std::string_view n) { return LessAscii(c.name, n); });
+  auto it = std::lower_bound(
+      std::begin(kCommands), std::end(kCommands), name,
+      [](const TAdminCommand& c, std::string_view n) { return LessAscii(c.name, n); });
   if (it == std::end(kCommands) || LessAscii(name, it->name)) return nullptr;
   return it;
 }
@@ -221,7 +272,8 @@ void ProcessPacket(TAdminSession& session, const TStringList& packet) {
     LogData().AddError(user + " (" + session.ID() + ") unknown command: " + shown);
     return;
   }
-  LogData().AddEvent("Admin", command + " from " + session.ID() + (user.empty() ? "" : " (" + user + ")"));
+  LogData().AddEvent("Admin",
+                     command + " from " + session.ID() + (user.empty() ? "" : " (" + user + ")"));
   session.SetLastAction(Now());
   if (AdminRightsAllow(*c, session, packet)) c->handler(session, packet);
   AdminSessionsGUIQueue().QueueAdd("Ref", session.ID());
@@ -234,7 +286,8 @@ void AdminConnect(TAdminLink& link, const std::string& ip, const std::string& pr
   AdminSessionList().AddKeyObject(id, session);
   TConnectRec::Create(link.Context(), id, ip, proxyIP, false, true);
   AdminSessionsGUIQueue().QueueAdd("Add", id);
-  LogData().AddEvent("Admin", "Admin connection " + id + " accepted from IP " + IPWithProxy(ip, proxyIP));
+  LogData().AddEvent("Admin",
+                     "Admin connection " + id + " accepted from IP " + IPWithProxy(ip, proxyIP));
 }
 
 void AdminExecute(TAdminLink& link) {
@@ -254,7 +307,8 @@ void AdminExecute(TAdminLink& link) {
   // An idle console still gets its ping on time; a long queue its next hundred soon.
   const uint32_t idle = GetTickCount() - session->Ping();
   const int64_t now = Clock().MonotonicMs();
-  link.RequestStepBy(session->QueueCount() > 0 ? now : now + (idle > kAdminPingMs ? 0 : kAdminPingMs + 1 - idle));
+  link.RequestStepBy(
+      session->QueueCount() > 0 ? now : now + (idle > kAdminPingMs ? 0 : kAdminPingMs + 1 - idle));
   session.Release();
   if (read.closeCode != 0) {
     // The console learns why before the pause and the close.

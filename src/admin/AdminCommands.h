@@ -35,10 +35,12 @@ struct TAdminRight {
   std::string_view refusal;
   std::string_view actions;
 };
-constexpr TAdminRight ReadRight(std::string_view key, std::string_view refusal, std::string_view actions = {}) {
+constexpr TAdminRight ReadRight(std::string_view key, std::string_view refusal,
+                                std::string_view actions = {}) {
   return {aaRead, key, refusal, actions};
 }
-constexpr TAdminRight WriteRight(std::string_view key, std::string_view refusal, std::string_view actions = {}) {
+constexpr TAdminRight WriteRight(std::string_view key, std::string_view refusal,
+                                 std::string_view actions = {}) {
   return {aaWrite, key, refusal, actions};
 }
 
@@ -55,7 +57,8 @@ std::span<const TAdminCommand> AdminCommands();
 const TAdminCommand* FindAdminCommand(std::string_view name);
 // Whether the session holds the command's rights for this request; the first refusal
 // is answered.
-bool AdminRightsAllow(const TAdminCommand& command, TAdminSession& session, const TStringList& packet);
+bool AdminRightsAllow(const TAdminCommand& command, TAdminSession& session,
+                      const TStringList& packet);
 
 // One message from the client, read by the players' frame reader with kAdminMaxPayload:
 // no text and no code when nothing waits; a close code when the frames broke the rules.

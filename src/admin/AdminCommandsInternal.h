@@ -1,9 +1,9 @@
 #pragma once
 // The console command handlers, by the file that holds them. Only the command table
 // (AdminCommands.cpp) and tests call them.
+#include <string>
 #include "admin/AdminSession.h"
 #include "foundation/StringList.h"
-#include <string>
 
 namespace zr {
 

@@ -14,8 +14,8 @@ constexpr std::string_view kFile = "AdminData.db";
 bool TAdminData::OpenDB(const std::string& folder) {
   CSGuard g(lock_);
   if (ready_) return true;
-  TStoreOpenResult r = OpenStoreDatabase(db_, folder, kFile,
-                                         {"CREATE TABLE Settings (Admin TEXT PRIMARY KEY, Value TEXT)"});
+  TStoreOpenResult r = OpenStoreDatabase(
+      db_, folder, kFile, {"CREATE TABLE Settings (Admin TEXT PRIMARY KEY, Value TEXT)"});
   if (!r.ready) {
     LogData().AddError(r.error);
     return false;
@@ -65,7 +65,8 @@ bool TAdminData::SaveSettings(std::string_view user, std::string_view value) noe
   }
 }
 
-bool TAdminData::SaveSetting(std::string_view user, std::string_view key, std::string_view rawValue) noexcept {
+bool TAdminData::SaveSetting(std::string_view user, std::string_view key,
+                             std::string_view rawValue) noexcept {
   try {
     CSGuard g(lock_);  // recursive: the read and the write form one step
     TStringList pairs = ParseJSONObject(GetSettings(user), true);

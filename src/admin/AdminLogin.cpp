@@ -196,7 +196,8 @@ std::string IssueReconnectToken(const std::string& user, const std::string& sess
   return token;
 }
 
-bool TakeReconnectToken(const std::string& user, std::string_view token, const std::string& sessionId) {
+bool TakeReconnectToken(const std::string& user, std::string_view token,
+                        const std::string& sessionId) {
   if (user.empty() || token.empty()) return false;
   std::lock_guard g(gTokenLock);
   auto it = Tokens().find(user);
@@ -239,7 +240,8 @@ void LogoutIdleAdmins() {
   for (const std::string& id : AdminSessionIDs()) {
     ZRHold<TAdminSession> s = FindAdminSession(id);
     if (!s || s->LastAction() >= limit) continue;
-    s->QueueAdd("{\"Command\":\"AdminLogout\",\"Message\":\"Session exceeded idle timeout limit\"}");
+    s->QueueAdd(
+        "{\"Command\":\"AdminLogout\",\"Message\":\"Session exceeded idle timeout limit\"}");
     s->Logout();  // the server does not wait for the console to obey
   }
 }
@@ -287,7 +289,8 @@ void CmdAdminLoginRequest(TAdminSession& s, const TStringList& p) {
 void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
   const std::string name = Trim(p.Values("UserName"));
   if (InvalidLogins().IsBlocked(s.IP())) {
-    LogData().AddEvent("Admin", "Login denied to " + name + " due to bad password max from IP " + IPText(s));
+    LogData().AddEvent("Admin",
+                       "Login denied to " + name + " due to bad password max from IP " + IPText(s));
     s.AdminMessage("Bad password maximum reached. Try again after 5 minutes.");
     return;
   }
@@ -316,7 +319,8 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
     try {
       AdminHashUpdate();
     } catch (const std::exception& e) {
-      LogData().AddError(std::string("AdminHash could not be written to the registry file: ") + e.what());
+      LogData().AddError(std::string("AdminHash could not be written to the registry file: ") +
+                         e.what());
     }
   }
   if (u.profile.empty())
@@ -340,7 +344,8 @@ void CmdAdminLogin(TAdminSession& s, const TStringList& p) {
 void CmdAdminReconnect(TAdminSession& s, const TStringList& p) {
   const std::string name = Trim(p.Values("UserName"));
   if (InvalidLogins().IsBlocked(s.IP())) {
-    LogData().AddEvent("Admin", "Reconnect denied to " + name + " due to bad password max from IP " + IPText(s));
+    LogData().AddEvent(
+        "Admin", "Reconnect denied to " + name + " due to bad password max from IP " + IPText(s));
     return;
   }
   if (!AdminAddressAllowed(s.IP())) {
@@ -353,7 +358,8 @@ void CmdAdminReconnect(TAdminSession& s, const TStringList& p) {
   if (!SplitSaltHash(u.stored, salt, hash)) return;
   if (!TakeReconnectToken(u.user, p.Values("Hash"), s.ID())) {
     InvalidLogins().AddIP(s.IP());
-    LogData().AddEvent("Admin", s.UserName() + " hash mismatch on reconnect attempt from IP " + IPText(s));
+    LogData().AddEvent("Admin",
+                       s.UserName() + " hash mismatch on reconnect attempt from IP " + IPText(s));
     return;
   }
   s.QueueClear();
@@ -370,7 +376,8 @@ void CmdAdminReconnect(TAdminSession& s, const TStringList& p) {
   AddPair(r, "SessionID", JSONString(s.ID()));
   AddPair(r, "UserName", JSONString(u.user));
   s.SendPacket(r);
-  LogData().AddEvent("Admin", u.user + " reconnects into session " + s.ID() + " from IP " + IPText(s));
+  LogData().AddEvent("Admin",
+                     u.user + " reconnects into session " + s.ID() + " from IP " + IPText(s));
   KillDuplicates(s);
 }
 
@@ -432,7 +439,8 @@ void CmdAdminRightsSet(TAdminSession& s, const TStringList& p) {
     TStringList pairs = ParseJSONObject(raw);
     rights = "{";
     for (int i = 0; i < pairs.Count(); ++i)
-      rights += (i ? "," : "") + JSONString(pairs.Names(i)) + ":" + JSONString(pairs.ValueFromIndex(i));
+      rights +=
+          (i ? "," : "") + JSONString(pairs.Names(i)) + ":" + JSONString(pairs.ValueFromIndex(i));
     rights += "}";
   }
   AdminRights().SetRights(profile, rights);

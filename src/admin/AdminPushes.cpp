@@ -23,8 +23,9 @@
 
 namespace zr {
 
-const char* const kAdminConnKeys[7] = {"aconnID",      "aconnAdmin",    "aconnIP",        "aconnProxy",
-                                       "aconnCreated", "aconnLoggedIn", "aconnLastAction"};
+const char* const kAdminConnKeys[7] = {"aconnID",        "aconnAdmin",   "aconnIP",
+                                       "aconnProxy",     "aconnCreated", "aconnLoggedIn",
+                                       "aconnLastAction"};
 
 namespace {
 
@@ -47,12 +48,15 @@ void ForEachLoggedIn(F f) {
   }
 }
 
-bool IsBulk(const std::string& action) { return action == "Del" || action == "Pause" || action == "Resume"; }
+bool IsBulk(const std::string& action) {
+  return action == "Del" || action == "Pause" || action == "Resume";
+}
 
 std::string Time16(TDateTime t) { return t == 0 ? "0000-00-00 00:00" : FormatDateTimeText(16, t); }
 
-void GridUpdate(TAdminView view, std::string_view command, std::string_view idName, const std::string& key,
-                const std::string& action, bool (*canRead)(const TAdminSession&, const std::string&),
+void GridUpdate(TAdminView view, std::string_view command, std::string_view idName,
+                const std::string& key, const std::string& action,
+                bool (*canRead)(const TAdminSession&, const std::string&),
                 const std::function<bool(std::string&, std::vector<TGridCell>&)>& load) {
   if (AdminSessionList().Count() == 0) return;
   TStringList base = Head(command);
@@ -84,8 +88,9 @@ void SendToAll(TAdminView view, const TStringList& p) {
 }
 
 // Row pushes: values masked per console by the column keys.
-void RowUpdate(TAdminView view, std::string_view command, const std::string& id, const std::string& action,
-               const std::vector<std::string>& values, const char* const* keys) {
+void RowUpdate(TAdminView view, std::string_view command, const std::string& id,
+               const std::string& action, const std::vector<std::string>& values,
+               const char* const* keys) {
   TStringList base = Head(command);
   Add(base, "ID", JSONString(id));
   Add(base, "Action", JSONString(action));
@@ -171,34 +176,37 @@ void ViewInit(TAdminSession& s, TAdminView view, const std::function<void()>& se
 }
 
 void BroadcastAccountsUpdate(const std::string& player, const std::string& action) {
-  GridUpdate(avAccounts, "AccountsUpdate", "ID", player, action,
-             [](const TAdminSession& s, const std::string& c) { return s.CanReadAcct(c); },
-             [&](std::string& creator, std::vector<TGridCell>& cells) {
-               ZRHold<TAccountData> acct = AccountList().GetKey<TAccountData>(player);
-               if (!acct) return false;
-               TAcctSettings rows;
-               rows.LoadFrom(*acct, false);
-               creator = acct->Creator();
-               acct.Release();
-               for (const auto& [caption, row] : rows.GridList.Items)
-                 cells.push_back({caption, row->AdminKey, row->Value});
-               return true;
-             });
+  GridUpdate(
+      avAccounts, "AccountsUpdate", "ID", player, action,
+      [](const TAdminSession& s, const std::string& c) { return s.CanReadAcct(c); },
+      [&](std::string& creator, std::vector<TGridCell>& cells) {
+        ZRHold<TAccountData> acct = AccountList().GetKey<TAccountData>(player);
+        if (!acct) return false;
+        TAcctSettings rows;
+        rows.LoadFrom(*acct, false);
+        creator = acct->Creator();
+        acct.Release();
+        for (const auto& [caption, row] : rows.GridList.Items)
+          cells.push_back({caption, row->AdminKey, row->Value});
+        return true;
+      });
 }
 
 void BroadcastRingGamesUpdate(const std::string& table, const std::string& action) {
-  GridUpdate(avRingGames, "RingGamesUpdate", "GameID", table, action,
-             [](const TAdminSession& s, const std::string& c) { return s.CanReadRing(c); },
-             [&](std::string& creator, std::vector<TGridCell>& cells) {
-               ZRHold<TRingGame> game = RingGameList().GetKey<TRingGame>(table);
-               if (!game) return false;
-               TRingSettings rows;
-               rows.LoadFrom(*game);
-               creator = game->Creator();
-               game.Release();
-               for (const auto& [caption, row] : rows.GridList) cells.push_back({caption, row->AdminKey, row->Value});
-               return true;
-             });
+  GridUpdate(
+      avRingGames, "RingGamesUpdate", "GameID", table, action,
+      [](const TAdminSession& s, const std::string& c) { return s.CanReadRing(c); },
+      [&](std::string& creator, std::vector<TGridCell>& cells) {
+        ZRHold<TRingGame> game = RingGameList().GetKey<TRingGame>(table);
+        if (!game) return false;
+        TRingSettings rows;
+        rows.LoadFrom(*game);
+        creator = game->Creator();
+        game.Release();
+        for (const auto& [caption, row] : rows.GridList)
+          cells.push_back({caption, row->AdminKey, row->Value});
+        return true;
+      });
 }
 
 void BroadcastTournamentsUpdate(const std::string& name, const std::string& action) {
@@ -220,8 +228,13 @@ void BroadcastTournamentsUpdate(const std::string& name, const std::string& acti
 
 std::vector<std::string> AdminConnectionRow(const TAdminSession& s) {
   const TDateTime login = s.LoggedIn();
-  return {s.ID(),          s.UserName(), s.IP(), s.ProxyIP(), Time16(s.Created()),
-          login == 0 ? "" : Time16(login), Time16(s.LastAction())};
+  return {s.ID(),
+          s.UserName(),
+          s.IP(),
+          s.ProxyIP(),
+          Time16(s.Created()),
+          login == 0 ? "" : Time16(login),
+          Time16(s.LastAction())};
 }
 
 void BroadcastAdminConnectionsUpdate(const std::string& id, const std::string& action) {
@@ -389,7 +402,5 @@ void BroadcastLanguageUpdate(const std::string& keysJSON, const std::string& val
     if (s.AdminRead("lang" + std::to_string(slot))) s.SendPacket(p);
   });
 }
-
-
 
 }  // namespace zr

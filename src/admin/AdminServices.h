@@ -26,7 +26,8 @@ class IAdminHost {
                              const std::string& text) = 0;
   // One mail through the server's SMTP sender; errorText empty on success.
   virtual void SendMail(std::string_view to, std::string_view cc, std::string_view bcc,
-                        std::string_view subject, std::string_view body, std::string& errorText) = 0;
+                        std::string_view subject, std::string_view body,
+                        std::string& errorText) = 0;
 };
 
 // No game server control, no listing, no players and no mail server.

@@ -18,12 +18,15 @@
 
 namespace zr {
 
-const char* const kConnCaptions[12] = {"SessionID", "Status", "Player",  "Lang",      "PC",        "IP",
-                                       "Proxy",     "Connect", "Login",  "LastAct",   "PacketsIn", "PacketsOut"};
-const char* const kConnKeys[12] = {"connID",      "connStatus",   "connPlayer",     "connLanguage",
-                                   "connPC",      "connIP",       "connProxyIP",    "connCreated",
-                                   "connLoggedIn", "connLastAction", "connPacketsIn", "connPacketsOut"};
-const bool kConnNumeric[12] = {false, false, false, true, false, false, false, false, false, false, true, true};
+const char* const kConnCaptions[12] = {"SessionID", "Status",  "Player",    "Lang",
+                                       "PC",        "IP",      "Proxy",     "Connect",
+                                       "Login",     "LastAct", "PacketsIn", "PacketsOut"};
+const char* const kConnKeys[12] = {"connID",         "connStatus",    "connPlayer",
+                                   "connLanguage",   "connPC",        "connIP",
+                                   "connProxyIP",    "connCreated",   "connLoggedIn",
+                                   "connLastAction", "connPacketsIn", "connPacketsOut"};
+const bool kConnNumeric[12] = {false, false, false, true,  false, false,
+                               false, false, false, false, true,  true};
 
 namespace {
 
@@ -46,7 +49,8 @@ TStringList IdList(const TStringList& p) {
 }
 
 void SendList(TAdminSession& s, std::string_view command, const std::vector<std::string>& captions,
-              const std::vector<bool>& numeric, const char* const* keys, const std::string& separator,
+              const std::vector<bool>& numeric, const char* const* keys,
+              const std::string& separator,
               const std::function<bool(const std::string&, std::vector<std::string>&)>& row,
               const std::vector<std::string>& ids) {
   auto join = [&](const std::vector<std::string>& items) {
@@ -96,15 +100,17 @@ void CmdConnectionsInit(TAdminSession& s, const TStringList&) {
 
 void CmdAdminConnectionsInit(TAdminSession& s, const TStringList&) {
   ViewInit(s, avAdminConnections, [&] {
-    SendList(s, "AdminConnectionsInit", {"SessionID", "Admin", "IP", "Proxy", "Connect", "Login", "LastAct"},
-             std::vector<bool>(7, false), kAdminConnKeys, ", ",
-             [](const std::string& id, std::vector<std::string>& values) {
-               ZRHold<TAdminSession> other = FindAdminSession(id);
-               if (!other) return false;
-               values = AdminConnectionRow(*other);
-               return true;
-             },
-             AdminSessionIDs());
+    SendList(
+        s, "AdminConnectionsInit",
+        {"SessionID", "Admin", "IP", "Proxy", "Connect", "Login", "LastAct"},
+        std::vector<bool>(7, false), kAdminConnKeys, ", ",
+        [](const std::string& id, std::vector<std::string>& values) {
+          ZRHold<TAdminSession> other = FindAdminSession(id);
+          if (!other) return false;
+          values = AdminConnectionRow(*other);
+          return true;
+        },
+        AdminSessionIDs());
   });
 }
 
@@ -189,7 +195,8 @@ void CmdAdminConnectionsTerminate(TAdminSession& s, const TStringList& p) {
 }
 
 // Called by the player side when a client answers a debug request.
-void SendConnectionsDebug(const std::string& adminID, const std::string& playerID, const std::string& info) {
+void SendConnectionsDebug(const std::string& adminID, const std::string& playerID,
+                          const std::string& info) {
   ZRHold<TAdminSession> s = FindAdminSession(adminID);
   if (!s) return;
   TStringList p;

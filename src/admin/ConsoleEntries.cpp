@@ -69,7 +69,8 @@ class TConsoleEntries final : public IConsoleEntries {
                        bool isLocal) override {
     zr::AdminCommandGet(connection, request, response, isLocal);
   }
-  void AdminConnect(TWebConnection& connection, const std::string& ip, const std::string& proxy) override {
+  void AdminConnect(TWebConnection& connection, const std::string& ip,
+                    const std::string& proxy) override {
     zr::AdminConnect(*LinkOf(connection, true), ip, proxy);
   }
   void AdminExecute(TWebConnection& connection) override {

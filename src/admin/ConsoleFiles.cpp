@@ -20,10 +20,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // 0x80..0x9F of Windows-1252; the five undefined bytes map to themselves.
-constexpr uint16_t kCp1252High[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                      0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
 
 std::string FromUTF16(std::string_view s, bool bigEndian) {
   std::string out;
@@ -97,7 +97,8 @@ std::string PathRefusal(std::string_view name) {
   return "You do not have access to the file " + std::string(name);
 }
 
-std::string ExportTarget(const TAdminSession& s, std::string_view name, bool overwrite, std::string& refusal) {
+std::string ExportTarget(const TAdminSession& s, std::string_view name, bool overwrite,
+                         std::string& refusal) {
   const std::string path = ConsoleFilePath(s, name);
   if (path.empty()) {
     refusal = PathRefusal(name);

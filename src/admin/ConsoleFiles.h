@@ -20,7 +20,8 @@ std::string ConsoleFilePath(const TAdminSession& s, std::string_view name);
 std::string PathRefusal(std::string_view name);
 // The path an export may write for name; empty, with the refusal text set, when the name is
 // refused, or the file exists and overwriting was not allowed or it is a database file.
-std::string ExportTarget(const TAdminSession& s, std::string_view name, bool overwrite, std::string& refusal);
+std::string ExportTarget(const TAdminSession& s, std::string_view name, bool overwrite,
+                         std::string& refusal);
 bool FileExists(const std::string& path);
 // ".db" in any letter case.
 bool IsDatabaseFile(std::string_view path);

@@ -66,17 +66,20 @@ bool TTrnyFamily::Load(const std::string& key, Settings& st) {
   return true;
 }
 
-void ApplySettingsValues(const std::vector<TGridRowRef>& rows, const TStringList& pairs, const TRowWritable& writable,
-                         bool absentEmpty) {
+void ApplySettingsValues(const std::vector<TGridRowRef>& rows, const TStringList& pairs,
+                         const TRowWritable& writable, bool absentEmpty) {
   for (const TGridRowRef& r : rows) {
     if (!writable(r)) continue;
     const int i = pairs.IndexOfName(r.name);
-    if (i >= 0) r.row->Value = pairs.ValueFromIndex(i);
-    else if (absentEmpty) r.row->Value.clear();
+    if (i >= 0)
+      r.row->Value = pairs.ValueFromIndex(i);
+    else if (absentEmpty)
+      r.row->Value.clear();
   }
 }
 
-TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source, std::string* error) {
+TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source,
+                                std::string* error) {
   const std::string name = st.GameID.Value;
   if (RingGameList().IsObject(name)) return gsNameTaken;
   std::shared_ptr<TRingGame> table = TRingGame::Create(name, source);
@@ -94,7 +97,8 @@ TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source
   return gsStored;
 }
 
-TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source, std::string* error) {
+TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source,
+                                  std::string* error) {
   const std::string name = st.GameID.Value;
   if (TournamentList().IsObject(name)) return gsNameTaken;
   std::shared_ptr<TTournament> t = TTournament::Create(name, source);
@@ -115,8 +119,9 @@ TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view sour
 namespace {
 
 template <class Object, class Settings>
-TGameStoreResult StoreEdit(Object& game, const Settings& st, std::string_view source, std::string* error,
-                           ZRObjectList& list, TGUIUpdate& queue, bool (*deleteRow)(std::string_view, std::string_view),
+TGameStoreResult StoreEdit(Object& game, const Settings& st, std::string_view source,
+                           std::string* error, ZRObjectList& list, TGUIUpdate& queue,
+                           bool (*deleteRow)(std::string_view, std::string_view),
                            void (*rebuild)(Object&)) {
   const std::string oldName = game.GameID();
   const std::string newName = st.GameID.Value;
@@ -146,14 +151,15 @@ TGameStoreResult StoreEdit(Object& game, const Settings& st, std::string_view so
 
 }  // namespace
 
-TGameStoreResult StoreRingGameEdit(TRingGame& game, const TRingSettings& st, std::string_view source,
-                                   std::string* error) {
-  return StoreEdit(game, st, source, error, RingGameList(), RingGamesGUIQueue(), &DeleteRingGame,
-                   +[](TRingGame& g) { g.UpdatePackets(); });
+TGameStoreResult StoreRingGameEdit(TRingGame& game, const TRingSettings& st,
+                                   std::string_view source, std::string* error) {
+  return StoreEdit(
+      game, st, source, error, RingGameList(), RingGamesGUIQueue(), &DeleteRingGame,
+      +[](TRingGame& g) { g.UpdatePackets(); });
 }
 
-TGameStoreResult StoreTournamentEdit(TTournament& game, const TTrnySettings& st, std::string_view source,
-                                     std::string* error) {
+TGameStoreResult StoreTournamentEdit(TTournament& game, const TTrnySettings& st,
+                                     std::string_view source, std::string* error) {
   return StoreEdit(
       game, st, source, error, TournamentList(), TournamentsGUIQueue(), &DeleteTournamentGame,
       +[](TTournament& g) { TournamentControl().UpdatePackets(g); });

@@ -29,7 +29,8 @@ struct TRingFamily {
   static constexpr const char* kArea = "ring";
   static constexpr const char* kFreeName = "Ring Game #";
   static constexpr const char* kNotFound = "Ring game not found: ";
-  static constexpr const char* kSeveralOnline = "All selected tables must be offline before editing";
+  static constexpr const char* kSeveralOnline =
+      "All selected tables must be offline before editing";
   static constexpr const char* kExists = "Ring game already exists: ";
   static constexpr const char* kLocate = "Error locating ring game data for ";
   static constexpr const char* kOnline = "Ring game is online: ";
@@ -56,7 +57,9 @@ struct TRingFamily {
   static bool CanWrite(const TAdminSession& s, const std::string& c) { return s.CanWriteRing(c); }
   static void ExtraGridLines(TStringList&) {}
   static bool Offline(const Object& game) { return game.GameStatus() == rsClosed; }
-  static bool DeleteRow(const std::string& name, std::string_view source) { return DeleteRingGame(name, source); }
+  static bool DeleteRow(const std::string& name, std::string_view source) {
+    return DeleteRingGame(name, source);
+  }
   // The console's player view.
   static constexpr const char* kViewLocate = "Error locating ring game player data for \"";
   static constexpr const char* kTargetLocate = "Error locating ring game: ";  // a removal's table
@@ -78,7 +81,8 @@ struct TTrnyFamily {
   static constexpr const char* kArea = "trny";
   static constexpr const char* kFreeName = "Tournament #";
   static constexpr const char* kNotFound = "Tournament not found: ";
-  static constexpr const char* kSeveralOnline = "All selected tournament must be offline before editing";
+  static constexpr const char* kSeveralOnline =
+      "All selected tournament must be offline before editing";
   static constexpr const char* kExists = "Tournament already exists: ";
   static constexpr const char* kLocate = "Error locating tournament data for ";
   static constexpr const char* kOnline = "Tournament is online: ";
@@ -124,8 +128,8 @@ using TRowWritable = std::function<bool(const TGridRowRef&)>;
 // Sets each writable row to its value among the pairs. absentEmpty: a writable row the
 // pairs do not name becomes empty (a new definition from the console's editor); otherwise
 // it keeps its value.
-void ApplySettingsValues(const std::vector<TGridRowRef>& rows, const TStringList& pairs, const TRowWritable& writable,
-                         bool absentEmpty);
+void ApplySettingsValues(const std::vector<TGridRowRef>& rows, const TStringList& pairs,
+                         const TRowWritable& writable, bool absentEmpty);
 
 // The first validation error of the rows, empty when valid; strict also needs the
 // graphic files (the console's editor).
@@ -139,29 +143,36 @@ enum TGameStoreResult : uint8_t { gsStored, gsNameTaken, gsRefused };
 // A new offline definition named by the GameID row: created with source in the event
 // log, filed, stored, its packets built and "Add" queued. gsNameTaken when the name is in
 // use (nothing filed); gsRefused (error set) when the rows could not be applied.
-TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source, std::string* error = nullptr);
-TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source, std::string* error = nullptr);
+TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source,
+                                std::string* error = nullptr);
+TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source,
+                                  std::string* error = nullptr);
 
 // An edited definition of an offline object: re-filed when the GameID row renames it
 // (gsNameTaken when the new name was taken meanwhile), the rows copied in and stored,
 // the packets rebuilt, the view queue told ("Del" + "Add" on a rename, else "Ref"), and
 // the event "Table" logged as name + " edited (" + source + ")" or new + " created from " +
 // old + " (" + source + ")".
-TGameStoreResult StoreRingGameEdit(TRingGame& game, const TRingSettings& st, std::string_view source,
-                                   std::string* error = nullptr);
-TGameStoreResult StoreTournamentEdit(TTournament& game, const TTrnySettings& st, std::string_view source,
-                                     std::string* error = nullptr);
+TGameStoreResult StoreRingGameEdit(TRingGame& game, const TRingSettings& st,
+                                   std::string_view source, std::string* error = nullptr);
+TGameStoreResult StoreTournamentEdit(TTournament& game, const TTrnySettings& st,
+                                     std::string_view source, std::string* error = nullptr);
 
 template <class F>
-TGameStoreResult CreateGame(const typename F::Settings& st, std::string_view source, std::string* error = nullptr) {
-  if constexpr (std::is_same_v<F, TRingFamily>) return CreateRingGame(st, source, error);
-  else return CreateTournament(st, source, error);
+TGameStoreResult CreateGame(const typename F::Settings& st, std::string_view source,
+                            std::string* error = nullptr) {
+  if constexpr (std::is_same_v<F, TRingFamily>)
+    return CreateRingGame(st, source, error);
+  else
+    return CreateTournament(st, source, error);
 }
 template <class F>
-TGameStoreResult StoreGameEdit(typename F::Object& game, const typename F::Settings& st, std::string_view source,
-                               std::string* error = nullptr) {
-  if constexpr (std::is_same_v<F, TRingFamily>) return StoreRingGameEdit(game, st, source, error);
-  else return StoreTournamentEdit(game, st, source, error);
+TGameStoreResult StoreGameEdit(typename F::Object& game, const typename F::Settings& st,
+                               std::string_view source, std::string* error = nullptr) {
+  if constexpr (std::is_same_v<F, TRingFamily>)
+    return StoreRingGameEdit(game, st, source, error);
+  else
+    return StoreTournamentEdit(game, st, source, error);
 }
 
 }  // namespace zr

@@ -26,7 +26,9 @@ struct RingKind {
   static constexpr const char* kExists = "Ring game already exists";
   static ZRObjectList& List() { return RingGameList(); }
   static TGUIUpdate& Queue() { return RingGamesGUIQueue(); }
-  static bool CanRead(const TAdminSession& s, const std::string& creator) { return s.CanReadRing(creator); }
+  static bool CanRead(const TAdminSession& s, const std::string& creator) {
+    return s.CanReadRing(creator);
+  }
 };
 
 struct TrnyKind {
@@ -40,10 +42,14 @@ struct TrnyKind {
   static constexpr const char* kExists = "Tournament already exists";
   static ZRObjectList& List() { return TournamentList(); }
   static TGUIUpdate& Queue() { return TournamentsGUIQueue(); }
-  static bool CanRead(const TAdminSession& s, const std::string& creator) { return s.CanReadTrny(creator); }
+  static bool CanRead(const TAdminSession& s, const std::string& creator) {
+    return s.CanReadTrny(creator);
+  }
 };
 
-void Note(std::string& notes, const std::string& line) { notes += (notes.empty() ? "" : "\r\n") + line; }
+void Note(std::string& notes, const std::string& line) {
+  notes += (notes.empty() ? "" : "\r\n") + line;
+}
 
 template <class Kind>
 void ExportGames(TAdminSession& s, const TStringList& p) {
@@ -54,11 +60,13 @@ void ExportGames(TAdminSession& s, const TStringList& p) {
     s.AdminMessage(refusal);
     return;
   }
-  std::string body = std::string("{\"FileType\":\"") + Kind::kType + "\",\"Version\":\"7.29\"}\r\n", notes;
+  std::string body = std::string("{\"FileType\":\"") + Kind::kType + "\",\"Version\":\"7.29\"}\r\n",
+              notes;
   int count = 0;
   const TStringList names = ParseJSONArray(p.Values("Tables"));
   for (int i = 0; i < names.Count(); ++i) {
-    ZRHold<typename Kind::Object> game = Kind::List().template GetKey<typename Kind::Object>(names[i]);
+    ZRHold<typename Kind::Object> game =
+        Kind::List().template GetKey<typename Kind::Object>(names[i]);
     if (!game) {
       Note(notes, Kind::kNotFound + names[i]);
       continue;
@@ -70,7 +78,8 @@ void ExportGames(TAdminSession& s, const TStringList& p) {
     body += st.ToJSON() + "\r\n";
     ++count;
   }
-  Note(notes, WriteConsoleText(path, body, true) ? Kind::kExported + std::to_string(count) : "Error saving " + file);
+  Note(notes, WriteConsoleText(path, body, true) ? Kind::kExported + std::to_string(count)
+                                                 : "Error saving " + file);
   s.AdminMessage(notes);
 }
 

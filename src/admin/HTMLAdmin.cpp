@@ -39,7 +39,7 @@ std::shared_ptr<const TAdminResources> Current() {
 }
 
 int64_t ProgramDate() {
-  struct stat st{};
+  struct stat st {};
   return ::stat(ProgramFilePath().c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : 0;
 }
 
@@ -57,7 +57,8 @@ std::string Hex8(uint32_t v) {
 }
 
 std::string SourceLink(std::string_view name, uint32_t crc) {
-  return "AdminSource?Name=" + std::string(name) + "&amp;Ver=" + URLEncode("7.29") + "&amp;Crc=" + Hex8(crc);
+  return "AdminSource?Name=" + std::string(name) + "&amp;Ver=" + URLEncode("7.29") +
+         "&amp;Crc=" + Hex8(crc);
 }
 
 void SendAdminFile(TWebConnection& connection, const THttpRequest& request, THttpResponse& response,
@@ -72,12 +73,14 @@ void SendAdminFile(TWebConnection& connection, const THttpRequest& request, THtt
   } catch (const ENetError&) {
     throw;
   } catch (const std::exception& e) {
-    LogData().AddError("Error sending file to " + client + ": " + file.name + " (" + e.what() + ")");
+    LogData().AddError("Error sending file to " + client + ": " + file.name + " (" + e.what() +
+                       ")");
     throw;
   }
 }
 
-void SendAdminDownload(TWebConnection& connection, THttpResponse& response, const TAdminDownload& d) {
+void SendAdminDownload(TWebConnection& connection, THttpResponse& response,
+                       const TAdminDownload& d) {
   response.SetContentType("application/octet-stream");
   response.SetCharset("utf-8");
   response.SetFileDescriptor(OpenSameFile(d.path, d.identity, d.beneath), d.path);
@@ -95,7 +98,8 @@ void LoadAdminResources(const TAdminResourceLookup& lookup) {
     TAdminMemFile f;
     f.name = std::string(name);
     f.mime = std::string(mime);
-    f.bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    f.bytes = std::make_shared<const std::string>(reinterpret_cast<const char*>(bytes.data()),
+                                                  bytes.size());
     uint32_t crc = 0xFFFFFFFFu;
     UpdateCrc(crc, f.bytes->data(), f.bytes->size());
     f.crc = ~crc;
@@ -104,7 +108,8 @@ void LoadAdminResources(const TAdminResourceLookup& lookup) {
     return true;
   };
   for (size_t i = 0; i < std::size(kAdminSourceNames); ++i)
-    if (make(kAdminSourceNames[i], kAdminSourceMimes[i], r->sources)) r->crc += r->sources.back().crc;
+    if (make(kAdminSourceNames[i], kAdminSourceMimes[i], r->sources))
+      r->crc += r->sources.back().crc;
   for (std::string_view name : kAdminImageNames) make(name, "image/png", r->images);
   std::lock_guard g(gResLock);
   Resources() = std::move(r);
@@ -115,14 +120,18 @@ void FreeAdminResources() {
   Resources() = std::make_shared<TAdminResources>();
 }
 
-const TAdminMemFile* FindAdminSource(std::string_view name) { return FindIn(Current()->sources, name); }
-const TAdminMemFile* FindAdminImage(std::string_view name) { return FindIn(Current()->images, name); }
+const TAdminMemFile* FindAdminSource(std::string_view name) {
+  return FindIn(Current()->sources, name);
+}
+const TAdminMemFile* FindAdminImage(std::string_view name) {
+  return FindIn(Current()->images, name);
+}
 uint32_t AdminSourceCrc() { return Current()->crc; }
 
 std::string BuildAdminPage(bool secure) {
   const uint32_t crc = AdminSourceCrc();
-  const std::string port =
-      (!secure || SysVar(vtProxyWSS).bValue()) ? SysVar(vtWSPort).sValue() : SysVar(vtWSSPort).sValue();
+  const std::string port = (!secure || SysVar(vtProxyWSS).bValue()) ? SysVar(vtWSPort).sValue()
+                                                                    : SysVar(vtWSSPort).sValue();
   // Only digits reach the script: the port is a setting an operator types.
   std::string digits;
   for (char c : port)
@@ -140,13 +149,16 @@ std::string BuildAdminPage(bool secure) {
       "    <meta name=\"mobile-web-app-capable\" content=\"yes\">",
       "    <link rel=\"icon\" sizes=\"128x128\" href=\"AdminImage?Name=MobileIcon\">",
       "    <link rel=\"manifest\" href=\"AdminSource?Name=AManifest\">",
-      "    <link href=\"" + SourceLink("AdminMinCss", crc) + "\" rel=\"stylesheet\" type=\"text/css\" />",
+      "    <link href=\"" + SourceLink("AdminMinCss", crc) +
+          "\" rel=\"stylesheet\" type=\"text/css\" />",
       "    <style type=\"text/css\">",
-      "      body { font: 0.9em Arial, sans-serif; height: 100%; margin: 0; padding: 0; overflow: hidden; }",
+      "      body { font: 0.9em Arial, sans-serif; height: 100%; margin: 0; padding: 0; overflow: "
+      "hidden; }",
       "      .centerpanel { position: absolute; overflow: hidden; }",
       "      #client_div { top: 0px; left: 0px; right: 0px; bottom: 0px; background: #C9BBA1 "
       "url(\"AdminImage?Name=Loader\") no-repeat center; }",
-      "      #client_div button, #client_div input, #client_div select { font-family: inherit; font-size: "
+      "      #client_div button, #client_div input, #client_div select { font-family: inherit; "
+      "font-size: "
       "inherit; }",
       "      #client_div div, #client_div table, #client_div canvas { position: absolute; }",
       "    </style>",
@@ -155,17 +167,20 @@ std::string BuildAdminPage(bool secure) {
       "      params.wsPort = " + digits + ";",
       "      params.useSSL = \"" + JSEscape(secure ? "Yes" : "No") + "\";",
       "    </script>",
-      "    <script src=\"" + SourceLink("AJQueryMinJs", crc) + "\" type=\"text/javascript\"></script>",
-      "    <script src=\"" + SourceLink("AdminMinJs", crc) + "\" type=\"text/javascript\"></script>",
+      "    <script src=\"" + SourceLink("AJQueryMinJs", crc) +
+          "\" type=\"text/javascript\"></script>",
+      "    <script src=\"" + SourceLink("AdminMinJs", crc) +
+          "\" type=\"text/javascript\"></script>",
       "  </head>",
       "  <body>",
       "    <div id=\"client_div\" class=\"centerpanel\"></div>",
       "    <script>",
-      "      if (!(\"WebSocket\" in window)) alert(\"Error: this browser does not support WebSockets\");",
+      "      if (!(\"WebSocket\" in window)) alert(\"Error: this browser does not support "
+      "WebSockets\");",
       "    </script>",
       "    <script>",
-      "      window.addEventListener(\"load\", function() { $(\"#client_div\").load(\"" + SourceLink("AdminHtm", crc) +
-          "\", admin); });",
+      "      window.addEventListener(\"load\", function() { $(\"#client_div\").load(\"" +
+          SourceLink("AdminHtm", crc) + "\", admin); });",
       "    </script>",
       "  </body>",
       "</html>",
@@ -175,11 +190,13 @@ std::string BuildAdminPage(bool secure) {
   return page;
 }
 
-void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response, bool isLocal) {
+void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
+                     bool isLocal) {
   const bool secure = (std::to_string(request.LocalPort()) == Trim(SysVar(vtHTTPSPort).sValue())) ||
                       (SysVar(vtProxyWSS).bValue() && !isLocal);
   const std::string header = Trim(SysVar(vtProxyIPHeader).sValue());
-  const TClientAddress address = ClientAddress(request.PeerIP(), header.empty() ? "" : request.Header(header));
+  const TClientAddress address =
+      ClientAddress(request.PeerIP(), header.empty() ? "" : request.Header(header));
   const std::string client = IPWithProxy(address.ip, address.proxy);
   response.SetContentType("text/html");
   response.SetCharset("utf-8");
@@ -191,7 +208,8 @@ void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpRes
     response.SetText(BuildAdminPage(secure));
   } else if (lower == "\\adminimage" || lower == "\\adminsource") {
     const auto res = Current();  // the file lives while it is sent
-    const TAdminMemFile* f = FindIn(lower == "\\adminimage" ? res->images : res->sources, request.Param("Name"));
+    const TAdminMemFile* f =
+        FindIn(lower == "\\adminimage" ? res->images : res->sources, request.Param("Name"));
     if (!f) {
       response.SetStatus(404);
       return;

@@ -26,13 +26,15 @@ struct TAdminMemFile {
 };
 
 // The five console sources, in page order, and the 18 images.
-inline constexpr std::string_view kAdminSourceNames[5] = {"AdminHtm", "AJQueryMinJs", "AdminMinCss", "AdminMinJs",
-                                                          "AManifest"};
-inline constexpr std::string_view kAdminSourceMimes[5] = {"text/html", "application/javascript", "text/css",
-                                                          "application/javascript", "application/manifest+json"};
+inline constexpr std::string_view kAdminSourceNames[5] = {"AdminHtm", "AJQueryMinJs", "AdminMinCss",
+                                                          "AdminMinJs", "AManifest"};
+inline constexpr std::string_view kAdminSourceMimes[5] = {"text/html", "application/javascript",
+                                                          "text/css", "application/javascript",
+                                                          "application/manifest+json"};
 inline constexpr std::string_view kAdminImageNames[18] = {
-    "Checked", "Close",  "CloseHover", "Drive",  "Folder",    "Grad16H",      "Grad32H", "Grad16",    "Grad20",
-    "Grad25",  "Grad30", "Grad35",     "Grad40", "Loader",    "MobileIcon",   "RadioChecked", "Resize", "Unchecked"};
+    "Checked", "Close",  "CloseHover", "Drive",        "Folder", "Grad16H",
+    "Grad32H", "Grad16", "Grad20",     "Grad25",       "Grad30", "Grad35",
+    "Grad40",  "Loader", "MobileIcon", "RadioChecked", "Resize", "Unchecked"};
 
 // The embedded bytes of a resource by name; empty when the program holds none.
 using TAdminResourceLookup = std::function<std::span<const uint8_t>(std::string_view name)>;
@@ -49,6 +51,7 @@ uint32_t AdminSourceCrc();
 std::string BuildAdminPage(bool secure);
 
 // The request handler; isLocal: the request's host is a loopback name or address.
-void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response, bool isLocal);
+void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpResponse& response,
+                     bool isLocal);
 
 }  // namespace zr

@@ -19,7 +19,8 @@ class TChecker {
 
  private:
   void Blanks() {
-    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r')) ++i_;
+    while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
+      ++i_;
   }
   bool Eat(char c) {
     if (i_ < t_.size() && t_[i_] == c) {

@@ -81,7 +81,8 @@ void CmdLanguageInit(TAdminSession& s, const TStringList&) {
   Add(p, "Key", JSONArray(keys, true));
   Add(p, "Desc", JSONArray(descs, true));
   Add(p, "Help", JSONArray(helps, true));
-  for (int slot = 0; slot <= 5; ++slot) Add(p, "Value" + std::to_string(slot), JSONArray(values[slot], true));
+  for (int slot = 0; slot <= 5; ++slot)
+    Add(p, "Value" + std::to_string(slot), JSONArray(values[slot], true));
   s.SendPacket(p);
 }
 
@@ -156,7 +157,8 @@ void CmdLanguageExport(TAdminSession& s, const TStringList& p) {
     return;
   }
   const int slot = Num(p, "Language", 0);
-  const std::string column = slot == 0 ? std::string("Default") : "Language " + std::to_string(slot);
+  const std::string column =
+      slot == 0 ? std::string("Default") : "Language " + std::to_string(slot);
   if (slot != 0 && (slot < 0 || slot > 5 || !s.AdminRead(Lang(slot)))) {
     s.AdminMessage("You do not have access rights to " + column + " column");
     return;
@@ -215,7 +217,8 @@ void CmdLanguageImport(TAdminSession& s, const TStringList& p) {
   (void)LanguageDB().SaveSettingsList(texts);
   PushUpdate(texts, slot);
   std::string answer = "Language " + ls + " settings imported";
-  if (version->second != kFileVersion) answer += "\rWarning: version " + version->second + " file was imported";
+  if (version->second != kFileVersion)
+    answer += "\rWarning: version " + version->second + " file was imported";
   s.AdminMessage(answer);
 }
 

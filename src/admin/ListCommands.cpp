@@ -30,10 +30,12 @@ TStringList LinesOf(const std::string& text) {
   return l;
 }
 
-void SendLog(TAdminSession& s, TAdminView view, const char* command, const char* right, bool events) {
+void SendLog(TAdminSession& s, TAdminView view, const char* command, const char* right,
+             bool events) {
   ViewInit(s, view, [&] {
     TStringList lines;
-    if (s.AdminRead(right)) lines = LinesOf(events ? LogData().GetAllEvents() : LogData().GetAllErrors());
+    if (s.AdminRead(right))
+      lines = LinesOf(events ? LogData().GetAllEvents() : LogData().GetAllErrors());
     TStringList p;
     Add(p, "Command", JSONString(command));
     Add(p, "Count", std::to_string(lines.Count()));
@@ -42,12 +44,15 @@ void SendLog(TAdminSession& s, TAdminView view, const char* command, const char*
   });
 }
 
-std::string NotFound(const std::string& key) { return "Blacklist entry not found for ID \"" + key + "\""; }
+std::string NotFound(const std::string& key) {
+  return "Blacklist entry not found for ID \"" + key + "\"";
+}
 
-void AddEntry(const std::string& date, const std::string& player, const std::string& ip, const std::string& pc,
-              const std::string& match, const std::string& note) {
+void AddEntry(const std::string& date, const std::string& player, const std::string& ip,
+              const std::string& pc, const std::string& match, const std::string& note) {
   const std::string key = Globals().NextBlackListKey();
-  BlacklistEntries().AddKeyObject(key, std::make_shared<TBlacklistData>(key, date, player, ip, pc, match, note));
+  BlacklistEntries().AddKeyObject(
+      key, std::make_shared<TBlacklistData>(key, date, player, ip, pc, match, note));
   BroadcastBlacklistUpdate(key, "Add");
 }
 
@@ -60,8 +65,12 @@ void AppendLine(std::string& out, const std::string& line) {
 
 }  // namespace
 
-void CmdEventLogInit(TAdminSession& s, const TStringList&) { SendLog(s, avEvents, "EventLogInit", "logEvent", true); }
-void CmdErrorLogInit(TAdminSession& s, const TStringList&) { SendLog(s, avErrors, "ErrorLogInit", "logError", false); }
+void CmdEventLogInit(TAdminSession& s, const TStringList&) {
+  SendLog(s, avEvents, "EventLogInit", "logEvent", true);
+}
+void CmdErrorLogInit(TAdminSession& s, const TStringList&) {
+  SendLog(s, avErrors, "ErrorLogInit", "logError", false);
+}
 
 void CmdBlacklistInit(TAdminSession& s, const TStringList&) {
   ViewInit(s, avBlacklist, [&] {
@@ -100,7 +109,8 @@ void CmdBlacklistAction(TAdminSession& s, const TStringList& p) {
   bool save = false;
   if (action == "AddAccounts") {
     const TStringList names = ParseJSONArray(p.Values("Accounts"));
-    for (int i = 0; i < names.Count(); ++i) AddEntry(NowText(), names[i], "", "", "Any", p.Values("Note"));
+    for (int i = 0; i < names.Count(); ++i)
+      AddEntry(NowText(), names[i], "", "", "Any", p.Values("Note"));
     save = true;
   } else if (action == "AddConnections") {
     const TStringList ids = ParseJSONArray(p.Values("IDs"));
@@ -108,12 +118,14 @@ void CmdBlacklistAction(TAdminSession& s, const TStringList& p) {
     for (int i = 0; i < ids.Count(); ++i) {
       TPlayerConnRow row;
       if (!view.Row(ids[i], row)) continue;
-      AddEntry(NowText(), p.Values("Player") == "Yes" ? row.player : "", p.Values("IP") == "Yes" ? row.values[5] : "",
-               p.Values("PC") == "Yes" ? row.pc : "", p.Values("Match"), p.Values("Note"));
+      AddEntry(NowText(), p.Values("Player") == "Yes" ? row.player : "",
+               p.Values("IP") == "Yes" ? row.values[5] : "", p.Values("PC") == "Yes" ? row.pc : "",
+               p.Values("Match"), p.Values("Note"));
     }
     save = true;
   } else if (action == "Add") {
-    AddEntry(p.Values("Date"), p.Values("Player"), p.Values("IP"), p.Values("PC"), p.Values("Match"), p.Values("Note"));
+    AddEntry(p.Values("Date"), p.Values("Player"), p.Values("IP"), p.Values("PC"),
+             p.Values("Match"), p.Values("Note"));
     save = true;
   } else if (action == "Edit") {
     const std::string key = p.Values("BLID");
@@ -164,7 +176,8 @@ void CmdEMailListsInit(TAdminSession& s, const TStringList&) {
     TStringList p;
     Add(p, "Command", "\"EMailListsInit\"");
     Add(p, "Names", JSONArray(names, true));
-    for (size_t i = 0; i < lists.size(); ++i) Add(p, "List" + std::to_string(i), JSONArray(lists[i], true));
+    for (size_t i = 0; i < lists.size(); ++i)
+      Add(p, "List" + std::to_string(i), JSONArray(lists[i], true));
     s.SendPacket(p);
   });
 }
@@ -204,10 +217,9 @@ void CmdEMailListsAction(TAdminSession& s, const TStringList& p) {
 }
 
 void CmdEMailListsSend(TAdminSession& s, const TStringList& p) {
-  auto send = [](std::string_view to, std::string_view cc, std::string_view bcc, std::string_view subject,
-                 std::string_view body, std::string& error) {
-    AdminHost().SendMail(to, cc, bcc, subject, body, error);
-  };
+  auto send = [](std::string_view to, std::string_view cc, std::string_view bcc,
+                 std::string_view subject, std::string_view body,
+                 std::string& error) { AdminHost().SendMail(to, cc, bcc, subject, body, error); };
   const std::string to = p.Values("To"), cc = p.Values("CC"), bcc = p.Values("BCC");
   const std::string subject = p.Values("Subject"), body = p.Values("Body");
   // No header may carry a line break: it would add headers of the sender's choosing.
@@ -231,7 +243,8 @@ void CmdEMailListsSend(TAdminSession& s, const TStringList& p) {
     send(to, cc, bcc, subject, body, error);
     if (error.empty()) count = 1;
   }
-  s.AdminMessage("Emails sent: " + std::to_string(count) + (error.empty() ? "" : "\r\nError: " + error));
+  s.AdminMessage("Emails sent: " + std::to_string(count) +
+                 (error.empty() ? "" : "\r\nError: " + error));
 }
 
 void CmdLobbyMessage(TAdminSession& s, const TStringList& p) {
@@ -244,7 +257,8 @@ void CmdLobbyMessage(TAdminSession& s, const TStringList& p) {
     s.AdminMessage("Error: Game server is not running");
     return;
   }
-  if (SysVar(vtLobbyChatSave).bValue() && SysVar(vtLogAdminChat).bValue()) LogData().AddChat("", "*Admin*", message);
+  if (SysVar(vtLobbyChatSave).bValue() && SysVar(vtLogAdminChat).bValue())
+    LogData().AddChat("", "*Admin*", message);
   AdminHost().SendLobbyChat("*Admin*", SysVar(vtChatColorAdmin).sValue(), message);
   s.AdminMessage("Message broadcast to lobby chat");
 }

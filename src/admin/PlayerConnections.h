@@ -33,7 +33,8 @@ class TPlayerSessionsView {
   // Runs fn holding the session's own lock; false (fn not run) when the session is gone.
   virtual bool WithSessionLock(const std::string& id, const std::function<void()>& fn) = 0;
   // The message dialog (title, text) in the session's client.
-  virtual void SendMessage(const std::string& id, const std::string& title, const std::string& text) = 0;
+  virtual void SendMessage(const std::string& id, const std::string& title,
+                           const std::string& text) = 0;
   // {"Command":"Debug","AdminID":adminID} to the session; false when it is gone.
   virtual bool SendDebugRequest(const std::string& id, const std::string& adminID) = 0;
   // Off every ring table and waiting list, out of the tournaments that unregister on
@@ -51,7 +52,8 @@ class TPlayerSessionsView {
 
 // The player side hands a client's debug answer to the console that asked: "Info" goes
 // out as JSON when it is valid JSON, else as a string.
-void SendConnectionsDebug(const std::string& adminID, const std::string& playerID, const std::string& info);
+void SendConnectionsDebug(const std::string& adminID, const std::string& playerID,
+                          const std::string& info);
 
 // No player side: no sessions.
 class TNullPlayerSessionsView : public TPlayerSessionsView {

@@ -16,15 +16,16 @@ using Table = ZRHold<TRingGame>;
 
 // One action over the named tables: act(table, name) answers a refusal line or "".
 template <class Act>
-std::string EachTable(const TAdminSession& s, const TStringList& names, bool onlineWording, Act act) {
+std::string EachTable(const TAdminSession& s, const TStringList& names, bool onlineWording,
+                      Act act) {
   auto notFound = [onlineWording](const std::string& name) {
     return onlineWording ? "Ring game " + name + " not found" : "Ring game not found: " + name;
   };
-  return game_editor::EachGame<TRingFamily>(s, names, notFound,
-                                            [&](TRingGame& t, const std::string& name, std::string& reply) {
-                                              const std::string line = act(t, name);
-                                              if (!line.empty()) AddReplyLine(reply, line);
-                                            });
+  return game_editor::EachGame<TRingFamily>(
+      s, names, notFound, [&](TRingGame& t, const std::string& name, std::string& reply) {
+        const std::string line = act(t, name);
+        if (!line.empty()) AddReplyLine(reply, line);
+      });
 }
 
 std::string RingGamesOnline(const TAdminSession& s, const TStringList& names) {
@@ -66,8 +67,10 @@ std::string RingGamesOffline(const TAdminSession& s, const TStringList& names, b
       default:
         break;
     }
-    if (now) t.StopGameNow(user);
-    else t.StopGameAfterHand(user);
+    if (now)
+      t.StopGameNow(user);
+    else
+      t.StopGameAfterHand(user);
     RingGamesGUIQueue().QueueAdd("Ref", t.GameID());
     return {};
   });
@@ -126,7 +129,8 @@ void CmdRingGamesAction(TAdminSession& s, const TStringList& p) {
   const TStringList names = ParseJSONArray(p.Values("Tables"));
   std::string reply;
   const bool known = action == "online" || action == "offlinenow" || action == "offlineafter" ||
-                     action == "start" || action == "pausenow" || action == "pauseafter" || action == "resume";
+                     action == "start" || action == "pausenow" || action == "pauseafter" ||
+                     action == "resume";
   if (!known) return;
   RingGamesGUIQueue().QueueAdd("Pause", "*");
   if (action == "online") {
@@ -150,12 +154,16 @@ void CmdRingGamesAction(TAdminSession& s, const TStringList& p) {
 
 void CmdRingGamesMessage(TAdminSession& s, const TStringList& p) {
   const std::string color = SysVar(vtChatColorAdmin).sValue();
-  GameMessageCommand<TRingFamily>(s, p, [&](TRingGame& t, const LanguageTexts& title, const LanguageTexts& text) {
-    PlayerServices().SendTableChat(t.GameID(), kRingType, color, SysVar(vtLogAdminChat).bValue(), text, title, "");
-  });
+  GameMessageCommand<TRingFamily>(
+      s, p, [&](TRingGame& t, const LanguageTexts& title, const LanguageTexts& text) {
+        PlayerServices().SendTableChat(t.GameID(), kRingType, color,
+                                       SysVar(vtLogAdminChat).bValue(), text, title, "");
+      });
 }
 
-void CmdRingGamesView(TAdminSession& s, const TStringList& p) { GameViewCommand<TRingFamily>(s, p); }
+void CmdRingGamesView(TAdminSession& s, const TStringList& p) {
+  GameViewCommand<TRingFamily>(s, p);
+}
 
 namespace {
 
@@ -172,7 +180,11 @@ void QueueRemoval(TAdminSession& s, const TStringList& p, const char* command) {
 
 }  // namespace
 
-void CmdRingGamesUnseat(TAdminSession& s, const TStringList& p) { QueueRemoval(s, p, "UnseatPlayer"); }
-void CmdRingGamesUnregister(TAdminSession& s, const TStringList& p) { QueueRemoval(s, p, "Unregister"); }
+void CmdRingGamesUnseat(TAdminSession& s, const TStringList& p) {
+  QueueRemoval(s, p, "UnseatPlayer");
+}
+void CmdRingGamesUnregister(TAdminSession& s, const TStringList& p) {
+  QueueRemoval(s, p, "Unregister");
+}
 
 }  // namespace zr

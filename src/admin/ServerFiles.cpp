@@ -103,8 +103,8 @@ std::string ConsolePath(const TAdminSession& s, std::string_view path) {
   return !data.empty() && PathInside(c, data) ? c : std::string();
 }
 
-void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type, const std::string& select,
-                  const std::string& requested) {
+void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type,
+                  const std::string& select, const std::string& requested) {
   const TFolderRights rights = FolderRights(s);
   if (rights == frNone) return;
   std::string path = IsFolder(requested) ? WithSlash(CanonicalPath(requested)) : std::string();
@@ -138,12 +138,14 @@ void SystemBrowse(TAdminSession& s, const std::string& title, const std::string&
       else if (rights == frAllFolders || it->is_regular_file(ec2))
         files.emplace_back(name, it->path());
     }
-    std::sort(folders.begin(), folders.end(), [](auto& a, auto& b) { return CompareText(a, b) < 0; });
-    std::sort(files.begin(), files.end(), [](auto& a, auto& b) { return CompareText(a.first, b.first) < 0; });
+    std::sort(folders.begin(), folders.end(),
+              [](auto& a, auto& b) { return CompareText(a, b) < 0; });
+    std::sort(files.begin(), files.end(),
+              [](auto& a, auto& b) { return CompareText(a.first, b.first) < 0; });
     for (const std::string& f : folders) row(f, "<folder>", "");
     if (type != "Folder") {
       for (const auto& [name, p] : files) {
-        struct stat st{};
+        struct stat st {};
         if (::stat(p.c_str(), &st) != 0) continue;
         row(name, std::to_string(static_cast<long long>(st.st_size)),
             FormatDateTimeText(16, UnixMsToLocal(static_cast<int64_t>(st.st_mtime) * 1000)));

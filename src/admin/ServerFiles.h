@@ -25,8 +25,8 @@ TFolderRights FolderRights(const TAdminSession& s);
 std::string ConsolePath(const TAdminSession& s, std::string_view path);
 
 // The "SystemBrowse" answer for a folder (see the browse commands).
-void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type, const std::string& select,
-                  const std::string& path);
+void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type,
+                  const std::string& select, const std::string& path);
 
 // The session's user and download that hold a download key: only a logged-in session's key
 // counts.

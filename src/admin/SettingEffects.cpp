@@ -30,7 +30,8 @@ void ApplySettingEffects(const TSysVar& v) {
     default:
       break;
   }
-  if (ListingChange(v, Globals().Running())) AdminHost().UpdateListing(SysVar(vtDirListing).bValue());
+  if (ListingChange(v, Globals().Running()))
+    AdminHost().UpdateListing(SysVar(vtDirListing).bValue());
   BroadcastSystemUpdate(v);
 }
 

@@ -82,7 +82,8 @@ TStringList EditPairs(const TStringList& packet) {
   return pairs;
 }
 
-void AddEditRowArrays(TStringList& packet, const TAdminSession& s, const std::vector<TGridRowRef>& rows,
+void AddEditRowArrays(TStringList& packet, const TAdminSession& s,
+                      const std::vector<TGridRowRef>& rows,
                       const std::function<void(const TGridRowRef&, TEditRowView&)>& shown) {
   TStringList key, prop, val, edit, type, pick, help;
   for (const TGridRowRef& r : rows) {
@@ -115,6 +116,8 @@ void AddGridLine(TStringList& packet, std::string_view name, std::string_view js
   packet.Add(std::string(name) + "=" + std::string(json));
 }
 
-void AddReplyLine(std::string& text, const std::string& line) { text += (text.empty() ? "" : "\r\n") + line; }
+void AddReplyLine(std::string& text, const std::string& line) {
+  text += (text.empty() ? "" : "\r\n") + line;
+}
 
 }  // namespace zr

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "admin/AdminData.h"
 #include "admin/AdminPushes.h"
 #include "admin/AdminSession.h"
-#include "admin/AdminData.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Json.h"
 #include "foundation/StringList.h"
@@ -68,7 +68,8 @@ TStringList EditPairs(const TStringList& packet);
 struct TEditRowView {
   std::string label, pick, value;
 };
-void AddEditRowArrays(TStringList& packet, const TAdminSession& s, const std::vector<TGridRowRef>& rows,
+void AddEditRowArrays(TStringList& packet, const TAdminSession& s,
+                      const std::vector<TGridRowRef>& rows,
                       const std::function<void(const TGridRowRef&, TEditRowView&)>& shown = {});
 
 // Console packets: {"Command":name} and a raw JSON line.

@@ -15,8 +15,8 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
   return text;
 }
 
-void ExportStructure(TAdminSession& s, const TStringList& p, const char* field, std::string_view separator,
-                     const char* what) {
+void ExportStructure(TAdminSession& s, const TStringList& p, const char* field,
+                     std::string_view separator, const char* what) {
   const std::string file = p.Values("File");
   std::string refusal;
   const std::string path = ExportTarget(s, file, p.Values("Overwrite") == "Yes", refusal);
@@ -34,8 +34,8 @@ void ExportStructure(TAdminSession& s, const TStringList& p, const char* field, 
 }
 
 // The file's trimmed text with its lines joined by separator; false when unreadable.
-bool ImportStructure(TAdminSession& s, const TStringList& p, std::string_view separator, std::string& file,
-                     std::string& text) {
+bool ImportStructure(TAdminSession& s, const TStringList& p, std::string_view separator,
+                     std::string& file, std::string& text) {
   file = p.Values("File");
   const std::string path = ConsoleFilePath(s, file);
   if (path.empty()) {
@@ -49,14 +49,19 @@ bool ImportStructure(TAdminSession& s, const TStringList& p, std::string_view se
   }
   text.clear();
   const std::vector<std::string> lines = TextLines(Trim(raw));
-  for (size_t i = 0; i < lines.size(); ++i) text += (i ? std::string(separator) : std::string()) + lines[i];
+  for (size_t i = 0; i < lines.size(); ++i)
+    text += (i ? std::string(separator) : std::string()) + lines[i];
   return true;
 }
 
 }  // namespace
 
-void CmdBlindsExport(TAdminSession& s, const TStringList& p) { ExportStructure(s, p, "Blinds", ", ", "Blinds"); }
-void CmdPayoutExport(TAdminSession& s, const TStringList& p) { ExportStructure(s, p, "Payout", "|", "Payouts"); }
+void CmdBlindsExport(TAdminSession& s, const TStringList& p) {
+  ExportStructure(s, p, "Blinds", ", ", "Blinds");
+}
+void CmdPayoutExport(TAdminSession& s, const TStringList& p) {
+  ExportStructure(s, p, "Payout", "|", "Payouts");
+}
 
 void CmdBlindsImport(TAdminSession& s, const TStringList& p) {
   std::string file, text;

@@ -1,7 +1,7 @@
 // Game server control, the settings editor, the thread list and database compaction.
 #include <algorithm>
-#include "platform/Seams.h"
 #include <cctype>
+#include "platform/Seams.h"
 
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
@@ -25,9 +25,9 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "net/Listeners.h"
+#include "players/Mail.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
-#include "players/Mail.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/Tournaments.h"
 
@@ -68,16 +68,19 @@ std::string RunControl(std::string (IAdminHost::*control)()) {
   return text;
 }
 
-const std::vector<std::string> kPostFlopPicks = {"Min", "20%", "25%", "30%", "33%", "35%", "40%", "45%", "50%",
-                                                 "55%", "60%", "65%", "67%", "70%", "75%", "80%", "Pot", "Max"};
-const std::vector<std::string> kPreFlopPicks = {"Min",  "2½bb", "3bb",  "3½bb", "4bb", "4½bb",
-                                                "5bb",  "5½bb", "6bb",  "Pot",  "Max"};
+const std::vector<std::string> kPostFlopPicks = {"Min", "20%", "25%", "30%", "33%", "35%",
+                                                 "40%", "45%", "50%", "55%", "60%", "65%",
+                                                 "67%", "70%", "75%", "80%", "Pot", "Max"};
+const std::vector<std::string> kPreFlopPicks = {"Min", "2½bb", "3bb", "3½bb", "4bb", "4½bb",
+                                                "5bb", "5½bb", "6bb", "Pot",  "Max"};
 
 const std::vector<std::string>& PickFor(const TSysVar& v) {
   static const std::vector<std::string> none;
   const std::string& k = v.Key();
-  if (k.size() == 17 && StartsText(k, "PSPostFlopButton") && k[16] >= '1' && k[16] <= '4') return kPostFlopPicks;
-  if (k.size() == 16 && StartsText(k, "PSPreFlopButton") && k[15] >= '1' && k[15] <= '4') return kPreFlopPicks;
+  if (k.size() == 17 && StartsText(k, "PSPostFlopButton") && k[16] >= '1' && k[16] <= '4')
+    return kPostFlopPicks;
+  if (k.size() == 16 && StartsText(k, "PSPreFlopButton") && k[15] >= '1' && k[15] <= '4')
+    return kPreFlopPicks;
   return none;
 }
 
@@ -109,7 +112,8 @@ std::string FirstChars(const std::string& text, size_t n) {
 // "#RRGGBB": the form the client parses.
 bool ColorText(std::string_view t) {
   if (t.size() != 7 || t[0] != '#') return false;
-  return std::all_of(t.begin() + 1, t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return std::all_of(t.begin() + 1, t.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string SysKey(const TSysVar& v) { return "sys" + v.Key(); }
@@ -119,16 +123,21 @@ std::string SysKey(const TSysVar& v) { return "sys" + v.Key(); }
 ZR_DEFINE_SEAM(IAdminHost, TNullAdminHost, AdminHost, BindAdminHost);
 
 const TVarType kColorTheme[16] = {
-    vtClientColorBackground, vtClientColorBackgroundText, vtClientColorWindow,    vtClientColorWindowText,
-    vtClientColorList,       vtClientColorListText,       vtClientColorListDisabled, vtChatColorAdmin,
-    vtChatColorSystem,       vtChatColorDealer,           vtChatColorPlayer,      vtChatColorObserver,
-    vtClientColorButton,     vtClientColorButtonBorder,   vtClientColorButtonText, vtClientColorButtonDisabled,
+    vtClientColorBackground,   vtClientColorBackgroundText,
+    vtClientColorWindow,       vtClientColorWindowText,
+    vtClientColorList,         vtClientColorListText,
+    vtClientColorListDisabled, vtChatColorAdmin,
+    vtChatColorSystem,         vtChatColorDealer,
+    vtChatColorPlayer,         vtChatColorObserver,
+    vtClientColorButton,       vtClientColorButtonBorder,
+    vtClientColorButtonText,   vtClientColorButtonDisabled,
 };
 
 std::string SystemEditCheck(const TAdminSession& s, const TSysVar* v, bool modify) {
   if (!v) return "System setting not found";
   if (!RemoteEditable(*v)) return "This property can only be changed in the service manager";
-  if (Globals().Running() && !OnlineEditable(*v)) return "This property cannot be changed while game server is online";
+  if (Globals().Running() && !OnlineEditable(*v))
+    return "This property cannot be changed while game server is online";
   if (!s.AdminRead(SysKey(*v))) return "You do not have read or write access to this property";
   if (modify && !s.AdminWrite(SysKey(*v))) return "You do not have write access to this property";
   return {};

@@ -22,7 +22,8 @@ using Tourney = ZRHold<TTournament>;
 
 template <class Act>
 std::string EachTourney(const TAdminSession& s, const TStringList& names, Act act) {
-  return game_editor::EachGame<TTrnyFamily>(s, names, [](const std::string& name) { return name + " not found"; }, act);
+  return game_editor::EachGame<TTrnyFamily>(
+      s, names, [](const std::string& name) { return name + " not found"; }, act);
 }
 
 void SystemChat(TTournament& t, TLangKey key) {
@@ -40,34 +41,39 @@ void RefreshLists() {
 std::string TournamentsOnline(const TAdminSession& s, const TStringList& names) {
   const std::string user = s.UserName();
   const std::string now = FormatDateTimeText(16, Now());
-  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
-    if (!t.PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
-      AddReplyLine(out, name + " error: you must set \"Enable secondary currency\" to Yes "
-                               "in the System tab settings to use the secondary currency for this tournament");
-      return;
-    }
-    const std::string start = t.StartTime();
-    if (start != kNoStartTime && start < now) AddReplyLine(out, "Warning: " + name + " has an expired Start Time setting");
-    switch (t.GameStatus()) {
-      case tsClosed: {
-        ITournamentControl& control = TournamentControl();
-        if (!control.HasDirector())
-          AddReplyLine(out, name + ": " + kNoDirector);
-        else if (!control.StartGame(t, user))
-          AddReplyLine(out, name + " could not be started (see the event log)");
-        break;
-      }
-      case tsClosing:
-      case tsPaused:
-        AddReplyLine(out, name + " is paused, use Resume command to restart");
-        break;
-      case tsResetting:
-        break;
-      default:
-        AddReplyLine(out, name + " is already running");
-        break;
-    }
-  });
+  std::string reply =
+      EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+        if (!t.PrimaryCurrency() && !SysVar(vtSecondaryCurrency).bValue()) {
+          AddReplyLine(
+              out,
+              name +
+                  " error: you must set \"Enable secondary currency\" to Yes "
+                  "in the System tab settings to use the secondary currency for this tournament");
+          return;
+        }
+        const std::string start = t.StartTime();
+        if (start != kNoStartTime && start < now)
+          AddReplyLine(out, "Warning: " + name + " has an expired Start Time setting");
+        switch (t.GameStatus()) {
+          case tsClosed: {
+            ITournamentControl& control = TournamentControl();
+            if (!control.HasDirector())
+              AddReplyLine(out, name + ": " + kNoDirector);
+            else if (!control.StartGame(t, user))
+              AddReplyLine(out, name + " could not be started (see the event log)");
+            break;
+          }
+          case tsClosing:
+          case tsPaused:
+            AddReplyLine(out, name + " is paused, use Resume command to restart");
+            break;
+          case tsResetting:
+            break;
+          default:
+            AddReplyLine(out, name + " is already running");
+            break;
+        }
+      });
   RefreshLists();
   return reply;
 }
@@ -75,25 +81,26 @@ std::string TournamentsOnline(const TAdminSession& s, const TStringList& names) 
 std::string TournamentsOffline(const TAdminSession& s, const TStringList& names, bool now) {
   const std::string user = s.UserName();
   TournamentsGUIQueue().QueueAdd("Pause", "*");
-  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
-    const TTrnyStatus status = t.GameStatus();
-    if (status == tsClosed) {
-      AddReplyLine(out, name + " is already offline");
-      return;
-    }
-    if (now || status == tsClosing || status == tsRegistering || status == tsResetting) {
-      ITournamentControl& control = TournamentControl();
-      if (!control.HasDirector())
-        AddReplyLine(out, name + ": " + kNoDirector);
-      else
-        control.StopGame(t, user);
-      return;
-    }
-    const bool last = !t.LastGame();
-    t.SetLastGame(last);
-    if (last) TournamentControl().UnregisterPlayers(t);
-    TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
-  });
+  std::string reply =
+      EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+        const TTrnyStatus status = t.GameStatus();
+        if (status == tsClosed) {
+          AddReplyLine(out, name + " is already offline");
+          return;
+        }
+        if (now || status == tsClosing || status == tsRegistering || status == tsResetting) {
+          ITournamentControl& control = TournamentControl();
+          if (!control.HasDirector())
+            AddReplyLine(out, name + ": " + kNoDirector);
+          else
+            control.StopGame(t, user);
+          return;
+        }
+        const bool last = !t.LastGame();
+        t.SetLastGame(last);
+        if (last) TournamentControl().UnregisterPlayers(t);
+        TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
+      });
   SleepMs(1000);  // the director takes its status before the views refresh
   TournamentsGUIQueue().QueueAdd("Resume", "*");
   RefreshLists();
@@ -114,8 +121,11 @@ std::string TournamentsStart(const TAdminSession& s, const TStringList& names) {
         AddReplyLine(out, name + " is closing");
         break;
       case tsRegistering:
-        if (t.WaitCount() < 2) AddReplyLine(out, name + " cannot be manually started until it has at least 2 registered players");
-        else t.SetStartReason(srAdmin);
+        if (t.WaitCount() < 2)
+          AddReplyLine(
+              out, name + " cannot be manually started until it has at least 2 registered players");
+        else
+          t.SetStartReason(srAdmin);
         break;
       case tsPaused:
         AddReplyLine(out, name + " is paused");
@@ -132,39 +142,40 @@ std::string TournamentsStart(const TAdminSession& s, const TStringList& names) {
 
 std::string TournamentsPause(const TAdminSession& s, const TStringList& names, bool now) {
   TournamentsGUIQueue().QueueAdd("Pause", "*");
-  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
-    switch (t.GameStatus()) {
-      case tsClosed:
-        AddReplyLine(out, name + " is not running");
-        break;
-      case tsClosing:
-        AddReplyLine(out, name + " is closing");
-        break;
-      case tsRegistering:
-        AddReplyLine(out, name + " cannot be paused during registration");
-        break;
-      case tsPaused:
-        AddReplyLine(out, name + " is already paused");
-        break;
-      case tsSync:
-      case tsBreak:
-        AddReplyLine(out, name + " cannot be paused during rest break");
-        break;
-      case tsResetting:
-        break;
-      case tsStarting:
-      case tsPlaying:
-        if (now) {
-          t.SetGameStatus(tsPaused);
-          t.SetPauseAfterHand(false);
-          SystemChat(t, lkDealerGamePaused);
-        } else {
-          t.SetPauseAfterHand(true);
+  std::string reply =
+      EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+        switch (t.GameStatus()) {
+          case tsClosed:
+            AddReplyLine(out, name + " is not running");
+            break;
+          case tsClosing:
+            AddReplyLine(out, name + " is closing");
+            break;
+          case tsRegistering:
+            AddReplyLine(out, name + " cannot be paused during registration");
+            break;
+          case tsPaused:
+            AddReplyLine(out, name + " is already paused");
+            break;
+          case tsSync:
+          case tsBreak:
+            AddReplyLine(out, name + " cannot be paused during rest break");
+            break;
+          case tsResetting:
+            break;
+          case tsStarting:
+          case tsPlaying:
+            if (now) {
+              t.SetGameStatus(tsPaused);
+              t.SetPauseAfterHand(false);
+              SystemChat(t, lkDealerGamePaused);
+            } else {
+              t.SetPauseAfterHand(true);
+            }
+            break;
         }
-        break;
-    }
-    TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
-  });
+        TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
+      });
   TournamentsGUIQueue().QueueAdd("Resume", "*");
   GameListManager().SetRefreshTournamentList(true);
   return reply;
@@ -172,16 +183,17 @@ std::string TournamentsPause(const TAdminSession& s, const TStringList& names, b
 
 std::string TournamentsResume(const TAdminSession& s, const TStringList& names) {
   TournamentsGUIQueue().QueueAdd("Pause", "*");
-  std::string reply = EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
-    if (t.GameStatus() == tsPaused) {
-      t.SetPauseAfterHand(false);
-      t.SetGameStatus(tsPlaying);
-      SystemChat(t, lkDealerGameRestarted);
-    } else {
-      AddReplyLine(out, name + " is not paused");
-    }
-    TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
-  });
+  std::string reply =
+      EachTourney(s, names, [&](TTournament& t, const std::string& name, std::string& out) {
+        if (t.GameStatus() == tsPaused) {
+          t.SetPauseAfterHand(false);
+          t.SetGameStatus(tsPlaying);
+          SystemChat(t, lkDealerGameRestarted);
+        } else {
+          AddReplyLine(out, name + " is not paused");
+        }
+        TournamentsGUIQueue().QueueAdd("Ref", t.GameID());
+      });
   TournamentsGUIQueue().QueueAdd("Resume", "*");
   GameListManager().SetRefreshTournamentList(true);
   return reply;
@@ -201,8 +213,8 @@ std::string Member(const TStringList& obj, std::string_view name) {
 }
 
 // The registration lists of the named tournaments, one line per tournament that has any.
-std::string TournamentsSaveRegs(const TAdminSession& s, const std::string& file, const TStringList& names,
-                                bool overwrite) {
+std::string TournamentsSaveRegs(const TAdminSession& s, const std::string& file,
+                                const TStringList& names, bool overwrite) {
   std::string refusal;
   const std::string path = ExportTarget(s, file, overwrite, refusal);
   if (path.empty()) return refusal;
@@ -221,11 +233,13 @@ std::string TournamentsSaveRegs(const TAdminSession& s, const std::string& file,
       for (int i = 0; i < t->Waiting.Count(); ++i) players.Add(t->Waiting.Names(i));
     }
     if (players.Empty()) continue;
-    body += "{\"GameID\":" + JSONString(t->GameID()) + ",\"Registrations\":" + JSONArray(players, true) + "}\r\n";
+    body += "{\"GameID\":" + JSONString(t->GameID()) +
+            ",\"Registrations\":" + JSONArray(players, true) + "}\r\n";
     ++count;
   }
-  AddReplyLine(reply, WriteConsoleText(path, body, true) ? "Tournaments with registrations saved: " + std::to_string(count)
-                                                         : "Error saving " + file);
+  AddReplyLine(reply, WriteConsoleText(path, body, true)
+                          ? "Tournaments with registrations saved: " + std::to_string(count)
+                          : "Error saving " + file);
   return reply;
 }
 
@@ -252,10 +266,14 @@ std::string TournamentsLoadRegs(const TAdminSession& s, const std::string& file)
     auto note = [&notes](const std::string& n) { notes += (notes.empty() ? "" : "\r\n") + n; };
     Tourney t = TournamentList().GetKey<TTournament>(id);
     const TTrnyStatus status = t ? t->GameStatus() : tsClosed;
-    if (!t) note("Tournament not found");
-    else if (status == tsClosed || status == tsClosing) note("Tournament is offline");
-    else if (t->PreRegistration()) note("Registration period not open");
-    else if (!s.CanWriteTrny(t->Creator())) note("Non-creator write access denied");
+    if (!t)
+      note("Tournament not found");
+    else if (status == tsClosed || status == tsClosing)
+      note("Tournament is offline");
+    else if (t->PreRegistration())
+      note("Registration period not open");
+    else if (!s.CanWriteTrny(t->Creator()))
+      note("Non-creator write access denied");
     else {
       const bool negative = NegativeAllowed(t->PrimaryCurrency());
       TStringList queued;  // a name twice in one record is registered once
@@ -294,25 +312,34 @@ void CmdTournamentsAction(TAdminSession& s, const TStringList& p) {
   const std::string action = LowerCase(p.Values("Action"));
   const TStringList names = ParseJSONArray(p.Values("Tables"));
   if (action == "saveregs" || action == "loadregs") {
-    if (!Globals().Running()) s.AdminMessage("Game server is offline");
+    if (!Globals().Running())
+      s.AdminMessage("Game server is offline");
     else if (action == "saveregs")
-      s.AdminMessage(TournamentsSaveRegs(s, p.Values("File"), names, p.Values("Overwrite") == "Yes"));
-    else s.AdminMessage(TournamentsLoadRegs(s, p.Values("File")));
+      s.AdminMessage(
+          TournamentsSaveRegs(s, p.Values("File"), names, p.Values("Overwrite") == "Yes"));
+    else
+      s.AdminMessage(TournamentsLoadRegs(s, p.Values("File")));
     return;
   }
   const bool known = action == "online" || action == "offlinenow" || action == "offlineafter" ||
-                     action == "start" || action == "pausenow" || action == "pauseafter" || action == "resume";
+                     action == "start" || action == "pausenow" || action == "pauseafter" ||
+                     action == "resume";
   if (!known) return;
   if (!Globals().Running()) {
     s.AdminMessage("Game server is not running");
     return;
   }
   std::string reply;
-  if (action == "online") reply = TournamentsOnline(s, names);
-  else if (action == "offlinenow" || action == "offlineafter") reply = TournamentsOffline(s, names, action == "offlinenow");
-  else if (action == "start") reply = TournamentsStart(s, names);
-  else if (action == "pausenow" || action == "pauseafter") reply = TournamentsPause(s, names, action == "pausenow");
-  else reply = TournamentsResume(s, names);
+  if (action == "online")
+    reply = TournamentsOnline(s, names);
+  else if (action == "offlinenow" || action == "offlineafter")
+    reply = TournamentsOffline(s, names, action == "offlinenow");
+  else if (action == "start")
+    reply = TournamentsStart(s, names);
+  else if (action == "pausenow" || action == "pauseafter")
+    reply = TournamentsPause(s, names, action == "pausenow");
+  else
+    reply = TournamentsResume(s, names);
   if (!reply.empty()) s.AdminMessage(reply);
 }
 
@@ -324,7 +351,9 @@ void CmdTournamentsMessage(TAdminSession& s, const TStringList& p) {
       });
 }
 
-void CmdTournamentsView(TAdminSession& s, const TStringList& p) { GameViewCommand<TTrnyFamily>(s, p); }
+void CmdTournamentsView(TAdminSession& s, const TStringList& p) {
+  GameViewCommand<TTrnyFamily>(s, p);
+}
 
 void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
   if (!Globals().Running()) {
@@ -395,7 +424,8 @@ void CmdTournamentsRemoveNoShows(TAdminSession& s, const TStringList& p) {
   Tourney t = game_editor::ViewTarget<TTrnyFamily>(s, p);
   if (!t) return;
   if (t->MoneyPaid()) {
-    s.AdminMessage("It is too late to remove no-show players as prize pool distribution has already started.");
+    s.AdminMessage(
+        "It is too late to remove no-show players as prize pool distribution has already started.");
     return;
   }
   t->SetEjectNoShows(true);

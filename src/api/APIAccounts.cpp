@@ -10,14 +10,14 @@
 #include "api/APIHost.h"
 #include "api/Callbacks.h"
 #include "cards/PRNG.h"
-#include "ring/RingGames.h"
-#include "tournaments/Tournaments.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
+#include "ring/RingGames.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -72,8 +72,8 @@ void IncBalance(const TStringList& params, const std::string& caller, bool json,
   Currency balance = 0;
   {
     TMoneyStep step;  // the account and the Master row are stored together
-    const std::string bound = PlayerChangeError(
-        primary ? acct->Balance() : acct->Balance2(), amount, primary ? hbMaster : hbMaster2);
+    const std::string bound = PlayerChangeError(primary ? acct->Balance() : acct->Balance2(),
+                                                amount, primary ? hbMaster : hbMaster2);
     if (!bound.empty()) {
       reply = APIError(json, bound);
       return;
@@ -110,9 +110,12 @@ void DecBalance(const TStringList& params, const std::string& caller, bool json,
   const std::string negative =
       HasAPIParam(params, "Negative") ? LowerCase(APIParam(params, "Negative")) : "allow";
   TAllowNegative mode;
-  if (negative == "allow") mode = negAllow;
-  else if (negative == "zero") mode = negZero;
-  else if (negative == "skip") mode = negSkip;
+  if (negative == "allow")
+    mode = negAllow;
+  else if (negative == "zero")
+    mode = negZero;
+  else if (negative == "skip")
+    mode = negSkip;
   else {
     reply = APIError(json, "Invalid Negative");
     return;
@@ -122,8 +125,8 @@ void DecBalance(const TStringList& params, const std::string& caller, bool json,
   {
     TMoneyStep step;
     const Currency before = primary ? acct->Balance() : acct->Balance2();
-    const std::string bound = PlayerChangeError(
-        before, -DebitAmount(before, amount, mode), primary ? hbMaster : hbMaster2);
+    const std::string bound = PlayerChangeError(before, -DebitAmount(before, amount, mode),
+                                                primary ? hbMaster : hbMaster2);
     if (!bound.empty()) {
       reply = APIError(json, bound);
       return;
@@ -192,8 +195,8 @@ void TokenCommand(const TStringList& params, const std::string& caller, bool jso
     LogAPICall(params, caller);
   };
   const std::string source = ticket ? SourceText(params) : std::string("API");
-  const int held = ticket ? acct->HasTicket(token) : (acct->HasPermission(token) &&
-                                                     token[0] != '-' ? 1 : 0);
+  const int held =
+      ticket ? acct->HasTicket(token) : (acct->HasPermission(token) && token[0] != '-' ? 1 : 0);
   if (action == "add") {
     if (!ValidToken(token, false)) return refuse(std::string(kind) + " is invalid");
     if (held > 0 && !(ticket && SysVar(vtAllowDupeTickets).bValue()))
@@ -202,7 +205,8 @@ void TokenCommand(const TStringList& params, const std::string& caller, bool jso
     if (!ok) return refuse(std::string(kind) + " already assigned");
   } else if (action == "remove") {
     if (held <= 0) return refuse(std::string(kind) + " not found");
-    const bool ok = ticket ? acct->DeleteTicket(token, source) : acct->DeletePermission(token, source);
+    const bool ok =
+        ticket ? acct->DeleteTicket(token, source) : acct->DeletePermission(token, source);
     if (!ok) return refuse(std::string(kind) + " not found");
   } else if (action == "query") {
     TStringList fields;
@@ -233,8 +237,9 @@ void APIAccountsAdd(const TStringList& params, const std::string& caller, bool j
     return;
   }
   const std::string dupe = LowerCase(APIParam(params, "AllowDupeEmail"));
-  const bool checkDupe =
-      dupe == "yes" ? false : dupe == "no" ? true : !SysVar(vtAllowDupeEmails).bValue();
+  const bool checkDupe = dupe == "yes"  ? false
+                         : dupe == "no" ? true
+                                        : !SysVar(vtAllowDupeEmails).bValue();
   std::string error = st.Validate1(true, checkDupe);
   if (error.empty()) error = st.Validate2();
   if (error.empty()) error = BalanceRowsError(st, nullptr, true);
@@ -267,7 +272,8 @@ void APIAccountsAdd(const TStringList& params, const std::string& caller, bool j
   LogAPICall(params, caller);
 }
 
-void APIAccountsEdit(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsEdit(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
   ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
   if (!acct) {
     reply = APIError(json, "Account not found");
@@ -320,7 +326,8 @@ void APIAccountsGet(const TStringList& params, const std::string& caller, bool j
   LogAPICall(params, caller);
 }
 
-void APIAccountsList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsList(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
   const std::string chosen = APIParam(params, "Fields");
   TAcctSettings names;
   std::vector<std::string> wanted;
@@ -367,7 +374,8 @@ void APIAccountsDecBalance2(const TStringList& p, const std::string& c, bool j, 
   DecBalance(p, c, j, r, false);
 }
 
-void APIAccountsDelete(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsDelete(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   std::string player = APIParam(params, "Player");
   if (ZRHold<TAccountData> acct = GetAccount(player)) player = acct->Player();
   // Chips on a table or paid into a tournament would be lost with the record.
@@ -386,7 +394,8 @@ void APIAccountsDelete(const TStringList& params, const std::string& caller, boo
   LogAPICall(params, caller);
 }
 
-void APIAccountsPassword(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsPassword(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   if (!HasAPIParam(params, "PW")) {
     reply = APIError(json, "Missing PW parameter");
     return;
@@ -397,8 +406,9 @@ void APIAccountsPassword(const TStringList& params, const std::string& caller, b
     return;
   }
   TStringList fields;
-  APIAddField("Verified", PasswordMatches(acct->PasswordHash(), APIParam(params, "PW")) ? "Yes" : "No",
-              json, fields);
+  APIAddField("Verified",
+              PasswordMatches(acct->PasswordHash(), APIParam(params, "PW")) ? "Yes" : "No", json,
+              fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
@@ -410,7 +420,8 @@ void APIAccountsTicket(const TStringList& p, const std::string& c, bool j, Reply
   TokenCommand(p, c, j, r, true);
 }
 
-void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
   if (!acct) {
     reply = APIError(json, "Unknown player");
@@ -442,7 +453,8 @@ void APIAccountsSearch(const TStringList& params, const std::string& caller, boo
     }
   }
   for (const std::string& key : TStringList(TournamentList().GetKeyList())) {
-    ZRHold<TTournament> t = key.empty() ? ZRHold<TTournament>() : TournamentList().GetKey<TTournament>(key);
+    ZRHold<TTournament> t =
+        key.empty() ? ZRHold<TTournament>() : TournamentList().GetKey<TTournament>(key);
     if (!t) continue;
     const std::string name = t->GameID();
     const Currency price = t->BuyIn() + t->EntryFee();
@@ -492,7 +504,8 @@ void APIAccountsSearch(const TStringList& params, const std::string& caller, boo
   LogAPICall(params, caller);
 }
 
-void APIAccountsNotes(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsNotes(const TStringList& params, const std::string& caller, bool json,
+                      Reply& reply) {
   const std::string action = LowerCase(Trim(APIParam(params, "Action")));
   if (action.empty()) {
     reply = APIError(json, "No Action specified");
@@ -524,7 +537,8 @@ void APIAccountsNotes(const TStringList& params, const std::string& caller, bool
     APIAddField("Count", IntToStr(count), false, fields);
     APIAddField("Encrypted", "Yes", json, fields);
     std::string acc;
-    for (int i = 0; i < labels.Count(); ++i) APIListValue(json, "Label", i + 1, labels[i], true, acc, fields);
+    for (int i = 0; i < labels.Count(); ++i)
+      APIListValue(json, "Label", i + 1, labels[i], true, acc, fields);
     APIListEnd(json, "Label", acc, fields);
     if (json) {
       fields.Add("Subject=" + JSONArray(subject, true));
@@ -569,7 +583,8 @@ void APIAccountsNotes(const TStringList& params, const std::string& caller, bool
   finish(APIOk(json));
 }
 
-void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
   if (!acct) {
     reply = APIError(json, "Unknown player");
@@ -591,9 +606,9 @@ void APIAccountsTransactions(const TStringList& params, const std::string& calle
   if (!HasAPIParam(params, "DateEnd")) end = "9999-99-99 99:99:99";
   const bool utc = APIParam(params, "UTC") == "Yes";
   std::string cols[6];
-  const int count = PlayerData().GetTransactions(start, end, APIParam(params, "Player"), utc,
-                                                 cols[0], cols[1], cols[2], cols[3], cols[4],
-                                                 cols[5]);
+  const int count =
+      PlayerData().GetTransactions(start, end, APIParam(params, "Player"), utc, cols[0], cols[1],
+                                   cols[2], cols[3], cols[4], cols[5]);
   static const char* kNames[6] = {"Date", "Player", "Currency", "Change", "Balance", "Source"};
   TStringList fields;
   APIAddField("Count", IntToStr(count), false, fields);
@@ -611,7 +626,8 @@ void APIAccountsTransactions(const TStringList& params, const std::string& calle
   LogAPICall(params, caller);
 }
 
-void APIAccountsVerifyKey(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIAccountsVerifyKey(const TStringList& params, const std::string& caller, bool json,
+                          Reply& reply) {
   const std::string player = APIParam(params, "Player");
   const std::string key = APIParam(params, "Key");
   if (player.empty()) {

@@ -11,22 +11,39 @@
 
 namespace zr {
 
-void APIAccountsAdd(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsDecBalance(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsDecBalance2(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsDelete(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsEdit(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsGet(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsIncBalance(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsIncBalance2(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsList(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsPassword(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsPermission(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsNotes(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsTicket(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsTransactions(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APIAccountsVerifyKey(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APIAccountsAdd(const TStringList& params, const std::string& caller, bool json,
+                    std::string& reply);
+void APIAccountsDecBalance(const TStringList& params, const std::string& caller, bool json,
+                           std::string& reply);
+void APIAccountsDecBalance2(const TStringList& params, const std::string& caller, bool json,
+                            std::string& reply);
+void APIAccountsDelete(const TStringList& params, const std::string& caller, bool json,
+                       std::string& reply);
+void APIAccountsEdit(const TStringList& params, const std::string& caller, bool json,
+                     std::string& reply);
+void APIAccountsGet(const TStringList& params, const std::string& caller, bool json,
+                    std::string& reply);
+void APIAccountsIncBalance(const TStringList& params, const std::string& caller, bool json,
+                           std::string& reply);
+void APIAccountsIncBalance2(const TStringList& params, const std::string& caller, bool json,
+                            std::string& reply);
+void APIAccountsList(const TStringList& params, const std::string& caller, bool json,
+                     std::string& reply);
+void APIAccountsPassword(const TStringList& params, const std::string& caller, bool json,
+                         std::string& reply);
+void APIAccountsPermission(const TStringList& params, const std::string& caller, bool json,
+                           std::string& reply);
+void APIAccountsSearch(const TStringList& params, const std::string& caller, bool json,
+                       std::string& reply);
+void APIAccountsNotes(const TStringList& params, const std::string& caller, bool json,
+                      std::string& reply);
+void APIAccountsSessionKey(const TStringList& params, const std::string& caller, bool json,
+                           std::string& reply);
+void APIAccountsTicket(const TStringList& params, const std::string& caller, bool json,
+                       std::string& reply);
+void APIAccountsTransactions(const TStringList& params, const std::string& caller, bool json,
+                             std::string& reply);
+void APIAccountsVerifyKey(const TStringList& params, const std::string& caller, bool json,
+                          std::string& reply);
 
 }  // namespace zr

@@ -45,22 +45,32 @@ std::string TimeText(TDateTime t) {
   return t == 0 ? std::string("0000-00-00 00:00") : FormatDateTimeText(16, t);
 }
 
-constexpr const char* kConnectionFields[] = {"SessionID", "Status", "Player", "Lang",
-                                             "PC", "IP", "Proxy", "Connect",
-                                             "Login", "LastAction", "PacketsIn", "PacketsOut"};
+constexpr const char* kConnectionFields[] = {"SessionID", "Status",     "Player",    "Lang",
+                                             "PC",        "IP",         "Proxy",     "Connect",
+                                             "Login",     "LastAction", "PacketsIn", "PacketsOut"};
 bool BareConnectionField(int i) { return i == 3 || i == 10 || i == 11; }
 
 std::vector<std::string> SessionValues(const TPlayerSession& s) {
-  return {s.ID(), s.Status(), s.Player(), IntToStr(s.Language()), s.PC(), s.IP(), s.ProxyIP(),
-          TimeText(s.Created()), TimeText(s.LoggedIn()), TimeText(s.LastAction()),
-          IntToStr(s.PacketsIn()), IntToStr(s.PacketsOut())};
+  return {s.ID(),
+          s.Status(),
+          s.Player(),
+          IntToStr(s.Language()),
+          s.PC(),
+          s.IP(),
+          s.ProxyIP(),
+          TimeText(s.Created()),
+          TimeText(s.LoggedIn()),
+          TimeText(s.LastAction()),
+          IntToStr(s.PacketsIn()),
+          IntToStr(s.PacketsOut())};
 }
 
 }  // namespace
 
-void APIBlacklistAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
-  const std::string date = HasAPIParam(params, "Date") ? APIParam(params, "Date")
-                                                       : FormatDateTimeText(16, Now());
+void APIBlacklistAdd(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
+  const std::string date =
+      HasAPIParam(params, "Date") ? APIParam(params, "Date") : FormatDateTimeText(16, Now());
   const std::string player = Trim(APIParam(params, "Player"));
   const std::string ip = Trim(APIParam(params, "IP"));
   const std::string pc = Trim(APIParam(params, "PC"));
@@ -70,14 +80,15 @@ void APIBlacklistAdd(const TStringList& params, const std::string& caller, bool 
   }
   const std::string match = LowerCase(APIParam(params, "Match")) == "any" ? "Any" : "All";
   const std::string id = Globals().NextBlackListKey();
-  auto entry = std::make_shared<TBlacklistData>(id, date, player, ip, pc, match,
-                                                APIParam(params, "Note"));
+  auto entry =
+      std::make_shared<TBlacklistData>(id, date, player, ip, pc, match, APIParam(params, "Note"));
   BlacklistEntries().AddKeyObject(id, entry);
   Changed(id, "Add");
   Done(params, caller, json, reply);
 }
 
-void APIBlacklistDelete(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIBlacklistDelete(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   ZRHold<TBlacklistData> entry = FindEntry(params);
   if (!entry || !BlacklistEntries().RemoveObject(entry.get())) {
     reply = APIError(json, "Invalid ID");
@@ -87,7 +98,8 @@ void APIBlacklistDelete(const TStringList& params, const std::string& caller, bo
   Done(params, caller, json, reply);
 }
 
-void APIBlacklistEdit(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIBlacklistEdit(const TStringList& params, const std::string& caller, bool json,
+                      Reply& reply) {
   ZRHold<TBlacklistData> entry = FindEntry(params);
   if (!entry) {
     reply = APIError(json, "Invalid ID");
@@ -103,7 +115,8 @@ void APIBlacklistEdit(const TStringList& params, const std::string& caller, bool
   Done(params, caller, json, reply);
 }
 
-void APIBlacklistGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIBlacklistGet(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
   ZRHold<TBlacklistData> entry = FindEntry(params);
   if (!entry) {
     reply = APIError(json, "Invalid ID");
@@ -111,12 +124,14 @@ void APIBlacklistGet(const TStringList& params, const std::string& caller, bool 
   }
   const std::vector<std::string> values = EntryValues(*entry);
   TStringList fields;
-  for (size_t i = 0; i < values.size(); ++i) APIAddField(kBlacklistFields[i], values[i], json, fields);
+  for (size_t i = 0; i < values.size(); ++i)
+    APIAddField(kBlacklistFields[i], values[i], json, fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
 
-void APIBlacklistList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIBlacklistList(const TStringList& params, const std::string& caller, bool json,
+                      Reply& reply) {
   const std::string chosen = APIParam(params, "Fields");
   std::vector<size_t> wanted;
   for (size_t i = 0; i < std::size(kBlacklistFields); ++i)
@@ -125,8 +140,8 @@ void APIBlacklistList(const TStringList& params, const std::string& caller, bool
   TStringList lines;
   int count = 0;
   for (const std::string& key : TStringList(BlacklistEntries().GetKeyList())) {
-    ZRHold<TBlacklistData> entry = key.empty() ? ZRHold<TBlacklistData>()
-                                               : BlacklistEntries().GetKey<TBlacklistData>(key);
+    ZRHold<TBlacklistData> entry =
+        key.empty() ? ZRHold<TBlacklistData>() : BlacklistEntries().GetKey<TBlacklistData>(key);
     if (!entry) continue;
     ++count;
     const std::vector<std::string> values = EntryValues(*entry);
@@ -144,7 +159,8 @@ void APIBlacklistList(const TStringList& params, const std::string& caller, bool
   LogAPICall(params, caller);
 }
 
-void APIConnectionsGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIConnectionsGet(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   ZRHold<TPlayerSession> s = SessionList().GetKey<TPlayerSession>(APIParam(params, "SessionID"));
   if (!s) {
     reply = APIError(json, "SessionID not found");
@@ -153,12 +169,14 @@ void APIConnectionsGet(const TStringList& params, const std::string& caller, boo
   const std::vector<std::string> values = SessionValues(*s);
   TStringList fields;
   for (size_t i = 0; i < values.size(); ++i)
-    APIAddField(kConnectionFields[i], values[i], json && !BareConnectionField(static_cast<int>(i)), fields);
+    APIAddField(kConnectionFields[i], values[i], json && !BareConnectionField(static_cast<int>(i)),
+                fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
 
-void APIConnectionsList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIConnectionsList(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   const std::string chosen = APIParam(params, "Fields");
   std::vector<size_t> wanted;
   for (size_t i = 0; i < std::size(kConnectionFields); ++i)
@@ -187,7 +205,8 @@ void APIConnectionsList(const TStringList& params, const std::string& caller, bo
   LogAPICall(params, caller);
 }
 
-void APIConnectionsMessage(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIConnectionsMessage(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   const std::string message = Trim(APIParam(params, "Message"));
   if (message.empty()) {
     reply = APIError(json, "No message specified");
@@ -205,7 +224,8 @@ void APIConnectionsMessage(const TStringList& params, const std::string& caller,
   Done(params, caller, json, reply);
 }
 
-void APIConnectionsTerminate(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIConnectionsTerminate(const TStringList& params, const std::string& caller, bool json,
+                             Reply& reply) {
   const std::string id = APIParam(params, "SessionID");
   if (!SessionList().IsObject(id) || !APIHost().Terminate(id)) {
     reply = APIError(json, "SessionID not found");

@@ -62,7 +62,8 @@ std::string PlayerToOpen(const TStringList& params, bool json, std::string& repl
   return player;
 }
 
-inline void Done(const TStringList& params, const std::string& caller, bool json, std::string& reply) {
+inline void Done(const TStringList& params, const std::string& caller, bool json,
+                 std::string& reply) {
   reply = APIOk(json);
   LogAPICall(params, caller);
 }
@@ -70,8 +71,9 @@ inline void Done(const TStringList& params, const std::string& caller, bool json
 // Every setting the request names (the name and run-time status excepted).
 template <class F>
 void TakeSettings(const TStringList& params, typename F::Settings& st) {
-  ApplySettingsValues(RowRefs(st.APIList), params,
-                      [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
+  ApplySettingsValues(
+      RowRefs(st.APIList), params,
+      [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
 }
 
 // False when refused (reply set).
@@ -85,7 +87,8 @@ bool Validated(const typename F::Settings& st, bool json, std::string& reply) {
 
 // The named definition when it is offline; otherwise nothing, and reply refuses.
 template <class F>
-ZRHold<typename F::Object> FindOffline(const TStringList& params, const char* notFound, bool json, std::string& reply) {
+ZRHold<typename F::Object> FindOffline(const TStringList& params, const char* notFound, bool json,
+                                       std::string& reply) {
   ZRHold<typename F::Object> game = Find<F>(params);
   if (!game) {
     reply = APIError(json, notFound);
@@ -127,7 +130,8 @@ bool Edit(const TStringList& params, bool json, std::string& reply) {
   st.GameID.Value = newName;
   if (!Validated<F>(st, json, reply)) return false;
   std::string error;
-  return APIGameStored(StoreGameEdit<F>(*game, st, kSource, &error), F::kAPIExists, error, json, reply);
+  return APIGameStored(StoreGameEdit<F>(*game, st, kSource, &error), F::kAPIExists, error, json,
+                       reply);
 }
 
 // An offline definition removed with its stored row; true when deleted.
@@ -154,7 +158,8 @@ void Get(const TStringList& params, const std::string& caller, bool json, std::s
     return;
   }
   TStringList fields;
-  for (const auto& [name, row] : st.APIList) APIAddField(name, row->Value, json && row->isStr(), fields);
+  for (const auto& [name, row] : st.APIList)
+    APIAddField(name, row->Value, json && row->isStr(), fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
@@ -186,7 +191,8 @@ void List(const TStringList& params, const std::string& caller, bool json, std::
 // The administrator's chat line at the named definition's tables, or at all ("*"):
 // send(name, color, speaker, text) for each.
 template <class F, class Send>
-void Message(const TStringList& params, const std::string& caller, bool json, std::string& reply, Send send) {
+void Message(const TStringList& params, const std::string& caller, bool json, std::string& reply,
+             Send send) {
   const std::string message = Trim(APIParam(params, "Message"));
   if (message.empty()) {
     reply = APIError(json, "Message parameter missing");
@@ -228,8 +234,8 @@ inline void InfoArray(const TStringList& info, const std::string& name, const st
 }
 
 // The registration list ("Waiting"): its count and the names.
-inline void WaitingReply(const std::vector<std::string>& names, const TStringList& params, const std::string& caller,
-                         bool json, std::string& reply) {
+inline void WaitingReply(const std::vector<std::string>& names, const TStringList& params,
+                         const std::string& caller, bool json, std::string& reply) {
   TStringList fields;
   std::string acc;
   int n = 0;

@@ -10,8 +10,8 @@ namespace zr {
 
 // True when the definition was stored (nothing answered yet); otherwise reply holds the
 // refusal: takenText for a name another definition holds, the store's error else.
-inline bool APIGameStored(TGameStoreResult result, std::string_view takenText, const std::string& error, bool json,
-                          std::string& reply) {
+inline bool APIGameStored(TGameStoreResult result, std::string_view takenText,
+                          const std::string& error, bool json, std::string& reply) {
   if (result == gsStored) return true;
   reply = APIError(json, result == gsNameTaken ? takenText : std::string_view(error));
   return false;

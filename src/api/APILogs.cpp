@@ -30,10 +30,12 @@ struct TLogKind {
 constexpr TLogKind kCallbackLog{"Callback", "Callback log file not found",
                                 "Could not load callback log file",
                                 "Could not load callback log list", true};
-constexpr TLogKind kErrorLog{"ErrorLog", "Error log file not found", "Could not load error log file",
-                             "Could not load error log list", false};
-constexpr TLogKind kEventLog{"EventLog", "Event log file not found", "Could not load event log file",
-                             "Could not load event log list", false};
+constexpr TLogKind kErrorLog{"ErrorLog", "Error log file not found",
+                             "Could not load error log file", "Could not load error log list",
+                             false};
+constexpr TLogKind kEventLog{"EventLog", "Event log file not found",
+                             "Could not load event log file", "Could not load event log list",
+                             false};
 constexpr TLogKind kChatLog{"LobbyChat", "Lobby chat log file not found",
                             "Could not load lobby chat log file",
                             "Could not load lobby chat log list", false};
@@ -93,7 +95,8 @@ void LogFile(const TLogKind& kind, const TStringList& params, const std::string&
     std::string acc;
     APIAddField("Files", IntToStr(static_cast<int>(files.size())), false, fields);
     int n = 0;
-    for (const std::string& f : files) APIListValue(json, "Date", ++n, f.substr(skip, 10), true, acc, fields);
+    for (const std::string& f : files)
+      APIListValue(json, "Date", ++n, f.substr(skip, 10), true, acc, fields);
     APIListEnd(json, "Date", acc, fields);
     reply = APIOk(json, fields);
     LogAPICall(params, caller);
@@ -151,15 +154,24 @@ bool APIValidDate(std::string_view t) {
   return d <= kDays[m - 1] + (m == 2 && LeapYear(y) ? 1 : 0);
 }
 
-void APILogsAddEvent(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APILogsAddEvent(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
   reply = APIOk(json);
   LogAPICall(params, caller);
 }
 
-void APILogsCallback(const TStringList& p, const std::string& c, bool j, Reply& r) { LogFile(kCallbackLog, p, c, j, r); }
-void APILogsError(const TStringList& p, const std::string& c, bool j, Reply& r) { LogFile(kErrorLog, p, c, j, r); }
-void APILogsEvent(const TStringList& p, const std::string& c, bool j, Reply& r) { LogFile(kEventLog, p, c, j, r); }
-void APILogsLobbyChat(const TStringList& p, const std::string& c, bool j, Reply& r) { LogFile(kChatLog, p, c, j, r); }
+void APILogsCallback(const TStringList& p, const std::string& c, bool j, Reply& r) {
+  LogFile(kCallbackLog, p, c, j, r);
+}
+void APILogsError(const TStringList& p, const std::string& c, bool j, Reply& r) {
+  LogFile(kErrorLog, p, c, j, r);
+}
+void APILogsEvent(const TStringList& p, const std::string& c, bool j, Reply& r) {
+  LogFile(kEventLog, p, c, j, r);
+}
+void APILogsLobbyChat(const TStringList& p, const std::string& c, bool j, Reply& r) {
+  LogFile(kChatLog, p, c, j, r);
+}
 
 namespace {
 
@@ -179,12 +191,22 @@ struct THistoryKind {
 std::string FindHand(std::string_view n) { return FindCachedHand(n); }
 std::string FindResult(std::string_view n) { return FindTourneyResult(n); }
 
-constexpr THistoryKind kHands{"Hand", &FindHand, "HandHistory/", "HH", "Hand not found in cache",
-                              "Hand history file not found", "Could not load hand history file",
+constexpr THistoryKind kHands{"Hand",
+                              &FindHand,
+                              "HandHistory/",
+                              "HH",
+                              "Hand not found in cache",
+                              "Hand history file not found",
+                              "Could not load hand history file",
                               "Could not load hand history list"};
-constexpr THistoryKind kResults{"Number", &FindResult, "TourneyResults/", "TR",
-                                "Tourney number not found in cache", "Results file not found",
-                                "Could not load results file", "Could not load results list"};
+constexpr THistoryKind kResults{"Number",
+                                &FindResult,
+                                "TourneyResults/",
+                                "TR",
+                                "Tourney number not found in cache",
+                                "Results file not found",
+                                "Could not load results file",
+                                "Could not load results list"};
 
 void HistoryReply(const THistoryKind& kind, const TStringList& params, const std::string& caller,
                   bool json, Reply& reply) {
@@ -244,7 +266,8 @@ void HistoryReply(const THistoryKind& kind, const TStringList& params, const std
     const std::string date = f.substr(prefixLen, 10);
     // prefix + date + " " + name + ".txt"
     const size_t at = prefixLen + 11;
-    const std::string name = f.size() > at + 4 ? PercentDecode(f.substr(at, f.size() - at - 4)) : "";
+    const std::string name =
+        f.size() > at + 4 ? PercentDecode(f.substr(at, f.size() - at - 4)) : "";
     if (json) {
       dates += (dates.empty() ? "" : ",") + JSONString(date);
       names += (names.empty() ? "" : ",") + JSONString(name);
@@ -263,11 +286,13 @@ void HistoryReply(const THistoryKind& kind, const TStringList& params, const std
 
 }  // namespace
 
-void APILogsHandHistory(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APILogsHandHistory(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   HistoryReply(kHands, params, caller, json, reply);
 }
 
-void APITourneyResults(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITourneyResults(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   HistoryReply(kResults, params, caller, json, reply);
 }
 

@@ -9,8 +9,9 @@
 
 namespace zr {
 
-#define ZR_API_CMD(name) \
-  void API##name(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+#define ZR_API_CMD(name)                                                          \
+  void API##name(const TStringList& params, const std::string& caller, bool json, \
+                 std::string& reply);
 ZR_API_CMD(LogsAddEvent)
 ZR_API_CMD(LogsCallback)
 ZR_API_CMD(LogsError)

@@ -38,23 +38,27 @@ constexpr TStateRefusal kPauseRefusals[] = {
 
 }  // namespace
 
-void APIRingGamesAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesAdd(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
   if (!Add<F>(params, json, reply)) return;
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesEdit(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesEdit(const TStringList& params, const std::string& caller, bool json,
+                      Reply& reply) {
   if (Edit<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
-void APIRingGamesDelete(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesDelete(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   if (!Delete<F>(params, json, reply)) return;
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesEject(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesEject(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   const std::string player = Trim(APIParam(params, "Player"));
   if (player.empty()) {
     reply = APIError(json, "Missing Player parameter");
@@ -76,15 +80,18 @@ void APIRingGamesEject(const TStringList& params, const std::string& caller, boo
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesGet(const TStringList& params, const std::string& caller, bool json,
+                     Reply& reply) {
   Get<F>(params, caller, json, reply);
 }
 
-void APIRingGamesList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesList(const TStringList& params, const std::string& caller, bool json,
+                      Reply& reply) {
   List<F>(params, caller, json, reply);
 }
 
-void APIRingGamesMessage(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesMessage(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   Message<F>(params, caller, json, reply,
              [](const std::string& table, const std::string& color, const LanguageTexts& speaker,
                 const LanguageTexts& text) {
@@ -92,7 +99,8 @@ void APIRingGamesMessage(const TStringList& params, const std::string& caller, b
              });
 }
 
-void APIRingGamesOffline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesOffline(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
   const bool now = LowerCase(APIParam(params, "Now")) == "yes";
@@ -102,14 +110,17 @@ void APIRingGamesOffline(const TStringList& params, const std::string& caller, b
     reply = APIError(json, "Ring game is already closing after current hand");
     return;
   }
-  if (now) table->StopGameNow(kSource);
-  else table->StopGameAfterHand(kSource);
+  if (now)
+    table->StopGameNow(kSource);
+  else
+    table->StopGameAfterHand(kSource);
   RingGamesGUIQueue().QueueAdd("Ref", table->GameID());
   PlayerServices().SetRefreshRingGameList(true);
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesOnline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesOnline(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   ZRHold<TRingGame> table = FindForOnline<F>(params, json, reply);
   if (!table) return;
   if (APIRefused(table->GameStatus(), kOnlineRefusals, json, reply)) return;
@@ -123,22 +134,23 @@ void APIRingGamesOnline(const TStringList& params, const std::string& caller, bo
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesOpen(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesOpen(const TStringList& params, const std::string& caller, bool json,
+                      Reply& reply) {
   const std::string player = PlayerToOpen(params, json, reply, [](const std::string& p) {
     return !PlayerServices().FindPlayerSessionID(p).empty();
   });
   if (player.empty()) return;
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
-  PlayerServices().LoadPlayerTable(player, table->GameID(), kRingType, table->SmallestChip(),
-                                   table->PrimaryCurrency(), table->AllowStraddle(),
-                                   table->TableColorOff(), table->TableColorOn(),
-                                   table->TableGraphic(), table->ShortMix(), table->ShortLimit(),
-                                   table->ShortType());
+  PlayerServices().LoadPlayerTable(
+      player, table->GameID(), kRingType, table->SmallestChip(), table->PrimaryCurrency(),
+      table->AllowStraddle(), table->TableColorOff(), table->TableColorOn(), table->TableGraphic(),
+      table->ShortMix(), table->ShortLimit(), table->ShortType());
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesPause(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesPause(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
   const bool atOnce = LowerCase(APIParam(params, "Now")) != "no";
@@ -157,7 +169,8 @@ void APIRingGamesPause(const TStringList& params, const std::string& caller, boo
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesResume(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesResume(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
   RingGamesGUIQueue().QueueAdd("Ref", table->GameID());
@@ -168,7 +181,8 @@ void APIRingGamesResume(const TStringList& params, const std::string& caller, bo
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesStart(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesStart(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
   const std::string name = table->GameID();
@@ -184,7 +198,8 @@ void APIRingGamesStart(const TStringList& params, const std::string& caller, boo
   Done(params, caller, json, reply);
 }
 
-void APIRingGamesPlaying(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesPlaying(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
   const TStringList info(table->GetPlayerInfo());
@@ -200,7 +215,8 @@ void APIRingGamesPlaying(const TStringList& params, const std::string& caller, b
   LogAPICall(params, caller);
 }
 
-void APIRingGamesWaiting(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APIRingGamesWaiting(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   ZRHold<TRingGame> table = FindOrRefuse<F>(params, json, reply);
   if (!table) return;
   const TStringList waiting(table->GetWaiting());

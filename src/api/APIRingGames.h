@@ -8,8 +8,9 @@
 
 namespace zr {
 
-#define ZR_API_RING(name) \
-  void API##name(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+#define ZR_API_RING(name)                                                         \
+  void API##name(const TStringList& params, const std::string& caller, bool json, \
+                 std::string& reply);
 ZR_API_RING(RingGamesAdd)
 ZR_API_RING(RingGamesDelete)
 ZR_API_RING(RingGamesEdit)

@@ -41,7 +41,8 @@ constexpr Currency kAmountMarker = -99999999999990000;
 std::string SpawnSystemctlReboot() {
   const char* argv[] = {"systemctl", "reboot", nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "systemctl", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+  const int rc =
+      posix_spawnp(&pid, "systemctl", nullptr, nullptr, const_cast<char* const*>(argv), environ);
   if (rc != 0) return std::string("cannot run systemctl: ") + std::strerror(rc);
   int status = 0;
   pid_t w;
@@ -95,7 +96,7 @@ void SystemAccount(const TStringList& params, const std::string& caller, bool js
   }
   THouseAccounts& house = HouseAccounts();
   if (action != "get") {
-    const std::string bound = action == "set"   ? (InBalanceBound(amount) ? "" : BalanceBoundError())
+    const std::string bound = action == "set" ? (InBalanceBound(amount) ? "" : BalanceBoundError())
                               : action == "inc" ? HouseChangeError(account, amount)
                                                 : HouseChangeError(account, -amount);
     if (!bound.empty()) {
@@ -144,8 +145,8 @@ void SystemBalance(const TStringList& params, const std::string& caller, bool js
     APIAddField(r.name + s, FormatAmount(v), false, fields);
   }
   APIAddField("House" + s, FormatAmount(sum), false, fields);
-  APIAddField("Players" + s,
-              FormatAmount(primary ? house.PlayerBalance() : house.PlayerBalance2()), false, fields);
+  APIAddField("Players" + s, FormatAmount(primary ? house.PlayerBalance() : house.PlayerBalance2()),
+              false, fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
@@ -249,7 +250,8 @@ void APISystemSet(const TStringList& params, const std::string& caller, bool jso
   }
   const bool wasEnabled = v->VarType() == vtCallbackEnable && v->bValue();
   v->SetsValue(value);
-  if (v->VarType() == vtCallbackEnable && !wasEnabled && v->bValue()) CallbackManager().SetReset(true);
+  if (v->VarType() == vtCallbackEnable && !wasEnabled && v->bValue())
+    CallbackManager().SetReset(true);
   ApplySettingEffects(*v);
   reply = APIOk(json);
   LogAPICall(params, caller);

@@ -10,15 +10,24 @@ namespace zr {
 
 class TSysVar;
 
-void APISystemAccount(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemAccount2(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemBalance(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemBalance2(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemGet(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemLobbyMessage(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemReboot(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemSet(const TStringList& params, const std::string& caller, bool json, std::string& reply);
-void APISystemStats(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+void APISystemAccount(const TStringList& params, const std::string& caller, bool json,
+                      std::string& reply);
+void APISystemAccount2(const TStringList& params, const std::string& caller, bool json,
+                       std::string& reply);
+void APISystemBalance(const TStringList& params, const std::string& caller, bool json,
+                      std::string& reply);
+void APISystemBalance2(const TStringList& params, const std::string& caller, bool json,
+                       std::string& reply);
+void APISystemGet(const TStringList& params, const std::string& caller, bool json,
+                  std::string& reply);
+void APISystemLobbyMessage(const TStringList& params, const std::string& caller, bool json,
+                           std::string& reply);
+void APISystemReboot(const TStringList& params, const std::string& caller, bool json,
+                     std::string& reply);
+void APISystemSet(const TStringList& params, const std::string& caller, bool json,
+                  std::string& reply);
+void APISystemStats(const TStringList& params, const std::string& caller, bool json,
+                    std::string& reply);
 
 // Runs "systemctl reboot" and waits for it; answers "" or why it failed (the program's
 // reboot service).

@@ -72,27 +72,33 @@ constexpr TStateRefusal kStartRefusals[] = {
 
 }  // namespace
 
-void APITournamentsAdd(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsAdd(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   if (Add<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
-void APITournamentsEdit(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsEdit(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   if (Edit<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
-void APITournamentsDelete(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsDelete(const TStringList& params, const std::string& caller, bool json,
+                          Reply& reply) {
   if (Delete<F>(params, json, reply)) Done(params, caller, json, reply);
 }
 
-void APITournamentsGet(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsGet(const TStringList& params, const std::string& caller, bool json,
+                       Reply& reply) {
   Get<F>(params, caller, json, reply);
 }
 
-void APITournamentsList(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsList(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   List<F>(params, caller, json, reply);
 }
 
-void APITournamentsPause(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsPause(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   const bool atOnce = LowerCase(APIParam(params, "Now")) != "no";
@@ -112,7 +118,8 @@ void APITournamentsPause(const TStringList& params, const std::string& caller, b
   Done(params, caller, json, reply);
 }
 
-void APITournamentsResume(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsResume(const TStringList& params, const std::string& caller, bool json,
+                          Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   TournamentsGUIQueue().QueueAdd("Ref", t->GameID());
@@ -149,7 +156,8 @@ void APITournamentsRemoveNoShows(const TStringList& params, const std::string& c
   Done(params, caller, json, reply);
 }
 
-void APITournamentsWaiting(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsWaiting(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   std::vector<std::string> names;
@@ -160,7 +168,8 @@ void APITournamentsWaiting(const TStringList& params, const std::string& caller,
   WaitingReply(names, params, caller, json, reply);
 }
 
-void APITournamentsOnline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsOnline(const TStringList& params, const std::string& caller, bool json,
+                          Reply& reply) {
   ZRHold<TTournament> t = FindForOnline<F>(params, json, reply);
   if (!t) return;
   PlayerSessionsView().RefreshDirectory();
@@ -175,7 +184,8 @@ void APITournamentsOnline(const TStringList& params, const std::string& caller, 
   Done(params, caller, json, reply);
 }
 
-void APITournamentsOffline(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsOffline(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   const TTrnyStatus status = t->GameStatus();
@@ -197,7 +207,8 @@ void APITournamentsOffline(const TStringList& params, const std::string& caller,
   Done(params, caller, json, reply);
 }
 
-void APITournamentsStart(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsStart(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   if (t->GameStatus() == tsResetting) {
@@ -216,7 +227,8 @@ void APITournamentsStart(const TStringList& params, const std::string& caller, b
   Done(params, caller, json, reply);
 }
 
-void APITournamentsRegister(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsRegister(const TStringList& params, const std::string& caller, bool json,
+                            Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   const TTrnyStatus status = t->GameStatus();
@@ -278,7 +290,8 @@ void APITournamentsUnregister(const TStringList& params, const std::string& call
   Done(params, caller, json, reply);
 }
 
-void APITournamentsOpen(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsOpen(const TStringList& params, const std::string& caller, bool json,
+                        Reply& reply) {
   ZRHold<TPlayerSession> s;
   auto loggedIn = [&s](const std::string& p) {
     s = GetSession(FindPlayerSessionID(p));
@@ -288,8 +301,9 @@ void APITournamentsOpen(const TStringList& params, const std::string& caller, bo
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   const int tables = GetTableCount(*t);
-  const std::string tableID = t->GameID() + " - Table " +
-                              IntToStr(std::clamp(StrToIntDef(APIParam(params, "Table"), 1), 1, std::max(tables, 1)));
+  const std::string tableID =
+      t->GameID() + " - Table " +
+      IntToStr(std::clamp(StrToIntDef(APIParam(params, "Table"), 1), 1, std::max(tables, 1)));
   TTourneyTablePtr x = tables > 0 ? FindTourneyTable(tableID) : nullptr;
   if (!x) {
     reply = APIError(json, "Tournament has no tables");
@@ -303,7 +317,8 @@ namespace {
 
 // Number, then the prepared lines: as they stand (text), or the JSON fields with the
 // per-player values gathered into arrays (quoted: JSON strings).
-void InfoReply(TTournament& t, const TStringList& info, bool json, std::vector<std::pair<std::string, bool>> arrays,
+void InfoReply(TTournament& t, const TStringList& info, bool json,
+               std::vector<std::pair<std::string, bool>> arrays,
                const std::vector<std::string>& scalars, TStringList& fields) {
   APIAddField("Number", IntToStr(t.TourneyNumber()), false, fields);
   if (!json) {
@@ -318,40 +333,53 @@ void InfoReply(TTournament& t, const TStringList& info, bool json, std::vector<s
 
 }  // namespace
 
-void APITournamentsPlaying(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsPlaying(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   const TStringList info(GetPlayerInfo(*t));
   TStringList fields;
   InfoReply(*t, info, json,
-            {{"Player", true}, {"Table", false}, {"Seat", false}, {"Chips", true}, {"Rebuys", false},
-             {"AddOns", false}, {"Rank", false}, {"NoShow", true}, {"Away", false}},
+            {{"Player", true},
+             {"Table", false},
+             {"Seat", false},
+             {"Chips", true},
+             {"Rebuys", false},
+             {"AddOns", false},
+             {"Rank", false},
+             {"NoShow", true},
+             {"Away", false}},
             {"Count"}, fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
 
-void APITournamentsStats(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsStats(const TStringList& params, const std::string& caller, bool json,
+                         Reply& reply) {
   ZRHold<TTournament> t = FindOrRefuse<F>(params, json, reply);
   if (!t) return;
   const TStringList info(GetStatusInfo(*t));
   TStringList fields;
   InfoReply(*t, info, json, {{"Payout", false}},
-            {"LevelNumber", "LevelSeconds", "Entrants", "LateRegs", "Playing", "Removed", "Rebuys", "AddOns",
-             "Smallest", "Average", "Largest", "Prizepool", "Payouts"},
+            {"LevelNumber", "LevelSeconds", "Entrants", "LateRegs", "Playing", "Removed", "Rebuys",
+             "AddOns", "Smallest", "Average", "Largest", "Prizepool", "Payouts"},
             fields);
   reply = APIOk(json, fields);
   LogAPICall(params, caller);
 }
 
-void APITournamentsMessage(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsMessage(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   const bool history = SysVar(vtHistoryChat).bValue() && SysVar(vtLogAdminChat).bValue();
   Message<F>(params, caller, json, reply,
-             [history](const std::string& name, const std::string& color, const LanguageTexts& speaker,
-                       const LanguageTexts& text) { SendTournamentChat(name, color, speaker, text, history); });
+             [history](const std::string& name, const std::string& color,
+                       const LanguageTexts& speaker, const LanguageTexts& text) {
+               SendTournamentChat(name, color, speaker, text, history);
+             });
 }
 
-void APITournamentsResults(const TStringList& params, const std::string& caller, bool json, Reply& reply) {
+void APITournamentsResults(const TStringList& params, const std::string& caller, bool json,
+                           Reply& reply) {
   APITourneyResults(params, caller, json, reply);
 }
 

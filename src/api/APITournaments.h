@@ -10,8 +10,9 @@
 
 namespace zr {
 
-#define ZR_API_CMD(name) \
-  void API##name(const TStringList& params, const std::string& caller, bool json, std::string& reply);
+#define ZR_API_CMD(name)                                                          \
+  void API##name(const TStringList& params, const std::string& caller, bool json, \
+                 std::string& reply);
 ZR_API_CMD(TournamentsAdd)
 ZR_API_CMD(TournamentsDelete)
 ZR_API_CMD(TournamentsEdit)

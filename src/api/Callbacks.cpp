@@ -75,8 +75,7 @@ void TCallbackManager::QueueAdd(const CallbackFields& fields) noexcept {
       const int index = LogData().AddCallback(FormatDateTimeText(10, now), event);
       event += "\rIndex=" + IntToStr(index);
     }
-    if (Trim(SysVar(vtCallbackURL).sValue()).empty() || queue_.size() >= kQueueMax)
-      return;
+    if (Trim(SysVar(vtCallbackURL).sValue()).empty() || queue_.size() >= kQueueMax) return;
     queue_.push_back(std::move(event));
   } catch (...) {
     return;  // raisers never fail on account of a callback
@@ -121,8 +120,8 @@ bool TCallbackManager::LobbyChatMatch(std::string_view text) noexcept {
     if (!r.code) return false;
     pcre2_match_data* md = pcre2_match_data_create_from_pattern(r.code, nullptr);
     if (!md) return false;
-    const int rc = pcre2_match(r.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
-                               0, md, nullptr);
+    const int rc = pcre2_match(r.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0,
+                               md, nullptr);
     pcre2_match_data_free(md);
     return rc >= 0;
   } catch (...) {
@@ -155,7 +154,8 @@ bool TCallbackManager::Active() const {
 }
 
 TCallbackManager& CallbackManager() {
-  static TCallbackManager* manager = new TCallbackManager();  // never freed: raisers may outlive main
+  static TCallbackManager* manager =
+      new TCallbackManager();  // never freed: raisers may outlive main
   return *manager;
 }
 

@@ -32,6 +32,8 @@ THandCache& HandCache();  // the process-wide cache
 inline void CacheHand(std::string_view handId, std::string_view history) {
   HandCache().CacheHand(handId, history);
 }
-inline std::string FindCachedHand(std::string_view handId) { return HandCache().FindCachedHand(handId); }
+inline std::string FindCachedHand(std::string_view handId) {
+  return HandCache().FindCachedHand(handId);
+}
 
 }  // namespace zr

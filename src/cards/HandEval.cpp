@@ -100,8 +100,7 @@ HandValue CountsValue(const RankMasks& r, bool shortDeck) {
                        uint32_t(Top(pairs) + 2) * 0x11u);
   }
   if (const int s = StraightTop(m1, shortDeck)) return HandValue(Cat(5) | Run(s));
-  if (m3)
-    return HandValue(Cat(4) | uint32_t(trips + 2) * 0x11100u | Kickers(m1 & ~Bit(trips), 2));
+  if (m3) return HandValue(Cat(4) | uint32_t(trips + 2) * 0x11100u | Kickers(m1 & ~Bit(trips), 2));
   if (m2) {
     const int hi = Top(m2);
     if (const uint32_t rest = m2 & ~Bit(hi)) {
@@ -153,7 +152,8 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
   for (uint32_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (size_t i = 0; i < n; ++i) order[fill[RankHash(pats[i].key) >> (64 - kBucketBits)]++] = uint32_t(i);
+    for (size_t i = 0; i < n; ++i)
+      order[fill[RankHash(pats[i].key) >> (64 - kBucketBits)]++] = uint32_t(i);
   }
   // Largest buckets first, while the table is emptiest (a counting sort by size).
   constexpr uint32_t kMaxSize = 64;
@@ -163,7 +163,8 @@ bool BuildPerfectHash(Tables& t, const std::vector<Pattern>& pats) {
     ++bySize[kMaxSize - (start[b + 1] - start[b])];
   }
   for (uint32_t s = 0, sum = 0; s <= kMaxSize; ++s) sum += std::exchange(bySize[s], sum);
-  for (uint32_t b = 0; b < kBuckets; ++b) buckets[bySize[kMaxSize - (start[b + 1] - start[b])]++] = b;
+  for (uint32_t b = 0; b < kBuckets; ++b)
+    buckets[bySize[kMaxSize - (start[b + 1] - start[b])]++] = b;
   std::vector<uint64_t> used(kSlots / 64, 0);
   auto isUsed = [&](uint32_t s) { return used[s >> 6] >> (s & 63) & 1; };
   for (uint32_t b = 0; b < kBuckets; ++b) t.disp[b] = b << kSlotBits;  // empty: no displacement
@@ -229,8 +230,7 @@ int QuintIndex(const int (&s)[5]) {
     std::array<std::array<uint16_t, 6>, 18> c{};
     for (size_t n = 0; n < 18; ++n) {
       c[n][0] = 1;
-      for (size_t k = 1; k <= 5 && k <= n; ++k)
-        c[n][k] = uint16_t(c[n - 1][k - 1] + c[n - 1][k]);
+      for (size_t k = 1; k <= 5 && k <= n; ++k) c[n][k] = uint16_t(c[n - 1][k - 1] + c[n - 1][k]);
     }
     return c;
   }();
@@ -320,10 +320,10 @@ void BuildLowTables(Tables& t) {
   std::copy(lows.begin(), lows.end(), t.lowValues);
   std::array<uint8_t, 256> indexOfMask{};
   for (uint32_t m = 0; m < 256; ++m)
-    indexOfMask[m] = std::popcount(m) == 5
-                         ? uint8_t(std::lower_bound(lows.begin(), lows.end() - 1, lowOfMask[m]) -
-                                   lows.begin())
-                         : uint8_t(56);
+    indexOfMask[m] =
+        std::popcount(m) == 5
+            ? uint8_t(std::lower_bound(lows.begin(), lows.end() - 1, lowOfMask[m]) - lows.begin())
+            : uint8_t(56);
   // Taken in ascending order until five: ranks in both, the two lowest only in the hole
   // and the three lowest only on the board.
   std::array<uint8_t, 256> lowest2{}, lowest3{}, lowest5{};  // the n lowest bits of a mask
@@ -416,9 +416,9 @@ void CheckHoleCount(size_t n) {
 }
 
 // Hole-card pairs in an order where the first C(n, 2) are exactly the pairs of the first n.
-constexpr uint8_t kHolePairs[15][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3}, {2, 3}, {0, 4},
-                                       {1, 4}, {2, 4}, {3, 4}, {0, 5}, {1, 5}, {2, 5}, {3, 5},
-                                       {4, 5}};
+constexpr uint8_t kHolePairs[15][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 3}, {1, 3},
+                                       {2, 3}, {0, 4}, {1, 4}, {2, 4}, {3, 4},
+                                       {0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}};
 constexpr int kPairCount[7] = {0, 0, 1, 3, 6, 10, 15};
 constexpr int kBoardRows = 4;  // board quadruples that hold every triple of five cards
 using BoardRows = const uint16_t* const[kBoardRows];  // their rows of the omaha table
@@ -525,9 +525,9 @@ HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* b
   const size_t p01 = t.pairIdx[b0][b1], p02 = t.pairIdx[b0][b2], p12 = t.pairIdx[b1][b2],
                p24 = t.pairIdx[b2][b4], p34 = t.pairIdx[b3][b4];
   const uint16_t* om = t.omaha;
-  const BoardRows rows = {  // without card 0, 1, 2 and 3
-      om + t.quadRow[p12][p34] * kPairs, om + t.quadRow[p02][p34] * kPairs,
-      om + t.quadRow[p01][p34] * kPairs, om + t.quadRow[p01][p24] * kPairs};
+  const BoardRows rows = {// without card 0, 1, 2 and 3
+                          om + t.quadRow[p12][p34] * kPairs, om + t.quadRow[p02][p34] * kPairs,
+                          om + t.quadRow[p01][p34] * kPairs, om + t.quadRow[p01][p24] * kPairs};
   HandValue best = BestOfHole<N>(t, hole, rows);
 
   // A flush needs three board cards and two hole cards of one suit: adding 11 sets bit 5 of a
@@ -547,8 +547,8 @@ HandValue OmahaHigh(const Tables& t, const CardNumber* hole, const CardNumber* b
     uint64_t hm = 0, bm = 0;
     for (int i = 0; i < N; ++i) hm |= t.suitBit[CodeIndex(hole[i])];
     for (int i = 0; i < 5; ++i) bm |= t.suitBit[CodeIndex(board[i])];
-    best = std::max(best, BestFlush(t, uint32_t(hm >> shift) & 0x1FFF,
-                                    uint32_t(bm >> shift) & 0x1FFF));
+    best = std::max(best,
+                    BestFlush(t, uint32_t(hm >> shift) & 0x1FFF, uint32_t(bm >> shift) & 0x1FFF));
   }
   return best;
 }
@@ -561,11 +561,16 @@ HandValue OmahaValue(std::span<const CardNumber> hole, std::span<const CardNumbe
     CheckHoleCount(n);
   const Tables& t = Tab();
   switch (n) {
-    case 2: return OmahaHigh<2>(t, hole.data(), board.data());
-    case 3: return OmahaHigh<3>(t, hole.data(), board.data());
-    case 4: return OmahaHigh<4>(t, hole.data(), board.data());
-    case 5: return OmahaHigh<5>(t, hole.data(), board.data());
-    default: return OmahaHigh<6>(t, hole.data(), board.data());
+    case 2:
+      return OmahaHigh<2>(t, hole.data(), board.data());
+    case 3:
+      return OmahaHigh<3>(t, hole.data(), board.data());
+    case 4:
+      return OmahaHigh<4>(t, hole.data(), board.data());
+    case 5:
+      return OmahaHigh<5>(t, hole.data(), board.data());
+    default:
+      return OmahaHigh<6>(t, hole.data(), board.data());
   }
 }
 
@@ -582,9 +587,10 @@ LowValue OmahaLowValue(std::span<const CardNumber> hole, std::span<const CardNum
 
 LowValue StudLowValue(std::span<const CardNumber, 7> c) {
   const Tables& t = Tab();
-  return t.studLow[t.lowBit[CodeIndex(c[0])] | t.lowBit[CodeIndex(c[1])] | t.lowBit[CodeIndex(c[2])] |
-                   t.lowBit[CodeIndex(c[3])] | t.lowBit[CodeIndex(c[4])] | t.lowBit[CodeIndex(c[5])] |
-                   t.lowBit[CodeIndex(c[6])]];
+  return t
+      .studLow[t.lowBit[CodeIndex(c[0])] | t.lowBit[CodeIndex(c[1])] | t.lowBit[CodeIndex(c[2])] |
+               t.lowBit[CodeIndex(c[3])] | t.lowBit[CodeIndex(c[4])] | t.lowBit[CodeIndex(c[5])] |
+               t.lowBit[CodeIndex(c[6])]];
 }
 
 LowValue RazzValue(std::span<const int, 7> ranks) {
@@ -602,8 +608,8 @@ LowValue RazzValue(std::span<const int, 7> ranks) {
   }
   if (c == 0) return 0;
   // exact[g]: ranks held exactly g + 1 times.
-  uint32_t exact[4] = {atLeast[0] & ~atLeast[1], atLeast[1] & ~atLeast[2],
-                       atLeast[2] & ~atLeast[3], atLeast[3]};
+  uint32_t exact[4] = {atLeast[0] & ~atLeast[1], atLeast[1] & ~atLeast[2], atLeast[2] & ~atLeast[3],
+                       atLeast[3]};
   // Beyond five cards drop the first card in group order (largest group, highest rank).
   for (; c > 5; --c) {
     int g = 3;

@@ -82,8 +82,7 @@ constexpr int LowRank(CardNumber c) {
 
 // The five ranks (ascending, ace 1) of the best eight-or-better low from exactly two hole
 // cards and three board cards, or 15 in all five when none qualifies. hole.size() 2..6.
-void OmahaLow(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board,
-              int out[5]);
+void OmahaLow(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board, int out[5]);
 // r5 << 16 | r4 << 12 | r3 << 8 | r2 << 4 | r1, or NoLow when r5 is above 8.
 constexpr LowValue PackLow8(const int r[5]) {
   return r[4] > 8 ? NoLow : r[4] << 16 | r[3] << 12 | r[2] << 8 | r[1] << 4 | r[0];

@@ -247,7 +247,9 @@ bool Better(const int* a, const int* b, int n) {  // lexicographically higher
   return false;
 }
 
-void SortRanksDesc(int* r, int n) { std::sort(r, r + n, [](int x, int y) { return x > y; }); }
+void SortRanksDesc(int* r, int n) {
+  std::sort(r, r + n, [](int x, int y) { return x > y; });
+}
 
 // Suit number held by at least three board cards (first of c, d, h, s), or 0.
 int OmahaFlushSuit(const OmahaHand& h) {
@@ -391,8 +393,7 @@ bool OmahaOnePair(const OmahaHand& h, int out[5]) {
     };
     int k[3];
     if (h.hcnt[r] >= 2 && Best(h.br, 5, r, r, 3, k)) consider(k);
-    if (h.bcnt[r] >= 2 && Best(h.hr, h.n, r, r, 2, k) && Best(h.br, 5, r, r, 1, k + 2))
-      consider(k);
+    if (h.bcnt[r] >= 2 && Best(h.hr, h.n, r, r, 2, k) && Best(h.br, 5, r, r, 1, k + 2)) consider(k);
     if (h.hcnt[r] >= 1 && h.bcnt[r] >= 1 && Best(h.hr, h.n, r, r, 1, k) &&
         Best(h.br, 5, r, r, 2, k + 1))
       consider(k);
@@ -447,8 +448,7 @@ HandValue ReferenceOmahaValue(std::span<const CardNumber> hole,
 
 // --- Lows ----------------------------------------------------------------------------
 
-void OmahaLow(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board,
-              int out[5]) {
+void OmahaLow(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board, int out[5]) {
   CheckHoleCount(hole.size());
   SetOut(out, 15, 15, 15, 15, 15);
   int taken[5], count = 0, holeOnly = 0, boardOnly = 0;

@@ -47,28 +47,28 @@ namespace handeval {
 constexpr int kBucketBits = 14;
 constexpr int kSlotBits = 16;
 constexpr uint64_t kRankMul = 0x9E3779B97Full;  // odd: the product keeps its top bits
-constexpr int kKeyShift = 27;                    // the suit and absent counts below the hash
+constexpr int kKeyShift = 27;                   // the suit and absent counts below the hash
 constexpr uint64_t kAbsentKey = uint64_t(1) << 24;
-constexpr uint32_t kFiveOfASuit = 0x820820;       // bit 5 of each suit field
+constexpr uint32_t kFiveOfASuit = 0x820820;              // bit 5 of each suit field
 constexpr uint32_t kRareBits = kFiveOfASuit | 7u << 24;  // also any absent card
 constexpr int kPairs = 105;    // unordered pairs over 14 symbols (absent + 13 ranks)
 constexpr int kQuads = 2380;   // unordered quadruples over 14 symbols
 constexpr int kQuints = 8568;  // unordered quintuples over 14 symbols: the Omaha classes
 
 struct Tables {
-  uint32_t disp[1 << kBucketBits];           // bucket << 16 ^ its displacement
-  HandValue rank7[1 << kSlotBits];           // seven present cards, no five of a suit
-  HandValue flush[8192];                     // five to seven suited cards by rank mask
-  uint64_t suitBit[256];                     // bit 16 * suit + (rank - 2)
-  uint8_t sym[256];                          // 0 absent, 1..13 for ranks 2..14
-  uint8_t pairIdx[14][14];                   // Omaha: unordered symbol pair
-  uint16_t quadRow[kPairs][kPairs];          // Omaha: the quadruple of two symbol pairs
-  uint16_t omaha[kQuads * kPairs];           // best class of quadruple row + pair, no flushes
-  HandValue omahaValue[kQuints];             // value of each class, ascending
-  uint8_t lowBit[256];                       // bit (low rank - 1) for ace..8
-  uint8_t low8[65536];                       // [hole mask][board mask] -> lowValues index
-  LowValue lowValues[57];                    // the 56 eight-or-better lows ascending, NoLow
-  LowValue studLow[256];                     // by low-rank mask
+  uint32_t disp[1 << kBucketBits];   // bucket << 16 ^ its displacement
+  HandValue rank7[1 << kSlotBits];   // seven present cards, no five of a suit
+  HandValue flush[8192];             // five to seven suited cards by rank mask
+  uint64_t suitBit[256];             // bit 16 * suit + (rank - 2)
+  uint8_t sym[256];                  // 0 absent, 1..13 for ranks 2..14
+  uint8_t pairIdx[14][14];           // Omaha: unordered symbol pair
+  uint16_t quadRow[kPairs][kPairs];  // Omaha: the quadruple of two symbol pairs
+  uint16_t omaha[kQuads * kPairs];   // best class of quadruple row + pair, no flushes
+  HandValue omahaValue[kQuints];     // value of each class, ascending
+  uint8_t lowBit[256];               // bit (low rank - 1) for ace..8
+  uint8_t low8[65536];               // [hole mask][board mask] -> lowValues index
+  LowValue lowValues[57];            // the 56 eight-or-better lows ascending, NoLow
+  LowValue studLow[256];             // by low-rank mask
 };
 
 // Index of a card code into the tables by code.
@@ -113,8 +113,8 @@ inline uint32_t Rank7Slot(const Tables& t, uint64_t keySum) {
 template <class Code>
 inline HandValue Value7(const Code* c, bool shortDeck) {
   auto key = [](Code code) { return gCardKeys[CodeIndex(code)]; };
-  const uint64_t k = key(c[0]) + key(c[1]) + key(c[2]) + key(c[3]) + key(c[4]) + key(c[5]) +
-                     key(c[6]);
+  const uint64_t k =
+      key(c[0]) + key(c[1]) + key(c[2]) + key(c[3]) + key(c[4]) + key(c[5]) + key(c[6]);
   if ((k & kRareBits) != 0 || shortDeck) [[unlikely]]
     return SevenCardValueRare(c, shortDeck);
   return gTables.rank7[Rank7Slot(gTables, k)];
@@ -124,8 +124,8 @@ inline HandValue Value7(const Code* c, bool shortDeck) {
 // on, so that a hand costs the same seven reads and nothing to turn indexes into codes.
 inline HandValue IndexValue7(const uint8_t* i) {
   const uint64_t* const keys = gCardKeys.data() + 1;
-  const uint64_t k = keys[i[0]] + keys[i[1]] + keys[i[2]] + keys[i[3]] + keys[i[4]] + keys[i[5]] +
-                     keys[i[6]];
+  const uint64_t k =
+      keys[i[0]] + keys[i[1]] + keys[i[2]] + keys[i[3]] + keys[i[4]] + keys[i[5]] + keys[i[6]];
   if ((k & kRareBits) != 0) [[unlikely]]
     return SevenIndexValueRare(i);
   return gTables.rank7[Rank7Slot(gTables, k)];

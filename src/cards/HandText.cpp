@@ -9,14 +9,14 @@ namespace zr {
 namespace {
 
 // Indexed by rank 1..14.
-constexpr TLangKey kSingular[15] = {
-    lkCount,      lkCardsAce,   lkCardsDeuce, lkCardsThree, lkCardsFour,
-    lkCardsFive,  lkCardsSix,   lkCardsSeven, lkCardsEight, lkCardsNine,
-    lkCardsTen,   lkCardsJack,  lkCardsQueen, lkCardsKing,  lkCardsAce};
-constexpr TLangKey kPlural[15] = {
-    lkCount,       lkCardsAces,   lkCardsDeuces, lkCardsThrees, lkCardsFours,
-    lkCardsFives,  lkCardsSixes,  lkCardsSevens, lkCardsEights, lkCardsNines,
-    lkCardsTens,   lkCardsJacks,  lkCardsQueens, lkCardsKings,  lkCardsAces};
+constexpr TLangKey kSingular[15] = {lkCount,      lkCardsAce,  lkCardsDeuce, lkCardsThree,
+                                    lkCardsFour,  lkCardsFive, lkCardsSix,   lkCardsSeven,
+                                    lkCardsEight, lkCardsNine, lkCardsTen,   lkCardsJack,
+                                    lkCardsQueen, lkCardsKing, lkCardsAce};
+constexpr TLangKey kPlural[15] = {lkCount,       lkCardsAces,  lkCardsDeuces, lkCardsThrees,
+                                  lkCardsFours,  lkCardsFives, lkCardsSixes,  lkCardsSevens,
+                                  lkCardsEights, lkCardsNines, lkCardsTens,   lkCardsJacks,
+                                  lkCardsQueens, lkCardsKings, lkCardsAces};
 
 std::string Text(TLangKey key, int slot) { return LangVar(key).Value(slot, false); }
 
@@ -81,16 +81,26 @@ std::string HandValueText(HandValue value, bool withKickers, bool shortDeck, int
 std::string HandValueName(HandValue value, int slot, bool shortDeck) {
   if (value == RoyalFlushValue) return Text(lkHandRoyalFlush, slot);
   switch (value >> 20) {
-    case 9: return Text(lkHandStraightFlush, slot);
-    case 8: return Text(lkHandFourOfAKind, slot);
-    case 7: return Text(shortDeck ? lkHandFlush : lkHandFullHouse, slot);
-    case 6: return Text(shortDeck ? lkHandFullHouse : lkHandFlush, slot);
-    case 5: return Text(lkHandStraight, slot);
-    case 4: return Text(lkHandThreeOfAKind, slot);
-    case 3: return Text(lkHandTwoPair, slot);
-    case 2: return Text(lkHandPair, slot);
-    case 1: return Text(lkHandHighCard, slot);
-    default: return "?";
+    case 9:
+      return Text(lkHandStraightFlush, slot);
+    case 8:
+      return Text(lkHandFourOfAKind, slot);
+    case 7:
+      return Text(shortDeck ? lkHandFlush : lkHandFullHouse, slot);
+    case 6:
+      return Text(shortDeck ? lkHandFullHouse : lkHandFlush, slot);
+    case 5:
+      return Text(lkHandStraight, slot);
+    case 4:
+      return Text(lkHandThreeOfAKind, slot);
+    case 3:
+      return Text(lkHandTwoPair, slot);
+    case 2:
+      return Text(lkHandPair, slot);
+    case 1:
+      return Text(lkHandHighCard, slot);
+    default:
+      return "?";
   }
 }
 
@@ -116,7 +126,9 @@ struct Marker {
   size_t n = N;
 
   bool Is(size_t i, int rank) const { return rank != 0 && CardRank(cards[i]) == rank; }
-  bool IsCard(size_t i, int rank, int suit) const { return Is(i, rank) && CardSuit(cards[i]) == suit; }
+  bool IsCard(size_t i, int rank, int suit) const {
+    return Is(i, rank) && CardSuit(cards[i]) == suit;
+  }
   // Marks every position of the rank within [from, to).
   void All(int rank, size_t from = 0, size_t to = N) {
     for (size_t i = from; i < std::min(to, n); ++i)
@@ -187,7 +199,8 @@ Marker<7> SevenMask(std::span<const CardNumber, 7> cards, bool shortDeck, HandVa
       if (count[s] >= 5) suit = s;
     if (!suit) return m;
     for (int k = 0; k < 5; ++k) {
-      int rank = f.cat == 9 ? StraightRank(r[k], shortDeck, [&] { return m.HasCard(14, suit); }) : r[k];
+      int rank =
+          f.cat == 9 ? StraightRank(r[k], shortDeck, [&] { return m.HasCard(14, suit); }) : r[k];
       m.FirstCard(rank, suit);
     }
   } else if (f.cat == 8) {
@@ -225,7 +238,8 @@ std::string StudLayout(const std::array<bool, 7>& seat, int com7) {
 
 std::string HoldemUsedCardsMask(std::span<const CardNumber, 5> board, CardNumber hole1,
                                 CardNumber hole2, bool shortDeck, HandValue value) {
-  const std::array<CardNumber, 7> cards{board[0], board[1], board[2], board[3], board[4], hole1, hole2};
+  const std::array<CardNumber, 7> cards{board[0], board[1], board[2], board[3],
+                                        board[4], hole1,    hole2};
   return SevenMask(cards, shortDeck, value).Text();
 }
 

@@ -63,7 +63,6 @@ void SeedStream(Stream& st) {
   for (int k = 0; k < 256; ++k) NextByte(st);
 }
 
-
 // Seeds at program load, before the service starts any thread.
 [[maybe_unused]] const bool seededAtLoad = (TheStream(), true);
 

@@ -64,7 +64,8 @@ class TReader {
   bool Int(int bytes, int64_t& v) {
     if (pos_ + static_cast<size_t>(bytes) > b_.size()) return false;
     uint64_t u = 0;
-    for (int i = bytes - 1; i >= 0; --i) u = (u << 8) | static_cast<uint8_t>(b_[pos_ + static_cast<size_t>(i)]);
+    for (int i = bytes - 1; i >= 0; --i)
+      u = (u << 8) | static_cast<uint8_t>(b_[pos_ + static_cast<size_t>(i)]);
     pos_ += static_cast<size_t>(bytes);
     const uint64_t sign = uint64_t{1} << (8 * bytes - 1);
     v = static_cast<int64_t>((u ^ sign) - sign);
@@ -92,25 +93,46 @@ class TReader {
       if (!Byte(type)) return Fail(error, "end");
       int64_t i = 0;
       switch (type) {
-        case 2: if (!Int(1, i)) return Fail(error, "end"); value = std::to_string(i); break;
-        case 3: if (!Int(2, i)) return Fail(error, "end"); value = std::to_string(i); break;
-        case 4: if (!Int(4, i)) return Fail(error, "end"); value = std::to_string(i); break;
-        case 6: if (!ShortText(value)) return Fail(error, "end"); value = AnsiToUtf8(value); break;
-        case 7: if (!ShortText(value)) return Fail(error, "end"); break;
-        case 8: value = "0"; break;
-        case 9: value = "1"; break;
+        case 2:
+          if (!Int(1, i)) return Fail(error, "end");
+          value = std::to_string(i);
+          break;
+        case 3:
+          if (!Int(2, i)) return Fail(error, "end");
+          value = std::to_string(i);
+          break;
+        case 4:
+          if (!Int(4, i)) return Fail(error, "end");
+          value = std::to_string(i);
+          break;
+        case 6:
+          if (!ShortText(value)) return Fail(error, "end");
+          value = AnsiToUtf8(value);
+          break;
+        case 7:
+          if (!ShortText(value)) return Fail(error, "end");
+          break;
+        case 8:
+          value = "0";
+          break;
+        case 9:
+          value = "1";
+          break;
         case 12:
         case 20: {
-          if (!Int(4, i) || i < 0 || !Bytes(static_cast<size_t>(i), value)) return Fail(error, "end");
+          if (!Int(4, i) || i < 0 || !Bytes(static_cast<size_t>(i), value))
+            return Fail(error, "end");
           if (type == 12) value = AnsiToUtf8(value);
           break;
         }
         case 18: {
           std::string raw;
-          if (!Int(4, i) || i < 0 || !Bytes(static_cast<size_t>(i) * 2, raw)) return Fail(error, "end");
+          if (!Int(4, i) || i < 0 || !Bytes(static_cast<size_t>(i) * 2, raw))
+            return Fail(error, "end");
           std::u16string w;
           for (size_t k = 0; k + 1 < raw.size(); k += 2)
-            w += static_cast<char16_t>(static_cast<uint8_t>(raw[k]) | (static_cast<uint8_t>(raw[k + 1]) << 8));
+            w += static_cast<char16_t>(static_cast<uint8_t>(raw[k]) |
+                                       (static_cast<uint8_t>(raw[k + 1]) << 8));
           value = Utf16ToUtf8(w);
           break;
         }
@@ -209,14 +231,23 @@ TNVFormData BuildForm(const std::string& stream) {
       item.name = c.name;
     }
     for (const auto& [k, v] : c.properties) {
-      if (k == "Enabled") item.enabled = Truth(v);
-      else if (k == "OutputType") item.outputType = Lower(v).find("ownsection") != std::string::npos ? otOwnSection : otHeader;
-      else if (k == "OutputName") item.outputName = v;
-      else if (k == "Caption" || (k == "Text" && item.kind == ikCheckBox)) item.caption = v;
-      else if (k == "Text") item.text = ReplaceNoCase(v, "%lf%", "\r\n");
-      else if (k == "Lines") item.lines = std::atoi(v.c_str());
-      else if (k == "Optional") item.optional = Truth(v);
-      else if (k == "Checked") item.checked = Truth(v);
+      if (k == "Enabled")
+        item.enabled = Truth(v);
+      else if (k == "OutputType")
+        item.outputType =
+            Lower(v).find("ownsection") != std::string::npos ? otOwnSection : otHeader;
+      else if (k == "OutputName")
+        item.outputName = v;
+      else if (k == "Caption" || (k == "Text" && item.kind == ikCheckBox))
+        item.caption = v;
+      else if (k == "Text")
+        item.text = ReplaceNoCase(v, "%lf%", "\r\n");
+      else if (k == "Lines")
+        item.lines = std::atoi(v.c_str());
+      else if (k == "Optional")
+        item.optional = Truth(v);
+      else if (k == "Checked")
+        item.checked = Truth(v);
     }
     if (slot != std::string::npos)
       f.items[slot] = item;
@@ -244,7 +275,8 @@ void ApplyAssistantToReport(const std::vector<TNVFormData>& forms, TIVXException
 }
 
 bool IsValidMailAddress(const std::string& t) {
-  if (t.empty() || static_cast<unsigned char>(t.front()) <= 32 || static_cast<unsigned char>(t.back()) <= 32)
+  if (t.empty() || static_cast<unsigned char>(t.front()) <= 32 ||
+      static_cast<unsigned char>(t.back()) <= 32)
     return false;
   const size_t at = t.find('@');
   if (at == std::string::npos || at == 0) return false;
@@ -255,8 +287,8 @@ bool IsValidMailAddress(const std::string& t) {
   bool allowed = false;
   std::string rest;
   for (char c : t) {
-    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '\'' ||
-                    c == '+' || c == '-' || c == '_';
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '\'' || c == '+' || c == '-' || c == '_';
     allowed = allowed || ok;
     if (!ok && c != '.') rest += c;
   }

@@ -67,7 +67,8 @@ uintptr_t RegionEnd(uintptr_t address) {
   while (std::getline(in, line)) {
     unsigned long lo = 0, hi = 0;
     char perms[8] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) == 3 && address >= lo && address < hi)
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) == 3 && address >= lo &&
+        address < hi)
       return perms[0] == 'r' ? hi : 0;  // a guard page cannot be read
   }
   return 0;
@@ -191,7 +192,9 @@ void TIVXException::ApplyClassFilters() {
     }
     return false;
   };
-  const std::string row = listed(GetText("F1Classes")) ? "F1" : listed(GetText("F2Classes")) ? "F2" : "Gn";
+  const std::string row = listed(GetText("F1Classes"))   ? "F1"
+                          : listed(GetText("F2Classes")) ? "F2"
+                                                         : "Gn";
   createBugReport_ = !GetBool(row + "NoBugRep");
   createScreenShot_ = !GetBool(row + "NoScrShot") && GetInt("ScrShotDepth") > 0;
   callHandlers_ = !GetBool(row + "NoHandlers");
@@ -257,13 +260,12 @@ bool TIVXException::ReportPlaceholderValues(std::string& exceptClass, std::strin
   auto* self = const_cast<TIVXException*>(this);  // class and message are found on first use
   exceptClass = self->GetExceptClass();
   exceptMessage = self->GetExceptMessage();
-  errorDetails = sectionsMade_.load() ? sections_.GetContent("error details") : std::string("%errorDetails%");
+  errorDetails =
+      sectionsMade_.load() ? sections_.GetContent("error details") : std::string("%errorDetails%");
   return true;
 }
 
-uint32_t TIVXException::GetCallstackCrc(int i) const {
-  return (i >= 0 && i < 3) ? crc_[i] : 0;
-}
+uint32_t TIVXException::GetCallstackCrc(int i) const { return (i >= 0 && i < 3) ? crc_[i] : 0; }
 
 void TIVXException::BeginUpdate() { ++updating_; }
 
@@ -416,8 +418,10 @@ void TIVXException::ComposeHeader() {
   const std::string cpu = ProcessorNameText();
   if (!cpu.empty()) {
     const int n = ProcessorCount();
-    if (n == 1) add("processor", [&] { return cpu; });
-    else add("processors", [&] { return std::to_string(n) + "x " + cpu; });
+    if (n == 1)
+      add("processor", [&] { return cpu; });
+    else
+      add("processors", [&] { return std::to_string(n) + "x " + cpu; });
   }
   add("physical memory", [] { return MemoryStatusText(); });
   add("free disk space", [&] { return FreeDiskSpaceText(program); });
@@ -443,7 +447,8 @@ void TIVXException::ComposeHeader() {
   } else {
     const std::string cls = GetExceptClass(), msg = GetExceptMessage();
     fields.emplace_back("exception class", cls);
-    if (msg != cls && PunctuateMessage(cls) != msg) fields.emplace_back("exception message", CollapseLine(msg));
+    if (msg != cls && PunctuateMessage(cls) != msg)
+      fields.emplace_back("exception message", CollapseLine(msg));
   }
   header_.Lock();
   for (const auto& [name, value] : fields) header_.SetContent(name, value);
@@ -494,8 +499,10 @@ void TIVXException::ComposeSections() {
     t.threadName += ":";
     sections_.SetContent(t.threadName, ">> stack will be calculated soon");
   }
-  if (ShowCpuRegisters() && hasContext_) sections_.SetContent("cpu registers", ">> will be calculated soon");
-  if (ShowStackDump() && hasContext_) sections_.SetContent("stack dump", ">> will be calculated soon");
+  if (ShowCpuRegisters() && hasContext_)
+    sections_.SetContent("cpu registers", ">> will be calculated soon");
+  if (ShowStackDump() && hasContext_)
+    sections_.SetContent("stack dump", ">> will be calculated soon");
   if (ShowDisAsm()) sections_.SetContent("disassembling", ">> will be calculated soon");
   sections_.Unlock();
 }
@@ -528,7 +535,8 @@ void TIVXException::CompleteBugReport() {
       if (entry.innerLevel > 0) {
         const TInnerException& inner = inner_[entry.innerLevel - 1];
         text = ">> " + inner.exceptClass + ", " + inner.exceptMessage;
-        if (!inner.frames.empty()) text += "\r\n" + TraceStack(inner.frames, false, OptionsOf(*this)).text;
+        if (!inner.frames.empty())
+          text += "\r\n" + TraceStack(inner.frames, false, OptionsOf(*this)).text;
         sections_.SetContent(entry.threadName, text);
         continue;
       }
@@ -537,11 +545,13 @@ void TIVXException::CompleteBugReport() {
       if (!accessible) {
         text = ">> stack not accessible";
         if (entry.exceptThread && exceptAddr_)
-          text += ", exception location: \r\n" + StackAddrText(exceptAddr_, showRelAddrs, showRelLines);
+          text +=
+              ", exception location: \r\n" + StackAddrText(exceptAddr_, showRelAddrs, showRelLines);
       } else if (entry.creatorAddr && !text.empty() && text[0] != '>') {
         const size_t lastBreak = text.rfind("\r\n");
         if (lastBreak != std::string::npos)
-          text.insert(lastBreak, "\r\n>> created by " + ThreadNameText(entry.creatorTid, true) + " at:");
+          text.insert(lastBreak,
+                      "\r\n>> created by " + ThreadNameText(entry.creatorTid, true) + " at:");
       }
     } catch (...) {
       text = InternalErrorText("GetThreadReport", showRelAddrs, showRelLines);
@@ -554,7 +564,8 @@ void TIVXException::CompleteBugReport() {
         std::string listing;
         try {
           const uintptr_t at = exceptAddr_ ? exceptAddr_ : r.functionAddr;
-          if (r.functionStart) listing = ParseFunctionEx(r.functionStart, at, FormatDisassembly(), LimitDisassembly());
+          if (r.functionStart)
+            listing = ParseFunctionEx(r.functionStart, at, FormatDisassembly(), LimitDisassembly());
         } catch (...) {
           listing = InternalErrorText("GetCleartextDisAsm", showRelAddrs, showRelLines);
         }
@@ -601,7 +612,9 @@ std::string TIVXException::Render() {
       while (!line.empty() && static_cast<unsigned char>(line.back()) <= 32) line.pop_back();
       out += "\r\n" + (line.empty() ? std::string(".") : line);
       if (end >= content.size()) break;
-      pos = end + ((content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1);
+      pos =
+          end +
+          ((content[end] == '\r' && end + 1 < content.size() && content[end + 1] == '\n') ? 2 : 1);
     }
   }
   return out;
@@ -612,7 +625,8 @@ std::string TIVXException::GetBugReport(bool mustBeComplete) {
   {
     std::lock_guard<std::mutex> g(section_);
     // A filter row that makes no report leaves only what was set by hand.
-    if (!createBugReport_ || (!bugReport_.empty() && (!mustBeComplete || complete_.load()))) return bugReport_;
+    if (!createBugReport_ || (!bugReport_.empty() && (!mustBeComplete || complete_.load())))
+      return bugReport_;
     counter = correctNo_;
   }
   GetBugReportHeader();

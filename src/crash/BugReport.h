@@ -21,12 +21,18 @@ namespace zr {
 enum TExceptType { etNormal, etFrozen, etHidden };
 enum TExceptSource {
   esManual,
-  esThreadWrapper,  // escaped a thread's body
-  esSignal,         // hardware fault or abort
-  esTerminate,      // std::terminate
+  esThreadWrapper,    // escaped a thread's body
+  esSignal,           // hardware fault or abort
+  esTerminate,        // std::terminate
   esAntiFreezeCheck,  // the freeze watch
 };
-enum TExceptPhase { epNotHandledYet, epQuickFiltering, epMainPhase, epPostProcessing, epCompleteReport };
+enum TExceptPhase {
+  epNotHandledYet,
+  epQuickFiltering,
+  epMainPhase,
+  epPostProcessing,
+  epCompleteReport
+};
 
 // The x86-64 registers of a fault.
 struct TCpuContext {
@@ -60,7 +66,8 @@ uint32_t ReportProgress();
 
 class TIVXException;
 // Hears of every change of a report's text and of its completion.
-using TBugReportCallback = std::function<void(bool complete, const std::string& report, TIVXException& e)>;
+using TBugReportCallback =
+    std::function<void(bool complete, const std::string& report, TIVXException& e)>;
 
 class TIVXException : public TIVXSettings {
  public:

@@ -164,7 +164,8 @@ std::string ReportHeaderValue(const std::string& report, const std::string& fiel
   const size_t p = report.find("\n" + field);
   if (p == std::string::npos) return {};
   const size_t eol = report.find_first_of("\r\n", p + 1);
-  const std::string line = report.substr(p + 1, eol == std::string::npos ? std::string::npos : eol - p - 1);
+  const std::string line =
+      report.substr(p + 1, eol == std::string::npos ? std::string::npos : eol - p - 1);
   const size_t colon = line.find(':');
   return colon == std::string::npos ? std::string() : TrimText(line.substr(colon + 1));
 }
@@ -225,7 +226,10 @@ bool SaveBugReportFile(const std::string& fileName, const std::string& reportIn,
       const bool isException = !ReportHeaderValue(report, "exception class").empty();
       const bool noDup = isException ? settings.NoDupExcepts() : settings.NoDupFreezes();
       const TVXDupDef def = isException ? settings.DupExceptDef() : settings.DupFreezeDef();
-      if (noDup) key = crc.substr(0, def == ddExceptAddrIdentical ? 9 : def == ddCrashStackIdentical ? 20 : 31);
+      if (noDup)
+        key = crc.substr(0, def == ddExceptAddrIdentical   ? 9
+                            : def == ddCrashStackIdentical ? 20
+                                                           : 31);
     }
     const int64_t limit = settings.BugReportFileSize();
     const bool trim = limit > 0 && static_cast<size_t>(limit) < file.size();

@@ -56,7 +56,8 @@ std::vector<TUploadFile> ReadableFiles(const std::vector<TUploadFile>& files) {
 // ---- FogBugz
 
 bool FogBugzCall(TWinHttp& http, const TTrackerLists& l, const std::string& cmd,
-                 const std::vector<std::pair<std::string, std::string>>& params, std::string& reply) {
+                 const std::vector<std::pair<std::string, std::string>>& params,
+                 std::string& reply) {
   if (cmd == "logon" && http.WithholdTrackerPassword()) return false;
   std::string path = http.Url() + l.script + "?cmd=" + cmd;
   for (const auto& [n, v] : params) path += "&" + n + "=" + Escaped(v);
@@ -69,7 +70,8 @@ bool FogBugzCall(TWinHttp& http, const TTrackerLists& l, const std::string& cmd,
   return true;
 }
 
-std::vector<std::string> Names(const std::string& data, const std::string& path, const std::string& nameElement) {
+std::vector<std::string> Names(const std::string& data, const std::string& path,
+                               const std::string& nameElement) {
   std::vector<std::string> out;
   ExtractXml(data, path, 0, nameElement, "", false, &out);
   return out;
@@ -77,8 +79,9 @@ std::vector<std::string> Names(const std::string& data, const std::string& path,
 
 // ---- Bugzilla
 
-bool BugZillaCall(TWinHttp& http, const std::string& method, bool logon, const std::vector<TRpcMember>& members,
-                  std::string& reply, const std::string* file = nullptr) {
+bool BugZillaCall(TWinHttp& http, const std::string& method, bool logon,
+                  const std::vector<TRpcMember>& members, std::string& reply,
+                  const std::string* file = nullptr) {
   if (logon && http.WithholdTrackerPassword()) return false;
   const std::string body = BugZillaRequest(method, logon ? http.BugTrackerUser() : "",
                                            logon ? http.BugTrackerPassword() : "", members, file);
@@ -86,7 +89,8 @@ bool BugZillaCall(TWinHttp& http, const std::string& method, bool logon, const s
   if (!http.PostBody(http.Url() + "/xmlrpc.cgi", "text/xml", body, answer)) return false;
   const std::string value = ExtractXml(answer, "<methodResponse>|<params>|<value>");
   if (value.empty()) {
-    http.SetLastErrorStr(ExtractXml(answer, "<fault>|<struct>|<member>", 0, "<name>", "faultString", true));
+    http.SetLastErrorStr(
+        ExtractXml(answer, "<fault>|<struct>|<member>", 0, "<name>", "faultString", true));
     if (http.LastErrorStr().empty()) http.SetLastErrorStr("Bugzilla call " + method + " failed");
     return false;
   }
@@ -111,12 +115,15 @@ std::vector<std::string> MemberNames(const std::string& structText, const std::s
 // ---- Mantis
 
 bool MantisCall(TWinHttp& http, const std::string& method, bool logon, const std::string& params,
-                const std::string& multiRefs, std::string& reply, const std::string* file = nullptr) {
+                const std::string& multiRefs, std::string& reply,
+                const std::string* file = nullptr) {
   if (logon && http.WithholdTrackerPassword()) return false;
-  const std::string body = MantisRequest(method, logon ? http.BugTrackerUser() : "",
-                                         logon ? http.BugTrackerPassword() : "", params, multiRefs, file);
+  const std::string body =
+      MantisRequest(method, logon ? http.BugTrackerUser() : "",
+                    logon ? http.BugTrackerPassword() : "", params, multiRefs, file);
   std::string answer;
-  if (!http.PostBody(http.Url() + "/api/soap/mantisconnect.php", "text/xml", body, answer)) return false;
+  if (!http.PostBody(http.Url() + "/api/soap/mantisconnect.php", "text/xml", body, answer))
+    return false;
   if (answer.find("<return") == std::string::npos) {
     http.SetLastErrorStr(ExtractXml(answer, "<faultstring"));
     if (http.LastErrorStr().empty()) http.SetLastErrorStr("Mantis call " + method + " failed");
@@ -146,11 +153,20 @@ std::string XmlEscape(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -192,29 +208,35 @@ std::string EncodeBugZillaParams(const std::vector<TRpcMember>& members) {
   return out;
 }
 
-std::string BugZillaRequest(const std::string& method, const std::string& user, const std::string& password,
-                            const std::vector<TRpcMember>& members, const std::string* fileBytes) {
+std::string BugZillaRequest(const std::string& method, const std::string& user,
+                            const std::string& password, const std::vector<TRpcMember>& members,
+                            const std::string* fileBytes) {
   std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><methodCall><methodName>" + method +
                   "</methodName><params><param><value><struct>";
   if (!user.empty() || !password.empty())
-    s += EncodeBugZillaParams({{"Bugzilla_login", "string", user}, {"Bugzilla_password", "string", password}});
+    s += EncodeBugZillaParams(
+        {{"Bugzilla_login", "string", user}, {"Bugzilla_password", "string", password}});
   s += EncodeBugZillaParams(members);
-  if (fileBytes) s += "<member><name>data</name><value><base64>" + EncodeBase64(*fileBytes) + "</base64></value></member>";
+  if (fileBytes)
+    s += "<member><name>data</name><value><base64>" + EncodeBase64(*fileBytes) +
+         "</base64></value></member>";
   return s + "</struct></value></param></params></methodCall>";
 }
 
-std::string MantisRequest(const std::string& method, const std::string& user, const std::string& password,
-                          const std::string& params, const std::string& multiRefs, const std::string* fileBytes) {
+std::string MantisRequest(const std::string& method, const std::string& user,
+                          const std::string& password, const std::string& params,
+                          const std::string& multiRefs, const std::string* fileBytes) {
   std::string s =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SOAP-ENV:Envelope "
       "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body><ns1:" +
       method + " xmlns:ns1=\"ns1\">";
   if (!user.empty() || !password.empty())
-    s += "<username xsi:type=\"xsd:string\">" + XmlEscape(user) + "</username><password xsi:type=\"xsd:string\">" +
-         XmlEscape(password) + "</password>";
+    s += "<username xsi:type=\"xsd:string\">" + XmlEscape(user) +
+         "</username><password xsi:type=\"xsd:string\">" + XmlEscape(password) + "</password>";
   s += params;
   if (fileBytes)
-    s += "<content xsi:type=\"xsd:base64Binary\">" + EncodeBase64(*fileBytes) + "</content></ns1:mc_issue_attachment_add>";
+    s += "<content xsi:type=\"xsd:base64Binary\">" + EncodeBase64(*fileBytes) +
+         "</content></ns1:mc_issue_attachment_add>";
   else
     s += "</ns1:" + method + ">" + multiRefs;
   return s + "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
@@ -234,7 +256,9 @@ bool InitFogBugz(TWinHttp& http, TTrackerLists& l) {
   l.script = "/" + url;
   Progress(http, 111);
   std::string reply;
-  if (!FogBugzCall(http, l, "logon", {{"email", http.BugTrackerUser()}, {"password", http.BugTrackerPassword()}}, reply))
+  if (!FogBugzCall(http, l, "logon",
+                   {{"email", http.BugTrackerUser()}, {"password", http.BugTrackerPassword()}},
+                   reply))
     return false;
   Progress(http, 222);
   l.token = ExtractXml(reply, "<token>");
@@ -266,13 +290,16 @@ bool InitFogBugz(TWinHttp& http, TTrackerLists& l) {
   return true;
 }
 
-bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields, const std::vector<TUploadFile>& files) {
+bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields,
+                        const std::vector<TUploadFile>& files) {
   if (http.WithholdTrackerPassword()) return false;
   std::vector<TUploadFile> opened = ReadableFiles(files);
   TTrackerLists l;
   if (!InitFogBugz(http, l)) return false;
   std::string reply;
-  if (!FogBugzCall(http, l, "logon", {{"email", http.BugTrackerUser()}, {"password", http.BugTrackerPassword()}}, reply))
+  if (!FogBugzCall(http, l, "logon",
+                   {{"email", http.BugTrackerUser()}, {"password", http.BugTrackerPassword()}},
+                   reply))
     return false;
   l.token = ExtractXml(reply, "<token>");
   for (size_t i = 0; i < opened.size(); ++i) opened[i].field = "File" + std::to_string(i + 1);
@@ -286,7 +313,8 @@ bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields
   } else {
     auto areaOf = [&](const std::string& a) {
       for (size_t i = 0; i < l.areas.size() && i < l.areaProjects.size(); ++i)
-        if (Lower(l.areas[i]) == Lower(a) && Lower(l.areaProjects[i]) == Lower(project)) return true;
+        if (Lower(l.areas[i]) == Lower(a) && Lower(l.areaProjects[i]) == Lower(project))
+          return true;
       return false;
     };
     if (!areaOf(area)) area = areaOf("not spam") ? "not spam" : "";
@@ -319,7 +347,8 @@ bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields
   set("ixMailbox", c.email);
   set("sScoutDescription", c.checksum);
   set("nFileCount", std::to_string(opened.size()));
-  const bool sent = http.InternalPost(http.Url() + l.script, "", opened, fields, reply, false, false);
+  const bool sent =
+      http.InternalPost(http.Url() + l.script, "", opened, fields, reply, false, false);
   const bool made = sent && reply.find("<case ixBug=") != std::string::npos;
   std::string ignored;
   FogBugzCall(http, l, "logoff", {{"token", l.token}}, ignored);
@@ -342,18 +371,21 @@ bool InitBugZilla(TWinHttp& http, TTrackerLists& l) {
   Progress(http, 500);
   // Product.get takes the enterable ids as one array member.
   std::string idArray;
-  for (const std::string& id : XmlElements(ExtractXml(reply, "<struct>|<member>|<value>|<array>|<data>"), "<value>"))
+  for (const std::string& id :
+       XmlElements(ExtractXml(reply, "<struct>|<member>|<value>|<array>|<data>"), "<value>"))
     idArray += "<value><int>" + XmlEscape(ExtractXml(id, "<int>")) + "</int></value>";
-  const std::string members = idArray.empty() ? "" : "<member><name>ids</name><value><array><data>" + idArray +
-                                                         "</data></array></value></member>";
+  const std::string members = idArray.empty() ? ""
+                                              : "<member><name>ids</name><value><array><data>" +
+                                                    idArray + "</data></array></value></member>";
   std::string products;
   {
     if (http.WithholdTrackerPassword()) return false;
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><methodCall><methodName>Product.get</methodName>"
-                    "<params><param><value><struct>" +
-                    EncodeBugZillaParams({{"Bugzilla_login", "string", http.BugTrackerUser()},
-                                          {"Bugzilla_password", "string", http.BugTrackerPassword()}}) +
-                    members + "</struct></value></param></params></methodCall>";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><methodCall><methodName>Product.get</methodName>"
+        "<params><param><value><struct>" +
+        EncodeBugZillaParams({{"Bugzilla_login", "string", http.BugTrackerUser()},
+                              {"Bugzilla_password", "string", http.BugTrackerPassword()}}) +
+        members + "</struct></value></param></params></methodCall>";
     std::string answer;
     if (!http.PostBody(http.Url() + "/xmlrpc.cgi", "text/xml", s, answer)) return false;
     products = ExtractXml(answer, "<methodResponse>|<params>|<value>");
@@ -381,9 +413,11 @@ bool InitBugZilla(TWinHttp& http, TTrackerLists& l) {
       const std::string name = ExtractXml(st, "<member>", 0, "<name>", "name", true);
       std::vector<std::string>* target = nullptr;
       if (name == "priority") target = &l.priorities;
-      if (name == "bug_severity" || (name == "severity" && l.severities.empty())) target = &l.severities;
+      if (name == "bug_severity" || (name == "severity" && l.severities.empty()))
+        target = &l.severities;
       if (name == "op_sys") target = &l.oss;
-      if (name == "rep_platform" || (name == "platform" && l.platforms.empty())) target = &l.platforms;
+      if (name == "rep_platform" || (name == "platform" && l.platforms.empty()))
+        target = &l.platforms;
       if (target) *target = MemberNames(st, "values");
     }
   }
@@ -391,13 +425,14 @@ bool InitBugZilla(TWinHttp& http, TTrackerLists& l) {
   return true;
 }
 
-bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c, const std::vector<TUploadFile>& files) {
+bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c,
+                         const std::vector<TUploadFile>& files) {
   if (http.WithholdTrackerPassword()) return false;
   const std::vector<TUploadFile> opened = ReadableFiles(files);
   TTrackerLists l;
   if (!InitBugZilla(http, l)) return false;
-  std::string project = c.project, area = c.area, version = c.version, os = c.computerOrOs, priority = "P2",
-              severity = "normal", platform = "PC";
+  std::string project = c.project, area = c.area, version = c.version, os = c.computerOrOs,
+              priority = "P2", severity = "normal", platform = "PC";
   CheckListValue(project, l.projects);
   CheckDoubleListValue(area, l.areas, project, l.areaProjects);
   CheckDoubleListValue(version, l.versions, project, l.versionProjects);
@@ -427,7 +462,8 @@ bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c, const std::vecto
                     reply))
     return false;
   if (http.Progress()) http.Progress()->AreaDone();
-  const std::string id = ExtractXml(ExtractXml(reply, "<struct>|<member>", 0, "<name>", "id"), "<int>");
+  const std::string id =
+      ExtractXml(ExtractXml(reply, "<struct>|<member>", 0, "<name>", "id"), "<int>");
   for (const TUploadFile& f : opened) {
     std::string bytes;
     if (!ReadWhole(f.path, bytes) || bytes.empty()) continue;
@@ -462,7 +498,8 @@ bool InitMantis(TWinHttp& http, TTrackerLists& l) {
   Progress(http, 150);
   const size_t n = l.projects.size();
   for (size_t i = 0; i < n; ++i) {
-    const std::string pid = "<project_id xsi:type=\"xsd:integer\">" + l.projectIds[i] + "</project_id>";
+    const std::string pid =
+        "<project_id xsi:type=\"xsd:integer\">" + l.projectIds[i] + "</project_id>";
     if (MantisCall(http, "mc_project_get_categories", true, pid, "", reply))
       for (const std::string& item : XmlElements(reply, "<item")) {
         l.areas.push_back(item);
@@ -496,7 +533,8 @@ bool InitMantis(TWinHttp& http, TTrackerLists& l) {
   return true;
 }
 
-bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c, const std::vector<TUploadFile>& files) {
+bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c,
+                       const std::vector<TUploadFile>& files) {
   if (http.WithholdTrackerPassword()) return false;
   const std::vector<TUploadFile> opened = ReadableFiles(files);
   TTrackerLists l;
@@ -519,33 +557,41 @@ bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c, const std::vector<
   if (!CheckDoubleListValue(version, l.versions, project, l.versionProjects)) version.clear();
   std::string userId;
   for (size_t i = 0; i < l.users.size() && i < l.userProjects.size(); ++i)
-    if (Lower(l.users[i]) == Lower(c.assignTo) && l.userProjects[i] == project) userId = l.userIds[i];
+    if (Lower(l.users[i]) == Lower(c.assignTo) && l.userProjects[i] == project)
+      userId = l.userIds[i];
   if (!CheckListValue(priority, l.priorities, &l.priorityIds)) priority.clear();
   if (!CheckListValue(severity, l.severities, &l.severityIds)) severity.clear();
   std::string category = c.area;
   CheckDoubleListValue(category, l.areas, project, l.areaProjects);
-  std::string refs = "<ns2:IssueData id=\"1\" xsi:type=\"ns2:IssueData\" xmlns:ns2=\"ns2\"><project href=\"#2\"/>";
+  std::string refs =
+      "<ns2:IssueData id=\"1\" xsi:type=\"ns2:IssueData\" xmlns:ns2=\"ns2\"><project href=\"#2\"/>";
   if (!version.empty()) refs += IdElement("version", "string", XmlEscape(version));
   if (!userId.empty()) refs += "<handler href=\"#3\"/>";
   if (!priority.empty()) refs += "<priority href=\"#4\"/>";
   if (!severity.empty()) refs += "<severity href=\"#5\"/>";
-  refs += IdElement("summary", "string", XmlEscape(c.title)) + IdElement("category", "string", XmlEscape(category)) +
+  refs += IdElement("summary", "string", XmlEscape(c.title)) +
+          IdElement("category", "string", XmlEscape(category)) +
           IdElement("os", "string", XmlEscape(MantisOsText(c.computerOrOs))) +
           IdElement("description", "string", description) + "</ns2:IssueData>";
-  refs += "<ns2:project id=\"2\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">" + projectId + "</id></ns2:project>";
+  refs += "<ns2:project id=\"2\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">" +
+          projectId + "</id></ns2:project>";
   if (!userId.empty())
-    refs += "<ns2:handler id=\"3\" xsi:type=\"ns2:AccountData\"><id xsi:type=\"xsd:long\">" + userId + "</id></ns2:handler>";
+    refs += "<ns2:handler id=\"3\" xsi:type=\"ns2:AccountData\"><id xsi:type=\"xsd:long\">" +
+            userId + "</id></ns2:handler>";
   if (!priority.empty())
-    refs += "<ns2:priority id=\"4\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">" + priority + "</id></ns2:priority>";
+    refs += "<ns2:priority id=\"4\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">" +
+            priority + "</id></ns2:priority>";
   if (!severity.empty())
-    refs += "<ns2:severity id=\"5\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">" + severity + "</id></ns2:severity>";
+    refs += "<ns2:severity id=\"5\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">" +
+            severity + "</id></ns2:severity>";
   std::string issue;
   if (!MantisCall(http, "mc_issue_add", true, "<issue href=\"#1\"/>", refs, issue)) return false;
   if (http.Progress()) http.Progress()->AreaDone();
   for (const TUploadFile& f : opened) {
     std::string bytes, reply;
     if (!ReadWhole(f.path, bytes) || bytes.empty()) continue;
-    const std::string params = IdElement("issue_id", "long", issue) + IdElement("name", "string", XmlEscape(f.sendAs)) +
+    const std::string params = IdElement("issue_id", "long", issue) +
+                               IdElement("name", "string", XmlEscape(f.sendAs)) +
                                IdElement("file_type", "string", MimeTypeOfFile(f.sendAs));
     if (!MantisCall(http, "mc_issue_attachment_add", true, params, "", reply, &bytes)) return false;
     if (http.Progress()) http.Progress()->AreaDone();

@@ -13,8 +13,9 @@ namespace zr {
 
 struct TTrackerLists {
   std::string version, script, token;
-  std::vector<std::string> projects, projectIds, areas, areaProjects, categories, priorities, priorityIds, severities,
-      severityIds, oss, platforms, versions, versionProjects, users, userIds, userProjects;
+  std::vector<std::string> projects, projectIds, areas, areaProjects, categories, priorities,
+      priorityIds, severities, severityIds, oss, platforms, versions, versionProjects, users,
+      userIds, userProjects;
 };
 
 struct TTrackerCase {
@@ -22,11 +23,14 @@ struct TTrackerCase {
 };
 
 bool InitFogBugz(TWinHttp& http, TTrackerLists& lists);
-bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields, const std::vector<TUploadFile>& files);
+bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields,
+                        const std::vector<TUploadFile>& files);
 bool InitBugZilla(TWinHttp& http, TTrackerLists& lists);
-bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c, const std::vector<TUploadFile>& files);
+bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c,
+                         const std::vector<TUploadFile>& files);
 bool InitMantis(TWinHttp& http, TTrackerLists& lists);
-bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c, const std::vector<TUploadFile>& files);
+bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c,
+                       const std::vector<TUploadFile>& files);
 
 // The request texts (for the tests and the calls above).
 std::string XmlEscape(const std::string& text);
@@ -35,10 +39,12 @@ struct TRpcMember {
   bool array = false;
 };
 std::string EncodeBugZillaParams(const std::vector<TRpcMember>& members);
-std::string BugZillaRequest(const std::string& method, const std::string& user, const std::string& password,
-                            const std::vector<TRpcMember>& members, const std::string* fileBytes = nullptr);
-std::string MantisRequest(const std::string& method, const std::string& user, const std::string& password,
-                          const std::string& params, const std::string& multiRefs, const std::string* fileBytes = nullptr);
+std::string BugZillaRequest(const std::string& method, const std::string& user,
+                            const std::string& password, const std::vector<TRpcMember>& members,
+                            const std::string* fileBytes = nullptr);
+std::string MantisRequest(const std::string& method, const std::string& user,
+                          const std::string& password, const std::string& params,
+                          const std::string& multiRefs, const std::string* fileBytes = nullptr);
 // The Bugzilla alias from the report's "callstack crc": blanks and commas removed.
 std::string TrackerChecksumText(const std::string& callstackCrc, const std::string& computer);
 // A Mantis operating system: cut before the word "build" and to 31 characters.

@@ -7,8 +7,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <ucontext.h>
 #include <time.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,10 +22,10 @@
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashHandlers.h"
-#include "crash/CrashSettings.h"
 #include "crash/CrashPresent.h"
-#include "crash/ReportDelivery.h"
+#include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
+#include "crash/ReportDelivery.h"
 #include "crash/StackTrace.h"
 #include "crash/SystemFacts.h"
 #include "crash/ThreadHelpers.h"
@@ -82,7 +82,8 @@ void WriteStderr(const char* text) {
 // with their pages populated by the kernel in the one call (real memory, without a fault per
 // page), unmapped before each hand-over and mapped again once the process goes on. Each slot
 // is taken by exchange, so a signal handler and a thread never unmap the same block.
-constexpr size_t kReserveSizes[] = {4 << 20, 4 << 20, 4 << 20, 4 << 20, 512 << 10, 512 << 10, 512 << 10, 512 << 10};
+constexpr size_t kReserveSizes[] = {4 << 20,   4 << 20,   4 << 20,   4 << 20,
+                                    512 << 10, 512 << 10, 512 << 10, 512 << 10};
 std::atomic<void*> gReserve[sizeof kReserveSizes / sizeof kReserveSizes[0]];
 
 void ReserveEmergencyMemory() {
@@ -129,10 +130,14 @@ struct TFixedText {
 const char* MinimalMessage(int sig, int code) {
   switch (sig) {
     case SIGSEGV:
-    case SIGBUS: return code > 0 ? "Access violation" : "External exception";
-    case SIGFPE: return code == FPE_INTDIV ? "Division by zero" : "Invalid floating point operation";
-    case SIGILL: return "Illegal instruction";
-    default: return "External exception";
+    case SIGBUS:
+      return code > 0 ? "Access violation" : "External exception";
+    case SIGFPE:
+      return code == FPE_INTDIV ? "Division by zero" : "Invalid floating point operation";
+    case SIGILL:
+      return "Illegal instruction";
+    default:
+      return "External exception";
   }
 }
 
@@ -318,7 +323,8 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   }
   h.frameCount = 0;
   if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
-  for (size_t k = first + 1; k < n && h.frameCount < kMaxFrames; ++k) h.frames[h.frameCount++] = raw[k];
+  for (size_t k = first + 1; k < n && h.frameCount < kMaxFrames; ++k)
+    h.frames[h.frameCount++] = raw[k];
   h.topIsInstruction = h.hasContext;
   gFillingTid = 0;  // filled: a later fault here waits like any other
   WaitForReportAndExit();
@@ -339,7 +345,8 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   TCurrentException info;
   if (h.object && CurrentExceptionInfo(info) && !info.preparedStack.empty()) {
     h.frameCount = std::min(info.preparedStack.size(), kMaxFrames);
-    std::copy(info.preparedStack.begin(), info.preparedStack.begin() + static_cast<long>(h.frameCount), h.frames);
+    std::copy(info.preparedStack.begin(),
+              info.preparedStack.begin() + static_cast<long>(h.frameCount), h.frames);
   } else {
     h.frameCount = CaptureReturnAddresses(h.frames, kMaxFrames, 0);
   }
@@ -354,16 +361,15 @@ bool NearStack(uintptr_t addr, const TCpuContext& c) {
 
 std::string ModuleOf(uintptr_t pc) {
   Dl_info info;
-  if (pc && dladdr(reinterpret_cast<void*>(pc), &info) && info.dli_fname) return FileNameOnly(info.dli_fname);
+  if (pc && dladdr(reinterpret_cast<void*>(pc), &info) && info.dli_fname)
+    return FileNameOnly(info.dli_fname);
   return {};
 }
 
 std::mutex gDelivererLock;
 TReportDeliverer gDeliverer;
 
-int64_t NowSince1601() {
-  return static_cast<int64_t>(time(nullptr)) + 11644473600LL;
-}
+int64_t NowSince1601() { return static_cast<int64_t>(time(nullptr)) + 11644473600LL; }
 
 // Saves the complete report once per exception (AutoSave), unless a handler takes it.
 void AutoSaveReport(TIVXException& report, bool afterSending) {
@@ -375,7 +381,8 @@ void AutoSaveReport(TIVXException& report, bool afterSending) {
   bool handled = false;
   RunExceptionHandlers(hkAction, eaSaveBugReport, handled, report);
   if (handled) return;
-  if (!SaveBugReportFile("", text, report, &report)) WriteStderr("crash report could not be saved\n");
+  if (!SaveBugReportFile("", text, report, &report))
+    WriteStderr("crash report could not be saved\n");
   handled = false;
   RunExceptionHandlers(hkAction, eaSaveBugReport3, handled, report);
 }
@@ -399,7 +406,8 @@ void SendReport(TIVXException& report) {
 // The report is saved before it is sent, so that a delivery that runs out of time loses
 // nothing; only "save if not sent" waits for the delivery's outcome.
 void FinishAutoActions(TIVXException& report) {
-  if (report.CriticalBugReportCallbackExists() || (CompleteHandlerRegistered() && report.GetCallHandlers()))
+  if (report.CriticalBugReportCallbackExists() ||
+      (CompleteHandlerRegistered() && report.GetCallHandlers()))
     report.GetBugReport(true);
   const bool saveAfter = report.GetBool("AutoSaveIfNotSent");
   if (!saveAfter) AutoSaveReport(report, true);
@@ -410,7 +418,8 @@ void FinishAutoActions(TIVXException& report) {
 // The critical report callback: once the report is complete, marks it to be sent
 // (AutoSend). A server has no clipboard, so AutoClipboard has nothing to do and the
 // callback leaves.
-void ReportCompleteAutoActions(bool complete, const std::string& text, TIVXException& report, int* self) {
+void ReportCompleteAutoActions(bool complete, const std::string& text, TIVXException& report,
+                               int* self) {
   if (!complete || !report.FirstCompleteCallback()) return;
   if (report.GetBool("AutoSend") && !text.empty()) report.SetSendDue();
   if (*self > 0) report.UnregisterBugReportCallback(*self);
@@ -500,7 +509,6 @@ std::string TakeOverExceptionTimes(const std::string& dataFolder) {
   return problem;
 }
 
-
 void SetReportDeliverer(TReportDeliverer deliverer) {
   std::lock_guard<std::mutex> g(gDelivererLock);
   gDeliverer = std::move(deliverer);
@@ -529,8 +537,10 @@ TReportOutcome ProcessReport(TIVXException& report) {
       }
     } release{hold};
     report.FireHandlers(epMainPhase, handled);
-    if (!handled) report.FireHandlers(epPostProcessing, handled);
-    else report.SetPhase(epPostProcessing);
+    if (!handled)
+      report.FireHandlers(epPostProcessing, handled);
+    else
+      report.SetPhase(epPostProcessing);
     if (handled && report.GetCanContinue()) return roContinue;
     if (!handled) {
       if (report.AutoSave() || report.GetBool("AutoSend") || report.GetBool("AutoClip")) {
@@ -568,12 +578,15 @@ void ReportHandOver() {
   const THandOver& h = gHandOver;
   // Noted while memory is fine, for the minimal report should this one fail.
   const std::string path = BugReportFilePath(TIVXSettings().BugReportFile());
-  if (path.size() < sizeof gEmergencyPath) std::memcpy(gEmergencyPath, path.c_str(), path.size() + 1);
+  if (path.size() < sizeof gEmergencyPath)
+    std::memcpy(gEmergencyPath, path.c_str(), path.size() + 1);
   uintptr_t at = h.hasContext ? h.context.rip : (h.frameCount ? h.frames[0] : 0);
   TIVXException report(etNormal, h.object, at, h.terminate ? esTerminate : esSignal, h.tid);
   report.SetCanContinue(false);
   if (h.terminate) {
-    if (!h.object) report.SetExceptClassAndMessage("std::terminate", "Terminate called without an active exception.");
+    if (!h.object)
+      report.SetExceptClassAndMessage("std::terminate",
+                                      "Terminate called without an active exception.");
   } else {
     report.SetExceptClassAndMessage(
         "VexException", SignalExceptionText(h.signal, h.code, h.faultAddr, at, h.write,
@@ -651,9 +664,9 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
 }  // namespace
 
 bool IsCriticalThreadName(const std::string& name) {
-  static const char* const prefixes[] = {"ZR_Log",     "ZR_Timer",      "ZR_GUI",  "ZR_Callback",
-                                         "ZR_Service", "ZR_Pipe",       "ZR_Ring", "ZR_Trny",
-                                         "ZR_Tourney", "ZR_PlayerData", "ZR_Accounts", "main thread"};
+  static const char* const prefixes[] = {
+      "ZR_Log",  "ZR_Timer", "ZR_GUI",     "ZR_Callback",   "ZR_Service",  "ZR_Pipe",
+      "ZR_Ring", "ZR_Trny",  "ZR_Tourney", "ZR_PlayerData", "ZR_Accounts", "main thread"};
   for (const char* p : prefixes)
     if (name.rfind(p, 0) == 0) return true;
   return false;
@@ -701,12 +714,18 @@ std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_
     }
     case SIGFPE:
       switch (code) {
-        case FPE_INTDIV: return "Division by zero";
-        case FPE_INTOVF: return "Integer overflow";
-        case FPE_FLTDIV: return "Floating point division by zero";
-        case FPE_FLTOVF: return "Floating point overflow";
-        case FPE_FLTUND: return "Floating point underflow";
-        default: return "Invalid floating point operation";
+        case FPE_INTDIV:
+          return "Division by zero";
+        case FPE_INTOVF:
+          return "Integer overflow";
+        case FPE_FLTDIV:
+          return "Floating point division by zero";
+        case FPE_FLTOVF:
+          return "Floating point overflow";
+        case FPE_FLTUND:
+          return "Floating point underflow";
+        default:
+          return "Invalid floating point operation";
       }
     case SIGILL:
       if (code == ILL_PRVOPC || code == ILL_PRVREG) return "Privileged instruction";
@@ -724,7 +743,8 @@ void RefreshCrashCaptureSettings() {
   // program goes on, and a close or restart that the settings choose ends it as a fault's.
   StartFreezeWatch(TIVXSettings().FreezeTimeout(), [] {
     const ThreadId main = BoundMainThread();
-    TIVXException report(etFrozen, nullptr, 0, esAntiFreezeCheck, main ? main : static_cast<ThreadId>(getpid()));
+    TIVXException report(etFrozen, nullptr, 0, esAntiFreezeCheck,
+                         main ? main : static_cast<ThreadId>(getpid()));
     const TReportOutcome outcome = ProcessReport(report);
     if (outcome == roContinue) return;
     WriteStderr("the crash settings end the process after this report\n");
@@ -775,7 +795,7 @@ bool StartCrashCapture() {
   gWorker = new std::thread(WorkerBody);
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   while (gWorkerTid.load() == 0) std::this_thread::yield();
-  struct sigaction sa{};
+  struct sigaction sa {};
   sa.sa_sigaction = FaultHandler;
   // SA_NODEFER: a fault inside the handler itself enters it again instead of ending the
   // process unreported.

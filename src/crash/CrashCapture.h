@@ -76,7 +76,7 @@ bool WaitWhileReportMoves(int doneFd);
 
 // The message of a signal as the report shows it ("Division by zero", "Access violation at
 // address $... in module '...'. Read of address $...", "Stack overflow", ...).
-std::string SignalExceptionText(int signal, int code, uintptr_t faultAddr, uintptr_t pc,
-                                bool write, bool nearStack);
+std::string SignalExceptionText(int signal, int code, uintptr_t faultAddr, uintptr_t pc, bool write,
+                                bool nearStack);
 
 }  // namespace zr

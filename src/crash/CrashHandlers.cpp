@@ -45,7 +45,9 @@ std::vector<THandlerEntry> Snapshot(THandlerKind kind, bool objectList) {
   return out;
 }
 
-bool EarlyPhase(TExceptPhase p) { return p == epNotHandledYet || p == epQuickFiltering || p == epMainPhase; }
+bool EarlyPhase(TExceptPhase p) {
+  return p == epNotHandledYet || p == epQuickFiltering || p == epMainPhase;
+}
 
 // The main thread's loop.
 std::mutex gPosterLock;
@@ -84,7 +86,8 @@ bool CallOnMainThread(const std::function<void()>& fn, int limitMs) {
 
 }  // namespace
 
-int RegisterExceptionHandler(TExceptHandler handler, TSyncType sync, TExceptPhase phase, bool objectList) {
+int RegisterExceptionHandler(TExceptHandler handler, TSyncType sync, TExceptPhase phase,
+                             bool objectList) {
   THandlerEntry e;
   e.kind = hkException;
   e.objectList = objectList;
@@ -114,7 +117,8 @@ int RegisterHiddenExceptionHandler(TExceptHandler handler, TSyncType sync, bool 
 
 void UnregisterHandler(int id) {
   std::lock_guard<std::recursive_mutex> g(gHandlerLock);
-  gHandlers.erase(std::remove_if(gHandlers.begin(), gHandlers.end(), [id](const THandlerEntry& e) { return e.id == id; }),
+  gHandlers.erase(std::remove_if(gHandlers.begin(), gHandlers.end(),
+                                 [id](const THandlerEntry& e) { return e.id == id; }),
                   gHandlers.end());
 }
 
@@ -148,12 +152,15 @@ bool InvokeHandlerLists(TFireHandlersParams& pass) {
   };
   const TExceptPhase phase = report.GetPhase();
   for (bool objectList : {true, false}) {
-    if (!objectList && pass.handled && pass.kind != hkHidden) break;  // plain list only when not handled
+    if (!objectList && pass.handled && pass.kind != hkHidden)
+      break;  // plain list only when not handled
     for (const THandlerEntry& e : Snapshot(pass.kind, objectList)) {
       if (!runs(e)) continue;
       if (pass.kind == hkException && e.phase != phase) continue;
       call(e);
-      if (pass.handled && (pass.kind == hkAction || (pass.kind == hkException && EarlyPhase(phase)))) break;
+      if (pass.handled &&
+          (pass.kind == hkAction || (pass.kind == hkException && EarlyPhase(phase))))
+        break;
     }
   }
   if (pass.kind != hkAction && !EarlyPhase(phase)) pass.handled = false;
@@ -178,10 +185,12 @@ bool CompleteHandlerRegistered() {
   return false;
 }
 
-void RunExceptionHandlers(THandlerKind kind, TExceptAction action, bool& handled, TIVXException& report) {
+void RunExceptionHandlers(THandlerKind kind, TExceptAction action, bool& handled,
+                          TIVXException& report) {
   try {
     if (kind == hkAction && (action == eaRestartApplication || action == eaCloseApplication) &&
-        (report.CriticalBugReportCallbackExists() || (CompleteHandlerRegistered() && report.GetCallHandlers())))
+        (report.CriticalBugReportCallbackExists() ||
+         (CompleteHandlerRegistered() && report.GetCallHandlers())))
       report.GetBugReport(true);  // before the program ends
     TFireHandlersParams pass;
     pass.kind = kind;
@@ -336,10 +345,12 @@ void FreezeWatchLoop() {
     g.lock();
     if (!probed) {
       gWatch.unanswered = 0;
-      gWatch.wake.wait_for(g, std::chrono::milliseconds(gWatch.intervalMs), [] { return gWatch.stop; });
+      gWatch.wake.wait_for(g, std::chrono::milliseconds(gWatch.intervalMs),
+                           [] { return gWatch.stop; });
       continue;
     }
-    gWatch.wake.wait_for(g, std::chrono::milliseconds(gWatch.intervalMs), [] { return gWatch.stop; });
+    gWatch.wake.wait_for(g, std::chrono::milliseconds(gWatch.intervalMs),
+                         [] { return gWatch.stop; });
     if (gWatch.stop) break;
     if (gWatch.pauses >= 0) continue;  // paused meanwhile: this probe does not count
     if (answered->load()) {

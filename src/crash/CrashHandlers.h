@@ -39,7 +39,8 @@ enum TExceptAction {
 enum THandlerKind { hkException = 0, hkAction = 1, hkHidden = 2 };
 
 using TExceptHandler = std::function<void(TIVXException& report, bool& handled)>;
-using TActionHandler = std::function<void(TExceptAction action, TIVXException& report, bool& handled)>;
+using TActionHandler =
+    std::function<void(TExceptAction action, TIVXException& report, bool& handled)>;
 
 // Registration answers an id for UnregisterHandler. The "object" lists are called before the
 // plain lists (the two kinds of routines callers may register).
@@ -65,7 +66,8 @@ bool SyncHandlerRegistered(THandlerKind kind, TIVXException& report);
 bool CompleteHandlerRegistered();
 // The one entry for running handlers: a pass on the calling thread, then one for the
 // synchronized handlers on the main thread's loop (or here, when it cannot be reached).
-void RunExceptionHandlers(THandlerKind kind, TExceptAction action, bool& handled, TIVXException& report);
+void RunExceptionHandlers(THandlerKind kind, TExceptAction action, bool& handled,
+                          TIVXException& report);
 
 // Binds the main thread's event loop: post runs the function on that loop and answers false
 // when it cannot take it. An empty poster unbinds it.

@@ -18,10 +18,11 @@ int ExceptionShowSetting(TIVXException& e) { return e.GetShowSetting(); }
 void PresentException(TIVXException& e) {
   if (ExceptionShowSetting(e) == ssNothing) return;
   // The message template comes with its placeholders filled; the frozen message is filled here.
-  std::string text = e.GetExceptType() == etFrozen
-                         ? ExpandReportPlaceholders(ProgramPath(), e.FrozenMsg(), e.GetExceptClass(), "",
-                                                    "%bugReport%", e.GetExceptMessage())
-                         : e.GetText("ExceptMsg");
+  std::string text =
+      e.GetExceptType() == etFrozen
+          ? ExpandReportPlaceholders(ProgramPath(), e.FrozenMsg(), e.GetExceptClass(), "",
+                                     "%bugReport%", e.GetExceptMessage())
+          : e.GetText("ExceptMsg");
   ReplaceText(text, "\r\n", " ", true, true);  // one line
   text += "\n";
   ssize_t r = write(2, text.data(), text.size());

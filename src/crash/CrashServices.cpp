@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace zr {
@@ -189,9 +189,9 @@ std::string ThreadNameText(ThreadId id, bool showAll, uintptr_t* creatorAddr, Th
   }
   if (creatorAddr) *creatorAddr = e.creatorAddr;
   if (creatorId) *creatorId = e.creatorId;
-  if (!showAll && (e.name == "-" || e.name == "vexExcept - AntiFreezeThread" ||
-                   e.name == "vexExcept - HandleExceptionThread" ||
-                   e.name == "vexExcept - TraceProcessThread"))
+  if (!showAll &&
+      (e.name == "-" || e.name == "vexExcept - AntiFreezeThread" ||
+       e.name == "vexExcept - HandleExceptionThread" || e.name == "vexExcept - TraceProcessThread"))
     return std::string();
   if (!e.name.empty() && e.name != "-") return e.name + " (" + ThreadIdText(id) + ")";
   std::string text = "thread " + ThreadIdText(id);

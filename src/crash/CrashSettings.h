@@ -106,7 +106,9 @@ class TIVXSettings {
   std::string SaveBtnCaption() const { return GetText("SaveBtnTxt"); }
   int32_t SmtpPort() const { return GetInt("SmtpPort"); }
   // "Assistant1", "Assistant2", ...: empty beyond the last.
-  std::string GetAssistant(int index) const { return GetText("Assistant" + std::to_string(index + 1)); }
+  std::string GetAssistant(int index) const {
+    return GetText("Assistant" + std::to_string(index + 1));
+  }
 
   // "AddFields" as name=content pairs and "AddAttachs" as entries of four parts.
   std::vector<std::pair<std::string, std::string>> GetAdditionalFields() const;

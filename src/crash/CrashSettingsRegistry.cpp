@@ -32,9 +32,12 @@ int ApplyCrashRegistryValues(const std::function<std::string(const std::string& 
       case ptBoolean: {
         std::string l = text;
         for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (l == "yes" || l == "true" || l == "1") v.b = true;
-        else if (l == "no" || l == "false" || l == "0") v.b = false;
-        else ok = false;
+        if (l == "yes" || l == "true" || l == "1")
+          v.b = true;
+        else if (l == "no" || l == "false" || l == "0")
+          v.b = false;
+        else
+          ok = false;
         break;
       }
       case ptInteger: {

@@ -43,8 +43,10 @@ bool HexAt(const std::string& line, size_t at, size_t n, uint64_t& value) {
   value = 0;
   for (size_t i = at; i < at + n; ++i) {
     char c = line[i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
-          : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : -1;
     if (d < 0) return false;
     value = value << 4 | static_cast<uint64_t>(d);
   }
@@ -97,9 +99,12 @@ TMapFile TMapFile::FromDebugFile(const std::string& path, uintptr_t baseOfCode, 
   try {
     std::string ext = LowerCase(FileExtOnly(path));
     std::string text;
-    if (ext == ".map") map.valid_ = LoadFileText(path, text) && map.ParseMapText(text);
-    else if (ext == ".jdbg") map.valid_ = map.ReadJdbgFile(path);
-    else if (ext == ".tds") map.valid_ = map.ReadTdsFile(path);
+    if (ext == ".map")
+      map.valid_ = LoadFileText(path, text) && map.ParseMapText(text);
+    else if (ext == ".jdbg")
+      map.valid_ = map.ReadJdbgFile(path);
+    else if (ext == ".tds")
+      map.valid_ = map.ReadTdsFile(path);
     if (map.valid_) map.SortTables();
   } catch (...) {
     map.valid_ = false;
@@ -234,8 +239,8 @@ bool TMapFile::ParseMapText(const std::string& text) {
         if (!HexAt(l, 0, 4, seg) || !HexAt(l, 5, 8, start) || !HexAt(l, 14, 8, size)) return;
         const TSegment* e = entry(seg);
         if (!e) return;
-        AddSegment(e->code, unit, baseOf(e->code) + e->start + start,
-                   static_cast<uint32_t>(size), false);
+        AddSegment(e->code, unit, baseOf(e->code) + e->start + start, static_cast<uint32_t>(size),
+                   false);
       });
       SortTables();
       if (i >= lines.size()) break;
@@ -337,7 +342,7 @@ std::string JdbgName(const std::string& d, size_t nameArea, uint64_t offset) {
     for (int j = 0; j < 4; ++j) {
       uint32_t c = (group >> (6 * j)) & 63;
       if (c == 0 || out.size() >= 254) return out;
-      out += c <= 10 ? static_cast<char>('0' + c - 1)
+      out += c <= 10   ? static_cast<char>('0' + c - 1)
              : c <= 36 ? static_cast<char>('A' + c - 11)
              : c <= 62 ? static_cast<char>('a' + c - 37)
                        : '_';

@@ -47,8 +47,17 @@ struct Shape {
 
 bool IsLegacyPrefix(uint8_t b) {
   switch (b) {
-    case 0x26: case 0x2E: case 0x36: case 0x3E: case 0x64: case 0x65:
-    case 0x66: case 0x67: case 0xF0: case 0xF2: case 0xF3:
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
       return true;
     default:
       return false;
@@ -60,9 +69,18 @@ Shape OneByteShape(uint8_t op, TCpuMode mode) {
   bool m64 = mode == cm64;
   if (op < 0x40) {
     switch (op & 7) {
-      case 0: case 1: case 2: case 3: s.modrm = true; return s;
-      case 4: s.imm = iB; return s;
-      case 5: s.imm = iZ; return s;
+      case 0:
+      case 1:
+      case 2:
+      case 3:
+        s.modrm = true;
+        return s;
+      case 4:
+        s.imm = iB;
+        return s;
+      case 5:
+        s.imm = iZ;
+        return s;
       default:
         // push/pop of segments and the decimal adjusts: gone in 64-bit mode
         if (m64) s.valid = false;
@@ -70,53 +88,181 @@ Shape OneByteShape(uint8_t op, TCpuMode mode) {
     }
   }
   if (op >= 0x40 && op <= 0x5F) return s;
-  if (op >= 0x70 && op <= 0x7F) { s.imm = iRelB; return s; }
-  if (op >= 0x84 && op <= 0x8F) { s.modrm = true; return s; }
-  if (op >= 0x90 && op <= 0x9F) {
-    if (op == 0x9A) { s.imm = iFar; s.valid = !m64; }
+  if (op >= 0x70 && op <= 0x7F) {
+    s.imm = iRelB;
     return s;
   }
-  if (op >= 0xA0 && op <= 0xA3) { s.imm = iMoffs; return s; }
+  if (op >= 0x84 && op <= 0x8F) {
+    s.modrm = true;
+    return s;
+  }
+  if (op >= 0x90 && op <= 0x9F) {
+    if (op == 0x9A) {
+      s.imm = iFar;
+      s.valid = !m64;
+    }
+    return s;
+  }
+  if (op >= 0xA0 && op <= 0xA3) {
+    s.imm = iMoffs;
+    return s;
+  }
   if (op >= 0xA4 && op <= 0xAF) {
     if (op == 0xA8) s.imm = iB;
     if (op == 0xA9) s.imm = iZ;
     return s;
   }
-  if (op >= 0xB0 && op <= 0xB7) { s.imm = iB; return s; }
-  if (op >= 0xB8 && op <= 0xBF) { s.imm = iV; return s; }
-  if (op >= 0xD8 && op <= 0xDF) { s.modrm = true; return s; }
+  if (op >= 0xB0 && op <= 0xB7) {
+    s.imm = iB;
+    return s;
+  }
+  if (op >= 0xB8 && op <= 0xBF) {
+    s.imm = iV;
+    return s;
+  }
+  if (op >= 0xD8 && op <= 0xDF) {
+    s.modrm = true;
+    return s;
+  }
   switch (op) {
-    case 0x60: case 0x61: case 0x27: s.valid = !m64; return s;
-    case 0x62: case 0x63: s.modrm = true; return s;  // bound (EVEX handled earlier), arpl/movsxd
-    case 0x68: s.imm = iZ; return s;
-    case 0x69: s.modrm = true; s.imm = iZ; return s;
-    case 0x6A: s.imm = iB; return s;
-    case 0x6B: s.modrm = true; s.imm = iB; return s;
-    case 0x6C: case 0x6D: case 0x6E: case 0x6F: return s;
-    case 0x80: case 0x83: s.modrm = true; s.imm = iB; return s;
-    case 0x82: s.modrm = true; s.imm = iB; s.valid = !m64; return s;
-    case 0x81: s.modrm = true; s.imm = iZ; return s;
-    case 0xC0: case 0xC1: case 0xC6: s.modrm = true; s.imm = iB; return s;
-    case 0xC7: s.modrm = true; s.imm = iZ; return s;
-    case 0xC2: case 0xCA: s.imm = iW; return s;
-    case 0xC3: case 0xC9: case 0xCB: case 0xCC: case 0xCF: return s;
-    case 0xC4: case 0xC5: s.modrm = true; s.valid = !m64; return s;  // les/lds
-    case 0xC8: s.imm = iEnter; return s;
-    case 0xCD: s.imm = iB; return s;
-    case 0xCE: s.valid = !m64; return s;
-    case 0xD0: case 0xD1: case 0xD2: case 0xD3: s.modrm = true; return s;
-    case 0xD4: case 0xD5: s.imm = iB; s.valid = !m64; return s;
-    case 0xD6: s.valid = false; return s;
-    case 0xD7: return s;
-    case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xEB: s.imm = iRelB; return s;
-    case 0xE4: case 0xE5: case 0xE6: case 0xE7: s.imm = iB; return s;
-    case 0xE8: case 0xE9: s.imm = iRelZ; return s;
-    case 0xEA: s.imm = iFar; s.valid = !m64; return s;
-    case 0xEC: case 0xED: case 0xEE: case 0xEF: return s;
-    case 0xF1: case 0xF4: case 0xF5: return s;
-    case 0xF6: case 0xF7: case 0xFE: case 0xFF: s.modrm = true; return s;
-    case 0xF8: case 0xF9: case 0xFA: case 0xFB: case 0xFC: case 0xFD: return s;
-    default: s.valid = false; return s;
+    case 0x60:
+    case 0x61:
+    case 0x27:
+      s.valid = !m64;
+      return s;
+    case 0x62:
+    case 0x63:
+      s.modrm = true;
+      return s;  // bound (EVEX handled earlier), arpl/movsxd
+    case 0x68:
+      s.imm = iZ;
+      return s;
+    case 0x69:
+      s.modrm = true;
+      s.imm = iZ;
+      return s;
+    case 0x6A:
+      s.imm = iB;
+      return s;
+    case 0x6B:
+      s.modrm = true;
+      s.imm = iB;
+      return s;
+    case 0x6C:
+    case 0x6D:
+    case 0x6E:
+    case 0x6F:
+      return s;
+    case 0x80:
+    case 0x83:
+      s.modrm = true;
+      s.imm = iB;
+      return s;
+    case 0x82:
+      s.modrm = true;
+      s.imm = iB;
+      s.valid = !m64;
+      return s;
+    case 0x81:
+      s.modrm = true;
+      s.imm = iZ;
+      return s;
+    case 0xC0:
+    case 0xC1:
+    case 0xC6:
+      s.modrm = true;
+      s.imm = iB;
+      return s;
+    case 0xC7:
+      s.modrm = true;
+      s.imm = iZ;
+      return s;
+    case 0xC2:
+    case 0xCA:
+      s.imm = iW;
+      return s;
+    case 0xC3:
+    case 0xC9:
+    case 0xCB:
+    case 0xCC:
+    case 0xCF:
+      return s;
+    case 0xC4:
+    case 0xC5:
+      s.modrm = true;
+      s.valid = !m64;
+      return s;  // les/lds
+    case 0xC8:
+      s.imm = iEnter;
+      return s;
+    case 0xCD:
+      s.imm = iB;
+      return s;
+    case 0xCE:
+      s.valid = !m64;
+      return s;
+    case 0xD0:
+    case 0xD1:
+    case 0xD2:
+    case 0xD3:
+      s.modrm = true;
+      return s;
+    case 0xD4:
+    case 0xD5:
+      s.imm = iB;
+      s.valid = !m64;
+      return s;
+    case 0xD6:
+      s.valid = false;
+      return s;
+    case 0xD7:
+      return s;
+    case 0xE0:
+    case 0xE1:
+    case 0xE2:
+    case 0xE3:
+    case 0xEB:
+      s.imm = iRelB;
+      return s;
+    case 0xE4:
+    case 0xE5:
+    case 0xE6:
+    case 0xE7:
+      s.imm = iB;
+      return s;
+    case 0xE8:
+    case 0xE9:
+      s.imm = iRelZ;
+      return s;
+    case 0xEA:
+      s.imm = iFar;
+      s.valid = !m64;
+      return s;
+    case 0xEC:
+    case 0xED:
+    case 0xEE:
+    case 0xEF:
+      return s;
+    case 0xF1:
+    case 0xF4:
+    case 0xF5:
+      return s;
+    case 0xF6:
+    case 0xF7:
+    case 0xFE:
+    case 0xFF:
+      s.modrm = true;
+      return s;
+    case 0xF8:
+    case 0xF9:
+    case 0xFA:
+    case 0xFB:
+    case 0xFC:
+    case 0xFD:
+      return s;
+    default:
+      s.valid = false;
+      return s;
   }
 }
 
@@ -124,28 +270,87 @@ Shape TwoByteShape(uint8_t op, TCpuMode mode, bool p66, bool pF2) {
   Shape s;
   s.modrm = true;
   switch (op) {
-    case 0x05: case 0x06: case 0x07: case 0x08: case 0x09: case 0x0B: case 0x0E:
-    case 0x30: case 0x31: case 0x32: case 0x33: case 0x34: case 0x35: case 0x37:
-    case 0x77: case 0xA0: case 0xA1: case 0xA2: case 0xA8: case 0xA9: case 0xAA:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0B:
+    case 0x0E:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x33:
+    case 0x34:
+    case 0x35:
+    case 0x37:
+    case 0x77:
+    case 0xA0:
+    case 0xA1:
+    case 0xA2:
+    case 0xA8:
+    case 0xA9:
+    case 0xAA:
       s.modrm = false;
       return s;
-    case 0x04: case 0x0A: case 0x0C: case 0x24: case 0x25: case 0x26: case 0x27: case 0x36:
-    case 0x39: case 0x3B: case 0x3C: case 0x3D: case 0x3E: case 0x3F: case 0x7A: case 0x7B:
-    case 0xA6: case 0xA7:
+    case 0x04:
+    case 0x0A:
+    case 0x0C:
+    case 0x24:
+    case 0x25:
+    case 0x26:
+    case 0x27:
+    case 0x36:
+    case 0x39:
+    case 0x3B:
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x7A:
+    case 0x7B:
+    case 0xA6:
+    case 0xA7:
       s.valid = false;
       s.modrm = false;
       return s;
-    case 0x0F: s.imm = iB; return s;  // 3DNow! suffix
-    case 0x20: case 0x21: case 0x22: case 0x23: s.forceRegister = true; return s;
-    case 0x70: case 0x71: case 0x72: case 0x73: case 0xA4: case 0xAC: case 0xBA:
-    case 0xC2: case 0xC4: case 0xC5: case 0xC6:
+    case 0x0F:
+      s.imm = iB;
+      return s;  // 3DNow! suffix
+    case 0x20:
+    case 0x21:
+    case 0x22:
+    case 0x23:
+      s.forceRegister = true;
+      return s;
+    case 0x70:
+    case 0x71:
+    case 0x72:
+    case 0x73:
+    case 0xA4:
+    case 0xAC:
+    case 0xBA:
+    case 0xC2:
+    case 0xC4:
+    case 0xC5:
+    case 0xC6:
       s.imm = iB;
       return s;
-    case 0x78: if (p66 || pF2) s.imm = iBB; return s;  // extrq / insertq
-    default: break;
+    case 0x78:
+      if (p66 || pF2) s.imm = iBB;
+      return s;  // extrq / insertq
+    default:
+      break;
   }
-  if (op >= 0x80 && op <= 0x8F) { s.modrm = false; s.imm = iRelZ; return s; }
-  if (op >= 0xC8 && op <= 0xCF) { s.modrm = false; return s; }
+  if (op >= 0x80 && op <= 0x8F) {
+    s.modrm = false;
+    s.imm = iRelZ;
+    return s;
+  }
+  if (op >= 0xC8 && op <= 0xCF) {
+    s.modrm = false;
+    return s;
+  }
   (void)mode;
   return s;
 }
@@ -183,7 +388,10 @@ uint32_t WrittenRegisters(const TInstructionInfo& in) {
     uint8_t op = in.Byte;
     if ((op >= 0x50 && op <= 0x5F) || (op >= 0x90 && op <= 0x97) || (op >= 0xB0 && op <= 0xBF))
       bit((op & 7) + rexB);
-    if (op == 0xA4 || op == 0xA5 || op == 0xA6 || op == 0xA7) { bit(6); bit(7); }
+    if (op == 0xA4 || op == 0xA5 || op == 0xA6 || op == 0xA7) {
+      bit(6);
+      bit(7);
+    }
     if (op == 0xAA || op == 0xAB || op == 0xAE || op == 0xAF || op == 0x6C || op == 0x6D) bit(7);
     if (op == 0xAC || op == 0xAD || op == 0x6E || op == 0x6F) bit(6);
     if (op >= 0xE0 && op <= 0xE2) bit(1);
@@ -193,7 +401,12 @@ uint32_t WrittenRegisters(const TInstructionInfo& in) {
     if (op == 0xE8 || op == 0x9A || (op == 0xFF && ((in.ModRm >> 3) & 7) <= 3))
       mask |= 0x0FC7;  // calls clobber the caller-saved registers
   } else if (in.Map == 1) {
-    if (in.Byte == 0xA2) { bit(0); bit(1); bit(2); bit(3); }
+    if (in.Byte == 0xA2) {
+      bit(0);
+      bit(1);
+      bit(2);
+      bit(3);
+    }
     if (in.Byte == 0x31 || in.Byte == 0x32 || in.Byte == 0x33 || in.Byte == 0xC7) bit(2);
   }
   // Anything that may write eAX, the reg field or a register operand.
@@ -296,17 +509,41 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
     }
     if (IsLegacyPrefix(b)) {
       switch (b) {
-        case 0x66: in.Opsize = true; break;
-        case 0x67: in.Adsize = true; break;
-        case 0xF0: in.Lock = true; break;
-        case 0xF2: in.Repne = true; in.Rep = false; break;
-        case 0xF3: in.Rep = true; in.Repne = false; break;
-        case 0x26: in.Segment = 0; break;
-        case 0x2E: in.Segment = 1; break;
-        case 0x36: in.Segment = 2; break;
-        case 0x3E: in.Segment = 3; break;
-        case 0x64: in.Segment = 4; break;
-        case 0x65: in.Segment = 5; break;
+        case 0x66:
+          in.Opsize = true;
+          break;
+        case 0x67:
+          in.Adsize = true;
+          break;
+        case 0xF0:
+          in.Lock = true;
+          break;
+        case 0xF2:
+          in.Repne = true;
+          in.Rep = false;
+          break;
+        case 0xF3:
+          in.Rep = true;
+          in.Repne = false;
+          break;
+        case 0x26:
+          in.Segment = 0;
+          break;
+        case 0x2E:
+          in.Segment = 1;
+          break;
+        case 0x36:
+          in.Segment = 2;
+          break;
+        case 0x3E:
+          in.Segment = 3;
+          break;
+        case 0x64:
+          in.Segment = 4;
+          break;
+        case 0x65:
+          in.Segment = 5;
+          break;
       }
       in.Rex = 0;
       ++pos;
@@ -433,9 +670,12 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
     if (shape.forceRegister) mod = 3;
     if (mod != 3) {
       if (addrBits == 16) {
-        if (mod == 0 && rm == 6) in.DispSize = 2;
-        else if (mod == 1) in.DispSize = 1;
-        else if (mod == 2) in.DispSize = 2;
+        if (mod == 0 && rm == 6)
+          in.DispSize = 2;
+        else if (mod == 1)
+          in.DispSize = 1;
+        else if (mod == 2)
+          in.DispSize = 2;
       } else {
         if (rm == 4) {
           if (!need(1)) return fail();
@@ -477,15 +717,25 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
       uint8_t rmf = in.ModRm & 7;
       bool bad = false;
       switch (in.Byte) {
-        case 0xD9: bad = (regField == 2 && rmf != 0) || regField == 3 ||
-                         (regField == 4 && (rmf == 2 || rmf == 3 || rmf == 6 || rmf == 7)) ||
-                         (regField == 5 && rmf == 7);
+        case 0xD9:
+          bad = (regField == 2 && rmf != 0) || regField == 3 ||
+                (regField == 4 && (rmf == 2 || rmf == 3 || rmf == 6 || rmf == 7)) ||
+                (regField == 5 && rmf == 7);
           break;
-        case 0xDA: bad = (regField == 5 && rmf != 1) || regField == 4 || regField >= 6; break;
-        case 0xDB: bad = regField == 7 || (regField == 4 && rmf > 4); break;
-        case 0xDE: bad = regField == 3 && rmf != 1; break;
-        case 0xDF: bad = (regField == 4 && rmf != 0) || regField == 7; break;
-        default: break;
+        case 0xDA:
+          bad = (regField == 5 && rmf != 1) || regField == 4 || regField >= 6;
+          break;
+        case 0xDB:
+          bad = regField == 7 || (regField == 4 && rmf > 4);
+          break;
+        case 0xDE:
+          bad = regField == 3 && rmf != 1;
+          break;
+        case 0xDF:
+          bad = (regField == 4 && rmf != 0) || regField == 7;
+          break;
+        default:
+          break;
       }
       if (bad) return fail();
     }
@@ -497,8 +747,8 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
     if (b == 0xC7 && memForm && regField != 1 && regField != 3 && regField != 4 && regField != 5 &&
         regField != 6 && regField != 7)
       return fail();
-    if ((b == 0x71 || b == 0x72) && (!in.HasModRm || (in.ModRm >> 6) != 3 ||
-                                     (regField != 2 && regField != 4 && regField != 6)))
+    if ((b == 0x71 || b == 0x72) &&
+        (!in.HasModRm || (in.ModRm >> 6) != 3 || (regField != 2 && regField != 4 && regField != 6)))
       return fail();
     if (b == 0x73 && ((in.ModRm >> 6) != 3 || !(regField == 2 || regField == 6 ||
                                                 (in.Opsize && (regField == 3 || regField == 7)))))
@@ -511,18 +761,46 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
   int immSize = 0, imm2Size = 0;
   bool signedImm = false, rel = false;
   switch (shape.imm) {
-    case iNone: break;
-    case iB: immSize = 1; break;
-    case iW: immSize = 2; break;
-    case iZ: immSize = zSize; break;
-    case iV: immSize = w64 ? 8 : zSize; break;
-    case iFar: immSize = in.Opsize ? 2 : 4; imm2Size = 2; break;
-    case iMoffs: immSize = addrBits / 8; break;
-    case iEnter: immSize = 2; imm2Size = 1; break;
-    case iRelB: immSize = 1; rel = true; break;
-    case iRelZ: immSize = m64 ? 4 : zSize; rel = true; break;
-    case iBB: immSize = 1; imm2Size = 1; break;
-    case iD: immSize = 4; break;
+    case iNone:
+      break;
+    case iB:
+      immSize = 1;
+      break;
+    case iW:
+      immSize = 2;
+      break;
+    case iZ:
+      immSize = zSize;
+      break;
+    case iV:
+      immSize = w64 ? 8 : zSize;
+      break;
+    case iFar:
+      immSize = in.Opsize ? 2 : 4;
+      imm2Size = 2;
+      break;
+    case iMoffs:
+      immSize = addrBits / 8;
+      break;
+    case iEnter:
+      immSize = 2;
+      imm2Size = 1;
+      break;
+    case iRelB:
+      immSize = 1;
+      rel = true;
+      break;
+    case iRelZ:
+      immSize = m64 ? 4 : zSize;
+      rel = true;
+      break;
+    case iBB:
+      immSize = 1;
+      imm2Size = 1;
+      break;
+    case iD:
+      immSize = 4;
+      break;
   }
   if (!need(static_cast<size_t>(immSize + imm2Size))) return fail();
   uintptr_t immAddr = address + pos;
@@ -563,19 +841,23 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
       in.Target = in.NextAddr + in.Imm;
       if (!m64 && immSize == 2) in.Target &= 0xFFFF;
       in.Enlargeable = !(in.Map == 0 && in.Byte >= 0xE0 && in.Byte <= 0xE3);
-      if (in.Map == 0 && in.Byte == 0xE8) in.Call = true;
-      else in.Jmp = true;
+      if (in.Map == 0 && in.Byte == 0xE8)
+        in.Call = true;
+      else
+        in.Jmp = true;
       if (in.Map == 0 && in.Byte == 0xC7) in.Jmp = true;  // xbegin's abort path
     } else if (in.Map == 0 && in.Byte == 0xFF && regField >= 2 && regField <= 5) {
       in.Call = regField <= 3;
       in.Jmp = !in.Call;
       const int ptrSize = m64 ? 8 : 4;
       uint8_t rm = in.ModRm & 7, mod = in.ModRm >> 6;
-      bool absolute = mod == 0 && ((!m64 && rm == 5 && addrBits == 32) ||
-                                   (in.HasSib && (in.Sib & 7) == 5 && ((in.Sib >> 3) & 7) == 4 &&
-                                    !(in.Rex & 2)));
+      bool absolute =
+          mod == 0 &&
+          ((!m64 && rm == 5 && addrBits == 32) ||
+           (in.HasSib && (in.Sib & 7) == 5 && ((in.Sib >> 3) & 7) == 4 && !(in.Rex & 2)));
       uintptr_t cell = 0;
-      if (in.RipRelative) cell = in.NextAddr + in.Disp;
+      if (in.RipRelative)
+        cell = in.NextAddr + in.Disp;
       else if (absolute)
         cell = static_cast<uintptr_t>(m64 ? in.Disp : static_cast<uint32_t>(in.Disp));
       if (cell) {
@@ -663,8 +945,8 @@ uintptr_t CallSiteOf(uintptr_t returnAddress, uintptr_t functionStart) {
     if (returnAddress <= static_cast<uintptr_t>(len)) continue;
     TInstructionInfo in = DecodeInstruction(returnAddress - len);
     if (in.IsValid && in.NextAddr == returnAddress && in.Map == 0 && in.Encoding == ieLegacy &&
-        (in.Byte == 0xE8 || in.Byte == 0x9A || (in.Byte == 0xFF && (((in.ModRm >> 3) & 7) == 2 ||
-                                                                     ((in.ModRm >> 3) & 7) == 3))))
+        (in.Byte == 0xE8 || in.Byte == 0x9A ||
+         (in.Byte == 0xFF && (((in.ModRm >> 3) & 7) == 2 || ((in.ModRm >> 3) & 7) == 3))))
       return returnAddress - len;
   }
   return 0;

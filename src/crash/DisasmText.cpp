@@ -19,15 +19,15 @@ namespace {
 
 const char* const kCond[16] = {"o", "no", "b", "nb", "z", "nz", "be", "a",
                                "s", "ns", "p", "np", "l", "ge", "le", "g"};
-const char* const kReg8[16] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil",
+const char* const kReg8[16] = {"al",  "cl",  "dl",   "bl",   "spl",  "bpl",  "sil",  "dil",
                                "r8b", "r9b", "r10b", "r11b", "r12b", "r13b", "r14b", "r15b"};
 const char* const kReg8Legacy[8] = {"al", "cl", "dl", "bl", "ah", "ch", "dh", "bh"};
-const char* const kReg16[16] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di",
+const char* const kReg16[16] = {"ax",  "cx",  "dx",   "bx",   "sp",   "bp",   "si",   "di",
                                 "r8w", "r9w", "r10w", "r11w", "r12w", "r13w", "r14w", "r15w"};
-const char* const kReg32[16] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi",
+const char* const kReg32[16] = {"eax", "ecx", "edx",  "ebx",  "esp",  "ebp",  "esi",  "edi",
                                 "r8d", "r9d", "r10d", "r11d", "r12d", "r13d", "r14d", "r15d"};
 const char* const kReg64[16] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi",
-                                "r8", "r9", "r10", "r11", "r12", "r13", "r14", "r15"};
+                                "r8",  "r9",  "r10", "r11", "r12", "r13", "r14", "r15"};
 const char* const kSeg[8] = {"es", "cs", "ss", "ds", "fs", "gs", "?", "?"};
 const char* const kGroup1[8] = {"add", "or", "adc", "sbb", "and", "sub", "xor", "cmp"};
 const char* const kGroup2[8] = {"rol", "ror", "rcl", "rcr", "shl", "shr", "sal", "sar"};
@@ -46,29 +46,89 @@ bool UsesVvvv(const TInstructionInfo& in) {
       if (b == 0x51 && !(in.Rep || in.Repne)) return false;
       if ((b == 0x52 || b == 0x53) && !in.Rep) return false;
       switch (b) {
-        case 0x28: case 0x29: case 0x2B: case 0x2C: case 0x2D: case 0x2E: case 0x2F: case 0x50:
-        case 0x5B: case 0x6E: case 0x6F: case 0x70: case 0x77: case 0x7E: case 0x7F: case 0xD6:
-        case 0xD7: case 0xE6: case 0xE7: case 0xF0: case 0xF7:
+        case 0x28:
+        case 0x29:
+        case 0x2B:
+        case 0x2C:
+        case 0x2D:
+        case 0x2E:
+        case 0x2F:
+        case 0x50:
+        case 0x5B:
+        case 0x6E:
+        case 0x6F:
+        case 0x70:
+        case 0x77:
+        case 0x7E:
+        case 0x7F:
+        case 0xD6:
+        case 0xD7:
+        case 0xE6:
+        case 0xE7:
+        case 0xF0:
+        case 0xF7:
           return false;
-        case 0x5A: return in.Rep || in.Repne;
-        default: return true;
+        case 0x5A:
+          return in.Rep || in.Repne;
+        default:
+          return true;
       }
     case 2:
       switch (b) {
-        case 0x13: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1C: case 0x1D: case 0x1E:
-        case 0x20: case 0x21: case 0x22: case 0x23: case 0x24: case 0x25: case 0x2A: case 0x30:
-        case 0x31: case 0x32: case 0x33: case 0x34: case 0x35: case 0x58: case 0x59: case 0x5A:
-        case 0x78: case 0x79: case 0xDB:
+        case 0x13:
+        case 0x17:
+        case 0x18:
+        case 0x19:
+        case 0x1A:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E:
+        case 0x20:
+        case 0x21:
+        case 0x22:
+        case 0x23:
+        case 0x24:
+        case 0x25:
+        case 0x2A:
+        case 0x30:
+        case 0x31:
+        case 0x32:
+        case 0x33:
+        case 0x34:
+        case 0x35:
+        case 0x58:
+        case 0x59:
+        case 0x5A:
+        case 0x78:
+        case 0x79:
+        case 0xDB:
           return false;
-        default: return true;
+        default:
+          return true;
       }
     case 3:
       switch (b) {
-        case 0x00: case 0x01: case 0x04: case 0x05: case 0x08: case 0x09: case 0x14: case 0x15:
-        case 0x16: case 0x17: case 0x19: case 0x1D: case 0x39: case 0x60: case 0x61: case 0x62:
-        case 0x63: case 0xDF:
+        case 0x00:
+        case 0x01:
+        case 0x04:
+        case 0x05:
+        case 0x08:
+        case 0x09:
+        case 0x14:
+        case 0x15:
+        case 0x16:
+        case 0x17:
+        case 0x19:
+        case 0x1D:
+        case 0x39:
+        case 0x60:
+        case 0x61:
+        case 0x62:
+        case 0x63:
+        case 0xDF:
           return false;
-        default: return true;
+        default:
+          return true;
       }
     default:
       return true;
@@ -98,130 +158,243 @@ OneByteEntry OneByte(uint8_t op, const TInstructionInfo& in) {
   if (op >= 0xB0 && op <= 0xB7) return {"mov", "Zb,Ib"};
   if (op >= 0xB8 && op <= 0xBF) return {w ? "movabs" : "mov", "Zv,Iv"};
   switch (op) {
-    case 0x06: return {"push    es", ""};
-    case 0x07: return {"pop     es", ""};
-    case 0x0E: return {"push    cs", ""};
-    case 0x16: return {"push    ss", ""};
-    case 0x17: return {"pop     ss", ""};
-    case 0x1E: return {"push    ds", ""};
-    case 0x1F: return {"pop     ds", ""};
-    case 0x27: return {"daa", ""};
-    case 0x2F: return {"das", ""};
-    case 0x37: return {"aaa", ""};
-    case 0x3F: return {"aas", ""};
-    case 0x60: return {in.Opsize ? "pusha" : "pushad", ""};
-    case 0x61: return {in.Opsize ? "popa" : "popad", ""};
-    case 0x62: return {"bound", "Gv,Ev"};
-    case 0x63: return m64 ? OneByteEntry{"movsxd", "Gv,Ed"} : OneByteEntry{"arpl", "Ew,Gw"};
-    case 0x68: return {"push", "Iz"};
-    case 0x69: return {"imul", "Gv,Ev,Iz"};
-    case 0x6A: return {"push", "Ib"};
-    case 0x6B: return {"imul", "Gv,Ev,Ib"};
-    case 0x6C: return {"insb", ""};
-    case 0x6D: return {"insd", ""};
-    case 0x6E: return {"outsb", ""};
-    case 0x6F: return {"outsd", ""};
-    case 0x80: case 0x82: return {kGroup1[(in.ModRm >> 3) & 7], "Eb,Ib"};
-    case 0x81: return {kGroup1[(in.ModRm >> 3) & 7], "Ev,Iz"};
-    case 0x83: return {kGroup1[(in.ModRm >> 3) & 7], "Ev,Ib"};
-    case 0x84: return {"test", "Eb,Gb"};
-    case 0x85: return {"test", "Ev,Gv"};
-    case 0x86: return {"xchg", "Eb,Gb"};
-    case 0x87: return {"xchg", "Ev,Gv"};
-    case 0x88: return {"mov", "Eb,Gb"};
-    case 0x89: return {"mov", "Ev,Gv"};
-    case 0x8A: return {"mov", "Gb,Eb"};
-    case 0x8B: return {"mov", "Gv,Ev"};
-    case 0x8C: return {"mov", "Ew,Sw"};
-    case 0x8D: return {"lea", "Gv,M"};
-    case 0x8E: return {"mov", "Sw,Ew"};
-    case 0x8F: return {"pop", "Ey"};
+    case 0x06:
+      return {"push    es", ""};
+    case 0x07:
+      return {"pop     es", ""};
+    case 0x0E:
+      return {"push    cs", ""};
+    case 0x16:
+      return {"push    ss", ""};
+    case 0x17:
+      return {"pop     ss", ""};
+    case 0x1E:
+      return {"push    ds", ""};
+    case 0x1F:
+      return {"pop     ds", ""};
+    case 0x27:
+      return {"daa", ""};
+    case 0x2F:
+      return {"das", ""};
+    case 0x37:
+      return {"aaa", ""};
+    case 0x3F:
+      return {"aas", ""};
+    case 0x60:
+      return {in.Opsize ? "pusha" : "pushad", ""};
+    case 0x61:
+      return {in.Opsize ? "popa" : "popad", ""};
+    case 0x62:
+      return {"bound", "Gv,Ev"};
+    case 0x63:
+      return m64 ? OneByteEntry{"movsxd", "Gv,Ed"} : OneByteEntry{"arpl", "Ew,Gw"};
+    case 0x68:
+      return {"push", "Iz"};
+    case 0x69:
+      return {"imul", "Gv,Ev,Iz"};
+    case 0x6A:
+      return {"push", "Ib"};
+    case 0x6B:
+      return {"imul", "Gv,Ev,Ib"};
+    case 0x6C:
+      return {"insb", ""};
+    case 0x6D:
+      return {"insd", ""};
+    case 0x6E:
+      return {"outsb", ""};
+    case 0x6F:
+      return {"outsd", ""};
+    case 0x80:
+    case 0x82:
+      return {kGroup1[(in.ModRm >> 3) & 7], "Eb,Ib"};
+    case 0x81:
+      return {kGroup1[(in.ModRm >> 3) & 7], "Ev,Iz"};
+    case 0x83:
+      return {kGroup1[(in.ModRm >> 3) & 7], "Ev,Ib"};
+    case 0x84:
+      return {"test", "Eb,Gb"};
+    case 0x85:
+      return {"test", "Ev,Gv"};
+    case 0x86:
+      return {"xchg", "Eb,Gb"};
+    case 0x87:
+      return {"xchg", "Ev,Gv"};
+    case 0x88:
+      return {"mov", "Eb,Gb"};
+    case 0x89:
+      return {"mov", "Ev,Gv"};
+    case 0x8A:
+      return {"mov", "Gb,Eb"};
+    case 0x8B:
+      return {"mov", "Gv,Ev"};
+    case 0x8C:
+      return {"mov", "Ew,Sw"};
+    case 0x8D:
+      return {"lea", "Gv,M"};
+    case 0x8E:
+      return {"mov", "Sw,Ew"};
+    case 0x8F:
+      return {"pop", "Ey"};
     case 0x90:
       return {in.Rep ? "pause" : (in.Rex & 1) ? "xchg" : "nop", (in.Rex & 1) ? "rAX,Zv" : ""};
-    case 0x98: return {w ? "cdqe" : in.Opsize ? "cbw" : "cwde", ""};
-    case 0x99: return {w ? "cqo" : in.Opsize ? "cwd" : "cdq", ""};
-    case 0x9A: return {"call", "Ap"};
-    case 0x9B: return {"wait", ""};
-    case 0x9C: return {m64 ? "pushfq" : "pushfd", ""};
-    case 0x9D: return {m64 ? "popfq" : "popfd", ""};
-    case 0x9E: return {"sahf", ""};
-    case 0x9F: return {"lahf", ""};
-    case 0xA0: return {"mov", "AL,Ob"};
-    case 0xA1: return {"mov", "rAX,Ov"};
-    case 0xA2: return {"mov", "Ob,AL"};
-    case 0xA3: return {"mov", "Ov,rAX"};
-    case 0xA4: return {"movsb", ""};
-    case 0xA5: return {w ? "movsq" : in.Opsize ? "movsw" : "movsd", ""};
-    case 0xA6: return {"cmpsb", ""};
-    case 0xA7: return {w ? "cmpsq" : in.Opsize ? "cmpsw" : "cmpsd", ""};
-    case 0xA8: return {"test", "AL,Ib"};
-    case 0xA9: return {"test", "rAX,Iz"};
-    case 0xAA: return {"stosb", ""};
-    case 0xAB: return {w ? "stosq" : in.Opsize ? "stosw" : "stosd", ""};
-    case 0xAC: return {"lodsb", ""};
-    case 0xAD: return {w ? "lodsq" : in.Opsize ? "lodsw" : "lodsd", ""};
-    case 0xAE: return {"scasb", ""};
-    case 0xAF: return {w ? "scasq" : in.Opsize ? "scasw" : "scasd", ""};
-    case 0xC0: return {kGroup2[(in.ModRm >> 3) & 7], "Eb,Ib"};
-    case 0xC1: return {kGroup2[(in.ModRm >> 3) & 7], "Ev,Ib"};
-    case 0xC2: return {"ret", "Iw"};
-    case 0xC3: return {"ret", ""};
-    case 0xC4: return {"les", "Gv,M"};
-    case 0xC5: return {"lds", "Gv,M"};
+    case 0x98:
+      return {w ? "cdqe" : in.Opsize ? "cbw" : "cwde", ""};
+    case 0x99:
+      return {w ? "cqo" : in.Opsize ? "cwd" : "cdq", ""};
+    case 0x9A:
+      return {"call", "Ap"};
+    case 0x9B:
+      return {"wait", ""};
+    case 0x9C:
+      return {m64 ? "pushfq" : "pushfd", ""};
+    case 0x9D:
+      return {m64 ? "popfq" : "popfd", ""};
+    case 0x9E:
+      return {"sahf", ""};
+    case 0x9F:
+      return {"lahf", ""};
+    case 0xA0:
+      return {"mov", "AL,Ob"};
+    case 0xA1:
+      return {"mov", "rAX,Ov"};
+    case 0xA2:
+      return {"mov", "Ob,AL"};
+    case 0xA3:
+      return {"mov", "Ov,rAX"};
+    case 0xA4:
+      return {"movsb", ""};
+    case 0xA5:
+      return {w ? "movsq" : in.Opsize ? "movsw" : "movsd", ""};
+    case 0xA6:
+      return {"cmpsb", ""};
+    case 0xA7:
+      return {w ? "cmpsq" : in.Opsize ? "cmpsw" : "cmpsd", ""};
+    case 0xA8:
+      return {"test", "AL,Ib"};
+    case 0xA9:
+      return {"test", "rAX,Iz"};
+    case 0xAA:
+      return {"stosb", ""};
+    case 0xAB:
+      return {w ? "stosq" : in.Opsize ? "stosw" : "stosd", ""};
+    case 0xAC:
+      return {"lodsb", ""};
+    case 0xAD:
+      return {w ? "lodsq" : in.Opsize ? "lodsw" : "lodsd", ""};
+    case 0xAE:
+      return {"scasb", ""};
+    case 0xAF:
+      return {w ? "scasq" : in.Opsize ? "scasw" : "scasd", ""};
+    case 0xC0:
+      return {kGroup2[(in.ModRm >> 3) & 7], "Eb,Ib"};
+    case 0xC1:
+      return {kGroup2[(in.ModRm >> 3) & 7], "Ev,Ib"};
+    case 0xC2:
+      return {"ret", "Iw"};
+    case 0xC3:
+      return {"ret", ""};
+    case 0xC4:
+      return {"les", "Gv,M"};
+    case 0xC5:
+      return {"lds", "Gv,M"};
     case 0xC6:
       return in.ModRm == 0xF8 ? OneByteEntry{"xabort", "Ib"} : OneByteEntry{"mov", "Eb,Ib"};
     case 0xC7:
       return in.ModRm == 0xF8 ? OneByteEntry{"xbegin", "Jz"} : OneByteEntry{"mov", "Ev,Iz"};
-    case 0xC8: return {"enter", "Iw"};
-    case 0xC9: return {"leave", ""};
-    case 0xCA: return {"retf", "Iw"};
-    case 0xCB: return {"retf", ""};
-    case 0xCC: return {"int3", ""};
-    case 0xCD: return {"int", "Ib"};
-    case 0xCE: return {"into", ""};
-    case 0xCF: return {w ? "iretq" : "iretd", ""};
-    case 0xD0: return {kGroup2[(in.ModRm >> 3) & 7], "Eb,1"};
-    case 0xD1: return {kGroup2[(in.ModRm >> 3) & 7], "Ev,1"};
-    case 0xD2: return {kGroup2[(in.ModRm >> 3) & 7], "Eb,CL"};
-    case 0xD3: return {kGroup2[(in.ModRm >> 3) & 7], "Ev,CL"};
-    case 0xD4: return {"aam", in.Imm == 10 ? "" : "Ib"};
-    case 0xD5: return {"aad", in.Imm == 10 ? "" : "Ib"};
-    case 0xD7: return {"xlat", ""};
-    case 0xE0: return {"loopne", "Jb"};
-    case 0xE1: return {"loope", "Jb"};
-    case 0xE2: return {"loop", "Jb"};
-    case 0xE3: return {m64 ? "jrcxz" : "jecxz", "Jb"};
-    case 0xE4: return {"in", "AL,Ib"};
-    case 0xE5: return {"in", "eAX,Ib"};
-    case 0xE6: return {"out", "Ib,AL"};
-    case 0xE7: return {"out", "Ib,eAX"};
-    case 0xE8: return {"call", "Jz"};
-    case 0xE9: return {"jmp", "Jz"};
-    case 0xEA: return {"jmp", "Ap"};
-    case 0xEB: return {"jmp", "Jb"};
-    case 0xEC: return {"in", "AL,DX"};
-    case 0xED: return {"in", "eAX,DX"};
-    case 0xEE: return {"out", "DX,AL"};
-    case 0xEF: return {"out", "DX,eAX"};
-    case 0xF1: return {"int1", ""};
-    case 0xF4: return {"hlt", ""};
-    case 0xF5: return {"cmc", ""};
-    case 0xF6: return {kGroup3[(in.ModRm >> 3) & 7], ((in.ModRm >> 3) & 7) < 2 ? "Eb,Ib" : "Eb"};
-    case 0xF7: return {kGroup3[(in.ModRm >> 3) & 7], ((in.ModRm >> 3) & 7) < 2 ? "Ev,Iz" : "Ev"};
-    case 0xF8: return {"clc", ""};
-    case 0xF9: return {"stc", ""};
-    case 0xFA: return {"cli", ""};
-    case 0xFB: return {"sti", ""};
-    case 0xFC: return {"cld", ""};
-    case 0xFD: return {"std", ""};
-    case 0xFE: return {((in.ModRm >> 3) & 7) ? "dec" : "inc", "Eb"};
+    case 0xC8:
+      return {"enter", "Iw"};
+    case 0xC9:
+      return {"leave", ""};
+    case 0xCA:
+      return {"retf", "Iw"};
+    case 0xCB:
+      return {"retf", ""};
+    case 0xCC:
+      return {"int3", ""};
+    case 0xCD:
+      return {"int", "Ib"};
+    case 0xCE:
+      return {"into", ""};
+    case 0xCF:
+      return {w ? "iretq" : "iretd", ""};
+    case 0xD0:
+      return {kGroup2[(in.ModRm >> 3) & 7], "Eb,1"};
+    case 0xD1:
+      return {kGroup2[(in.ModRm >> 3) & 7], "Ev,1"};
+    case 0xD2:
+      return {kGroup2[(in.ModRm >> 3) & 7], "Eb,CL"};
+    case 0xD3:
+      return {kGroup2[(in.ModRm >> 3) & 7], "Ev,CL"};
+    case 0xD4:
+      return {"aam", in.Imm == 10 ? "" : "Ib"};
+    case 0xD5:
+      return {"aad", in.Imm == 10 ? "" : "Ib"};
+    case 0xD7:
+      return {"xlat", ""};
+    case 0xE0:
+      return {"loopne", "Jb"};
+    case 0xE1:
+      return {"loope", "Jb"};
+    case 0xE2:
+      return {"loop", "Jb"};
+    case 0xE3:
+      return {m64 ? "jrcxz" : "jecxz", "Jb"};
+    case 0xE4:
+      return {"in", "AL,Ib"};
+    case 0xE5:
+      return {"in", "eAX,Ib"};
+    case 0xE6:
+      return {"out", "Ib,AL"};
+    case 0xE7:
+      return {"out", "Ib,eAX"};
+    case 0xE8:
+      return {"call", "Jz"};
+    case 0xE9:
+      return {"jmp", "Jz"};
+    case 0xEA:
+      return {"jmp", "Ap"};
+    case 0xEB:
+      return {"jmp", "Jb"};
+    case 0xEC:
+      return {"in", "AL,DX"};
+    case 0xED:
+      return {"in", "eAX,DX"};
+    case 0xEE:
+      return {"out", "DX,AL"};
+    case 0xEF:
+      return {"out", "DX,eAX"};
+    case 0xF1:
+      return {"int1", ""};
+    case 0xF4:
+      return {"hlt", ""};
+    case 0xF5:
+      return {"cmc", ""};
+    case 0xF6:
+      return {kGroup3[(in.ModRm >> 3) & 7], ((in.ModRm >> 3) & 7) < 2 ? "Eb,Ib" : "Eb"};
+    case 0xF7:
+      return {kGroup3[(in.ModRm >> 3) & 7], ((in.ModRm >> 3) & 7) < 2 ? "Ev,Iz" : "Ev"};
+    case 0xF8:
+      return {"clc", ""};
+    case 0xF9:
+      return {"stc", ""};
+    case 0xFA:
+      return {"cli", ""};
+    case 0xFB:
+      return {"sti", ""};
+    case 0xFC:
+      return {"cld", ""};
+    case 0xFD:
+      return {"std", ""};
+    case 0xFE:
+      return {((in.ModRm >> 3) & 7) ? "dec" : "inc", "Eb"};
     case 0xFF: {
       int r = (in.ModRm >> 3) & 7;
       if (r == 3 || r == 5) return {r == 3 ? "call" : "jmp", "Ep"};
       if (r >= 2) return {kGroup5[r], "Ey"};
       return {kGroup5[r], "Ev"};
     }
-    default: return {"?", ""};
+    default:
+      return {"?", ""};
   }
 }
 
@@ -249,115 +422,496 @@ const char* const kX87Reg[8][8] = {
 
 // Two-byte map names: "/"-separated forms for no prefix, 66, F2, F3.
 const char* TwoByteName(uint8_t b) {
-  static const char* const kNames[256] = {
-      /*00*/ "grp6", "grp7", "lar", "lsl", "", "syscall", "clts", "sysret", "invd", "wbinvd", "",
-      "ud2", "", "prefetch", "femms", "3dnow",
-      /*10*/ "movups/movupd/movsd/movss", "movups/movupd/movsd/movss",
-      "movlps/movlpd/movddup/movsldup", "movlps/movlpd", "unpcklps/unpcklpd",
-      "unpckhps/unpckhpd", "movhps/movhpd//movshdup", "movhps/movhpd", "prefetch", "nop", "nop",
-      "nop", "nop", "nop", "nop", "nop",
-      /*20*/ "mov", "mov", "mov", "mov", "", "", "", "", "movaps/movapd", "movaps/movapd",
-      "cvtpi2ps/cvtpi2pd/cvtsi2sd/cvtsi2ss", "movntps/movntpd",
-      "cvttps2pi/cvttpd2pi/cvttsd2si/cvttss2si", "cvtps2pi/cvtpd2pi/cvtsd2si/cvtss2si",
-      "ucomiss/ucomisd", "comiss/comisd",
-      /*30*/ "wrmsr", "rdtsc", "rdmsr", "rdpmc", "sysenter", "sysexit", "", "getsec", "", "", "",
-      "", "", "", "", "",
-      /*40*/ "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc",
-      "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc", "cmov%cc",
-      "cmov%cc",
-      /*50*/ "movmskps/movmskpd", "sqrtps/sqrtpd/sqrtsd/sqrtss", "rsqrtps///rsqrtss",
-      "rcpps///rcpss", "andps/andpd", "andnps/andnpd", "orps/orpd", "xorps/xorpd",
-      "addps/addpd/addsd/addss", "mulps/mulpd/mulsd/mulss", "cvtps2pd/cvtpd2ps/cvtsd2ss/cvtss2sd",
-      "cvtdq2ps/cvtps2dq//cvttps2dq", "subps/subpd/subsd/subss", "minps/minpd/minsd/minss",
-      "divps/divpd/divsd/divss", "maxps/maxpd/maxsd/maxss",
-      /*60*/ "punpcklbw", "punpcklwd", "punpckldq", "packsswb", "pcmpgtb", "pcmpgtw", "pcmpgtd",
-      "packuswb", "punpckhbw", "punpckhwd", "punpckhdq", "packssdw", "/punpcklqdq",
-      "/punpckhqdq", "movd", "movq/movdqa//movdqu",
-      /*70*/ "pshufw/pshufd/pshuflw/pshufhw", "grp12", "grp13", "grp14", "pcmpeqb", "pcmpeqw",
-      "pcmpeqd", "emms", "vmread/extrq/insertq", "vmwrite", "", "", "/haddpd/haddps",
-      "/hsubpd/hsubps", "movd/movd//movq", "movq/movdqa//movdqu",
-      /*80*/ "j%cc", "j%cc", "j%cc", "j%cc", "j%cc", "j%cc", "j%cc", "j%cc", "j%cc", "j%cc",
-      "j%cc", "j%cc", "j%cc", "j%cc", "j%cc", "j%cc",
-      /*90*/ "set%cc", "set%cc", "set%cc", "set%cc", "set%cc", "set%cc", "set%cc", "set%cc",
-      "set%cc", "set%cc", "set%cc", "set%cc", "set%cc", "set%cc", "set%cc", "set%cc",
-      /*A0*/ "push    fs", "pop     fs", "cpuid", "bt", "shld", "shld", "", "", "push    gs",
-      "pop     gs", "rsm", "bts", "shrd", "shrd", "grp15", "imul",
-      /*B0*/ "cmpxchg", "cmpxchg", "lss", "btr", "lfs", "lgs", "movzx", "movzx", "jmpe///popcnt",
-      "ud1", "grp8", "btc", "bsf///tzcnt", "bsr///lzcnt", "movsx", "movsx",
-      /*C0*/ "xadd", "xadd", "cmpps/cmppd/cmpsd/cmpss", "movnti", "pinsrw", "pextrw",
-      "shufps/shufpd", "grp9", "bswap", "bswap", "bswap", "bswap", "bswap", "bswap", "bswap",
-      "bswap",
-      /*D0*/ "/addsubpd/addsubps", "psrlw", "psrld", "psrlq", "paddq", "pmullw",
-      "/movq/movdq2q/movq2dq", "pmovmskb", "psubusb", "psubusw", "pminub", "pand", "paddusb",
-      "paddusw", "pmaxub", "pandn",
-      /*E0*/ "pavgb", "psraw", "psrad", "pavgw", "pmulhuw", "pmulhw",
-      "/cvttpd2dq/cvtpd2dq/cvtdq2pd", "movntq/movntdq", "psubsb", "psubsw", "pminsw", "por",
-      "paddsb", "paddsw", "pmaxsw", "pxor",
-      /*F0*/ "//lddqu", "psllw", "pslld", "psllq", "pmuludq", "pmaddwd", "psadbw",
-      "maskmovq/maskmovdqu", "psubb", "psubw", "psubd", "psubq", "paddb", "paddw", "paddd",
-      "ud0"};
+  static const char* const kNames[256] = {/*00*/ "grp6",
+                                          "grp7",
+                                          "lar",
+                                          "lsl",
+                                          "",
+                                          "syscall",
+                                          "clts",
+                                          "sysret",
+                                          "invd",
+                                          "wbinvd",
+                                          "",
+                                          "ud2",
+                                          "",
+                                          "prefetch",
+                                          "femms",
+                                          "3dnow",
+                                          /*10*/ "movups/movupd/movsd/movss",
+                                          "movups/movupd/movsd/movss",
+                                          "movlps/movlpd/movddup/movsldup",
+                                          "movlps/movlpd",
+                                          "unpcklps/unpcklpd",
+                                          "unpckhps/unpckhpd",
+                                          "movhps/movhpd//movshdup",
+                                          "movhps/movhpd",
+                                          "prefetch",
+                                          "nop",
+                                          "nop",
+                                          "nop",
+                                          "nop",
+                                          "nop",
+                                          "nop",
+                                          "nop",
+                                          /*20*/ "mov",
+                                          "mov",
+                                          "mov",
+                                          "mov",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "movaps/movapd",
+                                          "movaps/movapd",
+                                          "cvtpi2ps/cvtpi2pd/cvtsi2sd/cvtsi2ss",
+                                          "movntps/movntpd",
+                                          "cvttps2pi/cvttpd2pi/cvttsd2si/cvttss2si",
+                                          "cvtps2pi/cvtpd2pi/cvtsd2si/cvtss2si",
+                                          "ucomiss/ucomisd",
+                                          "comiss/comisd",
+                                          /*30*/ "wrmsr",
+                                          "rdtsc",
+                                          "rdmsr",
+                                          "rdpmc",
+                                          "sysenter",
+                                          "sysexit",
+                                          "",
+                                          "getsec",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          "",
+                                          /*40*/ "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          "cmov%cc",
+                                          /*50*/ "movmskps/movmskpd",
+                                          "sqrtps/sqrtpd/sqrtsd/sqrtss",
+                                          "rsqrtps///rsqrtss",
+                                          "rcpps///rcpss",
+                                          "andps/andpd",
+                                          "andnps/andnpd",
+                                          "orps/orpd",
+                                          "xorps/xorpd",
+                                          "addps/addpd/addsd/addss",
+                                          "mulps/mulpd/mulsd/mulss",
+                                          "cvtps2pd/cvtpd2ps/cvtsd2ss/cvtss2sd",
+                                          "cvtdq2ps/cvtps2dq//cvttps2dq",
+                                          "subps/subpd/subsd/subss",
+                                          "minps/minpd/minsd/minss",
+                                          "divps/divpd/divsd/divss",
+                                          "maxps/maxpd/maxsd/maxss",
+                                          /*60*/ "punpcklbw",
+                                          "punpcklwd",
+                                          "punpckldq",
+                                          "packsswb",
+                                          "pcmpgtb",
+                                          "pcmpgtw",
+                                          "pcmpgtd",
+                                          "packuswb",
+                                          "punpckhbw",
+                                          "punpckhwd",
+                                          "punpckhdq",
+                                          "packssdw",
+                                          "/punpcklqdq",
+                                          "/punpckhqdq",
+                                          "movd",
+                                          "movq/movdqa//movdqu",
+                                          /*70*/ "pshufw/pshufd/pshuflw/pshufhw",
+                                          "grp12",
+                                          "grp13",
+                                          "grp14",
+                                          "pcmpeqb",
+                                          "pcmpeqw",
+                                          "pcmpeqd",
+                                          "emms",
+                                          "vmread/extrq/insertq",
+                                          "vmwrite",
+                                          "",
+                                          "",
+                                          "/haddpd/haddps",
+                                          "/hsubpd/hsubps",
+                                          "movd/movd//movq",
+                                          "movq/movdqa//movdqu",
+                                          /*80*/ "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          "j%cc",
+                                          /*90*/ "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          "set%cc",
+                                          /*A0*/ "push    fs",
+                                          "pop     fs",
+                                          "cpuid",
+                                          "bt",
+                                          "shld",
+                                          "shld",
+                                          "",
+                                          "",
+                                          "push    gs",
+                                          "pop     gs",
+                                          "rsm",
+                                          "bts",
+                                          "shrd",
+                                          "shrd",
+                                          "grp15",
+                                          "imul",
+                                          /*B0*/ "cmpxchg",
+                                          "cmpxchg",
+                                          "lss",
+                                          "btr",
+                                          "lfs",
+                                          "lgs",
+                                          "movzx",
+                                          "movzx",
+                                          "jmpe///popcnt",
+                                          "ud1",
+                                          "grp8",
+                                          "btc",
+                                          "bsf///tzcnt",
+                                          "bsr///lzcnt",
+                                          "movsx",
+                                          "movsx",
+                                          /*C0*/ "xadd",
+                                          "xadd",
+                                          "cmpps/cmppd/cmpsd/cmpss",
+                                          "movnti",
+                                          "pinsrw",
+                                          "pextrw",
+                                          "shufps/shufpd",
+                                          "grp9",
+                                          "bswap",
+                                          "bswap",
+                                          "bswap",
+                                          "bswap",
+                                          "bswap",
+                                          "bswap",
+                                          "bswap",
+                                          "bswap",
+                                          /*D0*/ "/addsubpd/addsubps",
+                                          "psrlw",
+                                          "psrld",
+                                          "psrlq",
+                                          "paddq",
+                                          "pmullw",
+                                          "/movq/movdq2q/movq2dq",
+                                          "pmovmskb",
+                                          "psubusb",
+                                          "psubusw",
+                                          "pminub",
+                                          "pand",
+                                          "paddusb",
+                                          "paddusw",
+                                          "pmaxub",
+                                          "pandn",
+                                          /*E0*/ "pavgb",
+                                          "psraw",
+                                          "psrad",
+                                          "pavgw",
+                                          "pmulhuw",
+                                          "pmulhw",
+                                          "/cvttpd2dq/cvtpd2dq/cvtdq2pd",
+                                          "movntq/movntdq",
+                                          "psubsb",
+                                          "psubsw",
+                                          "pminsw",
+                                          "por",
+                                          "paddsb",
+                                          "paddsw",
+                                          "pmaxsw",
+                                          "pxor",
+                                          /*F0*/ "//lddqu",
+                                          "psllw",
+                                          "pslld",
+                                          "psllq",
+                                          "pmuludq",
+                                          "pmaddwd",
+                                          "psadbw",
+                                          "maskmovq/maskmovdqu",
+                                          "psubb",
+                                          "psubw",
+                                          "psubd",
+                                          "psubq",
+                                          "paddb",
+                                          "paddw",
+                                          "paddd",
+                                          "ud0"};
   return kNames[b];
 }
 
 const char* Map2Name(uint8_t b) {
   switch (b) {
-    case 0x00: return "pshufb"; case 0x01: return "phaddw"; case 0x02: return "phaddd";
-    case 0x04: return "pmaddubsw"; case 0x08: return "psignb"; case 0x0B: return "pmulhrsw";
-    case 0x10: return "pblendvb"; case 0x16: return "permps"; case 0x17: return "ptest";
-    case 0x18: return "broadcastss"; case 0x19: return "broadcastsd"; case 0x1C: return "pabsb";
-    case 0x1D: return "pabsw"; case 0x1E: return "pabsd"; case 0x20: return "pmovsxbw";
-    case 0x21: return "pmovsxbd"; case 0x22: return "pmovsxbq"; case 0x23: return "pmovsxwd";
-    case 0x24: return "pmovsxwq"; case 0x25: return "pmovsxdq"; case 0x26: return "ptestm/ptestnm";
-    case 0x28: return "pmuldq"; case 0x29: return "pcmpeqq"; case 0x2A: return "movntdqa";
-    case 0x2B: return "packusdw"; case 0x30: return "pmovzxbw"; case 0x31: return "pmovzxbd";
-    case 0x32: return "pmovzxbq"; case 0x33: return "pmovzxwd"; case 0x34: return "pmovzxwq";
-    case 0x35: return "pmovzxdq"; case 0x36: return "permd"; case 0x37: return "pcmpgtq";
-    case 0x38: return "pminsb"; case 0x39: return "pminsd"; case 0x3A: return "pminuw";
-    case 0x3B: return "pminud"; case 0x3C: return "pmaxsb"; case 0x3D: return "pmaxsd";
-    case 0x3E: return "pmaxuw"; case 0x3F: return "pmaxud"; case 0x40: return "pmulld";
-    case 0x41: return "phminposuw"; case 0x45: return "psrlv"; case 0x46: return "psrav";
-    case 0x47: return "psllv"; case 0x58: return "pbroadcastd"; case 0x59: return "pbroadcastq";
-    case 0x78: return "pbroadcastb"; case 0x79: return "pbroadcastw"; case 0xDB: return "aesimc";
-    case 0xDC: return "aesenc"; case 0xDD: return "aesenclast"; case 0xDE: return "aesdec";
-    case 0xDF: return "aesdeclast";
-    case 0xF0: return "movbe//crc32";
-    case 0xF1: return "movbe//crc32";
-    case 0xF2: return "andn"; case 0xF3: return "blsr"; case 0xF5: return "bzhi//pdep/pext";
-    case 0xF6: return "/adcx/mulx/adox"; case 0xF7: return "bextr/shlx/shrx/sarx";
-    default: return nullptr;
+    case 0x00:
+      return "pshufb";
+    case 0x01:
+      return "phaddw";
+    case 0x02:
+      return "phaddd";
+    case 0x04:
+      return "pmaddubsw";
+    case 0x08:
+      return "psignb";
+    case 0x0B:
+      return "pmulhrsw";
+    case 0x10:
+      return "pblendvb";
+    case 0x16:
+      return "permps";
+    case 0x17:
+      return "ptest";
+    case 0x18:
+      return "broadcastss";
+    case 0x19:
+      return "broadcastsd";
+    case 0x1C:
+      return "pabsb";
+    case 0x1D:
+      return "pabsw";
+    case 0x1E:
+      return "pabsd";
+    case 0x20:
+      return "pmovsxbw";
+    case 0x21:
+      return "pmovsxbd";
+    case 0x22:
+      return "pmovsxbq";
+    case 0x23:
+      return "pmovsxwd";
+    case 0x24:
+      return "pmovsxwq";
+    case 0x25:
+      return "pmovsxdq";
+    case 0x26:
+      return "ptestm/ptestnm";
+    case 0x28:
+      return "pmuldq";
+    case 0x29:
+      return "pcmpeqq";
+    case 0x2A:
+      return "movntdqa";
+    case 0x2B:
+      return "packusdw";
+    case 0x30:
+      return "pmovzxbw";
+    case 0x31:
+      return "pmovzxbd";
+    case 0x32:
+      return "pmovzxbq";
+    case 0x33:
+      return "pmovzxwd";
+    case 0x34:
+      return "pmovzxwq";
+    case 0x35:
+      return "pmovzxdq";
+    case 0x36:
+      return "permd";
+    case 0x37:
+      return "pcmpgtq";
+    case 0x38:
+      return "pminsb";
+    case 0x39:
+      return "pminsd";
+    case 0x3A:
+      return "pminuw";
+    case 0x3B:
+      return "pminud";
+    case 0x3C:
+      return "pmaxsb";
+    case 0x3D:
+      return "pmaxsd";
+    case 0x3E:
+      return "pmaxuw";
+    case 0x3F:
+      return "pmaxud";
+    case 0x40:
+      return "pmulld";
+    case 0x41:
+      return "phminposuw";
+    case 0x45:
+      return "psrlv";
+    case 0x46:
+      return "psrav";
+    case 0x47:
+      return "psllv";
+    case 0x58:
+      return "pbroadcastd";
+    case 0x59:
+      return "pbroadcastq";
+    case 0x78:
+      return "pbroadcastb";
+    case 0x79:
+      return "pbroadcastw";
+    case 0xDB:
+      return "aesimc";
+    case 0xDC:
+      return "aesenc";
+    case 0xDD:
+      return "aesenclast";
+    case 0xDE:
+      return "aesdec";
+    case 0xDF:
+      return "aesdeclast";
+    case 0xF0:
+      return "movbe//crc32";
+    case 0xF1:
+      return "movbe//crc32";
+    case 0xF2:
+      return "andn";
+    case 0xF3:
+      return "blsr";
+    case 0xF5:
+      return "bzhi//pdep/pext";
+    case 0xF6:
+      return "/adcx/mulx/adox";
+    case 0xF7:
+      return "bextr/shlx/shrx/sarx";
+    default:
+      return nullptr;
   }
 }
 
 const char* Map3Name(uint8_t b) {
   switch (b) {
-    case 0x00: return "permq"; case 0x01: return "permpd"; case 0x02: return "pblendd";
-    case 0x06: return "perm2f128"; case 0x08: return "roundps"; case 0x09: return "roundpd";
-    case 0x0A: return "roundss"; case 0x0B: return "roundsd"; case 0x0C: return "blendps";
-    case 0x0D: return "blendpd"; case 0x0E: return "pblendw"; case 0x0F: return "palignr";
-    case 0x14: return "pextrb"; case 0x15: return "pextrw"; case 0x16: return "pextrd";
-    case 0x17: return "extractps"; case 0x18: return "insertf128"; case 0x19: return "extractf128";
-    case 0x1D: return "cvtps2ph"; case 0x1E: return "pcmpu"; case 0x1F: return "pcmp";
-    case 0x20: return "pinsrb"; case 0x21: return "insertps"; case 0x22: return "pinsrd";
-    case 0x25: return "pternlog"; case 0x38: return "inserti128"; case 0x39: return "extracti128";
-    case 0x3E: return "pcmpub"; case 0x3F: return "pcmpb"; case 0x40: return "dpps";
-    case 0x41: return "dppd"; case 0x42: return "mpsadbw"; case 0x44: return "pclmulqdq";
-    case 0x46: return "perm2i128"; case 0x4A: return "blendvps"; case 0x4B: return "blendvpd";
-    case 0x4C: return "pblendvb"; case 0x60: return "pcmpestrm"; case 0x61: return "pcmpestri";
-    case 0x62: return "pcmpistrm";
-    case 0x63: return "pcmpistri";
-    case 0xDF: return "aeskeygenassist";
-    case 0xF0: return "rorx";
-    default: return nullptr;
+    case 0x00:
+      return "permq";
+    case 0x01:
+      return "permpd";
+    case 0x02:
+      return "pblendd";
+    case 0x06:
+      return "perm2f128";
+    case 0x08:
+      return "roundps";
+    case 0x09:
+      return "roundpd";
+    case 0x0A:
+      return "roundss";
+    case 0x0B:
+      return "roundsd";
+    case 0x0C:
+      return "blendps";
+    case 0x0D:
+      return "blendpd";
+    case 0x0E:
+      return "pblendw";
+    case 0x0F:
+      return "palignr";
+    case 0x14:
+      return "pextrb";
+    case 0x15:
+      return "pextrw";
+    case 0x16:
+      return "pextrd";
+    case 0x17:
+      return "extractps";
+    case 0x18:
+      return "insertf128";
+    case 0x19:
+      return "extractf128";
+    case 0x1D:
+      return "cvtps2ph";
+    case 0x1E:
+      return "pcmpu";
+    case 0x1F:
+      return "pcmp";
+    case 0x20:
+      return "pinsrb";
+    case 0x21:
+      return "insertps";
+    case 0x22:
+      return "pinsrd";
+    case 0x25:
+      return "pternlog";
+    case 0x38:
+      return "inserti128";
+    case 0x39:
+      return "extracti128";
+    case 0x3E:
+      return "pcmpub";
+    case 0x3F:
+      return "pcmpb";
+    case 0x40:
+      return "dpps";
+    case 0x41:
+      return "dppd";
+    case 0x42:
+      return "mpsadbw";
+    case 0x44:
+      return "pclmulqdq";
+    case 0x46:
+      return "perm2i128";
+    case 0x4A:
+      return "blendvps";
+    case 0x4B:
+      return "blendvpd";
+    case 0x4C:
+      return "pblendvb";
+    case 0x60:
+      return "pcmpestrm";
+    case 0x61:
+      return "pcmpestri";
+    case 0x62:
+      return "pcmpistrm";
+    case 0x63:
+      return "pcmpistri";
+    case 0xDF:
+      return "aeskeygenassist";
+    case 0xF0:
+      return "rorx";
+    default:
+      return nullptr;
   }
 }
 
 const char* const k3DNow[][2] = {
-    {"\x0c", "pi2fw"},  {"\x0d", "pi2fd"},    {"\x1c", "pf2iw"},    {"\x1d", "pf2id"},
-    {"\x8a", "pfnacc"}, {"\x8e", "pfpnacc"},  {"\x90", "pfcmpge"},  {"\x94", "pfmin"},
-    {"\x96", "pfrcp"},  {"\x97", "pfrsqrt"},  {"\x9a", "pfsub"},    {"\x9e", "pfadd"},
-    {"\xa0", "pfcmpgt"}, {"\xa4", "pfmax"},   {"\xa6", "pfrcpit1"}, {"\xa7", "pfrsqit1"},
-    {"\xaa", "pfsubr"}, {"\xae", "pfacc"},    {"\xb0", "pfcmpeq"},  {"\xb4", "pfmul"},
-    {"\xb6", "pfrcpit2"}, {"\xb7", "pmulhrw"}, {"\xbb", "pswapd"},  {"\xbf", "pavgusb"}};
+    {"\x0c", "pi2fw"},    {"\x0d", "pi2fd"},   {"\x1c", "pf2iw"},    {"\x1d", "pf2id"},
+    {"\x8a", "pfnacc"},   {"\x8e", "pfpnacc"}, {"\x90", "pfcmpge"},  {"\x94", "pfmin"},
+    {"\x96", "pfrcp"},    {"\x97", "pfrsqrt"}, {"\x9a", "pfsub"},    {"\x9e", "pfadd"},
+    {"\xa0", "pfcmpgt"},  {"\xa4", "pfmax"},   {"\xa6", "pfrcpit1"}, {"\xa7", "pfrsqit1"},
+    {"\xaa", "pfsubr"},   {"\xae", "pfacc"},   {"\xb0", "pfcmpeq"},  {"\xb4", "pfmul"},
+    {"\xb6", "pfrcpit2"}, {"\xb7", "pmulhrw"}, {"\xbb", "pswapd"},   {"\xbf", "pavgusb"}};
 
 // The form of a "/"-separated name chosen by the prefix (66, F2, F3), else the first.
 std::string PrefixForm(const std::string& name, const TInstructionInfo& in) {
@@ -380,21 +934,32 @@ struct Formatter {
   int OperandBits(char size) const {
     bool w = in.Rex & 8;
     switch (size) {
-      case 'b': return 8;
-      case 'w': return 16;
-      case 'd': return 32;
-      case 'q': return 64;
-      case 'y': return in.Opsize ? 16 : m64() ? 64 : 32;
-      case 'p': return m64() ? 64 : 32;
-      default: return w ? 64 : in.Opsize ? 16 : 32;
+      case 'b':
+        return 8;
+      case 'w':
+        return 16;
+      case 'd':
+        return 32;
+      case 'q':
+        return 64;
+      case 'y':
+        return in.Opsize ? 16 : m64() ? 64 : 32;
+      case 'p':
+        return m64() ? 64 : 32;
+      default:
+        return w ? 64 : in.Opsize ? 16 : 32;
     }
   }
   std::string Gpr(int reg, int bits) const {
     switch (bits) {
-      case 8: return (in.Rex || reg >= 8) ? kReg8[reg & 15] : kReg8Legacy[reg & 7];
-      case 16: return kReg16[reg & 15];
-      case 64: return kReg64[reg & 15];
-      default: return kReg32[reg & 15];
+      case 8:
+        return (in.Rex || reg >= 8) ? kReg8[reg & 15] : kReg8Legacy[reg & 7];
+      case 16:
+        return kReg16[reg & 15];
+      case 64:
+        return kReg64[reg & 15];
+      default:
+        return kReg32[reg & 15];
     }
   }
   std::string AddrReg(int reg) const {
@@ -430,7 +995,8 @@ struct Formatter {
     if (in.DispSize) {
       if (inner.empty())
         out += HexNumber(static_cast<uint64_t>(m64() ? in.Disp : static_cast<uint32_t>(in.Disp)));
-      else out += SignedNumber(in.Disp, true);
+      else
+        out += SignedNumber(in.Disp, true);
     }
     return out + "]";
   }
@@ -442,13 +1008,20 @@ struct Formatter {
 
 const char* SizeWord(int bits) {
   switch (bits) {
-    case 8: return "byte";
-    case 16: return "word";
-    case 32: return "dword";
-    case 64: return "qword";
-    case 80: return "tbyte";
-    case 128: return "oword";
-    default: return "";
+    case 8:
+      return "byte";
+    case 16:
+      return "word";
+    case 32:
+      return "dword";
+    case 64:
+      return "qword";
+    case 80:
+      return "tbyte";
+    case 128:
+      return "oword";
+    default:
+      return "";
   }
 }
 
@@ -481,25 +1054,50 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
     p = comma == std::string_view::npos ? std::string_view() : p.substr(comma + 1);
     char kind = t[0];
     char size = t.size() > 1 ? t[1] : 'v';
-    if (t == "AL") { ops.push_back("al"); continue; }
-    if (t == "CL") { ops.push_back("cl"); continue; }
-    if (t == "DX") { ops.push_back("dx"); continue; }
-    if (t == "1") { ops.push_back("1"); continue; }
-    if (t == "rAX") { ops.push_back(f.Gpr(0, f.OperandBits('v'))); continue; }
-    if (t == "eAX") { ops.push_back(in.Opsize ? "ax" : "eax"); continue; }
+    if (t == "AL") {
+      ops.push_back("al");
+      continue;
+    }
+    if (t == "CL") {
+      ops.push_back("cl");
+      continue;
+    }
+    if (t == "DX") {
+      ops.push_back("dx");
+      continue;
+    }
+    if (t == "1") {
+      ops.push_back("1");
+      continue;
+    }
+    if (t == "rAX") {
+      ops.push_back(f.Gpr(0, f.OperandBits('v')));
+      continue;
+    }
+    if (t == "eAX") {
+      ops.push_back(in.Opsize ? "ax" : "eax");
+      continue;
+    }
     switch (kind) {
       case 'E':
       case 'M': {
         int bits = kind == 'M' ? 0 : f.OperandBits(size);
-        if ((in.ModRm >> 6) == 3) ops.push_back(f.Gpr(rm, bits));
+        if ((in.ModRm >> 6) == 3)
+          ops.push_back(f.Gpr(rm, bits));
         else
           ops.push_back(
               f.Memory(mark ? SizeWord(size == 'p' ? f.OperandBits('p') : bits) : nullptr));
         break;
       }
-      case 'G': ops.push_back(f.Gpr(reg, f.OperandBits(size))); break;
-      case 'Z': ops.push_back(f.Gpr((in.Byte & 7) + rexB, f.OperandBits(size))); break;
-      case 'S': ops.push_back(kSeg[(in.ModRm >> 3) & 7]); break;
+      case 'G':
+        ops.push_back(f.Gpr(reg, f.OperandBits(size)));
+        break;
+      case 'Z':
+        ops.push_back(f.Gpr((in.Byte & 7) + rexB, f.OperandBits(size)));
+        break;
+      case 'S':
+        ops.push_back(kSeg[(in.ModRm >> 3) & 7]);
+        break;
       case 'O': {
         std::string m;
         if (in.Segment >= 0) m += std::string(kSeg[in.Segment]) + ":";
@@ -528,7 +1126,8 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
         ops.push_back(SignedNumber(rel, true) + " ($" + IntToHexText(target) + ")");
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return ops;
@@ -600,7 +1199,7 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   } else {
     // 0F, 0F38, 0F3A maps, legacy or VEX/EVEX/XOP encoded.
     bool vex = in.Encoding == ieVex || in.Encoding == ieEvex;
-    const char* base = in.Map == 1 ? TwoByteName(in.Byte)
+    const char* base = in.Map == 1   ? TwoByteName(in.Byte)
                        : in.Map == 2 ? Map2Name(in.Byte)
                        : in.Map == 3 ? Map3Name(in.Byte)
                                      : nullptr;
@@ -631,17 +1230,28 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
       }
       if (b == 0x01 && regForm) {
         switch (in.ModRm) {
-          case 0xD0: return "xgetbv";
-          case 0xD1: return "xsetbv";
-          case 0xD5: return "xend";
-          case 0xD6: return "xtest";
-          case 0xF8: return "swapgs";
-          case 0xF9: return "rdtscp";
-          case 0xCA: return "clac";
-          case 0xCB: return "stac";
-          case 0xEE: return "rdpkru";
-          case 0xEF: return "wrpkru";
-          default: break;
+          case 0xD0:
+            return "xgetbv";
+          case 0xD1:
+            return "xsetbv";
+          case 0xD5:
+            return "xend";
+          case 0xD6:
+            return "xtest";
+          case 0xF8:
+            return "swapgs";
+          case 0xF9:
+            return "rdtscp";
+          case 0xCA:
+            return "clac";
+          case 0xCB:
+            return "stac";
+          case 0xEE:
+            return "rdpkru";
+          case 0xEF:
+            return "wrpkru";
+          default:
+            break;
         }
       }
     }
@@ -655,18 +1265,44 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     if (in.Encoding == ieVex && in.Map == 1) {
       const char* k = nullptr;
       switch (in.Byte) {
-        case 0x41: k = "kand"; break;
-        case 0x42: k = "kandn"; break;
-        case 0x44: k = "knot"; break;
-        case 0x45: k = "kor"; break;
-        case 0x46: k = "kxnor"; break;
-        case 0x47: k = "kxor"; break;
-        case 0x4A: k = "kadd"; break;
-        case 0x4B: k = "kunpck"; break;
-        case 0x90: case 0x91: case 0x92: case 0x93: k = "kmov"; break;
-        case 0x98: k = "kortest"; break;
-        case 0x99: k = "ktest"; break;
-        default: break;
+        case 0x41:
+          k = "kand";
+          break;
+        case 0x42:
+          k = "kandn";
+          break;
+        case 0x44:
+          k = "knot";
+          break;
+        case 0x45:
+          k = "kor";
+          break;
+        case 0x46:
+          k = "kxnor";
+          break;
+        case 0x47:
+          k = "kxor";
+          break;
+        case 0x4A:
+          k = "kadd";
+          break;
+        case 0x4B:
+          k = "kunpck";
+          break;
+        case 0x90:
+        case 0x91:
+        case 0x92:
+        case 0x93:
+          k = "kmov";
+          break;
+        case 0x98:
+          k = "kortest";
+          break;
+        case 0x99:
+          k = "ktest";
+          break;
+        default:
+          break;
       }
       if (k) {
         maskOp = true;
@@ -683,10 +1319,10 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
                          : (in.VexW ? "vmovdqu16" : "vmovdqu8");
       maskDest = (in.Map == 1 && ((in.Byte >= 0x74 && in.Byte <= 0x76) ||
                                   (in.Byte >= 0x64 && in.Byte <= 0x66) || in.Byte == 0xC2)) ||
-                 (in.Map == 2 && (in.Byte == 0x26 || in.Byte == 0x27 || in.Byte == 0x29 ||
-                                  in.Byte == 0x37)) ||
-                 (in.Map == 3 && (in.Byte == 0x1E || in.Byte == 0x1F || in.Byte == 0x3E ||
-                                  in.Byte == 0x3F));
+                 (in.Map == 2 &&
+                  (in.Byte == 0x26 || in.Byte == 0x27 || in.Byte == 0x29 || in.Byte == 0x37)) ||
+                 (in.Map == 3 &&
+                  (in.Byte == 0x1E || in.Byte == 0x1F || in.Byte == 0x3E || in.Byte == 0x3F));
       if (in.Map == 2 && (in.Byte == 0x26 || in.Byte == 0x27))
         name = std::string(in.Rep ? "vptestnm" : "vptestm") +
                (in.Byte == 0x26 ? (in.VexW ? "w" : "b") : (in.VexW ? "q" : "d"));
@@ -694,10 +1330,9 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
         name = std::string(in.Byte & 1 ? "vpcmp" : "vpcmpu") +
                (in.Byte >= 0x3E ? (in.VexW ? "w" : "b") : (in.VexW ? "q" : "d"));
     }
-    if (in.Encoding == ieLegacy && in.Map == 1 && (in.Byte == 0x05 || in.Byte == 0x0B ||
-                                                   (in.Byte >= 0x30 && in.Byte <= 0x37) ||
-                                                   in.Byte == 0xA2 || in.Byte == 0x77 ||
-                                                   (in.Byte >= 0x06 && in.Byte <= 0x09))) {
+    if (in.Encoding == ieLegacy && in.Map == 1 &&
+        (in.Byte == 0x05 || in.Byte == 0x0B || (in.Byte >= 0x30 && in.Byte <= 0x37) ||
+         in.Byte == 0xA2 || in.Byte == 0x77 || (in.Byte >= 0x06 && in.Byte <= 0x09))) {
       // no operands
     } else if (!in.HasModRm && in.Encoding == ieLegacy && in.Map == 1 && in.Byte >= 0x80 &&
                in.Byte <= 0x8F) {
@@ -726,7 +1361,9 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
           rmText = regForm ? "k" + std::to_string(rm & 7) : f.Memory(nullptr);
         } else {
           regText = f.Gpr(reg, (vex && in.VexW) ? 64 : vex ? 32 : bits);
-          rmText = regForm ? f.Gpr(rm, (vex && in.VexW) ? 64 : vex ? 32 : bits)
+          rmText = regForm ? f.Gpr(rm, (vex && in.VexW) ? 64
+                                       : vex            ? 32
+                                                        : bits)
                            : f.Memory(SizeMarked(in) ? SizeWord(bits) : nullptr);
         }
       } else if (mmx) {
@@ -738,7 +1375,7 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
       } else if (maskOp) {
         bool gprSide = in.Byte == 0x92 || in.Byte == 0x93;
         regText = in.Byte == 0x93 ? f.Gpr(reg, in.VexW ? 64 : 32) : "k" + std::to_string(reg & 7);
-        rmText = !regForm ? f.Memory(nullptr)
+        rmText = !regForm                     ? f.Memory(nullptr)
                  : gprSide && in.Byte == 0x92 ? f.Gpr(rm, in.VexW ? 64 : 32)
                                               : "k" + std::to_string(rm & 7);
       } else {
@@ -749,14 +1386,13 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
         regText += "{k" + std::to_string(in.EvexMask) + "}";
         if (in.EvexZero) regText += "{z}";
       }
-      bool store = (in.Map == 1 && (in.Byte == 0x11 || in.Byte == 0x13 || in.Byte == 0x17 ||
-                                   in.Byte == 0x29 || in.Byte == 0x2B || in.Byte == 0x7F ||
-                                   in.Byte == 0xE7 || in.Byte == 0xD6 || in.Byte == 0xC3 ||
-                                   in.Byte == 0xA3 || in.Byte == 0xAB || in.Byte == 0xB3 ||
-                                   in.Byte == 0xBB || in.Byte == 0xA4 || in.Byte == 0xA5 ||
-                                   in.Byte == 0xAC || in.Byte == 0xAD || in.Byte == 0xB0 ||
-                                   in.Byte == 0xB1 || in.Byte == 0xC0 || in.Byte == 0xC1 ||
-                                   (in.Byte == 0x7E && !in.Rep))) ||
+      bool store = (in.Map == 1 &&
+                    (in.Byte == 0x11 || in.Byte == 0x13 || in.Byte == 0x17 || in.Byte == 0x29 ||
+                     in.Byte == 0x2B || in.Byte == 0x7F || in.Byte == 0xE7 || in.Byte == 0xD6 ||
+                     in.Byte == 0xC3 || in.Byte == 0xA3 || in.Byte == 0xAB || in.Byte == 0xB3 ||
+                     in.Byte == 0xBB || in.Byte == 0xA4 || in.Byte == 0xA5 || in.Byte == 0xAC ||
+                     in.Byte == 0xAD || in.Byte == 0xB0 || in.Byte == 0xB1 || in.Byte == 0xC0 ||
+                     in.Byte == 0xC1 || (in.Byte == 0x7E && !in.Rep))) ||
                    (maskOp && in.Byte == 0x91);
       if (regText.empty()) {
         ops.push_back(rmText);
@@ -766,8 +1402,8 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
         ops = {regText};
         bool maskThree = maskOp && in.Byte >= 0x41 && in.Byte <= 0x4B && in.Byte != 0x44;
         if (vex && (in.VexReg || gprOp || maskThree || (UsesVvvv(in) && !maskOp)))
-          ops.push_back(maskOp ? "k" + std::to_string(in.VexReg & 7)
-                        : gprOp ? f.Gpr(in.VexReg & 15, in.VexW ? 64 : 32)
+          ops.push_back(maskOp                  ? "k" + std::to_string(in.VexReg & 7)
+                        : gprOp                 ? f.Gpr(in.VexReg & 15, in.VexW ? 64 : 32)
                         : in.Encoding == ieEvex ? f.VecReg(in.VexReg, ll)
                                                 : f.VecReg(in.VexReg & 15, ll));
         ops.push_back(rmText);
@@ -783,8 +1419,10 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
                     (in.Byte >= 0x6C && in.Byte <= 0x6F);
     bool flow =
         in.Call || in.Jmp || in.IsReturn() || (in.Byte == 0xFF && ((in.ModRm >> 3) & 7) >= 2);
-    if (in.Repne) prefix += stringOp ? "repne " : flow ? "bnd " : "";
-    else if (in.Rep) prefix += stringOp ? "rep " : in.Byte == 0xC3 ? "repz " : "";
+    if (in.Repne)
+      prefix += stringOp ? "repne " : flow ? "bnd " : "";
+    else if (in.Rep)
+      prefix += stringOp ? "rep " : in.Byte == 0xC3 ? "repz " : "";
   }
   std::string joined;
   for (const std::string& o : ops) {
@@ -840,10 +1478,14 @@ std::string TextAt(uintptr_t address) {
     unsigned char ch = static_cast<unsigned char>(buf[i]);
     if (ch == 0 || ch == 10 || ch == 12) break;
     if (ch < 32) return {};
-    if (std::isalnum(ch) || ch == ' ') ++c;
-    else if (ch == ',' || ch == '.' || ch == ':' || ch == '\\') ++j;
-    else if (ch >= '!' && ch <= ']') ++b;
-    else ++a;
+    if (std::isalnum(ch) || ch == ' ')
+      ++c;
+    else if (ch == ',' || ch == '.' || ch == ':' || ch == '\\')
+      ++j;
+    else if (ch >= '!' && ch <= ']')
+      ++b;
+    else
+      ++a;
     text += static_cast<char>(ch);
   }
   if (text.size() <= 3) return {};
@@ -864,7 +1506,8 @@ std::string Comment(const TInstructionInfo& in) {
   uintptr_t end = std::max(image.codeEnd, image.dataEnd);
   auto inImage = [&](uintptr_t v) { return v > image.base && v + 100 <= end; };
   std::vector<uintptr_t> candidates;
-  if (in.RipRelative) candidates.push_back(in.NextAddr + in.Disp);
+  if (in.RipRelative)
+    candidates.push_back(in.NextAddr + in.Disp);
   else if (in.DispSize == 4 && !in.HasSib && in.Mode == cm32)
     candidates.push_back(static_cast<uint32_t>(in.Disp));
   if (in.ImmSize >= 4) candidates.push_back(static_cast<uintptr_t>(in.Imm));
@@ -899,8 +1542,10 @@ std::string InstructionText(const TInstructionInfo& in) {
   std::string line = addr + "   " + BuildText(in, operands);
   if (!operands.empty()) {
     size_t width = addr.size() + 11;
-    if (line.size() + 1 > width) line += ' ';
-    else line.resize(width, ' ');
+    if (line.size() + 1 > width)
+      line += ' ';
+    else
+      line.resize(width, ' ');
     line += operands;
   }
   std::string comment;

@@ -28,7 +28,8 @@ void Put16(std::string& s, uint16_t v) {
   s += static_cast<char>(v & 0xFF);
 }
 uint16_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) | static_cast<uint8_t>(s[at + 1]));
+  return static_cast<uint16_t>((static_cast<uint8_t>(s[at]) << 8) |
+                               static_cast<uint8_t>(s[at + 1]));
 }
 
 // An IPv4 address of a dotted text or a host name; false when neither works.
@@ -105,7 +106,8 @@ bool ReadDnsName(const std::string& m, size_t pos, std::string& name, size_t* ne
     if (len >= 192) {
       if (pos + 1 >= m.size()) return false;
       if (after == std::string::npos) after = pos + 2;
-      const size_t target = static_cast<size_t>(((len & 0x3F) << 8) | static_cast<uint8_t>(m[pos + 1]));
+      const size_t target =
+          static_cast<size_t>(((len & 0x3F) << 8) | static_cast<uint8_t>(m[pos + 1]));
       if (target >= pos) return false;  // pointers only go back: no loops
       pos = target;
       continue;
@@ -150,8 +152,8 @@ TDnsResult ParseDnsReply(const std::string& reply, const std::string& query, TDn
   return r;
 }
 
-TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& servers, TDnsType type,
-                    int timeoutMs) {
+TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& servers,
+                    TDnsType type, int timeoutMs) {
   TDnsResult none;
   const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return none;
@@ -181,14 +183,16 @@ TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& s
   // Datagrams that are not an answer do not extend the wait.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (pending > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(left.count())) != 1) break;
     char buf[512];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
-    const ssize_t n = ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    const ssize_t n =
+        ::recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (n < 0) break;
     const std::string reply(buf, static_cast<size_t>(n));
     if (!fromAsked(from) || !DnsReplyMatches(reply, query)) continue;

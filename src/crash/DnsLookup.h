@@ -32,8 +32,8 @@ bool ReadDnsName(const std::string& message, size_t pos, std::string& name, size
 // Asks every server (addresses or names) and answers the first reply that names anything;
 // each wait is at most timeoutMs. Only datagrams from an asked server's address and DNS port
 // that match the query count; anything else is dropped unread.
-TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& servers, TDnsType type,
-                    int timeoutMs = 5000);
+TDnsResult QueryDns(const std::string& domain, const std::vector<std::string>& servers,
+                    TDnsType type, int timeoutMs = 5000);
 // The nameserver lines of a resolv.conf, in order, without repeats.
 std::vector<std::string> ListDnsServers(const std::string& resolvConf = "/etc/resolv.conf");
 // The last three labels of a domain.

@@ -86,7 +86,7 @@ std::string ParseFunctionEx(uintptr_t address, uintptr_t exceptionAddr, bool aut
     if (!fi.IsValid) return {};
     const uintptr_t end = fi.CodeBegin + fi.CodeLen;
     std::string exportName = CodeAddrName(fi.EntryPoint);
-    const std::string functionLabel = !fi.Name.empty() ? "public " + fi.Name
+    const std::string functionLabel = !fi.Name.empty()      ? "public " + fi.Name
                                       : !exportName.empty() ? "public " + exportName
                                                             : "sub_" + IntToHexText(fi.EntryPoint);
     std::set<uintptr_t> labelled;
@@ -139,8 +139,10 @@ std::string ParseFunctionEx(uintptr_t address, uintptr_t exceptionAddr, bool aut
         size_t cut = body.find(' ', 1);
         body = body.substr(0, cut == std::string::npos ? body.size() : cut);
         size_t width = 8;
-        if (body.size() < width) body.resize(width, ' ');
-        else body += ' ';
+        if (body.size() < width)
+          body.resize(width, ' ');
+        else
+          body += ' ';
         body += labelOf(in.Target);
       }
       lines.push_back({at, body, true});

@@ -13,14 +13,14 @@ namespace zr {
 
 struct TCodeArea {
   uintptr_t AreaBegin = 0;
-  uintptr_t AreaEnd = 0;      // last byte
-  uintptr_t CalledFrom = 0;   // the nearest branch before the area that jumps to it, or 0
+  uintptr_t AreaEnd = 0;     // last byte
+  uintptr_t CalledFrom = 0;  // the nearest branch before the area that jumps to it, or 0
 };
 
 struct TFarCall {
-  bool Call = false;          // call, else jump
-  uintptr_t CodeAddr1 = 0;    // the instruction
-  uintptr_t CodeAddr2 = 0;    // the address after it
+  bool Call = false;        // call, else jump
+  uintptr_t CodeAddr1 = 0;  // the instruction
+  uintptr_t CodeAddr2 = 0;  // the address after it
   uintptr_t Target = 0;
   bool RelTarget = false;
   uintptr_t PTarget = 0, PPTarget = 0;
@@ -39,8 +39,8 @@ struct TFunctionInfo {
   uintptr_t LastErrorAddr = 0;
   uint32_t LastErrorNo = 0;
   std::string LastErrorStr;
-  std::string Name;                 // the symbol's name
-  std::vector<TCodeArea> CodeAreas; // runs of code that begin at the entry or a branch target
+  std::string Name;                  // the symbol's name
+  std::vector<TCodeArea> CodeAreas;  // runs of code that begin at the entry or a branch target
   std::vector<TFarCall> FarCalls;
   std::vector<TUnknownTarget> UnknownTargets;
   std::vector<uintptr_t> Instructions;  // every instruction start, in order

@@ -4,8 +4,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
@@ -25,7 +25,8 @@ std::string Lower(std::string s) {
 }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
-  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size()) s.replace(p, from.size(), to);
+  for (size_t p = 0; (p = s.find(from, p)) != std::string::npos; p += to.size())
+    s.replace(p, from.size(), to);
   return s;
 }
 
@@ -57,11 +58,13 @@ size_t Collect(char* data, size_t size, size_t n, void* out) {
 }
 
 // The scheme a 401 offers, the strongest first (curl has no Passport).
-const char* const kClearTextRefusal = " is not sent unencrypted to another computer (HttpSsl is off)";
+const char* const kClearTextRefusal =
+    " is not sent unencrypted to another computer (HttpSsl is off)";
 
 // The host of "user@host:port", "[v6]:port" or "host".
 std::string HostOfServer(const std::string& server) {
-  std::string host = server.substr(server.rfind('@') == std::string::npos ? 0 : server.rfind('@') + 1);
+  std::string host =
+      server.substr(server.rfind('@') == std::string::npos ? 0 : server.rfind('@') + 1);
   if (!host.empty() && host[0] == '[') return host.substr(0, host.find(']') + 1);
   return host.substr(0, host.find(':'));
 }
@@ -84,7 +87,8 @@ struct TXmlElement {
 };
 
 // The next element of a step at or after from, inside [from, to).
-bool FindElement(const std::string& d, const std::string& step, size_t from, size_t to, TXmlElement& e) {
+bool FindElement(const std::string& d, const std::string& step, size_t from, size_t to,
+                 TXmlElement& e) {
   const bool open = step.empty() || step.back() != '>';
   std::string tag = step.substr(1, open ? std::string::npos : step.size() - 2);
   size_t pos = from;
@@ -92,8 +96,8 @@ bool FindElement(const std::string& d, const std::string& step, size_t from, siz
     pos = d.find(step, pos);
     if (pos == std::string::npos || pos >= to) return false;
     const size_t after = pos + step.size();
-    if (!open || (after < d.size() && (d[after] == ' ' || d[after] == '>' || d[after] == '/' || d[after] == '\t' ||
-                                        d[after] == '\r' || d[after] == '\n')))
+    if (!open || (after < d.size() && (d[after] == ' ' || d[after] == '>' || d[after] == '/' ||
+                                       d[after] == '\t' || d[after] == '\r' || d[after] == '\n')))
       break;
     pos = after;
   }
@@ -139,8 +143,8 @@ std::string Content(const std::string& d, const TXmlElement& e) {
 }  // namespace
 
 std::string ReplaceReplyEntities(std::string text) {
-  for (auto [from, to] : {std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"}, std::pair{"&apos;", "'"},
-                          std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}})
+  for (auto [from, to] : {std::pair{"&quot;", "\""}, std::pair{"&amp;", "&"},
+                          std::pair{"&apos;", "'"}, std::pair{"&lt;", "<"}, std::pair{"&gt;", ">"}})
     text = ReplaceAll(text, from, to);
   return text;
 }
@@ -152,16 +156,18 @@ std::string CleanMailField(const std::string& value) {
   return box;
 }
 
-std::string BuildFormBody(const TFieldList& fields, const std::vector<TUploadFile>& files, bool writeEncodings,
-                          int* filesSent) {
+std::string BuildFormBody(const TFieldList& fields, const std::vector<TUploadFile>& files,
+                          bool writeEncodings, int* filesSent) {
   const std::string b = MimeBoundary();
   std::string body;
   for (const auto& [name, value] : fields) {
     const bool unicode = NeedsUnicode(value);
     body += "\r\n--" + b + "\r\n";
     body += "Content-Disposition: form-data; name=\"" + HeaderWord(name) + "\"\r\n";
-    body += std::string("Content-Type: text/plain; charset=\"") + (unicode ? "utf-8" : "iso-8859-1") + "\"\r\n";
-    if (writeEncodings) body += std::string("Content-Transfer-Encoding: ") + (unicode ? "base64" : "8bit") + "\r\n";
+    body += std::string("Content-Type: text/plain; charset=\"") +
+            (unicode ? "utf-8" : "iso-8859-1") + "\"\r\n";
+    if (writeEncodings)
+      body += std::string("Content-Transfer-Encoding: ") + (unicode ? "base64" : "8bit") + "\r\n";
     body += "\r\n";
     body += unicode ? (writeEncodings ? EncodeBase64(value) : value) : Latin1(value);
   }
@@ -170,8 +176,8 @@ std::string BuildFormBody(const TFieldList& fields, const std::vector<TUploadFil
     std::string bytes;
     if (!ReadWhole(f.path, bytes)) continue;
     body += "\r\n--" + b + "\r\n";
-    body += "Content-Disposition: form-data; name=\"" + HeaderWord(f.field) + "\"; filename=\"" + HeaderWord(f.sendAs) +
-            "\"\r\n";
+    body += "Content-Disposition: form-data; name=\"" + HeaderWord(f.field) + "\"; filename=\"" +
+            HeaderWord(f.sendAs) + "\"\r\n";
     body += "Content-Type: application/octet-stream\r\n\r\n";
     body += bytes;
     ++sent;
@@ -212,17 +218,20 @@ std::string ExtractXml(const std::string& data, const std::string& elements, int
         } else {
           TXmlElement n;
           const std::string matchName =
-              FindElement(data, nameElement, e.contentStart, e.contentEnd, n) ? Content(data, n) : std::string();
+              FindElement(data, nameElement, e.contentStart, e.contentEnd, n) ? Content(data, n)
+                                                                              : std::string();
           if (names) {
             names->push_back(matchName);
           } else if (resolveName) {
             TXmlElement s;
             if (matchName == name) {
-              if (FindElement(data, "<string>", e.contentStart, e.contentEnd, s)) result = Content(data, s);
+              if (FindElement(data, "<string>", e.contentStart, e.contentEnd, s))
+                result = Content(data, s);
               done = true;
             }
           } else if (Lower(matchName) == Lower(name)) {
-            const size_t at = static_cast<size_t>(std::clamp(extractIndex, 0, static_cast<int>(path.size()) - 1));
+            const size_t at =
+                static_cast<size_t>(std::clamp(extractIndex, 0, static_cast<int>(path.size()) - 1));
             result = Content(data, path[at]);
             done = true;
           }
@@ -248,7 +257,8 @@ std::vector<std::string> XmlElements(const std::string& data, const std::string&
   return out;
 }
 
-bool CheckListValue(std::string& value, const std::vector<std::string>& list, const std::vector<std::string>* ids) {
+bool CheckListValue(std::string& value, const std::vector<std::string>& list,
+                    const std::vector<std::string>* ids) {
   for (size_t i = 0; i < list.size(); ++i) {
     if (Lower(list[i]) == Lower(value)) {
       value = ids && i < ids->size() ? (*ids)[i] : list[i];
@@ -259,8 +269,9 @@ bool CheckListValue(std::string& value, const std::vector<std::string>& list, co
   return false;
 }
 
-bool CheckDoubleListValue(std::string& value1, const std::vector<std::string>& list1, const std::string& value2,
-                          const std::vector<std::string>& list2, const std::vector<std::string>* ids) {
+bool CheckDoubleListValue(std::string& value1, const std::vector<std::string>& list1,
+                          const std::string& value2, const std::vector<std::string>& list2,
+                          const std::vector<std::string>* ids) {
   int first = -1;
   for (size_t i = 0; i < list1.size() && i < list2.size(); ++i) {
     if (Lower(list2[i]) != Lower(value2)) continue;
@@ -270,13 +281,16 @@ bool CheckDoubleListValue(std::string& value1, const std::vector<std::string>& l
       return true;
     }
   }
-  if (first >= 0) value1 = ids && static_cast<size_t>(first) < ids->size() ? (*ids)[static_cast<size_t>(first)] : list1[static_cast<size_t>(first)];
+  if (first >= 0)
+    value1 = ids && static_cast<size_t>(first) < ids->size() ? (*ids)[static_cast<size_t>(first)]
+                                                             : list1[static_cast<size_t>(first)];
   return false;
 }
 
-TWinHttp::TWinHttp(const std::string& url, bool ssl, int port, bool ignoreRedirect, const std::string& httpAuthUser,
-                   const std::string& httpAuthPassword, const std::string& bugTrackerUser,
-                   const std::string& bugTrackerPassword, TProgressAlert* pa, int timeoutMs)
+TWinHttp::TWinHttp(const std::string& url, bool ssl, int port, bool ignoreRedirect,
+                   const std::string& httpAuthUser, const std::string& httpAuthPassword,
+                   const std::string& bugTrackerUser, const std::string& bugTrackerPassword,
+                   TProgressAlert* pa, int timeoutMs)
     : ssl_(ssl),
       port_(port),
       ignoreRedirect_(ignoreRedirect),
@@ -307,8 +321,9 @@ void TWinHttp::SetLastErrorStr(const std::string& s) {
   lastErrorNo_ = s.empty() ? 0 : -1;
 }
 
-bool TWinHttp::Request(const std::string& verb, const std::string& path, const std::vector<std::string>& headers,
-                       const std::string& body, std::string& reply) {
+bool TWinHttp::Request(const std::string& verb, const std::string& path,
+                       const std::vector<std::string>& headers, const std::string& body,
+                       std::string& reply) {
   InitCurlOnce();
   for (int attempt = 0; attempt < 2; ++attempt) {
     CURL* c = curl_easy_init();
@@ -318,7 +333,8 @@ bool TWinHttp::Request(const std::string& verb, const std::string& path, const s
     }
     std::string responseBody, responseHeaders;
     const int port = port_ ? port_ : (ssl_ ? 443 : 80);
-    const std::string target = std::string(ssl_ ? "https://" : "http://") + server_ + ":" + std::to_string(port) + path;
+    const std::string target =
+        std::string(ssl_ ? "https://" : "http://") + server_ + ":" + std::to_string(port) + path;
     curl_slist* list = nullptr;
     for (const std::string& h : headers) list = curl_slist_append(list, h.c_str());
     curl_easy_setopt(c, CURLOPT_URL, target.c_str());
@@ -329,11 +345,14 @@ bool TWinHttp::Request(const std::string& verb, const std::string& path, const s
     if (!host.empty() && host[0] != '[' && inet_pton(AF_INET, host.c_str(), &literal) != 1)
       address = ResolveHostAddress(host, false);
     curl_slist* resolve = nullptr;
-    if (!address.empty()) resolve = curl_slist_append(nullptr, (host + ":" + std::to_string(port) + ":" + address).c_str());
+    if (!address.empty())
+      resolve =
+          curl_slist_append(nullptr, (host + ":" + std::to_string(port) + ":" + address).c_str());
     if (resolve) curl_easy_setopt(c, CURLOPT_RESOLVE, resolve);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "vexExcept/4.0");
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(timeoutMs_, kSmtpTimeoutMs)));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(std::min(timeoutMs_, kSmtpTimeoutMs)));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs_));
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
@@ -396,22 +415,26 @@ bool TWinHttp::Request(const std::string& verb, const std::string& path, const s
   return false;
 }
 
-bool TWinHttp::Get(const std::string& path, std::string& reply) { return Request("GET", path, {}, "", reply); }
+bool TWinHttp::Get(const std::string& path, std::string& reply) {
+  return Request("GET", path, {}, "", reply);
+}
 
-bool TWinHttp::PostBody(const std::string& path, const std::string& contentType, const std::string& body,
-                        std::string& reply) {
+bool TWinHttp::PostBody(const std::string& path, const std::string& contentType,
+                        const std::string& body, std::string& reply) {
   return Request("POST", path, {"Content-Type: " + contentType, "Expect:"}, body, reply);
 }
 
-bool TWinHttp::InternalPost(const std::string& path, const std::string& mailFrom, const std::vector<TUploadFile>& files,
-                            TFieldList fields, std::string& reply, bool cleanEmail, bool maybeBlockBase64) {
+bool TWinHttp::InternalPost(const std::string& path, const std::string& mailFrom,
+                            const std::vector<TUploadFile>& files, TFieldList fields,
+                            std::string& reply, bool cleanEmail, bool maybeBlockBase64) {
   try {
     for (auto& [name, value] : fields) {
       if (cleanEmail && (name == "MailFrom" || name == "MailAddr")) value = CleanMailField(value);
     }
     int sent = 0;
     const std::string body = BuildFormBody(fields, files, !maybeBlockBase64, &sent);
-    std::vector<std::string> headers = {"Content-Type: multipart/form-data; boundary=" + MimeBoundary(), "Expect:"};
+    std::vector<std::string> headers = {
+        "Content-Type: multipart/form-data; boundary=" + MimeBoundary(), "Expect:"};
     if (!mailFrom.empty()) {
       if (mailFrom.find_first_of("\r\n") != std::string::npos) {
         SetLastErrorStr("Invalid sender");
@@ -430,7 +453,8 @@ bool TWinHttp::InternalPost(const std::string& path, const std::string& mailFrom
   }
 }
 
-bool TWinHttp::Post(const std::string& mailFrom, const TFieldList& fields, const std::vector<TUploadFile>& files) {
+bool TWinHttp::Post(const std::string& mailFrom, const TFieldList& fields,
+                    const std::vector<TUploadFile>& files) {
   if (pa_) pa_->AreaDone();
   std::string reply;
   return InternalPost(url_, mailFrom, files, fields, reply, true, true);

@@ -5,7 +5,8 @@
 // extraction the bug trackers use. Certificates are always verified (TLS 1.2 at least);
 // redirects are answers, never followed. Without TLS, passwords go to loopback only: the
 // Basic resend after a 401 and the trackers' password fields are withheld from any other
-// host, and the request fails with an error naming the setting. Nothing raises; every request is bounded in time.
+// host, and the request fails with an error naming the setting. Nothing raises; every request is
+// bounded in time.
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,27 +26,29 @@ struct TUploadFile {
   std::string path, sendAs, field;
 };
 // The form body: every field, then every file that can be read, then the closing boundary.
-std::string BuildFormBody(const TFieldList& fields, const std::vector<TUploadFile>& files, bool writeEncodings,
-                          int* filesSent = nullptr);
+std::string BuildFormBody(const TFieldList& fields, const std::vector<TUploadFile>& files,
+                          bool writeEncodings, int* filesSent = nullptr);
 
 // The tag-path extraction of the trackers' XML replies. elements: "<a>|<b>|<c>"; a step
 // without ">" also matches tags with attributes.
 std::string ExtractXml(const std::string& data, const std::string& elements, int extractIndex = 0,
-                       const std::string& nameElement = "", const std::string& name = "", bool resolveName = false,
-                       std::vector<std::string>* names = nullptr);
+                       const std::string& nameElement = "", const std::string& name = "",
+                       bool resolveName = false, std::vector<std::string>* names = nullptr);
 // The contents of every match of one step at the top level of data, in order.
 std::vector<std::string> XmlElements(const std::string& data, const std::string& step);
 // The canonical form of a value among the allowed ones (ids: the form sent for it).
 bool CheckListValue(std::string& value, const std::vector<std::string>& list,
                     const std::vector<std::string>* ids = nullptr);
-bool CheckDoubleListValue(std::string& value1, const std::vector<std::string>& list1, const std::string& value2,
-                          const std::vector<std::string>& list2, const std::vector<std::string>* ids = nullptr);
+bool CheckDoubleListValue(std::string& value1, const std::vector<std::string>& list1,
+                          const std::string& value2, const std::vector<std::string>& list2,
+                          const std::vector<std::string>* ids = nullptr);
 
 class TWinHttp {
  public:
-  TWinHttp(const std::string& url, bool ssl, int port, bool ignoreRedirect, const std::string& httpAuthUser,
-           const std::string& httpAuthPassword, const std::string& bugTrackerUser,
-           const std::string& bugTrackerPassword, TProgressAlert* pa = nullptr, int timeoutMs = 30000);
+  TWinHttp(const std::string& url, bool ssl, int port, bool ignoreRedirect,
+           const std::string& httpAuthUser, const std::string& httpAuthPassword,
+           const std::string& bugTrackerUser, const std::string& bugTrackerPassword,
+           TProgressAlert* pa = nullptr, int timeoutMs = 30000);
 
   const std::string& Server() const { return server_; }
   const std::string& Url() const { return url_; }
@@ -65,19 +68,23 @@ class TWinHttp {
   // A GET of a path on the server; the body with entities replaced.
   bool Get(const std::string& path, std::string& reply);
   // A POST of a finished body (XML calls).
-  bool PostBody(const std::string& path, const std::string& contentType, const std::string& body, std::string& reply);
+  bool PostBody(const std::string& path, const std::string& contentType, const std::string& body,
+                std::string& reply);
   // The multipart form post of fields and files (cleanEmail strips "MailFrom"/"MailAddr" to
   // the bare mailbox; maybeBlockBase64 sends UTF-8 values as they are).
-  bool InternalPost(const std::string& path, const std::string& mailFrom, const std::vector<TUploadFile>& files,
-                    TFieldList fields, std::string& reply, bool cleanEmail, bool maybeBlockBase64);
+  bool InternalPost(const std::string& path, const std::string& mailFrom,
+                    const std::vector<TUploadFile>& files, TFieldList fields, std::string& reply,
+                    bool cleanEmail, bool maybeBlockBase64);
   // The upload to the configured script.
-  bool Post(const std::string& mailFrom, const TFieldList& fields, const std::vector<TUploadFile>& files);
+  bool Post(const std::string& mailFrom, const TFieldList& fields,
+            const std::vector<TUploadFile>& files);
 
  private:
   // No TLS and a host other than loopback.
   bool InTheClear() const;
-  bool Request(const std::string& verb, const std::string& path, const std::vector<std::string>& headers,
-               const std::string& body, std::string& reply);
+  bool Request(const std::string& verb, const std::string& path,
+               const std::vector<std::string>& headers, const std::string& body,
+               std::string& reply);
 
   std::string server_, url_;
   bool ssl_;

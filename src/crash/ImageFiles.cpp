@@ -57,7 +57,8 @@ void Chunk(std::string& png, const char* type, const std::string& data) {
 // The zlib stream of the image: header 0x78 0x01, raw DEFLATE, Adler-32 (big-endian).
 bool ZlibStream(const std::string& raw, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
   out.assign("\x78\x01", 2);
   std::string buf(deflateBound(&z, static_cast<uLong>(raw.size())) + 16, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
@@ -69,7 +70,8 @@ bool ZlibStream(const std::string& raw, std::string& out) {
   deflateEnd(&z);
   if (rc != Z_STREAM_END) return false;
   out.append(buf.data(), produced);
-  PutBE(out, static_cast<uint32_t>(adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(raw.data()),
+  PutBE(out, static_cast<uint32_t>(adler32(adler32(0, nullptr, 0),
+                                           reinterpret_cast<const Bytef*>(raw.data()),
                                            static_cast<uInt>(raw.size()))));
   return true;
 }
@@ -111,34 +113,42 @@ enum { kRed, kGreen, kBlue };
 struct TMoments {
   std::vector<int64_t> wt, mr, mg, mb;
   std::vector<double> m2;
-  TMoments() : wt(kSide * kSide * kSide), mr(wt.size()), mg(wt.size()), mb(wt.size()), m2(wt.size()) {}
+  TMoments()
+      : wt(kSide * kSide * kSide), mr(wt.size()), mg(wt.size()), mb(wt.size()), m2(wt.size()) {}
 };
 
 template <typename T>
 T Vol(const TBox& c, const std::vector<T>& m) {
-  return m[Idx(c.r1, c.g1, c.b1)] - m[Idx(c.r1, c.g1, c.b0)] - m[Idx(c.r1, c.g0, c.b1)] + m[Idx(c.r1, c.g0, c.b0)] -
-         m[Idx(c.r0, c.g1, c.b1)] + m[Idx(c.r0, c.g1, c.b0)] + m[Idx(c.r0, c.g0, c.b1)] - m[Idx(c.r0, c.g0, c.b0)];
+  return m[Idx(c.r1, c.g1, c.b1)] - m[Idx(c.r1, c.g1, c.b0)] - m[Idx(c.r1, c.g0, c.b1)] +
+         m[Idx(c.r1, c.g0, c.b0)] - m[Idx(c.r0, c.g1, c.b1)] + m[Idx(c.r0, c.g1, c.b0)] +
+         m[Idx(c.r0, c.g0, c.b1)] - m[Idx(c.r0, c.g0, c.b0)];
 }
 
 int64_t Bottom(const TBox& c, int dir, const std::vector<int64_t>& m) {
   switch (dir) {
     case kRed:
-      return -m[Idx(c.r0, c.g1, c.b1)] + m[Idx(c.r0, c.g1, c.b0)] + m[Idx(c.r0, c.g0, c.b1)] - m[Idx(c.r0, c.g0, c.b0)];
+      return -m[Idx(c.r0, c.g1, c.b1)] + m[Idx(c.r0, c.g1, c.b0)] + m[Idx(c.r0, c.g0, c.b1)] -
+             m[Idx(c.r0, c.g0, c.b0)];
     case kGreen:
-      return -m[Idx(c.r1, c.g0, c.b1)] + m[Idx(c.r1, c.g0, c.b0)] + m[Idx(c.r0, c.g0, c.b1)] - m[Idx(c.r0, c.g0, c.b0)];
+      return -m[Idx(c.r1, c.g0, c.b1)] + m[Idx(c.r1, c.g0, c.b0)] + m[Idx(c.r0, c.g0, c.b1)] -
+             m[Idx(c.r0, c.g0, c.b0)];
     default:
-      return -m[Idx(c.r1, c.g1, c.b0)] + m[Idx(c.r1, c.g0, c.b0)] + m[Idx(c.r0, c.g1, c.b0)] - m[Idx(c.r0, c.g0, c.b0)];
+      return -m[Idx(c.r1, c.g1, c.b0)] + m[Idx(c.r1, c.g0, c.b0)] + m[Idx(c.r0, c.g1, c.b0)] -
+             m[Idx(c.r0, c.g0, c.b0)];
   }
 }
 
 int64_t Top(const TBox& c, int dir, int pos, const std::vector<int64_t>& m) {
   switch (dir) {
     case kRed:
-      return m[Idx(pos, c.g1, c.b1)] - m[Idx(pos, c.g1, c.b0)] - m[Idx(pos, c.g0, c.b1)] + m[Idx(pos, c.g0, c.b0)];
+      return m[Idx(pos, c.g1, c.b1)] - m[Idx(pos, c.g1, c.b0)] - m[Idx(pos, c.g0, c.b1)] +
+             m[Idx(pos, c.g0, c.b0)];
     case kGreen:
-      return m[Idx(c.r1, pos, c.b1)] - m[Idx(c.r1, pos, c.b0)] - m[Idx(c.r0, pos, c.b1)] + m[Idx(c.r0, pos, c.b0)];
+      return m[Idx(c.r1, pos, c.b1)] - m[Idx(c.r1, pos, c.b0)] - m[Idx(c.r0, pos, c.b1)] +
+             m[Idx(c.r0, pos, c.b0)];
     default:
-      return m[Idx(c.r1, c.g1, pos)] - m[Idx(c.r1, c.g0, pos)] - m[Idx(c.r0, c.g1, pos)] + m[Idx(c.r0, c.g0, pos)];
+      return m[Idx(c.r1, c.g1, pos)] - m[Idx(c.r1, c.g0, pos)] - m[Idx(c.r0, c.g1, pos)] +
+             m[Idx(c.r0, c.g0, pos)];
   }
 }
 
@@ -149,14 +159,15 @@ double Var(const TBox& c, const TMoments& m) {
   return xx - (dr * dr + dg * dg + db * db) / static_cast<double>(Vol(c, m.wt));
 }
 
-double Maximize(const TBox& c, int dir, int first, int last, int& cut, int64_t wr, int64_t wg, int64_t wb, int64_t ww,
-                const TMoments& m) {
+double Maximize(const TBox& c, int dir, int first, int last, int& cut, int64_t wr, int64_t wg,
+                int64_t wb, int64_t ww, const TMoments& m) {
   const int64_t br = Bottom(c, dir, m.mr), bg = Bottom(c, dir, m.mg), bb = Bottom(c, dir, m.mb),
                 bw = Bottom(c, dir, m.wt);
   double max = 0;
   cut = -1;
   for (int i = first; i < last; ++i) {
-    double hr = static_cast<double>(br + Top(c, dir, i, m.mr)), hg = static_cast<double>(bg + Top(c, dir, i, m.mg)),
+    double hr = static_cast<double>(br + Top(c, dir, i, m.mr)),
+           hg = static_cast<double>(bg + Top(c, dir, i, m.mg)),
            hb = static_cast<double>(bb + Top(c, dir, i, m.mb));
     double hw = static_cast<double>(bw + Top(c, dir, i, m.wt));
     if (hw == 0) continue;
@@ -176,7 +187,8 @@ double Maximize(const TBox& c, int dir, int first, int last, int& cut, int64_t w
 }
 
 bool Cut(TBox& set1, TBox& set2, const TMoments& m) {
-  const int64_t wr = Vol(set1, m.mr), wg = Vol(set1, m.mg), wb = Vol(set1, m.mb), ww = Vol(set1, m.wt);
+  const int64_t wr = Vol(set1, m.mr), wg = Vol(set1, m.mg), wb = Vol(set1, m.mb),
+                ww = Vol(set1, m.wt);
   int cutr, cutg, cutb;
   const double maxr = Maximize(set1, kRed, set1.r0 + 1, set1.r1, cutr, wr, wg, wb, ww, m);
   const double maxg = Maximize(set1, kGreen, set1.g0 + 1, set1.g1, cutg, wr, wg, wb, ww, m);
@@ -250,7 +262,8 @@ int Nearest(const std::vector<uint32_t>& palette, uint32_t c) {
   int best = 0, bestDist = 1 << 30;
   for (size_t i = 0; i < palette.size(); ++i) {
     const uint32_t p = palette[i];
-    const int d = std::abs(r - static_cast<int>((p >> 16) & 0xFF)) + std::abs(g - static_cast<int>((p >> 8) & 0xFF)) +
+    const int d = std::abs(r - static_cast<int>((p >> 16) & 0xFF)) +
+                  std::abs(g - static_cast<int>((p >> 8) & 0xFF)) +
                   std::abs(b - static_cast<int>(p & 0xFF));
     if (d < bestDist) {
       bestDist = d;
@@ -272,21 +285,24 @@ std::vector<std::vector<std::pair<int, int>>> Contributors(int src, int dst) {
     const double s = static_cast<double>(src) / dst;
     for (int i = 0; i < dst; ++i) {
       const double center = i * s;
-      for (int j = static_cast<int>(std::floor(center - 2)); j <= static_cast<int>(std::ceil(center + 2)); ++j) {
+      for (int j = static_cast<int>(std::floor(center - 2));
+           j <= static_cast<int>(std::ceil(center + 2)); ++j) {
         const double x = std::fabs(center - j);
         if (x >= 2) continue;
-        out[static_cast<size_t>(i)].emplace_back(mirror(j), static_cast<int>(std::lround(MitchellFilter(x) * 65536)));
+        out[static_cast<size_t>(i)].emplace_back(
+            mirror(j), static_cast<int>(std::lround(MitchellFilter(x) * 65536)));
       }
     }
   } else {
     const double s = static_cast<double>(dst) / src;
     for (int i = 0; i < dst; ++i) {
       // |i - j*s| < 2  <=>  (i - 2) / s < j < (i + 2) / s
-      for (int j = static_cast<int>(std::floor((i - 2) / s)); j <= static_cast<int>(std::ceil((i + 2) / s)); ++j) {
+      for (int j = static_cast<int>(std::floor((i - 2) / s));
+           j <= static_cast<int>(std::ceil((i + 2) / s)); ++j) {
         const double x = std::fabs(i - j * s);
         if (x >= 2) continue;
-        out[static_cast<size_t>(i)].emplace_back(mirror(j),
-                                                 static_cast<int>(std::lround(MitchellFilter(x) * s * 65536)));
+        out[static_cast<size_t>(i)].emplace_back(
+            mirror(j), static_cast<int>(std::lround(MitchellFilter(x) * s * 65536)));
       }
     }
   }
@@ -309,7 +325,9 @@ double MitchellFilter(double x) {
 }
 
 TINVBitmap::TINVBitmap(int width, int height)
-    : width_(width), height_(height), bits_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0) {}
+    : width_(width),
+      height_(height),
+      bits_(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0) {}
 
 std::shared_ptr<TINVBitmap> TINVBitmap::Create(int width, int height) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
@@ -350,7 +368,8 @@ std::string TINVBitmap::AsBmpStr() const {
   PutLE(out, imageSize, 4);
   out.append(16, '\0');
   for (int y = height_ - 1; y >= 0; --y)
-    out.append(reinterpret_cast<const char*>(&bits_[static_cast<size_t>(y) * width_ * 4]), static_cast<size_t>(width_) * 4);
+    out.append(reinterpret_cast<const char*>(&bits_[static_cast<size_t>(y) * width_ * 4]),
+               static_cast<size_t>(width_) * 4);
   return out;
 }
 
@@ -370,7 +389,8 @@ std::string TINVBitmap::AsPngStr(TPngFormat format) {
         lines += '\0';
         for (int x = 0; x < width_; ++x) {
           const uint32_t c = pixels[static_cast<size_t>(y) * width_ + x];
-          const int key = static_cast<int>(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
+          const int key =
+              static_cast<int>(((c >> 19) & 31) << 10 | ((c >> 11) & 31) << 5 | ((c >> 3) & 31));
           if (cache[key] < 0) cache[key] = static_cast<int16_t>(Nearest(palette, c));
           lines += static_cast<char>(cache[key]);
         }
@@ -378,8 +398,8 @@ std::string TINVBitmap::AsPngStr(TPngFormat format) {
       colour = BuildPng(width_, height_, 8, palette, lines);
     }
     static const size_t kLimits[] = {0, 0, 51200, 102400, 204800, 307200};
-    const bool tryGrey =
-        colour.empty() || format == pf16Grays || (format >= pf50kb && colour.size() > kLimits[format]);
+    const bool tryGrey = colour.empty() || format == pf16Grays ||
+                         (format >= pf50kb && colour.size() > kLimits[format]);
     if (!tryGrey) return colour;
     std::vector<uint32_t> greys;
     int level = 0;
@@ -452,7 +472,8 @@ std::shared_ptr<TINVBitmap> TINVBitmap::Zoom(int w, int h) const {
         for (int ch = 0; ch < 3; ++ch) {
           int64_t sum = 0;
           for (const auto& [sx, weight] : cx[static_cast<size_t>(dx)])
-            sum += static_cast<int64_t>(bits_[(static_cast<size_t>(sy) * width_ + sx) * 4 + ch]) * weight;
+            sum += static_cast<int64_t>(bits_[(static_cast<size_t>(sy) * width_ + sx) * 4 + ch]) *
+                   weight;
           column[static_cast<size_t>(sy) * 3 + ch] = Clamp16(sum);
         }
       }
@@ -491,8 +512,10 @@ std::vector<uint32_t> ReducePalette(const std::vector<uint32_t>& pixels, int max
   int k = maxColours, next = 0;
   for (int i = 1; i < k; ++i) {
     if (Cut(cube[static_cast<size_t>(next)], cube[static_cast<size_t>(i)], *m)) {
-      vv[static_cast<size_t>(next)] = cube[static_cast<size_t>(next)].vol > 1 ? Var(cube[static_cast<size_t>(next)], *m) : 0;
-      vv[static_cast<size_t>(i)] = cube[static_cast<size_t>(i)].vol > 1 ? Var(cube[static_cast<size_t>(i)], *m) : 0;
+      vv[static_cast<size_t>(next)] =
+          cube[static_cast<size_t>(next)].vol > 1 ? Var(cube[static_cast<size_t>(next)], *m) : 0;
+      vv[static_cast<size_t>(i)] =
+          cube[static_cast<size_t>(i)].vol > 1 ? Var(cube[static_cast<size_t>(i)], *m) : 0;
     } else {
       vv[static_cast<size_t>(next)] = 0;
       --i;
@@ -575,12 +598,18 @@ INVBitmap LoadBitmapFile(const std::string& path) {
 
 TPngFormat PngFormatOfDepth(int depth) {
   switch (depth) {
-    case 4: return pf16Grays;
-    case 51200: return pf50kb;
-    case 102400: return pf100kb;
-    case 204800: return pf200kb;
-    case 307200: return pf300kb;
-    default: return pf256Colors;
+    case 4:
+      return pf16Grays;
+    case 51200:
+      return pf50kb;
+    case 102400:
+      return pf100kb;
+    case 204800:
+      return pf200kb;
+    case 307200:
+      return pf300kb;
+    default:
+      return pf256Colors;
   }
 }
 

@@ -48,8 +48,8 @@ class TMapFile {
 
   // The tables of one foreign debug file (".map" linker map text, ".jdbg", ".tds") for code
   // loaded at [baseOfCode, topOfCode); invalid when the file cannot be read as its kind.
-  static TMapFile FromDebugFile(const std::string& path, uintptr_t baseOfCode,
-                                uintptr_t topOfCode, uintptr_t baseOfData = 0);
+  static TMapFile FromDebugFile(const std::string& path, uintptr_t baseOfCode, uintptr_t topOfCode,
+                                uintptr_t baseOfData = 0);
 
   // The segment of that kind holding the address; invalid when none.
   TMfSegment FindSegment(bool code, uintptr_t address) const;

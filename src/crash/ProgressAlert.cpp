@@ -64,7 +64,8 @@ int TProgressAlert::AreaCount() const {
 int TProgressAlert::Bar() const {
   std::lock_guard<std::mutex> g(lock_);
   if (sum_ <= 0 || areas_.empty()) return position_;
-  const TArea& a = areas_[static_cast<size_t>(std::clamp(current_, 0, static_cast<int>(areas_.size()) - 1))];
+  const TArea& a =
+      areas_[static_cast<size_t>(std::clamp(current_, 0, static_cast<int>(areas_.size()) - 1))];
   // Scaled before dividing: small weights (1 and 3) must not round a half area away.
   return static_cast<int>((a.before * 1000 + a.weight * position_) / sum_);
 }
@@ -72,7 +73,8 @@ int TProgressAlert::Bar() const {
 std::string TProgressAlert::Text() const {
   std::lock_guard<std::mutex> g(lock_);
   if (areas_.empty()) return {};
-  return areas_[static_cast<size_t>(std::clamp(current_, 0, static_cast<int>(areas_.size()) - 1))].text;
+  return areas_[static_cast<size_t>(std::clamp(current_, 0, static_cast<int>(areas_.size()) - 1))]
+      .text;
 }
 
 }  // namespace zr

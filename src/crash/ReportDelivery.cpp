@@ -147,8 +147,8 @@ std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entri
   return out;
 }
 
-int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVXSettings& s, bool hidden,
-                     std::string* why) {
+int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVXSettings& s,
+                     bool hidden, std::string* why) {
   std::string error;
   int result = 0;
   try {
@@ -160,13 +160,15 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     std::string sender = s.GetText("MailFrom");
     if (sender.empty() && !recipients.empty())
       sender = "vexExcept " + MailboxText(recipients.substr(0, recipients.find(',')), false);
-    const bool smtpServer = s.GetBool("MailAsSmtpServer"), smtpClient = s.GetBool("MailAsSmtpClient");
-    const bool script = s.GetBool("UploadViaHttp"), fogBugz = s.GetBool("FogBugz"), bugZilla = s.GetBool("BugZilla"),
-               mantis = s.GetBool("Mantis");
+    const bool smtpServer = s.GetBool("MailAsSmtpServer"),
+               smtpClient = s.GetBool("MailAsSmtpClient");
+    const bool script = s.GetBool("UploadViaHttp"), fogBugz = s.GetBool("FogBugz"),
+               bugZilla = s.GetBool("BugZilla"), mantis = s.GetBool("Mantis");
     std::vector<TSendFile> files;
     bool deleteAfter = false;
     std::string shotFile;
-    if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis || s.GetBool("MailViaMapi")) {
+    if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis ||
+        s.GetBool("MailViaMapi")) {
       std::vector<TAttachEntry> entries;
       if (s.GetBool("AttachBugRep")) {
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
@@ -189,9 +191,11 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
         shotFile = CrashTempFolder() + "screenShot.png";
         ::unlink(shotFile.c_str());
         if (screenshot->SavePng(shotFile, PngFormatOfDepth(s.GetInt("ScrShotDepth"))))
-          entries.push_back({shotFile, s.GetText("ScrShotSendAs"), s.GetText("ScrShotZip"), "ScreenShot"});
+          entries.push_back(
+              {shotFile, s.GetText("ScrShotSendAs"), s.GetText("ScrShotZip"), "ScreenShot"});
       }
-      for (const TAttachEntry& e : ParseAttachmentSetting(s.GetText("AddAttachs"))) entries.push_back(e);
+      for (const TAttachEntry& e : ParseAttachmentSetting(s.GetText("AddAttachs")))
+        entries.push_back(e);
       for (TAttachEntry& e : entries)
         if (e.sendAs.empty()) e.sendAs = FileNameOnly(e.source);
       files = CollectAttachments(entries);
@@ -204,11 +208,13 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     for (const TSendFile& f : files) uploads.push_back({f.path, f.sendAs, f.field});
     TProgressAlert pa(s.GetText("SendBoxTitle"));
 
-    if ((fogBugz || bugZilla || mantis || script) && !s.GetText("HttpServer").empty() && IsInternetReachable(!hidden)) {
+    if ((fogBugz || bugZilla || mantis || script) && !s.GetText("HttpServer").empty() &&
+        IsInternetReachable(!hidden)) {
       std::string url = s.GetText("HttpServer");
       if ((fogBugz || bugZilla || mantis) && !url.empty() && url.back() == '/') url.pop_back();
-      TWinHttp http(url, s.GetBool("HttpSsl"), s.GetInt("HttpPort"), false, s.GetText("HttpAccount"),
-                    s.GetText("HttpPassword"), s.GetText("BugTrAccount"), s.GetText("BugTrPassword"), &pa);
+      TWinHttp http(url, s.GetBool("HttpSsl"), s.GetInt("HttpPort"), false,
+                    s.GetText("HttpAccount"), s.GetText("HttpPassword"), s.GetText("BugTrAccount"),
+                    s.GetText("BugTrPassword"), &pa);
       TTrackerCase c;
       c.title = ExpandDeliveryPlaceholders(s.GetText("BugTrTitle"), report);
       c.description = ExpandDeliveryPlaceholders(s.GetText("BugTrDescr"), report);
@@ -230,10 +236,13 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       } else {
         ok = http.Post(sender, fields, uploads);
       }
-      if (ok) result = 1;
-      else error = http.LastErrorStr();
+      if (ok)
+        result = 1;
+      else
+        error = http.LastErrorStr();
     }
-    if (result == 0 && !recipients.empty() && (smtpServer || smtpClient) && IsInternetReachable(!hidden)) {
+    if (result == 0 && !recipients.empty() && (smtpServer || smtpClient) &&
+        IsInternetReachable(!hidden)) {
       TSmtpRoute route;
       route.mailFrom = sender;
       route.rcptTo = recipients;
@@ -257,8 +266,10 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
         go = !route.server.empty();
       }
       std::string smtpError;
-      if (go && SendBySmtp(route, &pa, &smtpError)) result = 1;
-      else if (go) error = smtpError;
+      if (go && SendBySmtp(route, &pa, &smtpError))
+        result = 1;
+      else if (go)
+        error = smtpError;
     }
     if (!shotFile.empty()) ::unlink(shotFile.c_str());
     if (result == 0 && s.GetBool("MailViaMailto") && !hidden && error.empty())
@@ -269,7 +280,9 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     result = 0;
     error = "Delivery failed";
   }
-  if (why) *why = result ? std::string() : (error.empty() ? std::string("No delivery route is set") : error);
+  if (why)
+    *why =
+        result ? std::string() : (error.empty() ? std::string("No delivery route is set") : error);
   return result;
 }
 
@@ -278,8 +291,9 @@ std::string SpoolReport(const std::string& report) {
   const std::string folder = OutboxFolder();
   ForceFileFolder(folder + "x");
   const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const std::string path = folder + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
-                           "-" + std::to_string(getpid()) + "-" + std::to_string(++gSpoolCounter) + ".txt";
+  const std::string path =
+      folder + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) +
+      "-" + std::to_string(getpid()) + "-" + std::to_string(++gSpoolCounter) + ".txt";
   return WriteFile(path, report) ? path : std::string();
 }
 
@@ -294,7 +308,8 @@ std::vector<std::string> SpooledReports() {
   if (!d) return out;
   while (dirent* e = ::readdir(d)) {
     const std::string name = e->d_name;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) out.push_back(folder + name);
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+      out.push_back(folder + name);
   }
   ::closedir(d);
   std::sort(out.begin(), out.end());
@@ -330,7 +345,9 @@ void StartReportDelivery() {
 }
 
 void StartOutboxDelivery() {
-  if (gStartupDelivery.joinable() || !TIVXSettings().GetBool("AutoSend") || SpooledReports().empty()) return;
+  if (gStartupDelivery.joinable() || !TIVXSettings().GetBool("AutoSend") ||
+      SpooledReports().empty())
+    return;
   gStartupDelivery = std::thread([] { DeliverSpooledReports(TIVXSettings()); });
 }
 

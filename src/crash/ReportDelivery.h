@@ -18,8 +18,8 @@ class TIVXSettings;
 class TProgressAlert;
 
 // 1 delivered, 0 not (2, "cancelled in the mail dialog", never happens without one).
-int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVXSettings& settings, bool hidden,
-                     std::string* why = nullptr);
+int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVXSettings& settings,
+                     bool hidden, std::string* why = nullptr);
 
 struct TSendFile {
   std::string path, sendAs, field;

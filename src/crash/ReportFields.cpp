@@ -63,7 +63,8 @@ std::string TIVXFields::GetItem(int index) const {
 void TIVXFields::SetItem(int index, const std::string& name) {
   {
     std::lock_guard<std::recursive_mutex> g(lock_);
-    if (index < 0 || index >= static_cast<int>(items_.size()) || items_[index].first == name) return;
+    if (index < 0 || index >= static_cast<int>(items_.size()) || items_[index].first == name)
+      return;
     items_[index].first = name;
   }
   Modified();

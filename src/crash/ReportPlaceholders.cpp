@@ -32,7 +32,8 @@ std::string HomeFolder() {
     passwd pw{};
     passwd* found = nullptr;
     char buf[4096];
-    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir) home = found->pw_dir;
+    if (getpwuid_r(getuid(), &pw, buf, sizeof buf, &found) == 0 && found && found->pw_dir)
+      home = found->pw_dir;
   }
   while (home.size() > 1 && home.back() == '/') home.pop_back();
   return home.empty() ? std::string("/") : home;
@@ -45,7 +46,8 @@ std::string UnderHome(const std::string& rest) {
 
 // XDG_DESKTOP_DIR of user-dirs.dirs: "$HOME/..." or an absolute path, in double quotes.
 std::string UserDirsDesktop() {
-  const std::string config = Env("XDG_CONFIG_HOME").empty() ? UnderHome(".config") : Env("XDG_CONFIG_HOME");
+  const std::string config =
+      Env("XDG_CONFIG_HOME").empty() ? UnderHome(".config") : Env("XDG_CONFIG_HOME");
   std::ifstream in(config + "/user-dirs.dirs");
   std::string line;
   while (std::getline(in, line)) {
@@ -85,17 +87,19 @@ std::string CommonAppDataFolder() {
 }
 
 std::string ExpandReportPlaceholders(const std::string& module, const std::string& text,
-                                     const std::string& exceptClass, const std::string& errorDetails,
-                                     const std::string& report, const std::string& exceptMessage) {
+                                     const std::string& exceptClass,
+                                     const std::string& errorDetails, const std::string& report,
+                                     const std::string& exceptMessage) {
   if (text.find('%') == std::string::npos) return text;
   timeval tv{};
   gettimeofday(&tv, nullptr);
   tm t{};
   const time_t seconds = tv.tv_sec;
   localtime_r(&seconds, &t);
-  const std::string date = IntToDecText(t.tm_year + 1900, 4, '0') + "-" + TwoDigits(t.tm_mon + 1) + "-" + TwoDigits(t.tm_mday);
-  const std::string time = TwoDigits(t.tm_hour) + ":" + TwoDigits(t.tm_min) + ":" + TwoDigits(t.tm_sec) + ", " +
-                           std::to_string(tv.tv_usec / 1000) + "ms";
+  const std::string date = IntToDecText(t.tm_year + 1900, 4, '0') + "-" + TwoDigits(t.tm_mon + 1) +
+                           "-" + TwoDigits(t.tm_mday);
+  const std::string time = TwoDigits(t.tm_hour) + ":" + TwoDigits(t.tm_min) + ":" +
+                           TwoDigits(t.tm_sec) + ", " + std::to_string(tv.tv_usec / 1000) + "ms";
   // The program and its modules are one file here, with the version the program reports.
   auto version = [] {
     const std::string v = ReportVersionText();

@@ -10,8 +10,9 @@ namespace zr {
 // placeholder of text. module: the module the settings belong to (a path); report: the
 // report text. "%exceptMsg%" is "Unknown" for an empty message.
 std::string ExpandReportPlaceholders(const std::string& module, const std::string& text,
-                                     const std::string& exceptClass, const std::string& errorDetails,
-                                     const std::string& report, const std::string& exceptMessage);
+                                     const std::string& exceptClass,
+                                     const std::string& errorDetails, const std::string& report,
+                                     const std::string& exceptMessage);
 
 // The folders behind "%desktop%", "%userappdata%", "%localappdata%" and "%commonappdata%":
 // the XDG folders of the service user ($XDG_DESKTOP_DIR or ~/Desktop, $XDG_DATA_HOME or

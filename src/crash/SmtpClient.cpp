@@ -126,8 +126,8 @@ std::string SmtpDateText() {
   tm t{};
   gmtime_r(&now, &t);
   char buf[64];
-  snprintf(buf, sizeof buf, "%d %s %04d %02d:%02d:%02d UT", t.tm_mday, kMonths[t.tm_mon], t.tm_year + 1900, t.tm_hour,
-           t.tm_min, t.tm_sec);
+  snprintf(buf, sizeof buf, "%d %s %04d %02d:%02d:%02d UT", t.tm_mday, kMonths[t.tm_mon],
+           t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
   return buf;
 }
 
@@ -149,7 +149,8 @@ bool SmtpReplyComplete(const std::string& reply) {
   return reply.size() - last > 3 && reply[last + 3] == ' ';
 }
 
-int SmtpDefaultPort(int port, bool ssl, bool tls, const std::string& user, const std::string& password) {
+int SmtpDefaultPort(int port, bool ssl, bool tls, const std::string& user,
+                    const std::string& password) {
   if (port != 0) return port;
   if (ssl) return 465;
   if (tls && (!user.empty() || !password.empty())) return 587;
@@ -212,7 +213,8 @@ struct TSmtp::TConnection {
       pollfd p{fd, POLLOUT, 0};
       int soerr = 0;
       socklen_t len = sizeof soerr;
-      r = (::poll(&p, 1, timeoutMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len) == 0 && soerr == 0)
+      r = (::poll(&p, 1, timeoutMs) == 1 &&
+           getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len) == 0 && soerr == 0)
               ? 0
               : -1;
     }
@@ -312,7 +314,8 @@ TSmtp::TSmtp(const std::string& server, int port, bool ssl, bool tls, const std:
     serverOk_ = true;
     const bool hasCredentials = !user.empty() || !password.empty();
     if (!ssl) {
-      tlsSupported_ = ContainsNoCase(reply_, "250-STARTTLS\r\n") || ContainsNoCase(reply_, "250 STARTTLS\r\n");
+      tlsSupported_ =
+          ContainsNoCase(reply_, "250-STARTTLS\r\n") || ContainsNoCase(reply_, "250 STARTTLS\r\n");
       // Credentials never travel in clear when the server can encrypt, and a session asked
       // to use TLS does not go on without it.
       tlsNeeded_ = tlsSupported_ && (tls || hasCredentials);
@@ -339,7 +342,8 @@ TSmtp::TSmtp(const std::string& server, int port, bool ssl, bool tls, const std:
     const size_t at = Lower(caps).find("\r\n250 auth");
     if (at == std::string::npos) return;
     const size_t end = caps.find("\r\n", at + 2);
-    const std::string authLine = caps.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2) + " ";
+    const std::string authLine =
+        caps.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2) + " ";
     if (!ContainsNoCase(authLine, " LOGIN ")) return;
     authNeeded_ = true;
     if (!hasCredentials) return;
@@ -415,12 +419,14 @@ bool TSmtp::ReadReply(const std::string& expect) {
   return reply_.rfind(expect, 0) == 0;
 }
 
-bool TSmtp::SendMail(const std::string& mailFrom, const std::string& rcptTo, const std::string& replyTo,
-                     const std::string& subject, const std::string& body) {
+bool TSmtp::SendMail(const std::string& mailFrom, const std::string& rcptTo,
+                     const std::string& replyTo, const std::string& subject,
+                     const std::string& body) {
   if (!authOk_) return false;
   for (const std::string* v : {&mailFrom, &rcptTo, &replyTo, &subject})
     if (HasLineBreak(*v)) return Fail("Invalid mail header value");
-  if (!Command("MAIL FROM:" + MailboxText(mailFrom, false), "250")) return Fail("MAIL FROM refused (" + FirstReplyLine() + ")");
+  if (!Command("MAIL FROM:" + MailboxText(mailFrom, false), "250"))
+    return Fail("MAIL FROM refused (" + FirstReplyLine() + ")");
   std::string list = rcptTo;
   CountRecipients(list);
   int accepted = 0;
@@ -447,12 +453,14 @@ bool TSmtp::SendMail(const std::string& mailFrom, const std::string& rcptTo, con
     encoding = "8bit";
     text = Latin1(body);
     // A line of a single "." would end the data.
-    for (size_t p = 0; (p = text.find("\r\n.\r\n", p)) != std::string::npos; p += 3) text.replace(p, 5, "\r\n. \r\n");
+    for (size_t p = 0; (p = text.find("\r\n.\r\n", p)) != std::string::npos; p += 3)
+      text.replace(p, 5, "\r\n. \r\n");
     if (text.rfind(".\r\n", 0) == 0 || text == ".") text.insert(1, " ");
     // Any line starting with "." gets it doubled, which the server takes away again: without
     // this a line ".x" would arrive as "x".
     if (!text.empty() && text[0] == '.') text.insert(0, ".");
-    for (size_t p = 0; (p = text.find("\r\n.", p)) != std::string::npos; p += 4) text.insert(p + 2, ".");
+    for (size_t p = 0; (p = text.find("\r\n.", p)) != std::string::npos; p += 4)
+      text.insert(p + 2, ".");
   }
   const std::string b = MimeBoundary();
   std::string m;
@@ -483,13 +491,15 @@ bool TSmtp::SendFile(const std::string& path, const std::string& sendAs, TProgre
     }
   } finish{pa};
   if (!finalNeeded_ || finalDone_) return false;
-  if (HasLineBreak(sendAs) || sendAs.find('"') != std::string::npos) return Fail("Invalid attachment name");
+  if (HasLineBreak(sendAs) || sendAs.find('"') != std::string::npos)
+    return Fail("Invalid attachment name");
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail("Attachment cannot be read");
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0);
-  const std::string name = NeedsUnicode(sendAs) ? "=?UTF-8?B?" + EncodeBase64(sendAs) + "?=" : Latin1(sendAs);
+  const std::string name =
+      NeedsUnicode(sendAs) ? "=?UTF-8?B?" + EncodeBase64(sendAs) + "?=" : Latin1(sendAs);
   const std::string b = MimeBoundary();
   std::string head = "--" + b + "\r\n";
   head += "Content-Type: " + MimeTypeOfFile(sendAs) + "; name=\"" + name + "\"\r\n";
@@ -505,7 +515,8 @@ bool TSmtp::SendFile(const std::string& path, const std::string& sendAs, TProgre
       SendText("\r\n");
       return Fail("Attachment cannot be read");
     }
-    if (!SendText(EncodeBase64Buffer(piece, want) + "\r\n")) return Fail("Sending the attachment failed");
+    if (!SendText(EncodeBase64Buffer(piece, want) + "\r\n"))
+      return Fail("Sending the attachment failed");
     done += want;
     if (pa) pa->SetPosition(static_cast<int>(done * 1000 / size));
   }
@@ -529,8 +540,8 @@ bool TSmtp::Finalize() {
 namespace {
 
 // One session to one recipient list (server empty: the first recipient's exchanger).
-bool SmtpDeliver(const TSmtpRoute& route, const std::string& rcpt, const std::vector<size_t>& opened,
-                 TProgressAlert* pa, std::string& error) {
+bool SmtpDeliver(const TSmtpRoute& route, const std::string& rcpt,
+                 const std::vector<size_t>& opened, TProgressAlert* pa, std::string& error) {
   std::string server = route.server;
   int port = route.port;
   if (server.empty()) {
@@ -549,7 +560,8 @@ bool SmtpDeliver(const TSmtpRoute& route, const std::string& rcpt, const std::ve
   if (pa) pa->AreaDone();
   for (size_t i : opened) {
     if (!ok) break;
-    ok = smtp.SendFile(route.files[i], i < route.sendAs.size() ? route.sendAs[i] : route.files[i], pa);
+    ok = smtp.SendFile(route.files[i], i < route.sendAs.size() ? route.sendAs[i] : route.files[i],
+                       pa);
   }
   if (ok) ok = smtp.Finalize();
   if (!ok) error = smtp.LastErrorStr();
@@ -565,7 +577,8 @@ bool SendBySmtp(const TSmtpRoute& route, TProgressAlert* pa, std::string* lastEr
     std::vector<int64_t> sizes;
     for (size_t i = 0; i < route.files.size(); ++i) {
       struct stat st {};
-      if (::stat(route.files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(route.files[i].c_str(), R_OK) == 0) {
+      if (::stat(route.files[i].c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(route.files[i].c_str(), R_OK) == 0) {
         opened.push_back(i);
         sizes.push_back(st.st_size);
       }

@@ -26,7 +26,8 @@ std::string NewMessageId();  // "<" + 16 hex digits + "@vexExcept>"
 // Whether a reply is complete: longer than 2, ends with CRLF, last line's 4th char blank.
 bool SmtpReplyComplete(const std::string& reply);
 // The port used for 0: 465 with ssl, 587 with tls and credentials, else 25.
-int SmtpDefaultPort(int port, bool ssl, bool tls, const std::string& user, const std::string& password);
+int SmtpDefaultPort(int port, bool ssl, bool tls, const std::string& user,
+                    const std::string& password);
 // "=?ISO-8859-1?Q?...?=" or "=?UTF-8?B?...?=".
 std::string EncodeSubject(const std::string& subject);
 
@@ -75,7 +76,8 @@ class TSmtp {
   std::string reply_;
   std::string lastError_;
   bool serverOk_ = false, sslOk_ = false, tlsSupported_ = false, tlsNeeded_ = false, tlsOk_ = false;
-  bool authNeeded_ = false, authOk_ = false, finalNeeded_ = false, finalDone_ = false, quitDone_ = false;
+  bool authNeeded_ = false, authOk_ = false, finalNeeded_ = false, finalDone_ = false,
+       quitDone_ = false;
 };
 
 // Resolves the mail exchanger of an address's domain (bound by delivery; empty when none).

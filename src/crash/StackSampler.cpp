@@ -91,7 +91,8 @@ bool HeldNow(long tid) {
 
 void BumpHoldSeq() {
   gHoldSeq.fetch_add(1, std::memory_order_acq_rel);
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
 }
 
 // Raw stack words, the sanitizer's redzones included: read one word at a time, since a
@@ -144,7 +145,8 @@ void ParkWhileHeld(long tid, const void* ucontext) {
     AnswerProbe(tid, ucontext);
     if (!HeldNow(tid)) break;
     timespec limit{0, 100 * 1000 * 1000};
-    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAIT_PRIVATE, seq, &limit, nullptr, 0);
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&gHoldSeq), FUTEX_WAIT_PRIVATE, seq, &limit,
+            nullptr, 0);
   }
   gParked.fetch_sub(1);
 }
@@ -228,7 +230,8 @@ void SetHeldThreads(const std::vector<ThreadId>& ids) {
     if (n < kMaxHeld) gHeld[n++].store(static_cast<long>(id), std::memory_order_relaxed);
   gHeldCount.store(n, std::memory_order_release);
   BumpHoldSeq();
-  for (size_t i = 0; i < n; ++i) syscall(SYS_tgkill, getpid(), static_cast<pid_t>(ids[i]), StackSampleSignal());
+  for (size_t i = 0; i < n; ++i)
+    syscall(SYS_tgkill, getpid(), static_cast<pid_t>(ids[i]), StackSampleSignal());
 }
 
 void SetHeldMainThread(ThreadId id) {
@@ -236,7 +239,8 @@ void SetHeldMainThread(ThreadId id) {
   std::call_once(installed, InstallHandler);
   gHeldMain.store(static_cast<long>(id), std::memory_order_release);
   BumpHoldSeq();
-  if (id != 0 && id != CurrentThreadId()) syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal());
+  if (id != 0 && id != CurrentThreadId())
+    syscall(SYS_tgkill, getpid(), static_cast<pid_t>(id), StackSampleSignal());
 }
 
 void ParkCallingThreadIfHeld() { ParkWhileHeld(syscall(SYS_gettid), nullptr); }

@@ -437,7 +437,7 @@ __attribute__((noinline)) std::vector<uintptr_t> LiveFrames(size_t skip, bool& s
 }  // namespace
 
 __attribute__((noinline)) TStackTraceResult CurrentThreadStack(const TStackTraceOptions& options,
-                                                                size_t skip) {
+                                                               size_t skip) {
   try {
     const ThrowRecord* thrown = FindThrow(CurrentExceptionObject());
     if (thrown) {

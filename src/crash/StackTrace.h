@@ -30,13 +30,13 @@ using TStackTrace = std::vector<TStackItem>;
 // One attributed frame, as the text layer reads it.
 struct TFrameRecord {
   uintptr_t Addr = 0;
-  std::string ModuleName;     // "???" when the address lies in no module
-  uintptr_t ModuleBase = 0;   // 0 when unknown
+  std::string ModuleName;    // "???" when the address lies in no module
+  uintptr_t ModuleBase = 0;  // 0 when unknown
   std::string UnitName;
-  int32_t Line = 0;           // absolute, or relative to PublicLine when that is above 0
-  std::string PublicName;     // function
-  uintptr_t PublicAddr = 0;   // function start, 0 when unknown
-  int32_t PublicLine = 0;     // absolute line when relative lines were computed
+  int32_t Line = 0;          // absolute, or relative to PublicLine when that is above 0
+  std::string PublicName;    // function
+  uintptr_t PublicAddr = 0;  // function start, 0 when unknown
+  int32_t PublicLine = 0;    // absolute line when relative lines were computed
   bool TopItem = false;
   bool Valid = true;
 };

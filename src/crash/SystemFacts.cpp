@@ -113,7 +113,8 @@ std::string TerminalClientName() {
 
 std::string OsVersionText() {
   std::string name = KeyValue(ReadWholeFile("/etc/os-release"), "PRETTY_NAME", '=');
-  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+    name = name.substr(1, name.size() - 2);
   utsname u;
   if (uname(&u) != 0) return name;
   if (name.empty()) name = u.sysname;
@@ -128,10 +129,10 @@ std::string OsLanguageText() {
   static const struct {
     const char* code;
     const char* name;
-  } names[] = {{"C", "English"}, {"POSIX", "English"}, {"en", "English"}, {"de", "German"},
-               {"fr", "French"}, {"es", "Spanish"},    {"it", "Italian"}, {"nl", "Dutch"},
-               {"pt", "Portuguese"}, {"ru", "Russian"}, {"pl", "Polish"}, {"sv", "Swedish"},
-               {"ja", "Japanese"}, {"zh", "Chinese"}};
+  } names[] = {{"C", "English"},     {"POSIX", "English"}, {"en", "English"}, {"de", "German"},
+               {"fr", "French"},     {"es", "Spanish"},    {"it", "Italian"}, {"nl", "Dutch"},
+               {"pt", "Portuguese"}, {"ru", "Russian"},    {"pl", "Polish"},  {"sv", "Swedish"},
+               {"ja", "Japanese"},   {"zh", "Chinese"}};
   for (const auto& n : names)
     if (code == n.code) return n.name;
   return code;
@@ -200,7 +201,8 @@ std::string FreeDiskSpaceText(const std::string& programPath) {
   auto freeOf = [](const std::string& path) -> std::string {
     struct statvfs v;
     if (statvfs(path.c_str(), &v) != 0) return {};
-    return "(" + path + ") " + SizeToText(static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize));
+    return "(" + path + ") " +
+           SizeToText(static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize));
   };
   std::string out = freeOf("/");
   struct stat root, prog;

@@ -27,7 +27,7 @@ std::string DisplayModeText();   // a server has no screen: ""
 std::string AllocatedMemoryText();
 std::string LargestFreeBlockText();
 std::string FreeDiskSpaceText(const std::string& programPath);
-std::string ProgramPath();  // /proc/self/exe
+std::string ProgramPath();      // /proc/self/exe
 std::string CommandLineText();  // arguments after the program, "" without any
 
 }  // namespace zr

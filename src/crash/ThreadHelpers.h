@@ -17,10 +17,10 @@ std::vector<ThreadId> ThreadIdList();
 
 struct TThreadState {
   uintptr_t stackPointer = 0;
-  uintptr_t stackTop = 0;      // end of the stack's memory
+  uintptr_t stackTop = 0;  // end of the stack's memory
   uintptr_t framePointer = 0;
   uintptr_t instructionPointer = 0;
-  int priority = 0;            // the nice value; 0 when unknown
+  int priority = 0;  // the nice value; 0 when unknown
   bool suspended = false;
 };
 // The state of a thread. Only the calling thread can be read without stopping it; for other

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <system_error>
 #include <exception>
 #include <mutex>
+#include <system_error>
 
 namespace zr {
 
@@ -90,7 +90,8 @@ void NameCurrentThread(const std::string& name) {
   pthread_setname_np(pthread_self(), shortName.c_str());
 }
 
-TZRThread::TZRThread(std::string name, Body body) : name_(std::move(name)), body_(std::move(body)) {}
+TZRThread::TZRThread(std::string name, Body body)
+    : name_(std::move(name)), body_(std::move(body)) {}
 
 TZRThread::~TZRThread() {
   Terminate();
@@ -125,7 +126,8 @@ void TZRThread::Start() {
   }
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, std::max<size_t>(stackSize_ * kSanitizerStackFactor, PTHREAD_STACK_MIN));
+  pthread_attr_setstacksize(
+      &attr, std::max<size_t>(stackSize_ * kSanitizerStackFactor, PTHREAD_STACK_MIN));
   pthread_t id;
   const int rc = pthread_create(
       &id, &attr,

@@ -17,7 +17,8 @@ namespace zr {
 
 // Receives what escaped a thread body (thread name, message). Crash capture installs the
 // real handler; until then the text goes to standard error.
-using ThreadExceptionSink = std::function<void(const std::string& threadName, const std::string& what)>;
+using ThreadExceptionSink =
+    std::function<void(const std::string& threadName, const std::string& what)>;
 void SetThreadExceptionSink(ThreadExceptionSink sink);
 void ReportThreadException(const std::string& threadName, const std::string& what);
 

@@ -44,7 +44,8 @@ void Expire(int64_t now, std::vector<std::string>& counts) {
     it = budgets.erase(it);
   }
   if (gOverflow > 0 && now - gOverflowStart >= kWindowMs) {
-    counts.push_back(std::to_string(gOverflow) + " log lines from other clients suppressed (not logged in)");
+    counts.push_back(std::to_string(gOverflow) +
+                     " log lines from other clients suppressed (not logged in)");
     gOverflow = 0;
   }
 }

@@ -147,13 +147,12 @@ TDateTime Now() {
     const time_t secs = static_cast<time_t>(startMs / 1000);
     tm lt{};
     localtime_r(&secs, &lt);
-    m = {startMs, timezone, daylight, lt.tm_sec == 0, lt.tm_year + 1900, lt.tm_mon + 1,
-         lt.tm_mday, lt.tm_hour, lt.tm_min};
+    m = {startMs,       timezone,   daylight,   lt.tm_sec == 0, lt.tm_year + 1900,
+         lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min};
   }
   if (!m.whole) return UnixMsToLocal(unixMs);
   const int inMinute = static_cast<int>(unixMs - startMs);
-  return EncodeDateTime(m.year, m.month, m.day, m.hour, m.minute, inMinute / 1000,
-                        inMinute % 1000);
+  return EncodeDateTime(m.year, m.month, m.day, m.hour, m.minute, inMinute / 1000, inMinute % 1000);
 }
 
 TDateTime Date() { return std::floor(Now()); }
@@ -202,7 +201,8 @@ TDateTime TextToDateTime(std::string_view text) noexcept {
 }
 
 std::string LocalToUTCText(std::string_view text, int n) {
-  const std::string zero = std::string("0000-00-00 00:00:00").substr(0, static_cast<size_t>(n < 0 ? 0 : n));
+  const std::string zero =
+      std::string("0000-00-00 00:00:00").substr(0, static_cast<size_t>(n < 0 ? 0 : n));
   int y = FieldAt(text, 0, 4), m = FieldAt(text, 5, 2), d = FieldAt(text, 8, 2);
   int h = FieldAt(text, 11, 2), mi = FieldAt(text, 14, 2), s = FieldAt(text, 17, 2);
   TDateTime check;
@@ -226,8 +226,8 @@ std::string LocalToUTCText(std::string_view text, int n) {
     if (secs == static_cast<time_t>(-1)) continue;
     tm back{};
     localtime_r(&secs, &back);
-    if (back.tm_year == y - 1900 && back.tm_mon == m - 1 && back.tm_mday == d && back.tm_hour == h &&
-        back.tm_min == mi && back.tm_sec == s && back.tm_isdst == dst) {
+    if (back.tm_year == y - 1900 && back.tm_mon == m - 1 && back.tm_mday == d &&
+        back.tm_hour == h && back.tm_min == mi && back.tm_sec == s && back.tm_isdst == dst) {
       found = secs;
       have = true;
       break;
@@ -290,8 +290,6 @@ std::string FormatFloatDecimals(int n, double x) {
 
 std::string ZeroPad2(int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
-std::string ZeroPad3(int64_t n) {
-  return (n < 10 ? "00" : n < 100 ? "0" : "") + std::to_string(n);
-}
+std::string ZeroPad3(int64_t n) { return (n < 10 ? "00" : n < 100 ? "0" : "") + std::to_string(n); }
 
 }  // namespace zr

@@ -31,13 +31,15 @@ ZR_DEFINE_SEAM(ILogBroadcast, TNullLogBroadcast, LogBroadcast, BindLogBroadcast)
 namespace {
 
 constexpr const char* kCategoryNames[kLogCategoryCount] = {
-    "Account", "Admin", "API", "Audit", "Connect", "File", "Listing",
-    "Login", "Logout", "House", "Resource", "System", "Table"};
+    "Account", "Admin",  "API",   "Audit",    "Connect", "File", "Listing",
+    "Login",   "Logout", "House", "Resource", "System",  "Table"};
 
 // The switch of each category; Audit has none.
 constexpr TVarType kCategorySwitch[kLogCategoryCount] = {
-    vtLogAccount, vtLogAdmin, vtLogAPI, vtLogAccount /* unused */, vtLogConnect, vtLogFile,
-    vtLogListing, vtLogLogin, vtLogLogout, vtLogHouse, vtLogResource, vtLogSystem, vtLogTable};
+    vtLogAccount, vtLogAdmin, vtLogAPI,      vtLogAccount /* unused */,
+    vtLogConnect, vtLogFile,  vtLogListing,  vtLogLogin,
+    vtLogLogout,  vtLogHouse, vtLogResource, vtLogSystem,
+    vtLogTable};
 
 constexpr const char kBOM[] = "\xEF\xBB\xBF";
 
@@ -297,7 +299,8 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
       // thread falls behind (on a busy machine it gets its share of the CPUs, no more) does
       // an adder help, and never by waiting for the lock.
       const bool drainer = drainer_.load(std::memory_order_relaxed);
-      if (drainer && !drainWanted_.load(std::memory_order_relaxed) && !drainWanted_.exchange(true)) {
+      if (drainer && !drainWanted_.load(std::memory_order_relaxed) &&
+          !drainWanted_.exchange(true)) {
         { std::lock_guard<std::mutex> g(wakeLock_); }
         wake_.notify_one();
       }
@@ -487,7 +490,8 @@ void TLogData::AddErrorLine(std::string_view description, bool dedupe) noexcept 
   }
 }
 
-void TLogData::AddChat(std::string_view title, std::string_view player, std::string_view chat) noexcept {
+void TLogData::AddChat(std::string_view title, std::string_view player,
+                       std::string_view chat) noexcept {
   std::string failure;
   try {
     CSGuard g(lock_);
@@ -542,9 +546,11 @@ int TLogData::AddCallback(std::string_view cdate, std::string_view event) noexce
   return index;
 }
 
-// --- Files ----------------------------------------------------------------------------------------
+// --- Files
+// ----------------------------------------------------------------------------------------
 
-void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line) {
+void TLogData::WriteDayLine(Kind kind, const char* prefix, std::string_view date,
+                            const std::string& line) {
   const std::string folder = LogsFolder();
   if (folder.empty()) throw std::runtime_error("no data folder");
   WriteDayFileLine(kind, DayFile(folder, prefix, date), line);
@@ -559,23 +565,23 @@ void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const st
   const LogFile& open = files_[kind];
   const int64_t now = SteadyMs();
   const bool fresh = open.fd >= 0 && open.name == fileName && now - open.checkedMs < kRecheckMs;
-  struct stat st{};
+  struct stat st {};
   const bool exists = fresh || ::stat(fileName.c_str(), &st) == 0;
   if (!exists) EnsureLogsFolder();
   WriteLogLine(kind, fileName, line, exists);
   if (!fresh) files_[kind].checkedMs = now;
 }
 
-void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists) {
+void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line,
+                            bool exists) {
   LogFile& f = files_[kind];
-  struct stat st{};
+  struct stat st {};
   if (!exists) {
     // A new day (or a file removed under us): finish the old file, start the new one.
     CloseLogFile(f);
     if (kind == kEvent) PublishEventFiles();
     int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST)
-      fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == EEXIST) fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) ThrowErrno(fileName);
     try {
       if (::fstat(fd, &st) == 0 && st.st_size == 0) WriteAll(fd, kBOM, 3);
@@ -775,7 +781,8 @@ void TLogData::DeleteExpiredChat() noexcept {
   DeleteExpired(kPrefixes, 1, SysVar(vtLobbyChatDays).iValue());
 }
 
-// --- Reading ----------------------------------------------------------------------------------------
+// --- Reading
+// ----------------------------------------------------------------------------------------
 
 std::string TLogData::GetAllEvents() const {
   CSGuard g(eventLock_);

@@ -24,8 +24,19 @@ class TZRThread;
 
 // Event categories in the order of the lookup table; each but Audit has its on/off setting.
 enum TLogCategory {
-  lcAccount, lcAdmin, lcAPI, lcAudit, lcConnect, lcFile, lcListing,
-  lcLogin, lcLogout, lcHouse, lcResource, lcSystem, lcTable
+  lcAccount,
+  lcAdmin,
+  lcAPI,
+  lcAudit,
+  lcConnect,
+  lcFile,
+  lcListing,
+  lcLogin,
+  lcLogout,
+  lcHouse,
+  lcResource,
+  lcSystem,
+  lcTable
 };
 constexpr int kLogCategoryCount = lcTable + 1;
 const char* LogCategoryName(TLogCategory c);
@@ -208,7 +219,7 @@ class TLogData {
   std::deque<Dupe> errorDupes_;
   int32_t cbIndex_ = 0;
   LogFile files_[kKindCount];
-  std::atomic<bool> direct_{false};  // no thread writes: lines go to disk as they come
+  std::atomic<bool> direct_{false};       // no thread writes: lines go to disk as they come
   std::atomic<bool> drainer_{false};      // the log thread runs and moves pending events
   std::atomic<bool> drainWanted_{false};  // pending events passed kEventDrainAt
   // The writer's pacing runs on real time even under a virtual clock: a background loop

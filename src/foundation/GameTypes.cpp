@@ -114,27 +114,58 @@ const GameTable& Games() {
 
 // The client text of each game, in index order.
 const TLangKey kGameTexts[kGameTypeCount] = {
-    lkGameLimitHoldem, lkGamePotLimitHoldem, lkGameNoLimitHoldem, lkGameCapLimitHoldem,
-    lkGamePotLimitHoldem6, lkGameNoLimitHoldem6, lkGameCapLimitHoldem6, lkGameLimitOmaha,
-    lkGamePotLimitOmaha, lkGameNoLimitOmaha, lkGameCapLimitOmaha, lkGameLimitOmahaHiLo,
-    lkGamePotLimitOmahaHiLo, lkGameNoLimitOmahaHiLo, lkGameCapLimitOmahaHiLo,
-    lkGameLimitOmaha5, lkGamePotLimitOmaha5, lkGameNoLimitOmaha5, lkGameCapLimitOmaha5,
-    lkGameLimitOmaha5HiLo, lkGamePotLimitOmaha5HiLo, lkGameNoLimitOmaha5HiLo,
-    lkGameCapLimitOmaha5HiLo, lkGameLimitOmaha6, lkGamePotLimitOmaha6, lkGameNoLimitOmaha6,
-    lkGameCapLimitOmaha6, lkGameLimitOmaha6HiLo, lkGamePotLimitOmaha6HiLo,
-    lkGameNoLimitOmaha6HiLo, lkGameCapLimitOmaha6HiLo, lkGameLimitCourchevel,
-    lkGamePotLimitCourchevel, lkGameNoLimitCourchevel, lkGameCapLimitCourchevel,
-    lkGameLimitCourchevelHiLo, lkGamePotLimitCourchevelHiLo, lkGameNoLimitCourchevelHiLo,
-    lkGameCapLimitCourchevelHiLo, lkGameLimitRazz, lkGameLimitStud, lkGameLimitStudHiLo,
-    lkGameMixed, lkGameMixedChoice,
+    lkGameLimitHoldem,
+    lkGamePotLimitHoldem,
+    lkGameNoLimitHoldem,
+    lkGameCapLimitHoldem,
+    lkGamePotLimitHoldem6,
+    lkGameNoLimitHoldem6,
+    lkGameCapLimitHoldem6,
+    lkGameLimitOmaha,
+    lkGamePotLimitOmaha,
+    lkGameNoLimitOmaha,
+    lkGameCapLimitOmaha,
+    lkGameLimitOmahaHiLo,
+    lkGamePotLimitOmahaHiLo,
+    lkGameNoLimitOmahaHiLo,
+    lkGameCapLimitOmahaHiLo,
+    lkGameLimitOmaha5,
+    lkGamePotLimitOmaha5,
+    lkGameNoLimitOmaha5,
+    lkGameCapLimitOmaha5,
+    lkGameLimitOmaha5HiLo,
+    lkGamePotLimitOmaha5HiLo,
+    lkGameNoLimitOmaha5HiLo,
+    lkGameCapLimitOmaha5HiLo,
+    lkGameLimitOmaha6,
+    lkGamePotLimitOmaha6,
+    lkGameNoLimitOmaha6,
+    lkGameCapLimitOmaha6,
+    lkGameLimitOmaha6HiLo,
+    lkGamePotLimitOmaha6HiLo,
+    lkGameNoLimitOmaha6HiLo,
+    lkGameCapLimitOmaha6HiLo,
+    lkGameLimitCourchevel,
+    lkGamePotLimitCourchevel,
+    lkGameNoLimitCourchevel,
+    lkGameCapLimitCourchevel,
+    lkGameLimitCourchevelHiLo,
+    lkGamePotLimitCourchevelHiLo,
+    lkGameNoLimitCourchevelHiLo,
+    lkGameCapLimitCourchevelHiLo,
+    lkGameLimitRazz,
+    lkGameLimitStud,
+    lkGameLimitStudHiLo,
+    lkGameMixed,
+    lkGameMixedChoice,
 };
 
 // The client text of each action from paAddOn on.
 const TLangKey kActionTexts[kPlayerActionCount - 1] = {
-    lkPlayerActionAddOn, lkPlayerActionAllIn, lkPlayerActionAnte, lkPlayerActionBB,
-    lkPlayerActionBet, lkPlayerActionBlind, lkPlayerActionBringIn, lkPlayerActionCall,
-    lkPlayerActionCheck, lkPlayerActionFold, lkPlayerActionRaise, lkPlayerActionRebuy,
-    lkPlayerActionReserved, lkPlayerActionSB, lkPlayerActionSBBB, lkPlayerActionSit,
+    lkPlayerActionAddOn,    lkPlayerActionAllIn, lkPlayerActionAnte,    lkPlayerActionBB,
+    lkPlayerActionBet,      lkPlayerActionBlind, lkPlayerActionBringIn, lkPlayerActionCall,
+    lkPlayerActionCheck,    lkPlayerActionFold,  lkPlayerActionRaise,   lkPlayerActionRebuy,
+    lkPlayerActionReserved, lkPlayerActionSB,    lkPlayerActionSBBB,    lkPlayerActionSit,
     lkPlayerActionStraddle, lkPlayerActionWait,
 };
 
@@ -389,8 +420,7 @@ bool ValidPayoutStructure(std::string_view text) {
         pct.resize(x);
       }
       Currency amount;
-      if (!TryParseAmount(pct, amount) || amount < 0 || amount > 100 * kCurrencyUnit)
-        return false;
+      if (!TryParseAmount(pct, amount) || amount < 0 || amount > 100 * kCurrencyUnit) return false;
     }
   }
   return true;
@@ -408,7 +438,8 @@ std::string RakeArrayText(const TRakeArray& rake) {
 }
 
 void ParseRakeArray(std::string_view text, TRakeArray& rake) {
-  std::vector<std::string> items = text.empty() ? std::vector<std::string>{} : SplitString(text, ',');
+  std::vector<std::string> items =
+      text.empty() ? std::vector<std::string>{} : SplitString(text, ',');
   const std::string filler = items.empty() ? std::string("0") : items.back();
   while (items.size() < rake.size()) items.push_back(filler);
   for (size_t k = 0; k < rake.size(); ++k) rake[k] = ParseAmount(Trim(items[k]), -kCurrencyUnit);
@@ -557,7 +588,8 @@ void PrepareURL() {
   const std::string keyHex = SHA256Hex(password + salt);
   unsigned char key[32];
   for (int i = 0; i < 32; ++i)
-    key[i] = static_cast<unsigned char>(std::stoi(keyHex.substr(static_cast<size_t>(i) * 2, 2), nullptr, 16));
+    key[i] = static_cast<unsigned char>(
+        std::stoi(keyHex.substr(static_cast<size_t>(i) * 2, 2), nullptr, 16));
   std::string enc;
   size_t k = 0;
   for (uint16_t unit : Utf16Units(dec)) {

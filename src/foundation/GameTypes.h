@@ -163,11 +163,11 @@ bool IsSixPlus(std::string_view game);
 bool IsSixPlusHoldem(std::string_view game);
 bool IsOmaha5(std::string_view game);
 bool IsOmaha6(std::string_view game);
-bool IsLimit(std::string_view game);      // some item is fixed limit
+bool IsLimit(std::string_view game);  // some item is fixed limit
 bool IsCapLimit(std::string_view game);
 bool IsPotOrNoLimit(std::string_view game);
 bool IsBigBetGame(std::string_view game);
-bool AllLimit(std::string_view list);     // true for an empty list
+bool AllLimit(std::string_view list);  // true for an empty list
 int CountCommaItems(std::string_view text);
 
 // ---- Running games (counted by their registries, which sit above the foundation) -----

@@ -28,14 +28,16 @@ void TGlobalVar::ResetSessionID() { nextSessionID_.store(0, std::memory_order_re
 // never queue on each other for a counter.
 void TGlobalVar::SumBytesIn(int64_t value) { bytesIn_.fetch_add(value, std::memory_order_relaxed); }
 
-void TGlobalVar::SumBytesOut(int64_t value) { bytesOut_.fetch_add(value, std::memory_order_relaxed); }
+void TGlobalVar::SumBytesOut(int64_t value) {
+  bytesOut_.fetch_add(value, std::memory_order_relaxed);
+}
 
 int64_t TGlobalVar::ResetBytesIn() { return bytesIn_.exchange(0, std::memory_order_relaxed); }
 
 int64_t TGlobalVar::ResetBytesOut() { return bytesOut_.exchange(0, std::memory_order_relaxed); }
 
 std::string TGlobalVar::FontFamily(int lang) const {
-  static const TVarType kSlots[] = {vtFontFamily, vtFontFamily1, vtFontFamily2,
+  static const TVarType kSlots[] = {vtFontFamily,  vtFontFamily1, vtFontFamily2,
                                     vtFontFamily3, vtFontFamily4, vtFontFamily5};
   std::string value = (lang >= 0 && lang <= 5) ? SysVar(kSlots[lang]).sValue() : std::string();
   if (Trim(value).empty()) return SysVar(vtFontFamily).sValue();

@@ -126,13 +126,26 @@ int32_t Hex4(std::string_view text, size_t i) {
 // character and a lone surrogate to U+FFFD; a "u" without four digits stays a letter.
 size_t Unescape(std::string_view text, size_t i, std::string& out) {
   switch (text[i]) {
-    case 'b': out += '\b'; return i;
-    case 'f': out += '\f'; return i;
-    case 'n': out += '\n'; return i;
-    case 'r': out += '\r'; return i;
-    case 't': out += '\t'; return i;
-    case 'u': break;
-    default: out += text[i]; return i;
+    case 'b':
+      out += '\b';
+      return i;
+    case 'f':
+      out += '\f';
+      return i;
+    case 'n':
+      out += '\n';
+      return i;
+    case 'r':
+      out += '\r';
+      return i;
+    case 't':
+      out += '\t';
+      return i;
+    case 'u':
+      break;
+    default:
+      out += text[i];
+      return i;
   }
   const int32_t unit = Hex4(text, i + 1);
   if (unit < 0) {
@@ -140,7 +153,8 @@ size_t Unescape(std::string_view text, size_t i, std::string& out) {
     return i;
   }
   constexpr char32_t kReplacement = 0xFFFD;
-  if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 < text.size() && text[i + 5] == '\\' && text[i + 6] == 'u') {
+  if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 < text.size() && text[i + 5] == '\\' &&
+      text[i + 6] == 'u') {
     const int32_t low = Hex4(text, i + 7);
     if (low >= 0xDC00 && low <= 0xDFFF) {
       const char32_t high = static_cast<char32_t>(unit) - 0xD800;
@@ -186,8 +200,10 @@ TStringList ParseJSONObject(std::string_view text, bool requote) noexcept {
           }
           break;
         case Key:
-          if (c == '"') state = ColonWait;
-          else key += c;
+          if (c == '"')
+            state = ColonWait;
+          else
+            key += c;
           break;
         case ColonWait:
           if (c == ':') state = ValueStart;

@@ -35,13 +35,20 @@ class TReader {
   bool Value(int depth) {
     if (depth >= kMaxDepth) return false;
     switch (Peek()) {
-      case '"': return String(nullptr);
-      case '{': return Container('}', depth);
-      case '[': return Container(']', depth);
-      case 't': return Word("true");
-      case 'f': return Word("false");
-      case 'n': return Word("null");
-      default: return Number();
+      case '"':
+        return String(nullptr);
+      case '{':
+        return Container('}', depth);
+      case '[':
+        return Container(']', depth);
+      case 't':
+        return Word("true");
+      case 'f':
+        return Word("false");
+      case 'n':
+        return Word("null");
+      default:
+        return Number();
     }
   }
 
@@ -67,12 +74,26 @@ class TReader {
       const char e = t_[pos++];
       char plain = 0;
       switch (e) {
-        case '"': case '\\': case '/': plain = e; break;
-        case 'b': plain = '\b'; break;
-        case 'f': plain = '\f'; break;
-        case 'n': plain = '\n'; break;
-        case 'r': plain = '\r'; break;
-        case 't': plain = '\t'; break;
+        case '"':
+        case '\\':
+        case '/':
+          plain = e;
+          break;
+        case 'b':
+          plain = '\b';
+          break;
+        case 'f':
+          plain = '\f';
+          break;
+        case 'n':
+          plain = '\n';
+          break;
+        case 'r':
+          plain = '\r';
+          break;
+        case 't':
+          plain = '\t';
+          break;
         case 'u': {
           char32_t cp = 0;
           if (!Hex4(cp)) return false;
@@ -90,7 +111,8 @@ class TReader {
           if (out) *out += EncodeUtf8(cp);
           continue;
         }
-        default: return false;
+        default:
+          return false;
       }
       if (out) *out += plain;
     }
@@ -105,9 +127,12 @@ class TReader {
     for (; !AtEnd(); ++pos) {
       const char c = t_[pos];
       if (inString) {
-        if (escape) escape = false;
-        else if (c == '\\') escape = true;
-        else if (c == '"') inString = false;
+        if (escape)
+          escape = false;
+        else if (c == '\\')
+          escape = true;
+        else if (c == '"')
+          inString = false;
       } else if (c == '"') {
         inString = true;
       } else if (c == '[' || c == '{') {

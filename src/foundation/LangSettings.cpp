@@ -53,7 +53,8 @@ TLangVar::TLangVar(std::string key, std::string def, std::string desc, std::stri
     : key_(std::move(key)), desc_(std::move(desc)), help_(std::move(help)), send_(send) {
   texts_.push_back(std::make_unique<const std::string>(std::move(def)));
   value_[0].store(texts_.back().get(), std::memory_order_relaxed);
-  for (int i = 1; i < LanguageSlotCount; ++i) value_[i].store(&EmptyText(), std::memory_order_relaxed);
+  for (int i = 1; i < LanguageSlotCount; ++i)
+    value_[i].store(&EmptyText(), std::memory_order_relaxed);
 }
 
 const std::string& TLangVar::ValueRef(int slot, bool exact) const {
@@ -102,7 +103,8 @@ TLangTable& Table() {
     t->owned.reserve(std::size(kEntries));
     t->texts.reserve(LangTextCount);
     for (const TEntryDef& e : kEntries) {
-      t->owned.push_back(std::make_unique<TLangVar>(e.key ? e.key : "", e.def, e.desc, e.help, e.send));
+      t->owned.push_back(
+          std::make_unique<TLangVar>(e.key ? e.key : "", e.def, e.desc, e.help, e.send));
       TLangVar* v = t->owned.back().get();
       items.push_back(v);
       if (e.key) {
@@ -179,7 +181,8 @@ TLangVar* FindLangVar(std::string_view key) {
 
 namespace {
 
-constexpr TVarType kLanguageSettings[] = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4, vtLanguage5};
+constexpr TVarType kLanguageSettings[] = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4,
+                                          vtLanguage5};
 
 bool LanguageOn(int n) { return SysVar(kLanguageSettings[n - 1]).bValue(); }
 
@@ -199,7 +202,9 @@ bool LanguageEnabled(int slot) {
 
 int DefaultLanguage() { return LanguageOn(1) ? 1 : 0; }
 
-int SessionLanguage(int requested) { return LanguageEnabled(requested) ? requested : DefaultLanguage(); }
+int SessionLanguage(int requested) {
+  return LanguageEnabled(requested) ? requested : DefaultLanguage();
+}
 
 std::string LanguageSlotsError() {
   for (int n = 5; n >= 2; --n)
@@ -214,7 +219,8 @@ void FillLanguageSlots(LanguageTexts& texts, std::string_view s) {
 }
 
 void FillLanguageSlotsFromVar(LanguageTexts& texts, const TLangVar& var) {
-  for (int i = 0; i < LanguageSlotCount; ++i) texts[static_cast<size_t>(i)] = var.ValueRef(i, false);
+  for (int i = 0; i < LanguageSlotCount; ++i)
+    texts[static_cast<size_t>(i)] = var.ValueRef(i, false);
 }
 
 namespace {
@@ -248,7 +254,8 @@ std::string FillFirst(std::string_view text, const Values& values) {
 
 }  // namespace
 
-std::string FillPlaceholders(std::string_view text, std::initializer_list<std::string_view> values) {
+std::string FillPlaceholders(std::string_view text,
+                             std::initializer_list<std::string_view> values) {
   return FillFirst(text, values);
 }
 

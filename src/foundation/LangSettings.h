@@ -53,7 +53,9 @@ class TLangVar {
 
   // Slot 0 or any number outside 1..5: the default. Otherwise the stored text; unless
   // exact, a blank slot answers the default and "%blank%" (trimmed) the empty text.
-  std::string Value(int slot, bool exact = false) const { return std::string(ValueRef(slot, exact)); }
+  std::string Value(int slot, bool exact = false) const {
+    return std::string(ValueRef(slot, exact));
+  }
   // The same without a copy; the text stays valid for the life of the entry (a change
   // installs a new text and keeps the old one).
   const std::string& ValueRef(int slot, bool exact = false) const;
@@ -105,9 +107,9 @@ const TLangVarList& LangVarList();
 TLangVar* FindLangVar(std::string_view key);
 
 // Language slots, from the settings Language1..Language5.
-int LanguageCount();                // how many custom languages are on
-bool LanguageEnabled(int slot);     // slot 0 only while none is on; others false outside 1..5
-int DefaultLanguage();              // 1 when Language1 is on, else 0
+int LanguageCount();                 // how many custom languages are on
+bool LanguageEnabled(int slot);      // slot 0 only while none is on; others false outside 1..5
+int DefaultLanguage();               // 1 when Language1 is on, else 0
 int SessionLanguage(int requested);  // the requested slot when enabled, else the default
 // The refusal text for custom languages that are not on from Language1 upwards without a
 // gap; empty when they are.

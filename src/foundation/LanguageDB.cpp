@@ -51,7 +51,8 @@ void TLanguageDB::LoadSettings(const std::string& folder, std::string& message) 
       for (int rc = st->Step(); rc == kSQLiteRow; rc = st->Step()) {
         keyIndex_.emplace(st->ColumnText(0), keyList_.size());
         keyList_.push_back(st->ColumnText(0));
-        for (int n = 0; n < 5; ++n) langList_[static_cast<size_t>(n)].push_back(st->ColumnText(n + 1));
+        for (int n = 0; n < 5; ++n)
+          langList_[static_cast<size_t>(n)].push_back(st->ColumnText(n + 1));
       }
     } catch (...) {
       db_.Close();
@@ -92,11 +93,13 @@ void TLanguageDB::Stored(const std::vector<TLangVar*>& texts) {
       keyList_.push_back(data->Key());
       for (auto& l : langList_) l.emplace_back();
     }
-    for (int n = 1; n <= 5; ++n) langList_[static_cast<size_t>(n - 1)][it->second] = data->Value(n, true);
+    for (int n = 1; n <= 5; ++n)
+      langList_[static_cast<size_t>(n - 1)][it->second] = data->Value(n, true);
   }
 }
 
-std::vector<TLanguageDB::TSlots> TLanguageDB::StoredSlots(const std::vector<TLangVar*>& texts) const {
+std::vector<TLanguageDB::TSlots> TLanguageDB::StoredSlots(
+    const std::vector<TLangVar*>& texts) const {
   std::vector<TSlots> out(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) {
     if (!texts[i]) continue;

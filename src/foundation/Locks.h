@@ -78,16 +78,16 @@ class TMREWSync {
   // True when the calling thread holds the write side.
   bool IsWriter() const;
 
- struct Holds;  // the calling thread's holds of this lock (internal)
+  struct Holds;  // the calling thread's holds of this lock (internal)
 
  private:
   // Getters take the read side many times a hand on every table: an uncontended read or
   // write is one atomic operation on state_; only a thread that has to wait, or one that
   // leaves while others wait, takes the mutex.
-  static constexpr uint64_t kReaderMask = (uint64_t{1} << 24) - 1;   // counted read holds
-  static constexpr uint64_t kWriterWaitOne = uint64_t{1} << 24;      // 20 bits: writers waiting
+  static constexpr uint64_t kReaderMask = (uint64_t{1} << 24) - 1;  // counted read holds
+  static constexpr uint64_t kWriterWaitOne = uint64_t{1} << 24;     // 20 bits: writers waiting
   static constexpr uint64_t kWriterWaitMask = ((uint64_t{1} << 20) - 1) << 24;
-  static constexpr uint64_t kReaderWaitOne = uint64_t{1} << 44;      // 19 bits: readers waiting
+  static constexpr uint64_t kReaderWaitOne = uint64_t{1} << 44;  // 19 bits: readers waiting
   static constexpr uint64_t kReaderWaitMask = ((uint64_t{1} << 19) - 1) << 44;
   static constexpr uint64_t kWriterBit = uint64_t{1} << 63;
 

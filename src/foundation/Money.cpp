@@ -190,7 +190,9 @@ bool DecimalToCount(const Decimal& d, Currency& out) {
   } else {
     int64_t fracLen = -shift;
     if (fracLen >= static_cast<int64_t>(d.digits.size())) {
-      fracPart = std::string(static_cast<size_t>(fracLen - static_cast<int64_t>(d.digits.size())), '0') + d.digits;
+      fracPart =
+          std::string(static_cast<size_t>(fracLen - static_cast<int64_t>(d.digits.size())), '0') +
+          d.digits;
     } else {
       intPart = d.digits.substr(0, d.digits.size() - static_cast<size_t>(fracLen));
       fracPart = d.digits.substr(d.digits.size() - static_cast<size_t>(fracLen));
@@ -278,7 +280,8 @@ Currency RoundDownToChip(Currency amount, Currency chip) {
 namespace zr {
 
 std::string ApplyCurrencyMask(std::string_view text, bool primary) {
-  return ApplyCurrencyMaskText(text, SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue());
+  return ApplyCurrencyMaskText(text,
+                               SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue());
 }
 
 std::string FormatCurrency(bool primary, Currency amount) {

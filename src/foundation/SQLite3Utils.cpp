@@ -24,11 +24,14 @@ void CheckStoreFile(const std::string& path, const std::string& name) {
     throw ESQLite3Error(name + " cannot be opened: " + std::strerror(errno));
   if (S_ISDIR(st.st_mode)) throw ESQLite3Error(name + " is a directory, not a database file");
   if (!S_ISREG(st.st_mode)) throw ESQLite3Error(name + " is not a regular file");
-  if (::access(path.c_str(), R_OK) != 0) throw ESQLite3Error(name + " cannot be read: " + std::strerror(errno));
+  if (::access(path.c_str(), R_OK) != 0)
+    throw ESQLite3Error(name + " cannot be read: " + std::strerror(errno));
 }
 
-std::string CodeText(std::string_view fileName, std::string_view what, int code, const std::string& msg) {
-  return std::string(fileName) + " " + std::string(what) + " error, SQLite code " + IntToStr(code) + " (" + msg + ")";
+std::string CodeText(std::string_view fileName, std::string_view what, int code,
+                     const std::string& msg) {
+  return std::string(fileName) + " " + std::string(what) + " error, SQLite code " + IntToStr(code) +
+         " (" + msg + ")";
 }
 
 }  // namespace
@@ -46,7 +49,8 @@ std::string StorePath(const std::string& folder, std::string_view fileName) {
   return p;
 }
 
-TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder, std::string_view fileName,
+TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder,
+                                   std::string_view fileName,
                                    const std::vector<std::string>& createSQL) {
   TStoreOpenResult r;
   const std::string path = StorePath(folder, fileName);

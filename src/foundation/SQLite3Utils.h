@@ -40,7 +40,8 @@ bool StoreFileMissing(const std::string& path);
 // path that is no readable regular file ("<file> is a directory, not a database file",
 // "<file> cannot be opened: <reason>", "<file> cannot be read: <reason>") and a damaged
 // Meta table ("<file> is damaged: <SQLite's text>").
-TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder, std::string_view fileName,
+TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& folder,
+                                   std::string_view fileName,
                                    const std::vector<std::string>& createSQL);
 
 // Raises ESQLite3Error "<file> lacks its <table> table" (db closed) unless every table
@@ -101,8 +102,8 @@ TResult LoadWholeStore(const std::string& folder, std::string_view fileName,
 // each holding one text per column, in one transaction. A failure changes nothing: it is
 // logged as "<file> update failed: <reason>", noted for the status, and refused with
 // "Error updating <file>". A success is noted too.
-TResult RewriteStoreTable(const std::string& path, std::string_view fileName, std::string_view table,
-                          const std::vector<std::string>& columns,
+TResult RewriteStoreTable(const std::string& path, std::string_view fileName,
+                          std::string_view table, const std::vector<std::string>& columns,
                           const std::vector<std::vector<std::string>>& rows) noexcept;
 
 }  // namespace zr

@@ -31,7 +31,8 @@ void CreateOwnerOnly(const std::string& name) {
 }
 
 int CheckedSize(size_t n) {
-  if (n > static_cast<size_t>(INT_MAX)) throw ESQLite3Error("SQLite3 error: string or blob too big");
+  if (n > static_cast<size_t>(INT_MAX))
+    throw ESQLite3Error("SQLite3 error: string or blob too big");
   return static_cast<int>(n);
 }
 
@@ -43,9 +44,11 @@ TSQLite3Database::~TSQLite3Database() { Close(); }
 
 void TSQLite3Database::Open(const std::string& fileName, int flags) {
   Close();
-  if ((flags == 0 || (flags & SQLITE_OPEN_CREATE)) && IsPlainFileName(fileName)) CreateOwnerOnly(fileName);
+  if ((flags == 0 || (flags & SQLITE_OPEN_CREATE)) && IsPlainFileName(fileName))
+    CreateOwnerOnly(fileName);
   sqlite3* h = nullptr;
-  int rc = flags == 0 ? sqlite3_open(fileName.c_str(), &h) : sqlite3_open_v2(fileName.c_str(), &h, flags, nullptr);
+  int rc = flags == 0 ? sqlite3_open(fileName.c_str(), &h)
+                      : sqlite3_open_v2(fileName.c_str(), &h, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string msg = h ? sqlite3_errmsg(h) : sqlite3_errstr(rc);
     sqlite3_close(h);
@@ -59,7 +62,8 @@ void TSQLite3Database::Open(const std::string& fileName, int flags) {
 
 void TSQLite3Database::Close() noexcept {
   if (!handle_) return;
-  if (transactionOpen_ && !sqlite3_get_autocommit(handle_)) sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
+  if (transactionOpen_ && !sqlite3_get_autocommit(handle_))
+    sqlite3_exec(handle_, "ROLLBACK;", nullptr, nullptr, nullptr);
   transactionOpen_ = false;
   while (!statements_.empty()) {
     TSQLite3Statement* s = statements_.back();
@@ -143,7 +147,8 @@ std::string TSQLite3Database::ErrorMessage() const {
   return sqlite3_errmsg(handle_);
 }
 
-std::unique_ptr<TSQLite3BlobHandler> TSQLite3Database::BlobOpen(const std::string& table, const std::string& column,
+std::unique_ptr<TSQLite3BlobHandler> TSQLite3Database::BlobOpen(const std::string& table,
+                                                                const std::string& column,
                                                                 int64_t rowID, bool writeAccess) {
   return std::make_unique<TSQLite3BlobHandler>(*this, table, column, rowID, writeAccess);
 }
@@ -162,7 +167,8 @@ void TSQLite3Database::Unregister(TSQLite3BlobHandler* b) {
 
 TSQLite3Statement::TSQLite3Statement(TSQLite3Database& owner, std::string_view sql) {
   owner.CheckConnected();
-  owner.CheckResult(sqlite3_prepare_v2(owner.handle_, sql.data(), CheckedSize(sql.size()), &handle_, nullptr));
+  owner.CheckResult(
+      sqlite3_prepare_v2(owner.handle_, sql.data(), CheckedSize(sql.size()), &handle_, nullptr));
   if (!handle_) throw ESQLite3Error("SQLite3 error: no SQL statement in the text");
   owner_ = &owner;
   owner.Register(this);
@@ -192,9 +198,12 @@ void TSQLite3Statement::BindText(int index, std::string_view text) {
   sqlite3_stmt* h = Live();
   // A null pointer would bind NULL; the empty text must stay a text.
   const char* data = text.data() ? text.data() : "";
-  owner_->CheckResult(sqlite3_bind_text(h, index, data, CheckedSize(text.size()), SQLITE_TRANSIENT));
+  owner_->CheckResult(
+      sqlite3_bind_text(h, index, data, CheckedSize(text.size()), SQLITE_TRANSIENT));
 }
-void TSQLite3Statement::BindText(const std::string& name, std::string_view text) { BindText(ParamIndex(name), text); }
+void TSQLite3Statement::BindText(const std::string& name, std::string_view text) {
+  BindText(ParamIndex(name), text);
+}
 
 void TSQLite3Statement::BindTextNoCopy(int index, std::string_view text) {
   sqlite3_stmt* h = Live();
@@ -206,19 +215,25 @@ void TSQLite3Statement::BindInt(int index, int32_t v) {
   sqlite3_stmt* h = Live();
   owner_->CheckResult(sqlite3_bind_int(h, index, v));
 }
-void TSQLite3Statement::BindInt(const std::string& name, int32_t v) { BindInt(ParamIndex(name), v); }
+void TSQLite3Statement::BindInt(const std::string& name, int32_t v) {
+  BindInt(ParamIndex(name), v);
+}
 
 void TSQLite3Statement::BindInt64(int index, int64_t v) {
   sqlite3_stmt* h = Live();
   owner_->CheckResult(sqlite3_bind_int64(h, index, v));
 }
-void TSQLite3Statement::BindInt64(const std::string& name, int64_t v) { BindInt64(ParamIndex(name), v); }
+void TSQLite3Statement::BindInt64(const std::string& name, int64_t v) {
+  BindInt64(ParamIndex(name), v);
+}
 
 void TSQLite3Statement::BindDouble(int index, double v) {
   sqlite3_stmt* h = Live();
   owner_->CheckResult(sqlite3_bind_double(h, index, v));
 }
-void TSQLite3Statement::BindDouble(const std::string& name, double v) { BindDouble(ParamIndex(name), v); }
+void TSQLite3Statement::BindDouble(const std::string& name, double v) {
+  BindDouble(ParamIndex(name), v);
+}
 
 void TSQLite3Statement::BindNull(int index) {
   sqlite3_stmt* h = Live();
@@ -239,7 +254,9 @@ void TSQLite3Statement::BindZeroBlob(int index, int size) {
   sqlite3_stmt* h = Live();
   owner_->CheckResult(sqlite3_bind_zeroblob(h, index, size));
 }
-void TSQLite3Statement::BindZeroBlob(const std::string& name, int size) { BindZeroBlob(ParamIndex(name), size); }
+void TSQLite3Statement::BindZeroBlob(const std::string& name, int size) {
+  BindZeroBlob(ParamIndex(name), size);
+}
 
 void TSQLite3Statement::ClearBindings() {
   sqlite3_stmt* h = Live();
@@ -272,21 +289,33 @@ std::string TSQLite3Statement::ColumnName(int column) const {
 }
 
 int TSQLite3Statement::ColumnType(int column) const { return sqlite3_column_type(Live(), column); }
-int32_t TSQLite3Statement::ColumnInt(int column) const { return sqlite3_column_int(Live(), column); }
-int64_t TSQLite3Statement::ColumnInt64(int column) const { return sqlite3_column_int64(Live(), column); }
-double TSQLite3Statement::ColumnDouble(int column) const { return sqlite3_column_double(Live(), column); }
-const void* TSQLite3Statement::ColumnBlob(int column) const { return sqlite3_column_blob(Live(), column); }
-int TSQLite3Statement::ColumnBytes(int column) const { return sqlite3_column_bytes(Live(), column); }
+int32_t TSQLite3Statement::ColumnInt(int column) const {
+  return sqlite3_column_int(Live(), column);
+}
+int64_t TSQLite3Statement::ColumnInt64(int column) const {
+  return sqlite3_column_int64(Live(), column);
+}
+double TSQLite3Statement::ColumnDouble(int column) const {
+  return sqlite3_column_double(Live(), column);
+}
+const void* TSQLite3Statement::ColumnBlob(int column) const {
+  return sqlite3_column_blob(Live(), column);
+}
+int TSQLite3Statement::ColumnBytes(int column) const {
+  return sqlite3_column_bytes(Live(), column);
+}
 
 // ---- TSQLite3BlobHandler
 
 TSQLite3BlobHandler::TSQLite3BlobHandler(TSQLite3Database& owner, const std::string& table,
-                                         const std::string& column, int64_t rowID, bool writeAccess) {
+                                         const std::string& column, int64_t rowID,
+                                         bool writeAccess) {
   owner.CheckConnected();
-  int rc = sqlite3_blob_open(owner.handle_, "main", table.c_str(), column.c_str(), rowID, writeAccess ? 1 : 0,
-                             &handle_);
+  int rc = sqlite3_blob_open(owner.handle_, "main", table.c_str(), column.c_str(), rowID,
+                             writeAccess ? 1 : 0, &handle_);
   if (rc != SQLITE_OK) {
-    sqlite3_blob_close(handle_);  // SQLite may hand back a handle on failure; closing null is harmless
+    sqlite3_blob_close(
+        handle_);  // SQLite may hand back a handle on failure; closing null is harmless
     handle_ = nullptr;
     owner.CheckResult(rc);
   }

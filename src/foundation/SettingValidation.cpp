@@ -30,7 +30,8 @@ bool FileExists(std::string_view path) {
 }
 
 std::string CheckFile(std::string_view value, const char* what) {
-  if (!value.empty() && !FileExists(value)) return std::string(what) + " not found: " + std::string(value);
+  if (!value.empty() && !FileExists(value))
+    return std::string(what) + " not found: " + std::string(value);
   return {};
 }
 
@@ -266,8 +267,8 @@ std::string CheckIntRange(std::string_view label, std::string_view value, int mi
                           int maximum) {
   int64_t v;
   if (ReadInt32(value, v) && v >= minimum && v <= maximum) return {};
-  return "Value for " + std::string(label) + " must be from " + std::to_string(minimum) +
-         " to " + std::to_string(maximum);
+  return "Value for " + std::string(label) + " must be from " + std::to_string(minimum) + " to " +
+         std::to_string(maximum);
 }
 
 std::string CheckAmountRange(std::string_view label, std::string_view value, Currency minimum,
@@ -300,7 +301,8 @@ std::string CheckPortSetting(TVarType setting, std::string_view value) {
 std::string CheckInternetIP(std::string_view value, bool required) {
   std::string rest = Trim(value);
   if (rest.empty() || rest == "Error") {
-    if (required) return "You must specify a valid Internet IP address to use the Directory Listing option";
+    if (required)
+      return "You must specify a valid Internet IP address to use the Directory Listing option";
     return {};
   }
   if (rest == "127.0.0.1") return "Cannot use a 127.0.0.1 localhost address for Internet IP";

@@ -16,8 +16,7 @@ std::string ValidateSetting(const TSysVar& setting, std::string_view value) noex
 
 // "Value for " + label + " must be from " + min + " to " + max when the value is not a
 // whole number in the range.
-std::string CheckIntRange(std::string_view label, std::string_view value, int minimum,
-                          int maximum);
+std::string CheckIntRange(std::string_view label, std::string_view value, int minimum, int maximum);
 // The same for money; the bounds are written as amounts.
 std::string CheckAmountRange(std::string_view label, std::string_view value, Currency minimum,
                              Currency maximum);

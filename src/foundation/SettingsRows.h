@@ -224,17 +224,29 @@ class TRowsLoad {
  public:
   explicit TRowsLoad(const Obj& o) : o_(o) {}
   template <class Row, class G, class S>
-  void Text(Row& r, G get, S) { r.Value = (o_.*get)(); }
+  void Text(Row& r, G get, S) {
+    r.Value = (o_.*get)();
+  }
   template <class Row, class G, class S>
-  void Mixed(Row& r, G get, S) { r.Value = (o_.*get)(); }
+  void Mixed(Row& r, G get, S) {
+    r.Value = (o_.*get)();
+  }
   template <class Row, class G, class S>
-  void YesNo(Row& r, G get, S, bool) { r.Value = zr::YesNo((o_.*get)()); }
+  void YesNo(Row& r, G get, S, bool) {
+    r.Value = zr::YesNo((o_.*get)());
+  }
   template <class Row, class G, class S>
-  void Int(Row& r, const char*, G get, S) { r.Value = IntToStr(int64_t{(o_.*get)()}); }
+  void Int(Row& r, const char*, G get, S) {
+    r.Value = IntToStr(int64_t{(o_.*get)()});
+  }
   template <class Row, class G, class S>
-  void Amount(Row& r, G get, S, Currency = 0) { r.Value = FormatAmount((o_.*get)()); }
+  void Amount(Row& r, G get, S, Currency = 0) {
+    r.Value = FormatAmount((o_.*get)());
+  }
   template <class Row, class G, class S>
-  void Rake(Row& r, G get, S) { r.Value = RakeArrayText((o_.*get)()); }
+  void Rake(Row& r, G get, S) {
+    r.Value = RakeArrayText((o_.*get)());
+  }
 
  private:
   const Obj& o_;

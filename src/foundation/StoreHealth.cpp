@@ -11,7 +11,8 @@ namespace {
 
 std::mutex gLock;
 std::map<std::string, std::string, std::less<>>& Failing() {
-  static auto* failing = new std::map<std::string, std::string, std::less<>>;  // lives to program end
+  static auto* failing =
+      new std::map<std::string, std::string, std::less<>>;  // lives to program end
   return *failing;
 }
 
@@ -30,7 +31,8 @@ void NoteStoreWrite(std::string_view file, std::string_view reason, bool logged)
       first = it == Failing().end();
       Failing()[std::string(file)] = std::string(reason);
     }
-    if (first && !logged) LogData().AddError(std::string(file) + " cannot be written: " + std::string(reason));
+    if (first && !logged)
+      LogData().AddError(std::string(file) + " cannot be written: " + std::string(reason));
   } catch (...) {
     // Out of memory: the failure itself was already answered to the writer.
   }
@@ -39,7 +41,8 @@ void NoteStoreWrite(std::string_view file, std::string_view reason, bool logged)
 std::string StoreWriteProblems() {
   std::lock_guard g(gLock);
   std::string out;
-  for (const auto& [file, reason] : Failing()) out += (out.empty() ? "" : "\r\n") + file + ": " + reason;
+  for (const auto& [file, reason] : Failing())
+    out += (out.empty() ? "" : "\r\n") + file + ": " + reason;
   return out;
 }
 

@@ -13,10 +13,12 @@ namespace {
 std::string Utf16ToUtf8(const std::string& data, size_t start, bool bigEndian) {
   std::string out;
   for (size_t i = start; i + 1 < data.size(); i += 2) {
-    unsigned char a = static_cast<unsigned char>(data[i]), b = static_cast<unsigned char>(data[i + 1]);
+    unsigned char a = static_cast<unsigned char>(data[i]),
+                  b = static_cast<unsigned char>(data[i + 1]);
     char32_t u = bigEndian ? (a << 8 | b) : (b << 8 | a);
     if (u >= 0xD800 && u <= 0xDBFF && i + 3 < data.size()) {
-      unsigned char c = static_cast<unsigned char>(data[i + 2]), d = static_cast<unsigned char>(data[i + 3]);
+      unsigned char c = static_cast<unsigned char>(data[i + 2]),
+                    d = static_cast<unsigned char>(data[i + 3]);
       char32_t lo = bigEndian ? (c << 8 | d) : (d << 8 | c);
       if (lo >= 0xDC00 && lo <= 0xDFFF) {
         u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
@@ -31,7 +33,8 @@ std::string Utf16ToUtf8(const std::string& data, size_t start, bool bigEndian) {
 
 std::string TextFromFileBytes(const std::string& data) {
   if (data.size() >= 3 && data.compare(0, 3, "\xEF\xBB\xBF") == 0) return data.substr(3);
-  if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE') return Utf16ToUtf8(data, 2, false);
+  if (data.size() >= 2 && data[0] == '\xFF' && data[1] == '\xFE')
+    return Utf16ToUtf8(data, 2, false);
   if (data.size() >= 2 && data[0] == '\xFE' && data[1] == '\xFF') return Utf16ToUtf8(data, 2, true);
   return data;
 }
@@ -213,8 +216,9 @@ void TStringList::SetSorted(bool on) {
 }
 
 void TStringList::Sort() {
-  std::stable_sort(items_.begin(), items_.end(),
-                   [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  std::stable_sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+    return CompareText(a, b) < 0;
+  });
 }
 
 bool TStringList::Find(std::string_view s, int& index) const {

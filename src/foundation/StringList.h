@@ -32,7 +32,7 @@ class TStringList {
   void Clear() { items_.clear(); }
   void Append(const TStringList& other);
 
-  int IndexOf(std::string_view s) const;       // case-insensitive, whole line
+  int IndexOf(std::string_view s) const;         // case-insensitive, whole line
   int IndexOfName(std::string_view name) const;  // case-insensitive
   std::string Names(int i) const;
   std::string ValueFromIndex(int i) const;

@@ -13,24 +13,36 @@ namespace zr {
 
 std::string_view EditTypeName(TEditType t) {
   switch (t) {
-    case etBool: return "Bool";
-    case etColor: return "Color";
-    case etCurrency: return "Currency";
-    case etFile: return "File";
-    case etFolder: return "Folder";
-    case etGraphic: return "Graphic";
-    case etHash: return "Hash";
-    case etLookup: return "Lookup";
-    case etMemo: return "Memo";
-    case etNone: return "None";
-    case etPick: return "Pick";
-    case etText: return "Text";
+    case etBool:
+      return "Bool";
+    case etColor:
+      return "Color";
+    case etCurrency:
+      return "Currency";
+    case etFile:
+      return "File";
+    case etFolder:
+      return "Folder";
+    case etGraphic:
+      return "Graphic";
+    case etHash:
+      return "Hash";
+    case etLookup:
+      return "Lookup";
+    case etMemo:
+      return "Memo";
+    case etNone:
+      return "None";
+    case etPick:
+      return "Pick";
+    case etText:
+      return "Text";
   }
   return "None";
 }
 
-TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::string def, std::string desc,
-                 std::string help, std::vector<std::string> pickList)
+TSysVar::TSysVar(TVarType varType, TEditType editType, std::string key, std::string def,
+                 std::string desc, std::string help, std::vector<std::string> pickList)
     : varType_(varType),
       editType_(editType),
       key_(std::move(key)),
@@ -95,7 +107,7 @@ std::vector<std::string> SplitPickList(const char* text) {
 
 struct TSysVarRegistry {
   std::vector<std::unique_ptr<TSysVar>> owned;  // settings in catalogue order, then headers
-  std::vector<TSysVar*> byType;                  // indexed by TVarType; [vtHeader] unused
+  std::vector<TSysVar*> byType;                 // indexed by TVarType; [vtHeader] unused
   std::vector<TSysVar*> all;
   std::vector<TSysVar*> list;
   std::map<std::string, TSysVar*, TextLess> listed;
@@ -111,7 +123,8 @@ struct TSysVarRegistry {
     }
     for (int g = 1; g <= kSysVarGroupCount; ++g) {
       const TSysVarGroupDef& gd = kSysVarGroups[g - 1];
-      owned.push_back(std::make_unique<TSysVar>(vtHeader, etNone, "", "", gd.caption, gd.description));
+      owned.push_back(
+          std::make_unique<TSysVar>(vtHeader, etNone, "", "", gd.caption, gd.description));
       list.push_back(owned.back().get());
       for (int i = 0; i < kSysVarCount; ++i) {
         if (kSysVarCatalogue[i].group != g) continue;
@@ -134,7 +147,8 @@ TSysVarRegistry& Registry() {
 TSysVar& SysVar(TVarType vt) {
   TSysVarRegistry& r = Registry();
   if (vt == vtHeader || static_cast<size_t>(vt) >= r.byType.size())
-    throw std::invalid_argument("SysVar: not a setting identifier: " + std::to_string(static_cast<int>(vt)));
+    throw std::invalid_argument("SysVar: not a setting identifier: " +
+                                std::to_string(static_cast<int>(vt)));
   return *r.byType[vt];
 }
 

@@ -57,9 +57,9 @@ class TSysVar {
   bool IsHeader() const { return varType_ == vtHeader; }
 
   // Typed reads; text that does not parse gives false, 0 and 0.
-  bool bValue() const;       // "yes" in any letter case
-  Currency cValue() const;   // ParseAmount, rounded to cents
-  int iValue() const;        // decimal integer within 32 bits
+  bool bValue() const;      // "yes" in any letter case
+  Currency cValue() const;  // ParseAmount, rounded to cents
+  int iValue() const;       // decimal integer within 32 bits
   std::string sValue() const;
 
   // Typed writes: the text form ("Yes"/"No", FormatAmount, decimal digits, the text) is

@@ -47,8 +47,8 @@ void ReportSystemDBError(const std::string& text) { StoreErrors().Report(text); 
 std::string TSystemDB::LoadSettings(const std::string& dataFolder) {
   WriteGuard g(lock_);
   if (ready_) return std::string();
-  TStoreOpenResult r =
-      OpenStoreDatabase(db_, dataFolder, kFile, {"CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT)"});
+  TStoreOpenResult r = OpenStoreDatabase(
+      db_, dataFolder, kFile, {"CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT)"});
   if (!r.ready) return r.error;
   rawExact_.clear();
   rawAnyCase_.clear();
@@ -215,7 +215,9 @@ bool RemoteEditable(const TSysVar& v) {
   }
 }
 
-bool APIWritable(const TSysVar& v) { return v.VarType() != vtLogAPI && v.VarType() != vtLogAPIExempt; }
+bool APIWritable(const TSysVar& v) {
+  return v.VarType() != vtLogAPI && v.VarType() != vtLogAPIExempt;
+}
 
 bool OnlineEditable(const TSysVar& v) {
   switch (v.VarType()) {
@@ -308,8 +310,12 @@ std::string SettingDisplayValue(const TSysVar& v) {
 
 bool StampSiteNewsDate() { return SysVar(vtSiteNewsDate).SetsValue(FormatDateTimeText(16, Now())); }
 
-bool NegativeAllowed(bool primary) { return SysVar(primary ? vtBalanceNegative : vtBalanceNegative2).bValue(); }
+bool NegativeAllowed(bool primary) {
+  return SysVar(primary ? vtBalanceNegative : vtBalanceNegative2).bValue();
+}
 
-bool TransfersAllowed(bool primary) { return SysVar(primary ? vtAllowTransfers : vtAllowTransfers2).bValue(); }
+bool TransfersAllowed(bool primary) {
+  return SysVar(primary ? vtAllowTransfers : vtAllowTransfers2).bValue();
+}
 
 }  // namespace zr

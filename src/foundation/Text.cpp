@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <clocale>
-#include <cwctype>
 #include <locale.h>
 #include <wctype.h>
+#include <clocale>
+#include <cwctype>
 
 #include <charconv>
 #include <cstring>
@@ -215,8 +215,8 @@ TFoldedText FoldText(std::string_view s) {
 // The first match of sub in s at or after code point `from`: its first code point, or
 // npos.
 size_t FindFolded(const TFoldedText& s, const TFoldedText& sub, size_t from) {
-  auto it = std::search(s.cps.begin() + static_cast<std::ptrdiff_t>(from), s.cps.end(), sub.cps.begin(),
-                        sub.cps.end());
+  auto it = std::search(s.cps.begin() + static_cast<std::ptrdiff_t>(from), s.cps.end(),
+                        sub.cps.begin(), sub.cps.end());
   return it == s.cps.end() ? std::string_view::npos : static_cast<size_t>(it - s.cps.begin());
 }
 
@@ -317,8 +317,8 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, e));
 }
 
-std::string StringReplace(std::string_view s, std::string_view from, std::string_view to,
-                          bool all, bool ignoreCase) {
+std::string StringReplace(std::string_view s, std::string_view from, std::string_view to, bool all,
+                          bool ignoreCase) {
   if (from.empty()) return std::string(s);
   std::string out;
   out.reserve(s.size());

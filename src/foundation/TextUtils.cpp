@@ -200,14 +200,30 @@ std::string JSEscape(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char ch = text[i];
     switch (ch) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '<': out += "\\x3C"; break;
-      case '>': out += "\\x3E"; break;
-      case '"': out += "\\x22"; break;
-      case '\'': out += "\\x27"; break;
-      case '&': out += "\\x26"; break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '<':
+        out += "\\x3C";
+        break;
+      case '>':
+        out += "\\x3E";
+        break;
+      case '"':
+        out += "\\x22";
+        break;
+      case '\'':
+        out += "\\x27";
+        break;
+      case '&':
+        out += "\\x26";
+        break;
       default:
         if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) {
           out += "\\x";
@@ -231,13 +247,26 @@ std::string XMLEscape(std::string_view text) {
   out.reserve(text.size());
   for (char ch : text) {
     switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\n': out += "&#10;"; break;
-      case '\r': out += "&#13;"; break;
-      default: out += ch;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        out += ch;
     }
   }
   return out;
@@ -245,7 +274,7 @@ std::string XMLEscape(std::string_view text) {
 
 std::string XMLUnescape(std::string_view text) {
   static const std::pair<std::string_view, std::string_view> kEntities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"},   {"&apos;", "'"}, {"&quot;", "\""},
+      {"&lt;", "<"},   {"&gt;", ">"},   {"&apos;", "'"}, {"&quot;", "\""},
       {"&#10;", "\n"}, {"&#13;", "\r"}, {"&amp;", "&"},
   };
   std::string s(text);
@@ -369,7 +398,8 @@ void ValidatePlayerName(std::string_view name, std::string_view password, std::s
     }
     if (Utf16Length(email) > 100) {
       error = text(lkAccountEmailLength);
-    } else if (email.find('@') == std::string_view::npos || email.find('.') == std::string_view::npos) {
+    } else if (email.find('@') == std::string_view::npos ||
+               email.find('.') == std::string_view::npos) {
       error = text(lkAccountEmailBad);
     }
   } catch (...) {
@@ -413,7 +443,8 @@ bool EmailInUse(std::string_view email, std::string_view player) {
   }
 }
 
-// --- Addresses and hosts ---------------------------------------------------------------------------
+// --- Addresses and hosts
+// ---------------------------------------------------------------------------
 
 bool IPMatches(std::string_view ip, std::string_view pattern) {
   try {
@@ -464,10 +495,12 @@ std::string IPWithProxy(std::string_view ip, std::string_view proxyIP) {
 
 std::string URLHost(std::string_view url) { return UrlHostPart(url); }
 
-// --- Keys, digests and streams ---------------------------------------------------------------------
+// --- Keys, digests and streams
+// ---------------------------------------------------------------------
 
 std::string WebSocketAcceptKey(std::string_view clientKey) {
-  std::string digest = Digest(EVP_sha1(), std::string(clientKey) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
+  std::string digest =
+      Digest(EVP_sha1(), std::string(clientKey) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11");
   if (digest.empty()) return {};
   unsigned char out[64] = {};
   int n = EVP_EncodeBlock(out, reinterpret_cast<const unsigned char*>(digest.data()),
@@ -526,7 +559,8 @@ std::string StreamToAnsiString(std::istream& stream, [[maybe_unused]] bool utf8)
   return out;
 }
 
-// --- Yes and no ----------------------------------------------------------------------------------------
+// --- Yes and no
+// ----------------------------------------------------------------------------------------
 
 bool ParseYesNo(std::string_view text, bool def) {
   if (SameText(text, "yes")) return true;
@@ -534,7 +568,8 @@ bool ParseYesNo(std::string_view text, bool def) {
   return def;
 }
 
-// --- Process figures -------------------------------------------------------------------------------------
+// --- Process figures
+// -------------------------------------------------------------------------------------
 
 uint64_t ProcessMemoryUsage() { return ProcessResidentBytes(); }
 

@@ -94,9 +94,9 @@ bool ParseYesNo(std::string_view text, bool def);
 
 // --- Process figures ---------------------------------------------------------------------------
 
-uint64_t ProcessMemoryUsage();     // resident bytes; 0 when unknown
-int ProcessThreadCount();          // 0 when unknown
-std::string ProcessThreadIDs();    // decimal ids, each followed by CR LF
+uint64_t ProcessMemoryUsage();   // resident bytes; 0 when unknown
+int ProcessThreadCount();        // 0 when unknown
+std::string ProcessThreadIDs();  // decimal ids, each followed by CR LF
 std::string SpecialFolderPath(int csidl);
 
 }  // namespace zr

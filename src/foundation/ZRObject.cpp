@@ -1,6 +1,5 @@
 #include "foundation/ZRObject.h"
 
-
 #include "foundation/Text.h"
 
 namespace zr {
@@ -57,8 +56,10 @@ size_t ZRObjectList::LowerBound(std::string_view key) const {
   size_t lo = 0, hi = keyList_.size();
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
-    if (CompareText(keyList_[mid].key, key) < 0) lo = mid + 1;
-    else hi = mid;
+    if (CompareText(keyList_[mid].key, key) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }
@@ -102,7 +103,8 @@ bool ZRObjectList::Add(std::string_view key, ZRObjectPtr& obj) noexcept {
     const bool ascii = FoldAscii(key, folded);
     if (ascii) asciiIndex_.emplace(folded, obj);  // first: a failure here changes nothing
     try {
-      keyList_.insert(keyList_.begin() + static_cast<long>(i), Entry{std::string(key), std::move(obj)});
+      keyList_.insert(keyList_.begin() + static_cast<long>(i),
+                      Entry{std::string(key), std::move(obj)});
     } catch (...) {
       if (ascii) asciiIndex_.erase(folded);
       throw;
@@ -216,7 +218,8 @@ bool ZRObjectList::ResortObject(const ZRObject* obj, std::string_view newKey) no
     int i = IndexOfObject(obj);
     if (i < 0) return true;
     // Callers test the name before renaming; another rename may have taken it since.
-    for (size_t at = LowerBound(newKey); at < keyList_.size() && SameText(keyList_[at].key, newKey); ++at)
+    for (size_t at = LowerBound(newKey); at < keyList_.size() && SameText(keyList_[at].key, newKey);
+         ++at)
       if (keyList_[at].obj.get() != obj) return false;
     std::string oldFolded, newFolded;
     const bool oldAscii = FoldAscii(keyList_[static_cast<size_t>(i)].key, oldFolded);

@@ -221,7 +221,9 @@ class ZRObjectList {
    public:
     explicit TChangeHold(ZRObjectList& list) : list_(list), g_(list.lock_) {}
     int Count() const { return static_cast<int>(list_.keyList_.size()); }
-    bool AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept { return list_.Add(key, obj); }
+    bool AddKeyObject(std::string_view key, ZRObjectPtr obj) noexcept {
+      return list_.Add(key, obj);
+    }
 
    private:
     ZRObjectList& list_;
@@ -233,7 +235,7 @@ class ZRObjectList {
   size_t LowerBound(std::string_view key) const;
   int IndexOfObject(const ZRObject* obj) const;
   bool Add(std::string_view key, ZRObjectPtr& obj) noexcept;  // the caller holds lock_ to write
-  void Unindex(const std::string& key);  // the caller holds lock_ to write
+  void Unindex(const std::string& key);                       // the caller holds lock_ to write
 
   // Nothing calls back into a list while holding it, so it needs no re-entrant lock, and
   // a plain one also serves the lists' exit-time destruction, where TMREWSync's per-thread

@@ -45,12 +45,14 @@ bool PeekFirstLine(TWebConnection& connection, int headMs, int64_t& firstByteMs)
 }
 
 void Refuse429(TWebConnection& connection, const std::string& text) {
-  connection.Write("HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\n\r\n<html><body><h1>" + text +
-                   "</h1></body></html>\r\n");
+  connection.Write(
+      "HTTP/1.1 429 Too Many Requests\r\nContent-Type: text/html\r\n\r\n<html><body><h1>" + text +
+      "</h1></body></html>\r\n");
 }
 
 bool PathCharStays(unsigned char c) {
-  return std::isalnum(c) || std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+  return std::isalnum(c) || std::string_view("/-._~!$&'()*+,;=:@").find(static_cast<char>(c)) !=
+                                std::string_view::npos;
 }
 
 std::string PercentEncodePath(std::string_view path) {
@@ -135,7 +137,8 @@ void ServeHTTPConnection(TWebConnection& connection, TTlsContext* tls) {
   int64_t firstByteMs = -1;
   if (PeekFirstLine(connection, limits.headMs, firstByteMs)) {
     const std::string_view buffered = connection.Buffered();
-    console = IsConsoleRequestLine(buffered.substr(0, buffered.find('\n') + 1), SysVar(vtAdminPath).sValue());
+    console = IsConsoleRequestLine(buffered.substr(0, buffered.find('\n') + 1),
+                                   SysVar(vtAdminPath).sValue());
   }
   if (console && AdminWhitelistAdmits(connection.PeerIP())) {
     TConnectRec::Create(connection, "", connection.PeerIP(), "", true, true);
@@ -166,7 +169,8 @@ void ServeHTTPConnection(TWebConnection& connection, TTlsContext* tls) {
     if (read.kind == THttpReadResult::rrRefused) {
       THttpResponse refusal;
       refusal.SetStatus(read.status);
-      refusal.SetText("<html><body><h1>" + std::string(HttpReasonPhrase(read.status)) + "</h1></body></html>");
+      refusal.SetText("<html><body><h1>" + std::string(HttpReasonPhrase(read.status)) +
+                      "</h1></body></html>");
       refusal.SendNow(connection);
       connection.Disconnect();
       return;

@@ -29,7 +29,8 @@ constexpr int64_t kDescriptorLogMs = 60000;
 constexpr int kDescriptorBackoffMs = 250;
 
 std::string Unbracket(std::string_view text) {
-  if (text.size() >= 2 && text.front() == '[' && text.back() == ']') text = text.substr(1, text.size() - 2);
+  if (text.size() >= 2 && text.front() == '[' && text.back() == ']')
+    text = text.substr(1, text.size() - 2);
   return std::string(text);
 }
 
@@ -107,13 +108,15 @@ std::string BindErrorText(int err, uint16_t port) {
 }
 
 int OpenListening(const std::string& address, uint16_t port) {
-  const std::string where = (address.empty() ? std::string("all addresses") : address) + " port " + std::to_string(port);
+  const std::string where =
+      (address.empty() ? std::string("all addresses") : address) + " port " + std::to_string(port);
   auto listenOn = [&](const sockaddr* sa, socklen_t len, int family) -> int {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return -errno;
     const int one = 1, zero = 0;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    if (family == AF_INET6 && address.empty()) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+    if (family == AF_INET6 && address.empty())
+      ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
     if (::bind(fd, sa, len) != 0 || ::listen(fd, TListener::kBacklog) != 0) {
       const int err = errno;
       ::close(fd);
@@ -145,7 +148,8 @@ int OpenListening(const std::string& address, uint16_t port) {
   addrinfo* found = nullptr;
   const std::string host = Unbracket(address);
   const int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
-  if (rc != 0 || !found) throw ENetError("Invalid local address " + address + ": " + gai_strerror(rc));
+  if (rc != 0 || !found)
+    throw ENetError("Invalid local address " + address + ": " + gai_strerror(rc));
   const int fd = listenOn(found->ai_addr, found->ai_addrlen, found->ai_family);
   ::freeaddrinfo(found);
   if (fd < 0)
@@ -269,14 +273,17 @@ void TListener::AcceptLoop(TBinding& binding) {
     if (fds[1].revents) return;
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
-    const int fd = ::accept4(binding.fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    const int fd = ::accept4(binding.fd, reinterpret_cast<sockaddr*>(&peer), &len,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       const int err = errno;
       if (err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM) {
         const int64_t now = Clock().MonotonicMs();
         if (lastDescriptorLog_ < 0 || now - lastDescriptorLog_ >= kDescriptorLogMs) {
           lastDescriptorLog_ = now;
-          if (log_) log_(acceptName_ + std::to_string(&binding - bindings_.data() + 1) + ": cannot accept a connection (" + Errno(err) + "), waiting");
+          if (log_)
+            log_(acceptName_ + std::to_string(&binding - bindings_.data() + 1) +
+                 ": cannot accept a connection (" + Errno(err) + "), waiting");
         }
         // Back off on the stop signal only: a pending connection would wake poll at once.
         pollfd stop{stopFd_, POLLIN, 0};
@@ -300,7 +307,9 @@ void TListener::AcceptLoop(TBinding& binding) {
       live_.emplace_back();
       self = std::prev(live_.end());
     }
-    self->thread = std::make_unique<TZRThread>(acceptName_.substr(0, acceptName_.find(" Listening")) + " connection", [this, fd, self](TZRThread&) { Serve(fd, self); });
+    self->thread = std::make_unique<TZRThread>(
+        acceptName_.substr(0, acceptName_.find(" Listening")) + " connection",
+        [this, fd, self](TZRThread&) { Serve(fd, self); });
     self->thread->SetStackSize(kConnectionStack);
     try {
       self->thread->Start();
@@ -327,7 +336,8 @@ void TListener::Serve(int fd, std::list<TLive>::iterator self) {
   ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len);
   len = sizeof local;
   ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &len);
-  std::unique_ptr<TNetConnection> connection = factory_(MakeSocketTransport(fd), EndpointOf(peer), EndpointOf(local));
+  std::unique_ptr<TNetConnection> connection =
+      factory_(MakeSocketTransport(fd), EndpointOf(peer), EndpointOf(local));
   {
     std::lock_guard g(liveLock_);
     self->connection = connection.get();
@@ -345,8 +355,10 @@ void TListener::Serve(int fd, std::list<TLive>::iterator self) {
   connection.reset();
   std::lock_guard g(liveLock_);
   self->done = true;
-  if (self->started) MarkFinishedLocked(self);
-  else ++finishedInLive_;
+  if (self->started)
+    MarkFinishedLocked(self);
+  else
+    ++finishedInLive_;
 }
 
 bool RaiseDescriptorLimit(uint64_t wanted, std::string& note) {
@@ -365,8 +377,8 @@ bool RaiseDescriptorLimit(uint64_t wanted, std::string& note) {
   raised = limit;
   raised.rlim_cur = limit.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &raised);
-  note = "open files are limited to " + std::to_string(static_cast<uint64_t>(raised.rlim_cur)) + " (wanted " +
-         std::to_string(wanted) + ")";
+  note = "open files are limited to " + std::to_string(static_cast<uint64_t>(raised.rlim_cur)) +
+         " (wanted " + std::to_string(wanted) + ")";
   return false;
 }
 

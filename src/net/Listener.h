@@ -24,8 +24,8 @@ class TListener {
   static constexpr int kBacklog = 511;
   static constexpr size_t kConnectionStack = 256 * 1024;
 
-  using Factory = std::function<std::unique_ptr<TNetConnection>(std::unique_ptr<ITransport> transport,
-                                                                TEndpoint peer, TEndpoint local)>;
+  using Factory = std::function<std::unique_ptr<TNetConnection>(
+      std::unique_ptr<ITransport> transport, TEndpoint peer, TEndpoint local)>;
   using Handler = std::function<void(TNetConnection& connection)>;
   using ErrorLog = std::function<void(const std::string& text)>;
 
@@ -59,7 +59,7 @@ class TListener {
   struct TLive {
     std::unique_ptr<TZRThread> thread;
     TNetConnection* connection = nullptr;  // while the handler runs
-    bool started = false;  // Start() has returned: the thread object is complete
+    bool started = false;                  // Start() has returned: the thread object is complete
     bool done = false;
   };
 

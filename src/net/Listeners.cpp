@@ -9,9 +9,9 @@
 #include "foundation/EventLog.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
+#include "net/Listener.h"
 #include "net/Routing.h"
 #include "net/WebConnection.h"
-#include "net/Listener.h"
 #include "platform/net/NetErrors.h"
 #include "platform/net/Tls.h"
 
@@ -27,8 +27,8 @@ std::atomic<bool> gKeepAlive{false};
 std::mutex gListenerNoteLock;
 TListenerNote gListenerNote;
 
-std::unique_ptr<TNetConnection> MakeWebConnection(std::unique_ptr<ITransport> transport, TEndpoint peer,
-                                                  TEndpoint local) {
+std::unique_ptr<TNetConnection> MakeWebConnection(std::unique_ptr<ITransport> transport,
+                                                  TEndpoint peer, TEndpoint local) {
   return std::make_unique<TWebConnection>(std::move(transport), std::move(peer), std::move(local));
 }
 
@@ -75,10 +75,14 @@ void SayListenerNotes(const std::function<void(const TListenerNote&)>& speak) {
 
 TListener* Server(TListenerKind kind) {
   switch (kind) {
-    case lkHTTPServer: return HTTPServer.get();
-    case lkHTTPSServer: return HTTPSServer.get();
-    case lkWSServer: return WSServer.get();
-    case lkWSSServer: return WSSServer.get();
+    case lkHTTPServer:
+      return HTTPServer.get();
+    case lkHTTPSServer:
+      return HTTPSServer.get();
+    case lkWSServer:
+      return WSServer.get();
+    case lkWSSServer:
+      return WSSServer.get();
   }
   return nullptr;
 }
@@ -102,7 +106,8 @@ void ActivateListeners() {
   const bool ssl = SysVar(vtSSL).bValue();
   // Each connection may hold a socket, its TLS state and a file it sends: leave room.
   std::string note;
-  if (!RaiseDescriptorLimit(4 * static_cast<uint64_t>(std::max(0, SysVar(vtMaxSessions).iValue())) + 1024, note))
+  if (!RaiseDescriptorLimit(
+          4 * static_cast<uint64_t>(std::max(0, SysVar(vtMaxSessions).iValue())) + 1024, note))
     LogData().AddError("Listeners: " + note);
   const struct {
     TListener* server;

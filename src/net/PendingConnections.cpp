@@ -24,7 +24,8 @@ std::unordered_map<std::string, int64_t> gLogged;
 // Under gLock: true when a refusal of this address is to be logged now.
 bool RefusalLogDue(const std::string& ip) {
   const int64_t now = Clock().MonotonicMs();
-  if (gLogged.size() >= 10000) std::erase_if(gLogged, [now](const auto& e) { return now - e.second >= kRefusalLogMs; });
+  if (gLogged.size() >= 10000)
+    std::erase_if(gLogged, [now](const auto& e) { return now - e.second >= kRefusalLogMs; });
   auto [it, added] = gLogged.try_emplace(ip, now);
   if (added) return true;
   if (now - it->second < kRefusalLogMs) return false;

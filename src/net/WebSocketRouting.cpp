@@ -98,8 +98,9 @@ bool Handshake(TWebConnection& connection, TTlsContext* tls) {
   if (key.empty()) {
     NameCurrentThread("WebSocket Rogue (" + ip + ")");
     if (SysVar(vtLogRogue).bValue()) {
-      LogData().AddEvent("Connect", "Rogue connection on port " + std::to_string(connection.LocalPort()) +
-                                        " rejected from " + ip + (proxy.empty() ? "" : " (proxy " + proxy + ")"));
+      LogData().AddEvent("Connect", "Rogue connection on port " +
+                                        std::to_string(connection.LocalPort()) + " rejected from " +
+                                        ip + (proxy.empty() ? "" : " (proxy " + proxy + ")"));
     }
     CloseAndDiscard(connection);
     return false;
@@ -109,8 +110,10 @@ bool Handshake(TWebConnection& connection, TTlsContext* tls) {
     CloseAndDiscard(connection);
     return false;
   }
-  connection.Write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                   "Sec-WebSocket-Accept: " + WebSocketAcceptKey(key) + "\r\n\r\n");
+  connection.Write(
+      "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+      "Sec-WebSocket-Accept: " +
+      WebSocketAcceptKey(key) + "\r\n\r\n");
   if (SysVar(vtSameOriginPolicy).bValue() && hostName != originName) {
     SendWSClose(&connection, kWSCloseOrigin);
     SleepMs(1000);
@@ -179,7 +182,8 @@ void Disconnected(TWebConnection& connection) {
 TClientAddress ClientAddress(const std::string& peerIP, std::string_view forwarded) {
   std::string value = Trim(forwarded);
   if (value.empty()) return {peerIP, ""};
-  if (const size_t comma = value.rfind(','); comma != std::string::npos) value = Trim(value.substr(comma + 1));
+  if (const size_t comma = value.rfind(','); comma != std::string::npos)
+    value = Trim(value.substr(comma + 1));
   if (!IsPrivateOrLoopback(peerIP)) {
     NoteIgnoredHeader(peerIP, "the peer is not on a private network");
     return {peerIP, ""};

@@ -18,7 +18,9 @@ std::atomic<IClock*> gClock{&gSystemClock};
 
 IClock& Clock() { return *gClock.load(std::memory_order_acquire); }
 
-void SetClock(IClock* clock) { gClock.store(clock ? clock : &gSystemClock, std::memory_order_release); }
+void SetClock(IClock* clock) {
+  gClock.store(clock ? clock : &gSystemClock, std::memory_order_release);
+}
 
 int64_t SystemClock::MonotonicMs() {
   timespec ts;

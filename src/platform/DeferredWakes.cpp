@@ -14,8 +14,8 @@ using TTargets = std::vector<std::shared_ptr<IWakeable>>;
 
 struct TThreadWakes {
   int depth = 0;
-  TTargets held;        // woken at the next pause
-  TTargets gathered;    // woken once gatherDue has come
+  TTargets held;      // woken at the next pause
+  TTargets gathered;  // woken once gatherDue has come
   int64_t gatherDue = -1;
 };
 thread_local TThreadWakes tWakes;
@@ -34,7 +34,8 @@ void WakeAll(TTargets& list) noexcept {
   if (list.empty()) return;
   TTargets woken;
   woken.swap(list);
-  std::sort(woken.begin(), woken.end(), [](const auto& a, const auto& b) { return a.get() < b.get(); });
+  std::sort(woken.begin(), woken.end(),
+            [](const auto& a, const auto& b) { return a.get() < b.get(); });
   IWakeable* last = nullptr;
   for (const auto& w : woken) {
     if (w.get() == last) continue;

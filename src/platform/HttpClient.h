@@ -15,10 +15,10 @@ struct THttpOptions {
 };
 
 struct THttpResult {
-  bool ok = false;     // transport succeeded and the status was 2xx
-  long status = 0;     // HTTP status code, 0 when no reply arrived
-  std::string body;    // reply body (also kept for non-2xx replies)
-  std::string error;   // failure text, empty when ok: the status line or the transport error
+  bool ok = false;    // transport succeeded and the status was 2xx
+  long status = 0;    // HTTP status code, 0 when no reply arrived
+  std::string body;   // reply body (also kept for non-2xx replies)
+  std::string error;  // failure text, empty when ok: the status line or the transport error
 };
 
 // Never raises: every failure is described in the result.

@@ -141,10 +141,13 @@ std::string TRegistryKey::ReadString(std::string_view name, std::string_view def
 }
 
 void TRegistryKey::WriteString(std::string_view name, std::string_view value) {
-  auto breaks = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  auto breaks = [](std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+  };
   if (Trimmed(name).empty() || name.find('=') != std::string_view::npos || breaks(name) ||
       breaks(value) || IsComment(name))
-    throw std::invalid_argument("Registry value " + std::string(name) + " cannot be stored as one line");
+    throw std::invalid_argument("Registry value " + std::string(name) +
+                                " cannot be stored as one line");
   std::string line = std::string(Trimmed(name)) + "=" + std::string(value);
   std::vector<std::string> before = lines_;
   int i = Find(name);
@@ -168,7 +171,9 @@ void TRegistryKey::Save() const {
     std::error_code ec;
     if (!fs::exists(dir, ec)) {
       fs::create_directories(dir, ec);
-      if (ec) throw std::runtime_error("Cannot create registry folder " + dir.string() + ": " + ec.message());
+      if (ec)
+        throw std::runtime_error("Cannot create registry folder " + dir.string() + ": " +
+                                 ec.message());
       ::chmod(dir.c_str(), 0700);
     }
   }

@@ -44,13 +44,13 @@ class TScopedSeam {
 // Defines a seam's accessor `I& Accessor()` and binder `void Binder(I*)` over a TSeamSlot, and
 // registers it under the accessor's name. The slot is never destroyed: threads may still
 // call through the seam while the process exits.
-#define ZR_DEFINE_SEAM(I, Null, Accessor, Binder)                           \
-  namespace {                                                                \
-  ::zr::TSeamSlot<I, Null>& Accessor##Slot() {                               \
-    static auto* slot = new ::zr::TSeamSlot<I, Null>;                        \
-    return *slot;                                                            \
-  }                                                                          \
-  }                                                                          \
-  I& Accessor() { return Accessor##Slot().Get(); }                           \
-  void Binder(I* impl) { Accessor##Slot().Bind(impl); }                      \
+#define ZR_DEFINE_SEAM(I, Null, Accessor, Binder)       \
+  namespace {                                           \
+  ::zr::TSeamSlot<I, Null>& Accessor##Slot() {          \
+    static auto* slot = new ::zr::TSeamSlot<I, Null>;   \
+    return *slot;                                       \
+  }                                                     \
+  }                                                     \
+  I& Accessor() { return Accessor##Slot().Get(); }      \
+  void Binder(I* impl) { Accessor##Slot().Bind(impl); } \
   ZR_SEAM(Accessor, [] { return Accessor##Slot().Bound(); })

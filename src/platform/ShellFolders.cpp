@@ -32,7 +32,8 @@ std::string CommonDocumentsFolderFor(bool root, const char* xdgDataHome, const c
 }
 
 std::string CommonDocumentsFolder() {
-  return CommonDocumentsFolderFor(::geteuid() == 0, std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  return CommonDocumentsFolderFor(::geteuid() == 0, std::getenv("XDG_DATA_HOME"),
+                                  std::getenv("HOME"));
 }
 
 }  // namespace zr

@@ -54,7 +54,8 @@ std::string SmtpSend(const TSmtpRequest& r) noexcept {
                             (v6 ? "[" + r.host + "]" : r.host) + ":" + std::to_string(r.port);
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_slist* rcpt = nullptr;
-    for (const std::string& a : r.recipients) rcpt = curl_slist_append(rcpt, ("<" + a + ">").c_str());
+    for (const std::string& a : r.recipients)
+      rcpt = curl_slist_append(rcpt, ("<" + a + ">").c_str());
     ReadState st{&r.message};
     const std::string from = "<" + r.mailFrom + ">";
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());

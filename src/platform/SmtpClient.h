@@ -14,8 +14,8 @@ struct TSmtpRequest {
   std::string userName;  // logs in only when not empty
   std::string password;
   bool implicitTLS = false;
-  std::string caFile;  // trust anchors for the server's certificate; empty: the system's
-  std::string mailFrom;                 // envelope sender address (no angle brackets)
+  std::string caFile;    // trust anchors for the server's certificate; empty: the system's
+  std::string mailFrom;  // envelope sender address (no angle brackets)
   std::vector<std::string> recipients;  // envelope recipient addresses
   std::string message;                  // headers, blank line, body; CR LF line ends
   long connectTimeoutSec = 15;

@@ -276,8 +276,10 @@ void TPlayerSession::ProcessResetPassword(const ClientRequest& packet) {
   const std::string name = acct->Player(), address = acct->Email();
   if (!CodeMailAllowed(name)) {
     acct.Release();
-    LogData().AddError("Email failure (a code was mailed for this account less than a minute "
-                       "ago) sending password change code to " + name + " at " + address);
+    LogData().AddError(
+        "Email failure (a code was mailed for this account less than a minute "
+        "ago) sending password change code to " +
+        name + " at " + address);
     SendMessage(title, Text(lkValCodeError), "", "");
     return;
   }
@@ -292,8 +294,8 @@ void TPlayerSession::ProcessResetPassword(const ClientRequest& packet) {
     LogData().AddEvent("Account", "Password change code emailed to " + name + " at " + address);
     SendMessage(title, Text(lkValCodeSent2), "", "");
   } else {
-    LogData().AddError("Email failure (" + mailError + ") sending password change code to " +
-                       name + " at " + address);
+    LogData().AddError("Email failure (" + mailError + ") sending password change code to " + name +
+                       " at " + address);
     SendMessage(title, Text(lkValCodeError), "", "");
   }
 }

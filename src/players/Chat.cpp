@@ -11,8 +11,8 @@
 #include "foundation/Text.h"
 #include "players/Lobby.h"
 #include "players/PlayerHooks.h"
-#include "players/TourneySide.h"
 #include "players/Sessions.h"
+#include "players/TourneySide.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -95,8 +95,8 @@ void TPlayerSession::ProcessChat(const ClientRequest& packet) {
     if (SysVar(vtChatTitle).bValue()) title = Trim(a->Title());
     colorPlayer = ColorOr(a->ChatColor1(), vtChatColorPlayer);
     colorObserver = ColorOr(a->ChatColor2(), vtChatColorObserver);
-    refusal = seated ? AllowPlayerChat(a.get(), table, type)
-                     : AllowObserverChat(a.get(), table, type);
+    refusal =
+        seated ? AllowPlayerChat(a.get(), table, type) : AllowObserverChat(a.get(), table, type);
   }
   if (!refusal.empty()) {
     SendMessage(dialog, refusal, table, type);

@@ -83,8 +83,8 @@ void FreeClientSources() {
 
 std::string ClientSourceLink(std::string_view name, bool html) {
   const std::string amp = html ? "&amp;" : "&";
-  return "Source?Name=" + std::string(name) + amp + "Ver=" + URLEncode(kVersion) + amp + "Crc=" +
-         IntToHex(ClientSourcesCrc(), 8);
+  return "Source?Name=" + std::string(name) + amp + "Ver=" + URLEncode(kVersion) + amp +
+         "Crc=" + IntToHex(ClientSourcesCrc(), 8);
 }
 
 std::string BuildClientPage(const TClientPageArgs& a) {
@@ -96,7 +96,7 @@ std::string BuildClientPage(const TClientPageArgs& a) {
   const std::string bottom = IntToStr(SysVar(vtWebBottomSize).iValue());
   const std::string background = Setting(vtClientColorBackground);
   const int packetPort = a.Secure && !SysVar(vtProxyWSS).bValue() ? SysVar(vtWSSPort).iValue()
-                                                                   : SysVar(vtWSPort).iValue();
+                                                                  : SysVar(vtWSPort).iValue();
 
   TPage p;
   p.Line(0, "<!DOCTYPE html>");
@@ -120,15 +120,16 @@ std::string BuildClientPage(const TClientPageArgs& a) {
   p.Line(3, "#top_div { top: 0px; left: 0px; right: 0px; height: " + top + "px; }");
   p.Line(3, "#left_div { top: " + top + "px; left: 0px; width: " + left + "px; bottom: " + bottom +
                 "px; }");
-  p.Line(3, "#right_div { top: " + top + "px; right: 0px; width: " + right + "px; bottom: " +
-                bottom + "px; }");
+  p.Line(3, "#right_div { top: " + top + "px; right: 0px; width: " + right +
+                "px; bottom: " + bottom + "px; }");
   p.Line(3, "#bottom_div { bottom: 0px; left: 0px; right: 0px; height: " + bottom + "px; }");
   p.Line(3, "#client_div { top: " + top + "px; left: " + left + "px; right: " + right + "px; " +
                 "bottom: " + bottom + "px; background: " + background +
                 " url(\"Image?Name=Loader&Crc=" + IntToHex(Globals().ImageCheckSum(), 8) +
                 "\") no-repeat center; }");
-  p.Line(3, "#client_div button, #client_div input, #client_div select { font-family: inherit; "
-            "font-size: inherit; }");
+  p.Line(3,
+         "#client_div button, #client_div input, #client_div select { font-family: inherit; "
+         "font-size: inherit; }");
   p.Line(3, "#client_div div, #client_div table { position: absolute; }");
   p.Line(2, "</style>");
   const std::string head = Setting(vtWebHeadHTML);
@@ -175,16 +176,26 @@ std::string BuildClientPage(const TClientPageArgs& a) {
   }
   p.Line(3, "var pset = {};");
   const std::pair<const char*, TVarType> pset[] = {
-      {"DecimalUSA", vtPSDecimalUSA},           {"LobbyChatTime", vtPSLobbyChatTime},
-      {"TableChatTime", vtPSTableChatTime},     {"ChatBlockAsterisk", vtPSChatBlockAsterisk},
-      {"TimeFormat12", vtPSTimeFormat12},       {"BringToFront", vtPSBringToFront},
-      {"HandHelper", vtPSHandHelper},           {"AutoMuck", vtPSAutoMuck},
-      {"Deck", vtPSCardDeck},                   {"DealFaceDown", vtPSDealFaceDown},
-      {"MuteDealer", vtPSMuteDealer},           {"Rules6Holdem", vtPSRules6Holdem},
-      {"PreFlopButton1", vtPSPreFlopButton1},   {"PreFlopButton2", vtPSPreFlopButton2},
-      {"PreFlopButton3", vtPSPreFlopButton3},   {"PreFlopButton4", vtPSPreFlopButton4},
-      {"PostFlopButton1", vtPSPostFlopButton1}, {"PostFlopButton2", vtPSPostFlopButton2},
-      {"PostFlopButton3", vtPSPostFlopButton3}, {"PostFlopButton4", vtPSPostFlopButton4},
+      {"DecimalUSA", vtPSDecimalUSA},
+      {"LobbyChatTime", vtPSLobbyChatTime},
+      {"TableChatTime", vtPSTableChatTime},
+      {"ChatBlockAsterisk", vtPSChatBlockAsterisk},
+      {"TimeFormat12", vtPSTimeFormat12},
+      {"BringToFront", vtPSBringToFront},
+      {"HandHelper", vtPSHandHelper},
+      {"AutoMuck", vtPSAutoMuck},
+      {"Deck", vtPSCardDeck},
+      {"DealFaceDown", vtPSDealFaceDown},
+      {"MuteDealer", vtPSMuteDealer},
+      {"Rules6Holdem", vtPSRules6Holdem},
+      {"PreFlopButton1", vtPSPreFlopButton1},
+      {"PreFlopButton2", vtPSPreFlopButton2},
+      {"PreFlopButton3", vtPSPreFlopButton3},
+      {"PreFlopButton4", vtPSPreFlopButton4},
+      {"PostFlopButton1", vtPSPostFlopButton1},
+      {"PostFlopButton2", vtPSPostFlopButton2},
+      {"PostFlopButton3", vtPSPostFlopButton3},
+      {"PostFlopButton4", vtPSPostFlopButton4},
   };
   for (const auto& [member, vt] : pset) p.JSString("pset", member, Setting(vt));
   p.Line(2, "</script>");
@@ -201,8 +212,9 @@ std::string BuildClientPage(const TClientPageArgs& a) {
   p.Line(2, "<div id=\"right_div\" class=\"edgepanel\">" + Setting(vtWebRightHTML) + "</div>");
   p.Line(2, "<div id=\"bottom_div\" class=\"edgepanel\">" + Setting(vtWebBottomHTML) + "</div>");
   p.Line(2, "<script type=\"text/javascript\">");
-  p.Line(3, "if (!(\"WebSocket\" in window)) alert(\"Error: this browser does not support "
-            "WebSockets\");");
+  p.Line(3,
+         "if (!(\"WebSocket\" in window)) alert(\"Error: this browser does not support "
+         "WebSockets\");");
   p.Line(2, "</script>");
   p.Line(2, "<script type=\"text/javascript\">");
   p.Line(3, "$(window).on(\"load\", function () {");

@@ -164,14 +164,18 @@ ClientPacket TourneyLobby(int lang, std::string_view names) {
 
 }  // namespace
 
-std::string BuildRingGameLobby(int lang, std::string_view names) { return RingLobby(lang, names).Text(); }
+std::string BuildRingGameLobby(int lang, std::string_view names) {
+  return RingLobby(lang, names).Text();
+}
 
 std::string BuildTournamentLobby(int lang, std::string_view names) {
   return TourneyLobby(lang, names).Text();
 }
 
 // The whole lists to one session, sent as built (not through the line text).
-void SendRingGameLobby(TPlayerSession& s) { s.SendShared(SharedPacketText(RingLobby(s.Language(), ""))); }
+void SendRingGameLobby(TPlayerSession& s) {
+  s.SendShared(SharedPacketText(RingLobby(s.Language(), "")));
+}
 
 void SendTournamentLobby(TPlayerSession& s) {
   s.SendShared(SharedPacketText(TourneyLobby(s.Language(), "")));
@@ -333,7 +337,8 @@ void SendLobbyChat(const std::string& player, const std::string& text, const std
   }
   if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLobbyChat).bValue() &&
       LobbyChatFilter().Matches(text)) {
-    CallbackQueue().QueueAdd({{"Event", "LobbyChat"}, {"Player", player}, {"Title", title}, {"Chat", text}});
+    CallbackQueue().QueueAdd(
+        {{"Event", "LobbyChat"}, {"Player", player}, {"Title", title}, {"Chat", text}});
   }
 }
 

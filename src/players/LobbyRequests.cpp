@@ -12,10 +12,10 @@
 #include "players/Lobby.h"
 #include "players/Logins.h"
 #include "players/PlayerHooks.h"
-#include "players/TourneySide.h"
 #include "players/PlayerLookups.h"
 #include "players/SessionEnd.h"
 #include "players/Sessions.h"
+#include "players/TourneySide.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -51,13 +51,9 @@ void RecordDebugProbe(const std::string& sessionID, const std::string& adminID) 
 
 ZR_DEFINE_SEAM(IConnectionsDebug, TNullConnectionsDebug, ConnectionsDebug, BindConnectionsDebug);
 
-void TPlayerSession::ProcessRingGameLobby(const ClientRequest&) {
-  SendRingGameLobby(*this);
-}
+void TPlayerSession::ProcessRingGameLobby(const ClientRequest&) { SendRingGameLobby(*this); }
 
-void TPlayerSession::ProcessTournamentLobby(const ClientRequest&) {
-  SendTournamentLobby(*this);
-}
+void TPlayerSession::ProcessTournamentLobby(const ClientRequest&) { SendTournamentLobby(*this); }
 
 void TPlayerSession::ProcessRefreshLists(const ClientRequest&) {
   SendShared(LoginsManager().LoginListText());
@@ -206,13 +202,11 @@ class TSessionSteps final : public ISessionSteps {
   void NewLogout(const std::string& player) override { LoginsManager().NewLogout(player); }
   void SendLoginList(TPlayerSession& s) override { s.SendShared(LoginsManager().LoginListText()); }
   void RefreshLogins(TPlayerSession& s) override { LoginsManager().RefreshLogins(&s); }
-  void SendRingGameLobby(TPlayerSession& s) override {
-    zr::SendRingGameLobby(s);
+  void SendRingGameLobby(TPlayerSession& s) override { zr::SendRingGameLobby(s); }
+  void SendTournamentLobby(TPlayerSession& s) override { zr::SendTournamentLobby(s); }
+  void SendPlayerNotes(TPlayerSession& s) override {
+    s.SendPacket(ClientPacket(BuildPlayerNotes(s.Player())));
   }
-  void SendTournamentLobby(TPlayerSession& s) override {
-    zr::SendTournamentLobby(s);
-  }
-  void SendPlayerNotes(TPlayerSession& s) override { s.SendPacket(ClientPacket(BuildPlayerNotes(s.Player()))); }
   void InitSitWait(TPlayerSession& s) override { s.InitSitWait(); }
   void LoadSeated(TPlayerSession& s) override { s.LoadSeated(); }
 };

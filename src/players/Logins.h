@@ -52,7 +52,7 @@ class TLoginsManager {
   std::vector<TLoginEntry> loginQueue_;
   std::vector<std::string> logoutQueue_;
   TStringList logAllPacket_;
-  std::shared_ptr<const std::string> allText_;  // logAllPacket_'s packet text, once built
+  std::shared_ptr<const std::string> allText_;         // logAllPacket_'s packet text, once built
   std::unordered_map<double, std::string> timeTexts_;  // LoggedIn -> LoginTimeText, listed ones
   int inOutTotal_ = 0;
   bool stamped_ = false;

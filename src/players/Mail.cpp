@@ -73,9 +73,8 @@ std::string DateHeader(int64_t unixMs) {
   struct tm tmv;
   gmtime_r(&t, &tmv);
   char buf[64];
-  snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[tmv.tm_wday],
-           tmv.tm_mday, months[tmv.tm_mon], tmv.tm_year + 1900, tmv.tm_hour, tmv.tm_min,
-           tmv.tm_sec);
+  snprintf(buf, sizeof buf, "%s, %02d %s %04d %02d:%02d:%02d +0000", days[tmv.tm_wday], tmv.tm_mday,
+           months[tmv.tm_mon], tmv.tm_year + 1900, tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
   return buf;
 }
 

@@ -117,9 +117,8 @@ void TMemFileRegistry::Add(std::string name, TMemFilePtr file) {
 }
 
 void TMemFileRegistry::Sort() {
-  std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) {
-    return CompareText(a.first, b.first) < 0;
-  });
+  std::stable_sort(items_.begin(), items_.end(),
+                   [](const auto& a, const auto& b) { return CompareText(a.first, b.first) < 0; });
 }
 
 TMemFilePtr TMemFileRegistry::Find(std::string_view name) const {
@@ -157,20 +156,16 @@ struct TConfigurableImage {
 };
 
 constexpr const char* kBuiltinImages[] = {
-    "Block",   "ChatStats", "Checked",  "Chop",   "Close",        "CloseHover", "Grad16H",
-    "Grad32H", "Grad16",    "Grad20",   "Grad25", "Grad30",       "Grad35",     "Grad40",
-    "Max",     "MaxHover",  "Min",      "MinHover", "ZRLogo",     "Rabbit",     "RadioChecked",
-    "Resize",  "RunTwice",  "Seat",     "SeatEmpty", "TableIcons", "TotalPlate", "Unchecked"};
+    "Block",   "ChatStats", "Checked", "Chop",      "Close",      "CloseHover", "Grad16H",
+    "Grad32H", "Grad16",    "Grad20",  "Grad25",    "Grad30",     "Grad35",     "Grad40",
+    "Max",     "MaxHover",  "Min",     "MinHover",  "ZRLogo",     "Rabbit",     "RadioChecked",
+    "Resize",  "RunTwice",  "Seat",    "SeatEmpty", "TableIcons", "TotalPlate", "Unchecked"};
 
 const TConfigurableImage kConfigurableImages[] = {
-    {"Logo", "image/png", vtHeader},
-    {"MobileIcon", "image/png", vtMobileIcon},
-    {"Loader", "image/gif", vtLoaderGraphic},
-    {"Cards1", "image/png", vtCardGraphic1},
-    {"Cards2", "image/png", vtCardGraphic2},
-    {"Cards3", "image/png", vtCardGraphic3},
-    {"Cards4", "image/png", vtCardGraphic4},
-    {"Chips", "image/png", vtChipGraphic},
+    {"Logo", "image/png", vtHeader},           {"MobileIcon", "image/png", vtMobileIcon},
+    {"Loader", "image/gif", vtLoaderGraphic},  {"Cards1", "image/png", vtCardGraphic1},
+    {"Cards2", "image/png", vtCardGraphic2},   {"Cards3", "image/png", vtCardGraphic3},
+    {"Cards4", "image/png", vtCardGraphic4},   {"Chips", "image/png", vtChipGraphic},
     {"Avatars", "image/png", vtAvatarGraphic},
 };
 
@@ -181,11 +176,11 @@ struct TSoundEntry {
 };
 
 const TSoundEntry kSounds[] = {
-    {"beep.ogg", "BeepOgg", "audio/ogg"},   {"bet.ogg", "BetOgg", "audio/ogg"},
-    {"card.ogg", "CardOgg", "audio/ogg"},   {"check.ogg", "CheckOgg", "audio/ogg"},
-    {"login.ogg", "LoginOgg", "audio/ogg"}, {"pot.ogg", "PotOgg", "audio/ogg"},
-    {"beep.mp3", "BeepMp3", "audio/mpeg"},  {"bet.mp3", "BetMp3", "audio/mpeg"},
-    {"card.mp3", "CardMp3", "audio/mpeg"},  {"check.mp3", "CheckMp3", "audio/mpeg"},
+    {"beep.ogg", "BeepOgg", "audio/ogg"},    {"bet.ogg", "BetOgg", "audio/ogg"},
+    {"card.ogg", "CardOgg", "audio/ogg"},    {"check.ogg", "CheckOgg", "audio/ogg"},
+    {"login.ogg", "LoginOgg", "audio/ogg"},  {"pot.ogg", "PotOgg", "audio/ogg"},
+    {"beep.mp3", "BeepMp3", "audio/mpeg"},   {"bet.mp3", "BetMp3", "audio/mpeg"},
+    {"card.mp3", "CardMp3", "audio/mpeg"},   {"check.mp3", "CheckMp3", "audio/mpeg"},
     {"login.mp3", "LoginMp3", "audio/mpeg"}, {"pot.mp3", "PotMp3", "audio/mpeg"},
 };
 
@@ -202,8 +197,9 @@ bool AddImage(const std::string& path, const std::string& name, const std::strin
       mem = std::make_shared<const TMemFile>(file, false, mime);
       replaced = true;
     } catch (const EMediaError& e) {
-      LogData().AddError(std::string("Image file of ") + settingKey + " cannot be read, the built-in " +
-                         name + " is used: " + file + " (" + e.what() + ")");
+      LogData().AddError(std::string("Image file of ") + settingKey +
+                         " cannot be read, the built-in " + name + " is used: " + file + " (" +
+                         e.what() + ")");
     }
   }
   if (!mem) mem = std::make_shared<const TMemFile>(name, true, mime);
@@ -294,13 +290,17 @@ namespace {
 
 std::map<std::string, std::string> LoadMimeTable() {
   std::map<std::string, std::string> table = {
-      {"css", "text/css"},          {"gif", "image/gif"},         {"htm", "text/html"},
-      {"html", "text/html"},        {"ico", "image/x-icon"},      {"jpeg", "image/jpeg"},
-      {"jpg", "image/jpeg"},        {"js", "application/javascript"}, {"json", "application/json"},
-      {"mp3", "audio/mpeg"},        {"ogg", "audio/ogg"},         {"pdf", "application/pdf"},
-      {"png", "image/png"},         {"svg", "image/svg+xml"},     {"txt", "text/plain"},
-      {"wasm", "application/wasm"}, {"webp", "image/webp"},       {"xml", "application/xml"},
-      {"bmp", "image/bmp"},         {"woff", "font/woff"},        {"woff2", "font/woff2"},
+      {"css", "text/css"},          {"gif", "image/gif"},
+      {"htm", "text/html"},         {"html", "text/html"},
+      {"ico", "image/x-icon"},      {"jpeg", "image/jpeg"},
+      {"jpg", "image/jpeg"},        {"js", "application/javascript"},
+      {"json", "application/json"}, {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},         {"pdf", "application/pdf"},
+      {"png", "image/png"},         {"svg", "image/svg+xml"},
+      {"txt", "text/plain"},        {"wasm", "application/wasm"},
+      {"webp", "image/webp"},       {"xml", "application/xml"},
+      {"bmp", "image/bmp"},         {"woff", "font/woff"},
+      {"woff2", "font/woff2"},
   };
   std::ifstream in("/etc/mime.types");
   std::string line;

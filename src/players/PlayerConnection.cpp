@@ -7,7 +7,9 @@ TPlayerConnection::~TPlayerConnection() = default;
 
 void TPlayerConnection::RequestStepBy(int64_t) noexcept {}
 
-bool TPlayerConnection::WriteTextsNow(const std::vector<std::string_view>&) noexcept { return false; }
+bool TPlayerConnection::WriteTextsNow(const std::vector<std::string_view>&) noexcept {
+  return false;
+}
 
 void TPlayerConnection::WriteTexts(const std::vector<std::string_view>& texts) {
   for (std::string_view t : texts) WriteText(t);

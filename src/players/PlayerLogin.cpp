@@ -144,9 +144,9 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
       int64_t days = m / 1440, hours = (m / 60) % 24, minutes = m % 60;
       if (days == 0 && hours == 0 && minutes == 0) minutes = 1;
       acct.Release();
-      SendLoginError(FillPlaceholders(Text(lkAccountSuspendedUntil),
-                                      {LocalToUTCText(suspend, 16), IntToStr(days),
-                                       IntToStr(hours), IntToStr(minutes)}));
+      SendLoginError(FillPlaceholders(
+          Text(lkAccountSuspendedUntil),
+          {LocalToUTCText(suspend, 16), IntToStr(days), IntToStr(hours), IntToStr(minutes)}));
       return;
     }
   }
@@ -307,8 +307,8 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   steps.SendTournamentLobby(*this);
   // 15: announce.
   steps.NewLogin(*this);
-  LogData().AddEvent("Login", player + " logged into session " + ID() + " from IP " + a + ", PC " +
-                                  PC());
+  LogData().AddEvent("Login",
+                     player + " logged into session " + ID() + " from IP " + a + ", PC " + PC());
   PlayerHost().RefreshDirectoryOn();
   steps.LoadSeated(*this);
   if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogin).bValue())
@@ -324,7 +324,8 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
     SendPacket(p);
   }
   // 17.
-  RegisterThreadName(CurrentThreadId(), "WebSocket Player (" + player + " - " + ID() + " - " + a + ")");
+  RegisterThreadName(CurrentThreadId(),
+                     "WebSocket Player (" + player + " - " + ID() + " - " + a + ")");
 }
 
 }  // namespace zr

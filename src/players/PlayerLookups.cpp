@@ -9,8 +9,8 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/PlayerHooks.h"
-#include "players/TourneySide.h"
 #include "players/Sessions.h"
+#include "players/TourneySide.h"
 #include "ring/RingGames.h"
 
 namespace zr {
@@ -100,8 +100,10 @@ bool IsBlacklisted(std::string_view player, std::string_view ip, std::string_vie
       ++fields;
       if (ePC == pc) ++hits;
     }
-    if (match == "All") matched = hits == fields;
-    else if (match == "Any") matched = hits > 0;
+    if (match == "All")
+      matched = hits == fields;
+    else if (match == "Any")
+      matched = hits > 0;
     if (matched) break;
   }
   return matched;
@@ -168,7 +170,9 @@ namespace {
 
 class TAccountSessions final : public IAccountSessions {
  public:
-  std::string FindPlayerSessionID(const std::string& player) override { return ::zr::FindPlayerSessionID(player); }
+  std::string FindPlayerSessionID(const std::string& player) override {
+    return ::zr::FindPlayerSessionID(player);
+  }
   Currency RingChipsInPlay(const std::string& player, bool primary) override {
     return ::zr::RingChipsInPlay(player, primary);
   }

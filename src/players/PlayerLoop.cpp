@@ -29,8 +29,8 @@ void NameThread(const std::string& name) { RegisterThreadName(CurrentThreadId(),
 
 // A new session for a connection without one, or nothing (close 4003) at MaxSessions.
 // Disconnected sessions waiting for a reconnect count too.
-ZRHold<TPlayerSession> CreateSession(const std::shared_ptr<TPlayerConnection>& c,
-                                     TConnectRec& rec, bool& close) {
+ZRHold<TPlayerSession> CreateSession(const std::shared_ptr<TPlayerConnection>& c, TConnectRec& rec,
+                                     bool& close) {
   ZRObjectList& list = SessionList();
   std::shared_ptr<TPlayerSession> session;
   {
@@ -104,8 +104,8 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
     const uint32_t idle = session->MsSinceLastFrame();
     const int64_t now = GetTickCount64();
     c->RequestStepBy(session->QueueCount() > 0 ? now
-                     : idle > kPingIdleMs   ? now
-                                            : now + (kPingIdleMs - idle) + 1);
+                     : idle > kPingIdleMs      ? now
+                                               : now + (kPingIdleMs - idle) + 1);
   }
 
   std::string text;
@@ -135,7 +135,8 @@ void PlayerExecute(const std::shared_ptr<TPlayerConnection>& c) {
         session->ProcessPacket(request, c);
       } catch (const std::exception& e) {
         ClearPendingReconnect(*session, c);
-        if (!c->IsNetworkError(e)) LogData().AddError("PlayerExecute error: " + std::string(e.what()));
+        if (!c->IsNetworkError(e))
+          LogData().AddError("PlayerExecute error: " + std::string(e.what()));
         throw;
       }
       // A take-over that did not happen in this step (a packet out of sequence) is not

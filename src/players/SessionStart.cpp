@@ -135,8 +135,8 @@ void TPlayerSession::ProcessSession(const ClientRequest& packet) {
   }
   SetPC(packet.Values("PC"));
   if (IsBlacklisted("", IP(), PC())) {
-    LogData().AddEvent("Login", "Connection denied to IP " + a + ", PC " + PC() +
-                                    " due to blacklisting");
+    LogData().AddEvent("Login",
+                       "Connection denied to IP " + a + ", PC " + PC() + " due to blacklisting");
     SendKillMessage(Text(lkAccountBanned));
     return;
   }
@@ -181,8 +181,10 @@ void TPlayerSession::ProcessReconnect(const ClientRequest& packet) {
   TConnectRec* rec = pending->Context().ConnectRec();
   const std::string address = rec ? rec->IP() : std::string();
 
-  bool proof = packet.Values("Player") == Player() && SameSecret(packet.Values("ReconKey"), ReconKey());
-  if (!proof && !Player().empty()) proof = SameSecret(packet.Values("PWHash"), SHA256Hex(Seed() + ID()));
+  bool proof =
+      packet.Values("Player") == Player() && SameSecret(packet.Values("ReconKey"), ReconKey());
+  if (!proof && !Player().empty())
+    proof = SameSecret(packet.Values("PWHash"), SHA256Hex(Seed() + ID()));
   // Session IDs are sequential: guesses are counted like failed logins, and a blocked
   // address cannot take a session over at all.
   if (!proof || InvalidLogins().IsBlocked(address)) {

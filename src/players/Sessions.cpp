@@ -100,7 +100,8 @@ void Refile(char kind, const std::string& old, const std::string& now, const std
 }
 
 // The filed sessions that are still the registered ones, in ID order.
-std::vector<ZRHold<TPlayerSession>> OpenFiled(const std::map<std::string, const TPlayerSession*>& filed) {
+std::vector<ZRHold<TPlayerSession>> OpenFiled(
+    const std::map<std::string, const TPlayerSession*>& filed) {
   std::vector<ZRHold<TPlayerSession>> out;
   for (const auto& [id, s] : filed) {
     ZRHold<TPlayerSession> held = GetSession(id);
@@ -132,7 +133,8 @@ void TPlayerSession::SetCurrentSitNGo(std::string v) {
   Refile('S', old, v, ID(), this);
 }
 
-std::vector<ZRHold<TPlayerSession>> SessionsSelecting(std::string_view game, std::string_view type) {
+std::vector<ZRHold<TPlayerSession>> SessionsSelecting(std::string_view game,
+                                                      std::string_view type) {
   if (game.empty()) return {};
   std::map<std::string, const TPlayerSession*> filed;
   {
@@ -418,7 +420,8 @@ int TPlayerSession::SendQueued(int max, bool owner, Write&& write) {
     n = std::min(queue_.size(), static_cast<size_t>(std::max(max, 0)));
     held.assign(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
     if (owner) PopQueued(n);
-    if (owner && n == 0 && static_cast<uint32_t>(GetTickCount() - ping_) > kPingIdleMs) texts.emplace_back(kPingPacket);
+    if (owner && n == 0 && static_cast<uint32_t>(GetTickCount() - ping_) > kPingIdleMs)
+      texts.emplace_back(kPingPacket);
   }
   texts.reserve(std::max<size_t>(n, 1));
   for (const TSharedText& t : held)
@@ -556,8 +559,8 @@ bool TPlayerSession::ProcessPacket(const ClientRequest& packet,
     }
     if (!inSequence) {
       const std::string player = Player();
-      const std::string text = "Out of sequence packet (" + IntToStr(pnum) + ") received from " + player +
-                               ", IP " + IP();
+      const std::string text = "Out of sequence packet (" + IntToStr(pnum) + ") received from " +
+                               player + ", IP " + IP();
       if (takeOver && conn)  // a stranger's connection: bounded by its own address
         AddClientError(conn->PeerIP() + " for " + ID(), conn->PeerIP(), text);
       else if (player.empty())

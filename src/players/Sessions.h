@@ -146,6 +146,7 @@ class TPlayerSession : public ZRObject,
   void QueueConsoleRef();
   // Held while frames go to the connection.
   std::mutex& SendLock() { return sendLock_; }
+
  private:
   bool WriteLocked(std::string_view text);  // SendString with the send lock held
   // Up to max queued texts (or, for the connection's thread, the ping when due), in order,
@@ -165,7 +166,8 @@ class TPlayerSession : public ZRObject,
   // ---- requests (the connection's thread) ----
   // Logs request + " error: \"" + table + "\" (" + type + ") not found, session ID: " + ID;
   // before login these lines are bounded and the name cut (ClientLogGate.h).
-  void LogTableNotFound(std::string_view request, std::string_view table, std::string_view type) const;
+  void LogTableNotFound(std::string_view request, std::string_view table,
+                        std::string_view type) const;
   // Checks ID, connection and packet number, then runs the handler of "Response".
   bool ProcessPacket(const ClientRequest& packet, const std::shared_ptr<TPlayerConnection>& conn);
 

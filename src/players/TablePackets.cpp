@@ -141,8 +141,9 @@ ClientPacket Head(std::string_view command, const std::string& table, const std:
   return p;
 }
 
-void SendPerSlot(const std::string& table, const std::string& type, const ClientPacket& base,
-                 const std::function<void(int slot, std::vector<std::pair<std::string, std::string>>&)>& fill) {
+void SendPerSlot(
+    const std::string& table, const std::string& type, const ClientPacket& base,
+    const std::function<void(int slot, std::vector<std::pair<std::string, std::string>>&)>& fill) {
   std::vector<ZRHold<TPlayerSession>> viewers = TableViewers(table, type);
   if (viewers.empty()) return;
   // Each slot's text is written once, for the first viewer in that slot.
@@ -246,13 +247,13 @@ std::string GetWaitStatusText(const std::string& player, const std::string& tabl
   if (!g) return {};
   if (!player.empty() && g->PlayerToSeat(player) > 0) return {};
   const int pos = player.empty() ? 0 : g->WaitPosition(player);
-  if (pos > 0) return FillPlaceholders(LangVar(lkTableMessagePosition).Value(lang), {IntToStr(pos)});
+  if (pos > 0)
+    return FillPlaceholders(LangVar(lkTableMessagePosition).Value(lang), {IntToStr(pos)});
   return LangVar(g->FullTable() ? lkTableMessageJoin : lkTableMessageClick).Value(lang);
 }
 
 bool GetTableHandNumber(const std::string& table, const std::string& type, std::string& hand) {
-  if (type != kRingType)
-    return TourneySide().HandNumber(table, hand);
+  if (type != kRingType) return TourneySide().HandNumber(table, hand);
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return false;
   hand = g->GetHandNumber();
@@ -292,7 +293,8 @@ void SendICMChop(const std::string& table, const std::string& type, const std::s
   });
 }
 
-void SendEndBreak(const std::string& table, const std::string& type, const LanguageTexts& captions) {
+void SendEndBreak(const std::string& table, const std::string& type,
+                  const LanguageTexts& captions) {
   ClientPacket p = Head("EndBreak", table, type);
   SendPerSlot(table, type, p, [&](int slot, auto& l) {
     l.emplace_back("Caption", Str(captions[static_cast<size_t>(slot)]));
@@ -336,7 +338,8 @@ TStringList BuildECards(const std::string& seed, const std::string& salt, const 
   p.AddPair("Salt", Str(salt));
   p.AddPair("Hand", Str(hand));
   for (int i = 1; i <= 6; ++i) {
-    const int masked = (static_cast<int>(cards[static_cast<size_t>(i - 1)]) ^ DigestKeyByte(digest, i)) & 0xFF;
+    const int masked =
+        (static_cast<int>(cards[static_cast<size_t>(i - 1)]) ^ DigestKeyByte(digest, i)) & 0xFF;
     p.AddPair("Card" + IntToStr(i), Str(IntToHex(static_cast<uint64_t>(masked), 2)));
   }
   p.AddPair("Show", YN(show));
@@ -383,7 +386,9 @@ void TPlayerServicesImpl::SendActionChips(const std::string& table, const std::s
   p.AddPair("Chips", Amt(chips));
   p.AddPair("Seat", Int(seat));
   SendPerSlot(table, type, p, [&](int slot, auto& l) {
-    auto text = [&](TPlayerAction a) { return a == paNone ? std::string() : PlayerActionText(a, slot); };
+    auto text = [&](TPlayerAction a) {
+      return a == paNone ? std::string() : PlayerActionText(a, slot);
+    };
     l.emplace_back("Action1", Str(text(action1)));
     l.emplace_back("Action2", Str(text(action2)));
   });
@@ -590,8 +595,7 @@ void TPlayerServicesImpl::SendTableHeader(const std::string& table, const std::s
   SendAll(table, type, p);
 }
 
-void TPlayerServicesImpl::SendTableWaitMessages(const std::string& table,
-                                                const std::string& type) {
+void TPlayerServicesImpl::SendTableWaitMessages(const std::string& table, const std::string& type) {
   // Each viewer's own status: nothing to share between viewers.
   for (const ZRHold<TPlayerSession>& s : TableViewers(table, type)) {
     const std::string text = GetWaitStatusText(s->Player(), table, type, ViewerSlot(*s));
@@ -718,8 +722,7 @@ void TPlayerServicesImpl::SendNextMove(const std::string& player, const std::str
   SendToPlayer(player, p);
 }
 
-void TPlayerServicesImpl::SendPacketToPlayer(const std::string& player,
-                                             const TStringList& packet) {
+void TPlayerServicesImpl::SendPacketToPlayer(const std::string& player, const TStringList& packet) {
   SendToPlayer(player, packet);
 }
 
@@ -730,8 +733,7 @@ void TPlayerServicesImpl::SendPlayerMessage(const std::string& player, const std
 }
 
 void TPlayerServicesImpl::SendPlayerTableMessage(const std::string& player,
-                                                 const std::string& table,
-                                                 const std::string& type,
+                                                 const std::string& table, const std::string& type,
                                                  const std::string& text) {
   ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s || !s->IsTableOpen(table, type)) return;
@@ -865,8 +867,7 @@ void TPlayerServicesImpl::SendToTablePerSlot(const std::string& table, const std
   }
 }
 void TPlayerServicesImpl::LoadTourneyTable(const std::string& player, const std::string& table,
-                                           const std::string& type,
-                                           const TTourneyTableLoad& load) {
+                                           const std::string& type, const TTourneyTableLoad& load) {
   ZRHold<TPlayerSession> s = FindPlayerSession(player);
   if (!s) return;
   TLoadTableArgs a;

@@ -85,9 +85,9 @@ class TPlayerServicesImpl final : public TPlayerServices {
 
   void SendToTable(const std::string& table, const std::string& type,
                    const TStringList& packet) override;
-  void SendActionChips(const std::string& table, const std::string& type,
-                       const std::string& sound, TPlayerAction action1, TPlayerAction action2,
-                       int timeMs, int seat, Currency chips) override;
+  void SendActionChips(const std::string& table, const std::string& type, const std::string& sound,
+                       TPlayerAction action1, TPlayerAction action2, int timeMs, int seat,
+                       Currency chips) override;
   void SendBet(const std::string& table, const std::string& type, int seat,
                Currency amount) override;
   void SendBetCollection(const std::string& table, const std::string& type, int pot,
@@ -141,11 +141,10 @@ class TPlayerServicesImpl final : public TPlayerServices {
                  const std::string& type) override;
   void SendECards(const std::string& player, const std::string& table, const std::string& type,
                   const std::string& hand, const THoleCards& cards, bool show) override;
-  void SendFoldCards(const std::string& player, const std::string& table,
-                     const std::string& type, bool ghost) override;
-  void SendHandHelper(const std::string& player, const std::string& table,
-                      const std::string& type, bool sixPlus, LowValue low,
-                      HandValue high) override;
+  void SendFoldCards(const std::string& player, const std::string& table, const std::string& type,
+                     bool ghost) override;
+  void SendHandHelper(const std::string& player, const std::string& table, const std::string& type,
+                      bool sixPlus, LowValue low, HandValue high) override;
   void SendInvite(const std::string& player, const std::string& table, int seconds,
                   Currency minimum, Currency maximum, Currency def, bool primary,
                   bool rathole) override;
@@ -164,9 +163,9 @@ class TPlayerServicesImpl final : public TPlayerServices {
                   bool show) override;
   void SendTableCapBanner(const std::string& player, const std::string& table,
                           const std::string& type, const std::string& text) override;
-  void LoadPlayerTable(const std::string& player, const std::string& table,
-                       const std::string& type, Currency smallestChip, bool primary,
-                       bool straddle, const std::string& colorOff, const std::string& colorOn,
+  void LoadPlayerTable(const std::string& player, const std::string& table, const std::string& type,
+                       Currency smallestChip, bool primary, bool straddle,
+                       const std::string& colorOff, const std::string& colorOn,
                        const std::string& graphic, const std::string& shortMix,
                        const std::string& shortLimit, const std::string& shortGame) override;
 

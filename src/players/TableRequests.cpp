@@ -161,8 +161,8 @@ void TPlayerSession::ProcessRequestSeat(const ClientRequest& r) {
     return;
   }
   if (!g->AllowDupeIPs() && g->IsDupeIP(IP())) {
-    SendMessage(Text(lkDialogMessage),
-                FillPlaceholders(Text(lkMessageDupeIP), {XMLEscape(table)}), table, kRingType);
+    SendMessage(Text(lkDialogMessage), FillPlaceholders(Text(lkMessageDupeIP), {XMLEscape(table)}),
+                table, kRingType);
     return;
   }
   EngineCommand c = Cmd(*this, "SeatRequest");
@@ -228,8 +228,7 @@ void TPlayerSession::ProcessSitOut(const ClientRequest& r) {
   }
   const std::string box = r.Values("Box");
   bool checked = false;
-  if ((box != "SitHand" && box != "SitBlind") || !StrictYesNo(r.Values("Checked"), checked))
-    return;
+  if ((box != "SitHand" && box != "SitBlind") || !StrictYesNo(r.Values("Checked"), checked)) return;
   ZRHold<TRingGame> g = GetRingGame(r.Values("Table"));
   if (!g) return;
   EngineCommand c = Cmd(*this, "SitOut");

@@ -139,8 +139,7 @@ void TPlayerSession::BadPassword(const std::string& game, const std::string& tt,
 
 void TPlayerSession::LoadTable(const TLoadTableArgs& a) {
   OpenTable(a.Table, a.TT);
-  const std::string on =
-      Trim(a.OnColor).empty() ? SysVar(vtTableTextColorOn).sValue() : a.OnColor;
+  const std::string on = Trim(a.OnColor).empty() ? SysVar(vtTableTextColorOn).sValue() : a.OnColor;
   const std::string off =
       Trim(a.OffColor).empty() ? SysVar(vtTableTextColorOff).sValue() : a.OffColor;
   const int slot = ViewerSlot(*this);

@@ -62,8 +62,7 @@ class ITourneySide {
   // Banner texts in slot lang (all empty when missing).
   virtual std::array<std::string, 3> Banners(const std::string& table, int lang) = 0;
   // The personal status text (seated or missing: empty).
-  virtual std::string WaitStatus(const std::string& player, const std::string& table,
-                                 int lang) = 0;
+  virtual std::string WaitStatus(const std::string& player, const std::string& table, int lang) = 0;
   // The hand number; false when the table is missing.
   virtual bool HandNumber(const std::string& table, std::string& hand) = 0;
   // Players seated or queued (0 when missing).

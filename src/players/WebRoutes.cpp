@@ -71,8 +71,9 @@ bool SendAvatar(TWebConnection& connection, const THttpRequest& request, THttpRe
   }
   const std::string mime = ImageMimeOfBytes(file->Bytes());
   if (mime.empty() || static_cast<uint64_t>(file->Size()) > kAvatarFileMaxBytes) return false;
-  SendBody(connection, request, response, file->Name(), "File", mime, file->Date(),
-           [&] { response.SetBytes(file->SendStream()); }, addr);
+  SendBody(
+      connection, request, response, file->Name(), "File", mime, file->Date(),
+      [&] { response.SetBytes(file->SendStream()); }, addr);
   return true;
 }
 
@@ -126,14 +127,15 @@ bool IsSafeWebPath(std::string_view path) {
   std::string p(path);
   for (char& c : p)
     if (c == '/') c = '\\';
-  return p.find("..\\") == std::string::npos && !(p.size() >= 3 && p.ends_with("\\..")) && p != "..";
+  return p.find("..\\") == std::string::npos && !(p.size() >= 3 && p.ends_with("\\..")) &&
+         p != "..";
 }
 
 std::string ResolveWebRootFile(const std::string& root, std::string_view rawPath) {
   // Encoded separators and NUL: refused before the one decoding.
   for (size_t i = 0; i < rawPath.size(); ++i)
-    if (rawPath[i] == '%' && (EqualsAt(rawPath, i, "%2f") || EqualsAt(rawPath, i, "%5c") ||
-                              EqualsAt(rawPath, i, "%00")))
+    if (rawPath[i] == '%' &&
+        (EqualsAt(rawPath, i, "%2f") || EqualsAt(rawPath, i, "%5c") || EqualsAt(rawPath, i, "%00")))
       return {};
   const std::string path = PercentDecode(rawPath, false);
   if (path.empty() || path[0] != '/' || path.find('\\') != std::string::npos ||
@@ -193,21 +195,24 @@ std::string SitePasswordPage(int lang) {
 
 void SendPlayerFile(TWebConnection& connection, const THttpRequest& request,
                     THttpResponse& response, const TMemFile& file, const std::string& addr) {
-  SendBody(connection, request, response, file.Name(), file.Source(), file.Mime(), file.Date(),
-           [&] { response.SetBytes(file.SendStream()); }, addr);
+  SendBody(
+      connection, request, response, file.Name(), file.Source(), file.Mime(), file.Date(),
+      [&] { response.SetBytes(file.SendStream()); }, addr);
 }
 
 void SendPlayerDiskFile(TWebConnection& connection, const THttpRequest& request,
-                        THttpResponse& response, const std::string& path,
-                        const std::string& addr, const std::string& mime) {
+                        THttpResponse& response, const std::string& path, const std::string& addr,
+                        const std::string& mime) {
   const size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::string type = mime.empty() ? MimeTypeOfFile(name) : mime;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && static_cast<uint64_t>(st.st_size) > TMemFile::kMaxFileBytes) {
+  if (::stat(path.c_str(), &st) == 0 &&
+      static_cast<uint64_t>(st.st_size) > TMemFile::kMaxFileBytes) {
     // Large files stream from disk instead of memory.
-    SendBody(connection, request, response, name, "File", type, static_cast<int64_t>(st.st_mtime),
-             [&] { response.SetFile(path); }, addr);
+    SendBody(
+        connection, request, response, name, "File", type, static_cast<int64_t>(st.st_mtime),
+        [&] { response.SetFile(path); }, addr);
     return;
   }
   TMemFile file(path, false, type);  // raises when it cannot be read
@@ -220,8 +225,8 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
     response.SetStatus(503);
     return;
   }
-  const bool secure =
-      connection.LocalPort() == SysVar(vtHTTPSPort).iValue() || (SysVar(vtProxyWSS).bValue() && !isLocal);
+  const bool secure = connection.LocalPort() == SysVar(vtHTTPSPort).iValue() ||
+                      (SysVar(vtProxyWSS).bValue() && !isLocal);
   const TClientAddress client = ClientAddressPair(connection, request);
   const std::string addr = IPWithProxy(client.ip, client.proxy);
   const TStringList params = PlayerRequestParams(request);
@@ -240,7 +245,8 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
     int lang = StrToIntDef(params.Values("Language"), 0);
     if (!LanguageEnabled(lang)) lang = 0;
     if (!sitePassword.empty() && given != sitePassword) {
-      response.SetText(given.empty() ? SitePasswordPage(lang) : LangVar(lkSitePWIncorrect).Value(lang));
+      response.SetText(given.empty() ? SitePasswordPage(lang)
+                                     : LangVar(lkSitePWIncorrect).Value(lang));
     } else {
       TClientPageArgs args;
       args.LoginName = params.Values("LoginName");
@@ -277,7 +283,8 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
       ZRHold<TAccountData> account = GetAccount(player);
       if (!account) {
         // Anyone can ask for any name here, so these lines are bounded.
-        AddClientError(connection.PeerIP() + ":" + std::to_string(connection.Peer().port), client.ip,
+        AddClientError(connection.PeerIP() + ":" + std::to_string(connection.Peer().port),
+                       client.ip,
                        "Custom avatar error: account not found for " + ClientLogName(player));
       } else {
         const std::string file = Trim(account->AvatarFile());

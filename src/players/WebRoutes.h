@@ -57,8 +57,8 @@ void SendPlayerFile(TWebConnection& connection, const THttpRequest& request,
                     THttpResponse& response, const TMemFile& file, const std::string& addr);
 // The same for a file on disk (MIME from the extension unless given).
 void SendPlayerDiskFile(TWebConnection& connection, const THttpRequest& request,
-                        THttpResponse& response, const std::string& path,
-                        const std::string& addr, const std::string& mime = "");
+                        THttpResponse& response, const std::string& path, const std::string& addr,
+                        const std::string& mime = "");
 
 // False when the path holds a "..\" (or "../") component.
 bool IsSafeWebPath(std::string_view path);

@@ -305,7 +305,8 @@ using RingCallbackFields = CallbackFields;
 class IRingConsole {
  public:
   virtual ~IRingConsole() = default;
-  virtual void BroadcastRingGamesPlaying(const std::string& table, const std::string& playerInfo) = 0;
+  virtual void BroadcastRingGamesPlaying(const std::string& table,
+                                         const std::string& playerInfo) = 0;
   virtual void BroadcastRingGamesWaiting(const std::string& table, const std::string& waiting) = 0;
 };
 

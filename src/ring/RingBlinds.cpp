@@ -223,7 +223,8 @@ void TRingGame::PostAntes() {
     PlayerServices().SendActionChips(table, kRingType, first ? "Bet" : "", paAnte, s.Action, 1500,
                                      i, s.Chips);
     first = false;
-    if (s.Chips == 0 && SuspendChatAllIn()) PlayerServices().SendSuspendChat(table, kRingType, true);
+    if (s.Chips == 0 && SuspendChatAllIn())
+      PlayerServices().SendSuspendChat(table, kRingType, true);
   }
   PlayerServices().SendTotal(table, kRingType, PotTotal());
   BuildTablePacket();

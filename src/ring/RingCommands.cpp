@@ -110,8 +110,8 @@ void TRingGame::DealerSays(TLangKey key, std::initializer_list<std::string_view>
 
 // ---- seat commands -------------------------------------------------------------------
 
-void TRingGame::ButtonClick(const std::string& player, const std::string& caption,
-                            Currency amount, const std::string& amountText) {
+void TRingGame::ButtonClick(const std::string& player, const std::string& caption, Currency amount,
+                            const std::string& amountText) {
   const int seat = FindSeat(player);
   if (seat == 0) return;
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
@@ -281,8 +281,7 @@ void TRingGame::ProcessRebuys() {
   bool& bought = saved.bought;
   for (int seat = first; seat <= last; ++seat) {
     TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
-    if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax)
-      continue;
+    if (!s.HasPlayer() || s.Status == ssReserved || s.HoldsCards() || s.Chips >= buyInMax) continue;
     if (s.Rebuy.empty() && s.AutoRebuy <= 0) continue;
     const std::string player = s.Player;
     Currency target;
@@ -326,7 +325,8 @@ void TRingGame::ProcessRebuys() {
     Currency taken = 0;
     if (negative || buyInMin <= balance + s.Chips) {
       const TAllowNegative rule = negative ? negAllow : negZero;
-      taken = primary ? acct->DecBalance(need, source, rule) : acct->DecBalance2(need, source, rule);
+      taken =
+          primary ? acct->DecBalance(need, source, rule) : acct->DecBalance2(need, source, rule);
     }
     const Currency whole = RoundDownToChip(taken, chip);
     if (taken > whole) {

@@ -80,8 +80,8 @@ void CopiedRows(V& v, S& s) {
   v.YesNo(s.AnteAll, &TRingGame::AnteAll, &TRingGame::SetAnteAll, false);
   v.Amount(s.BringIn, &TRingGame::BringIn, &TRingGame::SetBringIn);
   v.YesNo(s.AllowDupeIPs, &TRingGame::AllowDupeIPs, &TRingGame::SetAllowDupeIPs, true);
-  v.Int(s.RatholeMinutes, "RatholeMinutes",
-        &TRingGame::RatholeMinutes, &TRingGame::SetRatholeMinutes);
+  v.Int(s.RatholeMinutes, "RatholeMinutes", &TRingGame::RatholeMinutes,
+        &TRingGame::SetRatholeMinutes);
   // SetRunItTwice also names a player's own box.
   v.YesNo(s.RunItTwice, &TRingGame::RunItTwice,
           static_cast<void (TRingGame::*)(bool)>(&TRingGame::SetRunItTwice), false);

@@ -206,8 +206,12 @@ std::string TRingGame::MoneySettingsProblem() const {
   const struct {
     Currency v;
     const char* name;
-  } stakes[] = {{smallBlind_, "small blind"}, {bigBlind_, "big blind"}, {smallBet_, "small bet"},
-                {bigBet_, "big bet"},         {ante_, "ante"},            {bringIn_, "bring-in"},
+  } stakes[] = {{smallBlind_, "small blind"},
+                {bigBlind_, "big blind"},
+                {smallBet_, "small bet"},
+                {bigBet_, "big bet"},
+                {ante_, "ante"},
+                {bringIn_, "bring-in"},
                 {capLimit_, "cap"}};
   for (const auto& s : stakes)
     if (s.v < 0) return std::string("its ") + s.name + " is below 0";
@@ -339,7 +343,8 @@ Currency TRingGame::ChipsOnTable() const {
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     sum += Seat[static_cast<size_t>(s)].Chips;
     for (int board = 1; board <= kRingBoards; ++board)
-      for (int p = 1; p <= kRingMaxPots; ++p) sum += Pot[static_cast<size_t>(board)][static_cast<size_t>(p)];
+      for (int p = 1; p <= kRingMaxPots; ++p)
+        sum += Pot[static_cast<size_t>(board)][static_cast<size_t>(p)];
   }
   return sum;
 }
@@ -548,7 +553,6 @@ bool TRingGame::ServePass() {
   ServePendingPackets();
   return ran > 0 || offered;
 }
-
 
 void TRingGame::LeaveCallback(const std::string& player, Currency chips, Currency net,
                               bool expired) {
@@ -991,7 +995,8 @@ class TRingRightsRows final : public IRightsRows {
   TRightsRows Rows() override {
     const TRingSettings rows;
     TRightsRows out;
-    for (const auto& [name, row] : rows.PropertyList) out.push_back({row->AdminKey, row->PropLabel});
+    for (const auto& [name, row] : rows.PropertyList)
+      out.push_back({row->AdminKey, row->PropLabel});
     out.push_back({rows.Status.AdminKey, rows.Status.PropLabel});
     return out;
   }

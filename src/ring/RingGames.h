@@ -19,7 +19,6 @@
 // them while they are at a table. Closing a table pays every player back what he has on
 // it (see CloseTable), and the crash-protection file lists the same amounts.
 #include <array>
-#include <initializer_list>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -265,7 +264,6 @@ struct TRathole {
   int32_t Wins = 0;
   TDateTime Expires = 0;
 };
-
 
 // One refund of a closing table.
 struct TRingRefund {
@@ -627,8 +625,8 @@ class TRingGame : public ZRObject,
   void InviteToSeat(const std::string& player, int seat);
   // The player's buy-in bounds: the table's, raised by his rathole record; true (and the
   // record in rathole) when one applied. Drops expired records first.
-  bool RatholeBuyIn(const std::string& player, Currency& minimum, Currency& maximum,
-                    Currency& def, TRathole* rathole = nullptr);
+  bool RatholeBuyIn(const std::string& player, Currency& minimum, Currency& maximum, Currency& def,
+                    TRathole* rathole = nullptr);
   // The buy-in as the client sent it: a number too large to read is refused with the
   // table's maximum, anything else not an amount reads as 0 (refused).
   void SeatPlayer(const std::string& player, bool autoRebuy, int lang, const std::string& buyIn);
@@ -807,7 +805,7 @@ class TRingGame : public ZRObject,
     uint64_t Gen = 0;
     std::string GameID, CurrentGame, ShortType;
     const TGameRules* Game = nullptr;  // ParseGameName(CurrentGame)
-    TLimitType Limit = ltNoLimit;  // LimitTypeOf(CurrentGame)
+    TLimitType Limit = ltNoLimit;      // LimitTypeOf(CurrentGame)
   };
   const TTableView& View() const;
   std::string CurrentGameLocked() const;  // caller holds the lock
@@ -867,11 +865,11 @@ class TRingGame : public ZRObject,
   // gameQueue_'s size, changed with it and read without the lock; sequentially consistent,
   // like idleWait_, so a command queued as the table goes idle is always seen by one side.
   std::atomic<int> queued_{0};
-  mutable std::string tablePacket_;  // the "Table" lines, each ending in CR LF
+  mutable std::string tablePacket_;                   // the "Table" lines, each ending in CR LF
   std::unique_ptr<TTablePacketPieces> packetPieces_;  // its pieces (RingPacketText.h)
-  std::array<std::string, kRingSlots> lobbyPacket_;  // lines ending in CR LF
-  std::string playerPacket_;  // lines ending in CR LF
-  std::string playerInfo_;    // lines ending in CR LF
+  std::array<std::string, kRingSlots> lobbyPacket_;   // lines ending in CR LF
+  std::string playerPacket_;                          // lines ending in CR LF
+  std::string playerInfo_;                            // lines ending in CR LF
   TStringList waitPacket_;
   std::mutex threadLock_;  // guards gameThread_: replacing and joining it
   std::unique_ptr<TZRThread> gameThread_;

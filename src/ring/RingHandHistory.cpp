@@ -33,9 +33,7 @@ void TRingGame::HistoryAndChat(const LanguageTexts& lines, bool chips) {
   DealerChat(lines, chips);
 }
 
-void TRingGame::ClearHistoryLists() {
-  HHList.Clear();
-}
+void TRingGame::ClearHistoryLists() { HHList.Clear(); }
 
 void TRingGame::FlushHistoryLines() {
   if (HHList.Empty()) return;
@@ -69,8 +67,8 @@ void TRingGame::WriteHandHeader(TDateTime start) {
     hand[slot] = FillPlaceholders(hand[slot], {number, when});
     const std::string name = GameTypeText(game, slot);
     if (cap)
-      head[slot] = FillPlaceholders(head[slot],
-                                    {name, buyIns, FormatAmount(CapLimit()), GetHHStakes(slot)});
+      head[slot] =
+          FillPlaceholders(head[slot], {name, buyIns, FormatAmount(CapLimit()), GetHHStakes(slot)});
     else
       head[slot] = FillPlaceholders(head[slot], {name, buyIns, GetHHStakes(slot)});
     site[slot] = FillPlaceholders(site[slot], {siteName});
@@ -89,7 +87,7 @@ void TRingGame::WriteSeatLines() {
     const TRingSeatStatus st = seat.Status.get();
     seat.InHand = st == ssPlaying;
     if (st != ssSkip && st != ssPlaying && st != ssRemove && st != ssSitOut) continue;
-    const TLangKey key = st == ssSitOut          ? lkHHSeatOut
+    const TLangKey key = st == ssSitOut         ? lkHHSeatOut
                          : seat.WaitForBigBlind ? lkHHSeatWait
                                                 : lkHHSeat;
     HistoryLine(key, {std::to_string(s), seat.Player.get(), FormatAmount(seat.Chips)});
@@ -139,10 +137,10 @@ void TRingGame::WriteHandSummary(TReplayRec& replay) {
   replay.Total = HandPotTotal;
   replay.Rake = HandRakeTotal;
 
-  HandHistory(FillPlaceholders(LangVar(lkHHSummaryStats).Value(0),
-                               {boardText, rabbitText, std::to_string(Dealt), std::to_string(NPot),
-                                FormatAmount(HandPotTotal), FormatAmount(HandRakeTotal),
-                                HandEnds[0]}));
+  HandHistory(
+      FillPlaceholders(LangVar(lkHHSummaryStats).Value(0),
+                       {boardText, rabbitText, std::to_string(Dealt), std::to_string(NPot),
+                        FormatAmount(HandPotTotal), FormatAmount(HandRakeTotal), HandEnds[0]}));
 
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
   const std::string seatTemplate = LangVar(lkHHSeat).Value(0);
@@ -171,8 +169,7 @@ void TRingGame::WriteHandSummary(TReplayRec& replay) {
       const TSummaryRec& sum = seat.Summary;
       const std::string net = SignedAmount(sum.Net);
       HandHistory(FillPlaceholders(seatTemplate, {std::to_string(s), seat.Player.get(), net}) +
-                  " " + sum.Cards + " " + (sum.Showdown ? "Showdown with " : "") +
-                  sum.Action[0]);
+                  " " + sum.Cards + " " + (sum.Showdown ? "Showdown with " : "") + sum.Action[0]);
       fillReplay(seat.Player, seat.LastChips, seat.Avatar, seat.AvatarCrc);
       replay.Cards[r] = StripBrackets(sum.ShowCards);
       replayActions(sum, net);

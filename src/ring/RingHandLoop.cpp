@@ -10,9 +10,9 @@
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "ring/RingGames.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/Pots.h"
-#include "ring/RingGames.h"
 
 namespace zr {
 
@@ -272,8 +272,7 @@ void TRingGame::PlayHandSteps() {
     const int before = GameListIndex();
     const int cap = std::max(1, MixCap);
     if (MixedHandCount % cap == 0) {
-      const int proposed =
-          MixedHandCount == 0 ? 0 : (before + 1) % std::max(1, MixedGameCount());
+      const int proposed = MixedHandCount == 0 ? 0 : (before + 1) % std::max(1, MixedGameCount());
       if (SameText(GameType(), "Mixed")) {
         SetGameListIndex(proposed);
       } else if (!ChooseMixedGame(proposed)) {
@@ -355,8 +354,8 @@ void TRingGame::PlayHandSteps() {
   PlayerServices().SendTableHeader(id, kRingType);
   {
     LanguageTexts blank, speaker;
-    PlayerServices().SendTableChat(id, kRingType, SysVar(vtChatColorDealer).sValue(), false,
-                                   blank, speaker, "");
+    PlayerServices().SendTableChat(id, kRingType, SysVar(vtChatColorDealer).sValue(), false, blank,
+                                   speaker, "");
     LanguageTexts start;
     FillLanguageSlotsFromVar(start, lkDealerStartingHand);
     FillPlaceholders(start, {HandNumber.get()});
@@ -366,9 +365,9 @@ void TRingGame::PlayHandSteps() {
       LanguageTexts count;
       FillLanguageSlotsFromVar(count, lkDealerMixedCount);
       for (int slot = 0; slot < kRingSlots; ++slot)
-        count[slot] = FillPlaceholders(count[slot], {GameTypeText(CurrentGame(), slot),
-                                                     std::to_string(MixedHandCount % cap + 1),
-                                                     std::to_string(cap)});
+        count[slot] = FillPlaceholders(
+            count[slot], {GameTypeText(CurrentGame(), slot),
+                          std::to_string(MixedHandCount % cap + 1), std::to_string(cap)});
       DealerChat(count);
     }
   }

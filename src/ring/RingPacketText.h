@@ -114,8 +114,8 @@ struct TTableShown {
   };
   bool Password = false, Straddle = false, RunItTwice = false;
   int64_t Seats = 0, Dealer = 0, Special = 0, Turn = 0;
-  int N = 0;  // seats shown
-  std::array<TSeat, 11> Seat;  // [1..10]
+  int N = 0;                        // seats shown
+  std::array<TSeat, 11> Seat;       // [1..10]
   std::array<Currency, 10> Pots{};  // [1..9]
   std::array<std::array<int32_t, 5>, 2> Board{};
 };
@@ -132,13 +132,13 @@ struct TTablePacketPieces {
   std::array<int32_t, kCardKeySize> CardKey{};
   int CardSeats = -1;
   std::string CardLines;
-  std::array<TAmountMemo, 10> Pots;         // [1..9]
+  std::array<TAmountMemo, 10> Pots;  // [1..9]
   TAmountMemo Total;
   TJsonTextMemo Game;
   std::string Buffer;  // the text being written, sized for the largest packet
   TTableShown Shown;
   std::array<int32_t, kCardKeySize> ShownCards{};  // the card key Shown was taken with
-  bool Stale = false;  // Shown holds values the text does not show yet
+  bool Stale = false;                              // Shown holds values the text does not show yet
 };
 
 }  // namespace zr

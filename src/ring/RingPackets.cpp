@@ -187,15 +187,11 @@ void WriteTablePacket(TTablePacketPieces& pc, std::string& out) {
   };
   using Shown = TTableShown::TSeat;
   using Pieces = TSeatPacketPieces;
-  array("Action", [&](const Shown& seat, Pieces&, bool empty) {
-    w.Int(empty ? 0 : seat.Action);
-  });
+  array("Action", [&](const Shown& seat, Pieces&, bool empty) { w.Int(empty ? 0 : seat.Action); });
   array("Chips", [&](const Shown& seat, Pieces& p, bool empty) {
     w.Put(empty ? kEmpty : std::string_view(p.Chips.Of(seat.Chips)));
   });
-  array("Time", [&](const Shown& seat, Pieces&, bool empty) {
-    w.Int(empty ? 0 : seat.Time);
-  });
+  array("Time", [&](const Shown& seat, Pieces&, bool empty) { w.Int(empty ? 0 : seat.Time); });
   array("Away", [&](const Shown& seat, Pieces&, bool) {
     if (seat.Away < 0)
       w.Put(kEmpty);

@@ -70,8 +70,9 @@ void TRingGame::RegisterWaiting(const std::string& player, const std::string& ip
   BuildLobbyPacket();
   BuildPlayerInfo();
   BuildWaitPacket();
-  RingCallback(vtCallbackRingGameWait,
-               {{"Event", "RingGameWait"}, {"Name", table}, {"Player", player}, {"Action", "Join"}});
+  RingCallback(
+      vtCallbackRingGameWait,
+      {{"Event", "RingGameWait"}, {"Name", table}, {"Player", player}, {"Action", "Join"}});
 }
 
 void TRingGame::UnregisterWaiting(const std::string& player, int lang) {
@@ -101,10 +102,9 @@ void TRingGame::UnregisterWaiting(const std::string& player, int lang) {
   BuildLobbyPacket();
   BuildPlayerInfo();
   BuildWaitPacket();
-  RingCallback(vtCallbackRingGameWait, {{"Event", "RingGameWait"},
-                                        {"Name", table},
-                                        {"Player", player},
-                                        {"Action", "Leave"}});
+  RingCallback(
+      vtCallbackRingGameWait,
+      {{"Event", "RingGameWait"}, {"Name", table}, {"Player", player}, {"Action", "Leave"}});
 }
 
 bool TRingGame::OfferSeats() {
@@ -131,10 +131,9 @@ bool TRingGame::OfferSeats() {
     const int index = WaitIndex(Waiting, player);
     if (index >= 0) Waiting.Delete(index);
   }
-  RingCallback(vtCallbackRingGameWait, {{"Event", "RingGameWait"},
-                                        {"Name", table},
-                                        {"Player", player},
-                                        {"Action", "Leave+"}});
+  RingCallback(
+      vtCallbackRingGameWait,
+      {{"Event", "RingGameWait"}, {"Name", table}, {"Player", player}, {"Action", "Leave+"}});
   if (!AllowDupeIPs() && IsDupeIP(address)) {
     BuildWaitPacket();
     PlayerServices().SendPlayerMessage(player, TableText(lkMessageDupeIP, lang, table), table,

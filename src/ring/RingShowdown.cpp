@@ -10,9 +10,9 @@
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "platform/Clock.h"
+#include "ring/RingGames.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/Pots.h"
-#include "ring/RingGames.h"
 #include "tablecore/Showdown.h"
 
 namespace zr {
@@ -414,8 +414,8 @@ bool TRingGame::Showdown() {
         FillLanguageSlotsFromVar(wins, lkDealerWins);
         for (int slot = 0; slot < kRingSlots; ++slot)
           wins[slot] = TwinText(wins, slot, [&] {
-            return FillPlaceholders(wins[slot], {seat.Player.get(), PotName(n, slot),
-                                                 FormatAmount(a.Amount)});
+            return FillPlaceholders(wins[slot],
+                                    {seat.Player.get(), PotName(n, slot), FormatAmount(a.Amount)});
           });
         HistoryAndChat(wins, true);
         rakeLine();
@@ -476,8 +476,9 @@ bool TRingGame::Showdown() {
         std::string cards;
         for (CardNumber c : board) cards += (cards.empty() ? "" : " ") + CardText(c);
         for (int slot = 0; slot < kRingSlots; ++slot)
-          head[slot] = TwinText(head, slot,
-                                [&] { return FillPlaceholders(head[slot], {PotName(n, slot), cards}); });
+          head[slot] = TwinText(head, slot, [&] {
+            return FillPlaceholders(head[slot], {PotName(n, slot), cards});
+          });
         HistoryLine(head);
       }
       for (int s = 1; s <= kRingMaxSeats; ++s) {
@@ -538,8 +539,8 @@ bool TRingGame::Showdown() {
             }
             std::string name = low ? (razz ? PotName(n, slot) : PotNameLo(n, slot))
                                    : (a.HasLow ? PotNameHi(n, slot) : PotName(n, slot));
-            std::string hand = low ? LowValueText(hands[s].Low, slot)
-                                   : HandValueName(hands[s].High, slot, six);
+            std::string hand =
+                low ? LowValueText(hands[s].Low, slot) : HandValueName(hands[s].High, slot, six);
             line[slot] = FillPlaceholders(
                 line[slot], {Seat[s].Player.get(), name, FormatAmount(share[s]), hand});
           }
@@ -570,9 +571,9 @@ bool TRingGame::Showdown() {
         else if (stud)
           mask = StudUsedCardsMask(seat.Cards, Com7, hands[s].High);
         else if (omaha)
-          mask = OmahaUsedCardsMask(
-              board, std::span<const CardNumber>(seat.Cards.data(), HoleCardCount()),
-              hands[s].High);
+          mask = OmahaUsedCardsMask(board,
+                                    std::span<const CardNumber>(seat.Cards.data(), HoleCardCount()),
+                                    hands[s].High);
         else
           mask = HoldemUsedCardsMask(board, seat.Cards[0], seat.Cards[1], six, hands[s].High);
         lines.Add("Mask" + std::to_string(s) + "=" + JSONString(mask));

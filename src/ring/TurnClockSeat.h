@@ -16,9 +16,14 @@ class TServicesClockSeat final : public TTurnClockSeat {
  public:
   using TSay = std::function<void(TLangKey, std::initializer_list<std::string_view>)>;
 
-  TServicesClockSeat(const std::string& table, const char* type, const std::string& player, int seat,
-                     const TButtonsPacket& buttons, TSay say)
-      : table_(table), type_(type), player_(player), seat_(seat), buttons_(buttons), say_(std::move(say)) {}
+  TServicesClockSeat(const std::string& table, const char* type, const std::string& player,
+                     int seat, const TButtonsPacket& buttons, TSay say)
+      : table_(table),
+        type_(type),
+        player_(player),
+        seat_(seat),
+        buttons_(buttons),
+        say_(std::move(say)) {}
 
   void SendTimeLeft(int seconds, bool warning) override {
     PlayerServices().SendTimeLeft(table_, type_, seat_, seconds, warning);
@@ -29,7 +34,9 @@ class TServicesClockSeat final : public TTurnClockSeat {
     PlayerServices().SendButtons(player_, table_, type_, again);
   }
   void SendClear() override { PlayerServices().SendClear(player_, table_, type_); }
-  void DealerSays(TLangKey key, std::initializer_list<std::string_view> values) override { say_(key, values); }
+  void DealerSays(TLangKey key, std::initializer_list<std::string_view> values) override {
+    say_(key, values);
+  }
   TDateTime PingPlayer(bool ping) override { return PlayerServices().PingPlayer(player_, ping); }
 
  private:

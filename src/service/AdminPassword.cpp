@@ -82,8 +82,10 @@ int SetAdminPasswordCommand(const std::string& registryFile) {
     std::fprintf(stderr, "pokercorvane7: %s\n", failure.c_str());
     return 1;
   }
-  std::fprintf(stderr, "The Administrator password hash is stored in %s; the server uses it from its next start.\n",
-               registryFile.c_str());
+  std::fprintf(
+      stderr,
+      "The Administrator password hash is stored in %s; the server uses it from its next start.\n",
+      registryFile.c_str());
   return 0;
 }
 

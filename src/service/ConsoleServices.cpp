@@ -6,9 +6,9 @@
 #include "admin/AdminPushes.h"
 #include "admin/AdminServices.h"
 #include "admin/AdminSession.h"
+#include "api/Callbacks.h"
 #include "players/Lobby.h"
 #include "players/Mail.h"
-#include "api/Callbacks.h"
 #include "ring/PlayerServices.h"
 #include "service/GameServer.h"
 #include "service/Housekeeping.h"
@@ -38,12 +38,15 @@ class TAdminHost final : public IAdminHost {
 
 class TAccountConsole final : public IAccountConsole {
  public:
-  void DeleteAdminSettings(const std::string& player) override { AdminData().DeleteSettings(player); }
+  void DeleteAdminSettings(const std::string& player) override {
+    AdminData().DeleteSettings(player);
+  }
 };
 
 class TTourneyConsole final : public ITourneyConsole {
  public:
-  void BroadcastTournamentsPlaying(const std::string& name, const TStringList& playerInfo) override {
+  void BroadcastTournamentsPlaying(const std::string& name,
+                                   const TStringList& playerInfo) override {
     ::zr::BroadcastTournamentsPlaying(name, playerInfo);
   }
   void BroadcastTournamentsWaiting(const std::string& name, const TStringList& waiting) override {

@@ -29,7 +29,9 @@ namespace {
 
 constexpr const char* kSocketName = "PokerCorvane7Pipe.sock";
 
-bool FitsSocketAddress(const std::string& path) { return path.size() < sizeof(sockaddr_un::sun_path); }
+bool FitsSocketAddress(const std::string& path) {
+  return path.size() < sizeof(sockaddr_un::sun_path);
+}
 
 sockaddr_un SocketAddress(const std::string& path) {
   sockaddr_un a{};
@@ -62,7 +64,7 @@ TControlServer::~TControlServer() { Stop(); }
 std::string TControlServer::Start() {
   if (active_) return {};
   if (!FitsSocketAddress(path_)) return "the path " + path_ + " is too long for a socket";
-  struct stat st{};
+  struct stat st {};
   if (::lstat(path_.c_str(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) return path_ + " exists and is not a socket";
     if (SocketAlive(path_)) return "another process serves " + path_;
@@ -129,7 +131,8 @@ bool TControlServer::Write(uint64_t client, const std::string& line) {
   {
     std::lock_guard<std::mutex> g(lock_);
     auto it = clients_.find(client);
-    if (it == clients_.end() || it->second.out.size() + line.size() >= kMaxQueuedBytes) return false;
+    if (it == clients_.end() || it->second.out.size() + line.size() >= kMaxQueuedBytes)
+      return false;
     it->second.out += line;
     it->second.out += '\n';
   }
@@ -257,8 +260,9 @@ std::string ControlSocketPath(const std::string& dataFolder) {
   if (::geteuid() == 0 || ::access("/run/pokercorvane7", W_OK | X_OK) == 0)
     return std::string("/run/pokercorvane7/") + kSocketName;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string dir = runtime && *runtime == '/' ? std::string(runtime) + "/"
-                                                     : "/run/user/" + std::to_string(::geteuid()) + "/";
+  const std::string dir = runtime && *runtime == '/'
+                              ? std::string(runtime) + "/"
+                              : "/run/user/" + std::to_string(::geteuid()) + "/";
   return dir + kSocketName;
 }
 
@@ -278,10 +282,12 @@ void StartPipeServer(const std::string& dataFolder) {
   const std::string path = ControlSocketPath(dataFolder);
   if (path != dataFolder + kSocketName) {
     ::mkdir(std::filesystem::path(path).parent_path().c_str(), 0700);
-    LogData().AddEvent("System", "Control socket at " + path + " (the data folder's path is too long)");
+    LogData().AddEvent("System",
+                       "Control socket at " + path + " (the data folder's path is too long)");
   }
   auto server = std::make_shared<TControlServer>(
-      path, [](uint64_t client, const std::string& line) {
+      path,
+      [](uint64_t client, const std::string& line) {
         if (auto s = PipeServer()) OnPipeMessage(*s, client, line);
       },
       [](std::function<void()> work) { ServiceLoop().Post(std::move(work)); });

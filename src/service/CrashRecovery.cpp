@@ -86,7 +86,8 @@ int RefundLines(const std::string& fileName, const TStringList& lines, const std
     const Currency amount = AmountOf(value);
     const Currency fee = AmountOf(feeText);
     if (amount < 0 || fee < 0) {
-      LogData().AddError("Invalid crash recovery file entry found for player " + name + " in " + f.id);
+      LogData().AddError("Invalid crash recovery file entry found for player " + name + " in " +
+                         f.id);
       continue;
     }
     ZRHold<TAccountData> acct = GetAccount(name);
@@ -107,15 +108,19 @@ int RefundLines(const std::string& fileName, const TStringList& lines, const std
       tourneySum += amount;
       feeSum += fee;
     }
-    LogData().AddEvent("Account", name + " crash recovery from " + f.id + " (" + f.type + ") " + when);
+    LogData().AddEvent("Account",
+                       name + " crash recovery from " + f.id + " (" + f.type + ") " + when);
     ++count;
   }
   THouseAccounts& house = HouseAccounts();
   const std::string source = "Crash recovery from " + f.id;
-  if (ringSum > 0) f.secondary ? house.IncRingBalance2(-ringSum, source) : house.IncRingBalance(-ringSum, source);
+  if (ringSum > 0)
+    f.secondary ? house.IncRingBalance2(-ringSum, source) : house.IncRingBalance(-ringSum, source);
   if (tourneySum > 0)
-    f.secondary ? house.IncTourneyBalance2(-tourneySum, source) : house.IncTourneyBalance(-tourneySum, source);
-  if (feeSum > 0) f.secondary ? house.IncFeeBalance2(-feeSum, source) : house.IncFeeBalance(-feeSum, source);
+    f.secondary ? house.IncTourneyBalance2(-tourneySum, source)
+                : house.IncTourneyBalance(-tourneySum, source);
+  if (feeSum > 0)
+    f.secondary ? house.IncFeeBalance2(-feeSum, source) : house.IncFeeBalance(-feeSum, source);
   return count;
 }
 

@@ -35,12 +35,12 @@ namespace {
 std::mutex gStartStopLock;
 
 std::string CheckLanguageGaps() {
-  static constexpr std::array<TVarType, 5> kSlots = {vtLanguage1, vtLanguage2, vtLanguage3, vtLanguage4,
-                                                     vtLanguage5};
+  static constexpr std::array<TVarType, 5> kSlots = {vtLanguage1, vtLanguage2, vtLanguage3,
+                                                     vtLanguage4, vtLanguage5};
   for (int n = 5; n >= 2; --n) {
     if (SysVar(kSlots[n - 1]).bValue() && !SysVar(kSlots[n - 2]).bValue())
-      return "You cannot enable Language " + std::to_string(n) + " unless Language " + std::to_string(n - 1) +
-             " is also enabled.";
+      return "You cannot enable Language " + std::to_string(n) + " unless Language " +
+             std::to_string(n - 1) + " is also enabled.";
   }
   return {};
 }

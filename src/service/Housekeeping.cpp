@@ -56,7 +56,8 @@ void LogLoopError(const char* loop, const std::exception* e) {
 class THousekeeper {
  public:
   THousekeeper(std::string name, void (THousekeeper::*body)()) : body_(body) {
-    thread_ = std::make_unique<TZRThread>(std::move(name), [this](TZRThread&) { (this->*body_)(); });
+    thread_ =
+        std::make_unique<TZRThread>(std::move(name), [this](TZRThread&) { (this->*body_)(); });
   }
   ~THousekeeper() { Stop(); }
   void Start() { thread_->Start(); }
@@ -127,7 +128,8 @@ class THousekeeper {
 std::unique_ptr<THousekeeper> gGUIThread, gAdminTimerThread, gTimerThread;
 std::mutex gThreadsLock;  // guards the three pointers
 
-void StartKeeper(std::unique_ptr<THousekeeper>& slot, const char* name, void (THousekeeper::*body)()) {
+void StartKeeper(std::unique_ptr<THousekeeper>& slot, const char* name,
+                 void (THousekeeper::*body)()) {
   std::lock_guard<std::mutex> g(gThreadsLock);
   if (slot) return;
   slot = std::make_unique<THousekeeper>(name, body);
@@ -144,7 +146,8 @@ void StopKeeper(std::unique_ptr<THousekeeper>& slot) noexcept {
 }
 
 // Each queue entry (command, key) goes to the consoles through its view's broadcaster.
-void DrainQueue(TGUIUpdate& queue, void (*broadcast)(const std::string& key, const std::string& action)) {
+void DrainQueue(TGUIUpdate& queue,
+                void (*broadcast)(const std::string& key, const std::string& action)) {
   std::string command, key;
   while (queue.QueueNext(command, key)) broadcast(key, command);
 }
@@ -169,7 +172,8 @@ uint32_t SecondsSetting(TVarType vt) {
 
 // Deletes the files "<prefix>yyyy-mm-dd <name>.txt" of a data sub-folder dated before
 // today minus days.
-void DeleteExpiredFiles(const char* folder, const char* prefix, TVarType daysSetting, const char* what) {
+void DeleteExpiredFiles(const char* folder, const char* prefix, TVarType daysSetting,
+                        const char* what) {
   const int days = SysVar(daysSetting).iValue();
   if (days == 0) return;
   const std::string dir = Globals().DataFolder() + folder;
@@ -181,7 +185,8 @@ void DeleteExpiredFiles(const char* folder, const char* prefix, TVarType daysSet
       const std::string name = entry.path().filename().string();
       // "PP????-??-?? *.txt"
       const bool matches = name.size() >= 17 && name.compare(0, 2, prefix) == 0 && name[6] == '-' &&
-                           name[9] == '-' && name[12] == ' ' && name.compare(name.size() - 4, 4, ".txt") == 0;
+                           name[9] == '-' && name[12] == ' ' &&
+                           name.compare(name.size() - 4, 4, ".txt") == 0;
       if (matches && name.compare(cutoff) <= 0) std::filesystem::remove(entry.path());
     }
   } catch (const std::exception& e) {
@@ -216,7 +221,8 @@ void PostListing(bool show) {
   o.timeoutMs = 30000;
   o.maxBodyBytes = 64 * 1024;
   const THttpResult r = HttpPost(url, ListingForm(show), "application/x-www-form-urlencoded", o);
-  const std::string reply = r.ok ? r.body : "Error updating " + name + " database (" + r.error + ")";
+  const std::string reply =
+      r.ok ? r.body : "Error updating " + name + " database (" + r.error + ")";
   if (reply == "Ok") {
     LogData().AddEvent("Listing", "Update " + name);
     Globals().SetListed(show);
@@ -299,7 +305,9 @@ void TimerPass(TTimerState& s, uint32_t now) {
 }
 
 void StartGUIThread() { StartKeeper(gGUIThread, "ZR_GUI", &THousekeeper::GUIBody); }
-void StartAdminTimerThread() { StartKeeper(gAdminTimerThread, "ZR_AdminTimer", &THousekeeper::AdminTimerBody); }
+void StartAdminTimerThread() {
+  StartKeeper(gAdminTimerThread, "ZR_AdminTimer", &THousekeeper::AdminTimerBody);
+}
 void StopAdminTimerThread() noexcept { StopKeeper(gAdminTimerThread); }
 void StopGUIThread() noexcept { StopKeeper(gGUIThread); }
 void StartTimerThread() { StartKeeper(gTimerThread, "ZR_Timer", &THousekeeper::TimerBody); }
@@ -326,7 +334,8 @@ void UpdateListing(bool show) {
     }
     finished.swap(gListingThread);  // its body has returned, or is about to
     gListingBusy = true;
-    gListingThread = std::make_unique<TZRThread>("ZR_Listing", [show](TZRThread&) { ListingBody(show); });
+    gListingThread =
+        std::make_unique<TZRThread>("ZR_Listing", [show](TZRThread&) { ListingBody(show); });
     gListingThread->Start();
   }
   if (finished) finished->WaitFor();
@@ -358,7 +367,8 @@ std::string ListingForm(bool show) {
     form += "&Server=" + URLEncode("Poker Corvane 7 server " + std::string(ServerVersion));
     form += "&SiteInfo=" + URLEncode(SysVar(vtSiteDescription).sValue());
     form += "&SiteName=" + URLEncode(SysVar(vtSiteName).sValue());
-    form += "&Status=Online&URLEnc=" + g.URLEnc() + "&URLSalt=" + g.URLSalt() + "&URLCRC=" + g.URLCRC();
+    form +=
+        "&Status=Online&URLEnc=" + g.URLEnc() + "&URLSalt=" + g.URLSalt() + "&URLCRC=" + g.URLCRC();
   } else {
     form += "&Status=Offline";
   }
@@ -371,10 +381,10 @@ void LogTraffic() {
   char cpu[32];
   std::snprintf(cpu, sizeof cpu, "%.1f", g.CPUPercent());
   LogData().AddEvent("System", "Traffic - Seconds: " + SysVar(vtTrafficInterval).sValue() +
-                                   ", Bytes in: " + std::to_string(in) + ", Bytes out: " + std::to_string(out) +
-                                   ", Total: " + std::to_string(in + out) + ", Threads: " +
-                                   std::to_string(g.Threads()) + ", CPU: " + cpu + "%, Memory: " +
-                                   std::to_string(g.Memory()) + " kb");
+                                   ", Bytes in: " + std::to_string(in) + ", Bytes out: " +
+                                   std::to_string(out) + ", Total: " + std::to_string(in + out) +
+                                   ", Threads: " + std::to_string(g.Threads()) + ", CPU: " + cpu +
+                                   "%, Memory: " + std::to_string(g.Memory()) + " kb");
 }
 
 void SweepConnections() {

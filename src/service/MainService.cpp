@@ -16,37 +16,37 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
-#include "admin/AdminData.h"
-#include "admin/TournamentControl.h"
-#include "api/APISystem.h"
-#include "cards/PRNG.h"
-#include "foundation/GameTypes.h"
 #include "accounts/AdminRights.h"
 #include "accounts/Blacklist.h"
 #include "accounts/EMails.h"
 #include "accounts/PData.h"
+#include "admin/AdminData.h"
+#include "admin/TournamentControl.h"
+#include "api/APISystem.h"
+#include "cards/PRNG.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashCapture.h"
 #include "crash/ReportDelivery.h"
 #include "crash/Threads.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
-#include "foundation/Locks.h"
+#include "foundation/GameTypes.h"
 #include "foundation/Globals.h"
 #include "foundation/LangSettings.h"
 #include "foundation/LanguageDB.h"
-#include "foundation/SysSettings.h"
-#include "foundation/SystemDB.h"
+#include "foundation/Locks.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/SettingValidation.h"
 #include "foundation/StoreHealth.h"
+#include "foundation/SysSettings.h"
+#include "foundation/SystemDB.h"
 #include "foundation/Text.h"
 #include "net/Listeners.h"
 #include "net/PendingConnections.h"
-#include "players/PlayerEntries.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Seams.h"
 #include "platform/ShellFolders.h"
+#include "players/PlayerEntries.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
 #include "service/ControlSocket.h"
@@ -63,9 +63,9 @@ namespace {
 
 // The settings the fifteen registry values overwrite, in the order of TManagerSettings.
 constexpr std::array<TVarType, 15> kManagerVars = {
-    vtAdminHash, vtAdminPath, vtAdminTimeout, vtAdminWhitelist, vtHTTPPort,
-    vtWSPort,    vtSSL,       vtSSLKey,       vtSSLPassword,    vtSSLCert,
-    vtSSLRoot,   vtSSLRedirect, vtHTTPSPort,  vtWSSPort,        vtLocalIP};
+    vtAdminHash, vtAdminPath,   vtAdminTimeout, vtAdminWhitelist, vtHTTPPort,
+    vtWSPort,    vtSSL,         vtSSLKey,       vtSSLPassword,    vtSSLCert,
+    vtSSLRoot,   vtSSLRedirect, vtHTTPSPort,    vtWSSPort,        vtLocalIP};
 
 void CreateFolder(const std::filesystem::path& dir) {
   std::error_code ec;
@@ -122,7 +122,8 @@ std::string CheckManagerValue(TVarType var, const std::string& value) {
 
 void CheckFolderWritable(const std::string& folder, std::string_view what) {
   if (::access(folder.c_str(), W_OK | X_OK) != 0)
-    throw std::runtime_error(std::string(what) + " " + folder + " cannot be written: " + std::strerror(errno));
+    throw std::runtime_error(std::string(what) + " " + folder +
+                             " cannot be written: " + std::strerror(errno));
 }
 
 constexpr TServiceArgument kServiceArguments[] = {
@@ -202,7 +203,8 @@ std::string ServiceUsage() {
          "The registry file defaults to " + DefaultRegistryFile + ".\n";
 }
 
-void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const std::string& commonDocuments) {
+void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings,
+                         const std::string& commonDocuments) {
   std::string folder = key.ReadString("DataFolder");
   if (folder.empty()) {
     folder = commonDocuments + "/" + std::string(DataFolderSuffix);
@@ -215,7 +217,8 @@ void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const st
     folder += '/';  // used with the separator; the stored value stays as the operator wrote it
   }
   for (size_t i = 0; i < TManagerSettings::Values.size(); ++i)
-    settings.value[i] = key.ReadString(TManagerSettings::Values[i].name, TManagerSettings::Values[i].def);
+    settings.value[i] =
+        key.ReadString(TManagerSettings::Values[i].name, TManagerSettings::Values[i].def);
   settings.dataFolder = folder;
 
   Globals().SetDataFolder(folder);
@@ -243,7 +246,8 @@ void LockDataFolder(const std::string& folder) {
   const std::string path = StorePath(folder, "Instance.lock");
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0)
-    throw std::runtime_error("Data folder " + folder + " cannot be written: " + std::strerror(errno));
+    throw std::runtime_error("Data folder " + folder +
+                             " cannot be written: " + std::strerror(errno));
   int rc;
   do rc = ::flock(fd, LOCK_EX | LOCK_NB);
   while (rc != 0 && errno == EINTR);
@@ -253,11 +257,13 @@ void LockDataFolder(const std::string& folder) {
     ::close(fd);
     if (err != EWOULDBLOCK)
       throw std::runtime_error("Cannot lock data folder " + folder + ": " + std::strerror(err));
-    throw std::runtime_error("Data folder " + folder + " is in use by another running instance (process " +
+    throw std::runtime_error("Data folder " + folder +
+                             " is in use by another running instance (process " +
                              (owner.empty() ? "unknown" : owner) + ")");
   }
   const std::string pid = std::to_string(::getpid()) + "\n";
-  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+  if (::ftruncate(fd, 0) != 0 ||
+      ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
     const int err = errno;
     ::close(fd);
     throw std::runtime_error("Data folder " + folder + " cannot be written: " + std::strerror(err));
@@ -301,7 +307,7 @@ void CheckSeams(TStartContext&) {
 // Takes group and other access away from a file or folder that holds secrets (the TLS key
 // password, the console's hash). Never adds a permission; a file of another owner stays.
 void KeepOwnerOnly(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid())
     ::chmod(path.c_str(), st.st_mode & 0700);
 }
@@ -310,13 +316,15 @@ void KeepOwnerOnly(const std::string& path) {
 // otherwise go unseen until the room behaves differently.
 void WarnRegistryLines(const TRegistryKey& key) {
   for (int line : key.LinesWithoutValue())
-    std::fprintf(stderr, "Registry file %s line %d has no \"=\" and is ignored\n", key.FileName().c_str(), line);
+    std::fprintf(stderr, "Registry file %s line %d has no \"=\" and is ignored\n",
+                 key.FileName().c_str(), line);
   for (const char* name : {"SSL", "SSLRedirect", "AllowSystemReboot"}) {
     if (!key.ValueExists(name)) continue;
     const std::string value = key.ReadString(name);
     if (!SameText(value, "Yes") && !SameText(value, "No"))
-      std::fprintf(stderr, "Registry value %s in %s is \"%s\", neither Yes nor No; it is read as No\n", name,
-                   key.FileName().c_str(), value.c_str());
+      std::fprintf(stderr,
+                   "Registry value %s in %s is \"%s\", neither Yes nor No; it is read as No\n",
+                   name, key.FileName().c_str(), value.c_str());
   }
 }
 
@@ -365,9 +373,11 @@ void ReadRegistry(TStartContext& ctx) {
   SetBugReportFolder(ctx.dataFolder);
   // Crash delivery is off unless the operator sets it here ("CrashAutoSend=Yes", ...).
   std::vector<std::string> badCrashValues;
-  ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); }, &badCrashValues);
+  ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); },
+                           &badCrashValues);
   for (const std::string& name : badCrashValues)
-    std::fprintf(stderr, "Registry value %s in %s is not valid\n", name.c_str(), ctx.registryFile.c_str());
+    std::fprintf(stderr, "Registry value %s in %s is not valid\n", name.c_str(),
+                 ctx.registryFile.c_str());
   WarnRegistryLines(key);
   RefreshCrashCaptureSettings();
   StartOutboxDelivery();
@@ -401,19 +411,19 @@ void OpenSystemDB(TStartContext& ctx) {
 
 // The registry's values win over the stored ones; they change only at the next start.
 void ApplyRegistryValues(TStartContext& ctx) {
-  for (size_t i = 0; i < kManagerVars.size(); ++i) SysVar(kManagerVars[i]).SetsValue(ctx.manager.value[i]);
+  for (size_t i = 0; i < kManagerVars.size(); ++i)
+    SysVar(kManagerVars[i]).SetsValue(ctx.manager.value[i]);
   for (size_t i = 0; i < kManagerVars.size(); ++i) {
     const std::string problem = CheckManagerValue(kManagerVars[i], ctx.manager.value[i]);
     if (!problem.empty())
-      LogData().AddError("Registry value " + std::string(TManagerSettings::Values[i].name) + " in " +
-                         ctx.registryFile + " is not valid: " + problem);
+      LogData().AddError("Registry value " + std::string(TManagerSettings::Values[i].name) +
+                         " in " + ctx.registryFile + " is not valid: " + problem);
   }
 }
 
 void RunCrashRecovery(TStartContext&) {
   if (!SysVar(vtCrashRecovery).bValue()) return;
-  if (CrashRecovery() > 0)
-    LogData().AddError("Crash recovery implemented, details in Event Log");
+  if (CrashRecovery() > 0) LogData().AddError("Crash recovery implemented, details in Event Log");
 }
 
 void AutoStart(TStartContext& ctx) {
@@ -560,7 +570,8 @@ bool ShutdownServer() noexcept {
       std::fprintf(stderr, "Shut-down step %.*s failed: %s\n", static_cast<int>(step.name.size()),
                    step.name.data(), e.what());
     } catch (...) {
-      std::fprintf(stderr, "Shut-down step %.*s failed\n", static_cast<int>(step.name.size()), step.name.data());
+      std::fprintf(stderr, "Shut-down step %.*s failed\n", static_cast<int>(step.name.size()),
+                   step.name.data());
     }
   }
   try {

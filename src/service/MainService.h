@@ -54,10 +54,21 @@ struct TManagerSettings {
     std::string_view def;
   };
   static constexpr std::array<TValue, 15> Values = {{
-      {"AdminHash", ""},    {"AdminPath", "admin"}, {"AdminTimeout", "0"}, {"AdminWhitelist", ""},
-      {"HTTPPort", "80"},   {"WSPort", "8080"},     {"SSL", "No"},         {"SSLKey", ""},
-      {"SSLPassword", ""},  {"SSLCert", ""},        {"SSLRoot", ""},       {"SSLRedirect", "No"},
-      {"HTTPSPort", "443"}, {"WSSPort", "8443"},    {"LocalIP", "All"},
+      {"AdminHash", ""},
+      {"AdminPath", "admin"},
+      {"AdminTimeout", "0"},
+      {"AdminWhitelist", ""},
+      {"HTTPPort", "80"},
+      {"WSPort", "8080"},
+      {"SSL", "No"},
+      {"SSLKey", ""},
+      {"SSLPassword", ""},
+      {"SSLCert", ""},
+      {"SSLRoot", ""},
+      {"SSLRedirect", "No"},
+      {"HTTPSPort", "443"},
+      {"WSSPort", "8443"},
+      {"LocalIP", "All"},
   }};
   std::array<std::string, 15> value;  // in the order of Values
   std::string dataFolder;             // ends with "/"
@@ -65,14 +76,16 @@ struct TManagerSettings {
 
 inline constexpr std::string_view DataFolderSuffix = "Pellam Softworks/Poker Corvane 7/";
 inline constexpr std::array<std::string_view, 9> DataSubFolders = {
-    "Audio", "CrashProtect", "Export", "Graphics", "HandHistory", "Logs", "SSL", "TourneyResults", "WebRoot"};
+    "Audio", "CrashProtect", "Export",         "Graphics", "HandHistory",
+    "Logs",  "SSL",          "TourneyResults", "WebRoot"};
 
 // Reads DataFolder (writing commonDocuments + "/" + DataFolderSuffix back only when it is
 // absent or empty: the key is written at no other time) and the fifteen values with their
 // defaults (never written); sets the globals' data folder and creates it with its
 // sub-folders. Raises std::runtime_error, naming the registry file, when the key cannot be
 // written, DataFolder is not an absolute path, or a folder cannot be created.
-void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings, const std::string& commonDocuments);
+void LoadManagerSettings(TRegistryKey& key, TManagerSettings& settings,
+                         const std::string& commonDocuments);
 
 // Takes the data folder's instance lock for the rest of the process's life (an advisory
 // lock on its "Instance.lock", which holds the owner's process id). Raises when another

@@ -66,7 +66,8 @@ void Say(bool silent, const std::string& text) {
 
 void ChownTree(const std::filesystem::path& root, uid_t uid, gid_t gid) {
   if (::lchown(root.c_str(), uid, gid) != 0)
-    throw std::runtime_error("Cannot give " + root.string() + " to " + ServiceUser + ": " + std::strerror(errno));
+    throw std::runtime_error("Cannot give " + root.string() + " to " + ServiceUser + ": " +
+                             std::strerror(errno));
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
@@ -111,9 +112,15 @@ std::string ServiceUnitText(const std::string& program, const std::string& regis
          "\n"
          "[Service]\n"
          "Type=notify\n"
-         "User=" + std::string(ServiceUser) + "\n"
-         "Group=" + std::string(ServiceUser) + "\n"
-         "ExecStart=" + UnitWord(program) + " --registry " + UnitWord(registryFile) + "\n"
+         "User=" +
+         std::string(ServiceUser) +
+         "\n"
+         "Group=" +
+         std::string(ServiceUser) +
+         "\n"
+         "ExecStart=" +
+         UnitWord(program) + " --registry " + UnitWord(registryFile) +
+         "\n"
          "Restart=on-failure\n"
          "RestartPreventExitStatus=3\n"
          "RestartSec=5\n"
@@ -137,18 +144,21 @@ std::string InstallService(const std::string& registryFile, bool silent) {
     if (program.find('\n') != std::string::npos || registry.find('\n') != std::string::npos)
       return "INSTALL: a path holds a line break";
     if (InBuildTree(program))
-      return "INSTALL: " + program + " is in a build tree; install it first (cmake --install build) and run " +
+      return "INSTALL: " + program +
+             " is in a build tree; install it first (cmake --install build) and run " +
              "/usr/local/bin/pokercorvane7 INSTALL";
     if (::getpwnam(ServiceUser) == nullptr &&
         RunTool({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-                 "/usr/sbin/nologin", "--user-group", ServiceUser}, silent) != 0)
+                 "/usr/sbin/nologin", "--user-group", ServiceUser},
+                silent) != 0)
       return std::string("INSTALL: cannot create the system user ") + ServiceUser;
     const passwd* pw = ::getpwnam(ServiceUser);
     if (!pw) return std::string("INSTALL: no system user ") + ServiceUser;
     const uid_t uid = pw->pw_uid;
     const gid_t gid = pw->pw_gid;
     if (!UserCanRun(program, ServiceUser, uid, gid))
-      return "INSTALL: the service user " + std::string(ServiceUser) + " cannot read and run " + program +
+      return "INSTALL: the service user " + std::string(ServiceUser) + " cannot read and run " +
+             program +
              "; install the program where it can (cmake --install build puts it in /usr/local/bin)";
 
     // The registry file and its own folder (the key is rewritten by replacing the file).
@@ -167,7 +177,8 @@ std::string InstallService(const std::string& registryFile, bool silent) {
     } else {
       ::chmod(registry.c_str(), 0600);
       if (::chown(registry.c_str(), uid, gid) != 0)
-        return "INSTALL: cannot give " + registry + " to " + ServiceUser + ": " + std::strerror(errno);
+        return "INSTALL: cannot give " + registry + " to " + ServiceUser + ": " +
+               std::strerror(errno);
     }
     ::chmod(manager.dataFolder.c_str(), 0700);
     ChownTree(manager.dataFolder, uid, gid);
@@ -180,9 +191,11 @@ std::string InstallService(const std::string& registryFile, bool silent) {
     ::chmod(ServiceUnitFile, 0644);
     if (RunTool({"systemctl", "daemon-reload"}, silent) != 0 ||
         RunTool({"systemctl", "enable", "pokercorvane7.service"}, silent) != 0)
-      Say(silent, std::string("Unit written to ") + ServiceUnitFile + "; systemd did not take it (not running?)");
-    Say(silent, "Service pokercorvane7 installed: data folder " + manager.dataFolder + ", registry file " +
-                    registry + "; start it with: systemctl start pokercorvane7");
+      Say(silent, std::string("Unit written to ") + ServiceUnitFile +
+                      "; systemd did not take it (not running?)");
+    Say(silent, "Service pokercorvane7 installed: data folder " + manager.dataFolder +
+                    ", registry file " + registry +
+                    "; start it with: systemctl start pokercorvane7");
     return {};
   } catch (const std::exception& e) {
     return std::string("INSTALL: ") + e.what();

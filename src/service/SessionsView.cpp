@@ -6,8 +6,8 @@
 #include "api/APISystem.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
-#include "foundation/LangSettings.h"
 #include "foundation/Json.h"
+#include "foundation/LangSettings.h"
 #include "foundation/Locks.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
@@ -59,7 +59,8 @@ class TSessionsView : public TPlayerSessionsView {
     return true;
   }
 
-  void SendMessage(const std::string& id, const std::string& title, const std::string& text) override {
+  void SendMessage(const std::string& id, const std::string& title,
+                   const std::string& text) override {
     if (ZRHold<TPlayerSession> s = GetSession(id)) s->SendMessage(title, text, "", "");
   }
 
@@ -90,7 +91,9 @@ class TSessionsView : public TPlayerSessionsView {
 
   void RefreshDirectory() override { RequestDirectoryOn(); }
 
-  std::string SearchReport(const std::string& player) override { return PlayerSearchReport(player, 0); }
+  std::string SearchReport(const std::string& player) override {
+    return PlayerSearchReport(player, 0);
+  }
 
   TGUIUpdate* ConnectionsQueue() override { return &ConnectionsGUIQueue(); }
 };
@@ -124,7 +127,8 @@ bool TerminatePlayerSession(const std::string& id) {
     if (row.disconnected)
       view.RemoveSession(id);
     else
-      view.SendKillMessage(id, ClientText("MessageTerminated", row.language, "Connection terminated by Administrator"));
+      view.SendKillMessage(id, ClientText("MessageTerminated", row.language,
+                                          "Connection terminated by Administrator"));
   });
   return found;
 }

@@ -77,8 +77,7 @@ bool BettingRoundDone(std::span<const TBetSeat> seats, Currency capLimit) {
   return someoneToAct ? canAct < 2 : true;
 }
 
-TLegalActions LegalActions(const TBetRound& round, std::span<const TBetSeat> seats,
-                           size_t turn) {
+TLegalActions LegalActions(const TBetRound& round, std::span<const TBetSeat> seats, size_t turn) {
   TLegalActions a;
   if (turn >= seats.size()) return a;
   const TBetSeat& me = seats[turn];
@@ -118,8 +117,8 @@ TLegalActions LegalActions(const TBetRound& round, std::span<const TBetSeat> sea
       minTo = maxTo;
     }
   } else {
-    const Currency step = std::max({round.LastRaise, round.BetUnit, round.MinChip,
-                                    static_cast<Currency>(1)});
+    const Currency step =
+        std::max({round.LastRaise, round.BetUnit, round.MinChip, static_cast<Currency>(1)});
     minTo = round.CurrentBet + step;
     maxTo = std::min(stackTo, OtherCover(seats, turn, capLimit));
     if (round.Limit == ltPotLimit) {
@@ -153,8 +152,8 @@ TLegalActions LegalActions(const TBetRound& round, std::span<const TBetSeat> sea
   return a;
 }
 
-TRaiseClick ResolveRaise(const TLegalActions& legal, const TBetRound& round,
-                         const TBetSeat& seat, Currency amount) {
+TRaiseClick ResolveRaise(const TLegalActions& legal, const TBetRound& round, const TBetSeat& seat,
+                         Currency amount) {
   TRaiseClick click;
   if (amount < 0) return click;
   if (amount == 0) {

@@ -33,23 +33,23 @@ struct TBetRound {
   Currency LastRaise = 0;   // size of the last full raise (the bet unit at the start)
   bool PartialRaise = false;
   int NRaises = 0;
-  bool PreFlop = false;     // first round of the hand
-  bool PreTurn = false;     // the hand has not passed the flop's round
-  Currency Pots = 0;        // chips in the pots of board 1, bets in front not included
-  Currency BetUnit = 0;     // big blind; the ante in 6+ Hold'em (pot, no and cap limit)
-  Currency MinChip = 0;     // smallest chip; a raise is never smaller than one
+  bool PreFlop = false;  // first round of the hand
+  bool PreTurn = false;  // the hand has not passed the flop's round
+  Currency Pots = 0;     // chips in the pots of board 1, bets in front not included
+  Currency BetUnit = 0;  // big blind; the ante in 6+ Hold'em (pot, no and cap limit)
+  Currency MinChip = 0;  // smallest chip; a raise is never smaller than one
   // Fixed limit
   Currency SmallBet = 0;
   Currency BigBet = 0;
   bool StrictLimitCap = false;  // no fourth raise even heads-up
   bool Stud = false;
-  int Street = 0;           // stud: 3 to 7
-  bool IsBringIn = false;   // this turn is the bring-in of third street
+  int Street = 0;          // stud: 3 to 7
+  bool IsBringIn = false;  // this turn is the bring-in of third street
   Currency BringIn = 0;
   bool CanDoubleBet = false;  // fourth street with an open pair: the big bet may be chosen
   bool DoubleBet = false;     // the big bet was chosen
   // Cap limit
-  Currency CapLimit = 0;    // most a seat puts in per hand; 0 = none
+  Currency CapLimit = 0;  // most a seat puts in per hand; 0 = none
 };
 
 // The round as an engine keeps it: the running figures both engines hold under the same
@@ -86,8 +86,8 @@ TBetSeat BetSeatOf(const Seat& s) {
 // The buttons and amounts of a turn ("Buttons" packet), Multiple and TimeBank aside.
 struct TLegalActions {
   std::string Button1, Button2, Button3, Button4;
-  Currency BringIn = 0;   // bring-in turn: what bringing in puts in
-  Currency ToCall = 0;    // what calling puts in (0: a check)
+  Currency BringIn = 0;  // bring-in turn: what bringing in puts in
+  Currency ToCall = 0;   // what calling puts in (0: a check)
   bool CanRaise = false;
   Currency MinRaise = 0;  // raise-to bounds; both 0 when no raise is allowed
   Currency MaxRaise = 0;
@@ -98,8 +98,7 @@ struct TLegalActions {
 };
 
 // The legal actions of seat `turn` (an index into seats).
-TLegalActions LegalActions(const TBetRound& round, std::span<const TBetSeat> seats,
-                           size_t turn);
+TLegalActions LegalActions(const TBetRound& round, std::span<const TBetSeat> seats, size_t turn);
 
 // Fixed limit: the most any other seat holding cards can be raised against: unlimited
 // while one of them has chips, else the largest bet among them (0 when none).
@@ -127,8 +126,8 @@ struct TRaiseClick {
 
 // Holds a clicked "Bet"/"Raise" amount to the turn's bounds and the seat's stack, in
 // whole chips.
-TRaiseClick ResolveRaise(const TLegalActions& legal, const TBetRound& round,
-                         const TBetSeat& seat, Currency amount);
+TRaiseClick ResolveRaise(const TLegalActions& legal, const TBetRound& round, const TBetSeat& seat,
+                         Currency amount);
 
 // After a raise of `increment` over the current bet: true when it does not reopen the
 // betting (below half the last raise in fixed limit, below the last raise otherwise).

@@ -50,12 +50,14 @@ THandHistoryFile::~THandHistoryFile() {
   // more, since the data folder may no longer be its own.
   CloseFile();
   if (!kept_.empty() || dropped_ > 0) {
-    LogData().AddError("Hand history file for " + table_ + ": " + std::to_string(kept_.size() + dropped_) +
+    LogData().AddError("Hand history file for " + table_ + ": " +
+                       std::to_string(kept_.size() + dropped_) +
                        " hands lost (the disk did not take them)");
   }
 }
 
-void THandHistoryFile::AddLine(std::string_view date, std::string_view table, std::string_view line) {
+void THandHistoryFile::AddLine(std::string_view date, std::string_view table,
+                               std::string_view line) {
   if (lines_.empty()) lineDate_ = std::string(date);
   table_.assign(table);  // keeps its room: no string per line
   lines_.append(line);

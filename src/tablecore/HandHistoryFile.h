@@ -52,13 +52,13 @@ class THandHistoryFile {
   void CloseFile();
 
   int fd_ = -1;
-  std::string fileDate_;   // the date of the open file
-  std::string table_;      // the name the last line came with
-  std::string lineDate_;   // the date of the first collected line
-  std::string lines_;      // the hand being collected
+  std::string fileDate_;    // the date of the open file
+  std::string table_;       // the name the last line came with
+  std::string lineDate_;    // the date of the first collected line
+  std::string lines_;       // the hand being collected
   std::deque<THand> kept_;  // hands the disk did not take, oldest first
   size_t keptBytes_ = 0;
-  size_t dropped_ = 0;      // hands lost since the kept ones began
+  size_t dropped_ = 0;  // hands lost since the kept ones began
 };
 
 // The write every hand-history file uses: ::write unless a test puts a full disk in its

@@ -19,10 +19,10 @@ using TSeatAmounts = std::array<Currency, kMaxSeats + 1>;  // [1..10]
 
 // A seat's money in one hand.
 struct TPotSeat {
-  Currency Bet = 0;      // in front of the seat in this betting round
-  Currency Chips = 0;    // behind; a live seat with none is all in
-  bool Live = false;     // still in the hand (holds cards, or posts before the deal)
-  int Pots = 0;          // highest pot the seat plays for; 0 once it has folded
+  Currency Bet = 0;        // in front of the seat in this betting round
+  Currency Chips = 0;      // behind; a live seat with none is all in
+  bool Live = false;       // still in the hand (holds cards, or posts before the deal)
+  int Pots = 0;            // highest pot the seat plays for; 0 once it has folded
   TPotAmounts PotChips{};  // what the seat put into each pot
 };
 
@@ -60,13 +60,13 @@ struct TGatherResult {
 struct TRakeRule {
   TRakeArray Percent{};  // per players dealt 2..10; 5 % is the amount 5 (50000 units)
   TRakeArray Cap{};      // most rake per hand; 0 = no cap
-  int Dealt = 0;           // players dealt into the hand
+  int Dealt = 0;         // players dealt into the hand
   Currency MinChip = kCurrencyUnit;
 };
 
-int BettorCount(const TPotTable& t);   // seats with a bet in front
-int LiveCount(const TPotTable& t);     // seats still in the hand
-Currency PotTotal(const TPotTable& t);   // all pots plus every bet
+int BettorCount(const TPotTable& t);    // seats with a bet in front
+int LiveCount(const TPotTable& t);      // seats still in the hand
+Currency PotTotal(const TPotTable& t);  // all pots plus every bet
 Currency TotalRake(const TPotTable& t);
 Currency SeatPotChips(const TPotTable& t, int seat);  // the seat's chips in all pots
 
@@ -101,8 +101,7 @@ struct TRakeShare {
   Currency Equal = 0;         // the pot's rake divided by the players dealt in
   Currency Proportional = 0;  // by the contributor's part of the pot
 };
-TRakeShare RakeShare(int dealt, Currency potRake, Currency contribution,
-                     Currency allContributions);
+TRakeShare RakeShare(int dealt, Currency potRake, Currency contribution, Currency allContributions);
 
 // The second-board part of an amount when a hand runs twice, and the low half of a hi-lo
 // pot: half the amount in whole chips, the odd chip staying with the other part.

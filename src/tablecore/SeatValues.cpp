@@ -62,8 +62,7 @@ HandValue StudSeatHigh(const THoleCards& cards, bool allCards) {
   return SevenCardValue(allCards ? cards : UpCardsOnly(cards), false);
 }
 
-LowValue OmahaSeatLow(const THoleCards& cards, const TBoardCards& board, int holeCards,
-                      bool hiLo) {
+LowValue OmahaSeatLow(const THoleCards& cards, const TBoardCards& board, int holeCards, bool hiLo) {
   if (!hiLo || cards[0] == cdNone) return NoLow;
   const size_t n = static_cast<size_t>(std::clamp(holeCards, 4, 6));
   return OmahaLowValue(std::span<const CardNumber>(cards.data(), n), board);

@@ -133,8 +133,7 @@ void ApplyAward(TPotTable& board, const TPotAward& award, TPotTable& stacks) {
   if (award.Pot < 1 || award.Pot > kMaxPots || award.Kind == akUnpaid) return;
   board.Pot[award.Pot] = 0;
   if (award.Kind == akRefund) board.Raked[award.Pot] = 0;
-  for (int s = 1; s <= kMaxSeats; ++s)
-    stacks.Seat[s].Chips += award.Share[s] + award.LoShare[s];
+  for (int s = 1; s <= kMaxSeats; ++s) stacks.Seat[s].Chips += award.Share[s] + award.LoShare[s];
 }
 
 }  // namespace zr

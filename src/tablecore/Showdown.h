@@ -26,8 +26,8 @@ enum TPotSplit : uint8_t {
 
 struct TAwardRules {
   TPotSplit Split = psHigh;
-  bool Stud = false;   // stud family: odd chips start at the bring-in seat
-  int Button = 0;      // flop games: odd chips start with the first winner after it
+  bool Stud = false;  // stud family: odd chips start at the bring-in seat
+  int Button = 0;     // flop games: odd chips start with the first winner after it
   int BringInPos = 0;
   Currency MinChip = kCurrencyUnit;
 };
@@ -42,13 +42,13 @@ enum TAwardKind : uint8_t {
 struct TPotAward {
   int Pot = 0;
   TAwardKind Kind = akUnpaid;
-  Currency Amount = 0;         // handed out in Share + LoShare
-  Currency Rake = 0;           // rake the pot keeps (0 after a refund)
-  Currency Contributions = 0;  // what all seats put into the pot
-  std::vector<int> Contenders;  // seats that can win it, seat order
-  std::vector<int> Announce;    // showdown: seats whose hand is described here first
-  int Winner = 0;               // uncontested pot
-  bool HasLow = false;          // a low half was paid
+  Currency Amount = 0;           // handed out in Share + LoShare
+  Currency Rake = 0;             // rake the pot keeps (0 after a refund)
+  Currency Contributions = 0;    // what all seats put into the pot
+  std::vector<int> Contenders;   // seats that can win it, seat order
+  std::vector<int> Announce;     // showdown: seats whose hand is described here first
+  int Winner = 0;                // uncontested pot
+  bool HasLow = false;           // a low half was paid
   std::vector<int> HighWinners;  // seat order
   std::vector<int> LowWinners;
   TSeatAmounts Share{};    // high half (uncontested pot, refund: the whole amount)

@@ -25,8 +25,8 @@ enum TTurnOutcome : uint8_t { toNone, toFold, toCall, toBring, toRaise };
 // which holds the amount to the engine's bounds. A "Fold" click that folds turns the cards
 // face up (show) when showOnFold.
 template <class Raise>
-TTurnOutcome TurnClick(std::string_view button, bool bringTurn, bool nothingToCall,
-                       bool showOnFold, bool& show, Raise&& raise) {
+TTurnOutcome TurnClick(std::string_view button, bool bringTurn, bool nothingToCall, bool showOnFold,
+                       bool& show, Raise&& raise) {
   if (button == "Fold") {
     if (bringTurn) return toNone;
     if (showOnFold) show = true;

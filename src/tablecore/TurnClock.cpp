@@ -8,8 +8,7 @@ std::vector<TClockEvent> TTurnClock::Second(int32_t& timeBank, int32_t& disTimeB
                                             const std::function<bool()>& silent) {
   std::vector<TClockEvent> out;
   --secondsLeft_;
-  if (secondsLeft_ == warning_ && !bankActive_ && !disActive_)
-    out.push_back({ceWarning, warning_});
+  if (secondsLeft_ == warning_ && !bankActive_ && !disActive_) out.push_back({ceWarning, warning_});
   if (secondsLeft_ == 3) out.push_back({cePing, 0});
   if (bankActive_ && timeBank <= 0) bankActive_ = false;
   if (disActive_ && disTimeBank <= 0) disActive_ = bankActive_ = false;
@@ -44,8 +43,8 @@ TReconnectStep TTurnClock::Reconnected(int32_t timeBank) {
   return {};
 }
 
-bool TurnClockSecond(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t& timeBank,
-                     int32_t& disTimeBank, TDateTime& lastAction) {
+bool TurnClockSecond(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player,
+                     int32_t& timeBank, int32_t& disTimeBank, TDateTime& lastAction) {
   const std::vector<TClockEvent> events =
       clock.Second(timeBank, disTimeBank, [&] { return seat.PingPlayer(false) == lastAction; });
   bool timeUp = false;
@@ -86,7 +85,8 @@ void TurnClockReconnected(TTurnClock& clock, TTurnClockSeat& seat, int32_t timeB
   seat.SendButtons(0);
 }
 
-void TurnClockUseBank(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t timeBank) {
+void TurnClockUseBank(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player,
+                      int32_t timeBank) {
   if (!clock.UseBank()) return;
   seat.SendTimeLeft(timeBank + clock.SecondsLeft(), false);
   seat.DealerSays(lkDealerHasActivated, {player});

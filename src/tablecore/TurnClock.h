@@ -84,11 +84,12 @@ class TTurnClockSeat {
 // One second of player's turn, its events carried out at the seat. lastAction is the
 // activity noted at the last ping. True when the time is up: the engine then takes the
 // turn's default action.
-bool TurnClockSecond(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t& timeBank,
-                     int32_t& disTimeBank, TDateTime& lastAction);
+bool TurnClockSecond(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player,
+                     int32_t& timeBank, int32_t& disTimeBank, TDateTime& lastAction);
 // The player came back during his turn: the clock shown again and the buttons without a bank.
 void TurnClockReconnected(TTurnClock& clock, TTurnClockSeat& seat, int32_t timeBank);
 // The player clicked "Time": his bank starts unless it runs already.
-void TurnClockUseBank(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player, int32_t timeBank);
+void TurnClockUseBank(TTurnClock& clock, TTurnClockSeat& seat, const std::string& player,
+                      int32_t timeBank);
 
 }  // namespace zr

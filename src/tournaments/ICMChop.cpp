@@ -98,8 +98,7 @@ Currency ChopPrize(TTournament& t, const TTourneyPlayer& player, int place, bool
   const Currency placePrize =
       place >= 1 && place <= kMaxPrizePlaces ? t.Prizes[static_cast<size_t>(place)] : 0;
   if (t.AutoChop() != "50/50") return placePrize;
-  if (t.ChopChips == 0 && t.ChopCount > 0 &&
-      static_cast<int>(t.PlayerList.size()) == t.ChopCount)
+  if (t.ChopChips == 0 && t.ChopCount > 0 && static_cast<int>(t.PlayerList.size()) == t.ChopCount)
     SetupChopSnapshot(t, player.TableNum);
   if (t.ChopChips <= 0) return placePrize;
   TFiftyFiftyChop chop{t.ChopPool, t.ChopRemaining, t.ChopChips};
@@ -122,8 +121,9 @@ bool CheckICMChop(TTournament& t) {
 
 bool ICMChopCalc(TTournament& t, const std::string& tableID,
                  std::vector<TTourneyPlayer*>& players) {
-  std::stable_sort(players.begin(), players.end(),
-                   [](const TTourneyPlayer* a, const TTourneyPlayer* b) { return a->Chips > b->Chips; });
+  std::stable_sort(
+      players.begin(), players.end(),
+      [](const TTourneyPlayer* a, const TTourneyPlayer* b) { return a->Chips > b->Chips; });
   const size_t n = players.size();
   std::vector<Currency> prizes;
   Currency minPrize = 0;
@@ -225,8 +225,7 @@ void OfferICMChop(TTournament& t, TChopTable& table) {
   if (!t.ICMChopOK() || !AllRequestedChop(table)) return;
   std::vector<TTourneyPlayer*> list = Seated(table);
   // Only a table that holds the whole field may end the run.
-  if (static_cast<int>(list.size()) != t.PlayersRemaining() || t.GameStatus() != tsPlaying)
-    return;
+  if (static_cast<int>(list.size()) != t.PlayersRemaining() || t.GameStatus() != tsPlaying) return;
   std::vector<TTourneyPlayer*> ordered = list;
   if (!ICMChopCalc(t, table.TableID(), ordered)) return;
   {

@@ -17,8 +17,8 @@
 #include "foundation/LangSettings.h"
 #include "foundation/StringList.h"
 #include "foundation/Types.h"
-#include "tournaments/TourneyTable.h"
 #include "tournaments/Tournaments.h"
+#include "tournaments/TourneyTable.h"
 
 namespace zr {
 
@@ -102,8 +102,7 @@ bool CheckICMChop(TTournament& t);
 // each player's ICMShare, clears his answer and sends him the "ICMChopCalc" packet when he
 // is logged in. False, with nothing sent, for fewer than 2 or more than 10 players or no paid
 // place; false with an error line when the computation fails.
-bool ICMChopCalc(TTournament& t, const std::string& tableID,
-                 std::vector<TTourneyPlayer*>& players);
+bool ICMChopCalc(TTournament& t, const std::string& tableID, std::vector<TTourneyPlayer*>& players);
 
 // ---- the vote (final table's thread) ----
 

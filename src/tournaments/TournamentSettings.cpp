@@ -46,18 +46,18 @@ void CopiedRows(V& v, S& s) {
   v.Int(s.StartNow, "StartMin", &TTournament::StartMin, &TTournament::SetStartMin);
   v.Int(s.StartCode, "StartCode", &TTournament::StartCode, &TTournament::SetStartCode);
   v.Text(s.StartTime, &TTournament::StartTime, &TTournament::SetStartTime);
-  v.Int(s.StartTimeHold, "StartTimeHold",
-        &TTournament::StartTimeHold, &TTournament::SetStartTimeHold);
+  v.Int(s.StartTimeHold, "StartTimeHold", &TTournament::StartTimeHold,
+        &TTournament::SetStartTimeHold);
   v.Int(s.RegMinutes, "RegMinutes", &TTournament::RegMinutes, &TTournament::SetRegMinutes);
-  v.Int(s.LateRegMinutes, "LateRegMinutes",
-        &TTournament::LateRegMinutes, &TTournament::SetLateRegMinutes);
+  v.Int(s.LateRegMinutes, "LateRegMinutes", &TTournament::LateRegMinutes,
+        &TTournament::SetLateRegMinutes);
   v.Int(s.LatePenalty, "LatePenalty", &TTournament::LatePenalty, &TTournament::SetLatePenalty);
   v.Int(s.MinPlayers, "MinPlayers", &TTournament::MinPlayers, &TTournament::SetMinPlayers);
   v.Int(s.RecurMinutes, "RecurMinutes", &TTournament::RecurMinutes, &TTournament::SetRecurMinutes);
   v.Int(s.ResetSeconds, "ResetSeconds", &TTournament::ResetSeconds, &TTournament::SetResetSeconds);
   v.Int(s.MaxRuns, "MaxRuns", &TTournament::MaxRuns, &TTournament::SetMaxRuns);
-  v.Int(s.NoShowMinutes, "NoShowMinutes",
-        &TTournament::NoShowMinutes, &TTournament::SetNoShowMinutes);
+  v.Int(s.NoShowMinutes, "NoShowMinutes", &TTournament::NoShowMinutes,
+        &TTournament::SetNoShowMinutes);
   v.YesNo(s.PrimaryCurrency, &TTournament::PrimaryCurrency, &TTournament::SetPrimaryCurrency, true);
   v.Amount(s.BuyIn, &TTournament::BuyIn, &TTournament::SetBuyIn);
   v.Amount(s.Bounty, &TTournament::Bounty, &TTournament::SetBounty);
@@ -68,30 +68,30 @@ void CopiedRows(V& v, S& s) {
   v.YesNo(s.TicketFunded, &TTournament::TicketFunded, &TTournament::SetTicketFunded, false);
   v.Amount(s.PrizeBonus, &TTournament::PrizeBonus, &TTournament::SetPrizeBonus);
   v.Text(s.MultiplyBonus, &TTournament::MultiplyBonus, &TTournament::SetMultiplyBonus);
-  v.Int(s.StartingChips, "StartingChips",
-        &TTournament::StartingChips, &TTournament::SetStartingChips);
+  v.Int(s.StartingChips, "StartingChips", &TTournament::StartingChips,
+        &TTournament::SetStartingChips);
   v.Text(s.BonusTicket, &TTournament::BonusTicket, &TTournament::SetBonusTicket);
   v.Int(s.AddOnChips, "AddOnChips", &TTournament::AddOnChips, &TTournament::SetAddOnChips);
   CopyTurnClockRows(v, s);
-  v.Int(s.LevelDuration, "LevelDuration",
-        &TTournament::LevelDuration, &TTournament::SetLevelDuration);
+  v.Int(s.LevelDuration, "LevelDuration", &TTournament::LevelDuration,
+        &TTournament::SetLevelDuration);
   v.Int(s.RebuyLevels, "RebuyLevels", &TTournament::RebuyLevels, &TTournament::SetRebuyLevels);
-  v.Int(s.RebuyThreshold, "Threshold",
-        &TTournament::RebuyThreshold, &TTournament::SetRebuyThreshold);
+  v.Int(s.RebuyThreshold, "Threshold", &TTournament::RebuyThreshold,
+        &TTournament::SetRebuyThreshold);
   v.Int(s.MaxRebuys, "MaxRebuys", &TTournament::MaxRebuys, &TTournament::SetMaxRebuys);
   v.Amount(s.RebuyCost, &TTournament::RebuyCost, &TTournament::SetRebuyCost);
   v.Amount(s.RebuyFee, &TTournament::RebuyFee, &TTournament::SetRebuyFee);
   v.Int(s.MaxReentries, "MaxReentries", &TTournament::MaxReentries, &TTournament::SetMaxReentries);
   v.YesNo(s.CanResign, &TTournament::CanResign, &TTournament::SetCanResign, false);
   v.Int(s.BreakTime, "BreakTime", &TTournament::BreakTime, &TTournament::SetBreakTime);
-  v.Int(s.BreakInterval, "BreakInterval",
-        &TTournament::BreakInterval, &TTournament::SetBreakInterval);
+  v.Int(s.BreakInterval, "BreakInterval", &TTournament::BreakInterval,
+        &TTournament::SetBreakInterval);
   v.YesNo(s.BreakSync, &TTournament::BreakSync, &TTournament::SetBreakSync, false);
   v.Text(s.AutoChop, &TTournament::AutoChop, &TTournament::SetAutoChop);
-  v.Int(s.PlayerChopMax, "PlayerChopMax",
-        &TTournament::PlayerChopMax, &TTournament::SetPlayerChopMax);
-  v.Int(s.BringInPercent, "BringInPercent",
-        &TTournament::BringInPercent, &TTournament::SetBringInPercent);
+  v.Int(s.PlayerChopMax, "PlayerChopMax", &TTournament::PlayerChopMax,
+        &TTournament::SetPlayerChopMax);
+  v.Int(s.BringInPercent, "BringInPercent", &TTournament::BringInPercent,
+        &TTournament::SetBringInPercent);
   v.Text(s.Blinds, &TTournament::Blinds, &TTournament::SetBlinds);
   v.Text(s.Payout, &TTournament::Payout, &TTournament::SetPayout);
   v.YesNo(s.PayoutFractions, &TTournament::PayoutFractions, &TTournament::SetPayoutFractions, true);

@@ -56,8 +56,7 @@ std::string RunFile(TTournament& t) {
 }  // namespace
 
 std::string TourneyCrashFile(const std::string& type, const std::string& gameID, bool primary) {
-  return CrashProtectFolder() + type + (primary ? "-P-" : "-S-") + EscapeFileName(gameID) +
-         ".dat";
+  return CrashProtectFolder() + type + (primary ? "-P-" : "-S-") + EscapeFileName(gameID) + ".dat";
 }
 
 bool PaidMoneyEntry(bool paidTicket, bool ticketRequired, bool ticketFunded) {

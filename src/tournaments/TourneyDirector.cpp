@@ -1,8 +1,8 @@
 // The director thread, its status machine and the phases of a run.
-#include "accounts/CallbackQueue.h"
 #include "tournaments/TourneyDirector.h"
-#include "tournaments/TourneyRequests.h"
+#include "accounts/CallbackQueue.h"
 #include "platform/Seams.h"
+#include "tournaments/TourneyRequests.h"
 
 #include <algorithm>
 #include <exception>
@@ -38,15 +38,24 @@ constexpr uint32_t kTableCloseWaitMs = 10000;
 
 TLangKey StartReasonKey(TStartReason r) {
   switch (r) {
-    case srTimer: return lkTourneyStartTimer;
-    case srAdmin: return lkTourneyStartAdmin;
-    case srCode: return lkTourneyStartCode;
-    case srNow: return lkTourneyStartNow;
-    case srFull: return lkTourneyStartFull;
-    case srDemand: return lkTourneyStartOnDemand;
-    case srRemote: return lkTourneyStartRemote;
-    case srAPI: return lkTourneyStartAPI;
-    case srNone: break;
+    case srTimer:
+      return lkTourneyStartTimer;
+    case srAdmin:
+      return lkTourneyStartAdmin;
+    case srCode:
+      return lkTourneyStartCode;
+    case srNow:
+      return lkTourneyStartNow;
+    case srFull:
+      return lkTourneyStartFull;
+    case srDemand:
+      return lkTourneyStartOnDemand;
+    case srRemote:
+      return lkTourneyStartRemote;
+    case srAPI:
+      return lkTourneyStartAPI;
+    case srNone:
+      break;
   }
   return lkCount;
 }
@@ -113,9 +122,9 @@ void DirectorBody(TTournament* t, TZRThread& self) {
   } catch (const std::exception& e) {
     LogData().AddError("Tournament error for " + id + ": " + e.what());
     LogStackTrace("Tournament error");
-    QueueTourneyCallback({{"Event", "TourneyError"}, {"Name", id}, {"Table", "0"},
-                          {"Error", e.what()}},
-                         vtCallbackTourneyError);
+    QueueTourneyCallback(
+        {{"Event", "TourneyError"}, {"Name", id}, {"Table", "0"}, {"Error", e.what()}},
+        vtCallbackTourneyError);
     // Nothing stays in the house balances: the registrants get their money back, and a
     // run in progress is paid out once its tables have stopped. Each step on its own.
     try {
@@ -224,8 +233,7 @@ void BindTourneyRun(ITourneyRun* run) { RunSlot().Bind(run); }
 
 void QueueTourneyCallback(const std::vector<std::pair<std::string, std::string>>& fields,
                           int setting) {
-  if (!SysVar(vtCallbackEnable).bValue() ||
-      !SysVar(static_cast<TVarType>(setting)).bValue())
+  if (!SysVar(vtCallbackEnable).bValue() || !SysVar(static_cast<TVarType>(setting)).bValue())
     return;
   CallbackQueue().QueueAdd(fields);
 }
@@ -310,8 +318,8 @@ bool StartGame(TTournament& t, std::string_view source, std::string* error) {
   d.Table[1]->SendTableState();
   ParseBlinds(t);
   t.SetGameStatus(tsRegistering);
-  d.Thread = std::make_unique<TZRThread>(
-      "ZR_Trny (" + id + ")", [tp = &t](TZRThread& self) { DirectorBody(tp, self); });
+  d.Thread = std::make_unique<TZRThread>("ZR_Trny (" + id + ")",
+                                         [tp = &t](TZRThread& self) { DirectorBody(tp, self); });
   d.Thread->Start();
   TournamentsGUIQueue().QueueAdd("Ref", id);
   LogData().AddEvent("Table", id + " opened (" + std::string(source) + ")");
@@ -368,8 +376,8 @@ bool ProcessCommand(TTournament& t) {
   int64_t lang = 0;
   if (!TryStrToInt64(Trim(c.Lang), lang)) lang = FindPlayerLanguage(c.Player);
   if (SameText(c.Command, "Register")) {
-    const bool negative = c.Negative.empty() ? NegativeAllowed(t.PrimaryCurrency())
-                                             : YesText(c.Negative);
+    const bool negative =
+        c.Negative.empty() ? NegativeAllowed(t.PrimaryCurrency()) : YesText(c.Negative);
     if (t.LateRegPeriod())
       LateRegister(t, c.Player, c.Source == "Client", lang, YesText(c.IgnoreTicket), negative,
                    YesText(c.Notify));
@@ -419,10 +427,10 @@ void PhaseStart(TTournament& t) {
   RebuildLobby(t);
   t.SetLevel(1);
   if (!t.Shootout() && t.RebuyLevels() != 0) t.SetRebuyPeriod(true);
-  const TLangKey startKey = t.Shootout()             ? lkDealerStartShootout
-                            : t.MaxRebuys() != 0     ? lkDealerStartRebuy
-                            : t.MaxReentries() != 0  ? lkDealerStartReentry
-                                                     : lkDealerStartFreezeout;
+  const TLangKey startKey = t.Shootout()            ? lkDealerStartShootout
+                            : t.MaxRebuys() != 0    ? lkDealerStartRebuy
+                            : t.MaxReentries() != 0 ? lkDealerStartReentry
+                                                    : lkDealerStartFreezeout;
   {
     const TLangKey reasonKey = StartReasonKey(t.StartReason());
     LanguageTexts texts;
@@ -438,10 +446,9 @@ void PhaseStart(TTournament& t) {
   AnnounceKey(t, lkDealerTourneyBegin, SysVar(vtTourneyStartSeconds).sValue(), true);
   t.SetStartReason(srNone);
   d.StartText = FormatDateTimeText(19, Now());
-  QueueTourneyCallback({{"Event", "TourneyStart"},
-                        {"Name", t.GameID()},
-                        {"Number", IntToStr(t.TourneyNumber())}},
-                       vtCallbackTourneyStart);
+  QueueTourneyCallback(
+      {{"Event", "TourneyStart"}, {"Name", t.GameID()}, {"Number", IntToStr(t.TourneyNumber())}},
+      vtCallbackTourneyStart);
   std::vector<ITourneyTable*> tables;
   {
     ReadGuard g(t.Lock());
@@ -458,7 +465,8 @@ void PhaseStart(TTournament& t) {
     WriteGuard g(t.Lock());
     if (t.GameStatus() == tsStarting) t.SetGameStatus(tsPlaying);
   }
-  WaitWhile(t, [&] { return t.GameStatus() == tsPaused; }, [] { return int64_t{-1}; });
+  WaitWhile(
+      t, [&] { return t.GameStatus() == tsPaused; }, [] { return int64_t{-1}; });
   RebuildLobby(t);
   d.Pausing = false;
   t.SetPauseTime(0);
@@ -546,10 +554,9 @@ bool PhaseEnd(TTournament& t) {
   const bool aborted = t.PlayersRemaining() > 0;
   if (aborted) AbortPayout(t);
   TourneyRun().WriteResults(t, d.StartText, FormatDateTimeText(19, Now()), aborted);
-  QueueTourneyCallback({{"Event", "TourneyFinish"},
-                        {"Name", t.GameID()},
-                        {"Number", IntToStr(t.TourneyNumber())}},
-                       vtCallbackTourneyFinish);
+  QueueTourneyCallback(
+      {{"Event", "TourneyFinish"}, {"Name", t.GameID()}, {"Number", IntToStr(t.TourneyNumber())}},
+      vtCallbackTourneyFinish);
   {
     WriteGuard g(t.Lock());
     t.GameListIndex = 0;
@@ -606,10 +613,10 @@ void RunTournament(TTournament& t) {
     t.WaitForChange(-1);
   }
   if (t.GameStatus() != tsStarting) return;
-  PhaseStart(t);  // B
-  PhasePlay(t);   // C
+  PhaseStart(t);             // B
+  PhasePlay(t);              // C
   if (!PhaseEnd(t)) return;  // D
-  PhaseReset(t);  // E
+  PhaseReset(t);             // E
 }
 
 bool WaitForReset(TTournament& t, uint32_t ms) {

@@ -22,15 +22,15 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/Types.h"
-#include "tournaments/TourneyTableLink.h"
 #include "tournaments/Tournaments.h"
+#include "tournaments/TourneyTableLink.h"
 
 namespace zr {
 
@@ -74,9 +74,9 @@ struct TTourneyDirectorState {
   std::mutex ThreadLock;
   std::unique_ptr<TZRThread> Thread;
   // Values of the run in progress.
-  std::string StartText;      // the start date-time (19 characters)
-  uint32_t PauseTick = 0;     // when the current pause began
-  bool Pausing = false;       // a pause is in progress
+  std::string StartText;   // the start date-time (19 characters)
+  uint32_t PauseTick = 0;  // when the current pause began
+  bool Pausing = false;    // a pause is in progress
   bool NoShowPending = false;
   uint32_t LastBreakEnd = 0;  // end of the last break (start of play before the first)
   // Test seam: when set, the random draws of seating come from here instead of the

@@ -88,9 +88,7 @@ void ParseBlinds(TTournament& t) {
     std::string part = rest.substr(0, comma);
     rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
     std::vector<std::string> items = SplitString(part, '/');
-    auto item = [&](size_t i) {
-      return i < items.size() ? StrToIntDef(Trim(items[i]), 0) : 0;
-    };
+    auto item = [&](size_t i) { return i < items.size() ? StrToIntDef(Trim(items[i]), 0) : 0; };
     // Everything after the second "/" is the ante.
     std::string ante;
     if (items.size() > 2) {
@@ -161,8 +159,8 @@ std::string ShortMix(TTournament& t) {
 
 int64_t TourneyLevelTimer(TTournament& t) {
   ReadGuard g(t.Lock());
-  const int64_t elapsed = static_cast<int64_t>(GetTickCount() - t.LevelStart()) -
-                          static_cast<int64_t>(t.PauseTime());
+  const int64_t elapsed =
+      static_cast<int64_t>(GetTickCount() - t.LevelStart()) - static_cast<int64_t>(t.PauseTime());
   const int64_t left = static_cast<int64_t>(t.LevelDuration()) * 60 - elapsed / 1000;
   return std::max<int64_t>(0, left);
 }
@@ -375,8 +373,7 @@ size_t RemovableNoShows(const TTournament& t, const std::vector<TTourneyPlayer*>
     for (size_t i = 0; i < m; ++i)
       if (t.TicketPlayers.IndexOf(list[i]->Player) >= 0) ++tickets;
     const TPrizeTable prizes = CalcPrizeTable(t.PrizeInputs(static_cast<int>(m), tickets));
-    const int paid =
-        std::max(prizes.PrizePlaces, static_cast<int>(prizes.TicketPrizes.size()));
+    const int paid = std::max(prizes.PrizePlaces, static_cast<int>(prizes.TicketPrizes.size()));
     if (remaining - static_cast<int>(m) >= paid) return m;
   }
   return 0;

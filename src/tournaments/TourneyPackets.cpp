@@ -192,9 +192,9 @@ std::vector<std::string> InfoLines(const TTournament& t, int s) {
     l.push_back(Text(lkGameTicketFunded, s) + "|" + YesNoText(t.TicketFunded(), s));
   }
   if (t.RebuyLevels() > 0) {
-    l.push_back(Text(lkGameRebuyFee, s) + "|" +
-                ApplyCurrencyMask(FormatAmount(t.RebuyCost()) + "+" + FormatAmount(t.RebuyFee()),
-                                  primary));
+    l.push_back(
+        Text(lkGameRebuyFee, s) + "|" +
+        ApplyCurrencyMask(FormatAmount(t.RebuyCost()) + "+" + FormatAmount(t.RebuyFee()), primary));
     if (t.MaxRebuys() != 0)
       l.push_back(Text(lkGameRebuyThreshold, s) + "|" + IntToStr(t.RebuyThreshold()));
     l.push_back(Text(lkGameRebuysMax, s) + "|" +
@@ -215,17 +215,16 @@ std::vector<std::string> InfoLines(const TTournament& t, int s) {
                 Fill(lkGameLatePenaltyMin, s, {IntToStr(-static_cast<int64_t>(t.LatePenalty()))}));
   l.push_back(Text(lkGameICMChop, s) + "|" + IntToStr(t.PlayerChopMax()));
   l.push_back(Text(lkGameStartingChips, s) + "|" + IntToStr(t.StartingChips()));
-  if (!t.BonusTicket().empty())
-    l.push_back(Text(lkGameBonusTicket, s) + "|" + t.BonusTicket());
+  if (!t.BonusTicket().empty()) l.push_back(Text(lkGameBonusTicket, s) + "|" + t.BonusTicket());
   const bool atTime = t.StartTime() != kNoStartTime;
   std::string startAt = YesNoText(atTime, s);
   if (atTime && t.StartTimeHold() > 0) startAt += " (+" + minutes(t.StartTimeHold()) + ")";
   l.push_back(Text(lkGameStartAtTime, s) + "|" + startAt);
   if (atTime) l.push_back(Text(lkGameMinPlayers, s) + "|" + IntToStr(t.MinPlayers()));
   l.push_back(Text(lkGameStartWhenFull, s) + "|" + YesNoText(t.StartFull(), s));
-  l.push_back(Text(lkGameStartOnDemand, s) + "|" +
-              (t.StartOnDemand() ? Fill(lkGameRegs, s, {IntToStr(t.MinPlayers())})
-                                 : Text(lkGameNo, s)));
+  l.push_back(
+      Text(lkGameStartOnDemand, s) + "|" +
+      (t.StartOnDemand() ? Fill(lkGameRegs, s, {IntToStr(t.MinPlayers())}) : Text(lkGameNo, s)));
   l.push_back(Text(lkGameStartNowVotes, s) + "|" +
               (t.StartMin() != 0 ? IntToStr(t.StartMin()) : Text(lkGameNo, s)));
   l.push_back(Text(lkGameStartWithCode, s) + "|" + YesNoText(t.StartCode() != 0, s));
@@ -268,7 +267,8 @@ std::vector<std::string> InfoLines(const TTournament& t, int s) {
                   FormatCurrency(primary, t.Prizes[static_cast<size_t>(i)]));
     if (!tickets.empty()) {
       l.push_back("");
-      l.push_back(Text(lkGameTicketsPaid, s) + "|" + IntToStr(static_cast<int64_t>(tickets.size())));
+      l.push_back(Text(lkGameTicketsPaid, s) + "|" +
+                  IntToStr(static_cast<int64_t>(tickets.size())));
       for (size_t i = 0; i < tickets.size(); ++i)
         l.push_back(Fill(lkGamePlace, s, {IntToStr(static_cast<int64_t>(i) + 1)}) + "|" +
                     tickets[i]);
@@ -430,7 +430,8 @@ void BuildPlayerInfo(TTournament& t) {
 
     int64_t levelSeconds = static_cast<int64_t>(t.LevelDuration()) * 60;
     if (t.LevelStart() != 0)
-      levelSeconds -= static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - t.LevelStart()) / 1000);
+      levelSeconds -=
+          static_cast<int64_t>(static_cast<uint32_t>(GetTickCount() - t.LevelStart()) / 1000);
     t.StatusInfo.Clear();
     t.StatusInfo.Add("Time=" + time);
     t.StatusInfo.Add("LevelNumber=" + IntToStr(t.Level()));
@@ -447,7 +448,8 @@ void BuildPlayerInfo(TTournament& t) {
     t.StatusInfo.Add("Prizepool=" + FormatAmount(t.PrizePool));
     t.StatusInfo.Add("Payouts=" + IntToStr(t.PrizePlaces));
     for (int p = 1; p <= t.PrizePlaces && p <= kMaxPrizePlaces; ++p)
-      t.StatusInfo.Add("Payout" + IntToStr(p) + "=" + FormatAmount(t.Prizes[static_cast<size_t>(p)]));
+      t.StatusInfo.Add("Payout" + IntToStr(p) + "=" +
+                       FormatAmount(t.Prizes[static_cast<size_t>(p)]));
     // The consoles get the list while it is held, so they never see an older one after it.
     TourneyConsole().BroadcastTournamentsPlaying(id, t.PlayerInfo);
   }
@@ -461,7 +463,7 @@ void BuildWaitingPacket(TTournament& t, bool lock) {
   TStringList waiting;
   {
     std::optional<WriteGuard> g;
-  if (lock) g.emplace(t.Lock());
+    if (lock) g.emplace(t.Lock());
     id = t.GameID();
     std::vector<std::string> names;
     for (int i = 0; i < t.Waiting.Count(); ++i) {

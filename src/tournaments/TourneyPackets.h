@@ -18,7 +18,8 @@ namespace zr {
 class ITourneyConsole {
  public:
   virtual ~ITourneyConsole() = default;
-  virtual void BroadcastTournamentsPlaying(const std::string& name, const TStringList& playerInfo) = 0;
+  virtual void BroadcastTournamentsPlaying(const std::string& name,
+                                           const TStringList& playerInfo) = 0;
   virtual void BroadcastTournamentsWaiting(const std::string& name, const TStringList& waiting) = 0;
 };
 

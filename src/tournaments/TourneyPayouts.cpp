@@ -92,8 +92,8 @@ void UnseatPlayers(TTournament& t, const std::vector<TTourneyPlayer*>& playersIn
         players.push_back(p);
     if (!players.empty() && bounties) bounties();
     std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
-      return CompareFinishOrder({a->LastChips, a->LastPosition},
-                                {b->LastChips, b->LastPosition}) < 0;
+      return CompareFinishOrder({a->LastChips, a->LastPosition}, {b->LastChips, b->LastPosition}) <
+             0;
     });
     const int remaining = static_cast<int>(t.PlayerList.size());
     for (size_t i = 0; i < players.size(); ++i) {
@@ -140,8 +140,7 @@ void AbortPayout(TTournament& t) {
     const Currency minPrize = t.MinPrize > 0 ? t.MinPrize : PrizeUnit(t.PayoutFractions());
     const Currency share = AbortShare(prizes, bounties, minPrize);
     const bool primary = t.PrimaryCurrency();
-    const std::string mask =
-        Trim(SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue());
+    const std::string mask = Trim(SysVar(primary ? vtFormatPrimary : vtFormatSecondary).sValue());
     const TLangKey key = mask == "%1%" ? lkDealerRefundedChips : lkDealerRefundedCurrency;
     const TTourneyBooks books{primary};
     const Currency entryFee = t.EntryFee();

@@ -11,8 +11,8 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
-#include "players/Lobby.h"
 #include "platform/Clock.h"
+#include "players/Lobby.h"
 #include "tournaments/TournamentSettings.h"
 #include "tournaments/TourneyBooks.h"
 #include "tournaments/TourneyDirector.h"
@@ -26,9 +26,7 @@ constexpr int64_t kMaxStartChips = 100000;
 TTourneyBooks Books(TTournament& t) { return TTourneyBooks{t.PrimaryCurrency()}; }
 
 void Tell(TTourneyOutbox& out, const std::string& player, std::string text) {
-  out.Add([player, text = std::move(text)] {
-    TourneyRun().PlayerMessage(player, text);
-  });
+  out.Add([player, text = std::move(text)] { TourneyRun().PlayerMessage(player, text); });
 }
 
 // The table message at every table of the tournament the player may have open.
@@ -42,12 +40,8 @@ void TellTables(TTournament& t, TTourneyOutbox& out, const std::string& player,
   });
 }
 
-void SaveRegList(TTournament& t) {
-  TourneyRun().SaveCrashRegList(t);
-}
-void SaveRunList(TTournament& t) {
-  TourneyRun().SaveCrashRunList(t);
-}
+void SaveRegList(TTournament& t) { TourneyRun().SaveCrashRegList(t); }
+void SaveRunList(TTournament& t) { TourneyRun().SaveCrashRunList(t); }
 
 int LineLanguage(const std::string& value) {
   const size_t bar = value.find('|');
@@ -242,9 +236,9 @@ void RegisterPlayer(TTournament& t, std::string_view playerIn, bool notify, int 
         return;
       }
       LogData().AddEvent("Table", name + " registers for " + id);
-      std::string line = PlayerPaid(t, name) ? FormatAmount(t.BuyIn()) + "+" +
-                                                   FormatAmount(t.EntryFee())
-                                             : std::string("0+0");
+      std::string line = PlayerPaid(t, name)
+                             ? FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee())
+                             : std::string("0+0");
       if (t.TicketPlayers.IndexOf(name) >= 0) line += "|" + t.Ticket();
       t.CrashRegList.SetValue(name, line);
       SaveRegList(t);
@@ -317,8 +311,7 @@ void SeatPlayersAtRandom(TTournament& t, int tables, int startingChips, bool sta
       if (ITourneyTable* old = d.Table[static_cast<size_t>(p->TableLast)].get())
         old->AnnounceMove(p.get());
     table.AssignSeat(p.get(), seat);
-    if (start)
-      LogData().AddEvent("Table", p->Player + " joins " + table.TableID());
+    if (start) LogData().AddEvent("Table", p->Player + " joins " + table.TableID());
     if (++tn > tables) {
       tn = 1;
       --c;
@@ -514,8 +507,8 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
       int num = 0;
       for (int k = 1; k <= kTrnyMaxTables; ++k) {
         ITourneyTable* cand = d.Table[static_cast<size_t>(k)].get();
-        if (std::find(d.ActiveTables.begin(), d.ActiveTables.end(), cand) !=
-                d.ActiveTables.end() && cand)
+        if (std::find(d.ActiveTables.begin(), d.ActiveTables.end(), cand) != d.ActiveTables.end() &&
+            cand)
           continue;
         num = k;
         break;
@@ -593,7 +586,8 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
     LogData().AddEvent("Table", listed + " unregisters from " + id);
     {
       ZRHold<TAccountData> a = GetAccount(listed);
-      if (PlayerPaid(t, listed) && !a) Books(t).NoAccount(listed, id, t.BuyIn(), t.EntryFee(), "unreg");
+      if (PlayerPaid(t, listed) && !a)
+        Books(t).NoAccount(listed, id, t.BuyIn(), t.EntryFee(), "unreg");
       if (PlayerPaid(t, listed) && a) {
         const TTourneyBooks books = Books(t);
         const Currency buyIn = t.BuyIn(), fee = t.EntryFee();
@@ -615,8 +609,7 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
     for (int i = pos; i < t.Waiting.Count(); ++i) {
       const std::string other = t.Waiting.Names(i);
       const int otherLang = LineLanguage(t.Waiting.ValueFromIndex(i));
-      TellTables(t, out, other,
-                 TourneyText(lkTableMessagePosition, otherLang, {IntToStr(i + 1)}));
+      TellTables(t, out, other, TourneyText(lkTableMessagePosition, otherLang, {IntToStr(i + 1)}));
     }
     player = listed;
   }

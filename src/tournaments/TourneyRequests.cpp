@@ -15,11 +15,11 @@
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "players/Lobby.h"
-#include "players/TourneySide.h"
 #include "players/PlayerLookups.h"
-#include "ring/PlayerServices.h"
 #include "players/Sessions.h"
 #include "players/TablePackets.h"
+#include "players/TourneySide.h"
+#include "ring/PlayerServices.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyTable.h"
 
@@ -111,8 +111,7 @@ void StartCode(TPlayerSession& s, const ClientRequest& r) {
   const std::string title = s.Text(lkDialogMessage);
   const int code = StrToIntDef(r.Values("Code"), 0);
   if (t->StartCode() == 0) {
-    s.SendMessage(title, FillPlaceholders(s.Text(lkStartCodeDisabled), {XMLEscape(table)}), "",
-                  "");
+    s.SendMessage(title, FillPlaceholders(s.Text(lkStartCodeDisabled), {XMLEscape(table)}), "", "");
     return;
   }
   if (t->GameStatus() != tsRegistering) {
@@ -336,7 +335,8 @@ static std::string WaitStatusText(const std::string& player, const std::string& 
   ZRHold<TTournament> t = TourneyOfTable(table);
   if (!t || (!player.empty() && IsSeated(*t, player, 0) != 0)) return {};
   const int pos = player.empty() ? 0 : WaitPosition(*t, player);
-  if (pos > 0) return FillPlaceholders(LangVar(lkTableMessagePosition).Value(lang), {IntToStr(pos)});
+  if (pos > 0)
+    return FillPlaceholders(LangVar(lkTableMessagePosition).Value(lang), {IntToStr(pos)});
   return LangVar(lkTableMessageRegister).Value(lang);
 }
 
@@ -368,8 +368,8 @@ class TTourneySide final : public ITourneySide {
     ZRHold<TTournament> t = GetTournament(game);
     if (!t) return "";
     const bool password = !t->Password().empty() && t->PrivateGame();
-    return "Name=" + JSONString(t->GameID()) + "\r\nPassword=" +
-           (password ? "\"Yes\"" : "\"No\"") + "\r\nPlayers=" + PlayerCounts(*t);
+    return "Name=" + JSONString(t->GameID()) + "\r\nPassword=" + (password ? "\"Yes\"" : "\"No\"") +
+           "\r\nPlayers=" + PlayerCounts(*t);
   }
   std::string TourneyInfoPacket(const std::string& game, int lang) override {
     ZRHold<TTournament> t = GetTournament(game);

@@ -132,8 +132,7 @@ void WriteTourneyResults(TTournament& t, const std::string& start, const std::st
     std::filesystem::create_directories(Globals().DataFolder() + "TourneyResults");
     AppendWithBom(path, text);
   } catch (const std::exception& e) {
-    LogData().AddError("Error (" + std::string(e.what()) + ") writing tournament results: " +
-                       path);
+    LogData().AddError("Error (" + std::string(e.what()) + ") writing tournament results: " + path);
   }
   CacheTourneyResult(number, text);
 }

@@ -1,7 +1,7 @@
 // The tournament table object: creation and reset, the thread, seats and queues, the game
 // flags, the locked accessors and the table registry the player side looks tables up in.
-#include "accounts/CallbackQueue.h"
 #include "tournaments/TourneyTable.h"
+#include "accounts/CallbackQueue.h"
 
 #include <algorithm>
 #include <map>
@@ -141,10 +141,10 @@ std::string TTourneyTable::GetStakesBanner() const {
   ReadGuard g(lock_);
   if (BigBlind + SmallBlind + Ante == 0) return {};
   const Currency unit = kCurrencyUnit;
-  std::string s = IsLimitGame ? FormatAmountShort(BigBlind * unit) + "/" +
-                                    FormatAmountShort(2 * BigBlind * unit)
-                              : FormatAmountShort(SmallBlind * unit) + "/" +
-                                    FormatAmountShort(BigBlind * unit);
+  std::string s =
+      IsLimitGame
+          ? FormatAmountShort(BigBlind * unit) + "/" + FormatAmountShort(2 * BigBlind * unit)
+          : FormatAmountShort(SmallBlind * unit) + "/" + FormatAmountShort(BigBlind * unit);
   if (Ante > 0) s += "/" + FormatAmountShort(Ante * unit);
   return s;
 }
@@ -173,9 +173,9 @@ void TTourneyTable::StartThread() {
       LogStackTrace("Tournament table");
       if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackTourneyError).bValue())
         CallbackQueue().QueueAdd({{"Event", "TourneyError"},
-                                   {"Name", tourney_->GameID()},
-                                   {"Table", IntToStr(tableNum_)},
-                                   {"Error", e.what()}});
+                                  {"Name", tourney_->GameID()},
+                                  {"Table", IntToStr(tableNum_)},
+                                  {"Error", e.what()}});
     }
     try {
       CloseTable();

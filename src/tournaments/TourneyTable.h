@@ -152,8 +152,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
  public:
   // A table numbered tableNum (1..100) of the tournament, reset, with the tournament's
   // current game and seats per table. No thread yet.
-  static std::shared_ptr<TTourneyTable> Create(std::shared_ptr<TTournament> tourney,
-                                               int tableNum);
+  static std::shared_ptr<TTourneyTable> Create(std::shared_ptr<TTournament> tourney, int tableNum);
   ~TTourneyTable();  // closes the hand-history file; frees neither players nor tournament
   TTourneyTable(const TTourneyTable&) = delete;
   TTourneyTable& operator=(const TTourneyTable&) = delete;
@@ -460,8 +459,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
   LanguageTexts HandEnds;
   std::array<TStringList, kTrnySlots> HHList;
   const TGameRules* Rules = &GameRulesAt(-1);  // the current game's (NewGameType)
-  bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false,
-       IsHoldem6 = false, IsLimitGame = false, IsOmaha = false, IsRazz = false;
+  bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false, IsHoldem6 = false,
+       IsLimitGame = false, IsOmaha = false, IsRazz = false;
   int OmahaCards = 4;
   int NPot = 1, NRaises = 0;
   std::array<int64_t, kTrnyPots + 1> Pot{};  // [1..9]
@@ -488,7 +487,7 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
   // the thread
   std::unique_ptr<TZRThread> thread_;
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> refresh_{false};  // SendTableState asked from another thread
+  std::atomic<bool> refresh_{false};     // SendTableState asked from another thread
   std::atomic<bool> addOnOffer_{false};  // SendAddOnMessages asked from another thread
   // Table thread: players seated under the tournament's lock, with the table they left.
   std::vector<std::pair<TTourneyPlayer*, int>> seatedUnsent_;

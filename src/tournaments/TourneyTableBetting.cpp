@@ -37,7 +37,8 @@ LanguageTexts Texts(TLangKey key, std::initializer_list<std::string_view> values
 
 void TTourneyTable::RecordLine(TLangKey key, std::initializer_list<std::string_view> values) {
   const LanguageTexts t = Texts(key, values);
-  for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(t[static_cast<size_t>(i)]);
+  for (int i = 0; i < kTrnySlots; ++i)
+    HHList[static_cast<size_t>(i)].Add(t[static_cast<size_t>(i)]);
   HandHistory(t[0]);
 }
 
@@ -122,7 +123,8 @@ void TTourneyTable::PostAntes() {
 bool TTourneyTable::BettingRoundDone() const {
   int64_t a = 0;
   for (int s = 1; s <= Seats; ++s)
-    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && !p->Moved) a = std::max(a, p->Bet);
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && !p->Moved)
+      a = std::max(a, p->Bet);
   int able = 0;
   bool allHadTurn = true;
   for (int s = 1; s <= Seats; ++s) {
@@ -150,7 +152,8 @@ int64_t TTourneyTable::MaxCoverable() const {
 bool TTourneyTable::FoldShowAllowed() const {
   int64_t b = 0;
   for (int s = 1; s <= Seats; ++s)
-    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && !p->Moved) b = std::max(b, p->Bet);
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && !p->Moved)
+      b = std::max(b, p->Bet);
   int others = 0;
   for (int s = 1; s <= Seats; ++s) {
     const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -175,7 +178,8 @@ bool TTourneyTable::AllInRunout() const {
   if (IsLimitGame) return false;
   int withChips = 0;
   for (int s = 1; s <= Seats; ++s)
-    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards() && p->Chips > 0)
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+        p && p->HoldsCards() && p->Chips > 0)
       ++withChips;
   return withChips < 2;
 }
@@ -184,7 +188,8 @@ int64_t TTourneyTable::SidePotSlice() const {
   int k = 0;
   int64_t lone = 0;
   for (int s = 1; s <= Seats; ++s)
-    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards() && p->Bet > 0) {
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+        p && p->HoldsCards() && p->Bet > 0) {
       ++k;
       lone = p->Bet;
     }
@@ -199,7 +204,8 @@ int64_t TTourneyTable::SidePotSlice() const {
     int64_t smallest = 0;
     for (int s = 1; s <= Seats; ++s) {
       const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (p && p->HoldsCards() && p->Bet > 0 && p->Chips == 0 && (smallest == 0 || p->Bet < smallest))
+      if (p && p->HoldsCards() && p->Bet > 0 && p->Chips == 0 &&
+          (smallest == 0 || p->Bet < smallest))
         smallest = p->Bet;
     }
     if (smallest > 0) return smallest;

@@ -161,7 +161,8 @@ void TTourneyTable::AnnounceFinish(const TTourneyPlayer& p) {
           LangVar(chips ? lkDealerWinsTicketChips : lkDealerWinsTicketCurrency).Value(slot),
           {p.Player, place, p.TicketWon, money});
     else if (!p.TicketWon.empty())
-      text = FillPlaceholders(LangVar(lkDealerWinsTicket).Value(slot), {p.Player, place, p.TicketWon});
+      text =
+          FillPlaceholders(LangVar(lkDealerWinsTicket).Value(slot), {p.Player, place, p.TicketWon});
     else
       text = FillPlaceholders(LangVar(chips ? lkDealerWinsChips : lkDealerWinsCurrency).Value(slot),
                               {p.Player, place, money});

@@ -200,17 +200,17 @@ bool TTourneyTable::BuyChips(TTourneyPlayer& p, bool addOn, int slot) {
     acct->SaveAccount();
     acct.Release();
     step.reset();
-    PlayerServices().SendPlayerMessage(
-        player,
-        FillPlaceholders(LangVar(lkChipsRebuyBalance).Value(slot),
-                         {FormatCurrency(primary, balance)}),
-        tableID_, kTourneyType);
+    PlayerServices().SendPlayerMessage(player,
+                                       FillPlaceholders(LangVar(lkChipsRebuyBalance).Value(slot),
+                                                        {FormatCurrency(primary, balance)}),
+                                       tableID_, kTourneyType);
     return false;
   }
   const bool counted = addOn ? Notices().AddAddOn(p) : Notices().AddRebuy(p);
   if (!counted) {
     if (price > 0) {
-      const std::string source = std::string(addOn ? "Add-on refund at " : "Rebuy refund at ") + game;
+      const std::string source =
+          std::string(addOn ? "Add-on refund at " : "Rebuy refund at ") + game;
       if (primary)
         acct->IncBalance(price, source);
       else
@@ -293,8 +293,8 @@ void TTourneyTable::ProcessAddOn() {
     const int slot = PlayerSlot(*p);
     p->AddOn = false;
     if (p->AddOnCount > 0) {
-      PlayerServices().SendPlayerMessage(p->Player, LangVar(lkChipsAddOnMax).Value(slot),
-                                         tableID_, kTourneyType);
+      PlayerServices().SendPlayerMessage(p->Player, LangVar(lkChipsAddOnMax).Value(slot), tableID_,
+                                         kTourneyType);
       continue;
     }
     if (!BuyChips(*p, true, slot)) continue;

@@ -46,7 +46,8 @@ int TTourneyTable::NextOccupied(int seat) const {
 }
 
 void TTourneyTable::RecordTexts(const LanguageTexts& t) {
-  for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(t[static_cast<size_t>(i)]);
+  for (int i = 0; i < kTrnySlots; ++i)
+    HHList[static_cast<size_t>(i)].Add(t[static_cast<size_t>(i)]);
   HandHistory(t[0]);
 }
 
@@ -80,7 +81,7 @@ std::string TTourneyTable::PotName(int pot, int slot, int kind) const {
 void TTourneyTable::LoadLevel() {
   TTournament& t = *tourney_;
   TTourneyLevel cur, next;
-  if (!Notices().CurrentBlinds(*this, cur) ) {
+  if (!Notices().CurrentBlinds(*this, cur)) {
     // Without a director the tournament's own level arrays give the stakes.
     ReadGuard g(t.Lock());
     const int level = std::max(1, static_cast<int>(t.Level()));
@@ -113,8 +114,8 @@ void TTourneyTable::LoadLevel() {
     NewGameType(cur.Game);
     LanguageTexts text;
     for (int i = 0; i < kTrnySlots; ++i)
-      text[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerNewMixGame).Value(i),
-                                                      {GameTypeText(cur.Game, i)});
+      text[static_cast<size_t>(i)] =
+          FillPlaceholders(LangVar(lkDealerNewMixGame).Value(i), {GameTypeText(cur.Game, i)});
     LanguageTexts speaker;
     FillLanguageSlotsFromVar(speaker, lkReservedSystem);
     PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(),
@@ -145,7 +146,8 @@ void TTourneyTable::LoadLevel() {
       DealerChat(lkDealerNewBlinds, {blinds}, false);
   }
   PlayerServices().SendTableBanners(tableID_, kTourneyType);
-  if (newGame) PlayerServices().SendTableGame(tableID_, kTourneyType, ShortType(), false, ShortLimit());
+  if (newGame)
+    PlayerServices().SendTableGame(tableID_, kTourneyType, ShortType(), false, ShortLimit());
 }
 
 // ---- blinds --------------------------------------------------------------------------
@@ -319,7 +321,8 @@ int TTourneyTable::DealHoleCards(int n) {
 
 // The streets after the deal; answers false when a wait ended the hand.
 bool TTourneyTable::PlayStreets(int& in) {
-  auto streetHeader = [&](TLangKey header, TLangKey end, std::initializer_list<std::string_view> v) {
+  auto streetHeader = [&](TLangKey header, TLangKey end,
+                          std::initializer_list<std::string_view> v) {
     FillLanguageSlotsFromVar(HandEnds, end);
     HistoryNow(Texts(header, v));
   };
@@ -371,7 +374,8 @@ bool TTourneyTable::PlayStreets(int& in) {
         const HandValue high = SeatHighValue(s);
         const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
         PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
-        RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
+        RecordTexts(
+            Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
       }
       SendAndClearHistory();
       SetTablePacket();
@@ -398,7 +402,8 @@ bool TTourneyTable::PlayStreets(int& in) {
         }
         up[static_cast<size_t>(s - 1)] = cdFaceDown;
         const THoleCards mine = {p->Cards[0], p->Cards[1], p->Cards[6], 0, 0, 0, 0};
-        PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine, false);
+        PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine,
+                                    false);
         SendHandHelper(s);
       }
       SetTablePacket();
@@ -430,7 +435,8 @@ bool TTourneyTable::PlayStreets(int& in) {
     }
     helpers();
     SetTablePacket();
-    PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1], Board[2]);
+    PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1],
+                              Board[2]);
     HistoryNow(Texts(lkHHFlop, {flop}));
     in = BettingRound();
     PreTurn = false;
@@ -482,9 +488,9 @@ void TTourneyTable::SplitShares(int64_t amount, const std::vector<int>& winners,
   }
 }
 
-bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
-                              std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
-                              int64_t& total) {
+bool TTourneyTable::AwardPots(
+    std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+    std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot, int64_t& total) {
   PlayerServices().SendSuspendChat(tableID_, kTourneyType, false);
   std::array<HandValue, kTrnyMaxSeats + 1> high{};
   std::array<LowValue, kTrnyMaxSeats + 1> low{};
@@ -618,7 +624,7 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
       TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
       if (!p || !p->HoldsCards()) continue;
       p->Show = true;
-      p->Summary.ShowCards = CardsText(p->Cards) ;
+      p->Summary.ShowCards = CardsText(p->Cards);
       PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
     }
     SetTablePacket();
@@ -635,7 +641,8 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
         const std::string cards = CardsText(p.Cards);
         if (IsHiLo) {
           hand = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
-          line = FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
+          line =
+              FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
         } else if (IsRazz) {
           hand = lo;
           line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
@@ -674,9 +681,9 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
       for (int i = 0; i < kTrnySlots; ++i) {
         const std::string what = isLow ? LowValueText(low[static_cast<size_t>(s)], i)
                                        : HandValueName(high[static_cast<size_t>(s)], i, IsHoldem6);
-        t[static_cast<size_t>(i)] = FillPlaceholders(
-            LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
-            {p.Player, PotName(l, i, kind), IntToStr(share), what});
+        t[static_cast<size_t>(i)] =
+            FillPlaceholders(LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
+                             {p.Player, PotName(l, i, kind), IntToStr(share), what});
       }
       RecordTexts(t);
       LanguageTexts speaker;
@@ -723,10 +730,9 @@ bool TTourneyTable::AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
           mask = IsRazz ? RazzUsedCardsMask(p->Cards, Com7, low[static_cast<size_t>(s)])
                         : StudUsedCardsMask(p->Cards, Com7, high[static_cast<size_t>(s)]);
         else if (IsOmaha)
-          mask = OmahaUsedCardsMask(Board,
-                                    std::span<const CardNumber>(p->Cards.data(),
-                                                                static_cast<size_t>(OmahaCards)),
-                                    high[static_cast<size_t>(s)]);
+          mask = OmahaUsedCardsMask(
+              Board, std::span<const CardNumber>(p->Cards.data(), static_cast<size_t>(OmahaCards)),
+              high[static_cast<size_t>(s)]);
         else
           mask = HoldemUsedCardsMask(Board, p->Cards[0], p->Cards[1], IsHoldem6,
                                      high[static_cast<size_t>(s)]);
@@ -766,8 +772,9 @@ void TTourneyTable::FinishChopped(const std::vector<TTourneyPlayer*>& players) {
   std::vector<LanguageTexts> bounties;
   Notices().PlayersChopped(*this, list, [&] { bounties = BookBounties(list); });
   AnnounceBounties(bounties);
-  std::stable_sort(list.begin(), list.end(),
-                   [](const TTourneyPlayer* a, const TTourneyPlayer* b) { return a->Place > b->Place; });
+  std::stable_sort(list.begin(), list.end(), [](const TTourneyPlayer* a, const TTourneyPlayer* b) {
+    return a->Place > b->Place;
+  });
   for (TTourneyPlayer* p : list) {
     AnnounceFinish(*p);
     PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
@@ -900,9 +907,8 @@ void TTourneyTable::PlayHand() {
   if (n < 2) return;
   // 12: the ICM chop vote; an accepted chop ends the run here.
   {
-    TTourneyTableChop chop(*this, [this](const std::vector<TTourneyPlayer*>& players) {
-      FinishChopped(players);
-    });
+    TTourneyTableChop chop(
+        *this, [this](const std::vector<TTourneyPlayer*>& players) { FinishChopped(players); });
     zr::ICMChopUpdate(t, chop);
     if (t.ICMChopOK() && AllRequestedChop(chop)) {
       OfferICMChop(t, chop);
@@ -977,8 +983,8 @@ void TTourneyTable::PlayHand() {
         FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()), t.PrimaryCurrency());
     LanguageTexts hand, game, site, table;
     for (int i = 0; i < kTrnySlots; ++i) {
-      hand[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkHHHand).Value(i),
-                                                      {GetHandNumber(), FormatDateTimeText(19, start)});
+      hand[static_cast<size_t>(i)] = FillPlaceholders(
+          LangVar(lkHHHand).Value(i), {GetHandNumber(), FormatDateTimeText(19, start)});
       game[static_cast<size_t>(i)] = FillPlaceholders(
           LangVar(lkHHGame).Value(i), {GameTypeText(GetCurrentGame(), i), price, GetHHStakes(i)});
       site[static_cast<size_t>(i)] =
@@ -1043,9 +1049,10 @@ void TTourneyTable::PlaceLastPlayer() {
   t.BeginReset();
 }
 
-void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
-                               const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
-                               int64_t total, int players) {
+void TTourneyTable::FinishHand(
+    const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
+    const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot, int64_t total,
+    int players) {
   TTournament& t = *tourney_;
   // 8: knockout credit per pot, the winner latest to act first.
   std::array<std::string, kTrnyPots + 1> koName;
@@ -1092,8 +1099,8 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
             "(" + net + ") " + p->Summary.Action[static_cast<size_t>(i)];
     }
     summary.push_back(FillPlaceholders(LangVar(lkHHSeat).Value(0), {IntToStr(s), p->Player, net}) +
-                      " " + p->Summary.Cards + " " +
-                      (p->Summary.Showdown ? "Showdown with " : "") + p->Summary.Action[0]);
+                      " " + p->Summary.Cards + " " + (p->Summary.Showdown ? "Showdown with " : "") +
+                      p->Summary.Action[0]);
   }
   // 11: no-shows
   if (t.EjectNoShows()) {
@@ -1101,7 +1108,8 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
     SendSeatedPlayers();
     for (const std::string& name : removed) {
       const LanguageTexts line = Texts(lkDealerRemoved, {name});
-      for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+      for (int i = 0; i < kTrnySlots; ++i)
+        HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
       SystemChat(lkDealerRemoved, {name}, false);
       HandHistory(line[0]);
       PlayerServices().SendFoldCards(name, tableID_, kTourneyType, false);
@@ -1120,7 +1128,8 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
       p->Chips = 0;
       p->KO = kResignedKO;
       const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
-      for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+      for (int i = 0; i < kTrnySlots; ++i)
+        HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
       SystemChat(lkDealerResigned, {p->Player}, false);
       HandHistory(line[0]);
     } else {
@@ -1135,23 +1144,23 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
       SysVar(vtCallbackTourneyKnockout).bValue())
     for (TTourneyPlayer* p : busted)
       CallbackQueue().QueueAdd({{"Event", "TourneyKnockout"},
-                                 {"Name", t.GameID()},
-                                 {"Table", IntToStr(tableNum_)},
-                                 {"Player", p->Player},
-                                 {"Place", IntToStr(p->Place)},
-                                 {"Bounty", p->KO},
-                                 {"Hand", GetHandNumber()}});
+                                {"Name", t.GameID()},
+                                {"Table", IntToStr(tableNum_)},
+                                {"Player", p->Player},
+                                {"Place", IntToStr(p->Place)},
+                                {"Bounty", p->KO},
+                                {"Hand", GetHandNumber()}});
   // 15: the last player in the tournament, placed at the table that seats him.
   if (t.PlayersRemaining() == 1 && GetPlayerCount() == 1) PlaceLastPlayer();
   // 16: the players left share the top prizes: the run ends here with their stacks.
   if (GetPlayerCount() > 0 && t.PlayersRemaining() > 1 && t.StopByChop()) {
     const LanguageTexts line = Texts(lkDealerChopAuto, {});
-    for (int i = 0; i < kTrnySlots; ++i) HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+    for (int i = 0; i < kTrnySlots; ++i)
+      HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
     SystemChat(lkDealerChopAuto, {}, true);
     HandHistory(line[0]);
-    TTourneyTableChop chop(*this, [this](const std::vector<TTourneyPlayer*>& players) {
-      FinishChopped(players);
-    });
+    TTourneyTableChop chop(
+        *this, [this](const std::vector<TTourneyPlayer*>& players) { FinishChopped(players); });
     EndByChop(t, chop);
   }
   // 17-19: the hand's lines, the summary (file only), the replay and the hand cache.
@@ -1167,10 +1176,10 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   }
   replay.Board = StripBrackets(boardText);
   HandHistory(LangVar(lkHHSummary).Value(0));
-  HandHistory(FillPlaceholders(LangVar(lkHHSummaryStats).Value(0),
-                               {"[" + Trim(boardText) + "]", "[" + Trim(rabbit) + "]",
-                                IntToStr(players), IntToStr(NPot), FormatAmount(Money(total)), "0",
-                                HandEnds[0]}));
+  HandHistory(
+      FillPlaceholders(LangVar(lkHHSummaryStats).Value(0),
+                       {"[" + Trim(boardText) + "]", "[" + Trim(rabbit) + "]", IntToStr(players),
+                        IntToStr(NPot), FormatAmount(Money(total)), "0", HandEnds[0]}));
   for (const std::string& l : summary) HandHistory(l);
   PlayerServices().SendReplay(tableID_, kTourneyType, replay);
   HandHistory("");
@@ -1214,10 +1223,10 @@ void TTourneyTable::FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSom
   PlayerServices().SendTable(tableID_, kTourneyType, false);
   if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackHand).bValue())
     CallbackQueue().QueueAdd({{"Event", "Hand"},
-                               {"Hand", GetHandNumber()},
-                               {"Type", "Tourney"},
-                               {"Name", t.GameID()},
-                               {"Table", IntToStr(tableNum_)}});
+                              {"Hand", GetHandNumber()},
+                              {"Type", "Tourney"},
+                              {"Name", t.GameID()},
+                              {"Table", IntToStr(tableNum_)}});
   WaitAndServe(1000);
 }
 

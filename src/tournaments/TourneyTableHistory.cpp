@@ -80,16 +80,16 @@ void TTourneyTable::DealerChat(TLangKey key, std::initializer_list<std::string_v
                                bool chips) {
   LanguageTexts speaker;
   FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                 chips, Texts(key, values), speaker, "");
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(), chips,
+                                 Texts(key, values), speaker, "");
 }
 
 void TTourneyTable::SystemChat(TLangKey key, std::initializer_list<std::string_view> values,
                                bool chips) {
   LanguageTexts speaker;
   FillLanguageSlotsFromVar(speaker, lkReservedSystem);
-  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(),
-                                 chips, Texts(key, values), speaker, "");
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(), chips,
+                                 Texts(key, values), speaker, "");
 }
 
 void TTourneyTable::DealerLine(TLangKey key, std::initializer_list<std::string_view> values) {

@@ -28,8 +28,8 @@ class TDirectorNotices : public TTourneyTableNotices {
   void UnseatPlayers(TTourneyTable&, std::vector<TTourneyPlayer*>& players,
                      const std::function<void()>& bounties) override {
     std::stable_sort(players.begin(), players.end(), [](TTourneyPlayer* a, TTourneyPlayer* b) {
-      return CompareFinishOrder({a->LastChips, a->LastPosition},
-                                {b->LastChips, b->LastPosition}) < 0;
+      return CompareFinishOrder({a->LastChips, a->LastPosition}, {b->LastChips, b->LastPosition}) <
+             0;
     });
     zr::UnseatPlayers(t_, players, bounties);
   }
@@ -63,10 +63,10 @@ class TDirectorNotices : public TTourneyTableNotices {
   std::vector<std::string> ProcessNoShows(TTourneyTable& table) override;
   bool AddRebuy(TTourneyPlayer&) override { return zr::AddRebuy(t_); }
   bool AddAddOn(TTourneyPlayer&) override { return zr::AddAddOn(t_); }
-  void SaveCrashRunList() override {
-    TourneyRun().SaveCrashRunList(t_);
+  void SaveCrashRunList() override { TourneyRun().SaveCrashRunList(t_); }
+  bool AlreadyPlayed(const std::string& player) override {
+    return zr::AlreadyPlayed(t_, player) > 0;
   }
-  bool AlreadyPlayed(const std::string& player) override { return zr::AlreadyPlayed(t_, player) > 0; }
   int TourneyRunTimer() override { return static_cast<int>(zr::TourneyRunTimer(t_)); }
   int TourneyLevelTimer() override { return static_cast<int>(zr::TourneyLevelTimer(t_)); }
   int PlayerRank(const std::string& player) override { return GetPlayerRank(t_, player); }

@@ -129,8 +129,8 @@ void TTourneyTable::SetTablePacket() {
     chips.push_back(IntToStr(p->Chips));
     time.push_back(IntToStr(p->TimeBank));
     if (p->SitoutStart != 0) {
-      const int64_t minutes =
-          std::max<int64_t>(0, static_cast<int64_t>(std::floor((now - p->SitoutStart) * 1440.0 + 1e-9)));
+      const int64_t minutes = std::max<int64_t>(
+          0, static_cast<int64_t>(std::floor((now - p->SitoutStart) * 1440.0 + 1e-9)));
       away.push_back(JSONString(IntToStr(minutes / 60) + ":" + (minutes % 60 < 10 ? "0" : "") +
                                 IntToStr(minutes % 60)));
     } else {
@@ -180,7 +180,8 @@ void TTourneyTable::SetTablePacket() {
   l.Add("Bet=" + JsonArray(bet));
   l.Add("Chop=" + JsonArray(chop));
   l.Add("Bounty=" + JsonArray(bounty));
-  for (size_t k = 0; k < 7; ++k) l.Add("Card" + IntToStr(static_cast<int64_t>(k + 1)) + "=" + JsonArray(cards[k]));
+  for (size_t k = 0; k < 7; ++k)
+    l.Add("Card" + IntToStr(static_cast<int64_t>(k + 1)) + "=" + JsonArray(cards[k]));
   l.Add("Pot=" + JsonArray(pots));
   l.Add("Total=" + IntToStr(total));
   l.Add("Board=" + JsonArray(board));

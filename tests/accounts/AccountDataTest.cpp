@@ -28,25 +28,32 @@ struct DebitCase {
 // Balances 30, 0 and -20 against amounts 0, 10, 50 and -5 in the three modes. A negZero
 // debit never raises a balance at or below zero.
 const DebitCase kDebits[] = {
-    {30, 0, negAllow, 30, 0, "-0"},     {30, 0, negZero, 30, 0, "-0"},     {30, 0, negSkip, 30, 0, "-0"},
-    {30, 10, negAllow, 20, 10, "-10"},  {30, 10, negZero, 20, 10, "-10"},  {30, 10, negSkip, 20, 10, "-10"},
-    {30, 50, negAllow, -20, 50, "-50"}, {30, 50, negZero, 0, 30, "-30"},   {30, 50, negSkip, 30, 0, "-0"},
-    {30, -5, negAllow, 30, 0, nullptr}, {30, -5, negZero, 30, 0, nullptr}, {30, -5, negSkip, 30, 0, nullptr},
-    {0, 0, negAllow, 0, 0, "-0"},       {0, 0, negZero, 0, 0, "-0"},       {0, 0, negSkip, 0, 0, "-0"},
-    {0, 10, negAllow, -10, 10, "-10"},  {0, 10, negZero, 0, 0, "-0"},      {0, 10, negSkip, 0, 0, "-0"},
-    {0, 50, negAllow, -50, 50, "-50"},  {0, 50, negZero, 0, 0, "-0"},      {0, 50, negSkip, 0, 0, "-0"},
-    {0, -5, negAllow, 0, 0, nullptr},   {0, -5, negZero, 0, 0, nullptr},   {0, -5, negSkip, 0, 0, nullptr},
-    {-20, 0, negAllow, -20, 0, "-0"},   {-20, 0, negZero, -20, 0, "-0"},   {-20, 0, negSkip, -20, 0, "-0"},
-    {-20, 10, negAllow, -30, 10, "-10"}, {-20, 10, negZero, -20, 0, "-0"}, {-20, 10, negSkip, -20, 0, "-0"},
-    {-20, 50, negAllow, -70, 50, "-50"}, {-20, 50, negZero, -20, 0, "-0"}, {-20, 50, negSkip, -20, 0, "-0"},
-    {-20, -5, negAllow, -20, 0, nullptr}, {-20, -5, negZero, -20, 0, nullptr}, {-20, -5, negSkip, -20, 0, nullptr},
+    {30, 0, negAllow, 30, 0, "-0"},      {30, 0, negZero, 30, 0, "-0"},
+    {30, 0, negSkip, 30, 0, "-0"},       {30, 10, negAllow, 20, 10, "-10"},
+    {30, 10, negZero, 20, 10, "-10"},    {30, 10, negSkip, 20, 10, "-10"},
+    {30, 50, negAllow, -20, 50, "-50"},  {30, 50, negZero, 0, 30, "-30"},
+    {30, 50, negSkip, 30, 0, "-0"},      {30, -5, negAllow, 30, 0, nullptr},
+    {30, -5, negZero, 30, 0, nullptr},   {30, -5, negSkip, 30, 0, nullptr},
+    {0, 0, negAllow, 0, 0, "-0"},        {0, 0, negZero, 0, 0, "-0"},
+    {0, 0, negSkip, 0, 0, "-0"},         {0, 10, negAllow, -10, 10, "-10"},
+    {0, 10, negZero, 0, 0, "-0"},        {0, 10, negSkip, 0, 0, "-0"},
+    {0, 50, negAllow, -50, 50, "-50"},   {0, 50, negZero, 0, 0, "-0"},
+    {0, 50, negSkip, 0, 0, "-0"},        {0, -5, negAllow, 0, 0, nullptr},
+    {0, -5, negZero, 0, 0, nullptr},     {0, -5, negSkip, 0, 0, nullptr},
+    {-20, 0, negAllow, -20, 0, "-0"},    {-20, 0, negZero, -20, 0, "-0"},
+    {-20, 0, negSkip, -20, 0, "-0"},     {-20, 10, negAllow, -30, 10, "-10"},
+    {-20, 10, negZero, -20, 0, "-0"},    {-20, 10, negSkip, -20, 0, "-0"},
+    {-20, 50, negAllow, -70, 50, "-50"}, {-20, 50, negZero, -20, 0, "-0"},
+    {-20, 50, negSkip, -20, 0, "-0"},    {-20, -5, negAllow, -20, 0, nullptr},
+    {-20, -5, negZero, -20, 0, nullptr}, {-20, -5, negSkip, -20, 0, nullptr},
 };
 
 TEST_F(AccountDataTest, DebitTableInBothCurrencies) {
   for (bool primary : {true, false}) {
     for (const DebitCase& c : kDebits) {
-      SCOPED_TRACE(testing::Message() << (primary ? "primary" : "secondary") << " balance " << c.balance
-                                      << " amount " << c.amount << " mode " << int(c.mode));
+      SCOPED_TRACE(testing::Message()
+                   << (primary ? "primary" : "secondary") << " balance " << c.balance << " amount "
+                   << c.amount << " mode " << int(c.mode));
       ClearRecorders();
       AccountList().Clear(true);
       HouseAccounts().SetPlayerBalance(0);
@@ -60,7 +67,8 @@ TEST_F(AccountDataTest, DebitTableInBothCurrencies) {
 
       EXPECT_EQ(taken, C(c.taken));
       EXPECT_EQ(primary ? a->Balance() : a->Balance2(), C(c.newBalance));
-      EXPECT_EQ(primary ? HouseAccounts().PlayerBalance() : HouseAccounts().PlayerBalance2(), C(c.newBalance))
+      EXPECT_EQ(primary ? HouseAccounts().PlayerBalance() : HouseAccounts().PlayerBalance2(),
+                C(c.newBalance))
           << "the house Player balance follows the account";
       EXPECT_EQ(a->Modified(), c.taken > 0);
       EXPECT_EQ(AccountsGUIQueue().QueueCount() - guiBefore, c.taken > 0 ? 1 : 0);
@@ -68,9 +76,10 @@ TEST_F(AccountDataTest, DebitTableInBothCurrencies) {
       std::vector<Tx> txs;
       if (c.eventAmount) {
         const std::string bal = FormatAmount(C(c.newBalance));
-        events.push_back("Account|Ann " + std::string(c.eventAmount) + (primary ? " balance " : " balance2 ") +
-                         bal + " (Table 1)");
-        txs.push_back({"Ann", primary ? "Primary" : "Secondary", FormatAmount(-C(c.taken)), bal, "Table 1"});
+        events.push_back("Account|Ann " + std::string(c.eventAmount) +
+                         (primary ? " balance " : " balance2 ") + bal + " (Table 1)");
+        txs.push_back(
+            {"Ann", primary ? "Primary" : "Secondary", FormatAmount(-C(c.taken)), bal, "Table 1"});
       }
       EXPECT_EQ(Events(), events);
       EXPECT_EQ(Transactions(), txs);
@@ -174,7 +183,8 @@ TEST_F(AccountDataTest, ACreditPastTheBoundGoesToTheHouseMaster) {
 
 TEST_F(AccountDataTest, BalanceCallbacksOnlyWhileRunningAndSwitchedOn) {
   auto a = AddAccount("Cy", C(10));
-  ScopedSetting en(vtCallbackEnable, "Yes"), b1(vtCallbackBalance, "Yes"), b2(vtCallbackBalance2, "No");
+  ScopedSetting en(vtCallbackEnable, "Yes"), b1(vtCallbackBalance, "Yes"),
+      b2(vtCallbackBalance2, "No");
   a->IncBalance(C(5), "Stopped");
   EXPECT_TRUE(Callbacks().empty()) << "not while the game server is stopped";
 
@@ -182,12 +192,20 @@ TEST_F(AccountDataTest, BalanceCallbacksOnlyWhileRunningAndSwitchedOn) {
   a->IncBalance(C(5), "Win");
   a->DecBalance(C(2), "Loss", negAllow);
   a->DecBalance(C(100), "Skip", negSkip);  // nothing taken: no callback
-  a->IncBalance2(C(1), "Off");              // Balance2 events are switched off
+  a->IncBalance2(C(1), "Off");             // Balance2 events are switched off
   Globals().SetRunning(false);
 
   const std::vector<CallbackFields> expected = {
-      {{"Event", "Balance"}, {"Player", "Cy"}, {"Change", "5"}, {"Balance", "20"}, {"Source", "Win"}},
-      {{"Event", "Balance"}, {"Player", "Cy"}, {"Change", "-2"}, {"Balance", "18"}, {"Source", "Loss"}},
+      {{"Event", "Balance"},
+       {"Player", "Cy"},
+       {"Change", "5"},
+       {"Balance", "20"},
+       {"Source", "Win"}},
+      {{"Event", "Balance"},
+       {"Player", "Cy"},
+       {"Change", "-2"},
+       {"Balance", "18"},
+       {"Source", "Loss"}},
   };
   EXPECT_EQ(Callbacks(), expected);
 }
@@ -223,15 +241,20 @@ TEST_F(AccountDataTest, Permissions) {
   struct {
     const char* perm;
     bool has;
-  } const has[] = {{"", true}, {"  ", true}, {"vip", true}, {"VIP", false}, {"-vip", false},
-                   {"-high", true}, {"high", false}, {" vip", false}};
+  } const has[] = {{"", true},      {"  ", true},    {"vip", true},   {"VIP", false},
+                   {"-vip", false}, {"-high", true}, {"high", false}, {" vip", false}};
   for (const auto& c : has) EXPECT_EQ(a->HasPermission(c.perm), c.has) << c.perm;
 
   struct {
     const char* perm;
     bool added;
-  } const adds[] = {{" gold ", true}, {"gold", false}, {"", false}, {"-neg", false},
-                    {"has space", false}, {"abcdefghijklmno", true}, {"abcdefghijklmnop", false},
+  } const adds[] = {{" gold ", true},
+                    {"gold", false},
+                    {"", false},
+                    {"-neg", false},
+                    {"has space", false},
+                    {"abcdefghijklmno", true},
+                    {"abcdefghijklmnop", false},
                     {"Ünïcode", true}};
   for (const auto& c : adds) EXPECT_EQ(a->AddPermission(c.perm, "API"), c.added) << c.perm;
   EXPECT_EQ(a->Permissions(), "abcdefghijklmno, gold, vip, Ünïcode");
@@ -355,7 +378,8 @@ TEST_F(AccountDataTest, DeleteRecordEmptiesAndDropsLaterSaves) {
   EXPECT_EQ(HouseAccounts().PlayerBalance(), 0);
   EXPECT_EQ(HouseAccounts().PlayerBalance2(), 0);
   EXPECT_EQ(deleted_, (std::vector<std::string>{"data:Ivy", "admin:Ivy"}));
-  EXPECT_EQ(Events(), std::vector<std::string>{"Account|Account deleted for Ivy with balance 40 balance2 6"});
+  EXPECT_EQ(Events(),
+            std::vector<std::string>{"Account|Account deleted for Ivy with balance 40 balance2 6"});
   EXPECT_TRUE(Transactions().empty());
   a->SetNote("late change");
   a->SaveAccount();
@@ -419,11 +443,11 @@ TEST_F(AccountDataTest, AddressIndexFollowsChangesAndDeletions) {
     const char* player;
     bool inUse;
   } cases[] = {
-      {"kim@example.com", "Cid", false},   // Kim's old address
-      {"kim2@EXAMPLE.com", "Cid", true},   // his new one
-      {"kim2@example.com", "kim", false},  // his own
-      {"same@example.com", "Cid", true},   // Bob still holds it
-      {"same@example.com", "Bob", false},  // only Bob does
+      {"kim@example.com", "Cid", false},    // Kim's old address
+      {"kim2@EXAMPLE.com", "Cid", true},    // his new one
+      {"kim2@example.com", "kim", false},   // his own
+      {"same@example.com", "Cid", true},    // Bob still holds it
+      {"same@example.com", "Bob", false},   // only Bob does
       {"ann@example.com", "Cid", true},     // Ann's new one
       {"ghost@example.com", "Cid", false},  // a record never filed
   };
@@ -449,7 +473,8 @@ TEST_F(AccountsTest, DeleteAccountRefusalsAndACreditThatComesTooLate) {
   answers.seated = [&](const std::string& p) { return SameText(p, seated); };
   ScopedAccountAnswers bound(answers);
   auto ann = AddAccount("Ann", 5 * kCurrencyUnit, 2 * kCurrencyUnit);
-  const Currency total = HouseAccounts().BooksTotal(true), total2 = HouseAccounts().BooksTotal(false);
+  const Currency total = HouseAccounts().BooksTotal(true),
+                 total2 = HouseAccounts().BooksTotal(false);
   loggedIn = "ann";
   EXPECT_EQ(DeleteAccount("Ann", "API"), daLoggedIn);
   loggedIn.clear();
@@ -470,8 +495,9 @@ TEST_F(AccountsTest, DeleteAccountRefusalsAndACreditThatComesTooLate) {
   EXPECT_EQ(HouseAccounts().BooksTotal(true), total + 3 * kCurrencyUnit)
       << "the credit's counterpart (the table's Ring debit) is the caller's";
   EXPECT_EQ(HouseAccounts().BooksTotal(false), total2);
-  EXPECT_EQ(Errors(), std::vector<std::string>{
-                          "Account Ann was deleted; 3 from Ring T1 moved to the house Master balance"});
+  EXPECT_EQ(Errors(),
+            std::vector<std::string>{
+                "Account Ann was deleted; 3 from Ring T1 moved to the house Master balance"});
 }
 
 }  // namespace

@@ -5,12 +5,12 @@
 #include <fstream>
 
 #include "accounts/AccountSettings.h"
-#include "accounts/Accounts.h"
 #include "accounts/AccountTestSupport.h"
-#include "support/AccountAnswers.h"
+#include "accounts/Accounts.h"
 #include "foundation/DateText.h"
 #include "foundation/LangSettings.h"
 #include "platform/Clock.h"
+#include "support/AccountAnswers.h"
 
 namespace zr::test {
 namespace {
@@ -90,12 +90,15 @@ TEST_F(AccountSettingsTest, ValidationMessages) {
       {&TAcctSettings::Custom3, "x\r", "Invalid line terminator character in Custom3"},
       {&TAcctSettings::PasswordHash, "a\r\nb", "Invalid line terminator character in PasswordHash"},
       {&TAcctSettings::Player, "ab", "Player name must from 3 to 12 characters in length"},
-      {&TAcctSettings::Player, "abcdefghijklm", "Player name must from 3 to 12 characters in length"},
+      {&TAcctSettings::Player, "abcdefghijklm",
+       "Player name must from 3 to 12 characters in length"},
       {&TAcctSettings::Player, "abcdefghijkl", ""},
-      {&TAcctSettings::Player, "bad name", "Player name may only contain letters, numbers, dashes, and underscores"},
+      {&TAcctSettings::Player, "bad name",
+       "Player name may only contain letters, numbers, dashes, and underscores"},
       {&TAcctSettings::Player, "Zoë-Ж_9", ""},
       {&TAcctSettings::Player, "sYsTeM", "sYsTeM is a reserved player name"},
-      {&TAcctSettings::Player, "administrator", "Player name must from 3 to 12 characters in length"},
+      {&TAcctSettings::Player, "administrator",
+       "Player name must from 3 to 12 characters in length"},
       {&TAcctSettings::Player, "Dealer", "Dealer is a reserved player name"},
       {&TAcctSettings::Title, std::string(15, 't'), ""},
       {&TAcctSettings::Title, std::string(16, 't'), "Title cannot exceed 15 characters in length"},
@@ -138,7 +141,8 @@ TEST_F(AccountSettingsTest, ValidationMessages) {
     TAcctSettings s;
     MakeValid(s);
     s.Player.Value = "Zoë";
-    EXPECT_EQ(s.Validate1(true, false), "Player name may only contain ASCII letters, numbers, dashes, and underscores");
+    EXPECT_EQ(s.Validate1(true, false),
+              "Player name may only contain ASCII letters, numbers, dashes, and underscores");
   }
 
   const Case cases2[] = {
@@ -150,8 +154,10 @@ TEST_F(AccountSettingsTest, ValidationMessages) {
       {&TAcctSettings::Balance2, "", "Balance2 is not a valid number"},
       {&TAcctSettings::Logins, "-1", "Logins is not a valid number"},
       {&TAcctSettings::Logins, "1.5", "Logins is not a valid number"},
-      {&TAcctSettings::FirstLogin, "9999-99-99 99:99", "First Login must in the form: YYYY-MM-DD HH:MM"},
-      {&TAcctSettings::LastLogin, "2025-13-01 00:00", "Last Login must in the form: YYYY-MM-DD HH:MM"},
+      {&TAcctSettings::FirstLogin, "9999-99-99 99:99",
+       "First Login must in the form: YYYY-MM-DD HH:MM"},
+      {&TAcctSettings::LastLogin, "2025-13-01 00:00",
+       "Last Login must in the form: YYYY-MM-DD HH:MM"},
       {&TAcctSettings::LastReset, "", "Last Reset must in the form: YYYY-MM-DD HH:MM"},
       {&TAcctSettings::LastReset2, "2025-01-01", "Last Reset2 must in the form: YYYY-MM-DD HH:MM"},
       {&TAcctSettings::Suspend, "9999-99-99 99:99", ""},
@@ -243,7 +249,8 @@ TEST_F(AccountSettingsTest, FreeTextHasControlsBlanked) {
     (s.*c.row).Value = c.sent;
     s.BlankFreeText();
     EXPECT_EQ((s.*c.row).Value, c.kept) << c.sent;
-    EXPECT_EQ(s.Validate1(false, false).empty(), c.kept.find_first_of("\r\n") == std::string::npos) << c.sent;
+    EXPECT_EQ(s.Validate1(false, false).empty(), c.kept.find_first_of("\r\n") == std::string::npos)
+        << c.sent;
   }
 }
 
@@ -258,11 +265,16 @@ TEST_F(AccountSettingsTest, DirectSaveRecordMatchesTheRows) {
     if (name == "Player" || name == "PasswordHash") continue;
     // A distinct value per row, in the form the row takes.
     const std::string v = IntToStr(++n);
-    if (row->PropType == ptCur || row->PropType == ptInt) row->Value = v;
-    else if (row->PropType == ptDate) row->Value = "2026-01-" + std::string(n < 10 ? "0" : "") + v + " 10:00";
-    else if (row->PropType == ptPick) row->Value = row->Default;
-    else if (row->PropType == ptColor) row->Value = "#0000" + std::string(n < 10 ? "0" : "") + v;
-    else row->Value = "t" + v;
+    if (row->PropType == ptCur || row->PropType == ptInt)
+      row->Value = v;
+    else if (row->PropType == ptDate)
+      row->Value = "2026-01-" + std::string(n < 10 ? "0" : "") + v + " 10:00";
+    else if (row->PropType == ptPick)
+      row->Value = row->Default;
+    else if (row->PropType == ptColor)
+      row->Value = "#0000" + std::string(n < 10 ? "0" : "") + v;
+    else
+      row->Value = "t" + v;
   }
   s.Email.Value = "r@e.c";
   s.ChipsTransfer.Value = "No";
@@ -278,7 +290,9 @@ TEST_F(AccountSettingsTest, DirectSaveRecordMatchesTheRows) {
 
 TEST_F(AccountSettingsTest, LoadFromApiExtras) {
   TAccountAnswers answers;
-  answers.ringChips = [](const std::string& p, bool primary) { return p == "Api" ? C(primary ? 5 : 6) : 0; };
+  answers.ringChips = [](const std::string& p, bool primary) {
+    return p == "Api" ? C(primary ? 5 : 6) : 0;
+  };
   answers.sessionID = [](const std::string&) { return std::string("S42"); };
   ScopedAccountAnswers bound(answers);
   auto a = AddAccount("Api", C(1));
@@ -309,7 +323,8 @@ TEST_F(AccountSettingsTest, JsonTextRoundTrip) {
 
   TAcctSettings t;
   t.Title.Value = "stale";
-  PropsFromJSON(t.DBList, R"({"Player":"Q\"uote","Note":"back\\slash\/","Unknown":"x","Logins":"9"})");
+  PropsFromJSON(t.DBList,
+                R"({"Player":"Q\"uote","Note":"back\\slash\/","Unknown":"x","Logins":"9"})");
   EXPECT_EQ(t.Player.Value, "Q\"uote");
   EXPECT_EQ(t.Note.Value, "back\\slash/");
   EXPECT_EQ(t.Logins.Value, "9");
@@ -349,15 +364,18 @@ TEST_F(AccountSettingsTest, PasswordHashes) {
   EXPECT_TRUE(PasswordMatches(s.PasswordHash.Value, "secret"));
   EXPECT_EQ(s.Password.Value, "secret");
 
-  const std::string lower = "0a1b2c3d-4eaef286724ce4864737b5409ac98958c2e692593e8dbe69806a1324f6f73151";
+  const std::string lower =
+      "0a1b2c3d-4eaef286724ce4864737b5409ac98958c2e692593e8dbe69806a1324f6f73151";
   s.PasswordHash.Value = lower;
   EXPECT_TRUE(s.HashOK());
-  EXPECT_EQ(s.PasswordHash.Value, "0A1B2C3D-4EAEF286724CE4864737B5409AC98958C2E692593E8DBE69806A1324F6F73151")
+  EXPECT_EQ(s.PasswordHash.Value,
+            "0A1B2C3D-4EAEF286724CE4864737B5409AC98958C2E692593E8DBE69806A1324F6F73151")
       << "stored in upper case";
   EXPECT_TRUE(PasswordMatches(s.PasswordHash.Value, "secret")) << "an accepted hash can log in";
-  for (const std::string& bad : {lower.substr(0, 72), lower + "0", std::string(lower).replace(8, 1, "+"),
-                                std::string(lower).replace(3, 1, "g"), std::string(lower).replace(40, 1, " "),
-                                std::string()}) {
+  for (const std::string& bad :
+       {lower.substr(0, 72), lower + "0", std::string(lower).replace(8, 1, "+"),
+        std::string(lower).replace(3, 1, "g"), std::string(lower).replace(40, 1, " "),
+        std::string()}) {
     s.PasswordHash.Value = bad;
     EXPECT_FALSE(s.HashOK()) << bad;
     EXPECT_EQ(s.PasswordHash.Value, bad);

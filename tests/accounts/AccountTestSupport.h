@@ -91,7 +91,8 @@ class AccountsTest : public ::testing::Test {
   void LoadStore() { ASSERT_TRUE(AccountsManager().LoadAccounts()); }
 
   // A new account filed in AccountList, with its balances loaded into the house books.
-  std::shared_ptr<TAccountData> AddAccount(const std::string& name, Currency bal = 0, Currency bal2 = 0) {
+  std::shared_ptr<TAccountData> AddAccount(const std::string& name, Currency bal = 0,
+                                           Currency bal2 = 0) {
     auto a = std::make_shared<TAccountData>(name);
     a->LoadBalance(bal);
     a->LoadBalance2(bal2);
@@ -143,8 +144,8 @@ class AccountsTest : public ::testing::Test {
   class TRecorder final : public IAccountRecords, public IAccountConsole {
    public:
     explicit TRecorder(AccountsTest& t) : t_(t) {}
-    void AddTransaction(const std::string& p, const std::string& c, const std::string& ch, const std::string& b,
-                        const std::string& s) override {
+    void AddTransaction(const std::string& p, const std::string& c, const std::string& ch,
+                        const std::string& b, const std::string& s) override {
       std::lock_guard g(t_.m_);
       t_.tx_.push_back({p, c, ch, b, s});
     }

@@ -44,7 +44,8 @@ class AccountsStoreTest : public AccountsTest {
     // The writer thread may be committing a cycle meanwhile: wait for it as a reader would.
     sqlite3_busy_timeout(db, 10000);
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
       std::vector<std::string> r;
       for (int i = 0; i < sqlite3_column_count(st); ++i) {
@@ -139,13 +140,16 @@ TEST_F(AccountsStoreTest, FirstStartCreatesTablesAndHouseRows) {
 
   Rows cols = Query("SELECT name, type, pk FROM pragma_table_info('Players')");
   ASSERT_EQ(cols.size(), 42u);
-  const char* const order[] = {"Player", "Creator", "AdminProfile", "Title", "Level", "RealName", "PasswordHash",
-                               "Gender", "Location", "Balance", "Balance2", "LastReset", "LastReset2",
-                               "Permissions", "Tickets", "ChipsTransfer", "ChipsTransfer2", "ChipsAccept",
-                               "ChipsAccept2", "Suspend", "Chat", "ChatColor1", "ChatColor2", "FirstLogin",
-                               "LastLogin", "Logins", "Email", "ValCode", "Avatar", "AvatarFile", "Custom1",
-                               "Custom2", "Custom3", "Custom4", "Custom5", "Note", "ERake", "ERake2", "PRake",
-                               "PRake2", "TFees", "TFees2"};
+  const char* const order[] = {
+      "Player",        "Creator",        "AdminProfile", "Title",        "Level",
+      "RealName",      "PasswordHash",   "Gender",       "Location",     "Balance",
+      "Balance2",      "LastReset",      "LastReset2",   "Permissions",  "Tickets",
+      "ChipsTransfer", "ChipsTransfer2", "ChipsAccept",  "ChipsAccept2", "Suspend",
+      "Chat",          "ChatColor1",     "ChatColor2",   "FirstLogin",   "LastLogin",
+      "Logins",        "Email",          "ValCode",      "Avatar",       "AvatarFile",
+      "Custom1",       "Custom2",        "Custom3",      "Custom4",      "Custom5",
+      "Note",          "ERake",          "ERake2",       "PRake",        "PRake2",
+      "TFees",         "TFees2"};
   for (size_t i = 0; i < 42; ++i) {
     EXPECT_EQ(cols[i][0], order[i]);
     EXPECT_EQ(cols[i][1], "TEXT");
@@ -229,7 +233,8 @@ TEST_F(AccountsStoreTest, RefusedVersionsAreNeverWritten) {
     SCOPED_TRACE(c.error);
     std::remove(DbFile().c_str());
     Exec(std::string("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); ") + c.meta +
-         "; CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO House VALUES('RingAccount', '5');");
+         "; CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO House "
+         "VALUES('RingAccount', '5');");
     const std::string bytes = FileBytes();
     Restart();
     EXPECT_FALSE(AccountsManager().LoadAccounts());
@@ -257,16 +262,20 @@ TEST_F(AccountsStoreTest, UnreadableFileRaises) {
 
 TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
   // A table from another build: columns in another order, an extra one, Custom5 missing.
-  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '7.00');"
-       "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
-       "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
-       "INSERT INTO House VALUES('RingAccount', '5'), ('RingAccount2', '-1'), ('TourneyAccount', '-3'),"
-       "  ('TourneyAccount2', '2.5'), ('MasterAccount', '-10'), ('LastHandNumber', '41');"
-       "CREATE TABLE Players (Extra TEXT, BALANCE TEXT, player TEXT PRIMARY KEY, Custom1 TEXT, Note TEXT,"
-       "  ChipsAccept TEXT, Logins TEXT, Balance2 TEXT);"
-       "INSERT INTO Players VALUES('zzz', '12.50', 'Max', 'one', 'n', 'no', 'many', NULL);"
-       "INSERT INTO Players VALUES('zzz', '1', 'MAX', '', '', '', '', '');"
-       "INSERT INTO Players VALUES('zzz', 'junk', 'Moe', '', '', '', '3', '2');");
+  Exec(
+      "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+      "'7.00');"
+      "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+      "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
+      "INSERT INTO House VALUES('RingAccount', '5'), ('RingAccount2', '-1'), ('TourneyAccount', "
+      "'-3'),"
+      "  ('TourneyAccount2', '2.5'), ('MasterAccount', '-10'), ('LastHandNumber', '41');"
+      "CREATE TABLE Players (Extra TEXT, BALANCE TEXT, player TEXT PRIMARY KEY, Custom1 TEXT, Note "
+      "TEXT,"
+      "  ChipsAccept TEXT, Logins TEXT, Balance2 TEXT);"
+      "INSERT INTO Players VALUES('zzz', '12.50', 'Max', 'one', 'n', 'no', 'many', NULL);"
+      "INSERT INTO Players VALUES('zzz', '1', 'MAX', '', '', '', '', '');"
+      "INSERT INTO Players VALUES('zzz', 'junk', 'Moe', '', '', '', '3', '2');");
   LoadStore();
   EXPECT_EQ(Errors(), (std::vector<std::string>{
                           "Unexpected balance (5) in House Ring account at startup",
@@ -300,7 +309,8 @@ TEST_F(AccountsStoreTest, LoadMatchesColumnsByNameAndChecksHouseBalances) {
   max->SaveAccount();
   Drain();
   EXPECT_TRUE(AccountsManager().WriterAlive()) << "the missing columns were added at load";
-  EXPECT_EQ(Query("SELECT Custom5, Chat FROM Players WHERE Player = 'Max'"), (Rows{{"five", "0000-00-00 00:00"}}));
+  EXPECT_EQ(Query("SELECT Custom5, Chat FROM Players WHERE Player = 'Max'"),
+            (Rows{{"five", "0000-00-00 00:00"}}));
 }
 
 TEST_F(AccountsStoreTest, OneTransactionPerCycleLastChangeWins) {
@@ -333,8 +343,9 @@ TEST_F(AccountsStoreTest, MalformedRecordsAreRefusedAtTheQueue) {
   AccountsManager().QueueAdd({"PlayerUpdate", {"a", "b"}});
   EXPECT_EQ(AccountsManager().QueueCount(), 0);
   AccountsManager().LockDatabase(false);
-  EXPECT_EQ(Errors(), (std::vector<std::string>{"Accounts.db record refused: HouseUpdate with 1 values",
-                                                "Accounts.db record refused: PlayerUpdate with 2 values"}));
+  EXPECT_EQ(Errors(),
+            (std::vector<std::string>{"Accounts.db record refused: HouseUpdate with 1 values",
+                                      "Accounts.db record refused: PlayerUpdate with 2 values"}));
   EXPECT_TRUE(AccountsManager().WriterAlive());
 }
 
@@ -342,7 +353,8 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   LoadStore();
   RestartRefusing("House", "Bad");
   AccountsManager().LockDatabase(true);
-  for (const char* name : {"A1", "A2", "Bad", "A4", "A5"}) AccountsManager().QueueAdd({"HouseUpdate", {name, "1"}});
+  for (const char* name : {"A1", "A2", "Bad", "A4", "A5"})
+    AccountsManager().QueueAdd({"HouseUpdate", {name, "1"}});
   AccountsManager().LockDatabase(false);
   // The writer stops taking money first, then writes its two error lines.
   for (int i = 0; i < 500 && (AccountsManager().WriterAlive() || LogData().ErrorCount() < 2); ++i)
@@ -362,7 +374,8 @@ TEST_F(AccountsStoreTest, FailedStepEndsWriterAndKeepsUnwrittenRecords) {
   HouseAccounts().IncMasterBalance(C(1), "API");
   EXPECT_EQ(AccountsManager().QueueCount(), 4) << "later records still queue";
   AccountsManager().Stop();
-  EXPECT_EQ(Query("SELECT Name FROM House WHERE Name LIKE 'A%' ORDER BY Name"), (Rows{{"A1"}, {"A2"}}));
+  EXPECT_EQ(Query("SELECT Name FROM House WHERE Name LIKE 'A%' ORDER BY Name"),
+            (Rows{{"A1"}, {"A2"}}));
   EXPECT_EQ(Query("SELECT Value FROM House WHERE Name = 'MasterAccount'"), (Rows{{"0"}}))
       << "the stop tried again and the refused record still blocks what follows it";
 }
@@ -441,9 +454,11 @@ TEST_F(AccountsStoreTest, AMoneyStepIsNeverSplitByAFailedRecord) {
   for (int i = 0; i < 500 && AccountsManager().WriterAlive(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(AccountsManager().WriterAlive());
-  EXPECT_EQ(Query("SELECT Value FROM House WHERE Name IN ('MasterAccount', 'RingAccount') ORDER BY Name"),
-            (Rows{{"1"}, {"0"}}));
-  EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{"100"}})) << "the debit went back with its group";
+  EXPECT_EQ(
+      Query("SELECT Value FROM House WHERE Name IN ('MasterAccount', 'RingAccount') ORDER BY Name"),
+      (Rows{{"1"}, {"0"}}));
+  EXPECT_EQ(Query("SELECT Balance FROM Players"), (Rows{{"100"}}))
+      << "the debit went back with its group";
   EXPECT_EQ(AccountsManager().QueueCount(), 3) << "house, player and crash list stay queued";
   EXPECT_FALSE(std::filesystem::exists(dir_ + "CrashProtect/Bad.dat"));
 }
@@ -455,7 +470,8 @@ TEST_F(AccountsStoreTest, AStepsAccountLinesAreOnDiskWhenItEnds) {
   auto a = AddAccount("Ann", C(100));
   auto b = AddAccount("Bob", C(100));
   auto logged = [&] {
-    std::ifstream f(dir_ + "Logs/EventLog" + FormatDateTimeText(10, Now()) + ".txt", std::ios::binary);
+    std::ifstream f(dir_ + "Logs/EventLog" + FormatDateTimeText(10, Now()) + ".txt",
+                    std::ios::binary);
     std::stringstream s;
     s << f.rdbuf();
     return s.str();
@@ -718,7 +734,8 @@ TEST_F(AccountsStoreTest, NumberedPlayerRecordsKeepTheNewestChangeInAnyQueueOrde
   EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"Third"}}));
   titled(2, "Second");
   ASSERT_TRUE(AccountsManager().Flush());
-  EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"Third"}})) << "older than the stored record";
+  EXPECT_EQ(Query("SELECT Title FROM Players"), (Rows{{"Third"}}))
+      << "older than the stored record";
 }
 
 // House rows are queued after their lock is released, so one row's records may reach the
@@ -731,7 +748,9 @@ TEST_F(AccountsStoreTest, HouseRecordsKeepTheNewestChangeOfTheirRowInAnyQueueOrd
     AccountsManager().QueueAdd({"HouseUpdate", {"RingAccount", value}, order});
   };
   auto stored = [&] {
-    return Query("SELECT Name, Value FROM House WHERE Name IN ('MasterAccount', 'RingAccount') ORDER BY Name");
+    return Query(
+        "SELECT Name, Value FROM House WHERE Name IN ('MasterAccount', 'RingAccount') ORDER BY "
+        "Name");
   };
   AccountsManager().LockDatabase(true);
   ring(3, "30");
@@ -742,7 +761,8 @@ TEST_F(AccountsStoreTest, HouseRecordsKeepTheNewestChangeOfTheirRowInAnyQueueOrd
   EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "30"}}));
   ring(2, "25");
   ASSERT_TRUE(AccountsManager().Flush());
-  EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "30"}})) << "older than the stored record";
+  EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "30"}}))
+      << "older than the stored record";
   ring(4, "40");
   ASSERT_TRUE(AccountsManager().Flush());
   EXPECT_EQ(stored(), (Rows{{"MasterAccount", "0"}, {"RingAccount", "40"}}));
@@ -785,31 +805,37 @@ TEST_F(AccountsStoreTest, CrashListFilesFollowTheCommittedRows) {
   AccountsManager().QueueCrashList("Ring-P-T2.dat", lines);
   AccountsManager().QueueCrashList("Ring-P-T2.dat", TStringList());
   ASSERT_TRUE(AccountsManager().Flush());
-  EXPECT_EQ(Query("SELECT Name, Value FROM CrashLists"), (Rows{{"Ring-P-T1.dat", "Ann=12.50\r\nBob=3"}}));
+  EXPECT_EQ(Query("SELECT Name, Value FROM CrashLists"),
+            (Rows{{"Ring-P-T1.dat", "Ann=12.50\r\nBob=3"}}));
   std::ifstream f(folder + "Ring-P-T1.dat", std::ios::binary);
   std::stringstream text;
   text << f.rdbuf();
-  EXPECT_EQ(text.str(), "\xEF\xBB\xBF" "Ann=12.50\r\nBob=3\r\n");
+  EXPECT_EQ(text.str(),
+            "\xEF\xBB\xBF"
+            "Ann=12.50\r\nBob=3\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder + "Ring-P-T2.dat"));
 
   // A crash between a commit and the file work: the load repairs the folder from the rows.
   AccountsManager().Stop();
   std::filesystem::remove(folder + "Ring-P-T1.dat");
   std::ofstream(folder + "Ring-P-Stale.dat") << "Old=5\r\n";  // its deletion was committed
-  std::ofstream(folder + "Ring-P-T1.dat.tmp") << "Ann=1";        // a torn write
-  std::ofstream(folder + "Ring-P-T3.dat.rec") << "Cy=1\r\n";    // set aside by a recovery
+  std::ofstream(folder + "Ring-P-T1.dat.tmp") << "Ann=1";     // a torn write
+  std::ofstream(folder + "Ring-P-T3.dat.rec") << "Cy=1\r\n";  // set aside by a recovery
   Restart();
   LoadStore();
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Ring-P-T1.dat"});
 }
 
 TEST_F(AccountsStoreTest, CrashFilesOfAnOlderBuildAreTakenIntoTheStore) {
-  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '7.00');"
-       "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
-       "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
-       "CREATE TABLE Players (Player TEXT PRIMARY KEY, Balance TEXT);");
+  Exec(
+      "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+      "'7.00');"
+      "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+      "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
+      "CREATE TABLE Players (Player TEXT PRIMARY KEY, Balance TEXT);");
   std::filesystem::create_directories(dir_ + "CrashProtect");
   std::ofstream(dir_ + "CrashProtect/Ring-S-Old.dat") << "\xEF\xBB\xBFZed=4\r\n";
   LoadStore();
@@ -985,8 +1011,10 @@ TEST_F(AccountsStoreConcurrencyTest, WriterKeepsUpWithProducersVacuumAndLocks) {
     producers.emplace_back([&, t] {
       for (int n = 0; n < 300; ++n) {
         auto& a = *accts[(t * 7 + n) % accts.size()];
-        if (n % 2) a.IncBalance(C(1), "win");
-        else a.DecBalance(C(2), "bet", negZero);
+        if (n % 2)
+          a.IncBalance(C(1), "win");
+        else
+          a.DecBalance(C(2), "bet", negZero);
         a.SaveAccount();
       }
     });

@@ -14,8 +14,11 @@ namespace {
 
 TEST(AdminRightsTest, CatalogueAreasWithTheirSources) {
   TAdminRights r([] {
-    return TRightsRows{{"", "Site Information"}, {"SiteName", "Site name"}, {"SiteNews", "Site news"},
-                       {"", "Ring Games"}, {"RingDelay", "Delay"}};
+    return TRightsRows{{"", "Site Information"},
+                       {"SiteName", "Site name"},
+                       {"SiteNews", "Site news"},
+                       {"", "Ring Games"},
+                       {"RingDelay", "Delay"}};
   });
   struct FixedRows final : TNullRightsRows {
     TRightsRows rows;
@@ -23,7 +26,8 @@ TEST(AdminRightsTest, CatalogueAreasWithTheirSources) {
     TRightsRows Rows() override { return rows; }
   } ring(TRightsRows{{"ringGame", "Game"}, {"ringStatus", "Status"}}),
       trny(TRightsRows{{"trnyStatus", "Status"}}),
-      acct(TRightsRows{{"acctPlayer", "Player"}, {"acctTFees2", "TFees2"}, {"acctLoggedIn", "Logged In"}});
+      acct(TRightsRows{
+          {"acctPlayer", "Player"}, {"acctTFees2", "TFees2"}, {"acctLoggedIn", "Logged In"}});
   ScopedRingRightsRows ringBound(ring);
   ScopedTrnyRightsRows trnyBound(trny);
   ScopedAcctRightsRows acctBound(acct);
@@ -35,18 +39,19 @@ TEST(AdminRightsTest, CatalogueAreasWithTheirSources) {
     int count;
     const char *firstKey, *firstLabel, *lastKey, *lastLabel;
   } areas[] = {
-      {"sys", r.GetSysKey(), r.GetSysProp(), 12, "sysDataFolder", "Browse: Data folder", "sysRingDelay",
-       "Ring Games: Delay"},
-      {"ring", r.GetRingKey(), r.GetRingProp(), 12, "ringNonCreator", "NonCreator Access", "ringStatus",
-       "Status"},
-      {"trny", r.GetTrnyKey(), r.GetTrnyProp(), 11, "trnyNonCreator", "NonCreator Access", "trnyStatus",
-       "Status"},
-      {"acct", r.GetAcctKey(), r.GetAcctProp(), 15, "acctNonCreator", "NonCreator Access", "acctLoggedIn",
-       "Logged In"},
-      {"conn", r.GetConnKey(), r.GetConnProp(), 25, "connSearchButton", "Toolbar: Search", "aconnLastAction",
-       "Admin LastAct"},
+      {"sys", r.GetSysKey(), r.GetSysProp(), 12, "sysDataFolder", "Browse: Data folder",
+       "sysRingDelay", "Ring Games: Delay"},
+      {"ring", r.GetRingKey(), r.GetRingProp(), 12, "ringNonCreator", "NonCreator Access",
+       "ringStatus", "Status"},
+      {"trny", r.GetTrnyKey(), r.GetTrnyProp(), 11, "trnyNonCreator", "NonCreator Access",
+       "trnyStatus", "Status"},
+      {"acct", r.GetAcctKey(), r.GetAcctProp(), 15, "acctNonCreator", "NonCreator Access",
+       "acctLoggedIn", "Logged In"},
+      {"conn", r.GetConnKey(), r.GetConnProp(), 25, "connSearchButton", "Toolbar: Search",
+       "aconnLastAction", "Admin LastAct"},
       {"log", r.GetLogKey(), r.GetLogProp(), 2, "logError", "Error Log", "logEvent", "Event Log"},
-      {"lang", r.GetLangKey(), r.GetLangProp(), 7, "langImportButton", "Toolbar: Import", "lang5", "Language 5"},
+      {"lang", r.GetLangKey(), r.GetLangProp(), 7, "langImportButton", "Toolbar: Import", "lang5",
+       "Language 5"},
   };
   for (const Area& a : areas) {
     SCOPED_TRACE(a.name);
@@ -96,7 +101,9 @@ TEST(AdminRightsTest, SystemAreaFollowsTheSettingsList) {
 TEST(AdminRightsTest, ProfilesRoundTripAndQueueEachChange) {
   TAdminRights r;
   std::vector<std::tuple<bool, std::string, std::string>> queued;
-  r.SetWriter([&](bool del, const std::string& n, const std::string& t) { queued.emplace_back(del, n, t); });
+  r.SetWriter([&](bool del, const std::string& n, const std::string& t) {
+    queued.emplace_back(del, n, t);
+  });
   LogData().ClearEventLog();
 
   const std::string rights = "{\"sysAdminButton\":\"ReadWrite\",\n\"logEvent\":\"ReadOnly\"}";
@@ -126,9 +133,10 @@ TEST(AdminRightsTest, ProfilesRoundTripAndQueueEachChange) {
 TEST(AdminRightsTest, LoadProfilesReplacesWhatWasHeld) {
   TSQLite3Database db;
   db.Open(":memory:");
-  db.Execute("CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
-             "INSERT INTO Admin VALUES('Support', '{\"logEvent\":\"ReadOnly\"}');"
-             "INSERT INTO Admin VALUES('admins', '{}');");
+  db.Execute(
+      "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+      "INSERT INTO Admin VALUES('Support', '{\"logEvent\":\"ReadOnly\"}');"
+      "INSERT INTO Admin VALUES('admins', '{}');");
   TAdminRights r;
   r.SetRights("stale", "{}");
   r.LoadProfiles(db);

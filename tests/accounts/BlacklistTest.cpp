@@ -31,8 +31,8 @@ class BlacklistTest : public test::StoreFileTest {
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     for (ZRHold<TBlacklistData>& e : BlacklistEntries().Snapshot<TBlacklistData>()) {
-      rows.push_back(e->Date() + "|" + e->Player() + "|" + e->IP() + "|" + e->PC() + "|" + e->Match() +
-                     "|" + e->Note());
+      rows.push_back(e->Date() + "|" + e->Player() + "|" + e->IP() + "|" + e->PC() + "|" +
+                     e->Match() + "|" + e->Note());
     }
     return rows;
   }
@@ -75,8 +75,9 @@ TEST_F(BlacklistTest, AFailedSaveKeepsTheStoredRows) {
   Add("keep1", "", "", "Any");
   Add("keep2", "", "", "Any");
   ASSERT_EQ(SaveBlacklist().error, "");
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON Blacklist WHEN NEW.Player = 'bad' "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON Blacklist WHEN NEW.Player = 'bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   Add("new", "", "", "Any");
   Add("bad", "", "", "Any");
   EXPECT_EQ(SaveBlacklist().error, "Error updating Blacklist.db");
@@ -100,11 +101,13 @@ TEST_F(BlacklistTest, RefusedFilesAreLeftAlone) {
     const char* setup;
     const char* error;
   } cases[] = {
-      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '6.00');"
+      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+       "'6.00');"
        "CREATE TABLE Blacklist (Date, Player, IP, PC, Match, Note);"
        "INSERT INTO Blacklist VALUES('d', 'old', '', '', 'Any', '');",
        "Unexpected Blacklist.db version found: 6.00"},
-      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);", "Unknown Blacklist.db format found"},
+      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);",
+       "Unknown Blacklist.db format found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);

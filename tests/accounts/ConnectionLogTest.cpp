@@ -39,7 +39,9 @@ class ConnectionLimitsTest : public ::testing::Test {
     return *conns_.back();
   }
   int Http(const std::string& ip) { return data_.AddHTTP(Conn(), ip); }
-  int Ws(const std::string& ip, const std::string& proxy = "") { return data_.AddTCP(Conn(), "", ip, proxy); }
+  int Ws(const std::string& ip, const std::string& proxy = "") {
+    return data_.AddTCP(Conn(), "", ip, proxy);
+  }
 
   VirtualClock clock_;
   ScopedClock scoped_{clock_};
@@ -58,11 +60,25 @@ TEST_F(ConnectionLimitsTest, AdmissionTable) {
   } cases[] = {
       {"no limits", vtMaxHTTPConnections, 0, true, {"a.1", "a.1", "a.1"}, {0, 0, 0}},
       {"WS total", vtMaxWSConnections, 2, false, {"1.1.1.1", "2.2.2.2", "3.3.3.3"}, {0, 0, 1}},
-      {"WS per address", vtMaxWSConnectionsIP, 2, false, {"1.1.1.1", "1.1.1.1", "1.1.1.1", "2.2.2.2"},
+      {"WS per address",
+       vtMaxWSConnectionsIP,
+       2,
+       false,
+       {"1.1.1.1", "1.1.1.1", "1.1.1.1", "2.2.2.2"},
        {0, 0, 2, 0}},
       {"HTTP total", vtMaxHTTPConnections, 1, true, {"1.1.1.1", "2.2.2.2"}, {0, 1}},
-      {"HTTP per address", vtMaxHTTPConnectionsIP, 1, true, {"1.1.1.1", "1.1.1.1", "1.1.1.2"}, {0, 2, 0}},
-      {"per address exact text", vtMaxWSConnectionsIP, 1, false, {"::1", "0:0:0:0:0:0:0:1"}, {0, 0}},
+      {"HTTP per address",
+       vtMaxHTTPConnectionsIP,
+       1,
+       true,
+       {"1.1.1.1", "1.1.1.1", "1.1.1.2"},
+       {0, 2, 0}},
+      {"per address exact text",
+       vtMaxWSConnectionsIP,
+       1,
+       false,
+       {"::1", "0:0:0:0:0:0:0:1"},
+       {0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,12 +88,14 @@ TEST_F(ConnectionLimitsTest, AdmissionTable) {
     int refused = 0;
     for (size_t i = 0; i < c.ips.size(); ++i) {
       conns.push_back(std::make_unique<FakeConn>());
-      const int r = c.http ? data.AddHTTP(*conns.back(), c.ips[i]) : data.AddTCP(*conns.back(), "", c.ips[i], "");
+      const int r = c.http ? data.AddHTTP(*conns.back(), c.ips[i])
+                           : data.AddTCP(*conns.back(), "", c.ips[i], "");
       EXPECT_EQ(r, c.results[i]) << i;
       EXPECT_EQ(conns.back()->ConnectRec() != nullptr, r == 0) << "a refusal creates no record";
       if (r != 0) ++refused;
     }
-    EXPECT_EQ(c.http ? data.HTTPCount() : data.TCPCount(), static_cast<int>(c.ips.size()) - refused);
+    EXPECT_EQ(c.http ? data.HTTPCount() : data.TCPCount(),
+              static_cast<int>(c.ips.size()) - refused);
     EXPECT_EQ(c.http ? data.ClearHTTPRejects() : data.ClearTCPRejects(), refused);
     EXPECT_EQ(c.http ? data.ClearTCPRejects() : data.ClearHTTPRejects(), 0);
     conns.clear();

@@ -29,7 +29,8 @@ TStringList Lines(std::initializer_list<const char*> lines) {
 class CrashListFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("crashlistfiles-" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("crashlistfiles-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     path_ = (dir_ / "Ring-P-T1.dat").string();
@@ -68,9 +69,12 @@ TEST_F(CrashListFilesTest, AStopMidWriteKeepsTheOldListAndTheNextSaveIsWhole) {
   crash_list_internal::InterruptAfter() = 6;
   ASSERT_TRUE(WriteCrashListFile(path_, Lines({"Ann=7"}), error));
   EXPECT_EQ(ReadBytes(path_), before);
-  EXPECT_EQ(ReadBytes(CrashListTempPath(path_)).size(), 6u) << "the torn file is only the temporary one";
+  EXPECT_EQ(ReadBytes(CrashListTempPath(path_)).size(), 6u)
+      << "the torn file is only the temporary one";
   ASSERT_TRUE(WriteCrashListFile(path_, Lines({"Ann=7"}), error));
-  EXPECT_EQ(ReadBytes(path_), "\xEF\xBB\xBF" "Ann=7\r\n");
+  EXPECT_EQ(ReadBytes(path_),
+            "\xEF\xBB\xBF"
+            "Ann=7\r\n");
 }
 
 TEST_F(CrashListFilesTest, RemovingAListTakesItsTemporaryFileToo) {

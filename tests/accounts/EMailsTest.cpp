@@ -64,8 +64,9 @@ TEST_F(EMailListsTest, AFailedSaveKeepsTheStoredLists) {
   ASSERT_EQ(LoadEMailLists().error, "");
   ASSERT_TRUE(Add("keep", "k@x.org"));
   ASSERT_EQ(SaveEMailLists().error, "");
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON Emails WHEN NEW.Name = 'bad' "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON Emails WHEN NEW.Name = 'bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   EMailLists().RemoveKey("keep");
   ASSERT_TRUE(Add("bad", "b@x.org"));
   EXPECT_EQ(SaveEMailLists().error, "Error updating EMailLists.db");

@@ -7,8 +7,8 @@
 #include <random>
 #include <thread>
 
-#include "accounts/Accounts.h"
 #include "accounts/AccountTestSupport.h"
+#include "accounts/Accounts.h"
 #include "accounts/HouseAccounts.h"
 #include "foundation/Money.h"
 
@@ -55,7 +55,8 @@ TEST_F(HouseAccountsTest, IncrementAndSetTexts) {
     h.SetBalance(c.b, C(c.start), "setup");
     ClearRecorders();
     const auto before = AccountsManager().QueueCount();
-    EXPECT_EQ(c.set ? h.SetBalance(c.b, C(c.amount), "T1") : h.IncBalance(c.b, C(c.amount), "T1"), C(c.result));
+    EXPECT_EQ(c.set ? h.SetBalance(c.b, C(c.amount), "T1") : h.IncBalance(c.b, C(c.amount), "T1"),
+              C(c.result));
     EXPECT_EQ(Events(), std::vector<std::string>{std::string("House|") + c.event});
     auto recs = HouseRecords();
     EXPECT_EQ(recs.size(), static_cast<size_t>(before)) << "the setup's waiting record took it";
@@ -128,12 +129,15 @@ TEST_F(HouseAccountsConcurrencyTest, BooksBalanceAndStoreKeepsNewest) {
       const TAllowNegative mode = static_cast<TAllowNegative>(rng() % 3);
       switch (rng() % 5) {
         case 0: {  // buy-in to a ring table
-          Currency t = primary ? a.DecBalance(amt, "buy-in", mode) : a.DecBalance2(amt, "buy-in", mode);
-          primary ? HouseAccounts().IncRingBalance(t, "T") : HouseAccounts().IncRingBalance2(t, "T");
+          Currency t =
+              primary ? a.DecBalance(amt, "buy-in", mode) : a.DecBalance2(amt, "buy-in", mode);
+          primary ? HouseAccounts().IncRingBalance(t, "T")
+                  : HouseAccounts().IncRingBalance2(t, "T");
           break;
         }
         case 1:  // cash-out
-          primary ? HouseAccounts().IncRingBalance(-amt, "T") : HouseAccounts().IncRingBalance2(-amt, "T");
+          primary ? HouseAccounts().IncRingBalance(-amt, "T")
+                  : HouseAccounts().IncRingBalance2(-amt, "T");
           primary ? a.IncBalance(amt, "cash-out") : a.IncBalance2(amt, "cash-out");
           break;
         case 2: {  // rake leaves the table
@@ -167,29 +171,39 @@ TEST_F(HouseAccountsConcurrencyTest, BooksBalanceAndStoreKeepsNewest) {
   SumAccountBalances(sum, sum2);
   EXPECT_EQ(HouseAccounts().PlayerBalance(), sum);
   EXPECT_EQ(HouseAccounts().PlayerBalance2(), sum2);
-  EXPECT_EQ(HouseAccounts().BooksTotal(true), 0) << "money only moved between players and the house";
+  EXPECT_EQ(HouseAccounts().BooksTotal(true), 0)
+      << "money only moved between players and the house";
   EXPECT_EQ(HouseAccounts().BooksTotal(false), 0);
   EXPECT_EQ(HouseAccounts().HandNumber(), hands.load());
 
   std::map<std::string, std::string> want;
   for (int b = 0; b < kHouseBalanceCount; ++b)
-    want[HouseRowName(static_cast<THouseBalance>(b))] = FormatAmount(HouseAccounts().Balance(static_cast<THouseBalance>(b)));
+    want[HouseRowName(static_cast<THouseBalance>(b))] =
+        FormatAmount(HouseAccounts().Balance(static_cast<THouseBalance>(b)));
   want["LastHandNumber"] = std::to_string(hands.load());
   std::map<std::string, std::string> wantBal;
-  for (auto& a : accts) wantBal[a->Player()] = FormatAmount(a->Balance()) + "/" + FormatAmount(a->Balance2());
+  for (auto& a : accts)
+    wantBal[a->Player()] = FormatAmount(a->Balance()) + "/" + FormatAmount(a->Balance2());
 
   AccountsManager().Stop();
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir_ + "Accounts.db").c_str(), &db), SQLITE_OK);
   std::map<std::string, std::string> got, gotBal;
-  sqlite3_exec(db, "SELECT Name, Value FROM House", [](void* p, int, char** v, char**) {
+  sqlite3_exec(
+      db, "SELECT Name, Value FROM House",
+      [](void* p, int, char** v, char**) {
         (*static_cast<std::map<std::string, std::string>*>(p))[v[0]] = v[1];
         return 0;
-      }, &got, nullptr);
-  sqlite3_exec(db, "SELECT Player, Balance, Balance2 FROM Players", [](void* p, int, char** v, char**) {
-        (*static_cast<std::map<std::string, std::string>*>(p))[v[0]] = std::string(v[1]) + "/" + v[2];
+      },
+      &got, nullptr);
+  sqlite3_exec(
+      db, "SELECT Player, Balance, Balance2 FROM Players",
+      [](void* p, int, char** v, char**) {
+        (*static_cast<std::map<std::string, std::string>*>(p))[v[0]] =
+            std::string(v[1]) + "/" + v[2];
         return 0;
-      }, &gotBal, nullptr);
+      },
+      &gotBal, nullptr);
   sqlite3_close(db);
   got.erase("LastTournamentNumber");
   EXPECT_EQ(got, want);

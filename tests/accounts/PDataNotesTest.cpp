@@ -28,10 +28,11 @@ TEST(NoteCodecTest, LineBreakAfterEvery76Characters) {
 
 TEST(NoteCodecTest, LongNotesRoundTrip) {
   std::string note;
-  for (int i = 0; note.size() < 200; ++i) note += "line " + std::to_string(i) + "\r\nzweite Zeile äöü\n";
+  for (int i = 0; note.size() < 200; ++i)
+    note += "line " + std::to_string(i) + "\r\nzweite Zeile äöü\n";
   note.resize(200);
   const std::string e = NoteEncrypt(note);
-  EXPECT_EQ(e.find_first_of("\n") , 77u);
+  EXPECT_EQ(e.find_first_of("\n"), 77u);
   EXPECT_EQ(NoteDecrypt(e), note);
 
   std::string all;  // positions past 255 wrap the key to 0

@@ -104,9 +104,10 @@ TEST_F(PlayerDataTest, InertUntilOpened) {
 // A file of this version without its tables is refused at open, as the stores that read
 // their tables at open refuse it, instead of starting with a writer that fails for good.
 TEST_F(PlayerDataTest, FileWithOnlyItsMetaTableRaisesAtOpen) {
-  Exec("CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
-       "INSERT INTO Meta VALUES('Version', '7.00');"
-       "CREATE TABLE Settings (Player PRIMARY KEY, Value);");
+  Exec(
+      "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+      "INSERT INTO Meta VALUES('Version', '7.00');"
+      "CREATE TABLE Settings (Player PRIMARY KEY, Value);");
   const std::string before = ReadFile(File());
   pd_ = std::make_unique<TPlayerData>();
   try {
@@ -127,15 +128,17 @@ TEST_F(PlayerDataTest, StoreConventionTable) {
     const char* error;
   } cases[] = {
       {"fresh folder", nullptr, true, ""},
-      {"current version", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
-                          "INSERT INTO Meta VALUES('Version', '7.00');"
-                          "CREATE TABLE Notes (Author, Subject, Color, Chat, Note, PRIMARY KEY (Author, Subject));"
-                          "CREATE TABLE Settings (Player PRIMARY KEY, Value);"
-                          "CREATE TABLE Transactions (Date, Player, Currency, Change, Balance, Source);",
+      {"current version",
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+       "INSERT INTO Meta VALUES('Version', '7.00');"
+       "CREATE TABLE Notes (Author, Subject, Color, Chat, Note, PRIMARY KEY (Author, Subject));"
+       "CREATE TABLE Settings (Player PRIMARY KEY, Value);"
+       "CREATE TABLE Transactions (Date, Player, Currency, Change, Balance, Source);",
        true, ""},
-      {"older version", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
-                        "INSERT INTO Meta VALUES('Version', '6.00');", false,
-       "Unexpected PlayerData.db version found: 6.00"},
+      {"older version",
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
+       "INSERT INTO Meta VALUES('Version', '6.00');",
+       false, "Unexpected PlayerData.db version found: 6.00"},
       {"no version", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);", false,
        "Unknown PlayerData.db format found"},
   };
@@ -198,7 +201,8 @@ TEST_F(PlayerDataTest, TransactionsAndTheAccountFilter) {
   EXPECT_EQ(d, "[\"" + LocalToUTCText(local, 19) + "\"]");
   // The range is inclusive at both ends and compared as text.
   EXPECT_EQ(pd_->GetTransactions(local, local, "alice", false, d, p, cur, chg, bal, src), 1);
-  EXPECT_EQ(pd_->GetTransactions("0000", "2000-01-01 00:00:00", "", false, d, p, cur, chg, bal, src), 0);
+  EXPECT_EQ(
+      pd_->GetTransactions("0000", "2000-01-01 00:00:00", "", false, d, p, cur, chg, bal, src), 0);
 
   pd_->DeleteTransactions("bob");  // the stored spelling only
   Restart();
@@ -242,7 +246,8 @@ TEST_F(PlayerDataTest, RequestsQueueWhileTheDatabaseIsHeld) {
     pd_->LockDatabase(false);
   });
   held.get_future().wait();
-  auto queued = std::async(std::launch::async, [&] { pd_->AddTransaction("bob", "Primary", "1", "1", "x"); });
+  auto queued =
+      std::async(std::launch::async, [&] { pd_->AddTransaction("bob", "Primary", "1", "1", "x"); });
   const bool prompt = queued.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
   release.set_value();
   console.join();
@@ -280,7 +285,8 @@ TEST_F(PlayerDataTest, QueuedTransactionsReadAsTheyWillBeStored) {
   };
   const std::string queued = read();
   // In date order: the stored row is today's, the queued ones are dated in March.
-  EXPECT_EQ(queued, "[\"ann\",\"bob\",\"bob\"][\"Transfer to bob\",\"Transfer from ann\",\"stored\"]");
+  EXPECT_EQ(queued,
+            "[\"ann\",\"bob\",\"bob\"][\"Transfer to bob\",\"Transfer from ann\",\"stored\"]");
   pd_->LockDatabase(false);
   Restart();
   EXPECT_EQ(read(), queued);
@@ -356,7 +362,8 @@ TEST_F(PlayerDataTest, QueuedNotesAndSettingsReadAsTheyWillBeStored) {
     std::string s, c, ch, n;
     pd_->GetNotes("zed", s, c, ch, n);
     return std::to_string(count) + " " + subj.CommaText() + " " + note.CommaText() + " " +
-           labels.CommaText() + " | " + s + " | " + pd_->GetSettings("amy") + pd_->GetSettings("zed");
+           labels.CommaText() + " | " + s + " | " + pd_->GetSettings("amy") +
+           pd_->GetSettings("zed");
   };
   pd_->LockDatabase(true);  // the writer waits
   pd_->SaveNote("amy", "bob", "4", "No", "new", false);
@@ -415,8 +422,9 @@ TEST_F(PlayerDataTest, IdleWriterSleepsUntilARequestArrives) {
 TEST_F(PlayerDataTest, FailedWriteEndsTheWriterAndKeepsTheRest) {
   ASSERT_TRUE(pd_->OpenDB());
   pd_->Shutdown();
-  Exec("CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Player = 'bad' "
-       "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  Exec(
+      "CREATE TRIGGER refuse BEFORE INSERT ON Transactions WHEN NEW.Player = 'bad' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
   ASSERT_TRUE(pd_->OpenDB());
 
   pd_->LockDatabase(true);  // one batch of three

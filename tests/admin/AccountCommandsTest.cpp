@@ -15,7 +15,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Items(const std::string& json, const std::string& name) {
   TStringList l = ParseJSONArray(Field(json, name));
   std::string out;
@@ -48,7 +50,8 @@ class AccountCommandsTest : public AdminTest {
     AdminTest::SetUp();
     answersBound_ = std::make_unique<ScopedAccountAnswers>(answers_);
     ASSERT_TRUE(AdminData().OpenDB(dir_));
-    settings_.push_back(std::make_unique<SettingOverride>(vtCustomField2, "Club: the member's club"));
+    settings_.push_back(
+        std::make_unique<SettingOverride>(vtCustomField2, "Club: the member's club"));
     settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting, "0"));
     settings_.push_back(std::make_unique<SettingOverride>(vtBalanceStarting2, "0"));
     books_ = HouseAccounts().BooksTotal(true);
@@ -73,7 +76,8 @@ class AccountCommandsTest : public AdminTest {
     while (AccountsGUIQueue().QueueNext(a, k)) out.push_back(a + ":" + k);
     return out;
   }
-  std::shared_ptr<TAccountData> Player(const std::string& name, Currency balance = 0, const std::string& creator = "") {
+  std::shared_ptr<TAccountData> Player(const std::string& name, Currency balance = 0,
+                                       const std::string& creator = "") {
     auto a = std::make_shared<TAccountData>(name);
     a->SetCreator(creator);
     a->SetPasswordHash(kHash);
@@ -123,11 +127,14 @@ TEST_F(AccountCommandsTest, EditorAddsAndEditsAccounts) {
   a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}}));
   EXPECT_EQ(Lines(a.Last()), "No password specified");
   EXPECT_FALSE(AccountList().IsObject("Bob"));
-  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", "nope"}}));
+  a.Cmd("AccountsEdit",
+        R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", "nope"}}));
   EXPECT_EQ(Lines(a.Last()), "Invalid password hash");
   // The salt stays as sent; the hash digits are stored upper-cased.
   const std::string sent = "abcdef01-" + LowerCase(kHash.substr(9));
-  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", sent}, {"Balance", "25"}}));
+  a.Cmd("AccountsEdit",
+        R"("Action":"Add",)" +
+            EditFields({{"Player", "Bob"}, {"PasswordHash", sent}, {"Balance", "25"}}));
   EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
   ZRHold<TAccountData> bob = GetAccount("Bob");
   ASSERT_TRUE(bob);
@@ -135,13 +142,16 @@ TEST_F(AccountCommandsTest, EditorAddsAndEditsAccounts) {
   EXPECT_EQ(bob->Balance(), Cents(2500));
   EXPECT_EQ(bob->Creator(), "");  // the Administrator may write the Creator row
   EXPECT_EQ(Drain().back(), "Add:Bob");
-  a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "BOB"}, {"PasswordHash", kHash}}));
+  a.Cmd("AccountsEdit",
+        R"("Action":"Add",)" + EditFields({{"Player", "BOB"}, {"PasswordHash", kHash}}));
   EXPECT_EQ(Lines(a.Last()), "Player BOB already exists");
 
   // "?" keeps the stored hash; a value for Player renames nothing.
   Player("Cat");
-  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Bob","Cat"],)" +
-                            EditFields({{"Player", "Dan"}, {"PasswordHash", "?"}, {"Title", "VIP"}, {"Balance", "3"}}));
+  a.Cmd("AccountsEdit",
+        R"("Action":"Edit","Accounts":["Bob","Cat"],)" +
+            EditFields(
+                {{"Player", "Dan"}, {"PasswordHash", "?"}, {"Title", "VIP"}, {"Balance", "3"}}));
   EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
   EXPECT_EQ(bob->Player(), "Bob");
   EXPECT_EQ(bob->Title(), "VIP");
@@ -152,7 +162,8 @@ TEST_F(AccountCommandsTest, EditorAddsAndEditsAccounts) {
   EXPECT_EQ(edited.front(), "Pause:*");
   EXPECT_EQ(edited.back(), "Resume:*");
   // A single edit renames nothing either: the name keys the registry and the stored row.
-  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["cat"],)" + EditFields({{"Player", "Zed"}, {"PasswordHash", "?"}}));
+  a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["cat"],)" +
+                            EditFields({{"Player", "Zed"}, {"PasswordHash", "?"}}));
   EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
   EXPECT_EQ(GetAccount("Cat")->Player(), "Cat");
   a.Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Nobody"],)" + EditFields({}));
@@ -160,11 +171,15 @@ TEST_F(AccountCommandsTest, EditorAddsAndEditsAccounts) {
 }
 
 TEST_F(AccountCommandsTest, ALimitedAdministratorsNewAccountIsTheirs) {
-  AddProfileAccount("Rex", "Desk", R"({"acctAddButton":"ReadWrite","acctPlayer":"ReadWrite","acctPasswordHash":"ReadWrite","acctCreator":"ReadOnly","acctEmail":"ReadWrite"})");
+  AddProfileAccount(
+      "Rex", "Desk",
+      R"({"acctAddButton":"ReadWrite","acctPlayer":"ReadWrite","acctPasswordHash":"ReadWrite","acctCreator":"ReadOnly","acctEmail":"ReadWrite"})");
   Console c;
   LoginAccount(c, "Rex");
   c.Queued();
-  c.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Eve"}, {"Creator", "Boss"}, {"PasswordHash", kHash}}));
+  c.Cmd("AccountsEdit",
+        R"("Action":"Add",)" +
+            EditFields({{"Player", "Eve"}, {"Creator", "Boss"}, {"PasswordHash", kHash}}));
   EXPECT_EQ(Field(c.Last(), "Command"), "AccountsEditOk") << c.Last();
   ASSERT_TRUE(AccountList().IsObject("Eve"));
   EXPECT_EQ(GetAccount("Eve")->Creator(), "Rex");
@@ -183,9 +198,10 @@ TEST_F(AccountCommandsTest, DeleteRefusesLoggedInAndSeatedPlayersAndReturnsTheBa
   Console a;
   LoginAdministrator(a);
   a.Cmd("AccountsDelete", R"("Accounts":["Ghost","Sat","Nobody","Ann"])");
-  EXPECT_EQ(Lines(a.Last()), "Ghost is currently logged in (delete failed)|"
-                             "Sat is currently seated at one or more tables (delete failed)|"
-                             "Nobody account not found (delete failed)|Account deleted: 1");
+  EXPECT_EQ(Lines(a.Last()),
+            "Ghost is currently logged in (delete failed)|"
+            "Sat is currently seated at one or more tables (delete failed)|"
+            "Nobody account not found (delete failed)|Account deleted: 1");
   EXPECT_FALSE(AccountList().IsObject("Ann"));
   EXPECT_EQ(HouseAccounts().MasterBalance(), master + Cents(1234));
   const auto q = Drain();
@@ -202,7 +218,8 @@ TEST_F(AccountCommandsTest, DeleteRefusesLoggedInAndSeatedPlayersAndReturnsTheBa
     return SameText(p, "Boss") && primary ? Cents(1) : Currency(0);
   };
   a.Cmd("AccountsDelete", R"("Accounts":["Boss"])");
-  EXPECT_EQ(Lines(a.Last()), "Boss is currently seated at one or more tables (delete failed)|Account deleted: 0");
+  EXPECT_EQ(Lines(a.Last()),
+            "Boss is currently seated at one or more tables (delete failed)|Account deleted: 0");
 }
 
 TEST_F(AccountCommandsTest, BalanceActionsBookTheOppositeOnMaster) {
@@ -231,8 +248,8 @@ TEST_F(AccountCommandsTest, BalanceActionsBookTheOppositeOnMaster) {
     SCOPED_TRACE(std::string(k.action) + " " + k.amount);
     auto ann = Player("Ann", Cents(k.start));
     const Currency master = HouseAccounts().MasterBalance();
-    a.Cmd("AccountsBalance", std::string(R"("Accounts":["ann"],"Action":")") + k.action + R"(","Amount":")" +
-                                 k.amount + "\"");
+    a.Cmd("AccountsBalance", std::string(R"("Accounts":["ann"],"Action":")") + k.action +
+                                 R"(","Amount":")" + k.amount + "\"");
     EXPECT_EQ(Lines(a.Last()), k.reply);
     EXPECT_EQ(ann->Balance(), Cents(k.after));
     EXPECT_EQ(HouseAccounts().MasterBalance() - master, Cents(k.start - k.after));
@@ -241,7 +258,8 @@ TEST_F(AccountCommandsTest, BalanceActionsBookTheOppositeOnMaster) {
     AccountList().Clear(true);
   }
   Player("Ann");
-  a.Cmd("AccountsBalance", R"("Accounts":["Ann","Nobody"],"Action":"Inc","Amount":"1","Primary":"No")");
+  a.Cmd("AccountsBalance",
+        R"("Accounts":["Ann","Nobody"],"Action":"Inc","Amount":"1","Primary":"No")");
   EXPECT_EQ(Lines(a.Last()), "Unknown account: Nobody|Accounts updated: 1");
   EXPECT_EQ(GetAccount("Ann")->Balance2(), Cents(100));
   AddProfileAccount("Rex", "Desk", R"({"acctBalance":"ReadWrite","acctBalance2":"ReadOnly"})");
@@ -253,9 +271,11 @@ TEST_F(AccountCommandsTest, BalanceActionsBookTheOppositeOnMaster) {
   c.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"1")");
   EXPECT_EQ(Lines(c.Last()), "NonCreator write access denied for: Ann|Accounts updated: 0");
   c.Cmd("AccountsCalcTotal", R"("Accounts":["Ann","Rex"])");
-  EXPECT_EQ(Lines(c.Last()), "Selected players: 0|Primary balance total: 0|Secondary balance total: 0");
+  EXPECT_EQ(Lines(c.Last()),
+            "Selected players: 0|Primary balance total: 0|Secondary balance total: 0");
   a.Cmd("AccountsCalcTotal", R"("Accounts":["Ann","Rex","Nobody"])");
-  EXPECT_EQ(Lines(a.Last()), "Selected players: 2|Primary balance total: 0|Secondary balance total: 1");
+  EXPECT_EQ(Lines(a.Last()),
+            "Selected players: 2|Primary balance total: 0|Secondary balance total: 1");
   a.Cmd("AccountsLogBalance", R"("Accounts":["Ann"])");
   EXPECT_EQ(Lines(a.Last()), "Balance recorded to event log for Ann");
   EXPECT_NE(LogData().GetAllEvents().find("Balance2 for player Ann is 1"), std::string::npos);
@@ -268,10 +288,14 @@ TEST_F(AccountCommandsTest, PermissionAndTicketTokens) {
   auto bob = Player("Bob");
   Console a;
   LoginAdministrator(a);
-  a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip, waytoolongtokenname1","Accounts":["Ann","Bob"])");
-  EXPECT_EQ(Lines(a.Last()), "Permission token \"waytoolongtokenname1\" is invalid (15 alphanumeric characters max)");
+  a.Cmd("AccountsPermission",
+        R"("Action":"Add","Permission":"vip, waytoolongtokenname1","Accounts":["Ann","Bob"])");
+  EXPECT_EQ(
+      Lines(a.Last()),
+      "Permission token \"waytoolongtokenname1\" is invalid (15 alphanumeric characters max)");
   EXPECT_EQ(ann->Permissions(), "");
-  a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip, gold","Accounts":["Ann","Bob","Nobody"])");
+  a.Cmd("AccountsPermission",
+        R"("Action":"Add","Permission":"vip, gold","Accounts":["Ann","Bob","Nobody"])");
   EXPECT_EQ(Lines(a.Last()), "Accounts affected: 2 of 3");
   EXPECT_TRUE(ann->HasPermission("gold"));
   a.Cmd("AccountsPermission", R"("Action":"Find","Permission":"-vip","Accounts":[])");
@@ -301,7 +325,8 @@ TEST_F(AccountCommandsTest, PermissionAndTicketTokens) {
   EXPECT_EQ(Lines(c.Last()), "You do not have write access to account permissions");
   c.Cmd("AccountsTicket", R"("Action":"Find","Ticket":"x","Accounts":[])");
   EXPECT_EQ(Lines(c.Last()), "You do not have access to account tickets");
-  c.Cmd("AccountsTransactions", R"("DateStart":"2000-01-01 00:00:00","DateEnd":"2100-01-01 00:00:00","Player":"")");
+  c.Cmd("AccountsTransactions",
+        R"("DateStart":"2000-01-01 00:00:00","DateEnd":"2100-01-01 00:00:00","Player":"")");
   const auto q = c.Queued();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(Lines(q[0]), "You do not have read access to the Transactions feature");
@@ -325,7 +350,8 @@ TEST_F(AccountCommandsTest, TicketRemoveAllCountsEveryCopy) {
 // The console's doors that create or set money refuse, moving nothing, whatever would take a
 // balance, the house balance it is booked against or the Players total past 10^14 units.
 TEST_F(AccountCommandsTest, BalanceBoundRefusedAtEveryConsoleMoneyDoor) {
-  const std::string refused = "Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000";
+  const std::string refused =
+      "Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000";
   Console a;
   LoginAdministrator(a);
   auto ann = Player("Ann", 0);
@@ -347,16 +373,21 @@ TEST_F(AccountCommandsTest, BalanceBoundRefusedAtEveryConsoleMoneyDoor) {
        refused + ": Ann|Accounts updated: 0"},
       {"AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"922337203685477")",
        refused + ": Ann|Accounts updated: 0"},
-      {"AccountsEdit", R"("Action":"Edit","Accounts":["Ann"],)" +
-                           EditFields({{"PasswordHash", "?"}, {"Title", "VIP"}, {"Balance", "100000000000001"}}),
+      {"AccountsEdit",
+       R"("Action":"Edit","Accounts":["Ann"],)" +
+           EditFields({{"PasswordHash", "?"}, {"Title", "VIP"}, {"Balance", "100000000000001"}}),
        refused},
       // Bob's balance would fit, the Players total would not.
-      {"AccountsEdit", R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", kHash}, {"Balance", "2"}}),
+      {"AccountsEdit",
+       R"("Action":"Add",)" +
+           EditFields({{"Player", "Bob"}, {"PasswordHash", kHash}, {"Balance", "2"}}),
        refused},
-      {"AccountsImport", "\"File\":\"big.txt\"", "Error importing \"Zed\": " + refused + "|Accounts imported: 0"},
+      {"AccountsImport", "\"File\":\"big.txt\"",
+       "Error importing \"Zed\": " + refused + "|Accounts imported: 0"},
       {"HouseAction", R"("Action":"DecMasterBalance","Amount":"2")", refused},
       {"HouseAction", R"("Action":"IncRakeBalance","Amount":"100000000000000.01")", refused},
-      {"HouseAction", R"("Action":"SetRingBalance","Amount":"-100000000000001","Primary":"No")", refused},
+      {"HouseAction", R"("Action":"SetRingBalance","Amount":"-100000000000001","Primary":"No")",
+       refused},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command + " " + c.args);
@@ -399,7 +430,8 @@ TEST_F(AccountCommandsTest, HouseActions) {
   const Currency rake = HouseAccounts().RakeBalance();
   a.Cmd("HouseAction", R"("Action":"DecRakeBalance","Amount":"5")");
   EXPECT_EQ(HouseAccounts().RakeBalance(), rake - Cents(500));
-  EXPECT_EQ(Field(a.Last(), "Rake"), ApplyCurrencyMask(FormatAmountThousands(rake - Cents(500)), true));
+  EXPECT_EQ(Field(a.Last(), "Rake"),
+            ApplyCurrencyMask(FormatAmountThousands(rake - Cents(500)), true));
   a.Cmd("HouseAction", R"("Action":"IncRakeBalance","Amount":"5")");
   a.Cmd("HouseAction", R"("Action":"Sideways","Amount":"5")");
   EXPECT_EQ(Lines(a.Last()), "Unknown House Action: Sideways");
@@ -421,8 +453,9 @@ TEST_F(AccountCommandsTest, ASecondLoginLogsTheFirstConsoleOut) {
   const auto q = first.Queued();
   ASSERT_FALSE(q.empty());
   EXPECT_EQ(Field(q.back(), "Command"), "AdminLogout");
-  EXPECT_EQ(Field(q.back(), "Message"), "Your session has been terminated. Another user with this ID "
-                                        "(Administrator) has logged in from another location.");
+  EXPECT_EQ(Field(q.back(), "Message"),
+            "Your session has been terminated. Another user with this ID "
+            "(Administrator) has logged in from another location.");
   EXPECT_EQ(first.Session()->UserName(), "");
   EXPECT_EQ(second.Session()->UserName(), "Administrator");
   EXPECT_EQ(other.Session()->UserName(), "Rex");
@@ -448,7 +481,8 @@ TEST_F(AccountCommandsTest, TransactionsOnlyOfReadableAccounts) {
   LoginAccount(c, "Rex");
   LoginAdministrator(a);
   c.Queued();
-  const std::string range = R"("DateStart":"0000-00-00 00:00:00","DateEnd":"9999-12-31 23:59:59","Player":"")";
+  const std::string range =
+      R"("DateStart":"0000-00-00 00:00:00","DateEnd":"9999-12-31 23:59:59","Player":"")";
   c.Cmd("AccountsTransactions", range);
   std::string reply = c.Last();
   EXPECT_EQ(Field(reply, "Count"), "1");

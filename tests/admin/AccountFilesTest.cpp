@@ -11,7 +11,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Lines(const std::string& json) {
   TStringList l = ParseJSONArray(Field(json, "Message"));
   std::string out;
@@ -47,13 +49,16 @@ TEST_F(AccountFilesTest, ExportAndImportBack) {
   EXPECT_EQ(Lines(c.Last()), "Player account not found: Ghost|Accounts exported: 1");
   const std::string path = dir_ + "Export/acct.txt";
   const std::string file = ReadAll(path);
-  EXPECT_EQ(file.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.29\"}\r\n{", 0), 0u);
-  struct stat st{};
+  EXPECT_EQ(
+      file.rfind("\xEF\xBB\xBF{\"FileType\":\"AccountSettings\",\"Version\":\"7.29\"}\r\n{", 0),
+      0u);
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
   c.Cmd("AccountsImport", "\"File\":\"acct.txt\"");
-  EXPECT_EQ(Lines(c.Last()), "Error importing \"Ann\": Account already exists|Accounts imported: 0");
+  EXPECT_EQ(Lines(c.Last()),
+            "Error importing \"Ann\": Account already exists|Accounts imported: 0");
   AccountList().RemoveKey("Ann");
   c.Cmd("AccountsImport", "\"File\":\"acct.txt\"");
   EXPECT_EQ(Lines(c.Last()), "Accounts imported: 1");
@@ -68,12 +73,15 @@ TEST_F(AccountFilesTest, ExportAndImportBack) {
 
   c.Cmd("AccountsExportEmails", "\"File\":\"mails.txt\",\"Accounts\":[\"Ann\"],\"Names\":\"Yes\"");
   EXPECT_EQ(Lines(c.Last()), "Emails exported: 1");
-  EXPECT_EQ(ReadAll(dir_ + "Export/mails.txt"), "\xEF\xBB\xBF" "Ann <Ann@example.com>\r\n");
+  EXPECT_EQ(ReadAll(dir_ + "Export/mails.txt"),
+            "\xEF\xBB\xBF"
+            "Ann <Ann@example.com>\r\n");
 
   std::ofstream(dir_ + "Export/bad.txt") << "{\"FileType\":\"RingGameSettings\"}\r\n";
   c.Cmd("AccountsImport", "\"File\":\"bad.txt\"");
   EXPECT_EQ(Lines(c.Last()), "Invalid account settings import file");
-  std::ofstream(dir_ + "Export/nohash.txt") << "{\"FileType\":\"AccountSettings\"}\r\n{\"Player\":\"Zed\"}\r\n";
+  std::ofstream(dir_ + "Export/nohash.txt")
+      << "{\"FileType\":\"AccountSettings\"}\r\n{\"Player\":\"Zed\"}\r\n";
   c.Cmd("AccountsImport", "\"File\":\"nohash.txt\"");
   EXPECT_EQ(Lines(c.Last()), "Error importing \"Zed\": Invalid password hash|Accounts imported: 0");
 }
@@ -159,9 +167,11 @@ TEST_F(NotesFilesTest, NotesRoundTripAndCountMismatch) {
   // Plain notes in, scrambled when stored; a count that does not fit changes nothing.
   std::ofstream(dir_ + "Export/plain.txt")
       << "{\"FileType\":\"AccountNotes\",\"Encrypted\":\"No\"}\r\n"
-      << "{\"Player\":\"bob\",\"Count\":1,\"Label\":[],\"Subject\":[\"Ann\"],\"Color\":[\"1\"],\"Chat\":[\"No\"],"
+      << "{\"Player\":\"bob\",\"Count\":1,\"Label\":[],\"Subject\":[\"Ann\"],\"Color\":[\"1\"],"
+         "\"Chat\":[\"No\"],"
          "\"Note\":[\"tight\"]}\r\n"
-      << "{\"Player\":\"Ann\",\"Count\":2,\"Label\":[],\"Subject\":[\"a\",\"b\",\"c\"],\"Color\":[\"1\",\"1\"],"
+      << "{\"Player\":\"Ann\",\"Count\":2,\"Label\":[],\"Subject\":[\"a\",\"b\",\"c\"],\"Color\":["
+         "\"1\",\"1\"],"
          "\"Chat\":[\"No\",\"No\"],\"Note\":[\"x\",\"y\"]}\r\n"
       << "{\"Player\":\"Nobody\",\"Count\":0}\r\n";
   c.Cmd("AccountsImportNotes", "\"File\":\"plain.txt\",\"Replace\":\"Yes\"");

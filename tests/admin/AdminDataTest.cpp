@@ -26,7 +26,8 @@ TEST_F(AdminTest, AdminDataCreatedThenReadBack) {
   EXPECT_TRUE(AdminData().SaveSetting("Administrator", "AcctFields", "[\"Email\"]"));
   AdminData().CloseDB();
   ASSERT_TRUE(AdminData().OpenDB(dir_));
-  EXPECT_EQ(AdminData().GetSettings("Administrator"), "{\"AcctFields\":[\"Email\"],\"RingFields\":[\"Game\",\"Seats\"]}");
+  EXPECT_EQ(AdminData().GetSettings("Administrator"),
+            "{\"AcctFields\":[\"Email\"],\"RingFields\":[\"Game\",\"Seats\"]}");
   AdminData().DeleteSettings("Administrator");
   EXPECT_EQ(AdminData().GetSettings("Administrator"), "{}");
   EXPECT_EQ(AdminData().Vacuum().error, "");
@@ -38,9 +39,11 @@ TEST_F(AdminTest, AdminDataRefusesOtherVersions) {
     const char* sql;
     const char* error;
   } cases[] = {
-      {"no version row", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)", "Unknown AdminData.db format found"},
+      {"no version row", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)",
+       "Unknown AdminData.db format found"},
       {"version 6.00",
-       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version','6.00')",
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta "
+       "VALUES('Version','6.00')",
        "Unexpected AdminData.db version found: 6.00"},
   };
   for (const Case& c : cases) {

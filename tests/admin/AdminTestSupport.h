@@ -75,7 +75,8 @@ class FakeLink : public TAdminLink, public TConnContext {
 };
 
 // A client frame: FIN + opcode, masked, the shortest or the requested length form.
-inline std::string ClientFrame(std::string_view payload, int opcode = 1, bool masked = true, int lengthForm = 0) {
+inline std::string ClientFrame(std::string_view payload, int opcode = 1, bool masked = true,
+                               int lengthForm = 0) {
   std::string f;
   f += static_cast<char>(0x80 | opcode);
   const uint64_t n = payload.size();
@@ -113,7 +114,8 @@ struct Console {
   // Dispatches a message as the loop would (SessionID added unless given).
   void Send(std::string json) { ProcessPacket(*Session(), ParseJSONObject(json)); }
   void Cmd(const std::string& command, const std::string& fields = "") {
-    Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" + (fields.empty() ? "" : "," + fields) + "}");
+    Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" +
+         (fields.empty() ? "" : "," + fields) + "}");
   }
   // Everything queued for the console, oldest first (and forgets it).
   std::vector<std::string> Queued() {
@@ -127,8 +129,8 @@ struct Console {
     return q.empty() ? std::string() : q.back();
   }
   // Logs in as a user with a known proof of password.
-  TStringList LoginPacket(const std::string& user, const std::string& password, const std::string& salt,
-                          const std::string& nextSalt) {
+  TStringList LoginPacket(const std::string& user, const std::string& password,
+                          const std::string& salt, const std::string& nextSalt) {
     TStringList p;
     p.Add("Hash=" + SHA256Hex(password + salt));
     p.Add("NextHash=" + nextSalt + "-" + SHA256Hex(SHA256Hex(password + nextSalt)));
@@ -152,7 +154,8 @@ class AdminTest : public ::testing::Test {
     module_ = std::make_unique<ScopedAccountsModule>();
     clock_ = std::make_unique<ScopedClock>(vclock_);
     settings_.push_back(std::make_unique<SettingOverride>(vtLogErrorDupes, "0"));
-    settings_.push_back(std::make_unique<SettingOverride>(vtAdminHash, StoredHash("secret", "0A1B2C3D")));
+    settings_.push_back(
+        std::make_unique<SettingOverride>(vtAdminHash, StoredHash("secret", "0A1B2C3D")));
     settings_.push_back(std::make_unique<SettingOverride>(vtAdminWhitelist, ""));
     settings_.push_back(std::make_unique<SettingOverride>(vtAdminTimeout, "0"));
     settings_.push_back(std::make_unique<SettingOverride>(vtBadPasswordMax, "0"));
@@ -187,7 +190,8 @@ class AdminTest : public ::testing::Test {
   }
 
   // A profile account with the password "pw".
-  std::shared_ptr<TAccountData> AddProfileAccount(const std::string& name, const std::string& profile,
+  std::shared_ptr<TAccountData> AddProfileAccount(const std::string& name,
+                                                  const std::string& profile,
                                                   const std::string& rights) {
     auto a = std::make_shared<TAccountData>(name);
     a->SetAdminProfile(profile);

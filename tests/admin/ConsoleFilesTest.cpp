@@ -13,7 +13,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Lines(const std::string& json) {
   TStringList l = ParseJSONArray(Field(json, "Message"));
   std::string out;
@@ -84,7 +86,10 @@ TEST_F(ConsoleFilesTest, TextDecoding) {
     std::string bytes, text;
   } cases[] = {
       {"UTF-8", "caf\xC3\xA9", "caf\xC3\xA9"},
-      {"UTF-8 with mark", "\xEF\xBB\xBF" "caf\xC3\xA9", "caf\xC3\xA9"},
+      {"UTF-8 with mark",
+       "\xEF\xBB\xBF"
+       "caf\xC3\xA9",
+       "caf\xC3\xA9"},
       {"Windows-1252", "caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
       {"UTF-16LE with mark", std::string("\xFF\xFEh\0i\0", 6), "hi"},
   };
@@ -104,7 +109,7 @@ TEST_F(ConsoleFilesTest, BlindAndPayoutFiles) {
   EXPECT_EQ(Lines(c.Last()), "Blinds saved to blinds.txt");
   const std::string path = data_ + "Export/blinds.txt";
   EXPECT_EQ(ReadAll(path), "10/20/0\r\n15/30/0\r\n");
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   c.Cmd("BlindsImport", "\"File\":\"blinds.txt\"");

@@ -15,7 +15,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 
 class OnePlayer : public TPlayerSessionsView {
  public:
@@ -46,8 +48,9 @@ class OnePlayer : public TPlayerSessionsView {
 class WSClient {
  public:
   explicit WSClient(uint16_t port) : c_(port) {
-    c_.Send("GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    c_.Send(
+        "GET /admin HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
     std::string head;
     while (head.find("\r\n\r\n") == std::string::npos) {
       const std::string more = c_.Read(1, 5000);
@@ -94,9 +97,15 @@ class ConsoleOverNetworkTest : public AdminTest {
   void SetUp() override {
     AdminTest::SetUp();
     clock_.reset();  // real time: real sockets and threads
-    for (auto [v, value] : std::vector<std::pair<TVarType, std::string>>{
-             {vtLocalIP, "127.0.0.1"}, {vtHTTPPort, "0"}, {vtWSPort, "0"}, {vtHTTPSPort, "0"}, {vtWSSPort, "0"},
-             {vtSSL, "No"}, {vtKeepAlive, "No"}, {vtSameOriginPolicy, "No"}})
+    for (auto [v, value] :
+         std::vector<std::pair<TVarType, std::string>>{{vtLocalIP, "127.0.0.1"},
+                                                       {vtHTTPPort, "0"},
+                                                       {vtWSPort, "0"},
+                                                       {vtHTTPSPort, "0"},
+                                                       {vtWSSPort, "0"},
+                                                       {vtSSL, "No"},
+                                                       {vtKeepAlive, "No"},
+                                                       {vtSameOriginPolicy, "No"}})
       settings_.push_back(std::make_unique<SettingOverride>(v, value));
     players_ = std::make_shared<OnePlayer>();
     BindPlayerSessionsView(players_.get());
@@ -131,7 +140,8 @@ TEST_F(ConsoleOverNetworkTest, EmbeddedPageAndFiles) {
   EXPECT_EQ(html.rfind("HTTP/1.1 200", 0), 0u);
   EXPECT_NE(html.find("AdminSource?Name=AdminMinJs&amp;Ver=7.29&amp;Crc="), std::string::npos);
   nettest::TClient js(Port(lkHTTPServer));
-  js.Send("GET /AdminSource?Name=adminminjs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  js.Send(
+      "GET /AdminSource?Name=adminminjs HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string script = js.ReadAll();
   EXPECT_NE(script.find("application/javascript"), std::string::npos);
   EXPECT_NE(script.find("AdminLoginRequest"), std::string::npos);
@@ -147,13 +157,14 @@ TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   const std::string id = Field(salt, "SessionID");
   const std::string next = StoredHash("secret", "ABCDEF01");
   ws.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-          SHA256Hex("secret" + Field(salt, "Salt")) + "\",\"NextHash\":\"" + next + "\",\"SessionID\":\"" + id + "\"}");
+          SHA256Hex("secret" + Field(salt, "Salt")) + "\",\"NextHash\":\"" + next +
+          "\",\"SessionID\":\"" + id + "\"}");
   const std::string login = ws.Expect("AdminLogin");
   ASSERT_EQ(Field(login, "UserName"), "Administrator");
   const std::string token = Field(login, "Token");
   auto cmd = [&](const std::string& command, const std::string& fields = "") {
-    ws.Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" + (fields.empty() ? "" : "," + fields) +
-            "}");
+    ws.Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" +
+            (fields.empty() ? "" : "," + fields) + "}");
   };
   cmd("ServerInfo");
   EXPECT_EQ(Field(ws.Expect("ServerInfo"), "Version"), "7.29");
@@ -169,9 +180,11 @@ TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   const std::string browse = ws.Expect("SystemBrowse");
   EXPECT_EQ(players_->killed, std::vector<std::string>{"P-1"});
   const std::string data = Field(browse, "Path");
-  cmd("SystemEditBrowse", "\"Path\":\"" + data + "\",\"Name\":\"Logs\",\"Title\":\"Files\",\"Type\":\"\"");
+  cmd("SystemEditBrowse",
+      "\"Path\":\"" + data + "\",\"Name\":\"Logs\",\"Title\":\"Files\",\"Type\":\"\"");
   EXPECT_NE(ws.Expect("SystemBrowse").find("EventLog 2026-12-12.txt"), std::string::npos);
-  cmd("SystemBrowseDownload", "\"Path\":\"" + data + "Logs/\",\"Name\":\"EventLog 2026-12-12.txt\"");
+  cmd("SystemBrowseDownload",
+      "\"Path\":\"" + data + "Logs/\",\"Name\":\"EventLog 2026-12-12.txt\"");
   const std::string href = Field(ws.Expect("SystemBrowseDownload"), "HRef");
   ASSERT_FALSE(href.empty());
 
@@ -187,14 +200,17 @@ TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   swapped.Send("GET /" + href + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string refused = swapped.ReadAll();
   EXPECT_NE(refused.rfind("HTTP/1.1 200", 0), 0u) << refused;
-  EXPECT_NE(LogData().GetAllErrors().find("Admin file download error (Cannot open "), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("Admin file download error (Cannot open "),
+            std::string::npos);
 
   // Reconnect: the token works, the stored hash does not.
   WSClient bad(Port(lkWSServer));
-  bad.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + next + "\"}");
+  bad.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + next +
+           "\"}");
   EXPECT_EQ(bad.Next(1500), "");
   WSClient good(Port(lkWSServer));
-  good.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+  good.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token +
+            "\"}");
   const std::string back = good.Expect("AdminReconnect");
   EXPECT_EQ(Field(back, "UserName"), "Administrator");
   // The first console was logged out by the reconnect of the same user.
@@ -206,14 +222,16 @@ TEST_F(ConsoleOverNetworkTest, ScriptedConsoleConcurrency) {
   ops.Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"Olga\"}");
   const std::string opsSalt = ops.Expect("AdminLoginSalt");
   const std::string opsId = Field(opsSalt, "SessionID");
-  ops.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Olga\",\"Hash\":\"" + SHA256Hex("pw" + Field(opsSalt, "Salt")) +
-           "\",\"NextHash\":\"" + StoredHash("pw", "ABCDEF02") + "\",\"SessionID\":\"" + opsId + "\"}");
+  ops.Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Olga\",\"Hash\":\"" +
+           SHA256Hex("pw" + Field(opsSalt, "Salt")) + "\",\"NextHash\":\"" +
+           StoredHash("pw", "ABCDEF02") + "\",\"SessionID\":\"" + opsId + "\"}");
   ASSERT_EQ(Field(ops.Expect("AdminLogin"), "UserName"), "Olga");
-  ops.Send("{\"Command\":\"AdminConnectionsTerminate\",\"SessionID\":\"" + opsId + "\",\"Connections\":\"" +
-           Field(back, "SessionID") + "\"}");
+  ops.Send("{\"Command\":\"AdminConnectionsTerminate\",\"SessionID\":\"" + opsId +
+           "\",\"Connections\":\"" + Field(back, "SessionID") + "\"}");
   EXPECT_FALSE(good.Expect("AdminLogout").empty());
   WSClient again(Port(lkWSServer));
-  again.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+  again.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token +
+             "\"}");
   EXPECT_EQ(again.Next(1500), "");
 }
 

@@ -19,7 +19,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Lines(const std::string& json) {
   TStringList l = ParseJSONArray(Field(json, "Message"));
   std::string out;
@@ -78,9 +80,11 @@ class ConsoleScenarioTest : public AdminTest {
   std::vector<std::vector<std::string>> Query(const std::string& sql) {
     sqlite3* db = nullptr;
     std::vector<std::vector<std::string>> rows;
-    EXPECT_EQ(sqlite3_open_v2((dir_ + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2((dir_ + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
     while (st && sqlite3_step(st) == SQLITE_ROW) {
       std::vector<std::string> r;
       for (int i = 0; i < sqlite3_column_count(st); ++i) {
@@ -120,15 +124,17 @@ TEST_F(ConsoleScenarioTest, FromAccountToRegisteredTournament) {
   a.Cmd("AccountsInit");
   a.Cmd("RingGamesInit");
   a.Cmd("TournamentsInit");
-  EXPECT_EQ(CommandsOf(a.Queued()), (std::vector<std::string>{"AccountsInit", "RingGamesInit", "TournamentsInit"}));
+  EXPECT_EQ(CommandsOf(a.Queued()),
+            (std::vector<std::string>{"AccountsInit", "RingGamesInit", "TournamentsInit"}));
 
   // Two accounts through the editor, then credited.
   for (const char* name : {"Ann", "Bob"}) {
     a.Cmd("AccountsEditRequest", R"("Action":"Add")");
     const std::string req = a.Last();
-    a.Cmd("AccountsEdit", R"("Action":"Add",)" + EditFrom(req, {{"Player", name},
-                                                               {"PasswordHash", StoredHash("pw", "0badf00d")},
-                                                               {"Email", std::string(name) + "@example.com"}}));
+    a.Cmd("AccountsEdit",
+          R"("Action":"Add",)" + EditFrom(req, {{"Player", name},
+                                                {"PasswordHash", StoredHash("pw", "0badf00d")},
+                                                {"Email", std::string(name) + "@example.com"}}));
     EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
   }
   a.Cmd("AccountsBalance", R"("Accounts":["Ann","Bob"],"Action":"Inc","Amount":"100")");
@@ -137,7 +143,8 @@ TEST_F(ConsoleScenarioTest, FromAccountToRegisteredTournament) {
   bool sawBalance = false;
   for (const std::string& t : a.Queued()) {
     EXPECT_EQ(Field(t, "Command"), "AccountsUpdate");
-    if (Field(t, "ID") == "Ann" && ParseJSONObject(Field(t, "Values")).Values("Balance") == "100") sawBalance = true;
+    if (Field(t, "ID") == "Ann" && ParseJSONObject(Field(t, "Values")).Values("Balance") == "100")
+      sawBalance = true;
   }
   EXPECT_TRUE(sawBalance);
 
@@ -178,8 +185,9 @@ TEST_F(ConsoleScenarioTest, FromAccountToRegisteredTournament) {
   Currency total = 0;
   for (const auto& r : Query("SELECT Balance FROM Players")) total += ParseAmount(r[0], 0);
   EXPECT_EQ(total, 200 * kCurrencyUnit);
-  for (const auto& r : Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
-                             "'TourneyAccount','EntryFeeAccount')"))
+  for (const auto& r :
+       Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
+             "'TourneyAccount','EntryFeeAccount')"))
     total += ParseAmount(r[0], 0);
   EXPECT_EQ(total, 0);
 }
@@ -258,8 +266,9 @@ TEST_F(ConsoleScenarioTest, TournamentActionsDriveTheDirector) {
   Currency total = 0;
   for (const auto& r : Query("SELECT Balance FROM Players")) total += ParseAmount(r[0], 0);
   EXPECT_EQ(total, 205 * kCurrencyUnit);
-  for (const auto& r : Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
-                             "'TourneyAccount','EntryFeeAccount')"))
+  for (const auto& r :
+       Query("SELECT Value FROM House WHERE Name IN ('MasterAccount','RingAccount','RakeAccount',"
+             "'TourneyAccount','EntryFeeAccount')"))
     total += ParseAmount(r[0], 0);
   EXPECT_EQ(total, 0);
 }

@@ -10,7 +10,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Lines(const std::string& json) {
   TStringList l = ParseJSONArray(Field(json, "Message"));
   std::string out;
@@ -42,7 +44,8 @@ TEST_F(GameFilesTest, RingGamesRoundTripTakeTheImportersName) {
   a.Cmd("RingGamesExport", "\"File\":\"ring.txt\",\"Tables\":[\"Oak\",\"Elm\"]");
   EXPECT_EQ(Lines(a.Last()), "Ring game not found: Elm|Ring games exported: 1");
   a.Cmd("RingGamesImport", "\"File\":\"ring.txt\"");
-  EXPECT_EQ(Lines(a.Last()), "Error importing \"Oak\": Ring game already exists|Ring Games imported: 0");
+  EXPECT_EQ(Lines(a.Last()),
+            "Error importing \"Oak\": Ring game already exists|Ring Games imported: 0");
   RingGameList().Clear(true);
   AddProfileAccount("Rex", "Ring", "{\"ringImportButton\":\"ReadWrite\"}");
   Console c;

@@ -15,7 +15,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Items(const std::string& json, const std::string& name) {
   TStringList l = ParseJSONArray(Field(json, name));
   std::string out;
@@ -100,7 +102,7 @@ TEST_F(GameGridTest, ColumnModelMergesTheLayoutWithTheGridRows) {
   const auto grid = RowRefs(rows.GridList);
   struct Case {
     const char* fields;
-    const char* names;   // first columns expected
+    const char* names;  // first columns expected
     const char* show;
     const char* widths;
   } cases[] = {
@@ -128,7 +130,8 @@ TEST_F(GameGridTest, ColumnModelMergesTheLayoutWithTheGridRows) {
     // Appended rows carry the default width and the rows' numeric flags.
     EXPECT_EQ(cols.widths[cols.names.Count() - 1], "125");
     for (int i = 0; i < cols.names.Count(); ++i)
-      EXPECT_EQ(cols.numbers[i], rows.GridList.Find(cols.names[i])->isNum() ? "Yes" : "No") << cols.names[i];
+      EXPECT_EQ(cols.numbers[i], rows.GridList.Find(cols.names[i])->isNum() ? "Yes" : "No")
+          << cols.names[i];
   }
 }
 
@@ -144,7 +147,8 @@ TEST_F(GameGridTest, GridStoresTheLayoutAndInitListsReadableTables) {
   EXPECT_EQ(Field(grid, "Command"), "RingGamesGrid");
   EXPECT_EQ(ParseJSONArray(Field(grid, "Fields"))[0], "Name");
   EXPECT_EQ(ParseJSONArray(Field(grid, "Widths"))[0], "77");
-  EXPECT_EQ(ParseJSONObject(AdminData().GetSettings("Rita")).Values("RingFields"), R"(["Name|Yes|77","Bogus|Yes|1"])");
+  EXPECT_EQ(ParseJSONObject(AdminData().GetSettings("Rita")).Values("RingFields"),
+            R"(["Name|Yes|77","Bogus|Yes|1"])");
   // A push before the initial list is dropped; the list shows only Rita's table, and
   // the rows she may not read as "?".
   RingGamesGUIQueue().QueueAdd("Ref", "Oak");
@@ -185,7 +189,8 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
   EXPECT_EQ(vals[keys.IndexOf("Creator")], "Administrator");
   EXPECT_EQ(ParseJSONArray(Field(req, "Type")).Count(), keys.Count());
 
-  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}, {"Creator", "Zed"}}));
+  a.Cmd("RingGamesEdit",
+        R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}, {"Creator", "Zed"}}));
   EXPECT_EQ(Field(a.Last(), "Command"), "RingGamesEditOk");
   ASSERT_TRUE(RingGameList().IsObject("Oak"));
   // The Administrator may write the Creator row.
@@ -193,7 +198,8 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
   EXPECT_EQ(Drain(RingGamesGUIQueue()).front(), "Add:Oak");
   a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "OAK"}}));
   EXPECT_EQ(Lines(a.Last()), "Ring game already exists: OAK");
-  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Bad"}, {"Seats", "x"}}));
+  a.Cmd("RingGamesEdit",
+        R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Bad"}, {"Seats", "x"}}));
   EXPECT_NE(Lines(a.Last()), "");
   EXPECT_FALSE(RingGameList().IsObject("Bad"));
 
@@ -226,15 +232,18 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
   const auto queued = Drain(RingGamesGUIQueue());
   EXPECT_NE(std::find(queued.begin(), queued.end(), "Del:Oak"), queued.end());
   EXPECT_NE(std::find(queued.begin(), queued.end(), "Add:Pine"), queued.end());
-  EXPECT_NE(LogData().GetAllEvents().find("Pine created from Oak (Administrator)"), std::string::npos);
+  EXPECT_NE(LogData().GetAllEvents().find("Pine created from Oak (Administrator)"),
+            std::string::npos);
 }
 
 TEST_F(GameGridTest, NewDefinitionBelongsToAnAdministratorWhoMayNotWriteTheCreator) {
-  AddProfileAccount("Rita", "Ring", "{\"ringAddButton\":\"ReadWrite\",\"ringGameID\":\"ReadWrite\"}");
+  AddProfileAccount("Rita", "Ring",
+                    "{\"ringAddButton\":\"ReadWrite\",\"ringGameID\":\"ReadWrite\"}");
   Console c;
   LoginAccount(c, "Rita");
   c.Queued();
-  c.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}, {"Creator", "Zed"}}));
+  c.Cmd("RingGamesEdit",
+        R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}, {"Creator", "Zed"}}));
   EXPECT_EQ(Field(c.Last(), "Command"), "RingGamesEditOk");
   ZRHold<TRingGame> oak = RingGameList().GetKey<TRingGame>("Oak");
   ASSERT_TRUE(oak);
@@ -258,8 +267,9 @@ TEST_F(GameGridTest, EditOfSeveralNeedsThemOfflineAndKeepsTheirNames) {
   a.Cmd("RingGamesEditRequest", R"("Action":"Edit","Tables":[])");
   EXPECT_NE(Lines(a.Last()), "");  // answered, never a dropped console
 
-  a.Cmd("RingGamesEdit", R"("Action":"Edit","Tables":["Oak","Elm","Gone"],)" +
-                             EditFields<TRingSettings>({{"GameID", "Same"}, {"Description", "new"}}));
+  a.Cmd("RingGamesEdit",
+        R"("Action":"Edit","Tables":["Oak","Elm","Gone"],)" +
+            EditFields<TRingSettings>({{"GameID", "Same"}, {"Description", "new"}}));
   EXPECT_EQ(Lines(a.Last()), "Elm is online");
   ZRHold<TRingGame> oak = RingGameList().GetKey<TRingGame>("Oak");
   EXPECT_EQ(oak->GameID(), "Oak");
@@ -281,11 +291,13 @@ TEST_F(GameGridTest, DeleteSummariesCountEachRefusal) {
   AddTourney("Cup");
   AddTourney("Bowl", tsRegistering);
   AddProfileAccount("Rita", "Del",
-                    "{\"ringDeleteButton\":\"ReadWrite\",\"trnyDeleteButton\":\"ReadWrite\",\"ringNonCreator\":\"ReadOnly\"}");
+                    "{\"ringDeleteButton\":\"ReadWrite\",\"trnyDeleteButton\":\"ReadWrite\","
+                    "\"ringNonCreator\":\"ReadOnly\"}");
   Console a;
   LoginAdministrator(a);
   a.Cmd("RingGamesDelete", R"("Tables":["Oak","Elm","Gone"])");
-  EXPECT_EQ(Lines(a.Last()), "Ring games deleted: 1|Ring games not found: 1|Ring games not offline: 1");
+  EXPECT_EQ(Lines(a.Last()),
+            "Ring games deleted: 1|Ring games not found: 1|Ring games not offline: 1");
   EXPECT_FALSE(RingGameList().IsObject("Oak"));
   Console c;
   LoginAccount(c, "Rita");
@@ -293,7 +305,8 @@ TEST_F(GameGridTest, DeleteSummariesCountEachRefusal) {
   c.Cmd("RingGamesDelete", R"("Tables":["Fir"])");
   EXPECT_EQ(Lines(c.Last()), "Ring games deleted: 0|Non-creator access denied: 1");
   a.Cmd("TournamentsDelete", R"("Tables":["Cup","Bowl","Gone"])");
-  EXPECT_EQ(Lines(a.Last()), "Tournaments deleted: 1|Tournaments not found: 1|Tournaments not offline: 1");
+  EXPECT_EQ(Lines(a.Last()),
+            "Tournaments deleted: 1|Tournaments not found: 1|Tournaments not offline: 1");
   const auto q = Drain(TournamentsGUIQueue());
   EXPECT_EQ(q.front(), "Pause:*");
   EXPECT_EQ(q.back(), "Resume:*");
@@ -309,7 +322,8 @@ TEST_F(GameGridTest, RingActionsByStatus) {
       {"OfflineNow", rsClosed, "Ring game T is already offline", rsClosed},
       {"OfflineNow", rsCloseNow, "Ring game T is already closing", rsCloseNow},
       {"OfflineNow", rsCloseHand, "", rsCloseNow},
-      {"OfflineAfter", rsCloseHand, "Ring game T is already closing after current hand", rsCloseHand},
+      {"OfflineAfter", rsCloseHand, "Ring game T is already closing after current hand",
+       rsCloseHand},
       {"OfflineAfter", rsRunning, "", rsCloseHand},
       {"Start", rsRunning, "Ring game is not in wait mode: T", rsRunning},
       {"Start", rsWaiting, "", rsRunning},
@@ -335,7 +349,9 @@ TEST_F(GameGridTest, RingActionsByStatus) {
     const auto q = a.Queued();
     EXPECT_EQ(q.empty() ? "" : Lines(q.back()), k.reply);
     EXPECT_EQ(t->GameStatus(), k.after);
-    if (std::string(k.action) == "PauseAfter") { EXPECT_TRUE(t->PauseAfter()); }
+    if (std::string(k.action) == "PauseAfter") {
+      EXPECT_TRUE(t->PauseAfter());
+    }
     RingGameList().Clear(true);
   }
   a.Cmd("RingGamesAction", R"("Action":"Online","Tables":["Gone"])");
@@ -412,7 +428,8 @@ TEST_F(GameGridTest, TournamentActionsByStatus) {
     const char* reply;
     TTrnyStatus after;
   } cases[] = {
-      {"Start", tsRegistering, 1, "T cannot be manually started until it has at least 2 registered players", tsRegistering},
+      {"Start", tsRegistering, 1,
+       "T cannot be manually started until it has at least 2 registered players", tsRegistering},
       {"Start", tsRegistering, 2, "", tsRegistering},
       {"Start", tsClosed, 0, "T is not online", tsClosed},
       {"Start", tsPlaying, 0, "T is already running", tsPlaying},
@@ -441,8 +458,12 @@ TEST_F(GameGridTest, TournamentActionsByStatus) {
     const auto q = a.Queued();
     EXPECT_EQ(q.empty() ? "" : Lines(q.back()), k.reply);
     EXPECT_EQ(t->GameStatus(), k.after);
-    if (k.registered == 2) { EXPECT_EQ(t->StartReason(), srAdmin); }
-    if (k.status == tsResetting && std::string(k.action) == "Start") { EXPECT_TRUE(t->StopReset()); }
+    if (k.registered == 2) {
+      EXPECT_EQ(t->StartReason(), srAdmin);
+    }
+    if (k.status == tsResetting && std::string(k.action) == "Start") {
+      EXPECT_TRUE(t->StopReset());
+    }
     TournamentList().Clear(true);
   }
 
@@ -450,7 +471,8 @@ TEST_F(GameGridTest, TournamentActionsByStatus) {
   Drain(TournamentsGUIQueue());
   AddTourney("T", tsBreak);
   a.Cmd("TournamentsAction", R"("Action":"PauseAfter","Tables":["T"])");
-  EXPECT_EQ(Drain(TournamentsGUIQueue()), (std::vector<std::string>{"Pause:*", "Ref:T", "Resume:*"}));
+  EXPECT_EQ(Drain(TournamentsGUIQueue()),
+            (std::vector<std::string>{"Pause:*", "Ref:T", "Resume:*"}));
 
   // OfflineAfter toggles the last-run mark; the first one unregisters the next run.
   auto t = AddTourney("Play", tsPlaying);
@@ -508,7 +530,8 @@ TEST_F(GameGridTest, RegistrationFilesSaveAndLoad) {
   LoginAdministrator(a);
 
   const std::string file = ExportFolder() + "regs.txt";
-  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"regs.txt","Tables":["Cup","Empty","Gone"])");
+  a.Cmd("TournamentsAction",
+        R"("Action":"SaveRegs","File":"regs.txt","Tables":["Cup","Empty","Gone"])");
   EXPECT_EQ(Lines(a.Last()), "Gone not found|Tournaments with registrations saved: 1");
   auto read = [](const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -516,14 +539,18 @@ TEST_F(GameGridTest, RegistrationFilesSaveAndLoad) {
     ss << in.rdbuf();
     return ss.str();
   };
-  EXPECT_EQ(read(file), "\xEF\xBB\xBF{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.29\"}\r\n"
-                        "{\"GameID\":\"Cup\",\"Registrations\":[\"Cy\"]}\r\n");
+  EXPECT_EQ(read(file),
+            "\xEF\xBB\xBF{\"FileType\":\"TournamentRegistrations\",\"Version\":\"7.29\"}\r\n"
+            "{\"GameID\":\"Cup\",\"Registrations\":[\"Cy\"]}\r\n");
   a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"regs.txt","Tables":["Cup"])");
   EXPECT_EQ(Lines(a.Last()), "You did not give permission to overwrite existing file");
-  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"../regs.txt","Overwrite":"Yes","Tables":["Cup"])");
-  EXPECT_NE(Lines(a.Last()).find("regs.txt"), std::string::npos) << "refused outside the Export folder";
+  a.Cmd("TournamentsAction",
+        R"("Action":"SaveRegs","File":"../regs.txt","Overwrite":"Yes","Tables":["Cup"])");
+  EXPECT_NE(Lines(a.Last()).find("regs.txt"), std::string::npos)
+      << "refused outside the Export folder";
   std::ofstream(ExportFolder() + "x.db") << "db";
-  a.Cmd("TournamentsAction", R"("Action":"SaveRegs","File":"x.db","Overwrite":"Yes","Tables":["Cup"])");
+  a.Cmd("TournamentsAction",
+        R"("Action":"SaveRegs","File":"x.db","Overwrite":"Yes","Tables":["Cup"])");
   EXPECT_EQ(Lines(a.Last()), "Cannot overwrite database (.db) files");
 
   // Loading: refusals per record in order, per player, and one line per record with notes.
@@ -534,14 +561,16 @@ TEST_F(GameGridTest, RegistrationFilesSaveAndLoad) {
          "{\"gameid\":\"cup\",\"registrations\":[\"ann\",\"Nobody\",\"cy\",\"Bob\",\"ANN\"]}\r\n"
          "{\"GameID\":\"Empty\",\"Registrations\":[]}\r\n";
   a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"regs.txt")");
-  EXPECT_EQ(Lines(a.Last()),
-            "Tournament not found: gone|Tournament is offline: shut|Player account not found: Nobody|"
-            "Player already registered: Cy|Player cannot meet the buy-in requirement: Bob|"
-            "Player already registered: Ann: cup|Tournaments affected: 1|Total registrations: 1");
+  EXPECT_EQ(
+      Lines(a.Last()),
+      "Tournament not found: gone|Tournament is offline: shut|Player account not found: Nobody|"
+      "Player already registered: Cy|Player cannot meet the buy-in requirement: Bob|"
+      "Player already registered: Ann: cup|Tournaments affected: 1|Total registrations: 1");
   EXPECT_EQ(director.calls, std::vector<std::string>{"Register Ann at Cup"});
 
   const std::pair<std::string, std::string> bad[] = {
-      {"{\"FileType\":\"TournamentSettings\",\"Version\":\"7.29\"}\r\n", "Invalid tournament registration file"},
+      {"{\"FileType\":\"TournamentSettings\",\"Version\":\"7.29\"}\r\n",
+       "Invalid tournament registration file"},
       {"", "Invalid tournament registration file"},
   };
   for (const auto& [text, reply] : bad) {
@@ -575,8 +604,9 @@ TEST_F(GameGridTest, RegisterChecksAccountsAndPayment) {
   Console a;
   LoginAdministrator(a);
   a.Cmd("TournamentsRegister", R"("Tournament":"Cup","Accounts":["ann","bob","Nobody"])");
-  EXPECT_EQ(Lines(a.Last()), "Player already registered: Ann|Player cannot meet the buy-in requirement: Bob|"
-                             "Unknown account: Nobody|Players registered: 0");
+  EXPECT_EQ(Lines(a.Last()),
+            "Player already registered: Ann|Player cannot meet the buy-in requirement: Bob|"
+            "Unknown account: Nobody|Players registered: 0");
   a.Cmd("TournamentsRegister", R"("Tournament":"Cup","Accounts":["cat"])");
   EXPECT_EQ(Lines(a.Last()), "Players registered: 1");
   EXPECT_EQ(director.calls, std::vector<std::string>{"Register Cat at Cup"});
@@ -589,7 +619,9 @@ TEST_F(GameGridTest, RegisterChecksAccountsAndPayment) {
   t->SetGameStatus(tsPlaying);
   t->SetMoneyPaid(true);
   a.Cmd("TournamentsRemoveNoShows", R"("Table":"Cup")");
-  EXPECT_EQ(Lines(a.Last()), "It is too late to remove no-show players as prize pool distribution has already started.");
+  EXPECT_EQ(
+      Lines(a.Last()),
+      "It is too late to remove no-show players as prize pool distribution has already started.");
   EXPECT_FALSE(t->EjectNoShows());
   t->SetMoneyPaid(false);
   a.Cmd("TournamentsRemoveNoShows", R"("Table":"Cup")");
@@ -618,7 +650,8 @@ TEST_F(GameGridTest, MessagesReachTheTablesTheAdministratorMayWrite) {
   AddTable("Elm", rsRunning, "Other");
   AddTourney("Cup", tsPlaying, "Rita");
   AddTourney("Bowl", tsPlaying, "Other");
-  AddProfileAccount("Rita", "Chat", R"({"ringMessageButton":"ReadWrite","trnyMessageButton":"ReadWrite"})");
+  AddProfileAccount("Rita", "Chat",
+                    R"({"ringMessageButton":"ReadWrite","trnyMessageButton":"ReadWrite"})");
   Console c;
   LoginAccount(c, "Rita");
   c.Queued();

@@ -22,9 +22,10 @@ const std::string kCss = "body{color:red}";
 
 std::span<const uint8_t> TestResource(std::string_view name) {
   static const std::string css = kCss, js = "var admin=function(){};", png = "\x89PNG";
-  const std::string* s = SameText(name, "AdminMinCss") ? &css : SameText(name, "AdminMinJs") ? &js
-                         : SameText(name, "Loader")   ? &png
-                                                      : nullptr;
+  const std::string* s = SameText(name, "AdminMinCss")  ? &css
+                         : SameText(name, "AdminMinJs") ? &js
+                         : SameText(name, "Loader")     ? &png
+                                                        : nullptr;
   if (!s) return {};
   return {reinterpret_cast<const uint8_t*>(s->data()), s->size()};
 }
@@ -49,9 +50,13 @@ class HTMLAdminTest : public AdminTest {
              bool isLocal = false) {
     Answer a;
     THttpRequest request;
-    EXPECT_EQ(request.Parse("GET " + target + " HTTP/1.1\r\nHost: example.com\r\n" + extraHeaders + "\r\n", ""), 0);
+    EXPECT_EQ(
+        request.Parse(
+            "GET " + target + " HTTP/1.1\r\nHost: example.com\r\n" + extraHeaders + "\r\n", ""),
+        0);
     request.SetPeer("192.0.2.9", port);
-    TWebConnection connection(MakeMemoryTransport("", &a.sent), {"192.0.2.9", 5555}, {"0.0.0.0", port});
+    TWebConnection connection(MakeMemoryTransport("", &a.sent), {"192.0.2.9", 5555},
+                              {"0.0.0.0", port});
     AdminCommandGet(connection, request, a.response, isLocal);
     a.status = a.response.Status();
     a.text = a.response.Text();
@@ -62,16 +67,19 @@ class HTMLAdminTest : public AdminTest {
 TEST_F(HTMLAdminTest, PageLinesAndPorts) {
   SettingOverride ws(vtWSPort, "8080"), wss(vtWSSPort, "8443");
   const std::string page = BuildAdminPage(false);
-  EXPECT_EQ(page.find("<!DOCTYPE html>\r\n<html style=\"width: 100%; height: 100%; overflow: hidden;\">\r\n  <head>\r\n"
+  EXPECT_EQ(page.find("<!DOCTYPE html>\r\n<html style=\"width: 100%; height: 100%; overflow: "
+                      "hidden;\">\r\n  <head>\r\n"
                       "    <title>Poker Corvane Admin</title>\r\n"),
             0u);
-  EXPECT_NE(page.find("\r\n      params.wsPort = 8080;\r\n      params.useSSL = \"No\";\r\n"), std::string::npos);
+  EXPECT_NE(page.find("\r\n      params.wsPort = 8080;\r\n      params.useSSL = \"No\";\r\n"),
+            std::string::npos);
   char crc[9];
   std::snprintf(crc, sizeof crc, "%08X", AdminSourceCrc());
-  EXPECT_NE(page.find("<link href=\"AdminSource?Name=AdminMinCss&amp;Ver=7.29&amp;Crc=" + std::string(crc) +
-                      "\" rel=\"stylesheet\" type=\"text/css\" />"),
+  EXPECT_NE(page.find("<link href=\"AdminSource?Name=AdminMinCss&amp;Ver=7.29&amp;Crc=" +
+                      std::string(crc) + "\" rel=\"stylesheet\" type=\"text/css\" />"),
             std::string::npos);
-  EXPECT_NE(BuildAdminPage(true).find("params.wsPort = 8443;\r\n      params.useSSL = \"Yes\";"), std::string::npos);
+  EXPECT_NE(BuildAdminPage(true).find("params.wsPort = 8443;\r\n      params.useSSL = \"Yes\";"),
+            std::string::npos);
   SettingOverride proxy(vtProxyWSS, "Yes");
   EXPECT_NE(BuildAdminPage(true).find("params.wsPort = 8080;"), std::string::npos);
   // Through the route: HTTPS port and ProxyWSS decide the secure flag.
@@ -100,9 +108,11 @@ TEST_F(HTMLAdminTest, RouteTable) {
   // If-Modified-Since equal to the file's date to the second: 304.
   const TAdminMemFile* loader = FindAdminImage("loader");
   ASSERT_NE(loader, nullptr);
-  Answer same = Get("/AdminImage?Name=Loader", "If-Modified-Since: " + HttpDate(loader->date) + "\r\n");
+  Answer same =
+      Get("/AdminImage?Name=Loader", "If-Modified-Since: " + HttpDate(loader->date) + "\r\n");
   EXPECT_EQ(same.status, 304);
-  Answer other = Get("/AdminImage?Name=Loader", "If-Modified-Since: " + HttpDate(loader->date - 1) + "\r\n");
+  Answer other =
+      Get("/AdminImage?Name=Loader", "If-Modified-Since: " + HttpDate(loader->date - 1) + "\r\n");
   EXPECT_EQ(other.status, 200);
   EXPECT_NE(other.sent.find("image/png"), std::string::npos);
 }
@@ -112,7 +122,8 @@ TEST_F(HTMLAdminTest, DownloadWhileLoggedInOnly) {
   std::ofstream(dir_ + "Logs/EventLog 2026-01-01.txt") << "the day's events\n";
   Console c;
   LoginAdministrator(c);
-  c.Cmd("SystemBrowseDownload", "\"Path\":\"" + dir_ + "Logs\",\"Name\":\"EventLog 2026-01-01.txt\"");
+  c.Cmd("SystemBrowseDownload",
+        "\"Path\":\"" + dir_ + "Logs\",\"Name\":\"EventLog 2026-01-01.txt\"");
   const std::string href = ParseJSONObject(c.Last()).Values("HRef");
   ASSERT_FALSE(href.empty());
   Answer a = Get("/" + href);
@@ -134,7 +145,8 @@ TEST_F(HTMLAdminTest, DownloadWhileLoggedInOnly) {
 // same file. A console with every folder still downloads through links.
 TEST_F(HTMLAdminTest, DownloadSendsOnlyTheFileThatWasChecked) {
   namespace fs = std::filesystem;
-  const std::string data = CanonicalPath(dir_) + "/data/", outside = CanonicalPath(dir_) + "/outside/";
+  const std::string data = CanonicalPath(dir_) + "/data/",
+                    outside = CanonicalPath(dir_) + "/outside/";
   AddProfileAccount("Dee", "Data", "{\"sysDataFolder\":\"Read\",\"sysDownload\":\"Read\"}");
   struct Case {
     const char* name;
@@ -197,7 +209,8 @@ TEST_F(HTMLAdminTest, DownloadSendsOnlyTheFileThatWasChecked) {
       EXPECT_EQ(a.sent.substr(a.sent.size() - 7), "report\n");
     } else {
       EXPECT_ANY_THROW(Get("/" + href));
-      EXPECT_NE(LogData().GetAllErrors().find("Admin file download error (Cannot open " + file), std::string::npos)
+      EXPECT_NE(LogData().GetAllErrors().find("Admin file download error (Cannot open " + file),
+                std::string::npos)
           << LogData().GetAllErrors();
     }
   }

@@ -9,7 +9,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Lines(const std::string& json) {
   TStringList l = ParseJSONArray(Field(json, "Message"));
   std::string out;
@@ -66,10 +68,14 @@ TEST_F(LanguageCommandsTest, Refusals) {
        "You do not have access rights to Language 3 column"},
       {"LanguageCopy", "\"Source\":1,\"Destination\":2,\"Keys\":[\"*\"]",
        "You do not have write access to Language 2 column"},
-      {"LanguageDelete", "\"Language\":0,\"Keys\":[\"*\"]", "Only items in the Language columns can be deleted"},
-      {"LanguageDelete", "\"Language\":2,\"Keys\":[\"*\"]", "You do not have write access to Language 2 column"},
-      {"LanguageExport", "\"File\":\"x.xml\",\"Language\":1", "You do not have write access to Export function"},
-      {"LanguageImport", "\"File\":\"x.xml\",\"Language\":1", "You do not have write access to Import function"},
+      {"LanguageDelete", "\"Language\":0,\"Keys\":[\"*\"]",
+       "Only items in the Language columns can be deleted"},
+      {"LanguageDelete", "\"Language\":2,\"Keys\":[\"*\"]",
+       "You do not have write access to Language 2 column"},
+      {"LanguageExport", "\"File\":\"x.xml\",\"Language\":1",
+       "You do not have write access to Export function"},
+      {"LanguageImport", "\"File\":\"x.xml\",\"Language\":1",
+       "You do not have write access to Import function"},
   };
   for (const Case& k : cases) {
     c.Cmd(k.command, k.fields);
@@ -100,11 +106,16 @@ TEST_F(LanguageCommandsTest, FileRoundTripAndDelete) {
   EXPECT_EQ(Lines(c.Last()), "Language 2 settings saved to lang2.xml");
   const std::string path = dir_ + "Export/lang2.xml";
   const std::string file = ReadAll(path);
-  EXPECT_EQ(file.rfind("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<Poker_Corvane_Language_Settings>\r\n  <Version>7.29</Version>\r\n", 0), 0u);
-  EXPECT_NE(file.find("<" + a->Key() + ">Fish &amp; &lt;Chips&gt;</" + a->Key() + ">"), std::string::npos);
+  EXPECT_EQ(
+      file.rfind("\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<Poker_Corvane_Language_Settings>\r\n  "
+                 "<Version>7.29</Version>\r\n",
+                 0),
+      0u);
+  EXPECT_NE(file.find("<" + a->Key() + ">Fish &amp; &lt;Chips&gt;</" + a->Key() + ">"),
+            std::string::npos);
   EXPECT_NE(file.find("line one&#13;&#10;line two &quot;quoted&quot; it's"), std::string::npos);
   EXPECT_NE(file.find("  <" + e->Key() + "></" + e->Key() + ">\r\n"), std::string::npos);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -122,11 +133,13 @@ TEST_F(LanguageCommandsTest, FileRoundTripAndDelete) {
   EXPECT_TRUE(c.Queued().empty());
 
   // Another version imports with a warning; letter case of element names does not matter.
-  std::ofstream(dir_ + "Export/old.xml") << "<?xml version=\"1.0\"?>\n<poker_corvane_language_settings>\n"
-                                          << "<Version>7.01</Version>\n<" << LowerCase(a->Key())
-                                          << ">Old</" << LowerCase(a->Key()) << ">\n</poker_corvane_language_settings>\n";
+  std::ofstream(dir_ + "Export/old.xml")
+      << "<?xml version=\"1.0\"?>\n<poker_corvane_language_settings>\n"
+      << "<Version>7.01</Version>\n<" << LowerCase(a->Key()) << ">Old</" << LowerCase(a->Key())
+      << ">\n</poker_corvane_language_settings>\n";
   c.Cmd("LanguageImport", "\"File\":\"old.xml\",\"Language\":4");
-  EXPECT_EQ(Lines(c.Last()), "Language 4 settings imported|Warning: version 7.01 file was imported");
+  EXPECT_EQ(Lines(c.Last()),
+            "Language 4 settings imported|Warning: version 7.01 file was imported");
   EXPECT_EQ(a->Value(4, true), "Old");
   std::ofstream(dir_ + "Export/bad.xml") << "<other><Version>7.29</Version></other>";
   c.Cmd("LanguageImport", "\"File\":\"bad.xml\",\"Language\":4");

@@ -8,7 +8,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Items(const std::string& json, const std::string& name) {
   TStringList l = ParseJSONArray(Field(json, name));
   std::string out;
@@ -46,7 +48,9 @@ class ListCommandsTest : public AdminTest {
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
-  ZRHold<TBlacklistData> Entry(int index) { return BlacklistEntries().GetIndex<TBlacklistData>(index); }
+  ZRHold<TBlacklistData> Entry(int index) {
+    return BlacklistEntries().GetIndex<TBlacklistData>(index);
+  }
   bool wasRunning_ = false;
 };
 
@@ -59,7 +63,8 @@ TEST_F(ListCommandsTest, BlacklistActions) {
   EXPECT_EQ(Field(c.Last(), "Command"), "BlacklistInit");
   c.Cmd("BlacklistAction", "\"Action\":\"AddAccounts\",\"Accounts\":[\"Zed\"],\"Note\":\"spam\"");
   c.Cmd("BlacklistAction",
-        "\"Action\":\"AddConnections\",\"IDs\":[\"P-1\",\"P-9\"],\"Player\":\"Yes\",\"IP\":\"No\",\"PC\":\"Yes\","
+        "\"Action\":\"AddConnections\",\"IDs\":[\"P-1\",\"P-9\"],\"Player\":\"Yes\",\"IP\":\"No\","
+        "\"PC\":\"Yes\","
         "\"Match\":\"All\",\"Note\":\"n\"");
   ASSERT_EQ(BlacklistEntries().Count(), 2);
   auto zed = Entry(0), ann = Entry(1);
@@ -78,8 +83,9 @@ TEST_F(ListCommandsTest, BlacklistActions) {
   const std::string annID = ann->ID();
   ann.Release();
   zed.Release();
-  c.Cmd("BlacklistAction", "\"Action\":\"Edit\",\"BLID\":\"" + annID +
-                               "\",\"Date\":\"2026-01-02 03:04\",\"Player\":\"Ann2\",\"Match\":\"Any\"");
+  c.Cmd("BlacklistAction",
+        "\"Action\":\"Edit\",\"BLID\":\"" + annID +
+            "\",\"Date\":\"2026-01-02 03:04\",\"Player\":\"Ann2\",\"Match\":\"Any\"");
   ann = BlacklistEntries().GetKey<TBlacklistData>(annID);
   EXPECT_EQ(ann->Player(), "Ann2");
   EXPECT_EQ(ann->Note(), "");  // missing fields clear
@@ -108,7 +114,8 @@ TEST_F(ListCommandsTest, BlacklistWithoutReadRightSeesNothing) {
   admin.Cmd("BlacklistAction", "\"Action\":\"Add\",\"Player\":\"Zed\",\"Match\":\"Any\"");
   c.Cmd("BlacklistInit");
   const std::string init = c.Last();
-  for (const char* f : {"ID", "Date", "Player", "IP", "PC", "Match", "Note"}) EXPECT_EQ(Items(init, f), "") << f;
+  for (const char* f : {"ID", "Date", "Player", "IP", "PC", "Match", "Note"})
+    EXPECT_EQ(Items(init, f), "") << f;
   admin.Cmd("BlacklistAction", "\"Action\":\"Add\",\"Player\":\"Yan\",\"Match\":\"Any\"");
   EXPECT_TRUE(c.Queued().empty());
   c.Cmd("BlacklistAction", "\"Action\":\"Add\",\"Player\":\"Yan\"");
@@ -118,14 +125,16 @@ TEST_F(ListCommandsTest, BlacklistWithoutReadRightSeesNothing) {
 TEST_F(ListCommandsTest, EMailListActions) {
   Console c;
   LoginAdministrator(c);
-  c.Cmd("EMailListsAction", "\"Action\":\"Add\",\"Name\":\"VIP\",\"List\":[\"zoe@example.com\",\"amy@example.com\"]");
+  c.Cmd("EMailListsAction",
+        "\"Action\":\"Add\",\"Name\":\"VIP\",\"List\":[\"zoe@example.com\",\"amy@example.com\"]");
   c.Cmd("EMailListsAction", "\"Action\":\"Add\",\"Name\":\"News\",\"List\":[]");
   c.Queued();
   struct Case {
     const char* fields;
     const char* text;
   } cases[] = {
-      {"\"Action\":\"Add\",\"Name\":\"VIP\",\"List\":[]", "Error: EMail list \"VIP\" already exists"},
+      {"\"Action\":\"Add\",\"Name\":\"VIP\",\"List\":[]",
+       "Error: EMail list \"VIP\" already exists"},
       {"\"Action\":\"Ref\",\"Name\":\"Gone\",\"List\":[]", "Error: EMail list \"Gone\" not found"},
       {"\"Action\":\"Del\",\"Name\":\"Gone\"", "Error: EMail list \"Gone\" not found"},
       {"\"Action\":\"Add\",\"Name\":\" \",\"List\":[]", "Error: EMail list name is empty"},
@@ -157,14 +166,17 @@ TEST_F(ListCommandsTest, MailingStopsAtFirstFailure) {
   std::vector<std::string>& tried = mailer.tried;
   Console c;
   LoginAdministrator(c);
-  c.Cmd("EMailListsSend", "\"To\":\"a@example.com, b@example.com ,c@example.com\",\"Subject\":\"Hi\",\"Body\":\"x\","
-                          "\"Separate\":\"Yes\"");
+  c.Cmd("EMailListsSend",
+        "\"To\":\"a@example.com, b@example.com ,c@example.com\",\"Subject\":\"Hi\",\"Body\":\"x\","
+        "\"Separate\":\"Yes\"");
   EXPECT_EQ(Lines(c.Last()), "Emails sent: 1|Error: 550 mailbox unavailable");
   EXPECT_EQ(tried, (std::vector<std::string>{"a@example.com", "b@example.com"}));
   tried.clear();
-  c.Cmd("EMailListsSend", "\"To\":\"a@example.com\",\"CC\":\"c@example.com\",\"Subject\":\"Hi\",\"Body\":\"x\"");
+  c.Cmd("EMailListsSend",
+        "\"To\":\"a@example.com\",\"CC\":\"c@example.com\",\"Subject\":\"Hi\",\"Body\":\"x\"");
   EXPECT_EQ(Lines(c.Last()), "Emails sent: 1");
-  c.Cmd("EMailListsSend", "\"To\":\"a@example.com\",\"Subject\":\"Hi\\r\\nBcc: all@example.com\",\"Body\":\"x\"");
+  c.Cmd("EMailListsSend",
+        "\"To\":\"a@example.com\",\"Subject\":\"Hi\\r\\nBcc: all@example.com\",\"Body\":\"x\"");
   EXPECT_EQ(Lines(c.Last()), "Emails sent: 0|Error: a header field holds a line break");
   EXPECT_EQ(tried.size(), 1u);
 
@@ -179,7 +191,8 @@ TEST_F(ListCommandsTest, MailingStopsAtFirstFailure) {
 TEST_F(ListCommandsTest, LobbyMessage) {
   struct TLobby : TNullAdminHost {
     std::vector<std::string> sent;
-    void SendLobbyChat(const std::string& player, const std::string&, const std::string& text) override {
+    void SendLobbyChat(const std::string& player, const std::string&,
+                       const std::string& text) override {
       sent.push_back(player + ":" + text);
     }
   } lobby;

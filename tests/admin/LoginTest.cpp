@@ -1,8 +1,8 @@
 // Login, reconnect, rights and the access helpers.
+#include <sys/stat.h>
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <sys/stat.h>
 
 #include "admin/AdminTestSupport.h"
 #include "platform/RegistryKey.h"
@@ -32,7 +32,7 @@ TEST_F(AdminTest, AdministratorLoginRotatesTheHashAndWritesTheRegistryFile) {
   EXPECT_EQ(SysVar(vtAdminHash).sValue(), next);
   TRegistryKey key(dir_ + "registry.conf");
   EXPECT_EQ(key.ReadString("AdminHash"), next);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat((dir_ + "registry.conf").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   // Nothing secret in the logs.
@@ -65,27 +65,32 @@ TEST_F(AdminTest, LoginRefusals) {
   const std::vector<Case> cases = {
       {"request without name", "\"Command\":\"AdminLoginRequest\",\"UserName\":\" \"",
        "[\"No user name specified\"]"},
-      {"unknown user", "\"Command\":\"AdminLoginRequest\",\"UserName\":\"Ghost\"", "[\"User name Ghost not found\"]"},
+      {"unknown user", "\"Command\":\"AdminLoginRequest\",\"UserName\":\"Ghost\"",
+       "[\"User name Ghost not found\"]"},
       {"no profile", "\"Command\":\"AdminLoginRequest\",\"UserName\":\"Nobody\"",
        "[\"Nobody is not authorized for admin access.\"]"},
       {"suspended for good", "\"Command\":\"AdminLoginRequest\",\"UserName\":\"Suspended\"",
        "[\"Suspended is suspended.\"]"},
       {"suspended until later", "\"Command\":\"AdminLoginRequest\",\"UserName\":\"Later\"",
        "[\"Later is suspended.\"]"},
-      {"empty hash", "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"\",\"NextHash\":\"x\"",
+      {"empty hash",
+       "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"\",\"NextHash\":\"x\"",
        "[\"Invalid password hash\"]"},
-      {"malformed next hash", "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" + good +
-                                  "\",\"NextHash\":\"1234-ABCD\"",
+      {"malformed next hash",
+       "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" + good +
+           "\",\"NextHash\":\"1234-ABCD\"",
        "[\"Invalid password hash\"]"},
-      {"next hash with a non-hex salt", "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-                                            good + "\",\"NextHash\":\"zzzzzzzz" +
-                                            StoredHash("secret", "00000000").substr(8) + "\"",
+      {"next hash with a non-hex salt",
+       "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" + good +
+           "\",\"NextHash\":\"zzzzzzzz" + StoredHash("secret", "00000000").substr(8) + "\"",
        "[\"Invalid password hash\"]"},
-      {"unknown account login", "\"Command\":\"AdminLogin\",\"UserName\":\"Ghost\",\"Hash\":\"" + good +
-                                    "\",\"NextHash\":\"" + StoredHash("x", "00000000") + "\"",
+      {"unknown account login",
+       "\"Command\":\"AdminLogin\",\"UserName\":\"Ghost\",\"Hash\":\"" + good +
+           "\",\"NextHash\":\"" + StoredHash("x", "00000000") + "\"",
        ""},
-      {"wrong password", "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-                             SHA256Hex("wrong0A1B2C3D") + "\",\"NextHash\":\"" + StoredHash("x", "00000000") + "\"",
+      {"wrong password",
+       "\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
+           SHA256Hex("wrong0A1B2C3D") + "\",\"NextHash\":\"" + StoredHash("x", "00000000") + "\"",
        "[\"Password is incorrect\"]"},
   };
   for (const Case& k : cases) {
@@ -114,24 +119,34 @@ TEST_F(AdminTest, DisabledAdministratorAndBadPasswordMaximum) {
   SettingOverride max(vtBadPasswordMax, "2");
   Console c("198.51.100.77");
   for (int i = 0; i < 2; ++i) {
-    c.Cmd("AdminLogin", "\"UserName\":\"Administrator\",\"Hash\":\"" + SHA256Hex("bad") + "\",\"NextHash\":\"" +
-                            StoredHash("x", "00000000") + "\"");
+    c.Cmd("AdminLogin", "\"UserName\":\"Administrator\",\"Hash\":\"" + SHA256Hex("bad") +
+                            "\",\"NextHash\":\"" + StoredHash("x", "00000000") + "\"");
     EXPECT_EQ(Field(c.Last(), "Message"), "[\"Password is incorrect\"]");
   }
   LoginAdministrator(c);  // the right password, but the address is blocked
   EXPECT_EQ(c.Session()->UserName(), "");
   c.Cmd("AdminLogin", "\"UserName\":\"Administrator\"");
-  EXPECT_EQ(Field(c.Last(), "Message"), "[\"Bad password maximum reached. Try again after 5 minutes.\"]");
+  EXPECT_EQ(Field(c.Last(), "Message"),
+            "[\"Bad password maximum reached. Try again after 5 minutes.\"]");
 }
 
 TEST_F(AdminTest, WhitelistForms) {
   SettingOverride list(vtAdminWhitelist, "192.0.2.*, 10.1.1.1\n2001:db8:0:0:0:0:0:5");
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"127.0.0.1", true},        {"127.3.4.5", true},      {"::1", true},
-      {"0:0:0:0:0:0:0:1", true},  {"[::1]", true},          {"::ffff:127.0.0.1", true},
-      {"192.0.2.44", true},       {"::ffff:192.0.2.44", true}, {"10.1.1.1", true},
-      {"2001:db8:0:0:0:0:0:5", true}, {"10.1.1.2", false},  {"203.0.113.9", false},
-      {"127.0.0.1.evil", false},  {"::2", false},
+      {"127.0.0.1", true},
+      {"127.3.4.5", true},
+      {"::1", true},
+      {"0:0:0:0:0:0:0:1", true},
+      {"[::1]", true},
+      {"::ffff:127.0.0.1", true},
+      {"192.0.2.44", true},
+      {"::ffff:192.0.2.44", true},
+      {"10.1.1.1", true},
+      {"2001:db8:0:0:0:0:0:5", true},
+      {"10.1.1.2", false},
+      {"203.0.113.9", false},
+      {"127.0.0.1.evil", false},
+      {"::2", false},
   };
   for (const auto& [ip, allowed] : cases) EXPECT_EQ(AdminAddressAllowed(ip), allowed) << ip;
 
@@ -155,29 +170,35 @@ TEST_F(AdminTest, ReconnectTakesTheTokenNotTheStoredHash) {
   const std::string token = Field(c.Last(), "Token");
   ASSERT_FALSE(token.empty());
 
-  for (const std::string& refused : {next, next.substr(9), std::string(), std::string("X") + token.substr(1)}) {
+  for (const std::string& refused :
+       {next, next.substr(9), std::string(), std::string("X") + token.substr(1)}) {
     Console r;
-    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + refused + "\"}");
+    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + refused +
+           "\"}");
     EXPECT_TRUE(r.Queued().empty());
     EXPECT_EQ(r.Session()->UserName(), "");
   }
   for (int i = 0; i < 2; ++i) {  // repeatable until the next login
     Console r;
     r.Session()->QueueAdd("{\"stale\":1}");
-    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"administrator\",\"Hash\":\"" + token + "\"}");
+    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"administrator\",\"Hash\":\"" + token +
+           "\"}");
     auto q = r.Queued();
     ASSERT_EQ(q.size(), 1u);
-    EXPECT_EQ(q[0], "{\"Command\":\"AdminReconnect\",\"SessionID\":\"" + r.id + "\",\"UserName\":\"Administrator\"}");
+    EXPECT_EQ(q[0], "{\"Command\":\"AdminReconnect\",\"SessionID\":\"" + r.id +
+                        "\",\"UserName\":\"Administrator\"}");
     EXPECT_EQ(r.Session()->UserName(), "Administrator");
     EXPECT_EQ(r.Session()->LoggedIn(), 0.0);
-    for (int v = 0; v < kAdminViewCount; ++v) EXPECT_TRUE(r.Session()->ViewOk(static_cast<TAdminView>(v)));
+    for (int v = 0; v < kAdminViewCount; ++v)
+      EXPECT_TRUE(r.Session()->ViewOk(static_cast<TAdminView>(v)));
     EXPECT_EQ(SysVar(vtAdminHash).sValue(), next) << "a reconnect does not rotate";
   }
   // A new login replaces the token.
   Console d;
   LoginAdministrator(d, "99999999");
   Console r;
-  r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+  r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token +
+         "\"}");
   EXPECT_EQ(r.Session()->UserName(), "");
 }
 
@@ -188,7 +209,8 @@ TEST_F(AdminTest, ReconnectTokenEndsWithItsSession) {
   AddProfileAccount("Olga", "Ops", "{\"aconnTerminateButton\":\"ReadWrite\"}");
   SettingOverride timeout(vtAdminTimeout, "5");
   auto reconnect = [](Console& r, const std::string& token) {
-    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+    r.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token +
+           "\"}");
     r.Queued();
     return r.Session()->UserName() == "Administrator";
   };
@@ -212,7 +234,8 @@ TEST_F(AdminTest, ReconnectTokenEndsWithItsSession) {
          LogoutIdleAdmins();
        },
        false},
-      {"another user logs in on the session", [&](Console& held) { LoginAccount(held, "Olga"); }, false},
+      {"another user logs in on the session", [&](Console& held) { LoginAccount(held, "Olga"); },
+       false},
   };
   for (const bool viaReconnect : {false, true}) {
     for (const Case& k : cases) {
@@ -220,8 +243,9 @@ TEST_F(AdminTest, ReconnectTokenEndsWithItsSession) {
       auto first = std::make_unique<Console>();
       std::string salt, hash;
       SplitSaltHash(SysVar(vtAdminHash).sValue(), salt, hash);
-      first->Cmd("AdminLogin", "\"UserName\":\"Administrator\",\"Hash\":\"" + SHA256Hex(password_ + salt) +
-                                   "\",\"NextHash\":\"" + StoredHash(password_, "11223344") + "\"");
+      first->Cmd("AdminLogin", "\"UserName\":\"Administrator\",\"Hash\":\"" +
+                                   SHA256Hex(password_ + salt) + "\",\"NextHash\":\"" +
+                                   StoredHash(password_, "11223344") + "\"");
       const std::string token = Field(first->Last(), "Token");
       ASSERT_FALSE(token.empty());
       std::unique_ptr<Console> held = std::move(first);
@@ -244,12 +268,14 @@ TEST_F(AdminTest, DuplicateLoginLogsTheOlderConsoleOut) {
   LoginAdministrator(b, "34343434");
   EXPECT_EQ(b.Session()->UserName(), "Administrator");
   EXPECT_EQ(a.Session()->UserName(), "");
-  EXPECT_NE(a.Last().find("Another user with this ID (Administrator) has logged in from another location."),
+  EXPECT_NE(a.Last().find(
+                "Another user with this ID (Administrator) has logged in from another location."),
             std::string::npos);
 }
 
 TEST_F(AdminTest, ProfileLoginStoresTheNextHashAndLoadsRights) {
-  auto acct = AddProfileAccount("Olga", "Ops", "{\"sysAdminButton\":\"Read\",\"acctNonCreator\":\"ReadWrite\"}");
+  auto acct = AddProfileAccount("Olga", "Ops",
+                                "{\"sysAdminButton\":\"Read\",\"acctNonCreator\":\"ReadWrite\"}");
   Console c;
   LoginAccount(c, "olga");
   const std::string reply = c.Last();
@@ -269,17 +295,21 @@ TEST_F(AdminTest, ProfileLoginStoresTheNextHashAndLoadsRights) {
 }
 
 TEST_F(AdminTest, RightsTable) {
-  AddProfileAccount("Pat", "Mixed",
-                    "{\"none\":\"\",\"ro\":\"ReadOnly\",\"rw\":\"ReadWrite\",\"lower\":\"readwrite\","
-                    "\"ringNonCreator\":\"ReadOnly\"}");
+  AddProfileAccount(
+      "Pat", "Mixed",
+      "{\"none\":\"\",\"ro\":\"ReadOnly\",\"rw\":\"ReadWrite\",\"lower\":\"readwrite\","
+      "\"ringNonCreator\":\"ReadOnly\"}");
   Console c;
   LoginAccount(c, "Pat");
   auto s = c.Session();
   struct Case {
     const char* key;
     bool read, write;
-  } cases[] = {{"none", false, false}, {"ro", true, false},   {"RW", true, true},
-               {"lower", true, false}, {"absent", false, false}};
+  } cases[] = {{"none", false, false},
+               {"ro", true, false},
+               {"RW", true, true},
+               {"lower", true, false},
+               {"absent", false, false}};
   for (const Case& k : cases) {
     EXPECT_EQ(s->AdminRead(k.key), k.read) << k.key;
     EXPECT_EQ(s->AdminWrite(k.key), k.write) << k.key;
@@ -331,7 +361,8 @@ TEST_F(AdminTest, IdleTimeoutLogsOutOnTheServer) {
   EXPECT_TRUE(c.Queued().empty());
   vclock_.Advance(1000);
   LogoutIdleAdmins();
-  EXPECT_EQ(c.Last(), "{\"Command\":\"AdminLogout\",\"Message\":\"Session exceeded idle timeout limit\"}");
+  EXPECT_EQ(c.Last(),
+            "{\"Command\":\"AdminLogout\",\"Message\":\"Session exceeded idle timeout limit\"}");
   EXPECT_EQ(c.Session()->UserName(), "");
   LogoutIdleAdmins();
   EXPECT_EQ(c.Queued().size(), 1u) << "repeats every second until the console closes";

@@ -11,7 +11,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 
 // Two player sessions, one logged in.
 class FakePlayers : public TPlayerSessionsView {
@@ -22,8 +24,18 @@ class FakePlayers : public TPlayerSessionsView {
 
   FakePlayers() {
     TPlayerConnRow a;
-    a.values = {"S1", "Playing", "Ann", "1", "PC-A", "192.0.2.1", "", "2026-01-01 00:00", "2026-01-01 00:01",
-                "2026-01-01 00:02", "10", "20"};
+    a.values = {"S1",
+                "Playing",
+                "Ann",
+                "1",
+                "PC-A",
+                "192.0.2.1",
+                "",
+                "2026-01-01 00:00",
+                "2026-01-01 00:01",
+                "2026-01-01 00:02",
+                "10",
+                "20"};
     a.player = "Ann";
     a.pc = "PC-A";
     a.language = 0;
@@ -50,14 +62,17 @@ class FakePlayers : public TPlayerSessionsView {
     fn();
     return true;
   }
-  void SendMessage(const std::string& id, const std::string& title, const std::string& text) override {
+  void SendMessage(const std::string& id, const std::string& title,
+                   const std::string& text) override {
     calls.push_back("message " + id + " " + title + ": " + text);
   }
   bool SendDebugRequest(const std::string& id, const std::string& adminID) override {
     calls.push_back("debug " + id + " " + adminID);
     return rows.count(id) > 0;
   }
-  void LogoutPlayer(const std::string&, const std::string& player) override { calls.push_back("logout " + player); }
+  void LogoutPlayer(const std::string&, const std::string& player) override {
+    calls.push_back("logout " + player);
+  }
   void RemoveSession(const std::string& id) override { calls.push_back("remove " + id); }
   void SendKillMessage(const std::string& id, const std::string& text) override {
     calls.push_back("kill " + id + " " + text);
@@ -102,7 +117,8 @@ TEST_F(AdminPushTest, NothingBeforeInitNorToConsolesNotLoggedIn) {
   q = admin.Queued();
   ASSERT_EQ(q.size(), 2u);
   EXPECT_EQ(Field(q[0], "Values"),
-            "[\"S1\",\"Playing\",\"Ann\",\"1\",\"PC-A\",\"192.0.2.1\",\"\",\"2026-01-01 00:00\",\"2026-01-01 "
+            "[\"S1\",\"Playing\",\"Ann\",\"1\",\"PC-A\",\"192.0.2.1\",\"\",\"2026-01-01 "
+            "00:00\",\"2026-01-01 "
             "00:01\",\"2026-01-01 00:02\",\"10\",\"20\"]");
   EXPECT_EQ(q[1], "{\"Command\":\"ConnectionsUpdate\",\"ID\":\"S9\",\"Action\":\"Del\"}");
   EXPECT_TRUE(anon.Queued().empty());
@@ -115,11 +131,15 @@ TEST_F(AdminPushTest, ConnectionListMasksColumnsThePofileCannotRead) {
   c.Queued();
   c.Cmd("ConnectionsInit");
   const std::string list = c.Last();
-  EXPECT_EQ(Field(list, "Numbers"), "[\"No\",\"No\",\"No\",\"Yes\",\"No\",\"No\",\"No\",\"No\",\"No\",\"No\",\"Yes\",\"Yes\"]");
+  EXPECT_EQ(
+      Field(list, "Numbers"),
+      "[\"No\",\"No\",\"No\",\"Yes\",\"No\",\"No\",\"No\",\"No\",\"No\",\"No\",\"Yes\",\"Yes\"]");
   EXPECT_EQ(Field(list, "Count"), "2");
-  EXPECT_EQ(Field(list, "Values1"), "[\"S1\",\"?\",\"Ann\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\"]");
+  EXPECT_EQ(Field(list, "Values1"),
+            "[\"S1\",\"?\",\"Ann\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\"]");
   BroadcastConnectionsUpdate("S2", "Add");
-  EXPECT_EQ(Field(c.Last(), "Values"), "[\"S2\",\"?\",\"\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\"]");
+  EXPECT_EQ(Field(c.Last(), "Values"),
+            "[\"S2\",\"?\",\"\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\"]");
 }
 
 TEST_F(AdminPushTest, GridPushesMaskAndFollowCreatorRights) {
@@ -175,7 +195,8 @@ TEST_F(AdminPushTest, RingGridPushes) {
   BroadcastRingGamesUpdate("Table One", "Ref");  // gone: nothing
   EXPECT_TRUE(admin.Queued().empty());
   BroadcastRingGamesUpdate("Table One", "Del");
-  EXPECT_EQ(admin.Last(), "{\"Command\":\"RingGamesUpdate\",\"GameID\":\"Table One\",\"Action\":\"Del\"}");
+  EXPECT_EQ(admin.Last(),
+            "{\"Command\":\"RingGamesUpdate\",\"GameID\":\"Table One\",\"Action\":\"Del\"}");
   EXPECT_EQ(rae.Queued().size(), 1u);
 }
 
@@ -202,7 +223,8 @@ TEST_F(AdminPushTest, ConnectionCommands) {
   EXPECT_EQ(players_->calls, expected);
   const std::string events = LogData().GetAllEvents();
   EXPECT_NE(events.find("Ann logged out session S1, PC PC-A"), std::string::npos);
-  EXPECT_NE(events.find("192.0.2.2 (proxy 10.0.0.1) logged out session S2, PC PC-B"), std::string::npos);
+  EXPECT_NE(events.find("192.0.2.2 (proxy 10.0.0.1) logged out session S2, PC PC-B"),
+            std::string::npos);
   std::string a, k;
   ASSERT_TRUE(players_->queue.QueueNext(a, k));
   EXPECT_EQ(a + " " + k, "Del S1");
@@ -242,11 +264,14 @@ TEST_F(AdminPushTest, ConsoleSessionViewMessageAndTerminate) {
   b.Cmd("AdminConnectionsInit");
   EXPECT_EQ(Field(b.Last(), "Values1"), "[\"" + a.id + "\",\"?\",\"?\",\"?\",\"?\",\"?\",\"?\"]");
 
-  a.Cmd("AdminConnectionsMessage", "\"Message\":\"hello\",\"Connections\":[\"" + b.id + "\",\"A-FFFFFFFF\"]");
+  a.Cmd("AdminConnectionsMessage",
+        "\"Message\":\"hello\",\"Connections\":[\"" + b.id + "\",\"A-FFFFFFFF\"]");
   EXPECT_EQ(Field(a.Last(), "Message"), "[\"Message sent\"]");
   EXPECT_EQ(Field(b.Last(), "Message"), "[\"Message from Administrator:\",\"\",\"hello\"]");
   a.Cmd("AdminConnectionsTerminate", "\"Connections\":[\"" + b.id + "\"]");
-  EXPECT_EQ(b.Last(), "{\"Command\":\"AdminLogout\",\"Message\":\"Your session has been terminated by Administrator\"}");
+  EXPECT_EQ(b.Last(),
+            "{\"Command\":\"AdminLogout\",\"Message\":\"Your session has been terminated by "
+            "Administrator\"}");
   EXPECT_EQ(b.Session()->UserName(), "") << "logged out on the server";
 }
 
@@ -254,10 +279,13 @@ TEST_F(AdminPushTest, DebugInfoIsForwardedAsJSONOnlyWhenItIsJSON) {
   Console c;
   LoginAdministrator(c);
   SendConnectionsDebug(c.id, "S1", "{\"Browser\":\"X\",\"n\":[1,2]}");
-  EXPECT_EQ(c.Last(), "{\"Command\":\"ConnectionsDebug\",\"ID\":\"S1\",\"Info\":{\"Browser\":\"X\",\"n\":[1,2]}}");
+  EXPECT_EQ(
+      c.Last(),
+      "{\"Command\":\"ConnectionsDebug\",\"ID\":\"S1\",\"Info\":{\"Browser\":\"X\",\"n\":[1,2]}}");
   SendConnectionsDebug(c.id, "S\"1", "1}, \"Command\":\"x\"");
   EXPECT_EQ(c.Last(),
-            "{\"Command\":\"ConnectionsDebug\",\"ID\":\"S\\\"1\",\"Info\":\"1}, \\\"Command\\\":\\\"x\\\"\"}");
+            "{\"Command\":\"ConnectionsDebug\",\"ID\":\"S\\\"1\",\"Info\":\"1}, "
+            "\\\"Command\\\":\\\"x\\\"\"}");
   SendConnectionsDebug("A-FFFFFFFF", "S1", "{}");  // gone: nothing
 }
 
@@ -280,7 +308,8 @@ TEST_F(AdminPushTest, DetailPushesFollowTheWatchedTableInAnyCase) {
   data.Add("Net2=3");
   BroadcastRingGamesPlaying("Table One", data);
   const std::string expected =
-      "{\"Command\":\"RingGamesPlaying\",\"Table\":\"Table One\",\"Count\":2,\"Players\":[\"Ann\",\"Bob\"],"
+      "{\"Command\":\"RingGamesPlaying\",\"Table\":\"Table "
+      "One\",\"Count\":2,\"Players\":[\"Ann\",\"Bob\"],"
       "\"Chips\":[10.50,20],\"Nets\":[-2,3]}";
   EXPECT_EQ(a.Last(), expected);
   EXPECT_EQ(b.Last(), expected);
@@ -335,7 +364,8 @@ TEST_F(AdminPushTest, InitAndPushesNeverInterleaveConcurrency) {
     size_t init = 0;
     while (init < q.size() && q[init] != "{\"Command\":\"EventLogInit\"}") ++init;
     ASSERT_LT(init, q.size());
-    for (size_t i = 0; i < init; ++i) EXPECT_EQ(Field(q[i], "Command"), "EventLogAdd") << "pushes before Init";
+    for (size_t i = 0; i < init; ++i)
+      EXPECT_EQ(Field(q[i], "Command"), "EventLogAdd") << "pushes before Init";
     EXPECT_EQ(init, 0u) << "no push may precede the list";
     // Every line pushed after the view opened arrived in order.
     int last = -1;

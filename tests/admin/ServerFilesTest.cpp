@@ -9,7 +9,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 // An array field as its items joined by "|".
 std::string Items(const std::string& json, const std::string& name) {
   TStringList l = ParseJSONArray(Field(json, name));
@@ -57,30 +59,38 @@ TEST_F(ServerFilesTest, DataFolderOnlyConsoleStaysInside) {
   struct Case {
     const char* name;
     std::string path;
-  } outside[] = {{"root", "/"}, {"parent by ..", data + ".."}, {"look-alike prefix", outer_ + "data2/"},
+  } outside[] = {{"root", "/"},
+                 {"parent by ..", data + ".."},
+                 {"look-alike prefix", outer_ + "data2/"},
                  {"link to a folder outside", data + "linkdir/"}};
   for (const Case& k : outside) {
     SCOPED_TRACE(k.name);
     SystemBrowse(*c.Session(), "T", "", "", k.path);
     const std::string r = c.Last();
     EXPECT_EQ(Field(r, "Path"), data);
-    EXPECT_EQ(Field(r, "Name").find("\"..\""), std::string::npos) << "no parent row at the data folder";
+    EXPECT_EQ(Field(r, "Name").find("\"..\""), std::string::npos)
+        << "no parent row at the data folder";
   }
-  c.Cmd("SystemEditBrowse", "\"Path\":\"" + data + "\",\"Name\":\"..\",\"Title\":\"T\",\"Type\":\"\"");
+  c.Cmd("SystemEditBrowse",
+        "\"Path\":\"" + data + "\",\"Name\":\"..\",\"Title\":\"T\",\"Type\":\"\"");
   EXPECT_EQ(Field(c.Last(), "Path"), data);
-  c.Cmd("SystemEditBrowse", "\"Path\":\"" + data + "\",\"Name\":\"Files\",\"Title\":\"T\",\"Type\":\"\"");
+  c.Cmd("SystemEditBrowse",
+        "\"Path\":\"" + data + "\",\"Name\":\"Files\",\"Title\":\"T\",\"Type\":\"\"");
   const std::string logs = c.Last();
   EXPECT_EQ(Field(logs, "Path"), data + "Files/");
   EXPECT_EQ(Items(logs, "Name"), "/|..|report 1.txt");
   EXPECT_EQ(Items(logs, "Size"), "<root>|<parent>|11");
-  c.Cmd("SystemEditBrowse", "\"Path\":\"" + data + "\",\"Name\":\"Files/../..\",\"Title\":\"T\",\"Type\":\"\"");
+  c.Cmd("SystemEditBrowse",
+        "\"Path\":\"" + data + "\",\"Name\":\"Files/../..\",\"Title\":\"T\",\"Type\":\"\"");
   EXPECT_TRUE(c.Queued().empty()) << "separators in a name";
 
   // Downloads: silent outside or malformed; links are followed before the check.
-  for (const std::string& fields :
-       {"\"Path\":\"" + outer_ + "data2\",\"Name\":\"secret.txt\"", "\"Path\":\"" + data + "\",\"Name\":\"link.txt\"",
-        "\"Path\":\"" + data + "Files/..\",\"Name\":\"x\"", "\"Path\":\"" + data + "\",\"Name\":\"Files/a\"",
-        "\"Path\":\"" + data + "linkdir\",\"Name\":\"secret.txt\"", std::string("\"Path\":\"\",\"Name\":\"a\"")}) {
+  for (const std::string& fields : {"\"Path\":\"" + outer_ + "data2\",\"Name\":\"secret.txt\"",
+                                    "\"Path\":\"" + data + "\",\"Name\":\"link.txt\"",
+                                    "\"Path\":\"" + data + "Files/..\",\"Name\":\"x\"",
+                                    "\"Path\":\"" + data + "\",\"Name\":\"Files/a\"",
+                                    "\"Path\":\"" + data + "linkdir\",\"Name\":\"secret.txt\"",
+                                    std::string("\"Path\":\"\",\"Name\":\"a\"")}) {
     c.Cmd("SystemBrowseDownload", fields);
     EXPECT_TRUE(c.Queued().empty()) << fields;
   }

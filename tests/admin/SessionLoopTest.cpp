@@ -92,7 +92,8 @@ TEST_F(AdminTest, IdlePingEveryTwentySecondsOfVirtualTime) {
 
 TEST_F(AdminTest, QueueCapDropsBeyondTenThousandAndStepWritesAHundred) {
   Console c;
-  for (int i = 0; i < kAdminQueueCap + 5; ++i) c.Session()->QueueAdd("{\"n\":" + std::to_string(i) + "}");
+  for (int i = 0; i < kAdminQueueCap + 5; ++i)
+    c.Session()->QueueAdd("{\"n\":" + std::to_string(i) + "}");
   EXPECT_EQ(c.Session()->QueueCount(), kAdminQueueCap);
   AdminExecute(c.link);
   auto texts = c.link.Texts();
@@ -136,11 +137,13 @@ TEST_F(AdminTest, GateAndDispatch) {
   // Unknown names are logged and not answered.
   c.Cmd("NoSuchCommand");
   EXPECT_TRUE(c.Queued().empty());
-  EXPECT_NE(LogData().GetAllErrors().find("Administrator (" + c.id + ") unknown command: NoSuchCommand"),
-            std::string::npos);
+  EXPECT_NE(
+      LogData().GetAllErrors().find("Administrator (" + c.id + ") unknown command: NoSuchCommand"),
+      std::string::npos);
   c.Cmd("Forged\\r\\nline");  // a client's name stays one line in the log
   EXPECT_NE(LogData().GetAllErrors().find("unknown command: Forged??line"), std::string::npos);
-  EXPECT_NE(LogData().GetAllEvents().find("adminrightsinit from " + c.id + " (Administrator)"), std::string::npos);
+  EXPECT_NE(LogData().GetAllEvents().find("adminrightsinit from " + c.id + " (Administrator)"),
+            std::string::npos);
 }
 
 TEST_F(AdminTest, MessagesArriveThroughTheLoop) {

@@ -7,7 +7,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 std::string Lines(const std::string& json) {
   TStringList l = ParseJSONArray(Field(json, "Message"));
   std::string out;
@@ -25,7 +27,9 @@ class SystemCommandsTest : public AdminTest {
     Globals().SetRunning(wasRunning_);
     AdminTest::TearDown();
   }
-  void Keep(TVarType t) { settings_.push_back(std::make_unique<SettingOverride>(t, SysVar(t).sValue())); }
+  void Keep(TVarType t) {
+    settings_.push_back(std::make_unique<SettingOverride>(t, SysVar(t).sValue()));
+  }
   bool wasRunning_ = false;
 };
 
@@ -113,7 +117,8 @@ TEST_F(SystemCommandsTest, SecretsNeverLeaveAndEmptyKeepsThem) {
   // A lower-case hash part is stored upper-case (the API compares it so); the salt, hashed
   // as text, stays as sent.
   const std::string mixed = StoredHash("pw", "0a0b0c0d");
-  c.Cmd("SystemEdit", "\"Key\":\"APIHash\",\"Value\":\"" + mixed.substr(0, 9) + AsciiLower(mixed.substr(9)) + "\"");
+  c.Cmd("SystemEdit", "\"Key\":\"APIHash\",\"Value\":\"" + mixed.substr(0, 9) +
+                          AsciiLower(mixed.substr(9)) + "\"");
   EXPECT_EQ(SysVar(vtAPIHash).sValue(), mixed);
 }
 
@@ -122,7 +127,8 @@ TEST_F(SystemCommandsTest, ColorThemeNeedsWriteAndValidColors) {
   Keep(vtClientColorBackgroundText);
   Keep(vtClientColorWindow);
   AddProfileAccount("Cole", "Colors",
-                    "{\"sysClientColorBackground\":\"ReadWrite\",\"sysClientColorBackgroundText\":\"ReadWrite\"}");
+                    "{\"sysClientColorBackground\":\"ReadWrite\",\"sysClientColorBackgroundText\":"
+                    "\"ReadWrite\"}");
   Console c;
   LoginAccount(c, "Cole");
   c.Queued();
@@ -131,13 +137,15 @@ TEST_F(SystemCommandsTest, ColorThemeNeedsWriteAndValidColors) {
   EXPECT_EQ(Field(got, "Count"), "16");
   EXPECT_EQ(ParseJSONArray(Field(got, "Color")).Count(), 16);
   const std::string window = SysVar(vtClientColorWindow).sValue();
-  c.Cmd("SystemColorTheme", "\"Action\":\"Set\",\"Color\":[\"#102030\",\"not a colour\",\"#405060\"]");
+  c.Cmd("SystemColorTheme",
+        "\"Action\":\"Set\",\"Color\":[\"#102030\",\"not a colour\",\"#405060\"]");
   EXPECT_EQ(SysVar(vtClientColorBackground).sValue(), "#102030");
   EXPECT_NE(SysVar(vtClientColorBackgroundText).sValue(), "not a colour");
   EXPECT_EQ(SysVar(vtClientColorWindow).sValue(), window);  // no write access
   const std::string refusal = Lines(c.Last());
   EXPECT_NE(refusal.find("ClientColorBackgroundText: "), std::string::npos);
-  EXPECT_NE(refusal.find("ClientColorWindow: You do not have write access to this property"), std::string::npos);
+  EXPECT_NE(refusal.find("ClientColorWindow: You do not have write access to this property"),
+            std::string::npos);
 }
 
 TEST_F(SystemCommandsTest, StartAndStop) {
@@ -195,7 +203,9 @@ TEST_F(SystemCommandsTest, VacuumNamesMatchExactly) {
   c.Cmd("VacuumDatabases", "\"Databases\":[]");
   EXPECT_EQ(Lines(c.Last()), "No databases specified");
   c.Cmd("VacuumDatabases", "\"Databases\":[\"AdminData.db\",\"accounts.db\",\"Nope.db\"]");
-  EXPECT_EQ(Lines(c.Last()), "AdminData.db successfully vacuumed|Unknown database: accounts.db|Unknown database: Nope.db");
+  EXPECT_EQ(
+      Lines(c.Last()),
+      "AdminData.db successfully vacuumed|Unknown database: accounts.db|Unknown database: Nope.db");
   AddProfileAccount("Vic", "NoVac", "{}");
   Console v;
   LoginAccount(v, "Vic");

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "accounts/AccountSettings.h"
-#include "api/APIHost.h"
 #include "accounts/Accounts.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "api/APIAccounts.h"
 #include "api/APIDispatch.h"
+#include "api/APIHost.h"
 #include "api/APITestSupport.h"
 #include "foundation/SysSettings.h"
-#include "support/AccountAnswers.h"
 #include "ring/RingGames.h"
+#include "support/AccountAnswers.h"
 #include "support/RingGameTestAccess.h"
 #include "tournaments/Tournaments.h"
 
@@ -41,19 +41,31 @@ TEST_F(AccountCommands, DecBalanceModesAndRefusals) {
   };
   // Each case starts from a balance of 30.
   const Case cases[] = {
-      {"Command=AccountsDecBalance&Player=ann&Amount=50", "Result=Ok\r\nAmount=50\r\nBalance=-20\r\n", -2000},
-      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=allow", "Result=Ok\r\nAmount=50\r\nBalance=-20\r\n", -2000},
-      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=ZERO", "Result=Ok\r\nAmount=30\r\nBalance=0\r\n", 0},
-      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=Skip", "Result=Ok\r\nAmount=0\r\nBalance=30\r\n", 3000},
-      {"Command=AccountsDecBalance&Player=ann&Amount=12.5&JSON=yes", "{\"Result\":\"Ok\",\"Amount\":12.50,\"Balance\":17.50}", 1750},
-      {"Command=AccountsDecBalance&Player=ann&Amount=5&Negative=maybe", "Result=Error\r\nError=Invalid Negative", 3000},
-      {"Command=AccountsDecBalance&Player=ann&Amount=0", "Result=Error\r\nError=Invalid Amount", 3000},
-      {"Command=AccountsDecBalance&Player=ann&Amount=-5", "Result=Error\r\nError=Invalid Amount", 3000},
-      {"Command=AccountsDecBalance&Player=ann&Amount=ten", "Result=Error\r\nError=Invalid Amount", 3000},
-      {"Command=AccountsDecBalance&Player=bob&Amount=5", "Result=Error\r\nError=Unknown account", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50",
+       "Result=Ok\r\nAmount=50\r\nBalance=-20\r\n", -2000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=allow",
+       "Result=Ok\r\nAmount=50\r\nBalance=-20\r\n", -2000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=ZERO",
+       "Result=Ok\r\nAmount=30\r\nBalance=0\r\n", 0},
+      {"Command=AccountsDecBalance&Player=ann&Amount=50&Negative=Skip",
+       "Result=Ok\r\nAmount=0\r\nBalance=30\r\n", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=12.5&JSON=yes",
+       "{\"Result\":\"Ok\",\"Amount\":12.50,\"Balance\":17.50}", 1750},
+      {"Command=AccountsDecBalance&Player=ann&Amount=5&Negative=maybe",
+       "Result=Error\r\nError=Invalid Negative", 3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=0", "Result=Error\r\nError=Invalid Amount",
+       3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=-5", "Result=Error\r\nError=Invalid Amount",
+       3000},
+      {"Command=AccountsDecBalance&Player=ann&Amount=ten", "Result=Error\r\nError=Invalid Amount",
+       3000},
+      {"Command=AccountsDecBalance&Player=bob&Amount=5", "Result=Error\r\nError=Unknown account",
+       3000},
       {"Command=AccountsIncBalance&Player=ANN&Amount=0.01", "Result=Ok\r\nBalance=30.01\r\n", 3001},
-      {"Command=AccountsIncBalance&Player=ann&Amount=-1", "Result=Error\r\nError=Invalid Amount", 3000},
-      {"Command=AccountsIncBalance&Player=nobody&Amount=1&JSON=yes", "{\"Result\":\"Error\",\"Error\":\"Unknown account\"}", 3000},
+      {"Command=AccountsIncBalance&Player=ann&Amount=-1", "Result=Error\r\nError=Invalid Amount",
+       3000},
+      {"Command=AccountsIncBalance&Player=nobody&Amount=1&JSON=yes",
+       "{\"Result\":\"Error\",\"Error\":\"Unknown account\"}", 3000},
   };
   auto acct = AddAccount("Ann", C(30));
   for (const Case& c : cases) {
@@ -162,7 +174,8 @@ TEST_F(AccountCommands, SecondaryBalanceMovesMaster2) {
   EXPECT_EQ(HouseAccounts().MasterBalance2(), C(10));
   EXPECT_EQ(HouseAccounts().MasterBalance(), 0);
   EXPECT_EQ(Run("Command=SystemBalance2"),
-            "Result=Ok\r\nMaster2=10\r\nRing2=0\r\nRake2=0\r\nTourney2=0\r\nEntryFee2=0\r\nHouse2=10\r\nPlayers2=0\r\n");
+            "Result=Ok\r\nMaster2=10\r\nRing2=0\r\nRake2=0\r\nTourney2=0\r\nEntryFee2=0\r\nHouse2="
+            "10\r\nPlayers2=0\r\n");
 }
 
 TEST_F(AccountCommands, AddPasswordAndHouseBooking) {
@@ -176,9 +189,12 @@ TEST_F(AccountCommands, AddPasswordAndHouseBooking) {
   EXPECT_EQ(Run("Command=AccountsPassword&Player=dora&PW=pass1"), "Result=Ok\r\nVerified=Yes\r\n");
   EXPECT_EQ(Run("Command=AccountsPassword&Player=dora&PW=Pass1&JSON=yes"),
             "{\"Result\":\"Ok\",\"Verified\":\"No\"}");
-  EXPECT_EQ(Run("Command=AccountsPassword&Player=dora"), "Result=Error\r\nError=Missing PW parameter");
-  EXPECT_EQ(Run("Command=AccountsPassword&Player=zed&PW=x"), "Result=Error\r\nError=Unknown player");
-  EXPECT_EQ(Run("Command=AccountsAdd&Player=DORA&PW=x&Email=dora@x.org"), "Result=Error\r\nError=Account already exists");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=dora"),
+            "Result=Error\r\nError=Missing PW parameter");
+  EXPECT_EQ(Run("Command=AccountsPassword&Player=zed&PW=x"),
+            "Result=Error\r\nError=Unknown player");
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=DORA&PW=x&Email=dora@x.org"),
+            "Result=Error\r\nError=Account already exists");
   EXPECT_EQ(Run("Command=AccountsAdd&Player=Eve"),
             "Result=Error\r\nError=No password (or invalid hash) specified");
   EXPECT_EQ(Run("Command=AccountsAdd&Player=Eve&PWHash=abcd-1234"),
@@ -191,12 +207,14 @@ TEST_F(AccountCommands, AddPasswordAndHouseBooking) {
   const std::string hash = MakePasswordHash("pw2", "abcdef01");
   std::string lower = hash;
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(Run("Command=AccountsAdd&Player=Finn&PWHash=" + lower + "&Email=finn@x.org"), "Result=Ok\r\nBalance=100\r\nBalance2=0\r\n");
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Finn&PWHash=" + lower + "&Email=finn@x.org"),
+            "Result=Ok\r\nBalance=100\r\nBalance2=0\r\n");
   ASSERT_TRUE(GetAccount("finn"));
   EXPECT_EQ(GetAccount("finn")->PasswordHash(), "abcdef01-" + hash.substr(9));
   EXPECT_EQ(Run("Command=AccountsPassword&Player=Finn&PW=pw2"), "Result=Ok\r\nVerified=Yes\r\n");
   // PW wins over PWHash.
-  EXPECT_EQ(Run("Command=AccountsAdd&Player=Gus&PW=one&PWHash=" + hash + "&Email=gus@x.org"), "Result=Ok\r\nBalance=100\r\nBalance2=0\r\n");
+  EXPECT_EQ(Run("Command=AccountsAdd&Player=Gus&PW=one&PWHash=" + hash + "&Email=gus@x.org"),
+            "Result=Ok\r\nBalance=100\r\nBalance2=0\r\n");
   EXPECT_EQ(Run("Command=AccountsPassword&Player=gus&PW=one"), "Result=Ok\r\nVerified=Yes\r\n");
 }
 
@@ -221,7 +239,8 @@ TEST_F(AccountCommands, GetListAndEditNeverShowTheHash) {
   EXPECT_NE(listed.find("\"RingChips\":[0"), std::string::npos) << listed;
   EXPECT_EQ(Run("Command=AccountsGet&Player=nobody"), "Result=Error\r\nError=Unknown account");
 
-  ASSERT_EQ(Run("Command=AccountsAdd&Player=Ida&PW=y&Email=ida@x.org"), "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
+  ASSERT_EQ(Run("Command=AccountsAdd&Player=Ida&PW=y&Email=ida@x.org"),
+            "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
   EXPECT_EQ(Run("Command=AccountsList&Players=hal"), "Result=Ok\r\nAccounts=2\r\n");
   EXPECT_EQ(Run("Command=AccountsList&Fields=Player,Balance,PWHash&Players=hal"),
             "Result=Ok\r\nAccounts=1\r\nPlayer1=Hal\r\nBalance1=7\r\n");
@@ -234,7 +253,8 @@ TEST_F(AccountCommands, GetListAndEditNeverShowTheHash) {
   EXPECT_EQ(GetAccount("hal")->Balance(), C(10));
   EXPECT_EQ(GetAccount("hal")->Title(), "Chief");
   EXPECT_EQ(Total(true), total);
-  EXPECT_EQ(Run("Command=AccountsEdit&Player=hal&PWHash=bad"), "Result=Error\r\nError=Invalid password hash");
+  EXPECT_EQ(Run("Command=AccountsEdit&Player=hal&PWHash=bad"),
+            "Result=Error\r\nError=Invalid password hash");
   EXPECT_EQ(Run("Command=AccountsEdit&Player=zz"), "Result=Error\r\nError=Account not found");
   EXPECT_EQ(Run("Command=AccountsEdit&Player=hal&PW=new"), "Result=Ok");
   EXPECT_EQ(Run("Command=AccountsPassword&Player=hal&PW=new"), "Result=Ok\r\nVerified=Yes\r\n");
@@ -269,22 +289,34 @@ TEST_F(AccountCommands, PermissionsAndTickets) {
     std::string query, reply;
   };
   const Case cases[] = {
-      {"Command=AccountsPermission&Player=kim&Action=add", "Result=Error\r\nError=No Permission specified"},
-      {"Command=AccountsPermission&Player=kim&Permission=VIP", "Result=Error\r\nError=No Action specified"},
-      {"Command=AccountsPermission&Player=x&Permission=VIP&Action=add", "Result=Error\r\nError=Unknown Player specified"},
-      {"Command=AccountsPermission&Player=kim&Permission=V-IP&Action=add", "Result=Error\r\nError=Permission is invalid"},
+      {"Command=AccountsPermission&Player=kim&Action=add",
+       "Result=Error\r\nError=No Permission specified"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP",
+       "Result=Error\r\nError=No Action specified"},
+      {"Command=AccountsPermission&Player=x&Permission=VIP&Action=add",
+       "Result=Error\r\nError=Unknown Player specified"},
+      {"Command=AccountsPermission&Player=kim&Permission=V-IP&Action=add",
+       "Result=Error\r\nError=Permission is invalid"},
       {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=Add", "Result=Ok"},
-      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=add", "Result=Error\r\nError=Permission already assigned"},
-      {"Command=AccountsPermission&Player=kim&Permission=vip&Action=query", "Result=Ok\r\nQuery=No\r\n"},
-      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=query&JSON=yes", "{\"Result\":\"Ok\",\"Query\":\"Yes\"}"},
-      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=drop", "Result=Error\r\nError=Action parameter is invalid"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=add",
+       "Result=Error\r\nError=Permission already assigned"},
+      {"Command=AccountsPermission&Player=kim&Permission=vip&Action=query",
+       "Result=Ok\r\nQuery=No\r\n"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=query&JSON=yes",
+       "{\"Result\":\"Ok\",\"Query\":\"Yes\"}"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=drop",
+       "Result=Error\r\nError=Action parameter is invalid"},
       {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=remove", "Result=Ok"},
-      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=remove", "Result=Error\r\nError=Permission not found"},
+      {"Command=AccountsPermission&Player=kim&Permission=VIP&Action=remove",
+       "Result=Error\r\nError=Permission not found"},
       {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=add", "Result=Ok"},
-      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=add", "Result=Error\r\nError=Ticket already assigned"},
-      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=query", "Result=Ok\r\nQuery=Yes\r\nCount=1\r\n"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=add",
+       "Result=Error\r\nError=Ticket already assigned"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=query",
+       "Result=Ok\r\nQuery=Yes\r\nCount=1\r\n"},
       {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=remove", "Result=Ok"},
-      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=remove", "Result=Error\r\nError=Ticket not found"},
+      {"Command=AccountsTicket&Player=kim&Ticket=T1&Action=remove",
+       "Result=Error\r\nError=Ticket not found"},
       {"Command=AccountsTicket&Player=kim&Action=add", "Result=Error\r\nError=No Ticket specified"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.query), c.reply) << c.query;
@@ -298,7 +330,8 @@ TEST_F(AccountCommands, SessionAndClientKeys) {
   EXPECT_NE(reply.find(GetAccount("lu")->SessionKey()), std::string::npos);
   EXPECT_EQ(Run("Command=AccountsSessionKey&Player=zz"), "Result=Error\r\nError=Unknown player");
 
-  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K"), "Result=Error\r\nError=Player not logged in");
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K"),
+            "Result=Error\r\nError=Player not logged in");
   struct TKeys : TNullAPIHost {
     bool SessionClientKey(const std::string& p, std::string& key) override {
       key = "K1";
@@ -307,7 +340,8 @@ TEST_F(AccountCommands, SessionAndClientKeys) {
   } keys;
   ScopedAPIHost bound(keys);
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=K1"), "Result=Ok");
-  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=k1"), "Result=Error\r\nError=Player key mismatch");
+  EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu&Key=k1"),
+            "Result=Error\r\nError=Player key mismatch");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Player=lu"), "Result=Error\r\nError=No Key specified");
   EXPECT_EQ(Run("Command=AccountsVerifyKey&Key=K1"), "Result=Error\r\nError=No Player specified");
 }
@@ -320,20 +354,26 @@ TEST_F(AccountCommands, NotesAddAndGet) {
   };
   const Case refusals[] = {
       {"Command=AccountsNotes&Player=nia", "Result=Error\r\nError=No Action specified"},
-      {"Command=AccountsNotes&Action=add&Player=nia", "Result=Error\r\nError=Missing Encrypted parameter"},
-      {"Command=AccountsNotes&Action=get&Player=zz", "Result=Error\r\nError=Unknown account in Player parameter"},
-      {"Command=AccountsNotes&Action=drop&Player=nia", "Result=Error\r\nError=Action parameter is invalid"},
-      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"Bo\",\"Count\":0}",
+      {"Command=AccountsNotes&Action=add&Player=nia",
+       "Result=Error\r\nError=Missing Encrypted parameter"},
+      {"Command=AccountsNotes&Action=get&Player=zz",
+       "Result=Error\r\nError=Unknown account in Player parameter"},
+      {"Command=AccountsNotes&Action=drop&Player=nia",
+       "Result=Error\r\nError=Action parameter is invalid"},
+      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"Bo\",\"Count\":"
+       "0}",
        "Result=Error\r\nError=Player name mismatch in Data parameter"},
-      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"NIA\",\"Count\":2,"
+      {"Command=AccountsNotes&Action=add&Encrypted=no&Player=nia&Data={\"Player\":\"NIA\","
+       "\"Count\":2,"
        "\"Subject\":[\"x\"],\"Color\":[\"1\"],\"Chat\":[\"No\"],\"Note\":[\"n\"]}",
        "Result=Error\r\nError=Array count mismatch in Data parameter"},
   };
   for (const Case& c : refusals) EXPECT_EQ(Run(c.query), c.reply) << c.query;
-  EXPECT_EQ(Run("Command=AccountsNotes&Action=add&Encrypted=yes&Player=nia&Data={\"Player\":\"nia\","
-                "\"Count\":1,\"Label\":[\"a\",\"b\",\"c\"],\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"
-                "\"Chat\":[\"No\"],\"Note\":[\"tight\"]}"),
-            "Result=Ok");
+  EXPECT_EQ(
+      Run("Command=AccountsNotes&Action=add&Encrypted=yes&Player=nia&Data={\"Player\":\"nia\","
+          "\"Count\":1,\"Label\":[\"a\",\"b\",\"c\"],\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"
+          "\"Chat\":[\"No\"],\"Note\":[\"tight\"]}"),
+      "Result=Ok");
   PlayerData().Shutdown();  // the writer has stored everything queued
   ASSERT_TRUE(PlayerData().OpenDB());
   EXPECT_EQ(Run("Command=AccountsNotes&Action=get&Player=NIA"),

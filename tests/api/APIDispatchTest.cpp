@@ -54,8 +54,9 @@ TEST(APIReplies, ListConventionNumbersTextLinesAndMakesJsonArrays) {
     APIListValue(json, "Title", 1, "Mr", json, acc, fields);
     APIListValue(json, "Title", 2, "Dr", json, acc, fields);
     APIListEnd(json, "Title", acc, fields);
-    EXPECT_EQ(APIOk(json, fields), json ? "{\"Result\":\"Ok\",\"Accounts\":2,\"Title\":[\"Mr\",\"Dr\"]}"
-                                        : "Result=Ok\r\nAccounts=2\r\nTitle1=Mr\r\nTitle2=Dr\r\n");
+    EXPECT_EQ(APIOk(json, fields),
+              json ? "{\"Result\":\"Ok\",\"Accounts\":2,\"Title\":[\"Mr\",\"Dr\"]}"
+                   : "Result=Ok\r\nAccounts=2\r\nTitle1=Mr\r\nTitle2=Dr\r\n");
   }
 }
 
@@ -107,7 +108,8 @@ TEST_F(Dispatch, RefusalsInCheckOrder) {
       {"unknown command", "", "Command=Nope&Password=secret&JSON=yes", "10.1.2.3",
        "{\"Result\":\"Error\",\"Error\":\"Invalid Command: Nope\"}", "(invalid command: Nope)"},
       {"near miss of a command", "", "Command=TournamentsStarts&Password=secret", "10.1.2.3",
-       "Result=Error\r\nError=Invalid Command: TournamentsStarts", "(invalid command: TournamentsStarts)"},
+       "Result=Error\r\nError=Invalid Command: TournamentsStarts",
+       "(invalid command: TournamentsStarts)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -129,7 +131,8 @@ TEST_F(Dispatch, RefusalsInCheckOrder) {
 }
 
 TEST_F(Dispatch, SuccessIsAnEventOnlyAndNamesTheCommandAsWritten) {
-  const std::string reply = Call("command=systemstats&PASSWORD=secret&Log=nightly", "10.1.2.3", "10.9.9.9");
+  const std::string reply =
+      Call("command=systemstats&PASSWORD=secret&Log=nightly", "10.1.2.3", "10.9.9.9");
   EXPECT_TRUE(reply.starts_with("Result=Ok\r\nLogins=")) << reply;
   EXPECT_TRUE(reply.ends_with("Version=7.29\r\n")) << reply;
   EXPECT_EQ(LogData().GetAllErrors(), "");

@@ -33,9 +33,9 @@ TEST(APILineWindow, Table) {
 TEST(APIValidDate, OnlyRealDates) {
   for (const char* ok : {"2026-12-12", "2024-02-29", "2000-02-29", "0001-01-01"})
     EXPECT_TRUE(APIValidDate(ok)) << ok;
-  for (const char* bad : {"", "../../x", "2026-13-01", "2026-00-10", "2023-02-29", "1900-02-29",
-                          "2026-04-31", "2026-1-01", "2026/01/01", "2026-01-01 ", "2026-01-0a",
-                          "../2026-01"})
+  for (const char* bad :
+       {"", "../../x", "2026-13-01", "2026-00-10", "2023-02-29", "1900-02-29", "2026-04-31",
+        "2026-1-01", "2026/01/01", "2026-01-01 ", "2026-01-0a", "../2026-01"})
     EXPECT_FALSE(APIValidDate(bad)) << bad;
 }
 
@@ -62,26 +62,33 @@ TEST_F(LogCommands, DayFilesListedAndWindowed) {
   Write("Logs/ErrorLog2026-12-11.txt", "err \"q\"\r\n");
   Write("Logs/Callback2026-12-11.txt", "{\"Event\":\"Login\"}\r\n{\"Event\":\"Logout\"}\r\n");
   Write("EventLog2026-12-09.txt", "outside\r\n");
-  EXPECT_EQ(Run("Command=LogsEvent"), "Result=Ok\r\nFiles=2\r\nDate1=2026-12-10\r\nDate2=2026-12-11\r\n");
-  EXPECT_EQ(Run("Command=LogsEvent&Date=2026-12-11&Start=-3&Count=5"),
-            "Result=Ok\r\nStart=5\r\nCount=5\r\nline 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\n");
-  EXPECT_EQ(Run("Command=LogsEvent&Date=2026-12-11&Start=12"), "Result=Ok\r\nStart=12\r\nCount=0\r\n");
+  EXPECT_EQ(Run("Command=LogsEvent"),
+            "Result=Ok\r\nFiles=2\r\nDate1=2026-12-10\r\nDate2=2026-12-11\r\n");
+  EXPECT_EQ(
+      Run("Command=LogsEvent&Date=2026-12-11&Start=-3&Count=5"),
+      "Result=Ok\r\nStart=5\r\nCount=5\r\nline 5\r\nline 6\r\nline 7\r\nline 8\r\nline 9\r\n");
+  EXPECT_EQ(Run("Command=LogsEvent&Date=2026-12-11&Start=12"),
+            "Result=Ok\r\nStart=12\r\nCount=0\r\n");
   EXPECT_EQ(Run("Command=LogsEvent&Date=2026-12-11&Start=8&JSON=yes"),
             "{\"Result\":\"Ok\",\"Start\":8,\"Count\":2,\"Data\":[\"line 8\",\"line 9\"]}");
   EXPECT_EQ(Run("Command=LogsError&Date=2026-12-11&JSON=yes"),
             "{\"Result\":\"Ok\",\"Start\":0,\"Count\":1,\"Data\":[\"err \\\"q\\\"\"]}");
   EXPECT_EQ(Run("Command=LogsCallback&Date=2026-12-11&JSON=yes"),
-            "{\"Result\":\"Ok\",\"Start\":0,\"Count\":2,\"Data\":[{\"Event\":\"Login\"},{\"Event\":\"Logout\"}]}");
+            "{\"Result\":\"Ok\",\"Start\":0,\"Count\":2,\"Data\":[{\"Event\":\"Login\"},{\"Event\":"
+            "\"Logout\"}]}");
   struct Case {
     std::string query, reply;
   };
   const Case refusals[] = {
       {"Command=LogsEvent&Date=2026-12-09", "Result=Error\r\nError=Event log file not found"},
       {"Command=LogsEvent&Date=../../x", "Result=Error\r\nError=Event log file not found"},
-      {"Command=LogsEvent&Date=/../../EventLog2026-12-09", "Result=Error\r\nError=Event log file not found"},
+      {"Command=LogsEvent&Date=/../../EventLog2026-12-09",
+       "Result=Error\r\nError=Event log file not found"},
       {"Command=LogsError&Date=2026-12-12", "Result=Error\r\nError=Error log file not found"},
-      {"Command=LogsLobbyChat&Date=2026-12-11", "Result=Error\r\nError=Lobby chat log file not found"},
-      {"Command=LogsCallback&Date=2026-12-10&JSON=yes", "{\"Result\":\"Error\",\"Error\":\"Callback log file not found\"}"},
+      {"Command=LogsLobbyChat&Date=2026-12-11",
+       "Result=Error\r\nError=Lobby chat log file not found"},
+      {"Command=LogsCallback&Date=2026-12-10&JSON=yes",
+       "{\"Result\":\"Error\",\"Error\":\"Callback log file not found\"}"},
   };
   for (const Case& c : refusals) EXPECT_EQ(Run(c.query), c.reply) << c.query;
   EXPECT_EQ(Run("Command=LogsAddEvent&Log=hello there"), "Result=Ok");
@@ -98,9 +105,11 @@ TEST_F(LogCommands, HandHistories) {
 
   Write("HandHistory/HH2026-12-11 " + EscapeFileName("A:B") + ".txt", "a\r\nb\r\nc\r\n");
   EXPECT_EQ(Run("Command=LogsHandHistory"),
-            "Result=Ok\r\nFiles=2\r\nDate1=2026-12-11\r\nName1=A:B\r\nDate2=2026-12-11\r\nName2=Table 1\r\n");
+            "Result=Ok\r\nFiles=2\r\nDate1=2026-12-11\r\nName1=A:B\r\nDate2=2026-12-11\r\nName2="
+            "Table 1\r\n");
   EXPECT_EQ(Run("Command=LogsHandHistory&JSON=yes"),
-            "{\"Result\":\"Ok\",\"Files\":2,\"Date\":[\"2026-12-11\",\"2026-12-11\"],\"Name\":[\"A:B\",\"Table 1\"]}");
+            "{\"Result\":\"Ok\",\"Files\":2,\"Date\":[\"2026-12-11\",\"2026-12-11\"],\"Name\":[\"A:"
+            "B\",\"Table 1\"]}");
   EXPECT_EQ(Run("Command=LogsHandHistory&Date=2026-12-11&Name=A:B&Start=-2&Count=2"),
             "Result=Ok\r\nStart=1\r\nCount=2\r\nb\r\nc\r\n");
   EXPECT_EQ(Run("Command=LogsHandHistory&Date=2026-12-11&Name=../../x"),

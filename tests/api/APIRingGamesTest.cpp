@@ -6,8 +6,8 @@
 #include "ring/PlayerServices.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
-#include "support/RingGameTestAccess.h"
 #include "support/RecordingPlayerServices.h"
+#include "support/RingGameTestAccess.h"
 
 namespace zr::test {
 namespace {
@@ -39,7 +39,8 @@ TEST_F(RingCommands, AddGetListRoundTrip) {
                 "&BuyInMax=200&BuyInDef=100&Description=Nice&Note=n1"),
             "Result=Ok");
   EXPECT_EQ(Gui(), Names({"Add:Table 1", "Ref:Table 1"}));  // then the rebuilt packets
-  EXPECT_EQ(Run("Command=RingGamesAdd&Name=TABLE 1"), "Result=Error\r\nError=Ring game already exists");
+  EXPECT_EQ(Run("Command=RingGamesAdd&Name=TABLE 1"),
+            "Result=Error\r\nError=Ring game already exists");
   ZRHold<TRingGame> t = Table("table 1");
   ASSERT_TRUE(t);
   EXPECT_EQ(t->GameStatus(), rsClosed);
@@ -78,7 +79,8 @@ TEST_F(RingCommands, EditRenamesAndRefusals) {
   EXPECT_EQ(Gui(), Names({"Del:Table 1", "Add:table 1", "Ref:table 1"}));
   ASSERT_TRUE(Table("TABLE 1"));
   EXPECT_EQ(Table("TABLE 1")->GameID(), "table 1");
-  EXPECT_NE(LogData().GetAllEvents().find("table 1 created from Table 1 (*API*)"), std::string::npos);
+  EXPECT_NE(LogData().GetAllEvents().find("table 1 created from Table 1 (*API*)"),
+            std::string::npos);
   EXPECT_EQ(Run("Command=RingGamesEdit&Name=table 1&NewName=table 1"),
             "Result=Error\r\nError=Ring game already exists");
   EXPECT_EQ(Run("Command=RingGamesEdit&Name=table 1&NewName=OTHER"),
@@ -88,7 +90,8 @@ TEST_F(RingCommands, EditRenamesAndRefusals) {
   EXPECT_NE(LogData().GetAllEvents().find("table 1 edited (*API*)"), std::string::npos);
   EXPECT_EQ(Run("Command=RingGamesEdit&Name=zz"), "Result=Error\r\nError=Ring game not found");
   Table("other")->SetGameStatus(rsWaiting);
-  EXPECT_EQ(Run("Command=RingGamesEdit&Name=other&Note=y"), "Result=Error\r\nError=Ring game is online");
+  EXPECT_EQ(Run("Command=RingGamesEdit&Name=other&Note=y"),
+            "Result=Error\r\nError=Ring game is online");
   EXPECT_EQ(Run("Command=RingGamesDelete&Name=other"), "Result=Error\r\nError=Ring game is online");
   Table("other")->SetGameStatus(rsClosed);
   EXPECT_EQ(Run("Command=RingGamesDelete&Name=OTHER"), "Result=Ok");
@@ -102,22 +105,34 @@ TEST_F(RingCommands, StatusCommandsByStatus) {
   ZRHold<TRingGame> t = Table("T");
   using Case = StatusCase<TRingStatus>;
   const Case cases[] = {
-      {rsClosed, "Command=RingGamesOffline&Name=t", "Result=Error\r\nError=Ring game is already offline", rsClosed, false},
-      {rsCloseNow, "Command=RingGamesOffline&Name=t&Now=yes", "Result=Error\r\nError=Ring game is already closing.", rsCloseNow, false},
-      {rsCloseHand, "Command=RingGamesOffline&Name=t", "Result=Error\r\nError=Ring game is already closing after current hand", rsCloseHand, false},
-      {rsClosed, "Command=RingGamesPause&Name=t", "Result=Error\r\nError=Ring game is not running", rsClosed, false},
-      {rsCloseNow, "Command=RingGamesPause&Name=t", "Result=Error\r\nError=Ring game is closing", rsCloseNow, false},
-      {rsPaused, "Command=RingGamesPause&Name=t", "Result=Error\r\nError=Ring game is already paused", rsPaused, false},
+      {rsClosed, "Command=RingGamesOffline&Name=t",
+       "Result=Error\r\nError=Ring game is already offline", rsClosed, false},
+      {rsCloseNow, "Command=RingGamesOffline&Name=t&Now=yes",
+       "Result=Error\r\nError=Ring game is already closing.", rsCloseNow, false},
+      {rsCloseHand, "Command=RingGamesOffline&Name=t",
+       "Result=Error\r\nError=Ring game is already closing after current hand", rsCloseHand, false},
+      {rsClosed, "Command=RingGamesPause&Name=t", "Result=Error\r\nError=Ring game is not running",
+       rsClosed, false},
+      {rsCloseNow, "Command=RingGamesPause&Name=t", "Result=Error\r\nError=Ring game is closing",
+       rsCloseNow, false},
+      {rsPaused, "Command=RingGamesPause&Name=t",
+       "Result=Error\r\nError=Ring game is already paused", rsPaused, false},
       {rsRunning, "Command=RingGamesPause&Name=t", "Result=Ok", rsPaused, false},
       {rsRunning, "Command=RingGamesPause&Name=t&Now=NO", "Result=Ok", rsRunning, true},
       {rsWaiting, "Command=RingGamesPause&Name=t&Now=yes", "Result=Ok", rsWaiting, true},
-      {rsRunning, "Command=RingGamesResume&Name=t", "Result=Error\r\nError=Ring game is not paused", rsRunning, false},
-      {rsPaused, "Command=RingGamesResume&Name=t&JSON=yes", "{\"Result\":\"Ok\"}", rsRunning, false},
-      {rsRunning, "Command=RingGamesStart&Name=t", "Result=Error\r\nError=Ring game is not in wait mode", rsRunning, false},
+      {rsRunning, "Command=RingGamesResume&Name=t", "Result=Error\r\nError=Ring game is not paused",
+       rsRunning, false},
+      {rsPaused, "Command=RingGamesResume&Name=t&JSON=yes", "{\"Result\":\"Ok\"}", rsRunning,
+       false},
+      {rsRunning, "Command=RingGamesStart&Name=t",
+       "Result=Error\r\nError=Ring game is not in wait mode", rsRunning, false},
       {rsWaiting, "Command=RingGamesStart&Name=t", "Result=Ok", rsRunning, false},
-      {rsPaused, "Command=RingGamesOnline&Name=t", "Result=Error\r\nError=Ring game is paused", rsPaused, false},
-      {rsCloseHand, "Command=RingGamesOnline&Name=t", "Result=Error\r\nError=Ring game is closing", rsCloseHand, false},
-      {rsWaiting, "Command=RingGamesOnline&Name=t", "Result=Error\r\nError=Ring game is already running", rsWaiting, false},
+      {rsPaused, "Command=RingGamesOnline&Name=t", "Result=Error\r\nError=Ring game is paused",
+       rsPaused, false},
+      {rsCloseHand, "Command=RingGamesOnline&Name=t", "Result=Error\r\nError=Ring game is closing",
+       rsCloseHand, false},
+      {rsWaiting, "Command=RingGamesOnline&Name=t",
+       "Result=Error\r\nError=Ring game is already running", rsWaiting, false},
   };
   for (const Case& c : cases) {
     t->SetGameStatus(c.from);
@@ -125,7 +140,8 @@ TEST_F(RingCommands, StatusCommandsByStatus) {
     Gui();
     const std::string reply = Run(c.query);
     ExpectStatusCase(c, reply, t->GameStatus(), t->PauseAfter());
-    EXPECT_EQ(Gui().size(), c.query.find("Offline") == std::string::npos || c.reply == "Result=Ok" ? 1u : 0u)
+    EXPECT_EQ(Gui().size(),
+              c.query.find("Offline") == std::string::npos || c.reply == "Result=Ok" ? 1u : 0u)
         << c.query;
   }
   t->SetGameStatus(rsClosed);
@@ -163,7 +179,8 @@ TEST_F(RingCommands, PlayersWaitingEjectMessageOpen) {
   EXPECT_EQ(Run("Command=RingGamesPlaying&Name=t&JSON=yes"),
             "{\"Result\":\"Ok\",\"Count\":1,\"Player\":[\"Bob\"],\"Seat\":[3],\"Chips\":[5],"
             "\"Net\":[0],\"Away\":[0]}");
-  EXPECT_EQ(Run("Command=RingGamesWaiting&Name=t"), "Result=Ok\r\nCount=2\r\nWait1=Ann\r\nWait2=Bob\r\n");
+  EXPECT_EQ(Run("Command=RingGamesWaiting&Name=t"),
+            "Result=Ok\r\nCount=2\r\nWait1=Ann\r\nWait2=Bob\r\n");
   EXPECT_EQ(Run("Command=RingGamesWaiting&Name=t&JSON=yes"),
             "{\"Result\":\"Ok\",\"Count\":2,\"Wait\":[\"Ann\",\"Bob\"]}");
 
@@ -179,11 +196,14 @@ TEST_F(RingCommands, PlayersWaitingEjectMessageOpen) {
   EXPECT_EQ(Run("Command=RingGamesEject&Name=t&Player=bob"), "Result=Ok");
   ASSERT_TRUE(t->QueueNext(cmd));
   EXPECT_EQ(cmd.Text(), "Command=UnseatPlayer|Player=bob");
-  EXPECT_EQ(Run("Command=RingGamesEject&Name=t&Player=cy"), "Result=Error\r\nError=Player not found");
+  EXPECT_EQ(Run("Command=RingGamesEject&Name=t&Player=cy"),
+            "Result=Error\r\nError=Player not found");
   EXPECT_EQ(Run("Command=RingGamesEject&Name=t"), "Result=Error\r\nError=Missing Player parameter");
 
-  EXPECT_EQ(Run("Command=RingGamesMessage&Name=*&Message= "), "Result=Error\r\nError=Message parameter missing");
-  EXPECT_EQ(Run("Command=RingGamesMessage&Name=zz&Message=hi"), "Result=Error\r\nError=Ring game not found");
+  EXPECT_EQ(Run("Command=RingGamesMessage&Name=*&Message= "),
+            "Result=Error\r\nError=Message parameter missing");
+  EXPECT_EQ(Run("Command=RingGamesMessage&Name=zz&Message=hi"),
+            "Result=Error\r\nError=Ring game not found");
   rec_.Clear();
   EXPECT_EQ(Run("Command=RingGamesMessage&Name=*&Message= hello "), "Result=Ok");
   ASSERT_EQ(rec_.Count("Chat"), 1);
@@ -191,8 +211,10 @@ TEST_F(RingCommands, PlayersWaitingEjectMessageOpen) {
 
   EXPECT_EQ(Run("Command=RingGamesOpen&Name=t"), "Result=Error\r\nError=No player specified");
   rec_.SetOffline("Zed", true);
-  EXPECT_EQ(Run("Command=RingGamesOpen&Name=t&Player=Zed"), "Result=Error\r\nError=Player Zed not logged in");
-  EXPECT_EQ(Run("Command=RingGamesOpen&Name=zz&Player=Ann"), "Result=Error\r\nError=Ring game not found");
+  EXPECT_EQ(Run("Command=RingGamesOpen&Name=t&Player=Zed"),
+            "Result=Error\r\nError=Player Zed not logged in");
+  EXPECT_EQ(Run("Command=RingGamesOpen&Name=zz&Player=Ann"),
+            "Result=Error\r\nError=Ring game not found");
   EXPECT_EQ(Run("Command=RingGamesOpen&Name=t&Player=Ann"), "Result=Ok");
 }
 

@@ -40,15 +40,18 @@ class APIRoute : public APITest {
 };
 
 TEST_F(APIRoute, GetAndPostReachTheDispatcherAndEveryReplyIs200) {
-  Answer a = Send("GET /api?Command=SystemStats&Password=secret&JSON=yes HTTP/1.1\r\nHost: x\r\n\r\n");
+  Answer a =
+      Send("GET /api?Command=SystemStats&Password=secret&JSON=yes HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(a.status, 200);
   EXPECT_EQ(a.type, "text/plain");
   EXPECT_TRUE(a.body.starts_with("{\"Result\":\"Ok\",\"Logins\":")) << a.body;
   EXPECT_NE(a.body.find("\"Version\":\"7.29\""), std::string::npos);
 
   const std::string form = "Command=SystemGet&Password=secret&Property=Site%4eame";
-  a = Send("POST /API HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-           "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+  a = Send(
+      "POST /API HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: " +
+      std::to_string(form.size()) + "\r\n\r\n" + form);
   EXPECT_EQ(a.status, 200);
   EXPECT_TRUE(a.body.starts_with("Result=Ok\r\nValue=")) << a.body;
 
@@ -59,7 +62,8 @@ TEST_F(APIRoute, GetAndPostReachTheDispatcherAndEveryReplyIs200) {
             std::string::npos);
 
   Globals().SetRunning(false);
-  EXPECT_EQ(Send("GET /api?Command=SystemStats&Password=secret HTTP/1.1\r\nHost: x\r\n\r\n").status, 503);
+  EXPECT_EQ(Send("GET /api?Command=SystemStats&Password=secret HTTP/1.1\r\nHost: x\r\n\r\n").status,
+            503);
 }
 
 }  // namespace

@@ -3,15 +3,15 @@
 #include <memory>
 
 #include "accounts/Accounts.h"
-#include "api/APIHost.h"
 #include "api/APIDispatch.h"
+#include "api/APIHost.h"
 #include "api/APISystem.h"
 #include "api/APITestSupport.h"
 #include "api/Callbacks.h"
 #include "foundation/EventLog.h"
+#include "foundation/Globals.h"
 #include "foundation/SettingValidation.h"
 #include "foundation/SysSettings.h"
-#include "foundation/Globals.h"
 #include "foundation/Text.h"
 #include "net/Listeners.h"
 
@@ -101,7 +101,8 @@ TEST_F(SystemCommands, GetReadsOneOrEverySettingWithSecretsMasked) {
   }
   EXPECT_EQ(Run("Command=SystemGet&Property=SMTPPassword"), "Result=Ok\r\nValue=\r\n");
   EXPECT_EQ(Run("Command=SystemGet&Property= "), "Result=Error\r\nError=Invalid System Property");
-  EXPECT_EQ(Run("Command=SystemGet&Property=NoSuch"), "Result=Error\r\nError=Invalid System Property");
+  EXPECT_EQ(Run("Command=SystemGet&Property=NoSuch"),
+            "Result=Error\r\nError=Invalid System Property");
 
   const TStringList all(Run("Command=SystemGet&Property=*"));
   int settings = 0;
@@ -151,14 +152,16 @@ TEST_F(SystemCommands, SetStoresPreparesAndTakesEffect) {
 
   // The new API password works for the very next call; the old one no longer does.
   EXPECT_EQ(Run("Command=SystemSet&Property=APIHash&Value=n3w pass"), "Result=Ok");
-  EXPECT_EQ(Call("Command=SystemStats&Password=secret"), "Result=Error\r\nError=Password is incorrect");
+  EXPECT_EQ(Call("Command=SystemStats&Password=secret"),
+            "Result=Error\r\nError=Password is incorrect");
   EXPECT_TRUE(Call("Command=SystemStats&Password=n3w pass").starts_with("Result=Ok"));
   EXPECT_EQ(SysVar(vtAPIHash).sValue().find("n3w"), std::string::npos);
 
   // Switching callbacks on asks the posting thread to rebuild its client.
   Set(vtCallbackEnable, "No");
   Set(vtCallbackURL, "http://127.0.0.1:1/");
-  EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=CallbackEnable&Value=Yes"), "Result=Ok");
+  EXPECT_EQ(Call("Command=SystemSet&Password=n3w pass&Property=CallbackEnable&Value=Yes"),
+            "Result=Ok");
   EXPECT_TRUE(CallbackManager().Reset());
 
   // The HTTP servers take the keep-alive value at once.
@@ -232,7 +235,8 @@ TEST_F(SystemCommands, RebootIsDisabledUnlessTheRegistryAllowsIt) {
   EXPECT_EQ(LogData().GetAllErrors(), "");
   answer = "Access denied";
   EXPECT_EQ(Run("Command=SystemReboot"), "Result=Ok");
-  EXPECT_NE(LogData().GetAllErrors().find("SystemReboot refused: Access denied"), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("SystemReboot refused: Access denied"),
+            std::string::npos);
 }
 
 TEST_F(SystemCommands, StatsFieldsInOrder) {
@@ -240,9 +244,9 @@ TEST_F(SystemCommands, StatsFieldsInOrder) {
   Globals().SetCPUPercent(12.345);
   Globals().SetUpTime("0d 1h");
   const TStringList text(Run("Command=SystemStats"));
-  const std::vector<std::string> names = {"Result", "Logins", "FilledSeats", "RunningRing",
-                                          "RunningTrny", "Memory", "Threads", "CPU", "UpSeconds",
-                                          "UpTime", "LocalTime", "UTCTime", "DiskFree", "Version"};
+  const std::vector<std::string> names = {
+      "Result", "Logins",    "FilledSeats", "RunningRing", "RunningTrny", "Memory",   "Threads",
+      "CPU",    "UpSeconds", "UpTime",      "LocalTime",   "UTCTime",     "DiskFree", "Version"};
   ASSERT_EQ(text.Count(), static_cast<int>(names.size()));
   for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(text.Names(static_cast<int>(i)), names[i]);
   EXPECT_EQ(text.Values("Logins"), "3");

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "accounts/AccountTestSupport.h"
-#include "api/APIHost.h"
 #include "api/APIDispatch.h"
+#include "api/APIHost.h"
 #include "api/APISystem.h"
 #include "api/Callbacks.h"
 #include "api/HttpSink.h"
@@ -133,8 +133,8 @@ TEST_F(CallbackQueue, LobbyChatPatterns) {
     bool match;
   };
   const Case cases[] = {
-      {"", "anything", true},      {"^!", "!bonus", true},   {"^!", "say !bonus", false},
-      {"bonus", "a bonus b", true}, {"Bonus", "bonus", false}, {"(", "(", false},
+      {"", "anything", true},       {"^!", "!bonus", true},         {"^!", "say !bonus", false},
+      {"bonus", "a bonus b", true}, {"Bonus", "bonus", false},      {"(", "(", false},
       {"^!", "!again", true},       {"caf.$", "caf\xC3\xA9", true}, {"^!", "!\xFF bad", true},
   };
   for (const Case& c : cases) {
@@ -173,15 +173,16 @@ TEST_F(CallbackPosting, FieldsInOrderWithPasswordLastAndChatAsOneField) {
   Set(vtCallbackLobbyChat, "Yes");
   Set(vtCallbackRingGameJoin, "Yes");
   RaiseLobbyChatCallback("Ann", "", "hi\r\nPassword=forged" + std::string(2000, '.'));
-  ::zr::CallbackQueue().QueueAdd({{"Event", "RingGameJoin"}, {"Name", "T1"}, {"Player", "Bob"}, {"Amount", "5"}});
+  ::zr::CallbackQueue().QueueAdd(
+      {{"Event", "RingGameJoin"}, {"Name", "T1"}, {"Player", "Bob"}, {"Amount", "5"}});
   RaiseCallback(vtCallbackRingGameJoin, {{"Event", "RingGameJoin"}});
   Set(vtCallbackRingGameJoin, "No");
   RaiseCallback(vtCallbackRingGameJoin, {{"Event", "RingGameJoin"}, {"Name", "not sent"}});
   const auto requests = sink_.WaitFor(3);
   ASSERT_EQ(requests.size(), 3u);
   const auto chat = FormFields(requests[0].body);
-  EXPECT_EQ(Names(chat), (std::vector<std::string>{"Event", "Player", "Title", "Chat", "Time", "Index",
-                                                   "Password"}));
+  EXPECT_EQ(Names(chat), (std::vector<std::string>{"Event", "Player", "Title", "Chat", "Time",
+                                                   "Index", "Password"}));
   EXPECT_EQ(chat[3].second, "hi  Password=forged" + std::string(2000, '.'));
   EXPECT_EQ(requests[0].head.find("Expect:"), std::string::npos);
   EXPECT_EQ(chat[6].second, "p&w=1");
@@ -191,7 +192,8 @@ TEST_F(CallbackPosting, FieldsInOrderWithPasswordLastAndChatAsOneField) {
                                                    "Index", "Password"}));
   EXPECT_EQ(std::stoi(join[5].second), std::stoi(chat[5].second) + 1);
   EXPECT_NE(requests[0].head.find("POST /cb HTTP/1.1"), std::string::npos);
-  EXPECT_NE(requests[0].head.find("User-Agent: Mozilla/5.0 (compatible; ZR Server)"), std::string::npos);
+  EXPECT_NE(requests[0].head.find("User-Agent: Mozilla/5.0 (compatible; ZR Server)"),
+            std::string::npos);
   EXPECT_NE(requests[0].head.find("application/x-www-form-urlencoded"), std::string::npos);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(sink_.Requests().size(), 3u);  // the switched-off event never went
@@ -279,7 +281,8 @@ TEST_F(CallbackPostingConcurrency, RaisersKeepOrder) {
   for (int t = 0; t < kThreads; ++t)
     raisers.emplace_back([t] {
       for (int i = 0; i < kEach; ++i) {
-        CallbackManager().QueueAdd({{"Event", "Timer"}, {"T", std::to_string(t)}, {"I", std::to_string(i)}});
+        CallbackManager().QueueAdd(
+            {{"Event", "Timer"}, {"T", std::to_string(t)}, {"I", std::to_string(i)}});
         CallbackManager().LobbyChatMatch("!x");
       }
     });

@@ -12,8 +12,8 @@ TEST(CardsTest, CodesRanksSuitsAndLetters) {
     char rankLetter, suitLetter;
     const char* text;
   } cases[] = {
-      {0, 0, 0, '0', 'x', ""},   {1, 2, 1, '2', 'c', "2c"},  {4, 2, 4, '2', 's', "2s"},
-      {17, 6, 1, '6', 'c', "6c"}, {36, 10, 4, 'T', 's', "Ts"}, {49, 14, 1, 'A', 'c', "Ac"},
+      {0, 0, 0, '0', 'x', ""},     {1, 2, 1, '2', 'c', "2c"},   {4, 2, 4, '2', 's', "2s"},
+      {17, 6, 1, '6', 'c', "6c"},  {36, 10, 4, 'T', 's', "Ts"}, {49, 14, 1, 'A', 'c', "Ac"},
       {52, 14, 4, 'A', 's', "As"},
   };
   for (const auto& c : cases) {
@@ -31,7 +31,8 @@ TEST(CardsTest, CodesRanksSuitsAndLetters) {
   EXPECT_EQ(CardRank(cdFaceDown), 0);
   EXPECT_EQ(CardText(cdFaceDown), "");
   EXPECT_EQ(CardText(-1), "");
-  for (CardNumber n = 2; n <= 52; ++n) EXPECT_GE(CardRank(n), CardRank(n - 1));  // code order is rank order
+  for (CardNumber n = 2; n <= 52; ++n)
+    EXPECT_GE(CardRank(n), CardRank(n - 1));  // code order is rank order
 }
 
 TEST(CardsTest, CardsTextStopsAtTheFirstEmptyPosition) {

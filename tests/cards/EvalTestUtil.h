@@ -97,7 +97,8 @@ inline HandValue BestOfSeven(std::span<const CardNumber, 7> c, bool shortDeck) {
 }
 
 // Best value over every choice of two hole cards and three board cards.
-inline HandValue BruteOmaha(std::span<const CardNumber> hole, std::span<const CardNumber, 5> board) {
+inline HandValue BruteOmaha(std::span<const CardNumber> hole,
+                            std::span<const CardNumber, 5> board) {
   HandValue best = 0;
   for (size_t i = 0; i < hole.size(); ++i)
     for (size_t j = i + 1; j < hole.size(); ++j)

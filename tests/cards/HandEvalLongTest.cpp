@@ -71,9 +71,9 @@ TEST(HighHandLongTest, AllSevenCardHands) {
     return v == ReferenceSevenCardValue(c, false) && SevenIndexValue(test::Indexes(c)) == v;
   });
   EXPECT_EQ(t.mismatches, 0) << CardsText(t.firstMismatch);
-  const std::map<int, long> expected = {
-      {9, 41584},    {8, 224848},   {7, 3473184},   {6, 4047644},   {5, 6180020},
-      {4, 6461620},  {3, 31433400}, {2, 58627800},  {1, 23294460}};
+  const std::map<int, long> expected = {{9, 41584},    {8, 224848},   {7, 3473184},
+                                        {6, 4047644},  {5, 6180020},  {4, 6461620},
+                                        {3, 31433400}, {2, 58627800}, {1, 23294460}};
   EXPECT_EQ(Counts(t), expected);
 }
 
@@ -87,9 +87,9 @@ TEST(HighHandLongTest, AllShortDeckSevenCardHands) {
   });
   EXPECT_EQ(t.mismatches, 0) << CardsText(t.firstMismatch);
   // Four of a kind: 9 ranks x C(32, 3) other cards.
-  const std::map<int, long> expected = {
-      {9, 10560},   {8, 44640},    {7, 175560},   {6, 633024},  {5, 1169940},
-      {4, 607200},  {3, 3157056},  {2, 2316600},  {1, 233100}};
+  const std::map<int, long> expected = {{9, 10560},   {8, 44640},   {7, 175560},
+                                        {6, 633024},  {5, 1169940}, {4, 607200},
+                                        {3, 3157056}, {2, 2316600}, {1, 233100}};
   EXPECT_EQ(Counts(t), expected);
 }
 

@@ -30,7 +30,7 @@ TEST(HighHandTest, SevenCardCases) {
       {"Ks Qs 9s 7s 6s Kd Kc", false, 0x6DC976},  // no full house: only three kings
       {"Ks Kd Kc Qs Qd 7c 6h", true, 0x6DDDCC},   // short-deck full house is category 6
       {"Ks Kd Kc Qs Qd 7c 6h", false, 0x7DDDCC},
-      {"Ts Td Tc Js 9d 8c 7h", true, 0x5BA987},   // straight beats trips in both decks
+      {"Ts Td Tc Js 9d 8c 7h", true, 0x5BA987},  // straight beats trips in both decks
       {"Ts Td Tc Js 9d 8c 7h", false, 0x5BA987},
       {"Ks Kd Kc 5s 5d 5c 2h", false, 0x7DDD55},  // two sets
       {"As Ad Ks Kd Qs Qd 3c", false, 0x3EEDDC},  // three pairs: third pair's rank kicks
@@ -116,9 +116,9 @@ TEST(HighHandTest, AllFiveCardHands) {
             distinct.insert(v);
           }
   EXPECT_EQ(distinct.size(), 7462u);
-  const std::map<int, long> expected = {{9, 40},     {8, 624},       {7, 3744},
-                                        {6, 5108},   {5, 10200},     {4, 54912},
-                                        {3, 123552}, {2, 1098240},   {1, 1302540}};
+  const std::map<int, long> expected = {{9, 40},     {8, 624},     {7, 3744},
+                                        {6, 5108},   {5, 10200},   {4, 54912},
+                                        {3, 123552}, {2, 1098240}, {1, 1302540}};
   EXPECT_EQ(count, expected);
 }
 
@@ -137,9 +137,9 @@ TEST(HighHandTest, AllShortDeckFiveCardHands) {
             ++count[HandCategory(v)];
           }
   const std::map<int, long> expected = {
-      {9, 6 * 4},                 {8, 9 * 32},      {7, 126 * 4 - 24}, {6, 9 * 4 * 8 * 6},
-      {5, 6 * 1024 - 24},         {4, 9 * 4 * 28 * 16}, {3, 36 * 36 * 28}, {2, 9 * 6 * 56 * 64},
-      {1, 120 * 1020}};
+      {9, 6 * 4},         {8, 9 * 32},          {7, 126 * 4 - 24},
+      {6, 9 * 4 * 8 * 6}, {5, 6 * 1024 - 24},   {4, 9 * 4 * 28 * 16},
+      {3, 36 * 36 * 28},  {2, 9 * 6 * 56 * 64}, {1, 120 * 1020}};
   EXPECT_EQ(count, expected);
 }
 
@@ -160,7 +160,8 @@ TEST(HighHandTest, RandomHandsAgree) {
     std::copy(c.begin(), c.end(), bytes.begin());
     ASSERT_EQ(SevenCardValue(bytes, shortDeck), ref) << std::hex << ref << " short " << shortDeck;
     if (!shortDeck) {
-      ASSERT_EQ(SevenIndexValue(test::Indexes(c, uint8_t(52 + rng() % 204))), ref) << std::hex << ref;
+      ASSERT_EQ(SevenIndexValue(test::Indexes(c, uint8_t(52 + rng() % 204))), ref)
+          << std::hex << ref;
     }
     if (absent == 0 && it % 8 < 2) {
       ASSERT_EQ(test::BestOfSeven(c, shortDeck), ref);
@@ -198,7 +199,7 @@ TEST(OmahaHandTest, Cases) {
       {"As Ad Kc Kd", "Ah Kh 7c 7d 2s", 0x7EEE77},  // aces full: two aces from the hole
       {"9c 8d 2h 2s", "7c 6d 5h Kc Kd", 0x598765},
       {"Ac 2d 7h 8s", "3c 4d 5h Kc Kd", 0x554321},
-      {"As Ad -- --", "-- -- -- -- --", 0x2EE000},   // only two hole cards dealt, no board
+      {"As Ad -- --", "-- -- -- -- --", 0x2EE000},  // only two hole cards dealt, no board
       {"As Kd -- --", "-- -- -- -- --", 0x1ED000},
       {"Ac Kc Qc Jc Tc 9c", "2c 3c 4c 5d 6d", 0x6ED432},  // six hole cards, best two only
   };
@@ -396,9 +397,9 @@ TEST(LowHandTest, RazzCases) {
   } cases[] = {
       {Ranks({1, 1, 2, 2, 3, 3, 13}), 0x211D32},  // one pair of aces with K, 3, 2
       {Ranks({2, 2, 2, 3, 3, 4, 5}), 0x222543},
-      {Ranks({5, 5, 9, 9, 0, 0, 0}), 0x399550},   // four up cards: two pair
+      {Ranks({5, 5, 9, 9, 0, 0, 0}), 0x399550},  // four up cards: two pair
       {Ranks({1, 2, 3, 4, 5, 13, 12}), 0x154321},
-      {Ranks({7, 7, 7, 7, 9, 9, 9}), 0x777799},   // sevens full of nines is the lowest five
+      {Ranks({7, 7, 7, 7, 9, 9, 9}), 0x777799},  // sevens full of nines is the lowest five
       {Ranks({7, 7, 7, 9, 9, 0, 0}), 0x777799},
       {Ranks({0, 0, 0, 0, 0, 0, 0}), 0},
       {Ranks({8, 0, 0, 0, 0, 0, 0}), 0x180000},

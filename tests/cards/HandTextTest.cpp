@@ -121,7 +121,8 @@ TEST(HandMaskTest, HoldemCases) {
   for (const auto& c : cases) {
     auto board = Five(c.board);
     auto hole = Cards(c.hole);
-    std::array<CardNumber, 7> seven{board[0], board[1], board[2], board[3], board[4], hole[0], hole[1]};
+    std::array<CardNumber, 7> seven{board[0], board[1], board[2], board[3],
+                                    board[4], hole[0],  hole[1]};
     HandValue v = SevenCardValue(seven, c.shortDeck);
     EXPECT_EQ(HoldemUsedCardsMask(board, hole[0], hole[1], c.shortDeck, v), c.mask)
         << c.board << " / " << c.hole;
@@ -136,16 +137,22 @@ TEST(HandMaskTest, HoldemAndStudMarksReevaluate) {
     for (int suit : {1, 2, 3, 4}) paired.push_back(MakeCard(rank, suit));
   for (int it = 0; it < 100000; ++it) {
     const bool shortDeck = it % 3 == 0;
-    auto dealt = test::Deal(rng, shortDeck ? test::ShortDeck() : it % 3 == 1 ? paired : test::FullDeck(), 7);
+    auto dealt = test::Deal(rng,
+                            shortDeck     ? test::ShortDeck()
+                            : it % 3 == 1 ? paired
+                                          : test::FullDeck(),
+                            7);
     std::array<CardNumber, 5> board{dealt[0], dealt[1], dealt[2], dealt[3], dealt[4]};
     const int shown = it % 4 == 0 ? int(rng() % 6) : 5;
     for (int k = shown; k < 5; ++k) board[size_t(k)] = 0;
-    std::array<CardNumber, 7> seven{board[0], board[1], board[2], board[3], board[4], dealt[5], dealt[6]};
+    std::array<CardNumber, 7> seven{board[0], board[1], board[2], board[3],
+                                    board[4], dealt[5], dealt[6]};
     const HandValue v = SevenCardValue(seven, shortDeck);
     const std::string mask = HoldemUsedCardsMask(board, dealt[5], dealt[6], shortDeck, v);
     ASSERT_EQ(SevenCardValue(Marked(seven, mask), shortDeck), v) << CardsText(seven) << mask;
     const int real = 7 - int(std::count(seven.begin(), seven.end(), 0));
-    ASSERT_EQ(std::count(mask.begin(), mask.end(), '1'), std::min(real, 5)) << CardsText(seven) << mask;
+    ASSERT_EQ(std::count(mask.begin(), mask.end(), '1'), std::min(real, 5))
+        << CardsText(seven) << mask;
 
     if (shortDeck) continue;
     std::array<CardNumber, 7> seat;

@@ -124,7 +124,6 @@ TEST_F(PRNGTest, ShufflesAreUniform) {
   EXPECT_LT(chi36, limit(36));
 }
 
-
 // Draws from the stream, as the dealing code does, under its lock.
 std::vector<uint8_t> Bytes(int n) {
   CSGuard g(PRNGLock());
@@ -166,7 +165,8 @@ TEST_F(PRNGTest, KeyStreamMatchesPublishedRC4Vectors) {
     TestSeedRandomKey(v.key, 0);
     auto stream = Bytes(0x1010);
     for (auto [offset, hex] : v.at)
-      EXPECT_EQ(std::vector<uint8_t>(stream.begin() + offset, stream.begin() + offset + 16), Hex(hex))
+      EXPECT_EQ(std::vector<uint8_t>(stream.begin() + offset, stream.begin() + offset + 16),
+                Hex(hex))
           << "offset " << offset;
     // The dealing stream drops the first 256 bytes.
     TestSeedRandomKey(v.key);
@@ -242,7 +242,6 @@ TEST_F(PRNGTest, RandomHexShowsStreamBytes) {
   EXPECT_EQ(RandomHex(4), "1CFCF62B");  // RFC 6229 bytes 256..259 of this key
   EXPECT_THROW(TestSeedRandomKey(std::span<const uint8_t>()), std::invalid_argument);
 }
-
 
 // Hand numbers from eight threads shuffling at once are unique and without gaps. The source
 // runs outside the stream's lock, so it counts atomically as the house's number lock does.

@@ -12,22 +12,28 @@ std::string Prop(const std::string& name, int type, const std::string& data) {
   return Short(name) + std::string(1, static_cast<char>(type)) + data;
 }
 std::string Str(const std::string& s) { return Short(s); }
-std::string Int16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+std::string Int16(int v) {
+  return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)};
+}
 
 std::string ContactFormStream() {
   std::string s = "TPF0" + Short("TVXContactForm") + Short("ContactForm");
-  s += Prop("Message", 6, Str("Contact Information")) + Prop("OnAction", 7, Short("vexExcept.HandleContactForm")) +
+  s += Prop("Message", 6, Str("Contact Information")) +
+       Prop("OnAction", 7, Short("vexExcept.HandleContactForm")) +
        Prop("Timer", 2, std::string(1, '\0'));
   s += '\0';
-  s += Short("TNVButton") + Short("SkipBtn") + Prop("Caption", 6, Str("Skip")) + Prop("Enabled", 8, "") + '\0' + '\0';
+  s += Short("TNVButton") + Short("SkipBtn") + Prop("Caption", 6, Str("Skip")) +
+       Prop("Enabled", 8, "") + '\0' + '\0';
   s += Short("TNVLabel") + Short("Label1") + Prop("Caption", 6, Str("your name:")) + '\0' + '\0';
-  s += Short("TNVEdit") + Short("NameEdit") + Prop("Lines", 2, "\x01") + Prop("OutputName", 6, Str("contact name")) +
-       Prop("OutputType", 7, Short("nvoHeader")) + '\0' + '\0';
-  s += Short("TNVEdit") + Short("DetailsMemo") + Prop("Lines", 3, Int16(9)) + Prop("OutputName", 6, Str("error details")) +
-       Prop("OutputType", 7, Short("nvoOwnSection")) + Prop("Text", 20, std::string("\x08\0\0\0a%LF%b\xC3\xA9", 12)) +
+  s += Short("TNVEdit") + Short("NameEdit") + Prop("Lines", 2, "\x01") +
+       Prop("OutputName", 6, Str("contact name")) + Prop("OutputType", 7, Short("nvoHeader")) +
        '\0' + '\0';
-  s += Short("TNVCheckBox") + Short("MemCheck") + Prop("Caption", 18, std::string("\x02\0\0\0h\0i\0", 8)) +
-       Prop("Checked", 9, "") + Prop("OutputName", 6, Str("remember")) + '\0' + '\0';
+  s += Short("TNVEdit") + Short("DetailsMemo") + Prop("Lines", 3, Int16(9)) +
+       Prop("OutputName", 6, Str("error details")) + Prop("OutputType", 7, Short("nvoOwnSection")) +
+       Prop("Text", 20, std::string("\x08\0\0\0a%LF%b\xC3\xA9", 12)) + '\0' + '\0';
+  s += Short("TNVCheckBox") + Short("MemCheck") +
+       Prop("Caption", 18, std::string("\x02\0\0\0h\0i\0", 8)) + Prop("Checked", 9, "") +
+       Prop("OutputName", 6, Str("remember")) + '\0' + '\0';
   s += '\0';
   return s;
 }
@@ -82,11 +88,20 @@ TEST(AssistantFormsTest, MailAddressCheck) {
   struct Case {
     const char* text;
     bool valid;
-  } cases[] = {{"a@b.c", true},          {"first.last+tag@room.example", true}, {"o'neil@x.example", true},
-               {"a@bc", false},          {"a@.bc", false},                      {".a@b.c", false},
-               {"a@b.c.", false},        {"a b@c.d", false},                    {"a@b@c.d", false},
-               {"@b.c", false},          {" a@b.c", false},                     {"a@b.c\n", false},
-               {"", false},              {"\xC3\xA9@b.c", false}};
+  } cases[] = {{"a@b.c", true},
+               {"first.last+tag@room.example", true},
+               {"o'neil@x.example", true},
+               {"a@bc", false},
+               {"a@.bc", false},
+               {".a@b.c", false},
+               {"a@b.c.", false},
+               {"a b@c.d", false},
+               {"a@b@c.d", false},
+               {"@b.c", false},
+               {" a@b.c", false},
+               {"a@b.c\n", false},
+               {"", false},
+               {"\xC3\xA9@b.c", false}};
   for (const Case& c : cases) EXPECT_EQ(IsValidMailAddress(c.text), c.valid) << c.text;
   EXPECT_EQ(ContactSenderText("Ann Smith", "ann@room.example"), "Ann Smith <ann@room.example>");
   EXPECT_EQ(ContactSenderText("", "ann@room.example"), "ann@room.example");

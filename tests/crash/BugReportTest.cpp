@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/StackTrace.h"
 #include "crash/Threads.h"
-#include "CrashTestSupport.h"
 
 // Threads parked in functions of their own, so that each report section can be told apart
 // (noipa: an optimised build would otherwise fold the three identical bodies into one).
@@ -43,14 +43,16 @@ using crashtest::TempDir;
 // A report as the file holds it: header lines with the colons lined up, then a section.
 std::string MakeReport(const std::string& crc, const std::string& version = "7.0",
                        const std::string& message = "boom.", size_t padding = 0) {
-  std::string r = "date/time          : 2026-12-12, 10:00:00, 1ms\r\n"
-                  "executable         : pokercorvane7\r\n";
+  std::string r =
+      "date/time          : 2026-12-12, 10:00:00, 1ms\r\n"
+      "executable         : pokercorvane7\r\n";
   if (!version.empty()) r += "version            : " + version + "\r\n";
-  r += "callstack crc      : " + crc + "\r\n"
+  r += "callstack crc      : " + crc +
+       "\r\n"
        "exception number   : 1\r\n"
        "exception class    : std::runtime_error\r\n"
-       "exception message  : " + message + "\r\n\r\nmain thread ($1):\r\n" +
-       std::string(padding, 'x');
+       "exception message  : " +
+       message + "\r\n\r\nmain thread ($1):\r\n" + std::string(padding, 'x');
   return r;
 }
 
@@ -71,7 +73,8 @@ TEST(BugReportFileTest, RepeatsAreCountedOnce) {
   std::string file = ReadFile(path);
   EXPECT_EQ(Count(file, "date/time"), 1u) << file;
   EXPECT_EQ(ReportHeaderValue(file, "count"), "3");
-  EXPECT_NE(file.find("callstack crc      : " + kCrcA + "\r\ncount              : 3\r\n"), std::string::npos)
+  EXPECT_NE(file.find("callstack crc      : " + kCrcA + "\r\ncount              : 3\r\n"),
+            std::string::npos)
       << file;
   EXPECT_EQ(file.substr(file.size() - 4), "\r\n\r\n");
   struct stat st;
@@ -120,7 +123,8 @@ TEST(BugReportFileTest, CountThatIsNotANumberReadsAsOne) {
   TempDir dir;
   TIVXSettings s;
   const std::string path = dir.File("bugreport.txt");
-  const std::string old = InsertReportHeaderLine(MakeReport(kCrcA), "count", "callstack crc", "many");
+  const std::string old =
+      InsertReportHeaderLine(MakeReport(kCrcA), "count", "callstack crc", "many");
   ASSERT_TRUE(SaveBugReportFile(path, old, s));
   ASSERT_TRUE(SaveBugReportFile(path, MakeReport(kCrcA), s));
   EXPECT_EQ(ReportHeaderValue(ReadFile(path), "count"), "2");
@@ -301,7 +305,8 @@ TEST(BugReportTest, EveryValueOfTheClassFilterRowsActs) {
       for (const Object& o : objects) {
         TIVXException e(etNormal, o.object, 0, esManual, 0);
         e.SetSampleTimeoutMs(100);
-        EXPECT_EQ(v.acted(e), std::string(o.row) == row) << (o.object ? e.GetExceptClass() : "no object");
+        EXPECT_EQ(v.acted(e), std::string(o.row) == row)
+            << (o.object ? e.GetExceptClass() : "no object");
       }
       restore.back()();
       restore.pop_back();

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ReadToEnd.h"
 #include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
@@ -28,6 +27,7 @@
 #include "crash/CrashHandlers.h"
 #include "crash/ReportDelivery.h"
 #include "crash/Threads.h"
+#include "support/ReadToEnd.h"
 
 // Faults of their own, so that the report can be checked to start in them. Written in
 // assembly where the undefined-behaviour sanitizer would otherwise catch them first.
@@ -185,7 +185,8 @@ TEST(CrashCaptureTest, TheHandOverWaitsWhileTheReportMovesOn) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(WaitWhileReportMoves(done[0]), c.waited);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start).count();
+                        std::chrono::steady_clock::now() - start)
+                        .count();
     stop = true;
     report.join();
     close(done[0]);
@@ -210,7 +211,8 @@ TEST(CrashCaptureTest, NullDereferenceInAWorkerThread) {
   EXPECT_NE(msg.find("'. Write of address $0"), std::string::npos) << msg;
   const std::string title = FirstSectionTitle(file);
   const std::string first = ReportSectionText(file, title.substr(0, title.size() - 1));
-  EXPECT_LT(first.find("ZrFaultNullWrite"), first.find("\r\n", 2)) << "the innermost frame is the fault";
+  EXPECT_LT(first.find("ZrFaultNullWrite"), first.find("\r\n", 2))
+      << "the innermost frame is the fault";
   EXPECT_NE(file.find("\r\n\r\ncpu registers:\r\nrax = "), std::string::npos);
   EXPECT_NE(file.find("\r\n\r\nstack dump:\r\n"), std::string::npos);
   EXPECT_EQ(CountMarkedLines(file), 1u) << file;
@@ -220,7 +222,8 @@ TEST(CrashCaptureTest, NullDereferenceInAWorkerThread) {
   ASSERT_NE(created, std::string::npos) << first;
   const std::string creatorLine = first.substr(first.find("\r\n", created) + 2);
   EXPECT_NE(creatorLine.find("InThread"), std::string::npos) << first;
-  EXPECT_EQ(creatorLine.find("\r\n"), std::string::npos) << "the creator is the last line: " << first;
+  EXPECT_EQ(creatorLine.find("\r\n"), std::string::npos)
+      << "the creator is the last line: " << first;
 
   r = RunChild(dir.Path(), crash);
   EXPECT_EQ(r.exitCode, 1);
@@ -252,7 +255,8 @@ TEST(CrashCaptureTest, AnExceptionInACriticalThreadEndsTheProcess) {
   });
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.output, "");
-  EXPECT_EQ(ReportHeaderValue(ReadFile(dir.File("bugreport.txt")), "exception message"), "table broke.");
+  EXPECT_EQ(ReportHeaderValue(ReadFile(dir.File("bugreport.txt")), "exception message"),
+            "table broke.");
 }
 
 TEST(CrashCaptureTest, FaultMessages) {
@@ -300,10 +304,12 @@ TEST(CrashCaptureTest, AFaultInsideTheHandlingStillLeavesAReport) {
     std::function<void()> body;
     const char* frame;  // expected in the section
   } cases[] = {
-      {"smashed stack", [] { InThread("ZR_Smashed", [] { ZrFaultSmashedStack(); }); }, "ZrFaultSmashedStack"},
+      {"smashed stack", [] { InThread("ZR_Smashed", [] { ZrFaultSmashedStack(); }); },
+       "ZrFaultSmashedStack"},
       {"handler faults",
        [] {
-         RegisterExceptionHandler([](TIVXException&, bool&) { ZrFaultNullWrite(); }, stDontSync, epQuickFiltering);
+         RegisterExceptionHandler([](TIVXException&, bool&) { ZrFaultNullWrite(); }, stDontSync,
+                                  epQuickFiltering);
          InThread("ZR_Crasher", [] { ZrFaultDivide(0); });
        },
        nullptr},
@@ -317,7 +323,8 @@ TEST(CrashCaptureTest, AFaultInsideTheHandlingStillLeavesAReport) {
     ASSERT_EQ(file.rfind("date/time", 0), 0u) << file.substr(0, 3000);
     EXPECT_FALSE(ReportHeaderValue(file, "exception message").empty()) << file.substr(0, 3000);
     const std::string title = FirstSectionTitle(file);
-    EXPECT_EQ(title.rfind(c.frame ? "ZR_Smashed (" : "ZR_Crasher (", 0), 0u) << file.substr(0, 3000);
+    EXPECT_EQ(title.rfind(c.frame ? "ZR_Smashed (" : "ZR_Crasher (", 0), 0u)
+        << file.substr(0, 3000);
     const std::string section = ReportSectionText(file, title.substr(0, title.size() - 1));
     if (c.frame) {
       EXPECT_NE(section.find(c.frame), std::string::npos) << section;

@@ -10,14 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashCapture.h"
 #include "crash/CrashHandlers.h"
 #include "crash/Threads.h"
-#include "CrashTestSupport.h"
 
-extern "C" __attribute__((noinline)) void ZrHeldCounter(std::atomic<long>* n, std::atomic<bool>* stop) {
+extern "C" __attribute__((noinline)) void ZrHeldCounter(std::atomic<long>* n,
+                                                        std::atomic<bool>* stop) {
   while (!stop->load()) {
     n->fetch_add(1);
     poll(nullptr, 0, 1);
@@ -39,7 +40,8 @@ class FakeMainLoop {
   FakeMainLoop() {
     thread_ = std::thread([this] { Run(); });
     while (!tid_.load()) std::this_thread::yield();
-    SetMainThreadPoster([this](std::function<void()> fn) { return Post(std::move(fn)); }, tid_.load());
+    SetMainThreadPoster([this](std::function<void()> fn) { return Post(std::move(fn)); },
+                        tid_.load());
   }
   ~FakeMainLoop() {
     SetMainThreadPoster(nullptr, 0);
@@ -141,8 +143,9 @@ TEST_F(CrashHandlersTest, ExceptionHandlersStopEarlyOnlyBeforePostProcessing) {
     add("o1", false, true);
     add("o2", true, true);
     add("o3", false, true);
-    RegisterExceptionHandler([&calls](TIVXException&, bool&) { calls += " other-phase"; }, stDontSync,
-                             c.phase == epMainPhase ? epQuickFiltering : epMainPhase, true);
+    RegisterExceptionHandler([&calls](TIVXException&, bool&) { calls += " other-phase"; },
+                             stDontSync, c.phase == epMainPhase ? epQuickFiltering : epMainPhase,
+                             true);
     auto report = NewReport();
     report->SetPhase(c.phase);
     bool handled = false;
@@ -154,11 +157,14 @@ TEST_F(CrashHandlersTest, ExceptionHandlersStopEarlyOnlyBeforePostProcessing) {
 
 TEST_F(CrashHandlersTest, ActionHandlersAndTheFollowUpAction) {
   std::vector<std::string> calls;
-  RegisterActionHandler([&](TExceptAction a, TIVXException&, bool& handled) {
-    calls.push_back("plain " + std::to_string(a));
-    if (a == eaSaveBugReport) handled = true;
-  }, stDontSync);
-  RegisterActionHandler([&](TExceptAction a, TIVXException&, bool&) { calls.push_back("object " + std::to_string(a)); },
+  RegisterActionHandler(
+      [&](TExceptAction a, TIVXException&, bool& handled) {
+        calls.push_back("plain " + std::to_string(a));
+        if (a == eaSaveBugReport) handled = true;
+      },
+      stDontSync);
+  RegisterActionHandler([&](TExceptAction a, TIVXException&,
+                            bool&) { calls.push_back("object " + std::to_string(a)); },
                         stDontSync, true);
   auto report = NewReport();
   bool handled = false;
@@ -183,8 +189,8 @@ TEST_F(CrashHandlersTest, SynchronizedHandlersRunOnTheMainLoopOrOnlyAlwaysOnesWh
   ThreadId onSuccessRanOn = 0, alwaysRanOn = 0;
   RegisterExceptionHandler([&](TIVXException&, bool&) { onSuccessRanOn = CurrentThreadId(); },
                            stTrySyncCallOnSuccess, epPostProcessing);
-  RegisterExceptionHandler([&](TIVXException&, bool&) { alwaysRanOn = CurrentThreadId(); }, stTrySyncCallAlways,
-                           epPostProcessing);
+  RegisterExceptionHandler([&](TIVXException&, bool&) { alwaysRanOn = CurrentThreadId(); },
+                           stTrySyncCallAlways, epPostProcessing);
   auto report = NewReport();
   report->SetPhase(epPostProcessing);
   bool handled = false;
@@ -259,14 +265,16 @@ TEST_F(CrashHandlersTest, FreezeWatchCountsUnansweredProbesAndBacksOff) {
   ASSERT_TRUE(waitFor([&] { return frozen.load() == 2; }));
   EXPECT_EQ(FreezeWatchState().intervalMs, 90);
   loop.Unblock();
-  EXPECT_TRUE(waitFor([&] { return FreezeWatchState().intervalMs == 40; })) << "one answer resets it";
+  EXPECT_TRUE(waitFor([&] { return FreezeWatchState().intervalMs == 40; }))
+      << "one answer resets it";
 
   // Without a loop to probe nothing counts as frozen.
   {
     SetMainThreadPoster(nullptr, 0);
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(frozen.load(), 2);
-    SetMainThreadPoster([&loop](std::function<void()> fn) { return loop.Post(std::move(fn)); }, loop.Tid());
+    SetMainThreadPoster([&loop](std::function<void()> fn) { return loop.Post(std::move(fn)); },
+                        loop.Tid());
   }
   // Two pauses need two resumes.
   PauseFreezeWatch(true);
@@ -288,11 +296,12 @@ TEST_F(CrashHandlersTest, AutoActionDueCountsTenReportsWithinTheWindow) {
   const int64_t now = static_cast<int64_t>(time(nullptr)) + 11644473600LL;
   struct Case {
     int setting;
-    int recent;     // reports within the last second
-    int old;        // reports ten seconds ago, pushed first
+    int recent;  // reports within the last second
+    int old;     // reports ten seconds ago, pushed first
     bool due;
   } cases[] = {
-      {0, 10, 0, false}, {1, 0, 0, true}, {3, 10, 0, true}, {3, 9, 0, false}, {3, 9, 1, false}, {30, 9, 1, true},
+      {0, 10, 0, false}, {1, 0, 0, true},  {3, 10, 0, true},
+      {3, 9, 0, false},  {3, 9, 1, false}, {30, 9, 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting * 100 + c.recent * 10 + c.old);
@@ -329,7 +338,8 @@ TEST_F(CrashHandlersTest, InnerExceptionsGetSectionsOfTheirOwn) {
   const std::string name = "\r\n\r\n" + ThreadNameText(CurrentThreadId(), true);
   const size_t outer = text.find(name + ":\r\n");
   const size_t level1 = text.find(name + ", inner exception level 1:\r\n>> ");
-  const size_t level2 = text.find(name + ", inner exception level 2:\r\n>> std::invalid_argument, bad seat.");
+  const size_t level2 =
+      text.find(name + ", inner exception level 2:\r\n>> std::invalid_argument, bad seat.");
   ASSERT_NE(outer, std::string::npos) << text.substr(0, 3000);
   ASSERT_NE(level1, std::string::npos) << text.substr(0, 3000);
   ASSERT_NE(level2, std::string::npos) << text.substr(0, 3000);
@@ -342,7 +352,10 @@ TEST_F(CrashHandlersTest, ReportCallbacksHearOfChangesAndCompletion) {
   auto report = NewReport();
   std::vector<std::pair<bool, size_t>> heard;
   const int id = report->RegisterBugReportCallback(
-      [&](bool complete, const std::string& text, TIVXException&) { heard.emplace_back(complete, text.size()); }, false);
+      [&](bool complete, const std::string& text, TIVXException&) {
+        heard.emplace_back(complete, text.size());
+      },
+      false);
   ASSERT_EQ(heard.size(), 1u) << "called at once";
   EXPECT_FALSE(heard[0].first);
   EXPECT_FALSE(report->CriticalBugReportCallbackExists());
@@ -366,7 +379,8 @@ TEST_F(CrashHandlersTest, ProcessReportRunsThePhasesSavesOnceAndSends) {
   SetBugReportFolder(dir.Path());
   std::vector<TExceptPhase> phases;
   for (TExceptPhase p : {epQuickFiltering, epMainPhase, epPostProcessing})
-    RegisterExceptionHandler([&phases](TIVXException& r, bool&) { phases.push_back(r.GetPhase()); }, stDontSync, p);
+    RegisterExceptionHandler([&phases](TIVXException& r, bool&) { phases.push_back(r.GetPhase()); },
+                             stDontSync, p);
   std::vector<std::string> sent;
   SetReportDeliverer([&](TIVXException&, const std::string& text) { sent.push_back(text); });
   auto report = NewReport();
@@ -374,7 +388,8 @@ TEST_F(CrashHandlersTest, ProcessReportRunsThePhasesSavesOnceAndSends) {
   EXPECT_EQ(ProcessReport(*report), roContinue);
   EXPECT_EQ(phases, (std::vector<TExceptPhase>{epQuickFiltering, epMainPhase, epPostProcessing}));
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_NE(sent[0].find("\r\nexception message : boom."), std::string::npos) << sent[0].substr(0, 2000);
+  EXPECT_NE(sent[0].find("\r\nexception message : boom."), std::string::npos)
+      << sent[0].substr(0, 2000);
   const std::string file = ReadFile(dir.File("bugreport.txt"));
   EXPECT_EQ(ReportHeaderValue(file, "exception message"), "boom.");
   ProcessReport(*report);
@@ -384,7 +399,8 @@ TEST_F(CrashHandlersTest, ProcessReportRunsThePhasesSavesOnceAndSends) {
   // A handler that takes the exception in the main phase leaves nothing to save.
   TempDir other;
   SetBugReportFolder(other.Path());
-  RegisterExceptionHandler([](TIVXException&, bool& handled) { handled = true; }, stDontSync, epMainPhase, true);
+  RegisterExceptionHandler([](TIVXException&, bool& handled) { handled = true; }, stDontSync,
+                           epMainPhase, true);
   auto taken = NewReport();
   EXPECT_EQ(ProcessReport(*taken), roContinue);
   EXPECT_TRUE(ReadFile(other.File("bugreport.txt")).empty());

@@ -17,13 +17,17 @@ TEST(CrashSettingsTest, ThisSystemsValuesThenBuiltInThenNothing) {
     int32_t i;
     const char* text;
   } cases[] = {
-      {"Enabled", true, 0, ""},          {"AutoContinue", true, 0, ""},
-      {"FreezeTimeout", false, 60000, ""}, {"SmtpPort", false, 25, ""},  // the first entry wins
-      {"AutoDelay", false, 60, ""},       // only in the built-in table
-      {"BugRepFile", false, 0, "bugreport.txt"}, {"BugRepFileSize", false, 100000, ""},
-      {"PrepAttMsg", false, 0, "Preparing attachments..."}, {"Plugins", false, 0, ""},
-      {"MinDebugInfo", false, 0, ""},      // in neither table
-      {"enabled", true, 0, ""},           // keys compare without case
+      {"Enabled", true, 0, ""},
+      {"AutoContinue", true, 0, ""},
+      {"FreezeTimeout", false, 60000, ""},
+      {"SmtpPort", false, 25, ""},   // the first entry wins
+      {"AutoDelay", false, 60, ""},  // only in the built-in table
+      {"BugRepFile", false, 0, "bugreport.txt"},
+      {"BugRepFileSize", false, 100000, ""},
+      {"PrepAttMsg", false, 0, "Preparing attachments..."},
+      {"Plugins", false, 0, ""},
+      {"MinDebugInfo", false, 0, ""},  // in neither table
+      {"enabled", true, 0, ""},        // keys compare without case
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -41,7 +45,7 @@ TEST(CrashSettingsTest, ThisSystemsValuesThenBuiltInThenNothing) {
 
 TEST(CrashSettingsTest, SettersKeepTheirKindAndOwnRecordsStayOwn) {
   TIVXSettings own(true);
-  EXPECT_FALSE(own.SetInt("Enabled", 3));   // a bool key
+  EXPECT_FALSE(own.SetInt("Enabled", 3));  // a bool key
   EXPECT_TRUE(own.SetBool("PlWaitBox", true));
   EXPECT_TRUE(own.ShowPleaseWaitBox());
   EXPECT_FALSE(TIVXSettings().ShowPleaseWaitBox());  // the process-wide record is untouched
@@ -98,9 +102,15 @@ TEST(SystemFactsTest, DurationsAndFacts) {
   struct {
     int64_t s;
     const char* text;
-  } cases[] = {{90061, "1 day 1 hour "}, {3725, "1 hour 2 minutes "}, {59, "59 seconds "},
-               {0, ""}, {86400, "1 day "}, {3600, "1 hour "}, {61, "1 minute 1 second "},
-               {-5, ""}, {172800 + 7200, "2 days 2 hours "}};
+  } cases[] = {{90061, "1 day 1 hour "},
+               {3725, "1 hour 2 minutes "},
+               {59, "59 seconds "},
+               {0, ""},
+               {86400, "1 day "},
+               {3600, "1 hour "},
+               {61, "1 minute 1 second "},
+               {-5, ""},
+               {172800 + 7200, "2 days 2 hours "}};
   for (const auto& c : cases) EXPECT_EQ(DurationText(c.s), c.text) << c.s;
   EXPECT_NE(OsVersionText().find(" build "), std::string::npos);
   EXPECT_NE(MemoryStatusText().find(" MB (free/total)"), std::string::npos);

@@ -84,7 +84,8 @@ TEST(DebugReadersTest, MapSegmentTableStopsAtAGap) {
   EXPECT_EQ(map.PublicCount(), 2u) << "segment 3 lies beyond the gap";
   // A map of another linker's format gives nothing, so the next source is tried.
   EXPECT_FALSE(TMapFile::FromDebugFile(dir.Write("ld.map", "Memory Configuration\n\nName Origin\n"),
-                                       kCode, kCode + 0x3000).IsValid());
+                                       kCode, kCode + 0x3000)
+                   .IsValid());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -117,9 +118,10 @@ std::string XorName(const std::string& name) {
 std::string PackedName(const std::string& name) {
   std::vector<uint32_t> codes;
   for (char c : name) {
-    codes.push_back(c >= '0' && c <= '9' ? c - '0' + 1
+    codes.push_back(c >= '0' && c <= '9'   ? c - '0' + 1
                     : c >= 'A' && c <= 'Z' ? c - 'A' + 11
-                    : c >= 'a' && c <= 'z' ? c - 'a' + 37 : 63);
+                    : c >= 'a' && c <= 'z' ? c - 'a' + 37
+                                           : 63);
   }
   codes.push_back(0);
   while (codes.size() % 4) codes.push_back(0);

@@ -25,9 +25,9 @@ namespace zr::crashtest {
 struct TestCerts {
   explicit TestCerts(const TempDir& dir) {
     auto make = [&](const std::string& name, const std::string& san) {
-      RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir.File(name + ".key") + " -out " +
-                 dir.File(name + ".pem") + " -days 2 -subj /CN=" + name + " -addext subjectAltName=" + san +
-                 " 2>/dev/null");
+      RunCommand("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + dir.File(name + ".key") +
+                 " -out " + dir.File(name + ".pem") + " -days 2 -subj /CN=" + name +
+                 " -addext subjectAltName=" + san + " 2>/dev/null");
     };
     make("good", "IP:127.0.0.1");
     make("wrong", "DNS:other.example");
@@ -119,7 +119,8 @@ class ServerStream {
     return true;
   }
   bool Write(const std::string& s) {
-    if (ssl_) return SSL_write(ssl_, s.data(), static_cast<int>(s.size())) == static_cast<int>(s.size());
+    if (ssl_)
+      return SSL_write(ssl_, s.data(), static_cast<int>(s.size())) == static_cast<int>(s.size());
     return ::send(fd_, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
   }
   // Exactly n bytes (after any buffered ones).
@@ -228,12 +229,14 @@ class FakeSmtpServer {
         if (!s.ReadLine(line)) return;
         Note("password " + line);
         s.Write(line == "c2VjcmV0" ? "235 ok\r\n" : "535 authentication failed\r\n");
-      } else if (verb == "RCPT" && !o_.rejectRcpt.empty() && line.find(o_.rejectRcpt) != std::string::npos) {
+      } else if (verb == "RCPT" && !o_.rejectRcpt.empty() &&
+                 line.find(o_.rejectRcpt) != std::string::npos) {
         s.Write("550 no such user\r\n");
       } else if (verb == "DATA") {
         s.Write("354 end with .\r\n");
         std::string msg;
-        while (s.ReadLine(line) && line != ".") msg += (line.rfind("..", 0) == 0 ? line.substr(1) : line) + "\r\n";
+        while (s.ReadLine(line) && line != ".")
+          msg += (line.rfind("..", 0) == 0 ? line.substr(1) : line) + "\r\n";
         {
           std::lock_guard<std::mutex> g(m_);
           messages_.push_back(msg);
@@ -330,7 +333,8 @@ class FakeDnsServer {
       char buf[512];
       sockaddr_in from{};
       socklen_t len = sizeof from;
-      const ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
+      const ssize_t n =
+          ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
       if (n < 17) continue;
       const std::string q(buf, static_cast<size_t>(n));
       std::string qname;
@@ -346,7 +350,8 @@ class FakeDnsServer {
       {
         std::lock_guard<std::mutex> g(m_);
         questions_.push_back(qname + "/" + std::to_string(type));
-        ids_.push_back(static_cast<uint16_t>((static_cast<uint8_t>(q[0]) << 8) | static_cast<uint8_t>(q[1])));
+        ids_.push_back(
+            static_cast<uint16_t>((static_cast<uint8_t>(q[0]) << 8) | static_cast<uint8_t>(q[1])));
         auto it = table_.find(qname + "/" + std::to_string(type));
         if (it != table_.end() && !it->second.empty()) {
           reply = it->second.front();
@@ -358,15 +363,16 @@ class FakeDnsServer {
         std::string question = q.substr(0, pos + 5);
         if (forgery == fOtherId) question[1] = static_cast<char>(question[1] ^ 0x5A);
         if (forgery == fOtherQuestion) question[13] = static_cast<char>(question[13] ^ 0x20);
-        const std::string forged = Build(question, pos, qname, type, Reply{0, {"forged.example"}, {}});
+        const std::string forged =
+            Build(question, pos, qname, type, Reply{0, {"forged.example"}, {}});
         int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(forgery == fOtherAddress ? port_ : 0);
         inet_pton(AF_INET, forgery == fOtherAddress ? "127.0.0.9" : ip_.c_str(), &a.sin_addr);
         ::bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        ::sendto(forgery == fOtherPort || forgery == fOtherAddress ? other : fd_, forged.data(), forged.size(), 0,
-                 reinterpret_cast<sockaddr*>(&from), len);
+        ::sendto(forgery == fOtherPort || forgery == fOtherAddress ? other : fd_, forged.data(),
+                 forged.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
         ::close(other);
       }
       const std::string r = Build(q, pos, qname, type, reply);
@@ -374,7 +380,8 @@ class FakeDnsServer {
     }
   }
   // The reply to the question q (its name ends at pos) with the given records.
-  static std::string Build(const std::string& q, size_t pos, const std::string& qname, int type, const Reply& reply) {
+  static std::string Build(const std::string& q, size_t pos, const std::string& qname, int type,
+                           const Reply& reply) {
     std::string r = q.substr(0, 2);
     r += static_cast<char>(0x81);
     r += static_cast<char>(0x80 | reply.rcode);
@@ -463,8 +470,8 @@ class FakeHttpServer {
       {
         std::lock_guard<std::mutex> g(m_);
         requests_.push_back(r);
-        if (!login_.empty() &&
-            r.head.find("Authorization: Basic " + EncodeBase64Text(login_) + "\r\n") == std::string::npos) {
+        if (!login_.empty() && r.head.find("Authorization: Basic " + EncodeBase64Text(login_) +
+                                           "\r\n") == std::string::npos) {
           refused = true;
         } else if (!answers_.empty()) {
           a = answers_.front();
@@ -472,8 +479,8 @@ class FakeHttpServer {
         }
       }
       if (refused) a = {401, "", "WWW-Authenticate: Basic realm=\"reports\"\r\n"};
-      s.Write("HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " + std::to_string(a.body.size()) +
-              "\r\n" + a.headers + "\r\n" + a.body);
+      s.Write("HTTP/1.1 " + std::to_string(a.status) + " X\r\nContent-Length: " +
+              std::to_string(a.body.size()) + "\r\n" + a.headers + "\r\n" + a.body);
     }
   }
   static std::string EncodeBase64Text(const std::string& s) {

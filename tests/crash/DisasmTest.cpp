@@ -277,8 +277,8 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverTheTestProgram) {
   }
   EXPECT_GT(functions, 500u);
   EXPECT_GT(instructions, 10000u);
-  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " functions differ, first: "
-                                  << mismatches.front();
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size()
+                                  << " functions differ, first: " << mismatches.front();
 }
 
 // 32-bit mode over code the compiler makes for it (x87, SSE, AVX2, 64-bit arithmetic,
@@ -335,15 +335,64 @@ TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
 TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {
   void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(libc, nullptr);
-  const char* names[] = {
-      "memcpy", "memmove", "memset", "strlen", "strchr", "strcmp", "strncmp", "strcpy",
-      "memchr", "memcmp", "strrchr", "strstr", "strnlen", "wcslen", "rawmemchr", "stpcpy",
-      "strcat", "memrchr", "strcasecmp", "strncasecmp", "strspn", "strcspn", "strpbrk",
-      "wmemset", "wcschr", "printf", "fprintf", "snprintf", "vfprintf", "malloc", "free",
-      "calloc", "realloc", "qsort", "bsearch", "strtol", "strtod", "atoi", "getenv", "setenv",
-      "fopen", "fclose", "fread", "fwrite", "fgets", "puts", "pthread_mutex_lock",
-      "pthread_mutex_unlock", "pthread_create", "localtime_r", "mktime", "strftime", "opendir",
-      "readdir", "nanosleep", "clock_gettime", "sscanf", "toupper"};
+  const char* names[] = {"memcpy",
+                         "memmove",
+                         "memset",
+                         "strlen",
+                         "strchr",
+                         "strcmp",
+                         "strncmp",
+                         "strcpy",
+                         "memchr",
+                         "memcmp",
+                         "strrchr",
+                         "strstr",
+                         "strnlen",
+                         "wcslen",
+                         "rawmemchr",
+                         "stpcpy",
+                         "strcat",
+                         "memrchr",
+                         "strcasecmp",
+                         "strncasecmp",
+                         "strspn",
+                         "strcspn",
+                         "strpbrk",
+                         "wmemset",
+                         "wcschr",
+                         "printf",
+                         "fprintf",
+                         "snprintf",
+                         "vfprintf",
+                         "malloc",
+                         "free",
+                         "calloc",
+                         "realloc",
+                         "qsort",
+                         "bsearch",
+                         "strtol",
+                         "strtod",
+                         "atoi",
+                         "getenv",
+                         "setenv",
+                         "fopen",
+                         "fclose",
+                         "fread",
+                         "fwrite",
+                         "fgets",
+                         "puts",
+                         "pthread_mutex_lock",
+                         "pthread_mutex_unlock",
+                         "pthread_create",
+                         "localtime_r",
+                         "mktime",
+                         "strftime",
+                         "opendir",
+                         "readdir",
+                         "nanosleep",
+                         "clock_gettime",
+                         "sscanf",
+                         "toupper"};
   size_t checked = 0;
   for (const char* name : names) {
     auto entry = reinterpret_cast<uintptr_t>(dlsym(libc, name));

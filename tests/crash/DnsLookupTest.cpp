@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "crash/DnsLookup.h"
 #include "DeliveryFakes.h"
+#include "crash/DnsLookup.h"
 
 namespace zr {
 namespace {
@@ -16,12 +16,18 @@ using Reply = FakeDnsServer::Reply;
 
 TEST(DnsTextTest, QueryNamesAndShortDomains) {
   EXPECT_EQ(BuildDnsQuery("mx.example", dtMX, 1),
-            std::string("\0\x01\x01\0\0\x01\0\0\0\0\0\0\x02mx\x07" "example\0\0\x0f\0\x01", 28));
-  for (auto [domain, shortDomain] : {std::pair{"a.b.c.example", "b.c.example"}, std::pair{"room.example", "room.example"},
-                                     std::pair{"x.room.example", "x.room.example"}, std::pair{"example", "example"}})
+            std::string("\0\x01\x01\0\0\x01\0\0\0\0\0\0\x02mx\x07"
+                        "example\0\0\x0f\0\x01",
+                        28));
+  for (auto [domain, shortDomain] :
+       {std::pair{"a.b.c.example", "b.c.example"}, std::pair{"room.example", "room.example"},
+        std::pair{"x.room.example", "x.room.example"}, std::pair{"example", "example"}})
     EXPECT_EQ(ShortDomain(domain), shortDomain);
   // Names: labels, a pointer back, and the malformed ones.
-  const std::string m = std::string("\x03www\x07" "example\0\x04mail\xC0\x00\xC0\x14\xC0\x17", 24);
+  const std::string m = std::string(
+      "\x03www\x07"
+      "example\0\x04mail\xC0\x00\xC0\x14\xC0\x17",
+      24);
   std::string name;
   ASSERT_TRUE(ReadDnsName(m, 0, name));
   EXPECT_EQ(name, "www.example");
@@ -31,11 +37,16 @@ TEST(DnsTextTest, QueryNamesAndShortDomains) {
   EXPECT_EQ(next, 20u);
   EXPECT_FALSE(ReadDnsName(m, 20, name)) << "a pointer to itself";
   EXPECT_FALSE(ReadDnsName(m, 22, name)) << "a pointer forward";
-  EXPECT_FALSE(ReadDnsName(std::string("\x05" "ab", 3), 0, name)) << "runs past the end";
+  EXPECT_FALSE(ReadDnsName(std::string("\x05"
+                                       "ab",
+                                       3),
+                           0, name))
+      << "runs past the end";
 
   TempDir dir;
-  const std::string conf = dir.Write("resolv.conf", "# comment\nsearch example\nnameserver 10.0.0.1\n"
-                                                    "nameserver  10.0.0.2\nnameserver 10.0.0.1\nnameserver ::1\n");
+  const std::string conf = dir.Write("resolv.conf",
+                                     "# comment\nsearch example\nnameserver 10.0.0.1\n"
+                                     "nameserver  10.0.0.2\nnameserver 10.0.0.1\nnameserver ::1\n");
   EXPECT_EQ(ListDnsServers(conf), (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
   EXPECT_TRUE(ListDnsServers(dir.File("none")).empty());
 }
@@ -66,7 +77,8 @@ TEST_F(DnsLookupTest, ConfiguredServersAnswerTheExchanger) {
   SetDnsServerPort(bad.Port());
   bad.Add("mail.room.example", dtMX, {{3, {}, {}}});  // refuses: the next reply counts
   good.Add("mail.room.example", dtMX, {{0, {"mx1.mail.room.example", "mx0.other.example"}, {}}});
-  EXPECT_EQ(FindMailExchanger("Ops <ops@mail.room.example>", {"127.0.0.1", "127.0.0.2"}, {}), "mx1.mail.room.example");
+  EXPECT_EQ(FindMailExchanger("Ops <ops@mail.room.example>", {"127.0.0.1", "127.0.0.2"}, {}),
+            "mx1.mail.room.example");
 
   // Nothing for the full domain: the short one is asked next.
   good.Add("room.example", dtMX, {{0, {"mx.room.example"}, {}}});

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "DeliveryFakes.h"
 #include "crash/HttpUpload.h"
 #include "crash/ProgressAlert.h"
 #include "crash/SmtpClient.h"
-#include "DeliveryFakes.h"
 
 namespace zr {
 namespace {
@@ -15,9 +15,10 @@ TEST(HttpTextTest, AddressesEntitiesAndLists) {
     const char* url;
     const char* server;
     const char* path;
-  } cases[] = {{"https://bugs.room.example/scripts/upload.php", "bugs.room.example", "/scripts/upload.php"},
-               {"bugs.room.example", "bugs.room.example", ""},
-               {"http://127.0.0.1:8080/a", "127.0.0.1:8080", "/a"}};
+  } cases[] = {
+      {"https://bugs.room.example/scripts/upload.php", "bugs.room.example", "/scripts/upload.php"},
+      {"bugs.room.example", "bugs.room.example", ""},
+      {"http://127.0.0.1:8080/a", "127.0.0.1:8080", "/a"}};
   for (const Case& c : cases) {
     TWinHttp h(c.url, false, 0, false, "", "", "", "");
     EXPECT_EQ(h.Server(), c.server);
@@ -54,15 +55,19 @@ TEST(HttpTextTest, XmlExtraction) {
       "<member><name>version</name><value><string>5.0.4</string></value></member>"
       "<member><name>id</name><value><int>42</int></value></member>"
       "</struct></value></param></params></methodResponse>";
-  EXPECT_EQ(ExtractXml(rpc, "<methodResponse>|<params>|<param>|<value>|<struct>|<member>", 0, "<name>", "version", true),
+  EXPECT_EQ(ExtractXml(rpc, "<methodResponse>|<params>|<param>|<value>|<struct>|<member>", 0,
+                       "<name>", "version", true),
             "5.0.4");
   std::vector<std::string> names;
   ExtractXml(rpc, "<struct>|<member>", 0, "<name>", "", false, &names);
   EXPECT_EQ(names, (std::vector<std::string>{"version", "id"}));
-  EXPECT_EQ(ExtractXml(rpc, "<struct>|<member>", 1, "<name>", "ID"), "<name>id</name><value><int>42</int></value>");
-  EXPECT_EQ(ExtractXml("<response><error code=\"1\">Bad token</error></response>", "<error"), "Bad token");
+  EXPECT_EQ(ExtractXml(rpc, "<struct>|<member>", 1, "<name>", "ID"),
+            "<name>id</name><value><int>42</int></value>");
+  EXPECT_EQ(ExtractXml("<response><error code=\"1\">Bad token</error></response>", "<error"),
+            "Bad token");
   EXPECT_EQ(ExtractXml("<a><b> <![CDATA[x < y]]> </b></a>", "<a>|<b>"), "x < y");
-  EXPECT_EQ(ExtractXml("<a><a>inner</a></a><b>2</b>", "<a>"), "<a>inner</a>") << "nesting of the same tag";
+  EXPECT_EQ(ExtractXml("<a><a>inner</a></a><b>2</b>", "<a>"), "<a>inner</a>")
+      << "nesting of the same tag";
   EXPECT_EQ(ExtractXml("<a>1</a>", "<b>"), "");
   EXPECT_EQ(ExtractXml("<a><b>1</a>", "<a>|<b>"), "") << "unclosed";
 }
@@ -92,19 +97,25 @@ TEST_F(HttpUploadTest, FormPostWithFieldsAndFiles) {
   TProgressAlert pa;
   pa.AddArea(100, "prep");
   pa.AddArea(100, "file");
-  TWinHttp http("http://127.0.0.1/upload/report.php", false, server.Port(), false, "", "", "", "", &pa);
-  ASSERT_TRUE(http.Post("Reporter <crash@room.example>",
-                        {{"MailFrom", "Reporter <crash@room.example>"}, {"MailSubject", "Crash in caf\xC3\xA9"},
-                         {"Note", "\xE2\x82\xAC 5"}},
-                        {{report, "bugreport.txt", "BugReport"}, {dir_.File("gone.png"), "shot.png", "ScreenShot"}}))
+  TWinHttp http("http://127.0.0.1/upload/report.php", false, server.Port(), false, "", "", "", "",
+                &pa);
+  ASSERT_TRUE(http.Post(
+      "Reporter <crash@room.example>",
+      {{"MailFrom", "Reporter <crash@room.example>"},
+       {"MailSubject", "Crash in caf\xC3\xA9"},
+       {"Note", "\xE2\x82\xAC 5"}},
+      {{report, "bugreport.txt", "BugReport"}, {dir_.File("gone.png"), "shot.png", "ScreenShot"}}))
       << http.LastErrorStr();
   ASSERT_EQ(server.Requests().size(), 1u);
   const FakeHttpServer::Request r = server.Requests()[0];
   EXPECT_EQ(r.head.rfind("POST /upload/report.php HTTP/1.1\r\n", 0), 0u) << r.head;
   EXPECT_NE(r.head.find("\r\nFrom: <crash@room.example>\r\n"), std::string::npos) << r.head;
-  EXPECT_NE(r.head.find("\r\nContent-Type: multipart/form-data; boundary=" + MimeBoundary() + "\r\n"), std::string::npos);
+  EXPECT_NE(
+      r.head.find("\r\nContent-Type: multipart/form-data; boundary=" + MimeBoundary() + "\r\n"),
+      std::string::npos);
   EXPECT_NE(r.head.find("\r\nUser-Agent: vexExcept/4.0\r\n"), std::string::npos);
-  EXPECT_EQ(r.body.find("Content-Transfer-Encoding"), std::string::npos) << "not written for script uploads";
+  EXPECT_EQ(r.body.find("Content-Transfer-Encoding"), std::string::npos)
+      << "not written for script uploads";
   const std::string body = dir_.Write("body", r.body);
   const std::string script = dir_.Write("form.py", kFormCheck);
   EXPECT_EQ(RunCommand("python3 " + script + " " + body + " " + MimeBoundary() + " 2>&1").output,
@@ -114,7 +125,8 @@ TEST_F(HttpUploadTest, FormPostWithFieldsAndFiles) {
             "BugReport bugreport.txt application/octet-stream None b'the report\\r\\n'\n");
   EXPECT_EQ(pa.GetCurrentArea(), 1);
   // With encodings written (trackers), a UTF-8 value goes as base64.
-  EXPECT_NE(BuildFormBody({{"Note", "\xE2\x82\xAC"}}, {}, true).find("Content-Transfer-Encoding: base64\r\n\r\n4oKs"),
+  EXPECT_NE(BuildFormBody({{"Note", "\xE2\x82\xAC"}}, {}, true)
+                .find("Content-Transfer-Encoding: base64\r\n\r\n4oKs"),
             std::string::npos);
 }
 

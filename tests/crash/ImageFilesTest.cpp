@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "crash/ImageFiles.h"
 #include "CrashTestSupport.h"
+#include "crash/ImageFiles.h"
 
 namespace zr {
 namespace {
@@ -48,7 +48,9 @@ INVBitmap Gradient(int w, int h) {
   INVBitmap b = TINVBitmap::Create(w, h);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      b->SetPixel(x, y, static_cast<uint32_t>((x * 255 / w) << 16 | (y * 255 / h) << 8 | ((x + y) * 7 & 0xFF)));
+      b->SetPixel(
+          x, y,
+          static_cast<uint32_t>((x * 255 / w) << 16 | (y * 255 / h) << 8 | ((x + y) * 7 & 0xFF)));
   return b;
 }
 
@@ -63,10 +65,12 @@ TEST(ImageFilesTest, BmpOfTwoByTwoIs70BytesAndLoadsBack) {
   ASSERT_EQ(bmp.size(), 70u);
   ASSERT_TRUE(b->SaveBmp(dir.File("small.bmp")));
   EXPECT_EQ(ReadFile(dir.File("small.bmp")), bmp);
-  EXPECT_NE(RunCommand("file -b " + dir.File("small.bmp")).output.find("PC bitmap"), std::string::npos);
+  EXPECT_NE(RunCommand("file -b " + dir.File("small.bmp")).output.find("PC bitmap"),
+            std::string::npos);
   // Stored bottom row first: the first pixel in the file is (0, 1), blue.
   EXPECT_EQ(RunCommand("python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
-                       "print(struct.unpack('<2sIHHIIiiHHII', d[:38]), d[54:58].hex())\" " + dir.File("small.bmp"))
+                       "print(struct.unpack('<2sIHHIIiiHHII', d[:38]), d[54:58].hex())\" " +
+                       dir.File("small.bmp"))
                 .output,
             "(b'BM', 70, 0, 0, 54, 40, 2, 2, 1, 32, 0, 16) ff000000\n");
   INVBitmap back = LoadBitmapFile(dir.File("small.bmp"));
@@ -75,14 +79,17 @@ TEST(ImageFilesTest, BmpOfTwoByTwoIs70BytesAndLoadsBack) {
     for (int x = 0; x < 2; ++x) EXPECT_EQ(back->Pixel(x, y), b->Pixel(x, y)) << x << "," << y;
 
   // ImageMagick writes a top-down 24-bit file of its own; it loads the same way.
-  ASSERT_EQ(RunCommand("convert " + dir.File("small.bmp") + " -define bmp:format=bmp3 -type TrueColor " +
-                       dir.File("im.bmp") + " 2>&1").exitCode, 0);
+  ASSERT_EQ(RunCommand("convert " + dir.File("small.bmp") +
+                       " -define bmp:format=bmp3 -type TrueColor " + dir.File("im.bmp") + " 2>&1")
+                .exitCode,
+            0);
   INVBitmap other = LoadBitmapFile(dir.File("im.bmp"));
   ASSERT_TRUE(other);
   EXPECT_EQ(other->Pixel(1, 1), 0x123456u);
   EXPECT_EQ(other->Pixel(0, 0), 0xFF0000u);
 
-  for (const std::string& bad : {std::string(), std::string("BM"), bmp.substr(0, 60), "XY" + bmp.substr(2)})
+  for (const std::string& bad :
+       {std::string(), std::string("BM"), bmp.substr(0, 60), "XY" + bmp.substr(2)})
     EXPECT_FALSE(LoadBitmapBytes(bad)) << bad.size();
 }
 
@@ -90,8 +97,10 @@ TEST(ImageFilesTest, PngColourAndGreyModesAsIndependentReadersSeeThem) {
   TempDir dir;
   INVBitmap colour = Gradient(40, 30);
   EXPECT_EQ(CheckPng(dir, colour->AsPngStr(pf256Colors)), "40 30 8 3 768 41 [0] 7801\n");
-  EXPECT_NE(RunCommand("identify " + dir.File("check.png")).output.find("PNG 40x30"), std::string::npos);
-  EXPECT_NE(colour->Pixel(5, 5) & 0xFF, (colour->Pixel(5, 5) >> 8) & 0xFF) << "colour mode keeps the bitmap";
+  EXPECT_NE(RunCommand("identify " + dir.File("check.png")).output.find("PNG 40x30"),
+            std::string::npos);
+  EXPECT_NE(colour->Pixel(5, 5) & 0xFF, (colour->Pixel(5, 5) >> 8) & 0xFF)
+      << "colour mode keeps the bitmap";
 
   // Grey: 16 entries, two pixels a byte (a width of 3 takes 1 + 2 bytes a line), bitmap grey.
   INVBitmap narrow = Gradient(3, 5);
@@ -106,7 +115,8 @@ TEST(ImageFilesTest, PngColourAndGreyModesAsIndependentReadersSeeThem) {
   INVBitmap bw = TINVBitmap::Create(2, 1);
   bw->SetPixel(0, 0, 0xFFFFFF);
   ASSERT_TRUE(bw->SavePng(dir.File("bw.png"), pf16Grays));
-  EXPECT_EQ(RunCommand("convert " + dir.File("bw.png") + " -depth 8 gray:- | od -An -tu1").output, " 255   0\n");
+  EXPECT_EQ(RunCommand("convert " + dir.File("bw.png") + " -depth 8 gray:- | od -An -tu1").output,
+            " 255   0\n");
 }
 
 TEST(ImageFilesTest, SizeLimitedFormatsFallBackToGreyOnlyWhenLarger) {
@@ -160,7 +170,8 @@ TEST(ImageFilesTest, ZoomKeepsTheAspectRatioAndFlatColours) {
     // may come out a step or two darker, never more.
     const uint32_t mid = z->Pixel(c.outW / 2, c.outH / 2);
     for (int shift : {0, 8, 16})
-      EXPECT_NEAR(static_cast<int>((mid >> shift) & 0xFF), static_cast<int>((0x336699u >> shift) & 0xFF), 3);
+      EXPECT_NEAR(static_cast<int>((mid >> shift) & 0xFF),
+                  static_cast<int>((0x336699u >> shift) & 0xFF), 3);
   }
   EXPECT_NEAR(MitchellFilter(0), 8.0 / 9, 1e-12);
   EXPECT_NEAR(MitchellFilter(1), 1.0 / 18, 1e-12);

@@ -75,7 +75,8 @@ std::vector<Addr2Line> RunAddr2Line(const TModuleImage& image,
   std::string line, function, location;
   bool first = false;
   while (std::getline(in, line)) {
-    if (line.starts_with("0x") && line.find_first_not_of("0123456789abcdef", 2) == std::string::npos) {
+    if (line.starts_with("0x") &&
+        line.find_first_not_of("0123456789abcdef", 2) == std::string::npos) {
       out.emplace_back();
       first = true;
       continue;
@@ -171,8 +172,8 @@ void ExpectAddr2LineAnswers(const TMapFile& map, const TModuleImage& image, uint
     if (id.find("::") == std::string::npos && ours != theirs) {
       // A packed name may have lost the identifier with its tail.
       if (packed.size() < 255) {
-        EXPECT_NE(ours.find(id), std::string::npos) << ours << " / " << theirs << " "
-                                                    << AddressText(moduleAddrs[i]);
+        EXPECT_NE(ours.find(id), std::string::npos)
+            << ours << " / " << theirs << " " << AddressText(moduleAddrs[i]);
       }
     } else {
       EXPECT_EQ(ours, theirs.substr(0, 255)) << AddressText(moduleAddrs[i]);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "DeliveryFakes.h"
 #include "crash/BugReportFile.h"
 #include "crash/BugTrackers.h"
 #include "crash/CrashCapture.h"
@@ -13,7 +14,6 @@
 #include "crash/SmtpClient.h"
 #include "crash/Threads.h"
 #include "platform/HostResolver.h"
-#include "DeliveryFakes.h"
 
 extern "C" __attribute__((noinline)) void ZrDeliveryFault() {
   asm volatile("movl $1, (%0)" : : "r"(static_cast<int*>(nullptr)) : "memory");
@@ -79,21 +79,26 @@ class CrashChild {
 
 TEST(ReportDeliveryTextTest, SettingsAttachmentsAndPlaceholders) {
   std::vector<std::string> bad;
-  std::map<std::string, std::string> values = {{"CrashSmtpPort", "2525"}, {"CrashAutoSend", "maybe"}, {"CrashMailAddr", "a@b.example"}};
+  std::map<std::string, std::string> values = {
+      {"CrashSmtpPort", "2525"}, {"CrashAutoSend", "maybe"}, {"CrashMailAddr", "a@b.example"}};
   // Applied to a child so that the process-wide record stays as it was.
   const pid_t pid = fork();
   if (pid == 0) {
     const int n = ApplyCrashRegistryValues(
-        [&](const std::string& name) { return values.count(name) ? values[name] : std::string(); }, &bad);
-    const bool ok = n == 2 && bad == std::vector<std::string>{"CrashAutoSend"} && TIVXSettings().SmtpPort() == 2525 &&
-                    TIVXSettings().GetText("MailAddr") == "a@b.example" && !TIVXSettings().GetBool("AutoSend");
+        [&](const std::string& name) { return values.count(name) ? values[name] : std::string(); },
+        &bad);
+    const bool ok = n == 2 && bad == std::vector<std::string>{"CrashAutoSend"} &&
+                    TIVXSettings().SmtpPort() == 2525 &&
+                    TIVXSettings().GetText("MailAddr") == "a@b.example" &&
+                    !TIVXSettings().GetBool("AutoSend");
     _exit(ok ? 0 : 1);
   }
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const auto entries = ParseAttachmentSetting("/var/log/a.log>app.log>logs.zip>Log|/tmp/b.txt|>x>y>z");
+  const auto entries =
+      ParseAttachmentSetting("/var/log/a.log>app.log>logs.zip>Log|/tmp/b.txt|>x>y>z");
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].sendAs, "app.log");
   EXPECT_EQ(entries[0].zip, "logs.zip");
@@ -101,9 +106,11 @@ TEST(ReportDeliveryTextTest, SettingsAttachmentsAndPlaceholders) {
   EXPECT_EQ(entries[1].sendAs, "b.txt");
   EXPECT_EQ(entries[1].field, "b");
 
-  const std::string report = "date/time          : x\r\nexception class    : std::runtime_error\r\n"
-                             "exception message  : boom.";
-  EXPECT_EQ(ExpandDeliveryPlaceholders("%exceptClass%: %EXCEPTMSG%%LF%end", report), "std::runtime_error: boom.\r\nend");
+  const std::string report =
+      "date/time          : x\r\nexception class    : std::runtime_error\r\n"
+      "exception message  : boom.";
+  EXPECT_EQ(ExpandDeliveryPlaceholders("%exceptClass%: %EXCEPTMSG%%LF%end", report),
+            "std::runtime_error: boom.\r\nend");
 
   EXPECT_EQ(TrackerChecksumText("$64ca8ed9, $d31b914b, $634d3179", "HOST"), "d31b914b");
   EXPECT_EQ(TrackerChecksumText("$64ca8ed9, $00000000, $634d3179", "HOST"), "HOST");
@@ -114,7 +121,8 @@ TEST(ReportDeliveryTextTest, SettingsAttachmentsAndPlaceholders) {
 TEST(ReportDeliveryTextTest, EntriesOfOneArchiveAreZippedOnce) {
   TempDir dir;
   SetBugReportFolder(dir.Path());
-  const std::string a = dir.Write("a.txt", "first"), b = dir.Write("b.txt", "second"), c = dir.Write("c.txt", "third");
+  const std::string a = dir.Write("a.txt", "first"), b = dir.Write("b.txt", "second"),
+                    c = dir.Write("c.txt", "third");
   const auto files = CollectAttachments({{a, "one.txt", "Logs.zip", "A"},
                                          {c, "three.txt", "", "C"},
                                          {dir.File("missing"), "gone.txt", "", "M"},
@@ -141,27 +149,35 @@ TEST_F(ReportDeliveryTest, AutoSendMailsTheReportOfAFault) {
   CrashChild child(dir_.Path());
   FakeSmtpServer smtp({});
   const int code = child.Run({{"CrashAutoSend", "Yes"},
-                                                {"CrashMailAsSmtpClient", "Yes"},
-                                                {"CrashSmtpServer", "127.0.0.1"},
-                                                {"CrashSmtpPort", std::to_string(smtp.Port())},
-                                                {"CrashMailAddr", "Ops <ops@room.example>"},
-                                                {"CrashMailSubj", "%exceptClass% in %appname%"},
-                                                {"CrashBugRepZip", "report.zip"}});
+                              {"CrashMailAsSmtpClient", "Yes"},
+                              {"CrashSmtpServer", "127.0.0.1"},
+                              {"CrashSmtpPort", std::to_string(smtp.Port())},
+                              {"CrashMailAddr", "Ops <ops@room.example>"},
+                              {"CrashMailSubj", "%exceptClass% in %appname%"},
+                              {"CrashBugRepZip", "report.zip"}});
   EXPECT_EQ(code, 1);
   ASSERT_EQ(smtp.Messages().size(), 1u);
   const std::string mail = smtp.Messages()[0];
-  EXPECT_NE(mail.find("Subject: =?ISO-8859-1?Q?VexException=20in=20crash=5Ftests?="), std::string::npos)
+  EXPECT_NE(mail.find("Subject: =?ISO-8859-1?Q?VexException=20in=20crash=5Ftests?="),
+            std::string::npos)
       << mail.substr(0, 600);
-  EXPECT_NE(mail.find("From: vexExcept <ops@room.example>"), std::string::npos) << mail.substr(0, 600);
+  EXPECT_NE(mail.find("From: vexExcept <ops@room.example>"), std::string::npos)
+      << mail.substr(0, 600);
   ASSERT_NE(mail.find("Content-Type: application/zip; name=\"report.zip\""), std::string::npos);
   const std::string eml = dir_.Write("mail.eml", mail);
-  const std::string out = RunCommand("python3 -c \"import email,sys,zipfile,io; m=email.message_from_bytes(open(sys.argv[1],'rb')"
-                                     ".read()); z=[p for p in m.walk() if p.get_filename()=='report.zip'][0]; "
-                                     "f=zipfile.ZipFile(io.BytesIO(z.get_payload(decode=True))); "
-                                     "print(f.namelist(), b'exception message : Access violation' in f.read('bugreport.txt'))\" " +
-                                     eml).output;
+  const std::string out =
+      RunCommand(
+          "python3 -c \"import email,sys,zipfile,io; "
+          "m=email.message_from_bytes(open(sys.argv[1],'rb')"
+          ".read()); z=[p for p in m.walk() if p.get_filename()=='report.zip'][0]; "
+          "f=zipfile.ZipFile(io.BytesIO(z.get_payload(decode=True))); "
+          "print(f.namelist(), b'exception message : Access violation' in "
+          "f.read('bugreport.txt'))\" " +
+          eml)
+          .output;
   EXPECT_EQ(out, "['bugreport.txt'] True\n");
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("bugreport.txt"))) << "DelBugRepFile after a successful send";
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("bugreport.txt")))
+      << "DelBugRepFile after a successful send";
   EXPECT_TRUE(SpooledReports().empty());
 }
 
@@ -180,7 +196,8 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
                                                      {"CrashSmtpPort", std::to_string(port)},
                                                      {"CrashMailAddr", "ops@room.example"}};
   EXPECT_EQ(child.Run(values), 1);
-  EXPECT_TRUE(std::filesystem::exists(dir_.File("bugreport.txt"))) << "saved before the send was tried";
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("bugreport.txt")))
+      << "saved before the send was tried";
   ASSERT_EQ(SpooledReports().size(), 1u);
 
   FakeSmtpServer smtp({});
@@ -240,11 +257,36 @@ TEST_F(ReportDeliveryTest, NoPasswordGoesUnencryptedToAnotherHost) {
     size_t requests;
   } cases[] = {
       {"upload without credentials", "tracker.test", {}, false, 1, 1},
-      {"Basic login asked for", "tracker.test", {{"HttpAccount", "up"}, {"HttpPassword", "secret"}}, true, 0, 1},
-      {"Basic login on loopback", "127.0.0.1", {{"HttpAccount", "up"}, {"HttpPassword", "secret"}}, true, 1, 2},
-      {"Mantis password", "tracker.test", {{"Mantis", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}}, false, 0, 0},
-      {"Bugzilla password", "tracker.test", {{"BugZilla", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}}, false, 0, 0},
-      {"FogBugz password", "tracker.test", {{"FogBugz", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}}, false, 0, 0},
+      {"Basic login asked for",
+       "tracker.test",
+       {{"HttpAccount", "up"}, {"HttpPassword", "secret"}},
+       true,
+       0,
+       1},
+      {"Basic login on loopback",
+       "127.0.0.1",
+       {{"HttpAccount", "up"}, {"HttpPassword", "secret"}},
+       true,
+       1,
+       2},
+      {"Mantis password",
+       "tracker.test",
+       {{"Mantis", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}},
+       false,
+       0,
+       0},
+      {"Bugzilla password",
+       "tracker.test",
+       {{"BugZilla", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}},
+       false,
+       0,
+       0},
+      {"FogBugz password",
+       "tracker.test",
+       {{"FogBugz", "1"}, {"BugTrAccount", "me"}, {"BugTrPassword", "secret"}},
+       false,
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -256,11 +298,14 @@ TEST_F(ReportDeliveryTest, NoPasswordGoesUnencryptedToAnotherHost) {
     s.SetInt("HttpPort", http.Port());
     s.SetBool("AttachBugRepFile", false);
     for (const auto& [key, value] : c.values) {
-      if (value == "1") s.SetBool(key, true);
-      else s.SetText(key, value);
+      if (value == "1")
+        s.SetBool(key, true);
+      else
+        s.SetText(key, value);
     }
     std::string why;
-    EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, s, true, &why), c.delivered) << why;
+    EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, s, true, &why), c.delivered)
+        << why;
     if (!c.delivered) {
       EXPECT_NE(why.find("HttpSsl"), std::string::npos) << why;
     }
@@ -278,17 +323,28 @@ TEST_F(ReportDeliveryTest, NoPasswordGoesUnencryptedToAnotherHost) {
 
 // A FogBugz server's answers to one upload: the logon, the lists, the new case.
 std::vector<FakeHttpServer::Answer> FogBugzAnswers() {
-  return {{200, "<response><version>8.1</version><minversion>7</minversion><url>api.asp?</url></response>", ""},
-          {200, "<response><token>TOK</token></response>", ""},
-          {200, "<response><projects><project><sProject>Server</sProject></project></projects></response>", ""},
-          {200, "<response><areas><area><sArea>not spam</sArea><sProject>Server</sProject></area></areas></response>", ""},
-          {200, "<response><categories><category><sCategory>Bug</sCategory></category></categories></response>", ""},
-          {200, "<response><priorities></priorities></response>", ""},
-          {200, "<response><people></people></response>", ""},
-          {200, "<response></response>", ""},
-          {200, "<response><token>TOK2</token></response>", ""},
-          {200, "<response><case ixBug=\"12\"></case></response>", ""},
-          {200, "<response></response>", ""}};
+  return {
+      {200,
+       "<response><version>8.1</version><minversion>7</minversion><url>api.asp?</url></response>",
+       ""},
+      {200, "<response><token>TOK</token></response>", ""},
+      {200,
+       "<response><projects><project><sProject>Server</sProject></project></projects></response>",
+       ""},
+      {200,
+       "<response><areas><area><sArea>not "
+       "spam</sArea><sProject>Server</sProject></area></areas></response>",
+       ""},
+      {200,
+       "<response><categories><category><sCategory>Bug</sCategory></category></categories></"
+       "response>",
+       ""},
+      {200, "<response><priorities></priorities></response>", ""},
+      {200, "<response><people></people></response>", ""},
+      {200, "<response></response>", ""},
+      {200, "<response><token>TOK2</token></response>", ""},
+      {200, "<response><case ixBug=\"12\"></case></response>", ""},
+      {200, "<response></response>", ""}};
 }
 
 // The built-in title "%appname%, %exceptMsg%" and description "error details: %LF%%errorDetails%"
@@ -303,14 +359,17 @@ TEST_F(ReportDeliveryTest, TrackerCasesCarryTheReportsValues) {
   s.SetText("BugTrAccount", "me@room.example");
   s.SetText("BugTrPassword", "pw");
   s.SetBool("AttachBugRepFile", false);
-  const std::string report = "date/time          : x\r\nexception class    : std::runtime_error\r\n"
-                             "exception message  : boom.\r\n\r\nerror details:\r\nthe table's pot\r\n\r\nmain thread:\r\nx";
+  const std::string report =
+      "date/time          : x\r\nexception class    : std::runtime_error\r\n"
+      "exception message  : boom.\r\n\r\nerror details:\r\nthe table's pot\r\n\r\nmain "
+      "thread:\r\nx";
   std::string why;
   ASSERT_EQ(DeliverBugReport(report, nullptr, s, true, &why), 1) << why;
   const auto requests = http.Requests();
   ASSERT_EQ(requests.size(), 11u);
   const std::string post = requests[9].body;
-  const std::string program = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).filename();
+  const std::string program =
+      std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).filename();
   EXPECT_NE(post.find("\r\n\r\n" + program + ", boom.\r\n"), std::string::npos) << post;
   EXPECT_NE(post.find("error details: \r\n\r\nthe table's pot\r\n"), std::string::npos) << post;
   EXPECT_EQ(post.find('%'), std::string::npos) << post;
@@ -320,7 +379,8 @@ TEST_F(ReportDeliveryTest, TrackerCasesCarryTheReportsValues) {
 TEST_F(ReportDeliveryTest, TrackerRequests) {
   const std::string report = dir_.Write("bugreport.txt", "the report");
   const std::string empty = dir_.Write("empty.txt", "");
-  const std::vector<TUploadFile> files = {{report, "bugreport.txt", "BugReport"}, {empty, "empty.txt", "E"}};
+  const std::vector<TUploadFile> files = {{report, "bugreport.txt", "BugReport"},
+                                          {empty, "empty.txt", "E"}};
   TTrackerCase c;
   c.title = "Crash <1>";
   c.description = "A \"bad\" & <odd> crash";
@@ -332,50 +392,69 @@ TEST_F(ReportDeliveryTest, TrackerRequests) {
   {
     FakeHttpServer http;
     auto rpc = [](const std::string& value) {
-      return "<methodResponse><params><param><value>" + value + "</value></param></params></methodResponse>";
+      return "<methodResponse><params><param><value>" + value +
+             "</value></param></params></methodResponse>";
     };
     auto member = [](const std::string& n, const std::string& v) {
       return "<member><name>" + n + "</name><value>" + v + "</value></member>";
     };
-    const std::string product =
-        "<value><struct>" + member("name", "<string>Server</string>") +
-        member("components", "<array><data><value><struct>" + member("name", "<string>Tables</string>") +
-                                 "</struct></value></data></array>") +
-        member("versions", "<array><data><value><struct>" + member("name", "<string>7.29</string>") +
-                               "</struct></value></data></array>") +
-        "</struct></value>";
-    http.Answers({{200, rpc("<struct>" + member("version", "<string>5.0</string>") + "</struct>"), ""},
-                  {200, rpc("<struct>" + member("version", "<string>5.0</string>") + "</struct>"), ""},
-                  {200, rpc("<struct>" + member("ids", "<array><data><value><int>3</int></value></data></array>") +
-                                "</struct>"), ""},
-                  {200, rpc("<struct>" + member("products", "<array><data>" + product + "</data></array>") + "</struct>"), ""},
-                  {200, rpc("<struct>" + member("fields", "<array><data></data></array>") + "</struct>"), ""},
-                  {200, rpc("<struct>" + member("id", "<int>77</int>") + "</struct>"), ""},
-                  {200, rpc("<struct>" + member("attachments", "<struct></struct>") + "</struct>"), ""}});
+    const std::string product = "<value><struct>" + member("name", "<string>Server</string>") +
+                                member("components", "<array><data><value><struct>" +
+                                                         member("name", "<string>Tables</string>") +
+                                                         "</struct></value></data></array>") +
+                                member("versions", "<array><data><value><struct>" +
+                                                       member("name", "<string>7.29</string>") +
+                                                       "</struct></value></data></array>") +
+                                "</struct></value>";
+    http.Answers(
+        {{200, rpc("<struct>" + member("version", "<string>5.0</string>") + "</struct>"), ""},
+         {200, rpc("<struct>" + member("version", "<string>5.0</string>") + "</struct>"), ""},
+         {200,
+          rpc("<struct>" +
+              member("ids", "<array><data><value><int>3</int></value></data></array>") +
+              "</struct>"),
+          ""},
+         {200,
+          rpc("<struct>" + member("products", "<array><data>" + product + "</data></array>") +
+              "</struct>"),
+          ""},
+         {200, rpc("<struct>" + member("fields", "<array><data></data></array>") + "</struct>"),
+          ""},
+         {200, rpc("<struct>" + member("id", "<int>77</int>") + "</struct>"), ""},
+         {200, rpc("<struct>" + member("attachments", "<struct></struct>") + "</struct>"), ""}});
     TWinHttp h("127.0.0.1/bugzilla/", false, http.Port(), false, "", "", "reporter", "pw");
     ASSERT_TRUE(UploadBugToBugZilla(h, c, files)) << h.LastErrorStr();
     const auto requests = http.Requests();
     ASSERT_EQ(requests.size(), 7u) << "no attachment for an empty file";
     EXPECT_EQ(requests[0].head.rfind("POST /bugzilla//xmlrpc.cgi", 0), 0u);
-    EXPECT_EQ(requests[0].body.find("Bugzilla_login"), std::string::npos) << "the version is asked without log-on";
+    EXPECT_EQ(requests[0].body.find("Bugzilla_login"), std::string::npos)
+        << "the version is asked without log-on";
     const std::string create = requests[5].body;
     EXPECT_NE(create.find("<methodName>Bug.create</methodName>"), std::string::npos);
-    for (const char* m : {"<name>product</name><value><string>Server</string>", "<name>component</name><value><string>Tables</string>",
-                          "<name>alias</name><value><string>d31b914b</string>", "<name>summary</name><value><string>Crash &lt;1&gt;</string>",
+    for (const char* m : {"<name>product</name><value><string>Server</string>",
+                          "<name>component</name><value><string>Tables</string>",
+                          "<name>alias</name><value><string>d31b914b</string>",
+                          "<name>summary</name><value><string>Crash &lt;1&gt;</string>",
                           "<name>Bugzilla_login</name><value><string>reporter</string>"})
       EXPECT_NE(create.find(m), std::string::npos) << m;
-    EXPECT_NE(requests[6].body.find("<name>ids</name><value><array><data><value><int>77</int>"), std::string::npos);
+    EXPECT_NE(requests[6].body.find("<name>ids</name><value><array><data><value><int>77</int>"),
+              std::string::npos);
     EXPECT_NE(requests[6].body.find("<base64>dGhlIHJlcG9ydA==</base64>"), std::string::npos);
   }
   {
     FakeHttpServer http;
-    auto soap = [](const std::string& ret) { return "<SOAP-ENV:Envelope><SOAP-ENV:Body><ns1:r><return xsi:type=\"x\">" + ret +
-                                                    "</return></ns1:r></SOAP-ENV:Body></SOAP-ENV:Envelope>"; };
+    auto soap = [](const std::string& ret) {
+      return "<SOAP-ENV:Envelope><SOAP-ENV:Body><ns1:r><return xsi:type=\"x\">" + ret +
+             "</return></ns1:r></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    };
     const std::string projects =
-        "<item><id>1</id><name>Server</name><subprojects><item><id>2</id><name>Core</name><subprojects></subprojects>"
+        "<item><id>1</id><name>Server</name><subprojects><item><id>2</id><name>Core</"
+        "name><subprojects></subprojects>"
         "</item><item><id>3</id><name>Web</name></item></subprojects></item>";
-    std::vector<FakeHttpServer::Answer> answers = {{200, soap("1.2.0"), ""}, {200, soap(projects), ""},
-                                                   {200, soap("<item><id>55</id><name>developer</name></item>"), ""}};
+    std::vector<FakeHttpServer::Answer> answers = {
+        {200, soap("1.2.0"), ""},
+        {200, soap(projects), ""},
+        {200, soap("<item><id>55</id><name>developer</name></item>"), ""}};
     for (int p = 0; p < 3; ++p) {
       answers.push_back({200, soap("<item>Tables</item>"), ""});
       answers.push_back({200, soap(""), ""});
@@ -395,14 +474,20 @@ TEST_F(ReportDeliveryTest, TrackerRequests) {
     const auto requests = http.Requests();
     const std::string add = requests[requests.size() - 2].body;
     EXPECT_NE(add.find("<ns1:mc_issue_add xmlns:ns1=\"ns1\">"), std::string::npos);
-    EXPECT_NE(add.find("<os xsi:type=\"xsd:string\">Debian GNU/Linux 12</os>"), std::string::npos) << add;
-    EXPECT_NE(add.find("<description xsi:type=\"xsd:string\">A bad  odd crash</description>"), std::string::npos);
-    EXPECT_NE(add.find("<id xsi:type=\"xsd:long\">1</id></ns2:project>"), std::string::npos);
-    EXPECT_NE(add.find("<ns2:priority id=\"4\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">30</id>"),
+    EXPECT_NE(add.find("<os xsi:type=\"xsd:string\">Debian GNU/Linux 12</os>"), std::string::npos)
+        << add;
+    EXPECT_NE(add.find("<description xsi:type=\"xsd:string\">A bad  odd crash</description>"),
               std::string::npos);
+    EXPECT_NE(add.find("<id xsi:type=\"xsd:long\">1</id></ns2:project>"), std::string::npos);
+    EXPECT_NE(
+        add.find(
+            "<ns2:priority id=\"4\" xsi:type=\"ns2:ObjectRef\"><id xsi:type=\"xsd:long\">30</id>"),
+        std::string::npos);
     const std::string attach = requests.back().body;
     EXPECT_NE(attach.find("<issue_id xsi:type=\"xsd:long\">901</issue_id>"), std::string::npos);
-    EXPECT_NE(attach.find("<content xsi:type=\"xsd:base64Binary\">dGhlIHJlcG9ydA==</content></ns1:mc_issue_attachment_add>"),
+    EXPECT_NE(attach.find("<content "
+                          "xsi:type=\"xsd:base64Binary\">dGhlIHJlcG9ydA==</content></"
+                          "ns1:mc_issue_attachment_add>"),
               std::string::npos);
   }
   {
@@ -411,17 +496,24 @@ TEST_F(ReportDeliveryTest, TrackerRequests) {
     TWinHttp h("127.0.0.1/fogbugz", false, http.Port(), false, "", "", "me@room.example", "pw");
     ASSERT_TRUE(UploadBugToFogBugz(h, c, {{"Site", "Test room"}}, files)) << h.LastErrorStr();
     const auto requests = http.Requests();
-    EXPECT_EQ(requests[1].head.rfind("GET /fogbugz/api.asp?cmd=logon&email=me%40room%2Eexample&password=pw HTTP", 0), 0u)
+    EXPECT_EQ(requests[1].head.rfind(
+                  "GET /fogbugz/api.asp?cmd=logon&email=me%40room%2Eexample&password=pw HTTP", 0),
+              0u)
         << requests[1].head;
     const std::string post = requests[9].body;
     for (const char* f : {"name=\"cmd\"", "name=\"token\"", "name=\"sProject\"", "name=\"sArea\"",
                           "name=\"File1\"; filename=\"bugreport.txt\"", "name=\"Site\""})
       EXPECT_NE(post.find(f), std::string::npos) << f;
-    EXPECT_NE(post.find("\r\n\r\nnot spam\r\n"), std::string::npos) << "an unknown area falls back to \"not spam\"";
-    EXPECT_NE(post.find("Content-Transfer-Encoding: 8bit"), std::string::npos) << "encodings are written";
+    EXPECT_NE(post.find("\r\n\r\nnot spam\r\n"), std::string::npos)
+        << "an unknown area falls back to \"not spam\"";
+    EXPECT_NE(post.find("Content-Transfer-Encoding: 8bit"), std::string::npos)
+        << "encodings are written";
 
     FakeHttpServer old;
-    old.Answers({{200, "<response><version>3</version><minversion>9</minversion><url>api.asp?</url></response>", ""}});
+    old.Answers(
+        {{200,
+          "<response><version>3</version><minversion>9</minversion><url>api.asp?</url></response>",
+          ""}});
     TWinHttp o("127.0.0.1/fogbugz", false, old.Port(), false, "", "", "me", "pw");
     TTrackerLists lists;
     EXPECT_FALSE(InitFogBugz(o, lists));

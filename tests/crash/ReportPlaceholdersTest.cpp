@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
 #include "crash/CrashText.h"
 #include "crash/ReportPlaceholders.h"
 #include "crash/SystemFacts.h"
-#include "CrashTestSupport.h"
 
 namespace zr {
 namespace {
@@ -22,13 +22,17 @@ class ScopedEnv {
   void Set(const char* name, const char* value) {
     const char* old = getenv(name);
     saved_.push_back({name, old ? std::string(old) : std::string(), old != nullptr});
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-      if (it->had) setenv(it->name, it->value.c_str(), 1);
-      else unsetenv(it->name);
+      if (it->had)
+        setenv(it->name, it->value.c_str(), 1);
+      else
+        unsetenv(it->name);
     }
   }
 
@@ -42,8 +46,8 @@ class ScopedEnv {
 };
 
 std::string Expand(const std::string& text) {
-  return ExpandReportPlaceholders("/opt/room/libtables.so", text, "std::runtime_error", "pot 7 short",
-                                  "the report", "boom.");
+  return ExpandReportPlaceholders("/opt/room/libtables.so", text, "std::runtime_error",
+                                  "pot 7 short", "the report", "boom.");
 }
 
 TEST(ReportPlaceholdersTest, EveryPlaceholderHasItsValue) {
@@ -52,7 +56,8 @@ TEST(ReportPlaceholdersTest, EveryPlaceholderHasItsValue) {
   SetReportVersionText("7.29");
   ScopedEnv env;
   env.Set("HOME", "/home/room");
-  for (const char* v : {"XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) env.Set(v, nullptr);
+  for (const char* v : {"XDG_DESKTOP_DIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+    env.Set(v, nullptr);
   const std::string program = crash::FileNameOnly(ProgramPath());
   struct Case {
     const char* text;
@@ -83,7 +88,8 @@ TEST(ReportPlaceholdersTest, EveryPlaceholderHasItsValue) {
     const std::string out = Expand(c.text);
     EXPECT_TRUE(std::regex_match(out, std::regex(c.expected))) << out;
   }
-  EXPECT_EQ(ExpandReportPlaceholders("", "%bugReport%", "", "", "%appname% 100%", ""), "%appname% 100%");
+  EXPECT_EQ(ExpandReportPlaceholders("", "%bugReport%", "", "", "%appname% 100%", ""),
+            "%appname% 100%");
   EXPECT_EQ(ExpandReportPlaceholders("", "%exceptMsg%", "", "", "", ""), "Unknown");
   SetReportVersionText("");
   EXPECT_EQ(Expand("%appversion%"), "?");
@@ -100,7 +106,8 @@ TEST(ReportPlaceholdersTest, FoldersFollowXdgAndAreNeverEmpty) {
 
   // Without HOME, the password database's home; the desktop from user-dirs.dirs.
   TempDir dir;
-  dir.Write("user-dirs.dirs", "# made by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
+  dir.Write("user-dirs.dirs",
+            "# made by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n");
   env.Set("XDG_DESKTOP_DIR", nullptr);
   env.Set("XDG_CONFIG_HOME", dir.Path().c_str());
   env.Set("HOME", nullptr);
@@ -109,7 +116,8 @@ TEST(ReportPlaceholdersTest, FoldersFollowXdgAndAreNeverEmpty) {
     EXPECT_FALSE(folder.empty()) << p;
     EXPECT_EQ(folder[0], '/') << p << ": " << folder;
   }
-  EXPECT_TRUE(std::regex_match(Expand("%desktop%"), std::regex(".*/Schreibtisch"))) << Expand("%desktop%");
+  EXPECT_TRUE(std::regex_match(Expand("%desktop%"), std::regex(".*/Schreibtisch")))
+      << Expand("%desktop%");
 }
 
 // Settings texts come filled; a plain settings object keeps the report's own placeholders,
@@ -118,13 +126,17 @@ TEST(ReportPlaceholdersTest, SettingsTextsAreFilled) {
   TIVXSettings s(true);
   const std::string program = crash::FileNameOnly(ProgramPath());
   s.SetText("MailSubj", "%appname%: %exceptClass% %exceptMsg% %errorDetails% %bugReport%");
-  EXPECT_EQ(s.GetText("MailSubj"), program + ": %exceptClass% %exceptMsg% %errorDetails% %bugReport%");
+  EXPECT_EQ(s.GetText("MailSubj"),
+            program + ": %exceptClass% %exceptMsg% %errorDetails% %bugReport%");
   s.SetText("FrozenMsg", "%appname% froze");
-  EXPECT_EQ(s.GetText("FrozenMsg"), "%appname% froze") << "the frozen message is filled where it is shown";
+  EXPECT_EQ(s.GetText("FrozenMsg"), "%appname% froze")
+      << "the frozen message is filled where it is shown";
 
-  TIVXException report(etNormal, std::make_exception_ptr(std::runtime_error("boom")), 0, esManual, 0);
+  TIVXException report(etNormal, std::make_exception_ptr(std::runtime_error("boom")), 0, esManual,
+                       0);
   EXPECT_EQ(report.GetText("BugTrTitle"), program + ", boom.");
-  EXPECT_EQ(report.GetText("BugTrDescr"), "error details: \r\n%errorDetails%") << "no sections made yet";
+  EXPECT_EQ(report.GetText("BugTrDescr"), "error details: \r\n%errorDetails%")
+      << "no sections made yet";
   report.GetBugReportSections();
   EXPECT_EQ(report.GetText("BugTrDescr"), "error details: \r\n");
 }

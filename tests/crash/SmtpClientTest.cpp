@@ -2,10 +2,10 @@
 
 #include <regex>
 
+#include "DeliveryFakes.h"
 #include "crash/CrashCrypt.h"
 #include "crash/ProgressAlert.h"
 #include "crash/SmtpClient.h"
-#include "DeliveryFakes.h"
 
 namespace zr {
 namespace {
@@ -26,30 +26,39 @@ TEST(SmtpTextTest, AddressesTypesRepliesAndPorts) {
       {"Bob Smith  <b@y.example>", false, "<b@y.example>"},
       {"Bob Smith  <b@y.example>", true, "Bob Smith <b@y.example>"},
       {"Jos\xC3\xA9 <j@y.example>", true, "Jos\xC3\xA9 <j@y.example>"},  // Latin-1 is enough
-      {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD <i@y.example>", true, "=?UTF-8?B?0JjQstCw0L0=?= <i@y.example>"},
+      {"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD <i@y.example>", true,
+       "=?UTF-8?B?0JjQstCw0L0=?= <i@y.example>"},
   };
   for (const Case& c : boxes) EXPECT_EQ(MailboxText(c.address, c.header), c.text) << c.address;
-  for (auto [name, type] : {std::pair{"Report.TXT", "text/plain"}, std::pair{"a.mbr", "text/plain"},
-                            std::pair{"shot.png", "image/png"}, std::pair{"x.JPEG", "image/jpeg"},
-                            std::pair{"r.zip", "application/zip"}, std::pair{"data.bin", "application/octet-stream"},
-                            std::pair{"noext", "application/octet-stream"}})
+  for (auto [name, type] :
+       {std::pair{"Report.TXT", "text/plain"}, std::pair{"a.mbr", "text/plain"},
+        std::pair{"shot.png", "image/png"}, std::pair{"x.JPEG", "image/jpeg"},
+        std::pair{"r.zip", "application/zip"}, std::pair{"data.bin", "application/octet-stream"},
+        std::pair{"noext", "application/octet-stream"}})
     EXPECT_EQ(MimeTypeOfFile(name), type) << name;
   struct Reply {
     const char* text;
     bool complete;
-  } replies[] = {{"250-first\r\n", false}, {"250-first\r\n250 last\r\n", true}, {"250 ok\r\n", true},
-                 {"250 ok", false},        {"25\r\n", false},                   {"", false}};
+  } replies[] = {{"250-first\r\n", false}, {"250-first\r\n250 last\r\n", true},
+                 {"250 ok\r\n", true},     {"250 ok", false},
+                 {"25\r\n", false},        {"", false}};
   for (const Reply& r : replies) EXPECT_EQ(SmtpReplyComplete(r.text), r.complete) << r.text;
   struct Port {
     int port;
     bool ssl, tls;
     const char* user;
     int result;
-  } ports[] = {{0, true, false, "", 465}, {0, false, true, "me", 587}, {0, false, true, "", 25}, {2525, true, true, "me", 2525}};
-  for (const Port& p : ports) EXPECT_EQ(SmtpDefaultPort(p.port, p.ssl, p.tls, p.user, ""), p.result);
+  } ports[] = {{0, true, false, "", 465},
+               {0, false, true, "me", 587},
+               {0, false, true, "", 25},
+               {2525, true, true, "me", 2525}};
+  for (const Port& p : ports)
+    EXPECT_EQ(SmtpDefaultPort(p.port, p.ssl, p.tls, p.user, ""), p.result);
   EXPECT_EQ(EncodeSubject("Crash in Table 1"), "=?ISO-8859-1?Q?Crash=20in=20Table=201?=");
   EXPECT_EQ(EncodeSubject("caf\xC3\xA9"), "=?ISO-8859-1?Q?caf=E9?=");
-  EXPECT_TRUE(std::regex_match(SmtpDateText(), std::regex("[1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} UT")));
+  EXPECT_TRUE(std::regex_match(
+      SmtpDateText(),
+      std::regex("[1-9][0-9]? [A-Z][a-z]{2} [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2} UT")));
   EXPECT_TRUE(std::regex_match(NewMessageId(), std::regex("<[0-9A-F]{16}@vexExcept>")));
   EXPECT_EQ(MimeBoundary(), MimeBoundary());
 }
@@ -90,8 +99,9 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
   TSmtp smtp("127.0.0.1", server.Port(), false, false, "report", "secret");
   ASSERT_TRUE(smtp.AuthOk()) << smtp.LastErrorStr();
   EXPECT_TRUE(smtp.TlsOk()) << "credentials go over TLS when the server offers it";
-  ASSERT_TRUE(smtp.SendMail("Crash Reporter <crash@room.example>", "ops@room.example; dev@room.example", "",
-                            "Crash in Table 1", "line one\r\n.\r\nline three\r\n.hidden"));
+  ASSERT_TRUE(smtp.SendMail("Crash Reporter <crash@room.example>",
+                            "ops@room.example; dev@room.example", "", "Crash in Table 1",
+                            "line one\r\n.\r\nline three\r\n.hidden"));
   TProgressAlert pa;
   pa.AddArea(100, "SendAttMsg");
   pa.AddArea(100, "SendFinalMsg");
@@ -104,9 +114,12 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
     return std::find(commands.begin(), commands.end(), c) - commands.begin();
   };
   EXPECT_LT(index("STARTTLS"), index("AUTH LOGIN"));
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "user " + EncodeBase64("report")), commands.end());
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "RCPT TO:<ops@room.example>"), commands.end());
-  EXPECT_NE(std::find(commands.begin(), commands.end(), "RCPT TO:<dev@room.example>"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "user " + EncodeBase64("report")),
+            commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "RCPT TO:<ops@room.example>"),
+            commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "RCPT TO:<dev@room.example>"),
+            commands.end());
   EXPECT_EQ(commands.back(), "QUIT");
   EXPECT_TRUE(server.SawTls());
 
@@ -116,7 +129,8 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
       << "a lone dot is padded, a leading dot survives";
   // 255 bytes a line: 340 characters, then the last byte's 4.
   const std::string b64 = EncodeBase64(attachment);
-  EXPECT_NE(message.find("\r\n" + b64.substr(0, 340) + "\r\n" + b64.substr(340) + "\r\n"), std::string::npos);
+  EXPECT_NE(message.find("\r\n" + b64.substr(0, 340) + "\r\n" + b64.substr(340) + "\r\n"),
+            std::string::npos);
   EXPECT_EQ(b64.size() - 340, 4u);
   const std::string mail = dir_.Write("mail.eml", message);
   const std::string script = dir_.Write("check.py", kMailCheck);
@@ -124,7 +138,8 @@ TEST_F(SmtpSessionTest, StartTlsThenLoginThenAMultipartMessage) {
             "To: <ops@room.example>\n"
             "Subject: Crash in Table 1\n"
             "text/plain 8bit None 33 b'line one\\r\\n. '\n"
-            "application/octet-stream base64 report.bin 256 b'\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\t\\n\\x0b'\n");
+            "application/octet-stream base64 report.bin 256 "
+            "b'\\x00\\x01\\x02\\x03\\x04\\x05\\x06\\x07\\x08\\t\\n\\x0b'\n");
 }
 
 TEST_F(SmtpSessionTest, RefusalsLeaveTheirReasons) {
@@ -134,7 +149,7 @@ TEST_F(SmtpSessionTest, RefusalsLeaveTheirReasons) {
     bool ssl, tls;
     const char* user;
     const char* password;
-    const char* error;      // "" when the session is ready
+    const char* error;  // "" when the session is ready
     bool loginSent;
   };
   auto opts = [&](bool startTls, bool implicit, bool wrongCert, const char* auth) {
@@ -147,15 +162,18 @@ TEST_F(SmtpSessionTest, RefusalsLeaveTheirReasons) {
     return o;
   };
   Case cases[] = {
-      {"certificate for another name", opts(true, false, true, "250 AUTH LOGIN"), false, true, "report", "secret",
+      {"certificate for another name", opts(true, false, true, "250 AUTH LOGIN"), false, true,
+       "report", "secret", "TLS failed", false},
+      {"implicit TLS, wrong name", opts(false, true, true, "250 AUTH LOGIN"), true, false, "", "",
+       "SSL failed", false},
+      {"implicit TLS, good name", opts(false, true, false, "250 AUTH LOGIN"), true, false, "report",
+       "secret", "", true},
+      {"TLS asked, not offered", opts(false, false, false, "250 AUTH LOGIN"), false, true, "", "",
        "TLS failed", false},
-      {"implicit TLS, wrong name", opts(false, true, true, "250 AUTH LOGIN"), true, false, "", "", "SSL failed", false},
-      {"implicit TLS, good name", opts(false, true, false, "250 AUTH LOGIN"), true, false, "report", "secret", "", true},
-      {"TLS asked, not offered", opts(false, false, false, "250 AUTH LOGIN"), false, true, "", "", "TLS failed", false},
       {"wrong password", opts(true, false, false, "250 AUTH LOGIN"), false, true, "report", "wrong",
        "Authentication failed (535 authentication failed)", true},
-      {"only PLAIN offered: no login, still ready", opts(false, false, false, "250 AUTH PLAIN"), false, false, "report",
-       "secret", "", false},
+      {"only PLAIN offered: no login, still ready", opts(false, false, false, "250 AUTH PLAIN"),
+       false, false, "report", "secret", "", false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,9 +182,11 @@ TEST_F(SmtpSessionTest, RefusalsLeaveTheirReasons) {
     EXPECT_EQ(smtp.LastErrorStr(), c.error);
     EXPECT_EQ(smtp.AuthOk(), std::string(c.error).empty());
     const auto commands = server.Commands();
-    EXPECT_EQ(std::find(commands.begin(), commands.end(), "AUTH LOGIN") != commands.end(), c.loginSent);
+    EXPECT_EQ(std::find(commands.begin(), commands.end(), "AUTH LOGIN") != commands.end(),
+              c.loginSent);
     if (!c.loginSent) {
-      for (const std::string& line : commands) EXPECT_EQ(line.find(EncodeBase64("secret")), std::string::npos);
+      for (const std::string& line : commands)
+        EXPECT_EQ(line.find(EncodeBase64("secret")), std::string::npos);
     }
   }
   {
@@ -181,7 +201,8 @@ TEST_F(SmtpSessionTest, HeaderValuesWithLineBreaksAreRefused) {
   FakeSmtpServer server({});
   for (const auto& [from, to, subject] :
        {std::tuple{"a@x.example", "b@y.example", "Crash\r\nBcc: everyone@z.example"},
-        std::tuple{"a@x.example\r\nX: y", "b@y.example", "s"}, std::tuple{"a@x.example", "b@y.example\nc", "s"}}) {
+        std::tuple{"a@x.example\r\nX: y", "b@y.example", "s"},
+        std::tuple{"a@x.example", "b@y.example\nc", "s"}}) {
     TSmtp smtp("127.0.0.1", server.Port(), false, false, "", "");
     ASSERT_TRUE(smtp.AuthOk());
     EXPECT_FALSE(smtp.SendMail(from, to, "", subject, "body"));
@@ -206,7 +227,8 @@ TEST_F(SmtpSessionTest, RouteThroughAServerOrEachRecipientsExchanger) {
   ASSERT_TRUE(SendBySmtp(route, &pa, &error)) << error;
   ASSERT_EQ(server.Messages().size(), 1u);
   EXPECT_NE(server.Messages()[0].find("filename=\"bugreport.txt\""), std::string::npos);
-  EXPECT_EQ(server.Messages()[0].find("screenShot.png"), std::string::npos) << "a missing file is left out";
+  EXPECT_EQ(server.Messages()[0].find("screenShot.png"), std::string::npos)
+      << "a missing file is left out";
   EXPECT_EQ(server.Commands()[1], "MAIL FROM:<ops@room.example>") << "no sender: the recipients";
 
   // Without a server every recipient gets a session of its own with its exchanger.

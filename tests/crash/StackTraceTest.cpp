@@ -137,8 +137,7 @@ TEST(StackTraceTest, TextLayerOverSyntheticFrames) {
       {"relative addresses and lines, +0 on the first line", relative, report,
        "0000000000401010 +010 prog a.cpp   12 +0 Inner\r\n"
        "0000000000402120 +120 prog bb.cpp 345 +3 Middle"},
-      {"frames without symbols: only the top item", noSymbols, plain,
-       "0000000000401010 prog  "},
+      {"frames without symbols: only the top item", noSymbols, plain, "0000000000401010 prog  "},
       {"equal consecutive addresses give one line", repeated, plain,
        "0000000000401010 prog a.cpp 12 Inner\r\n"
        "0000000000402020 prog a.cpp 20 Middle"},

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 #include "crash/MapFile.h"
 #include "crash/StackTrace.h"
-#include "platform/Clock.h"
 #include "crash/Threads.h"
+#include "platform/Clock.h"
 
 namespace zr {
 namespace {
@@ -53,8 +53,8 @@ TEST(ThreadHelpersTest, ExceptionClassesAndMessages) {
     const char* name;
     bool is;
   };
-  const Case cases[] = {{"EMine", true}, {"runtime_error", true}, {"std::runtime_error", true},
-                        {"Exception", true}, {"logic_error", false}, {"emine", false}};
+  const Case cases[] = {{"EMine", true},     {"runtime_error", true}, {"std::runtime_error", true},
+                        {"Exception", true}, {"logic_error", false},  {"emine", false}};
   for (const Case& c : cases) EXPECT_EQ(ObjectIsClass(e, c.name), c.is) << c.name;
   EXPECT_EQ(ExceptionMessageText(e), "bad thing");
 
@@ -175,7 +175,8 @@ TEST(StackSampleConcurrencyTest, ALateAnswerIsNeverMixedIn) {
     SampleThreadStack(deep.Id(), deepFrames, 0);  // mostly given up before the answer
     if (!SampleThreadStack(shallow.Id(), frames, 5000)) continue;
     ++shallowAnswers;
-    if (frames.size() > 40 || std::find(frames.begin(), frames.end(), recursion) != frames.end()) ++mixed;
+    if (frames.size() > 40 || std::find(frames.begin(), frames.end(), recursion) != frames.end())
+      ++mixed;
   }
   gProbedRelease = true;
   deep.WaitFor();

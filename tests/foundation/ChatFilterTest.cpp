@@ -21,13 +21,13 @@ TEST(ChatFilterTest, DefaultEmoticonsReplaceOnlyStandAloneCodes) {
       {"nice hand :)", "nice hand " + kSmile},
       {":) gg", kSmile + " gg"},
       {":)", kSmile},
-      {"nice:)", "nice:)"},               // written against a word
+      {"nice:)", "nice:)"},  // written against a word
       {":)nice", ":)nice"},
-      {":) :)", kSmile + " :)"},          // the blank between is used up by the first match
+      {":) :)", kSmile + " :)"},  // the blank between is used up by the first match
       {":) x :)", kSmile + " x " + kSmile},
       {"lol :P", "lol " + kTongue},
-      {"lol :p", "lol :p"},               // letter case counts
-      {"  sad :(  ", "sad " + kFrown},    // trimmed whenever the list is not empty
+      {"lol :p", "lol :p"},             // letter case counts
+      {"  sad :(  ", "sad " + kFrown},  // trimmed whenever the list is not empty
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(ApplyEmoticons(c.in), c.out) << c.in;
@@ -41,8 +41,9 @@ TEST(ChatFilterTest, EmoticonListEdges) {
   {
     // Bad codes, a missing "=", an empty emoticon and a control code are skipped; the
     // rest still work, longer emoticons included.
-    SettingOverride list(vtChatEmoticons, "zz=:)\r\nnothing\r\n1F600=\r\n0=:|\r\nD800=:(\r\n"
-                                          "110000=:o\r\n1F44D=(y)\r\n2764=<3\n");
+    SettingOverride list(vtChatEmoticons,
+                         "zz=:)\r\nnothing\r\n1F600=\r\n0=:|\r\nD800=:(\r\n"
+                         "110000=:o\r\n1F44D=(y)\r\n2764=<3\n");
     EXPECT_EQ(ApplyEmoticons(" :) :| :( :o (y) <3 "), ":) :| :( :o \xF0\x9F\x91\x8D \xE2\x9D\xA4");
   }
 }
@@ -54,12 +55,13 @@ TEST(ChatFilterTest, ProfanityMaskingKeepsTheRestAroundLengthChangingLetters) {
 }
 
 TEST(ChatFilterTest, ProfanityMasking) {
-  SettingOverride list(vtChatFilter, "bad\r\n\r\n   \r\n\xD0\xB4\xD1\x83\xD1\x80\xD0\xB0\xD0\xBA\r\nscheiß\r\n");
+  SettingOverride list(vtChatFilter,
+                       "bad\r\n\r\n   \r\n\xD0\xB4\xD1\x83\xD1\x80\xD0\xB0\xD0\xBA\r\nscheiß\r\n");
   struct Case {
     std::string in, out;
   } cases[] = {
       {"Badminton is BAD", "***minton is ***"},  // also inside longer words, any case
-      {"so   bad", "so ***"},                   // runs of blanks become one
+      {"so   bad", "so ***"},                    // runs of blanks become one
       {"  lead  ", " lead "},
       {"\xD0\x94\xD0\xA3\xD0\xA0\xD0\x90\xD0\x9A!", "*****!"},  // Cyrillic, by characters
       {"SCHEIß", "******"},
@@ -90,7 +92,8 @@ TEST(ChatFilterTest, HasProfanity) {
 
 TEST(ChatFilterTest, NormalizeFilterList) {
   EXPECT_EQ(NormalizeFilterList("Zed\r\n\r\napple"), "apple\r\nzed\r\n");
-  EXPECT_EQ(NormalizeFilterList("B Word \n  \rA\r\n\xC3\x84RGER"), "a\r\nb word \r\n\xC3\xA4rger\r\n");
+  EXPECT_EQ(NormalizeFilterList("B Word \n  \rA\r\n\xC3\x84RGER"),
+            "a\r\nb word \r\n\xC3\xA4rger\r\n");
   EXPECT_EQ(NormalizeFilterList(""), "");
 }
 

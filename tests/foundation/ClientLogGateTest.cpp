@@ -16,8 +16,10 @@ TEST(ClientLogGateTest, NamesAreCutWithoutSplittingACharacter) {
   };
   const std::vector<Case> cases = {
       {"short", "Table 1", "Table 1"},
-      {"exactly the limit", std::string(kClientLogNameBytes, 'a'), std::string(kClientLogNameBytes, 'a')},
-      {"one byte over", std::string(kClientLogNameBytes + 1, 'a'), std::string(kClientLogNameBytes, 'a') + "..."},
+      {"exactly the limit", std::string(kClientLogNameBytes, 'a'),
+       std::string(kClientLogNameBytes, 'a')},
+      {"one byte over", std::string(kClientLogNameBytes + 1, 'a'),
+       std::string(kClientLogNameBytes, 'a') + "..."},
       {"a character across the limit", std::string(kClientLogNameBytes - 1, 'a') + euro + "b",
        std::string(kClientLogNameBytes - 1, 'a') + "..."},
       {"a character ending at the limit", std::string(kClientLogNameBytes - 3, 'a') + euro + "b",

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "foundation/DateText.h"
-#include "foundation/EventLog.h"
 #include "foundation/ErrorLogEcho.h"
+#include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
@@ -42,8 +42,9 @@ std::string ReadFile(const fs::path& p) {
 class EventLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zr_log_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() /
+           ("zr_log_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     oldFolder_ = Globals().DataFolder();
@@ -96,7 +97,8 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
 
   // Files are created (with their mark) on the first line; other lines wait in memory, but
   // Account events and errors are written at once.
-  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + t1 + "|Account|alice +100 balance 100\r\n");
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
+            kBOM + t1 + "|Account|alice +100 balance 100\r\n");
   EXPECT_EQ(ReadFile(LogFile("LobbyChat", Today())), kBOM);
   log.FlushEventLog();
   log.FlushErrorLog();
@@ -104,12 +106,12 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
   log.FlushCallbackLog();
 
   EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
-            kBOM + t1 + "|Account|alice +100 balance 100\r\n" +
-                t1 + "|audit|always recorded, written as given\r\n" +
-                t1 + "|Login|line - breaks joined in events\r\n");
-  EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
-            kBOM + t2 + "|disk - full - again lone LF blanked\r\n" +
-                t2 + "|[debug] state - dump\r\n");
+            kBOM + t1 + "|Account|alice +100 balance 100\r\n" + t1 +
+                "|audit|always recorded, written as given\r\n" + t1 +
+                "|Login|line - breaks joined in events\r\n");
+  EXPECT_EQ(
+      ReadFile(LogFile("ErrorLog", Today())),
+      kBOM + t2 + "|disk - full - again lone LF blanked\r\n" + t2 + "|[debug] state - dump\r\n");
   EXPECT_EQ(ReadFile(LogFile("LobbyChat", Today())),
             kBOM + t2 + " bob: hi - forged|line\r\n" + t2 + " [VIP] carol : gl\r\n");
   EXPECT_EQ(ReadFile(LogFile("Callback", Today())),
@@ -122,13 +124,14 @@ TEST_F(EventLogTest, GoldenFilesAfterAScriptedSequence) {
   EXPECT_EQ(log.GetEvent(-1), "");
   EXPECT_EQ(log.GetEvent(3), "");
   EXPECT_EQ(log.GetError(1), t2 + "|[debug] state - dump");
-  EXPECT_EQ(log.GetAllErrors(), t2 + "|disk - full - again lone LF blanked\r\n" + t2 + "|[debug] state - dump\r\n");
+  EXPECT_EQ(log.GetAllErrors(),
+            t2 + "|disk - full - again lone LF blanked\r\n" + t2 + "|[debug] state - dump\r\n");
   // Events and errors reach the consoles; chat and callbacks do not.
   EXPECT_EQ(pushedEvents_.size(), 3u);
   ASSERT_EQ(pushedErrors_.size(), 2u);
   EXPECT_EQ(pushedErrors_[0], log.GetError(0));
 
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::stat(LogFile("EventLog", Today()).c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -176,15 +179,17 @@ TEST_F(EventLogTest, ErrorsAndAccountEventsAreWrittenBeforeTheCallReturns) {
   log.AddEvent("Table", "hand 1 starts");
   EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM);
   log.AddEvent("account", "alice crash recovery from Table 1");
-  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
-            kBOM + t + "|Table|hand 1 starts\r\n" + t + "|account|alice crash recovery from Table 1\r\n");
+  EXPECT_EQ(
+      ReadFile(LogFile("EventLog", Today())),
+      kBOM + t + "|Table|hand 1 starts\r\n" + t + "|account|alice crash recovery from Table 1\r\n");
   log.AddError("Unknown player bob found in crash recovery file for Table 1");
   EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
             kBOM + t + "|Unknown player bob found in crash recovery file for Table 1\r\n");
   log.AddEvent("Table", "hand 1 ends");
   log.AddEvent("Account", "bob +5 balance 5");
-  EXPECT_NE(ReadFile(LogFile("EventLog", Today())).find("|Table|hand 1 ends\r\n" + t + "|Account|bob +5"),
-            std::string::npos);
+  EXPECT_NE(
+      ReadFile(LogFile("EventLog", Today())).find("|Table|hand 1 ends\r\n" + t + "|Account|bob +5"),
+      std::string::npos);
 }
 
 // A money step holds its thread's Account events: they reach the file, with the lines before
@@ -202,10 +207,9 @@ TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
   log.ReleaseAccountEvents();
   EXPECT_EQ(ReadFile(file), kBOM) << "the outer hold still waits";
   std::thread([&] { log.AddEvent("Account", "cy +5 balance 5"); }).join();
-  const std::string three = kBOM + t + "|Table|hand 1 ends\r\n" + t +
-                            "|Account|ann -400 balance 600 (T rebuy)\r\n" + t +
-                            "|Account|bob -400 balance 100 (T rebuy)\r\n" + t +
-                            "|Account|cy +5 balance 5\r\n";
+  const std::string three =
+      kBOM + t + "|Table|hand 1 ends\r\n" + t + "|Account|ann -400 balance 600 (T rebuy)\r\n" + t +
+      "|Account|bob -400 balance 100 (T rebuy)\r\n" + t + "|Account|cy +5 balance 5\r\n";
   EXPECT_EQ(ReadFile(file), three) << "another thread's line takes the held ones with it";
   log.AddEvent("Account", "dee -1 balance 9");
   log.ReleaseAccountEvents();
@@ -217,7 +221,8 @@ TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
   log.ReleaseAccountEvents();  // one too many changes nothing
   EXPECT_EQ(ReadFile(file), four) << "nothing was held";
   log.AddEvent("Account", "ann +1 balance 601");
-  EXPECT_EQ(ReadFile(file), four + t + "|Table|hand 2 starts\r\n" + t + "|Account|ann +1 balance 601\r\n")
+  EXPECT_EQ(ReadFile(file),
+            four + t + "|Table|hand 2 starts\r\n" + t + "|Account|ann +1 balance 601\r\n")
       << "without a hold the line is written at once";
 }
 
@@ -270,8 +275,10 @@ TEST_F(EventLogTest, RestartOnTheSameDayAppendsWithoutASecondMark) {
   }
   EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
             kBOM + stamp + "|first run\r\n" + stamp + "|second run\r\n");
-  EXPECT_EQ(ReadFile(LogFile("Callback", Today())),
-            kBOM + "{\"Event\":\"A\"}\r\n{\"Event\":\"B\"}\r\n{\"Event\":\"C\"}\r\n{\"Event\":\"D\"}\r\n");
+  EXPECT_EQ(
+      ReadFile(LogFile("Callback", Today())),
+      kBOM +
+          "{\"Event\":\"A\"}\r\n{\"Event\":\"B\"}\r\n{\"Event\":\"C\"}\r\n{\"Event\":\"D\"}\r\n");
 }
 
 TEST_F(EventLogTest, NewDayStartsANewFile) {
@@ -311,7 +318,8 @@ TEST_F(EventLogTest, LinesOfDaysInTurnGoToTheirOwnFiles) {
   }
   log.CloseLogFiles();
   ASSERT_EQ(expected.size(), 5u);
-  for (const auto& [date, text] : expected) EXPECT_EQ(ReadFile(LogFile("EventLog", date)), text) << date;
+  for (const auto& [date, text] : expected)
+    EXPECT_EQ(ReadFile(LogFile("EventLog", date)), text) << date;
 }
 
 TEST_F(EventLogTest, DuplicateErrorWindowOnTheTickCount) {
@@ -377,7 +385,8 @@ TEST_F(EventLogTest, ListLimitsAndTheSaveSwitch) {
     EXPECT_EQ(log.EventCount(), 0);
     EXPECT_EQ(pushedEvents_.size(), 1u);
     log.CloseLogFiles();
-    EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + Stamp() + "|System|file and consoles only\r\n");
+    EXPECT_EQ(ReadFile(LogFile("EventLog", Today())),
+              kBOM + Stamp() + "|System|file and consoles only\r\n");
   }
 }
 
@@ -454,7 +463,8 @@ TEST(EventLogStartTest, LoggingBeforeSettingsLoadAndWithoutDataFolder) {
 // test ends.
 struct ScopedDataFolder {
   explicit ScopedDataFolder(const std::string& tag)
-      : dir(fs::temp_directory_path() / (tag + std::to_string(::getpid()))), old(Globals().DataFolder()) {
+      : dir(fs::temp_directory_path() / (tag + std::to_string(::getpid()))),
+        old(Globals().DataFolder()) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     Globals().SetDataFolder(dir.string() + "/");
@@ -506,7 +516,6 @@ TEST(EventLogConcurrencyTest, ManyThreadsLogWhileTheWriterRuns) {
   EXPECT_NE(events.find("|System|after stop\r\n"), std::string::npos);
 }
 
-
 TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
   // Enough lines that the adders move the waiting lines themselves, while the writer and a
   // reader move them too: every line once, each thread's lines in its own order, and the
@@ -529,7 +538,8 @@ TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
       threads.emplace_back([&, t] {
-        for (int i = 0; i < kEach; ++i) log.AddEvent("Table", std::to_string(t) + " " + std::to_string(i));
+        for (int i = 0; i < kEach; ++i)
+          log.AddEvent("Table", std::to_string(t) + " " + std::to_string(i));
       });
     for (auto& t : threads) t.join();
     done = true;
@@ -665,7 +675,7 @@ TEST_F(EventLogTest, ErrorEchoGetsEveryKeptLine) {
   SetErrorLogEcho(nullptr);
   log.AddError("after");
   EXPECT_EQ(echoed, (std::vector<std::string>{Stamp() + "|Port in use", Stamp() + "|Two - lines",
-                                               Stamp() + "|[debug] probe"}));
+                                              Stamp() + "|[debug] probe"}));
   EXPECT_EQ(pushedErrors_.size(), 4u);
 }
 

@@ -411,7 +411,7 @@ TEST(GameTypesTest, BlindStructures) {
       {"10/20/0", true},
       {"10/20/0, 15/30/0", true},
       {" 10/20/0 , 15/30/5 ", true},  // each level is trimmed
-      {"10/20/0,15/30/0", false},      // comma without a blank
+      {"10/20/0,15/30/0", false},     // comma without a blank
       {"", false},
       {" ", false},
       {"10/20", false},
@@ -449,10 +449,10 @@ TEST(GameTypesTest, PayoutStructures) {
       {"2-4, 100|5-10, 60, 40", true},
       {"2-4, 70.00, 0.50x20", true},
       {"", false},
-      {"2-4", false},              // no percentage
-      {"2-4, 100.00|", false},     // empty entry
-      {"4-2, 100", false},         // range backwards
-      {"0-4, 100", false},         // no entrants
+      {"2-4", false},                  // no percentage
+      {"2-4, 100.00|", false},         // empty entry
+      {"4-2, 100", false},             // range backwards
+      {"0-4, 100", false},             // no entrants
       {"2-10, 100|5-20, 100", false},  // ranges overlap
       {"2-4, abc", false},
       {"2-4, -5", false},
@@ -473,8 +473,8 @@ TEST(GameTypesTest, RakeArrayTextAndBack) {
       {{5 * U, 5 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U, 3 * U}, "5,5,3"},
       {{0, 0, 0, 0, 0, 0, 0, 0, 0}, "0"},
       {{1 * U, 2 * U, 3 * U, 4 * U, 5 * U, 6 * U, 7 * U, 8 * U, 9 * U}, "1,2,3,4,5,6,7,8,9"},
-      {{U / 2, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100,
-        25 * U / 100, 25 * U / 100, 3 * U},
+      {{U / 2, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100, 25 * U / 100,
+        25 * U / 100, 3 * U},
        "0.50,0.25,0.25,0.25,0.25,0.25,0.25,0.25,3"},
   };
   for (const Case& c : cases) {
@@ -497,7 +497,8 @@ TEST(GameTypesTest, ParseRakeArrayFillsAndRefuses) {
       {"1,2,3,4,5,6,7,8,9,10,11", {U, 2 * U, 3 * U, 4 * U, 5 * U, 6 * U, 7 * U, 8 * U, 9 * U}},
       {"1;2", {-U, -U, -U, -U, -U, -U, -U, -U, -U}},
       {"1,", {U, -U, -U, -U, -U, -U, -U, -U, -U}},  // the empty last item fills the rest
-      {"0.125", {1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200}},  // whole cents, half to even
+      {"0.125",
+       {1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200, 1200}},  // whole cents, half to even
   };
   for (const Case& c : cases) {
     TRakeArray got;
@@ -553,11 +554,18 @@ TEST(GameTypesTest, ReplayToJSONGolden) {
             "\"Board2\":\"AhKd2c7s9s\",\"Rabbit\":[false,false,false,true,true],\"Dealer\":3,"
             "\"BringIn\":0,\"Pots\":2,\"Total\":125,\"Rake\":2.50,"
             "\"Seat\":[1,2,3,4,5,6,0,0,0,0],"
-            "\"Name\":[\"Al\\/Bo\",\"\",\"Cy\"" + tail10 + ","
-            "\"Stack\":[100,0,-0.50,0,0,0,0,0,0,0],\"Avatar\":[12,0,0,0,0,0,0,0,0,0],"
-            "\"AvatarCrc\":[\"\",\"\",\"DEADBEEF\"" + tail10 + ","
-            "\"Cards\":[\"AsAc\",\"\",\"\"" + tail10 + ","
-            "\"Action\":[\"(+62.50) gagne\",\"\",\"(-10) perd\"" + tail10 + "}");
+            "\"Name\":[\"Al\\/Bo\",\"\",\"Cy\"" +
+                tail10 +
+                ","
+                "\"Stack\":[100,0,-0.50,0,0,0,0,0,0,0],\"Avatar\":[12,0,0,0,0,0,0,0,0,0],"
+                "\"AvatarCrc\":[\"\",\"\",\"DEADBEEF\"" +
+                tail10 +
+                ","
+                "\"Cards\":[\"AsAc\",\"\",\"\"" +
+                tail10 +
+                ","
+                "\"Action\":[\"(+62.50) gagne\",\"\",\"(-10) perd\"" +
+                tail10 + "}");
   // The object reads back as JSON, and a slot out of range falls back to slot 0.
   TStringList back = ParseJSONObject(ReplayToJSON(r, 9));
   EXPECT_EQ(back.Values("Game"), "NL Hold'em");
@@ -574,9 +582,9 @@ TEST(GameTypesTest, SplitTourneyTable) {
       {"Sit-n-Go 5 - Table 3", "Sit-n-Go 5", 3},
       {"Big Game - Table 123456", "Big Game", 1234},  // at most four digits
       {"Big Game - Table X", "Big Game", 0},
-      {"Sunday Special", "Sunday Special", 0},         // blank but no "-"
+      {"Sunday Special", "Sunday Special", 0},  // blank but no "-"
       {"Solo", "Solo", 0},
-      {"Main-Event Table 2", "Mai", 2},                // the character before "-" is dropped
+      {"Main-Event Table 2", "Mai", 2},  // the character before "-" is dropped
       {"-x 7", "", 7},
   };
   for (const Case& c : cases) {

@@ -18,15 +18,32 @@ TEST(JsonTest, StringEscapesEveryByteAtEveryPlace) {
     std::string out = "\"";
     for (const char c : text) {
       switch (c) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '/': out += "\\/"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '"':
+          out += "\\\"";
+          break;
+        case '/':
+          out += "\\/";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        default:
+          out += c;
       }
     }
     return out + "\"";
@@ -93,7 +110,9 @@ TEST(JsonTest, ParseUnicodeEscapes) {
       {"three bytes", R"({"v":"\u20AC"})", "\xE2\x82\xAC"},
       {"surrogate pair", R"({"v":"\uD83C\uDCA1!"})", "\xF0\x9F\x82\xA1!"},
       {"lone high surrogate", R"({"v":"\uD83Cx"})", "\xEF\xBF\xBDx"},
-      {"high then no low", R"({"v":"\uD83C\u0041"})", "\xEF\xBF\xBD" "A"},
+      {"high then no low", R"({"v":"\uD83C\u0041"})",
+       "\xEF\xBF\xBD"
+       "A"},
       {"lone low surrogate", R"({"v":"\uDCA1"})", "\xEF\xBF\xBD"},
       {"control character", R"({"v":"a\u000Ab"})", "a\nb"},
       {"quote does not end the string", R"({"v":"\u0022","w":1})", "\""},
@@ -110,8 +129,8 @@ TEST(JsonTest, ParseUnicodeEscapes) {
 
 // What the writer stores reads back as it was, a literal backslash-u included.
 TEST(JsonTest, WrittenTextReadsBackUnchanged) {
-  for (const std::string& text : {std::string("\\u0041"), std::string("a\x01\x1F\x7F\t\"/"),
-                                 std::string("\xE2\x82\xAC")}) {
+  for (const std::string& text :
+       {std::string("\\u0041"), std::string("a\x01\x1F\x7F\t\"/"), std::string("\xE2\x82\xAC")}) {
     const std::string written = JSONString(text);
     EXPECT_EQ(ParseJSONObject("{\"v\":" + written + "}").Values("v"), text) << written;
   }

@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <regex>
-#include <thread>
 #include <set>
+#include <thread>
 
 #include "foundation/LangSettings.h"
 #include "foundation/SysSettings.h"
@@ -15,10 +15,9 @@ namespace {
 // The table's shape is fixed: the console, Language.db, the export file and the
 // session-start packet all rely on it.
 TEST(LangTableTest, GroupsTextsAndOrder) {
-  const int groupSizes[] = {7,  1,  7,  7,  54, 17, 8,  4,  8,  20, 26, 11, 4,  93,
-                            6,  19, 41, 153, 10, 65, 23, 28, 29, 29, 37, 9,  52, 11,
-                            3,  3,  18, 3,  10, 5,  3,  6,  7,  4,  5,  8,  6,  20,
-                            7,  26, 23, 8,  15, 10, 13, 8,  13, 18, 14};
+  const int groupSizes[] = {7,  1,  7,  7,  54, 17, 8,  4,  8,  20, 26, 11, 4,  93, 6,  19, 41, 153,
+                            10, 65, 23, 28, 29, 29, 37, 9,  52, 11, 3,  3,  18, 3,  10, 5,  3,  6,
+                            7,  4,  5,  8,  6,  20, 7,  26, 23, 8,  15, 10, 13, 8,  13, 18, 14};
   static_assert(std::size(groupSizes) == LangGroupCount);
   const TLangVarList& list = LangVarList();
   ASSERT_EQ(list.Count(), 1088);
@@ -89,7 +88,8 @@ TEST(LangTableTest, DefaultsAndPlaceholders) {
       "The %1% variable will be replaced with the site name at runtime.",
       "The <br> tags are used to force line breaks in the message and the %n% variables will "
       "be replaced with values at runtime."};
-  const std::string customHelp = "The default value is specified on System tab -> Account Settings.";
+  const std::string customHelp =
+      "The default value is specified on System tab -> Account Settings.";
   const std::regex placeholder("%([0-9])%");
   int withPlaceholders = 0;
   for (int i = 0; i < LangTextCount; ++i) {
@@ -149,14 +149,14 @@ TEST_F(LangVarValueTest, ValueSemantics) {
     bool exact;
     const char* expected;
   } cases[] = {
-      {0, nullptr, false, "Default"},          {0, nullptr, true, "Default"},
-      {9, nullptr, true, "Default"},           {-1, nullptr, false, "Default"},
-      {1, "", false, "Default"},               {1, "", true, ""},
-      {2, "   ", false, "Default"},            {2, "   ", true, "   "},
-      {3, "\t\r\n", false, "Default"},         {3, "%blank%", false, ""},
-      {3, "  %blank% ", false, ""},            {3, "  %blank% ", true, "  %blank% "},
-      {4, "%BLANK%", false, "%BLANK%"},        {4, " Hola ", false, " Hola "},
-      {5, "Bonjour", false, "Bonjour"},        {5, "Bonjour", true, "Bonjour"},
+      {0, nullptr, false, "Default"},   {0, nullptr, true, "Default"},
+      {9, nullptr, true, "Default"},    {-1, nullptr, false, "Default"},
+      {1, "", false, "Default"},        {1, "", true, ""},
+      {2, "   ", false, "Default"},     {2, "   ", true, "   "},
+      {3, "\t\r\n", false, "Default"},  {3, "%blank%", false, ""},
+      {3, "  %blank% ", false, ""},     {3, "  %blank% ", true, "  %blank% "},
+      {4, "%BLANK%", false, "%BLANK%"}, {4, " Hola ", false, " Hola "},
+      {5, "Bonjour", false, "Bonjour"}, {5, "Bonjour", true, "Bonjour"},
   };
   for (const auto& c : cases) {
     if (c.stored) var.SetValue(c.slot, c.stored);
@@ -241,8 +241,8 @@ TEST_F(LanguageSlotTest, SessionSlot) {
     int requested;
     int slot;
   } cases[] = {
-      {"00000", 0, 0}, {"00000", 1, 0}, {"00000", 7, 0},  {"00000", -1, 0},
-      {"11000", 0, 1}, {"11000", 2, 2}, {"11000", 3, 1},  {"11000", 7, 1},
+      {"00000", 0, 0}, {"00000", 1, 0}, {"00000", 7, 0}, {"00000", -1, 0},
+      {"11000", 0, 1}, {"11000", 2, 2}, {"11000", 3, 1}, {"11000", 7, 1},
       {"01000", 0, 0}, {"01000", 2, 2}, {"01000", 1, 0},
   };
   for (const auto& c : cases) {

@@ -53,8 +53,10 @@ class LanguageDBTest : public ::testing::Test {
     return rows;
   }
   std::string Row(const std::string& key) {
-    auto rows = Query("SELECT Lang1 || '|' || Lang2 || '|' || Lang3 || '|' || Lang4 || '|' || Lang5 "
-                      "FROM Language WHERE Property = '" + key + "'");
+    auto rows = Query(
+        "SELECT Lang1 || '|' || Lang2 || '|' || Lang3 || '|' || Lang4 || '|' || Lang5 "
+        "FROM Language WHERE Property = '" +
+        key + "'");
     return rows.empty() ? "(none)" : rows[0];
   }
   void MakeFile(const std::vector<std::string>& sql) {
@@ -84,12 +86,14 @@ TEST_F(LanguageDBTest, NewFileGetsOneEmptyRowPerText) {
   TLanguageDB db;
   EXPECT_EQ(Load(db), "");
   EXPECT_TRUE(db.Ready());
-  EXPECT_EQ(Query("SELECT Value FROM Meta WHERE Name = 'Version'"), std::vector<std::string>{"7.00"});
+  EXPECT_EQ(Query("SELECT Value FROM Meta WHERE Name = 'Version'"),
+            std::vector<std::string>{"7.00"});
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Language"), std::vector<std::string>{"1035"});
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Lang1 = '' AND Lang2 = '' AND Lang3 = '' "
                   "AND Lang4 = '' AND Lang5 = ''"),
             std::vector<std::string>{"1035"});
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Property = ''"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Language WHERE Property = ''"),
+            std::vector<std::string>{"0"});
   EXPECT_TRUE(Errors().empty());
 
   std::string message = "x";
@@ -225,12 +229,15 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
   TLanguageDB db;
   Load(db);
   // Another program's trigger makes one row of the batch fail.
-  MakeFile({"CREATE TRIGGER Refuse BEFORE INSERT ON Language WHEN NEW.Property = 'DealerPot' "
-            "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
+  MakeFile(
+      {"CREATE TRIGGER Refuse BEFORE INSERT ON Language WHEN NEW.Property = 'DealerPot' "
+       "BEGIN SELECT RAISE(ABORT, 'refused'); END"});
   LangVar(lkDealerSidePot).SetValue(2, "stored");
   db.SaveSettings(LangVar(lkDealerSidePot));
-  for (TLangKey k : {lkDealerMainPot, lkDealerPot, lkDealerSidePot}) LangVar(k).SetValue(1, "batch");
-  EXPECT_EQ(db.SaveSettingsList({&LangVar(lkDealerMainPot), &LangVar(lkDealerPot), &LangVar(lkDealerSidePot)}),
+  for (TLangKey k : {lkDealerMainPot, lkDealerPot, lkDealerSidePot})
+    LangVar(k).SetValue(1, "batch");
+  EXPECT_EQ(db.SaveSettingsList(
+                {&LangVar(lkDealerMainPot), &LangVar(lkDealerPot), &LangVar(lkDealerSidePot)}),
             "Language.db write error, code 19");
   ASSERT_EQ(Errors(), std::vector<std::string>{"Language.db write error, code 19"});
   EXPECT_EQ(Row("DealerMainPot"), "||||");  // the row before the failure went too
@@ -257,8 +264,9 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
 
   // An import whose batch fails says so and leaves the texts as stored.
   const std::string file = dir_.File("import.xml");
-  std::ofstream(file) << "<Poker_Corvane_Language_Settings><Version>7.29</Version>"
-                         "<DealerPot>x</DealerPot><DealerOwn>y</DealerOwn></Poker_Corvane_Language_Settings>";
+  std::ofstream(file)
+      << "<Poker_Corvane_Language_Settings><Version>7.29</Version>"
+         "<DealerPot>x</DealerPot><DealerOwn>y</DealerOwn></Poker_Corvane_Language_Settings>";
   const TLanguageImport import = ImportLanguageFile(db, file, 3);
   EXPECT_EQ(import.status, TLanguageImport::liNotSaved);
   EXPECT_EQ(import.error, "Language.db write error, code 19");
@@ -312,7 +320,9 @@ TEST_F(LanguageDBTest, LanguageFileRoundTrip) {
             std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 36), "</Poker_Corvane_Language_Settings>\r\n");
   EXPECT_EQ(text, LanguageFileText(3));
-  EXPECT_EQ(LanguageFileText(0).find("<LanguageTitle>Language</LanguageTitle>") != std::string::npos, true);
+  EXPECT_EQ(
+      LanguageFileText(0).find("<LanguageTitle>Language</LanguageTitle>") != std::string::npos,
+      true);
 
   TLanguageDB db;
   Load(db);
@@ -356,11 +366,14 @@ TEST_F(LanguageDBTest, LanguageFileImportCases) {
 
   EXPECT_EQ(ImportLanguageFile(db, older, 0).status, TLanguageImport::liNoSlot);
   EXPECT_EQ(ImportLanguageFile(db, older, 6).status, TLanguageImport::liNoSlot);
-  EXPECT_EQ(ImportLanguageFile(db, dir_.File("missing.xml"), 1).status, TLanguageImport::liUnreadable);
-  const std::string noVersion = write("nover.xml",
-                                      "<Poker_Corvane_Language_Settings><Version></Version>"
-                                      "<DealerWins>x</DealerWins></Poker_Corvane_Language_Settings>");
-  const std::string otherRoot = write("other.xml", "<Other><Version>7.29</Version><DealerWins>x</DealerWins></Other>");
+  EXPECT_EQ(ImportLanguageFile(db, dir_.File("missing.xml"), 1).status,
+            TLanguageImport::liUnreadable);
+  const std::string noVersion =
+      write("nover.xml",
+            "<Poker_Corvane_Language_Settings><Version></Version>"
+            "<DealerWins>x</DealerWins></Poker_Corvane_Language_Settings>");
+  const std::string otherRoot =
+      write("other.xml", "<Other><Version>7.29</Version><DealerWins>x</DealerWins></Other>");
   EXPECT_EQ(ImportLanguageFile(db, noVersion, 1).status, TLanguageImport::liInvalid);
   EXPECT_EQ(ImportLanguageFile(db, otherRoot, 1).status, TLanguageImport::liInvalid);
   EXPECT_EQ(LangVar(lkDealerWins).Value(1, true), "");

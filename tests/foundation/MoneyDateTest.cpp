@@ -18,12 +18,24 @@ TEST(MoneyTest, FormatAmountTable) {
     Currency v;
     const char* text;
   } cases[] = {
-      {0, "0"},          {10000, "1"},        {10100, "1.01"},     {1, "0.00"},
-      {125000, "12.50"}, {120000, "12"},      {-5000, "-0.50"},    {9999, "1.00"},
-      {-10000, "-1"},    {INT64_MIN, "-922337203685477.58"},
+      {0, "0"},
+      {10000, "1"},
+      {10100, "1.01"},
+      {1, "0.00"},
+      {125000, "12.50"},
+      {120000, "12"},
+      {-5000, "-0.50"},
+      {9999, "1.00"},
+      {-10000, "-1"},
+      {INT64_MIN, "-922337203685477.58"},
       // Digits go two at a time: odd and even digit counts, zeros inside.
-      {90000, "9"},      {990000, "99"},      {1000000, "100"},    {10050000, "1005"},
-      {1234567890000, "123456789"},           {10500, "1.05"},     {1009900, "100.99"},
+      {90000, "9"},
+      {990000, "99"},
+      {1000000, "100"},
+      {10050000, "1005"},
+      {1234567890000, "123456789"},
+      {10500, "1.05"},
+      {1009900, "100.99"},
       {INT64_MAX, "922337203685477.58"},
   };
   for (const auto& c : cases) {
@@ -72,7 +84,7 @@ TEST(MoneyTest, ParseAmountRoundsHalfEvenOnTheExactDecimal) {
       {"7", 0, 70000},
       {"-2.5", 0, -25000},
       {"  3.10 ", 0, 31000},
-      {"1,234.50", 99, 100},      // not a number: default rounded to cents (0.0099 -> 0.01)
+      {"1,234.50", 99, 100},  // not a number: default rounded to cents (0.0099 -> 0.01)
       {"abc", -10000, -10000},
       {"", 12345, 12300},
       {"1e2", 0, 1000000},
@@ -100,8 +112,10 @@ class DateTest : public ::testing::Test {
     tzset();
   }
   void TearDown() override {
-    if (hadTZ_) setenv("TZ", saved_.c_str(), 1);
-    else unsetenv("TZ");
+    if (hadTZ_)
+      setenv("TZ", saved_.c_str(), 1);
+    else
+      unsetenv("TZ");
     tzset();
   }
   std::string saved_;
@@ -157,7 +171,7 @@ TEST_F(DateTest, NowAgreesWithAFreshConversionAcrossZoneChanges) {
     const char* tz;
     int64_t fromMs;  // UTC; the zone changes within the next six hours
   } cases[] = {
-      {"CET-1CEST,M3.5.0,M10.5.0/3", 1774738800000LL},       // 2026-03-28 23:00
+      {"CET-1CEST,M3.5.0,M10.5.0/3", 1774738800000LL},        // 2026-03-28 23:00
       {"NST3:30NDT,M3.2.0,M11.1.0", 1772935200000LL},         // 2026-03-08 02:00
       {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", 1775304000000LL},  // 2026-04-04 12:00
       {"LHST-10:30LHDT-11,M10.1.0,M4.1.0", 1791028800000LL},  // 2026-10-03 12:00
@@ -181,13 +195,24 @@ TEST(DateTextTest, ValidDateTimeTextTable) {
     const char* text;
     bool ok;
   } cases[] = {
-      {"0000-00-00 00:00", true},  {"2024-13-01 10:00", false},
+      {"0000-00-00 00:00", true},
+      {"2024-13-01 10:00", false},
       // Days that do not exist would convert into the next month.
-      {"2025-02-31 10:00", false}, {"2025-02-29 10:00", false}, {"2024-02-29 10:00", true},
-      {"1900-02-29 10:00", false}, {"2000-02-29 10:00", true},  {"2025-04-31 10:00", false},
-      {"2025-12-31 23:59", true},  {"2025-00-31 10:00", true},  {"2025-02-00 10:00", true},
-      {"2024-01-01 24:00", false}, {"2024-01-01 10:60", false}, {"2024-01-01 10:00:00", false},
-      {"2024/01/01 10:00", false}, {"2024-01-01T10:00", false}, {"20x4-01-01 10:00", false},
+      {"2025-02-31 10:00", false},
+      {"2025-02-29 10:00", false},
+      {"2024-02-29 10:00", true},
+      {"1900-02-29 10:00", false},
+      {"2000-02-29 10:00", true},
+      {"2025-04-31 10:00", false},
+      {"2025-12-31 23:59", true},
+      {"2025-00-31 10:00", true},
+      {"2025-02-00 10:00", true},
+      {"2024-01-01 24:00", false},
+      {"2024-01-01 10:60", false},
+      {"2024-01-01 10:00:00", false},
+      {"2024/01/01 10:00", false},
+      {"2024-01-01T10:00", false},
+      {"20x4-01-01 10:00", false},
   };
   for (const auto& c : cases) EXPECT_EQ(ValidDateTimeText(c.text), c.ok) << c.text;
 }

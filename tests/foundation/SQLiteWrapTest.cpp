@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <fstream>
 
 #include <functional>
 #include <stdexcept>
@@ -55,7 +55,8 @@ TEST_F(SQLiteWrapTest, TransactionMisuse) {
     const char* error;
   } cases[] = {
       {"commit without begin", [](TSQLite3Database& d) { d.Commit(); }, "No transaction is open"},
-      {"rollback without begin", [](TSQLite3Database& d) { d.Rollback(); }, "No transaction is open"},
+      {"rollback without begin", [](TSQLite3Database& d) { d.Rollback(); },
+       "No transaction is open"},
       {"begin twice",
        [](TSQLite3Database& d) {
          d.BeginTransaction();
@@ -134,7 +135,8 @@ TEST_F(SQLiteWrapTest, TransactionGuardRollsBackOnException) {
 }
 
 TEST_F(SQLiteWrapTest, TextAndNullRoundTrip) {
-  const std::string texts[] = {"äöü ß €", "😀 emoji", "", "a=b\r\nc", std::string("nul\0inside", 10)};
+  const std::string texts[] = {"äöü ß €", "😀 emoji", "", "a=b\r\nc",
+                               std::string("nul\0inside", 10)};
   int i = 0;
   for (const auto& t : texts) Insert("k" + std::to_string(i++), t);
   {
@@ -170,9 +172,11 @@ TEST_F(SQLiteWrapTest, NewFilesAreOwnerOnly) {
 
 TEST_F(SQLiteWrapTest, OpenFailureRaises) {
   TSQLite3Database d;
-  EXPECT_EQ(ErrorOf([&] { d.Open(dir.File("no/such/folder.db")); }), "SQLite3 error: unable to open database file");
+  EXPECT_EQ(ErrorOf([&] { d.Open(dir.File("no/such/folder.db")); }),
+            "SQLite3 error: unable to open database file");
   EXPECT_FALSE(d.Connected());
-  EXPECT_THROW(d.Open(dir.File("missing.db"), SQLITE_OPEN_READWRITE), ESQLite3Error) << "no create flag";
+  EXPECT_THROW(d.Open(dir.File("missing.db"), SQLITE_OPEN_READWRITE), ESQLite3Error)
+      << "no create flag";
 }
 
 TEST_F(SQLiteWrapTest, StoreCommitAndVacuumTexts) {
@@ -212,18 +216,22 @@ TEST_F(SQLiteConventionTest, FileStates) {
       {"fresh", nullptr, true, true, ""},
       {"empty file", "", true, true, ""},
       {"7.00",
-       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '7.00');"
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+       "'7.00');"
        "CREATE TABLE Items (Name TEXT PRIMARY KEY, Value TEXT)",
        true, false, ""},
       {"6.00",
-       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '6.00')", false,
-       false, "Unexpected X.db version found: 6.00"},
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+       "'6.00')",
+       false, false, "Unexpected X.db version found: 6.00"},
       {"no Version row",
-       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Other', '7.00')", false,
-       false, "Unknown X.db format found"},
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Other', "
+       "'7.00')",
+       false, false, "Unknown X.db format found"},
       {"empty Version",
-       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '')", false, false,
-       "Unknown X.db format found"},
+       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+       "'')",
+       false, false, "Unknown X.db format found"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dir.File("X.db"));
@@ -241,7 +249,8 @@ TEST_F(SQLiteConventionTest, FileStates) {
       EXPECT_EQ(q.ColumnText(0), "7.00");
       EXPECT_EQ(CountRows(db, "Items"), 0) << c.name;
     } else {
-      EXPECT_EQ(ReadBytes(dir.File("X.db")), before) << c.name << ": a refused file keeps its bytes";
+      EXPECT_EQ(ReadBytes(dir.File("X.db")), before)
+          << c.name << ": a refused file keeps its bytes";
     }
   }
 }
@@ -261,10 +270,12 @@ TEST_F(SQLiteConventionTest, DatabaseWithoutAnyTableIsCreated) {
 TEST_F(SQLiteConventionTest, FailuresRaise) {
   MakeFile("CREATE TABLE Other (A TEXT)");
   TSQLite3Database db;
-  EXPECT_EQ(ErrorOf([&] { OpenStoreDatabase(db, dir.Path(), "X.db", tables); }), "SQLite3 error: no such table: Meta");
+  EXPECT_EQ(ErrorOf([&] { OpenStoreDatabase(db, dir.Path(), "X.db", tables); }),
+            "SQLite3 error: no such table: Meta");
   EXPECT_FALSE(db.Connected());
 
-  std::ofstream(dir.File("Y.db")) << "this is not a database, just some text of sufficient length to be read";
+  std::ofstream(dir.File("Y.db"))
+      << "this is not a database, just some text of sufficient length to be read";
   EXPECT_EQ(ErrorOf([&] { OpenStoreDatabase(db, dir.Path(), "Y.db", tables); }),
             "SQLite3 error: file is not a database");
 

@@ -49,7 +49,6 @@ class SettingValidationTest : public ::testing::Test {
   std::vector<std::pair<TSysVar*, std::string>> saved_;
 };
 
-
 std::string Range(const std::string& label, const std::string& lo, const std::string& hi) {
   return "Value for " + label + " must be from " + lo + " to " + hi;
 }
@@ -117,7 +116,8 @@ TEST_F(SettingValidationTest, WholeNumberRanges) {
   // The one exception: a sweep of exactly "0" means off.
   EXPECT_EQ(ValidateSetting(vtConnectionSweep, "0"), "");
   EXPECT_EQ(ValidateSetting(vtConnectionSweep, "1"), Range("Connection sweep minutes", "2", "120"));
-  EXPECT_EQ(ValidateSetting(vtConnectionSweep, "00"), Range("Connection sweep minutes", "2", "120"));
+  EXPECT_EQ(ValidateSetting(vtConnectionSweep, "00"),
+            Range("Connection sweep minutes", "2", "120"));
   EXPECT_EQ(CheckIntRange("X", "-7", -10, -5), "");
   EXPECT_EQ(CheckIntRange("X", "2147483648", 0, 2147483647), Range("X", "0", "2147483647"));
   // A trailing blank stops the conversion: no whole number.
@@ -204,20 +204,32 @@ TEST_F(SettingValidationTest, RulesBetweenSettingsInBothOrders) {
   Run(std::vector<Case>{
       // Primary balance resets, negative balances and transfers.
       {vtAllowBalanceResets, "Yes", {{vtBalanceStarting, "100"}}, ""},
-      {vtAllowBalanceResets, "Yes", {{vtBalanceStarting, "100"}, {vtBalanceNegative, "Yes"}}, resetsNeg},
-      {vtAllowBalanceResets, "Yes", {{vtBalanceStarting, "0"}, {vtBalanceNegative, "Yes"}}, resetsNeg},
+      {vtAllowBalanceResets,
+       "Yes",
+       {{vtBalanceStarting, "100"}, {vtBalanceNegative, "Yes"}},
+       resetsNeg},
+      {vtAllowBalanceResets,
+       "Yes",
+       {{vtBalanceStarting, "0"}, {vtBalanceNegative, "Yes"}},
+       resetsNeg},
       {vtAllowBalanceResets, "Yes", {{vtBalanceStarting, "0"}}, resetsStart},
       {vtAllowBalanceResets, "yes", {{vtBalanceStarting, "0"}}, ""},  // only "Yes" turns on
       {vtAllowBalanceResets, "No", {{vtBalanceNegative, "Yes"}}, ""},
       {vtBalanceNegative, "Yes", {{vtAllowBalanceResets, "Yes"}}, negResets},
-      {vtBalanceNegative, "Yes", {{vtAllowTransfers, "Yes"}, {vtAllowBalanceResets, "Yes"}}, negTransfers},
+      {vtBalanceNegative,
+       "Yes",
+       {{vtAllowTransfers, "Yes"}, {vtAllowBalanceResets, "Yes"}},
+       negTransfers},
       {vtBalanceNegative, "Yes", {}, ""},
       {vtBalanceNegative, "No", {{vtAllowTransfers, "Yes"}}, ""},
       {vtAllowTransfers, "Yes", {{vtBalanceNegative, "Yes"}}, transfersNeg},
       {vtAllowTransfers, "Yes", {{vtBalanceNegative2, "Yes"}}, ""},
       {vtAllowTransfers, "YES", {{vtBalanceNegative, "Yes"}}, ""},
       // The secondary currency, same rules.
-      {vtAllowBalanceResets2, "Yes", {{vtBalanceStarting2, "5"}, {vtBalanceNegative2, "Yes"}}, resetsNeg2},
+      {vtAllowBalanceResets2,
+       "Yes",
+       {{vtBalanceStarting2, "5"}, {vtBalanceNegative2, "Yes"}},
+       resetsNeg2},
       {vtAllowBalanceResets2, "Yes", {{vtBalanceStarting2, "-1"}}, resetsStart2},
       {vtAllowBalanceResets2, "Yes", {{vtBalanceStarting2, "5"}, {vtBalanceNegative, "Yes"}}, ""},
       {vtBalanceNegative2, "Yes", {{vtAllowTransfers2, "Yes"}}, negTransfers2},
@@ -244,7 +256,9 @@ TEST_F(SettingValidationTest, RulesBetweenSettingsInBothOrders) {
       // The directory listing needs a public address, checked either way round.
       {vtDirListing, "Yes", {}, listing},
       {vtDirListing, "Yes", {{vtInternetURL, "Error"}}, listing},
-      {vtDirListing, "Yes", {{vtInternetURL, "10.1.2.3"}},
+      {vtDirListing,
+       "Yes",
+       {{vtInternetURL, "10.1.2.3"}},
        "Cannot use a local area network address for Internet IP"},
       {vtDirListing, "Yes", {{vtInternetURL, "poker.example.com"}}, ""},
       {vtDirListing, "No", {}, ""},
@@ -315,9 +329,18 @@ TEST_F(SettingValidationTest, FormatRules) {
       {vtTableTextColorOn, "", {}, ""},
       {vtTableTextColorOn, "#00FF00", {}, ""},
       {vtTableTextColorOn, "#zzzzzz", {}, ""},  // only the length and "#" are examined
-      {vtTableTextColorOn, "FFFFFF", {}, "Table text color values must in HTML color format: #RRGGBB"},
-      {vtTableTextColorOff, "#FFF", {}, "Table text color values must in HTML color format: #RRGGBB"},
-      {vtTableTextColorOff, "FFFFFF#", {}, "Table text color values must in HTML color format: #RRGGBB"},
+      {vtTableTextColorOn,
+       "FFFFFF",
+       {},
+       "Table text color values must in HTML color format: #RRGGBB"},
+      {vtTableTextColorOff,
+       "#FFF",
+       {},
+       "Table text color values must in HTML color format: #RRGGBB"},
+      {vtTableTextColorOff,
+       "FFFFFF#",
+       {},
+       "Table text color values must in HTML color format: #RRGGBB"},
       {vtWebSite, "", {}, ""},
       {vtWebSite, "https://example.com", {}, ""},
       {vtWebSite, "HTTP://example.com", {}, "http prefix missing from Support web site address"},
@@ -347,15 +370,22 @@ TEST_F(SettingValidationTest, ListenerPorts) {
       {vtWSSPort, "443", ssl, "WSS port must be different than HTTPS port"},
       {vtWSSPort, "80", ssl, "WSS port must be different than HTTP port"},
       {vtWSSPort, "9443", ssl, ""},
-      {vtWSSPort, "9443", {{vtSSL, "Yes"}, {vtHTTPPort, "9443"}}, "WSS port must be different than HTTP port"},
-      {vtHTTPSPort, "444", {{vtSSL, "Yes"}, {vtWSPort, "444"}}, "HTTPS port must be different than WS port"},
+      {vtWSSPort,
+       "9443",
+       {{vtSSL, "Yes"}, {vtHTTPPort, "9443"}},
+       "WSS port must be different than HTTP port"},
+      {vtHTTPSPort,
+       "444",
+       {{vtSSL, "Yes"}, {vtWSPort, "444"}},
+       "HTTPS port must be different than WS port"},
   });
 }
 
 TEST_F(SettingValidationTest, InternetAddressClasses) {
   const char* lan = "Cannot use a local area network address for Internet IP";
   const char* local = "Cannot use a 127.0.0.1 localhost address for Internet IP";
-  const char* need = "You must specify a valid Internet IP address to use the Directory Listing option";
+  const char* need =
+      "You must specify a valid Internet IP address to use the Directory Listing option";
   struct Row {
     const char* value;
     const char* optional;  // required = false

@@ -115,7 +115,8 @@ TEST_F(SystemDBTest, StoredRowsAreBoundAndMissingOnesWritten) {
   EXPECT_EQ(SysVar(vtSiteName).sValue(), "lower-case row");
   EXPECT_EQ(SysVar(vtLogErrorDupes).iValue(), 5);
   auto rows = Rows();
-  EXPECT_EQ(rows.size(), 262u + 1u) << "missing keys added, nothing deleted, the other-case row not doubled";
+  EXPECT_EQ(rows.size(), 262u + 1u)
+      << "missing keys added, nothing deleted, the other-case row not doubled";
   EXPECT_EQ(rows.at("Retired"), "kept");
   EXPECT_EQ(rows.at("AdminPath"), "admin");
   EXPECT_EQ(rows.count("SiteName"), 0u);
@@ -132,13 +133,17 @@ TEST_F(SystemDBTest, RefusedFileKeepsItsBytesAndTheDefaults) {
     const char* setup;
     const char* error;  // nullptr: raises
   } cases[] = {
-      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', '6.00');"
-       "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings VALUES('SiteName', 'old')",
+      {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
+       "'6.00');"
+       "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings "
+       "VALUES('SiteName', 'old')",
        "Unexpected System.db version found: 6.00"},
       {"CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT);"
-       "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings VALUES('SiteName', 'old')",
+       "CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings "
+       "VALUES('SiteName', 'old')",
        "Unknown System.db format found"},
-      {"CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings VALUES('SiteName', 'old')",
+      {"CREATE TABLE Settings (Property TEXT PRIMARY KEY, Value TEXT); INSERT INTO Settings "
+       "VALUES('SiteName', 'old')",
        nullptr},
   };
   for (const auto& c : cases) {
@@ -199,7 +204,8 @@ TEST_F(SystemDBTest, Vacuum) {
   ASSERT_EQ(LoadSystemSettings(dir.Path()), "");
   EXPECT_EQ(SystemDB().Vacuum().error, "");
   SystemDB().PauseUpdates();
-  EXPECT_EQ(SystemDB().Vacuum().error, "System.db vacuum error: SQLite3 error: cannot VACUUM from within a transaction");
+  EXPECT_EQ(SystemDB().Vacuum().error,
+            "System.db vacuum error: SQLite3 error: cannot VACUUM from within a transaction");
   SystemDB().ResumeUpdates();
   EXPECT_TRUE(errors.empty());
 }
@@ -240,11 +246,13 @@ TEST_F(SystemDBTest, ListingChange) {
     TVarType vt;
     bool expected;
   } cases[] = {
-      {false, true, vtDirListing, false}, {true, false, vtDirListing, true}, {true, true, vtDirListing, true},
-      {true, false, vtSiteName, false},   {true, true, vtSiteName, true},    {false, true, vtSiteName, false},
-      {true, true, vtAllowNewAccounts, true}, {true, true, vtAppendPort, true}, {true, true, vtInternetURL, true},
-      {true, true, vtMaxSessions, true},  {true, true, vtSiteDescription, true}, {true, true, vtSitePassword, true},
-      {true, true, vtSiteEmail, false},   {true, true, vtHTTPPort, false},
+      {false, true, vtDirListing, false},     {true, false, vtDirListing, true},
+      {true, true, vtDirListing, true},       {true, false, vtSiteName, false},
+      {true, true, vtSiteName, true},         {false, true, vtSiteName, false},
+      {true, true, vtAllowNewAccounts, true}, {true, true, vtAppendPort, true},
+      {true, true, vtInternetURL, true},      {true, true, vtMaxSessions, true},
+      {true, true, vtSiteDescription, true},  {true, true, vtSitePassword, true},
+      {true, true, vtSiteEmail, false},       {true, true, vtHTTPPort, false},
   };
   for (const auto& c : cases) {
     SysVar(vtDirListing).BindValue(c.dirListing ? "Yes" : "No");
@@ -268,7 +276,8 @@ TEST_F(SystemDBTest, DisplayValues) {
       {vtCallbackPassword, "x", "**********"},
       {vtSiteNews, std::string(1200, 'n'), "Chars: 1200"},
       {vtWebTopHTML, "😀é", "Chars: 3"},
-      {vtChatEmoticons, SysVar(vtChatEmoticons).Default(), "Chars: " + std::to_string(SysVar(vtChatEmoticons).Default().size())},
+      {vtChatEmoticons, SysVar(vtChatEmoticons).Default(),
+       "Chars: " + std::to_string(SysVar(vtChatEmoticons).Default().size())},
       {vtLocalIP, "10.0.0.1, 10.0.0.2", "10.0.0.1, 10.0.0.2"},
       {vtLocalIP, "all", "all"},
       {vtSiteName, "My Site", "My Site"},
@@ -356,7 +365,8 @@ TEST_F(SystemDBConcurrencyTest, ParallelWritersAndReaders) {
   for (auto& th : threads) th.join();
   Restart();
   ASSERT_EQ(LoadSystemSettings(dir.Path()), "");
-  for (TVarType vt : vars) EXPECT_EQ(SysVar(vt).iValue(), 19) << "the last write of each setting reached the file";
+  for (TVarType vt : vars)
+    EXPECT_EQ(SysVar(vt).iValue(), 19) << "the last write of each setting reached the file";
   EXPECT_TRUE(errors.empty());
 }
 

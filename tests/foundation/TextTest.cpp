@@ -12,9 +12,8 @@ TEST(TextTest, CompareFoldsUnicodeLetters) {
     const char* b;
     int sign;
   } cases[] = {
-      {"Alice", "alice", 0},   {"ÄRGER", "ärger", 0},     {"Ωmega", "ωMEGA", 0},
-      {"Жора", "жОРА", 0},     {"abc", "abd", -1},        {"abc", "ab", 1},
-      {"", "", 0},             {"Bob", "alice", 1},
+      {"Alice", "alice", 0}, {"ÄRGER", "ärger", 0}, {"Ωmega", "ωMEGA", 0}, {"Жора", "жОРА", 0},
+      {"abc", "abd", -1},    {"abc", "ab", 1},      {"", "", 0},           {"Bob", "alice", 1},
   };
   for (const auto& c : cases) {
     int r = CompareText(c.a, c.b);
@@ -28,10 +27,17 @@ TEST(TextTest, CompareFoldsUnicodeLetters) {
     std::string a, b;
     bool same;
   } same[] = {
-      {"Bot1x1", "BOT1X1", true}, {"Bot1x1", "Bot1x2", false}, {"Bot1x1", "Bot1x10", false},
-      {"[", "{", false},          {"@", "`", false},           {"SeatRequest", "ButtonClick", false},
-      {"k", kelvin, true},        {"ok", "o" + kelvin, true},  {"Ok" + kelvin, "oK", false},
-      {"ärger", "ÄRGER", true},   {"a\xAF", "A\xAF", true},
+      {"Bot1x1", "BOT1X1", true},
+      {"Bot1x1", "Bot1x2", false},
+      {"Bot1x1", "Bot1x10", false},
+      {"[", "{", false},
+      {"@", "`", false},
+      {"SeatRequest", "ButtonClick", false},
+      {"k", kelvin, true},
+      {"ok", "o" + kelvin, true},
+      {"Ok" + kelvin, "oK", false},
+      {"ärger", "ÄRGER", true},
+      {"a\xAF", "A\xAF", true},
       {"a\xAF", "a\xAE", true},  // invalid bytes both read as U+FFFD
   };
   for (const Same& c : same) {
@@ -57,7 +63,9 @@ TEST(TextTest, CaseInsensitiveSearchAnswersOriginalByteOffsets) {
       {kelvin + ">\xAF", ">", "&gt;", kelvin + "&gt;\xAF", 3},
       {aStroke + " bad " + iDot + " rest", "bad", "***", aStroke + " *** " + iDot + " rest", 3},
       {iDot + iDot + "x" + iDot, "X", "y", iDot + iDot + "y" + iDot, 4},
-      {"\xAF\xAF" "a\xAF", "A\xAF", "-", "\xAF\xAF-", 2},
+      {"\xAF\xAF"
+       "a\xAF",
+       "A\xAF", "-", "\xAF\xAF-", 2},
       {"k " + kelvin + " K", "k", "_", "_ _ _", 0},
       {"no match \xEF\xBF\xBD", "\xAF", "x", "no match \xEF\xBF\xBD", std::string::npos},
   };

@@ -14,9 +14,9 @@
 #include "foundation/LangSettings.h"
 #include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
-#include "platform/ShellFolders.h"
 #include "platform/HostResolver.h"
 #include "platform/Seams.h"
+#include "platform/ShellFolders.h"
 
 namespace zr {
 namespace {
@@ -27,14 +27,14 @@ TEST(TextUtilsTest, DecodingTable) {
     const char* in;
     const char* out;
   } cases[] = {
-      {URLDecode, "a+b%41%zz", "a bA?"},           // bad escape: "?" and both characters eaten
-      {URLDecode, "%C3%A9", "\xC3\xA9"},           // bytes assembled as UTF-8
-      {URLDecode, "\xC3\xA9+%21", "\xC3\xA9 !"},   // non-ASCII input passes through
-      {URLDecode, "50%", "50?"},                   // escape cut short by the end
-      {URLDecode, "%\xC3\xA9x", "?"},              // two characters, not two bytes, are eaten
-      {URLDecode, "%FF", "\xEF\xBF\xBD"},          // a lone high byte is no UTF-8
+      {URLDecode, "a+b%41%zz", "a bA?"},          // bad escape: "?" and both characters eaten
+      {URLDecode, "%C3%A9", "\xC3\xA9"},          // bytes assembled as UTF-8
+      {URLDecode, "\xC3\xA9+%21", "\xC3\xA9 !"},  // non-ASCII input passes through
+      {URLDecode, "50%", "50?"},                  // escape cut short by the end
+      {URLDecode, "%\xC3\xA9x", "?"},             // two characters, not two bytes, are eaten
+      {URLDecode, "%FF", "\xEF\xBF\xBD"},         // a lone high byte is no UTF-8
       {PercentDecode, "A%2FB%3AC", "A/B:C"},
-      {PercentDecode, "%E9", "\xC3\xA9"},          // the character U+00E9, not a byte
+      {PercentDecode, "%E9", "\xC3\xA9"},  // the character U+00E9, not a byte
       {PercentDecode, "%zz1+", "%1+"},
       {URLEncode, "a b/\xC3\xA9-_.!~*'()", "a%20b%2F%C3%A9-_.!~*'()"},
       {EscapeFileName, "A/B:C", "A%2FB%3AC"},
@@ -44,14 +44,19 @@ TEST(TextUtilsTest, DecodingTable) {
       {JSEscape, "\xE2\x80\xA8|\xE2\x80\xA9|\xE2\x82\xAC", "\\u2028|\\u2029|\xE2\x82\xAC"},
       {XMLEscape, "a&b<c>\"d'\r\n", "a&amp;b&lt;c&gt;&quot;d'&#13;&#10;"},
       {XMLUnescape, "&LT;&Gt;&apos;&QUOT;&#10;&#13;&AMP;", "<>'\"\n\r&"},
-      {XMLUnescape, "&amp;lt;", "&lt;"},           // each entity undone exactly once
+      {XMLUnescape, "&amp;lt;", "&lt;"},  // each entity undone exactly once
   };
   for (const auto& c : cases) EXPECT_EQ(c.fn(c.in), c.out) << c.in;
 }
 
 TEST(TextUtilsTest, EncodingsRoundTrip) {
-  const char* texts[] = {"",          "plain",        "a b+c%d&e=f", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
-                         "\xF0\x9F\x98\x80 smile", "&quot; &lt; literal", "x\r\ny\n'\"<>",
+  const char* texts[] = {"",
+                         "plain",
+                         "a b+c%d&e=f",
+                         "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+                         "\xF0\x9F\x98\x80 smile",
+                         "&quot; &lt; literal",
+                         "x\r\ny\n'\"<>",
                          "C:\\dir/file?.txt*|%"};
   for (const char* t : texts) {
     EXPECT_EQ(URLDecode(URLEncode(t)), t) << t;
@@ -77,7 +82,8 @@ class TempDir {
 };
 
 TEST(TextUtilsTest, XMLRoundTripKeepsLettersThatChangeLengthWhenLowerCased) {
-  for (const std::string text : {"\xE2\x84\xAA>\xAF", "\xC8\xBA &amp; \xC4\xB0<b>", "\xC4\xB0\xC4\xB0&\"'"})
+  for (const std::string text :
+       {"\xE2\x84\xAA>\xAF", "\xC8\xBA &amp; \xC4\xB0<b>", "\xC4\xB0\xC4\xB0&\"'"})
     EXPECT_EQ(XMLUnescape(XMLEscape(text)), text) << text;
 }
 
@@ -126,8 +132,12 @@ TEST(TextUtilsTest, ValidTokenTable) {
       {"-ABCDEFGHIJKLMNO", true, true},    // "-" and 15
       {"-ABCDEFGHIJKLMNOP", true, false},
       {"Gold2026", false, true},
-      {"\xC3\x9C" "berVIP", false, true},  // Unicode letter
-      {"\xD9\xA3" "x", false, true},       // Arabic-Indic digit three
+      {"\xC3\x9C"
+       "berVIP",
+       false, true},  // Unicode letter
+      {"\xD9\xA3"
+       "x",
+       false, true},  // Arabic-Indic digit three
       {"two words", false, false},
       {"a_b", false, false},
       {"a--b", true, false},
@@ -158,7 +168,8 @@ std::string NameError(std::string_view name, int slot = 0, bool checkName = true
 
 TEST(TextUtilsTest, ValidatePlayerNameTable) {
   const std::string kLength = "Player name must from 3 to 12 characters in length";
-  const std::string kChar = "Player name may only contain letters, numbers, dashes, and underscores";
+  const std::string kChar =
+      "Player name may only contain letters, numbers, dashes, and underscores";
   const std::string kScript = "\xF0\x9D\x92\x9C";  // U+1D49C, two UTF-16 units
   struct Case {
     std::string name;
@@ -192,13 +203,16 @@ TEST(TextUtilsTest, ValidatePlayerNameTable) {
 
 TEST(TextUtilsTest, ValidatePlayerNamePasswordAndEmail) {
   // The name is checked first, and only when asked.
-  EXPECT_EQ(NameError("abcdefghijklm", 0, true, ""), "Player name must from 3 to 12 characters in length");
+  EXPECT_EQ(NameError("abcdefghijklm", 0, true, ""),
+            "Player name must from 3 to 12 characters in length");
   EXPECT_EQ(NameError("abcdefghijklm", 0, false), "");
   EXPECT_EQ(NameError("x", 0, false, ""), "Password cannot be blank");
   std::string longMail = std::string(95, 'a') + "@b.com";  // 101
-  EXPECT_EQ(NameError("Alice", 0, true, "pw", longMail), "Email address cannot exceed 100 characters in length");
+  EXPECT_EQ(NameError("Alice", 0, true, "pw", longMail),
+            "Email address cannot exceed 100 characters in length");
   for (const char* bad : {"", "nobody", "a@b", "a.b"})
-    EXPECT_EQ(NameError("Alice", 0, true, "pw", bad), "Email address is invalid or incomplete") << bad;
+    EXPECT_EQ(NameError("Alice", 0, true, "pw", bad), "Email address is invalid or incomplete")
+        << bad;
   // Texts come in the caller's language slot.
   SettingOverride lang1(vtLanguage1, "Yes");
   TextOverride german(lkAccountPWLength, 1, "Passwort fehlt");
@@ -243,14 +257,14 @@ TEST(TextUtilsTest, IPMatchesTable) {
   } cases[] = {
       {"192.168.1.20", "192.168.1.20", true},
       {"192.168.1.20", "192.168.*.*", true},
-      {"192.168.1.20", "192.168.*", false},        // fourth group of the pattern is empty
+      {"192.168.1.20", "192.168.*", false},  // fourth group of the pattern is empty
       {"192.168.1.20", "*.*.*.*", true},
       {"192.168.1.20", "192.168.1.2", false},
-      {"10.0.0.5", "10.0.0.05", false},            // exact text per group
+      {"10.0.0.5", "10.0.0.05", false},  // exact text per group
       {"10.0.0.05", "10.0.0.05", true},
-      {"192.0.2.7", "office.example", true},       // host name, resolved in the address's family
+      {"192.0.2.7", "office.example", true},  // host name, resolved in the address's family
       {"192.0.2.8", "office.example", false},
-      {"192.0.2.7", "unknown.example", false},     // unresolvable: matches nothing
+      {"192.0.2.7", "unknown.example", false},  // unresolvable: matches nothing
       {"192.0.2.7", "", false},
       {"2001:db8:0:0:0:0:0:7", "office.example", true},
       {"2001:db8:0:0:0:0:0:1", "2001:db8:0:0:0:0:0:1", true},
@@ -260,11 +274,12 @@ TEST(TextUtilsTest, IPMatchesTable) {
       {"2001:db8::1", "2001:db8::1", true},
       {"::1", "::1", true},
       {"1:2:3:4:5:6:7:8:junk", "1:2:3:4:5:6:7:8", true},  // text after the eighth ":" ignored
-      {"192.168.1.20", "::1", false},              // family mismatch both ways
+      {"192.168.1.20", "::1", false},                     // family mismatch both ways
       {"::1", "127.0.0.1", false},
       {"::1", "*.*.*.*", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IPMatches(c.ip, c.pattern), c.match) << c.ip << " ~ " << c.pattern;
+  for (const auto& c : cases)
+    EXPECT_EQ(IPMatches(c.ip, c.pattern), c.match) << c.ip << " ~ " << c.pattern;
 }
 
 TEST(TextUtilsTest, HostHelpers) {
@@ -325,7 +340,8 @@ TEST(TextUtilsTest, DigestsAndKeys) {
   EXPECT_EQ(WebSocketAcceptKey("dGhlIHNhbXBsZSBub25jZQ=="), "s3pPLMBiTxaQ9kYGzzhZRbK+xOo=");
   EXPECT_EQ(SHA256Hex("abc"), "BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD");
   EXPECT_EQ(SHA256Hex(""), "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855");
-  EXPECT_EQ(SHA256Hex("\xC3\xA9"), "4A99557E4033C3539DE2EB65472017CAD5F9557F7A0625A09F1C3F6E2BA69C4C")
+  EXPECT_EQ(SHA256Hex("\xC3\xA9"),
+            "4A99557E4033C3539DE2EB65472017CAD5F9557F7A0625A09F1C3F6E2BA69C4C")
       << "digest of the UTF-8 bytes";
 }
 

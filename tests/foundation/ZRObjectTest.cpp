@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdio>
 #include <future>
-#include <stdexcept>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,9 +93,20 @@ TEST(ZRObjectTest, ClearKeepsHeldRecordsAliveWhetherForcedOrNot) {
 // Look-ups go through a hash of the ASCII keys; whatever the list went through, they must
 // answer what a search of the whole list ignoring case answers.
 TEST(ZRObjectTest, LookupsAgreeWithAFullSearch) {
-  const std::vector<std::string> names = {"Ann", "ANN", "ann", "Bob", "bob2", "\xC3\x84rger",
-                                          "\xC3\xA4RGER", "Zoe", "zoe", "J\xC3\xBCrgen", "x",
-                                          "key", "\xE2\x84\xAA" "ey"};  // Kelvin sign: "key" ignoring case
+  const std::vector<std::string> names = {"Ann",
+                                          "ANN",
+                                          "ann",
+                                          "Bob",
+                                          "bob2",
+                                          "\xC3\x84rger",
+                                          "\xC3\xA4RGER",
+                                          "Zoe",
+                                          "zoe",
+                                          "J\xC3\xBCrgen",
+                                          "x",
+                                          "key",
+                                          "\xE2\x84\xAA"
+                                          "ey"};  // Kelvin sign: "key" ignoring case
   std::atomic<int> destroyed{0};
   ZRObjectList list;
   std::vector<std::shared_ptr<Rec>> filed;  // the records the list holds, by key
@@ -387,9 +398,7 @@ TEST(LocksConcurrencyTest, WriterReentersWriteAndRead) {
   l.EndWrite();
   EXPECT_FALSE(l.IsWriter());
   // Another thread can now write.
-  std::thread([&] {
-    WriteGuard w(l);
-  }).join();
+  std::thread([&] { WriteGuard w(l); }).join();
 }
 
 TEST(LocksConcurrencyTest, ReaderReentersWhileWriterWaits) {
@@ -508,8 +517,12 @@ TEST(StringList2Test, ReadsByteOrderMarkedFiles) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"utf8bom.txt", "\xEF\xBB\xBF" "a=\xC3\xA4\r\nb"},
-      {"utf16le.txt", std::string("\xFF\xFE" "a\0=\0\xE4\0\r\0\n\0b\0", 14)},
+      {"utf8bom.txt",
+       "\xEF\xBB\xBF"
+       "a=\xC3\xA4\r\nb"},
+      {"utf16le.txt", std::string("\xFF\xFE"
+                                  "a\0=\0\xE4\0\r\0\n\0b\0",
+                                  14)},
       {"utf16be.txt", std::string("\xFE\xFF\0a\0=\0\xE4\0\r\0\n\0b", 14)},
       {"plain.txt", "a=\xC3\xA4\nb\n"},
   };

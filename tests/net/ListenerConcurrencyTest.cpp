@@ -22,10 +22,12 @@ using nettest::TClient;
 // The player side as an echo: each text frame comes back with "echo " in front.
 class TEchoPlayers final : public IPlayerEntries {
  public:
-  void PlayerCommandGet(TWebConnection&, THttpRequest& request, THttpResponse& response, bool) override {
+  void PlayerCommandGet(TWebConnection&, THttpRequest& request, THttpResponse& response,
+                        bool) override {
     response.SetText("page " + request.Param("n"));
   }
-  void PlayerConnect(TWebConnection& connection, const std::string& ip, const std::string& proxy) override {
+  void PlayerConnect(TWebConnection& connection, const std::string& ip,
+                     const std::string& proxy) override {
     TConnectRec::Create(connection, "", ip, proxy, false, false);
   }
   void PlayerExecute(TWebConnection& connection) override {
@@ -41,7 +43,8 @@ class TEchoPlayers final : public IPlayerEntries {
 
 TEST(ListenerConcurrencyTest, ManyConnectionsThenStopWithSomeOpen) {
   SettingOverride localIP(vtLocalIP, "127.0.0.1");
-  SettingOverride ports[] = {{vtHTTPPort, "0"}, {vtWSPort, "0"}, {vtHTTPSPort, "0"}, {vtWSSPort, "0"}};
+  SettingOverride ports[] = {
+      {vtHTTPPort, "0"}, {vtWSPort, "0"}, {vtHTTPSPort, "0"}, {vtWSSPort, "0"}};
   SettingOverride ssl(vtSSL, "No");
   SettingOverride keepAlive(vtKeepAlive, "Yes");
   SettingOverride origin(vtSameOriginPolicy, "No");
@@ -73,12 +76,14 @@ TEST(ListenerConcurrencyTest, ManyConnectionsThenStopWithSomeOpen) {
         }
       } else {
         TClient client(ws);
-        client.Send("GET / HTTP/1.1\r\nHost: a\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        client.Send(
+            "GET / HTTP/1.1\r\nHost: a\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
         if (client.Read(129).find("101") == std::string::npos) ++failures;
         for (int i = 0; i < 20; ++i) {
           const std::string text = "m" + std::to_string(t) + "-" + std::to_string(i);
           client.Send(MaskedTextFrame(text));
-          const std::string expect = std::string("\x81") + static_cast<char>(5 + text.size()) + "echo " + text;
+          const std::string expect =
+              std::string("\x81") + static_cast<char>(5 + text.size()) + "echo " + text;
           if (client.Read(expect.size()) != expect) ++failures;
         }
       }

@@ -1,7 +1,7 @@
 // The listeners over real loopback sockets: the WebSocket handshake and its refusals, the
 // HTTP limits, redirect and routing, bindings, and the WebSocket steps.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,28 +42,36 @@ std::string ThreadName() {
 // Both sides at once: records every call, echoes text frames, counts steps.
 class TRecordingEntries final : public IConsoleEntries, public IPlayerEntries {
  public:
-  void AdminCommandGet(TWebConnection&, THttpRequest& request, THttpResponse& response, bool isLocal) override {
+  void AdminCommandGet(TWebConnection&, THttpRequest& request, THttpResponse& response,
+                       bool isLocal) override {
     Note("console " + request.Document() + (isLocal ? " local" : ""));
     response.SetText("console");
   }
-  void PlayerCommandGet(TWebConnection&, THttpRequest& request, THttpResponse& response, bool isLocal) override {
+  void PlayerCommandGet(TWebConnection&, THttpRequest& request, THttpResponse& response,
+                        bool isLocal) override {
     Note("player " + request.Document() + (isLocal ? " local" : ""));
     response.SetText("player");
   }
-  void AdminConnect(TWebConnection& connection, const std::string& ip, const std::string& proxy) override {
+  void AdminConnect(TWebConnection& connection, const std::string& ip,
+                    const std::string& proxy) override {
     Note("AdminConnect " + ip + " [" + proxy + "] in " + ThreadName());
     TConnectRec::Create(connection, "", ip, proxy, false, true);
     Attach(connection);
   }
-  void PlayerConnect(TWebConnection& connection, const std::string& ip, const std::string& proxy) override {
+  void PlayerConnect(TWebConnection& connection, const std::string& ip,
+                     const std::string& proxy) override {
     Note("PlayerConnect " + ip + " [" + proxy + "] in " + ThreadName());
     if (ConnectData().AddTCP(connection, "", ip, proxy) != 0) connection.Disconnect();
     Attach(connection);
   }
   void AdminExecute(TWebConnection& connection) override { Step(connection); }
   void PlayerExecute(TWebConnection& connection) override { Step(connection); }
-  void AdminDisconnect(TWebConnection& connection) override { Detach(connection, "AdminDisconnect"); }
-  void PlayerDisconnect(TWebConnection& connection) override { Detach(connection, "PlayerDisconnect"); }
+  void AdminDisconnect(TWebConnection& connection) override {
+    Detach(connection, "AdminDisconnect");
+  }
+  void PlayerDisconnect(TWebConnection& connection) override {
+    Detach(connection, "PlayerDisconnect");
+  }
 
   std::vector<std::string> Calls() {
     std::lock_guard g(lock_);
@@ -141,7 +149,8 @@ class RoutingTest : public ::testing::Test {
   }
   static std::string Upgrade(const std::string& path, const std::string& headers, bool key = true) {
     return "GET " + path + " HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + headers +
-           (key ? "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" : "") + "Sec-WebSocket-Version: 13\r\n\r\n";
+           (key ? "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" : "") +
+           "Sec-WebSocket-Version: 13\r\n\r\n";
   }
   static bool HasEvent(const std::string& text) {
     return LogData().GetAllEvents().find("|Connect|" + text + "\r\n") != std::string::npos;
@@ -172,16 +181,19 @@ TEST_F(RoutingTest, WebSocketHandshakeAndRefusals) {
   } cases[] = {
       {"no key, logged", true, "No", "Yes", "", Upgrade("/", "Host: a.example\r\n", false), "", "",
        "Rogue connection on port {port} rejected from 127.0.0.1"},
-      {"no key, not logged", true, "No", "No", "", Upgrade("/", "Host: a.example\r\n", false), "", "", ""},
+      {"no key, not logged", true, "No", "No", "", Upgrade("/", "Host: a.example\r\n", false), "",
+       "", ""},
       {"no key through a proxy", true, "No", "Yes", "X-Real-IP",
        Upgrade("/", "Host: a.example\r\nx-real-ip: 10.9.8.7\r\n", false), "", "",
        "Rogue connection on port {port} rejected from 10.9.8.7 (proxy 127.0.0.1)"},
       {"offline player", false, "No", "Yes", "", Upgrade("/", "Host: a.example\r\n"), "", "", ""},
-      {"offline console", false, "No", "Yes", "", Upgrade("/admin", "Host: a.example\r\n"), kUpgrade,
-       "AdminConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)", ""},
-      {"origin differs", true, "Yes", "Yes", "", Upgrade("/", "Host: a.example\r\nOrigin: http://b.example\r\n"),
+      {"offline console", false, "No", "Yes", "", Upgrade("/admin", "Host: a.example\r\n"),
+       kUpgrade, "AdminConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)", ""},
+      {"origin differs", true, "Yes", "Yes", "",
+       Upgrade("/", "Host: a.example\r\nOrigin: http://b.example\r\n"), kUpgrade + kClose4000, "",
+       ""},
+      {"no origin", true, "Yes", "Yes", "", Upgrade("/", "Host: a.example\r\n"),
        kUpgrade + kClose4000, "", ""},
-      {"no origin", true, "Yes", "Yes", "", Upgrade("/", "Host: a.example\r\n"), kUpgrade + kClose4000, "", ""},
       {"origin differs, policy off", true, "No", "Yes", "",
        Upgrade("/", "Host: a.example\r\nOrigin: http://b.example\r\n"), kUpgrade,
        "PlayerConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)", ""},
@@ -193,9 +205,10 @@ TEST_F(RoutingTest, WebSocketHandshakeAndRefusals) {
        "PlayerConnect 10.0.0.5 [127.0.0.1] in WebSocket Connect (127.0.0.1)", ""},
       {"proxy header that is no address", true, "No", "Yes", "X-Forwarded-For",
        Upgrade("/", "Host: a.example\r\nX-Forwarded-For: evil\r\n"), kUpgrade,
-       "PlayerConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)", "Proxy header from 127.0.0.1 ignored (not an IP address: evil)"},
-      {"no proxy line", true, "No", "Yes", "X-Forwarded-For", Upgrade("/", "Host: a.example\r\n"), kUpgrade,
-       "PlayerConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)", ""},
+       "PlayerConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)",
+       "Proxy header from 127.0.0.1 ignored (not an IP address: evil)"},
+      {"no proxy line", true, "No", "Yes", "X-Forwarded-For", Upgrade("/", "Host: a.example\r\n"),
+       kUpgrade, "PlayerConnect 127.0.0.1 [] in WebSocket Connect (127.0.0.1)", ""},
   };
   Start();
   const uint16_t port = Port(lkWSServer);
@@ -220,8 +233,10 @@ TEST_F(RoutingTest, WebSocketHandshakeAndRefusals) {
       }
     }
     if (!c.call.empty()) {
-      const std::string end = c.call.rfind("Admin", 0) == 0 ? "AdminDisconnect" : "PlayerDisconnect";
-      for (int i = 0; i < 1000 && entries_.Calls().back() != end; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      const std::string end =
+          c.call.rfind("Admin", 0) == 0 ? "AdminDisconnect" : "PlayerDisconnect";
+      for (int i = 0; i < 1000 && entries_.Calls().back() != end; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
       EXPECT_EQ(entries_.Calls().back(), end);
     } else {
       EXPECT_EQ(entries_.Calls().size(), callsBefore);
@@ -312,7 +327,8 @@ TEST_F(RoutingTest, HttpLimitsAnd429Page) {
   TClient big(port);
   big.Send("GET / HTTP/1.1\r\nHost: a\r\nX-Big: " + std::string(17000, 'x') + "\r\n\r\n");
   const std::string reply = big.ReadAll();
-  EXPECT_EQ(reply.rfind("HTTP/1.1 431 Request Header Fields Too Large\r\n", 0), 0u) << reply.substr(0, 80);
+  EXPECT_EQ(reply.rfind("HTTP/1.1 431 Request Header Fields Too Large\r\n", 0), 0u)
+      << reply.substr(0, 80);
   EXPECT_TRUE(big.Closed());
 }
 
@@ -328,14 +344,15 @@ TEST_F(RoutingTest, SSLRedirectForms) {
       {"443", "/Start%20Page?Name=a&b=c%20d", "www.example.com:80", 80,
        "https://www.example.com/Start%20Page?Name=a&b=c%20d"},
       {"8448", "/", "www.example.com", 8088, "https://www.example.com:8448/"},
-      {"443", "/p", "192.0.2.10", 80, ""},        // a numeric address stays
-      {"443", "/p", "intranet:80", 80, ""},       // a name without a dot stays
+      {"443", "/p", "192.0.2.10", 80, ""},          // a numeric address stays
+      {"443", "/p", "intranet:80", 80, ""},         // a name without a dot stays
       {"8448", "/p", "www.example.com", 8448, ""},  // it arrived on the HTTPS port
   };
   for (const TCase& c : cases) {
     SettingOverride httpsPort(vtHTTPSPort, c.httpsPort);
     THttpRequest request;
-    ASSERT_EQ(request.Parse("GET " + c.target + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n", ""), 0);
+    ASSERT_EQ(request.Parse("GET " + c.target + " HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n", ""),
+              0);
     request.SetPeer("192.0.2.1", c.localPort);
     EXPECT_EQ(SSLRedirectLocation(request), c.location) << c.target << " " << c.host;
   }
@@ -348,8 +365,10 @@ TEST_F(RoutingTest, SSLRedirectForms) {
 TEST_F(RoutingTest, TwoLocalAddressesGiveTwoBindingsEach) {
   SettingOverride localIP(vtLocalIP, "127.0.0.1, 127.0.0.2");
   Start();
-  EXPECT_EQ(ListenerThreadNames(lkHTTPServer), (std::vector<std::string>{"HTTP Listening #1", "HTTP Listening #2"}));
-  EXPECT_EQ(ListenerThreadNames(lkWSServer), (std::vector<std::string>{"WS Listening #1", "WS Listening #2"}));
+  EXPECT_EQ(ListenerThreadNames(lkHTTPServer),
+            (std::vector<std::string>{"HTTP Listening #1", "HTTP Listening #2"}));
+  EXPECT_EQ(ListenerThreadNames(lkWSServer),
+            (std::vector<std::string>{"WS Listening #1", "WS Listening #2"}));
   const auto ports = ListenerPorts(lkHTTPServer);
   ASSERT_EQ(ports.size(), 2u);
   for (size_t i = 0; i < 2; ++i) {
@@ -367,8 +386,10 @@ TEST_F(RoutingTest, ActivationFailureIsLoggedAndStartGoesOn) {
     const char* value;
     std::string error;
   } cases[] = {
-      {vtLocalIP, "192.0.2.250", "Error starting game server: Could not bind socket on 192.0.2.250 port 0"},
-      {vtWSPort, "80a", "Error starting game server: Invalid port \"80a\""},  // never taken as port 0
+      {vtLocalIP, "192.0.2.250",
+       "Error starting game server: Could not bind socket on 192.0.2.250 port 0"},
+      {vtWSPort, "80a",
+       "Error starting game server: Invalid port \"80a\""},  // never taken as port 0
   };
   for (const TCase& c : cases) {
     SettingOverride bad(c.vt, c.value);
@@ -431,11 +452,13 @@ TEST_F(RoutingTest, ListenerNotesNameWhatOpenedFailedOrWasSkipped) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::unique_ptr<SettingOverride>> values;
-    for (const auto& [vt, value] : c.settings) values.push_back(std::make_unique<SettingOverride>(vt, value));
+    for (const auto& [vt, value] : c.settings)
+      values.push_back(std::make_unique<SettingOverride>(vt, value));
     notes.clear();
     Start();
     ASSERT_EQ(notes.size(), c.lines.size()) << ::testing::PrintToString(notes);
-    for (size_t i = 0; i < notes.size(); ++i) EXPECT_EQ(notes[i].rfind(c.lines[i], 0), 0u) << notes[i];
+    for (size_t i = 0; i < notes.size(); ++i)
+      EXPECT_EQ(notes[i].rfind(c.lines[i], 0), 0u) << notes[i];
     FreeListeners();
   }
   ::close(busy);
@@ -474,7 +497,7 @@ TEST_F(RoutingTest, HandshakeTimeOutRunsOnTheProgramClock) {
   const int64_t before = clock.MonotonicMs();
   TClient client(Port(lkWSServer));
   client.Send("GET / HTTP/1.1\r\nHost: a\r\n");  // and then nothing
-  EXPECT_EQ(client.ReadAll(5000), "");  // the read time-out ends the head: no key, closed
+  EXPECT_EQ(client.ReadAll(5000), "");           // the read time-out ends the head: no key, closed
   EXPECT_TRUE(client.Closed());
   EXPECT_GE(clock.MonotonicMs() - before, 10000);
   FreeListeners();  // every connection thread ends before the clock goes

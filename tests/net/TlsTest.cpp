@@ -24,7 +24,8 @@ using nettest::TClient;
 
 // A self-signed certificate for "localhost" and its key, the key encrypted when a
 // password is given.
-void MakeKeyAndCertificate(const std::string& keyFile, const std::string& certFile, const std::string& password) {
+void MakeKeyAndCertificate(const std::string& keyFile, const std::string& certFile,
+                           const std::string& password) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   ASSERT_NE(key, nullptr);
   X509* cert = X509_new();
@@ -34,7 +35,8 @@ void MakeKeyAndCertificate(const std::string& keyFile, const std::string& certFi
   X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                             reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
   X509_set_issuer_name(cert, name);
   ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
   FILE* f = std::fopen(certFile.c_str(), "w");
@@ -44,7 +46,8 @@ void MakeKeyAndCertificate(const std::string& keyFile, const std::string& certFi
   if (password.empty()) {
     PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
   } else {
-    PEM_write_PrivateKey(f, key, EVP_aes_256_cbc(), reinterpret_cast<const unsigned char*>(password.data()),
+    PEM_write_PrivateKey(f, key, EVP_aes_256_cbc(),
+                         reinterpret_cast<const unsigned char*>(password.data()),
                          static_cast<int>(password.size()), nullptr, nullptr);
   }
   std::fclose(f);
@@ -77,7 +80,9 @@ class TTlsClient {
   bool Connected() const { return connected_; }
   int Error() const { return error_; }
   std::string Version() const { return SSL_get_version(ssl_); }
-  void Send(const std::string& text) { SSL_write(ssl_, text.data(), static_cast<int>(text.size())); }
+  void Send(const std::string& text) {
+    SSL_write(ssl_, text.data(), static_cast<int>(text.size()));
+  }
   std::string ReadAll() {
     std::string out;
     char buffer[4096];
@@ -138,19 +143,23 @@ TEST_F(TlsTest, Tls12IsServedAndTls11Refused) {
     ASSERT_TRUE(client.Connected()) << client.Error();
     EXPECT_EQ(client.Version(), "TLSv1.2");
     client.Send("GET /x HTTP/1.1\r\nHost: localhost\r\n\r\n");
-    EXPECT_EQ(client.ReadAll().rfind("HTTP/1.1 404 Not Found\r\n", 0), 0u);  // the player side's stand-in
+    EXPECT_EQ(client.ReadAll().rfind("HTTP/1.1 404 Not Found\r\n", 0),
+              0u);  // the player side's stand-in
   }
   {
     Globals().SetRunning(false);
     TTlsClient client(Port(lkWSSServer), TLS1_2_VERSION);
     ASSERT_TRUE(client.Connected());
-    client.Send("GET /admin HTTP/1.1\r\nHost: localhost\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    client.Send(
+        "GET /admin HTTP/1.1\r\nHost: localhost\r\nSec-WebSocket-Key: "
+        "dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
     EXPECT_EQ(client.ReadAll().rfind("HTTP/1.1 101 Switching Protocols\r\n", 0), 0u);
   }
   for (const TListenerKind kind : {lkHTTPSServer, lkWSSServer}) {
     TTlsClient client(Port(kind), TLS1_1_VERSION);
     EXPECT_FALSE(client.Connected());
-    EXPECT_EQ(client.Error(), SSL_R_TLSV1_ALERT_PROTOCOL_VERSION) << ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, client.Error()));
+    EXPECT_EQ(client.Error(), SSL_R_TLSV1_ALERT_PROTOCOL_VERSION)
+        << ERR_reason_error_string(ERR_PACK(ERR_LIB_SSL, 0, client.Error()));
   }
 }
 
@@ -163,7 +172,9 @@ TEST_F(TlsTest, EncryptedKeyOpensWithSSLPassword) {
     const std::string before = LogData().GetAllErrors();
     StartListeners();
     const std::string errors = LogData().GetAllErrors().substr(before.size());
-    EXPECT_NE(errors.find("Error starting game server: Cannot load the key file " + key_), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Error starting game server: Cannot load the key file " + key_),
+              std::string::npos)
+        << errors;
     // The plain listeners activated before the failure stay up.
     EXPECT_NE(Port(lkHTTPServer), 0);
     EXPECT_EQ(Port(lkHTTPSServer), 0);

@@ -50,8 +50,10 @@ TEST(ConnectionWriteNowTest, PartOfAMessageWaitsAheadOfLaterWritesAndWakesTheOwn
     char b[65536];
     while (received.size() < big.size() + 6) {
       const ssize_t n = ::read(p.peer, b, sizeof b);
-      if (n > 0) received.append(b, static_cast<size_t>(n));
-      else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (n > 0)
+        received.append(b, static_cast<size_t>(n));
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   p.conn->Write(">tail");  // after the waiting rest, waiting for room as the reader reads
@@ -86,7 +88,9 @@ TEST(ConnectionWriteNowTest, FullSocketOrClosedConnectionTakesNothing) {
     Pair p(4096);
     // Whole messages until the socket is full: the last one taken may be partly waiting.
     int taken = 0;
-    const auto message = [](int i) { return "[" + std::string(1000, static_cast<char>('a' + i % 26)) + "]"; };
+    const auto message = [](int i) {
+      return "[" + std::string(1000, static_cast<char>('a' + i % 26)) + "]";
+    };
     while (p.conn->WriteNow(message(taken), "")) ++taken;
     ASSERT_GT(taken, 0);
     EXPECT_FALSE(p.conn->WriteNow("never", ""));
@@ -96,8 +100,10 @@ TEST(ConnectionWriteNowTest, FullSocketOrClosedConnectionTakesNothing) {
       char b[65536];
       while (received.size() < expected.size()) {
         const ssize_t n = ::read(p.peer, b, sizeof b);
-        if (n > 0) received.append(b, static_cast<size_t>(n));
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (n > 0)
+          received.append(b, static_cast<size_t>(n));
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     p.conn->FlushUnsent();
@@ -130,7 +136,8 @@ TEST(ConnectionWriteNowConcurrencyTest, RacingWritersNeverInterleaveAndACloseEnd
   // A writer that finds the socket busy tries again later (a session would queue).
   auto writer = [&](int w) {
     for (int i = 0; i < kEach && !closing; ++i) {
-      const std::string m = "<" + std::to_string(w) + ":" + std::to_string(i) + std::string(static_cast<size_t>(i % 50), '.') + ">";
+      const std::string m = "<" + std::to_string(w) + ":" + std::to_string(i) +
+                            std::string(static_cast<size_t>(i % 50), '.') + ">";
       while (!p.conn->WriteNow(m, "")) {
         if (closing || !p.conn->Connected()) return;
         std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -170,7 +177,8 @@ TEST(ConnectionWriteNowConcurrencyTest, RacingWritersNeverInterleaveAndACloseEnd
     stream.append(b, static_cast<size_t>(n));
     for (size_t end; (end = stream.find('>', parsed)) != std::string::npos; parsed = end + 1) {
       const std::string m = stream.substr(parsed, end - parsed);
-      if (m.empty() || m[0] != '<' || m.find('<', 1) != std::string::npos || m.find(':') == std::string::npos) {
+      if (m.empty() || m[0] != '<' || m.find('<', 1) != std::string::npos ||
+          m.find(':') == std::string::npos) {
         ADD_FAILURE() << "interleaved: " << m;
         broken = true;
         break;

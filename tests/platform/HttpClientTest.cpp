@@ -135,7 +135,8 @@ TEST(HttpClientTest, RedirectsOnlyWhenAsked) {
                      LoopbackHttpServer::Text(200, "OK", "Ok")});
   THttpOptions o = Opts();
   o.followRedirects = true;
-  THttpResult follow = HttpPost(server.Url("/first"), "a=1", "application/x-www-form-urlencoded", o);
+  THttpResult follow =
+      HttpPost(server.Url("/first"), "a=1", "application/x-www-form-urlencoded", o);
   EXPECT_TRUE(follow.ok) << follow.error;
   EXPECT_EQ(follow.body, "Ok");
   auto reqs = server.Requests();

@@ -19,7 +19,8 @@ struct TRead {
 };
 
 TRead Read(std::string bytes, THttpLimits limits = {}) {
-  TNetConnection connection(MakeMemoryTransport(std::move(bytes)), {"192.0.2.7", 5000}, {"0.0.0.0", 8080});
+  TNetConnection connection(MakeMemoryTransport(std::move(bytes)), {"192.0.2.7", 5000},
+                            {"0.0.0.0", 8080});
   TRead r;
   r.result = ReadHttpRequest(connection, r.request, limits);
   return r;
@@ -46,7 +47,8 @@ TEST(HttpRequestTest, FieldsOfARequest) {
 
 TEST(HttpRequestTest, FormPostBodyBecomesTheParameters) {
   const TRead r = Read(
-      "POST / HTTP/1.1\r\nHost: [::1]:80\r\nContent-Type: application/x-www-form-urlencoded; charset=UTF-8\r\n"
+      "POST / HTTP/1.1\r\nHost: [::1]:80\r\nContent-Type: application/x-www-form-urlencoded; "
+      "charset=UTF-8\r\n"
       "Content-Length: 26\r\nConnection: close\r\n\r\nSitePassword=a%26b&Language=1");
   ASSERT_EQ(r.result.kind, THttpReadResult::rrRequest);
   EXPECT_EQ(r.request.Host(), "[::1]");
@@ -71,16 +73,26 @@ TEST(HttpRequestTest, LimitsRefuseWithTheirStatus) {
     int status;
   } cases[] = {
       {"request line over 8 KiB", "GET /" + big + " HTTP/1.1\r\nHost: h\r\n\r\n", 414},
-      {"one header line over 16 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(17000, 'b') + "\r\n\r\n", 431},
-      {"headers over 16 KiB", "GET / HTTP/1.1\r\nHost: h\r\nX: " + big + "\r\nY: " + big + "\r\n\r\n", 431},
-      {"101 header lines", "GET / HTTP/1.1\r\nHost: h\r\n" + [] {
-         std::string s;
-         for (int i = 0; i < 101; ++i) s += "H" + std::to_string(i) + ": v\r\n";
-         return s;
-       }() + "\r\n", 431},
-      {"body over 64 KiB", "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 65537\r\n\r\n" + std::string(65537, 'c'), 413},
-      {"chunked body over 64 KiB", "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" +
-                                       std::string(65537, 'c') + "\r\n0\r\n\r\n", 413},
+      {"one header line over 16 KiB",
+       "GET / HTTP/1.1\r\nHost: h\r\nX: " + std::string(17000, 'b') + "\r\n\r\n", 431},
+      {"headers over 16 KiB",
+       "GET / HTTP/1.1\r\nHost: h\r\nX: " + big + "\r\nY: " + big + "\r\n\r\n", 431},
+      {"101 header lines",
+       "GET / HTTP/1.1\r\nHost: h\r\n" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 101; ++i) s += "H" + std::to_string(i) + ": v\r\n";
+             return s;
+           }() +
+           "\r\n",
+       431},
+      {"body over 64 KiB",
+       "POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 65537\r\n\r\n" + std::string(65537, 'c'),
+       413},
+      {"chunked body over 64 KiB",
+       "POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" +
+           std::string(65537, 'c') + "\r\n0\r\n\r\n",
+       413},
       {"not HTTP", "HELLO\r\n\r\n", 400},
       {"HTTP/1.1 without Host", "GET / HTTP/1.1\r\nX: y\r\n\r\n", 400},
       {"HTTP/1.1 with two Host lines", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
@@ -94,9 +106,12 @@ TEST(HttpRequestTest, LimitsRefuseWithTheirStatus) {
   // At the limits themselves the request passes.
   std::string lines;
   for (int i = 0; i < 99; ++i) lines += "H" + std::to_string(i) + ": v\r\n";
-  EXPECT_EQ(Read("GET / HTTP/1.1\r\nHost: h\r\n" + lines + "\r\n").result.kind, THttpReadResult::rrRequest);
-  EXPECT_EQ(Read("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 65536\r\n\r\n" + std::string(65536, 'c')).result.kind,
+  EXPECT_EQ(Read("GET / HTTP/1.1\r\nHost: h\r\n" + lines + "\r\n").result.kind,
             THttpReadResult::rrRequest);
+  EXPECT_EQ(
+      Read("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 65536\r\n\r\n" + std::string(65536, 'c'))
+          .result.kind,
+      THttpReadResult::rrRequest);
   // HTTP/1.0 need not name a host.
   EXPECT_EQ(Read("GET / HTTP/1.0\r\n\r\n").result.kind, THttpReadResult::rrRequest);
 }
@@ -123,7 +138,8 @@ TEST(HttpRequestTest, HeadDeadlineAnswers408) {
   // A head whose first byte came earlier has that much less time.
   const std::string next = "GET / HTTP/1.1\r\nHost: h\r\n";
   ASSERT_EQ(::write(fds[1], next.data(), next.size()), static_cast<ssize_t>(next.size()));
-  const THttpReadResult late = ReadHttpRequest(connection, request, limits, clock.MonotonicMs() - 20000);
+  const THttpReadResult late =
+      ReadHttpRequest(connection, request, limits, clock.MonotonicMs() - 20000);
   EXPECT_EQ(late.status, 408);
   ::close(fds[1]);
 }
@@ -139,10 +155,11 @@ TEST(HttpResponseTest, HeadAndNotModified) {
   response.SetCharset("utf-8");
   response.SetLastModified(784111777);
   response.AddHeader("Cache-Control", "no-cache\r\nInjected: yes");
-  EXPECT_EQ(response.HeadText(5),
-            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 5\r\n"
-            "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nCache-Control: no-cache  Injected: yes\r\n"
-            "Connection: close\r\n\r\n");
+  EXPECT_EQ(
+      response.HeadText(5),
+      "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 5\r\n"
+      "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nCache-Control: no-cache  Injected: yes\r\n"
+      "Connection: close\r\n\r\n");
   EXPECT_EQ(ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
   EXPECT_EQ(ParseHttpDate("yesterday"), -1);
   EXPECT_FALSE(response.NotModifiedSince(784111776, 784111777));

@@ -33,7 +33,8 @@ std::string Bytes(std::initializer_list<int> bytes) {
 
 // A client frame: first byte, the length in the given form, key and masked payload.
 enum TLenForm { lfShortest, lf16, lf64 };
-std::string ClientFrame(uint8_t first, std::string_view payload, TLenForm form = lfShortest, bool mask = true) {
+std::string ClientFrame(uint8_t first, std::string_view payload, TLenForm form = lfShortest,
+                        bool mask = true) {
   std::string f(1, static_cast<char>(first));
   const uint64_t n = payload.size();
   const char maskBit = mask ? static_cast<char>(0x80) : 0;
@@ -68,7 +69,8 @@ struct TFrameCase {
 };
 
 TEST(WebSocketFramesTest, ReadOneClientMessage) {
-  const std::string p125(125, 'a'), p126(126, 'b'), p65535(65535, 'c'), p65536(65536, 'd'), p65537(65537, 'e');
+  const std::string p125(125, 'a'), p126(126, 'b'), p65535(65535, 'c'), p65536(65536, 'd'),
+      p65537(65537, 'e');
   const std::string half(32768, 'f');
   std::vector<TFrameCase> cases = {
       {"empty text", ClientFrame(0x81, ""), 0, "", 0},
@@ -78,41 +80,53 @@ TEST(WebSocketFramesTest, ReadOneClientMessage) {
       {"65,536 bytes", ClientFrame(0x81, p65536), 0, p65536, 0},
       {"65,537 bytes refused unread", ClientFrame(0x81, p65537), kWSCloseTooBig, "", 4 + 65537},
       {"64-bit length with the top bit set",
-       Bytes({0x81, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 5}) + kKey + Masked("hello"), kWSCloseTooBig, "", 9},
+       Bytes({0x81, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 5}) + kKey + Masked("hello"), kWSCloseTooBig, "",
+       9},
       {"16-bit form of a short length", ClientFrame(0x81, "hello", lf16), 0, "hello", 0},
       {"64-bit form of a short length", ClientFrame(0x81, "hello", lf64), 0, "hello", 0},
       {"unmasked", ClientFrame(0x81, "hello", lfShortest, false), kWSCloseProtocol, "", 5},
       {"two frames: one read", ClientFrame(0x81, "one") + ClientFrame(0x81, "two"), 0, "one", 9},
-      {"valid UTF-8 kept", ClientFrame(0x81, "\xE2\x82\xAC \xF0\x9F\x82\xA1"), 0, "\xE2\x82\xAC \xF0\x9F\x82\xA1", 0},
+      {"valid UTF-8 kept", ClientFrame(0x81, "\xE2\x82\xAC \xF0\x9F\x82\xA1"), 0,
+       "\xE2\x82\xAC \xF0\x9F\x82\xA1", 0},
       // Reserved bits: no extension is ever agreed.
       {"RSV1", ClientFrame(0xC1, "x"), kWSCloseProtocol, "", 5},
       {"RSV2", ClientFrame(0xA1, "x"), kWSCloseProtocol, "", 5},
       {"RSV3", ClientFrame(0x91, "x"), kWSCloseProtocol, "", 5},
       // Text that is not UTF-8, also a surrogate or an overlong form.
-      {"invalid byte", ClientFrame(0x81, "a\xFF" "b"), kWSCloseNotUtf8, "", 0},
+      {"invalid byte",
+       ClientFrame(0x81,
+                   "a\xFF"
+                   "b"),
+       kWSCloseNotUtf8, "", 0},
       {"cut sequence", ClientFrame(0x81, "b\xC3"), kWSCloseNotUtf8, "", 0},
       {"surrogate", ClientFrame(0x81, "\xED\xA0\x80"), kWSCloseNotUtf8, "", 0},
       {"overlong slash", ClientFrame(0x81, "\xC0\xAF"), kWSCloseNotUtf8, "", 0},
       // Fragments: one message within the limit, a character split between them.
-      {"three fragments", ClientFrame(0x01, "ab") + ClientFrame(0x00, "cd") + ClientFrame(0x80, "ef"), 0, "abcdef", 0},
-      {"character split", ClientFrame(0x01, "\xE2\x82") + ClientFrame(0x80, "\xAC"), 0, "\xE2\x82\xAC", 0},
-      {"fragments up to the limit", ClientFrame(0x01, half) + ClientFrame(0x80, half), 0, half + half, 0},
-      {"fragments past the limit",
-       ClientFrame(0x01, half) + ClientFrame(0x80, half + "x"), kWSCloseTooBig, "", 4 + half.size() + 1},
-      {"text inside a message", ClientFrame(0x01, "ab") + ClientFrame(0x81, "cd"), kWSCloseProtocol, "", 0},
-      {"ping inside a message", ClientFrame(0x01, "ab") + ClientFrame(0x89, ""), kWSCloseUnsupported, "", 0},
+      {"three fragments",
+       ClientFrame(0x01, "ab") + ClientFrame(0x00, "cd") + ClientFrame(0x80, "ef"), 0, "abcdef", 0},
+      {"character split", ClientFrame(0x01, "\xE2\x82") + ClientFrame(0x80, "\xAC"), 0,
+       "\xE2\x82\xAC", 0},
+      {"fragments up to the limit", ClientFrame(0x01, half) + ClientFrame(0x80, half), 0,
+       half + half, 0},
+      {"fragments past the limit", ClientFrame(0x01, half) + ClientFrame(0x80, half + "x"),
+       kWSCloseTooBig, "", 4 + half.size() + 1},
+      {"text inside a message", ClientFrame(0x01, "ab") + ClientFrame(0x81, "cd"), kWSCloseProtocol,
+       "", 0},
+      {"ping inside a message", ClientFrame(0x01, "ab") + ClientFrame(0x89, ""),
+       kWSCloseUnsupported, "", 0},
       {"fragmented control frame", ClientFrame(0x09, ""), kWSCloseProtocol, "", 4},
       {"long control frame", ClientFrame(0x89, p126), kWSCloseProtocol, "", 4 + 126},
   };
   const struct {
     int opcode;
     uint16_t code;
-  } opcodes[] = {{0, kWSCloseProtocol}, {2, kWSCloseUnsupported}, {3, kWSCloseProtocol}, {7, kWSCloseProtocol},
-                 {8, kWSCloseNormal},   {9, kWSCloseUnsupported}, {10, kWSCloseUnsupported},
-                 {11, kWSCloseProtocol}, {15, kWSCloseProtocol}};
+  } opcodes[] = {{0, kWSCloseProtocol},     {2, kWSCloseUnsupported}, {3, kWSCloseProtocol},
+                 {7, kWSCloseProtocol},     {8, kWSCloseNormal},      {9, kWSCloseUnsupported},
+                 {10, kWSCloseUnsupported}, {11, kWSCloseProtocol},   {15, kWSCloseProtocol}};
   for (const auto& o : opcodes) {
     cases.push_back({"opcode " + std::to_string(o.opcode) + ", payload read",
-                     ClientFrame(static_cast<uint8_t>(0x80 | o.opcode), "\x03\xE8"), o.code, "", 0});
+                     ClientFrame(static_cast<uint8_t>(0x80 | o.opcode), "\x03\xE8"), o.code, "",
+                     0});
   }
   for (const TFrameCase& c : cases) {
     TNetConnection connection(MakeMemoryTransport(c.bytes), {"192.0.2.1", 1}, {"0.0.0.0", 2});
@@ -203,14 +217,17 @@ TEST(WebSocketFramesTest, ServerFramesOfSeveralTextsLeaveInOneSend) {
     std::string sent;  // empty: no send at all
   } cases[] = {
       {"one", {"a"}, WSFrameHeader(1) + "a"},
-      {"three", {"a", big, "{}"}, WSFrameHeader(1) + "a" + WSFrameHeader(300) + big + WSFrameHeader(2) + "{}"},
+      {"three",
+       {"a", big, "{}"},
+       WSFrameHeader(1) + "a" + WSFrameHeader(300) + big + WSFrameHeader(2) + "{}"},
       {"empties skipped", {"", "x", ""}, WSFrameHeader(1) + "x"},
       {"only empties", {"", ""}, ""},
       {"none", {}, ""},
   };
   for (const TCase& c : cases) {
     std::vector<std::string> sends;
-    TNetConnection connection(std::make_unique<TSendsTransport>(sends), {"192.0.2.1", 1}, {"0.0.0.0", 2});
+    TNetConnection connection(std::make_unique<TSendsTransport>(sends), {"192.0.2.1", 1},
+                              {"0.0.0.0", 2});
     EXPECT_TRUE(TryWriteWSFrames(connection, c.texts)) << c.name;
     if (c.sent.empty()) {
       EXPECT_TRUE(sends.empty()) << c.name;
@@ -219,7 +236,8 @@ TEST(WebSocketFramesTest, ServerFramesOfSeveralTextsLeaveInOneSend) {
     }
   }
   std::vector<std::string> sends;
-  TNetConnection connection(std::make_unique<TSendsTransport>(sends), {"192.0.2.1", 1}, {"0.0.0.0", 2});
+  TNetConnection connection(std::make_unique<TSendsTransport>(sends), {"192.0.2.1", 1},
+                            {"0.0.0.0", 2});
   connection.Disconnect();
   EXPECT_FALSE(TryWriteWSFrames(connection, {"a", "b"}));
   EXPECT_TRUE(sends.empty());

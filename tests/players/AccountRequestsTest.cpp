@@ -25,8 +25,11 @@ class AccountRequestsTest : public PlayersTest {
   static void NewAccount(Client& c, const std::string& name, const std::string& email,
                          const std::string& hash = MakePasswordHash("pw", "11223344"),
                          const std::string& realName = "") {
-    c.Request("NewAccount", {{"Player", name}, {"Hash", hash}, {"Email", email},
-                             {"RealName", realName}, {"Avatar", "x"}});
+    c.Request("NewAccount", {{"Player", name},
+                             {"Hash", hash},
+                             {"Email", email},
+                             {"RealName", realName},
+                             {"Avatar", "x"}});
   }
   // The text of every "Message" and login error the client got, in order.
   static std::vector<std::string> Texts(Client& c) {
@@ -73,7 +76,8 @@ TEST_F(AccountRequestsTest, NewAccountRefusals) {
       {"no hash", "carol", "a@example.com", "", "", "Password cannot be blank"},
       {"hash not in the stored form", "carol", "a@example.com", "plain", "", "Invalid password"},
       {"profane name", "darnit", "a@example.com", hash, "", "Player name contains a term"},
-      {"profane real name", "carol", "a@example.com", hash, "Darn Smith", "Real Name contains a term"},
+      {"profane real name", "carol", "a@example.com", hash, "Darn Smith",
+       "Real Name contains a term"},
       {"address of another account", "carol", "USED@example.com", hash, "",
        "Email address USED@example.com is already associated with another account."},
       {"name taken in other letter case", "TAKEN", "new@example.com", hash, "",
@@ -93,7 +97,8 @@ TEST_F(AccountRequestsTest, NewAccountRefusals) {
     SettingOverride off(vtAllowNewAccounts, "No");
     auto c = Started("10.5.1.1");
     NewAccount(*c, "carol", "c@example.com");
-    EXPECT_EQ(Texts(*c), std::vector<std::string>{"This site is not currently accepting new players"});
+    EXPECT_EQ(Texts(*c),
+              std::vector<std::string>{"This site is not currently accepting new players"});
   }
 }
 
@@ -116,11 +121,13 @@ TEST_F(AccountRequestsTest, NewAccountWithValidation) {
   EXPECT_EQ(smtp_.Mails()[0].rcpts, std::vector<std::string>{"<carol@example.com>"});
   EXPECT_NE(smtp_.Mails()[0].data.find(EncodeHeaderWord("Club - carol Account Validation")),
             std::string::npos);
-  EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "Validation code emailed to carol at carol@example.com"));
+  EXPECT_TRUE(
+      HasLine(LogData().GetAllEvents(), "Validation code emailed to carol at carol@example.com"));
   // A login needs the code now.
   Client l("10.5.2.2");
   l.Start();
-  l.Request("Login", {{"Player", "carol"}, {"Hash", SHA256Hex("pw11223344")},
+  l.Request("Login", {{"Player", "carol"},
+                      {"Hash", SHA256Hex("pw11223344")},
                       {"NextHash", MakePasswordHash("pw", "11223344")}});
   EXPECT_EQ(l.Last("Login").Values("Text").rfind("Account not yet validated", 0), 0u);
 }
@@ -133,7 +140,8 @@ TEST_F(AccountRequestsTest, MailFailureKeepsTheCode) {
   std::vector<std::string> texts = Texts(*c);
   ASSERT_EQ(texts.size(), 3u);
   EXPECT_EQ(texts[2], "An error occurred attempting to send the validation code");
-  EXPECT_TRUE(HasLine(LogData().GetAllErrors(), ") sending validation code to dave at dave@example.com"));
+  EXPECT_TRUE(
+      HasLine(LogData().GetAllErrors(), ") sending validation code to dave at dave@example.com"));
   EXPECT_FALSE(GetAccount("dave")->ValCode().empty());
 }
 
@@ -145,11 +153,13 @@ TEST_F(AccountRequestsTest, ChangeAccount) {
   Login(*c, "alice");
   c->Frames();
   // Without a hash the password stays; an address differing only in case sends no code.
-  c->Request("ChangeAccount", {{"RealName", std::string(60, 'r')}, {"Email", "ALICE@example.com"},
-                               {"Avatar", "7"}, {"Gender", ""}});
+  c->Request("ChangeAccount", {{"RealName", std::string(60, 'r')},
+                               {"Email", "ALICE@example.com"},
+                               {"Avatar", "7"},
+                               {"Gender", ""}});
   EXPECT_EQ(Texts(*c), (std::vector<std::string>{"[ValidateAccount]",
-                                                  "Your account information has been updated and "
-                                                  "will take effect on your next login."}));
+                                                 "Your account information has been updated and "
+                                                 "will take effect on your next login."}));
   EXPECT_EQ(acct->PasswordHash(), NextHash("secret"));
   EXPECT_EQ(acct->RealName(), std::string(50, 'r'));
   EXPECT_EQ(acct->Gender(), "Unspecified");
@@ -159,7 +169,8 @@ TEST_F(AccountRequestsTest, ChangeAccount) {
   // A new address: a new code to it.
   c->Request("ChangeAccount", {{"Email", "new@example.com"}});
   EXPECT_EQ(Texts(*c).back(),
-            "Because your email address has changed, a new validation code has been sent to new@example.com");
+            "Because your email address has changed, a new validation code has been sent to "
+            "new@example.com");
   EXPECT_EQ(acct->Email(), "new@example.com");
   EXPECT_EQ(MailedCode(), acct->ValCode());
   // Refusals come as messages and store nothing.
@@ -181,16 +192,21 @@ TEST_F(AccountRequestsTest, AccountTextFieldsHaveControlsBlanked) {
     EXPECT_EQ(a.Custom(1), "a b ") << when;
   };
   auto c = Started("10.5.6.1");
-  c->Request("NewAccount", {{"Player", "nora"}, {"Hash", MakePasswordHash("pw", "11223344")},
-                            {"Email", "nora@example.com"}, {"RealName", realName},
-                            {"Location", location}, {"Custom1", custom1}});
+  c->Request("NewAccount", {{"Player", "nora"},
+                            {"Hash", MakePasswordHash("pw", "11223344")},
+                            {"Email", "nora@example.com"},
+                            {"RealName", realName},
+                            {"Location", location},
+                            {"Custom1", custom1}});
   auto made = GetAccount("nora");
   ASSERT_TRUE(made);
   check(*made, "NewAccount");
   auto acct = AddAccount("alice", "alice@example.com");
   auto d = Started("10.5.6.2");
   Login(*d, "alice");
-  d->Request("ChangeAccount", {{"RealName", realName}, {"Location", location}, {"Custom1", custom1},
+  d->Request("ChangeAccount", {{"RealName", realName},
+                               {"Location", location},
+                               {"Custom1", custom1},
                                {"Email", "alice@example.com"}});
   check(*acct, "ChangeAccount");
 }
@@ -228,18 +244,22 @@ TEST_F(AccountRequestsTest, ResetPassword) {
   acct->SetValCode("0000ABCD");
   c->Request("ResetPassword", {{"Player", "alice"}});
   EXPECT_EQ(Texts(*c).back().rfind("A validation code has been sent and must be entered in the "
-                                   "login dialog to validate", 0), 0u);
+                                   "login dialog to validate",
+                                   0),
+            0u);
   EXPECT_EQ(acct->ValCode(), "0000ABCD");
   EXPECT_EQ(MailedCode(), "0000ABCD");
   // Otherwise a reset code.
   acct->SetValCode("");
   clock_.Advance(60000);
   c->Request("ResetPassword", {{"Player", "alice"}});
-  EXPECT_EQ(Texts(*c).back(), "A validation code has been sent and must be entered in the login "
-                              "dialog to change your password.");
+  EXPECT_EQ(Texts(*c).back(),
+            "A validation code has been sent and must be entered in the login "
+            "dialog to change your password.");
   EXPECT_TRUE(std::regex_match(acct->ValCode(), std::regex("P[0-9A-F]{8}")));
   EXPECT_EQ(MailedCode(), acct->ValCode());
-  EXPECT_NE(smtp_.Mails().back().data.find(EncodeHeaderWord("Club - Password Reset")), std::string::npos);
+  EXPECT_NE(smtp_.Mails().back().data.find(EncodeHeaderWord("Club - Password Reset")),
+            std::string::npos);
   // One code mail a minute per account.
   const std::string code = acct->ValCode();
   const size_t mails = smtp_.Mails().size();
@@ -250,8 +270,9 @@ TEST_F(AccountRequestsTest, ResetPassword) {
   // The code replaces the password proof once.
   Client l("10.5.6.2");
   l.Start();
-  l.Request("Login", {{"Player", "alice"}, {"Hash", "?"}, {"NextHash", NextHash("fresh")},
-                      {"ValCode", code}});
+  l.Request(
+      "Login",
+      {{"Player", "alice"}, {"Hash", "?"}, {"NextHash", NextHash("fresh")}, {"ValCode", code}});
   EXPECT_EQ(l.Last("Login").Values("Status"), "Ok");
   EXPECT_EQ(acct->PasswordHash(), NextHash("fresh"));
 }

@@ -37,7 +37,8 @@ struct TestCertificates {
     const std::string ec = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
     Run("openssl req -x509" + ec + " -keyout " + dir + "/ca.key -out " + caFile +
         " -days 2 -subj /CN=ZR-Test-CA" + q);
-    Run("openssl req" + ec + " -keyout " + keyFile + " -out " + dir + "/server.csr -subj /CN=localhost" + q);
+    Run("openssl req" + ec + " -keyout " + keyFile + " -out " + dir +
+        "/server.csr -subj /CN=localhost" + q);
     Run("openssl x509 -req -in " + dir + "/server.csr -CA " + caFile + " -CAkey " + dir +
         "/ca.key -CAcreateserial -out " + certFile + " -days 2 -extfile " + dir + "/ext.cnf" + q);
   }
@@ -121,7 +122,8 @@ class FakeSmtpServer {
         char tmp[4096];
         pollfd p{fd, POLLIN, 0};
         if (!(ssl && SSL_pending(ssl) > 0) && ::poll(&p, 1, 10000) <= 0) return false;
-        int n = ssl ? SSL_read(ssl, tmp, sizeof tmp) : static_cast<int>(::recv(fd, tmp, sizeof tmp, 0));
+        int n =
+            ssl ? SSL_read(ssl, tmp, sizeof tmp) : static_cast<int>(::recv(fd, tmp, sizeof tmp, 0));
         if (n <= 0) return false;
         buf.append(tmp, static_cast<size_t>(n));
       }

@@ -69,9 +69,14 @@ TEST_F(ClientPageTest, GoldenPages) {
       // Every value in the script is one escaped string; SiteName is XML-escaped; the
       // bare numbers are parsed integers whatever the setting's text.
       {"page_escaped_values.htm",
-       Args({{"LoginName", "bob"}, {"LoginPassword", "p\"w\\</script>"}, {"SessionKey", "K1"},
-             {"TableName", "Main \u2028Table"}, {"TablePassword", "x'y"},
-             {"TableDelimiter", "|"}, {"GUIMode", "Mobile"}}, true),
+       Args({{"LoginName", "bob"},
+             {"LoginPassword", "p\"w\\</script>"},
+             {"SessionKey", "K1"},
+             {"TableName", "Main \u2028Table"},
+             {"TablePassword", "x'y"},
+             {"TableDelimiter", "|"},
+             {"GUIMode", "Mobile"}},
+            true),
        {{vtSitePassword, "a\"b\\c</script><script>alert(1)</script>"},
         {vtSiteName, "Bob & <Alice>"},
         {vtWebMinWidth, "800px"},
@@ -81,7 +86,8 @@ TEST_F(ClientPageTest, GoldenPages) {
   };
   for (const Case& c : cases) {
     std::vector<std::unique_ptr<SettingOverride>> overrides;
-    for (const auto& [vt, v] : c.settings) overrides.push_back(std::make_unique<SettingOverride>(vt, v));
+    for (const auto& [vt, v] : c.settings)
+      overrides.push_back(std::make_unique<SettingOverride>(vt, v));
     const std::string page = BuildClientPage(c.args);
     EXPECT_EQ(page, Golden(c.file, page)) << c.file;
   }
@@ -102,8 +108,10 @@ TEST_F(ClientPageTest, PacketPortAndSecureFlag) {
   for (const Case& c : cases) {
     SettingOverride proxy(vtProxyWSS, c.proxyWSS);
     const std::string page = BuildClientPage(Args({}, c.secure));
-    EXPECT_NE(page.find(std::string("      params.packetPort = ") + c.port + ";\r\n"), std::string::npos);
-    EXPECT_NE(page.find(std::string("      params.useSSL = \"") + c.ssl + "\";\r\n"), std::string::npos);
+    EXPECT_NE(page.find(std::string("      params.packetPort = ") + c.port + ";\r\n"),
+              std::string::npos);
+    EXPECT_NE(page.find(std::string("      params.useSSL = \"") + c.ssl + "\";\r\n"),
+              std::string::npos);
   }
 }
 
@@ -113,7 +121,8 @@ TEST_F(ClientPageTest, TableLinesFollowTableName) {
             std::string::npos);
   EXPECT_EQ(withName.find("tablePassword"), std::string::npos);
   EXPECT_EQ(withName.find("tableDelimiter"), std::string::npos);
-  const std::string withoutName = BuildClientPage(Args({{"TableType", "T"}, {"TablePassword", "pw"}}));
+  const std::string withoutName =
+      BuildClientPage(Args({{"TableType", "T"}, {"TablePassword", "pw"}}));
   EXPECT_EQ(withoutName.find("params.table"), std::string::npos);
 }
 

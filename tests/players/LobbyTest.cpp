@@ -6,14 +6,14 @@
 
 #include "PlayerTestSupport.h"
 #include "accounts/AccountHooks.h"
-#include "support/RecordedCallbacks.h"
 #include "foundation/LangSettings.h"
 #include "players/GameList.h"
 #include "players/Lobby.h"
-#include "players/TourneySide.h"
 #include "players/Logins.h"
+#include "players/TourneySide.h"
 #include "ring/PlayerServices.h"
 #include "ring/RingGames.h"
+#include "support/RecordedCallbacks.h"
 
 namespace zr::test {
 namespace {

@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "accounts/AccountHooks.h"
-#include "support/RecordedCallbacks.h"
 #include "accounts/Blacklist.h"
 #include "accounts/PData.h"
 #include "foundation/DateText.h"
 #include "players/PlayerTestSupport.h"
+#include "support/RecordedCallbacks.h"
 
 namespace zr::test {
 namespace {
@@ -17,9 +17,9 @@ using LoginTest = PlayersTest;
 struct LoginCase {
   const char* name;
   std::vector<std::pair<TVarType, std::string>> settings;
-  std::function<void(TAccountData&)> account;  // prepares "alice"
+  std::function<void(TAccountData&)> account;               // prepares "alice"
   std::vector<std::pair<std::string, std::string>> fields;  // the Login request
-  std::string expect;  // "Ok" or the error text's beginning
+  std::string expect;                                       // "Ok" or the error text's beginning
   std::function<void(TAccountData&)> check;
 };
 
@@ -29,32 +29,62 @@ TEST_F(LoginTest, Cases) {
     return std::vector<std::pair<std::string, std::string>>{
         {"Player", "alice"}, {"Hash", hash}, {"NextHash", nextHash}};
   };
-  auto storedIs = [](std::string h) { return [h](TAccountData& a) { EXPECT_EQ(a.PasswordHash(), h); }; };
+  auto storedIs = [](std::string h) {
+    return [h](TAccountData& a) { EXPECT_EQ(a.PasswordHash(), h); };
+  };
   const std::string original = NextHash("secret");
   const std::string later = FormatDateTimeText(16, UnixMsToLocal(Clock().UnixMs() + 7200000));
   const std::vector<LoginCase> cases = {
       {"password proof", {}, nullptr, pw(good, next), "Ok", storedIs(next)},
-      {"name in other letter case", {}, nullptr,
-       {{"Player", "ALICE"}, {"Hash", good}, {"NextHash", next}}, "Ok", nullptr},
+      {"name in other letter case",
+       {},
+       nullptr,
+       {{"Player", "ALICE"}, {"Hash", good}, {"NextHash", next}},
+       "Ok",
+       nullptr},
       {"wrong proof", {}, nullptr, pw(Proof("nope"), next), "Invalid password", storedIs(original)},
       {"missing NextHash", {}, nullptr, pw(good, ""), "Invalid password", storedIs(original)},
-      {"NextHash not in the stored form", {}, nullptr, pw(good, "abc-def"), "Invalid password",
+      {"NextHash not in the stored form",
+       {},
+       nullptr,
+       pw(good, "abc-def"),
+       "Invalid password",
        storedIs(original)},
-      {"NextHash with a lower-case hash", {}, nullptr, pw(good, "0A1B2C3D-" + std::string(64, 'a')),
-       "Invalid password", storedIs(original)},
-      {"unknown player", {}, nullptr, {{"Player", "<x>"}, {"Hash", good}, {"NextHash", next}},
-       "Unknown player: &lt;x&gt;", nullptr},
-      {"session key", {}, [](TAccountData& a) { a.SetSessionKey("K1"); },
-       {{"Player", "alice"}, {"SessionKey", "K1"}}, "Ok",
+      {"NextHash with a lower-case hash",
+       {},
+       nullptr,
+       pw(good, "0A1B2C3D-" + std::string(64, 'a')),
+       "Invalid password",
+       storedIs(original)},
+      {"unknown player",
+       {},
+       nullptr,
+       {{"Player", "<x>"}, {"Hash", good}, {"NextHash", next}},
+       "Unknown player: &lt;x&gt;",
+       nullptr},
+      {"session key",
+       {},
+       [](TAccountData& a) { a.SetSessionKey("K1"); },
+       {{"Player", "alice"}, {"SessionKey", "K1"}},
+       "Ok",
        [&](TAccountData& a) {
          EXPECT_EQ(a.SessionKey(), "");
          EXPECT_EQ(a.PasswordHash(), original);
        }},
-      {"wrong session key", {}, [](TAccountData& a) { a.SetSessionKey("K1"); },
-       {{"Player", "alice"}, {"SessionKey", "K2"}}, "Session key is invalid or expired", nullptr},
-      {"no key while keys are required", {{vtRequireSessionKeys, "Yes"}}, nullptr, pw(good, next),
-       "No session key specified", nullptr},
-      {"reset code with recovery on", {{vtAllowPasswordRecovery, "Yes"}},
+      {"wrong session key",
+       {},
+       [](TAccountData& a) { a.SetSessionKey("K1"); },
+       {{"Player", "alice"}, {"SessionKey", "K2"}},
+       "Session key is invalid or expired",
+       nullptr},
+      {"no key while keys are required",
+       {{vtRequireSessionKeys, "Yes"}},
+       nullptr,
+       pw(good, next),
+       "No session key specified",
+       nullptr},
+      {"reset code with recovery on",
+       {{vtAllowPasswordRecovery, "Yes"}},
        [](TAccountData& a) { a.SetValCode("P1234ABCD"); },
        {{"Player", "alice"}, {"Hash", "forgotten"}, {"NextHash", next}, {"ValCode", " p1234abcd "}},
        "Ok",
@@ -62,40 +92,70 @@ TEST_F(LoginTest, Cases) {
          EXPECT_EQ(a.PasswordHash(), next);
          EXPECT_EQ(a.ValCode(), "");
        }},
-      {"reset code with recovery off", {}, [](TAccountData& a) { a.SetValCode("P1234ABCD"); },
+      {"reset code with recovery off",
+       {},
+       [](TAccountData& a) { a.SetValCode("P1234ABCD"); },
        {{"Player", "alice"}, {"Hash", "forgotten"}, {"NextHash", next}, {"ValCode", "P1234ABCD"}},
-       "Invalid password", [](TAccountData& a) { EXPECT_EQ(a.ValCode(), ""); }},
-      {"password login clears a reset code", {{vtAllowPasswordRecovery, "Yes"}},
-       [](TAccountData& a) { a.SetValCode("P1234ABCD"); }, pw(good, next), "Ok",
+       "Invalid password",
        [](TAccountData& a) { EXPECT_EQ(a.ValCode(), ""); }},
-      {"validation pending, no code", {{vtValidateEmails, "Yes"}},
-       [](TAccountData& a) { a.SetValCode("ABCD1234"); }, pw(good, next), "Account not yet validated",
+      {"password login clears a reset code",
+       {{vtAllowPasswordRecovery, "Yes"}},
+       [](TAccountData& a) { a.SetValCode("P1234ABCD"); },
+       pw(good, next),
+       "Ok",
+       [](TAccountData& a) { EXPECT_EQ(a.ValCode(), ""); }},
+      {"validation pending, no code",
+       {{vtValidateEmails, "Yes"}},
+       [](TAccountData& a) { a.SetValCode("ABCD1234"); },
+       pw(good, next),
+       "Account not yet validated",
        [&](TAccountData& a) {
          EXPECT_EQ(a.ValCode(), "ABCD1234");
          EXPECT_EQ(a.PasswordHash(), next);  // the hash was already replaced
        }},
-      {"validation pending, wrong code", {{vtValidateEmails, "Yes"}},
+      {"validation pending, wrong code",
+       {{vtValidateEmails, "Yes"}},
        [](TAccountData& a) { a.SetValCode("ABCD1234"); },
        {{"Player", "alice"}, {"Hash", good}, {"NextHash", next}, {"ValCode", "ABCD1235"}},
-       "Validation code is incorrect.", nullptr},
-      {"validation pending, right code", {{vtValidateEmails, "Yes"}},
+       "Validation code is incorrect.",
+       nullptr},
+      {"validation pending, right code",
+       {{vtValidateEmails, "Yes"}},
        [](TAccountData& a) { a.SetValCode("ABCD1234"); },
-       {{"Player", "alice"}, {"Hash", good}, {"NextHash", next}, {"ValCode", "abcd1234"}}, "Ok",
+       {{"Player", "alice"}, {"Hash", good}, {"NextHash", next}, {"ValCode", "abcd1234"}},
+       "Ok",
        [](TAccountData& a) { EXPECT_EQ(a.ValCode(), ""); }},
-      {"code pending while validation is off", {}, [](TAccountData& a) { a.SetValCode("ABCD1234"); },
-       pw(good, next), "Ok", [](TAccountData& a) { EXPECT_EQ(a.ValCode(), ""); }},
-      {"suspended without end", {}, [](TAccountData& a) { a.SetSuspend("9999-99-99 99:99"); },
-       pw(good, next), "This account has been suspended indefinitely", storedIs(original)},
-      {"suspended for two more hours", {}, [&](TAccountData& a) { a.SetSuspend(later); },
-       pw(good, next), "This account has been suspended until ", [](TAccountData&) {}},
-      {"suspension over", {}, [](TAccountData& a) { a.SetSuspend("2020-01-01 00:00"); },
-       pw(good, next), "Ok", nullptr},
+      {"code pending while validation is off",
+       {},
+       [](TAccountData& a) { a.SetValCode("ABCD1234"); },
+       pw(good, next),
+       "Ok",
+       [](TAccountData& a) { EXPECT_EQ(a.ValCode(), ""); }},
+      {"suspended without end",
+       {},
+       [](TAccountData& a) { a.SetSuspend("9999-99-99 99:99"); },
+       pw(good, next),
+       "This account has been suspended indefinitely",
+       storedIs(original)},
+      {"suspended for two more hours",
+       {},
+       [&](TAccountData& a) { a.SetSuspend(later); },
+       pw(good, next),
+       "This account has been suspended until ",
+       [](TAccountData&) {}},
+      {"suspension over",
+       {},
+       [](TAccountData& a) { a.SetSuspend("2020-01-01 00:00"); },
+       pw(good, next),
+       "Ok",
+       nullptr},
   };
   int n = 0;
   for (const LoginCase& k : cases) {
     SCOPED_TRACE(k.name);
     std::vector<std::unique_ptr<SettingOverride>> overrides;
-    for (const auto& [vt, v] : k.settings) overrides.push_back(std::make_unique<SettingOverride>(vt, v));
+    for (const auto& [vt, v] : k.settings)
+      overrides.push_back(std::make_unique<SettingOverride>(vt, v));
     auto acct = AddAccount("alice");
     if (k.account) k.account(*acct);
     Client c("10.2.0." + std::to_string(++n));
@@ -130,9 +190,9 @@ TEST_F(LoginTest, SuspensionEndingInThirtySecondsShowsOneMinute) {
   Client c;
   c.Start();
   Login(c, "alice");
-  EXPECT_EQ(c.Last("Login").Values("Text"),
-            "This account has been suspended until " + LocalToUTCText(until, 16) +
-                " UTC:<br><br>Days: 0<br>Hours: 0<br>Minutes: 1");
+  EXPECT_EQ(c.Last("Login").Values("Text"), "This account has been suspended until " +
+                                                LocalToUTCText(until, 16) +
+                                                " UTC:<br><br>Days: 0<br>Hours: 0<br>Minutes: 1");
 }
 
 TEST_F(LoginTest, WrongProofIsCountedAndCostsASecond) {
@@ -147,7 +207,8 @@ TEST_F(LoginTest, WrongProofIsCountedAndCostsASecond) {
   Login(c, "alice", "wrong");
   c.Frames();
   Login(c, "alice");  // right, but the address is blocked now
-  EXPECT_EQ(c.Last("Login").Values("Text"), "Bad password maximum reached. Try again after 5 minutes.");
+  EXPECT_EQ(c.Last("Login").Values("Text"),
+            "Bad password maximum reached. Try again after 5 minutes.");
   EXPECT_TRUE(HasLine(LogData().GetAllEvents(),
                       "Login denied to alice due to bad password max from IP 10.3.0.1"));
   clock_.Advance(5 * 60 * 1000);
@@ -162,7 +223,8 @@ TEST_F(LoginTest, BlacklistRefusesByNameAddressOrComputer) {
   Client c;
   c.Start();
   Login(c, "alice");
-  EXPECT_EQ(c.Last("Login").Values("Text"), "You have been banned from this site by the administrator");
+  EXPECT_EQ(c.Last("Login").Values("Text"),
+            "You have been banned from this site by the administrator");
   EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "Login denied to alice due to blacklisting"));
   BlacklistEntries().Clear(true);
 }
@@ -186,11 +248,13 @@ TEST_F(LoginTest, SamePlayerElsewhereIsLoggedOutBeforeTheDuplicateChecks) {
   Client c("10.4.0.1");
   c.Start("pc-c");
   Login(c, "bob");
-  EXPECT_EQ(c.Last("Login").Values("Text"), "Multiple logins from the same IP address are not allowed");
+  EXPECT_EQ(c.Last("Login").Values("Text"),
+            "Multiple logins from the same IP address are not allowed");
   Client d("10.4.0.2");
   d.Start("pc-b");
   Login(d, "bob");
-  EXPECT_EQ(d.Last("Login").Values("Text"), "Multiple logins from the same computer are not allowed");
+  EXPECT_EQ(d.Last("Login").Values("Text"),
+            "Multiple logins from the same computer are not allowed");
   {
     SettingOverride dupes(vtAllowDupePCs, "Yes");
     Login(d, "bob");
@@ -262,7 +326,8 @@ TEST_F(LoginTest, FollowUpPacketsInOrder) {
   for (auto& f : frames) commands.push_back(ParseJSONObject(f).Values("Command"));
   EXPECT_EQ(commands, (std::vector<std::string>{"Login", "PlayerSettings", "TablesSitting",
                                                 "TablesWaiting", "News"}));
-  EXPECT_EQ(calls, (std::vector<std::string>{"notes", "sitwait", "ring", "trny", "login", "seated"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"notes", "sitwait", "ring", "trny", "login", "seated"}));
   TStringList login = ParseJSONObject(frames[0]);
   std::vector<std::string> names;
   for (int i = 0; i < login.Count(); ++i) names.push_back(login.Names(i));
@@ -276,11 +341,13 @@ TEST_F(LoginTest, FollowUpPacketsInOrder) {
   EXPECT_EQ(ParseJSONObject(frames[4]).Values("Text"), "Line1<br>Line2");
   const std::vector<CallbackFields> callbacks = recorded.Events();
   ASSERT_EQ(callbacks.size(), 1u);
-  EXPECT_EQ(callbacks[0], (CallbackFields{{"Event", "Login"}, {"Player", "alice"}, {"SessionID", c.id}}));
+  EXPECT_EQ(callbacks[0],
+            (CallbackFields{{"Event", "Login"}, {"Player", "alice"}, {"SessionID", c.id}}));
   auto s = c.Session();
   EXPECT_EQ(s->Seed(), NextHash("secret"));
   EXPECT_EQ(s->LogStage(), 1);
-  EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "alice logged into session 00000001 from IP 10.0.0.1, PC PC-1"));
+  EXPECT_TRUE(HasLine(LogData().GetAllEvents(),
+                      "alice logged into session 00000001 from IP 10.0.0.1, PC PC-1"));
 }
 
 // Settings stored damaged before values were checked are repaired at login: the client gets

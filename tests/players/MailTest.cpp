@@ -42,7 +42,8 @@ TEST_F(MailTest, HeadersBodyAndRecipients) {
   EXPECT_NE(m.data.find("\r\nTo: a@example.com, Bee <b@example.com>\r\n"), std::string::npos);
   EXPECT_NE(m.data.find("\r\nCc: c@example.com\r\n"), std::string::npos);
   EXPECT_EQ(m.data.find("hidden"), std::string::npos);  // Bcc never in the headers
-  EXPECT_NE(m.data.find("\r\nSubject: " + EncodeHeaderWord("Grüße – Code") + "\r\n"), std::string::npos);
+  EXPECT_NE(m.data.find("\r\nSubject: " + EncodeHeaderWord("Grüße – Code") + "\r\n"),
+            std::string::npos);
   EXPECT_NE(m.data.find("Content-Type: text/plain; charset=UTF-8\r\n"), std::string::npos);
   EXPECT_EQ(m.data.rfind("Date: ", 0), 0u);
   EXPECT_NE(m.data.find("\r\n\r\nLine one\r\nZweite Zeile ü\r\n.dot line\r\n"), std::string::npos);
@@ -58,7 +59,8 @@ TEST_F(MailTest, SubjectWordsStayShortAndWhole) {
   int words = 0;
   while (start <= enc.size()) {
     size_t end = enc.find("\r\n ", start);
-    std::string word = enc.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string word =
+        enc.substr(start, end == std::string::npos ? std::string::npos : end - start);
     EXPECT_LE(word.size(), 75u);
     ++words;
     if (end == std::string::npos) break;
@@ -70,8 +72,9 @@ TEST_F(MailTest, SubjectWordsStayShortAndWhole) {
 TEST_F(MailTest, LineBreakInAHeaderValueIsRefused) {
   FakeSmtpServer server;
   Point(server.Port(), false);
-  for (auto [to, subject] : {std::pair<std::string, std::string>{"a@example.com\r\nBcc: x@evil", "s"},
-                             {"a@example.com", "s\nBcc: x@evil"}}) {
+  for (auto [to, subject] :
+       {std::pair<std::string, std::string>{"a@example.com\r\nBcc: x@evil", "s"},
+        {"a@example.com", "s\nBcc: x@evil"}}) {
     std::string error;
     SendMail(to, "", "", subject, "body", error);
     EXPECT_FALSE(error.empty());

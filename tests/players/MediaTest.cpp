@@ -7,8 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <fstream>
+#include <thread>
 
 #include "foundation/Crc.h"
 #include "foundation/EventLog.h"
@@ -58,11 +58,12 @@ TEST_F(MediaTest, RegistersEveryImageSoundAndSourceWithItsType) {
   };
   std::vector<Case> images;
   for (const char* n :
-       {"Block", "ChatStats", "Checked", "Chop", "Close", "CloseHover", "Grad16H", "Grad32H",
-        "Grad16", "Grad20", "Grad25", "Grad30", "Grad35", "Grad40", "Max", "MaxHover", "Min",
-        "MinHover", "ZRLogo", "Rabbit", "RadioChecked", "Resize", "RunTwice", "Seat", "SeatEmpty",
-        "TableIcons", "TotalPlate", "Unchecked", "Logo", "MobileIcon", "Cards1", "Cards2",
-        "Cards3", "Cards4", "Chips", "Avatars"})
+       {"Block",     "ChatStats",  "Checked",      "Chop",      "Close",    "CloseHover",
+        "Grad16H",   "Grad32H",    "Grad16",       "Grad20",    "Grad25",   "Grad30",
+        "Grad35",    "Grad40",     "Max",          "MaxHover",  "Min",      "MinHover",
+        "ZRLogo",    "Rabbit",     "RadioChecked", "Resize",    "RunTwice", "Seat",
+        "SeatEmpty", "TableIcons", "TotalPlate",   "Unchecked", "Logo",     "MobileIcon",
+        "Cards1",    "Cards2",     "Cards3",       "Cards4",    "Chips",    "Avatars"})
     images.push_back({n, "image/png", "\x89PNG"});
   images.push_back({"Loader", "image/gif", "GIF8"});
   images.push_back({table, "image/jpeg", "\xFF\xD8\xFF"});
@@ -97,12 +98,11 @@ TEST_F(MediaTest, RegistersEveryImageSoundAndSourceWithItsType) {
   EXPECT_EQ(Globals().AudioCheckSum(), sum);
   EXPECT_EQ(Globals().AvatarCount(), 64);
 
-  const std::pair<const char*, const char*> sources[] = {
-      {"ClientHtm", "text/html"},
-      {"JQueryMinJs", "application/javascript"},
-      {"PokerMinCss", "text/css"},
-      {"PokerMinJs", "application/javascript"},
-      {"Manifest", "application/manifest+json"}};
+  const std::pair<const char*, const char*> sources[] = {{"ClientHtm", "text/html"},
+                                                         {"JQueryMinJs", "application/javascript"},
+                                                         {"PokerMinCss", "text/css"},
+                                                         {"PokerMinJs", "application/javascript"},
+                                                         {"Manifest", "application/manifest+json"}};
   sum = 0;
   ASSERT_EQ(ClientSourceRegistry().Count(), 5u);
   for (size_t i = 0; i < 5; ++i) {
@@ -133,10 +133,11 @@ TEST_F(MediaTest, SheetsKeepTheirDocumentedLayout) {
                : std::string("not a PNG");
   };
   const std::pair<const char*, const char*> sheets[] = {
-      {"Cards1", "4240x112"}, {"Cards2", "4240x112"}, {"Cards3", "4240x112"},
-      {"Cards4", "4240x112"}, {"Chips", "800x40"},    {"Avatars", "5120x80"},
-      {"MobileIcon", "128x128"}, {"Logo", "320x96"},  {"ZRLogo", "320x96"}};
-  for (const auto& [name, expected] : sheets) EXPECT_EQ(size(FindImage(name)->Bytes()), expected) << name;
+      {"Cards1", "4240x112"},    {"Cards2", "4240x112"}, {"Cards3", "4240x112"},
+      {"Cards4", "4240x112"},    {"Chips", "800x40"},    {"Avatars", "5120x80"},
+      {"MobileIcon", "128x128"}, {"Logo", "320x96"},     {"ZRLogo", "320x96"}};
+  for (const auto& [name, expected] : sheets)
+    EXPECT_EQ(size(FindImage(name)->Bytes()), expected) << name;
   EXPECT_EQ(FindImage("Logo")->Bytes(), FindImage("ZRLogo")->Bytes());
 }
 
@@ -217,7 +218,8 @@ TEST(MediaFileTest, ResourcesAndDiskFiles) {
   EXPECT_EQ(TMemFile("Chips", true, "").Mime(), "application/octet-stream");
   EXPECT_THROW(TMemFile("/nonexistent/file.png", false, ""), EMediaError);
 
-  const fs::path p = fs::temp_directory_path() / ("zr_memfile_" + std::to_string(::getpid()) + ".css");
+  const fs::path p =
+      fs::temp_directory_path() / ("zr_memfile_" + std::to_string(::getpid()) + ".css");
   std::ofstream(p) << "body{}";
   TMemFile f(p.string(), false, "");
   EXPECT_EQ(f.Name(), p.filename().string());
@@ -230,17 +232,23 @@ TEST(MediaFileTest, ResourcesAndDiskFiles) {
 }
 
 TEST(MediaFileTest, MimeTypes) {
-  const std::pair<const char*, const char*> byName[] = {
-      {"a.PNG", "image/png"},       {"x.tar.jpg", "image/jpeg"}, {"style.css", "text/css"},
-      {"index.htm", "text/html"},   {"app.js", "application/javascript"},
-      {"noext", "application/octet-stream"}, {"odd.zzzq", "application/octet-stream"}};
+  const std::pair<const char*, const char*> byName[] = {{"a.PNG", "image/png"},
+                                                        {"x.tar.jpg", "image/jpeg"},
+                                                        {"style.css", "text/css"},
+                                                        {"index.htm", "text/html"},
+                                                        {"app.js", "application/javascript"},
+                                                        {"noext", "application/octet-stream"},
+                                                        {"odd.zzzq", "application/octet-stream"}};
   for (const auto& [name, mime] : byName) EXPECT_EQ(MimeTypeOfFile(name), mime) << name;
 
-  const std::pair<std::string, std::string> byBytes[] = {
-      {"\x89PNG\r\n\x1A\n....", "image/png"}, {"\xFF\xD8\xFF\xE0", "image/jpeg"},
-      {"GIF89a", "image/gif"},                {"BM....", "image/bmp"},
-      {"RIFF....WEBPVP8 ", "image/webp"},     {"RIFF....WAVE", ""},
-      {"<svg", ""},                           {"", ""}};
+  const std::pair<std::string, std::string> byBytes[] = {{"\x89PNG\r\n\x1A\n....", "image/png"},
+                                                         {"\xFF\xD8\xFF\xE0", "image/jpeg"},
+                                                         {"GIF89a", "image/gif"},
+                                                         {"BM....", "image/bmp"},
+                                                         {"RIFF....WEBPVP8 ", "image/webp"},
+                                                         {"RIFF....WAVE", ""},
+                                                         {"<svg", ""},
+                                                         {"", ""}};
   for (const auto& [bytes, mime] : byBytes) EXPECT_EQ(ImageMimeOfBytes(bytes), mime) << bytes;
 }
 

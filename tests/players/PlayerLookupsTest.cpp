@@ -16,7 +16,9 @@ class TPlaces : public TNullTourneySide {
  public:
   using TOf = std::function<std::vector<TTourneyPlace>(const std::string&)>;
   explicit TPlaces(TOf of) : of_(std::move(of)) {}
-  std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) override { return of_(player); }
+  std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) override {
+    return of_(player);
+  }
 
  private:
   TOf of_;
@@ -112,19 +114,21 @@ TEST_F(PlayerLookupsTest, BlacklistAllAndAny) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     BlacklistEntries().Clear(true);
-    BlacklistEntries().AddKeyObject(
-        "B1", std::make_shared<TBlacklistData>("B1", "", k.e.player, k.e.ip, k.e.pc, k.e.match, ""));
+    BlacklistEntries().AddKeyObject("B1", std::make_shared<TBlacklistData>(
+                                              "B1", "", k.e.player, k.e.ip, k.e.pc, k.e.match, ""));
     EXPECT_EQ(IsBlacklisted(k.player, k.ip, k.pc), k.listed);
   }
 }
 
 TEST_F(PlayerLookupsTest, BlacklistedComputerIsRefusedAtSessionStart) {
-  BlacklistEntries().AddKeyObject("B1", std::make_shared<TBlacklistData>("B1", "", "", "", "BADPC", "Any", ""));
+  BlacklistEntries().AddKeyObject(
+      "B1", std::make_shared<TBlacklistData>("B1", "", "", "", "BADPC", "Any", ""));
   Client c("10.6.9.9");
   c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", "BADPC"}});
   std::vector<std::string> out = c.conn->TakeOut();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(ParseJSONObject(out[0]).Values("Text"), "You have been banned from this site by the administrator");
+  EXPECT_EQ(ParseJSONObject(out[0]).Values("Text"),
+            "You have been banned from this site by the administrator");
   EXPECT_TRUE(c.conn->Closed());
   EXPECT_EQ(SessionList().Count(), 0);
   EXPECT_TRUE(HasLine(LogData().GetAllEvents(),
@@ -180,8 +184,8 @@ std::shared_ptr<TRingGame> Table(const std::string& name, bool primary, TRingSta
 TEST_F(PlayerLookupsTest, RingTablesInChipsAndSearch) {
   Table("A <1>", true, rsRunning, "alice", "12.50");
   Table("B", true, rsWaiting, "Alice", "7.5");
-  Table("C", true, rsClosed, "alice", "100");   // closed: not counted
-  Table("D", false, rsRunning, "alice", "3");   // the other currency
+  Table("C", true, rsClosed, "alice", "100");  // closed: not counted
+  Table("D", false, rsRunning, "alice", "3");  // the other currency
   auto e = Table("E", true, rsRunning, "", "");
   {
     WriteGuard g(e->Lock());

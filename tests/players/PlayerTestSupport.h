@@ -196,7 +196,8 @@ class Client {
   }
   void Step() { PlayerExecute(conn); }
   // A request with this client's ID and the next packet number.
-  void Request(std::string response, std::initializer_list<std::pair<std::string, std::string>> more = {}) {
+  void Request(std::string response,
+               std::initializer_list<std::pair<std::string, std::string>> more = {}) {
     std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
                        JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") + ":" +
                        JSONString(std::to_string(++pnum));
@@ -285,7 +286,8 @@ class PlayersTest : public ::testing::Test {
   }
   // A password login; the stored hash becomes the one for "secret" again.
   static void Login(Client& c, const std::string& name, const std::string& password = "secret") {
-    c.Request("Login", {{"Player", name}, {"Hash", Proof(password)}, {"NextHash", NextHash("secret")}});
+    c.Request("Login",
+              {{"Player", name}, {"Hash", Proof(password)}, {"NextHash", NextHash("secret")}});
   }
   static bool HasLine(const std::string& log, const std::string& text) {
     return log.find(text) != std::string::npos;

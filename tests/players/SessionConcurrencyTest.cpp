@@ -81,7 +81,8 @@ TEST_F(SessionConcurrencyTest, TableThreadsQueueWhileClientsComeAndGo) {
     return false;
   }());
   WsTestClient b2(server_.Port());
-  b2.Send({{"Response", "Reconnect"}, {"ID", idB}, {"PNum", "2"}, {"Player", ""}, {"ReconKey", keyB}});
+  b2.Send(
+      {{"Response", "Reconnect"}, {"ID", idB}, {"PNum", "2"}, {"Player", ""}, {"ReconKey", keyB}});
 
   EXPECT_EQ(ReadInOrder(a, 3 * kPerSender), 3 * kPerSender);
   bool killed = false;

@@ -12,7 +12,10 @@ using SessionTest = PlayersTest;
 
 TEST_F(SessionTest, SessionAnswersLanguageThenSessionWithTheFirstID) {
   Client c;
-  c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", "x"},
+  c.Send({{"Response", "Session"},
+          {"PNum", "1"},
+          {"Version", "7.29"},
+          {"PC", "x"},
           {"Language", "3"}});
   std::vector<std::string> frames = c.Frames();
   ASSERT_GE(frames.size(), 2u);
@@ -28,7 +31,8 @@ TEST_F(SessionTest, SessionAnswersLanguageThenSessionWithTheFirstID) {
   EXPECT_EQ(s.Values("BackgroundGraphic"), "Default");
   EXPECT_EQ(s.Names(s.Count() - 1), "BackgroundTile");
   EXPECT_TRUE(frames[0].rfind(R"({"Command":"Language","Language":0,)", 0) == 0) << frames[0];
-  EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "Connection 00000001 accepted from IP 10.0.0.1, PC x"));
+  EXPECT_TRUE(
+      HasLine(LogData().GetAllEvents(), "Connection 00000001 accepted from IP 10.0.0.1, PC x"));
   auto session = GetSession("00000001");
   ASSERT_TRUE(session);
   EXPECT_EQ(session->LastPNum(), 1);
@@ -95,10 +99,14 @@ TEST_F(SessionTest, SessionRefusals) {
   };
   SettingOverride pw(vtSitePassword, "");
   const std::vector<Case> cases = {
-      {"site password sent while none is set", {{"SitePassword", "x"}, {"Version", "7.29"}, {"PNum", "1"}},
-       "Site Password is incorrect", false},
-      {"version with a trailing blank", {{"Version", "7.29 "}, {"PNum", "1"}},
-       "Client/Server version mismatch", false},
+      {"site password sent while none is set",
+       {{"SitePassword", "x"}, {"Version", "7.29"}, {"PNum", "1"}},
+       "Site Password is incorrect",
+       false},
+      {"version with a trailing blank",
+       {{"Version", "7.29 "}, {"PNum", "1"}},
+       "Client/Server version mismatch",
+       false},
       {"packet number 2", {{"Version", "7.29"}, {"PNum", "2"}}, "", true},
       {"packet number not a number", {{"Version", "7.29"}, {"PNum", "one"}}, "", true},
   };
@@ -149,7 +157,9 @@ TEST_F(SessionTest, WithoutASessionOnlySessionAndReconnectAct) {
   c.Send({{"Response", "Reconnect"}, {"ID", "0000BEEF"}, {"PNum", "9"}});
   std::vector<std::string> out = c.conn->TakeOut();
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0], R"({"Command":"Message","Text":"Session expired. Refresh your browser page and login again.","Disconnect":"Yes"})");
+  EXPECT_EQ(
+      out[0],
+      R"({"Command":"Message","Text":"Session expired. Refresh your browser page and login again.","Disconnect":"Yes"})");
   EXPECT_TRUE(c.conn->Closed());
 }
 
@@ -434,7 +444,8 @@ TEST_F(SessionTest, DisconnectedSessionDropsPacketsAndKeepsItsPlace) {
   EXPECT_EQ(session->QueueCount(), 0);
   session->SendKillMessage("bye");  // a disconnected session is left alone
   EXPECT_EQ(SessionList().Count(), 1);
-  EXPECT_TRUE(HasLine(LogData().GetAllEvents(), "IP 10.0.0.1 disconnects session 00000001, PC PC-1"));
+  EXPECT_TRUE(
+      HasLine(LogData().GetAllEvents(), "IP 10.0.0.1 disconnects session 00000001, PC PC-1"));
 }
 
 TEST_F(SessionTest, ReconnectWithReconKeyMovesTheSession) {
@@ -446,7 +457,10 @@ TEST_F(SessionTest, ReconnectWithReconKeyMovesTheSession) {
   session->SendPacket(p);  // queued before the reconnect: never delivered
 
   Client b("10.0.0.9");
-  b.Send({{"Response", "Reconnect"}, {"ID", a.id}, {"PNum", "2"}, {"Player", ""},
+  b.Send({{"Response", "Reconnect"},
+          {"ID", a.id},
+          {"PNum", "2"},
+          {"Player", ""},
           {"ReconKey", a.reconKey}});
   EXPECT_EQ(session->Connection(), std::static_pointer_cast<TPlayerConnection>(b.conn));
   EXPECT_EQ(b.Commands(), std::vector<std::string>{"RefreshTables"});
@@ -475,8 +489,12 @@ TEST_F(SessionTest, ReconnectWithPasswordProofAfterLogin) {
   a.End();
   Client b("10.0.0.9");
   const std::string pwHash = SHA256Hex(session->Seed() + a.id);
-  b.Send({{"Response", "Reconnect"}, {"ID", a.id}, {"PNum", "3"}, {"Player", "alice"},
-          {"ReconKey", "wrong"}, {"PWHash", pwHash}});
+  b.Send({{"Response", "Reconnect"},
+          {"ID", a.id},
+          {"PNum", "3"},
+          {"Player", "alice"},
+          {"ReconKey", "wrong"},
+          {"PWHash", pwHash}});
   EXPECT_EQ(session->Status(), "Ok");
   EXPECT_EQ(b.Commands(), std::vector<std::string>{"RefreshTables"});
 }
@@ -498,7 +516,10 @@ TEST_F(SessionTest, FailedReconnectProofLeavesTheLiveSessionAlone) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     Client b("10.1.0.2");
-    b.Send({{"Response", "Reconnect"}, {"ID", a.id}, {"PNum", "50"}, {"Player", k.player},
+    b.Send({{"Response", "Reconnect"},
+            {"ID", a.id},
+            {"PNum", "50"},
+            {"Player", k.player},
             {"ReconKey", k.reconKey}});
     EXPECT_TRUE(b.conn->Closed());
     EXPECT_TRUE(b.conn->TakeOut().empty());
@@ -512,7 +533,10 @@ TEST_F(SessionTest, FailedReconnectProofLeavesTheLiveSessionAlone) {
   EXPECT_TRUE(HasLine(LogData().GetAllErrors(), "Invalid reconnect attempt from 10.1.0.2"));
   // Two failures block the address: even the right key no longer takes the session.
   Client b("10.1.0.2");
-  b.Send({{"Response", "Reconnect"}, {"ID", a.id}, {"PNum", "60"}, {"Player", ""},
+  b.Send({{"Response", "Reconnect"},
+          {"ID", a.id},
+          {"PNum", "60"},
+          {"Player", ""},
           {"ReconKey", a.reconKey}});
   EXPECT_TRUE(b.conn->Closed());
   EXPECT_EQ(session->Connection(), std::static_pointer_cast<TPlayerConnection>(a.conn));
@@ -525,7 +549,10 @@ TEST_F(SessionTest, ReconnectOutOfSequenceIsDroppedAndNotLeftPending) {
   a.Request("Pong");  // last packet number 3
   auto session = a.Session();
   Client b("10.0.0.9");
-  b.Send({{"Response", "Reconnect"}, {"ID", a.id}, {"PNum", "3"}, {"Player", ""},
+  b.Send({{"Response", "Reconnect"},
+          {"ID", a.id},
+          {"PNum", "3"},
+          {"Player", ""},
           {"ReconKey", a.reconKey}});
   EXPECT_EQ(session->Connection(), std::static_pointer_cast<TPlayerConnection>(a.conn));
   EXPECT_FALSE(session->Reconnection());
@@ -560,19 +587,23 @@ TEST_F(SessionTest, UnknownTablesAskedByGuestsAreLoggedBoundedAndCut) {
   EXPECT_EQ(lines("session ID: " + b.id + "\r\n"), kClientLogLinesPerConnection);
   EXPECT_EQ(lines("session ID: " + c.id + "\r\n"), 0) << "the address had its lines";
   EXPECT_EQ(lines("session ID: " + d.id + "\r\n"), 9);
-  EXPECT_EQ(lines("\"" + std::string(kClientLogNameBytes, 'n') + "...\" ("), 2 * kClientLogLinesPerConnection);
+  EXPECT_EQ(lines("\"" + std::string(kClientLogNameBytes, 'n') + "...\" ("),
+            2 * kClientLogLinesPerConnection);
   EXPECT_EQ(lines("FORGED"), 9);  // dora's, inside her own lines
   EXPECT_EQ(lines("suppressed"), 0);
 
   clock_.Advance(60 * 1000);
   ReportClientLogGate();
   const std::string after = LogData().GetAllErrors().substr(errors.size());
-  EXPECT_TRUE(HasLine(after, "|4 log lines from connection " + a.id + " suppressed (not logged in)\r\n"));
-  EXPECT_TRUE(HasLine(after, "|4 log lines from connection " + b.id + " suppressed (not logged in)\r\n"));
+  EXPECT_TRUE(
+      HasLine(after, "|4 log lines from connection " + a.id + " suppressed (not logged in)\r\n"));
+  EXPECT_TRUE(
+      HasLine(after, "|4 log lines from connection " + b.id + " suppressed (not logged in)\r\n"));
   EXPECT_TRUE(HasLine(after, "|9 log lines from IP 10.2.0.1 suppressed (not logged in)\r\n"));
   // A new minute: lines again.
   a.Request("TableInfo", {{"Table", "Nope"}, {"Type", "R"}});
-  EXPECT_TRUE(HasLine(LogData().GetAllErrors(), "TableInfo error: \"Nope\" (R) not found, session ID: " + a.id));
+  EXPECT_TRUE(HasLine(LogData().GetAllErrors(),
+                      "TableInfo error: \"Nope\" (R) not found, session ID: " + a.id));
 }
 
 TEST_F(SessionTest, SecondSessionRequestIsIgnored) {

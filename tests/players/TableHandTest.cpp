@@ -4,8 +4,8 @@
 
 #include "PlayerTestSupport.h"
 #include "players/TablePackets.h"
-#include "ring/RingGamesTestSupport.h"
 #include "players/WsLoopback.h"
+#include "ring/RingGamesTestSupport.h"
 
 namespace zr::test {
 namespace {
@@ -82,29 +82,35 @@ TEST_F(TableHandTest, TwoSessionsPlayAHandAndTheObserverSeesNoHiddenCards) {
 
   // Pump every client's frames and answer as a client would, until a pot is awarded.
   bool awarded = false;
-  const bool done = WaitUntil([&] {
-    for (auto& [name, c] : clients) {
-      for (const std::string& f : c->Frames()) {
-        TStringList p = ParseJSONObject(f);
-        seen[name].packets.push_back(p);
-        const std::string cmd = p.Values("Command");
-        if (cmd == "PotAward") awarded = true;
-        if (name == "observer") continue;
-        if (cmd == "Invite")
-          c->Request("RSVP", {{"Table", "T1"}, {"Type", "R"}, {"BuyIn", "100"}});
-        if (cmd != "Buttons") continue;
-        const std::string b1 = p.Values("Button1"), b2 = p.Values("Button2");
-        std::string click;
-        if (b2 == "Ready" || b2 == "Start") click = b2;
-        else if (b1 == "Once") click = "Once";
-        else if (b1 == "Show") click = "Muck";
-        else if (b1 == "Fold" || b1 == "Bring") click = b2.empty() ? "Fold" : b2;
-        if (!click.empty())
-          c->Request("Button", {{"Table", "T1"}, {"Type", "R"}, {"Button", click}});
-      }
-    }
-    return awarded;
-  }, 30);
+  const bool done = WaitUntil(
+      [&] {
+        for (auto& [name, c] : clients) {
+          for (const std::string& f : c->Frames()) {
+            TStringList p = ParseJSONObject(f);
+            seen[name].packets.push_back(p);
+            const std::string cmd = p.Values("Command");
+            if (cmd == "PotAward") awarded = true;
+            if (name == "observer") continue;
+            if (cmd == "Invite")
+              c->Request("RSVP", {{"Table", "T1"}, {"Type", "R"}, {"BuyIn", "100"}});
+            if (cmd != "Buttons") continue;
+            const std::string b1 = p.Values("Button1"), b2 = p.Values("Button2");
+            std::string click;
+            if (b2 == "Ready" || b2 == "Start")
+              click = b2;
+            else if (b1 == "Once")
+              click = "Once";
+            else if (b1 == "Show")
+              click = "Muck";
+            else if (b1 == "Fold" || b1 == "Bring")
+              click = b2.empty() ? "Fold" : b2;
+            if (!click.empty())
+              c->Request("Button", {{"Table", "T1"}, {"Type", "R"}, {"Button", click}});
+          }
+        }
+        return awarded;
+      },
+      30);
   ASSERT_TRUE(done) << "no pot was awarded";
   EXPECT_TRUE(seen["ann"].Has("ECards"));
   EXPECT_TRUE(seen["bob"].Has("ECards"));
@@ -175,8 +181,8 @@ TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
     void Send(const std::string& response,
               std::vector<std::pair<std::string, std::string>> more = {}) {
       std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
-                         JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") +
-                         ":" + JSONString(std::to_string(++pnum));
+                         JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") + ":" +
+                         JSONString(std::to_string(++pnum));
       for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
       ws->SendText(json + "}");
     }
@@ -194,12 +200,15 @@ TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
     p.id = p.ws->Until("Session").Values("ID");
     ASSERT_FALSE(p.id.empty());
     if (name == "observer") continue;
-    p.Send("NewAccount", {{"Player", name}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                          {"Email", name + "@example.com"}, {"Avatar", "1"}});
+    p.Send("NewAccount", {{"Player", name},
+                          {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                          {"Email", name + "@example.com"},
+                          {"Avatar", "1"}});
     ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
     p.Send("LoginRequest", {{"Player", name}});
     const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
-    p.Send("Login", {{"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
+    p.Send("Login", {{"Player", name},
+                     {"Hash", SHA256Hex("pw" + salt)},
                      {"NextHash", MakePasswordHash("pw", "99887766")}});
     ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
     ZRHold<TAccountData> a = GetAccount(name);
@@ -218,26 +227,33 @@ TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
   players["bob"].Send("RequestSeat", {{"Table", "W1"}, {"Type", "R"}, {"Seat", "2"}});
 
   bool awarded = false;
-  const bool done = WaitUntil([&] {
-    for (auto& [name, p] : players) {
-      for (TStringList f = p.ws->Next(20); f.Count() > 0; f = p.ws->Next(20)) {
-        p.seen.push_back(f);
-        const std::string cmd = f.Values("Command");
-        if (cmd == "PotAward") awarded = true;
-        if (name == "observer") continue;
-        if (cmd == "Invite") p.Send("RSVP", {{"Table", "W1"}, {"Type", "R"}, {"BuyIn", "100"}});
-        if (cmd != "Buttons") continue;
-        const std::string b1 = f.Values("Button1"), b2 = f.Values("Button2");
-        std::string click;
-        if (b2 == "Ready" || b2 == "Start") click = b2;
-        else if (b1 == "Once") click = "Once";
-        else if (b1 == "Show") click = "Muck";
-        else if (b1 == "Fold" || b1 == "Bring") click = b2.empty() ? "Fold" : b2;
-        if (!click.empty()) p.Send("Button", {{"Table", "W1"}, {"Type", "R"}, {"Button", click}});
-      }
-    }
-    return awarded && players["ann"].Has("PotAward") && players["bob"].Has("PotAward");
-  }, 60);
+  const bool done = WaitUntil(
+      [&] {
+        for (auto& [name, p] : players) {
+          for (TStringList f = p.ws->Next(20); f.Count() > 0; f = p.ws->Next(20)) {
+            p.seen.push_back(f);
+            const std::string cmd = f.Values("Command");
+            if (cmd == "PotAward") awarded = true;
+            if (name == "observer") continue;
+            if (cmd == "Invite") p.Send("RSVP", {{"Table", "W1"}, {"Type", "R"}, {"BuyIn", "100"}});
+            if (cmd != "Buttons") continue;
+            const std::string b1 = f.Values("Button1"), b2 = f.Values("Button2");
+            std::string click;
+            if (b2 == "Ready" || b2 == "Start")
+              click = b2;
+            else if (b1 == "Once")
+              click = "Once";
+            else if (b1 == "Show")
+              click = "Muck";
+            else if (b1 == "Fold" || b1 == "Bring")
+              click = b2.empty() ? "Fold" : b2;
+            if (!click.empty())
+              p.Send("Button", {{"Table", "W1"}, {"Type", "R"}, {"Button", click}});
+          }
+        }
+        return awarded && players["ann"].Has("PotAward") && players["bob"].Has("PotAward");
+      },
+      60);
   ASSERT_TRUE(done) << "no pot was awarded";
   EXPECT_TRUE(players["ann"].Has("Buttons"));
   EXPECT_TRUE(players["ann"].Has("ECards"));

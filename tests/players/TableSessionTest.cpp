@@ -4,9 +4,9 @@
 #include <optional>
 #include <thread>
 
+#include "PlayerTestSupport.h"
 #include "accounts/PWHack.h"
 #include "foundation/EventLog.h"
-#include "PlayerTestSupport.h"
 #include "players/TablePackets.h"
 #include "ring/RingGames.h"
 
@@ -65,22 +65,31 @@ TEST_F(TableSessionTest, BroadcastBuildersWriteExactLinesToViewersOnly) {
     std::function<void()> send;
     std::string expect;
   } cases[] = {
-      {"Bet", [&] { svc_.SendBet("Ring 1", "R", 3, 125000); }, R"({"Command":"Bet",)" + h + R"(,"Bet":12.50,"Seat":3})"},
+      {"Bet", [&] { svc_.SendBet("Ring 1", "R", 3, 125000); },
+       R"({"Command":"Bet",)" + h + R"(,"Bet":12.50,"Seat":3})"},
       {"Cards with Card7 = Com7",
-       [&] { svc_.SendCards("Ring 1", "R", THoleCards{1, 2, 3, 4, 5, 6, 7}, 2, 7); },
-       R"({"Command":"Cards",)" + h + R"(,"Card1":1,"Card2":2,"Card3":3,"Card4":4,"Card5":5,"Card6":6,"Card7":0,"Seat":2})"},
+       [&] {
+         svc_.SendCards("Ring 1", "R", THoleCards{1, 2, 3, 4, 5, 6, 7}, 2, 7);
+       },
+       R"({"Command":"Cards",)" + h +
+           R"(,"Card1":1,"Card2":2,"Card3":3,"Card4":4,"Card5":5,"Card6":6,"Card7":0,"Seat":2})"},
       {"Cards with its own Card7",
-       [&] { svc_.SendCards("Ring 1", "R", THoleCards{1, 2, 3, 4, 5, 6, 7}, 2, 9); },
-       R"({"Command":"Cards",)" + h + R"(,"Card1":1,"Card2":2,"Card3":3,"Card4":4,"Card5":5,"Card6":6,"Card7":7,"Seat":2})"},
+       [&] {
+         svc_.SendCards("Ring 1", "R", THoleCards{1, 2, 3, 4, 5, 6, 7}, 2, 9);
+       },
+       R"({"Command":"Cards",)" + h +
+           R"(,"Card1":1,"Card2":2,"Card3":3,"Card4":4,"Card5":5,"Card6":6,"Card7":7,"Seat":2})"},
       {"Flop", [&] { svc_.SendFlop("Ring 1", "R", 1, true, 10, 20, 30); },
-       R"({"Command":"Flop",)" + h + R"(,"Stage":1,"Courchevel":"Yes","Board1":10,"Board2":20,"Board3":30})"},
+       R"({"Command":"Flop",)" + h +
+           R"(,"Stage":1,"Courchevel":"Yes","Board1":10,"Board2":20,"Board3":30})"},
       {"PotAward", [&] { svc_.SendPotAward("Ring 1", "R", 0, lines, 1); },
        R"({"Command":"PotAward",)" + h + R"(,"Pot":0,"Board":1,"Seat3":12.5,"Mask3":"11000"})"},
       {"PotRake", [&] { svc_.SendPotRake("Ring 1", "R", 1, 5000, 100000, 95000); },
        R"({"Command":"PotRake",)" + h + R"(,"Pot":1,"Value":9.50,"Total":10,"Rake":0.50})"},
       {"Street", [&] { svc_.SendStreet("Ring 1", "R", 3, street); },
        R"({"Command":"Street",)" + h + R"(,"Street":3,"Cards":[5,0,0,0,0,0,0,53]})"},
-      {"Deal", [&] { svc_.SendDeal("Ring 1", "R", "1360"); }, R"({"Command":"Deal",)" + h + R"(,"Seats":"1360"})"},
+      {"Deal", [&] { svc_.SendDeal("Ring 1", "R", "1360"); },
+       R"({"Command":"Deal",)" + h + R"(,"Seats":"1360"})"},
       {"TimeLeft", [&] { svc_.SendTimeLeft("Ring 1", "R", 4, 12, false); },
        R"({"Command":"TimeLeft",)" + h + R"(,"Seat":4,"Time":12,"Beep":"No"})"},
       {"TableGame", [&] { svc_.SendTableGame("Ring 1", "R", "NLHE", true, "NL"); },
@@ -111,10 +120,14 @@ TEST_F(TableSessionTest, PerLanguageFieldsFollowEachViewersSlot) {
   b->Session()->OpenTable("Ring 1", "R");
   LanguageTexts texts{"line one\r\nline two", "", "", "", "", ""};
   svc_.SendHistory("Ring 1", "R", "12-345", texts);
-  EXPECT_EQ(a->Frames(), std::vector<std::string>{
-                             R"({"Command":"History","Table":"Ring 1","Type":"R","Hand":"12-345","Text":["line one","line two"]})"});
-  EXPECT_EQ(b->Frames(), std::vector<std::string>{
-                             R"({"Command":"History","Table":"Ring 1","Type":"R","Hand":"12-345","Text":[""]})"});
+  EXPECT_EQ(
+      a->Frames(),
+      std::vector<std::string>{
+          R"({"Command":"History","Table":"Ring 1","Type":"R","Hand":"12-345","Text":["line one","line two"]})"});
+  EXPECT_EQ(
+      b->Frames(),
+      std::vector<std::string>{
+          R"({"Command":"History","Table":"Ring 1","Type":"R","Hand":"12-345","Text":[""]})"});
   LanguageTexts said{"hello", "hallo", "", "", "", ""}, who{"Dealer", "Geber", "", "", "", ""};
   svc_.SendTableChat("Ring 1", "R", "#FF0000", false, said, who, "");
   EXPECT_EQ(a->Last("Chat").Values("Text"), "hello");
@@ -143,8 +156,9 @@ TEST_F(TableSessionTest, TableWaitMessagesAndPlayerTableMessageOnlyToOpenWindows
                              R"({"Command":"SitOut","Table":"Ring 1","Type":"R","Show":"Yes"})"});
   svc_.SendSitOut("nobody", "Ring 1", "R", true);
   svc_.SendMixedChoice("Ring 1", "alice", "[]", 0);
-  EXPECT_EQ(a->Frames(), std::vector<std::string>{
-                             R"({"Command":"MixedChoice","Table":"Ring 1","Type":"R","Games":[],"Select":0})"});
+  EXPECT_EQ(a->Frames(),
+            std::vector<std::string>{
+                R"({"Command":"MixedChoice","Table":"Ring 1","Type":"R","Games":[],"Select":0})"});
 }
 
 TEST_F(TableSessionTest, ButtonsAndInviteCarryTheirAmounts) {
@@ -160,11 +174,15 @@ TEST_F(TableSessionTest, ButtonsAndInviteCarryTheirAmounts) {
   b.Multiple = 10000;
   b.TimeBank = 30;
   svc_.SendButtons("alice", "Ring 1", "R", b);
-  EXPECT_EQ(a->Frames(), std::vector<std::string>{
-      R"({"Command":"Buttons","Table":"Ring 1","Type":"R","Button1":"Fold","Button2":"Call 2","Button3":"","Button4":"","Preflop":"No","BringIn":0,"Call":2,"MinRaise":4,"MaxRaise":0,"IncRaise":0,"Multiple":1,"BB":0,"Bet":0,"Pot":0,"TimeBank":30})"});
+  EXPECT_EQ(
+      a->Frames(),
+      std::vector<std::string>{
+          R"({"Command":"Buttons","Table":"Ring 1","Type":"R","Button1":"Fold","Button2":"Call 2","Button3":"","Button4":"","Preflop":"No","BringIn":0,"Call":2,"MinRaise":4,"MaxRaise":0,"IncRaise":0,"Multiple":1,"BB":0,"Bet":0,"Pot":0,"TimeBank":30})"});
   svc_.SendInvite("alice", "Ring 1", 30, 100000, 500000, 200000, false, false);
-  EXPECT_EQ(a->Frames(), std::vector<std::string>{
-      R"({"Command":"Invite","Table":"Ring 1","Type":"R","Timer":30,"MinBuyIn":10,"MaxBuyIn":50,"DefBuyIn":20,"Balance":7,"Primary":"No","Rathole":"No"})"});
+  EXPECT_EQ(
+      a->Frames(),
+      std::vector<std::string>{
+          R"({"Command":"Invite","Table":"Ring 1","Type":"R","Timer":30,"MinBuyIn":10,"MaxBuyIn":50,"DefBuyIn":20,"Balance":7,"Primary":"No","Rathole":"No"})"});
   svc_.SendInvite("alice", "Ring 1", 30, 100000, 500000, 200000, true, true);
   EXPECT_EQ(a->Last("Invite").Values("Balance"), "123.45");
 }
@@ -172,15 +190,17 @@ TEST_F(TableSessionTest, ButtonsAndInviteCarryTheirAmounts) {
 TEST_F(TableSessionTest, MaskingFollowsTheSeedAndSaltDigest) {
   // SHA-256 of "SEED-1" + "00112233AABBCCDD" begins 84 1B AB 56 EB 8D; cards 12 and 40
   // with four empty slots give 84^0C, 1B^28, then the key bytes themselves.
-  const TStringList e = BuildECards("SEED-1", "00112233AABBCCDD", "Ring 1", "R", "7-1",
-                                    {12, 40, 0, 0, 0, 0}, false);
-  EXPECT_EQ(PacketText(e),
-            R"({"Command":"ECards","Table":"Ring 1","Type":"R","Salt":"00112233AABBCCDD","Hand":"7-1","Card1":"88","Card2":"33","Card3":"AB","Card4":"56","Card5":"EB","Card6":"8D","Show":"No"})");
+  const TStringList e =
+      BuildECards("SEED-1", "00112233AABBCCDD", "Ring 1", "R", "7-1", {12, 40, 0, 0, 0, 0}, false);
+  EXPECT_EQ(
+      PacketText(e),
+      R"({"Command":"ECards","Table":"Ring 1","Type":"R","Salt":"00112233AABBCCDD","Hand":"7-1","Card1":"88","Card2":"33","Card3":"AB","Card4":"56","Card5":"EB","Card6":"8D","Show":"No"})");
   // Rank keys: 841BAB56 for that salt, 4D015E14 for "FFEEDDCCBBAA9988"; no low sends 0.
   const TStringList h = BuildHandHelper("SEED-1", "00112233AABBCCDD", "FFEEDDCCBBAA9988", "Ring 1",
                                         "R", 0x01020304, 0xFFFFFF, true);
-  EXPECT_EQ(PacketText(h),
-            R"({"Command":"HandHelper","Table":"Ring 1","Type":"R","HSalt":"00112233AABBCCDD","LSalt":"FFEEDDCCBBAA9988","HRank":"8519A852","LRank":"4D015E14","SixPlus":"Yes"})");
+  EXPECT_EQ(
+      PacketText(h),
+      R"({"Command":"HandHelper","Table":"Ring 1","Type":"R","HSalt":"00112233AABBCCDD","LSalt":"FFEEDDCCBBAA9988","HRank":"8519A852","LRank":"4D015E14","SixPlus":"Yes"})");
 }
 
 TEST_F(TableSessionTest, HiddenCardsReachOnlyTheirOwner) {
@@ -214,9 +234,9 @@ TEST_F(TableSessionTest, OpenTableSendsThePaintingSequenceAndQueuesReconnect) {
   game_->SetTableColorOn("  ");
   auto a = Viewer("alice");
   a->Request("OpenTable", {{"Table", "Ring 1"}, {"Type", "R"}});
-  EXPECT_EQ(a->Commands(), (std::vector<std::string>{"OpenTable", "Table", "TableInfo",
-                                                      "TableBanners", "TableMessage",
-                                                      "TableHeader", "Straddle"}));
+  EXPECT_EQ(a->Commands(),
+            (std::vector<std::string>{"OpenTable", "Table", "TableInfo", "TableBanners",
+                                      "TableMessage", "TableHeader", "Straddle"}));
   EXPECT_TRUE(a->Session()->IsTableOpen("Ring 1", "R"));
   EXPECT_EQ(Queued(), std::vector<std::string>{"Command=Reconnect|Player=alice"});
   // Twice: one key, the packets again.
@@ -226,7 +246,8 @@ TEST_F(TableSessionTest, OpenTableSendsThePaintingSequenceAndQueuesReconnect) {
   // A missing table: the error line and nothing else.
   a->Request("OpenTable", {{"Table", "Nope"}, {"Type", "R"}});
   EXPECT_TRUE(a->Frames().empty());
-  EXPECT_NE(LogData().GetAllErrors().find("OpenTable error: \"Nope\" (R) not found, session ID: " + a->id),
+  EXPECT_NE(LogData().GetAllErrors().find("OpenTable error: \"Nope\" (R) not found, session ID: " +
+                                          a->id),
             std::string::npos);
 }
 
@@ -243,7 +264,8 @@ TEST_F(TableSessionTest, OpenTablePermissionAndPasswordMatrix) {
       {"private, right password", "", "", "pw", true, "alice", "pw", "OpenTable"},
       {"private, wrong password", "", "", "pw", true, "alice", "x", "BadPassword"},
       {"private, lurker wrong password", "", "", "pw", true, "", "", "BadPassword"},
-      {"permission table, observing open: no password asked", "VIP", "", "pw", true, "alice", "", "OpenTable"},
+      {"permission table, observing open: no password asked", "VIP", "", "pw", true, "alice", "",
+       "OpenTable"},
       {"permission lacking", "VIP", "VIP2", "pw", true, "alice", "pw", "Message"},
       {"visitor without an account", "VIP", "", "", false, "", "", ""},
   };
@@ -272,23 +294,28 @@ TEST_F(TableSessionTest, RequestsBecomeTypedEngineCommands) {
       {"RequestSeat", {{"Seat", "0"}}, ""},
       {"RequestSeat", {{"Seat", "3|Seat=4"}}, ""},
       {"RequestSeat", {{"Seat", "x"}}, ""},
-      {"RSVP", {{"BuyIn", "100.50"}, {"AutoRebuy", "Yes"}},
+      {"RSVP",
+       {{"BuyIn", "100.50"}, {"AutoRebuy", "Yes"}},
        "Command=SeatPlayer|Player=alice|BuyIn=100.50|AutoRebuy=Yes"},
       {"RSVP", {{"BuyIn", "abc"}}, ""},
       // Too large to read: the table refuses it with its maximum.
-      {"RSVP", {{"BuyIn", "1000000000000000"}, {"AutoRebuy", "No"}},
+      {"RSVP",
+       {{"BuyIn", "1000000000000000"}, {"AutoRebuy", "No"}},
        "Command=SeatPlayer|Player=alice|BuyIn=1000000000000000"},
       {"RSVP", {{"BuyIn", "-1000000000000000"}, {"AutoRebuy", "No"}}, ""},
       {"RSVP", {{"BuyIn", "10"}, {"AutoRebuy", "maybe"}}, ""},
       {"AddChips", {{"Amount", "Max"}}, "Command=AddChips|Player=alice|Amount=Max"},
       {"AddChips", {{"Amount", "-5"}}, ""},
-      {"Button", {{"Button", "Raise"}, {"Amount", "12.5"}},
+      {"Button",
+       {{"Button", "Raise"}, {"Amount", "12.5"}},
        "Command=ButtonClick|Player=alice|Amount=12.5|Button=Raise"},
-      {"Button", {{"Button", "Show"}, {"Amount", "udud"}},
+      {"Button",
+       {{"Button", "Show"}, {"Amount", "udud"}},
        "Command=ButtonClick|Player=alice|Amount=udud|Button=Show"},
       {"Button", {{"Button", "Fold"}, {"Amount", "0110"}}, ""},
       {"Button", {{"Button", "Raise"}, {"Amount", "1|Player=bob"}}, ""},
-      {"SitOut", {{"Box", "SitHand"}, {"Checked", "Yes"}},
+      {"SitOut",
+       {{"Box", "SitHand"}, {"Checked", "Yes"}},
        "Command=SitOut|Player=alice|Box=SitHand|Checked=Yes"},
       {"SitOut", {{"Box", "Other"}, {"Checked", "Yes"}}, ""},
       {"Straddle", {{"Checked", "Yes"}}, ""},  // the table allows no straddle
@@ -365,8 +392,9 @@ TEST_F(TableSessionTest, SittingListsAndBadPassword) {
   EXPECT_EQ(a->Session()->GetSitting(), "[]");
   a->Frames();
   a->Session()->BadPassword("Ring 1", "R", false);
-  EXPECT_EQ(a->Frames(), std::vector<std::string>{
-                             R"({"Command":"BadPassword","Table":"Ring 1","Type":"R","Local":"No"})"});
+  EXPECT_EQ(a->Frames(),
+            std::vector<std::string>{
+                R"({"Command":"BadPassword","Table":"Ring 1","Type":"R","Local":"No"})"});
 }
 
 // Table threads send while sessions open and close the table and leave (ThreadSanitizer).
@@ -412,9 +440,9 @@ TEST_F(TableSessionTest, TournamentBranchesGoThroughTheTournamentSeam) {
   a->Request("OpenTable", {{"Table", "Sunday - Table 3"}, {"Type", "T"}});
   a->Request("AddChips", {{"Table", "Sunday - Table 3"}, {"Type", "T"}});
   a->Request("StartNow", {{"Table", "Sunday"}});
-  EXPECT_EQ(requests.got, (std::vector<std::string>{"OpenTable Sunday - Table 1",
-                                           "OpenTable Sunday - Table 3",
-                                           "AddChips Sunday - Table 3", "StartNow Sunday"}));
+  EXPECT_EQ(requests.got,
+            (std::vector<std::string>{"OpenTable Sunday - Table 1", "OpenTable Sunday - Table 3",
+                                      "AddChips Sunday - Table 3", "StartNow Sunday"}));
   // Seated at table 3: seated there, not at table 2 nor at the bare tournament name.
   struct TSeated : TNullTourneySide {
     std::vector<TTourneyPlace> TourneyPlaces(const std::string&) override {
@@ -457,11 +485,15 @@ TEST_F(TableSessionTest, TournamentInfoGoesToEveryTableInTheViewersSlot) {
   ScopedTourneySide bound(sunday);
   SendTournamentInfo("Sunday");
   SendTournamentInfo("Monday");
-  EXPECT_EQ(a->Frames(), std::vector<std::string>{R"({"Command":"TableInfo","Table":"Sunday - Table 1","Line":0})"});
-  EXPECT_EQ(b->Frames(), std::vector<std::string>{R"({"Command":"TableInfo","Table":"Sunday - Table 2","Line":1})"});
-  SendLevelTimer("Sunday - Table 1", "T", 3, 120, true);
   EXPECT_EQ(a->Frames(), std::vector<std::string>{
-      R"({"Command":"LevelTimer","Table":"Sunday - Table 1","Type":"T","Level":3,"Timer":120,"Pause":"Yes"})"});
+                             R"({"Command":"TableInfo","Table":"Sunday - Table 1","Line":0})"});
+  EXPECT_EQ(b->Frames(), std::vector<std::string>{
+                             R"({"Command":"TableInfo","Table":"Sunday - Table 2","Line":1})"});
+  SendLevelTimer("Sunday - Table 1", "T", 3, 120, true);
+  EXPECT_EQ(
+      a->Frames(),
+      std::vector<std::string>{
+          R"({"Command":"LevelTimer","Table":"Sunday - Table 1","Type":"T","Level":3,"Timer":120,"Pause":"Yes"})"});
 }
 
 TEST_F(TableSessionTest, ChatPermissions) {

@@ -97,7 +97,8 @@ class WebRoutesTest : public ::testing::Test {
       a.status = response.Status();
       a.body = response.Text();
       for (const char* h : {"Cache-Control"})
-        if (!response.Header(h).empty()) a.head += std::string(h) + ": " + response.Header(h) + "\r\n";
+        if (!response.Header(h).empty())
+          a.head += std::string(h) + ": " + response.Header(h) + "\r\n";
     }
     return a;
   }
@@ -130,9 +131,9 @@ TEST_F(WebRoutesTest, RouteTable) {
        FindClientSource("PokerMinJs")->Bytes()},
       {"/Source?Name=Manifest", 200, "application/manifest+json", ""},
       {"/Source?Name=Nothing", 404, "", ""},
-      {"/hello.txt", 200, "text/plain", "hello"},        // WebRoot, any letter case
+      {"/hello.txt", 200, "text/plain", "hello"},  // WebRoot, any letter case
       {"/sub/PAGE.html?x=1", 200, "text/html", "<p>page</p>"},
-      {"/inside.txt", 200, "text/plain", "hello"},       // a link that stays inside
+      {"/inside.txt", 200, "text/plain", "hello"},          // a link that stays inside
       {"/out.txt", 404, "", "Invalid command: \\out.txt"},  // a link out of WebRoot
       {"/../secret.txt", 404, "", ""},
       {"/Sub/../../secret.txt", 404, "", ""},
@@ -140,7 +141,7 @@ TEST_F(WebRoutesTest, RouteTable) {
       {"/Sub%2f..%2fHello.TXT", 404, "", ""},
       {"/Sub%5cPage.html", 404, "", ""},
       {"/Sub/", 404, "", "Invalid command: \\sub\\"},
-      {"/Sub", 404, "", ""},                               // a directory
+      {"/Sub", 404, "", ""},  // a directory
       {"/a<b>.txt", 404, "", "Invalid command: \\a&lt;b&gt;.txt"},
   };
   for (const Case& c : cases) {
@@ -176,10 +177,12 @@ TEST_F(WebRoutesTest, OfflineAnswers503AndFilesLog) {
 
 TEST_F(WebRoutesTest, NotModifiedWhenTheBrowserHasTheSameSecond) {
   const TMemFilePtr chips = FindImage("Chips");
-  const TAnswer same = Get("/Image?Name=Chips", "If-Modified-Since: " + HttpDate(chips->Date()) + "\r\n");
+  const TAnswer same =
+      Get("/Image?Name=Chips", "If-Modified-Since: " + HttpDate(chips->Date()) + "\r\n");
   EXPECT_EQ(same.status, 304);
   EXPECT_FALSE(same.sent);
-  const TAnswer older = Get("/Image?Name=Chips", "If-Modified-Since: " + HttpDate(chips->Date() - 1) + "\r\n");
+  const TAnswer older =
+      Get("/Image?Name=Chips", "If-Modified-Since: " + HttpDate(chips->Date() - 1) + "\r\n");
   EXPECT_EQ(older.status, 200);
   EXPECT_EQ(older.body, chips->Bytes());
   const TAnswer garbage = Get("/Image?Name=Chips", "If-Modified-Since: yesterday\r\n");
@@ -187,7 +190,8 @@ TEST_F(WebRoutesTest, NotModifiedWhenTheBrowserHasTheSameSecond) {
 }
 
 TEST_F(WebRoutesTest, StartPageAndSitePassword) {
-  const std::string link = "Source?Name=PokerMinJs&amp;Ver=7.29&amp;Crc=" + IntToHex(ClientSourcesCrc(), 8);
+  const std::string link =
+      "Source?Name=PokerMinJs&amp;Ver=7.29&amp;Crc=" + IntToHex(ClientSourcesCrc(), 8);
   TAnswer a = Get("/");
   EXPECT_EQ(a.status, 200);
   EXPECT_NE(a.body.find(link), std::string::npos);
@@ -214,8 +218,10 @@ TEST_F(WebRoutesTest, StartPageAndSitePassword) {
   }
   // The form posts back: the body's parameters count.
   const std::string form = "SitePassword=se%22cret%26&LoginName=bob";
-  a = Send("POST / HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
-           "Content-Length: " + std::to_string(form.size()) + "\r\n\r\n" + form);
+  a = Send(
+      "POST / HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+      "Content-Length: " +
+      std::to_string(form.size()) + "\r\n\r\n" + form);
   EXPECT_NE(a.body.find("params.loginName = \"bob\";"), std::string::npos);
 }
 
@@ -320,7 +326,7 @@ TEST_F(WebRoutesTest, ProxyHeaderNamesTheClientOnlyFromATrustedPeer) {
     SettingOverride header(vtProxyIPHeader, "X-Real-IP");
     Get("/api?Command=X", "x-real-ip: 198.51.100.9\r\n");
     Get("/api?Command=X");  // set but absent: the peer, no proxy
-    peer_ = "10.0.0.5";       // the operator's own proxy
+    peer_ = "10.0.0.5";     // the operator's own proxy
     Get("/api?Command=X", "X-REAL-IP: 198.51.100.9\r\n");
     Get("/Image?Name=Chips", "X-Real-IP: 198.51.100.9\r\n");
   }
@@ -331,8 +337,10 @@ TEST_F(WebRoutesTest, ProxyHeaderNamesTheClientOnlyFromATrustedPeer) {
 }
 
 TEST(WebPathTest, SafePaths) {
-  for (const char* bad : {"\\..\\x", "/../x", "\\a\\..", "..", "/a/../b"}) EXPECT_FALSE(IsSafeWebPath(bad)) << bad;
-  for (const char* good : {"\\", "\\a..b\\c", "/x/..y", "/.hidden"}) EXPECT_TRUE(IsSafeWebPath(good)) << good;
+  for (const char* bad : {"\\..\\x", "/../x", "\\a\\..", "..", "/a/../b"})
+    EXPECT_FALSE(IsSafeWebPath(bad)) << bad;
+  for (const char* good : {"\\", "\\a..b\\c", "/x/..y", "/.hidden"})
+    EXPECT_TRUE(IsSafeWebPath(good)) << good;
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/net/WebSocketFrames.h"
 #include "players/PlayerTestSupport.h"
 #include "players/WsLoopback.h"
-#include "platform/net/WebSocketFrames.h"
 
 namespace zr::test {
 namespace {
@@ -43,9 +43,14 @@ TEST_F(WebSocketSessionTest, NewAccountLoginAndReconnect) {
   const std::string id = s.Values("ID"), reconKey = s.Values("ReconKey");
   EXPECT_EQ(id, "00000001");
 
-  c->Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", "carol"},
-           {"RealName", "Carol"}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-           {"Email", "carol@example.com"}, {"Avatar", "3"}});
+  c->Send({{"Response", "NewAccount"},
+           {"ID", id},
+           {"PNum", "2"},
+           {"Player", "carol"},
+           {"RealName", "Carol"},
+           {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+           {"Email", "carol@example.com"},
+           {"Avatar", "3"}});
   EXPECT_EQ(c->Next().Values("Command"), "ValidateAccount");
   EXPECT_EQ(c->Next().Values("Text"), "New account has been created for carol");
 
@@ -56,7 +61,11 @@ TEST_F(WebSocketSessionTest, NewAccountLoginAndReconnect) {
 
   const std::string hash = SHA256Hex("pw" + salt.Values("Salt"));
   const std::string next = MakePasswordHash("pw", "99887766");
-  c->Send({{"Response", "login"}, {"ID", id}, {"PNum", "4"}, {"Player", "carol"}, {"Hash", hash},
+  c->Send({{"Response", "login"},
+           {"ID", id},
+           {"PNum", "4"},
+           {"Player", "carol"},
+           {"Hash", hash},
            {"NextHash", next}});
   TStringList login = c->Next();
   EXPECT_EQ(login.Values("Command"), "Login");
@@ -70,8 +79,12 @@ TEST_F(WebSocketSessionTest, NewAccountLoginAndReconnect) {
   // The proof of one login is useless for the next.
   auto other = Connect();
   TStringList s2 = Start(*other, "pc2");
-  other->Send({{"Response", "Login"}, {"ID", s2.Values("ID")}, {"PNum", "2"}, {"Player", "carol"},
-               {"Hash", hash}, {"NextHash", next}});
+  other->Send({{"Response", "Login"},
+               {"ID", s2.Values("ID")},
+               {"PNum", "2"},
+               {"Player", "carol"},
+               {"Hash", hash},
+               {"NextHash", next}});
   TStringList refused = other->Next();
   EXPECT_EQ(refused.Values("Status"), "Error");
   EXPECT_EQ(refused.Values("Text"), "Invalid password");
@@ -82,7 +95,10 @@ TEST_F(WebSocketSessionTest, NewAccountLoginAndReconnect) {
   c->Close();
   ASSERT_TRUE(Eventually([&] { return session->Status() == "Discon"; }));
   auto back = Connect();
-  back->Send({{"Response", "Reconnect"}, {"ID", id}, {"PNum", "5"}, {"Player", "carol"},
+  back->Send({{"Response", "Reconnect"},
+              {"ID", id},
+              {"PNum", "5"},
+              {"Player", "carol"},
               {"ReconKey", reconKey}});
   TStringList refresh = back->Next();
   EXPECT_EQ(refresh.Values("Command"), "RefreshTables");
@@ -270,7 +286,8 @@ TEST_F(WebSocketSessionTest, ReconnectOnALiveSessionAndTheOldSocketClosing) {
 
   // A wrong proof: only the new connection is closed.
   auto bad = Connect();
-  bad->Send({{"Response", "Reconnect"}, {"ID", id}, {"PNum", "2"}, {"Player", ""}, {"ReconKey", "x"}});
+  bad->Send(
+      {{"Response", "Reconnect"}, {"ID", id}, {"PNum", "2"}, {"Player", ""}, {"ReconKey", "x"}});
   EXPECT_TRUE(bad->Ended());
   EXPECT_EQ(session->Status(), "Ok");
   a->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", "nobody"}});
@@ -278,7 +295,10 @@ TEST_F(WebSocketSessionTest, ReconnectOnALiveSessionAndTheOldSocketClosing) {
 
   // The right key: the session moves; the old socket's end changes nothing.
   auto b = Connect();
-  b->Send({{"Response", "Reconnect"}, {"ID", id}, {"PNum", "3"}, {"Player", ""},
+  b->Send({{"Response", "Reconnect"},
+           {"ID", id},
+           {"PNum", "3"},
+           {"Player", ""},
            {"ReconKey", s.Values("ReconKey")}});
   EXPECT_EQ(b->Next().Values("Command"), "RefreshTables");
   const int before = server_.Active();

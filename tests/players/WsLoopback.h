@@ -20,11 +20,11 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/Json.h"
-#include "foundation/TextUtils.h"
 #include "accounts/ConnectionLog.h"
 #include "foundation/Globals.h"
+#include "foundation/Json.h"
 #include "foundation/SysSettings.h"
+#include "foundation/TextUtils.h"
 #include "net/ConnectionEntries.h"
 #include "net/Listeners.h"
 #include "platform/Clock.h"
@@ -77,8 +77,9 @@ class WsTestClient {
       throw std::runtime_error("connect failed");
     int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    SendAll("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    SendAll(
+        "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
     std::string head;
     while (head.find("\r\n\r\n") == std::string::npos) {
       char ch;
@@ -120,7 +121,8 @@ class WsTestClient {
   // A request from name/value pairs, each value a JSON string.
   void Send(std::initializer_list<std::pair<std::string, std::string>> fields) {
     std::string json = "{";
-    for (const auto& [n, v] : fields) json += (json.size() > 1 ? "," : "") + JSONString(n) + ":" + JSONString(v);
+    for (const auto& [n, v] : fields)
+      json += (json.size() > 1 ? "," : "") + JSONString(n) + ":" + JSONString(v);
     SendText(json + "}");
   }
 
@@ -162,7 +164,8 @@ class WsTestClient {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      end - std::chrono::steady_clock::now()).count());
+                                      end - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0) return {};
       Frame f = Read(left);
       if (f.opcode != 1) return {};
@@ -184,7 +187,8 @@ class WsTestClient {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      end - std::chrono::steady_clock::now()).count());
+                                      end - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0) return false;
       Frame f = Read(left);
       if (f.opcode == -2) return true;
@@ -206,7 +210,8 @@ class WsTestClient {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (got < n) {
       int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      end - std::chrono::steady_clock::now()).count());
+                                      end - std::chrono::steady_clock::now())
+                                      .count());
       if (left <= 0) return false;
       pollfd pf{fd_, POLLIN, 0};
       if (::poll(&pf, 1, left) <= 0) continue;

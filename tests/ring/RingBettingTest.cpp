@@ -151,8 +151,8 @@ TEST_F(RingBettingTest, NoLimitRoundWithARaiseAndCalls) {
   EXPECT_EQ(Engine(t_).LastRaise, C(140));
   EXPECT_EQ(Engine(t_).Turn, 0);
   const std::string hh = HH();
-  for (const char* line : {"Ann raises to 60", "Bob calls 50", "Cat raises to 200", "Ann folds",
-                           "Bob calls 140"})
+  for (const char* line :
+       {"Ann raises to 60", "Bob calls 50", "Cat raises to 200", "Ann folds", "Bob calls 140"})
     EXPECT_NE(hh.find(line), std::string::npos) << line << "\n" << hh;
   // Ann's first turn: call 20, raise from 40 to her stack.
   const std::string& b = buttons_["Ann"][0];
@@ -319,8 +319,7 @@ TEST_F(RingBettingTest, StudBringInAndCompletion) {
   Script("Ann", {{"Call"}});
   Engine(t_).BettingTurns();
   const std::string& bring = buttons_["Bob"][0];
-  EXPECT_EQ(Field(bring, "Button1") + "/" + Field(bring, "Button2") + "/" +
-                Field(bring, "Button3"),
+  EXPECT_EQ(Field(bring, "Button1") + "/" + Field(bring, "Button2") + "/" + Field(bring, "Button3"),
             "Bring//Bet");
   EXPECT_EQ(Field(bring, "BringIn"), "5");
   const std::string& facing = buttons_["Cat"][0];
@@ -336,9 +335,9 @@ TEST_F(RingBettingTest, StudLaterStreetsStartWithTheBestShowingHand) {
     int first;
   };
   const Case cases[] = {
-      {"Limit Stud", {{14, 9}, {13, 13}, {14, 10}, {5, 6}}, 2},   // a pair beats ace-high
-      {"Limit Stud", {{12, 9}, {12, 9}, {5, 6}, {3, 2}}, 1},      // a tie: the lower seat
-      {"Limit Razz", {{12, 9}, {5, 3}, {5, 4}, {5, 3}}, 2},       // the lowest, then seat
+      {"Limit Stud", {{14, 9}, {13, 13}, {14, 10}, {5, 6}}, 2},  // a pair beats ace-high
+      {"Limit Stud", {{12, 9}, {12, 9}, {5, 6}, {3, 2}}, 1},     // a tie: the lower seat
+      {"Limit Razz", {{12, 9}, {5, 3}, {5, 4}, {5, 3}}, 2},      // the lowest, then seat
   };
   int n = 0;
   for (const Case& c : cases) {

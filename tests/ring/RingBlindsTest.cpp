@@ -91,11 +91,11 @@ TEST_F(RingBlindsTest, HeadsUpTheButtonPostsTheSmallBlind) {
 TEST_F(RingBlindsTest, ReturningBigBlindOwnerByPosition) {
   struct Case {
     const char* name;
-    int returning;         // seat of the player who owes the blinds
-    bool owesSmall;        // owes the small blind too
-    int button, sb, bb;    // expected seats
-    bool plays;            // dealt in this hand
-    Currency bet, dead;    // his bet and his dead small blind
+    int returning;       // seat of the player who owes the blinds
+    bool owesSmall;      // owes the small blind too
+    int button, sb, bb;  // expected seats
+    bool plays;          // dealt in this hand
+    Currency bet, dead;  // his bet and his dead small blind
   };
   // Established players sit at 1, 2, 3 and 5 unless the returning player has the seat;
   // the last button was seat 1.

@@ -44,7 +44,7 @@ class TableSleepClock final : public IClock {
 };
 
 constexpr int64_t kBetweenHands = 25;  // the table thread's sleep after each hand
-constexpr int kRunaway = 200000;        // sleeps: far more than one hand takes
+constexpr int kRunaway = 200000;       // sleeps: far more than one hand takes
 
 class RingCloseAnywhereConcurrencyTest : public RingScriptedHandTest,
                                          public ::testing::WithParamInterface<std::string> {
@@ -60,8 +60,8 @@ class RingCloseAnywhereConcurrencyTest : public RingScriptedHandTest,
   struct Run {
     std::vector<std::pair<int, int64_t>> Sleeps;  // packets sent before it, milliseconds
     int Buttons = 0;
-    bool Replayed = false;            // the hand got as far as its replay
-    std::vector<Currency> Balances;   // each player's balance after the close
+    bool Replayed = false;           // the hand got as far as its replay
+    std::vector<Currency> Balances;  // each player's balance after the close
     std::vector<std::string> History;
   };
 
@@ -90,8 +90,8 @@ class RingCloseAnywhereConcurrencyTest : public RingScriptedHandTest,
     clock.Watch(t.get(), [&](int64_t ms) {
       if (stopped) return;
       // A hand that never gets to the close point (a fault) still ends the run.
-      if ((close.At == atEnd && ms == kBetweenHands) || (close.At == atSleep && sleeps == close.N) ||
-          sleeps > kRunaway) {
+      if ((close.At == atEnd && ms == kBetweenHands) ||
+          (close.At == atSleep && sleeps == close.N) || sleeps > kRunaway) {
         stop();
         return;
       }

@@ -143,7 +143,8 @@ TEST_F(RingCommandsTest, WaitingPlayersAreOfferedSeatsInArrivalOrderOnePerPass) 
   EXPECT_EQ(S(2).Status.get(), ssEmpty);
   EXPECT_EQ(t_->WaitPosition("Ann"), 0);
   ASSERT_EQ(rec_.Lines("Invite").size(), 1u);
-  EXPECT_NE(rec_.Lines("Invite")[0].find("\"MinBuyIn\":400,\"MaxBuyIn\":2000,\"DefBuyIn\":1200"), std::string::npos)
+  EXPECT_NE(rec_.Lines("Invite")[0].find("\"MinBuyIn\":400,\"MaxBuyIn\":2000,\"DefBuyIn\":1200"),
+            std::string::npos)
       << rec_.Lines("Invite")[0];
 
   Engine(t_).ServeQueue();
@@ -224,11 +225,11 @@ struct BuyInCase {
   const char* name;
   Currency balance;
   Currency buyIn;
-  bool negative;      // BalanceNegative
-  Currency rathole;   // chips of a rathole record, 0 for none
-  Currency seated;    // chips at the seat, 0 when the seat is released
-  bool reserved;      // the reservation stays (nobody seated)
-  const char* message;  // part of the one message, "" for none
+  bool negative;               // BalanceNegative
+  Currency rathole;            // chips of a rathole record, 0 for none
+  Currency seated;             // chips at the seat, 0 when the seat is released
+  bool reserved;               // the reservation stays (nobody seated)
+  const char* message;         // part of the one message, "" for none
   const char* text = nullptr;  // the buy-in as sent, when not buyIn's own text
 };
 
@@ -321,7 +322,8 @@ TEST_F(RingCommandsTest, InvitationCarriesTheRatholeBounds) {
   Engine(t_).ServeQueue();
   ASSERT_EQ(rec_.Lines("Invite").size(), 1u);
   const std::string inv = rec_.Lines("Invite")[0];
-  EXPECT_NE(inv.find("\"MinBuyIn\":1500,\"MaxBuyIn\":2000,\"DefBuyIn\":1500,\"Primary\":\"Yes\",\"Rathole\":\"Yes\""),
+  EXPECT_NE(inv.find("\"MinBuyIn\":1500,\"MaxBuyIn\":2000,\"DefBuyIn\":1500,\"Primary\":\"Yes\","
+                     "\"Rathole\":\"Yes\""),
             std::string::npos)
       << inv;
 
@@ -475,7 +477,7 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
 
 struct RebuyCase {
   const char* name;
-  Currency chips;    // at the seat
+  Currency chips;  // at the seat
   const char* request;
   Currency balance;  // after the buy-in
   Currency added;
@@ -490,8 +492,7 @@ TEST_F(RingCommandsTest, RebuyTable) {
       {"last level", C(200), "Last", C(5000), C(800), ""},
       {"under the minimum", C(100), "200", C(5000), 0, "meet the minimum buy-in"},
       {"min", C(100), "Min", C(5000), C(300), ""},
-      {"whole chips of a short balance", C(700), "500", C(250) + kCurrencyUnit * 3 / 4, C(250),
-       ""},
+      {"whole chips of a short balance", C(700), "500", C(250) + kCurrencyUnit * 3 / 4, C(250), ""},
       {"at the maximum", C(2000), "Max", C(5000), 0, ""},
       {"no money", C(700), "Max", 0, 0, "Your current balance is"},
   };
@@ -590,8 +591,9 @@ TEST_F(RingCommandsTest, StoreThatCannotSaveRefusesBuyInsAndAddedChips) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ + "Accounts.db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TRIGGER full BEFORE INSERT ON House BEGIN SELECT RAISE(ABORT, 'full'); END;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db, "CREATE TRIGGER full BEFORE INSERT ON House BEGIN SELECT RAISE(ABORT, 'full'); END;",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
   module_.reset();

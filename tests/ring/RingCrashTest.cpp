@@ -164,14 +164,15 @@ TEST_F(RingCrashConcurrencyTest, CurrentListAgreesWithItsText) {
          Engine(t).Seat[5].Chips = C(7);
        },
        false},
-      {"a player sat down with nothing", [](TRingGame& t) { Engine(t).Seat[5].Player = "Cy"; }, true},
+      {"a player sat down with nothing", [](TRingGame& t) { Engine(t).Seat[5].Player = "Cy"; },
+       true},
       {"a player left", [](TRingGame& t) { Engine(t).ResetSeat(3); }, false},
       {"a name now spelt in other letter case",
        [](TRingGame& t) { Engine(t).Seat[1].Player = "ANN"; }, true},
       {"a name beyond ASCII now in other letter case",
        [](TRingGame& t) { Engine(t).Seat[8].Player = "\xC3\xA5SA"; }, true},
-      {"a name beyond ASCII changed",
-       [](TRingGame& t) { Engine(t).Seat[8].Player = "\xC3\xA5sb"; }, false},
+      {"a name beyond ASCII changed", [](TRingGame& t) { Engine(t).Seat[8].Player = "\xC3\xA5sb"; },
+       false},
       {"two seats now swapped",
        [](TRingGame& t) {
          Engine(t).Seat[1].Player = "Bob";
@@ -199,7 +200,9 @@ TEST_F(RingCrashConcurrencyTest, CurrentListAgreesWithItsText) {
     Engine(t).SaveCrashList(0);
     c.change(*t);
     EXPECT_EQ(Engine(t).CrashListCurrent(), c.current) << c.name;
-    EXPECT_EQ(Engine(t).CrashListCurrent(), Engine(t).FreshCrashList().Lines() == Engine(t).CrashList.Lines()) << c.name;
+    EXPECT_EQ(Engine(t).CrashListCurrent(),
+              Engine(t).FreshCrashList().Lines() == Engine(t).CrashList.Lines())
+        << c.name;
     Engine(t).ClearCrashList();
   }
 }
@@ -249,8 +252,9 @@ TEST_F(RingCrashConcurrencyTest, FailedWriteIsLoggedAndKeepsTheList) {
   Engine(t).Seat[1].Chips = C(10);
   Engine(t).SaveCrashList(1);
   EXPECT_EQ(Engine(t).CrashList.Text(), "Ann=10\r\n");
-  EXPECT_EQ(Errors(), std::vector<std::string>{
-                          "Error (No such file or directory) saving crash list: " + Engine(t).CrashFile});
+  EXPECT_EQ(Errors(),
+            std::vector<std::string>{"Error (No such file or directory) saving crash list: " +
+                                     Engine(t).CrashFile});
 }
 
 TEST_F(RingCrashConcurrencyTest, ClosingTheTableDeletesTheFile) {

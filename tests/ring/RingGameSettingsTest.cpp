@@ -245,23 +245,33 @@ TEST_F(RingSettingsTest, MoneyRulesWithANumberTooLargeAndNoNumber) {
   const MoneyRule rules[] = {
       {"BuyInMin", {}, "Min Buy-in cannot exceed 1 billion", "Min Buy-in must be at least 0.10"},
       {"BuyInMax", {}, "Max Buy-in cannot exceed 1 billion", "Max Buy-in must be at least 0.10"},
-      {"BuyInDef", {}, "Default Buy-in outside of Min to Max range",
+      {"BuyInDef",
+       {},
+       "Default Buy-in outside of Min to Max range",
        "Default Buy-in outside of Min to Max range"},
       {"RakePercent", {}, "Rake cannot exceed 100", "Rake cannot be less than 0"},
       {"RakeCap", {}, "Rake Cap cannot exceed 1 billion", "Rake Cap cannot be less than 0"},
-      {"SmallBlind", {}, "Small Blind cannot exceed 1 billion",
+      {"SmallBlind",
+       {},
+       "Small Blind cannot exceed 1 billion",
        "Small Blind must be greater than 0 chips in PL/NL/CL games"},
-      {"BigBlind", {}, "Big Blind cannot exceed 1 billion",
+      {"BigBlind",
+       {},
+       "Big Blind cannot exceed 1 billion",
        "Big Blind must be greater than 0 chips in PL/NL/CL games"},
       {"SmallBet", limit, "Small Bet cannot exceed 1 billion",
        "Small Bet must be greater than 0 chips in limit games"},
       {"BigBet", limit, "Big Bet cannot exceed 1 billion",
        "Big Bet must be greater than 0 chips in limit games"},
-      {"Ante", {{"AnteAll", "Yes"}}, "Ante cannot exceed 1 billion",
+      {"Ante",
+       {{"AnteAll", "Yes"}},
+       "Ante cannot exceed 1 billion",
        "Ante cannot be less than 0 chips"},
       // A bring-in outside stud is read for its bound and its chip only.
       {"BringIn", {}, "Bring-in cannot exceed 1 billion", ""},
-      {"CapLimit", {{"GameType", "Cap Limit Hold'em"}}, "Cap Limit cannot exceed 1 billion",
+      {"CapLimit",
+       {{"GameType", "Cap Limit Hold'em"}},
+       "Cap Limit cannot exceed 1 billion",
        "Cap Limit cannot be less than the Big Blind"},
       {"SmallestChip", {}, "Invalid Smallest Chip value", "Invalid Smallest Chip value"},
   };
@@ -487,8 +497,9 @@ TEST_F(RingGamesDBTest, StoredTablesLoadAsTheyStandAndBadRowsAreSkipped) {
   EXPECT_TRUE(Events().empty()) << "loading logs no creation";
   const std::vector<std::string> errors = Errors();
   ASSERT_EQ(errors.size(), 4u);
-  EXPECT_EQ(errors[0], "Ring game Beta in RingGames.db is not valid (Seat count must be from 2 to "
-                       "10); it cannot open until it is fixed");
+  EXPECT_EQ(errors[0],
+            "Ring game Beta in RingGames.db is not valid (Seat count must be from 2 to "
+            "10); it cannot open until it is fixed");
   EXPECT_EQ(errors[1].rfind("Error loading ring game Gamma from RingGames.db: ", 0), 0u);
   EXPECT_EQ(errors[2].rfind("Ring game Delta in RingGames.db is not valid (", 0), 0u);
   EXPECT_EQ(errors[3], "Ring game ALPHA in RingGames.db is listed twice; skipped");
@@ -503,7 +514,11 @@ TEST_F(RingGamesDBTest, InvalidRowsAndMoneySettingsKeepATableClosed) {
     std::function<void(TRingSettings&)> set;
   } cases[] = {
       {"NegativeBlind", [](TRingSettings& s) { s.SmallBlind.Value = "-1"; }},
-      {"MinAboveMax", [](TRingSettings& s) { s.BuyInMin.Value = "500"; s.BuyInMax.Value = "400"; }},
+      {"MinAboveMax",
+       [](TRingSettings& s) {
+         s.BuyInMin.Value = "500";
+         s.BuyInMax.Value = "400";
+       }},
       {"BigChip", [](TRingSettings& s) { s.SmallestChip.Value = "1000"; }},
       {"Rake150", [](TRingSettings& s) { s.RakePercent.Value = "150"; }},
   };
@@ -523,7 +538,8 @@ TEST_F(RingGamesDBTest, InvalidRowsAndMoneySettingsKeepATableClosed) {
     EXPECT_NE(t->InvalidReason(), "");
     bool named = false;
     for (const std::string& e : errors)
-      named = named || e.rfind("Ring game " + std::string(c.name) + " in RingGames.db is not valid", 0) == 0;
+      named = named ||
+              e.rfind("Ring game " + std::string(c.name) + " in RingGames.db is not valid", 0) == 0;
     EXPECT_TRUE(named);
     std::string why;
     EXPECT_FALSE(t->StartGame("Admin", &why));

@@ -19,7 +19,6 @@ namespace {
 
 class RingGameConcurrencyTest : public RingTest {
  protected:
-
   void CloseNowAndWait(TRingGame& t) {
     t.StopGameNow("Admin");
     t.WaitForThread();
@@ -88,10 +87,9 @@ TEST_F(RingGameConcurrencyTest, OpensOnItsOwnNamedThreadAndClosesNow) {
   EXPECT_TRUE(cid[0] == "Event=RingGameWait|Name=T1|Player=Cid|Action=Leave" ||
               cid[0] == "Event=RingGameWait|Name=T1|Player=Cid|Action=Leave+")
       << cid[0];
-  EXPECT_EQ(others,
-            (std::vector<std::string>{
-                "Event=RingGameLeave|Name=T1|Player=Ann|Amount=300|Net=0|Expired=No",
-                "Event=RingGameLeave|Name=T1|Player=Bob|Amount=200|Net=-25|Expired=No"}));
+  EXPECT_EQ(others, (std::vector<std::string>{
+                        "Event=RingGameLeave|Name=T1|Player=Ann|Amount=300|Net=0|Expired=No",
+                        "Event=RingGameLeave|Name=T1|Player=Bob|Amount=200|Net=-25|Expired=No"}));
   EXPECT_EQ(Chat(), (std::vector<std::string>{"Hand cancelled", "This table is closed"}));
   EXPECT_EQ(rec_.Lines("TablesWaiting"),
             std::vector<std::string>{"@Cid {\"Command\":\"TablesWaiting\",\"Tables\":[]}"});
@@ -199,7 +197,8 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     };
     // The hand: everyone was dealt in with his stack.
     for (int s = 1; s <= 3; ++s) {
-      Engine(t).Seat[static_cast<size_t>(s)].LastChips = Engine(t).Seat[static_cast<size_t>(s)].Chips;
+      Engine(t).Seat[static_cast<size_t>(s)].LastChips =
+          Engine(t).Seat[static_cast<size_t>(s)].Chips;
       Engine(t).Seat[static_cast<size_t>(s)].DealtIn = true;
     }
     // Ann put 50 into the pot, then bought 100 more.
@@ -241,8 +240,8 @@ TEST_F(RingGameConcurrencyTest, CloseInTheMiddleOfAHandRefundsEverything) {
     class TUnderLock final : public TNullAccountRecords {
      public:
       TUnderLock(TRingGame& t, std::atomic<int>& n) : t_(t), n_(n) {}
-      void AddTransaction(const std::string&, const std::string&, const std::string&, const std::string&,
-                          const std::string&) override {
+      void AddTransaction(const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&) override {
         if (t_.OnTableThread() && t_.Lock().IsWriter()) ++n_;
       }
 

@@ -286,15 +286,13 @@ TEST_F(RingGameTest, CommandsQueueInOrderAndTextCannotGainFields) {
   EngineCommand out;
   ASSERT_TRUE(t->QueueNext(out));
   EXPECT_EQ(out.Player, "Ann|Command=UnseatPlayer") << "the struct keeps the value whole";
-  EXPECT_EQ(
-      out.Text(),
-      "Command=SeatPlayer|Player=Ann Command=UnseatPlayer|Lang=2|BuyIn=1234.5|AutoRebuy=Yes");
+  EXPECT_EQ(out.Text(),
+            "Command=SeatPlayer|Player=Ann Command=UnseatPlayer|Lang=2|BuyIn=1234.5|AutoRebuy=Yes");
   ASSERT_TRUE(t->QueueNext(out));
   EXPECT_EQ(out.Text(), "Command=ButtonClick|Player=Bob|Amount=40 Choice=9|Button=Raise  X=1");
   EXPECT_FALSE(t->QueueNext(out));
   Engine(t).ExecuteCommand();  // an empty queue does nothing
 }
-
 
 TEST_F(RingGameTest, HandHistoryFilePerTableAndDay) {
   ScopedSetting save(vtHistorySave, "Yes");

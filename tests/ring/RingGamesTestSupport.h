@@ -17,8 +17,8 @@
 #include "ring/PlayerServices.h"
 #include "ring/RingGameSettings.h"
 #include "ring/RingGames.h"
-#include "support/RingGameTestAccess.h"
 #include "support/RecordingPlayerServices.h"
+#include "support/RingGameTestAccess.h"
 
 namespace zr::test {
 

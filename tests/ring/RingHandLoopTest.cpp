@@ -2,9 +2,9 @@
 // hand, the hand cache, and the money after the table closes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <fstream>
 #include <map>
 #include <random>
@@ -31,7 +31,6 @@ class RingHandLoopConcurrencyTest : public RingTest {
     RingTest::TearDown();
     scopedClock_.reset();
   }
-
 
   static std::vector<std::string> FileLines(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -111,7 +110,8 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     const std::vector<std::string> lines = FileLines(path);
     ASSERT_GT(lines.size(), 12u) << path;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, std::regex(R"(Hand #(\d+)-1 - \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
+    ASSERT_TRUE(std::regex_match(lines[0], m,
+                                 std::regex(R"(Hand #(\d+)-1 - \d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")))
         << lines[0];
     const std::string handNumber = m[1].str() + "-1";
     EXPECT_EQ(lines[1].rfind("Game: ", 0), 0u) << lines[1];
@@ -134,12 +134,13 @@ TEST_F(RingHandLoopConcurrencyTest, PlaysHandsBackToBackAndWritesTheirHistory) {
     ASSERT_LT(sum + 5, lines.size());
     EXPECT_TRUE(std::regex_match(
         lines[sum + 1],
-        std::regex(R"(Board: \[.*\], Rabbit: \[.*\], Players: 3, Pots: \d, Total: [\d.]+, Rake: [\d.]+, End: .+)")))
+        std::regex(
+            R"(Board: \[.*\], Rabbit: \[.*\], Players: 3, Pots: \d, Total: [\d.]+, Rake: [\d.]+, End: .+)")))
         << lines[sum + 1];
     for (int s = 0; s < 3; ++s) {
       const std::string& l = lines[sum + 2 + static_cast<size_t>(s)];
-      const std::string pat = "Seat " + std::to_string(s + 1) + ": " + names[static_cast<size_t>(s)] +
-                              R"( \([+-][\d.]+\) \[(\S\S ?){)" +
+      const std::string pat = "Seat " + std::to_string(s + 1) + ": " +
+                              names[static_cast<size_t>(s)] + R"( \([+-][\d.]+\) \[(\S\S ?){)" +
                               std::to_string(c.stud ? 7 : c.holeCards) + R"(}\] .+)";
       EXPECT_TRUE(std::regex_match(l, std::regex(pat))) << l;
     }
@@ -225,7 +226,8 @@ TEST_F(RingHandLoopConcurrencyTest, StudDealsASharedSeventhCardWhenTheDeckRunsSh
     std::smatch m;
     ASSERT_TRUE(std::regex_search(ecards.front(), m, std::regex(R"("Hand":"[^"]*")")));
     const std::string firstHand = m.str();
-    std::erase_if(ecards, [&](const std::string& e) { return e.find(firstHand) == std::string::npos; });
+    std::erase_if(ecards,
+                  [&](const std::string& e) { return e.find(firstHand) == std::string::npos; });
     EXPECT_NE(ecards.back().find("\"Card3\":"), std::string::npos) << ecards.back();
     EXPECT_EQ(ecards.back().find("\"Card3\":0,"), std::string::npos) << ecards.back();
   }
@@ -269,15 +271,15 @@ TEST_F(RingHandLoopConcurrencyTest, MixedChoiceChooserPicksOrGetsTheProposal) {
 
   std::vector<std::string> offers;
   for (const auto& r : rec_.Records())
-    if (r.Command == "MixedChoice") offers.push_back(r.To + " " + r.Json.substr(r.Json.find("\"Select\"")));
+    if (r.Command == "MixedChoice")
+      offers.push_back(r.To + " " + r.Json.substr(r.Json.find("\"Select\"")));
   ASSERT_GE(offers.size(), 6u);
   EXPECT_EQ(offers[0], "@Ann \"Select\":0}");
   EXPECT_EQ(offers[1], "@Ann \"Select\":0}") << "the offer ends with an empty list";
   EXPECT_EQ(offers[2], "@Bob \"Select\":0}");
   EXPECT_EQ(offers[4], "@Cid \"Select\":1}");
 
-  const std::string path =
-      Globals().DataFolder() + "HandHistory/HH" + t->HHDate() + " Mix.txt";
+  const std::string path = Globals().DataFolder() + "HandHistory/HH" + t->HHDate() + " Mix.txt";
   std::vector<std::string> games;
   for (const std::string& l : FileLines(path))
     if (l.rfind("Game: ", 0) == 0) games.push_back(l);

@@ -28,8 +28,10 @@ TEST(RingHistoryAuditTest, NetsMustSumToMinusTheRakeAndNameEveryPayer) {
              "** Summary **",
              "Board: [2c 3d 4h 5s 6c], Rabbit: [], Players: 2, Pots: 1, Total: 12, Rake: 1, "
              "End: Showdown",
-             "Seat 1: Ann (+5) [Ah Ad] Showdown with a Straight", "Seat 2: Bob (-6) [Kh Kd] "
-             "Showdown with a Straight", "", "Seat 1: Ann (105)"}),
+             "Seat 1: Ann (+5) [Ah Ad] Showdown with a Straight",
+             "Seat 2: Bob (-6) [Kh Kd] "
+             "Showdown with a Straight",
+             "", "Seat 1: Ann (105)"}),
        ""},
       {"a poster written as folded",
        Hand({"Ann posts small blind 1", "Cid posts big blind 2 (All-in)", "Ann calls 1",
@@ -46,8 +48,7 @@ TEST(RingHistoryAuditTest, NetsMustSumToMinusTheRakeAndNameEveryPayer) {
       {"a contributor named only on the rake line",
        Hand({"Ann bets 5", "Rake (0) Pot (10) Players (Ann: 5, Dee Dee: 5)", "** Summary **",
              "Board: [], Rabbit: [], Players: 2, Pots: 1, Total: 10, Rake: 0, End: River",
-             "Seat 1: Ann (+5) [] Won without Showdown",
-             "Seat 2: Bob (-5) [] Folded on River"}),
+             "Seat 1: Ann (+5) [] Won without Showdown", "Seat 2: Bob (-5) [] Folded on River"}),
        "Dee Dee put chips in"},
       {"nets that miss the rake",
        Hand({"Ann brings in for 1", "** Summary **",

@@ -223,7 +223,8 @@ TEST_F(RingPacketsTest, RebuildsShowEveryChangeSinceTheLastBuild) {
     s.change(*t);
     Engine(t).BuildTablePacket();
     EXPECT_NE(t->GetTablePacket().find(std::string(s.line) + "\r\n"), std::string::npos)
-        << s.what << "\n" << t->GetTablePacket();
+        << s.what << "\n"
+        << t->GetTablePacket();
   }
   EXPECT_NE(t->GetTablePacket(), first);
 }
@@ -264,7 +265,8 @@ TEST_F(RingPacketsTest, HistoryLinesGoOutPerSlot) {
   const std::string ann = FillPlaceholders(folds.Value(0), {"Ann"});
   const std::string bob = FillPlaceholders(folds.Value(0), {"Bob"});
   EXPECT_NE(sent[0].find("\"Text\":[" + JSONString(ann) + "," + JSONString(bob) + "]"),
-            std::string::npos) << sent[0];
+            std::string::npos)
+      << sent[0];
   EXPECT_NE(sent[1].find("\"Text\":[\"Ann passt\",\"Bob passt\"]"), std::string::npos) << sent[1];
   EXPECT_NE(sent[2].find(sent[0].substr(sent[0].find("\"Text\""))), std::string::npos) << sent[2];
   Engine(t).FlushHistoryLines();

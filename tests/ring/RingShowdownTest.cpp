@@ -21,8 +21,8 @@ std::vector<CardNumber> CardList(const std::string& text) {
   std::string c;
   const std::string ranks = "23456789TJQKA", suits = "cdhs";
   while (in >> c)
-    cards.push_back(MakeCard(static_cast<int>(ranks.find(c[0])) + 2,
-                             static_cast<int>(suits.find(c[1])) + 1));
+    cards.push_back(
+        MakeCard(static_cast<int>(ranks.find(c[0])) + 2, static_cast<int>(suits.find(c[1])) + 1));
   return cards;
 }
 
@@ -198,13 +198,13 @@ TEST_F(RingShowdownTest, SlotWithTextsOfItsOwn) {
 
   const LanguageTexts& lines = Engine(t).HHList.Texts();
   for (int slot : {1, 3, 4, 5}) EXPECT_EQ(lines[slot], lines[0]) << slot;
-  for (const char* line : {"\r\nTable: T1\r\n", "** Pot Show Down ** [Qs Jh Td 4c 5c]",
-                           "Ann shows [Ah Kd] (a Straight, Ten to Ace)",
-                           "Ann splits Pot (34) with a Straight"})
+  for (const char* line :
+       {"\r\nTable: T1\r\n", "** Pot Show Down ** [Qs Jh Td 4c 5c]",
+        "Ann shows [Ah Kd] (a Straight, Ten to Ace)", "Ann splits Pot (34) with a Straight"})
     EXPECT_NE(lines[0].find(line), std::string::npos) << line << "\n" << lines[0];
-  for (const char* line : {"\r\nTisch: T1\r\n", "** Pot Aufdecken ** [Qs Jh Td 4c 5c]",
-                           "Ann shows [Ah Kd] (eine Strasse, Ten bis Ace)",
-                           "Bob teilt Pot (33) mit eine Strasse"})
+  for (const char* line :
+       {"\r\nTisch: T1\r\n", "** Pot Aufdecken ** [Qs Jh Td 4c 5c]",
+        "Ann shows [Ah Kd] (eine Strasse, Ten bis Ace)", "Bob teilt Pot (33) mit eine Strasse"})
     EXPECT_NE(lines[2].find(line), std::string::npos) << line << "\n" << lines[2];
   for (int slot = 0; slot < kRingSlots; ++slot)
     EXPECT_EQ(Engine(t).Seat[1].Summary.Action[slot],
@@ -299,7 +299,8 @@ TEST_F(RingShowdownTest, HiLoPotsSplitWithAndWithoutALow) {
 
 TEST_F(RingShowdownTest, RunTwiceSplitsThePotBetweenTheBoards) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
+    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
   Engine(t).CardPtr = 20;  // 2c..6s are gone; board 2 comes from 7c on
   Player(*t, 1, "Ann", C(100), C(4), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(3), "Kh Kd");
@@ -389,7 +390,8 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPosterNotDealtIn) {
 // boards' pots when the table then closes: nothing stays in the house Ring balance.
 TEST_F(RingShowdownTest, FoldedLeaverOfAHandRunTwiceIsOwedBothBoards) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
+    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
   Engine(t).CardPtr = 20;
   Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
@@ -423,19 +425,22 @@ TEST_F(RingShowdownTest, AfterTheAwardsTheCrashListHoldsTheStacksAsTheyStand) {
   Engine(t).SettleHand();
   Engine(t).UnseatPlayer("Cid");  // folded; leaves while the hand's end waits
   Currency listed = 0;
-  for (int i = 0; i < Engine(t).CrashList.Count(); ++i) listed += ParseAmount(Engine(t).CrashList.ValueFromIndex(i), 0);
+  for (int i = 0; i < Engine(t).CrashList.Count(); ++i)
+    listed += ParseAmount(Engine(t).CrashList.ValueFromIndex(i), 0);
   EXPECT_EQ(Engine(t).CrashList.Text(), "Ann=116\r\n");
   EXPECT_EQ(listed, HouseAccounts().RingBalance());
   Engine(t).CloseTable();
   EXPECT_EQ(HouseAccounts().RingBalance(), 0);
-  EXPECT_EQ(Balance("Ann") + Balance("Bob") + Balance("Cid") + HouseAccounts().RakeBalance(), C(210));
+  EXPECT_EQ(Balance("Ann") + Balance("Bob") + Balance("Cid") + HouseAccounts().RakeBalance(),
+            C(210));
 }
 
 // A close that cancels the hand refunds its rake, so the rake shares its showdown booked
 // on the players' statistics are taken back.
 TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
+    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
   Engine(t).CardPtr = 20;
   Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
@@ -464,7 +469,8 @@ TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
 TEST_F(RingShowdownTest, RakeSharesAreStoredWithTheHandsRakeBooking) {
   LoadStore();
   TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i) Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
+    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
   Engine(t).CardPtr = 20;
   Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
@@ -548,7 +554,6 @@ TEST_F(RingShowdownTest, RunItTwiceVote) {
     running_.clear();
   }
 }
-
 
 // The gathering on the table: side pots, rake after a pass, an uncalled bet handed back
 // with its history line and packets.

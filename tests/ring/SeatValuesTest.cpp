@@ -159,11 +159,13 @@ TEST_F(SeatValuesTest, RazzAndStudHiLo) {
   const std::array<int, 7> ranks = {1, 2, 13, 3, 13, 4, 6};
   EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), RazzValue(ranks));
   t->SetGameType("Limit Stud Hi-Lo");
-  EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), StudLowValue(Engine(t).Seat[1].Cards)) << "all seven";
+  EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), StudLowValue(Engine(t).Seat[1].Cards))
+      << "all seven";
   EXPECT_EQ(ValueRank(Engine(t).SeatLowValue(1, TBoardCards{}), 1), 6);
   t->SetGameType("Limit Stud");
   EXPECT_EQ(Engine(t).SeatLowValue(1, TBoardCards{}), NoLow);
-  EXPECT_EQ(Engine(t).SeatHighValue(1, TBoardCards{}), SevenCardValue(Engine(t).Seat[1].Cards, false));
+  EXPECT_EQ(Engine(t).SeatHighValue(1, TBoardCards{}),
+            SevenCardValue(Engine(t).Seat[1].Cards, false));
 }
 
 TEST_F(SeatValuesTest, FirstToActAndOpenPair) {

@@ -34,7 +34,7 @@ TEST_F(AdminPasswordTest, StoresTheSaltedHashOwnerOnly) {
   ASSERT_EQ(h.size(), 73u);
   EXPECT_EQ(h[8], '-');
   EXPECT_EQ(h.substr(9), SHA256Hex(SHA256Hex("correct horse" + h.substr(0, 8))));
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   std::istringstream again("correct horse\n");
@@ -66,7 +66,8 @@ TEST_F(AdminPasswordTest, RefusesEmptyShortAndMissingInput) {
 
 TEST_F(AdminPasswordTest, ProgramReadsStandardInput) {
   const std::string cmd = "printf 'from pipe\\n' | " + std::string(ZR_BINARY_DIR) +
-                          "/src/service/main/pokercorvane7 --set-admin-password --registry " + file_ + " 2>/dev/null";
+                          "/src/service/main/pokercorvane7 --set-admin-password --registry " +
+                          file_ + " 2>/dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   const std::string h = Stored();
   ASSERT_EQ(h.size(), 73u);

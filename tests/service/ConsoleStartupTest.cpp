@@ -1,7 +1,7 @@
 // The console in the real program: the first password from the command line, then a
 // scripted console over its listeners.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -30,7 +30,9 @@ using namespace std::chrono_literals;
 using WSClient = nettest::TProgramWsClient;
 using nettest::FreeLoopbackPort;
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 
 using ConsoleStartupTest = ProgramFixture;
 
@@ -45,7 +47,8 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   const std::string out = dir_ + "/stdout";
   LaunchProgram();
   std::unique_ptr<WSClient> ws;
-  for (auto until = std::chrono::steady_clock::now() + 60s; !ws && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       !ws && std::chrono::steady_clock::now() < until;) {
     try {
       ws = std::make_unique<WSClient>(ws_, http_);
     } catch (const std::exception&) {
@@ -66,8 +69,8 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   ASSERT_EQ(Field(login, "UserName"), "Administrator");
   const std::string token = Field(login, "Token");
   auto cmd = [&](const std::string& command, const std::string& fields = "") {
-    ws->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" + (fields.empty() ? "" : "," + fields) +
-             "}");
+    ws->Send("{\"Command\":\"" + command + "\",\"SessionID\":\"" + id + "\"" +
+             (fields.empty() ? "" : "," + fields) + "}");
   };
   cmd("ServerInfo");
   EXPECT_EQ(Field(ws->Expect("ServerInfo"), "Version"), "7.29");
@@ -80,7 +83,8 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
 
   cmd("SystemBrowseStart", "\"Path\":\"\",\"Title\":\"Files\",\"Type\":\"\"");
   const std::string data = Field(ws->Expect("SystemBrowse"), "Path");
-  cmd("SystemEditBrowse", "\"Path\":\"" + data + "\",\"Name\":\"Logs\",\"Title\":\"Files\",\"Type\":\"\"");
+  cmd("SystemEditBrowse",
+      "\"Path\":\"" + data + "\",\"Name\":\"Logs\",\"Title\":\"Files\",\"Type\":\"\"");
   const TStringList names = ParseJSONArray(Field(ws->Expect("SystemBrowse"), "Name"));
   std::string eventLog;
   for (int i = 0; i < names.Count(); ++i)
@@ -107,10 +111,12 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   // The rotated hash went back to the registry file.
   EXPECT_EQ(TRegistryKey(registry_).ReadString("AdminHash"), next);
   WSClient replay(ws_, http_);
-  replay.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + next + "\"}");
+  replay.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + next +
+              "\"}");
   EXPECT_EQ(replay.Next(1500), "");
   WSClient back(ws_, http_);
-  back.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token + "\"}");
+  back.Send("{\"Command\":\"AdminReconnect\",\"UserName\":\"Administrator\",\"Hash\":\"" + token +
+            "\"}");
   EXPECT_EQ(Field(back.Expect("AdminReconnect"), "UserName"), "Administrator");
 
   kill(pid_, SIGTERM);

@@ -90,7 +90,8 @@ class ControlSocketTest : public ::testing::Test {
   TControlServer* EchoServer() {
     TControlServer* server = nullptr;
     servers_.push_back(std::make_unique<TControlServer>(
-        path_, [this, n = servers_.size()](uint64_t client, const std::string& line) {
+        path_,
+        [this, n = servers_.size()](uint64_t client, const std::string& line) {
           servers_[n]->Write(client, "echo " + line);
         },
         [](std::function<void()> work) { ServiceLoop().Post(std::move(work)); }));
@@ -119,7 +120,8 @@ TEST_F(ControlSocketTest, LinesArriveWholeAndOneByOne) {
   EXPECT_EQ(lines, (std::vector<std::string>{"echo " + big, "echo first", "echo second"}));
   ::close(fd);
   // An answer to a client that has gone is refused.
-  for (auto end = std::chrono::steady_clock::now() + 5s; server->ClientCount() > 0 && std::chrono::steady_clock::now() < end;)
+  for (auto end = std::chrono::steady_clock::now() + 5s;
+       server->ClientCount() > 0 && std::chrono::steady_clock::now() < end;)
     std::this_thread::sleep_for(1ms);
   EXPECT_FALSE(server->Write(1, "late"));
 }
@@ -136,7 +138,7 @@ TEST_F(ControlSocketTest, SocketIsOwnerOnlyAndAStaleFileIsReplacedButALiveOneIsN
   }
   StartPipeServer(dir_);
   ASSERT_TRUE(PipeServer()) << LogData().GetAllErrors();
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -154,7 +156,8 @@ TEST_F(ControlSocketTest, SocketIsOwnerOnlyAndAStaleFileIsReplacedButALiveOneIsN
   std::ofstream(path_) << "keep";
   StartPipeServer(dir_);
   EXPECT_FALSE(PipeServer());
-  EXPECT_NE(LogData().GetAllErrors().find("Named Pipe server could not be started"), std::string::npos);
+  EXPECT_NE(LogData().GetAllErrors().find("Named Pipe server could not be started"),
+            std::string::npos);
   EXPECT_TRUE(fs::is_regular_file(path_));
 }
 
@@ -179,8 +182,9 @@ TEST_F(ControlSocketTest, DebugAnswersTheAskerOnlyAndStatusGoesToEveryone) {
       << answer.Values("Report").substr(0, 80);
 
   BroadcastStatus();
-  const std::string status = "{\"Command\":\"Status\",\"Running\":\"No\",\"Memory\":1234,\"Threads\":9,"
-                             "\"CPU\":0.0,\"UpTime\":\"\"}";
+  const std::string status =
+      "{\"Command\":\"Status\",\"Running\":\"No\",\"Memory\":1234,\"Threads\":9,"
+      "\"CPU\":0.0,\"UpTime\":\"\"}";
   EXPECT_EQ(ReadLines(a, 1, 5s), std::vector<std::string>{status});
   EXPECT_EQ(ReadLines(b, 1, 5s), std::vector<std::string>{status});  // nothing before it
   ::close(a);
@@ -218,16 +222,19 @@ TEST_F(ControlSocketTest, ConcurrentClientsAndBroadcasts) {
   std::vector<std::vector<std::string>> got(kClients);
   for (int c = 0; c < kClients; ++c)
     clients.emplace_back([&, c] {
-      for (int i = 0; i < kLines; ++i) Send(fds[c], "c" + std::to_string(c) + " " + std::to_string(i) + "\n");
+      for (int i = 0; i < kLines; ++i)
+        Send(fds[c], "c" + std::to_string(c) + " " + std::to_string(i) + "\n");
       got[c] = ReadLines(fds[c], kLines + kTicks, 20s);
     });
   ticker.join();
   for (auto& t : clients) t.join();
   for (int c = 0; c < kClients; ++c) {
     std::vector<std::string> echoes, ticks;
-    for (const std::string& line : got[c]) (line.rfind("tick ", 0) == 0 ? ticks : echoes).push_back(line);
+    for (const std::string& line : got[c])
+      (line.rfind("tick ", 0) == 0 ? ticks : echoes).push_back(line);
     ASSERT_EQ(echoes.size(), static_cast<size_t>(kLines)) << c;
-    for (int i = 0; i < kLines; ++i) EXPECT_EQ(echoes[i], "echo c" + std::to_string(c) + " " + std::to_string(i));
+    for (int i = 0; i < kLines; ++i)
+      EXPECT_EQ(echoes[i], "echo c" + std::to_string(c) + " " + std::to_string(i));
     ASSERT_EQ(ticks.size(), static_cast<size_t>(kTicks)) << c;
     for (int i = 0; i < kTicks; ++i) EXPECT_EQ(ticks[i], "tick " + std::to_string(i));
     ::close(fds[c]);

@@ -53,7 +53,8 @@ TEST_F(CrashRecoveryTest, RingAndTournamentFilesArePaidBackOnce) {
   HouseAccounts().IncRingBalance(C(25) / 2, "PlayerA joins Main:1");
   HouseAccounts().IncTourneyBalance2(C(20), "PlayerB registers");
   HouseAccounts().IncFeeBalance2(C(2), "PlayerB fee");
-  const Currency total = HouseAccounts().BooksTotal(true), total2 = HouseAccounts().BooksTotal(false);
+  const Currency total = HouseAccounts().BooksTotal(true),
+                 total2 = HouseAccounts().BooksTotal(false);
   StoreList("Ring-P-Main%3A1.dat", {"PlayerA=12.50"});
   StoreList("TRun-S-Cup.dat", {"PlayerB=20+2|T1"});
   StoreList("Ring-P-Odd.dat", {"PlayerC=5+1", "Nobody=3", "PlayerA=x"});
@@ -113,8 +114,11 @@ TEST_F(CrashRecoveryTest, Utf16FilesAreRead) {
   auto ann = AddAccount("Ann");
   HouseAccounts().IncRingBalance(C(3), "Ann joins T");
   fs::create_directories(folder_);
-  std::ofstream(folder_ + "Ring-P-T.dat", std::ios::binary)
-      << std::string("\xFF\xFE" "A\0n\0n\0=\0" "3\0\r\0\n\0", 14);
+  std::ofstream(folder_ + "Ring-P-T.dat", std::ios::binary) << std::string(
+      "\xFF\xFE"
+      "A\0n\0n\0=\0"
+      "3\0\r\0\n\0",
+      14);
   EXPECT_EQ(CrashRecovery(), 1);
   EXPECT_EQ(ann->Balance(), C(3));
   EXPECT_EQ(HouseAccounts().RingBalance(), 0);
@@ -129,7 +133,8 @@ TEST_F(CrashRecoveryTest, UnreadableFileIsRenamedBadAndStartUpGoesOn) {
   EXPECT_EQ(Files(), std::vector<std::string>{"Ring-P-Dir.dat.bad"});
   bool logged = false;
   for (const std::string& e : Errors())
-    logged = logged || e.starts_with("Crash recovery file " + folder_ + "Ring-P-Dir.dat cannot be read");
+    logged =
+        logged || e.starts_with("Crash recovery file " + folder_ + "Ring-P-Dir.dat cannot be read");
   EXPECT_TRUE(logged);
   EXPECT_EQ(HouseAccounts().RingBalance(), 0);
 }
@@ -145,8 +150,10 @@ TEST_F(CrashRecoveryTest, RefundNotCommittedIsRepeatedAtTheNextStart) {
   {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((dir_ + "Accounts.db").c_str(), &db), SQLITE_OK);
-    sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE DELETE ON CrashLists BEGIN SELECT RAISE(ABORT, 'no'); END;",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "CREATE TRIGGER refuse BEFORE DELETE ON CrashLists BEGIN SELECT RAISE(ABORT, 'no'); END;",
+        nullptr, nullptr, nullptr);
     sqlite3_close(db);
   }
   module_.reset();

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "crash/CrashServices.h"
@@ -62,7 +62,8 @@ class GameServerTest : public RingTest {
     std::vector<std::string> alive;
     for (const char* name : {"ZR_GameList (", "ZR_Logins (", "ZR_Callback ("})
       for (ThreadId id : ThreadIdList())
-        if (ThreadNameText(id, true).rfind(name, 0) == 0) alive.push_back(std::string(name, std::strlen(name) - 2));
+        if (ThreadNameText(id, true).rfind(name, 0) == 0)
+          alive.push_back(std::string(name, std::strlen(name) - 2));
     return alive;
   }
   // Whatever the game server serves its clients from (the images and sounds) is loaded.
@@ -77,7 +78,11 @@ TEST_F(GameServerTest, StartRefusalsLeaveTheServerOffline) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {{{vtLanguage1, "Yes"}, {vtLanguage2, "Yes"}, {vtLanguage3, "No"}, {vtLanguage4, "Yes"}, {vtLanguage5, "Yes"}},
+      {{{vtLanguage1, "Yes"},
+        {vtLanguage2, "Yes"},
+        {vtLanguage3, "No"},
+        {vtLanguage4, "Yes"},
+        {vtLanguage5, "Yes"}},
        "You cannot enable Language 4 unless Language 3 is also enabled."},
       {{{vtLanguage5, "Yes"}}, "You cannot enable Language 5 unless Language 4 is also enabled."},
       {{{vtLanguage3, "Yes"}}, "You cannot enable Language 3 unless Language 2 is also enabled."},
@@ -86,7 +91,8 @@ TEST_F(GameServerTest, StartRefusalsLeaveTheServerOffline) {
   };
   for (const Case& c : cases) {
     std::vector<std::unique_ptr<SettingOverride>> overrides;
-    for (const auto& [vt, value] : c.settings) overrides.push_back(std::make_unique<SettingOverride>(vt, value));
+    for (const auto& [vt, value] : c.settings)
+      overrides.push_back(std::make_unique<SettingOverride>(vt, value));
     const std::string result = StartServer();
     EXPECT_EQ(result, c.expected);
     EXPECT_FALSE(Globals().Running()) << result;
@@ -197,8 +203,10 @@ TEST_F(GameServerTest, ConcurrentStartsAndStopsDoNotInterleave) {
     for (int i = 0; i < 20; ++i) {
       if (starter) {
         const std::string result = StartServer();
-        if (result.empty()) ++started;
-        else EXPECT_EQ(result, kAlreadyOnline);
+        if (result.empty())
+          ++started;
+        else
+          EXPECT_EQ(result, kAlreadyOnline);
       } else if (StopServer(false).empty()) {
         ++stopped;
       }

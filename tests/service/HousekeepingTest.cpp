@@ -3,11 +3,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accounts/Accounts.h"
@@ -156,7 +156,8 @@ TEST_F(TimerGridTest, MinuteDutiesSweepsAndDailyMaintenance) {
   EXPECT_TRUE(GetSession(first));
   RunUntil(s, 60);
   EXPECT_FALSE(GetSession(first));
-  EXPECT_NE(Events().find("|Connect|Connection " + first + " expired"), std::string::npos) << Events();
+  EXPECT_NE(Events().find("|Connect|Connection " + first + " expired"), std::string::npos)
+      << Events();
   const std::string second = goneSession();
   RunUntil(s, 119);
   EXPECT_TRUE(GetSession(second));
@@ -175,9 +176,11 @@ TEST_F(TimerGridTest, TrafficLineReportsAndResetsTheTotals) {
   Globals().SumBytesOut(50);
   TTimerState s = NewTimerState(now_);
   RunUntil(s, 5);
-  EXPECT_NE(Events().find("|System|Traffic - Seconds: 5, Bytes in: 100, Bytes out: 50, Total: 150, Threads: 7, "
-                          "CPU: 12.3%, Memory: 2048 kb"),
-            std::string::npos)
+  EXPECT_NE(
+      Events().find(
+          "|System|Traffic - Seconds: 5, Bytes in: 100, Bytes out: 50, Total: 150, Threads: 7, "
+          "CPU: 12.3%, Memory: 2048 kb"),
+      std::string::npos)
       << Events();
   EXPECT_EQ(Globals().ResetBytesIn(), 0);
 }
@@ -193,12 +196,15 @@ TEST_F(HousekeepingTest, HistoryDaysCutsOffByTheDateInTheFileName) {
     bool kept;
   };
   const std::vector<Case> cases = {
-      {"HH" + day(8) + " Table 1.txt", false}, {"HH" + day(30) + " .txt", false},
-      {"HH" + day(7) + " Table 1.txt", true},  {"HH" + day(0) + " Table 1.txt", true},
+      {"HH" + day(8) + " Table 1.txt", false},
+      {"HH" + day(30) + " .txt", false},
+      {"HH" + day(7) + " Table 1.txt", true},
+      {"HH" + day(0) + " Table 1.txt", true},
       {"HH" + day(30) + ".txt", true},  // not a hand-history name
       {"Notes.txt", true},
   };
-  for (const char* folder : {"HandHistory/", "TourneyResults/"}) fs::create_directories(dir_ + folder);
+  for (const char* folder : {"HandHistory/", "TourneyResults/"})
+    fs::create_directories(dir_ + folder);
   auto create = [&] {
     for (const Case& c : cases) {
       std::ofstream(dir_ + "HandHistory/" + c.name) << "x";
@@ -332,7 +338,8 @@ TEST_F(GUIPassTest, GUIPassDrainsQueuesIntoTheirBroadcasters) {
   GUIPass();
   std::vector<std::string> seen;
   for (const std::string& p : admin.Queued())
-    if (p.find("Update\"") != std::string::npos && p.find("StatusUpdate") == std::string::npos) seen.push_back(p);
+    if (p.find("Update\"") != std::string::npos && p.find("StatusUpdate") == std::string::npos)
+      seen.push_back(p);
   EXPECT_EQ(seen, expected);
   for (const Case& c : cases) EXPECT_EQ(c.queue.QueueCount(), 0);
 }
@@ -361,8 +368,11 @@ TEST_F(HousekeepingTest, ListingPostsOnlineOfflineAndHonoursItsRules) {
   const TRecordedRequest online = server.Requests()[0];
   EXPECT_EQ(online.method, "POST");
   EXPECT_EQ(online.Header("User-Agent"), "Mozilla/5.0 (compatible; ZR Server)");
-  EXPECT_EQ(online.body.rfind("Command=SetServer&URL=http://room.example/&TType=&Log=0&Max=", 0), 0u) << online.body;
-  EXPECT_NE(online.body.find("&SiteName=Room%20%26%20Co&Status=Online&URLEnc="), std::string::npos) << online.body;
+  EXPECT_EQ(online.body.rfind("Command=SetServer&URL=http://room.example/&TType=&Log=0&Max=", 0),
+            0u)
+      << online.body;
+  EXPECT_NE(online.body.find("&SiteName=Room%20%26%20Co&Status=Online&URLEnc="), std::string::npos)
+      << online.body;
   EXPECT_TRUE(Globals().Listed());
   EXPECT_NE(Events().find("|Listing|Update 127.0.0.1"), std::string::npos) << Events();
 
@@ -372,7 +382,8 @@ TEST_F(HousekeepingTest, ListingPostsOnlineOfflineAndHonoursItsRules) {
   UpdateListing(false);
   WaitForListing();
   ASSERT_EQ(server.Requests().size(), 2u);
-  EXPECT_EQ(server.Requests()[1].body, "Command=SetServer&URL=http://room.example/&Status=Offline&Version=7.29");
+  EXPECT_EQ(server.Requests()[1].body,
+            "Command=SetServer&URL=http://room.example/&Status=Offline&Version=7.29");
   EXPECT_FALSE(Globals().Listed());
   EXPECT_EQ(Globals().LastRefresh(), 0u);
 

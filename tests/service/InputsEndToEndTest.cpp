@@ -45,8 +45,12 @@ class InputsEndToEndTest : public RoomProgramTest {
     const std::string id = Field(c->Expect("Session"), "ID");
     c->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", name}});
     const std::string salt = Field(c->Expect("LoginSalt"), "Salt");
-    c->Send({{"Response", "Login"}, {"ID", id}, {"PNum", "3"}, {"Player", name},
-             {"Hash", SHA256Hex("pw" + salt)}, {"NextHash", PasswordHash("pw", "99887766")}});
+    c->Send({{"Response", "Login"},
+             {"ID", id},
+             {"PNum", "3"},
+             {"Player", name},
+             {"Hash", SHA256Hex("pw" + salt)},
+             {"NextHash", PasswordHash("pw", "99887766")}});
     return c->Expect("PlayerSettings");
   }
 };
@@ -64,21 +68,28 @@ TEST_F(InputsEndToEndTest, PlayersInputsAsTheClientSendsThem) {
   ASSERT_TRUE(ann && bob);
 
   // Account text: control characters blanked from the client, the console and the API alike.
-  Request(*bob, "ChangeAccount", {{"RealName", "Bob\r\nAnn: fake"}, {"Location", "Town\x01"},
-                                  {"Email", "Bob@example.com"}, {"Avatar", "3"}});
+  Request(*bob, "ChangeAccount",
+          {{"RealName", "Bob\r\nAnn: fake"},
+           {"Location", "Town\x01"},
+           {"Email", "Bob@example.com"},
+           {"Avatar", "3"}});
   EXPECT_EQ(API("Command=AccountsAdd&Player=Cleo&PW=cleopw&Email=cleo@example.com&Avatar=3&"
                 "RealName=Cleo%0D%0AX&Location=%09Here")
                 .rfind("Result=Ok", 0),
             0u);
-  Cmd("AccountsEdit", R"("Action":"Edit","Accounts":["Ann"],"Keys":["Location"],"Values":["Ann\ts\nplace"])");
+  Cmd("AccountsEdit",
+      R"("Action":"Edit","Accounts":["Ann"],"Keys":["Location"],"Values":["Ann\ts\nplace"])");
   for (auto until = Clock::now() + 10s; Clock::now() < until; std::this_thread::sleep_for(50ms))
-    if (API("Command=AccountsGet&Player=Ann&JSON=Yes").find("Ann s place") != std::string::npos) break;
+    if (API("Command=AccountsGet&Player=Ann&JSON=Yes").find("Ann s place") != std::string::npos)
+      break;
   const struct {
     const char* player;
     const char* field;
     const char* stored;
-  } texts[] = {{"Bob", "RealName", "Bob  Ann: fake"}, {"Bob", "Location", "Town"},
-               {"Cleo", "RealName", "Cleo  X"},       {"Cleo", "Location", "Here"},
+  } texts[] = {{"Bob", "RealName", "Bob  Ann: fake"},
+               {"Bob", "Location", "Town"},
+               {"Cleo", "RealName", "Cleo  X"},
+               {"Cleo", "Location", "Here"},
                {"Ann", "Location", "Ann s place"}};
   for (const auto& t : texts) {
     const std::string reply = API("Command=AccountsGet&JSON=Yes&Player=" + std::string(t.player));
@@ -86,12 +97,16 @@ TEST_F(InputsEndToEndTest, PlayersInputsAsTheClientSendsThem) {
   }
 
   // A transfer's prompt, its event line and the amount moved are one figure.
-  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
-  Request(*ann, "Transfer", {{"Action", "Confirm"}, {"Primary", "Yes"}, {"Amount", "5.555555"}, {"Recipient", "Bob"}});
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"),
+            "Result=Ok\r\nBalance=100\r\n");
+  Request(
+      *ann, "Transfer",
+      {{"Action", "Confirm"}, {"Primary", "Yes"}, {"Amount", "5.555555"}, {"Recipient", "Bob"}});
   const std::string confirm = ann->Expect("Transfer");
   EXPECT_EQ(Field(confirm, "Amount"), "5.56") << confirm;
   EXPECT_NE(Field(confirm, "Message").find(" 5.56 "), std::string::npos) << confirm;
-  Request(*ann, "Transfer", {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "5.555555"}, {"Recipient", "Bob"}});
+  Request(*ann, "Transfer",
+          {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "5.555555"}, {"Recipient", "Bob"}});
   EXPECT_NE(EventLogWith("Ann transfers").find("Ann transfers 5.56 to Bob"), std::string::npos);
   EXPECT_EQ(Balance("Bob"), "5.56");
   EXPECT_EQ(Balance("Ann"), "94.44");
@@ -113,7 +128,8 @@ TEST_F(InputsEndToEndTest, OperatorDoorsAgree) {
   // A note written through the API reads back at once.
   const std::string data = URLEncode(
       R"({"Player":"Ann","Count":1,"Subject":["Bob"],"Color":["2"],"Chat":["Yes"],"Note":["hello"]})");
-  EXPECT_EQ(API("Command=AccountsNotes&Action=add&Encrypted=No&Player=Ann&Data=" + data), "Result=Ok");
+  EXPECT_EQ(API("Command=AccountsNotes&Action=add&Encrypted=No&Player=Ann&Data=" + data),
+            "Result=Ok");
   const std::string notes = API("Command=AccountsNotes&Action=get&Player=Ann");
   EXPECT_NE(notes.find("Count=1\r\n"), std::string::npos) << notes;
   EXPECT_NE(notes.find("Subject1=Bob\r\n"), std::string::npos) << notes;
@@ -122,7 +138,8 @@ TEST_F(InputsEndToEndTest, OperatorDoorsAgree) {
   // salt as typed: the API password still works.
   const std::string next = PasswordHash("newpw", "5a5a5a5a");
   Set("APIHash", next.substr(0, 9) + AsciiLower(next.substr(9)));
-  EXPECT_EQ(API("Command=SystemGet&Property=SiteName", "newpw"), "Result=Ok\r\nValue=Test Room\r\n");
+  EXPECT_EQ(API("Command=SystemGet&Property=SiteName", "newpw"),
+            "Result=Ok\r\nValue=Test Room\r\n");
 
   // One LobbyChat callback per message, whichever door it came by.
   test::HttpSink sink;
@@ -149,19 +166,22 @@ TEST_F(InputsEndToEndTest, OperatorDoorsAgree) {
   EXPECT_TRUE(arrived("from-console"));
   Request(*ann, "LobbyChat", {{"Text", "from-player"}});
   EXPECT_TRUE(arrived("from-player"));
-  EXPECT_EQ(chats(), (std::map<std::string, int>{{"from-api", 1}, {"from-console", 1}, {"from-player", 1}}));
+  EXPECT_EQ(chats(),
+            (std::map<std::string, int>{{"from-api", 1}, {"from-console", 1}, {"from-player", 1}}));
 
   // Secrets: every stored-hash setting and the named passwords are masked by both doors.
   Set("SMTPPassword", "smtp-secret");
   Set("SitePassword", "site-secret");
   Set("CallbackPassword", "cb-secret");
-  std::vector<std::string> secrets = {"SMTPPassword", "SitePassword", "CallbackPassword", "SSLPassword"};
+  std::vector<std::string> secrets = {"SMTPPassword", "SitePassword", "CallbackPassword",
+                                      "SSLPassword"};
   for (const TSysVar* v : SysVarList())
     if (v->EditType() == etHash) secrets.push_back(v->Key());
   const std::string all = API("Command=SystemGet&Property=*&JSON=Yes", "newpw");
   Cmd("SystemInit");
   const std::string init = console_->Expect("SystemInit");
-  const TStringList keys = ParseJSONArray(Field(init, "Key")), values = ParseJSONArray(Field(init, "Value"));
+  const TStringList keys = ParseJSONArray(Field(init, "Key")),
+                    values = ParseJSONArray(Field(init, "Value"));
   for (const std::string& key : secrets) {
     EXPECT_EQ(Field(all, key), "**********") << key;
     const int at = keys.IndexOf(key);

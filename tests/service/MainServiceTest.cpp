@@ -73,7 +73,9 @@ class ManagerSettingsTest : public ::testing::Test {
     registry_ = dir_ + "/registry.conf";
   }
   void TearDown() override { fs::remove_all(dir_); }
-  void WriteRegistry(const std::string& text) { std::ofstream(registry_, std::ios::binary) << text; }
+  void WriteRegistry(const std::string& text) {
+    std::ofstream(registry_, std::ios::binary) << text;
+  }
   std::string Registry() const {
     std::ifstream in(registry_, std::ios::binary);
     std::stringstream s;
@@ -93,11 +95,13 @@ TEST_F(ManagerSettingsTest, EmptyKeyGetsTheDefaultFolderOnly) {
   EXPECT_EQ(Globals().DataFolder(), folder);
   // The fifteen defaults are used but never written.
   EXPECT_EQ(Registry(), "DataFolder=" + folder + "\n");
-  const char* defaults[] = {"", "admin", "0", "", "80", "8080", "No", "", "", "", "", "No", "443", "8443", "All"};
+  const char* defaults[] = {"", "admin", "0", "",   "80",  "8080", "No", "",
+                            "", "",      "",  "No", "443", "8443", "All"};
   for (size_t i = 0; i < m.value.size(); ++i)
     EXPECT_EQ(m.value[i], defaults[i]) << TManagerSettings::Values[i].name;
   EXPECT_TRUE(fs::is_directory(folder));
-  for (std::string_view sub : DataSubFolders) EXPECT_TRUE(fs::is_directory(folder + std::string(sub))) << sub;
+  for (std::string_view sub : DataSubFolders)
+    EXPECT_TRUE(fs::is_directory(folder + std::string(sub))) << sub;
   struct stat st {};
   ASSERT_EQ(stat(folder.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -105,7 +109,8 @@ TEST_F(ManagerSettingsTest, EmptyKeyGetsTheDefaultFolderOnly) {
 
 TEST_F(ManagerSettingsTest, StoredValuesWinAndDataFolderKeepsItsSpelling) {
   const std::string folder = dir_ + "/data";
-  WriteRegistry("ProgramPath=/old/path\nDataFolder=" + folder + "\nHTTPPort=8081\nLocalIP=\nSSLPassword=s=cret\n");
+  WriteRegistry("ProgramPath=/old/path\nDataFolder=" + folder +
+                "\nHTTPPort=8081\nLocalIP=\nSSLPassword=s=cret\n");
   fs::create_directories(folder + "/Logs");
   std::ofstream(folder + "/Logs/keep.txt") << "x";
   TRegistryKey key(registry_);
@@ -128,7 +133,8 @@ TEST_F(ManagerSettingsTest, EmptyDataFolderIsReplacedByTheDefault) {
   TRegistryKey key(registry_);
   TManagerSettings m;
   LoadManagerSettings(key, m, dir_);
-  EXPECT_EQ(TRegistryKey(registry_).ReadString("DataFolder"), dir_ + "/Pellam Softworks/Poker Corvane 7/");
+  EXPECT_EQ(TRegistryKey(registry_).ReadString("DataFolder"),
+            dir_ + "/Pellam Softworks/Poker Corvane 7/");
 }
 
 TEST_F(ManagerSettingsTest, RelativeFolderIsRefused) {
@@ -140,8 +146,9 @@ TEST_F(ManagerSettingsTest, RelativeFolderIsRefused) {
       LoadManagerSettings(key, m, dir_);
       ADD_FAILURE() << folder;
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("DataFolder \"") + folder + "\" in registry file " +
-                                           registry_ + " is not an absolute path");
+      EXPECT_EQ(std::string(e.what()), std::string("DataFolder \"") + folder +
+                                           "\" in registry file " + registry_ +
+                                           " is not an absolute path");
     }
   }
 }
@@ -154,7 +161,8 @@ TEST_F(ManagerSettingsTest, OneInstancePerDataFolder) {
     LockDataFolder(folder);  // another open of the file: the lock is refused as to another process
     ADD_FAILURE();
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()), "Data folder " + folder + " is in use by another running instance (process " +
+    EXPECT_EQ(std::string(e.what()), "Data folder " + folder +
+                                         " is in use by another running instance (process " +
                                          std::to_string(getpid()) + ")");
   }
   UnlockDataFolder();

@@ -1,8 +1,8 @@
 // The network edge of the real program: HTTP requests without a host, heads that never
 // finish, addresses that open many connections and send nothing, and a console frame that
 // breaks the rules.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,14 +29,17 @@ using nettest::TClient;
 
 class NetworkEdgeTest : public ProgramFixture {
  protected:
-  std::string ExtraRegistryLines() const override { return "RequestHeadTimeout=1\nMaxPendingConnectionsIP=3\n"; }
+  std::string ExtraRegistryLines() const override {
+    return "RequestHeadTimeout=1\nMaxPendingConnectionsIP=3\n";
+  }
   void SetUp() override {
     ProgramFixture::SetUp();
     LaunchProgram();
   }
   // A connection once the listener takes them.
   std::unique_ptr<TClient> Connect(uint16_t port) {
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < until;) {
       try {
         return std::make_unique<TClient>(port);
       } catch (const std::exception&) {
@@ -55,7 +58,6 @@ class NetworkEdgeTest : public ProgramFixture {
   static int Status(const std::string& answer) {
     return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.substr(9, 3).c_str()) : 0;
   }
-
 };
 
 TEST_F(NetworkEdgeTest, HostHeadDeadlineCloseFramesAndPendingCap) {
@@ -86,7 +88,8 @@ TEST_F(NetworkEdgeTest, HostHeadDeadlineCloseFramesAndPendingCap) {
   std::vector<std::unique_ptr<TClient>> idle;
   for (int i = 0; i < 4; ++i) idle.push_back(Connect(http_));
   int closedAt = -1;
-  for (auto until = std::chrono::steady_clock::now() + 60s; closedAt < 0 && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       closedAt < 0 && std::chrono::steady_clock::now() < until;) {
     for (int i = 0; i < 4 && closedAt < 0; ++i) {
       idle[static_cast<size_t>(i)]->ReadAll(50);
       if (idle[static_cast<size_t>(i)]->Closed()) closedAt = i;

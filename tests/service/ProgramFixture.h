@@ -2,8 +2,8 @@
 // The real program on a temporary data folder and free loopback ports, as the end-to-end
 // tests start it: the registry file is written at set-up, the program killed and the folder
 // removed at tear-down.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,8 +28,8 @@ class ProgramFixture : public ::testing::Test {
     registry_ = dir_ + "/registry.conf";
     http_ = nettest::FreeLoopbackPort();
     ws_ = nettest::FreeLoopbackPort();
-    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_ << "\nWSPort=" << ws_
-                             << "\nLocalIP=127.0.0.1\n"
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http_
+                             << "\nWSPort=" << ws_ << "\nLocalIP=127.0.0.1\n"
                              << ExtraRegistryLines();
   }
   void TearDown() override {

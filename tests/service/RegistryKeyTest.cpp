@@ -9,10 +9,10 @@
 #include <sstream>
 #include <vector>
 
-#include "support/ReadToEnd.h"
-#include "platform/RegistryKey.h"
 #include "platform/ProcessInfo.h"
+#include "platform/RegistryKey.h"
 #include "platform/ShellFolders.h"
+#include "support/ReadToEnd.h"
 
 namespace zr {
 namespace {
@@ -58,11 +58,12 @@ TEST_F(RegistryKeyTest, MissingFileIsEmptyKeyCreatedOnFirstWrite) {
 }
 
 TEST_F(RegistryKeyTest, ReadsNameValueLinesAndKeepsTheRestOnRewrite) {
-  Write("\xEF\xBB\xBF# written by the operator\r\nhttpport=8081\r\n\r\nSSLPassword=a=b c \r\n"
-        "; old value\r\nLocalIP=\r\n");
+  Write(
+      "\xEF\xBB\xBF# written by the operator\r\nhttpport=8081\r\n\r\nSSLPassword=a=b c \r\n"
+      "; old value\r\nLocalIP=\r\n");
   chmod(file_.c_str(), 0644);
   TRegistryKey key(file_);
-  EXPECT_EQ(key.ReadString("HTTPPort"), "8081");   // names ignore letter case
+  EXPECT_EQ(key.ReadString("HTTPPort"), "8081");      // names ignore letter case
   EXPECT_EQ(key.ReadString("SSLPassword"), "a=b c");  // after the first "=", without outer blanks
   EXPECT_TRUE(key.ValueExists("LocalIP"));
   EXPECT_EQ(key.ReadString("LocalIP", "All"), "");  // present but empty is not absent
@@ -70,9 +71,10 @@ TEST_F(RegistryKeyTest, ReadsNameValueLinesAndKeepsTheRestOnRewrite) {
 
   key.WriteString("HTTPPort", "9000");
   key.WriteString("DataFolder", "/srv/pc7/");
-  EXPECT_EQ(Contents(),
-            "# written by the operator\nHTTPPort=9000\n\nSSLPassword=a=b c \n; old value\nLocalIP=\n"
-            "DataFolder=/srv/pc7/\n");
+  EXPECT_EQ(
+      Contents(),
+      "# written by the operator\nHTTPPort=9000\n\nSSLPassword=a=b c \n; old value\nLocalIP=\n"
+      "DataFolder=/srv/pc7/\n");
   struct stat st {};
   ASSERT_EQ(stat(file_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -82,9 +84,13 @@ TEST_F(RegistryKeyTest, ReadsNameValueLinesAndKeepsTheRestOnRewrite) {
 TEST_F(RegistryKeyTest, RefusesWhatCannotBeOneLineAndKeepsTheFile) {
   Write("HTTPPort=80\n");
   TRegistryKey key(file_);
-  for (auto [name, value] : std::initializer_list<std::pair<const char*, const char*>>{
-           {"", "x"}, {"A=B", "x"}, {"Name", "two\nlines"}, {"Name", "cr\r"}, {"Bad\nName", "x"},
-           {"#Name", "x"}}) {
+  for (auto [name, value] :
+       std::initializer_list<std::pair<const char*, const char*>>{{"", "x"},
+                                                                  {"A=B", "x"},
+                                                                  {"Name", "two\nlines"},
+                                                                  {"Name", "cr\r"},
+                                                                  {"Bad\nName", "x"},
+                                                                  {"#Name", "x"}}) {
     EXPECT_THROW(key.WriteString(name, value), std::invalid_argument) << name;
   }
   EXPECT_EQ(Contents(), "HTTPPort=80\n");
@@ -116,18 +122,26 @@ TEST_F(RegistryKeyTest, LinesWithoutValueAreNumbered) {
 
 TEST_F(RegistryKeyTest, OtherEncodingsThanUtf8AreRefused) {
   for (const std::string& text :
-       {std::string("\xFF\xFE" "D\0=\0x\0", 8), std::string("H\0T\0=\0" "1\0", 8),
-        std::string("DataFolder=/srv/caf\xE9\n"), std::string("A=\xC0\x80\n"), std::string("A=\xED\xA0\x80\n"),
-        std::string("A=\xF0\x9F\x98")}) {
+       {std::string("\xFF\xFE"
+                    "D\0=\0x\0",
+                    8),
+        std::string("H\0T\0=\0"
+                    "1\0",
+                    8),
+        std::string("DataFolder=/srv/caf\xE9\n"), std::string("A=\xC0\x80\n"),
+        std::string("A=\xED\xA0\x80\n"), std::string("A=\xF0\x9F\x98")}) {
     Write(text);
     try {
       TRegistryKey key(file_);
       ADD_FAILURE() << text;
     } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "Registry file " + file_ + " is not UTF-8 text; save it as UTF-8");
+      EXPECT_EQ(std::string(e.what()),
+                "Registry file " + file_ + " is not UTF-8 text; save it as UTF-8");
     }
   }
-  Write("\xEF\xBB\xBF" "DataFolder=/srv/caf\xC3\xA9 \xF0\x9F\x98\x80\n");
+  Write(
+      "\xEF\xBB\xBF"
+      "DataFolder=/srv/caf\xC3\xA9 \xF0\x9F\x98\x80\n");
   EXPECT_EQ(TRegistryKey(file_).ReadString("DataFolder"), "/srv/caf\xC3\xA9 \xF0\x9F\x98\x80");
 }
 
@@ -139,7 +153,8 @@ TEST_F(RegistryKeyTest, WriteFailureNamesTheRegistryFile) {
     key.WriteString("A", "2");
     ADD_FAILURE();
   } catch (const std::runtime_error& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot write registry file " + file_ + ": ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot write registry file " + file_ + ": ", 0), 0u)
+        << e.what();
   }
 }
 

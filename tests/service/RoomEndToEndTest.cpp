@@ -15,7 +15,8 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
   PlayerLogin(*ann, "Ann", "pc-ann");
   PlayerLogin(*bob, "Bob", "pc-bob");
-  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"),
+            "Result=Ok\r\nBalance=100\r\n");
 
   // Lobby chat reaches the other player and the day's chat log gains its line.
   const auto sent = Clock::now();
@@ -23,10 +24,13 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   const std::string chat = bob->Expect("LobbyChat");
   const auto took = Clock::now() - sent;
   EXPECT_EQ(Field(chat, "Text"), "hello room") << chat;
-  RecordProperty("lobby_chat_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  RecordProperty(
+      "lobby_chat_ms",
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
   // The log writer may hold the line a moment.
   std::string log;
-  for (auto until = Clock::now() + 5s; log.find("hello room") == std::string::npos && Clock::now() < until;) {
+  for (auto until = Clock::now() + 5s;
+       log.find("hello room") == std::string::npos && Clock::now() < until;) {
     std::this_thread::sleep_for(50ms);
     for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
       if (e.path().filename().string().rfind("LobbyChat", 0) == 0) {
@@ -39,7 +43,8 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   EXPECT_NE(log.find("hello room"), std::string::npos) << log;
 
   // A transfer moves the chips once and shows in both transaction lists.
-  Request(*ann, "Transfer", {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "30"}, {"Recipient", "bob"}});
+  Request(*ann, "Transfer",
+          {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "30"}, {"Recipient", "bob"}});
   for (auto until = Clock::now() + 5s; Clock::now() < until;) {
     if (Balance("Bob") == "30") break;
     std::this_thread::sleep_for(20ms);
@@ -49,11 +54,14 @@ TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   for (WSClient* c : {ann.get(), bob.get()}) {
     Request(*c, "Transactions", {{"Days", "1"}});
     const std::string list = c->Expect("Transactions");
-    EXPECT_NE(list.find(c == ann.get() ? "Transfer to Bob" : "Transfer from Ann"), std::string::npos) << list;
+    EXPECT_NE(list.find(c == ann.get() ? "Transfer to Bob" : "Transfer from Ann"),
+              std::string::npos)
+        << list;
   }
 
   // A table put online appears in both lobbies (the list broadcaster sends about once a second).
-  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100"),
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&"
+                "BuyInMax=200&BuyInDef=100"),
             "Result=Ok");
   ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
   for (WSClient* c : {ann.get(), bob.get()}) {
@@ -101,7 +109,8 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
   EXPECT_EQ(Field(update, "Value"), "Seam Room") << update;
 
   // The console's ring view follows the table's player list after its first snapshot.
-  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&BuyInMax=200&BuyInDef=100"),
+  ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&BuyInMin=20&"
+                "BuyInMax=200&BuyInDef=100"),
             "Result=Ok");
   ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
   Cmd("RingGamesView", "\"Action\":\"Open\",\"Table\":\"Table 1\"");
@@ -109,16 +118,19 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
   auto ann = Connect("/");
   ASSERT_TRUE(ann && ann->upgraded);
   PlayerLogin(*ann, "Ann", "pc-ann");
-  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+  ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"),
+            "Result=Ok\r\nBalance=100\r\n");
   Request(*ann, "RequestSeat", {{"Table", "Table 1"}, {"Type", "R"}, {"Seat", "2"}});
-  Request(*ann, "RSVP", {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", "50"}, {"AutoRebuy", "No"}});
+  Request(*ann, "RSVP",
+          {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", "50"}, {"AutoRebuy", "No"}});
   const std::string playing = ExpectWith(*console_, "RingGamesPlaying", "Count", "1");
   EXPECT_NE(playing.find("Ann"), std::string::npos) << playing;
 }
 
 TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) {
   StartRoom();
-  ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&BuyIn=10&EntryFee=0"
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&"
+                "BuyIn=10&EntryFee=0"
                 "&PermObserverChat=VIP&TurnClock=10&TurnWarning=5&BankClock=0"),
             "Result=Ok");
   ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
@@ -130,17 +142,21 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
   PlayerLogin(*bob, "Bob", "pc-bob");
   PlayerLogin(*cid, "Cid", "pc-cid");
   for (const char* p : {"Ann", "Bob"}) {
-    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=100"), "Result=Ok\r\nBalance=100\r\n");
+    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=100"),
+              "Result=Ok\r\nBalance=100\r\n");
   }
   const std::string table = "Cup - Table 1";
-  for (WSClient* c : {ann.get(), bob.get()}) Request(*c, "Register", {{"Table", "Cup"}, {"Type", "T"}});
-  for (WSClient* c : {ann.get(), bob.get()}) ASSERT_FALSE(ExpectWith(*c, "OpenTable", "Table", table).empty());
+  for (WSClient* c : {ann.get(), bob.get()})
+    Request(*c, "Register", {{"Table", "Cup"}, {"Type", "T"}});
+  for (WSClient* c : {ann.get(), bob.get()})
+    ASSERT_FALSE(ExpectWith(*c, "OpenTable", "Table", table).empty());
 
   // An observer sees the table's banners and the invitation to register.
   Request(*cid, "OpenTable", {{"Table", table}, {"Type", "T"}});
   const std::string banners = ExpectWith(*cid, "TableBanners", "Table", table);
   EXPECT_FALSE(Field(banners, "Left").empty()) << banners;
-  EXPECT_EQ(Field(ExpectWith(*cid, "TableMessage", "Table", table), "Text"), "Register for tournament in lobby window");
+  EXPECT_EQ(Field(ExpectWith(*cid, "TableMessage", "Table", table), "Text"),
+            "Register for tournament in lobby window");
 
   // Without the observer chat right he is refused with the table's text; a player speaks,
   // and the line is in the table's hand history.

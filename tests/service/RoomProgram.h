@@ -1,8 +1,8 @@
 #pragma once
 // The real program on loopback ports for end-to-end tests: a console, player clients over
 // WebSockets (as the browser drives them) and the HTTP API.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -32,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 using WSClient = nettest::TProgramWsClient;
 using nettest::FreeLoopbackPort;
 
-inline std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+inline std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 
 inline std::string PasswordHash(const std::string& password, const std::string& salt) {
   return salt + "-" + SHA256Hex(SHA256Hex(password + salt));
@@ -72,17 +74,28 @@ class RoomProgramTest : public ProgramFixture {
   }
   // A new account made and logged in by the client itself, as the browser does; an
   // existing account (create false) only logs in again.
-  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc, bool create = true) {
+  void PlayerLogin(WSClient& c, const std::string& name, const std::string& pc,
+                   bool create = true) {
     c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
     const std::string session = c.Expect("Session");
     ASSERT_FALSE(session.empty());
     const std::string id = Field(session, "ID");
     if (create)
-      c.Send({{"Response", "NewAccount"}, {"ID", id}, {"PNum", "2"}, {"Player", name}, {"RealName", name},
-              {"Hash", PasswordHash("pw", "1A2B3C4D")}, {"Email", name + "@example.com"}, {"Avatar", "3"}});
+      c.Send({{"Response", "NewAccount"},
+              {"ID", id},
+              {"PNum", "2"},
+              {"Player", name},
+              {"RealName", name},
+              {"Hash", PasswordHash("pw", "1A2B3C4D")},
+              {"Email", name + "@example.com"},
+              {"Avatar", "3"}});
     c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "3"}, {"Player", name}});
     const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
-    c.Send({{"Response", "Login"}, {"ID", id}, {"PNum", "4"}, {"Player", name}, {"Hash", SHA256Hex("pw" + salt)},
+    c.Send({{"Response", "Login"},
+            {"ID", id},
+            {"PNum", "4"},
+            {"Player", name},
+            {"Hash", SHA256Hex("pw" + salt)},
             {"NextHash", PasswordHash("pw", "99887766")}});
     const std::string login = c.Expect("Login");
     ASSERT_EQ(Field(login, "Status"), "Ok") << login;
@@ -121,7 +134,8 @@ class RoomProgramTest : public ProgramFixture {
   std::string Balance(const std::string& player) {
     const std::string reply = API("Command=AccountsGet&Player=" + player);
     const size_t at = reply.find("\r\nBalance=");
-    return at == std::string::npos ? reply : reply.substr(at + 10, reply.find("\r\n", at + 10) - at - 10);
+    return at == std::string::npos ? reply
+                                   : reply.substr(at + 10, reply.find("\r\n", at + 10) - at - 10);
   }
 
   // Console command with the session's ID and the given extra JSON members.

@@ -43,8 +43,8 @@ class ServiceInitTest : public ::testing::Test {
     data_ = dir_ + "/data/";
     options_.registryFile = dir_ + "/registry.conf";
     options_.allowAutoStart = false;
-    std::ofstream(options_.registryFile) << "DataFolder=" << dir_
-                                         << "/data\nHTTPPort=0\nWSPort=0\nLocalIP=127.0.0.1\n";
+    std::ofstream(options_.registryFile)
+        << "DataFolder=" << dir_ << "/data\nHTTPPort=0\nWSPort=0\nLocalIP=127.0.0.1\n";
     oldFolder_ = Globals().DataFolder();
     AdminData().CloseDB();  // another test's folder
     LogData().ClearErrorLog();
@@ -65,7 +65,9 @@ class ServiceInitTest : public ::testing::Test {
     Globals().SetDataFolder(oldFolder_);
     fs::remove_all(dir_);
   }
-  static bool Listening() { return !ListenerPorts(lkHTTPServer).empty() && !ListenerPorts(lkWSServer).empty(); }
+  static bool Listening() {
+    return !ListenerPorts(lkHTTPServer).empty() && !ListenerPorts(lkWSServer).empty();
+  }
   bool SocketExists() const { return fs::exists(data_ + "PokerCorvane7Pipe.sock"); }
 
   struct TAtListeners {
@@ -81,7 +83,8 @@ class ServiceInitTest : public ::testing::Test {
 
 TEST_F(ServiceInitTest, StepsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
   fs::create_directories(data_ + "AdminData.db");
-  const std::string line = "Error opening AdminData.db: AdminData.db is a directory, not a database file";
+  const std::string line =
+      "Error opening AdminData.db: AdminData.db is a directory, not a database file";
   try {
     ServiceInit(options_);
     ADD_FAILURE() << "the start went on";
@@ -123,7 +126,8 @@ TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
     ZRHold<TTournament> t = GetTournament("Offline");
     ASSERT_TRUE(t);
     EXPECT_EQ(t->GameStatus(), tsClosed);
-    EXPECT_NE(GetInfoPacket(*t, "Offline - Table 1", 0).find("Command=\"TableInfo\""), std::string::npos);
+    EXPECT_NE(GetInfoPacket(*t, "Offline - Table 1", 0).find("Command=\"TableInfo\""),
+              std::string::npos);
     EXPECT_NE(GetLobbyPacket(*t, 0), "");
   }
   ShutdownServer();
@@ -177,7 +181,8 @@ TEST_F(ServiceInitTest, SeamsOfAWholeStartAndStop) {
   EXPECT_EQ(ServiceInit(options_), data_);
   ASSERT_TRUE(listening_.reached);
   EXPECT_TRUE(listening_.adminData);
-  EXPECT_NE(listening_.errors.find("|Unknown player Nobody found in crash recovery file for Odd"), std::string::npos)
+  EXPECT_NE(listening_.errors.find("|Unknown player Nobody found in crash recovery file for Odd"),
+            std::string::npos)
       << listening_.errors;
   EXPECT_FALSE(fs::exists(data_ + "CrashProtect/Ring-P-Odd.dat"));
   // Nothing was refunded, so no summary line.

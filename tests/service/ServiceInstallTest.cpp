@@ -15,15 +15,18 @@ TEST(ServiceInstallTest, ShippedUnitMatchesTheInstalledText) {
   std::ifstream in(std::string(ZR_SOURCE_DIR) + "/dist/pokercorvane7.service");
   std::stringstream shipped;
   shipped << in.rdbuf();
-  EXPECT_EQ(ServiceUnitText("/usr/local/bin/pokercorvane7", "/etc/pokercorvane7/registry.conf"), shipped.str());
+  EXPECT_EQ(ServiceUnitText("/usr/local/bin/pokercorvane7", "/etc/pokercorvane7/registry.conf"),
+            shipped.str());
   // Crash capture ends a crash loop with status 3: the service manager must not restart it.
   EXPECT_NE(shipped.str().find("\nRestart=on-failure\nRestartPreventExitStatus=3\n"),
             std::string::npos);
 }
 
 TEST(ServiceInstallTest, PathsAreQuotedForSystemd) {
-  const std::string unit = ServiceUnitText("/opt/poker 7/bin/pokercorvane7", "/etc/a\"b%c$d\\e.conf");
-  EXPECT_NE(unit.find("ExecStart=\"/opt/poker 7/bin/pokercorvane7\" --registry \"/etc/a\\\"b%%c$$d\\\\e.conf\"\n"),
+  const std::string unit =
+      ServiceUnitText("/opt/poker 7/bin/pokercorvane7", "/etc/a\"b%c$d\\e.conf");
+  EXPECT_NE(unit.find("ExecStart=\"/opt/poker 7/bin/pokercorvane7\" --registry "
+                      "\"/etc/a\\\"b%%c$$d\\\\e.conf\"\n"),
             std::string::npos)
       << unit;
 }

@@ -1,11 +1,11 @@
 // The console's connection view and the API's terminate over real player sessions.
+#include <algorithm>
 #include "admin/AdminTestSupport.h"
 #include "admin/PlayerConnections.h"
-#include <algorithm>
 
 #include "api/APIHost.h"
-#include "platform/Seams.h"
 #include "foundation/DateText.h"
+#include "platform/Seams.h"
 #include "players/PlayerTestSupport.h"
 #include "players/SessionEnd.h"
 #include "service/SessionsView.h"
@@ -13,7 +13,9 @@
 namespace zr::test {
 namespace {
 
-std::string Field(const std::string& json, const std::string& name) { return ParseJSONObject(json).Values(name); }
+std::string Field(const std::string& json, const std::string& name) {
+  return ParseJSONObject(json).Values(name);
+}
 
 class SessionsViewTest : public AdminTest {
  protected:
@@ -72,8 +74,9 @@ TEST_F(SessionsViewTest, LoggedInSessionIsListedInColumnOrderAndTerminateRemoves
   admin.Cmd("ConnectionsInit");
   const std::string list = admin.Last();
   EXPECT_EQ(Field(list, "Count"), "1");
-  EXPECT_EQ(Field(list, "Values1"), "[\"" + c.id + "\",\"Lobby\",\"Ann\",\"0\",\"PC-7\",\"192.0.2.7\",\"10.1.1.1\",\"" +
-                                        created + "\",\"2026-03-04 05:06\",\"2026-03-04 05:07\",\"12\",\"34\"]");
+  EXPECT_EQ(Field(list, "Values1"),
+            "[\"" + c.id + "\",\"Lobby\",\"Ann\",\"0\",\"PC-7\",\"192.0.2.7\",\"10.1.1.1\",\"" +
+                created + "\",\"2026-03-04 05:06\",\"2026-03-04 05:07\",\"12\",\"34\"]");
 
   admin.Cmd("ConnectionsTerminate", "\"Connections\":[\"" + c.id + "\"]");
   EXPECT_FALSE(SessionList().IsObject(c.id));
@@ -81,9 +84,11 @@ TEST_F(SessionsViewTest, LoggedInSessionIsListedInColumnOrderAndTerminateRemoves
   const std::vector<std::string> out = c.conn->TakeOut();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.back(),
-            "{\"Command\":\"Message\",\"Text\":\"Connection terminated by Administrator\",\"Disconnect\":\"Yes\"}");
+            "{\"Command\":\"Message\",\"Text\":\"Connection terminated by "
+            "Administrator\",\"Disconnect\":\"Yes\"}");
   EXPECT_EQ(DrainConnectionsQueue(), std::vector<std::string>{"Del " + c.id});
-  EXPECT_NE(LogData().GetAllEvents().find("Ann logged out session " + c.id + ", PC PC-7"), std::string::npos);
+  EXPECT_NE(LogData().GetAllEvents().find("Ann logged out session " + c.id + ", PC PC-7"),
+            std::string::npos);
 
   admin.Cmd("ConnectionsInit");
   EXPECT_EQ(Field(admin.Last(), "Count"), "0");
@@ -125,7 +130,8 @@ TEST_F(SessionsViewTest, DebugProbeReachesTheClientAndItsAnswerTheConsole) {
 
   c.Request("Debug", {{"AdminID", admin.id}, {"Info", "{\"Tables\":2}"}});
   const std::string answer = admin.Last();
-  EXPECT_EQ(answer, "{\"Command\":\"ConnectionsDebug\",\"ID\":\"" + c.id + "\",\"Info\":{\"Tables\":2}}");
+  EXPECT_EQ(answer,
+            "{\"Command\":\"ConnectionsDebug\",\"ID\":\"" + c.id + "\",\"Info\":{\"Tables\":2}}");
 
   admin.Cmd("ConnectionsDebug", "\"Connection\":\"FFFFFFFF\"");
   EXPECT_NE(admin.Last().find("Session ID not found: FFFFFFFF"), std::string::npos);

@@ -26,14 +26,14 @@
 #include "accounts/AccountSettings.h"
 #include "crash/DeliveryFakes.h"
 #include "foundation/ClientLogGate.h"
-#include "foundation/Text.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
+#include "foundation/Text.h"
 #include "net/NetTestClient.h"
+#include "platform/ProcessInfo.h"
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
-#include "platform/ProcessInfo.h"
 
 namespace zr {
 namespace {
@@ -108,7 +108,8 @@ class StartupTest : public ::testing::Test {
   }
   // True once the program says it runs; false when it ended first (status_ then holds why).
   bool WaitRunning() {
-    for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 60s;
+         std::chrono::steady_clock::now() < until;) {
       if (ReadFile(out_).find("running") != std::string::npos) return true;
       if (waitpid(pid_, &status_, WNOHANG) == pid_) {
         pid_ = 0;
@@ -120,7 +121,8 @@ class StartupTest : public ::testing::Test {
   }
   // The exit code once the process ended within the time, else -1.
   int WaitExit(std::chrono::seconds limit) {
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + limit;
+         std::chrono::steady_clock::now() < until;) {
       if (pid_ == 0 || waitpid(pid_, &status_, WNOHANG) == pid_) {
         pid_ = 0;
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
@@ -138,7 +140,8 @@ class StartupTest : public ::testing::Test {
   void RunAsOtherUser() {
     if (geteuid() != 0) return;
     asNobody_ = true;
-    for (const auto& e : fs::recursive_directory_iterator(dir_)) ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      ASSERT_EQ(lchown(e.path().c_str(), kNobody, kNobody), 0);
     ASSERT_EQ(chown(dir_.c_str(), kNobody, kNobody), 0);
   }
   // Runs a first start and stops it, so that every store exists.
@@ -147,15 +150,20 @@ class StartupTest : public ::testing::Test {
     ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
     ASSERT_EQ(Stop(SIGTERM), 0);
   }
-  std::string Log(const std::string& kind) { return ReadFile(data_ + "Logs/" + kind + Today() + ".txt"); }
+  std::string Log(const std::string& kind) {
+    return ReadFile(data_ + "Logs/" + kind + Today() + ".txt");
+  }
   // Listeners on free ports: tests that read standard error must not meet another test's
   // listener on a fixed port.
-  void UseFreePorts() { std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=0\nWSPort=0\n"; }
+  void UseFreePorts() {
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=0\nWSPort=0\n";
+  }
   // Standard error without what every start and stop prints (the two listeners opened, the
   // stop), so what is left is what went wrong.
   static std::string Unexpected(const std::string& err) {
-    static const std::regex said("(HTTP|WebSocket) listener listening on every local address, port [0-9]+|"
-                                 "Poker Corvane 7 stopped");
+    static const std::regex said(
+        "(HTTP|WebSocket) listener listening on every local address, port [0-9]+|"
+        "Poker Corvane 7 stopped");
     std::istringstream in(err);
     std::string out, line;
     while (std::getline(in, line))
@@ -176,8 +184,8 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
 
-  for (const char* sub : {"Audio", "CrashProtect", "Export", "Graphics", "HandHistory", "Logs", "SSL",
-                          "TourneyResults", "WebRoot"})
+  for (const char* sub : {"Audio", "CrashProtect", "Export", "Graphics", "HandHistory", "Logs",
+                          "SSL", "TourneyResults", "WebRoot"})
     EXPECT_TRUE(fs::is_directory(data_ + sub)) << sub;
   EXPECT_EQ(CountRows(data_ + "System.db", "Settings"), "262");
   EXPECT_EQ(CountRows(data_ + "Language.db", "Language"), "1035");
@@ -186,10 +194,12 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
   EXPECT_EQ(CountRows(data_ + "RingGames.db", "Games"), "0");
   EXPECT_EQ(CountRows(data_ + "Tournaments.db", "Games"), "0");
   EXPECT_TRUE(fs::exists(data_ + "Logs/EventLog" + Today() + ".txt"));
-  for (auto [file, table] : {std::pair{"EMailLists.db", "Emails"}, std::pair{"Blacklist.db", "Blacklist"},
-                             std::pair{"PlayerData.db", "Transactions"}}) {
+  for (auto [file, table] :
+       {std::pair{"EMailLists.db", "Emails"}, std::pair{"Blacklist.db", "Blacklist"},
+        std::pair{"PlayerData.db", "Transactions"}}) {
     EXPECT_EQ(CountRows(data_ + file, table), "0") << file;
-    EXPECT_EQ(CountRows(data_ + file, "Meta WHERE Name = 'Version' AND Value = '7.00'"), "1") << file;
+    EXPECT_EQ(CountRows(data_ + file, "Meta WHERE Name = 'Version' AND Value = '7.00'"), "1")
+        << file;
   }
   // Nothing needed writing: the registry file is as the operator left it.
   EXPECT_EQ(ReadFile(registry_), "DataFolder=" + dir_ + "/data\nHTTPPort=0\nWSPort=0\n");
@@ -212,9 +222,10 @@ TEST_F(StartupTest, FirstStartCreatesEverythingAndStopsOnSignal) {
             std::string::npos);
   // The terminal hears of each listener and of the stop, and of nothing else.
   const std::string err = ReadFile(err_);
-  EXPECT_TRUE(std::regex_match(err, std::regex("HTTP listener listening on every local address, port [1-9][0-9]*\n"
-                                               "WebSocket listener listening on every local address, port [1-9][0-9]*\n"
-                                               "Poker Corvane 7 stopped\n")))
+  EXPECT_TRUE(std::regex_match(
+      err, std::regex("HTTP listener listening on every local address, port [1-9][0-9]*\n"
+                      "WebSocket listener listening on every local address, port [1-9][0-9]*\n"
+                      "Poker Corvane 7 stopped\n")))
       << err;
 
   // A second start finds everything in place; SIGINT stops it as well.
@@ -236,7 +247,8 @@ TEST_F(StartupTest, RefusedLanguageFileIsLoggedAndStartGoesOn) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
-  EXPECT_NE(Log("ErrorLog").find("|Unexpected Language.db version found: 6.00\r\n"), std::string::npos);
+  EXPECT_NE(Log("ErrorLog").find("|Unexpected Language.db version found: 6.00\r\n"),
+            std::string::npos);
   EXPECT_EQ(ReadFile(data_ + "Language.db"), before);
 }
 
@@ -267,8 +279,11 @@ TEST_F(StartupTest, LanguageFileThatRaisesEndsTheStart) {
 }
 
 TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--registry"}, {"manualstart"}, {"-h"}, {"--registry", registry_, "ManualStart", "extra"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"--registry"},
+                                             {"manualstart"},
+                                             {"-h"},
+                                             {"--registry", registry_, "ManualStart", "extra"}}) {
     Start(args);
     EXPECT_EQ(WaitExit(10s), 2) << args[0];
     EXPECT_NE(ReadFile(err_).find("Usage"), std::string::npos) << args[0];
@@ -276,7 +291,8 @@ TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
   }
   Start({"--help"});
   EXPECT_EQ(WaitExit(10s), 0);
-  EXPECT_EQ(ReadFile(out_).rfind("Usage: pokercorvane7 [--registry FILE]", 0), 0u) << ReadFile(out_);
+  EXPECT_EQ(ReadFile(out_).rfind("Usage: pokercorvane7 [--registry FILE]", 0), 0u)
+      << ReadFile(out_);
   Start({"--version"});
   EXPECT_EQ(WaitExit(10s), 0);
   EXPECT_EQ(ReadFile(out_), "Poker Corvane 7 version 7.29\n");
@@ -293,16 +309,19 @@ TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
   struct Case {
     const char* file;
     const char* logged;  // the start-up table's spelling
-  } cases[] = {{"RingGames.db", "RingGames.db"}, {"Tournaments.db", "Tournaments.db"},
+  } cases[] = {{"RingGames.db", "RingGames.db"},
+               {"Tournaments.db", "Tournaments.db"},
                {"EMailLists.db", "EmailLists.db"},
-               {"Blacklist.db", "Blacklist.db"}, {"PlayerData.db", "PlayerData.db"}};
+               {"Blacklist.db", "Blacklist.db"},
+               {"PlayerData.db", "PlayerData.db"}};
   for (const Case& c : cases) {
     fs::remove_all(data_);
     fs::create_directories(data_ + c.file);
     Start({"--registry", registry_, "ManualStart"});
     EXPECT_FALSE(WaitRunning()) << c.file;
     EXPECT_EQ(WaitExit(20s), 1) << c.file;
-    const std::string line = std::string("Error opening ") + c.logged + ": " + c.file + " is a directory, not a database file";
+    const std::string line = std::string("Error opening ") + c.logged + ": " + c.file +
+                             " is a directory, not a database file";
     EXPECT_EQ(ReadFile(err_), line + "\n");
     EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
   }
@@ -316,7 +335,8 @@ TEST_F(StartupTest, SecondInstanceOnTheSameFolderIsRefusedAndHangUpStops) {
   Start({"--registry", registry_, "ManualStart"});
   EXPECT_EQ(WaitExit(20s), 1);
   EXPECT_EQ(ReadFile(out_), "");
-  EXPECT_EQ(ReadFile(err_), "Data folder " + data_ + " is in use by another running instance (process " +
+  EXPECT_EQ(ReadFile(err_), "Data folder " + data_ +
+                                " is in use by another running instance (process " +
                                 std::to_string(first) + ")\n");
 
   // Closing the terminal stops the server in order: exit 0, the accounts saved.
@@ -337,15 +357,20 @@ TEST_F(StartupTest, RegistryValuesAreTrimmedCheckedAndNeverRewritten) {
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_TRUE(fs::exists(data_ + "System.db"));
-  EXPECT_NE(Log("ErrorLog").find("|Registry value HTTPPort in " + registry_ + " is not valid: "), std::string::npos)
+  EXPECT_NE(Log("ErrorLog").find("|Registry value HTTPPort in " + registry_ + " is not valid: "),
+            std::string::npos)
       << Log("ErrorLog");
 
   struct Case {
     std::string registry;
     std::string error;
   } cases[] = {
-      {"DataFolder=data\n", "DataFolder \"data\" in registry file " + registry_ + " is not an absolute path\n"},
-      {std::string("\xFF\xFE" "D\0a\0t\0a\0", 10), "Registry file " + registry_ + " is not UTF-8 text; save it as UTF-8\n"},
+      {"DataFolder=data\n",
+       "DataFolder \"data\" in registry file " + registry_ + " is not an absolute path\n"},
+      {std::string("\xFF\xFE"
+                   "D\0a\0t\0a\0",
+                   10),
+       "Registry file " + registry_ + " is not UTF-8 text; save it as UTF-8\n"},
   };
   for (const Case& c : cases) {
     chmod(registry_.c_str(), 0600);
@@ -360,7 +385,8 @@ TEST_F(StartupTest, RegistryValuesAreTrimmedCheckedAndNeverRewritten) {
 // or read otherwise than written, every error-log line, the listener that failed and the
 // one skipped after it, and the stop.
 TEST_F(StartupTest, RegistryWarningsErrorsAndListenersReachStandardError) {
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\n# note\nHTTPPort=0\nSSL maybe\nSSLRedirect=On\n"
+  std::ofstream(registry_) << "DataFolder=" << dir_
+                           << "/data\n# note\nHTTPPort=0\nSSL maybe\nSSLRedirect=On\n"
                            << "AllowSystemReboot=yes\nWSPort=abc\n";
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
@@ -602,8 +628,11 @@ TEST_F(StartupTest, StoresThatCannotBeWrittenStopTheStartOrAreLogged) {
       ASSERT_TRUE(WaitRunning()) << c.path << ReadFile(err_);
       EXPECT_EQ(Stop(SIGTERM), 0);
       const std::string file = fs::path(c.path).filename().string();
-      EXPECT_NE(Log("ErrorLog").find("|" + file + " cannot be written: Permission denied; its changes will not be saved"),
-                std::string::npos) << Log("ErrorLog");
+      EXPECT_NE(Log("ErrorLog")
+                    .find("|" + file +
+                          " cannot be written: Permission denied; its changes will not be saved"),
+                std::string::npos)
+          << Log("ErrorLog");
     } else {
       EXPECT_FALSE(WaitRunning()) << c.path;
       EXPECT_EQ(WaitExit(20s), 1) << c.path;
@@ -615,7 +644,8 @@ TEST_F(StartupTest, StoresThatCannotBeWrittenStopTheStartOrAreLogged) {
 }
 
 // Settings rows and ring tables written into the stores of a first start.
-void SetStored(const std::string& data, const std::vector<std::pair<std::string, std::string>>& settings,
+void SetStored(const std::string& data,
+               const std::vector<std::pair<std::string, std::string>>& settings,
                const std::vector<std::pair<std::string, std::string>>& tables) {
   {
     TSQLite3Database db;
@@ -644,7 +674,8 @@ int ConnectControl(const std::string& path) {
 // The first line holding `marker` that arrives within the time, or "".
 std::string ReadLineWith(int fd, const std::string& marker, std::chrono::seconds limit) {
   std::string buf;
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+  for (auto end = std::chrono::steady_clock::now() + limit;
+       std::chrono::steady_clock::now() < end;) {
     pollfd p{fd, POLLIN, 0};
     if (poll(&p, 1, 50) <= 0) continue;
     char tmp[65536];
@@ -680,21 +711,24 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
   const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
   ASSERT_GE(fd, 0);
   const std::string status = ReadLineWith(fd, "\"Status\"", 12s);
-  EXPECT_EQ(status.rfind("{\"Command\":\"Status\",\"Running\":\"Yes\",\"Memory\":", 0), 0u) << status;
+  EXPECT_EQ(status.rfind("{\"Command\":\"Status\",\"Running\":\"Yes\",\"Memory\":", 0), 0u)
+      << status;
   EXPECT_NE(status.find("\"UpTime\":\"0 days  0 hrs  0 mins\"}"), std::string::npos) << status;
   const std::string probe = "{\"Command\":\"debug\"}\n";
   ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
   const std::string debug = ReadLineWith(fd, "\"Debug\"", 60s);
-  EXPECT_NE(debug.find("zr version         : 7.29 64-bit\\r\\n"), std::string::npos) << debug.substr(0, 200);
+  EXPECT_NE(debug.find("zr version         : 7.29 64-bit\\r\\n"), std::string::npos)
+      << debug.substr(0, 200);
   close(fd);
 
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_EQ(Unexpected(ReadFile(err_)), "");
   EXPECT_FALSE(fs::exists(data_ + "PokerCorvane7Pipe.sock"));
   const std::string events = Log("EventLog");
-  const auto at = Positions(events, {"|System|Program path: ", "|System|Game server started", "|Table|Table 1 opened (*Auto*)",
-                                     "|System|Service started", "|Table|Table 1 CloseNow (*System*)",
-                                     "|System|Game server stopped"});
+  const auto at =
+      Positions(events, {"|System|Program path: ", "|System|Game server started",
+                         "|Table|Table 1 opened (*Auto*)", "|System|Service started",
+                         "|Table|Table 1 CloseNow (*System*)", "|System|Game server stopped"});
   for (size_t i = 0; i < at.size(); ++i) {
     ASSERT_NE(at[i], std::string::npos) << i << "\n" << events;
     if (i > 0) {
@@ -707,7 +741,8 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
 
 TEST_F(StartupTest, ManualStartKeepsTheGameServerOfflineAndRefusalsAreLogged) {
   CreateStores();
-  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}}, {{"Bad", "{\"Seats\":\"12\"}"}});
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}},
+            {{"Bad", "{\"Seats\":\"12\"}"}});
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
@@ -718,7 +753,8 @@ TEST_F(StartupTest, ManualStartKeepsTheGameServerOfflineAndRefusalsAreLogged) {
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
-  EXPECT_NE(Log("ErrorLog").find("|Autostart error: Error in ring game Bad: "), std::string::npos) << Log("ErrorLog");
+  EXPECT_NE(Log("ErrorLog").find("|Autostart error: Error in ring game Bad: "), std::string::npos)
+      << Log("ErrorLog");
   EXPECT_EQ(Log("EventLog").find("Game server started"), std::string::npos);
 }
 
@@ -734,7 +770,8 @@ TEST_F(StartupTest, StaleControlSocketOfAKilledInstanceIsReplaced) {
   EXPECT_GE(fd, 0);
   close(fd);
   EXPECT_EQ(Stop(SIGTERM), 0);
-  EXPECT_EQ(Log("ErrorLog").find("Named Pipe server could not be started"), std::string::npos) << Log("ErrorLog");
+  EXPECT_EQ(Log("ErrorLog").find("Named Pipe server could not be started"), std::string::npos)
+      << Log("ErrorLog");
 }
 
 TEST_F(StartupTest, SecretsStayOwnerOnly) {
@@ -745,7 +782,8 @@ TEST_F(StartupTest, SecretsStayOwnerOnly) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
-  for (auto [path, mode] : {std::pair{registry_, 0600u}, std::pair{data_, 0700u}, std::pair{data_ + "System.db", 0600u}}) {
+  for (auto [path, mode] : {std::pair{registry_, 0600u}, std::pair{data_, 0700u},
+                            std::pair{data_ + "System.db", 0600u}}) {
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, mode) << path;
@@ -765,12 +803,14 @@ std::vector<std::pair<pid_t, std::string>> ThreadComms(pid_t pid) {
 
 TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
   CreateStores();
-  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}}, {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}},
+            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   // The fault is raised from outside, into the table's own thread.
   pid_t table = 0;
-  for (auto until = std::chrono::steady_clock::now() + 20s; !table && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       !table && std::chrono::steady_clock::now() < until;) {
     for (const auto& [tid, comm] : ThreadComms(pid_)) {
       if (comm.rfind("ZR_Ring", 0) == 0) table = tid;
     }
@@ -787,7 +827,8 @@ TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
   for (const char* thread : {"\r\n\r\nZR_Timer (", "\r\n\r\nZR_GUI (", "\r\n\r\nZR_Log ("})
     EXPECT_NE(report.find(thread), std::string::npos) << thread;
   EXPECT_NE(report.find("\r\nexception message : External exception b\r\n"), std::string::npos);
-  EXPECT_NE(report.find("\r\nversion           : 7.29\r\n"), std::string::npos) << report.substr(0, 2000);
+  EXPECT_NE(report.find("\r\nversion           : 7.29\r\n"), std::string::npos)
+      << report.substr(0, 2000);
   struct stat st {};
   ASSERT_EQ(stat((data_ + "bugreport.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -809,7 +850,8 @@ std::string HttpGet(uint16_t port, const std::string& target) {
     close(fd);
     return {};
   }
-  const std::string req = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string req =
+      "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
   send(fd, req.data(), req.size(), MSG_NOSIGNAL);
   std::string reply;
   char buf[4096];
@@ -836,9 +878,11 @@ struct WsPlayer {
   std::unique_ptr<test::WsTestClient> ws;
   std::string name, id;
   int pnum = 1;
-  void Send(const std::string& response, std::vector<std::pair<std::string, std::string>> more = {}) {
-    std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," + JSONString("ID") +
-                       ":" + JSONString(id) + "," + JSONString("PNum") + ":" + JSONString(std::to_string(++pnum));
+  void Send(const std::string& response,
+            std::vector<std::pair<std::string, std::string>> more = {}) {
+    std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
+                       JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") + ":" +
+                       JSONString(std::to_string(++pnum));
     for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
     ws->SendText(json + "}");
   }
@@ -854,13 +898,18 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
   // The operator has turned report mail on, pointed at a loopback mail server.
   crashtest::FakeSmtpServer smtp({});
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                           << "\nWSPort=" << ws
                            << "\nLocalIP=127.0.0.1\nCrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\n"
                            << "CrashSmtpServer=127.0.0.1\nCrashSmtpPort=" << smtp.Port()
                            << "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n";
   CreateStores();
   SetStored(data_,
-            {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"SameOriginPolicy", "No"}, {"EnableAPI", "Yes"}, {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"SameOriginPolicy", "No"},
+             {"EnableAPI", "Yes"},
+             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
             {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
   const std::string trigger = dir_ + "/fault-now";
   setenv("ZR_TEST_FAULT_FILE", trigger.c_str(), 1);
@@ -877,14 +926,19 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
     p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
     p.id = p.ws->Until("Session").Values("ID");
     ASSERT_FALSE(p.id.empty());
-    p.Send("NewAccount", {{"Player", name}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                          {"Email", name + "@example.com"}, {"Avatar", "1"}});
+    p.Send("NewAccount", {{"Player", name},
+                          {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                          {"Email", name + "@example.com"},
+                          {"Avatar", "1"}});
     ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
     p.Send("LoginRequest", {{"Player", name}});
     const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
-    p.Send("Login", {{"Player", name}, {"Hash", SHA256Hex("pw" + salt)}, {"NextHash", MakePasswordHash("pw", "99887766")}});
+    p.Send("Login", {{"Player", name},
+                     {"Hash", SHA256Hex("pw" + salt)},
+                     {"NextHash", MakePasswordHash("pw", "99887766")}});
     ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
-    const std::string paid = HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
+    const std::string paid =
+        HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
     ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
   }
   int seat = 0;
@@ -898,14 +952,16 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   // Both buy-ins are stored once the table's list names both players.
   const std::string list = data_ + "CrashProtect/Ring-P-Table 1.dat";
   bool seated = false;
-  for (auto until = std::chrono::steady_clock::now() + 30s; !seated && std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       !seated && std::chrono::steady_clock::now() < until;) {
     const std::string text = ReadFile(list);
     seated = text.find("ann=") != std::string::npos && text.find("bob=") != std::string::npos;
     if (!seated) std::this_thread::sleep_for(20ms);
   }
   if (!seated) {
     std::string listing;
-    for (const auto& e : fs::directory_iterator(data_ + "CrashProtect")) listing += e.path().filename().string() + " ";
+    for (const auto& e : fs::directory_iterator(data_ + "CrashProtect"))
+      listing += e.path().filename().string() + " ";
     FAIL() << "stored lists: " << listing << "\n" << Log("EventLog") << Log("ErrorLog");
   }
 
@@ -917,27 +973,34 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(report.compare(first + 4, 19, "ZR_Ring (Table 1) ("), 0) << report.substr(0, 3000);
   EXPECT_NE(report.find("InjectedTableFault"), std::string::npos) << "the fault's own function";
-  EXPECT_NE(report.find("\r\nexception message : Access violation at address $"), std::string::npos);
+  EXPECT_NE(report.find("\r\nexception message : Access violation at address $"),
+            std::string::npos);
   for (const char* thread : {"\r\n\r\nZR_Timer (", "\r\n\r\nZR_GUI (", "\r\n\r\nZR_Log ("})
     EXPECT_NE(report.find(thread), std::string::npos) << thread;
   ASSERT_EQ(smtp.Messages().size(), 1u) << "the report was mailed before the process ended";
-  EXPECT_NE(smtp.Messages()[0].find("Content-Disposition: attachment; filename=\"bugreport.txt\""), std::string::npos);
-  EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox")) << "nothing left to send";
+  EXPECT_NE(smtp.Messages()[0].find("Content-Disposition: attachment; filename=\"bugreport.txt\""),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox"))
+      << "nothing left to send";
 
   // What the stores hold at the instant of the fault: balances after the buy-ins, and the
   // table's list of what each seat had.
   const std::string accounts = data_ + "Accounts.db";
-  const TStringList stored(StringReplace(QueryOne(accounts, "SELECT Value FROM CrashLists"), "\n", "\r\n"));
+  const TStringList stored(
+      StringReplace(QueryOne(accounts, "SELECT Value FROM CrashLists"), "\n", "\r\n"));
   Currency onTable = 0;
   for (auto& [name, p] : players) {
     onTable += ParseAmount(Trim(stored.Values(name)), -1);
     EXPECT_GT(ParseAmount(Trim(stored.Values(name)), -1), 0) << name << " has chips on the table";
   }
-  EXPECT_EQ(ParseAmount(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), -1), onTable);
+  EXPECT_EQ(
+      ParseAmount(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), -1),
+      onTable);
 
   std::map<std::string, Currency> atFault;
   for (auto& [name, p] : players)
-    atFault[name] = ParseAmount(QueryOne(accounts, "SELECT Balance FROM Players WHERE Player = '" + name + "'"), -1);
+    atFault[name] = ParseAmount(
+        QueryOne(accounts, "SELECT Balance FROM Players WHERE Player = '" + name + "'"), -1);
   players.clear();
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
@@ -954,8 +1017,10 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'RingAccount'"), "0");
   EXPECT_EQ(QueryOne(accounts, "SELECT COUNT(*) FROM CrashLists"), "0");
-  EXPECT_NE(Log("EventLog").find("|Account|ann crash recovery from Table 1 (Ring) "), std::string::npos);
-  EXPECT_NE(Log("ErrorLog").find("|Crash recovery implemented, details in Event Log"), std::string::npos);
+  EXPECT_NE(Log("EventLog").find("|Account|ann crash recovery from Table 1 (Ring) "),
+            std::string::npos);
+  EXPECT_NE(Log("ErrorLog").find("|Crash recovery implemented, details in Event Log"),
+            std::string::npos);
 }
 
 // A crash loop across the service manager's restarts: the exception times go from each
@@ -1075,11 +1140,14 @@ TEST_F(StartupTest, AFrozenMainLoopEndsTheProcessOnlyWhenTheSettingsCloseIt) {
 // and Account lines written just before a kill -9 are in the files.
 TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
-                           << "\nLocalIP=127.0.0.1\n";
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
   CreateStores();
   SetStored(data_,
-            {{"AutoStart", "Yes"}, {"SiteName", "Test room"}, {"EnableAPI", "Yes"}, {"LogErrorDupes", "0"},
+            {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"EnableAPI", "Yes"},
+             {"LogErrorDupes", "0"},
              {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
             {});
   Start({"--registry", registry_});
@@ -1087,7 +1155,8 @@ TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
   const std::string api = "/api?Password=api-pw&Command=";
   // The listeners open after the start is reported: wait until the API answers.
   for (auto until = std::chrono::steady_clock::now() + 60s;
-       HttpGet(http, api + "SystemGet&Property=SiteName").empty() && std::chrono::steady_clock::now() < until;)
+       HttpGet(http, api + "SystemGet&Property=SiteName").empty() &&
+       std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(50ms);
   const std::string added =
       HttpGet(http, api + "AccountsAdd&Player=kim&PW=pw&Email=kim%40example.com&Avatar=1");
@@ -1101,8 +1170,9 @@ TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
 
   const std::string errors = Log("ErrorLog");
   EXPECT_EQ(errors.find("\n2026-12-13 00:00:00|FORGED"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("|Custom avatar error: account not found for x0 2026-12-13 00:00:00|FORGED\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      errors.find("|Custom avatar error: account not found for x0 2026-12-13 00:00:00|FORGED\r\n"),
+      std::string::npos)
       << errors;
   int lines = 0;
   for (size_t p = 0; (p = errors.find("Custom avatar error", p)) != std::string::npos; ++p) ++lines;
@@ -1121,8 +1191,8 @@ namespace {
 // doors stop at the bound instead of wrapping.
 TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http << "\nWSPort=" << ws
-                           << "\nLocalIP=127.0.0.1\n";
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
   CreateStores();
   SetStored(data_,
             {{"AutoStart", "Yes"},
@@ -1135,7 +1205,8 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
   {
     TSQLite3Database db;
     db.Open(data_ + "Accounts.db");
-    db.Execute("INSERT INTO Players (Player, Balance, PasswordHash) VALUES ('Moe', '12,50', 'old-hash')");
+    db.Execute(
+        "INSERT INTO Players (Player, Balance, PasswordHash) VALUES ('Moe', '12,50', 'old-hash')");
   }
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
@@ -1145,34 +1216,42 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
       "Accounts.db and starts it again";
   // The log's writer thread files the line a moment later.
   for (auto until = std::chrono::steady_clock::now() + 30s;
-       Log("ErrorLog").find(heldBack) == std::string::npos && std::chrono::steady_clock::now() < until;)
+       Log("ErrorLog").find(heldBack) == std::string::npos &&
+       std::chrono::steady_clock::now() < until;)
     std::this_thread::sleep_for(20ms);
   EXPECT_NE(Log("ErrorLog").find(heldBack), std::string::npos) << Log("ErrorLog");
 
   const std::string api = "/api?Password=api-pw&Command=";
-  EXPECT_NE(HttpGet(http, api + "AccountsAdd&Player=moe&PW=x&Email=m@example.com").find("Error=Account already exists"),
+  EXPECT_NE(HttpGet(http, api + "AccountsAdd&Player=moe&PW=x&Email=m@example.com")
+                .find("Error=Account already exists"),
             std::string::npos);
   WsPlayer p;
   p.ws = std::make_unique<test::WsTestClient>(ws);
   p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", "moe"}});
   p.id = p.ws->Until("Session").Values("ID");
   ASSERT_FALSE(p.id.empty());
-  p.Send("NewAccount", {{"Player", "MOE"}, {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                        {"Email", "moe@example.com"}, {"Avatar", "1"}});
+  p.Send("NewAccount", {{"Player", "MOE"},
+                        {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                        {"Email", "moe@example.com"},
+                        {"Avatar", "1"}});
   const TStringList refused = p.ws->Until("Login");
   EXPECT_EQ(refused.Values("Status"), "Error");
   EXPECT_EQ(refused.Values("Text"), "Player name already taken: MOE");
 
   // The reported run: large credits one after another stop at the bound.
-  ASSERT_NE(HttpGet(http, api + "AccountsAdd&Player=ann&PW=x&Email=a@example.com").find("Result=Ok"),
-            std::string::npos);
-  EXPECT_NE(HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=99999999999999").find("Result=Ok"),
-            std::string::npos);
+  ASSERT_NE(
+      HttpGet(http, api + "AccountsAdd&Player=ann&PW=x&Email=a@example.com").find("Result=Ok"),
+      std::string::npos);
+  EXPECT_NE(
+      HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=99999999999999").find("Result=Ok"),
+      std::string::npos);
   for (int i = 0; i < 7; ++i)
-    EXPECT_NE(HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=99999999999999")
-                  .find("Error=Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000"),
-              std::string::npos);
-  EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=ann")).Values("Balance"), "99999999999999");
+    EXPECT_NE(
+        HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=99999999999999")
+            .find("Error=Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000"),
+        std::string::npos);
+  EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=ann")).Values("Balance"),
+            "99999999999999");
 
   // A player's transfer that would take ann past the bound is refused whole; one up to it goes.
   p.Send("NewAccount", {{"Player", "cal"},
@@ -1204,9 +1283,11 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
   EXPECT_EQ(TStringList(HttpGet(http, api + "AccountsGet&Player=cal")).Values("Balance"), "4");
   EXPECT_EQ(Stop(SIGTERM), 0);
   const std::string accounts = data_ + "Accounts.db";
-  EXPECT_EQ(QueryOne(accounts, "SELECT Balance || '|' || PasswordHash FROM Players WHERE Player = 'Moe'"),
-            "12,50|old-hash");
-  EXPECT_EQ(QueryOne(accounts, "SELECT count(*) FROM Players WHERE Player = 'Moe' COLLATE NOCASE"), "1");
+  EXPECT_EQ(
+      QueryOne(accounts, "SELECT Balance || '|' || PasswordHash FROM Players WHERE Player = 'Moe'"),
+      "12,50|old-hash");
+  EXPECT_EQ(QueryOne(accounts, "SELECT count(*) FROM Players WHERE Player = 'Moe' COLLATE NOCASE"),
+            "1");
   EXPECT_EQ(QueryOne(accounts, "SELECT Value FROM House WHERE Name = 'MasterAccount'"),
             "-99999999999999");
   EXPECT_EQ(QueryOne(accounts, "SELECT sum(Balance) FROM Players WHERE Player <> 'Moe'"),

@@ -14,8 +14,8 @@
 #include "foundation/Money.h"
 #include "service/CrashRecovery.h"
 #include "tournaments/TournamentSettings.h"
-#include "tournaments/TourneyCrashLists.h"
 #include "tournaments/Tournaments.h"
+#include "tournaments/TourneyCrashLists.h"
 
 namespace zr::test {
 namespace {

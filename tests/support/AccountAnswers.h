@@ -11,10 +11,12 @@ namespace zr::test {
 class TAccountAnswers final : public IAccountSessions, public IAccountSeats {
  public:
   std::function<std::string(const std::string& player)> sessionID;
-  std::function<Currency(const std::string& player, bool primary)> ringChips, tourneyChips;
+  std::function<Currency(const std::string&player, bool primary)> ringChips, tourneyChips;
   std::function<bool(const std::string& player)> seated;
 
-  std::string FindPlayerSessionID(const std::string& p) override { return sessionID ? sessionID(p) : std::string(); }
+  std::string FindPlayerSessionID(const std::string& p) override {
+    return sessionID ? sessionID(p) : std::string();
+  }
   Currency RingChipsInPlay(const std::string& p, bool primary) override {
     return ringChips ? ringChips(p, primary) : 0;
   }

@@ -38,11 +38,10 @@ class RecordingPlayerServices : public TPlayerServices {
   // Called for every record, outside the recorder's lock (simulated clients answer here).
   std::function<void(const Record&)> Listener;
   // Simulated players (ring/testing/RingBots.h) take the packets they play by from these.
-  std::function<void(const std::string& player, const std::string& table,
-                     const TButtonsPacket& b)>
+  std::function<void(const std::string& player, const std::string& table, const TButtonsPacket& b)>
       OnButtons;
-  std::function<void(const std::string& table, const std::string& player,
-                     const std::string& games, int select)>
+  std::function<void(const std::string& table, const std::string& player, const std::string& games,
+                     int select)>
       OnMixedChoice;
 
   std::vector<Record> Records() const {
@@ -397,10 +396,9 @@ class RecordingPlayerServices : public TPlayerServices {
   }
   void SendLevelTimer(const std::string& table, const std::string& type, int level, int timer,
                       bool pause) override {
-    ToTable(table, T("LevelTimer", table, type)
-                       .N("Level", level)
-                       .N("Timer", timer)
-                       .S("Pause", YesNo(pause)));
+    ToTable(
+        table,
+        T("LevelTimer", table, type).N("Level", level).N("Timer", timer).S("Pause", YesNo(pause)));
   }
   void SendEndBreak(const std::string& table, const std::string& type,
                     const LanguageTexts& captions) override {

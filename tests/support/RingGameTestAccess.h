@@ -14,6 +14,8 @@ namespace zr {
 
 class TRingGameTestAccess {
  public:
+// The lists stay as laid out: the formatter does not settle on one layout of them.
+// clang-format off
 #define ZR_RING_TEST_FIELDS(X)                                                               \
   X(BBPos) X(BalancePacket) X(Board) X(BringInPos) X(CardPtr) X(CrashFile) X(CrashList)    \
   X(CurrentBet) X(Dealer) X(Dealt) X(Deck) X(Deck6) X(DoubleBet) X(HHList) X(HandNumber)  \
@@ -48,14 +50,16 @@ class TRingGameTestAccess {
   ZR_STEP(HandHistoryOpen) ZR_STEP(PostAntes) ZR_STEP(PostAntesAndBlinds) ZR_STEP(PotTotal)
   ZR_STEP(RatholeBuyIn) ZR_STEP(RazzFirstToAct) ZR_STEP(RemoveIdleSeats) ZR_STEP(ResetSeat)
   ZR_STEP(ResetTable) ZR_STEP(RunItTwiceVote) ZR_STEP(SaveCrashList) ZR_STEP(SeatHighValue)
-  ZR_STEP(SeatLowValue) ZR_STEP(SendCapBanner) ZR_STEP(SendHistoryLines) ZR_STEP(ServeQueue) ZR_STEP(SettleHand)
-  ZR_STEP(Showdown) ZR_STEP(StudFirstToAct) ZR_STEP(StudOpenPair) ZR_STEP(TotalRake)
+  ZR_STEP(SeatLowValue) ZR_STEP(SendCapBanner) ZR_STEP(SendHistoryLines) ZR_STEP(ServeQueue)
+  ZR_STEP(SettleHand) ZR_STEP(Showdown) ZR_STEP(StudFirstToAct) ZR_STEP(StudOpenPair)
+  ZR_STEP(TotalRake)
   ZR_STEP(UnseatPlayer) ZR_STEP(WriteHandHeader) ZR_STEP(WriteHandSummary)
 #undef ZR_STEP
 #undef ZR_RING_TEST_FIELDS
+      // clang-format on
 
-  // A braced list of values cannot pass through the forwarding above.
-  void HistoryLine(TLangKey key, std::initializer_list<std::string_view> values) {
+      // A braced list of values cannot pass through the forwarding above.
+      void HistoryLine(TLangKey key, std::initializer_list<std::string_view> values) {
     g_.HistoryLine(key, values);
   }
   void HistoryLine(const LanguageTexts& lines) { g_.HistoryLine(lines); }

@@ -19,9 +19,9 @@ std::string Chips(Currency v) { return std::to_string(v / U); }
 
 std::string Describe(const TLegalActions& a) {
   return a.Button1 + "/" + a.Button2 + "/" + a.Button3 + "/" + a.Button4 +
-         " bring=" + Chips(a.BringIn) + " call=" + Chips(a.ToCall) + " min=" +
-         Chips(a.MinRaise) + " max=" + Chips(a.MaxRaise) + " inc=" + Chips(a.IncRaise) +
-         " bb=" + Chips(a.BB) + " bet=" + Chips(a.Bet) + " pot=" + Chips(a.Pot);
+         " bring=" + Chips(a.BringIn) + " call=" + Chips(a.ToCall) + " min=" + Chips(a.MinRaise) +
+         " max=" + Chips(a.MaxRaise) + " inc=" + Chips(a.IncRaise) + " bb=" + Chips(a.BB) +
+         " bet=" + Chips(a.Bet) + " pot=" + Chips(a.Pot);
 }
 
 // Fixed-limit Hold'em 10/20 with blinds 5/10.
@@ -77,8 +77,8 @@ TEST(BetLimitsTest, LegalActionTable) {
     const char* expected;
   };
   std::vector<Case> cases;
-  auto add = [&cases](const char* name, TBetRound round, std::vector<TBetSeat> seats,
-                      size_t turn, const char* expected) {
+  auto add = [&cases](const char* name, TBetRound round, std::vector<TBetSeat> seats, size_t turn,
+                      const char* expected) {
     cases.push_back({name, round, std::move(seats), turn, expected});
   };
 
@@ -201,8 +201,8 @@ TEST(BetLimitsTest, LegalActionTable) {
   {
     TBetRound r = BigBet(ltCapLimit, 0, 10, 120);
     r.CapLimit = 100 * U;
-    add("cap limit: a raise stops at the cap", r, {S(0, 500, true, 60), S(0, 500, false, 60)},
-        1, "Fold/Check/Bet/ bring=0 call=0 min=10 max=40 inc=10 bb=10 bet=0 pot=120");
+    add("cap limit: a raise stops at the cap", r, {S(0, 500, true, 60), S(0, 500, false, 60)}, 1,
+        "Fold/Check/Bet/ bring=0 call=0 min=10 max=40 inc=10 bb=10 bet=0 pot=120");
     add("cap limit: held to what the others may still put in", r,
         {S(0, 500, true, 60), S(0, 500, false, 20)}, 1,
         "Fold/Check/Bet/ bring=0 call=0 min=10 max=40 inc=10 bb=10 bet=0 pot=120");
@@ -224,8 +224,12 @@ TEST(BetLimitsTest, RaiseClicks) {
     TRaiseOutcome outcome;
     Currency to;
   } cases[] = {
-      {35 * U, roRaise, 35 * U},   {12 * U, roRaise, 20 * U},  {900 * U, roRaise, 500 * U},
-      {355000, roRaise, 35 * U},   {0, roFold, 0},             {-U, roInvalid, 0},
+      {35 * U, roRaise, 35 * U},
+      {12 * U, roRaise, 20 * U},
+      {900 * U, roRaise, 500 * U},
+      {355000, roRaise, 35 * U},
+      {0, roFold, 0},
+      {-U, roInvalid, 0},
   };
   for (const Case& c : cases) {
     TRaiseClick click = ResolveRaise(a, nl, seats[2], c.amount);
@@ -272,7 +276,10 @@ TEST(BetLimitsTest, RoundDone) {
       {"a seat yet to act", {S(0, 100, true), S(0, 100, false)}, 0, false},
       {"all in against one seat with chips", {S(30, 0, false), S(30, 100, false)}, 0, true},
       {"all in for less", {S(30, 0, true), S(50, 100, true)}, 0, true},
-      {"folded bet is not matched", {S(30, 100, true, 0, false), S(0, 100, true), S(0, 100, true)}, 0, true},
+      {"folded bet is not matched",
+       {S(30, 100, true, 0, false), S(0, 100, true), S(0, 100, true)},
+       0,
+       true},
       {"a capped seat is passed over", {S(30, 70, true, 70), S(50, 100, true, 10)}, 100 * U, true},
       {"below the cap it must match", {S(30, 70, true, 60), S(50, 100, true, 10)}, 100 * U, false},
   };

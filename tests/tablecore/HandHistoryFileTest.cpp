@@ -54,7 +54,9 @@ class HandHistoryFileTest : public ::testing::Test {
     file.AddLine("2026-12-13", "T", "Ann wins");
     file.AddLine("2026-12-13", "T", "");
   }
-  static std::string HandText(int n) { return "Hand #" + std::to_string(n) + "\r\nAnn wins\r\n\r\n"; }
+  static std::string HandText(int n) {
+    return "Hand #" + std::to_string(n) + "\r\nAnn wins\r\n\r\n";
+  }
 
   std::string dir_, oldFolder_;
   SettingOverride dupes_{vtLogErrorDupes, "0"};  // every line shows, repeats included
@@ -69,7 +71,8 @@ TEST_F(HandHistoryFileTest, AHandTheDiskCutsIsRolledBackKeptAndWrittenLater) {
   Hand(file, 3);
   EXPECT_EQ(Contents(), kBom + HandText(1)) << "no torn record";
   EXPECT_EQ(file.KeptHands(), 2u);
-  const std::string line = "Error writing to hand history file for T (" + std::string(std::strerror(ENOSPC)) + ")";
+  const std::string line =
+      "Error writing to hand history file for T (" + std::string(std::strerror(ENOSPC)) + ")";
   EXPECT_EQ(Errors(), std::vector<std::string>({line, line}));
 
   disk.Free();
@@ -84,9 +87,11 @@ TEST_F(HandHistoryFileTest, BeyondTheBoundHandsAreDroppedAndCountedOnce) {
   THandHistoryFile file;
   const int hands = static_cast<int>(THandHistoryFile::kKeptHands) + 5;
   for (int n = 1; n <= hands; ++n) Hand(file, n);
-  EXPECT_FALSE(std::filesystem::exists(HandHistoryPath("2026-12-13", "T"))) << "no file without its mark";
+  EXPECT_FALSE(std::filesystem::exists(HandHistoryPath("2026-12-13", "T")))
+      << "no file without its mark";
   EXPECT_EQ(file.KeptHands(), THandHistoryFile::kKeptHands);
-  EXPECT_EQ(Errors().size(), THandHistoryFile::kKeptHands) << "one line per kept hand, none per dropped one";
+  EXPECT_EQ(Errors().size(), THandHistoryFile::kKeptHands)
+      << "one line per kept hand, none per dropped one";
 
   disk.Free();
   file.Close();  // the kept hands go out at the latest when the file closes
@@ -94,7 +99,8 @@ TEST_F(HandHistoryFileTest, BeyondTheBoundHandsAreDroppedAndCountedOnce) {
   for (int n = 1; n <= static_cast<int>(THandHistoryFile::kKeptHands); ++n) expected += HandText(n);
   EXPECT_EQ(Contents(), expected);
   ASSERT_EQ(Errors().size(), THandHistoryFile::kKeptHands + 1);
-  EXPECT_EQ(Errors().back(), "Hand history file for T: 5 hands dropped while the disk did not take them");
+  EXPECT_EQ(Errors().back(),
+            "Hand history file for T: 5 hands dropped while the disk did not take them");
 }
 
 TEST_F(HandHistoryFileTest, KeptHandsGoToTheFileOfTheirDay) {

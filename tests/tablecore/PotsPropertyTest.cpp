@@ -134,7 +134,8 @@ class HandSim {
       ASSERT_LE(a.MinRaise, a.MaxRaise);
       ASSERT_GT(a.MinRaise, r.CurrentBet);
       ASSERT_LE(a.MaxRaise, t_.Seat[s].Bet + t_.Seat[s].Chips);
-      Currency want = Pick(0, 3) == 0 ? a.MaxRaise : Pick(a.MinRaise / U - 3, a.MaxRaise / U + 3) * U;
+      Currency want =
+          Pick(0, 3) == 0 ? a.MaxRaise : Pick(a.MinRaise / U - 3, a.MaxRaise / U + 3) * U;
       const TRaiseClick click = ResolveRaise(a, r, seats[s - 1], std::max<Currency>(want, U));
       ASSERT_EQ(click.Outcome, roRaise);
       ASSERT_GE(click.RaiseTo, a.MinRaise);

@@ -63,8 +63,7 @@ TEST(PotsTest, SidePotTable) {
     const char* expected;
   };
   std::vector<Case> cases;
-  cases.push_back({"one all in for 50, two betting 200",
-                   Table({{50, 0}, {200, 800}, {200, 800}}),
+  cases.push_back({"one all in for 50, two betting 200", Table({{50, 0}, {200, 800}, {200, 800}}),
                    "pots 150 300 | plays for 1 2 2 | refunds"});
   cases.push_back({"all-ins at three levels in one round",
                    Table({{50, 0}, {120, 0}, {300, 500}, {300, 700}}),
@@ -76,15 +75,15 @@ TEST(PotsTest, SidePotTable) {
     // Seat 1 went all in on the flop; the turn's bets open a side pot.
     TPotTable t = Table({{0, 0, true, 1}, {200, 300, true, 1}, {200, 100, true, 1}});
     Earlier(t, 1, {100, 100, 100});
-    cases.push_back({"all in from an earlier street", t,
-                     "pots 300 400 | plays for 1 2 2 | refunds"});
+    cases.push_back(
+        {"all in from an earlier street", t, "pots 300 400 | plays for 1 2 2 | refunds"});
   }
   {
     // Seat 1 all in earlier for pot 1; the round's all-in of seat 2 splits pot 2.
     TPotTable t = Table({{0, 0, true, 1}, {60, 0, true, 1}, {150, 50, true, 1}, {150, 0, true, 1}});
     Earlier(t, 1, {40, 40, 40, 40});
-    cases.push_back({"earlier all-in and a new all-in", t,
-                     "pots 160 180 180 | plays for 1 2 3 3 | refunds"});
+    cases.push_back(
+        {"earlier all-in and a new all-in", t, "pots 160 180 180 | plays for 1 2 3 3 | refunds"});
   }
   cases.push_back({"dead money from a folder across pots",
                    Table({{50, 0}, {200, 100}, {200, 100}, {100, 400, false}}),
@@ -99,19 +98,15 @@ TEST(PotsTest, SidePotTable) {
                    Table({{30, 0}, {100, 500, false}, {50, 200, false}}),
                    "pots 90 | plays for 1 0 0 | refunds 2:70 3:20"});
   cases.push_back({"an all-in call for less returns the raise's rest",
-                   Table({{300, 700}, {100, 0}}),
-                   "pots 200 | plays for 1 1 | refunds 1:200"});
-  cases.push_back({"a lone bet goes back whole",
-                   Table({{0, 500}, {40, 960}, {0, 300, false}}),
+                   Table({{300, 700}, {100, 0}}), "pots 200 | plays for 1 1 | refunds 1:200"});
+  cases.push_back({"a lone bet goes back whole", Table({{0, 500}, {40, 960}, {0, 300, false}}),
                    "pots 0 | plays for 0 1 0 | refunds 2:40"});
   cases.push_back({"antes with one seat all in for 4",
                    Table({{4, 0}, {10, 90}, {10, 90}, {10, 90}}),
                    "pots 16 18 | plays for 1 2 2 2 | refunds"});
-  cases.push_back({"antes with two short seats",
-                   Table({{4, 0}, {7, 0}, {10, 90}, {10, 90}}),
+  cases.push_back({"antes with two short seats", Table({{4, 0}, {7, 0}, {10, 90}, {10, 90}}),
                    "pots 16 9 6 | plays for 1 2 3 3 | refunds"});
-  cases.push_back({"an ante nobody matched",
-                   Table({{4, 0}, {10, 90}}),
+  cases.push_back({"an ante nobody matched", Table({{4, 0}, {10, 90}}),
                    "pots 8 | plays for 1 1 | refunds 2:6"});
 
   for (Case& c : cases) {
@@ -283,8 +278,8 @@ TEST(RakeTest, RakeShares) {
   } cases[] = {
       {4, 3 * U, 50 * U, 200 * U, 7500, 7500},
       {3, U, 10 * U, 30 * U, 3333, 3333},
-      {4, 2, 1, 4, 0, 0},   // 0.5 units round to the even 0
-      {4, 6, 1, 4, 2, 2},   // 1.5 units round to the even 2
+      {4, 2, 1, 4, 0, 0},  // 0.5 units round to the even 0
+      {4, 6, 1, 4, 2, 2},  // 1.5 units round to the even 2
       {0, 3 * U, 50 * U, 200 * U, 0, 0},
       {4, 3 * U, 50 * U, 0, 0, 0},
   };
@@ -299,8 +294,8 @@ TEST(PotsTest, HalfInChips) {
   struct Case {
     Currency amount, chip, half;
   } cases[] = {
-      {7 * U, U, 3 * U},  {8 * U, U, 4 * U},  {11 * U, U, 5 * U}, {U, U, 0},
-      {0, U, 0},          {15000, U, U}, {7 * U, U / 2, 35000}, {5, 0, 2},
+      {7 * U, U, 3 * U}, {8 * U, U, 4 * U}, {11 * U, U, 5 * U},    {U, U, 0},
+      {0, U, 0},         {15000, U, U},     {7 * U, U / 2, 35000}, {5, 0, 2},
   };
   for (const Case& c : cases) EXPECT_EQ(HalfInChips(c.amount, c.chip), c.half) << c.amount;
 }

@@ -20,8 +20,8 @@ std::vector<CardNumber> Cards(const std::string& text) {
   while (in >> c) {
     const std::string ranks = "23456789TJQKA";
     const std::string suits = "cdhs";
-    cards.push_back(MakeCard(static_cast<int>(ranks.find(c[0])) + 2,
-                             static_cast<int>(suits.find(c[1])) + 1));
+    cards.push_back(
+        MakeCard(static_cast<int>(ranks.find(c[0])) + 2, static_cast<int>(suits.find(c[1])) + 1));
   }
   return cards;
 }
@@ -59,9 +59,10 @@ std::vector<TPotAward> Settle(Currency pot, const std::vector<std::pair<int, TSe
 
 TEST(ShowdownEvalTest, HoldemBestHandTakesThePot) {
   const std::string board = "Ah Kh Qh 7c 2d";
-  auto a = Settle(300, {{1, {Holdem("Jh Th", board), NoLow}},
-                        {3, {Holdem("As Ad", board), NoLow}},
-                        {5, {Holdem("Kc Kd", board), NoLow}}},
+  auto a = Settle(300,
+                  {{1, {Holdem("Jh Th", board), NoLow}},
+                   {3, {Holdem("As Ad", board), NoLow}},
+                   {5, {Holdem("Kc Kd", board), NoLow}}},
                   {psHigh, false, 2, 0, U});
   ASSERT_EQ(a.size(), 1u);
   EXPECT_EQ(a[0].HighWinners, (std::vector<int>{1}));
@@ -70,8 +71,7 @@ TEST(ShowdownEvalTest, HoldemBestHandTakesThePot) {
 
 TEST(ShowdownEvalTest, BoardPlaysSplitWithTheOddChip) {
   const std::string board = "Ts Js Qd Kc Ac";
-  auto a = Settle(101, {{2, {Holdem("2c 3d", board), NoLow}},
-                        {6, {Holdem("4h 5h", board), NoLow}}},
+  auto a = Settle(101, {{2, {Holdem("2c 3d", board), NoLow}}, {6, {Holdem("4h 5h", board), NoLow}}},
                   {psHigh, false, 4, 0, U});
   EXPECT_EQ(a[0].HighWinners, (std::vector<int>{2, 6}));
   EXPECT_EQ(a[0].Share[6], 51 * U);
@@ -98,8 +98,9 @@ TEST(ShowdownEvalTest, OmahaHiLoWithoutALowGoesHigh) {
   const auto board = BoardOf("Ks Qd Jh 9c 8s");
   std::vector<CardNumber> one = Cards("Ac 2h Tc 3d");  // broadway straight
   std::vector<CardNumber> two = Cards("As 3c Kc Kd");  // set of kings
-  auto a = Settle(75, {{1, {OmahaValue(one, board), OmahaLowValue(one, board)}},
-                       {2, {OmahaValue(two, board), OmahaLowValue(two, board)}}},
+  auto a = Settle(75,
+                  {{1, {OmahaValue(one, board), OmahaLowValue(one, board)}},
+                   {2, {OmahaValue(two, board), OmahaLowValue(two, board)}}},
                   {psHiLo, false, 1, 0, U});
   EXPECT_FALSE(a[0].HasLow);
   EXPECT_EQ(a[0].Share[1], 75 * U);

@@ -37,24 +37,177 @@ struct LimitCase {
 
 TEST(TableCoreUnitsTest, BetBoundsAreTheSameInEveryUnit) {
   const std::vector<LimitCase> cases = {
-      {"fixed: fourth raise heads-up is allowed", ltFixedLimit, 50, 10, 0, 10, 10, 20, 3, false,
-       true, false, false, {{50, 500}, {40, 500}}, 1, true, 10, 60, 60},
-      {"fixed: strict cap stops the fourth raise heads-up", ltFixedLimit, 50, 10, 0, 10, 10, 20,
-       3, false, true, false, true, {{50, 500}, {40, 500}}, 1, false, 10, 0, 0},
-      {"fixed: three-way cap after three raises", ltFixedLimit, 50, 10, 0, 10, 10, 20, 3, false,
-       true, false, false, {{50, 500}, {40, 500}, {50, 500}}, 1, false, 10, 0, 0},
-      {"fixed: big bet after the flop", ltFixedLimit, 0, 20, 100, 10, 10, 20, 0, false, false,
-       false, false, {{0, 500}, {0, 500}}, 0, true, 0, 20, 20},
-      {"no limit: min raise is the last raise, max the stack", ltNoLimit, 60, 40, 30, 20, 0, 0, 1,
-       true, false, false, false, {{20, 500}, {60, 300}, {0, 1000}}, 0, true, 40, 100, 520},
-      {"no limit: all in for less than a call", ltNoLimit, 100, 100, 0, 20, 0, 0, 1, false,
-       false, false, false, {{0, 30}, {100, 900}}, 0, false, 30, 0, 0},
-      {"no limit: max held to what others can match", ltNoLimit, 0, 0, 50, 20, 0, 0, 0, false,
-       false, false, false, {{0, 1000}, {0, 150}}, 0, true, 0, 20, 150},
-      {"pot limit: pot after the call", ltPotLimit, 20, 20, 30, 20, 0, 0, 0, true, true, false,
-       false, {{10, 500}, {20, 500}, {0, 500}}, 2, true, 20, 40, 100},
-      {"partial raise does not reopen for a seat that acted", ltNoLimit, 130, 100, 0, 20, 0, 0,
-       1, false, false, true, false, {{100, 900, true, true}, {130, 0}}, 0, false, 30, 0, 0},
+      {"fixed: fourth raise heads-up is allowed",
+       ltFixedLimit,
+       50,
+       10,
+       0,
+       10,
+       10,
+       20,
+       3,
+       false,
+       true,
+       false,
+       false,
+       {{50, 500}, {40, 500}},
+       1,
+       true,
+       10,
+       60,
+       60},
+      {"fixed: strict cap stops the fourth raise heads-up",
+       ltFixedLimit,
+       50,
+       10,
+       0,
+       10,
+       10,
+       20,
+       3,
+       false,
+       true,
+       false,
+       true,
+       {{50, 500}, {40, 500}},
+       1,
+       false,
+       10,
+       0,
+       0},
+      {"fixed: three-way cap after three raises",
+       ltFixedLimit,
+       50,
+       10,
+       0,
+       10,
+       10,
+       20,
+       3,
+       false,
+       true,
+       false,
+       false,
+       {{50, 500}, {40, 500}, {50, 500}},
+       1,
+       false,
+       10,
+       0,
+       0},
+      {"fixed: big bet after the flop",
+       ltFixedLimit,
+       0,
+       20,
+       100,
+       10,
+       10,
+       20,
+       0,
+       false,
+       false,
+       false,
+       false,
+       {{0, 500}, {0, 500}},
+       0,
+       true,
+       0,
+       20,
+       20},
+      {"no limit: min raise is the last raise, max the stack",
+       ltNoLimit,
+       60,
+       40,
+       30,
+       20,
+       0,
+       0,
+       1,
+       true,
+       false,
+       false,
+       false,
+       {{20, 500}, {60, 300}, {0, 1000}},
+       0,
+       true,
+       40,
+       100,
+       520},
+      {"no limit: all in for less than a call",
+       ltNoLimit,
+       100,
+       100,
+       0,
+       20,
+       0,
+       0,
+       1,
+       false,
+       false,
+       false,
+       false,
+       {{0, 30}, {100, 900}},
+       0,
+       false,
+       30,
+       0,
+       0},
+      {"no limit: max held to what others can match",
+       ltNoLimit,
+       0,
+       0,
+       50,
+       20,
+       0,
+       0,
+       0,
+       false,
+       false,
+       false,
+       false,
+       {{0, 1000}, {0, 150}},
+       0,
+       true,
+       0,
+       20,
+       150},
+      {"pot limit: pot after the call",
+       ltPotLimit,
+       20,
+       20,
+       30,
+       20,
+       0,
+       0,
+       0,
+       true,
+       true,
+       false,
+       false,
+       {{10, 500}, {20, 500}, {0, 500}},
+       2,
+       true,
+       20,
+       40,
+       100},
+      {"partial raise does not reopen for a seat that acted",
+       ltNoLimit,
+       130,
+       100,
+       0,
+       20,
+       0,
+       0,
+       1,
+       false,
+       false,
+       true,
+       false,
+       {{100, 900, true, true}, {130, 0}},
+       0,
+       false,
+       30,
+       0,
+       0},
   };
   for (const Currency u : kUnits) {
     for (const LimitCase& c : cases) {
@@ -104,9 +257,8 @@ TEST(TableCoreUnitsTest, PartialRaiseRule) {
     int64_t increment, lastRaise;
     bool partial;
   } cases[] = {
-      {ltNoLimit, 30, 100, true},    {ltNoLimit, 100, 100, false},
-      {ltFixedLimit, 9, 20, true},   {ltFixedLimit, 10, 20, false},
-      {ltPotLimit, 99, 100, true},
+      {ltNoLimit, 30, 100, true},    {ltNoLimit, 100, 100, false}, {ltFixedLimit, 9, 20, true},
+      {ltFixedLimit, 10, 20, false}, {ltPotLimit, 99, 100, true},
   };
   for (const Currency u : kUnits)
     for (const Case& c : cases)
@@ -150,7 +302,7 @@ std::string Kinds(const std::vector<TClockEvent>& ev) {
 
 // Runs the clock for n seconds and lists the seconds that had events, "s:events".
 std::string RunClock(TTurnClock& c, int n, int32_t& bank, int32_t& dis, bool silent,
-                const std::function<void(int)>& at = {}) {
+                     const std::function<void(int)>& at = {}) {
   std::string out;
   for (int i = 1; i <= n; ++i) {
     if (at) at(i);
@@ -175,16 +327,16 @@ TEST(TurnClockTest, StateMachine) {
     int bankAfter, disAfter;
   } cases[] = {
       {"plain timeout", 8, 5, 0, 0, false, 0, 0, 0, "3:warn(5), 5:ping, 8:up", 0, 0},
-      {"warning with a bank, never used", 8, 5, 10, 0, false, 0, 0, 0,
-       "3:warn(5), 5:ping, 8:up", 10, 0},
+      {"warning with a bank, never used", 8, 5, 10, 0, false, 0, 0, 0, "3:warn(5), 5:ping, 8:up",
+       10, 0},
       {"bank runs after the turn", 6, 5, 7, 0, false, 2, 0, 0,
        "1:warn(5), 3:ping, 7:bankwarn(5), 13:up", 0, 0},
       {"disconnect protection when silent", 6, 5, 0, 3, true, 0, 0, 0,
        "1:warn(5), 3:ping, 6:disc(3), 9:up", 0, 0},
       {"no protection for a player who answers", 6, 5, 0, 3, false, 0, 0, 0,
        "1:warn(5), 3:ping, 6:up", 0, 3},
-      {"one reconnect restore per turn", 10, 5, 0, 0, false, 0, 7, 9,
-       "5:warn(5), 8:ping, 11:up", 0, 0},
+      {"one reconnect restore per turn", 10, 5, 0, 0, false, 0, 7, 9, "5:warn(5), 8:ping, 11:up", 0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,9 +394,10 @@ class TLoggedClockSeat final : public TTurnClockSeat {
   void SendButtons(int32_t timeBank) override { Note("buttons(" + std::to_string(timeBank) + ")"); }
   void SendClear() override { Note("clear"); }
   void DealerSays(TLangKey key, std::initializer_list<std::string_view> values) override {
-    std::string line = key == lkDealerSecondsAct ? "secondsAct" : key == lkDealerDisconnect ? "disconnect"
-                       : key == lkDealerHasActivated                                        ? "activated"
-                                                                                            : "other";
+    std::string line = key == lkDealerSecondsAct     ? "secondsAct"
+                       : key == lkDealerDisconnect   ? "disconnect"
+                       : key == lkDealerHasActivated ? "activated"
+                                                     : "other";
     for (std::string_view v : values) line += std::string(" ") + std::string(v);
     Note("say(" + line + ")");
   }
@@ -270,8 +423,8 @@ TEST(TurnClockTest, SeatHearsEachEvent) {
     const char* expected;
     int upAt;  // the second that answers time up
   } cases[] = {
-      {"plain timeout", 8, 5, 0, 0, false, 0, 0,
-       "3: time(5,warn) say(secondsAct P 5) | 5: ping", 8},
+      {"plain timeout", 8, 5, 0, 0, false, 0, 0, "3: time(5,warn) say(secondsAct P 5) | 5: ping",
+       8},
       {"a bank is offered again at the warning", 8, 5, 10, 0, false, 0, 0,
        "3: buttons(10) time(5,warn) say(secondsAct P 5) | 5: ping", 8},
       {"protection for a silent player", 6, 5, 0, 3, true, 0, 0,
@@ -302,7 +455,8 @@ TEST(TurnClockTest, SeatHearsEachEvent) {
       if (TurnClockSecond(clock, seat, "P", bank, dis, lastAction)) upAt = second;
       // A player who answers shows new activity after each ping.
       if (!c.silent) seat.activity = seat.pings + 1.0;
-      if (!seat.log.empty()) got += (got.empty() ? "" : " | ") + std::to_string(second) + ": " + seat.log;
+      if (!seat.log.empty())
+        got += (got.empty() ? "" : " | ") + std::to_string(second) + ": " + seat.log;
     }
     EXPECT_EQ(got, c.expected);
     EXPECT_EQ(upAt, c.upAt);
@@ -326,13 +480,13 @@ TEST(TurnClickTest, ClicksThatDoNotFitTheTurnAreIgnored) {
     TTurnOutcome want;
   };
   const Case cases[] = {
-      {"Fold", false, false, toFold},   {"Fold", true, false, toNone},
-      {"Check", false, true, toCall},   {"Check", false, false, toNone},
-      {"Check", true, true, toNone},    {"Call", false, false, toCall},
-      {"Call", true, false, toNone},    {"Bring", true, false, toBring},
-      {"Bring", false, false, toNone},  {"Raise", false, false, toRaise},
-      {"Bet", true, true, toRaise},     {"Time", false, false, toNone},
-      {"fold", false, false, toNone},   {"", false, false, toNone},
+      {"Fold", false, false, toFold},  {"Fold", true, false, toNone},
+      {"Check", false, true, toCall},  {"Check", false, false, toNone},
+      {"Check", true, true, toNone},   {"Call", false, false, toCall},
+      {"Call", true, false, toNone},   {"Bring", true, false, toBring},
+      {"Bring", false, false, toNone}, {"Raise", false, false, toRaise},
+      {"Bet", true, true, toRaise},    {"Time", false, false, toNone},
+      {"fold", false, false, toNone},  {"", false, false, toNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.button) + (c.bringTurn ? " bring turn" : "") +

@@ -48,7 +48,7 @@ class FakeTable : public TChopTable {
   explicit FakeTable(VirtualClock& clock) : clock_(clock) {}
   std::array<TTourneyPlayer*, 10> seats{};
   std::function<void()> onServe;
-  std::vector<std::string> timers;    // "pause" / "play"
+  std::vector<std::string> timers;     // "pause" / "play"
   std::vector<std::string> chopSeats;  // the "ICMChop" seat texts
   std::vector<std::string> captions;   // slot 0
   std::vector<std::string> history;
@@ -211,8 +211,9 @@ TEST_F(ICMChopTest, AcceptedVoteEndsTheRunWithTheShares) {
   EXPECT_EQ(t_->GameStatus(), tsPlaying);
   EXPECT_LT(clock_.MonotonicMs() - before, 1000);
   EXPECT_EQ(table_.timers, (std::vector<std::string>{"pause", "play"}));
-  EXPECT_EQ(services_.chat, (std::vector<std::string>{"Play paused for chop agreement (30 seconds max)",
-                                                      "All players accept chop agreement"}));
+  EXPECT_EQ(services_.chat,
+            (std::vector<std::string>{"Play paused for chop agreement (30 seconds max)",
+                                      "All players accept chop agreement"}));
   EXPECT_EQ(table_.history, (std::vector<std::string>{"All players accept chop agreement"}));
   EXPECT_TRUE(PacketsWith("Show=\"No\"").empty());
 
@@ -316,9 +317,8 @@ TEST_F(ICMChopTest, VoteAtATournamentTable) {
     table->QueueAdd(c);
   };
   std::vector<TTourneyPlayer*> finished;
-  TTourneyTableChop chop(*table, [&](const std::vector<TTourneyPlayer*>& players) {
-    finished = players;
-  });
+  TTourneyTableChop chop(*table,
+                         [&](const std::vector<TTourneyPlayer*>& players) { finished = players; });
   for (const char* name : {"Ann", "Ben", "Cid"}) queue("ICMChop", name, "");
   chop.ServeCommands();
   ASSERT_TRUE(AllRequestedChop(chop));
@@ -391,8 +391,8 @@ class AutoChopTest : public TournamentTest {
 };
 
 TEST_F(AutoChopTest, EqualStopsAtThreeAndPaysThePlacePrizes) {
-  TTournamentPtr t = Run("Equal", {C(30), C(30), C(30), C(10)},
-                         {{5000, 1}, {3000, 1}, {2000, 1}, {1000, 1}});
+  TTournamentPtr t =
+      Run("Equal", {C(30), C(30), C(30), C(10)}, {{5000, 1}, {3000, 1}, {2000, 1}, {1000, 1}});
   EXPECT_EQ(t->ChopCount, 3);
   EXPECT_FALSE(t->StopByChop());
   {

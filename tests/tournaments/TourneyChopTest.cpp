@@ -108,11 +108,11 @@ TEST(PrizeTableTest, HandWorkedTables) {
       // A fractional bounty with whole prize units: 47 units are shared, the half unit below
       // goes to first place, so the pool is paid exactly.
       {"part of a unit to first place",
-       with(Inputs(5, C(10), kWhole), [](TPrizeInputs& i) { i.Bounty = Cents(50); }),
-       Cents(4750), "31.50, 16"},
+       with(Inputs(5, C(10), kWhole), [](TPrizeInputs& i) { i.Bounty = Cents(50); }), Cents(4750),
+       "31.50, 16"},
       {"part of a unit, no unit rounded up",
-       with(Inputs(3, C(10), kWhole), [](TPrizeInputs& i) { i.Bounty = Cents(50); }),
-       Cents(2850), "28.50"},
+       with(Inputs(3, C(10), kWhole), [](TPrizeInputs& i) { i.Bounty = Cents(50); }), Cents(2850),
+       "28.50"},
   };
   for (const PrizeCase& c : cases) {
     const TPrizeTable t = CalcPrizeTable(c.in);

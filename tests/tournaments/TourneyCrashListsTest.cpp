@@ -7,8 +7,8 @@
 
 #include "accounts/AccountsStore.h"
 #include "accounts/CrashLists.h"
-#include "tournaments/TourneyCrashLists.h"
 #include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyCrashLists.h"
 
 namespace zr::test {
 namespace {
@@ -65,7 +65,8 @@ TEST_F(TourneyCrashListsTest, RegistrationValues) {
     const char* value;
   } cases[] = {
       {true, false, "10+1"},
-      {false, true, "0+0|T1"},  // a ticket entrant of a tournament that neither requires nor funds it
+      {false, true,
+       "0+0|T1"},  // a ticket entrant of a tournament that neither requires nor funds it
       {true, true, "10+1|T1"},
       {false, false, "0+0"},
   };
@@ -88,8 +89,9 @@ TEST_F(TourneyCrashListsTest, RegistrationFileIsWrittenWholeAndRemovedWhenEmpty)
   SaveCrashRegList(*t);
   const std::string path = TourneyCrashFile("TReg", "Night/Cup", true);
   EXPECT_EQ(t->CrashRegFile, path);
-  EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBF"
-                           "Ann=10+1\r\nBen=0+0|T1\r\n");
+  EXPECT_EQ(ReadAll(path),
+            "\xEF\xBB\xBF"
+            "Ann=10+1\r\nBen=0+0|T1\r\n");
   EXPECT_FALSE(std::filesystem::exists(CrashListTempPath(path)));
   {
     WriteGuard g(t->Lock());
@@ -100,8 +102,8 @@ TEST_F(TourneyCrashListsTest, RegistrationFileIsWrittenWholeAndRemovedWhenEmpty)
 }
 
 // With n players left each line carries the aborted run's share of the first n prizes and
-// their own bounties (never more in all than they hold); the fees are the rebuy and add-on fees plus the entry fee
-// of a money entry.
+// their own bounties (never more in all than they hold); the fees are the rebuy and add-on fees
+// plus the entry fee of a money entry.
 TEST_F(TourneyCrashListsTest, RunLinesShareAndFees) {
   TTournamentPtr t = Tourney();
   {
@@ -144,15 +146,17 @@ TEST_F(TourneyCrashListsTest, RunFileFollowsThePlayersAndGoesWithTheLast) {
   AddPlayer(*t, "Ben");
   SaveCrashRunList(*t);
   const std::string path = TourneyCrashFile("TRun", "Night/Cup", true);
-  EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBF"
-                           "Ann=15+1\r\nBen=15+1\r\n");
+  EXPECT_EQ(ReadAll(path),
+            "\xEF\xBB\xBF"
+            "Ann=15+1\r\nBen=15+1\r\n");
   {
     WriteGuard g(t->Lock());
     t->PlayerList.pop_back();
   }
   SaveCrashRunList(*t);
-  EXPECT_EQ(ReadAll(path), "\xEF\xBB\xBF"
-                           "Ann=20+1\r\n");
+  EXPECT_EQ(ReadAll(path),
+            "\xEF\xBB\xBF"
+            "Ann=20+1\r\n");
   {
     WriteGuard g(t->Lock());
     t->PlayerList.clear();
@@ -215,8 +219,9 @@ TEST_F(TourneyCrashListsTest, WithTheStoreTheFileFollowsTheCommit) {
     SaveCrashRegList(*t);
   }
   ASSERT_TRUE(AccountsManager().Flush());
-  EXPECT_EQ(ReadAll(reg), "\xEF\xBB\xBF"
-                          "Ann=10+1\r\n");
+  EXPECT_EQ(ReadAll(reg),
+            "\xEF\xBB\xBF"
+            "Ann=10+1\r\n");
   DeleteCrashRegList(*t);
   ASSERT_TRUE(AccountsManager().Flush());
   EXPECT_FALSE(std::filesystem::exists(reg));

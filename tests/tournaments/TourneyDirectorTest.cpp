@@ -184,7 +184,8 @@ TEST_F(DirectorTest, ATableThatDiesEndsTheRun) {
   EXPECT_NE(stops_[0].find(" (Abort)"), std::string::npos);
   EXPECT_EQ(HouseAccounts().TourneyBalance(), 0);
   bool logged = false;
-  for (const auto& e : Errors()) logged = logged || e.find("stopped during play") != std::string::npos;
+  for (const auto& e : Errors())
+    logged = logged || e.find("stopped during play") != std::string::npos;
   EXPECT_TRUE(logged);
   ShutDownDirector(*t);
 }
@@ -236,7 +237,8 @@ TEST_F(DirectorTest, AFailingDirectorRefundsItsRegistrants) {
   EXPECT_EQ(HouseAccounts().FeeBalance(), 0);
   EXPECT_EQ(GetAccount("P10")->Balance(), 100 * kUnit);
   bool logged = false;
-  for (const auto& e : Errors()) logged = logged || e.find("Tournament error for SNG") != std::string::npos;
+  for (const auto& e : Errors())
+    logged = logged || e.find("Tournament error for SNG") != std::string::npos;
   EXPECT_TRUE(logged);
   bool event = false;
   for (const auto& c : Callbacks()) event = event || c[0].second == "TourneyError";

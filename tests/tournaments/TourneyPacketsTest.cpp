@@ -8,8 +8,8 @@
 #include "foundation/Money.h"
 #include "foundation/Text.h"
 #include "players/GameList.h"
-#include "tournaments/TourneyPackets.h"
 #include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyPackets.h"
 
 namespace zr::test {
 namespace {
@@ -187,7 +187,7 @@ TEST_F(TourneyPacketsTest, SitAndGoFlagAndPasswordForms) {
     const char* permObserve;
     const char* shown;
   } cases[] = {
-      {"pw", false, "", "", "Yes"}, {"pw", true, "X", "", "Yes+"}, {"", false, "X", "", "Perm"},
+      {"pw", false, "", "", "Yes"},   {"pw", true, "X", "", "Yes+"}, {"", false, "X", "", "Perm"},
       {"", false, "X", "Y", "Perm+"}, {"", true, "", "Y", "No"},
   };
   for (const Case& c : cases) {
@@ -319,10 +319,10 @@ TEST_F(TourneyPacketsTest, PlayerInfoListsFinishedPlayersAfterThoseStillIn) {
   EXPECT_EQ(t->PlayerPacket.Values("Count"), "3");
   EXPECT_EQ(t->PlayerPacket.Values("Time"), "\"0:00\"");
   EXPECT_EQ(t->PlayerRank.Text(), "Ann=1\r\nBen=2\r\nCid=3\r\n");
-  for (const char* line : {"Player1=Ann", "Table1=2", "Seat1=5", "Chips1=4000", "Rebuys1=1",
-                           "Rank1=1", "NoShow1=No", "Away1=0", "Player2=Ben", "Table2=0", "Seat2=0",
-                           "Chips2=Finished", "Rank2=2", "Chips3=Removed", "NoShow3=Yes", "Away3=0",
-                           "Count=3"})
+  for (const char* line :
+       {"Player1=Ann", "Table1=2", "Seat1=5", "Chips1=4000", "Rebuys1=1", "Rank1=1", "NoShow1=No",
+        "Away1=0", "Player2=Ben", "Table2=0", "Seat2=0", "Chips2=Finished", "Rank2=2",
+        "Chips3=Removed", "NoShow3=Yes", "Away3=0", "Count=3"})
     EXPECT_GE(t->PlayerInfo.IndexOf(line), 0) << line;
   EXPECT_EQ(t->StackLargest(), 4000);
   EXPECT_EQ(t->StackSmallest(), 4000);

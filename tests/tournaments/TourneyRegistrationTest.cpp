@@ -50,11 +50,10 @@ TEST_F(RegistrationTest, EntryRuleMatrix) {
   };
   const Case cases[] = {
       {"ticket, not required", true, false, false, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
-      {"ticket, not required, funded", true, false, true, 50 * kUnit, true, 0, 0, "0+0|T1",
-       "0+T1"},
+      {"ticket, not required, funded", true, false, true, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
       {"ticket required and funded", true, true, true, 50 * kUnit, true, 0, 0, "0+0|T1", "0+T1"},
-      {"ticket required, not funded", true, true, false, 50 * kUnit, true, 11 * kUnit, 0,
-       "10+1|T1", "11+T1"},
+      {"ticket required, not funded", true, true, false, 50 * kUnit, true, 11 * kUnit, 0, "10+1|T1",
+       "11+T1"},
       {"no ticket, required", false, true, false, 50 * kUnit, false, 0, 0, "", ""},
       {"no ticket, money", false, false, false, 50 * kUnit, true, 11 * kUnit, 0, "10+1", "11"},
       {"no ticket, too poor", false, false, false, 10 * kUnit, false, 0, 0, "", ""},

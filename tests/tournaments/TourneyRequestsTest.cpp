@@ -134,7 +134,8 @@ TEST_F(TourneyRequestsTest, StartCodeRefusalsInOrder) {
   const Case cases[] = {
       {0, tsRegistering, 2, "5", "Start Code feature is not enabled for Cup"},
       {5, tsPlaying, 2, "5", "Cup is not currently registering players."},
-      {5, tsRegistering, 1, "5", "At least 2 players must register before tournament can be started."},
+      {5, tsRegistering, 1, "5",
+       "At least 2 players must register before tournament can be started."},
       {5, tsRegistering, 2, "6", "Start Code is incorrect."},
       {5, tsRegistering, 2, "5", ""},
   };
@@ -245,7 +246,8 @@ TEST_F(TourneyTableRequestsTest, LobbyQuestions) {
   t_->SetUnregLogout(true);
   c_.Request("Logout");
   bool queued = false;
-  for (const auto& c : Queued()) queued = queued || (c.Command == "Unregister" && c.Player == "Ann");
+  for (const auto& c : Queued())
+    queued = queued || (c.Command == "Unregister" && c.Player == "Ann");
   EXPECT_TRUE(queued);
 }
 

@@ -8,8 +8,8 @@
 #include "foundation/DateText.h"
 #include "platform/Clock.h"
 #include "tournaments/TRCache.h"
-#include "tournaments/TourneyResults.h"
 #include "tournaments/TournamentTestSupport.h"
+#include "tournaments/TourneyResults.h"
 
 namespace zr::test {
 namespace {

@@ -46,8 +46,9 @@ TEST_F(ServerStepsTest, StartTimeHoldWaitsForTheMinimumThenCancels) {
   EXPECT_EQ(t->StartMinutes(), 0);
   EXPECT_EQ(t->WaitCount(), 3) << "without a recurrence the registrants stay";
   const auto ev = Events();
-  EXPECT_NE(std::find(ev.begin(), ev.end(), "Table|Sched did not meet min player requirement (3/4)"),
-            ev.end());
+  EXPECT_NE(
+      std::find(ev.begin(), ev.end(), "Table|Sched did not meet min player requirement (3/4)"),
+      ev.end());
   ASSERT_EQ(Callbacks().size(), 1u);
   EXPECT_EQ(Callbacks()[0][2].second, "3/4");
 }
@@ -113,7 +114,8 @@ TEST_F(ServerStepsTest, TheStartMinuteWaitsForTheResetPauseToEndAtMostASecond) {
     SteppingClock clock;
     ScopedClock use(clock);
     TTournament* raw = t.get();
-    if (c.leavesAfterMs >= 0) clock.LeaveAt(c.leavesAfterMs, [raw] { raw->SetGameStatus(tsRegistering); });
+    if (c.leavesAfterMs >= 0)
+      clock.LeaveAt(c.leavesAfterMs, [raw] { raw->SetGameStatus(tsRegistering); });
     const int64_t start = clock.mono_;
     TourneyMinuteTick("2026-03-01 20:00");
     EXPECT_EQ(clock.mono_ - start, c.waitedMs) << c.name;

@@ -64,8 +64,13 @@ class TourneyBettingTest : public TournamentTest {
     p->Player = name;
     p->Chips = chips;
     p->NoShow = false;
-    p->Cards = {static_cast<CardNumber>(2 * seat + 1), static_cast<CardNumber>(2 * seat + 20), 0,
-                0, 0, 0, 0};
+    p->Cards = {static_cast<CardNumber>(2 * seat + 1),
+                static_cast<CardNumber>(2 * seat + 20),
+                0,
+                0,
+                0,
+                0,
+                0};
     TTourneyPlayer* raw = p.get();
     {
       WriteGuard g(tourney->Lock());
@@ -421,9 +426,10 @@ class TourneyHandTest : public TourneyBettingTest {
 };
 
 TEST_F(TourneyHandTest, EveryFamilyPlaysToOneWinnerWithChipsConserved) {
-  const char* games[] = {"No Limit Hold'em",   "Limit Hold'em",        "No Limit 6+Hold'em",
-                         "Pot Limit Omaha Hi-Lo", "Pot Limit Courchevel", "Limit Omaha-5",
-                         "Limit Stud Hi-Lo",   "Limit Razz",           "Cap Limit Omaha-6 Hi-Lo"};
+  const char* games[] = {
+      "No Limit Hold'em",      "Limit Hold'em",        "No Limit 6+Hold'em",
+      "Pot Limit Omaha Hi-Lo", "Pot Limit Courchevel", "Limit Omaha-5",
+      "Limit Stud Hi-Lo",      "Limit Razz",           "Cap Limit Omaha-6 Hi-Lo"};
   for (const char* g : games) {
     SCOPED_TRACE(g);
     TearDown();

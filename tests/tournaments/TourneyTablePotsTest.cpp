@@ -7,8 +7,8 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
-#include "accounts/MoneyStepHook.h"
 #include "accounts/HouseAccounts.h"
+#include "accounts/MoneyStepHook.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "platform/Clock.h"
@@ -32,7 +32,9 @@ CardNumber C(const char* t) {
 
 struct Knockouts : TTourneyTableNotices {
   std::vector<std::string> ko;  // "player<-credited"
-  void PlayerBusted(TTourneyTable&, TTourneyPlayer& p) override { ko.push_back(p.Player + "<-" + p.KO); }
+  void PlayerBusted(TTourneyTable&, TTourneyPlayer& p) override {
+    ko.push_back(p.Player + "<-" + p.KO);
+  }
 };
 
 // Pots, splits and bust-outs at the end of a hand, from a hand set up by hand.
@@ -294,7 +296,7 @@ TEST_F(TourneyPotsTest, APotNobodyStillInCanWinGoesBackToItsContributors) {
   Game("No Limit Hold'em");
   Board({"2c", "7d", "9h", "Jc", "Ks"});
   TTourneyPlayer* a = Seat("Ann", 1, {"Ah", "Ad"}, 1, 0);  // all in for the main pot
-  TTourneyPlayer* b = Seat("Bob", 2, {}, 2, 50);            // folded after filling pot 2
+  TTourneyPlayer* b = Seat("Bob", 2, {}, 2, 50);           // folded after filling pot 2
   TTourneyPlayer* c = Seat("Cy", 3, {}, 2, 50);
   HandOf(table).NPot = 2;
   HandOf(table).Pot[1] = 30;
@@ -372,7 +374,8 @@ struct Director : TTourneyTableNotices {
                      const std::function<void()>& bounties) override {
     zr::UnseatPlayers(*t, players, bounties);
   }
-  void LastPlayer(TTourneyTable&, TTourneyPlayer& p, const std::function<void()>& bounties) override {
+  void LastPlayer(TTourneyTable&, TTourneyPlayer& p,
+                  const std::function<void()>& bounties) override {
     zr::UnseatPlayers(*t, {&p}, bounties);
   }
   void PlayersChopped(TTourneyTable&, const std::vector<TTourneyPlayer*>& players,

@@ -176,7 +176,7 @@ TEST_F(TourneyTableTest, ShortWordsFollowTheCurrentGame) {
     const char* type;
     const char* limit;
   } cases[] = {
-      {"No Limit 6+Hold'em", "holdem", "no"},   {"Limit Omaha-5 Hi-Lo", "omaha5", "fixed"},
+      {"No Limit 6+Hold'em", "holdem", "no"},    {"Limit Omaha-5 Hi-Lo", "omaha5", "fixed"},
       {"Pot Limit Courchevel", "omaha5", "pot"}, {"Cap Limit Omaha-6", "omaha6", "cap"},
       {"Pot Limit Omaha Hi-Lo", "omaha", "pot"}, {"Limit Razz", "razz", "fixed"},
       {"Limit Stud Hi-Lo", "stud", "fixed"},     {"Mixed", "error", ""},
@@ -288,10 +288,8 @@ TEST_F(TourneyTableTest, ButtonClickForms) {
     int64_t wantAmount;
     const char* wantMask;
   } cases[] = {
-      {"Raise", "12.5", "Raise", 12, ""},
-      {"Bet", "300", "Bet", 300, ""},
-      {"Call", "abc", "Call", 0, ""},
-      {"Show", "dd", "Show", 0, "dd"},
+      {"Raise", "12.5", "Raise", 12, ""}, {"Bet", "300", "Bet", 300, ""},
+      {"Call", "abc", "Call", 0, ""},     {"Show", "dd", "Show", 0, "dd"},
       {"Fold", "ud", "Fold", 0, "ud"},
   };
   TTourneyPlayer* p = Player("Ann", 1);
@@ -533,8 +531,7 @@ TEST_F(TourneyTableTest, AddOnNoticeGoesToEverySeatedPlayer) {
   Player("Bob", 4);
   table->SendAddOnMessages();
   ASSERT_EQ(rec.Lines("MessageAddon").size(), 2u);
-  EXPECT_NE(rec.Lines("MessageAddon")[0].find("3000 chip add-on now available"),
-            std::string::npos);
+  EXPECT_NE(rec.Lines("MessageAddon")[0].find("3000 chip add-on now available"), std::string::npos);
 }
 
 TEST_F(TourneyTableTest, MoneyIsConservedAcrossRebuysAndRefusals) {
@@ -575,16 +572,20 @@ TEST_F(TourneyTableTest, HistoryFileEscapesTheNameAndMarksOnlyANewFile) {
   t->HandHistory("second");
   t->HandHistory("");
   HandOf(t).CloseHHFile();
-  const std::string path = Globals().DataFolder() + "HandHistory/HH2026-12-12 A%2FB%3AC - Table 1.txt";
+  const std::string path =
+      Globals().DataFolder() + "HandHistory/HH2026-12-12 A%2FB%3AC - Table 1.txt";
   ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "first\r\nsecond\r\n\r\n");
+  EXPECT_EQ(ReadFile(path),
+            "\xEF\xBB\xBF"
+            "first\r\nsecond\r\n\r\n");
 
   // The next day goes to a file of its own.
   t->SetHHDate("2026-12-13");
   t->HandHistory("third");
   HandOf(t).CloseHHFile();
   EXPECT_EQ(ReadFile(Globals().DataFolder() + "HandHistory/HH2026-12-13 A%2FB%3AC - Table 1.txt"),
-            "\xEF\xBB\xBF" "third\r\n");
+            "\xEF\xBB\xBF"
+            "third\r\n");
 }
 
 TEST_F(TourneyTableTest, HistoryOnAFullDiskKeepsWholeHands) {
@@ -598,12 +599,15 @@ TEST_F(TourneyTableTest, HistoryOnAFullDiskKeepsWholeHands) {
   t->HandHistory("");
   EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF") << "the torn hand is cut off again";
   ASSERT_EQ(LogData().ErrorCount(), 1);
-  EXPECT_NE(LogData().GetError(0).find("Error writing to hand history file for " + t->GetTableID() + " ("),
+  EXPECT_NE(LogData().GetError(0).find("Error writing to hand history file for " + t->GetTableID() +
+                                       " ("),
             std::string::npos);
   disk.Free();
   t->HandHistory("Hand #2");
   HandOf(t).CloseHHFile();
-  EXPECT_EQ(ReadFile(path), "\xEF\xBB\xBF" "Hand #1\r\nBob wins 300\r\n\r\nHand #2\r\n");
+  EXPECT_EQ(ReadFile(path),
+            "\xEF\xBB\xBF"
+            "Hand #1\r\nBob wins 300\r\n\r\nHand #2\r\n");
 }
 
 TEST_F(TourneyTableTest, HistorySaveOffKeepsTheCacheOnly) {
@@ -678,7 +682,8 @@ TEST_F(TourneyTableTest, TablePacketHidesDownCardsUntilShown) {
   p->Cards = {5, 9, 13, 17, 21, 25, 29};
   table->SetTablePacket();
   pk = table->GetTablePacket();
-  for (const char* down : {"Card1", "Card2", "Card7"}) EXPECT_EQ(Line(pk, down).substr(0, 3), "[53");
+  for (const char* down : {"Card1", "Card2", "Card7"})
+    EXPECT_EQ(Line(pk, down).substr(0, 3), "[53");
   EXPECT_EQ(Line(pk, "Card3").substr(0, 3), "[13");
   EXPECT_EQ(Line(pk, "Card6").substr(0, 3), "[25");
 }

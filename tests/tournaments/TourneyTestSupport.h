@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "TournamentTestSupport.h"
 #include "foundation/Text.h"
 #include "tournaments/TourneyDirector.h"
-#include "TournamentTestSupport.h"
 
 namespace zr::test {
 

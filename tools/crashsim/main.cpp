@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../ToolArgs.h"
 #include "accounts/Accounts.h"
 #include "accounts/CrashLists.h"
 #include "accounts/PData.h"
@@ -29,7 +30,6 @@
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "service/CrashRecovery.h"
-#include "../ToolArgs.h"
 
 using namespace zr;
 using zr::tools::ParseInt;
@@ -107,7 +107,8 @@ void Recover(const std::string& folder) {
 // Checks the stored books; empty when all is well.
 std::string Check(const std::string& folder) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2((folder + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2((folder + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
     sqlite3_close(db);
     return "Accounts.db cannot be opened";
   }
@@ -142,7 +143,8 @@ std::string Check(const std::string& folder) {
   }
   for (int c = 0; c < 2; ++c) {
     if (ring[c] != 0) add("house Ring" + std::string(c ? "2" : "") + " " + FormatAmount(ring[c]));
-    if (books[c] != 0) add("players + house" + std::string(c ? "2" : "") + " " + FormatAmount(books[c]));
+    if (books[c] != 0)
+      add("players + house" + std::string(c ? "2" : "") + " " + FormatAmount(books[c]));
   }
   if (!query("SELECT Name FROM CrashLists").empty()) add("crash-list rows left");
   sqlite3_close(db);
@@ -177,7 +179,8 @@ int main(int argc, char** argv) {
       return Usage("bad option " + a);
     }
   }
-  if (o.data.empty() || o.game.empty() || o.seeds <= 0) return Usage("--data, --game and --seeds are required");
+  if (o.data.empty() || o.game.empty() || o.seeds <= 0)
+    return Usage("--data, --game and --seeds are required");
   std::error_code ec;
   std::filesystem::create_directories(o.data, ec);
   const std::string folder = std::filesystem::absolute(o.data).string() + "/";
@@ -194,7 +197,9 @@ int main(int argc, char** argv) {
     if (pid == 0) {
       Recover(folder);
       const std::string problems = Check(folder);
-      if (!problems.empty()) std::fprintf(stderr, "crashsim: seed %ld killed at %d ms: %s\n", seed, ms, problems.c_str());
+      if (!problems.empty())
+        std::fprintf(stderr, "crashsim: seed %ld killed at %d ms: %s\n", seed, ms,
+                     problems.c_str());
       std::fflush(stderr);
       std::_Exit(problems.empty() ? 0 : 1);
     }
@@ -204,7 +209,8 @@ int main(int argc, char** argv) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ++failed;
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 1)
-        std::fprintf(stderr, "crashsim: seed %ld: recovery did not complete (status %d)\n", seed, status);
+        std::fprintf(stderr, "crashsim: seed %ld: recovery did not complete (status %d)\n", seed,
+                     status);
     }
   }
   std::printf("runs=%d kills=%d conserved=%s\n", runs, kills, failed == 0 ? "yes" : "no");

@@ -35,7 +35,8 @@ const std::string& StartProgram() {
     if (!mkdtemp(tmpl)) std::abort();
     gFolder = tmpl;
     const std::string registry = gFolder + "/registry.conf";
-    std::ofstream(registry) << "DataFolder=" << gFolder << "/data\nHTTPPort=0\nWSPort=0\nLocalIP=127.0.0.1\n";
+    std::ofstream(registry) << "DataFolder=" << gFolder
+                            << "/data\nHTTPPort=0\nWSPort=0\nLocalIP=127.0.0.1\n";
     static const std::thread::id fuzzer = std::this_thread::get_id();
     static ThreadVirtualClock clock([] { return std::this_thread::get_id() == fuzzer; });
     SetClock(&clock);

@@ -21,9 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zr::SysVar(zr::vtAPIWhitelist).BindValue("");
   const std::string body(reinterpret_cast<const char*>(data), size);
   zr::THttpRequest request;
-  const std::string head = "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                           std::to_string(body.size()) + "\r\n\r\n";
+  const std::string head =
+      "POST /api HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n";
   if (request.Parse(head, body) != 0) return 0;
   try {
     (void)zr::ProcessAPI(zr::PlayerRequestParams(request), "127.0.0.1", "");

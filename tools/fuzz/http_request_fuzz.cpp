@@ -9,8 +9,9 @@
 #include "platform/net/NetErrors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  zr::TNetConnection connection(zr::MakeMemoryTransport(std::string(reinterpret_cast<const char*>(data), size)),
-                                {"192.0.2.1", 1}, {"192.0.2.2", 2});
+  zr::TNetConnection connection(
+      zr::MakeMemoryTransport(std::string(reinterpret_cast<const char*>(data), size)),
+      {"192.0.2.1", 1}, {"192.0.2.2", 2});
   try {
     for (int requests = 0; requests < 100; ++requests) {
       zr::THttpRequest request;

@@ -58,11 +58,13 @@ class TFuzzConnection final : public zr::TPlayerConnection, public zr::TConnCont
   void Note(std::string_view text) {
     if (text.find("\"Session\"") == std::string_view::npos) return;
     const zr::TStringList packet = zr::ParseJSONObject(text);
-    if (packet.Values("Command") == "Session" && !packet.Values("ID").empty()) id_ = packet.Values("ID");
+    if (packet.Values("Command") == "Session" && !packet.Values("ID").empty())
+      id_ = packet.Values("ID");
   }
   std::string Substitute(std::string text) {
     for (size_t at; (at = text.find("@ID")) != std::string::npos;) text.replace(at, 3, id_);
-    for (size_t at; (at = text.find("@PNUM")) != std::string::npos;) text.replace(at, 5, std::to_string(++pnum_));
+    for (size_t at; (at = text.find("@PNUM")) != std::string::npos;)
+      text.replace(at, 5, std::to_string(++pnum_));
     return text;
   }
 

@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t len = sizeof at;
-  if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 8192) != 0 ||
+  if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      listen(listener, 8192) != 0 ||
       getsockname(listener, reinterpret_cast<sockaddr*>(&at), &len) != 0) {
     std::perror("handfloor: listen");
     return 1;
@@ -194,11 +195,13 @@ int main(int argc, char** argv) {
     });
   for (std::thread& p : players) p.join();
   const double cpu = ProcessCpuSeconds() - cpu0;
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
 
   const long hands = o.tables * o.hands;
-  std::printf("tables=%ld hands=%ld sends_per_hand=%ld server_cpu_ms_per_hand=%.2f wall_s=%.1f\n", o.tables,
-              hands, o.steps * o.viewers, 1000.0 * cpu / static_cast<double>(hands), wall);
+  std::printf("tables=%ld hands=%ld sends_per_hand=%ld server_cpu_ms_per_hand=%.2f wall_s=%.1f\n",
+              o.tables, hands, o.steps * o.viewers, 1000.0 * cpu / static_cast<double>(hands),
+              wall);
   std::fflush(stdout);
   kill(bots, SIGKILL);
   waitpid(bots, nullptr, 0);

@@ -27,8 +27,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/epoll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -49,6 +49,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../ToolArgs.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -56,7 +57,6 @@
 #include "foundation/SystemDB.h"
 #include "foundation/TextUtils.h"
 #include "ring/RingGameSettings.h"
-#include "../ToolArgs.h"
 
 using namespace zr;
 using zr::tools::ParseInt;
@@ -74,7 +74,8 @@ struct Options {
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
-               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S [--program PATH] [--timeline]\n",
+               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S "
+               "[--program PATH] [--timeline]\n",
                why.c_str());
   return 2;
 }
@@ -133,8 +134,9 @@ std::string Prepare(const Options& o, int seats, uint16_t http, uint16_t ws) {
   }
   // Every bot comes from one address, up to 200 of them between connecting and seated: a
   // loaded machine that is slow to answer upgrades must not meet the per-address cap.
-  std::ofstream(o.data + "/registry.conf") << "DataFolder=" << folder << "\nHTTPPort=" << http << "\nWSPort=" << ws
-                                           << "\nLocalIP=127.0.0.1\nMaxPendingConnectionsIP=1000\n";
+  std::ofstream(o.data + "/registry.conf")
+      << "DataFolder=" << folder << "\nHTTPPort=" << http << "\nWSPort=" << ws
+      << "\nLocalIP=127.0.0.1\nMaxPendingConnectionsIP=1000\n";
   return {};
 }
 
@@ -182,7 +184,7 @@ struct Bot {
 struct TableState {
   bool pending = false;  // an action was sent and nobody else has heard of it yet
   int actor = -1;
-  std::string actorSeat;  // as the table's packets write it
+  std::string actorSeat;       // as the table's packets write it
   WallClock::time_point sent;  // the kernel's arrival stamps are on this clock
 };
 
@@ -228,9 +230,11 @@ class LoadRun {
     const double setUpP99 = Percentile(0.99);
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
-    const auto seconds = [](const timeval& tv) { return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6; };
-    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f, own cpu_s=%.1f\n", latencies_.size(), setUpP99,
-                 seconds(self.ru_utime) + seconds(self.ru_stime));
+    const auto seconds = [](const timeval& tv) {
+      return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
+    };
+    std::fprintf(stderr, "loadsim: set-up: %zu timed actions, p99_ms=%.2f, own cpu_s=%.1f\n",
+                 latencies_.size(), setUpP99, seconds(self.ru_utime) + seconds(self.ru_stime));
     latencies_.clear();
     timelineFrom_ = 0;
     for (TableState& t : tables_) t.pending = false;
@@ -250,7 +254,9 @@ class LoadRun {
 
   long Hands() const {
     std::vector<long> perTable(static_cast<size_t>(o_.tables), 0);
-    for (const Bot& b : bots_) perTable[static_cast<size_t>(b.table)] = std::max(perTable[static_cast<size_t>(b.table)], b.dealers);
+    for (const Bot& b : bots_)
+      perTable[static_cast<size_t>(b.table)] =
+          std::max(perTable[static_cast<size_t>(b.table)], b.dealers);
     long sum = 0;
     for (long h : perTable) sum += h;
     return sum;
@@ -258,18 +264,27 @@ class LoadRun {
   double Percentile(double p) {
     if (latencies_.empty()) return 0;
     std::sort(latencies_.begin(), latencies_.end());
-    return latencies_[std::min(latencies_.size() - 1, static_cast<size_t>(p * static_cast<double>(latencies_.size())))];
+    return latencies_[std::min(latencies_.size() - 1,
+                               static_cast<size_t>(p * static_cast<double>(latencies_.size())))];
   }
   long errors = 0;
 
  private:
   void Timeline(double at) {
-    std::vector<double> second(latencies_.begin() + static_cast<std::ptrdiff_t>(timelineFrom_), latencies_.end());
+    std::vector<double> second(latencies_.begin() + static_cast<std::ptrdiff_t>(timelineFrom_),
+                               latencies_.end());
     timelineFrom_ = latencies_.size();
     std::sort(second.begin(), second.end());
-    const double p99 = second.empty() ? 0 : second[std::min(second.size() - 1, static_cast<size_t>(0.99 * static_cast<double>(second.size())))];
-    std::fprintf(stderr, "loadsim: t=%.1f actions=%zu p99_ms=%.2f max_ms=%.2f frames=%ld kbytes=%ld busy_ms=%.0f seated=%ld\n",
-                 at, second.size(), p99, second.empty() ? 0 : second.back(), frames_, bytes_ / 1024, busyMs_, seated_);
+    const double p99 =
+        second.empty()
+            ? 0
+            : second[std::min(second.size() - 1,
+                              static_cast<size_t>(0.99 * static_cast<double>(second.size())))];
+    std::fprintf(stderr,
+                 "loadsim: t=%.1f actions=%zu p99_ms=%.2f max_ms=%.2f frames=%ld kbytes=%ld "
+                 "busy_ms=%.0f seated=%ld\n",
+                 at, second.size(), p99, second.empty() ? 0 : second.back(), frames_, bytes_ / 1024,
+                 busyMs_, seated_);
     frames_ = bytes_ = 0;
     busyMs_ = 0;
   }
@@ -324,7 +339,8 @@ class LoadRun {
       epoll_ctl(epoll_, EPOLL_CTL_MOD, b.fd, &ev);
     }
   }
-  void Request(Bot& b, const std::string& name, std::initializer_list<std::pair<const char*, std::string>> fields) {
+  void Request(Bot& b, const std::string& name,
+               std::initializer_list<std::pair<const char*, std::string>> fields) {
     std::string json = "{\"Response\":" + JSONString(name);
     if (!b.id.empty()) json += ",\"ID\":" + JSONString(b.id);
     json += ",\"PNum\":\"" + std::to_string(++b.pnum) + "\"";
@@ -353,7 +369,8 @@ class LoadRun {
       Bot& b = bots_[events[i].data.u32];
       if (b.fd < 0) continue;
       if (events[i].events & EPOLLOUT) Writable(b);
-      if (b.fd >= 0 && (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) Readable(b);
+      if (b.fd >= 0 && (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)))
+        Readable(b);
     }
     busyMs_ += std::chrono::duration<double, std::milli>(Clock::now() - busyFrom).count();
   }
@@ -365,8 +382,10 @@ class LoadRun {
       getsockopt(b.fd, SOL_SOCKET, SO_ERROR, &err, &len);
       if (err) return Error(b, std::string("connect: ") + std::strerror(err));
       b.stage = Stage::Upgrading;
-      Write(b, "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+      Write(b,
+            "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nOrigin: http://127.0.0.1\r\nUpgrade: "
+            "websocket\r\nConnection: Upgrade\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
     }
     if (!b.out.empty()) {
       const ssize_t n = ::send(b.fd, b.out.data(), b.out.size(), MSG_NOSIGNAL);
@@ -426,7 +445,8 @@ class LoadRun {
       if (b.stage == Stage::Upgrading) {
         const size_t end = b.in.find("\r\n\r\n");
         if (end == std::string::npos) continue;
-        if (b.in.rfind("HTTP/1.1 101", 0) != 0) return Error(b, "upgrade refused: " + b.in.substr(0, b.in.find('\r')));
+        if (b.in.rfind("HTTP/1.1 101", 0) != 0)
+          return Error(b, "upgrade refused: " + b.in.substr(0, b.in.find('\r')));
         b.in.erase(0, end + 4);
         b.stage = Stage::Session;
         Request(b, "Session", {{"Version", "7.29"}, {"PC", "loadsim-" + b.name}});
@@ -470,13 +490,17 @@ class LoadRun {
       const std::string_view payload = in.substr(pos + at, len);
       pos += at + len;
       if (opcode == 8) {
-        Error(b, "closed by the server" +
-                     (payload.size() >= 2 ? " (" + std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) + ")"
-                                          : std::string()));
+        Error(
+            b,
+            "closed by the server" +
+                (payload.size() >= 2
+                     ? " (" + std::to_string((uint8_t(payload[0]) << 8) | uint8_t(payload[1])) + ")"
+                     : std::string()));
         break;
       }
       if (opcode == 9) {  // ping: pong with the same payload
-        std::string f = {static_cast<char>(0x8A), static_cast<char>(0x80 | payload.size()), 0, 0, 0, 0};
+        std::string f = {
+            static_cast<char>(0x8A), static_cast<char>(0x80 | payload.size()), 0, 0, 0, 0};
         Write(b, f.append(payload));
         continue;
       }
@@ -494,8 +518,9 @@ class LoadRun {
       return parsed;
     }
     const size_t end = payload.find('"', kCommandHead.size());
-    return end == std::string_view::npos ? std::string_view()
-                                         : payload.substr(kCommandHead.size(), end - kCommandHead.size());
+    return end == std::string_view::npos
+               ? std::string_view()
+               : payload.substr(kCommandHead.size(), end - kCommandHead.size());
   }
 
   static bool IsList(std::string_view payload) {
@@ -509,17 +534,21 @@ class LoadRun {
   void Packet(Bot& b, std::string_view payload) {
     std::string parsed;
     const std::string_view command = CommandOf(payload, parsed);
-    static const char* const kActedOn[] = {"Session", "LoginSalt", "Login", "Message", "Buttons", "TimeLeft"};
-    const bool wanted = std::find_if(std::begin(kActedOn), std::end(kActedOn),
-                                     [&](const char* c) { return command == c; }) != std::end(kActedOn);
+    static const char* const kActedOn[] = {"Session", "LoginSalt", "Login",
+                                           "Message", "Buttons",   "TimeLeft"};
+    const bool wanted = std::find_if(std::begin(kActedOn), std::end(kActedOn), [&](const char* c) {
+                          return command == c;
+                        }) != std::end(kActedOn);
     const TStringList p = wanted || trace_ ? ParseJSONObject(std::string(payload)) : TStringList();
     if (trace_ && b.name == trace_)
-      std::fprintf(stderr, "%.3f %s < %s\n", std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
+      std::fprintf(stderr, "%.3f %s < %s\n",
+                   std::chrono::duration<double>(Clock::now().time_since_epoch()).count(),
                    b.name.c_str(), p.Text().c_str());
     if (command == "Ping") return Request(b, "Pong", {});
     if (b.stage == Stage::Playing && command == "TimeLeft") {
       TableState& t = tables_[static_cast<size_t>(b.table)];
-      if (t.pending && t.actor != b.index && p.Values("Seat") == t.actorSeat && p.Values("Time") == "0") {
+      if (t.pending && t.actor != b.index && p.Values("Seat") == t.actorSeat &&
+          p.Values("Time") == "0") {
         latencies_.push_back(std::chrono::duration<double, std::milli>(arrived_ - t.sent).count());
         t.pending = false;
       }
@@ -531,27 +560,35 @@ class LoadRun {
         b.id = p.Values("ID");
         if (b.id.empty()) return Error(b, "no session ID");
         b.stage = Stage::Account;
-        Request(b, "NewAccount", {{"Player", b.name}, {"RealName", b.name}, {"Hash", PasswordHash("pw", "0A0B0C0D")},
-                                  {"Email", b.name + "@example.com"}, {"Avatar", "1"}});
+        Request(b, "NewAccount",
+                {{"Player", b.name},
+                 {"RealName", b.name},
+                 {"Hash", PasswordHash("pw", "0A0B0C0D")},
+                 {"Email", b.name + "@example.com"},
+                 {"Avatar", "1"}});
         Request(b, "LoginRequest", {{"Player", b.name}});
         return;
       case Stage::Account:
         if (command != "LoginSalt") return;
         b.stage = Stage::Login;
-        Request(b, "Login", {{"Player", b.name}, {"Hash", SHA256Hex("pw" + p.Values("Salt"))},
-                             {"NextHash", PasswordHash("pw", p.Values("Salt"))}});
+        Request(b, "Login",
+                {{"Player", b.name},
+                 {"Hash", SHA256Hex("pw" + p.Values("Salt"))},
+                 {"NextHash", PasswordHash("pw", p.Values("Salt"))}});
         return;
       case Stage::Login:
         if (command != "Login") return;
         if (p.Values("Status") != "Ok") return Error(b, "login refused: " + p.Values("Text"));
         b.stage = Stage::Seating;
         Request(b, "OpenTable", {{"Table", table}, {"Type", "R"}});
-        Request(b, "RequestSeat", {{"Table", table}, {"Type", "R"}, {"Seat", std::to_string(b.seat)}});
+        Request(b, "RequestSeat",
+                {{"Table", table}, {"Type", "R"}, {"Seat", std::to_string(b.seat)}});
         return;
       case Stage::Seating:
         if (command == "Message") return Error(b, "seat refused: " + p.Values("Text"));
         if (command != "Invite") return;
-        Request(b, "RSVP", {{"Table", table}, {"Type", "R"}, {"BuyIn", "200"}, {"AutoRebuy", "Yes"}});
+        Request(b, "RSVP",
+                {{"Table", table}, {"Type", "R"}, {"BuyIn", "200"}, {"AutoRebuy", "Yes"}});
         b.stage = Stage::Playing;
         --inFlight_;
         ++seated_;
@@ -594,7 +631,8 @@ class LoadRun {
     if (amount.empty())
       Request(b, "Button", {{"Table", table}, {"Type", "R"}, {"Button", click}});
     else
-      Request(b, "Button", {{"Table", table}, {"Type", "R"}, {"Button", click}, {"Amount", amount}});
+      Request(b, "Button",
+              {{"Table", table}, {"Type", "R"}, {"Button", click}, {"Amount", amount}});
   }
 
   const Options& o_;
@@ -653,14 +691,18 @@ int main(int argc, char** argv) {
     }
     if (i + 1 >= argc) return Usage("missing value for " + a);
     const char* v = argv[++i];
-    if (a == "--data") o.data = v;
-    else if (a == "--program") o.program = v;
-    else if (a == "--sessions" && ParseInt(v, 2, 100000, o.sessions)) {}
-    else if (a == "--tables" && ParseInt(v, 1, 10000, o.tables)) {}
-    else if (a == "--seconds" && ParseInt(v, 1, 86400, o.seconds)) {}
-    else return Usage("bad option " + a);
+    if (a == "--data")
+      o.data = v;
+    else if (a == "--program")
+      o.program = v;
+    else if (a == "--sessions" && ParseInt(v, 2, 100000, o.sessions)) {
+    } else if (a == "--tables" && ParseInt(v, 1, 10000, o.tables)) {
+    } else if (a == "--seconds" && ParseInt(v, 1, 86400, o.seconds)) {
+    } else
+      return Usage("bad option " + a);
   }
-  if (o.data.empty() || !o.sessions || !o.tables || !o.seconds) return Usage("--data, --sessions, --tables and --seconds are required");
+  if (o.data.empty() || !o.sessions || !o.tables || !o.seconds)
+    return Usage("--data, --sessions, --tables and --seconds are required");
   const long seats = (o.sessions + o.tables - 1) / o.tables;
   if (seats < 2 || seats > 10) return Usage("sessions per table must be from 2 to 10");
   if (o.program.empty()) {
@@ -698,7 +740,8 @@ int main(int argc, char** argv) {
     const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (out.find(" running; data folder ") != std::string::npos) break;
     int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) return Usage("the program ended at start (see " + log + ")");
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return Usage("the program ended at start (see " + log + ")");
     usleep(50000);
   }
   usleep(500000);
@@ -730,7 +773,8 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "loadsim: the program ended with status %d (see %s)\n", status, log.c_str());
+    std::fprintf(stderr, "loadsim: the program ended with status %d (see %s)\n", status,
+                 log.c_str());
     ++errors;
   }
   std::string detail;
@@ -742,9 +786,11 @@ int main(int argc, char** argv) {
   }
   std::fprintf(stderr, "loadsim: books after the stop: %s\n", detail.c_str());
   // New fields go at the end: readers parse the line by position too.
-  std::printf("sessions=%ld tables=%ld hands=%ld p50_ms=%.2f p99_ms=%.2f rss_kb_per_session=%ld server_cpu=%.2f "
-              "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f\n",
-              o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors, conserved ? "yes" : "no",
-              setUpP99, cpuMsPerHand);
+  std::printf(
+      "sessions=%ld tables=%ld hands=%ld p50_ms=%.2f p99_ms=%.2f rss_kb_per_session=%ld "
+      "server_cpu=%.2f "
+      "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f\n",
+      o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors,
+      conserved ? "yes" : "no", setUpP99, cpuMsPerHand);
   return errors == 0 && conserved ? 0 : 1;
 }

@@ -5,19 +5,19 @@
 // chip is accounted for and no check failed.
 //
 // ringsim --data DIR --game NAME --tables N --seats S --hands H [--seed X] [--rake] [--chaos]
+#include <pthread.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
 #include <random>
 #include <string>
 #include <string_view>
@@ -167,7 +167,8 @@ class SimServices final : public TRingBotServices {
   void SendTurn(const std::string& table, const std::string&, int stage, CardNumber card) override {
     if (TableBooks* b = Mine(table)) b->Cards.Board(stage == 2 ? 2 : 1, 3, card);
   }
-  void SendRiver(const std::string& table, const std::string&, int stage, CardNumber card) override {
+  void SendRiver(const std::string& table, const std::string&, int stage,
+                 CardNumber card) override {
     TableBooks* b = Mine(table);
     if (!b) return;
     if (b->Game->IsStudGame())
@@ -368,7 +369,7 @@ int main(int argc, char** argv) {
   // tenth of the hands one table plays alone.
   struct Window {
     std::mutex Lock;
-    int Warm = 0;       // tables that have finished a hand
+    int Warm = 0;        // tables that have finished a hand
     int FromHands = -1;  // hands finished when the window opened; -1: not open
     double FromCpu = 0, ToCpu = 0;
     std::chrono::steady_clock::time_point From, To;

@@ -1,7 +1,7 @@
 // Tournament hand simulator: simulated players at one tournament table of a stub
-// tournament, played through the table's real command queue in virtual time. After every hand it checks that the chips of
-// the field are unchanged and that no card was dealt twice; it stops when one player is
-// left or after H hands. Exit status 0 only when every check held.
+// tournament, played through the table's real command queue in virtual time. After every hand it
+// checks that the chips of the field are unchanged and that no card was dealt twice; it stops when
+// one player is left or after H hands. Exit status 0 only when every check held.
 //
 // trnyhands --data DIR --game NAME --players N [--seed X] [--hands H] [--scenario single]
 //
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../ToolArgs.h"
 #include "cards/testing/PRNGTesting.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
@@ -25,10 +26,9 @@
 #include "foundation/SysSettings.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
-#include "tournaments/Tournaments.h"
 #include "tournaments/TournamentSettings.h"
+#include "tournaments/Tournaments.h"
 #include "tournaments/TourneyTable.h"
-#include "../ToolArgs.h"
 
 using namespace zr;
 using zr::tools::ParseInt;
@@ -109,15 +109,21 @@ class Players : public TNullPlayerServices {
       See(cards[s], p ? p->Player : "seat" + std::to_string(s + 1));
     }
   }
-  void SendPreFlop(const std::string&, const std::string&, CardNumber c) override { See(c, "board"); }
+  void SendPreFlop(const std::string&, const std::string&, CardNumber c) override {
+    See(c, "board");
+  }
   void SendFlop(const std::string&, const std::string&, int, bool courchevel, CardNumber a,
                 CardNumber b, CardNumber c) override {
     if (!courchevel) See(a, "board");
     See(b, "board");
     See(c, "board");
   }
-  void SendTurn(const std::string&, const std::string&, int, CardNumber c) override { See(c, "board"); }
-  void SendRiver(const std::string&, const std::string&, int, CardNumber c) override { See(c, "board"); }
+  void SendTurn(const std::string&, const std::string&, int, CardNumber c) override {
+    See(c, "board");
+  }
+  void SendRiver(const std::string&, const std::string&, int, CardNumber c) override {
+    See(c, "board");
+  }
 
  private:
   uint32_t Next() {
@@ -177,11 +183,12 @@ int main(int argc, char** argv) {
   if (o.players == 0) return Usage("--players is required");
   const int gameIndex = GameTypeIndex(o.game);
   if (gameIndex < 0 || gameIndex >= kMixableGameCount) return Usage("unknown game " + o.game);
-  if (o.scenario != "single") return Usage("only the single scenario plays here; trnysim runs the others");
+  if (o.scenario != "single")
+    return Usage("only the single scenario plays here; trnysim runs the others");
   // More would run out of cards before the river (the tournament validation's limits).
   if (const int limit = TourneySeatLimit(std::string(GameTypeName(gameIndex))); o.players > limit)
-    return Usage("--players exceeds the " + std::to_string(limit) + " seats a table of " +
-                 o.game + " may have");
+    return Usage("--players exceeds the " + std::to_string(limit) + " seats a table of " + o.game +
+                 " may have");
 
   std::error_code ec;
   std::filesystem::create_directories(o.data, ec);
@@ -270,9 +277,10 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  std::printf("runs=1 entrants=%ld hands=%ld money_conserved=n/a chips_conserved=%s "
-              "prizes_paid=n/a balance_ok=n/a recovery_ok=n/a hands_per_s=%.0f\n",
-              o.players, hands, chipsOk ? "yes" : "no", seconds > 0 ? hands / seconds : 0.0);
+  std::printf(
+      "runs=1 entrants=%ld hands=%ld money_conserved=n/a chips_conserved=%s "
+      "prizes_paid=n/a balance_ok=n/a recovery_ok=n/a hands_per_s=%.0f\n",
+      o.players, hands, chipsOk ? "yes" : "no", seconds > 0 ? hands / seconds : 0.0);
   LogData().Stop();
   return chipsOk ? 0 : 1;
 }

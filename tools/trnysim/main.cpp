@@ -73,6 +73,7 @@
 #include <thread>
 #include <vector>
 
+#include "../ToolArgs.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
@@ -95,7 +96,6 @@
 #include "tournaments/TourneyChop.h"
 #include "tournaments/TourneyDirector.h"
 #include "tournaments/TourneyTable.h"
-#include "../ToolArgs.h"
 
 using namespace zr;
 using zr::tools::ParseInt;
@@ -119,7 +119,8 @@ bool Rebuys(const Options& o) { return o.scenario == "rebuy" || o.scenario == "c
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
-               "[--hands H] [--real-hands] [--history] [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
+               "[--hands H] [--real-hands] [--history] [--scenario "
+               "single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
                "chop-5050|chop-icm|crash|crash-hand|crash-hand-pko|crash-hand-rebuy]\n",
                why.c_str());
   return 2;
@@ -143,12 +144,12 @@ struct Shared {
   std::atomic<bool> stopHands{false};
   std::once_flag counted;
   std::atomic<bool> started{false};
-  std::atomic<bool> chopped{false};  // a chop ended the run
+  std::atomic<bool> chopped{false};      // a chop ended the run
   std::atomic<int> leastField{1 << 30};  // --real-hands: the fewest players a hand began with
-  int handPipe = -1;                 // crash: the child tells its parent it may be killed
-  int killAfter = 0;                 // crash: hands (crash-hand: a table's money steps) before the kill
+  int handPipe = -1;                     // crash: the child tells its parent it may be killed
+  int killAfter = 0;  // crash: hands (crash-hand: a table's money steps) before the kill
   std::atomic<bool> told{false};
-  std::atomic<int> tableSteps{0};    // crash-hand: money steps the tables' threads ended
+  std::atomic<int> tableSteps{0};  // crash-hand: money steps the tables' threads ended
 
   // The chips in play when the first hand begins (no hand has moved any yet).
   void CountIssued() {
@@ -230,7 +231,8 @@ void CheckChips(Shared& s) {
 
 class SimTable : public ITourneyTable, public TChopTable {
  public:
-  SimTable(Shared& s, TTournament& t, int num) : s_(s), t_(t), num_(num), seats_(t.SeatsPerTable()) {}
+  SimTable(Shared& s, TTournament& t, int num)
+      : s_(s), t_(t), num_(num), seats_(t.SeatsPerTable()) {}
   ~SimTable() override {
     StopThread();
     JoinThread();
@@ -602,8 +604,8 @@ class SimTable : public ITourneyTable, public TChopTable {
 // The chips a field was handed (caller holds the lock): the entrants' stacks less what late
 // entrants lost to the late penalty, and the rebuys and add-ons the tournament counted.
 int64_t HandedOut(const Shared& s, const TTournament& t) {
-  return static_cast<int64_t>(t.Entrants() + t.RebuyCount()) * t.StartingChips() -
-         s.latePenalty + static_cast<int64_t>(t.AddOnCount()) * t.AddOnChips();
+  return static_cast<int64_t>(t.Entrants() + t.RebuyCount()) * t.StartingChips() - s.latePenalty +
+         static_cast<int64_t>(t.AddOnCount()) * t.AddOnChips();
 }
 
 // The players of --real-hands: every prompt of a tournament table is answered with a click
@@ -913,7 +915,8 @@ Books ReadBooks(const std::string& folder) {
     if (name == "EntryFeeAccount") b.Fee = ParseAmount(house->ColumnText(1), 0);
   }
   auto lists = db.Prepare("SELECT Name, Value FROM CrashLists");
-  while (lists->Step() == kSQLiteRow) b.Lists.emplace_back(lists->ColumnText(0), lists->ColumnText(1));
+  while (lists->Step() == kSQLiteRow)
+    b.Lists.emplace_back(lists->ColumnText(0), lists->ColumnText(1));
   return b;
 }
 
@@ -948,7 +951,8 @@ bool Accepts(int port) {
 bool RestartProgram(const std::string& folder, const std::string& base) {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  const std::string program = (self.parent_path().parent_path() / "src/service/main/pokercorvane7").string();
+  const std::string program =
+      (self.parent_path().parent_path() / "src/service/main/pokercorvane7").string();
   const std::string registry = base + ".registry.conf", log = base + ".program.log";
   const int http = FreePort(), ws = FreePort();
   {
@@ -982,7 +986,8 @@ bool RestartProgram(const std::string& folder, const std::string& base) {
     }
   }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "trnysim: the program did not start and stop cleanly (status %d, see %s)\n",
+    std::fprintf(stderr,
+                 "trnysim: the program did not start and stop cleanly (status %d, see %s)\n",
                  status, log.c_str());
     return false;
   }
@@ -1031,14 +1036,16 @@ int RunCrash(const Options& o, pid_t child, int pipeFd) {
   bool ok = restarted && (lines > 0 || CrashHand(o)) && afterBooks.Lists.empty();
   if (lines == 0 && !CrashHand(o))
     std::fprintf(stderr, "trnysim: no crash list was stored at the kill\n");
-  if (!afterBooks.Lists.empty()) std::fprintf(stderr, "trnysim: crash lists left after the start\n");
+  if (!afterBooks.Lists.empty())
+    std::fprintf(stderr, "trnysim: crash lists left after the start\n");
   for (const auto& [name, balance] : before.Balances) {
     auto it = afterBooks.Balances.find(name);
     const Currency want = balance + (promised.count(name) ? promised[name] : 0);
     if (it == afterBooks.Balances.end() || it->second != want) {
-      std::fprintf(stderr, "trnysim: %s has %s, the lists promised %s\n", name.c_str(),
-                   it == afterBooks.Balances.end() ? "no account" : FormatAmount(it->second).c_str(),
-                   FormatAmount(want).c_str());
+      std::fprintf(
+          stderr, "trnysim: %s has %s, the lists promised %s\n", name.c_str(),
+          it == afterBooks.Balances.end() ? "no account" : FormatAmount(it->second).c_str(),
+          FormatAmount(want).c_str());
       ok = false;
     }
   }
@@ -1107,10 +1114,20 @@ int main(int argc, char** argv) {
       return Usage("bad option " + a);
     }
   }
-  static const char* kScenarios[] = {"single",    "sng",      "mtt",        "rebuy",
-                                     "shootout",  "pko",      "stop",       "chop-equal",
-                                     "chop-5050", "chop-icm", "crash",      "crash-hand",
-                                     "crash-hand-pko", "crash-hand-rebuy"};
+  static const char* kScenarios[] = {"single",
+                                     "sng",
+                                     "mtt",
+                                     "rebuy",
+                                     "shootout",
+                                     "pko",
+                                     "stop",
+                                     "chop-equal",
+                                     "chop-5050",
+                                     "chop-icm",
+                                     "crash",
+                                     "crash-hand",
+                                     "crash-hand-pko",
+                                     "crash-hand-rebuy"};
   if (std::find(std::begin(kScenarios), std::end(kScenarios), o.scenario) == std::end(kScenarios))
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
@@ -1288,9 +1305,9 @@ int main(int argc, char** argv) {
   // In virtual time a whole run can pass between two looks of this thread: a run already
   // over (or a tournament already offline) counts as started.
   ok = ok && wait([&] {
-    const TTrnyStatus st = t->GameStatus();
-    return st >= tsPlaying || st <= tsClosing || s.started.load();
-  });
+         const TTrnyStatus st = t->GameStatus();
+         return st >= tsPlaying || st <= tsClosing || s.started.load();
+       });
   // Real tables already post blinds from their own threads here, and their field check
   // counts what it expects by itself. The simulated tables count the chips before their
   // first hand; counting here once instead (whichever comes first) keeps a late look from
@@ -1364,7 +1381,8 @@ int main(int argc, char** argv) {
   const bool prizes = stopped ? after.Tourney >= 0 && after.Tourney < kCurrencyUnit * 10
                               : paid == pool && after.Tourney == 0 && chopOk;
   // Every table stops within the director's close wait.
-  const bool tablesClosed = LogData().GetAllErrors().find("Error closing table") == std::string::npos;
+  const bool tablesClosed =
+      LogData().GetAllErrors().find("Error closing table") == std::string::npos;
   if (!tablesClosed) std::fprintf(stderr, "a table did not close in time\n");
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
@@ -1376,10 +1394,10 @@ int main(int argc, char** argv) {
   LogData().Stop();
 
   // The balancing rule is checked by the quick tables only.
-  const char* balanceText = o.realHands || o.scenario == "shootout" || o.scenario == "sng" ||
-                                    o.scenario == "single"
-                                ? "n/a"
-                                : (balance ? "yes" : "no");
+  const char* balanceText =
+      o.realHands || o.scenario == "shootout" || o.scenario == "sng" || o.scenario == "single"
+          ? "n/a"
+          : (balance ? "yes" : "no");
   std::printf(
       "runs=%d entrants=%d hands=%d money_conserved=%s chips_conserved=%s prizes_paid=%s "
       "balance_ok=%s recovery_ok=n/a hands_per_s=%.0f\n",

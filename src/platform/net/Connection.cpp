@@ -3,8 +3,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,7 +102,8 @@ const sigset_t& WaitMask() {
 
 }  // namespace
 
-TNetConnection::TNetConnection(std::unique_ptr<ITransport> transport, TEndpoint peer, TEndpoint local)
+TNetConnection::TNetConnection(std::unique_ptr<ITransport> transport, TEndpoint peer,
+                               TEndpoint local)
     : transport_(std::move(transport)), peer_(std::move(peer)), local_(std::move(local)) {
   fd_ = transport_->Fd();
 }
@@ -248,9 +249,7 @@ bool TNetConnection::ReceiveMore(int timeoutMs) {
   return Fill(timeoutMs <= 0 ? -1 : Clock().MonotonicMs() + timeoutMs);
 }
 
-std::string_view TNetConnection::Buffered() const {
-  return std::string_view(in_).substr(inPos_);
-}
+std::string_view TNetConnection::Buffered() const { return std::string_view(in_).substr(inPos_); }
 
 void TNetConnection::DiscardInput() {
   in_.clear();
@@ -303,7 +302,8 @@ void TNetConnection::WriteParts(std::string_view head, std::string_view body) {
 
 void TNetConnection::WriteSome(std::string_view& bytes, std::string_view& more) {
   while (!bytes.empty() || !more.empty()) {
-    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
+    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size())
+                                   : transport_->Write2(bytes, more);
     if (n <= 0) return;
     Sent(bytes, more, n);
   }
@@ -364,7 +364,8 @@ void TNetConnection::SendAllTls(std::string_view bytes, std::string_view more) {
   int64_t deadline = -1;
   while (!bytes.empty() || !more.empty()) {
     if (closed_) throw EConnClosed();
-    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size()) : transport_->Write2(bytes, more);
+    const ssize_t n = more.empty() ? transport_->Write(bytes.data(), bytes.size())
+                                   : transport_->Write2(bytes, more);
     if (n > 0) {
       Sent(bytes, more, n);
       deadline = -1;
@@ -449,7 +450,8 @@ bool TNetConnection::WaitForWork(int64_t dueMs, int64_t notBeforeMs) {
       timespec slice{};
       const timespec* timeout = nullptr;
       if (remaining >= 0) {
-        const int64_t ms = clock.IsVirtual() ? std::min<int64_t>(remaining, kVirtualSliceMs) : remaining;
+        const int64_t ms =
+            clock.IsVirtual() ? std::min<int64_t>(remaining, kVirtualSliceMs) : remaining;
         slice.tv_sec = static_cast<time_t>(ms / 1000);
         slice.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
         timeout = &slice;

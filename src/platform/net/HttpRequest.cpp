@@ -22,7 +22,8 @@ namespace {
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -51,7 +52,8 @@ std::string PercentDecode(std::string_view text, bool form) {
     const char c = text[i];
     if (c == '+' && form) {
       out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
       out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
       i += 2;
     } else {
@@ -70,8 +72,10 @@ THttpFields ParseFormFields(std::string_view text) {
     const std::string line = PercentDecode(text.substr(start, end - start), true);
     if (!line.empty()) {
       const size_t eq = line.find('=');
-      if (eq == std::string::npos) fields.emplace_back(line, "");
-      else fields.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+      if (eq == std::string::npos)
+        fields.emplace_back(line, "");
+      else
+        fields.emplace_back(line.substr(0, eq), line.substr(eq + 1));
     }
     start = end + 1;
   }
@@ -88,7 +92,9 @@ std::string THttpRequest::Header(std::string_view name) const {
   return v ? *v : std::string();
 }
 
-bool THttpRequest::HasHeader(std::string_view name) const { return Find(headers_, name) != nullptr; }
+bool THttpRequest::HasHeader(std::string_view name) const {
+  return Find(headers_, name) != nullptr;
+}
 
 int64_t THttpRequest::IfModifiedSince() const {
   const std::string* v = Find(headers_, "If-Modified-Since");
@@ -108,11 +114,13 @@ int THttpRequest::Parse(std::string_view head, std::string_view body) {
   versionMinor_ = message.version() % 10;
   keepAlive_ = message.keep_alive();
   headers_.clear();
-  for (const auto& field : message) headers_.emplace_back(std::string(field.name_string()), std::string(field.value()));
+  for (const auto& field : message)
+    headers_.emplace_back(std::string(field.name_string()), std::string(field.value()));
 
   // The path of an origin-form or absolute-form target.
   std::string_view path = target_;
-  if (const size_t scheme = path.find("://"); scheme != std::string_view::npos && scheme < path.find('/')) {
+  if (const size_t scheme = path.find("://");
+      scheme != std::string_view::npos && scheme < path.find('/')) {
     const size_t slash = path.find('/', scheme + 3);
     path = slash == std::string_view::npos ? std::string_view("/") : path.substr(slash);
   }
@@ -121,13 +129,15 @@ int THttpRequest::Parse(std::string_view head, std::string_view body) {
     query = path.substr(q + 1);
     path = path.substr(0, q);
   }
-  if (const size_t hash = query.find('#'); hash != std::string_view::npos) query = query.substr(0, hash);
+  if (const size_t hash = query.find('#'); hash != std::string_view::npos)
+    query = query.substr(0, hash);
   document_ = PercentDecode(path, false);
   queryText_ = std::string(query);
 
   body_ = std::string(body);
   const std::string type = Header("Content-Type");
-  if (SameAscii(method_, "POST") && SameAscii(type.substr(0, type.find(';')), "application/x-www-form-urlencoded")) {
+  if (SameAscii(method_, "POST") &&
+      SameAscii(type.substr(0, type.find(';')), "application/x-www-form-urlencoded")) {
     queryText_ = queryText_.empty() ? body_ : queryText_ + "&" + body_;
   }
   params_ = ParseFormFields(queryText_);
@@ -176,7 +186,8 @@ THttpReadResult ReadHead(TNetConnection& connection, const THttpLimits& limits, 
   // Empty lines before a request line are tolerated (RFC 9112), a few of them.
   for (int blank = 0;; ++blank) {
     if (!ReadLimitedLine(connection, limits.requestLine, line))
-      return Refuse(414, "request line longer than " + std::to_string(limits.requestLine) + " bytes");
+      return Refuse(414,
+                    "request line longer than " + std::to_string(limits.requestLine) + " bytes");
     if (!line.empty()) break;
     if (blank >= 4) return Refuse(400, "no request line");
   }
@@ -185,7 +196,8 @@ THttpReadResult ReadHead(TNetConnection& connection, const THttpLimits& limits, 
   size_t headerLines = 0;
   for (;;) {
     if (!ReadLimitedLine(connection, limits.headerBytes, line))
-      return Refuse(431, "header line longer than " + std::to_string(limits.headerBytes) + " bytes");
+      return Refuse(431,
+                    "header line longer than " + std::to_string(limits.headerBytes) + " bytes");
     if (line.empty()) break;
     headerBytes += line.size() + 2;
     if (++headerLines > limits.headerLines)
@@ -213,8 +225,8 @@ class THeadDeadline {
 
 }  // namespace
 
-THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& request, const THttpLimits& limits,
-                                int64_t headStartMs) {
+THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& request,
+                                const THttpLimits& limits, int64_t headStartMs) {
   // Before the first byte, a peer that closes or idles simply ends the connection.
   try {
     if (connection.InputBufferEmpty() && !connection.CheckForDataOnSource(connection.ReadTimeout()))
@@ -225,7 +237,8 @@ THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& reques
 
   std::string head;
   {
-    const int64_t deadline = (headStartMs >= 0 ? headStartMs : Clock().MonotonicMs()) + limits.headMs;
+    const int64_t deadline =
+        (headStartMs >= 0 ? headStartMs : Clock().MonotonicMs()) + limits.headMs;
     THeadDeadline guard(connection, deadline);
     try {
       THttpReadResult refused = ReadHead(connection, limits, head);
@@ -233,7 +246,8 @@ THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& reques
     } catch (const ENetTimeout&) {
       // The per-read time-out alone raises as before; the deadline is answered.
       if (Clock().MonotonicMs() < deadline) throw;
-      return Refuse(408, "request head not complete within " + std::to_string(limits.headMs) + " ms");
+      return Refuse(408,
+                    "request head not complete within " + std::to_string(limits.headMs) + " ms");
     }
   }
 
@@ -243,9 +257,11 @@ THttpReadResult ReadHttpRequest(TNetConnection& connection, THttpRequest& reques
   parser.body_limit(limits.bodyBytes);
   boost::beast::error_code ec;
   parser.put(boost::asio::buffer(head.data(), head.size()), ec);
-  if (ec == http::error::need_more && !parser.is_header_done()) return Refuse(400, "incomplete head");
+  if (ec == http::error::need_more && !parser.is_header_done())
+    return Refuse(400, "incomplete head");
   if (ec && ec != http::error::need_more) {
-    if (ec == http::error::body_limit) return Refuse(413, "body longer than " + std::to_string(limits.bodyBytes) + " bytes");
+    if (ec == http::error::body_limit)
+      return Refuse(413, "body longer than " + std::to_string(limits.bodyBytes) + " bytes");
     return Refuse(400, "malformed request: " + ec.message());
   }
   while (!parser.is_done()) {

@@ -62,7 +62,7 @@ class THttpRequest {
 // Limits a request must keep; beyond them it is answered with the status and the
 // connection closes.
 struct THttpLimits {
-  size_t requestLine = 8 * 1024;  // 414
+  size_t requestLine = 8 * 1024;   // 414
   size_t headerBytes = 16 * 1024;  // 431
   size_t headerLines = 100;        // 431
   size_t bodyBytes = 64 * 1024;    // 413
@@ -75,8 +75,8 @@ struct THttpLimits {
 struct [[nodiscard]] THttpReadResult {
   enum TKind { rrRequest, rrClosed, rrRefused };
   TKind kind = rrClosed;
-  int status = 0;       // rrRefused: 400, 408, 413, 414, 431 or 501
-  std::string reason;   // rrRefused: why, for the log
+  int status = 0;      // rrRefused: 400, 408, 413, 414, 431 or 501
+  std::string reason;  // rrRefused: why, for the log
 };
 
 // Reads one request (head and body) with the connection's read time-out. A peer that

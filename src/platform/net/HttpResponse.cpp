@@ -19,7 +19,8 @@ namespace {
 bool SameAscii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
@@ -44,8 +45,9 @@ std::string HttpDate(int64_t unixSeconds) {
   struct tm tm {};
   gmtime_r(&t, &tm);
   char buffer[64];
-  snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7], tm.tm_mday,
-           kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  snprintf(buffer, sizeof buffer, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7],
+           tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+           tm.tm_sec);
   return buffer;
 }
 
@@ -57,14 +59,16 @@ int64_t ParseHttpDate(std::string_view text) {
   char month[4] = {};
   int day = 0, year = 0, hour = 0, minute = 0, second = 0;
   char zone[4] = {};
-  if (sscanf(rest.c_str(), " %d %3s %d %d:%d:%d %3s", &day, month, &year, &hour, &minute, &second, zone) != 7)
+  if (sscanf(rest.c_str(), " %d %3s %d %d:%d:%d %3s", &day, month, &year, &hour, &minute, &second,
+             zone) != 7)
     return -1;
   if (std::strcmp(zone, "GMT") != 0) return -1;
   int mon = -1;
   for (int i = 0; i < 12; ++i) {
     if (SameAscii(month, kMonths[i])) mon = i;
   }
-  if (mon < 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 1970) return -1;
+  if (mon < 0 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60 || year < 1970)
+    return -1;
   struct tm tm {};
   tm.tm_year = year - 1900;
   tm.tm_mon = mon;
@@ -77,25 +81,44 @@ int64_t ParseHttpDate(std::string_view text) {
 
 std::string_view HttpReasonPhrase(int status) {
   switch (status) {
-    case 101: return "Switching Protocols";
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 408: return "Request Timeout";
-    case 413: return "Content Too Large";
-    case 414: return "URI Too Long";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 101:
+      return "Switching Protocols";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 304:
+      return "Not Modified";
+    case 400:
+      return "Bad Request";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 408:
+      return "Request Timeout";
+    case 413:
+      return "Content Too Large";
+    case 414:
+      return "URI Too Long";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Unknown";
   }
 }
 
@@ -157,13 +180,15 @@ bool THttpResponse::NotModifiedSince(int64_t ifModifiedSince, int64_t fileUnixSe
 }
 
 std::string THttpResponse::HeadText(uint64_t contentLength) const {
-  std::string head = "HTTP/1.1 " + std::to_string(status_) + " " + std::string(HttpReasonPhrase(status_)) + "\r\n";
+  std::string head =
+      "HTTP/1.1 " + std::to_string(status_) + " " + std::string(HttpReasonPhrase(status_)) + "\r\n";
   if (status_ != 304 && status_ != 204 && !contentType_.empty()) {
     head += "Content-Type: " + contentType_;
     if (!charset_.empty()) head += "; charset=" + charset_;
     head += "\r\n";
   }
-  if (status_ != 304 && status_ != 204) head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
+  if (status_ != 304 && status_ != 204)
+    head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
   if (lastModified_ >= 0) head += "Last-Modified: " + HttpDate(lastModified_) + "\r\n";
   for (const auto& [name, value] : headers_) head += name + ": " + value + "\r\n";
   head += keepAlive_ ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
@@ -176,7 +201,8 @@ void THttpResponse::SendNow(TNetConnection& connection) {
   sent_ = true;
   if (!file_.empty() || fileFd_) {
     const std::shared_ptr<const int> given = std::move(fileFd_);
-    const int fd = given ? ::fcntl(*given, F_DUPFD_CLOEXEC, 0) : ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd =
+        given ? ::fcntl(*given, F_DUPFD_CLOEXEC, 0) : ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw std::runtime_error("Cannot open " + file_ + ": " + std::strerror(errno));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -203,7 +229,8 @@ void THttpResponse::SendNow(TNetConnection& connection) {
   const std::string_view body = bytes_ ? std::string_view(*bytes_) : std::string_view(text_);
   const bool noBody = status_ == 304 || status_ == 204;
   // Head and body leave in one send; shared bytes are not copied.
-  connection.WriteParts(HeadText(noBody ? 0 : body.size()), noBody || headOnly_ ? std::string_view() : body);
+  connection.WriteParts(HeadText(noBody ? 0 : body.size()),
+                        noBody || headOnly_ ? std::string_view() : body);
 }
 
 }  // namespace zr

@@ -51,12 +51,14 @@ void CheckReadable(const char* what, const std::string& file) {
 
 }  // namespace
 
-TTlsContext::TTlsContext(const TFiles& files, PasswordSource password) : password_(std::move(password)) {
+TTlsContext::TTlsContext(const TFiles& files, PasswordSource password)
+    : password_(std::move(password)) {
   ERR_clear_error();
   ctx_ = SSL_CTX_new(TLS_server_method());
   if (!ctx_) Fail("Cannot create the TLS context");
   try {
-    if (SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1) Fail("Cannot set the TLS version");
+    if (SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION) != 1)
+      Fail("Cannot set the TLS version");
     SSL_CTX_set_default_passwd_cb(ctx_, &PasswordCallback);
     SSL_CTX_set_default_passwd_cb_userdata(ctx_, &password_);
     CheckReadable("certificate file", files.cert);
@@ -66,8 +68,10 @@ TTlsContext::TTlsContext(const TFiles& files, PasswordSource password) : passwor
       Fail("Cannot load the certificate file " + files.cert);
     if (SSL_CTX_use_PrivateKey_file(ctx_, files.key.c_str(), SSL_FILETYPE_PEM) != 1)
       Fail("Cannot load the key file " + files.key);
-    if (SSL_CTX_check_private_key(ctx_) != 1) Fail("The key file " + files.key + " does not match the certificate");
-    if (!files.root.empty() && SSL_CTX_load_verify_locations(ctx_, files.root.c_str(), nullptr) != 1)
+    if (SSL_CTX_check_private_key(ctx_) != 1)
+      Fail("The key file " + files.key + " does not match the certificate");
+    if (!files.root.empty() &&
+        SSL_CTX_load_verify_locations(ctx_, files.root.c_str(), nullptr) != 1)
       Fail("Cannot load the root certificate file " + files.root);
     SSL_CTX_set_options(ctx_, SSL_OP_NO_RENEGOTIATION);
     SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
@@ -80,7 +84,8 @@ TTlsContext::TTlsContext(const TFiles& files, PasswordSource password) : passwor
 
 TTlsContext::~TTlsContext() { SSL_CTX_free(ctx_); }
 
-TTlsTransport::TTlsTransport(TTlsContext& context, std::unique_ptr<ITransport> inner) : inner_(std::move(inner)) {
+TTlsTransport::TTlsTransport(TTlsContext& context, std::unique_ptr<ITransport> inner)
+    : inner_(std::move(inner)) {
   ERR_clear_error();
   ssl_ = SSL_new(context.Native());
   if (!ssl_ || SSL_set_fd(ssl_, inner_->Fd()) != 1) Fail("Cannot start TLS");

@@ -95,7 +95,9 @@ class TMemoryTransport final : public ITransport {
 
 }  // namespace
 
-std::unique_ptr<ITransport> MakeSocketTransport(int fd) { return std::make_unique<TSocketTransport>(fd); }
+std::unique_ptr<ITransport> MakeSocketTransport(int fd) {
+  return std::make_unique<TSocketTransport>(fd);
+}
 
 std::unique_ptr<ITransport> MakeMemoryTransport(std::string input, std::string* output) {
   return std::make_unique<TMemoryTransport>(std::move(input), output);

@@ -2,11 +2,11 @@
 // The byte stream under a connection: a plain socket, TLS over a socket, or memory (tests
 // and fuzzing). Transports never wait: the connection polls, so every wait runs on the
 // program's clock in one place.
+#include <sys/types.h>
 #include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace zr {
 

@@ -47,10 +47,12 @@ size_t Utf8SequenceAt(const unsigned char* p, size_t n, size_t i, size_t* consum
   }
   size_t k = 1;
   if (len > 0) {
-    for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k) cp = (cp << 6) | (p[i + k] & 0x3F);
+    for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k)
+      cp = (cp << 6) | (p[i + k] & 0x3F);
   }
   *consumed = k;
-  if (len > 0 && k == len && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) return len;
+  if (len > 0 && k == len && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF))
+    return len;
   return 0;
 }
 
@@ -82,19 +84,23 @@ TWSRead ReadWSMessage(IWSByteSource& source, uint64_t maxPayload) {
     source.ReadExact(key, 4);
     std::string payload(static_cast<size_t>(length), '\0');
     if (length) source.ReadExact(reinterpret_cast<uint8_t*>(payload.data()), payload.size());
-    for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(payload[i] ^ key[i % 4]);
+    for (size_t i = 0; i < payload.size(); ++i)
+      payload[i] = static_cast<char>(payload[i] ^ key[i % 4]);
     switch (opcode) {
-      case 0x8: return Refused(kWSCloseNormal);
+      case 0x8:
+        return Refused(kWSCloseNormal);
       case 0x2:
       case 0x9:
-      case 0xA: return Refused(kWSCloseUnsupported);
+      case 0xA:
+        return Refused(kWSCloseUnsupported);
       case 0x0:
         if (!fragmented) return Refused(kWSCloseProtocol);
         break;
       case 0x1:
         if (fragmented) return Refused(kWSCloseProtocol);
         break;
-      default: return Refused(kWSCloseProtocol);  // reserved opcodes
+      default:
+        return Refused(kWSCloseProtocol);  // reserved opcodes
     }
     message += payload;
     fragmented = !fin;
@@ -125,7 +131,8 @@ std::string WSFrameHeader(uint64_t payloadLength) {
     header += static_cast<char>(payloadLength & 0xFF);
   } else {
     header += static_cast<char>(127);
-    for (int shift = 56; shift >= 0; shift -= 8) header += static_cast<char>((payloadLength >> shift) & 0xFF);
+    for (int shift = 56; shift >= 0; shift -= 8)
+      header += static_cast<char>((payloadLength >> shift) & 0xFF);
   }
   return header;
 }
@@ -172,7 +179,8 @@ void WriteWSFrame(TNetConnection* connection, std::string_view text) {
 }
 
 std::string WSCloseFrame(uint16_t code) {
-  return {static_cast<char>(0x88), 0x02, static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+  return {static_cast<char>(0x88), 0x02, static_cast<char>(code >> 8),
+          static_cast<char>(code & 0xFF)};
 }
 
 void SendWSClose(TNetConnection* connection, uint16_t code) {

@@ -58,7 +58,8 @@ TWSRead ReadWSMessage(IWSByteSource& source, uint64_t maxPayload = kMaxWSPayload
 
 // ReadWSMessage on the connection: close is set when a code was; the code, when asked for,
 // is what the caller sends (SendWSClose) before it closes.
-void ReadWSFrame(TNetConnection& connection, bool& close, std::string& text, uint16_t* closeCode = nullptr);
+void ReadWSFrame(TNetConnection& connection, bool& close, std::string& text,
+                 uint16_t* closeCode = nullptr);
 
 // The server text frame for the payload: 0x81, the shortest length form, the bytes.
 std::string WSFrameHeader(uint64_t payloadLength);

@@ -19,7 +19,9 @@ void TRingCardAudit::Put(std::map<std::pair<int, int>, CardNumber>& where, int a
              " changed from " + CardText(it->second) + " to " + CardText(card);
 }
 
-void TRingCardAudit::Hole(int seat, int index, CardNumber card) { Put(hole_, seat, index, card, "seat"); }
+void TRingCardAudit::Hole(int seat, int index, CardNumber card) {
+  Put(hole_, seat, index, card, "seat");
+}
 
 void TRingCardAudit::Board(int board, int index, CardNumber card) {
   Put(board_, board, index, card, "board");

@@ -104,7 +104,9 @@ EngineCommand BotSeatPlayer(std::mt19937_64& rng, const TBotStyle& style, const 
   Currency amount = def;
   if (maximum > minimum && Chance(rng, 40)) {
     const Currency unit = chip > 0 ? chip : kCurrencyUnit;
-    amount = minimum + static_cast<Currency>(rng() % static_cast<uint64_t>((maximum - minimum) / unit + 1)) * unit;
+    amount =
+        minimum +
+        static_cast<Currency>(rng() % static_cast<uint64_t>((maximum - minimum) / unit + 1)) * unit;
   }
   c.BuyIn = FormatAmount(amount);
   return c;
@@ -125,8 +127,8 @@ std::vector<EngineCommand> BotMixedChoice(std::mt19937_64& rng, const std::strin
 
 void TRingBotServices::AddTable(const TRingGamePtr& table, std::vector<std::string> roster) {
   const std::string id = table->GameID();
-  tables_[id] = Table{table, std::mt19937_64(seed_ ^ std::hash<std::string>{}(id)),
-                      std::move(roster), {}};
+  tables_[id] =
+      Table{table, std::mt19937_64(seed_ ^ std::hash<std::string>{}(id)), std::move(roster), {}};
 }
 
 void TRingBotServices::RequestSeats(const std::string& table) {

@@ -79,9 +79,9 @@ class TRingBotServices : public TNullPlayerServices {
                   Currency minimum, Currency maximum, Currency def, bool primary,
                   bool rathole) override;
   void SendTable(const std::string& table, const std::string& type, bool closed) override;
-  void SendActionChips(const std::string& table, const std::string& type,
-                       const std::string& sound, TPlayerAction action1, TPlayerAction action2,
-                       int timeMs, int seat, Currency chips) override;
+  void SendActionChips(const std::string& table, const std::string& type, const std::string& sound,
+                       TPlayerAction action1, TPlayerAction action2, int timeMs, int seat,
+                       Currency chips) override;
 
  protected:
   struct Table {

@@ -109,8 +109,9 @@ int main(int argc, char** argv) {
   }
   if (options.setAdminPassword) return zr::SetAdminPasswordCommand(options.registryFile);
   if (options.install || options.uninstall) {
-    const std::string failure = options.install ? zr::InstallService(options.registryFile, options.silent)
-                                                : zr::UninstallService(options.silent);
+    const std::string failure = options.install
+                                    ? zr::InstallService(options.registryFile, options.silent)
+                                    : zr::UninstallService(options.silent);
     if (failure.empty()) return 0;
     if (!options.silent) std::fprintf(stderr, "pokercorvane7: %s\n", failure.c_str());
     return 1;
@@ -151,7 +152,8 @@ int main(int argc, char** argv) {
 
   const int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC);
   try {
-    if (signals < 0) throw std::runtime_error("Cannot watch the stop signals; control messages are not served");
+    if (signals < 0)
+      throw std::runtime_error("Cannot watch the stop signals; control messages are not served");
     // The service thread's loop is crash capture's "main thread": synchronized handlers and
     // the freeze watch's probes run on it.
     zr::SetMainThreadPoster(
