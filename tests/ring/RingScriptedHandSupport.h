@@ -25,6 +25,7 @@
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/RingGamesTestSupport.h"
+#include "support/ScriptedClick.h"
 
 namespace zr::test {
 
@@ -321,26 +322,16 @@ class RingScriptedHandTest : public RingTest {
       answer = q.front();
       q.pop_front();
     }
+    if (answer.empty() && !betting) return;
     EngineCommand c;
-    c.Command = "ButtonClick";
-    c.Player = player;
     if (answer.empty()) {
-      if (!betting) return;
-      c.Button = b.Button2.empty() ? b.Button1 : b.Button2;
+      c = ScriptedClick(player, b, b.Button2.empty() ? b.Button1 : b.Button2);
     } else if (answer == "FoldAndLeave") {
-      c.Button = "Fold";
-      table_->QueueAdd(c);
-      c = EngineCommand();
+      table_->QueueAdd(ScriptedClick(player, b, "Fold"));
       c.Command = "UnseatPlayer";
       c.Player = player;
-    } else if (answer == "AllIn") {
-      c.Button = b.Button3;
-      c.Amount = FormatAmount(b.MaxRaise);
-    } else if (answer.rfind("Raise ", 0) == 0 || answer.rfind("Bet ", 0) == 0) {
-      c.Button = b.Button3;
-      c.Amount = answer.substr(answer.find(' ') + 1);
     } else {
-      c.Button = answer;
+      c = ScriptedClick(player, b, answer);
     }
     table_->QueueAdd(c);
   }

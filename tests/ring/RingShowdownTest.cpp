@@ -51,6 +51,27 @@ class RingShowdownTest : public RingTest {
     return t;
   }
 
+  // A hold'em table whose deck lies in card order with 2c..6s gone: a second board comes
+  // from 7c on.
+  TRingGamePtr OrderedDeckTable() {
+    TRingGamePtr t = HandTable("No Limit Hold'em");
+    for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
+      Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
+    Engine(t).CardPtr = 20;
+    return t;
+  }
+  // Ann's aces against Bob's kings, 10 each in front of them and 2 in the pot, the board
+  // run twice.
+  TRingGamePtr AcesAgainstKingsRunTwice() {
+    TRingGamePtr t = OrderedDeckTable();
+    Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
+    Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
+    Board(*t, "2h 7h 9s Js 3c");
+    Pot(*t, C(2));
+    Engine(t).RunTwicePoint = 1;
+    return t;
+  }
+
   // A seated player dealt in with these cards, who put `in` into pot 1 (the chips come off
   // his stack, as the betting would have taken them).
   void Player(TRingGame& t, int seat, const std::string& name, Currency stack, Currency in,
@@ -298,10 +319,7 @@ TEST_F(RingShowdownTest, HiLoPotsSplitWithAndWithoutALow) {
 }
 
 TEST_F(RingShowdownTest, RunTwiceSplitsThePotBetweenTheBoards) {
-  TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
-    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
-  Engine(t).CardPtr = 20;  // 2c..6s are gone; board 2 comes from 7c on
+  TRingGamePtr t = OrderedDeckTable();
   Player(*t, 1, "Ann", C(100), C(4), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(3), "Kh Kd");
   Board(*t, "2h 7h 9s Js 3c");
@@ -389,10 +407,7 @@ TEST_F(RingShowdownTest, PotWithoutContenderGoesBackToAPosterNotDealtIn) {
 // A folded player who leaves while a hand run twice is shown down is owed his part of both
 // boards' pots when the table then closes: nothing stays in the house Ring balance.
 TEST_F(RingShowdownTest, FoldedLeaverOfAHandRunTwiceIsOwedBothBoards) {
-  TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
-    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
-  Engine(t).CardPtr = 20;
+  TRingGamePtr t = OrderedDeckTable();
   Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
   Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
   Player(*t, 3, "Cid", C(100), C(7), "2c 3d", true);
@@ -438,15 +453,7 @@ TEST_F(RingShowdownTest, AfterTheAwardsTheCrashListHoldsTheStacksAsTheyStand) {
 // A close that cancels the hand refunds its rake, so the rake shares its showdown booked
 // on the players' statistics are taken back.
 TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
-  TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
-    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
-  Engine(t).CardPtr = 20;
-  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
-  Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
-  Board(*t, "2h 7h 9s Js 3c");
-  Pot(*t, C(2));
-  Engine(t).RunTwicePoint = 1;
+  TRingGamePtr t = AcesAgainstKingsRunTwice();
   rec_.Listener = [&](const RecordingPlayerServices::Record& r) {
     if (r.Command == "PotAward") t->SetGameStatus(rsCloseNow);  // after board 1's award
   };
@@ -468,15 +475,7 @@ TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
 // stored, and the settlement queues both.
 TEST_F(RingShowdownTest, RakeSharesAreStoredWithTheHandsRakeBooking) {
   LoadStore();
-  TRingGamePtr t = HandTable("No Limit Hold'em");
-  for (size_t i = 0; i < Engine(t).Deck.size(); ++i)
-    Engine(t).Deck[i] = static_cast<CardNumber>(i + 1);
-  Engine(t).CardPtr = 20;
-  Player(*t, 1, "Ann", C(100), C(10), "Ah Ad");
-  Player(*t, 2, "Bob", C(100), C(10), "Kh Kd");
-  Board(*t, "2h 7h 9s Js 3c");
-  Pot(*t, C(2));
-  Engine(t).RunTwicePoint = 1;
+  TRingGamePtr t = AcesAgainstKingsRunTwice();
   // The last queued value of a Players column or a House row ("-" when none waits).
   auto queued = [](const std::string& kind, const std::string& key, size_t column) {
     std::string value = "-";

@@ -21,6 +21,7 @@
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "support/RecordingPlayerServices.h"
+#include "support/ScriptedClick.h"
 #include "support/SettingOverride.h"
 #include "support/TourneyTableTestAccess.h"
 #include "tournaments/TournamentTestSupport.h"
@@ -225,22 +226,11 @@ class TourneyGoldenHistoryTest : public TournamentTest,
     }
     g.unlock();
     if (answer == "Wait") return;
-    EngineCommand c;
-    c.Command = "ButtonClick";
-    c.Player = player;
-    if (answer.empty()) {
-      if (!betting) return;
-      c.Button = b.Button1 == "Bring" ? b.Button1 : b.Button2;
-    } else if (answer == "AllIn") {
-      c.Button = b.Button3;
-      c.Amount = FormatAmount(b.MaxRaise);
-    } else if (answer.rfind("Raise ", 0) == 0 || answer.rfind("Bet ", 0) == 0) {
-      c.Button = b.Button3;
-      c.Amount = answer.substr(answer.find(' ') + 1);
-    } else {
-      c.Button = answer;
-    }
-    table_->QueueAdd(c);
+    if (answer.empty() && !betting) return;
+    const std::string click = !answer.empty()        ? answer
+                              : b.Button1 == "Bring" ? b.Button1
+                                                     : b.Button2;
+    table_->QueueAdd(ScriptedClick(player, b, click));
   }
 
   std::mutex m_;
