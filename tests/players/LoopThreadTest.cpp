@@ -14,7 +14,9 @@
 namespace zr {
 namespace {
 
-constexpr int64_t kPatienceMs = 20000;  // a hang, never a timing
+// A hang, never a timing: the stack-trace line of a raising round reads the test program's
+// symbols, seconds under the sanitizers.
+constexpr int64_t kPatienceMs = 120000;
 
 struct Register {
   TEvent wake;
