@@ -33,8 +33,8 @@ void XorPositions(std::string& bytes) {
 }
 
 constexpr const char* kRequestSQL[TPlayerData::rkCount] = {
-    "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES(?, ?, ?, ?, "
-    "?, ?)",
+    ("INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) "
+     "VALUES(?, ?, ?, ?, ?, ?)"),
     "DELETE FROM Notes WHERE Author = ?",
     "DELETE FROM Notes WHERE Author = ? OR Subject = ?",
     "DELETE FROM Settings WHERE Player = ?",

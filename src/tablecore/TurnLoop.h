@@ -78,7 +78,7 @@ class ITurnTable {
   virtual void ReopenBetting() = 0;
 
  protected:
-  ~ITurnTable() = default;
+  virtual ~ITurnTable() = default;
 };
 
 // One turn's facts, fixed when its buttons go out.
