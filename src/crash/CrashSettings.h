@@ -12,12 +12,12 @@
 
 namespace zr {
 
-enum TPropType { ptBoolean, ptInteger, ptString };
+enum TCrashSettingKind { ptBoolean, ptInteger, ptString };
 
 // One stored value. A getter reads the field of its own kind whatever kind the entry was
 // stored with (a bool getter on an int entry reads false).
 struct TPropValue {
-  TPropType kind = ptBoolean;
+  TCrashSettingKind kind = ptBoolean;
   bool b = false;
   int32_t i = 0;
   std::string s;
@@ -25,7 +25,7 @@ struct TPropValue {
 
 struct TSettingDef {
   const char* key;
-  TPropType kind;
+  TCrashSettingKind kind;
   bool b;
   int32_t i;
   const char* s;
