@@ -2,6 +2,7 @@
 // the lines the viewers and the history get, rake shares, and the house books after the
 // hand's rake is booked.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <sstream>
@@ -472,34 +473,47 @@ TEST_F(RingShowdownTest, CancelledHandTakesBackItsRakeShares) {
 
 // Each contributor takes a share per pot and board, and his record is stored once, with the
 // hand's rake booking: a kill after the showdown leaves neither the rake nor its shares
-// stored, and the settlement queues both.
+// stored, and the settlement stores both. (Read from the store once everything queued is
+// written: the writer thread drains its queue whenever it likes.)
 TEST_F(RingShowdownTest, RakeSharesAreStoredWithTheHandsRakeBooking) {
   LoadStore();
   TRingGamePtr t = AcesAgainstKingsRunTwice();
-  // The last queued value of a Players column or a House row ("-" when none waits).
-  auto queued = [](const std::string& kind, const std::string& key, size_t column) {
+  auto stored = [&](const std::string& sql) {
+    EXPECT_TRUE(AccountsManager().Flush());
     std::string value = "-";
-    for (const AccountWriteRecord& r : AccountsManager().QueueSnapshot())
-      if (r.Kind == kind && r.Values[0] == key) value = r.Values[column];
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2((dir_ + "Accounts.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
     return value;
   };
+  auto share = [&](const std::string& player, const std::string& column) {
+    return stored("SELECT " + column + " FROM Players WHERE Player = '" + player + "'");
+  };
+  const std::string house = "SELECT Value FROM House WHERE Name = 'RakeAccount'";
+  const std::string rakeBefore = stored(house);
+
   ASSERT_TRUE(Engine(t).Showdown());
   for (const char* p : {"Ann", "Bob"}) {
     ZRHold<TAccountData> a = GetAccount(p);
     ASSERT_GT(a->ERake(), 0) << p;
-    EXPECT_NE(queued("PlayerUpdate", p, 36), FormatAmount(a->ERake())) << p;
+    EXPECT_NE(share(p, "ERake"), FormatAmount(a->ERake())) << p;
   }
-  EXPECT_EQ(queued("HouseUpdate", "RakeAccount", 1), "-");
+  EXPECT_EQ(stored(house), rakeBefore);
 
   Engine(t).SettleHand();
   for (const char* p : {"Ann", "Bob"}) {
     ZRHold<TAccountData> a = GetAccount(p);
-    EXPECT_EQ(queued("PlayerUpdate", p, 36), FormatAmount(a->ERake())) << p;
-    EXPECT_EQ(queued("PlayerUpdate", p, 38), FormatAmount(a->PRake())) << p;
+    EXPECT_EQ(share(p, "ERake"), FormatAmount(a->ERake())) << p;
+    EXPECT_EQ(share(p, "PRake"), FormatAmount(a->PRake())) << p;
     EXPECT_FALSE(a->Modified()) << p;
   }
-  EXPECT_EQ(queued("HouseUpdate", "RakeAccount", 1), FormatAmount(C(2)));
-  ASSERT_TRUE(AccountsManager().Flush());
+  EXPECT_EQ(stored(house), FormatAmount(C(2)));
 }
 
 TEST_F(RingShowdownTest, ClosingAtOnceStopsBeforeAnyPay) {
