@@ -10,14 +10,47 @@ function(zr_add_library name)
   add_library(zr_${name} STATIC ${srcs})
   target_include_directories(zr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(zr_${name} PUBLIC ${ARG_DEPS})
+  if(ZR_FUZZ)
+    # Coverage for the fuzz targets, which link these libraries; test code goes without.
+    target_compile_options(zr_${name} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
-# One test executable per subsystem from every .cpp in tests/<name>/.
-# Helper sources shared by several tests live in tests/support/.
-function(zr_add_tests name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
-  if(NOT srcs)
+# gcc's own warnings for code that the sanitizer tree builds with clang (-DZR_GCC_CHECK=ON,
+# target gcc_check): each source of TARGET is parsed and checked with -fsyntax-only and
+# -Werror against the given libraries' headers, and an empty object stands for it. Test code
+# is built unoptimised anyway, where every gcc warning comes from its front end.
+function(zr_gcc_check target)
+  if(NOT ZR_GCC_CHECK)
     return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "LIBS;INCLUDES;DEFINES" ${ARGN})
+  get_target_property(srcs ${target} SOURCES)
+  add_library(${target}_gcc_check OBJECT EXCLUDE_FROM_ALL ${srcs})
+  target_link_libraries(${target}_gcc_check PRIVATE ${ARG_LIBS})
+  target_include_directories(${target}_gcc_check PRIVATE ${ARG_INCLUDES})
+  target_compile_definitions(${target}_gcc_check PRIVATE ${ARG_DEFINES})
+  set_target_properties(${target}_gcc_check PROPERTIES CXX_COMPILER_LAUNCHER
+                        ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
+  if(NOT TARGET gcc_check)
+    add_custom_target(gcc_check)
+  endif()
+  add_dependencies(gcc_check ${target}_gcc_check)
+endfunction()
+
+# One test executable per subsystem from every .cpp in tests/<name>/, linked with LIBS
+# (default: the subsystem's library and the test-only code, which bring the whole service,
+# and the real program built first for the start-up tests). Helper sources shared by
+# several tests live in tests/support/. Subsystems listed in ZR_SKIP_TESTS get none.
+function(zr_add_tests name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${name}/*.cpp)
+  if(NOT srcs OR name IN_LIST ZR_SKIP_TESTS)
+    return()
+  endif()
+  set(libs ${ARG_LIBS})
+  if(NOT libs)
+    set(libs zr_${name} zr_testing)
   endif()
   if(ZR_SANITIZE STREQUAL "thread")
     # Only the concurrency suites run under ThreadSanitizer: build just the files that hold
@@ -37,10 +70,13 @@ function(zr_add_tests name)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(${name}_tests ${srcs} ${support})
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name}_tests PRIVATE zr_${name} zr_testing GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name}_tests PRIVATE ${libs} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  if(TARGET pokercorvane7)
+  zr_gcc_check(${name}_tests LIBS ${libs} GTest::gtest_main GTest::gmock
+               INCLUDES ${CMAKE_SOURCE_DIR}/tests
+               DEFINES ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZR_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  if(TARGET pokercorvane7 AND NOT ARG_LIBS)
     add_dependencies(${name}_tests pokercorvane7)  # start-up tests run the real program
   endif()
   if(ZR_SANITIZE)

@@ -19,17 +19,23 @@
 #include "crash/Threads.h"
 
 // Threads parked in functions of their own, so that each report section can be told apart
-// (noipa: an optimised build would otherwise fold the three identical bodies into one).
+// (noipa: an optimised build would otherwise fold the three identical bodies into one;
+// clang has no noipa and does not merge identical functions).
+#if defined(__clang__)
+#define ZR_PARKED_FN extern "C" __attribute__((noinline, used))
+#else
+#define ZR_PARKED_FN extern "C" __attribute__((noipa))
+#endif
 std::atomic<bool> gParkRelease{false};
-extern "C" __attribute__((noipa)) void ZrParkedInAlpha() {
+ZR_PARKED_FN void ZrParkedInAlpha() {
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }
-extern "C" __attribute__((noipa)) void ZrParkedInBeta() {
+ZR_PARKED_FN void ZrParkedInBeta() {
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }
-extern "C" __attribute__((noipa)) void ZrParkedInGamma() {
+ZR_PARKED_FN void ZrParkedInGamma() {
   while (!gParkRelease.load()) poll(nullptr, 0, 5);
   asm volatile("");
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -204,6 +205,9 @@ uintptr_t ElfCodeStart(const std::string& path) {
 
 TEST(MapFileTest, ProgramSymbolFileFromTheBuildMatchesAddr2line) {
   std::string program = std::string(ZR_BINARY_DIR) + "/src/service/main/pokercorvane7";
+  // A tree that builds the crash reporter's tests alone has no program (scripts/test
+  // checks it in the optimised tree).
+  if (access(program.c_str(), F_OK) != 0) GTEST_SKIP() << "no program in this build tree";
   std::string packed = ReadFile(VexFileName(program));
   ASSERT_FALSE(packed.empty()) << "the build writes " << VexFileName(program);
   TMapFile map(packed);

@@ -18,7 +18,6 @@ namespace zr::test {
 namespace {
 
 constexpr Currency C(int64_t units) { return units * kCurrencyUnit; }
-constexpr Currency Cents(int64_t cents) { return cents * (kCurrencyUnit / 100); }
 
 // Records what reaches the players; the logged-in players have a session.
 class RecordingServices : public TNullPlayerServices {
