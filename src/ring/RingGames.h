@@ -46,6 +46,7 @@
 #include "ring/PlayerServices.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/HandHistoryFile.h"
+#include "tablecore/PotAward.h"
 #include "tablecore/SeatValues.h"
 #include "tablecore/TableTypes.h"
 #include "tablecore/TurnLoop.h"
@@ -217,8 +218,6 @@ struct TRingGameSeat {
   int32_t RebuyCount = 0;
   bool Reconnect = false;
   bool RunTwice = false;
-  Currency Share = 0;
-  Currency LoShare = 0;
   bool Show = false;     // cards face up for everyone
   std::string ShowMask;  // per card position "u" shown, "d" kept down
   bool SitoutNextBlind = false;
@@ -275,7 +274,8 @@ struct TRingRefund {
 
 class TRingGame : public ZRObject,
                   public std::enable_shared_from_this<TRingGame>,
-                  private ITurnTable {
+                  private ITurnTable,
+                  private IPotAwardTable {
  public:
   // A closed table named id with the construction defaults. A non-empty source (the
   // console's administrator, "*API*") logs id + " created (" + source + ")". The caller
@@ -565,6 +565,21 @@ class TRingGame : public ZRObject,
   // Deals board 2 when agreed and settles every pot of every board. False when a wait
   // found the table closing at once: the pots not yet paid stay for the close's refunds.
   bool Showdown();
+  void DealSecondBoard();
+  void SecondBoardLines();
+  // The steps of a pot's award (IPotAwardTable), on board AwardingBoard.
+  bool OpensAward(const TPotAward& a) override;
+  bool RefundsPot(const TPotAward& a) override;
+  bool WinsUncontested(const TPotAward& a) override;
+  bool OpensShowdown(const TPotAward& a) override;
+  bool ShowsHand(int seat, const TSeatHand& hand) override;
+  void WinsShare(const TPotAward& a, int seat, const TSeatHand& hand, bool low) override;
+  void NoLowHand() override;
+  bool PaysShowdown(const TPotAward& a, const TSeatHands& hands) override;
+  bool OfferShowOrMuck(int seat);
+  void AwardRakeLine(const TPotAward& a);
+  int AwardingBoard = 1;
+  std::string AwardContributors;  // the pot's rake line names them
   // Moves the hand's rake from the house Ring balance to the house Rake balance and zeroes
   // the rake of both boards.
   void BookHandRake();

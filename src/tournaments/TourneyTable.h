@@ -41,6 +41,7 @@
 #include "platform/Clock.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/HandHistoryFile.h"
+#include "tablecore/PotAward.h"
 #include "tablecore/SeatValues.h"
 #include "tablecore/TableTypes.h"
 #include "tablecore/TurnLoop.h"
@@ -148,7 +149,9 @@ struct TTourneyGameFlags {
   bool IsRazz = false;
 };
 
-class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, private ITurnTable {
+class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
+                      private ITurnTable,
+                      private IPotAwardTable {
  public:
   // A table numbered tableNum (1..100) of the tournament, reset, with the tournament's
   // current game and seats per table. No thread yet.
@@ -332,10 +335,29 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
   void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
   int DealHoleCards(int n);
   bool PlayStreets(int& in);
-  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
+  TPotTable PotBoard() const;
+  TPotSplit AwardSplit() const;
   bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                  std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                  int64_t& total);
+  // The steps of a pot's award (IPotAwardTable).
+  bool OpensAward(const TPotAward& a) override;
+  bool RefundsPot(const TPotAward& a) override;
+  bool WinsUncontested(const TPotAward& a) override;
+  bool OpensShowdown(const TPotAward& a) override;
+  bool ShowsHand(int seat, const TSeatHand& hand) override;
+  void WinsShare(const TPotAward& a, int seat, const TSeatHand& hand, bool low) override;
+  void NoLowHand() override;
+  bool PaysShowdown(const TPotAward& a, const TSeatHands& hands) override;
+  bool OfferShowOrMuck(int seat);
+  void DealerSays(const LanguageTexts& lines, bool chips);  // dealer chat, not recorded
+  // What AwardPots hands out, for FinishHand; set while it runs.
+  struct TAwarded {
+    std::array<bool, kTrnyMaxSeats + 1>* WonSomething = nullptr;
+    std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>* WonPot = nullptr;
+    int64_t* Total = nullptr;
+  };
+  TAwarded awarded_{};
   // Bounties of the players taken off (KO names set): BookBounties moves the money and the
   // knockout counts (no packet; the director runs it inside its money step) and answers the
   // lines AnnounceBounties then says. AwardBounties does both in a step of its own.

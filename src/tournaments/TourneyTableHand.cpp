@@ -469,35 +469,33 @@ bool TTourneyTable::PlayStreets(int& in) {
 
 // ---- pots ----------------------------------------------------------------------------
 
-// Hands a pot's shares out one chip at a time from the odd-chip start going round.
-void TTourneyTable::SplitShares(int64_t amount, const std::vector<int>& winners, bool low) {
-  if (winners.empty() || amount <= 0) return;
-  const int64_t each = amount / static_cast<int64_t>(winners.size());
-  int64_t left = amount - each * static_cast<int64_t>(winners.size());
-  for (int s : winners) {
-    TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-    (low ? p.LoShare : p.Share) += each;
+// The chips of the hand's pots as the pot functions see them.
+TPotTable TTourneyTable::PotBoard() const {
+  TPotTable board;
+  board.Seats = Seats;
+  board.NPot = std::clamp(NPot, 1, kTrnyPots);
+  for (int n = 1; n <= kTrnyPots; ++n) board.Pot[n] = Pot[static_cast<size_t>(n)];
+  for (int s = 1; s <= Seats; ++s) {
+    const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    TPotSeat& ps = board.Seat[s];
+    ps.Chips = p->Chips;
+    ps.Live = p->HoldsCards();
+    ps.Pots = p->Pots;
+    for (int n = 1; n <= kTrnyPots; ++n)
+      ps.PotChips[n] = PotIn[static_cast<size_t>(s)][static_cast<size_t>(n)];
   }
-  const int start = Is7Card ? std::clamp(BringInPos, 1, Seats) : Dealer % Seats + 1;
-  for (int k = 0; left > 0; k = (k + 1) % Seats) {
-    const int s = (start - 1 + k) % Seats + 1;
-    if (std::find(winners.begin(), winners.end(), s) == winners.end()) continue;
-    TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-    ++(low ? p.LoShare : p.Share);
-    --left;
-  }
+  return board;
 }
 
 bool TTourneyTable::AwardPots(
     std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
     std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot, int64_t& total) {
   PlayerServices().SendSuspendChat(tableID_, kTourneyType, false);
-  std::array<HandValue, kTrnyMaxSeats + 1> high{};
-  std::array<LowValue, kTrnyMaxSeats + 1> low{};
-  std::array<bool, kTrnyMaxSeats + 1> announced{};
+  TSeatHands hands{};
   for (int s = 1; s <= Seats; ++s) {
-    high[static_cast<size_t>(s)] = SeatHighValue(s);
-    low[static_cast<size_t>(s)] = SeatLowValue(s);
+    hands[s].High = SeatHighValue(s);
+    hands[s].Low = SeatLowValue(s);
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
     if (!p) continue;
     if (!p->Summary.Cards.empty()) {
@@ -507,259 +505,232 @@ bool TTourneyTable::AwardPots(
     if (p->HoldsCards()) FillLanguageSlotsFromVar(p->Summary.Action, lkHHWithoutShowdown);
   }
   total = 0;
-  const int lastPot = std::clamp(NPot, 1, kTrnyPots);
-  for (int l = lastPot; l >= 1; --l) {
-    int64_t& pot = Pot[static_cast<size_t>(l)];
-    total += pot;
-    std::vector<int> eligible;
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p) continue;
-      p->Share = p->LoShare = 0;
-      if (p->HoldsCards() && p->Pots >= l) eligible.push_back(s);
-    }
-    if (pot <= 0) continue;
-    auto payOne = [&](int s, bool offer) {
-      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-      const LanguageTexts t = [&] {
-        LanguageTexts x;
-        for (int i = 0; i < kTrnySlots; ++i)
-          x[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerWins).Value(i),
-                                                       {p.Player, PotName(l, i, 0), IntToStr(pot)});
-        return x;
-      }();
-      RecordTexts(t);
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                     false, t, speaker, "");
-      if (offer && !p.Show && !p.Muck && p.SitoutStart == 0) {
-        p.Button.clear();
-        TButtonsPacket b;
-        b.Button1 = "Muck";
-        b.Button3 = "Show";
-        PlayerServices().SendButtons(p.Player, tableID_, kTourneyType, b);
-        const int64_t start = GetTickCount64();
-        while (GetTickCount64() - start <= 3999) {
-          if (!WaitAndServe(10)) return false;
-          if (p.Button == "Muck") {
-            p.Muck = true;
-            break;
-          }
-          if (p.Button == "Show") {
-            p.Show = true;
-            SetTablePacket();
-            const THoleCards shown = HideDownCards(p.Cards, p.ShowMask);
-            p.Summary.ShowCards = CardsText(shown);
-            PlayerServices().SendCards(tableID_, kTourneyType, shown, s, Com7);
-            const std::string text = CardsText(shown);
-            RecordTexts(Texts(lkDealerShows, {p.Player, text}));
-            DealerChat(lkDealerShows, {p.Player, text}, false);
-            if (!WaitAndServe(2000)) return false;
-            break;
-          }
-        }
-        PlayerServices().SendClear(p.Player, tableID_, kTourneyType);
-      }
-      TStringList lines;
-      lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
-      PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
-      if (!WaitAndServe(500)) return false;
-      p.Chips += pot;
+  awarded_ = {&wonSomething, &wonPot, &total};
+  TAwardRules rules;
+  rules.Split = AwardSplit();
+  rules.Stud = Is7Card;
+  rules.Button = Dealer;
+  rules.BringInPos = BringInPos;
+  rules.MinChip = 1;
+  const bool paid = AwardBoard(*this, PotBoard(), hands, rules);
+  awarded_ = {};
+  return paid;
+}
+
+TPotSplit TTourneyTable::AwardSplit() const { return IsRazz ? psLow : IsHiLo ? psHiLo : psHigh; }
+
+// ---- the steps of a pot's award (IPotAwardTable) -------------------------------------
+
+void TTourneyTable::DealerSays(const LanguageTexts& lines, bool chips) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(), chips,
+                                 lines, speaker, "");
+}
+
+bool TTourneyTable::OpensAward(const TPotAward& a) {
+  int64_t& pot = Pot[static_cast<size_t>(a.Pot)];
+  *awarded_.Total += pot;
+  if (pot <= 0) return false;
+  if (a.Kind != akUnpaid) return true;
+  // Never reached while every chip gathered is counted: chips nobody put in and nobody can
+  // win go to the first seat, so none can vanish.
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
+      p->Chips += pot;
       pot = 0;
-      wonSomething[static_cast<size_t>(s)] = true;
-      wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
       SetTablePacket();
-      SendChips("", s, 0, p.Action, p.Action);
-      return WaitAndServe(500);
-    };
-
-    if (eligible.size() == 1) {
-      if (!payOne(eligible[0], true)) return false;
-      continue;
-    }
-    if (eligible.empty()) {
-      // Nobody who can win it is left: each contributor gets back what he put in.
-      TStringList lines;
-      for (int s = 1; s <= Seats; ++s) {
-        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-        const int64_t in = std::min(PotIn[static_cast<size_t>(s)][static_cast<size_t>(l)], pot);
-        if (!p || in <= 0) continue;
-        p->Chips += in;
-        pot -= in;
-        SendLine(lkHHRefunded, {p->Player, FormatAmount(Money(in))});
-        lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(in)));
-      }
-      // Never reached while every chip gathered is counted; kept so none can vanish.
-      for (int s = 1; s <= Seats && pot > 0; ++s)
-        if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
-          p->Chips += pot;
-          lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
-          pot = 0;
-        }
-      if (!lines.Empty()) {
-        PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
-        SetTablePacket();
-        for (int s = 1; s <= Seats; ++s)
-          if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
-            SendChips("", s, 0, p->Action, p->Action);
-        if (!WaitAndServe(500)) return false;
-      }
-      continue;
-    }
-
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
-    {
-      std::string board;
-      for (CardNumber c : Board)
-        if (c) board += (board.empty() ? "" : " ") + CardText(c);
-      LanguageTexts t;
-      for (int i = 0; i < kTrnySlots; ++i)
-        t[static_cast<size_t>(i)] =
-            Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(l, i, 0)})
-                    : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(l, i, 0), board});
-      RecordTexts(t);
-    }
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || !p->HoldsCards()) continue;
-      p->Show = true;
-      p->Summary.ShowCards = CardsText(p->Cards);
-      PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
-    }
-    SetTablePacket();
-    if (!WaitAndServe(500)) return false;
-    for (int s : eligible) {
-      if (announced[static_cast<size_t>(s)]) continue;
-      announced[static_cast<size_t>(s)] = true;
-      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-      LanguageTexts shows;
-      for (int i = 0; i < kTrnySlots; ++i) {
-        const std::string hi = HandValueText(high[static_cast<size_t>(s)], true, IsHoldem6, i);
-        const std::string lo = LowValueText(low[static_cast<size_t>(s)], i);
-        std::string hand, line;
-        const std::string cards = CardsText(p.Cards);
-        if (IsHiLo) {
-          hand = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
-          line =
-              FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
-        } else if (IsRazz) {
-          hand = lo;
-          line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
-        } else {
-          hand = hi;
-          line = FillPlaceholders(LangVar(lkDealerShowsHand).Value(i), {p.Player, cards, hi});
-        }
-        p.Summary.Action[static_cast<size_t>(i)] = hand;
-        shows[static_cast<size_t>(i)] = line;
-      }
-      p.Summary.Showdown = true;
-      RecordTexts(shows);
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                     false, shows, speaker, "");
-      if (!WaitAndServe(500)) return false;
-    }
-    HandValue bestHigh = 0;
-    LowValue bestLow = NoLow;
-    for (int s : eligible) {
-      bestHigh = std::max(bestHigh, high[static_cast<size_t>(s)]);
-      bestLow = std::min(bestLow, low[static_cast<size_t>(s)]);
-    }
-    int64_t lowHalf = 0, highHalf = pot;
-    if (IsRazz) {
-      lowHalf = pot;
-      highHalf = 0;
-    } else if (bestLow != NoLow && IsHiLo) {
-      lowHalf = pot / 2;
-      highHalf = pot - lowHalf;
-    }
-    auto announce = [&](int s, int64_t share, size_t winners, int kind, bool isLow) {
-      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-      LanguageTexts t;
-      for (int i = 0; i < kTrnySlots; ++i) {
-        const std::string what = isLow ? LowValueText(low[static_cast<size_t>(s)], i)
-                                       : HandValueName(high[static_cast<size_t>(s)], i, IsHoldem6);
-        t[static_cast<size_t>(i)] =
-            FillPlaceholders(LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
-                             {p.Player, PotName(l, i, kind), IntToStr(share), what});
-      }
-      RecordTexts(t);
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                     false, t, speaker, "");
-    };
-    if (!IsRazz) {
-      std::vector<int> w;
-      for (int s : eligible)
-        if (high[static_cast<size_t>(s)] == bestHigh) w.push_back(s);
-      SplitShares(highHalf, w, false);
-      for (int s : w)
-        if (Seat[static_cast<size_t>(s)]->Share > 0)
-          announce(s, Seat[static_cast<size_t>(s)]->Share, w.size(), lowHalf > 0 ? 1 : 0, false);
-    }
-    if (IsHiLo || IsRazz) {
-      if (bestLow == NoLow) {
-        const LanguageTexts t = Texts(lkDealerNoLow, {});
-        LanguageTexts speaker;
-        FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-        PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                       true, t, speaker, "");
-        RecordTexts(t);
-      } else {
-        std::vector<int> w;
-        for (int s : eligible)
-          if (low[static_cast<size_t>(s)] == bestLow) w.push_back(s);
-        SplitShares(lowHalf, w, true);
-        for (int s : w)
-          if (Seat[static_cast<size_t>(s)]->LoShare > 0)
-            announce(s, Seat[static_cast<size_t>(s)]->LoShare, w.size(), IsRazz ? 0 : 2, true);
-      }
-    }
-    TStringList lines;
-    const bool highlight = SysVar(vtHandHighlight).bValue();
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || p->Share + p->LoShare <= 0) continue;
-      lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(p->Share + p->LoShare)));
-      if ((p->Share > 0 || IsRazz) && highlight) {
-        std::string mask;
-        if (Is7Card)
-          mask = IsRazz ? RazzUsedCardsMask(p->Cards, Com7, low[static_cast<size_t>(s)])
-                        : StudUsedCardsMask(p->Cards, Com7, high[static_cast<size_t>(s)]);
-        else if (IsOmaha)
-          mask = OmahaUsedCardsMask(
-              Board, std::span<const CardNumber>(p->Cards.data(), static_cast<size_t>(OmahaCards)),
-              high[static_cast<size_t>(s)]);
-        else
-          mask = HoldemUsedCardsMask(Board, p->Cards[0], p->Cards[1], IsHoldem6,
-                                     high[static_cast<size_t>(s)]);
-        lines.Add("Mask" + IntToStr(s) + "=" + JSONString(mask));
-      }
-    }
-    PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
-    if (!WaitAndServe(500)) return false;
-    int64_t paid = 0;
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || p->Share + p->LoShare <= 0) continue;
-      p->Chips += p->Share + p->LoShare;
-      paid += p->Share + p->LoShare;
       SendChips("", s, 0, p->Action, p->Action);
-      wonSomething[static_cast<size_t>(s)] = true;
-      if (p->Share > 0 || IsRazz) wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+      break;
     }
-    pot -= paid;  // what no winner could take stays nowhere: paid equals the pot
-    if (pot != 0) {
-      // Never reached: both halves always have a winner. Kept so no chip can vanish.
-      Seat[static_cast<size_t>(eligible[0])]->Chips += pot;
-      pot = 0;
-    }
-    SetTablePacket();
-    WaitAndServe(std::clamp(SysVar(vtShowdownSeconds).iValue(), 0, 15) * 1000);
+  return false;
+}
+
+bool TTourneyTable::RefundsPot(const TPotAward& a) {
+  int64_t& pot = Pot[static_cast<size_t>(a.Pot)];
+  TStringList lines;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const int64_t back = a.Share[s] + a.LoShare[s];
+    if (!p || back <= 0) continue;
+    p->Chips += back;
+    pot -= back;
+    SendLine(lkHHRefunded, {p->Player, FormatAmount(Money(back))});
+    lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(back)));
   }
+  if (lines.Empty()) return true;
+  PlayerServices().SendPotAward(tableID_, kTourneyType, a.Pot, lines, 1);
+  SetTablePacket();
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) SendChips("", s, 0, p->Action, p->Action);
+  return WaitAndServe(500);
+}
+
+// The winner of an uncontested pot may show his cards or muck them.
+bool TTourneyTable::OfferShowOrMuck(int s) {
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  p.Button.clear();
+  TButtonsPacket b;
+  b.Button1 = "Muck";
+  b.Button3 = "Show";
+  PlayerServices().SendButtons(p.Player, tableID_, kTourneyType, b);
+  const int64_t start = GetTickCount64();
+  while (GetTickCount64() - start <= 3999) {
+    if (!WaitAndServe(10)) return false;
+    if (p.Button == "Muck") {
+      p.Muck = true;
+      break;
+    }
+    if (p.Button == "Show") {
+      p.Show = true;
+      SetTablePacket();
+      const THoleCards shown = HideDownCards(p.Cards, p.ShowMask);
+      p.Summary.ShowCards = CardsText(shown);
+      PlayerServices().SendCards(tableID_, kTourneyType, shown, s, Com7);
+      const std::string text = CardsText(shown);
+      RecordTexts(Texts(lkDealerShows, {p.Player, text}));
+      DealerChat(lkDealerShows, {p.Player, text}, false);
+      if (!WaitAndServe(2000)) return false;
+      break;
+    }
+  }
+  PlayerServices().SendClear(p.Player, tableID_, kTourneyType);
+  return true;
+}
+
+bool TTourneyTable::WinsUncontested(const TPotAward& a) {
+  const int s = a.Winner, l = a.Pot;
+  int64_t& pot = Pot[static_cast<size_t>(l)];
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  LanguageTexts t;
+  for (int i = 0; i < kTrnySlots; ++i)
+    t[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerWins).Value(i),
+                                                 {p.Player, PotName(l, i, 0), IntToStr(pot)});
+  RecordTexts(t);
+  DealerSays(t, false);
+  if (!p.Show && !p.Muck && p.SitoutStart == 0 && !OfferShowOrMuck(s)) return false;
+  TStringList lines;
+  lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
+  PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+  if (!WaitAndServe(500)) return false;
+  p.Chips += pot;
+  pot = 0;
+  (*awarded_.WonSomething)[static_cast<size_t>(s)] = true;
+  (*awarded_.WonPot)[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+  SetTablePacket();
+  SendChips("", s, 0, p.Action, p.Action);
+  return WaitAndServe(500);
+}
+
+bool TTourneyTable::OpensShowdown(const TPotAward& a) {
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
+  std::string board;
+  for (CardNumber c : Board)
+    if (c) board += (board.empty() ? "" : " ") + CardText(c);
+  LanguageTexts t;
+  for (int i = 0; i < kTrnySlots; ++i)
+    t[static_cast<size_t>(i)] =
+        Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(a.Pot, i, 0)})
+                : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(a.Pot, i, 0), board});
+  RecordTexts(t);
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->HoldsCards()) continue;
+    p->Show = true;
+    p->Summary.ShowCards = CardsText(p->Cards);
+    PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
+  }
+  SetTablePacket();
+  return WaitAndServe(500);
+}
+
+bool TTourneyTable::ShowsHand(int s, const TSeatHand& hand) {
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  LanguageTexts shows;
+  for (int i = 0; i < kTrnySlots; ++i) {
+    const std::string hi = HandValueText(hand.High, true, IsHoldem6, i);
+    const std::string lo = LowValueText(hand.Low, i);
+    std::string text, line;
+    const std::string cards = CardsText(p.Cards);
+    if (IsHiLo) {
+      text = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
+      line = FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
+    } else if (IsRazz) {
+      text = lo;
+      line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
+    } else {
+      text = hi;
+      line = FillPlaceholders(LangVar(lkDealerShowsHand).Value(i), {p.Player, cards, hi});
+    }
+    p.Summary.Action[static_cast<size_t>(i)] = text;
+    shows[static_cast<size_t>(i)] = line;
+  }
+  p.Summary.Showdown = true;
+  RecordTexts(shows);
+  DealerSays(shows, false);
+  return WaitAndServe(500);
+}
+
+void TTourneyTable::WinsShare(const TPotAward& a, int s, const TSeatHand& hand, bool low) {
+  const TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  const size_t winners = (low ? a.LowWinners : a.HighWinners).size();
+  int64_t lowHalf = 0;
+  for (int w : a.LowWinners) lowHalf += a.LoShare[w];
+  // The pot's name: plain, its high half or its low half (razz: the whole pot is low).
+  const int kind = low ? (IsRazz ? 0 : 2) : (lowHalf > 0 ? 1 : 0);
+  LanguageTexts t;
+  for (int i = 0; i < kTrnySlots; ++i) {
+    const std::string what =
+        low ? LowValueText(hand.Low, i) : HandValueName(hand.High, i, IsHoldem6);
+    t[static_cast<size_t>(i)] = FillPlaceholders(
+        LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
+        {p.Player, PotName(a.Pot, i, kind), IntToStr(low ? a.LoShare[s] : a.Share[s]), what});
+  }
+  RecordTexts(t);
+  DealerSays(t, false);
+}
+
+void TTourneyTable::NoLowHand() {
+  const LanguageTexts t = Texts(lkDealerNoLow, {});
+  DealerSays(t, true);
+  RecordTexts(t);
+}
+
+bool TTourneyTable::PaysShowdown(const TPotAward& a, const TSeatHands& hands) {
+  const int l = a.Pot;
+  const TPotSplit split = AwardSplit();
+  TStringList lines;
+  const bool highlight = SysVar(vtHandHighlight).bValue();
+  for (int s = 1; s <= Seats; ++s) {
+    const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const int64_t won = a.Share[s] + a.LoShare[s];
+    if (!p || won <= 0) continue;
+    lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(won)));
+    if (highlight && AwardWantsMask(a, s, split))
+      lines.Add("Mask" + IntToStr(s) + "=" +
+                JSONString(WinningCardsMask(*Rules, Board, p->Cards, Com7, hands[s])));
+  }
+  PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+  if (!WaitAndServe(500)) return false;
+  int64_t& pot = Pot[static_cast<size_t>(l)];
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const int64_t won = a.Share[s] + a.LoShare[s];
+    if (!p || won <= 0) continue;
+    p->Chips += won;
+    pot -= won;
+    SendChips("", s, 0, p->Action, p->Action);
+    (*awarded_.WonSomething)[static_cast<size_t>(s)] = true;
+    if (AwardWantsMask(a, s, split))
+      (*awarded_.WonPot)[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+  }
+  if (pot != 0) {
+    // Never reached: the shares add up to the pot. Kept so no chip can vanish.
+    Seat[static_cast<size_t>(a.Contenders.front())]->Chips += pot;
+    pot = 0;
+  }
+  SetTablePacket();
+  WaitAndServe(std::clamp(SysVar(vtShowdownSeconds).iValue(), 0, 15) * 1000);
   return true;
 }
 
@@ -1193,7 +1164,6 @@ void TTourneyTable::FinishHand(
     p->Bet = 0;
     p->Pots = 0;
     p->Cards.fill(cdNone);
-    p->Share = p->LoShare = 0;
     p->Amount = 0;
     p->Button.clear();
     if (p->SitoutStart == 0) p->Action = paNone;
