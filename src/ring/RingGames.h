@@ -48,6 +48,7 @@
 #include "tablecore/HandHistoryFile.h"
 #include "tablecore/PotAward.h"
 #include "tablecore/SeatValues.h"
+#include "tablecore/StreetLoop.h"
 #include "tablecore/TableTypes.h"
 #include "tablecore/TurnLoop.h"
 
@@ -275,7 +276,8 @@ struct TRingRefund {
 class TRingGame : public ZRObject,
                   public std::enable_shared_from_this<TRingGame>,
                   private ITurnTable,
-                  private IPotAwardTable {
+                  private IPotAwardTable,
+                  private IStreetTable {
  public:
   // A closed table named id with the construction defaults. A non-empty source (the
   // console's administrator, "*API*") logs id + " created (" + source + ")". The caller
@@ -609,6 +611,23 @@ class TRingGame : public ZRObject,
   // ---- the hand loop (RingHandLoop.cpp) ----
   // The hand after the day roll and the pause check of PlayHand.
   void PlayHandSteps();
+  int PlayingSeats() const;
+  bool SeatPlayers();
+  bool PickMixedGame();
+  void BeginHand();
+  bool DealHoleCards();
+  // The streets (IStreetTable) and their steps.
+  bool DealStreet(const TStreet& street, int left) override;
+  int BetStreet(const TStreet& street) override;
+  bool EndStreet(const TStreet& street) override;
+  static void AddSummaryCard(TRingGameSeat& seat, CardNumber c, bool up);
+  void SendSeatHelper(int seat);
+  void SendBoardHelpers();
+  void DealStudUpCards(TLangKey ends, TLangKey head);
+  void DealStudRiver(int left);
+  void AskRunTwice(int cards, int point);
+  void DealFlop();
+  void DealBoardCard(bool river);
   // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
   // clean-up, crash list, rake booking.
   void FinishHand();
@@ -679,6 +698,7 @@ class TRingGame : public ZRObject,
   // Moves the button and marks this hand's blinds and straddle; playing is the hand's
   // playing count, lowered for every seat skipped or sat out. False when the hand must be
   // cancelled (the caller cancels it; the button or the 6+ flags are already kept).
+  bool AssignButtonBlind(int& playing);
   bool AssignButtonAndBlinds(int& playing, int& sbPos);
   // Antes, the 6+ button blind, then the blinds and straddle. False when the table closes
   // during a pause.

@@ -43,6 +43,7 @@
 #include "tablecore/HandHistoryFile.h"
 #include "tablecore/PotAward.h"
 #include "tablecore/SeatValues.h"
+#include "tablecore/StreetLoop.h"
 #include "tablecore/TableTypes.h"
 #include "tablecore/TurnLoop.h"
 #include "tournaments/Tournaments.h"
@@ -151,7 +152,8 @@ struct TTourneyGameFlags {
 
 class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
                       private ITurnTable,
-                      private IPotAwardTable {
+                      private IPotAwardTable,
+                      private IStreetTable {
  public:
   // A table numbered tableNum (1..100) of the tournament, reset, with the tournament's
   // current game and seats per table. No thread yet.
@@ -280,6 +282,11 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   void PostAntes();
   // One round for the current Street; answers the players still holding cards.
   int BettingRound();
+  void OpenRound();
+  bool TakeRoundTurn(TTourneyPlayer& player, bool suspend, int& result);
+  // Away players with chips fold once one holding cards plays; true when one does.
+  bool FoldAwayPlayers(int& result);
+  void GatherRound(bool someonePlays);
   // One prompt for Seat[Turn]: the chips put in now (0 a check), -1 a fold.
   int64_t PlayerAction();
   // The turn's side of the table (tablecore/TurnLoop.h).
@@ -334,7 +341,22 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   bool OpenHand(int n);
   void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
   int DealHoleCards(int n);
-  bool PlayStreets(int& in);
+  bool HoldBetweenHands();
+  bool MoveAndSitOut();
+  void ClearForHand();
+  void HandHeaderLines(TDateTime start);
+  bool PlayStreets();
+  // The streets (IStreetTable) and their steps.
+  bool DealStreet(const TStreet& street, int left) override;
+  int BetStreet(const TStreet& street) override;
+  bool EndStreet(const TStreet& street) override;
+  void StreetHeader(TLangKey header, TLangKey end);
+  void DealThirdStreet();
+  void DealStudUpCards();
+  void DealStudRiver(int in);
+  void AllInPause();
+  void DealFlop();
+  void DealBoardCard(bool river);
   TPotTable PotBoard() const;
   TPotSplit AwardSplit() const;
   bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
@@ -369,6 +391,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   void AnnounceFinish(const TTourneyPlayer& p);
   void FinishChopped(const std::vector<TTourneyPlayer*>& players);
   void PlaceLastPlayer();
+  void BustOuts(const std::array<std::string, kTrnyPots + 1>& koName);
+  void ReadyForNextHand();
   void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                   const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                   int64_t total, int players);

@@ -320,12 +320,7 @@ int TTourneyTable::DealHoleCards(int n) {
 }
 
 // The streets after the deal; answers false when a wait ended the hand.
-bool TTourneyTable::PlayStreets(int& in) {
-  auto streetHeader = [&](TLangKey header, TLangKey end,
-                          std::initializer_list<std::string_view> v) {
-    FillLanguageSlotsFromVar(HandEnds, end);
-    HistoryNow(Texts(header, v));
-  };
+bool TTourneyTable::PlayStreets() {
   if (IsCourchevel) {
     Board[0] = NextCard();
     for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
@@ -334,137 +329,162 @@ bool TTourneyTable::PlayStreets(int& in) {
     RecordTexts(Texts(lkHHPreFlop, {CardText(Board[0])}));
     SendAndClearHistory();
   }
-  FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
-  Street = 3;
-  if (Is7Card) {
-    streetHeader(lkHH3rdStreet, lkHHEndStreet3, {});
-    TStreetCards up{};
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || p->Moved || !p->HoldsCards()) continue;
-      DealTo(*p, 3, true);
-      up[static_cast<size_t>(s - 1)] = p->Cards[2];
-      SendHandHelper(s);
-      RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(p->Cards[2]) + "]"}));
-    }
-    SendAndClearHistory();
-    SetTablePacket();
-    PlayerServices().SendStreet(tableID_, kTourneyType, 3, up);
-  }
-  const int perSeat = IsHoldem ? 50 : (Is7Card ? 75 : 100);
-  if (!Delay(Seats * perSeat + 1000)) return false;
-  PreFlop = PreTurn = true;
-  in = BettingRound();
-  PreFlop = false;
-  if (tourney_->GameStatus() == tsClosing || stopping_.load()) return false;
+  return zr::PlayStreets(*this, *Rules);
+}
 
-  if (Is7Card) {
-    static const TLangKey headers[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
-    static const TLangKey ends[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
-    while (in > 1 && Street <= 5) {
-      ++Street;
-      streetHeader(headers[Street - 4], ends[Street - 4], {});
-      if (Street >= 5) PreTurn = false;
-      TStreetCards up{};
-      for (int s = 1; s <= Seats; ++s) {
-        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-        if (!p || p->Moved || !p->HoldsCards()) continue;
-        DealTo(*p, Street, true);
-        up[static_cast<size_t>(s - 1)] = p->Cards[static_cast<size_t>(Street - 1)];
-        const HandValue high = SeatHighValue(s);
-        const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
-        PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
-        RecordTexts(
-            Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
-      }
-      SendAndClearHistory();
-      SetTablePacket();
-      PlayerServices().SendStreet(tableID_, kTourneyType, Street, up);
-      in = BettingRound();
-      if (!WaitAndServe(1000)) return false;
-    }
-    if (in > 1) {
-      Street = 7;
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
-      // Too few cards left for one each: one community card for everybody.
-      Com7 = (53 - CardPtr) < in ? NextCard() : cdNone;
-      HistoryNow(Texts(lkHHRiver, {Com7 ? CardText(Com7) : std::string()}));
-      TStreetCards up{};
-      for (int s = 1; s <= Seats; ++s) {
-        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-        if (!p || p->Moved || !p->HoldsCards()) continue;
-        if (Com7) {
-          p->Cards[6] = Com7;
-          p->Summary.Cards += " " + CardText(Com7);
-          p->Summary.ShowCards += " " + CardText(Com7);
-        } else {
-          DealTo(*p, 7, false);
-        }
-        up[static_cast<size_t>(s - 1)] = cdFaceDown;
-        const THoleCards mine = {p->Cards[0], p->Cards[1], p->Cards[6], 0, 0, 0, 0};
-        PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine,
-                                    false);
-        SendHandHelper(s);
-      }
-      SetTablePacket();
-      if (Com7)
-        PlayerServices().SendRiver(tableID_, kTourneyType, 0, Com7);
-      else
-        PlayerServices().SendStreet(tableID_, kTourneyType, 7, up);
-      in = BettingRound();
-      if (!WaitAndServe(1000)) return false;
-    }
-    return true;
-  }
+// ---- the streets (IStreetTable) ------------------------------------------------------
 
-  auto allInPause = [&] {
-    if (AllInRunout()) SleepMs(std::clamp(SysVar(vtAllInPause).iValue(), 0, 10) * 1000);
-  };
-  auto helpers = [&] {
-    for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
-  };
-  if (in > 1) {
-    allInPause();
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
-    for (int s = 1; s <= Seats; ++s)
-      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++p->Flops;
-    std::string flop;
-    for (int k = IsCourchevel ? 1 : 0; k < 3; ++k) {
-      Board[static_cast<size_t>(k)] = NextCard();
-      flop += (flop.empty() ? "" : " ") + CardText(Board[static_cast<size_t>(k)]);
+void TTourneyTable::StreetHeader(TLangKey header, TLangKey end) {
+  FillLanguageSlotsFromVar(HandEnds, end);
+  HistoryNow(Texts(header, {}));
+}
+
+// Third street: the first card up to every seat holding cards.
+void TTourneyTable::DealThirdStreet() {
+  StreetHeader(lkHH3rdStreet, lkHHEndStreet3);
+  TStreetCards up{};
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    DealTo(*p, 3, true);
+    up[static_cast<size_t>(s - 1)] = p->Cards[2];
+    SendHandHelper(s);
+    RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(p->Cards[2]) + "]"}));
+  }
+  SendAndClearHistory();
+  SetTablePacket();
+  PlayerServices().SendStreet(tableID_, kTourneyType, 3, up);
+}
+
+// Fourth to sixth street: one more card up each.
+void TTourneyTable::DealStudUpCards() {
+  static const TLangKey headers[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
+  static const TLangKey ends[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
+  ++Street;
+  StreetHeader(headers[Street - 4], ends[Street - 4]);
+  if (Street >= 5) PreTurn = false;
+  TStreetCards up{};
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    DealTo(*p, Street, true);
+    up[static_cast<size_t>(s - 1)] = p->Cards[static_cast<size_t>(Street - 1)];
+    const HandValue high = SeatHighValue(s);
+    const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
+    PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
+    RecordTexts(
+        Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
+  }
+  SendAndClearHistory();
+  SetTablePacket();
+  PlayerServices().SendStreet(tableID_, kTourneyType, Street, up);
+}
+
+// Seventh street: one card down each, or one community card for all when too few are left
+// for one each.
+void TTourneyTable::DealStudRiver(int in) {
+  Street = 7;
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
+  Com7 = (53 - CardPtr) < in ? NextCard() : cdNone;
+  HistoryNow(Texts(lkHHRiver, {Com7 ? CardText(Com7) : std::string()}));
+  TStreetCards up{};
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    if (Com7) {
+      p->Cards[6] = Com7;
+      p->Summary.Cards += " " + CardText(Com7);
+      p->Summary.ShowCards += " " + CardText(Com7);
+    } else {
+      DealTo(*p, 7, false);
     }
-    helpers();
-    SetTablePacket();
-    PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1],
-                              Board[2]);
-    HistoryNow(Texts(lkHHFlop, {flop}));
-    in = BettingRound();
-    PreTurn = false;
-    if (!WaitAndServe(1000)) return false;
+    up[static_cast<size_t>(s - 1)] = cdFaceDown;
+    const THoleCards mine = {p->Cards[0], p->Cards[1], p->Cards[6], 0, 0, 0, 0};
+    PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine, false);
+    SendHandHelper(s);
   }
-  if (in > 1) {
-    allInPause();
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndTurn);
-    Board[3] = NextCard();
-    helpers();
-    SetTablePacket();
-    PlayerServices().SendTurn(tableID_, kTourneyType, 0, Board[3]);
-    HistoryNow(Texts(lkHHTurn, {CardText(Board[3])}));
-    in = BettingRound();
-    if (!WaitAndServe(1000)) return false;
+  SetTablePacket();
+  if (Com7)
+    PlayerServices().SendRiver(tableID_, kTourneyType, 0, Com7);
+  else
+    PlayerServices().SendStreet(tableID_, kTourneyType, 7, up);
+}
+
+// Before a board card while the rest runs out all in: the pause that lets it be seen.
+void TTourneyTable::AllInPause() {
+  if (AllInRunout()) SleepMs(std::clamp(SysVar(vtAllInPause).iValue(), 0, 10) * 1000);
+}
+
+void TTourneyTable::DealFlop() {
+  AllInPause();
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++p->Flops;
+  std::string flop;
+  for (int k = IsCourchevel ? 1 : 0; k < 3; ++k) {
+    Board[static_cast<size_t>(k)] = NextCard();
+    flop += (flop.empty() ? "" : " ") + CardText(Board[static_cast<size_t>(k)]);
   }
-  if (in > 1) {
-    allInPause();
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
-    Board[4] = NextCard();
-    helpers();
-    SetTablePacket();
-    PlayerServices().SendRiver(tableID_, kTourneyType, 0, Board[4]);
-    HistoryNow(Texts(lkHHRiver, {CardText(Board[4])}));
-    BettingRound();
-    if (!WaitAndServe(1000)) return false;
+  for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
+  SetTablePacket();
+  PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1], Board[2]);
+  HistoryNow(Texts(lkHHFlop, {flop}));
+}
+
+// The turn or the river: one board card.
+void TTourneyTable::DealBoardCard(bool river) {
+  AllInPause();
+  FillLanguageSlotsFromVar(HandEnds, river ? lkHHEndRiver : lkHHEndTurn);
+  const CardNumber c = Board[river ? 4 : 3] = NextCard();
+  for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
+  SetTablePacket();
+  if (river)
+    PlayerServices().SendRiver(tableID_, kTourneyType, 0, c);
+  else
+    PlayerServices().SendTurn(tableID_, kTourneyType, 0, c);
+  HistoryNow(Texts(river ? lkHHRiver : lkHHTurn, {CardText(c)}));
+}
+
+bool TTourneyTable::DealStreet(const TStreet& street, int left) {
+  switch (street.Kind) {
+    case skFirst: {
+      FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
+      Street = 3;
+      if (Is7Card) DealThirdStreet();
+      const int perSeat = IsHoldem ? 50 : (Is7Card ? 75 : 100);
+      if (!Delay(Seats * perSeat + 1000)) return false;
+      PreFlop = PreTurn = true;
+      return true;
+    }
+    case skStudUp:
+      DealStudUpCards();
+      return true;
+    case skStudRiver:
+      DealStudRiver(left);
+      return true;
+    case skFlop:
+      DealFlop();
+      return true;
+    case skTurn:
+      DealBoardCard(false);
+      return true;
+    case skRiver:
+      DealBoardCard(true);
+      return true;
   }
   return true;
+}
+
+int TTourneyTable::BetStreet(const TStreet& street) {
+  const int in = BettingRound();
+  if (street.Kind == skFirst) PreFlop = false;
+  if (street.Kind == skFlop) PreTurn = false;
+  return in;
+}
+
+bool TTourneyTable::EndStreet(const TStreet& street) {
+  if (street.Kind == skFirst) return tourney_->GameStatus() != tsClosing && !stopping_.load();
+  return WaitAndServe(1000);
 }
 
 // ---- pots ----------------------------------------------------------------------------
@@ -773,97 +793,10 @@ void TTourneyTable::PlayHand() {
       t.BeginReset();
     return;
   }
-  // 4: pause after hand
-  if (t.PauseAfterHand()) {
-    SetOnPause(true);
-    SystemChat(lkDealerGamePaused, {}, false);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
-    // The flag's change (and the stop) wakes the wait.
-    while (t.PauseAfterHand() && !stopping_.load()) wake_.WaitFor(-1);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
-    SetOnPause(false);
-    if (!WaitAndServe(10)) return;
-  }
-  // 5: synchronisation
-  if (t.GameStatus() == tsSync) {
-    SetOnSync(true);
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    while (t.GameStatus() == tsSync && !stopping_.load()) {
-      while (ProcessCommand()) {
-      }
-      ProcessRebuy();
-      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
-      }
-      // Commands, players, the status change and the stop all wake the wait.
-      wake_.WaitFor(-1);
-    }
-    SetOnSync(false);
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    if (!WaitAndServe(10)) return;
-  }
-  // 6: break
-  if (t.GameStatus() == tsBreak) {
-    SetOnBreak(true);
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
-    for (int s = 1; s <= Seats; ++s)
-      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->EndBreak = false;
-    UpdateEndBreak();
-    while (t.GameStatus() == tsBreak && !stopping_.load()) {
-      while (ProcessCommand()) {
-      }
-      ProcessRebuy();
-      if (addOnOffer_.exchange(false)) SendAddOnMessages();
-      ProcessAddOn();
-      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
-      }
-      wake_.WaitFor(-1);  // as in the synchronisation wait
-    }
-    SetOnBreak(false);
-    UpdateEndBreak();
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
-    if (!WaitAndServe(10)) return;
-  }
-  // 7: moves. A shootout table down to its last player names him the round winner and
-  // waits; the director moves him on from the next call, once every table has a winner.
-  if (t.Shootout() && RoundWinner == 0 && Players(false) == 1 && NextOccupied(0) != 0) {
-    {  // the other tables read it in the director's round check, under this lock
-      WriteGuard g(t.Lock());
-      RoundWinner = NextOccupied(0);
-    }
-    SystemLine(lkDealerWinsRound, {Seat[static_cast<size_t>(RoundWinner)]->Player});
-    HistoryNow(LanguageTexts{});
-  } else {
-    std::vector<TTourneyPlayer*> list;
-    Notices().BalanceTables(*this, list);
-    SendSeatedPlayers();
-    std::vector<TTourneyPlayer*> moved;
-    {  // other tables' balancing and seating write table numbers under this lock
-      ReadGuard g(t.Lock());
-      for (TTourneyPlayer* p : list)
-        if (p && p->TableNum != tableNum_) moved.push_back(p);
-    }
-    for (TTourneyPlayer* p : moved) AnnounceMove(*p);
-  }
-  // 8, 9
-  if (!WaitAndServe(10)) return;
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p || !p->SitOutNextHand) continue;
-    {  // the director's player lists read these under the tournament's lock
-      WriteGuard g(t.Lock());
-      p->SitOutNextHand = false;
-      p->SitoutStart = Now();
-      p->Action = paSit;
-    }
-    TButtonsPacket ready;
-    ready.Button2 = "Ready";
-    PlayerServices().SendButtons(p->Player, tableID_, kTourneyType, ready);
-    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
-    SetTablePacket();
-    SendChips("", s, 0, p->Action, p->Action);
-  }
+  // 4-6: a pause after the hand, the synchronisation, the break.
+  if (!HoldBetweenHands()) return;
+  // 7-9
+  if (!MoveAndSitOut()) return;
   // 10
   while (t.GameStatus() == tsStarting)
     if (!WaitAndServe(100)) return;
@@ -891,30 +824,7 @@ void TTourneyTable::PlayHand() {
     }
   }
   // 13, 14
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p) continue;
-    p->Bet = 0;
-    p->Pots = 0;
-    p->Cards.fill(cdNone);
-    p->Button.clear();
-    p->Amount = 0;
-    p->Show = p->Muck = false;
-    p->ShowMask.clear();
-    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
-    ClearSummary(s);
-    p->KO.clear();
-    if (p->Resigned) {
-      WriteGuard g(t.Lock());  // read by the director's player lists under this lock
-      p->SitoutStart = Now();
-    }
-  }
-  Pot.fill(0);
-  PotIn = {};
-  Board.fill(cdNone);
-  Com7 = cdNone;
-  Turn = 0;
-  NPot = 1;
+  ClearForHand();
   // 15
   if (t.Level() != Level || Level == 0) LoadLevel();
   // 16
@@ -949,35 +859,12 @@ void TTourneyTable::PlayHand() {
   }
   // 19, 20
   CardPtr = 1;
-  {
-    const std::string price = ApplyCurrencyMask(
-        FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()), t.PrimaryCurrency());
-    LanguageTexts hand, game, site, table;
-    for (int i = 0; i < kTrnySlots; ++i) {
-      hand[static_cast<size_t>(i)] = FillPlaceholders(
-          LangVar(lkHHHand).Value(i), {GetHandNumber(), FormatDateTimeText(19, start)});
-      game[static_cast<size_t>(i)] = FillPlaceholders(
-          LangVar(lkHHGame).Value(i), {GameTypeText(GetCurrentGame(), i), price, GetHHStakes(i)});
-      site[static_cast<size_t>(i)] =
-          FillPlaceholders(LangVar(lkHHSite).Value(i), {SysVar(vtSiteName).sValue()});
-      table[static_cast<size_t>(i)] =
-          FillPlaceholders(LangVar(lkHHTable).Value(i), {GetTableHHID(i)});
-    }
-    RecordTexts(hand);
-    RecordTexts(game);
-    RecordTexts(site);
-    RecordTexts(table);
-    for (int s = 1; s <= Seats; ++s)
-      if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
-        RecordTexts(Texts(p->SitoutStart != 0 ? lkHHSeatOut : lkHHSeat,
-                          {IntToStr(s), p->Player, IntToStr(p->Chips)}));
-  }
+  HandHeaderLines(start);
   // 21-24
   if (!OpenHand(n)) return;
   // The deal and the streets.
   DealHoleCards(n);
-  int in = 0;
-  if (!PlayStreets(in)) {
+  if (!PlayStreets()) {
     SendAndClearHistory();
     return;
   }
@@ -990,6 +877,167 @@ void TTourneyTable::PlayHand() {
     return;
   }
   FinishHand(wonSomething, wonPot, total, n);
+}
+
+// The waits between hands: a pause asked after the hand, the tables' synchronisation and
+// the break. False when the thread is told to end.
+bool TTourneyTable::HoldBetweenHands() {
+  TTournament& t = *tourney_;
+  // 4: pause after hand
+  if (t.PauseAfterHand()) {
+    SetOnPause(true);
+    SystemChat(lkDealerGamePaused, {}, false);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    // The flag's change (and the stop) wakes the wait.
+    while (t.PauseAfterHand() && !stopping_.load()) wake_.WaitFor(-1);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+    SetOnPause(false);
+    if (!WaitAndServe(10)) return false;
+  }
+  // 5: synchronisation
+  if (t.GameStatus() == tsSync) {
+    SetOnSync(true);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    while (t.GameStatus() == tsSync && !stopping_.load()) {
+      while (ProcessCommand()) {
+      }
+      ProcessRebuy();
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+      }
+      // Commands, players, the status change and the stop all wake the wait.
+      wake_.WaitFor(-1);
+    }
+    SetOnSync(false);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    if (!WaitAndServe(10)) return false;
+  }
+  // 6: break
+  if (t.GameStatus() == tsBreak) {
+    SetOnBreak(true);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    for (int s = 1; s <= Seats; ++s)
+      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->EndBreak = false;
+    UpdateEndBreak();
+    while (t.GameStatus() == tsBreak && !stopping_.load()) {
+      while (ProcessCommand()) {
+      }
+      ProcessRebuy();
+      if (addOnOffer_.exchange(false)) SendAddOnMessages();
+      ProcessAddOn();
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+      }
+      wake_.WaitFor(-1);  // as in the synchronisation wait
+    }
+    SetOnBreak(false);
+    UpdateEndBreak();
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+    if (!WaitAndServe(10)) return false;
+  }
+  return true;
+}
+
+// Moves between tables (a shootout table's round winner waits instead), then the players
+// who asked to sit out from this hand. False when the thread is told to end.
+bool TTourneyTable::MoveAndSitOut() {
+  TTournament& t = *tourney_;
+  // 7: moves. A shootout table down to its last player names him the round winner and
+  // waits; the director moves him on from the next call, once every table has a winner.
+  if (t.Shootout() && RoundWinner == 0 && Players(false) == 1 && NextOccupied(0) != 0) {
+    {  // the other tables read it in the director's round check, under this lock
+      WriteGuard g(t.Lock());
+      RoundWinner = NextOccupied(0);
+    }
+    SystemLine(lkDealerWinsRound, {Seat[static_cast<size_t>(RoundWinner)]->Player});
+    HistoryNow(LanguageTexts{});
+  } else {
+    std::vector<TTourneyPlayer*> list;
+    Notices().BalanceTables(*this, list);
+    SendSeatedPlayers();
+    std::vector<TTourneyPlayer*> moved;
+    {  // other tables' balancing and seating write table numbers under this lock
+      ReadGuard g(t.Lock());
+      for (TTourneyPlayer* p : list)
+        if (p && p->TableNum != tableNum_) moved.push_back(p);
+    }
+    for (TTourneyPlayer* p : moved) AnnounceMove(*p);
+  }
+  // 8, 9
+  if (!WaitAndServe(10)) return false;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->SitOutNextHand) continue;
+    {  // the director's player lists read these under the tournament's lock
+      WriteGuard g(t.Lock());
+      p->SitOutNextHand = false;
+      p->SitoutStart = Now();
+      p->Action = paSit;
+    }
+    TButtonsPacket ready;
+    ready.Button2 = "Ready";
+    PlayerServices().SendButtons(p->Player, tableID_, kTourneyType, ready);
+    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+    SetTablePacket();
+    SendChips("", s, 0, p->Action, p->Action);
+  }
+  return true;
+}
+
+// Seats and pots cleared for a new hand.
+void TTourneyTable::ClearForHand() {
+  TTournament& t = *tourney_;
+  // 13, 14
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    p->Bet = 0;
+    p->Pots = 0;
+    p->Cards.fill(cdNone);
+    p->Button.clear();
+    p->Amount = 0;
+    p->Show = p->Muck = false;
+    p->ShowMask.clear();
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    ClearSummary(s);
+    p->KO.clear();
+    if (p->Resigned) {
+      WriteGuard g(t.Lock());  // read by the director's player lists under this lock
+      p->SitoutStart = Now();
+    }
+  }
+  Pot.fill(0);
+  PotIn = {};
+  Board.fill(cdNone);
+  Com7 = cdNone;
+  Turn = 0;
+  NPot = 1;
+}
+
+// The history's header: hand, game, site and table lines, then one line per seat.
+void TTourneyTable::HandHeaderLines(TDateTime start) {
+  TTournament& t = *tourney_;
+  const std::string price = ApplyCurrencyMask(
+      FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()), t.PrimaryCurrency());
+  LanguageTexts hand, game, site, table;
+  for (int i = 0; i < kTrnySlots; ++i) {
+    hand[static_cast<size_t>(i)] = FillPlaceholders(
+        LangVar(lkHHHand).Value(i), {GetHandNumber(), FormatDateTimeText(19, start)});
+    game[static_cast<size_t>(i)] = FillPlaceholders(
+        LangVar(lkHHGame).Value(i), {GameTypeText(GetCurrentGame(), i), price, GetHHStakes(i)});
+    site[static_cast<size_t>(i)] =
+        FillPlaceholders(LangVar(lkHHSite).Value(i), {SysVar(vtSiteName).sValue()});
+    table[static_cast<size_t>(i)] =
+        FillPlaceholders(LangVar(lkHHTable).Value(i), {GetTableHHID(i)});
+  }
+  RecordTexts(hand);
+  RecordTexts(game);
+  RecordTexts(site);
+  RecordTexts(table);
+  for (int s = 1; s <= Seats; ++s)
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
+      RecordTexts(Texts(p->SitoutStart != 0 ? lkHHSeatOut : lkHHSeat,
+                        {IntToStr(s), p->Player, IntToStr(p->Chips)}));
 }
 
 // ---- the hand's end ------------------------------------------------------------------
@@ -1090,37 +1138,7 @@ void TTourneyTable::FinishHand(
   if (t.RebuyPeriod() && t.MaxRebuys() != 0) OfferRebuys();
   // 13, 14: bust-outs. A player who resigned and lost his last chips in the hand was
   // knocked out like any other.
-  std::vector<TTourneyPlayer*> busted;
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p || (p->Chips > 0 && !p->Resigned)) continue;
-    if (p->Resigned && p->Chips > 0) {
-      // His chips leave with him; nobody wins them at this table.
-      p->Chips = 0;
-      p->KO = kResignedKO;
-      const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
-      for (int i = 0; i < kTrnySlots; ++i)
-        HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
-      SystemChat(lkDealerResigned, {p->Player}, false);
-      HandHistory(line[0]);
-    } else {
-      p->KO = koName[static_cast<size_t>(std::clamp(p->Pots, 1, kTrnyPots))];
-    }
-    busted.push_back(p);
-    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
-    ClearSeat(s);
-  }
-  if (!busted.empty()) FinishPlayers(busted);
-  if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
-      SysVar(vtCallbackTourneyKnockout).bValue())
-    for (TTourneyPlayer* p : busted)
-      CallbackQueue().QueueAdd({{"Event", "TourneyKnockout"},
-                                {"Name", t.GameID()},
-                                {"Table", IntToStr(tableNum_)},
-                                {"Player", p->Player},
-                                {"Place", IntToStr(p->Place)},
-                                {"Bounty", p->KO},
-                                {"Hand", GetHandNumber()}});
+  BustOuts(koName);
   // 15: the last player in the tournament, placed at the table that seats him.
   if (t.PlayersRemaining() == 1 && GetPlayerCount() == 1) PlaceLastPlayer();
   // 16: the players left share the top prizes: the run ends here with their stacks.
@@ -1157,6 +1175,50 @@ void TTourneyTable::FinishHand(
   CacheHand(GetHandNumber(), HHCacheText());
   Notices().HandEnded(*this);
   // 20, 21: seats ready for the next hand.
+  ReadyForNextHand();
+  WaitAndServe(1000);
+}
+
+// The players whose chips are gone (or who resigned) leave the table, placed and paid; the
+// knockout goes to the winner of the highest pot each played for.
+void TTourneyTable::BustOuts(const std::array<std::string, kTrnyPots + 1>& koName) {
+  TTournament& t = *tourney_;
+  std::vector<TTourneyPlayer*> busted;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || (p->Chips > 0 && !p->Resigned)) continue;
+    if (p->Resigned && p->Chips > 0) {
+      // His chips leave with him; nobody wins them at this table.
+      p->Chips = 0;
+      p->KO = kResignedKO;
+      const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
+      for (int i = 0; i < kTrnySlots; ++i)
+        HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+      SystemChat(lkDealerResigned, {p->Player}, false);
+      HandHistory(line[0]);
+    } else {
+      p->KO = koName[static_cast<size_t>(std::clamp(p->Pots, 1, kTrnyPots))];
+    }
+    busted.push_back(p);
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    ClearSeat(s);
+  }
+  if (!busted.empty()) FinishPlayers(busted);
+  if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
+      SysVar(vtCallbackTourneyKnockout).bValue())
+    for (TTourneyPlayer* p : busted)
+      CallbackQueue().QueueAdd({{"Event", "TourneyKnockout"},
+                                {"Name", t.GameID()},
+                                {"Table", IntToStr(tableNum_)},
+                                {"Player", p->Player},
+                                {"Place", IntToStr(p->Place)},
+                                {"Bounty", p->KO},
+                                {"Hand", GetHandNumber()}});
+}
+
+// Seats, pots and board cleared, statistics and the table sent: ready for the next hand.
+void TTourneyTable::ReadyForNextHand() {
+  TTournament& t = *tourney_;
   const int bankReset = t.BankReset();
   for (int s = 1; s <= Seats; ++s) {
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -1197,7 +1259,6 @@ void TTourneyTable::FinishHand(
                               {"Type", "Tourney"},
                               {"Name", t.GameID()},
                               {"Table", IntToStr(tableNum_)}});
-  WaitAndServe(1000);
 }
 
 }  // namespace zr
