@@ -36,65 +36,124 @@ bool AntesInEveryLevel(const std::string& blinds) {
 
 int TourneySeatLimit(const std::string& game) { return ParseGameName(game).MaxSeats(); }
 
-template <>
-std::string TTrnySettings::Validate(bool strict) const {
+namespace {
+
+// A tournament's settings as the checks read them: numbers, amounts and switches parsed
+// once, and the game's classes.
+struct TTrnyChecked {
+  int seats;
+  int maxEntrants;
+  int startMin;
+  int startCode;
+  int minPlayers;
+  int recurMinutes;
+  int resetSeconds;
+  int maxRuns;
+  int noShowMinutes;
+  int rebuyLevels;
+  int threshold;
+  int maxReentries;
+  int bringIn;
+  int startingChips;
+  int addOnChips;
+  int regMinutes;
+  int lateRegMinutes;
+  int levelDuration;
+  int breakTime;
+  int breakInterval;
+  int startTimeHold;
+  int playerChopMax;
+  int maxRebuys;
+  int latePenalty;
+  Currency buyIn;
+  Currency entryFee;
+  Currency bounty;
+  Currency prizeBonus;
+  Currency rebuyCost;
+  Currency rebuyFee;
+  bool payoutFractions;
+  bool breakSync;
+  bool privateGame;
+  bool shootout;
+  bool pkoBounty;
+  bool ticketRequired;
+  bool ticketFunded;
+  bool startFull;
+  bool startOnDemand;
+  bool autoChop;
+  bool ticketSet;
+  bool payoutTicketsSet;
+  std::string id;
+  std::string game;
+  std::string list;
+  bool mixed;
+  int mixedCount;
+  const TGameRules* rules;
+  bool anteGame;
+  bool stud;
+  bool omaha5;
+  bool omaha6;
+  bool courchevel;
+};
+
+TTrnyChecked CheckedOf(const TTrnySettings& s) {
   auto num = [](const TPropRow& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
   auto amt = [](const TPropRow& r) { return RuleAmount(r.Value, -kCurrencyUnit); };
   auto on = [](const TPropRow& r, bool def) { return ParseYesNo(r.Value, def); };
   auto enabled = [](const TPropRow& r) { return r.Value != "No"; };
   auto set = [](const TPropRow& r) { return !Trim(r.Value).empty(); };
 
-  const int seats = num(Seats);
-  const int maxEntrants = num(MaxEntrants);
-  const int startMin = num(StartNow);
-  const int startCode = num(StartCode);
-  const int minPlayers = num(MinPlayers);
-  const int recurMinutes = num(RecurMinutes);
-  const int resetSeconds = num(ResetSeconds);
-  const int maxRuns = num(MaxRuns);
-  const int noShowMinutes = num(NoShowMinutes);
-  const int rebuyLevels = num(RebuyLevels);
-  const int threshold = num(RebuyThreshold);
-  const int maxReentries = num(MaxReentries);
-  const int bringIn = num(BringInPercent);
-  const int startingChips = num(StartingChips);
-  const int addOnChips = num(AddOnChips);
+  const int seats = num(s.Seats);
+  const int maxEntrants = num(s.MaxEntrants);
+  const int startMin = num(s.StartNow);
+  const int startCode = num(s.StartCode);
+  const int minPlayers = num(s.MinPlayers);
+  const int recurMinutes = num(s.RecurMinutes);
+  const int resetSeconds = num(s.ResetSeconds);
+  const int maxRuns = num(s.MaxRuns);
+  const int noShowMinutes = num(s.NoShowMinutes);
+  const int rebuyLevels = num(s.RebuyLevels);
+  const int threshold = num(s.RebuyThreshold);
+  const int maxReentries = num(s.MaxReentries);
+  const int bringIn = num(s.BringInPercent);
+  const int startingChips = num(s.StartingChips);
+  const int addOnChips = num(s.AddOnChips);
   // -1 is a valid registration period, so a text that is no number must read as another
   // value; it would otherwise pass here and then fail the copy into the tournament.
-  const int regMinutes = num(RegMinutes, -2);
-  const int lateRegMinutes = num(LateRegMinutes);
-  const int levelDuration = num(LevelDuration);
-  const int breakTime = num(BreakTime);
-  const int breakInterval = num(BreakInterval);
-  const int startTimeHold = num(StartTimeHold);
-  const int playerChopMax = num(PlayerChopMax);
-  const int maxRebuys = num(MaxRebuys, -2);
-  const int latePenalty = num(LatePenalty, -999999);
-  const Currency buyIn = amt(BuyIn);
-  const Currency entryFee = amt(EntryFee);
-  const Currency bounty = amt(Bounty);
-  const Currency prizeBonus = amt(PrizeBonus);
-  const Currency rebuyCost = amt(RebuyCost);
-  const Currency rebuyFee = amt(RebuyFee);
-  const bool payoutFractions = on(PayoutFractions, true);
-  const bool breakSync = on(BreakSync, false);
-  const bool privateGame = on(PrivateGame, false);
-  const bool shootout = on(Shootout, false);
-  const bool pkoBounty = on(PKOBounty, false);
-  const bool ticketRequired = on(TicketRequired, false);
-  const bool ticketFunded = on(TicketFunded, false);
-  const bool startFull = enabled(StartFull);
-  const bool startOnDemand = enabled(StartOnDemand);
-  const bool autoChop = enabled(AutoChop);
-  const bool ticketSet = set(Ticket);
-  const bool payoutTicketsSet = set(PayoutTickets);
+  const int regMinutes = num(s.RegMinutes, -2);
+  const int lateRegMinutes = num(s.LateRegMinutes);
+  const int levelDuration = num(s.LevelDuration);
+  const int breakTime = num(s.BreakTime);
+  const int breakInterval = num(s.BreakInterval);
+  const int startTimeHold = num(s.StartTimeHold);
+  const int playerChopMax = num(s.PlayerChopMax);
+  const int maxRebuys = num(s.MaxRebuys, -2);
+  const int latePenalty = num(s.LatePenalty, -999999);
+  const Currency buyIn = amt(s.BuyIn);
+  const Currency entryFee = amt(s.EntryFee);
+  const Currency bounty = amt(s.Bounty);
+  const Currency prizeBonus = amt(s.PrizeBonus);
+  const Currency rebuyCost = amt(s.RebuyCost);
+  const Currency rebuyFee = amt(s.RebuyFee);
+  const bool payoutFractions = on(s.PayoutFractions, true);
+  const bool breakSync = on(s.BreakSync, false);
+  const bool privateGame = on(s.PrivateGame, false);
+  const bool shootout = on(s.Shootout, false);
+  const bool pkoBounty = on(s.PKOBounty, false);
+  const bool ticketRequired = on(s.TicketRequired, false);
+  const bool ticketFunded = on(s.TicketFunded, false);
+  const bool startFull = enabled(s.StartFull);
+  const bool startOnDemand = enabled(s.StartOnDemand);
+  const bool autoChop = enabled(s.AutoChop);
+  const bool ticketSet = set(s.Ticket);
+  const bool payoutTicketsSet = set(s.PayoutTickets);
 
   // Game classes: the record of a game type spelled exactly as the catalogue spells it (any
   // other spelling has no class and is refused by its pick list), and for a mixed
   // tournament the records of its list's games.
-  const std::string& id = GameID.Value;
-  const std::string& game = GameType.Value;
-  const std::string list = NormalizeMixedList(MixedList.Value);
+  const std::string& id = s.GameID.Value;
+  const std::string& game = s.GameType.Value;
+  const std::string list = NormalizeMixedList(s.MixedList.Value);
   const bool mixed = game == "Mixed";
   const int mixedCount = CountCommaItems(list);
   const TGameRules* rules = mixed ? nullptr : ExactGameRules(game);
@@ -106,149 +165,235 @@ std::string TTrnySettings::Validate(bool strict) const {
   const bool omaha5 = any(&TGameRules::Omaha5);
   const bool omaha6 = any(&TGameRules::Omaha6);
   const bool courchevel = any(&TGameRules::Courchevel);
-  auto whole = [](Currency a) { return a % kCurrencyUnit == 0; };
+  return {seats,
+          maxEntrants,
+          startMin,
+          startCode,
+          minPlayers,
+          recurMinutes,
+          resetSeconds,
+          maxRuns,
+          noShowMinutes,
+          rebuyLevels,
+          threshold,
+          maxReentries,
+          bringIn,
+          startingChips,
+          addOnChips,
+          regMinutes,
+          lateRegMinutes,
+          levelDuration,
+          breakTime,
+          breakInterval,
+          startTimeHold,
+          playerChopMax,
+          maxRebuys,
+          latePenalty,
+          buyIn,
+          entryFee,
+          bounty,
+          prizeBonus,
+          rebuyCost,
+          rebuyFee,
+          payoutFractions,
+          breakSync,
+          privateGame,
+          shootout,
+          pkoBounty,
+          ticketRequired,
+          ticketFunded,
+          startFull,
+          startOnDemand,
+          autoChop,
+          ticketSet,
+          payoutTicketsSet,
+          id,
+          game,
+          list,
+          mixed,
+          mixedCount,
+          rules,
+          anteGame,
+          stud,
+          omaha5,
+          omaha6,
+          courchevel};
+}
 
-  if (anteGame && !AntesInEveryLevel(Blinds.Value))
+bool Whole(Currency a) { return a % kCurrencyUnit == 0; }
+
+// The checks in rule order, in two runs.
+std::string FirstChecks(const TTrnySettings& s, const TTrnyChecked& chk) {
+  if (chk.anteGame && !AntesInEveryLevel(s.Blinds.Value))
     return "Blinds schedule must have non-zero antes in 6+Holdem, Stud, Razz games";
-  if (id != Trim(id)) return "Tournament name cannot have leading or trailing spaces";
-  if (Trim(id).empty()) return "No tournament name specified";
-  if (Trim(id) == "*") return "Invalid tournament name specified";
-  if (Utf16Length(id) > 40) return "Tournament name cannot exceed 40 characters in length";
-  if (Password.Value.empty() && privateGame)
+  if (chk.id != Trim(chk.id)) return "Tournament name cannot have leading or trailing spaces";
+  if (Trim(chk.id).empty()) return "No tournament name specified";
+  if (Trim(chk.id) == "*") return "Invalid tournament name specified";
+  if (Utf16Length(chk.id) > 40) return "Tournament name cannot exceed 40 characters in length";
+  if (s.Password.Value.empty() && chk.privateGame)
     return "Private setting must be \"No\" if password is blank";
-  if (!Password.Value.empty() && (!PermRegister.Value.empty() || !PermUnregister.Value.empty()))
+  if (!s.Password.Value.empty() &&
+      (!s.PermRegister.Value.empty() || !s.PermUnregister.Value.empty()))
     return "Register/unregister permissions must be blank if password is set";
-  if (!PermObserve.Value.empty() && PermRegister.Value.empty())
+  if (!s.PermObserve.Value.empty() && s.PermRegister.Value.empty())
     return "Observe permission must be blank if register permission is blank";
-  if (!ValidToken(PermVisible.Value, true)) return "Invalid visible permission";
-  if (!ValidToken(PermRegister.Value, true)) return "Invalid register permission";
-  if (!ValidToken(PermUnregister.Value, true)) return "Invalid unregister permission";
-  if (!ValidToken(PermObserve.Value, true)) return "Invalid observe permission";
-  if (!ValidToken(PermPlayerChat.Value, true)) return "Invalid chat permission";
-  if (!ValidToken(PermObserverChat.Value, true)) return "Invalid chat permission";
-  if (!ValidToken(Ticket.Value, false))
+  if (!ValidToken(s.PermVisible.Value, true)) return "Invalid visible permission";
+  if (!ValidToken(s.PermRegister.Value, true)) return "Invalid register permission";
+  if (!ValidToken(s.PermUnregister.Value, true)) return "Invalid unregister permission";
+  if (!ValidToken(s.PermObserve.Value, true)) return "Invalid observe permission";
+  if (!ValidToken(s.PermPlayerChat.Value, true)) return "Invalid chat permission";
+  if (!ValidToken(s.PermObserverChat.Value, true)) return "Invalid chat permission";
+  if (!ValidToken(s.Ticket.Value, false))
     return "Invalid ticket token (non-alphanumeric or exceeds 15 char limit)";
-  if (!ValidToken(BonusTicket.Value, false))
+  if (!ValidToken(s.BonusTicket.Value, false))
     return "Invalid bonus ticket token (non-alphanumeric or exceeds 15 char limit)";
-  if (shootout && !BonusTicket.Value.empty())
+  if (chk.shootout && !s.BonusTicket.Value.empty())
     return "Bonus ticket not allowed in shootout tournament";
-  if (!ticketSet && ticketRequired) return "Ticket Required must be No when Ticket is blank";
-  if (!ticketSet && ticketFunded) return "Ticket Funded must be No when Ticket is blank";
-  if (Utf16Length(Description.Value) > 500) return "Description cannot exceed 500 characters";
-  if (Utf16Length(Note.Value) > 500) return "Note cannot exceed 500 characters";
-  if (mixed && mixedCount < 2)
+  if (!chk.ticketSet && chk.ticketRequired)
+    return "Ticket Required must be No when Ticket is blank";
+  if (!chk.ticketSet && chk.ticketFunded) return "Ticket Funded must be No when Ticket is blank";
+  if (Utf16Length(s.Description.Value) > 500) return "Description cannot exceed 500 characters";
+  if (Utf16Length(s.Note.Value) > 500) return "Note cannot exceed 500 characters";
+  if (chk.mixed && chk.mixedCount < 2)
     return "Mixed property must contain at least 2 games when Game type is set to Mixed";
-  if (!mixed && mixedCount > 0)
+  if (!chk.mixed && chk.mixedCount > 0)
     return "Mixed property must be blank when Game type is not set to Mixed";
-  if (!InPickList(game, GameType.PickList)) return "Invalid Game Type specified";
-  if (seats < 2 || seats > 10) return "Seat count must be from 2 to 10";
-  if (maxEntrants % seats != 0)
+  if (!InPickList(chk.game, s.GameType.PickList)) return "Invalid Game Type specified";
+  if (chk.seats < 2 || chk.seats > 10) return "Seat count must be from 2 to 10";
+  if (chk.maxEntrants % chk.seats != 0)
     return "Max entrants must be a multiple of the seats per table setting";
-  if (shootout && maxEntrants < 2 * seats)
+  if (chk.shootout && chk.maxEntrants < 2 * chk.seats)
     return "Max entrants cannot be less than twice the seats per table setting for shootout format";
-  if (maxEntrants > 100 * seats)
+  if (chk.maxEntrants > 100 * chk.seats)
     return "Max entrants cannot exceed 100 times seats per table setting";
-  if (stud && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
-  if (omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
-  if (omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
-  if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
-  if (startMin < 0 || startMin > seats) return "The Start Now count cannot exceed the Seat count";
-  if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
-  if (!ValidDateTimeText(StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";
-  if (startTimeHold < 0 || startTimeHold > 30)
+  if (chk.stud && chk.seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (chk.omaha5 && chk.seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (chk.omaha6 && chk.seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (chk.courchevel && chk.seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+  if (chk.startMin < 0 || chk.startMin > chk.seats)
+    return "The Start Now count cannot exceed the Seat count";
+  if (chk.startCode < 0 || chk.startCode > 999999)
+    return "Start code must be a number from 0 to 999999";
+  if (!ValidDateTimeText(s.StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";
+  if (chk.startTimeHold < 0 || chk.startTimeHold > 30)
     return "Start time hold must be a number from 0 to 30";
-  if (regMinutes < -1 || regMinutes > 999999)
+  if (chk.regMinutes < -1 || chk.regMinutes > 999999)
     return "Registration period must be from -1 to 999999 minutes";
-  if (regMinutes != 0 && StartTime.Value == kNoStart)
+  if (chk.regMinutes != 0 && s.StartTime.Value == kNoStart)
     return "Registration period must be 0 when Start time is 0000-00-00 00:00";
-  if (lateRegMinutes < 0 || lateRegMinutes > 999999)
+  if (chk.lateRegMinutes < 0 || chk.lateRegMinutes > 999999)
     return "Late registration must be from 0 to 999999 minutes";
-  if (lateRegMinutes > 0 && shootout) return "Late registration must be 0 for shootout tournaments";
-  if (lateRegMinutes == 0 && startOnDemand)
+  if (chk.lateRegMinutes > 0 && chk.shootout)
+    return "Late registration must be 0 for shootout tournaments";
+  if (chk.lateRegMinutes == 0 && chk.startOnDemand)
     return "Late registration must be enabled for on-demand tournaments";
-  if (startOnDemand && minPlayers >= maxEntrants)
+  if (chk.startOnDemand && chk.minPlayers >= chk.maxEntrants)
     return "Maximum entrants must be greater than Minimum players when Start on demand is enabled";
-  if (startFull && startOnDemand)
+  if (chk.startFull && chk.startOnDemand)
     return "Start when full and Start on demand settings cannot be enabled at the same time";
-  if ((startFull || startOnDemand) && StartTime.Value != kNoStart)
+  if ((chk.startFull || chk.startOnDemand) && s.StartTime.Value != kNoStart)
     return "Start time must be 0000-00-00 00:00 when Start when full or Start on demand are "
            "enabled";
-  if (minPlayers < 2 || minPlayers > 1000) return "Min Players must be a number from 2 to 1000";
-  if (recurMinutes < 0 || recurMinutes > 999999)
+  if (chk.minPlayers < 2 || chk.minPlayers > 1000)
+    return "Min Players must be a number from 2 to 1000";
+  if (chk.recurMinutes < 0 || chk.recurMinutes > 999999)
     return "Recur minutes must be a number from 0 to 999999";
-  if (resetSeconds < 10 || resetSeconds > 999999)
+  if (chk.resetSeconds < 10 || chk.resetSeconds > 999999)
     return "Reset seconds must be a number from 10 to 999999";
-  if (maxRuns < 0 || maxRuns > 999999) return "Maximum runs must be a number from 0 to 999999";
-  if (noShowMinutes < 0 || noShowMinutes > 999999)
+  return {};
+}
+
+std::string LaterChecks(const TTrnySettings& s, const TTrnyChecked& chk, bool strict) {
+  if (chk.maxRuns < 0 || chk.maxRuns > 999999)
+    return "Maximum runs must be a number from 0 to 999999";
+  if (chk.noShowMinutes < 0 || chk.noShowMinutes > 999999)
     return "No-show minutes must be a number from 0 to 999999";
-  if (rebuyLevels < 0 || rebuyLevels > 1000) return "Rebuy levels must be a number from 0 to 1000";
-  if (rebuyLevels > 0 && maxRebuys == 0 && addOnChips == 0)
+  if (chk.rebuyLevels < 0 || chk.rebuyLevels > 1000)
+    return "Rebuy levels must be a number from 0 to 1000";
+  if (chk.rebuyLevels > 0 && chk.maxRebuys == 0 && chk.addOnChips == 0)
     return "Rebuy levels must be 0 if Max Rebuys and Add-on Chips are both 0";
-  if (rebuyLevels > 0 && shootout) return "Rebuy levels must be 0 for shootout tournaments";
-  if (threshold < 0 || threshold > 999999)
+  if (chk.rebuyLevels > 0 && chk.shootout) return "Rebuy levels must be 0 for shootout tournaments";
+  if (chk.threshold < 0 || chk.threshold > 999999)
     return "Rebuy threshold must be a number from 0 to 999999";
-  if (maxRebuys < -1 || maxRebuys > 999999) return "Max rebuys must be a number from -1 to 999999";
-  if (maxRebuys != 0 && rebuyLevels == 0) return "Max rebuys must be 0 if Rebuy levels is 0";
-  if (maxReentries < 0 || maxReentries > 100)
+  if (chk.maxRebuys < -1 || chk.maxRebuys > 999999)
+    return "Max rebuys must be a number from -1 to 999999";
+  if (chk.maxRebuys != 0 && chk.rebuyLevels == 0)
+    return "Max rebuys must be 0 if Rebuy levels is 0";
+  if (chk.maxReentries < 0 || chk.maxReentries > 100)
     return "Max re-entries must be a number from 0 to 100";
-  if (maxReentries > 0 && maxRebuys != 0) return "Max re-entries must be 0 when rebuys are enabled";
-  if (maxReentries > 0 && lateRegMinutes == 0)
+  if (chk.maxReentries > 0 && chk.maxRebuys != 0)
+    return "Max re-entries must be 0 when rebuys are enabled";
+  if (chk.maxReentries > 0 && chk.lateRegMinutes == 0)
     return "Max re-entries must be 0 when Late Registration is 0";
-  if (buyIn < 0) return "Buy-in value cannot be less than 0";
-  if (buyIn > kBillion) return "Buy-in value cannot exceed 1 billion";
-  if (entryFee < 0) return "Entry fee cannot be less than 0";
-  if (entryFee > kBillion) return "Entry fee value cannot exceed 1 billion";
-  if (bounty < 0) return "Bounty cannot be less than 0";
-  if (bounty > buyIn) return "Bounty cannot exceed the Buy-in value";
-  if (bounty > 0 && maxRebuys != 0) return "Bounty must be 0 in a rebuy tournament";
-  if (bounty > 0 && ticketSet && !ticketRequired && !ticketFunded)
+  if (chk.buyIn < 0) return "Buy-in value cannot be less than 0";
+  if (chk.buyIn > kBillion) return "Buy-in value cannot exceed 1 billion";
+  if (chk.entryFee < 0) return "Entry fee cannot be less than 0";
+  if (chk.entryFee > kBillion) return "Entry fee value cannot exceed 1 billion";
+  if (chk.bounty < 0) return "Bounty cannot be less than 0";
+  if (chk.bounty > chk.buyIn) return "Bounty cannot exceed the Buy-in value";
+  if (chk.bounty > 0 && chk.maxRebuys != 0) return "Bounty must be 0 in a rebuy tournament";
+  if (chk.bounty > 0 && chk.ticketSet && !chk.ticketRequired && !chk.ticketFunded)
     return "Bounty must be 0 when tickets are not required and not funded";
-  if (prizeBonus < 0) return "Prize bonus cannot be less than 0";
-  if (prizeBonus > kBillion) return "Prize bonus cannot exceed 1 billion";
-  if (rebuyCost < 0) return "Rebuy cost value cannot be less than 0";
-  if (rebuyCost > kBillion) return "Rebuy cost value cannot exceed 1 billion";
-  if (rebuyFee < 0) return "Rebuy fee cannot be less than 0";
-  if (rebuyFee > kBillion) return "Rebuy fee value cannot exceed 1 billion";
-  if (!payoutFractions && !(whole(buyIn) && whole(entryFee) && whole(rebuyCost) &&
-                            whole(rebuyFee) && whole(prizeBonus)))
+  if (chk.prizeBonus < 0) return "Prize bonus cannot be less than 0";
+  if (chk.prizeBonus > kBillion) return "Prize bonus cannot exceed 1 billion";
+  if (chk.rebuyCost < 0) return "Rebuy cost value cannot be less than 0";
+  if (chk.rebuyCost > kBillion) return "Rebuy cost value cannot exceed 1 billion";
+  if (chk.rebuyFee < 0) return "Rebuy fee cannot be less than 0";
+  if (chk.rebuyFee > kBillion) return "Rebuy fee value cannot exceed 1 billion";
+  if (!chk.payoutFractions && !(Whole(chk.buyIn) && Whole(chk.entryFee) && Whole(chk.rebuyCost) &&
+                                Whole(chk.rebuyFee) && Whole(chk.prizeBonus)))
     return "Payout fractions must be set to \"Yes\" when Buy-in, Entry fee, Rebuy cost, Rebuy "
            "fee, or Prize bonus have fractional values";
-  if (stud && bringIn < 1) return "Bring-in percent must be greater than 0";
-  if (stud && bringIn >= 100) return "Bring-in percent must be less than 100";
-  if (startingChips < 10 || startingChips > 100000)
+  if (chk.stud && chk.bringIn < 1) return "Bring-in percent must be greater than 0";
+  if (chk.stud && chk.bringIn >= 100) return "Bring-in percent must be less than 100";
+  if (chk.startingChips < 10 || chk.startingChips > 100000)
     return "Starting Chips must be from 10 to 100000";
-  if (latePenalty < -100000) return "Late Penalty value is invalid";
-  if (latePenalty != 0 && lateRegMinutes == 0)
+  if (chk.latePenalty < -100000) return "Late Penalty value is invalid";
+  if (chk.latePenalty != 0 && chk.lateRegMinutes == 0)
     return "Late Penalty must be 0 when Late Registration is 0";
-  if (latePenalty > 0 && latePenalty > startingChips / 2)
+  if (chk.latePenalty > 0 && chk.latePenalty > chk.startingChips / 2)
     return "Late penalty cannot exceed half of Starting Chips";
-  if (latePenalty < 0 && -static_cast<int64_t>(latePenalty) * lateRegMinutes > startingChips / 2)
+  if (chk.latePenalty < 0 &&
+      -static_cast<int64_t>(chk.latePenalty) * chk.lateRegMinutes > chk.startingChips / 2)
     return "Late penalty times Late registration cannot exceed half of Start Chips";
-  if (addOnChips < 0 || addOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
-  if (addOnChips > 0 && rebuyLevels == 0) return "Add-on Chips must be 0 if Rebuy Levels is 0";
-  if (std::string clock = TurnClockProblem(*this); !clock.empty()) return clock;
-  if (levelDuration < 1 || levelDuration > 1000)
+  if (chk.addOnChips < 0 || chk.addOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
+  if (chk.addOnChips > 0 && chk.rebuyLevels == 0)
+    return "Add-on Chips must be 0 if Rebuy Levels is 0";
+  if (std::string clock = TurnClockProblem(s); !clock.empty()) return clock;
+  if (chk.levelDuration < 1 || chk.levelDuration > 1000)
     return "Level Duration must be from 1 to 1000 minutes";
-  if (playerChopMax < 0 || playerChopMax == 1) return "Invalid Player Chop Max value";
-  if (playerChopMax > seats) return "Player Chop Max cannot exceed Seats per Table";
-  if (autoChop && playerChopMax != 0) return "Player Chop Max must be 0 when Auto Chop is enabled";
-  if (payoutTicketsSet && playerChopMax != 0)
+  if (chk.playerChopMax < 0 || chk.playerChopMax == 1) return "Invalid Player Chop Max value";
+  if (chk.playerChopMax > chk.seats) return "Player Chop Max cannot exceed Seats per Table";
+  if (chk.autoChop && chk.playerChopMax != 0)
+    return "Player Chop Max must be 0 when Auto Chop is enabled";
+  if (chk.payoutTicketsSet && chk.playerChopMax != 0)
     return "Cannot have payout tickets when Player Chop Max is enabled";
-  if (playerChopMax != 0 && pkoBounty)
+  if (chk.playerChopMax != 0 && chk.pkoBounty)
     return "Player Chop Max must be 0 when PKO Bounty is enabled";
-  if (strict && set(TableGraphic) && !RegularFileExists(Trim(TableGraphic.Value)))
+  if (strict && !Trim(s.TableGraphic.Value).empty() &&
+      !RegularFileExists(Trim(s.TableGraphic.Value)))
     return "Table graphic file not found";
-  if (strict && set(TableGraphicFinal) && !RegularFileExists(Trim(TableGraphicFinal.Value)))
+  if (strict && !Trim(s.TableGraphicFinal.Value).empty() &&
+      !RegularFileExists(Trim(s.TableGraphicFinal.Value)))
     return "Final table graphic file not found";
-  if (breakTime < 0 || breakTime > 60) return "Break Time must be from 0 to 60 minutes";
-  if (breakSync && (breakInterval < 0 || breakInterval > 59))
+  if (chk.breakTime < 0 || chk.breakTime > 60) return "Break Time must be from 0 to 60 minutes";
+  if (chk.breakSync && (chk.breakInterval < 0 || chk.breakInterval > 59))
     return "Break Interval must be from 0 to 59 when Break Sync is true";
-  if (!breakSync && (breakInterval < 1 || breakInterval > 1000))
+  if (!chk.breakSync && (chk.breakInterval < 1 || chk.breakInterval > 1000))
     return "Break Interval must be from 1 to 1000 when Break Sync is false";
-  for (const std::string& item : SplitString(PayoutTickets.Value, ','))
+  for (const std::string& item : SplitString(s.PayoutTickets.Value, ','))
     if (!ValidToken(Trim(item), false))
       return "Payout tickets contains invalid token (non-alphanumeric or exceeds 15 char limit)";
   return {};
+}
+
+}  // namespace
+
+template <>
+std::string TTrnySettings::Validate(bool strict) const {
+  const TTrnyChecked chk = CheckedOf(*this);
+  if (std::string message = FirstChecks(*this, chk); !message.empty()) return message;
+  return LaterChecks(*this, chk, strict);
 }
 
 }  // namespace zr
