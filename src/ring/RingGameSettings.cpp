@@ -144,40 +144,40 @@ namespace {
 // A ring table's settings as the checks read them: numbers and amounts parsed once, and the
 // game's facts.
 struct TRingChecked {
-  std::string id;
-  std::string game;
-  std::string list;
-  int mixedHands;
-  int seats;
-  int startMin;
-  int startCode;
-  int ratholeMinutes;
-  int sitoutMinutes;
-  Currency chip;
-  Currency buyInMin;
-  Currency buyInMax;
-  Currency buyInDef;
-  Currency capLimit;
-  Currency smallBlind;
-  Currency bigBlind;
-  Currency smallBet;
-  Currency bigBet;
-  Currency ante;
-  Currency bringIn;
-  TRakeArray rakePercent;
-  TRakeArray rakeCap;
-  bool mixed;
-  bool flop;
-  bool stud;
-  bool omaha5;
-  bool omaha6;
-  bool courchevel;
-  bool sixPlus;
-  bool cap;
-  bool limit;
-  bool potNo;
-  bool bigBetGame;
-  bool Multiple(Currency a) const { return chip != 0 && a % chip == 0; }
+  std::string ID;
+  std::string Game;
+  std::string List;
+  int MixedHands;
+  int Seats;
+  int StartMin;
+  int StartCode;
+  int RatholeMinutes;
+  int SitoutMinutes;
+  Currency Chip;
+  Currency BuyInMin;
+  Currency BuyInMax;
+  Currency BuyInDef;
+  Currency CapLimit;
+  Currency SmallBlind;
+  Currency BigBlind;
+  Currency SmallBet;
+  Currency BigBet;
+  Currency Ante;
+  Currency BringIn;
+  TRakeArray RakePercent;
+  TRakeArray RakeCap;
+  bool Mixed;
+  bool Flop;
+  bool Stud;
+  bool Omaha5;
+  bool Omaha6;
+  bool Courchevel;
+  bool SixPlus;
+  bool Cap;
+  bool Limit;
+  bool PotNo;
+  bool BigBetGame;
+  bool Multiple(Currency a) const { return Chip != 0 && a % Chip == 0; }
 };
 
 TRingChecked CheckedOf(const TRingSettings& s) {
@@ -244,18 +244,18 @@ TRingChecked CheckedOf(const TRingSettings& s) {
 }
 
 std::string FirstChain(const TRingSettings& s, const TRingChecked& chk) {
-  if (chk.id != Trim(chk.id)) return "Table name cannot have leading or trailing spaces";
-  if (chk.id.empty()) return "No table name specified";
-  if (chk.id == "*") return "Invalid table name specified";
-  if (Utf16Length(chk.id) > 40) return "Table name cannot exceed 40 characters in length";
+  if (chk.ID != Trim(chk.ID)) return "Table name cannot have leading or trailing spaces";
+  if (chk.ID.empty()) return "No table name specified";
+  if (chk.ID == "*") return "Invalid table name specified";
+  if (Utf16Length(chk.ID) > 40) return "Table name cannot exceed 40 characters in length";
   if (Utf16Length(s.Description.Value) > 500) return "Description cannot exceed 500 characters";
   if (Utf16Length(s.Note.Value) > 500) return "Note cannot exceed 500 characters";
-  if (chk.mixedHands < 0 || chk.mixedHands > 1000) return "Mixed Hands must be from 0 to 1000";
-  if (chk.mixed && CountCommaItems(chk.list) < 2)
+  if (chk.MixedHands < 0 || chk.MixedHands > 1000) return "Mixed Hands must be from 0 to 1000";
+  if (chk.Mixed && CountCommaItems(chk.List) < 2)
     return "Mixed property must contain at least 2 games when Game type is set to Mixed";
-  if (!chk.mixed && !Trim(s.MixedList.Value).empty())
+  if (!chk.Mixed && !Trim(s.MixedList.Value).empty())
     return "Mixed property must be blank when Game type is not set to Mixed";
-  if (!InPickList(chk.game, s.GameType.PickList)) return "Invalid Game Type specified";
+  if (!InPickList(chk.Game, s.GameType.PickList)) return "Invalid Game Type specified";
   if (s.Password.Value.empty() && ParseYesNo(s.PrivateGame.Value, false))
     return "Private setting must be \"No\" if password is blank";
   if (!s.Password.Value.empty() && !s.PermPlay.Value.empty())
@@ -267,27 +267,27 @@ std::string FirstChain(const TRingSettings& s, const TRingChecked& chk) {
   if (!ValidToken(s.PermObserve.Value, true)) return "Invalid observe permission";
   if (!ValidToken(s.PermPlayerChat.Value, true)) return "Invalid chat permission";
   if (!ValidToken(s.PermObserverChat.Value, true)) return "Invalid chat permission";
-  if (chk.seats < 2 || chk.seats > 10) return "Seat count must be from 2 to 10";
-  if (chk.stud && chk.seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
-  if (chk.omaha5 && chk.seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
-  if (chk.omaha6 && chk.seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
-  if (chk.courchevel && chk.seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
-  if (chk.startMin < 2 || chk.startMin > chk.seats)
+  if (chk.Seats < 2 || chk.Seats > 10) return "Seat count must be from 2 to 10";
+  if (chk.Stud && chk.Seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (chk.Omaha5 && chk.Seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (chk.Omaha6 && chk.Seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (chk.Courchevel && chk.Seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+  if (chk.StartMin < 2 || chk.StartMin > chk.Seats)
     return "Start minimum must be from 2 to the seat count";
-  if (chk.startCode < 0 || chk.startCode > 999999)
+  if (chk.StartCode < 0 || chk.StartCode > 999999)
     return "Start code must be a number from 0 to 999999";
   if (!InPickList(s.SmallestChip.Value, s.SmallestChip.PickList))
     return "Invalid Smallest Chip value";
-  if (chk.buyInMin < kMinBuyIn) return "Min Buy-in must be at least 0.10";
-  if (chk.buyInMin > kBillion) return "Min Buy-in cannot exceed 1 billion";
-  if (!chk.Multiple(chk.buyInMin)) return "Min Buy-in must be a multiple of Smallest Chip value";
-  if (chk.buyInMax < kMinBuyIn) return "Max Buy-in must be at least 0.10";
-  if (chk.buyInMax > kBillion) return "Max Buy-in cannot exceed 1 billion";
-  if (chk.buyInMax < chk.buyInMin) return "Max Buy-in cannot be less than Min Buy-in";
-  if (!chk.Multiple(chk.buyInMax)) return "Max Buy-in must be a multiple of Smallest Chip value";
-  if (chk.buyInDef < chk.buyInMin || chk.buyInDef > chk.buyInMax)
+  if (chk.BuyInMin < kMinBuyIn) return "Min Buy-in must be at least 0.10";
+  if (chk.BuyInMin > kBillion) return "Min Buy-in cannot exceed 1 billion";
+  if (!chk.Multiple(chk.BuyInMin)) return "Min Buy-in must be a multiple of Smallest Chip value";
+  if (chk.BuyInMax < kMinBuyIn) return "Max Buy-in must be at least 0.10";
+  if (chk.BuyInMax > kBillion) return "Max Buy-in cannot exceed 1 billion";
+  if (chk.BuyInMax < chk.BuyInMin) return "Max Buy-in cannot be less than Min Buy-in";
+  if (!chk.Multiple(chk.BuyInMax)) return "Max Buy-in must be a multiple of Smallest Chip value";
+  if (chk.BuyInDef < chk.BuyInMin || chk.BuyInDef > chk.BuyInMax)
     return "Default Buy-in outside of Min to Max range";
-  if (!chk.Multiple(chk.buyInDef))
+  if (!chk.Multiple(chk.BuyInDef))
     return "Default Buy-in must be a multiple of Smallest Chip value";
   return {};
 }
@@ -296,9 +296,9 @@ std::string FirstChain(const TRingSettings& s, const TRingChecked& chk) {
 // that passes after a failure ends the validation with that failure (stop).
 std::string RakeRows(const TRingChecked& chk, bool& stop) {
   std::string msg;
-  for (size_t k = 0; k < chk.rakePercent.size(); ++k) {
-    const Currency p = chk.rakePercent[k];
-    const Currency c = chk.rakeCap[k];
+  for (size_t k = 0; k < chk.RakePercent.size(); ++k) {
+    const Currency p = chk.RakePercent[k];
+    const Currency c = chk.RakeCap[k];
     std::string m;
     if (p < 0)
       m = "Rake cannot be less than 0";
@@ -322,47 +322,47 @@ std::string RakeRows(const TRingChecked& chk, bool& stop) {
 
 std::string SecondChain(const TRingSettings& s, const TRingChecked& chk, bool strict) {
   if (std::string clock = TurnClockProblem(s); !clock.empty()) return clock;
-  if (chk.ratholeMinutes < 0 || chk.ratholeMinutes > 999999)
+  if (chk.RatholeMinutes < 0 || chk.RatholeMinutes > 999999)
     return "Rathole minutes must be from 0 to 999999";
-  if (chk.sitoutMinutes < 1 || chk.sitoutMinutes > 120)
+  if (chk.SitoutMinutes < 1 || chk.SitoutMinutes > 120)
     return "Sitout minutes must be from 1 to 120";
-  if (s.RunItTwice.Value == "Yes" && !chk.potNo)
+  if (s.RunItTwice.Value == "Yes" && !chk.PotNo)
     return "Run It Twice only allowed in Pot Limit and No Limit games";
-  if (!chk.flop && s.AllowStraddle.Value == "Yes")
+  if (!chk.Flop && s.AllowStraddle.Value == "Yes")
     return "Straddle option only available in Hold'em/Omaha/Courchevel";
-  if (chk.sixPlus && s.AllowStraddle.Value == "Yes")
+  if (chk.SixPlus && s.AllowStraddle.Value == "Yes")
     return "Straddle not allowed in 6+Hold'em game";
-  if (chk.smallBlind <= 0 && chk.bigBetGame && !chk.sixPlus)
+  if (chk.SmallBlind <= 0 && chk.BigBetGame && !chk.SixPlus)
     return "Small Blind must be greater than 0 chips in PL/NL/CL games";
-  if (chk.smallBlind > kBillion) return "Small Blind cannot exceed 1 billion";
-  if (!chk.Multiple(chk.smallBlind)) return "Small Blind must be a multiple of Smallest Chip value";
-  if (chk.bigBlind <= 0 && chk.bigBetGame && !chk.sixPlus)
+  if (chk.SmallBlind > kBillion) return "Small Blind cannot exceed 1 billion";
+  if (!chk.Multiple(chk.SmallBlind)) return "Small Blind must be a multiple of Smallest Chip value";
+  if (chk.BigBlind <= 0 && chk.BigBetGame && !chk.SixPlus)
     return "Big Blind must be greater than 0 chips in PL/NL/CL games";
-  if (chk.bigBlind > kBillion) return "Big Blind cannot exceed 1 billion";
-  if (chk.bigBlind < chk.smallBlind) return "Big Blind cannot be less than Small Blind";
-  if (!chk.Multiple(chk.bigBlind)) return "Big Blind must be a multiple of Smallest Chip value";
-  if (chk.smallBet <= 0 && chk.limit)
+  if (chk.BigBlind > kBillion) return "Big Blind cannot exceed 1 billion";
+  if (chk.BigBlind < chk.SmallBlind) return "Big Blind cannot be less than Small Blind";
+  if (!chk.Multiple(chk.BigBlind)) return "Big Blind must be a multiple of Smallest Chip value";
+  if (chk.SmallBet <= 0 && chk.Limit)
     return "Small Bet must be greater than 0 chips in limit games";
-  if (chk.smallBet > kBillion) return "Small Bet cannot exceed 1 billion";
-  if (!chk.Multiple(chk.smallBet)) return "Small Bet must be a multiple of Smallest Chip value";
-  if (chk.bigBet <= 0 && chk.limit) return "Big Bet must be greater than 0 chips in limit games";
-  if (chk.bigBet > kBillion) return "Big Bet cannot exceed 1 billion";
-  if (chk.bigBet < chk.smallBet) return "Big Bet cannot be less than Small Bet";
-  if (!chk.Multiple(chk.bigBet)) return "Big Bet must be a multiple of Smallest Chip value";
-  if (chk.ante < 0) return "Ante cannot be less than 0 chips";
-  if (chk.ante == 0 && chk.stud) return "Ante cannot be 0 in Stud or Razz games";
-  if (chk.ante == 0 && chk.sixPlus) return "Ante cannot be 0 in 6+Hold'em games";
-  if (chk.ante > 0 && chk.flop && !chk.sixPlus && !chk.stud && s.AnteAll.Value != "Yes")
+  if (chk.SmallBet > kBillion) return "Small Bet cannot exceed 1 billion";
+  if (!chk.Multiple(chk.SmallBet)) return "Small Bet must be a multiple of Smallest Chip value";
+  if (chk.BigBet <= 0 && chk.Limit) return "Big Bet must be greater than 0 chips in limit games";
+  if (chk.BigBet > kBillion) return "Big Bet cannot exceed 1 billion";
+  if (chk.BigBet < chk.SmallBet) return "Big Bet cannot be less than Small Bet";
+  if (!chk.Multiple(chk.BigBet)) return "Big Bet must be a multiple of Smallest Chip value";
+  if (chk.Ante < 0) return "Ante cannot be less than 0 chips";
+  if (chk.Ante == 0 && chk.Stud) return "Ante cannot be 0 in Stud or Razz games";
+  if (chk.Ante == 0 && chk.SixPlus) return "Ante cannot be 0 in 6+Hold'em games";
+  if (chk.Ante > 0 && chk.Flop && !chk.SixPlus && !chk.Stud && s.AnteAll.Value != "Yes")
     return "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games";
-  if (chk.ante > kBillion) return "Ante cannot exceed 1 billion";
-  if (!chk.Multiple(chk.ante)) return "Ante must be a multiple of Smallest Chip value";
-  if (chk.stud && !(chk.ante <= chk.bringIn && chk.bringIn < chk.smallBet))
+  if (chk.Ante > kBillion) return "Ante cannot exceed 1 billion";
+  if (!chk.Multiple(chk.Ante)) return "Ante must be a multiple of Smallest Chip value";
+  if (chk.Stud && !(chk.Ante <= chk.BringIn && chk.BringIn < chk.SmallBet))
     return "Bring-in must be less than Small Bet and greater than or equal to Ante";
-  if (chk.bringIn > kBillion) return "Bring-in cannot exceed 1 billion";
-  if (!chk.Multiple(chk.bringIn)) return "Bring-in must be a multiple of Smallest Chip value";
-  if (chk.cap && chk.bigBlind > chk.capLimit) return "Cap Limit cannot be less than the Big Blind";
-  if (chk.cap && chk.capLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
-  if (chk.cap && !chk.Multiple(chk.capLimit))
+  if (chk.BringIn > kBillion) return "Bring-in cannot exceed 1 billion";
+  if (!chk.Multiple(chk.BringIn)) return "Bring-in must be a multiple of Smallest Chip value";
+  if (chk.Cap && chk.BigBlind > chk.CapLimit) return "Cap Limit cannot be less than the Big Blind";
+  if (chk.Cap && chk.CapLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
+  if (chk.Cap && !chk.Multiple(chk.CapLimit))
     return "Cap Limit must be a multiple of Smallest Chip value";
   if (strict && !Trim(s.TableGraphic.Value).empty() &&
       !RegularFileExists(Trim(s.TableGraphic.Value)))

@@ -41,59 +41,59 @@ namespace {
 // A tournament's settings as the checks read them: numbers, amounts and switches parsed
 // once, and the game's classes.
 struct TTrnyChecked {
-  int seats;
-  int maxEntrants;
-  int startMin;
-  int startCode;
-  int minPlayers;
-  int recurMinutes;
-  int resetSeconds;
-  int maxRuns;
-  int noShowMinutes;
-  int rebuyLevels;
-  int threshold;
-  int maxReentries;
-  int bringIn;
-  int startingChips;
-  int addOnChips;
-  int regMinutes;
-  int lateRegMinutes;
-  int levelDuration;
-  int breakTime;
-  int breakInterval;
-  int startTimeHold;
-  int playerChopMax;
-  int maxRebuys;
-  int latePenalty;
-  Currency buyIn;
-  Currency entryFee;
-  Currency bounty;
-  Currency prizeBonus;
-  Currency rebuyCost;
-  Currency rebuyFee;
-  bool payoutFractions;
-  bool breakSync;
-  bool privateGame;
-  bool shootout;
-  bool pkoBounty;
-  bool ticketRequired;
-  bool ticketFunded;
-  bool startFull;
-  bool startOnDemand;
-  bool autoChop;
-  bool ticketSet;
-  bool payoutTicketsSet;
-  std::string id;
-  std::string game;
-  std::string list;
-  bool mixed;
-  int mixedCount;
-  const TGameRules* rules;
-  bool anteGame;
-  bool stud;
-  bool omaha5;
-  bool omaha6;
-  bool courchevel;
+  int Seats;
+  int MaxEntrants;
+  int StartMin;
+  int StartCode;
+  int MinPlayers;
+  int RecurMinutes;
+  int ResetSeconds;
+  int MaxRuns;
+  int NoShowMinutes;
+  int RebuyLevels;
+  int Threshold;
+  int MaxReentries;
+  int BringIn;
+  int StartingChips;
+  int AddOnChips;
+  int RegMinutes;
+  int LateRegMinutes;
+  int LevelDuration;
+  int BreakTime;
+  int BreakInterval;
+  int StartTimeHold;
+  int PlayerChopMax;
+  int MaxRebuys;
+  int LatePenalty;
+  Currency BuyIn;
+  Currency EntryFee;
+  Currency Bounty;
+  Currency PrizeBonus;
+  Currency RebuyCost;
+  Currency RebuyFee;
+  bool PayoutFractions;
+  bool BreakSync;
+  bool PrivateGame;
+  bool Shootout;
+  bool PkoBounty;
+  bool TicketRequired;
+  bool TicketFunded;
+  bool StartFull;
+  bool StartOnDemand;
+  bool AutoChop;
+  bool TicketSet;
+  bool PayoutTicketsSet;
+  std::string ID;
+  std::string Game;
+  std::string List;
+  bool Mixed;
+  int MixedCount;
+  const TGameRules* Rules;
+  bool AnteGame;
+  bool Stud;
+  bool Omaha5;
+  bool Omaha6;
+  bool Courchevel;
 };
 
 TTrnyChecked CheckedOf(const TTrnySettings& s) {
@@ -224,13 +224,13 @@ bool Whole(Currency a) { return a % kCurrencyUnit == 0; }
 
 // The checks in rule order, in two runs.
 std::string FirstChecks(const TTrnySettings& s, const TTrnyChecked& chk) {
-  if (chk.anteGame && !AntesInEveryLevel(s.Blinds.Value))
+  if (chk.AnteGame && !AntesInEveryLevel(s.Blinds.Value))
     return "Blinds schedule must have non-zero antes in 6+Holdem, Stud, Razz games";
-  if (chk.id != Trim(chk.id)) return "Tournament name cannot have leading or trailing spaces";
-  if (Trim(chk.id).empty()) return "No tournament name specified";
-  if (Trim(chk.id) == "*") return "Invalid tournament name specified";
-  if (Utf16Length(chk.id) > 40) return "Tournament name cannot exceed 40 characters in length";
-  if (s.Password.Value.empty() && chk.privateGame)
+  if (chk.ID != Trim(chk.ID)) return "Tournament name cannot have leading or trailing spaces";
+  if (Trim(chk.ID).empty()) return "No tournament name specified";
+  if (Trim(chk.ID) == "*") return "Invalid tournament name specified";
+  if (Utf16Length(chk.ID) > 40) return "Tournament name cannot exceed 40 characters in length";
+  if (s.Password.Value.empty() && chk.PrivateGame)
     return "Private setting must be \"No\" if password is blank";
   if (!s.Password.Value.empty() &&
       (!s.PermRegister.Value.empty() || !s.PermUnregister.Value.empty()))
@@ -247,128 +247,128 @@ std::string FirstChecks(const TTrnySettings& s, const TTrnyChecked& chk) {
     return "Invalid ticket token (non-alphanumeric or exceeds 15 char limit)";
   if (!ValidToken(s.BonusTicket.Value, false))
     return "Invalid bonus ticket token (non-alphanumeric or exceeds 15 char limit)";
-  if (chk.shootout && !s.BonusTicket.Value.empty())
+  if (chk.Shootout && !s.BonusTicket.Value.empty())
     return "Bonus ticket not allowed in shootout tournament";
-  if (!chk.ticketSet && chk.ticketRequired)
+  if (!chk.TicketSet && chk.TicketRequired)
     return "Ticket Required must be No when Ticket is blank";
-  if (!chk.ticketSet && chk.ticketFunded) return "Ticket Funded must be No when Ticket is blank";
+  if (!chk.TicketSet && chk.TicketFunded) return "Ticket Funded must be No when Ticket is blank";
   if (Utf16Length(s.Description.Value) > 500) return "Description cannot exceed 500 characters";
   if (Utf16Length(s.Note.Value) > 500) return "Note cannot exceed 500 characters";
-  if (chk.mixed && chk.mixedCount < 2)
+  if (chk.Mixed && chk.MixedCount < 2)
     return "Mixed property must contain at least 2 games when Game type is set to Mixed";
-  if (!chk.mixed && chk.mixedCount > 0)
+  if (!chk.Mixed && chk.MixedCount > 0)
     return "Mixed property must be blank when Game type is not set to Mixed";
-  if (!InPickList(chk.game, s.GameType.PickList)) return "Invalid Game Type specified";
-  if (chk.seats < 2 || chk.seats > 10) return "Seat count must be from 2 to 10";
-  if (chk.maxEntrants % chk.seats != 0)
+  if (!InPickList(chk.Game, s.GameType.PickList)) return "Invalid Game Type specified";
+  if (chk.Seats < 2 || chk.Seats > 10) return "Seat count must be from 2 to 10";
+  if (chk.MaxEntrants % chk.Seats != 0)
     return "Max entrants must be a multiple of the seats per table setting";
-  if (chk.shootout && chk.maxEntrants < 2 * chk.seats)
+  if (chk.Shootout && chk.MaxEntrants < 2 * chk.Seats)
     return "Max entrants cannot be less than twice the seats per table setting for shootout format";
-  if (chk.maxEntrants > 100 * chk.seats)
+  if (chk.MaxEntrants > 100 * chk.Seats)
     return "Max entrants cannot exceed 100 times seats per table setting";
-  if (chk.stud && chk.seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
-  if (chk.omaha5 && chk.seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
-  if (chk.omaha6 && chk.seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
-  if (chk.courchevel && chk.seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
-  if (chk.startMin < 0 || chk.startMin > chk.seats)
+  if (chk.Stud && chk.Seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (chk.Omaha5 && chk.Seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (chk.Omaha6 && chk.Seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (chk.Courchevel && chk.Seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+  if (chk.StartMin < 0 || chk.StartMin > chk.Seats)
     return "The Start Now count cannot exceed the Seat count";
-  if (chk.startCode < 0 || chk.startCode > 999999)
+  if (chk.StartCode < 0 || chk.StartCode > 999999)
     return "Start code must be a number from 0 to 999999";
   if (!ValidDateTimeText(s.StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";
-  if (chk.startTimeHold < 0 || chk.startTimeHold > 30)
+  if (chk.StartTimeHold < 0 || chk.StartTimeHold > 30)
     return "Start time hold must be a number from 0 to 30";
-  if (chk.regMinutes < -1 || chk.regMinutes > 999999)
+  if (chk.RegMinutes < -1 || chk.RegMinutes > 999999)
     return "Registration period must be from -1 to 999999 minutes";
-  if (chk.regMinutes != 0 && s.StartTime.Value == kNoStart)
+  if (chk.RegMinutes != 0 && s.StartTime.Value == kNoStart)
     return "Registration period must be 0 when Start time is 0000-00-00 00:00";
-  if (chk.lateRegMinutes < 0 || chk.lateRegMinutes > 999999)
+  if (chk.LateRegMinutes < 0 || chk.LateRegMinutes > 999999)
     return "Late registration must be from 0 to 999999 minutes";
-  if (chk.lateRegMinutes > 0 && chk.shootout)
+  if (chk.LateRegMinutes > 0 && chk.Shootout)
     return "Late registration must be 0 for shootout tournaments";
-  if (chk.lateRegMinutes == 0 && chk.startOnDemand)
+  if (chk.LateRegMinutes == 0 && chk.StartOnDemand)
     return "Late registration must be enabled for on-demand tournaments";
-  if (chk.startOnDemand && chk.minPlayers >= chk.maxEntrants)
+  if (chk.StartOnDemand && chk.MinPlayers >= chk.MaxEntrants)
     return "Maximum entrants must be greater than Minimum players when Start on demand is enabled";
-  if (chk.startFull && chk.startOnDemand)
+  if (chk.StartFull && chk.StartOnDemand)
     return "Start when full and Start on demand settings cannot be enabled at the same time";
-  if ((chk.startFull || chk.startOnDemand) && s.StartTime.Value != kNoStart)
+  if ((chk.StartFull || chk.StartOnDemand) && s.StartTime.Value != kNoStart)
     return "Start time must be 0000-00-00 00:00 when Start when full or Start on demand are "
            "enabled";
-  if (chk.minPlayers < 2 || chk.minPlayers > 1000)
+  if (chk.MinPlayers < 2 || chk.MinPlayers > 1000)
     return "Min Players must be a number from 2 to 1000";
-  if (chk.recurMinutes < 0 || chk.recurMinutes > 999999)
+  if (chk.RecurMinutes < 0 || chk.RecurMinutes > 999999)
     return "Recur minutes must be a number from 0 to 999999";
-  if (chk.resetSeconds < 10 || chk.resetSeconds > 999999)
+  if (chk.ResetSeconds < 10 || chk.ResetSeconds > 999999)
     return "Reset seconds must be a number from 10 to 999999";
   return {};
 }
 
 std::string LaterChecks(const TTrnySettings& s, const TTrnyChecked& chk, bool strict) {
-  if (chk.maxRuns < 0 || chk.maxRuns > 999999)
+  if (chk.MaxRuns < 0 || chk.MaxRuns > 999999)
     return "Maximum runs must be a number from 0 to 999999";
-  if (chk.noShowMinutes < 0 || chk.noShowMinutes > 999999)
+  if (chk.NoShowMinutes < 0 || chk.NoShowMinutes > 999999)
     return "No-show minutes must be a number from 0 to 999999";
-  if (chk.rebuyLevels < 0 || chk.rebuyLevels > 1000)
+  if (chk.RebuyLevels < 0 || chk.RebuyLevels > 1000)
     return "Rebuy levels must be a number from 0 to 1000";
-  if (chk.rebuyLevels > 0 && chk.maxRebuys == 0 && chk.addOnChips == 0)
+  if (chk.RebuyLevels > 0 && chk.MaxRebuys == 0 && chk.AddOnChips == 0)
     return "Rebuy levels must be 0 if Max Rebuys and Add-on Chips are both 0";
-  if (chk.rebuyLevels > 0 && chk.shootout) return "Rebuy levels must be 0 for shootout tournaments";
-  if (chk.threshold < 0 || chk.threshold > 999999)
+  if (chk.RebuyLevels > 0 && chk.Shootout) return "Rebuy levels must be 0 for shootout tournaments";
+  if (chk.Threshold < 0 || chk.Threshold > 999999)
     return "Rebuy threshold must be a number from 0 to 999999";
-  if (chk.maxRebuys < -1 || chk.maxRebuys > 999999)
+  if (chk.MaxRebuys < -1 || chk.MaxRebuys > 999999)
     return "Max rebuys must be a number from -1 to 999999";
-  if (chk.maxRebuys != 0 && chk.rebuyLevels == 0)
+  if (chk.MaxRebuys != 0 && chk.RebuyLevels == 0)
     return "Max rebuys must be 0 if Rebuy levels is 0";
-  if (chk.maxReentries < 0 || chk.maxReentries > 100)
+  if (chk.MaxReentries < 0 || chk.MaxReentries > 100)
     return "Max re-entries must be a number from 0 to 100";
-  if (chk.maxReentries > 0 && chk.maxRebuys != 0)
+  if (chk.MaxReentries > 0 && chk.MaxRebuys != 0)
     return "Max re-entries must be 0 when rebuys are enabled";
-  if (chk.maxReentries > 0 && chk.lateRegMinutes == 0)
+  if (chk.MaxReentries > 0 && chk.LateRegMinutes == 0)
     return "Max re-entries must be 0 when Late Registration is 0";
-  if (chk.buyIn < 0) return "Buy-in value cannot be less than 0";
-  if (chk.buyIn > kBillion) return "Buy-in value cannot exceed 1 billion";
-  if (chk.entryFee < 0) return "Entry fee cannot be less than 0";
-  if (chk.entryFee > kBillion) return "Entry fee value cannot exceed 1 billion";
-  if (chk.bounty < 0) return "Bounty cannot be less than 0";
-  if (chk.bounty > chk.buyIn) return "Bounty cannot exceed the Buy-in value";
-  if (chk.bounty > 0 && chk.maxRebuys != 0) return "Bounty must be 0 in a rebuy tournament";
-  if (chk.bounty > 0 && chk.ticketSet && !chk.ticketRequired && !chk.ticketFunded)
+  if (chk.BuyIn < 0) return "Buy-in value cannot be less than 0";
+  if (chk.BuyIn > kBillion) return "Buy-in value cannot exceed 1 billion";
+  if (chk.EntryFee < 0) return "Entry fee cannot be less than 0";
+  if (chk.EntryFee > kBillion) return "Entry fee value cannot exceed 1 billion";
+  if (chk.Bounty < 0) return "Bounty cannot be less than 0";
+  if (chk.Bounty > chk.BuyIn) return "Bounty cannot exceed the Buy-in value";
+  if (chk.Bounty > 0 && chk.MaxRebuys != 0) return "Bounty must be 0 in a rebuy tournament";
+  if (chk.Bounty > 0 && chk.TicketSet && !chk.TicketRequired && !chk.TicketFunded)
     return "Bounty must be 0 when tickets are not required and not funded";
-  if (chk.prizeBonus < 0) return "Prize bonus cannot be less than 0";
-  if (chk.prizeBonus > kBillion) return "Prize bonus cannot exceed 1 billion";
-  if (chk.rebuyCost < 0) return "Rebuy cost value cannot be less than 0";
-  if (chk.rebuyCost > kBillion) return "Rebuy cost value cannot exceed 1 billion";
-  if (chk.rebuyFee < 0) return "Rebuy fee cannot be less than 0";
-  if (chk.rebuyFee > kBillion) return "Rebuy fee value cannot exceed 1 billion";
-  if (!chk.payoutFractions && !(Whole(chk.buyIn) && Whole(chk.entryFee) && Whole(chk.rebuyCost) &&
-                                Whole(chk.rebuyFee) && Whole(chk.prizeBonus)))
+  if (chk.PrizeBonus < 0) return "Prize bonus cannot be less than 0";
+  if (chk.PrizeBonus > kBillion) return "Prize bonus cannot exceed 1 billion";
+  if (chk.RebuyCost < 0) return "Rebuy cost value cannot be less than 0";
+  if (chk.RebuyCost > kBillion) return "Rebuy cost value cannot exceed 1 billion";
+  if (chk.RebuyFee < 0) return "Rebuy fee cannot be less than 0";
+  if (chk.RebuyFee > kBillion) return "Rebuy fee value cannot exceed 1 billion";
+  if (!chk.PayoutFractions && !(Whole(chk.BuyIn) && Whole(chk.EntryFee) && Whole(chk.RebuyCost) &&
+                                Whole(chk.RebuyFee) && Whole(chk.PrizeBonus)))
     return "Payout fractions must be set to \"Yes\" when Buy-in, Entry fee, Rebuy cost, Rebuy "
            "fee, or Prize bonus have fractional values";
-  if (chk.stud && chk.bringIn < 1) return "Bring-in percent must be greater than 0";
-  if (chk.stud && chk.bringIn >= 100) return "Bring-in percent must be less than 100";
-  if (chk.startingChips < 10 || chk.startingChips > 100000)
+  if (chk.Stud && chk.BringIn < 1) return "Bring-in percent must be greater than 0";
+  if (chk.Stud && chk.BringIn >= 100) return "Bring-in percent must be less than 100";
+  if (chk.StartingChips < 10 || chk.StartingChips > 100000)
     return "Starting Chips must be from 10 to 100000";
-  if (chk.latePenalty < -100000) return "Late Penalty value is invalid";
-  if (chk.latePenalty != 0 && chk.lateRegMinutes == 0)
+  if (chk.LatePenalty < -100000) return "Late Penalty value is invalid";
+  if (chk.LatePenalty != 0 && chk.LateRegMinutes == 0)
     return "Late Penalty must be 0 when Late Registration is 0";
-  if (chk.latePenalty > 0 && chk.latePenalty > chk.startingChips / 2)
+  if (chk.LatePenalty > 0 && chk.LatePenalty > chk.StartingChips / 2)
     return "Late penalty cannot exceed half of Starting Chips";
-  if (chk.latePenalty < 0 &&
-      -static_cast<int64_t>(chk.latePenalty) * chk.lateRegMinutes > chk.startingChips / 2)
+  if (chk.LatePenalty < 0 &&
+      -static_cast<int64_t>(chk.LatePenalty) * chk.LateRegMinutes > chk.StartingChips / 2)
     return "Late penalty times Late registration cannot exceed half of Start Chips";
-  if (chk.addOnChips < 0 || chk.addOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
-  if (chk.addOnChips > 0 && chk.rebuyLevels == 0)
+  if (chk.AddOnChips < 0 || chk.AddOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
+  if (chk.AddOnChips > 0 && chk.RebuyLevels == 0)
     return "Add-on Chips must be 0 if Rebuy Levels is 0";
   if (std::string clock = TurnClockProblem(s); !clock.empty()) return clock;
-  if (chk.levelDuration < 1 || chk.levelDuration > 1000)
+  if (chk.LevelDuration < 1 || chk.LevelDuration > 1000)
     return "Level Duration must be from 1 to 1000 minutes";
-  if (chk.playerChopMax < 0 || chk.playerChopMax == 1) return "Invalid Player Chop Max value";
-  if (chk.playerChopMax > chk.seats) return "Player Chop Max cannot exceed Seats per Table";
-  if (chk.autoChop && chk.playerChopMax != 0)
+  if (chk.PlayerChopMax < 0 || chk.PlayerChopMax == 1) return "Invalid Player Chop Max value";
+  if (chk.PlayerChopMax > chk.Seats) return "Player Chop Max cannot exceed Seats per Table";
+  if (chk.AutoChop && chk.PlayerChopMax != 0)
     return "Player Chop Max must be 0 when Auto Chop is enabled";
-  if (chk.payoutTicketsSet && chk.playerChopMax != 0)
+  if (chk.PayoutTicketsSet && chk.PlayerChopMax != 0)
     return "Cannot have payout tickets when Player Chop Max is enabled";
-  if (chk.playerChopMax != 0 && chk.pkoBounty)
+  if (chk.PlayerChopMax != 0 && chk.PkoBounty)
     return "Player Chop Max must be 0 when PKO Bounty is enabled";
   if (strict && !Trim(s.TableGraphic.Value).empty() &&
       !RegularFileExists(Trim(s.TableGraphic.Value)))
@@ -376,10 +376,10 @@ std::string LaterChecks(const TTrnySettings& s, const TTrnyChecked& chk, bool st
   if (strict && !Trim(s.TableGraphicFinal.Value).empty() &&
       !RegularFileExists(Trim(s.TableGraphicFinal.Value)))
     return "Final table graphic file not found";
-  if (chk.breakTime < 0 || chk.breakTime > 60) return "Break Time must be from 0 to 60 minutes";
-  if (chk.breakSync && (chk.breakInterval < 0 || chk.breakInterval > 59))
+  if (chk.BreakTime < 0 || chk.BreakTime > 60) return "Break Time must be from 0 to 60 minutes";
+  if (chk.BreakSync && (chk.BreakInterval < 0 || chk.BreakInterval > 59))
     return "Break Interval must be from 0 to 59 when Break Sync is true";
-  if (!chk.breakSync && (chk.breakInterval < 1 || chk.breakInterval > 1000))
+  if (!chk.BreakSync && (chk.BreakInterval < 1 || chk.BreakInterval > 1000))
     return "Break Interval must be from 1 to 1000 when Break Sync is false";
   for (const std::string& item : SplitString(s.PayoutTickets.Value, ','))
     if (!ValidToken(Trim(item), false))
