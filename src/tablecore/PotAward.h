@@ -33,7 +33,7 @@ class IPotAwardTable {
   virtual bool PaysShowdown(const TPotAward& a, const TSeatHands& hands) = 0;
 
  protected:
-  ~IPotAwardTable() = default;
+  virtual ~IPotAwardTable() = default;
 };
 
 // Settles every pot of the board and walks its awards through the table, the high

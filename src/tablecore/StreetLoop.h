@@ -36,7 +36,7 @@ class IStreetTable {
   virtual bool EndStreet(const TStreet& street) = 0;
 
  protected:
-  ~IStreetTable() = default;
+  virtual ~IStreetTable() = default;
 };
 
 // The game's streets in dealing order.
