@@ -35,6 +35,46 @@ void TRingGame::SitOutNow(int seat, int& playing) {
   PlayerServices().SendActionChips(table, kRingType, "", paSit, paSit, 0, seat, s.Chips);
 }
 
+// 6+ Hold'em: no blinds, the button posts the button blind; seats that missed it owe it.
+bool TRingGame::AssignButtonBlind(int& playing) {
+  const int n = SeatCount(*this);
+  const std::string table = GameID();
+  auto seat = [&](int i) -> TRingGameSeat& { return Seat[static_cast<size_t>(i)]; };
+  auto isPlaying = [&](int i) { return seat(i).Status == ssPlaying; };
+  auto nextPlaying = [&](int from) {
+    for (int i = Next(from, n), k = 0; k < n; i = Next(i, n), ++k)
+      if (isPlaying(i)) return i;
+    return from;
+  };
+  for (int i = 1; i <= n; ++i)
+    if (isPlaying(i)) {
+      PlayerServices().SendClear(seat(i).Player, table, kRingType);
+      PlayerServices().SendSitOut(seat(i).Player, table, kRingType, true);
+    }
+  if (Dealer < 1 || Dealer > n) Dealer = 1;
+  int at = Next(Dealer, n);
+  for (int k = 0; k < n; ++k, at = Next(at, n)) {
+    TRingGameSeat& s = seat(at);
+    if (s.HasPlayer() && !isPlaying(at)) s.OweB6 = true;
+    if (isPlaying(at) && s.SitoutNextBlind) {
+      s.OweB6 = true;
+      SitOutNow(at, playing);
+    }
+    if ((isPlaying(at) && s.Prev6) || at == Dealer) break;
+  }
+  if (playing < 2) {
+    for (int i = 1; i <= n; ++i) {
+      seat(i).OweB6 = false;
+      seat(i).Prev6 = false;
+    }
+    return false;
+  }
+  Dealer = isPlaying(at) ? at : nextPlaying(at);
+  BuildTablePacket();
+  PlayerServices().SendDealer(table, kRingType, Dealer);
+  return true;
+}
+
 bool TRingGame::AssignButtonAndBlinds(int& playing, int& sbPos) {
   const int n = SeatCount(*this);
   const std::string table = GameID();
@@ -53,35 +93,7 @@ bool TRingGame::AssignButtonAndBlinds(int& playing, int& sbPos) {
     return true;
   }
 
-  if (IsHoldem6Game()) {
-    for (int i = 1; i <= n; ++i)
-      if (isPlaying(i)) {
-        PlayerServices().SendClear(seat(i).Player, table, kRingType);
-        PlayerServices().SendSitOut(seat(i).Player, table, kRingType, true);
-      }
-    if (Dealer < 1 || Dealer > n) Dealer = 1;
-    int at = Next(Dealer, n);
-    for (int k = 0; k < n; ++k, at = Next(at, n)) {
-      TRingGameSeat& s = seat(at);
-      if (s.HasPlayer() && !isPlaying(at)) s.OweB6 = true;
-      if (isPlaying(at) && s.SitoutNextBlind) {
-        s.OweB6 = true;
-        SitOutNow(at, playing);
-      }
-      if ((isPlaying(at) && s.Prev6) || at == Dealer) break;
-    }
-    if (playing < 2) {
-      for (int i = 1; i <= n; ++i) {
-        seat(i).OweB6 = false;
-        seat(i).Prev6 = false;
-      }
-      return false;
-    }
-    Dealer = isPlaying(at) ? at : nextPlaying(at);
-    BuildTablePacket();
-    PlayerServices().SendDealer(table, kRingType, Dealer);
-    return true;
-  }
+  if (IsHoldem6Game()) return AssignButtonBlind(playing);
 
   // Flop games. A cancelled hand passes no blinds, so the owed flags it set are undone.
   std::array<std::pair<bool, bool>, kRingMaxSeats + 1> owed{};

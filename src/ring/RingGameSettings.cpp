@@ -140,38 +140,77 @@ void TRingSettings::SaveTo(TRingGame& t) const {
 
 // ---- validation ----------------------------------------------------------------------
 
-template <>
-std::string TRingSettings::Validate(bool strict) const {
+namespace {
+// A ring table's settings as the checks read them: numbers and amounts parsed once, and the
+// game's facts.
+struct TRingChecked {
+  std::string ID;
+  std::string Game;
+  std::string List;
+  int MixedHands;
+  int Seats;
+  int StartMin;
+  int StartCode;
+  int RatholeMinutes;
+  int SitoutMinutes;
+  Currency Chip;
+  Currency BuyInMin;
+  Currency BuyInMax;
+  Currency BuyInDef;
+  Currency CapLimit;
+  Currency SmallBlind;
+  Currency BigBlind;
+  Currency SmallBet;
+  Currency BigBet;
+  Currency Ante;
+  Currency BringIn;
+  TRakeArray RakePercent;
+  TRakeArray RakeCap;
+  bool Mixed;
+  bool Flop;
+  bool Stud;
+  bool Omaha5;
+  bool Omaha6;
+  bool Courchevel;
+  bool SixPlus;
+  bool Cap;
+  bool Limit;
+  bool PotNo;
+  bool BigBetGame;
+  bool Multiple(Currency a) const { return Chip != 0 && a % Chip == 0; }
+};
+
+TRingChecked CheckedOf(const TRingSettings& s) {
   auto num = [](const TPropRow& r) { return StrToIntDef(Trim(r.Value), -1); };
   auto amt = [](const TPropRow& r) { return RuleAmount(r.Value, -kCurrencyUnit); };
 
   // Parse first.
-  const std::string id = GameID.Value;
-  const std::string game = GameType.Value;
-  const std::string list = NormalizeMixedList(MixedList.Value);
-  const int mixedHands = num(MixedHands);
-  const int seats = num(Seats);
-  const int startMin = num(StartMin);
-  const int startCode = num(StartCode);
-  const int ratholeMinutes = num(RatholeMinutes);
-  const int sitoutMinutes = num(SitoutMinutes);
+  const std::string id = s.GameID.Value;
+  const std::string game = s.GameType.Value;
+  const std::string list = NormalizeMixedList(s.MixedList.Value);
+  const int mixedHands = num(s.MixedHands);
+  const int seats = num(s.Seats);
+  const int startMin = num(s.StartMin);
+  const int startCode = num(s.StartCode);
+  const int ratholeMinutes = num(s.RatholeMinutes);
+  const int sitoutMinutes = num(s.SitoutMinutes);
   // A pick-list row: its own rule answers any text that is not an entry.
-  const Currency chip = ParseAmount(SmallestChip.Value, -kCurrencyUnit);
-  const Currency buyInMin = amt(BuyInMin);
-  const Currency buyInMax = amt(BuyInMax);
-  const Currency buyInDef = amt(BuyInDef);
-  const Currency capLimit = amt(CapLimit);
-  const Currency smallBlind = amt(SmallBlind);
-  const Currency bigBlind = amt(BigBlind);
-  const Currency smallBet = amt(SmallBet);
-  const Currency bigBet = amt(BigBet);
-  const Currency ante = amt(Ante);
-  const Currency bringIn = amt(BringIn);
+  const Currency chip = ParseAmount(s.SmallestChip.Value, -kCurrencyUnit);
+  const Currency buyInMin = amt(s.BuyInMin);
+  const Currency buyInMax = amt(s.BuyInMax);
+  const Currency buyInDef = amt(s.BuyInDef);
+  const Currency capLimit = amt(s.CapLimit);
+  const Currency smallBlind = amt(s.SmallBlind);
+  const Currency bigBlind = amt(s.BigBlind);
+  const Currency smallBet = amt(s.SmallBet);
+  const Currency bigBet = amt(s.BigBet);
+  const Currency ante = amt(s.Ante);
+  const Currency bringIn = amt(s.BringIn);
   TRakeArray rakePercent, rakeCap;
-  ParseRakeArray(RakePercent.Value, rakePercent);
-  ParseRakeArray(RakeCap.Value, rakeCap);
-  RakeItemsTooLarge(RakePercent.Value, rakePercent);
-  RakeItemsTooLarge(RakeCap.Value, rakeCap);
+  ParseRakeArray(s.RakePercent.Value, rakePercent);
+  ParseRakeArray(s.RakeCap.Value, rakeCap);
+  RakeItemsTooLarge(s.RakePercent.Value, rakePercent);
+  RakeItemsTooLarge(s.RakeCap.Value, rakeCap);
 
   // Game facts. A game type spelled exactly as the catalogue spells it answers from its
   // record. Any other text fails its pick list, and the second chain still reads it: the
@@ -195,134 +234,154 @@ std::string TRingSettings::Validate(bool strict) const {
   const bool limit = words(&TGameRules::FixedLimit);
   const bool potNo = words(&TGameRules::PotOrNoLimit);
   const bool bigBetGame = potNo || cap;
-  auto multiple = [&](Currency a) { return chip != 0 && a % chip == 0; };
 
-  auto firstChain = [&]() -> std::string {
-    if (id != Trim(id)) return "Table name cannot have leading or trailing spaces";
-    if (id.empty()) return "No table name specified";
-    if (id == "*") return "Invalid table name specified";
-    if (Utf16Length(id) > 40) return "Table name cannot exceed 40 characters in length";
-    if (Utf16Length(Description.Value) > 500) return "Description cannot exceed 500 characters";
-    if (Utf16Length(Note.Value) > 500) return "Note cannot exceed 500 characters";
-    if (mixedHands < 0 || mixedHands > 1000) return "Mixed Hands must be from 0 to 1000";
-    if (mixed && CountCommaItems(list) < 2)
-      return "Mixed property must contain at least 2 games when Game type is set to Mixed";
-    if (!mixed && !Trim(MixedList.Value).empty())
-      return "Mixed property must be blank when Game type is not set to Mixed";
-    if (!InPickList(game, GameType.PickList)) return "Invalid Game Type specified";
-    if (Password.Value.empty() && ParseYesNo(PrivateGame.Value, false))
-      return "Private setting must be \"No\" if password is blank";
-    if (!Password.Value.empty() && !PermPlay.Value.empty())
-      return "Play permission must be blank if password is set";
-    if (!PermObserve.Value.empty() && PermPlay.Value.empty())
-      return "Observe permission must be blank if play permission is blank";
-    if (!ValidToken(PermVisible.Value, true)) return "Invalid visible permission";
-    if (!ValidToken(PermPlay.Value, true)) return "Invalid play permission";
-    if (!ValidToken(PermObserve.Value, true)) return "Invalid observe permission";
-    if (!ValidToken(PermPlayerChat.Value, true)) return "Invalid chat permission";
-    if (!ValidToken(PermObserverChat.Value, true)) return "Invalid chat permission";
-    if (seats < 2 || seats > 10) return "Seat count must be from 2 to 10";
-    if (stud && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
-    if (omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
-    if (omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
-    if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
-    if (startMin < 2 || startMin > seats) return "Start minimum must be from 2 to the seat count";
-    if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
-    if (!InPickList(SmallestChip.Value, SmallestChip.PickList))
-      return "Invalid Smallest Chip value";
-    if (buyInMin < kMinBuyIn) return "Min Buy-in must be at least 0.10";
-    if (buyInMin > kBillion) return "Min Buy-in cannot exceed 1 billion";
-    if (!multiple(buyInMin)) return "Min Buy-in must be a multiple of Smallest Chip value";
-    if (buyInMax < kMinBuyIn) return "Max Buy-in must be at least 0.10";
-    if (buyInMax > kBillion) return "Max Buy-in cannot exceed 1 billion";
-    if (buyInMax < buyInMin) return "Max Buy-in cannot be less than Min Buy-in";
-    if (!multiple(buyInMax)) return "Max Buy-in must be a multiple of Smallest Chip value";
-    if (buyInDef < buyInMin || buyInDef > buyInMax)
-      return "Default Buy-in outside of Min to Max range";
-    if (!multiple(buyInDef)) return "Default Buy-in must be a multiple of Smallest Chip value";
-    return {};
-  };
+  return {id,        game,           list,          mixedHands, seats,    startMin,
+          startCode, ratholeMinutes, sitoutMinutes, chip,       buyInMin, buyInMax,
+          buyInDef,  capLimit,       smallBlind,    bigBlind,   smallBet, bigBet,
+          ante,      bringIn,        rakePercent,   rakeCap,    mixed,    flop,
+          stud,      omaha5,         omaha6,        courchevel, sixPlus,  cap,
+          limit,     potNo,          bigBetGame};
+}
 
-  // Rake rows, sizes 2 to 10: a later size's message replaces an earlier one, and a size
-  // that passes after a failure ends the validation with that failure.
-  bool stopAtRake = false;
-  auto rakeRows = [&]() -> std::string {
-    std::string msg;
-    for (size_t k = 0; k < rakePercent.size(); ++k) {
-      const Currency p = rakePercent[k];
-      const Currency c = rakeCap[k];
-      std::string m;
-      if (p < 0)
-        m = "Rake cannot be less than 0";
-      else if (p > 100 * kCurrencyUnit)
-        m = "Rake cannot exceed 100";
-      else if (c < 0)
-        m = "Rake Cap cannot be less than 0";
-      else if (c > kBillion)
-        m = "Rake Cap cannot exceed 1 billion";
-      else if (!multiple(c))
-        m = "Rake Cap must be a multiple of Smallest Chip value";
-      if (!m.empty()) {
-        msg = m;
-      } else if (!msg.empty()) {
-        stopAtRake = true;
-        return msg;
-      }
+std::string FirstChain(const TRingSettings& s, const TRingChecked& chk) {
+  if (chk.ID != Trim(chk.ID)) return "Table name cannot have leading or trailing spaces";
+  if (chk.ID.empty()) return "No table name specified";
+  if (chk.ID == "*") return "Invalid table name specified";
+  if (Utf16Length(chk.ID) > 40) return "Table name cannot exceed 40 characters in length";
+  if (Utf16Length(s.Description.Value) > 500) return "Description cannot exceed 500 characters";
+  if (Utf16Length(s.Note.Value) > 500) return "Note cannot exceed 500 characters";
+  if (chk.MixedHands < 0 || chk.MixedHands > 1000) return "Mixed Hands must be from 0 to 1000";
+  if (chk.Mixed && CountCommaItems(chk.List) < 2)
+    return "Mixed property must contain at least 2 games when Game type is set to Mixed";
+  if (!chk.Mixed && !Trim(s.MixedList.Value).empty())
+    return "Mixed property must be blank when Game type is not set to Mixed";
+  if (!InPickList(chk.Game, s.GameType.PickList)) return "Invalid Game Type specified";
+  if (s.Password.Value.empty() && ParseYesNo(s.PrivateGame.Value, false))
+    return "Private setting must be \"No\" if password is blank";
+  if (!s.Password.Value.empty() && !s.PermPlay.Value.empty())
+    return "Play permission must be blank if password is set";
+  if (!s.PermObserve.Value.empty() && s.PermPlay.Value.empty())
+    return "Observe permission must be blank if play permission is blank";
+  if (!ValidToken(s.PermVisible.Value, true)) return "Invalid visible permission";
+  if (!ValidToken(s.PermPlay.Value, true)) return "Invalid play permission";
+  if (!ValidToken(s.PermObserve.Value, true)) return "Invalid observe permission";
+  if (!ValidToken(s.PermPlayerChat.Value, true)) return "Invalid chat permission";
+  if (!ValidToken(s.PermObserverChat.Value, true)) return "Invalid chat permission";
+  if (chk.Seats < 2 || chk.Seats > 10) return "Seat count must be from 2 to 10";
+  if (chk.Stud && chk.Seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (chk.Omaha5 && chk.Seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (chk.Omaha6 && chk.Seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (chk.Courchevel && chk.Seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+  if (chk.StartMin < 2 || chk.StartMin > chk.Seats)
+    return "Start minimum must be from 2 to the seat count";
+  if (chk.StartCode < 0 || chk.StartCode > 999999)
+    return "Start code must be a number from 0 to 999999";
+  if (!InPickList(s.SmallestChip.Value, s.SmallestChip.PickList))
+    return "Invalid Smallest Chip value";
+  if (chk.BuyInMin < kMinBuyIn) return "Min Buy-in must be at least 0.10";
+  if (chk.BuyInMin > kBillion) return "Min Buy-in cannot exceed 1 billion";
+  if (!chk.Multiple(chk.BuyInMin)) return "Min Buy-in must be a multiple of Smallest Chip value";
+  if (chk.BuyInMax < kMinBuyIn) return "Max Buy-in must be at least 0.10";
+  if (chk.BuyInMax > kBillion) return "Max Buy-in cannot exceed 1 billion";
+  if (chk.BuyInMax < chk.BuyInMin) return "Max Buy-in cannot be less than Min Buy-in";
+  if (!chk.Multiple(chk.BuyInMax)) return "Max Buy-in must be a multiple of Smallest Chip value";
+  if (chk.BuyInDef < chk.BuyInMin || chk.BuyInDef > chk.BuyInMax)
+    return "Default Buy-in outside of Min to Max range";
+  if (!chk.Multiple(chk.BuyInDef))
+    return "Default Buy-in must be a multiple of Smallest Chip value";
+  return {};
+}
+
+// Rake rows, sizes 2 to 10: a later size's message replaces an earlier one, and a size
+// that passes after a failure ends the validation with that failure (stop).
+std::string RakeRows(const TRingChecked& chk, bool& stop) {
+  std::string msg;
+  for (size_t k = 0; k < chk.RakePercent.size(); ++k) {
+    const Currency p = chk.RakePercent[k];
+    const Currency c = chk.RakeCap[k];
+    std::string m;
+    if (p < 0)
+      m = "Rake cannot be less than 0";
+    else if (p > 100 * kCurrencyUnit)
+      m = "Rake cannot exceed 100";
+    else if (c < 0)
+      m = "Rake Cap cannot be less than 0";
+    else if (c > kBillion)
+      m = "Rake Cap cannot exceed 1 billion";
+    else if (!chk.Multiple(c))
+      m = "Rake Cap must be a multiple of Smallest Chip value";
+    if (!m.empty()) {
+      msg = m;
+    } else if (!msg.empty()) {
+      stop = true;
+      return msg;
     }
-    return msg;
-  };
-
-  auto secondChain = [&]() -> std::string {
-    if (std::string clock = TurnClockProblem(*this); !clock.empty()) return clock;
-    if (ratholeMinutes < 0 || ratholeMinutes > 999999)
-      return "Rathole minutes must be from 0 to 999999";
-    if (sitoutMinutes < 1 || sitoutMinutes > 120) return "Sitout minutes must be from 1 to 120";
-    if (RunItTwice.Value == "Yes" && !potNo)
-      return "Run It Twice only allowed in Pot Limit and No Limit games";
-    if (!flop && AllowStraddle.Value == "Yes")
-      return "Straddle option only available in Hold'em/Omaha/Courchevel";
-    if (sixPlus && AllowStraddle.Value == "Yes") return "Straddle not allowed in 6+Hold'em game";
-    if (smallBlind <= 0 && bigBetGame && !sixPlus)
-      return "Small Blind must be greater than 0 chips in PL/NL/CL games";
-    if (smallBlind > kBillion) return "Small Blind cannot exceed 1 billion";
-    if (!multiple(smallBlind)) return "Small Blind must be a multiple of Smallest Chip value";
-    if (bigBlind <= 0 && bigBetGame && !sixPlus)
-      return "Big Blind must be greater than 0 chips in PL/NL/CL games";
-    if (bigBlind > kBillion) return "Big Blind cannot exceed 1 billion";
-    if (bigBlind < smallBlind) return "Big Blind cannot be less than Small Blind";
-    if (!multiple(bigBlind)) return "Big Blind must be a multiple of Smallest Chip value";
-    if (smallBet <= 0 && limit) return "Small Bet must be greater than 0 chips in limit games";
-    if (smallBet > kBillion) return "Small Bet cannot exceed 1 billion";
-    if (!multiple(smallBet)) return "Small Bet must be a multiple of Smallest Chip value";
-    if (bigBet <= 0 && limit) return "Big Bet must be greater than 0 chips in limit games";
-    if (bigBet > kBillion) return "Big Bet cannot exceed 1 billion";
-    if (bigBet < smallBet) return "Big Bet cannot be less than Small Bet";
-    if (!multiple(bigBet)) return "Big Bet must be a multiple of Smallest Chip value";
-    if (ante < 0) return "Ante cannot be less than 0 chips";
-    if (ante == 0 && stud) return "Ante cannot be 0 in Stud or Razz games";
-    if (ante == 0 && sixPlus) return "Ante cannot be 0 in 6+Hold'em games";
-    if (ante > 0 && flop && !sixPlus && !stud && AnteAll.Value != "Yes")
-      return "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games";
-    if (ante > kBillion) return "Ante cannot exceed 1 billion";
-    if (!multiple(ante)) return "Ante must be a multiple of Smallest Chip value";
-    if (stud && !(ante <= bringIn && bringIn < smallBet))
-      return "Bring-in must be less than Small Bet and greater than or equal to Ante";
-    if (bringIn > kBillion) return "Bring-in cannot exceed 1 billion";
-    if (!multiple(bringIn)) return "Bring-in must be a multiple of Smallest Chip value";
-    if (cap && bigBlind > capLimit) return "Cap Limit cannot be less than the Big Blind";
-    if (cap && capLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
-    if (cap && !multiple(capLimit)) return "Cap Limit must be a multiple of Smallest Chip value";
-    if (strict && !Trim(TableGraphic.Value).empty() && !RegularFileExists(Trim(TableGraphic.Value)))
-      return "Table graphic file not found";
-    return {};
-  };
-
-  std::string message = firstChain();
-  if (message.empty()) {
-    message = rakeRows();
-    if (stopAtRake) return message;
   }
-  const std::string second = secondChain();
+  return msg;
+}
+
+std::string SecondChain(const TRingSettings& s, const TRingChecked& chk, bool strict) {
+  if (std::string clock = TurnClockProblem(s); !clock.empty()) return clock;
+  if (chk.RatholeMinutes < 0 || chk.RatholeMinutes > 999999)
+    return "Rathole minutes must be from 0 to 999999";
+  if (chk.SitoutMinutes < 1 || chk.SitoutMinutes > 120)
+    return "Sitout minutes must be from 1 to 120";
+  if (s.RunItTwice.Value == "Yes" && !chk.PotNo)
+    return "Run It Twice only allowed in Pot Limit and No Limit games";
+  if (!chk.Flop && s.AllowStraddle.Value == "Yes")
+    return "Straddle option only available in Hold'em/Omaha/Courchevel";
+  if (chk.SixPlus && s.AllowStraddle.Value == "Yes")
+    return "Straddle not allowed in 6+Hold'em game";
+  if (chk.SmallBlind <= 0 && chk.BigBetGame && !chk.SixPlus)
+    return "Small Blind must be greater than 0 chips in PL/NL/CL games";
+  if (chk.SmallBlind > kBillion) return "Small Blind cannot exceed 1 billion";
+  if (!chk.Multiple(chk.SmallBlind)) return "Small Blind must be a multiple of Smallest Chip value";
+  if (chk.BigBlind <= 0 && chk.BigBetGame && !chk.SixPlus)
+    return "Big Blind must be greater than 0 chips in PL/NL/CL games";
+  if (chk.BigBlind > kBillion) return "Big Blind cannot exceed 1 billion";
+  if (chk.BigBlind < chk.SmallBlind) return "Big Blind cannot be less than Small Blind";
+  if (!chk.Multiple(chk.BigBlind)) return "Big Blind must be a multiple of Smallest Chip value";
+  if (chk.SmallBet <= 0 && chk.Limit)
+    return "Small Bet must be greater than 0 chips in limit games";
+  if (chk.SmallBet > kBillion) return "Small Bet cannot exceed 1 billion";
+  if (!chk.Multiple(chk.SmallBet)) return "Small Bet must be a multiple of Smallest Chip value";
+  if (chk.BigBet <= 0 && chk.Limit) return "Big Bet must be greater than 0 chips in limit games";
+  if (chk.BigBet > kBillion) return "Big Bet cannot exceed 1 billion";
+  if (chk.BigBet < chk.SmallBet) return "Big Bet cannot be less than Small Bet";
+  if (!chk.Multiple(chk.BigBet)) return "Big Bet must be a multiple of Smallest Chip value";
+  if (chk.Ante < 0) return "Ante cannot be less than 0 chips";
+  if (chk.Ante == 0 && chk.Stud) return "Ante cannot be 0 in Stud or Razz games";
+  if (chk.Ante == 0 && chk.SixPlus) return "Ante cannot be 0 in 6+Hold'em games";
+  if (chk.Ante > 0 && chk.Flop && !chk.SixPlus && !chk.Stud && s.AnteAll.Value != "Yes")
+    return "Ante All must be enabled to use a non-zero Ante in Hold'em/Omaha/Courchevel games";
+  if (chk.Ante > kBillion) return "Ante cannot exceed 1 billion";
+  if (!chk.Multiple(chk.Ante)) return "Ante must be a multiple of Smallest Chip value";
+  if (chk.Stud && !(chk.Ante <= chk.BringIn && chk.BringIn < chk.SmallBet))
+    return "Bring-in must be less than Small Bet and greater than or equal to Ante";
+  if (chk.BringIn > kBillion) return "Bring-in cannot exceed 1 billion";
+  if (!chk.Multiple(chk.BringIn)) return "Bring-in must be a multiple of Smallest Chip value";
+  if (chk.Cap && chk.BigBlind > chk.CapLimit) return "Cap Limit cannot be less than the Big Blind";
+  if (chk.Cap && chk.CapLimit > kBillion) return "Cap Limit cannot exceed 1 billion";
+  if (chk.Cap && !chk.Multiple(chk.CapLimit))
+    return "Cap Limit must be a multiple of Smallest Chip value";
+  if (strict && !Trim(s.TableGraphic.Value).empty() &&
+      !RegularFileExists(Trim(s.TableGraphic.Value)))
+    return "Table graphic file not found";
+  return {};
+}
+
+}  // namespace
+
+template <>
+std::string TRingSettings::Validate(bool strict) const {
+  const TRingChecked chk = CheckedOf(*this);
+  std::string message = FirstChain(*this, chk);
+  if (message.empty()) {
+    bool stop = false;
+    message = RakeRows(chk, stop);
+    if (stop) return message;
+  }
+  const std::string second = SecondChain(*this, chk, strict);
   return second.empty() ? message : second;
 }
 

@@ -46,7 +46,9 @@
 #include "ring/PlayerServices.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/HandHistoryFile.h"
+#include "tablecore/PotAward.h"
 #include "tablecore/SeatValues.h"
+#include "tablecore/StreetLoop.h"
 #include "tablecore/TableTypes.h"
 #include "tablecore/TurnLoop.h"
 
@@ -217,8 +219,6 @@ struct TRingGameSeat {
   int32_t RebuyCount = 0;
   bool Reconnect = false;
   bool RunTwice = false;
-  Currency Share = 0;
-  Currency LoShare = 0;
   bool Show = false;     // cards face up for everyone
   std::string ShowMask;  // per card position "u" shown, "d" kept down
   bool SitoutNextBlind = false;
@@ -275,7 +275,9 @@ struct TRingRefund {
 
 class TRingGame : public ZRObject,
                   public std::enable_shared_from_this<TRingGame>,
-                  private ITurnTable {
+                  private ITurnTable,
+                  private IPotAwardTable,
+                  private IStreetTable {
  public:
   // A closed table named id with the construction defaults. A non-empty source (the
   // console's administrator, "*API*") logs id + " created (" + source + ")". The caller
@@ -565,6 +567,21 @@ class TRingGame : public ZRObject,
   // Deals board 2 when agreed and settles every pot of every board. False when a wait
   // found the table closing at once: the pots not yet paid stay for the close's refunds.
   bool Showdown();
+  void DealSecondBoard();
+  void SecondBoardLines();
+  // The steps of a pot's award (IPotAwardTable), on board AwardingBoard.
+  bool OpensAward(const TPotAward& a) override;
+  bool RefundsPot(const TPotAward& a) override;
+  bool WinsUncontested(const TPotAward& a) override;
+  bool OpensShowdown(const TPotAward& a) override;
+  bool ShowsHand(int seat, const TSeatHand& hand) override;
+  void WinsShare(const TPotAward& a, int seat, const TSeatHand& hand, bool low) override;
+  void NoLowHand() override;
+  bool PaysShowdown(const TPotAward& a, const TSeatHands& hands) override;
+  bool OfferShowOrMuck(int seat);
+  void AwardRakeLine(const TPotAward& a);
+  int AwardingBoard = 1;
+  std::string AwardContributors;  // the pot's rake line names them
   // Moves the hand's rake from the house Ring balance to the house Rake balance and zeroes
   // the rake of both boards.
   void BookHandRake();
@@ -594,6 +611,23 @@ class TRingGame : public ZRObject,
   // ---- the hand loop (RingHandLoop.cpp) ----
   // The hand after the day roll and the pause check of PlayHand.
   void PlayHandSteps();
+  int PlayingSeats() const;
+  bool SeatPlayers();
+  bool PickMixedGame();
+  void BeginHand();
+  bool DealHoleCards();
+  // The streets (IStreetTable) and their steps.
+  bool DealStreet(const TStreet& street, int left) override;
+  int BetStreet(const TStreet& street) override;
+  bool EndStreet(const TStreet& street) override;
+  static void AddSummaryCard(TRingGameSeat& seat, CardNumber c, bool up);
+  void SendSeatHelper(int seat);
+  void SendBoardHelpers();
+  void DealStudUpCards(TLangKey ends, TLangKey head);
+  void DealStudRiver(int left);
+  void AskRunTwice(int cards, int point);
+  void DealFlop();
+  void DealBoardCard(bool river);
   // The end of a played hand: nets, summary, replay, hand cache, rebuy offers, seat
   // clean-up, crash list, rake booking.
   void FinishHand();
@@ -664,6 +698,7 @@ class TRingGame : public ZRObject,
   // Moves the button and marks this hand's blinds and straddle; playing is the hand's
   // playing count, lowered for every seat skipped or sat out. False when the hand must be
   // cancelled (the caller cancels it; the button or the 6+ flags are already kept).
+  bool AssignButtonBlind(int& playing);
   bool AssignButtonAndBlinds(int& playing, int& sbPos);
   // Antes, the 6+ button blind, then the blinds and straddle. False when the table closes
   // during a pause.

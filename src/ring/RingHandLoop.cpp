@@ -198,6 +198,57 @@ bool TRingGame::ChooseMixedGame(int proposed) {
 
 void TRingGame::PlayHandSteps() {
   const std::string id = GameID();
+  if (!SeatPlayers()) return;
+  if (IsMixedGame() && !PickMixedGame()) return;
+  BeginHand();
+  const bool stud = IsStudGame();
+
+  // D. Button and blinds.
+  int players = PlayingSeats(), sbPos = 0;
+  if (!AssignButtonAndBlinds(players, sbPos)) {
+    CancelHand();
+    return;
+  }
+  if (!stud && Seat[Dealer].Status.get() != ssPlaying)
+    throw std::runtime_error("Status error for button position");
+
+  // E. Start callback and seat lines.
+  if (TableHandNumber == 1)
+    RingCallback(vtCallbackRingGameStart,
+                 {{"Event", "RingGameStart"}, {"Name", id}, {"Hand", HandNumber.get()}});
+  WriteSeatLines();
+  if (!stud) {
+    HistoryLine(lkHHHasButton, {Seat[Dealer].Player.get()});
+    TableSleep(1500);
+  }
+
+  // F. Antes, blinds and straddle.
+  if (!PostAntesAndBlinds(sbPos)) return;
+
+  if (!DealHoleCards()) return;
+
+  // H. Streets.
+  if (!zr::PlayStreets(*this, CurrentGameRules())) return;
+
+  // I. Showdown.
+  PlayerServices().SendSuspendChat(id, kRingType, false);
+  if (!Showdown()) return;
+  SettleHand();
+  FinishHand();
+}
+
+int TRingGame::PlayingSeats() const {
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  int n = 0;
+  for (int s = 1; s <= last; ++s)
+    if (Seat[s].Status.get() == ssPlaying) ++n;
+  return n;
+}
+
+// Who plays the hand: short stacks sit out, the ready sit in, idle seats go. False when
+// fewer than two can play or a waiting table has too few ready to start.
+bool TRingGame::SeatPlayers() {
+  const std::string id = GameID();
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
 
   // A. Who plays.
@@ -228,15 +279,9 @@ void TRingGame::PlayHandSteps() {
   RemoveIdleSeats();
   for (int s = 1; s <= last; ++s)
     if (Seat[s].Status.get() == ssSkip) Seat[s].Status = ssPlaying;
-  auto playing = [&] {
-    int n = 0;
-    for (int s = 1; s <= last; ++s)
-      if (Seat[s].Status.get() == ssPlaying) ++n;
-    return n;
-  };
 
   // K. Fewer than two players.
-  if (playing() < 2) {
+  if (PlayingSeats() < 2) {
     if (TableHandNumber > 0)
       RingCallback(vtCallbackRingGameStop, {{"Event", "RingGameStop"}, {"Name", id}});
     TableHandNumber = 0;
@@ -251,7 +296,7 @@ void TRingGame::PlayHandSteps() {
       BuildTablePacket();
       SendTablePacket(false);
     }
-    return;
+    return false;
   }
   if (GameStatus() == rsWaiting) {
     if (PlayersReady() < StartMin()) {
@@ -260,46 +305,52 @@ void TRingGame::PlayHandSteps() {
         BuildTablePacket();
         SendTablePacket(false);
       }
-      return;
+      return false;
     }
     SetGameStatus(rsRunning);
     PlayerServices().SendTableBanners(id, kRingType);
     RingGamesGUIQueue().QueueAdd("Ref", id);
   }
 
-  // B. The game of a mixed table.
-  if (IsMixedGame()) {
-    const int before = GameListIndex();
-    const int cap = std::max(1, MixCap);
-    if (MixedHandCount % cap == 0) {
-      const int proposed = MixedHandCount == 0 ? 0 : (before + 1) % std::max(1, MixedGameCount());
-      if (SameText(GameType(), "Mixed")) {
-        SetGameListIndex(proposed);
-      } else if (!ChooseMixedGame(proposed)) {
-        return;
-      }
-    }
-    if (GameListIndex() != before) {
-      PlayerServices().SendTableBanners(id, kRingType);
-      PlayerServices().SendTableGame(id, kRingType, ShortType(), StraddleOk(), ShortLimit());
-      LanguageTexts text;
-      FillLanguageSlotsFromVar(text, lkDealerNewMixGame);
-      for (int slot = 0; slot < kRingSlots; ++slot)
-        text[slot] = FillPlaceholders(text[slot], {GameTypeText(CurrentGame(), slot)});
-      SystemChat(text);
-    }
-    if (playing() < 2) {
-      CancelHand();
-      return;
+  return true;
+}
+
+// The game of a mixed table's next hand; false when the hand does not start.
+bool TRingGame::PickMixedGame() {
+  const std::string id = GameID();
+  const int before = GameListIndex();
+  const int cap = std::max(1, MixCap);
+  if (MixedHandCount % cap == 0) {
+    const int proposed = MixedHandCount == 0 ? 0 : (before + 1) % std::max(1, MixedGameCount());
+    if (SameText(GameType(), "Mixed")) {
+      SetGameListIndex(proposed);
+    } else if (!ChooseMixedGame(proposed)) {
+      return false;
     }
   }
-  const bool six = IsHoldem6Game();
-  const bool stud = IsStudGame();
-  const bool razz = IsRazzGame();
-  const bool hilo = IsHiLoGame();
-  const bool courchevel = IsCourchevelGame();
+  if (GameListIndex() != before) {
+    PlayerServices().SendTableBanners(id, kRingType);
+    PlayerServices().SendTableGame(id, kRingType, ShortType(), StraddleOk(), ShortLimit());
+    LanguageTexts text;
+    FillLanguageSlotsFromVar(text, lkDealerNewMixGame);
+    for (int slot = 0; slot < kRingSlots; ++slot)
+      text[slot] = FillPlaceholders(text[slot], {GameTypeText(CurrentGame(), slot)});
+    SystemChat(text);
+  }
+  if (PlayingSeats() < 2) {
+    CancelHand();
+    return false;
+  }
+  return true;
+}
 
-  // C. Hand start.
+// The hand's fresh state: seats, pots, boards, the shuffle, the opening chat and the
+// history's header.
+void TRingGame::BeginHand() {
+  const std::string id = GameID();
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  const bool six = IsHoldem6Game();
+
   for (int s = 1; s <= last; ++s) {
     TRingGameSeat& seat = Seat[s];
     if (!seat.HasPlayer()) seat.Status = ssEmpty;
@@ -375,30 +426,14 @@ void TRingGame::PlayHandSteps() {
   ClearHHCache();
   HandStart = Now();
   WriteHandHeader(HandStart);
+}
 
-  // D. Button and blinds.
-  int players = playing(), sbPos = 0;
-  if (!AssignButtonAndBlinds(players, sbPos)) {
-    CancelHand();
-    return;
-  }
-  if (!stud && Seat[Dealer].Status.get() != ssPlaying)
-    throw std::runtime_error("Status error for button position");
-
-  // E. Start callback and seat lines.
-  if (TableHandNumber == 1)
-    RingCallback(vtCallbackRingGameStart,
-                 {{"Event", "RingGameStart"}, {"Name", id}, {"Hand", HandNumber.get()}});
-  WriteSeatLines();
-  if (!stud) {
-    HistoryLine(lkHHHasButton, {Seat[Dealer].Player.get()});
-    TableSleep(1500);
-  }
-
-  // F. Antes, blinds and straddle.
-  if (!PostAntesAndBlinds(sbPos)) return;
-
-  // G. The deal.
+// The hole cards, one at a time round the table; false when too few are left to deal to.
+bool TRingGame::DealHoleCards() {
+  const std::string id = GameID();
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  const bool stud = IsStudGame();
+  const bool courchevel = IsCourchevelGame();
   Dealt = 0;
   std::string dealtSeats;
   auto startSeat = [&](TRingGameSeat& seat, CardNumber c) {
@@ -410,16 +445,6 @@ void TRingGame::PlayHandSteps() {
     seat.Summary.Cards = "[" + CardText(c);
     seat.Summary.ShowCards = "[??";
   };
-  auto moreCard = [](TRingGameSeat& seat, CardNumber c, bool up) {
-    seat.Summary.Cards += " " + CardText(c);
-    seat.Summary.ShowCards += up ? " " + CardText(c) : std::string(" ??");
-  };
-  auto helper = [&](int s) {
-    TRingGameSeat& seat = Seat[s];
-    const HandValue high = SeatHighValue(s, Board[1]);
-    const LowValue low = (razz || (hilo && high != 0)) ? SeatLowValue(s, Board[1]) : LowValue{0};
-    PlayerServices().SendHandHelper(seat.Player, id, kRingType, six, low, high);
-  };
   // Seats may have left or stopped playing while the blinds went in, the button's among
   // them: the deal still goes round from the button's position.
   int dealing = 0;
@@ -427,7 +452,7 @@ void TRingGame::PlayHandSteps() {
     if (Seat[s].Status.get() == ssPlaying && Seat[s].InHand) ++dealing;
   if (dealing < 2) {
     CallOffBeforeDeal(*this);
-    return;
+    return false;
   }
   const int holeCards = stud || IsHoldemGame() ? 2 : HoleCardCount();
   // One card at a time round the table: stud from seat 1, the others after the button.
@@ -441,7 +466,7 @@ void TRingGame::PlayHandSteps() {
       if (round == 0)
         startSeat(seat, c);
       else
-        moreCard(seat, c, false);
+        AddSummaryCard(seat, c, false);
     }
   // Seats that posted and then left or stopped playing before their cards.
   for (int s = 1; s <= last; ++s) {
@@ -461,157 +486,189 @@ void TRingGame::PlayHandSteps() {
     if (seat.Status.get() != ssPlaying || !seat.DealtIn) continue;
     dealtSeats += std::to_string(s % 10);
     PlayerServices().SendECards(seat.Player, id, kRingType, HandNumber.get(), seat.Cards, false);
-    helper(s);
+    SendSeatHelper(s);
   }
   BuildTablePacket();
   PlayerServices().SendDeal(id, kRingType, dealtSeats);
   if (courchevel) {
     Board[1][0] = DealCard();
     for (int s = 1; s <= last; ++s)
-      if (Seat[s].Status.get() == ssPlaying && Seat[s].HoldsCards()) helper(s);
+      if (Seat[s].Status.get() == ssPlaying && Seat[s].HoldsCards()) SendSeatHelper(s);
     BuildTablePacket();
     PlayerServices().SendPreFlop(id, kRingType, Board[1][0]);
     HistoryLine(lkHHPreFlop, {CardText(Board[1][0])});
     FlushHistoryLines();
   }
 
-  // H. Streets.
-  FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
-  Street = 3;
-  auto studStreet = [&](TLangKey ends, TLangKey head) {
-    FillLanguageSlotsFromVar(HandEnds, ends);
-    HistoryLine(head, {});
-    FlushHistoryLines();
-    TStreetCards street{};
-    for (int s = 1; s <= last; ++s) {
-      TRingGameSeat& seat = Seat[s];
-      if (!seat.HoldsCards()) continue;
-      const CardNumber c = DealCard();
-      seat.Cards[static_cast<size_t>(Street - 1)] = c;
-      moreCard(seat, c, true);
-      street[static_cast<size_t>(s - 1)] = c;
-      helper(s);
-      HistoryLine(lkHHDealt, {seat.Player.get(), "[" + CardText(c) + "]"});
-    }
-    FlushHistoryLines();
-    BuildTablePacket();
-    PlayerServices().SendStreet(id, kRingType, Street, street);
-  };
-  if (stud) studStreet(lkHHEndStreet3, lkHH3rdStreet);
-  const int perSeat = IsHoldemGame() ? 50 : stud ? 75 : 100;
-  if (!WaitAndServe(last * perSeat + 1000)) return;
-  NewGame = false;
-  PreFlop = PreTurn = true;
-  int left = BettingRound();
-  PreFlop = false;
-  TableSleep(500);
-  if (!WaitAndServe(500)) return;
+  return true;
+}
 
-  const int pause = SysVar(vtAllInPause).iValue() * 1000;
-  if (stud) {
-    static constexpr TLangKey kEnds[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
-    static constexpr TLangKey kHeads[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
-    while (left > 1 && Street <= 5) {
-      ++Street;
-      studStreet(kEnds[Street - 4], kHeads[Street - 4]);
-      left = BettingRound();
-      TableSleep(500);
-      if (!WaitAndServe(500)) return;
-    }
-    if (left > 1) {
-      ++Street;
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
-      Com7 = 52 - (CardPtr - 1) < left ? DealCard() : cdNone;
-      HistoryLine(lkHHRiver, {Com7 != cdNone ? CardText(Com7) : std::string()});
-      FlushHistoryLines();
-      for (int s = 1; s <= last; ++s) {
-        TRingGameSeat& seat = Seat[s];
-        if (!seat.HoldsCards()) continue;
-        const CardNumber c = Com7 != cdNone ? Com7 : DealCard();
-        seat.Cards[6] = c;
-        moreCard(seat, c, Com7 != cdNone);
-        THoleCards mine{};
-        mine[0] = seat.Cards[0];
-        mine[1] = seat.Cards[1];
-        mine[2] = seat.Cards[6];  // the packet carries the down cards as cards 1 to 3
-        PlayerServices().SendECards(seat.Player, id, kRingType, HandNumber.get(), mine, false);
-        helper(s);
-      }
-      BuildTablePacket();
-      if (Com7 != cdNone)
-        PlayerServices().SendRiver(id, kRingType, 0, Com7);
-      else
-        PlayerServices().SendStreet(id, kRingType, 7, TStreetCards{});
-      BettingRound();
-      TableSleep(500);
-      if (!WaitAndServe(500)) return;
-    }
-  } else {
-    auto askTwice = [&](int cards, int point) {
-      if (left <= 1 || RunTwicePoint != 0 || !RunTwicePossible()) return;
-      if (RunItTwiceVote(cards)) {
-        RunTwicePoint = point;
-        BoardStage = 1;
-      } else {
-        RunTwicePoint = -1;
-      }
-      TableSleep(pause);
-    };
-    auto boardHelpers = [&] {
-      for (int s = 1; s <= last; ++s)
-        if (Seat[s].Status.get() == ssPlaying && Seat[s].HoldsCards()) helper(s);
-    };
-    if (left > 1) {
-      askTwice(10, courchevel ? 2 : 1);
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
-      for (int s = 1; s <= last; ++s)
-        if (Seat[s].HoldsCards()) ++Seat[s].Flops;
-      std::string flop;
-      for (int i = courchevel ? 1 : 0; i < 3; ++i) {
-        Board[1][i] = DealCard();
-        flop += (flop.empty() ? "" : " ") + CardText(Board[1][i]);
-      }
-      boardHelpers();
-      BuildTablePacket();
-      PlayerServices().SendFlop(id, kRingType, BoardStage, courchevel, Board[1][0], Board[1][1],
-                                Board[1][2]);
-      HistoryLine(lkHHFlop, {flop});
-      FlushHistoryLines();
-      left = BettingRound();
-      PreTurn = false;
-      TableSleep(500);
-      if (!WaitAndServe(500)) return;
-    }
-    // Turn and river: one board card each, then a round.
-    struct LaterStreet {
-      int cardsForTwice, twicePoint, position;
-      TLangKey ends, head;
-      void (TPlayerServices::*send)(const std::string&, const std::string&, int, CardNumber);
-    };
-    static constexpr LaterStreet kLater[] = {
-        {4, 4, 3, lkHHEndTurn, lkHHTurn, &TPlayerServices::SendTurn},
-        {2, 5, 4, lkHHEndRiver, lkHHRiver, &TPlayerServices::SendRiver}};
-    for (const LaterStreet& street : kLater) {
-      if (left <= 1) break;
-      askTwice(street.cardsForTwice, street.twicePoint);
-      FillLanguageSlotsFromVar(HandEnds, street.ends);
-      const CardNumber c = Board[1][street.position] = DealCard();
-      boardHelpers();
-      BuildTablePacket();
-      (PlayerServices().*street.send)(id, kRingType, BoardStage, c);
-      HistoryLine(street.head, {CardText(c)});
-      FlushHistoryLines();
-      left = BettingRound();
-      TableSleep(500);
-      if (!WaitAndServe(500)) return;
-    }
+// ---- the streets (IStreetTable) ------------------------------------------------------
+
+void TRingGame::AddSummaryCard(TRingGameSeat& seat, CardNumber c, bool up) {
+  seat.Summary.Cards += " " + CardText(c);
+  seat.Summary.ShowCards += up ? " " + CardText(c) : std::string(" ??");
+}
+
+// The hand helper of a seat on board 1: its high hand, and its low where it counts.
+void TRingGame::SendSeatHelper(int s) {
+  TRingGameSeat& seat = Seat[s];
+  const HandValue high = SeatHighValue(s, Board[1]);
+  const LowValue low =
+      (IsRazzGame() || (IsHiLoGame() && high != 0)) ? SeatLowValue(s, Board[1]) : LowValue{0};
+  PlayerServices().SendHandHelper(seat.Player, GameID(), kRingType, IsHoldem6Game(), low, high);
+}
+
+// A stud street: one card up to every seat holding cards.
+void TRingGame::DealStudUpCards(TLangKey ends, TLangKey head) {
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  FillLanguageSlotsFromVar(HandEnds, ends);
+  HistoryLine(head, {});
+  FlushHistoryLines();
+  TStreetCards street{};
+  for (int s = 1; s <= last; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (!seat.HoldsCards()) continue;
+    const CardNumber c = DealCard();
+    seat.Cards[static_cast<size_t>(Street - 1)] = c;
+    AddSummaryCard(seat, c, true);
+    street[static_cast<size_t>(s - 1)] = c;
+    SendSeatHelper(s);
+    HistoryLine(lkHHDealt, {seat.Player.get(), "[" + CardText(c) + "]"});
   }
+  FlushHistoryLines();
+  BuildTablePacket();
+  PlayerServices().SendStreet(GameID(), kRingType, Street, street);
+}
 
-  // I. Showdown.
-  PlayerServices().SendSuspendChat(id, kRingType, false);
-  if (!Showdown()) return;
-  SettleHand();
-  FinishHand();
+// Seventh street: one card down each, or one community card for all when the deck cannot
+// give every player his own.
+void TRingGame::DealStudRiver(int left) {
+  const std::string id = GameID();
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  ++Street;
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
+  Com7 = 52 - (CardPtr - 1) < left ? DealCard() : cdNone;
+  HistoryLine(lkHHRiver, {Com7 != cdNone ? CardText(Com7) : std::string()});
+  FlushHistoryLines();
+  for (int s = 1; s <= last; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (!seat.HoldsCards()) continue;
+    const CardNumber c = Com7 != cdNone ? Com7 : DealCard();
+    seat.Cards[6] = c;
+    AddSummaryCard(seat, c, Com7 != cdNone);
+    THoleCards mine{};
+    mine[0] = seat.Cards[0];
+    mine[1] = seat.Cards[1];
+    mine[2] = seat.Cards[6];  // the packet carries the down cards as cards 1 to 3
+    PlayerServices().SendECards(seat.Player, id, kRingType, HandNumber.get(), mine, false);
+    SendSeatHelper(s);
+  }
+  BuildTablePacket();
+  if (Com7 != cdNone)
+    PlayerServices().SendRiver(id, kRingType, 0, Com7);
+  else
+    PlayerServices().SendStreet(id, kRingType, 7, TStreetCards{});
+}
+
+// Before a board street of a pot- or no-limit all-in: the players may run the rest twice.
+void TRingGame::AskRunTwice(int cards, int point) {
+  if (RunTwicePoint != 0 || !RunTwicePossible()) return;
+  if (RunItTwiceVote(cards)) {
+    RunTwicePoint = point;
+    BoardStage = 1;
+  } else {
+    RunTwicePoint = -1;
+  }
+  TableSleep(SysVar(vtAllInPause).iValue() * 1000);
+}
+
+void TRingGame::SendBoardHelpers() {
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  for (int s = 1; s <= last; ++s)
+    if (Seat[s].Status.get() == ssPlaying && Seat[s].HoldsCards()) SendSeatHelper(s);
+}
+
+void TRingGame::DealFlop() {
+  const bool courchevel = IsCourchevelGame();
+  const int last = std::clamp(Seats(), 1, kRingMaxSeats);
+  AskRunTwice(10, courchevel ? 2 : 1);
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
+  for (int s = 1; s <= last; ++s)
+    if (Seat[s].HoldsCards()) ++Seat[s].Flops;
+  std::string flop;
+  for (int i = courchevel ? 1 : 0; i < 3; ++i) {
+    Board[1][i] = DealCard();
+    flop += (flop.empty() ? "" : " ") + CardText(Board[1][i]);
+  }
+  SendBoardHelpers();
+  BuildTablePacket();
+  PlayerServices().SendFlop(GameID(), kRingType, BoardStage, courchevel, Board[1][0], Board[1][1],
+                            Board[1][2]);
+  HistoryLine(lkHHFlop, {flop});
+  FlushHistoryLines();
+}
+
+// The turn or the river: one board card.
+void TRingGame::DealBoardCard(bool river) {
+  AskRunTwice(river ? 2 : 4, river ? 5 : 4);
+  FillLanguageSlotsFromVar(HandEnds, river ? lkHHEndRiver : lkHHEndTurn);
+  const CardNumber c = Board[1][river ? 4 : 3] = DealCard();
+  SendBoardHelpers();
+  BuildTablePacket();
+  if (river)
+    PlayerServices().SendRiver(GameID(), kRingType, BoardStage, c);
+  else
+    PlayerServices().SendTurn(GameID(), kRingType, BoardStage, c);
+  HistoryLine(river ? lkHHRiver : lkHHTurn, {CardText(c)});
+  FlushHistoryLines();
+}
+
+bool TRingGame::DealStreet(const TStreet& street, int left) {
+  static constexpr TLangKey kEnds[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
+  static constexpr TLangKey kHeads[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
+  switch (street.Kind) {
+    case skFirst: {
+      const bool stud = IsStudGame();
+      FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
+      Street = 3;
+      if (stud) DealStudUpCards(lkHHEndStreet3, lkHH3rdStreet);
+      const int perSeat = IsHoldemGame() ? 50 : stud ? 75 : 100;
+      if (!WaitAndServe(std::clamp(Seats(), 1, kRingMaxSeats) * perSeat + 1000)) return false;
+      NewGame = false;
+      PreFlop = PreTurn = true;
+      return true;
+    }
+    case skStudUp:
+      ++Street;
+      DealStudUpCards(kEnds[Street - 4], kHeads[Street - 4]);
+      return true;
+    case skStudRiver:
+      DealStudRiver(left);
+      return true;
+    case skFlop:
+      DealFlop();
+      return true;
+    case skTurn:
+      DealBoardCard(false);
+      return true;
+    case skRiver:
+      DealBoardCard(true);
+      return true;
+  }
+  return true;
+}
+
+int TRingGame::BetStreet(const TStreet& street) {
+  const int left = BettingRound();
+  if (street.Kind == skFirst) PreFlop = false;
+  if (street.Kind == skFlop) PreTurn = false;
+  return left;
+}
+
+bool TRingGame::EndStreet(const TStreet&) {
+  TableSleep(500);
+  return WaitAndServe(500);
 }
 
 void TRingGame::SettleHand() {

@@ -12,8 +12,8 @@
 #include "platform/Clock.h"
 #include "ring/RingGames.h"
 #include "tablecore/BetLimits.h"
+#include "tablecore/PotAward.h"
 #include "tablecore/Pots.h"
-#include "tablecore/Showdown.h"
 
 namespace zr {
 
@@ -268,18 +268,61 @@ void TRingGame::PayShares(TRingGame& t, const TPotAward& a, int b) {
   }
 }
 
-bool TRingGame::Showdown() {
+// Board 2 of a hand run twice: dealt from the point where it differs from board 1, each
+// street shown after the all-in pause; then the pots are split between the boards.
+void TRingGame::DealSecondBoard() {
   const std::string id = GameID();
-  const bool stud = IsStudGame();
-  const bool razz = IsRazzGame();
-  const bool hilo = IsHiLoGame();
   const bool six = IsHoldem6Game();
-  const bool omaha = IsOmahaGame();
-  const bool courchevel = IsCourchevelGame();
-  const int seats = std::clamp(Seats(), 1, kRingMaxSeats);
-  auto sendLines = [this] { FlushHistoryLines(); };
+  BoardStage = 2;
+  const int point = RunTwicePoint;
+  const int pause = SysVar(vtAllInPause).iValue() * 1000;
+  auto helpers = [&] {
+    for (int s = 1; s <= kRingMaxSeats; ++s) {
+      if (!Seat[s].HoldsCards()) continue;
+      PlayerServices().SendHandHelper(Seat[s].Player, id, kRingType, six, SeatLowValue(s, Board[2]),
+                                      SeatHighValue(s, Board[2]));
+    }
+  };
+  for (int i = 0; i < 3; ++i) Board[2][i] = i + 1 < point ? Board[1][i] : DealCard();
+  if (point < 3) {
+    TableSleep(pause);
+    helpers();
+    PlayerServices().SendFlop(id, kRingType, 2, IsCourchevelGame(), Board[2][0], Board[2][1],
+                              Board[2][2]);
+  }
+  Board[2][3] = point < 5 ? DealCard() : Board[1][3];
+  if (point <= 4) {
+    TableSleep(pause);
+    helpers();
+    PlayerServices().SendTurn(id, kRingType, 2, Board[2][3]);
+  }
+  Board[2][4] = DealCard();
+  TableSleep(pause);
+  helpers();
+  PlayerServices().SendRiver(id, kRingType, 2, Board[2][4]);
 
-  // 1. Preparation.
+  TPotTable b1 = BoardTable(*this, 1);
+  const TPotTable b2 = SplitForRunTwice(b1, MinChip > 0 ? MinChip : SmallestChip());
+  StoreBoard(*this, 1, b1);
+  StoreBoard(*this, 2, b2);
+}
+
+// The history's header of board 2: the streets it was dealt anew.
+void TRingGame::SecondBoardLines() {
+  const TBoardCards& board = Board[2];
+  HistoryLine(lkHHRunTwice, {});
+  const int point = RunTwicePoint;
+  if (point < 3) {
+    std::string flop;
+    for (int i = IsCourchevelGame() ? 1 : 0; i < 3; ++i)
+      flop += (flop.empty() ? "" : " ") + CardText(board[i]);
+    HistoryLine(lkHHFlop, {flop});
+  }
+  if (point <= 4) HistoryLine(lkHHTurn, {CardText(board[3])});
+  HistoryLine(lkHHRiver, {CardText(board[4])});
+}
+
+bool TRingGame::Showdown() {
   WonPot.fill(false);
   for (int s = 1; s <= kRingMaxSeats; ++s) {
     TRingGameSeat& seat = Seat[s];
@@ -294,303 +337,254 @@ bool TRingGame::Showdown() {
     }
     if (seat.HoldsCards()) FillLanguageSlotsFromVar(seat.Summary.Action, lkHHWithoutShowdown);
   }
-
-  // 2. Board 2.
   int boards = 1;
   if (RunTwicePoint > 0) {
     boards = 2;
-    BoardStage = 2;
-    const int point = RunTwicePoint;
-    const int pause = SysVar(vtAllInPause).iValue() * 1000;
-    auto helpers = [&] {
-      for (int s = 1; s <= kRingMaxSeats; ++s) {
-        if (!Seat[s].HoldsCards()) continue;
-        PlayerServices().SendHandHelper(Seat[s].Player, id, kRingType, six,
-                                        SeatLowValue(s, Board[2]), SeatHighValue(s, Board[2]));
-      }
-    };
-    for (int i = 0; i < 3; ++i) Board[2][i] = i + 1 < point ? Board[1][i] : DealCard();
-    if (point < 3) {
-      TableSleep(pause);
-      helpers();
-      PlayerServices().SendFlop(id, kRingType, 2, courchevel, Board[2][0], Board[2][1],
-                                Board[2][2]);
-    }
-    Board[2][3] = point < 5 ? DealCard() : Board[1][3];
-    if (point <= 4) {
-      TableSleep(pause);
-      helpers();
-      PlayerServices().SendTurn(id, kRingType, 2, Board[2][3]);
-    }
-    Board[2][4] = DealCard();
-    TableSleep(pause);
-    helpers();
-    PlayerServices().SendRiver(id, kRingType, 2, Board[2][4]);
-
-    TPotTable b1 = BoardTable(*this, 1);
-    const TPotTable b2 = SplitForRunTwice(b1, MinChip > 0 ? MinChip : SmallestChip());
-    StoreBoard(*this, 1, b1);
-    StoreBoard(*this, 2, b2);
+    DealSecondBoard();
   }
 
+  const bool hilo = IsHiLoGame();
+  const bool razz = IsRazzGame();
   TAwardRules rules;
   rules.Split = razz ? psLow : hilo ? psHiLo : psHigh;
-  rules.Stud = stud;
+  rules.Stud = IsStudGame();
   rules.Button = Dealer;
   rules.BringInPos = BringInPos;
   rules.MinChip = MinChip > 0 ? MinChip : SmallestChip();
-  const bool highlight = SysVar(vtHandHighlight).bValue();
-
   HandPotTotal = 0;
   HandRakeTotal = 0;
   for (int b = 1; b <= boards; ++b) {
-    const TBoardCards& board = Board[b];
-    if (b == 2) {
-      HistoryLine(lkHHRunTwice, {});
-      const int point = RunTwicePoint;
-      if (point < 3) {
-        std::string flop;
-        for (int i = courchevel ? 1 : 0; i < 3; ++i)
-          flop += (flop.empty() ? "" : " ") + CardText(board[i]);
-        HistoryLine(lkHHFlop, {flop});
-      }
-      if (point <= 4) HistoryLine(lkHHTurn, {CardText(board[3])});
-      HistoryLine(lkHHRiver, {CardText(board[4])});
-    }
-
+    if (b == 2) SecondBoardLines();
     TSeatHands hands{};
     for (int s = 1; s <= kRingMaxSeats; ++s) {
       if (!Seat[s].HoldsCards()) continue;
-      hands[s].High = SeatHighValue(s, board);
-      hands[s].Low = hilo || razz ? SeatLowValue(s, board) : NoLow;
+      hands[s].High = SeatHighValue(s, Board[b]);
+      hands[s].Low = hilo || razz ? SeatLowValue(s, Board[b]) : NoLow;
     }
-    const std::vector<TPotAward> awards = SettleBoard(BoardTable(*this, b), hands, rules);
-
-    for (const TPotAward& a : awards) {
-      const int n = a.Pot;
-      HandPotTotal += Pot[b][n];
-      HandRakeTotal += Raked[b][n];
-      if (a.Kind == akUnpaid) continue;
-
-      // Contributors and their rake shares (saved with the hand's rake booking).
-      std::string contributors;
-      for (int s = 1; s <= kRingMaxSeats; ++s) {
-        const TContributor from = ContributorOf(*this, s);
-        if (from == cbNone) continue;
-        const Currency part =
-            from == cbVacated ? Vacated[s].PotChips[b][n] : Seat[s].PotChips[b][n];
-        // A poster not dealt in is named only where he put something in.
-        if (from == cbPoster && part <= 0) continue;
-        const std::string player = ContributorName(*this, s);
-        if (!contributors.empty()) contributors += ", ";
-        contributors += player;
-        contributors += ": ";
-        AppendAmount(contributors, part);
-        // Rake shares go to those dealt in, as the equal share counts them.
-        if (a.Kind != akRefund && from != cbPoster)
-          CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
-      }
-      const std::string rakeText = FormatAmount(a.Kind == akRefund ? 0 : Raked[b][n]);
-      auto rakeLine = [&] {
-        HistoryLine(lkHHRakePlayers, {rakeText, FormatAmount(a.Contributions), contributors});
-      };
-
-      if (a.Kind == akRefund) {
-        // Nobody left who can win it: each contributor gets his part back.
-        for (int s = 1; s <= kRingMaxSeats; ++s) {
-          const Currency amount = a.Share[s] + a.LoShare[s];
-          if (amount <= 0) continue;
-          HistoryLine(lkHHRefunded, {ContributorName(*this, s), FormatAmount(amount)});
-        }
-        PayShares(*this, a, b);
-        BuildTablePacket();
-        continue;
-      }
-
-      if (a.Kind == akUncontested) {
-        const int w = a.Winner;
-        TRingGameSeat& seat = Seat[w];
-        LanguageTexts wins;
-        FillLanguageSlotsFromVar(wins, lkDealerWins);
-        for (int slot = 0; slot < kRingSlots; ++slot)
-          wins[slot] = TwinText(wins, slot, [&] {
-            return FillPlaceholders(wins[slot],
-                                    {seat.Player.get(), PotName(n, slot), FormatAmount(a.Amount)});
-          });
-        HistoryAndChat(wins, true);
-        rakeLine();
-        if (!seat.Show && !seat.Muck) {
-          seat.Button.clear();
-          TButtonsPacket buttons;
-          buttons.Button1 = "Show";
-          buttons.Button3 = "Muck";
-          PlayerServices().SendButtons(seat.Player, id, kRingType, buttons);
-          const int64_t start = GetTickCount64();
-          while (static_cast<int64_t>(GetTickCount64() - start) < 4000) {
-            if (!WaitAndServe(10)) break;
-            if (seat.Button == "Muck") {
-              seat.Muck = true;
-              break;
-            }
-            if (seat.Button == "Show") {
-              seat.Show = true;
-              BuildTablePacket();
-              const THoleCards shown = HideDownCards(seat.Cards, seat.ShowMask);
-              seat.Summary.ShowCards = CardsText(shown);
-              PlayerServices().SendCards(id, kRingType, shown, w, Com7);
-              LanguageTexts shows = FillKey(lkDealerShows, {seat.Player.get(), CardsText(shown)});
-              HistoryAndChat(shows, false);
-              if (!WaitAndServe(2000)) {
-                sendLines();
-                return false;
-              }
-              break;
-            }
-          }
-          if (GameStatus() == rsCloseNow || GameStatus() == rsClosed) {
-            sendLines();
-            return false;
-          }
-          PlayerServices().SendClear(seat.Player, id, kRingType);
-        }
-        TStringList lines;
-        lines.Add("Seat" + std::to_string(w) + "=" + FormatAmount(a.Amount));
-        PlayerServices().SendPotAward(id, kRingType, n, lines, b);
-        TableSleep(500);
-        PayShares(*this, a, b);
-        BuildTablePacket();
-        PlayerServices().SendActionChips(id, kRingType, "", seat.Action, seat.Action, 0, w,
-                                         seat.Chips);
-        if (!WaitAndServe(500)) {
-          sendLines();
-          return false;
-        }
-        continue;
-      }
-
-      // A showdown.
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
-      {
-        LanguageTexts head;
-        FillLanguageSlotsFromVar(head, stud ? lkHHShowDown7 : lkHHShowDown);
-        std::string cards;
-        for (CardNumber c : board) cards += (cards.empty() ? "" : " ") + CardText(c);
-        for (int slot = 0; slot < kRingSlots; ++slot)
-          head[slot] = TwinText(head, slot, [&] {
-            return FillPlaceholders(head[slot], {PotName(n, slot), cards});
-          });
-        HistoryLine(head);
-      }
-      for (int s = 1; s <= kRingMaxSeats; ++s) {
-        TRingGameSeat& seat = Seat[s];
-        if (!seat.HoldsCards()) continue;
-        seat.Show = true;
-        seat.Summary.ShowCards = CardsText(seat.Cards);
-        PlayerServices().SendCards(id, kRingType, seat.Cards, s, Com7);
-      }
-      BuildTablePacket();
-      if (!WaitAndServe(500)) {
-        sendLines();
-        return false;
-      }
-      for (int s : a.Announce) {
-        TRingGameSeat& seat = Seat[s];
-        LanguageTexts line;
-        FillLanguageSlotsFromVar(line, hilo   ? lkDealerShowsHandHiLo
-                                       : razz ? lkDealerShowsHandRazz
-                                              : lkDealerShowsHand);
-        const std::string shown = CardsText(seat.Cards);
-        LanguageTexts actions;
-        for (int slot = 0; slot < kRingSlots; ++slot) {
-          std::string& action = actions[slot];
-          if (const int twin = LanguageTwin(slot); twin != slot) {
-            action = actions[twin];
-            line[slot] = line[twin];
-          } else {
-            const std::string high = HandValueText(hands[s].High, true, six, slot);
-            const std::string low = LowValueText(hands[s].Low, slot);
-            if (hilo)
-              action = FillPlaceholders(SlotText(lkHHShowdownHiLo, slot), {high, low});
-            else
-              action = razz ? low : high;
-            line[slot] =
-                FillPlaceholders(line[slot], {seat.Player.get(), shown, razz ? low : high, low});
-          }
-          std::string& sum = seat.Summary.Action[slot];
-          sum = b == 2 && seat.Summary.Showdown ? sum + " | " + action : action;
-        }
-        seat.Summary.Showdown = true;
-        HistoryAndChat(line, false);
-        if (!WaitAndServe(500)) {
-          sendLines();
-          return false;
-        }
-      }
-      // The halves.
-      auto announce = [&](const std::vector<int>& winners, const TSeatAmounts& share, bool low) {
-        for (int s : winners) {
-          if (share[s] <= 0) continue;
-          LanguageTexts line;
-          FillLanguageSlotsFromVar(line, winners.size() > 1 ? lkDealerSplits : lkDealerWinsHand);
-          for (int slot = 0; slot < kRingSlots; ++slot) {
-            if (const int twin = LanguageTwin(slot); twin != slot) {
-              line[slot] = line[twin];
-              continue;
-            }
-            std::string name = low ? (razz ? PotName(n, slot) : PotNameLo(n, slot))
-                                   : (a.HasLow ? PotNameHi(n, slot) : PotName(n, slot));
-            std::string hand =
-                low ? LowValueText(hands[s].Low, slot) : HandValueName(hands[s].High, slot, six);
-            line[slot] = FillPlaceholders(
-                line[slot], {Seat[s].Player.get(), name, FormatAmount(share[s]), hand});
-          }
-          HistoryAndChat(line, true);
-        }
-      };
-      if (!razz) announce(a.HighWinners, a.Share, false);
-      if (hilo || razz) {
-        if (!a.HasLow) {
-          LanguageTexts none;
-          FillLanguageSlotsFromVar(none, lkDealerNoLow);
-          HistoryAndChat(none, true);
-        } else {
-          announce(a.LowWinners, a.LoShare, true);
-        }
-      }
-      rakeLine();
-      TStringList lines;
-      for (int s = 1; s <= kRingMaxSeats; ++s) {
-        const Currency amount = a.Share[s] + a.LoShare[s];
-        if (amount <= 0) continue;
-        lines.Add("Seat" + std::to_string(s) + "=" + FormatAmount(amount));
-        if (!highlight || !AwardWantsMask(a, s, rules.Split)) continue;
-        const TRingGameSeat& seat = Seat[s];
-        std::string mask;
-        if (razz)
-          mask = RazzUsedCardsMask(seat.Cards, Com7, hands[s].Low);
-        else if (stud)
-          mask = StudUsedCardsMask(seat.Cards, Com7, hands[s].High);
-        else if (omaha)
-          mask = OmahaUsedCardsMask(board,
-                                    std::span<const CardNumber>(seat.Cards.data(), HoleCardCount()),
-                                    hands[s].High);
-        else
-          mask = HoldemUsedCardsMask(board, seat.Cards[0], seat.Cards[1], six, hands[s].High);
-        lines.Add("Mask" + std::to_string(s) + "=" + JSONString(mask));
-      }
-      PlayerServices().SendPotAward(id, kRingType, n, lines, b);
-      TableSleep(500);
-      PayShares(*this, a, b);
-      for (int s = 1; s <= kRingMaxSeats; ++s) {
-        if (a.Share[s] + a.LoShare[s] <= 0 || !Seat[s].DealtIn) continue;
-        PlayerServices().SendActionChips(id, kRingType, "", Seat[s].Action, Seat[s].Action, 0, s,
-                                         Seat[s].Chips);
-      }
-      BuildTablePacket();
-      WaitAndServe(SysVar(vtShowdownSeconds).iValue() * 1000);
+    AwardingBoard = b;
+    if (!AwardBoard(*this, BoardTable(*this, b), hands, rules)) {
+      FlushHistoryLines();
+      return false;
     }
   }
-  (void)seats;
+  return true;
+}
+
+// ---- the steps of a pot's award (IPotAwardTable) -------------------------------------
+
+// Counts the pot into the hand's totals and, unless nobody can take it, names its
+// contributors for the rake line and credits their rake shares (saved with the hand's rake
+// booking).
+bool TRingGame::OpensAward(const TPotAward& a) {
+  const int b = AwardingBoard, n = a.Pot;
+  HandPotTotal += Pot[b][n];
+  HandRakeTotal += Raked[b][n];
+  if (a.Kind == akUnpaid) return false;
+  std::string& contributors = AwardContributors;
+  contributors.clear();
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const TContributor from = ContributorOf(*this, s);
+    if (from == cbNone) continue;
+    const Currency part = from == cbVacated ? Vacated[s].PotChips[b][n] : Seat[s].PotChips[b][n];
+    // A poster not dealt in is named only where he put something in.
+    if (from == cbPoster && part <= 0) continue;
+    const std::string player = ContributorName(*this, s);
+    if (!contributors.empty()) contributors += ", ";
+    contributors += player;
+    contributors += ": ";
+    AppendAmount(contributors, part);
+    // Rake shares go to those dealt in, as the equal share counts them.
+    if (a.Kind != akRefund && from != cbPoster)
+      CreditRakeShare(player, Dealt, Raked[b][n], part, a.Contributions);
+  }
+  return true;
+}
+
+void TRingGame::AwardRakeLine(const TPotAward& a) {
+  const std::string rake = FormatAmount(a.Kind == akRefund ? 0 : Raked[AwardingBoard][a.Pot]);
+  HistoryLine(lkHHRakePlayers, {rake, FormatAmount(a.Contributions), AwardContributors});
+}
+
+bool TRingGame::RefundsPot(const TPotAward& a) {
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const Currency amount = a.Share[s] + a.LoShare[s];
+    if (amount <= 0) continue;
+    HistoryLine(lkHHRefunded, {ContributorName(*this, s), FormatAmount(amount)});
+  }
+  PayShares(*this, a, AwardingBoard);
+  BuildTablePacket();
+  return true;
+}
+
+// The winner of an uncontested pot may show his cards or muck them.
+bool TRingGame::OfferShowOrMuck(int w) {
+  const std::string id = GameID();
+  TRingGameSeat& seat = Seat[w];
+  seat.Button.clear();
+  TButtonsPacket buttons;
+  buttons.Button1 = "Show";
+  buttons.Button3 = "Muck";
+  PlayerServices().SendButtons(seat.Player, id, kRingType, buttons);
+  const int64_t start = GetTickCount64();
+  while (static_cast<int64_t>(GetTickCount64() - start) < 4000) {
+    if (!WaitAndServe(10)) break;
+    if (seat.Button == "Muck") {
+      seat.Muck = true;
+      break;
+    }
+    if (seat.Button == "Show") {
+      seat.Show = true;
+      BuildTablePacket();
+      const THoleCards shown = HideDownCards(seat.Cards, seat.ShowMask);
+      seat.Summary.ShowCards = CardsText(shown);
+      PlayerServices().SendCards(id, kRingType, shown, w, Com7);
+      LanguageTexts shows = FillKey(lkDealerShows, {seat.Player.get(), CardsText(shown)});
+      HistoryAndChat(shows, false);
+      if (!WaitAndServe(2000)) return false;
+      break;
+    }
+  }
+  if (GameStatus() == rsCloseNow || GameStatus() == rsClosed) return false;
+  PlayerServices().SendClear(seat.Player, id, kRingType);
+  return true;
+}
+
+bool TRingGame::WinsUncontested(const TPotAward& a) {
+  const std::string id = GameID();
+  const int w = a.Winner, n = a.Pot;
+  TRingGameSeat& seat = Seat[w];
+  LanguageTexts wins;
+  FillLanguageSlotsFromVar(wins, lkDealerWins);
+  for (int slot = 0; slot < kRingSlots; ++slot)
+    wins[slot] = TwinText(wins, slot, [&] {
+      return FillPlaceholders(wins[slot],
+                              {seat.Player.get(), PotName(n, slot), FormatAmount(a.Amount)});
+    });
+  HistoryAndChat(wins, true);
+  AwardRakeLine(a);
+  if (!seat.Show && !seat.Muck && !OfferShowOrMuck(w)) return false;
+  TStringList lines;
+  lines.Add("Seat" + std::to_string(w) + "=" + FormatAmount(a.Amount));
+  PlayerServices().SendPotAward(id, kRingType, n, lines, AwardingBoard);
+  TableSleep(500);
+  PayShares(*this, a, AwardingBoard);
+  BuildTablePacket();
+  PlayerServices().SendActionChips(id, kRingType, "", seat.Action, seat.Action, 0, w, seat.Chips);
+  return WaitAndServe(500);
+}
+
+bool TRingGame::OpensShowdown(const TPotAward& a) {
+  const std::string id = GameID();
+  const TBoardCards& board = Board[AwardingBoard];
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
+  LanguageTexts head;
+  FillLanguageSlotsFromVar(head, IsStudGame() ? lkHHShowDown7 : lkHHShowDown);
+  std::string cards;
+  for (CardNumber c : board) cards += (cards.empty() ? "" : " ") + CardText(c);
+  for (int slot = 0; slot < kRingSlots; ++slot)
+    head[slot] = TwinText(head, slot, [&] {
+      return FillPlaceholders(head[slot], {PotName(a.Pot, slot), cards});
+    });
+  HistoryLine(head);
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    TRingGameSeat& seat = Seat[s];
+    if (!seat.HoldsCards()) continue;
+    seat.Show = true;
+    seat.Summary.ShowCards = CardsText(seat.Cards);
+    PlayerServices().SendCards(id, kRingType, seat.Cards, s, Com7);
+  }
+  BuildTablePacket();
+  return WaitAndServe(500);
+}
+
+bool TRingGame::ShowsHand(int s, const TSeatHand& hand) {
+  const bool hilo = IsHiLoGame();
+  const bool razz = IsRazzGame();
+  const bool six = IsHoldem6Game();
+  TRingGameSeat& seat = Seat[s];
+  LanguageTexts line;
+  FillLanguageSlotsFromVar(line, hilo   ? lkDealerShowsHandHiLo
+                                 : razz ? lkDealerShowsHandRazz
+                                        : lkDealerShowsHand);
+  const std::string shown = CardsText(seat.Cards);
+  LanguageTexts actions;
+  for (int slot = 0; slot < kRingSlots; ++slot) {
+    std::string& action = actions[slot];
+    if (const int twin = LanguageTwin(slot); twin != slot) {
+      action = actions[twin];
+      line[slot] = line[twin];
+    } else {
+      const std::string high = HandValueText(hand.High, true, six, slot);
+      const std::string low = LowValueText(hand.Low, slot);
+      if (hilo)
+        action = FillPlaceholders(SlotText(lkHHShowdownHiLo, slot), {high, low});
+      else
+        action = razz ? low : high;
+      line[slot] = FillPlaceholders(line[slot], {seat.Player.get(), shown, razz ? low : high, low});
+    }
+    std::string& sum = seat.Summary.Action[slot];
+    sum = AwardingBoard == 2 && seat.Summary.Showdown ? sum + " | " + action : action;
+  }
+  seat.Summary.Showdown = true;
+  HistoryAndChat(line, false);
+  return WaitAndServe(500);
+}
+
+void TRingGame::WinsShare(const TPotAward& a, int s, const TSeatHand& hand, bool low) {
+  const bool razz = IsRazzGame();
+  const int n = a.Pot;
+  const size_t winners = (low ? a.LowWinners : a.HighWinners).size();
+  const Currency share = low ? a.LoShare[s] : a.Share[s];
+  LanguageTexts line;
+  FillLanguageSlotsFromVar(line, winners > 1 ? lkDealerSplits : lkDealerWinsHand);
+  for (int slot = 0; slot < kRingSlots; ++slot) {
+    if (const int twin = LanguageTwin(slot); twin != slot) {
+      line[slot] = line[twin];
+      continue;
+    }
+    std::string name = low ? (razz ? PotName(n, slot) : PotNameLo(n, slot))
+                           : (a.HasLow ? PotNameHi(n, slot) : PotName(n, slot));
+    std::string text =
+        low ? LowValueText(hand.Low, slot) : HandValueName(hand.High, slot, IsHoldem6Game());
+    line[slot] =
+        FillPlaceholders(line[slot], {Seat[s].Player.get(), name, FormatAmount(share), text});
+  }
+  HistoryAndChat(line, true);
+}
+
+void TRingGame::NoLowHand() {
+  LanguageTexts none;
+  FillLanguageSlotsFromVar(none, lkDealerNoLow);
+  HistoryAndChat(none, true);
+}
+
+bool TRingGame::PaysShowdown(const TPotAward& a, const TSeatHands& hands) {
+  const std::string id = GameID();
+  const int b = AwardingBoard;
+  const TPotSplit split = IsRazzGame() ? psLow : IsHiLoGame() ? psHiLo : psHigh;
+  const bool highlight = SysVar(vtHandHighlight).bValue();
+  AwardRakeLine(a);
+  TStringList lines;
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    const Currency amount = a.Share[s] + a.LoShare[s];
+    if (amount <= 0) continue;
+    lines.Add("Seat" + std::to_string(s) + "=" + FormatAmount(amount));
+    if (!highlight || !AwardWantsMask(a, s, split)) continue;
+    const TRingGameSeat& seat = Seat[s];
+    const std::string mask =
+        WinningCardsMask(CurrentGameRules(), Board[b], seat.Cards, Com7, hands[s]);
+    lines.Add("Mask" + std::to_string(s) + "=" + JSONString(mask));
+  }
+  PlayerServices().SendPotAward(id, kRingType, a.Pot, lines, b);
+  TableSleep(500);
+  PayShares(*this, a, b);
+  for (int s = 1; s <= kRingMaxSeats; ++s) {
+    if (a.Share[s] + a.LoShare[s] <= 0 || !Seat[s].DealtIn) continue;
+    PlayerServices().SendActionChips(id, kRingType, "", Seat[s].Action, Seat[s].Action, 0, s,
+                                     Seat[s].Chips);
+  }
+  BuildTablePacket();
+  WaitAndServe(SysVar(vtShowdownSeconds).iValue() * 1000);
   return true;
 }
 

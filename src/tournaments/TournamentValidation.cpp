@@ -36,65 +36,124 @@ bool AntesInEveryLevel(const std::string& blinds) {
 
 int TourneySeatLimit(const std::string& game) { return ParseGameName(game).MaxSeats(); }
 
-template <>
-std::string TTrnySettings::Validate(bool strict) const {
+namespace {
+
+// A tournament's settings as the checks read them: numbers, amounts and switches parsed
+// once, and the game's classes.
+struct TTrnyChecked {
+  int Seats;
+  int MaxEntrants;
+  int StartMin;
+  int StartCode;
+  int MinPlayers;
+  int RecurMinutes;
+  int ResetSeconds;
+  int MaxRuns;
+  int NoShowMinutes;
+  int RebuyLevels;
+  int Threshold;
+  int MaxReentries;
+  int BringIn;
+  int StartingChips;
+  int AddOnChips;
+  int RegMinutes;
+  int LateRegMinutes;
+  int LevelDuration;
+  int BreakTime;
+  int BreakInterval;
+  int StartTimeHold;
+  int PlayerChopMax;
+  int MaxRebuys;
+  int LatePenalty;
+  Currency BuyIn;
+  Currency EntryFee;
+  Currency Bounty;
+  Currency PrizeBonus;
+  Currency RebuyCost;
+  Currency RebuyFee;
+  bool PayoutFractions;
+  bool BreakSync;
+  bool PrivateGame;
+  bool Shootout;
+  bool PkoBounty;
+  bool TicketRequired;
+  bool TicketFunded;
+  bool StartFull;
+  bool StartOnDemand;
+  bool AutoChop;
+  bool TicketSet;
+  bool PayoutTicketsSet;
+  std::string ID;
+  std::string Game;
+  std::string List;
+  bool Mixed;
+  int MixedCount;
+  const TGameRules* Rules;
+  bool AnteGame;
+  bool Stud;
+  bool Omaha5;
+  bool Omaha6;
+  bool Courchevel;
+};
+
+TTrnyChecked CheckedOf(const TTrnySettings& s) {
   auto num = [](const TPropRow& r, int def = -1) { return StrToIntDef(Trim(r.Value), def); };
   auto amt = [](const TPropRow& r) { return RuleAmount(r.Value, -kCurrencyUnit); };
   auto on = [](const TPropRow& r, bool def) { return ParseYesNo(r.Value, def); };
   auto enabled = [](const TPropRow& r) { return r.Value != "No"; };
   auto set = [](const TPropRow& r) { return !Trim(r.Value).empty(); };
 
-  const int seats = num(Seats);
-  const int maxEntrants = num(MaxEntrants);
-  const int startMin = num(StartNow);
-  const int startCode = num(StartCode);
-  const int minPlayers = num(MinPlayers);
-  const int recurMinutes = num(RecurMinutes);
-  const int resetSeconds = num(ResetSeconds);
-  const int maxRuns = num(MaxRuns);
-  const int noShowMinutes = num(NoShowMinutes);
-  const int rebuyLevels = num(RebuyLevels);
-  const int threshold = num(RebuyThreshold);
-  const int maxReentries = num(MaxReentries);
-  const int bringIn = num(BringInPercent);
-  const int startingChips = num(StartingChips);
-  const int addOnChips = num(AddOnChips);
+  const int seats = num(s.Seats);
+  const int maxEntrants = num(s.MaxEntrants);
+  const int startMin = num(s.StartNow);
+  const int startCode = num(s.StartCode);
+  const int minPlayers = num(s.MinPlayers);
+  const int recurMinutes = num(s.RecurMinutes);
+  const int resetSeconds = num(s.ResetSeconds);
+  const int maxRuns = num(s.MaxRuns);
+  const int noShowMinutes = num(s.NoShowMinutes);
+  const int rebuyLevels = num(s.RebuyLevels);
+  const int threshold = num(s.RebuyThreshold);
+  const int maxReentries = num(s.MaxReentries);
+  const int bringIn = num(s.BringInPercent);
+  const int startingChips = num(s.StartingChips);
+  const int addOnChips = num(s.AddOnChips);
   // -1 is a valid registration period, so a text that is no number must read as another
   // value; it would otherwise pass here and then fail the copy into the tournament.
-  const int regMinutes = num(RegMinutes, -2);
-  const int lateRegMinutes = num(LateRegMinutes);
-  const int levelDuration = num(LevelDuration);
-  const int breakTime = num(BreakTime);
-  const int breakInterval = num(BreakInterval);
-  const int startTimeHold = num(StartTimeHold);
-  const int playerChopMax = num(PlayerChopMax);
-  const int maxRebuys = num(MaxRebuys, -2);
-  const int latePenalty = num(LatePenalty, -999999);
-  const Currency buyIn = amt(BuyIn);
-  const Currency entryFee = amt(EntryFee);
-  const Currency bounty = amt(Bounty);
-  const Currency prizeBonus = amt(PrizeBonus);
-  const Currency rebuyCost = amt(RebuyCost);
-  const Currency rebuyFee = amt(RebuyFee);
-  const bool payoutFractions = on(PayoutFractions, true);
-  const bool breakSync = on(BreakSync, false);
-  const bool privateGame = on(PrivateGame, false);
-  const bool shootout = on(Shootout, false);
-  const bool pkoBounty = on(PKOBounty, false);
-  const bool ticketRequired = on(TicketRequired, false);
-  const bool ticketFunded = on(TicketFunded, false);
-  const bool startFull = enabled(StartFull);
-  const bool startOnDemand = enabled(StartOnDemand);
-  const bool autoChop = enabled(AutoChop);
-  const bool ticketSet = set(Ticket);
-  const bool payoutTicketsSet = set(PayoutTickets);
+  const int regMinutes = num(s.RegMinutes, -2);
+  const int lateRegMinutes = num(s.LateRegMinutes);
+  const int levelDuration = num(s.LevelDuration);
+  const int breakTime = num(s.BreakTime);
+  const int breakInterval = num(s.BreakInterval);
+  const int startTimeHold = num(s.StartTimeHold);
+  const int playerChopMax = num(s.PlayerChopMax);
+  const int maxRebuys = num(s.MaxRebuys, -2);
+  const int latePenalty = num(s.LatePenalty, -999999);
+  const Currency buyIn = amt(s.BuyIn);
+  const Currency entryFee = amt(s.EntryFee);
+  const Currency bounty = amt(s.Bounty);
+  const Currency prizeBonus = amt(s.PrizeBonus);
+  const Currency rebuyCost = amt(s.RebuyCost);
+  const Currency rebuyFee = amt(s.RebuyFee);
+  const bool payoutFractions = on(s.PayoutFractions, true);
+  const bool breakSync = on(s.BreakSync, false);
+  const bool privateGame = on(s.PrivateGame, false);
+  const bool shootout = on(s.Shootout, false);
+  const bool pkoBounty = on(s.PKOBounty, false);
+  const bool ticketRequired = on(s.TicketRequired, false);
+  const bool ticketFunded = on(s.TicketFunded, false);
+  const bool startFull = enabled(s.StartFull);
+  const bool startOnDemand = enabled(s.StartOnDemand);
+  const bool autoChop = enabled(s.AutoChop);
+  const bool ticketSet = set(s.Ticket);
+  const bool payoutTicketsSet = set(s.PayoutTickets);
 
   // Game classes: the record of a game type spelled exactly as the catalogue spells it (any
   // other spelling has no class and is refused by its pick list), and for a mixed
   // tournament the records of its list's games.
-  const std::string& id = GameID.Value;
-  const std::string& game = GameType.Value;
-  const std::string list = NormalizeMixedList(MixedList.Value);
+  const std::string& id = s.GameID.Value;
+  const std::string& game = s.GameType.Value;
+  const std::string list = NormalizeMixedList(s.MixedList.Value);
   const bool mixed = game == "Mixed";
   const int mixedCount = CountCommaItems(list);
   const TGameRules* rules = mixed ? nullptr : ExactGameRules(game);
@@ -106,149 +165,235 @@ std::string TTrnySettings::Validate(bool strict) const {
   const bool omaha5 = any(&TGameRules::Omaha5);
   const bool omaha6 = any(&TGameRules::Omaha6);
   const bool courchevel = any(&TGameRules::Courchevel);
-  auto whole = [](Currency a) { return a % kCurrencyUnit == 0; };
+  return {seats,
+          maxEntrants,
+          startMin,
+          startCode,
+          minPlayers,
+          recurMinutes,
+          resetSeconds,
+          maxRuns,
+          noShowMinutes,
+          rebuyLevels,
+          threshold,
+          maxReentries,
+          bringIn,
+          startingChips,
+          addOnChips,
+          regMinutes,
+          lateRegMinutes,
+          levelDuration,
+          breakTime,
+          breakInterval,
+          startTimeHold,
+          playerChopMax,
+          maxRebuys,
+          latePenalty,
+          buyIn,
+          entryFee,
+          bounty,
+          prizeBonus,
+          rebuyCost,
+          rebuyFee,
+          payoutFractions,
+          breakSync,
+          privateGame,
+          shootout,
+          pkoBounty,
+          ticketRequired,
+          ticketFunded,
+          startFull,
+          startOnDemand,
+          autoChop,
+          ticketSet,
+          payoutTicketsSet,
+          id,
+          game,
+          list,
+          mixed,
+          mixedCount,
+          rules,
+          anteGame,
+          stud,
+          omaha5,
+          omaha6,
+          courchevel};
+}
 
-  if (anteGame && !AntesInEveryLevel(Blinds.Value))
+bool Whole(Currency a) { return a % kCurrencyUnit == 0; }
+
+// The checks in rule order, in two runs.
+std::string FirstChecks(const TTrnySettings& s, const TTrnyChecked& chk) {
+  if (chk.AnteGame && !AntesInEveryLevel(s.Blinds.Value))
     return "Blinds schedule must have non-zero antes in 6+Holdem, Stud, Razz games";
-  if (id != Trim(id)) return "Tournament name cannot have leading or trailing spaces";
-  if (Trim(id).empty()) return "No tournament name specified";
-  if (Trim(id) == "*") return "Invalid tournament name specified";
-  if (Utf16Length(id) > 40) return "Tournament name cannot exceed 40 characters in length";
-  if (Password.Value.empty() && privateGame)
+  if (chk.ID != Trim(chk.ID)) return "Tournament name cannot have leading or trailing spaces";
+  if (Trim(chk.ID).empty()) return "No tournament name specified";
+  if (Trim(chk.ID) == "*") return "Invalid tournament name specified";
+  if (Utf16Length(chk.ID) > 40) return "Tournament name cannot exceed 40 characters in length";
+  if (s.Password.Value.empty() && chk.PrivateGame)
     return "Private setting must be \"No\" if password is blank";
-  if (!Password.Value.empty() && (!PermRegister.Value.empty() || !PermUnregister.Value.empty()))
+  if (!s.Password.Value.empty() &&
+      (!s.PermRegister.Value.empty() || !s.PermUnregister.Value.empty()))
     return "Register/unregister permissions must be blank if password is set";
-  if (!PermObserve.Value.empty() && PermRegister.Value.empty())
+  if (!s.PermObserve.Value.empty() && s.PermRegister.Value.empty())
     return "Observe permission must be blank if register permission is blank";
-  if (!ValidToken(PermVisible.Value, true)) return "Invalid visible permission";
-  if (!ValidToken(PermRegister.Value, true)) return "Invalid register permission";
-  if (!ValidToken(PermUnregister.Value, true)) return "Invalid unregister permission";
-  if (!ValidToken(PermObserve.Value, true)) return "Invalid observe permission";
-  if (!ValidToken(PermPlayerChat.Value, true)) return "Invalid chat permission";
-  if (!ValidToken(PermObserverChat.Value, true)) return "Invalid chat permission";
-  if (!ValidToken(Ticket.Value, false))
+  if (!ValidToken(s.PermVisible.Value, true)) return "Invalid visible permission";
+  if (!ValidToken(s.PermRegister.Value, true)) return "Invalid register permission";
+  if (!ValidToken(s.PermUnregister.Value, true)) return "Invalid unregister permission";
+  if (!ValidToken(s.PermObserve.Value, true)) return "Invalid observe permission";
+  if (!ValidToken(s.PermPlayerChat.Value, true)) return "Invalid chat permission";
+  if (!ValidToken(s.PermObserverChat.Value, true)) return "Invalid chat permission";
+  if (!ValidToken(s.Ticket.Value, false))
     return "Invalid ticket token (non-alphanumeric or exceeds 15 char limit)";
-  if (!ValidToken(BonusTicket.Value, false))
+  if (!ValidToken(s.BonusTicket.Value, false))
     return "Invalid bonus ticket token (non-alphanumeric or exceeds 15 char limit)";
-  if (shootout && !BonusTicket.Value.empty())
+  if (chk.Shootout && !s.BonusTicket.Value.empty())
     return "Bonus ticket not allowed in shootout tournament";
-  if (!ticketSet && ticketRequired) return "Ticket Required must be No when Ticket is blank";
-  if (!ticketSet && ticketFunded) return "Ticket Funded must be No when Ticket is blank";
-  if (Utf16Length(Description.Value) > 500) return "Description cannot exceed 500 characters";
-  if (Utf16Length(Note.Value) > 500) return "Note cannot exceed 500 characters";
-  if (mixed && mixedCount < 2)
+  if (!chk.TicketSet && chk.TicketRequired)
+    return "Ticket Required must be No when Ticket is blank";
+  if (!chk.TicketSet && chk.TicketFunded) return "Ticket Funded must be No when Ticket is blank";
+  if (Utf16Length(s.Description.Value) > 500) return "Description cannot exceed 500 characters";
+  if (Utf16Length(s.Note.Value) > 500) return "Note cannot exceed 500 characters";
+  if (chk.Mixed && chk.MixedCount < 2)
     return "Mixed property must contain at least 2 games when Game type is set to Mixed";
-  if (!mixed && mixedCount > 0)
+  if (!chk.Mixed && chk.MixedCount > 0)
     return "Mixed property must be blank when Game type is not set to Mixed";
-  if (!InPickList(game, GameType.PickList)) return "Invalid Game Type specified";
-  if (seats < 2 || seats > 10) return "Seat count must be from 2 to 10";
-  if (maxEntrants % seats != 0)
+  if (!InPickList(chk.Game, s.GameType.PickList)) return "Invalid Game Type specified";
+  if (chk.Seats < 2 || chk.Seats > 10) return "Seat count must be from 2 to 10";
+  if (chk.MaxEntrants % chk.Seats != 0)
     return "Max entrants must be a multiple of the seats per table setting";
-  if (shootout && maxEntrants < 2 * seats)
+  if (chk.Shootout && chk.MaxEntrants < 2 * chk.Seats)
     return "Max entrants cannot be less than twice the seats per table setting for shootout format";
-  if (maxEntrants > 100 * seats)
+  if (chk.MaxEntrants > 100 * chk.Seats)
     return "Max entrants cannot exceed 100 times seats per table setting";
-  if (stud && seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
-  if (omaha5 && seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
-  if (omaha6 && seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
-  if (courchevel && seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
-  if (startMin < 0 || startMin > seats) return "The Start Now count cannot exceed the Seat count";
-  if (startCode < 0 || startCode > 999999) return "Start code must be a number from 0 to 999999";
-  if (!ValidDateTimeText(StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";
-  if (startTimeHold < 0 || startTimeHold > 30)
+  if (chk.Stud && chk.Seats > 8) return "Seat count cannot exceed 8 for Stud and Razz games";
+  if (chk.Omaha5 && chk.Seats > 9) return "Seat count cannot exceed 9 for Omaha-5 games";
+  if (chk.Omaha6 && chk.Seats > 7) return "Seat count cannot exceed 7 for Omaha-6 games";
+  if (chk.Courchevel && chk.Seats > 9) return "Seat count cannot exceed 9 for Courchevel games";
+  if (chk.StartMin < 0 || chk.StartMin > chk.Seats)
+    return "The Start Now count cannot exceed the Seat count";
+  if (chk.StartCode < 0 || chk.StartCode > 999999)
+    return "Start code must be a number from 0 to 999999";
+  if (!ValidDateTimeText(s.StartTime.Value)) return "Start time must in the form: YYYY-MM-DD HH:MM";
+  if (chk.StartTimeHold < 0 || chk.StartTimeHold > 30)
     return "Start time hold must be a number from 0 to 30";
-  if (regMinutes < -1 || regMinutes > 999999)
+  if (chk.RegMinutes < -1 || chk.RegMinutes > 999999)
     return "Registration period must be from -1 to 999999 minutes";
-  if (regMinutes != 0 && StartTime.Value == kNoStart)
+  if (chk.RegMinutes != 0 && s.StartTime.Value == kNoStart)
     return "Registration period must be 0 when Start time is 0000-00-00 00:00";
-  if (lateRegMinutes < 0 || lateRegMinutes > 999999)
+  if (chk.LateRegMinutes < 0 || chk.LateRegMinutes > 999999)
     return "Late registration must be from 0 to 999999 minutes";
-  if (lateRegMinutes > 0 && shootout) return "Late registration must be 0 for shootout tournaments";
-  if (lateRegMinutes == 0 && startOnDemand)
+  if (chk.LateRegMinutes > 0 && chk.Shootout)
+    return "Late registration must be 0 for shootout tournaments";
+  if (chk.LateRegMinutes == 0 && chk.StartOnDemand)
     return "Late registration must be enabled for on-demand tournaments";
-  if (startOnDemand && minPlayers >= maxEntrants)
+  if (chk.StartOnDemand && chk.MinPlayers >= chk.MaxEntrants)
     return "Maximum entrants must be greater than Minimum players when Start on demand is enabled";
-  if (startFull && startOnDemand)
+  if (chk.StartFull && chk.StartOnDemand)
     return "Start when full and Start on demand settings cannot be enabled at the same time";
-  if ((startFull || startOnDemand) && StartTime.Value != kNoStart)
+  if ((chk.StartFull || chk.StartOnDemand) && s.StartTime.Value != kNoStart)
     return "Start time must be 0000-00-00 00:00 when Start when full or Start on demand are "
            "enabled";
-  if (minPlayers < 2 || minPlayers > 1000) return "Min Players must be a number from 2 to 1000";
-  if (recurMinutes < 0 || recurMinutes > 999999)
+  if (chk.MinPlayers < 2 || chk.MinPlayers > 1000)
+    return "Min Players must be a number from 2 to 1000";
+  if (chk.RecurMinutes < 0 || chk.RecurMinutes > 999999)
     return "Recur minutes must be a number from 0 to 999999";
-  if (resetSeconds < 10 || resetSeconds > 999999)
+  if (chk.ResetSeconds < 10 || chk.ResetSeconds > 999999)
     return "Reset seconds must be a number from 10 to 999999";
-  if (maxRuns < 0 || maxRuns > 999999) return "Maximum runs must be a number from 0 to 999999";
-  if (noShowMinutes < 0 || noShowMinutes > 999999)
+  return {};
+}
+
+std::string LaterChecks(const TTrnySettings& s, const TTrnyChecked& chk, bool strict) {
+  if (chk.MaxRuns < 0 || chk.MaxRuns > 999999)
+    return "Maximum runs must be a number from 0 to 999999";
+  if (chk.NoShowMinutes < 0 || chk.NoShowMinutes > 999999)
     return "No-show minutes must be a number from 0 to 999999";
-  if (rebuyLevels < 0 || rebuyLevels > 1000) return "Rebuy levels must be a number from 0 to 1000";
-  if (rebuyLevels > 0 && maxRebuys == 0 && addOnChips == 0)
+  if (chk.RebuyLevels < 0 || chk.RebuyLevels > 1000)
+    return "Rebuy levels must be a number from 0 to 1000";
+  if (chk.RebuyLevels > 0 && chk.MaxRebuys == 0 && chk.AddOnChips == 0)
     return "Rebuy levels must be 0 if Max Rebuys and Add-on Chips are both 0";
-  if (rebuyLevels > 0 && shootout) return "Rebuy levels must be 0 for shootout tournaments";
-  if (threshold < 0 || threshold > 999999)
+  if (chk.RebuyLevels > 0 && chk.Shootout) return "Rebuy levels must be 0 for shootout tournaments";
+  if (chk.Threshold < 0 || chk.Threshold > 999999)
     return "Rebuy threshold must be a number from 0 to 999999";
-  if (maxRebuys < -1 || maxRebuys > 999999) return "Max rebuys must be a number from -1 to 999999";
-  if (maxRebuys != 0 && rebuyLevels == 0) return "Max rebuys must be 0 if Rebuy levels is 0";
-  if (maxReentries < 0 || maxReentries > 100)
+  if (chk.MaxRebuys < -1 || chk.MaxRebuys > 999999)
+    return "Max rebuys must be a number from -1 to 999999";
+  if (chk.MaxRebuys != 0 && chk.RebuyLevels == 0)
+    return "Max rebuys must be 0 if Rebuy levels is 0";
+  if (chk.MaxReentries < 0 || chk.MaxReentries > 100)
     return "Max re-entries must be a number from 0 to 100";
-  if (maxReentries > 0 && maxRebuys != 0) return "Max re-entries must be 0 when rebuys are enabled";
-  if (maxReentries > 0 && lateRegMinutes == 0)
+  if (chk.MaxReentries > 0 && chk.MaxRebuys != 0)
+    return "Max re-entries must be 0 when rebuys are enabled";
+  if (chk.MaxReentries > 0 && chk.LateRegMinutes == 0)
     return "Max re-entries must be 0 when Late Registration is 0";
-  if (buyIn < 0) return "Buy-in value cannot be less than 0";
-  if (buyIn > kBillion) return "Buy-in value cannot exceed 1 billion";
-  if (entryFee < 0) return "Entry fee cannot be less than 0";
-  if (entryFee > kBillion) return "Entry fee value cannot exceed 1 billion";
-  if (bounty < 0) return "Bounty cannot be less than 0";
-  if (bounty > buyIn) return "Bounty cannot exceed the Buy-in value";
-  if (bounty > 0 && maxRebuys != 0) return "Bounty must be 0 in a rebuy tournament";
-  if (bounty > 0 && ticketSet && !ticketRequired && !ticketFunded)
+  if (chk.BuyIn < 0) return "Buy-in value cannot be less than 0";
+  if (chk.BuyIn > kBillion) return "Buy-in value cannot exceed 1 billion";
+  if (chk.EntryFee < 0) return "Entry fee cannot be less than 0";
+  if (chk.EntryFee > kBillion) return "Entry fee value cannot exceed 1 billion";
+  if (chk.Bounty < 0) return "Bounty cannot be less than 0";
+  if (chk.Bounty > chk.BuyIn) return "Bounty cannot exceed the Buy-in value";
+  if (chk.Bounty > 0 && chk.MaxRebuys != 0) return "Bounty must be 0 in a rebuy tournament";
+  if (chk.Bounty > 0 && chk.TicketSet && !chk.TicketRequired && !chk.TicketFunded)
     return "Bounty must be 0 when tickets are not required and not funded";
-  if (prizeBonus < 0) return "Prize bonus cannot be less than 0";
-  if (prizeBonus > kBillion) return "Prize bonus cannot exceed 1 billion";
-  if (rebuyCost < 0) return "Rebuy cost value cannot be less than 0";
-  if (rebuyCost > kBillion) return "Rebuy cost value cannot exceed 1 billion";
-  if (rebuyFee < 0) return "Rebuy fee cannot be less than 0";
-  if (rebuyFee > kBillion) return "Rebuy fee value cannot exceed 1 billion";
-  if (!payoutFractions && !(whole(buyIn) && whole(entryFee) && whole(rebuyCost) &&
-                            whole(rebuyFee) && whole(prizeBonus)))
+  if (chk.PrizeBonus < 0) return "Prize bonus cannot be less than 0";
+  if (chk.PrizeBonus > kBillion) return "Prize bonus cannot exceed 1 billion";
+  if (chk.RebuyCost < 0) return "Rebuy cost value cannot be less than 0";
+  if (chk.RebuyCost > kBillion) return "Rebuy cost value cannot exceed 1 billion";
+  if (chk.RebuyFee < 0) return "Rebuy fee cannot be less than 0";
+  if (chk.RebuyFee > kBillion) return "Rebuy fee value cannot exceed 1 billion";
+  if (!chk.PayoutFractions && !(Whole(chk.BuyIn) && Whole(chk.EntryFee) && Whole(chk.RebuyCost) &&
+                                Whole(chk.RebuyFee) && Whole(chk.PrizeBonus)))
     return "Payout fractions must be set to \"Yes\" when Buy-in, Entry fee, Rebuy cost, Rebuy "
            "fee, or Prize bonus have fractional values";
-  if (stud && bringIn < 1) return "Bring-in percent must be greater than 0";
-  if (stud && bringIn >= 100) return "Bring-in percent must be less than 100";
-  if (startingChips < 10 || startingChips > 100000)
+  if (chk.Stud && chk.BringIn < 1) return "Bring-in percent must be greater than 0";
+  if (chk.Stud && chk.BringIn >= 100) return "Bring-in percent must be less than 100";
+  if (chk.StartingChips < 10 || chk.StartingChips > 100000)
     return "Starting Chips must be from 10 to 100000";
-  if (latePenalty < -100000) return "Late Penalty value is invalid";
-  if (latePenalty != 0 && lateRegMinutes == 0)
+  if (chk.LatePenalty < -100000) return "Late Penalty value is invalid";
+  if (chk.LatePenalty != 0 && chk.LateRegMinutes == 0)
     return "Late Penalty must be 0 when Late Registration is 0";
-  if (latePenalty > 0 && latePenalty > startingChips / 2)
+  if (chk.LatePenalty > 0 && chk.LatePenalty > chk.StartingChips / 2)
     return "Late penalty cannot exceed half of Starting Chips";
-  if (latePenalty < 0 && -static_cast<int64_t>(latePenalty) * lateRegMinutes > startingChips / 2)
+  if (chk.LatePenalty < 0 &&
+      -static_cast<int64_t>(chk.LatePenalty) * chk.LateRegMinutes > chk.StartingChips / 2)
     return "Late penalty times Late registration cannot exceed half of Start Chips";
-  if (addOnChips < 0 || addOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
-  if (addOnChips > 0 && rebuyLevels == 0) return "Add-on Chips must be 0 if Rebuy Levels is 0";
-  if (std::string clock = TurnClockProblem(*this); !clock.empty()) return clock;
-  if (levelDuration < 1 || levelDuration > 1000)
+  if (chk.AddOnChips < 0 || chk.AddOnChips > 200000) return "Add-on Chips must be from 0 to 200000";
+  if (chk.AddOnChips > 0 && chk.RebuyLevels == 0)
+    return "Add-on Chips must be 0 if Rebuy Levels is 0";
+  if (std::string clock = TurnClockProblem(s); !clock.empty()) return clock;
+  if (chk.LevelDuration < 1 || chk.LevelDuration > 1000)
     return "Level Duration must be from 1 to 1000 minutes";
-  if (playerChopMax < 0 || playerChopMax == 1) return "Invalid Player Chop Max value";
-  if (playerChopMax > seats) return "Player Chop Max cannot exceed Seats per Table";
-  if (autoChop && playerChopMax != 0) return "Player Chop Max must be 0 when Auto Chop is enabled";
-  if (payoutTicketsSet && playerChopMax != 0)
+  if (chk.PlayerChopMax < 0 || chk.PlayerChopMax == 1) return "Invalid Player Chop Max value";
+  if (chk.PlayerChopMax > chk.Seats) return "Player Chop Max cannot exceed Seats per Table";
+  if (chk.AutoChop && chk.PlayerChopMax != 0)
+    return "Player Chop Max must be 0 when Auto Chop is enabled";
+  if (chk.PayoutTicketsSet && chk.PlayerChopMax != 0)
     return "Cannot have payout tickets when Player Chop Max is enabled";
-  if (playerChopMax != 0 && pkoBounty)
+  if (chk.PlayerChopMax != 0 && chk.PkoBounty)
     return "Player Chop Max must be 0 when PKO Bounty is enabled";
-  if (strict && set(TableGraphic) && !RegularFileExists(Trim(TableGraphic.Value)))
+  if (strict && !Trim(s.TableGraphic.Value).empty() &&
+      !RegularFileExists(Trim(s.TableGraphic.Value)))
     return "Table graphic file not found";
-  if (strict && set(TableGraphicFinal) && !RegularFileExists(Trim(TableGraphicFinal.Value)))
+  if (strict && !Trim(s.TableGraphicFinal.Value).empty() &&
+      !RegularFileExists(Trim(s.TableGraphicFinal.Value)))
     return "Final table graphic file not found";
-  if (breakTime < 0 || breakTime > 60) return "Break Time must be from 0 to 60 minutes";
-  if (breakSync && (breakInterval < 0 || breakInterval > 59))
+  if (chk.BreakTime < 0 || chk.BreakTime > 60) return "Break Time must be from 0 to 60 minutes";
+  if (chk.BreakSync && (chk.BreakInterval < 0 || chk.BreakInterval > 59))
     return "Break Interval must be from 0 to 59 when Break Sync is true";
-  if (!breakSync && (breakInterval < 1 || breakInterval > 1000))
+  if (!chk.BreakSync && (chk.BreakInterval < 1 || chk.BreakInterval > 1000))
     return "Break Interval must be from 1 to 1000 when Break Sync is false";
-  for (const std::string& item : SplitString(PayoutTickets.Value, ','))
+  for (const std::string& item : SplitString(s.PayoutTickets.Value, ','))
     if (!ValidToken(Trim(item), false))
       return "Payout tickets contains invalid token (non-alphanumeric or exceeds 15 char limit)";
   return {};
+}
+
+}  // namespace
+
+template <>
+std::string TTrnySettings::Validate(bool strict) const {
+  const TTrnyChecked chk = CheckedOf(*this);
+  if (std::string message = FirstChecks(*this, chk); !message.empty()) return message;
+  return LaterChecks(*this, chk, strict);
 }
 
 }  // namespace zr

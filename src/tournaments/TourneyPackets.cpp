@@ -147,6 +147,51 @@ void SetLobbyPacket(TTournament& t) {
 
 namespace {
 
+// Before a run: the payout table by entrants, and the payout tickets.
+void AppendPayouts(std::vector<std::string>& out, const TTournament& t, int s) {
+  const std::string column = Text(lkGameEntrantsColumn, s);
+  out.push_back(column + "   " + Text(lkGamePayouts, s) + " (%)");
+  for (const std::string& row : SplitString(t.Payout(), '|')) {
+    std::vector<std::string> items;
+    for (const std::string& item : SplitString(row, ',')) items.push_back(Trim(item));
+    if (items.empty() || items[0].empty()) continue;
+    const std::string range = items[0];
+    const int64_t first = StrToInt64Def(Trim(range.substr(0, range.find('-'))), 0);
+    if (first > t.MaxEntrants()) break;
+    std::string line = PadTo(range, Utf16Length(column) + 2);
+    for (size_t i = 1; i < items.size(); ++i) line += " " + items[i];
+    out.push_back(line);
+  }
+  if (!Trim(t.PayoutTickets()).empty()) {
+    out.push_back("");
+    out.push_back(Text(lkGamePayoutTickets, s) + " " + t.PayoutTickets());
+  }
+}
+
+// The blind levels, with each level's game in a mixed tournament.
+void AppendLevels(std::vector<std::string>& out, const TTournament& t, int s) {
+  const bool mixed = IsMixed(t);
+  std::string header = PadTo(Text(lkGameLevel, s) + " ", 10) + Text(lkGameStakes, s) + " ";
+  if (mixed) header = PadTo(header, 35) + Text(lkGameGame, s);
+  out.push_back(header);
+  const int games = std::max(t.GameList.Count(), 1);
+  for (int level = 1; level <= t.MaxLevel; ++level) {
+    const size_t i = static_cast<size_t>(level - 1);
+    if (i >= t.BigBlinds.size() || i >= t.SmallBlinds.size() || i >= t.Antes.size()) break;
+    const std::string game =
+        t.GameList.Count() > 0 ? t.GameList[(level - 1) % games] : t.GameType();
+    std::string line = PadTo(IntToStr(level), 10);
+    if (ParseGameName(game).FixedLimit())
+      line += IntToStr(t.BigBlinds[i]) + "/" + IntToStr(2 * static_cast<int64_t>(t.BigBlinds[i])) +
+              "/" + IntToStr(t.Antes[i]) + " ";
+    else
+      line += IntToStr(t.SmallBlinds[i]) + "/" + IntToStr(t.BigBlinds[i]) + "/" +
+              IntToStr(t.Antes[i]) + " ";
+    if (mixed) line = PadTo(line, 35) + GameTypeText(game, s);
+    out.push_back(line);
+  }
+}
+
 std::vector<std::string> InfoLines(const TTournament& t, int s) {
   const bool primary = t.PrimaryCurrency();
   auto yes = [&](const std::string& v) { return v.empty() ? Text(lkGameYes, s) : v; };
@@ -275,46 +320,9 @@ std::vector<std::string> InfoLines(const TTournament& t, int s) {
     }
   }
   std::vector<std::string> out = AlignLines(l);
-  if (!run) {
-    const std::string column = Text(lkGameEntrantsColumn, s);
-    out.push_back(column + "   " + Text(lkGamePayouts, s) + " (%)");
-    for (const std::string& row : SplitString(t.Payout(), '|')) {
-      std::vector<std::string> items;
-      for (const std::string& item : SplitString(row, ',')) items.push_back(Trim(item));
-      if (items.empty() || items[0].empty()) continue;
-      const std::string range = items[0];
-      const int64_t first = StrToInt64Def(Trim(range.substr(0, range.find('-'))), 0);
-      if (first > t.MaxEntrants()) break;
-      std::string line = PadTo(range, Utf16Length(column) + 2);
-      for (size_t i = 1; i < items.size(); ++i) line += " " + items[i];
-      out.push_back(line);
-    }
-    if (!Trim(t.PayoutTickets()).empty()) {
-      out.push_back("");
-      out.push_back(Text(lkGamePayoutTickets, s) + " " + t.PayoutTickets());
-    }
-  }
+  if (!run) AppendPayouts(out, t, s);
   out.push_back("");
-  const bool mixed = IsMixed(t);
-  std::string header = PadTo(Text(lkGameLevel, s) + " ", 10) + Text(lkGameStakes, s) + " ";
-  if (mixed) header = PadTo(header, 35) + Text(lkGameGame, s);
-  out.push_back(header);
-  const int games = std::max(t.GameList.Count(), 1);
-  for (int level = 1; level <= t.MaxLevel; ++level) {
-    const size_t i = static_cast<size_t>(level - 1);
-    if (i >= t.BigBlinds.size() || i >= t.SmallBlinds.size() || i >= t.Antes.size()) break;
-    const std::string game =
-        t.GameList.Count() > 0 ? t.GameList[(level - 1) % games] : t.GameType();
-    std::string line = PadTo(IntToStr(level), 10);
-    if (ParseGameName(game).FixedLimit())
-      line += IntToStr(t.BigBlinds[i]) + "/" + IntToStr(2 * static_cast<int64_t>(t.BigBlinds[i])) +
-              "/" + IntToStr(t.Antes[i]) + " ";
-    else
-      line += IntToStr(t.SmallBlinds[i]) + "/" + IntToStr(t.BigBlinds[i]) + "/" +
-              IntToStr(t.Antes[i]) + " ";
-    if (mixed) line = PadTo(line, 35) + GameTypeText(game, s);
-    out.push_back(line);
-  }
+  AppendLevels(out, t, s);
   return out;
 }
 

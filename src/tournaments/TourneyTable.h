@@ -41,7 +41,9 @@
 #include "platform/Clock.h"
 #include "tablecore/BetLimits.h"
 #include "tablecore/HandHistoryFile.h"
+#include "tablecore/PotAward.h"
 #include "tablecore/SeatValues.h"
+#include "tablecore/StreetLoop.h"
 #include "tablecore/TableTypes.h"
 #include "tablecore/TurnLoop.h"
 #include "tournaments/Tournaments.h"
@@ -148,7 +150,10 @@ struct TTourneyGameFlags {
   bool IsRazz = false;
 };
 
-class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, private ITurnTable {
+class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
+                      private ITurnTable,
+                      private IPotAwardTable,
+                      private IStreetTable {
  public:
   // A table numbered tableNum (1..100) of the tournament, reset, with the tournament's
   // current game and seats per table. No thread yet.
@@ -277,6 +282,11 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
   void PostAntes();
   // One round for the current Street; answers the players still holding cards.
   int BettingRound();
+  void OpenRound();
+  bool TakeRoundTurn(TTourneyPlayer& player, bool suspend, int& result);
+  // Away players with chips fold once one holding cards plays; true when one does.
+  bool FoldAwayPlayers(int& result);
+  void GatherRound(bool someonePlays);
   // One prompt for Seat[Turn]: the chips put in now (0 a check), -1 a fold.
   int64_t PlayerAction();
   // The turn's side of the table (tablecore/TurnLoop.h).
@@ -331,11 +341,45 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
   bool OpenHand(int n);
   void DealTo(TTourneyPlayer& p, int slot, bool faceUp);
   int DealHoleCards(int n);
-  bool PlayStreets(int& in);
-  void SplitShares(int64_t amount, const std::vector<int>& winners, bool low);
+  bool HoldBetweenHands();
+  bool MoveAndSitOut();
+  void ClearForHand();
+  void HandHeaderLines(TDateTime start);
+  bool PlayStreets();
+  // The streets (IStreetTable) and their steps.
+  bool DealStreet(const TStreet& street, int left) override;
+  int BetStreet(const TStreet& street) override;
+  bool EndStreet(const TStreet& street) override;
+  void StreetHeader(TLangKey header, TLangKey end);
+  void DealThirdStreet();
+  void DealStudUpCards();
+  void DealStudRiver(int in);
+  void AllInPause();
+  void DealFlop();
+  void DealBoardCard(bool river);
+  TPotTable PotBoard() const;
+  TPotSplit AwardSplit() const;
   bool AwardPots(std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                  std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                  int64_t& total);
+  // The steps of a pot's award (IPotAwardTable).
+  bool OpensAward(const TPotAward& a) override;
+  bool RefundsPot(const TPotAward& a) override;
+  bool WinsUncontested(const TPotAward& a) override;
+  bool OpensShowdown(const TPotAward& a) override;
+  bool ShowsHand(int seat, const TSeatHand& hand) override;
+  void WinsShare(const TPotAward& a, int seat, const TSeatHand& hand, bool low) override;
+  void NoLowHand() override;
+  bool PaysShowdown(const TPotAward& a, const TSeatHands& hands) override;
+  bool OfferShowOrMuck(int seat);
+  void DealerSays(const LanguageTexts& lines, bool chips);  // dealer chat, not recorded
+  // What AwardPots hands out, for FinishHand; set while it runs.
+  struct TAwarded {
+    std::array<bool, kTrnyMaxSeats + 1>* WonSomething = nullptr;
+    std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>* WonPot = nullptr;
+    int64_t* Total = nullptr;
+  };
+  TAwarded awarded_{};
   // Bounties of the players taken off (KO names set): BookBounties moves the money and the
   // knockout counts (no packet; the director runs it inside its money step) and answers the
   // lines AnnounceBounties then says. AwardBounties does both in a step of its own.
@@ -347,6 +391,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>, privat
   void AnnounceFinish(const TTourneyPlayer& p);
   void FinishChopped(const std::vector<TTourneyPlayer*>& players);
   void PlaceLastPlayer();
+  void BustOuts(const std::array<std::string, kTrnyPots + 1>& koName);
+  void ReadyForNextHand();
   void FinishHand(const std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
                   const std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot,
                   int64_t total, int players);

@@ -247,6 +247,23 @@ int TTourneyTable::BettingRound() {
   int result = 0;
   for (int s = 1; s <= Seats; ++s)
     if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++result;
+  OpenRound();
+  const bool suspend = tourney_->SuspendChatAllIn();
+  while (!BettingRoundDone()) {
+    Turn = Turn % Seats + 1;
+    TTourneyPlayer* p = Seat[static_cast<size_t>(Turn)];
+    // A player all in has nothing left to decide: his turn passes, sitting out or not.
+    if (p && p->HoldsCards() && p->Chips > 0 && !TakeRoundTurn(*p, suspend, result)) return result;
+    if (p) p->HadTurn = true;
+    if (result <= 1) break;
+  }
+  const bool someonePlays = FoldAwayPlayers(result);
+  GatherRound(someonePlays);
+  return result;
+}
+
+// Who acts first and what the round's bets start from.
+void TTourneyTable::OpenRound() {
   IsBringIn = CanDoubleBet = DoubleBet = false;
   if (Is7Card) {
     LastRaise = 0;
@@ -286,66 +303,64 @@ int TTourneyTable::BettingRound() {
     if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->HadTurn = false;
   PartialRaise = false;
   NRaises = 0;
-  const bool suspend = tourney_->SuspendChatAllIn();
+}
 
-  while (!BettingRoundDone()) {
-    Turn = Turn % Seats + 1;
-    TTourneyPlayer* p = Seat[static_cast<size_t>(Turn)];
-    // A player all in has nothing left to decide: his turn passes, sitting out or not.
-    if (p && p->HoldsCards() && p->Chips > 0) {
-      SendNextMoves();
-      SetTablePacket();
-      PlayerServices().SendHotSeat(tableID_, kTourneyType, Turn);
-      int64_t amount;
-      if (p->SitoutStart != 0) {
-        if (IsBringIn) {
-          CurrentBet = BringIn;
-          amount = std::min(BringIn, p->Chips);
-          SendLine(amount == p->Chips ? lkHHBringsInAllIn : lkHHBringsIn,
-                   {p->Player, MoneyText(amount)});
-          p->Action = paBringIn;
-        } else {
-          SendLine(lkHHFolds, {p->Player});
-          p->Action = paFold;
-          amount = -1;
-        }
-      } else {
-        amount = PlayerAction();
-      }
-      IsBringIn = false;
-      if (tourney_->GameStatus() == tsClosing || stopping_.load()) return result;
-      std::string sound;
-      if (amount < 0) {
-        if (p->Show) {
-          const THoleCards shown = HideDownCards(p->Cards, p->ShowMask);
-          p->Summary.ShowCards = CardsText(shown);
-          PlayerServices().SendCards(tableID_, kTourneyType, shown, Turn, Com7);
-          SendChips("", Turn, 0, p->Action, p->Action);
-          WaitAndServe(2000);
-          p->Show = false;
-        }
-        FoldSeat(Turn);
-        --result;
-      } else {
-        p->Bet += amount;
-        PlayerServices().SendBet(tableID_, kTourneyType, Turn, Money(p->Bet));
-        if (p->Bet > CurrentBet) CurrentBet = p->Bet;
-        p->Chips -= amount;
-        SendTotalNow();
-        sound = amount > 0 ? "Bet" : "Check";
-      }
-      const TPlayerAction taken = p->Action;
-      if (p->Action != paAllIn) p->Action = paNone;
-      if (p->SitoutStart != 0) p->Action = paSit;
-      SendChips(sound, Turn, 2000, taken, p->Action);
-      if (p->Chips == 0 && p->HoldsCards() && suspend)
-        PlayerServices().SendSuspendChat(tableID_, kTourneyType, true);
-      SetTablePacket();
+// The turn of the player at seat Turn; result counts down the players left in. False when
+// the table closes during it.
+bool TTourneyTable::TakeRoundTurn(TTourneyPlayer& player, bool suspend, int& result) {
+  TTourneyPlayer* p = &player;
+  SendNextMoves();
+  SetTablePacket();
+  PlayerServices().SendHotSeat(tableID_, kTourneyType, Turn);
+  int64_t amount;
+  if (p->SitoutStart != 0) {
+    if (IsBringIn) {
+      CurrentBet = BringIn;
+      amount = std::min(BringIn, p->Chips);
+      SendLine(amount == p->Chips ? lkHHBringsInAllIn : lkHHBringsIn,
+               {p->Player, MoneyText(amount)});
+      p->Action = paBringIn;
+    } else {
+      SendLine(lkHHFolds, {p->Player});
+      p->Action = paFold;
+      amount = -1;
     }
-    if (p) p->HadTurn = true;
-    if (result <= 1) break;
+  } else {
+    amount = PlayerAction();
   }
+  IsBringIn = false;
+  if (tourney_->GameStatus() == tsClosing || stopping_.load()) return false;
+  std::string sound;
+  if (amount < 0) {
+    if (p->Show) {
+      const THoleCards shown = HideDownCards(p->Cards, p->ShowMask);
+      p->Summary.ShowCards = CardsText(shown);
+      PlayerServices().SendCards(tableID_, kTourneyType, shown, Turn, Com7);
+      SendChips("", Turn, 0, p->Action, p->Action);
+      WaitAndServe(2000);
+      p->Show = false;
+    }
+    FoldSeat(Turn);
+    --result;
+  } else {
+    p->Bet += amount;
+    PlayerServices().SendBet(tableID_, kTourneyType, Turn, Money(p->Bet));
+    if (p->Bet > CurrentBet) CurrentBet = p->Bet;
+    p->Chips -= amount;
+    SendTotalNow();
+    sound = amount > 0 ? "Bet" : "Check";
+  }
+  const TPlayerAction taken = p->Action;
+  if (p->Action != paAllIn) p->Action = paNone;
+  if (p->SitoutStart != 0) p->Action = paSit;
+  SendChips(sound, Turn, 2000, taken, p->Action);
+  if (p->Chips == 0 && p->HoldsCards() && suspend)
+    PlayerServices().SendSuspendChat(tableID_, kTourneyType, true);
+  SetTablePacket();
+  return true;
+}
 
+bool TTourneyTable::FoldAwayPlayers(int& result) {
   // Sitting-out players with chips fold once someone still holding cards is playing; an
   // all-in one keeps his cards: he has nothing left to decide and his chips are in the pots.
   // When everyone folded to an away player he keeps his cards and wins the pot.
@@ -364,7 +379,11 @@ int TTourneyTable::BettingRound() {
       --result;
     }
   }
+  return someonePlays;
+}
 
+// The round's bets into the pots, side pot by side pot, then what nobody called back.
+void TTourneyTable::GatherRound(bool someonePlays) {
   // Gathering, from the smallest all-in slice up.
   for (;;) {
     int bettors = 0;
@@ -426,7 +445,6 @@ int TTourneyTable::BettingRound() {
   SetTablePacket();
   PlayerServices().SendHotSeat(tableID_, kTourneyType, 0);
   WaitAndServe(500);
-  return result;
 }
 
 // ---- one turn ------------------------------------------------------------------------

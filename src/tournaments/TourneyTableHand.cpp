@@ -320,12 +320,7 @@ int TTourneyTable::DealHoleCards(int n) {
 }
 
 // The streets after the deal; answers false when a wait ended the hand.
-bool TTourneyTable::PlayStreets(int& in) {
-  auto streetHeader = [&](TLangKey header, TLangKey end,
-                          std::initializer_list<std::string_view> v) {
-    FillLanguageSlotsFromVar(HandEnds, end);
-    HistoryNow(Texts(header, v));
-  };
+bool TTourneyTable::PlayStreets() {
   if (IsCourchevel) {
     Board[0] = NextCard();
     for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
@@ -334,170 +329,193 @@ bool TTourneyTable::PlayStreets(int& in) {
     RecordTexts(Texts(lkHHPreFlop, {CardText(Board[0])}));
     SendAndClearHistory();
   }
-  FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
-  Street = 3;
-  if (Is7Card) {
-    streetHeader(lkHH3rdStreet, lkHHEndStreet3, {});
-    TStreetCards up{};
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || p->Moved || !p->HoldsCards()) continue;
-      DealTo(*p, 3, true);
-      up[static_cast<size_t>(s - 1)] = p->Cards[2];
-      SendHandHelper(s);
-      RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(p->Cards[2]) + "]"}));
-    }
-    SendAndClearHistory();
-    SetTablePacket();
-    PlayerServices().SendStreet(tableID_, kTourneyType, 3, up);
-  }
-  const int perSeat = IsHoldem ? 50 : (Is7Card ? 75 : 100);
-  if (!Delay(Seats * perSeat + 1000)) return false;
-  PreFlop = PreTurn = true;
-  in = BettingRound();
-  PreFlop = false;
-  if (tourney_->GameStatus() == tsClosing || stopping_.load()) return false;
+  return zr::PlayStreets(*this, *Rules);
+}
 
-  if (Is7Card) {
-    static const TLangKey headers[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
-    static const TLangKey ends[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
-    while (in > 1 && Street <= 5) {
-      ++Street;
-      streetHeader(headers[Street - 4], ends[Street - 4], {});
-      if (Street >= 5) PreTurn = false;
-      TStreetCards up{};
-      for (int s = 1; s <= Seats; ++s) {
-        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-        if (!p || p->Moved || !p->HoldsCards()) continue;
-        DealTo(*p, Street, true);
-        up[static_cast<size_t>(s - 1)] = p->Cards[static_cast<size_t>(Street - 1)];
-        const HandValue high = SeatHighValue(s);
-        const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
-        PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
-        RecordTexts(
-            Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
-      }
-      SendAndClearHistory();
-      SetTablePacket();
-      PlayerServices().SendStreet(tableID_, kTourneyType, Street, up);
-      in = BettingRound();
-      if (!WaitAndServe(1000)) return false;
-    }
-    if (in > 1) {
-      Street = 7;
-      FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
-      // Too few cards left for one each: one community card for everybody.
-      Com7 = (53 - CardPtr) < in ? NextCard() : cdNone;
-      HistoryNow(Texts(lkHHRiver, {Com7 ? CardText(Com7) : std::string()}));
-      TStreetCards up{};
-      for (int s = 1; s <= Seats; ++s) {
-        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-        if (!p || p->Moved || !p->HoldsCards()) continue;
-        if (Com7) {
-          p->Cards[6] = Com7;
-          p->Summary.Cards += " " + CardText(Com7);
-          p->Summary.ShowCards += " " + CardText(Com7);
-        } else {
-          DealTo(*p, 7, false);
-        }
-        up[static_cast<size_t>(s - 1)] = cdFaceDown;
-        const THoleCards mine = {p->Cards[0], p->Cards[1], p->Cards[6], 0, 0, 0, 0};
-        PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine,
-                                    false);
-        SendHandHelper(s);
-      }
-      SetTablePacket();
-      if (Com7)
-        PlayerServices().SendRiver(tableID_, kTourneyType, 0, Com7);
-      else
-        PlayerServices().SendStreet(tableID_, kTourneyType, 7, up);
-      in = BettingRound();
-      if (!WaitAndServe(1000)) return false;
-    }
-    return true;
-  }
+// ---- the streets (IStreetTable) ------------------------------------------------------
 
-  auto allInPause = [&] {
-    if (AllInRunout()) SleepMs(std::clamp(SysVar(vtAllInPause).iValue(), 0, 10) * 1000);
-  };
-  auto helpers = [&] {
-    for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
-  };
-  if (in > 1) {
-    allInPause();
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
-    for (int s = 1; s <= Seats; ++s)
-      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++p->Flops;
-    std::string flop;
-    for (int k = IsCourchevel ? 1 : 0; k < 3; ++k) {
-      Board[static_cast<size_t>(k)] = NextCard();
-      flop += (flop.empty() ? "" : " ") + CardText(Board[static_cast<size_t>(k)]);
+void TTourneyTable::StreetHeader(TLangKey header, TLangKey end) {
+  FillLanguageSlotsFromVar(HandEnds, end);
+  HistoryNow(Texts(header, {}));
+}
+
+// Third street: the first card up to every seat holding cards.
+void TTourneyTable::DealThirdStreet() {
+  StreetHeader(lkHH3rdStreet, lkHHEndStreet3);
+  TStreetCards up{};
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    DealTo(*p, 3, true);
+    up[static_cast<size_t>(s - 1)] = p->Cards[2];
+    SendHandHelper(s);
+    RecordTexts(Texts(lkHHDealt, {p->Player, "[" + CardText(p->Cards[2]) + "]"}));
+  }
+  SendAndClearHistory();
+  SetTablePacket();
+  PlayerServices().SendStreet(tableID_, kTourneyType, 3, up);
+}
+
+// Fourth to sixth street: one more card up each.
+void TTourneyTable::DealStudUpCards() {
+  static const TLangKey headers[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
+  static const TLangKey ends[] = {lkHHEndStreet4, lkHHEndStreet5, lkHHEndStreet6};
+  ++Street;
+  StreetHeader(headers[Street - 4], ends[Street - 4]);
+  if (Street >= 5) PreTurn = false;
+  TStreetCards up{};
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    DealTo(*p, Street, true);
+    up[static_cast<size_t>(s - 1)] = p->Cards[static_cast<size_t>(Street - 1)];
+    const HandValue high = SeatHighValue(s);
+    const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
+    PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
+    RecordTexts(
+        Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
+  }
+  SendAndClearHistory();
+  SetTablePacket();
+  PlayerServices().SendStreet(tableID_, kTourneyType, Street, up);
+}
+
+// Seventh street: one card down each, or one community card for all when too few are left
+// for one each.
+void TTourneyTable::DealStudRiver(int in) {
+  Street = 7;
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
+  Com7 = (53 - CardPtr) < in ? NextCard() : cdNone;
+  HistoryNow(Texts(lkHHRiver, {Com7 ? CardText(Com7) : std::string()}));
+  TStreetCards up{};
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || p->Moved || !p->HoldsCards()) continue;
+    if (Com7) {
+      p->Cards[6] = Com7;
+      p->Summary.Cards += " " + CardText(Com7);
+      p->Summary.ShowCards += " " + CardText(Com7);
+    } else {
+      DealTo(*p, 7, false);
     }
-    helpers();
-    SetTablePacket();
-    PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1],
-                              Board[2]);
-    HistoryNow(Texts(lkHHFlop, {flop}));
-    in = BettingRound();
-    PreTurn = false;
-    if (!WaitAndServe(1000)) return false;
+    up[static_cast<size_t>(s - 1)] = cdFaceDown;
+    const THoleCards mine = {p->Cards[0], p->Cards[1], p->Cards[6], 0, 0, 0, 0};
+    PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), mine, false);
+    SendHandHelper(s);
   }
-  if (in > 1) {
-    allInPause();
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndTurn);
-    Board[3] = NextCard();
-    helpers();
-    SetTablePacket();
-    PlayerServices().SendTurn(tableID_, kTourneyType, 0, Board[3]);
-    HistoryNow(Texts(lkHHTurn, {CardText(Board[3])}));
-    in = BettingRound();
-    if (!WaitAndServe(1000)) return false;
+  SetTablePacket();
+  if (Com7)
+    PlayerServices().SendRiver(tableID_, kTourneyType, 0, Com7);
+  else
+    PlayerServices().SendStreet(tableID_, kTourneyType, 7, up);
+}
+
+// Before a board card while the rest runs out all in: the pause that lets it be seen.
+void TTourneyTable::AllInPause() {
+  if (AllInRunout()) SleepMs(std::clamp(SysVar(vtAllInPause).iValue(), 0, 10) * 1000);
+}
+
+void TTourneyTable::DealFlop() {
+  AllInPause();
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++p->Flops;
+  std::string flop;
+  for (int k = IsCourchevel ? 1 : 0; k < 3; ++k) {
+    Board[static_cast<size_t>(k)] = NextCard();
+    flop += (flop.empty() ? "" : " ") + CardText(Board[static_cast<size_t>(k)]);
   }
-  if (in > 1) {
-    allInPause();
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndRiver);
-    Board[4] = NextCard();
-    helpers();
-    SetTablePacket();
-    PlayerServices().SendRiver(tableID_, kTourneyType, 0, Board[4]);
-    HistoryNow(Texts(lkHHRiver, {CardText(Board[4])}));
-    BettingRound();
-    if (!WaitAndServe(1000)) return false;
+  for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
+  SetTablePacket();
+  PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1], Board[2]);
+  HistoryNow(Texts(lkHHFlop, {flop}));
+}
+
+// The turn or the river: one board card.
+void TTourneyTable::DealBoardCard(bool river) {
+  AllInPause();
+  FillLanguageSlotsFromVar(HandEnds, river ? lkHHEndRiver : lkHHEndTurn);
+  const CardNumber c = Board[river ? 4 : 3] = NextCard();
+  for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
+  SetTablePacket();
+  if (river)
+    PlayerServices().SendRiver(tableID_, kTourneyType, 0, c);
+  else
+    PlayerServices().SendTurn(tableID_, kTourneyType, 0, c);
+  HistoryNow(Texts(river ? lkHHRiver : lkHHTurn, {CardText(c)}));
+}
+
+bool TTourneyTable::DealStreet(const TStreet& street, int left) {
+  switch (street.Kind) {
+    case skFirst: {
+      FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
+      Street = 3;
+      if (Is7Card) DealThirdStreet();
+      const int perSeat = IsHoldem ? 50 : (Is7Card ? 75 : 100);
+      if (!Delay(Seats * perSeat + 1000)) return false;
+      PreFlop = PreTurn = true;
+      return true;
+    }
+    case skStudUp:
+      DealStudUpCards();
+      return true;
+    case skStudRiver:
+      DealStudRiver(left);
+      return true;
+    case skFlop:
+      DealFlop();
+      return true;
+    case skTurn:
+      DealBoardCard(false);
+      return true;
+    case skRiver:
+      DealBoardCard(true);
+      return true;
   }
   return true;
 }
 
+int TTourneyTable::BetStreet(const TStreet& street) {
+  const int in = BettingRound();
+  if (street.Kind == skFirst) PreFlop = false;
+  if (street.Kind == skFlop) PreTurn = false;
+  return in;
+}
+
+bool TTourneyTable::EndStreet(const TStreet& street) {
+  if (street.Kind == skFirst) return tourney_->GameStatus() != tsClosing && !stopping_.load();
+  return WaitAndServe(1000);
+}
+
 // ---- pots ----------------------------------------------------------------------------
 
-// Hands a pot's shares out one chip at a time from the odd-chip start going round.
-void TTourneyTable::SplitShares(int64_t amount, const std::vector<int>& winners, bool low) {
-  if (winners.empty() || amount <= 0) return;
-  const int64_t each = amount / static_cast<int64_t>(winners.size());
-  int64_t left = amount - each * static_cast<int64_t>(winners.size());
-  for (int s : winners) {
-    TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-    (low ? p.LoShare : p.Share) += each;
+// The chips of the hand's pots as the pot functions see them.
+TPotTable TTourneyTable::PotBoard() const {
+  TPotTable board;
+  board.Seats = Seats;
+  board.NPot = std::clamp(NPot, 1, kTrnyPots);
+  for (int n = 1; n <= kTrnyPots; ++n) board.Pot[n] = Pot[static_cast<size_t>(n)];
+  for (int s = 1; s <= Seats; ++s) {
+    const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    TPotSeat& ps = board.Seat[s];
+    ps.Chips = p->Chips;
+    ps.Live = p->HoldsCards();
+    ps.Pots = p->Pots;
+    for (int n = 1; n <= kTrnyPots; ++n)
+      ps.PotChips[n] = PotIn[static_cast<size_t>(s)][static_cast<size_t>(n)];
   }
-  const int start = Is7Card ? std::clamp(BringInPos, 1, Seats) : Dealer % Seats + 1;
-  for (int k = 0; left > 0; k = (k + 1) % Seats) {
-    const int s = (start - 1 + k) % Seats + 1;
-    if (std::find(winners.begin(), winners.end(), s) == winners.end()) continue;
-    TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-    ++(low ? p.LoShare : p.Share);
-    --left;
-  }
+  return board;
 }
 
 bool TTourneyTable::AwardPots(
     std::array<bool, kTrnyMaxSeats + 1>& wonSomething,
     std::array<std::array<bool, kTrnyPots + 1>, kTrnyMaxSeats + 1>& wonPot, int64_t& total) {
   PlayerServices().SendSuspendChat(tableID_, kTourneyType, false);
-  std::array<HandValue, kTrnyMaxSeats + 1> high{};
-  std::array<LowValue, kTrnyMaxSeats + 1> low{};
-  std::array<bool, kTrnyMaxSeats + 1> announced{};
+  TSeatHands hands{};
   for (int s = 1; s <= Seats; ++s) {
-    high[static_cast<size_t>(s)] = SeatHighValue(s);
-    low[static_cast<size_t>(s)] = SeatLowValue(s);
+    hands[s].High = SeatHighValue(s);
+    hands[s].Low = SeatLowValue(s);
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
     if (!p) continue;
     if (!p->Summary.Cards.empty()) {
@@ -507,259 +525,232 @@ bool TTourneyTable::AwardPots(
     if (p->HoldsCards()) FillLanguageSlotsFromVar(p->Summary.Action, lkHHWithoutShowdown);
   }
   total = 0;
-  const int lastPot = std::clamp(NPot, 1, kTrnyPots);
-  for (int l = lastPot; l >= 1; --l) {
-    int64_t& pot = Pot[static_cast<size_t>(l)];
-    total += pot;
-    std::vector<int> eligible;
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p) continue;
-      p->Share = p->LoShare = 0;
-      if (p->HoldsCards() && p->Pots >= l) eligible.push_back(s);
-    }
-    if (pot <= 0) continue;
-    auto payOne = [&](int s, bool offer) {
-      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-      const LanguageTexts t = [&] {
-        LanguageTexts x;
-        for (int i = 0; i < kTrnySlots; ++i)
-          x[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerWins).Value(i),
-                                                       {p.Player, PotName(l, i, 0), IntToStr(pot)});
-        return x;
-      }();
-      RecordTexts(t);
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                     false, t, speaker, "");
-      if (offer && !p.Show && !p.Muck && p.SitoutStart == 0) {
-        p.Button.clear();
-        TButtonsPacket b;
-        b.Button1 = "Muck";
-        b.Button3 = "Show";
-        PlayerServices().SendButtons(p.Player, tableID_, kTourneyType, b);
-        const int64_t start = GetTickCount64();
-        while (GetTickCount64() - start <= 3999) {
-          if (!WaitAndServe(10)) return false;
-          if (p.Button == "Muck") {
-            p.Muck = true;
-            break;
-          }
-          if (p.Button == "Show") {
-            p.Show = true;
-            SetTablePacket();
-            const THoleCards shown = HideDownCards(p.Cards, p.ShowMask);
-            p.Summary.ShowCards = CardsText(shown);
-            PlayerServices().SendCards(tableID_, kTourneyType, shown, s, Com7);
-            const std::string text = CardsText(shown);
-            RecordTexts(Texts(lkDealerShows, {p.Player, text}));
-            DealerChat(lkDealerShows, {p.Player, text}, false);
-            if (!WaitAndServe(2000)) return false;
-            break;
-          }
-        }
-        PlayerServices().SendClear(p.Player, tableID_, kTourneyType);
-      }
-      TStringList lines;
-      lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
-      PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
-      if (!WaitAndServe(500)) return false;
-      p.Chips += pot;
+  awarded_ = {&wonSomething, &wonPot, &total};
+  TAwardRules rules;
+  rules.Split = AwardSplit();
+  rules.Stud = Is7Card;
+  rules.Button = Dealer;
+  rules.BringInPos = BringInPos;
+  rules.MinChip = 1;
+  const bool paid = AwardBoard(*this, PotBoard(), hands, rules);
+  awarded_ = {};
+  return paid;
+}
+
+TPotSplit TTourneyTable::AwardSplit() const { return IsRazz ? psLow : IsHiLo ? psHiLo : psHigh; }
+
+// ---- the steps of a pot's award (IPotAwardTable) -------------------------------------
+
+void TTourneyTable::DealerSays(const LanguageTexts& lines, bool chips) {
+  LanguageTexts speaker;
+  FillLanguageSlotsFromVar(speaker, lkReservedDealer);
+  PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(), chips,
+                                 lines, speaker, "");
+}
+
+bool TTourneyTable::OpensAward(const TPotAward& a) {
+  int64_t& pot = Pot[static_cast<size_t>(a.Pot)];
+  *awarded_.Total += pot;
+  if (pot <= 0) return false;
+  if (a.Kind != akUnpaid) return true;
+  // Never reached while every chip gathered is counted: chips nobody put in and nobody can
+  // win go to the first seat, so none can vanish.
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
+      p->Chips += pot;
       pot = 0;
-      wonSomething[static_cast<size_t>(s)] = true;
-      wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
       SetTablePacket();
-      SendChips("", s, 0, p.Action, p.Action);
-      return WaitAndServe(500);
-    };
-
-    if (eligible.size() == 1) {
-      if (!payOne(eligible[0], true)) return false;
-      continue;
-    }
-    if (eligible.empty()) {
-      // Nobody who can win it is left: each contributor gets back what he put in.
-      TStringList lines;
-      for (int s = 1; s <= Seats; ++s) {
-        TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-        const int64_t in = std::min(PotIn[static_cast<size_t>(s)][static_cast<size_t>(l)], pot);
-        if (!p || in <= 0) continue;
-        p->Chips += in;
-        pot -= in;
-        SendLine(lkHHRefunded, {p->Player, FormatAmount(Money(in))});
-        lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(in)));
-      }
-      // Never reached while every chip gathered is counted; kept so none can vanish.
-      for (int s = 1; s <= Seats && pot > 0; ++s)
-        if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
-          p->Chips += pot;
-          lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
-          pot = 0;
-        }
-      if (!lines.Empty()) {
-        PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
-        SetTablePacket();
-        for (int s = 1; s <= Seats; ++s)
-          if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
-            SendChips("", s, 0, p->Action, p->Action);
-        if (!WaitAndServe(500)) return false;
-      }
-      continue;
-    }
-
-    FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
-    {
-      std::string board;
-      for (CardNumber c : Board)
-        if (c) board += (board.empty() ? "" : " ") + CardText(c);
-      LanguageTexts t;
-      for (int i = 0; i < kTrnySlots; ++i)
-        t[static_cast<size_t>(i)] =
-            Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(l, i, 0)})
-                    : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(l, i, 0), board});
-      RecordTexts(t);
-    }
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || !p->HoldsCards()) continue;
-      p->Show = true;
-      p->Summary.ShowCards = CardsText(p->Cards);
-      PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
-    }
-    SetTablePacket();
-    if (!WaitAndServe(500)) return false;
-    for (int s : eligible) {
-      if (announced[static_cast<size_t>(s)]) continue;
-      announced[static_cast<size_t>(s)] = true;
-      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-      LanguageTexts shows;
-      for (int i = 0; i < kTrnySlots; ++i) {
-        const std::string hi = HandValueText(high[static_cast<size_t>(s)], true, IsHoldem6, i);
-        const std::string lo = LowValueText(low[static_cast<size_t>(s)], i);
-        std::string hand, line;
-        const std::string cards = CardsText(p.Cards);
-        if (IsHiLo) {
-          hand = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
-          line =
-              FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
-        } else if (IsRazz) {
-          hand = lo;
-          line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
-        } else {
-          hand = hi;
-          line = FillPlaceholders(LangVar(lkDealerShowsHand).Value(i), {p.Player, cards, hi});
-        }
-        p.Summary.Action[static_cast<size_t>(i)] = hand;
-        shows[static_cast<size_t>(i)] = line;
-      }
-      p.Summary.Showdown = true;
-      RecordTexts(shows);
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                     false, shows, speaker, "");
-      if (!WaitAndServe(500)) return false;
-    }
-    HandValue bestHigh = 0;
-    LowValue bestLow = NoLow;
-    for (int s : eligible) {
-      bestHigh = std::max(bestHigh, high[static_cast<size_t>(s)]);
-      bestLow = std::min(bestLow, low[static_cast<size_t>(s)]);
-    }
-    int64_t lowHalf = 0, highHalf = pot;
-    if (IsRazz) {
-      lowHalf = pot;
-      highHalf = 0;
-    } else if (bestLow != NoLow && IsHiLo) {
-      lowHalf = pot / 2;
-      highHalf = pot - lowHalf;
-    }
-    auto announce = [&](int s, int64_t share, size_t winners, int kind, bool isLow) {
-      TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
-      LanguageTexts t;
-      for (int i = 0; i < kTrnySlots; ++i) {
-        const std::string what = isLow ? LowValueText(low[static_cast<size_t>(s)], i)
-                                       : HandValueName(high[static_cast<size_t>(s)], i, IsHoldem6);
-        t[static_cast<size_t>(i)] =
-            FillPlaceholders(LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
-                             {p.Player, PotName(l, i, kind), IntToStr(share), what});
-      }
-      RecordTexts(t);
-      LanguageTexts speaker;
-      FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-      PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                     false, t, speaker, "");
-    };
-    if (!IsRazz) {
-      std::vector<int> w;
-      for (int s : eligible)
-        if (high[static_cast<size_t>(s)] == bestHigh) w.push_back(s);
-      SplitShares(highHalf, w, false);
-      for (int s : w)
-        if (Seat[static_cast<size_t>(s)]->Share > 0)
-          announce(s, Seat[static_cast<size_t>(s)]->Share, w.size(), lowHalf > 0 ? 1 : 0, false);
-    }
-    if (IsHiLo || IsRazz) {
-      if (bestLow == NoLow) {
-        const LanguageTexts t = Texts(lkDealerNoLow, {});
-        LanguageTexts speaker;
-        FillLanguageSlotsFromVar(speaker, lkReservedDealer);
-        PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorDealer).sValue(),
-                                       true, t, speaker, "");
-        RecordTexts(t);
-      } else {
-        std::vector<int> w;
-        for (int s : eligible)
-          if (low[static_cast<size_t>(s)] == bestLow) w.push_back(s);
-        SplitShares(lowHalf, w, true);
-        for (int s : w)
-          if (Seat[static_cast<size_t>(s)]->LoShare > 0)
-            announce(s, Seat[static_cast<size_t>(s)]->LoShare, w.size(), IsRazz ? 0 : 2, true);
-      }
-    }
-    TStringList lines;
-    const bool highlight = SysVar(vtHandHighlight).bValue();
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || p->Share + p->LoShare <= 0) continue;
-      lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(p->Share + p->LoShare)));
-      if ((p->Share > 0 || IsRazz) && highlight) {
-        std::string mask;
-        if (Is7Card)
-          mask = IsRazz ? RazzUsedCardsMask(p->Cards, Com7, low[static_cast<size_t>(s)])
-                        : StudUsedCardsMask(p->Cards, Com7, high[static_cast<size_t>(s)]);
-        else if (IsOmaha)
-          mask = OmahaUsedCardsMask(
-              Board, std::span<const CardNumber>(p->Cards.data(), static_cast<size_t>(OmahaCards)),
-              high[static_cast<size_t>(s)]);
-        else
-          mask = HoldemUsedCardsMask(Board, p->Cards[0], p->Cards[1], IsHoldem6,
-                                     high[static_cast<size_t>(s)]);
-        lines.Add("Mask" + IntToStr(s) + "=" + JSONString(mask));
-      }
-    }
-    PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
-    if (!WaitAndServe(500)) return false;
-    int64_t paid = 0;
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || p->Share + p->LoShare <= 0) continue;
-      p->Chips += p->Share + p->LoShare;
-      paid += p->Share + p->LoShare;
       SendChips("", s, 0, p->Action, p->Action);
-      wonSomething[static_cast<size_t>(s)] = true;
-      if (p->Share > 0 || IsRazz) wonPot[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+      break;
     }
-    pot -= paid;  // what no winner could take stays nowhere: paid equals the pot
-    if (pot != 0) {
-      // Never reached: both halves always have a winner. Kept so no chip can vanish.
-      Seat[static_cast<size_t>(eligible[0])]->Chips += pot;
-      pot = 0;
-    }
-    SetTablePacket();
-    WaitAndServe(std::clamp(SysVar(vtShowdownSeconds).iValue(), 0, 15) * 1000);
+  return false;
+}
+
+bool TTourneyTable::RefundsPot(const TPotAward& a) {
+  int64_t& pot = Pot[static_cast<size_t>(a.Pot)];
+  TStringList lines;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const int64_t back = a.Share[s] + a.LoShare[s];
+    if (!p || back <= 0) continue;
+    p->Chips += back;
+    pot -= back;
+    SendLine(lkHHRefunded, {p->Player, FormatAmount(Money(back))});
+    lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(back)));
   }
+  if (lines.Empty()) return true;
+  PlayerServices().SendPotAward(tableID_, kTourneyType, a.Pot, lines, 1);
+  SetTablePacket();
+  for (int s = 1; s <= Seats; ++s)
+    if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) SendChips("", s, 0, p->Action, p->Action);
+  return WaitAndServe(500);
+}
+
+// The winner of an uncontested pot may show his cards or muck them.
+bool TTourneyTable::OfferShowOrMuck(int s) {
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  p.Button.clear();
+  TButtonsPacket b;
+  b.Button1 = "Muck";
+  b.Button3 = "Show";
+  PlayerServices().SendButtons(p.Player, tableID_, kTourneyType, b);
+  const int64_t start = GetTickCount64();
+  while (GetTickCount64() - start <= 3999) {
+    if (!WaitAndServe(10)) return false;
+    if (p.Button == "Muck") {
+      p.Muck = true;
+      break;
+    }
+    if (p.Button == "Show") {
+      p.Show = true;
+      SetTablePacket();
+      const THoleCards shown = HideDownCards(p.Cards, p.ShowMask);
+      p.Summary.ShowCards = CardsText(shown);
+      PlayerServices().SendCards(tableID_, kTourneyType, shown, s, Com7);
+      const std::string text = CardsText(shown);
+      RecordTexts(Texts(lkDealerShows, {p.Player, text}));
+      DealerChat(lkDealerShows, {p.Player, text}, false);
+      if (!WaitAndServe(2000)) return false;
+      break;
+    }
+  }
+  PlayerServices().SendClear(p.Player, tableID_, kTourneyType);
+  return true;
+}
+
+bool TTourneyTable::WinsUncontested(const TPotAward& a) {
+  const int s = a.Winner, l = a.Pot;
+  int64_t& pot = Pot[static_cast<size_t>(l)];
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  LanguageTexts t;
+  for (int i = 0; i < kTrnySlots; ++i)
+    t[static_cast<size_t>(i)] = FillPlaceholders(LangVar(lkDealerWins).Value(i),
+                                                 {p.Player, PotName(l, i, 0), IntToStr(pot)});
+  RecordTexts(t);
+  DealerSays(t, false);
+  if (!p.Show && !p.Muck && p.SitoutStart == 0 && !OfferShowOrMuck(s)) return false;
+  TStringList lines;
+  lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(pot)));
+  PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+  if (!WaitAndServe(500)) return false;
+  p.Chips += pot;
+  pot = 0;
+  (*awarded_.WonSomething)[static_cast<size_t>(s)] = true;
+  (*awarded_.WonPot)[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+  SetTablePacket();
+  SendChips("", s, 0, p.Action, p.Action);
+  return WaitAndServe(500);
+}
+
+bool TTourneyTable::OpensShowdown(const TPotAward& a) {
+  FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
+  std::string board;
+  for (CardNumber c : Board)
+    if (c) board += (board.empty() ? "" : " ") + CardText(c);
+  LanguageTexts t;
+  for (int i = 0; i < kTrnySlots; ++i)
+    t[static_cast<size_t>(i)] =
+        Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(a.Pot, i, 0)})
+                : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(a.Pot, i, 0), board});
+  RecordTexts(t);
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->HoldsCards()) continue;
+    p->Show = true;
+    p->Summary.ShowCards = CardsText(p->Cards);
+    PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
+  }
+  SetTablePacket();
+  return WaitAndServe(500);
+}
+
+bool TTourneyTable::ShowsHand(int s, const TSeatHand& hand) {
+  TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  LanguageTexts shows;
+  for (int i = 0; i < kTrnySlots; ++i) {
+    const std::string hi = HandValueText(hand.High, true, IsHoldem6, i);
+    const std::string lo = LowValueText(hand.Low, i);
+    std::string text, line;
+    const std::string cards = CardsText(p.Cards);
+    if (IsHiLo) {
+      text = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
+      line = FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
+    } else if (IsRazz) {
+      text = lo;
+      line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
+    } else {
+      text = hi;
+      line = FillPlaceholders(LangVar(lkDealerShowsHand).Value(i), {p.Player, cards, hi});
+    }
+    p.Summary.Action[static_cast<size_t>(i)] = text;
+    shows[static_cast<size_t>(i)] = line;
+  }
+  p.Summary.Showdown = true;
+  RecordTexts(shows);
+  DealerSays(shows, false);
+  return WaitAndServe(500);
+}
+
+void TTourneyTable::WinsShare(const TPotAward& a, int s, const TSeatHand& hand, bool low) {
+  const TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
+  const size_t winners = (low ? a.LowWinners : a.HighWinners).size();
+  int64_t lowHalf = 0;
+  for (int w : a.LowWinners) lowHalf += a.LoShare[w];
+  // The pot's name: plain, its high half or its low half (razz: the whole pot is low).
+  const int kind = low ? (IsRazz ? 0 : 2) : (lowHalf > 0 ? 1 : 0);
+  LanguageTexts t;
+  for (int i = 0; i < kTrnySlots; ++i) {
+    const std::string what =
+        low ? LowValueText(hand.Low, i) : HandValueName(hand.High, i, IsHoldem6);
+    t[static_cast<size_t>(i)] = FillPlaceholders(
+        LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
+        {p.Player, PotName(a.Pot, i, kind), IntToStr(low ? a.LoShare[s] : a.Share[s]), what});
+  }
+  RecordTexts(t);
+  DealerSays(t, false);
+}
+
+void TTourneyTable::NoLowHand() {
+  const LanguageTexts t = Texts(lkDealerNoLow, {});
+  DealerSays(t, true);
+  RecordTexts(t);
+}
+
+bool TTourneyTable::PaysShowdown(const TPotAward& a, const TSeatHands& hands) {
+  const int l = a.Pot;
+  const TPotSplit split = AwardSplit();
+  TStringList lines;
+  const bool highlight = SysVar(vtHandHighlight).bValue();
+  for (int s = 1; s <= Seats; ++s) {
+    const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const int64_t won = a.Share[s] + a.LoShare[s];
+    if (!p || won <= 0) continue;
+    lines.Add("Seat" + IntToStr(s) + "=" + FormatAmount(Money(won)));
+    if (highlight && AwardWantsMask(a, s, split))
+      lines.Add("Mask" + IntToStr(s) + "=" +
+                JSONString(WinningCardsMask(*Rules, Board, p->Cards, Com7, hands[s])));
+  }
+  PlayerServices().SendPotAward(tableID_, kTourneyType, l, lines, 1);
+  if (!WaitAndServe(500)) return false;
+  int64_t& pot = Pot[static_cast<size_t>(l)];
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    const int64_t won = a.Share[s] + a.LoShare[s];
+    if (!p || won <= 0) continue;
+    p->Chips += won;
+    pot -= won;
+    SendChips("", s, 0, p->Action, p->Action);
+    (*awarded_.WonSomething)[static_cast<size_t>(s)] = true;
+    if (AwardWantsMask(a, s, split))
+      (*awarded_.WonPot)[static_cast<size_t>(s)][static_cast<size_t>(l)] = true;
+  }
+  if (pot != 0) {
+    // Never reached: the shares add up to the pot. Kept so no chip can vanish.
+    Seat[static_cast<size_t>(a.Contenders.front())]->Chips += pot;
+    pot = 0;
+  }
+  SetTablePacket();
+  WaitAndServe(std::clamp(SysVar(vtShowdownSeconds).iValue(), 0, 15) * 1000);
   return true;
 }
 
@@ -802,97 +793,10 @@ void TTourneyTable::PlayHand() {
       t.BeginReset();
     return;
   }
-  // 4: pause after hand
-  if (t.PauseAfterHand()) {
-    SetOnPause(true);
-    SystemChat(lkDealerGamePaused, {}, false);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
-    // The flag's change (and the stop) wakes the wait.
-    while (t.PauseAfterHand() && !stopping_.load()) wake_.WaitFor(-1);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
-    SetOnPause(false);
-    if (!WaitAndServe(10)) return;
-  }
-  // 5: synchronisation
-  if (t.GameStatus() == tsSync) {
-    SetOnSync(true);
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    while (t.GameStatus() == tsSync && !stopping_.load()) {
-      while (ProcessCommand()) {
-      }
-      ProcessRebuy();
-      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
-      }
-      // Commands, players, the status change and the stop all wake the wait.
-      wake_.WaitFor(-1);
-    }
-    SetOnSync(false);
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    if (!WaitAndServe(10)) return;
-  }
-  // 6: break
-  if (t.GameStatus() == tsBreak) {
-    SetOnBreak(true);
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
-    for (int s = 1; s <= Seats; ++s)
-      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->EndBreak = false;
-    UpdateEndBreak();
-    while (t.GameStatus() == tsBreak && !stopping_.load()) {
-      while (ProcessCommand()) {
-      }
-      ProcessRebuy();
-      if (addOnOffer_.exchange(false)) SendAddOnMessages();
-      ProcessAddOn();
-      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
-      }
-      wake_.WaitFor(-1);  // as in the synchronisation wait
-    }
-    SetOnBreak(false);
-    UpdateEndBreak();
-    PlayerServices().SendTableBanners(tableID_, kTourneyType);
-    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
-    if (!WaitAndServe(10)) return;
-  }
-  // 7: moves. A shootout table down to its last player names him the round winner and
-  // waits; the director moves him on from the next call, once every table has a winner.
-  if (t.Shootout() && RoundWinner == 0 && Players(false) == 1 && NextOccupied(0) != 0) {
-    {  // the other tables read it in the director's round check, under this lock
-      WriteGuard g(t.Lock());
-      RoundWinner = NextOccupied(0);
-    }
-    SystemLine(lkDealerWinsRound, {Seat[static_cast<size_t>(RoundWinner)]->Player});
-    HistoryNow(LanguageTexts{});
-  } else {
-    std::vector<TTourneyPlayer*> list;
-    Notices().BalanceTables(*this, list);
-    SendSeatedPlayers();
-    std::vector<TTourneyPlayer*> moved;
-    {  // other tables' balancing and seating write table numbers under this lock
-      ReadGuard g(t.Lock());
-      for (TTourneyPlayer* p : list)
-        if (p && p->TableNum != tableNum_) moved.push_back(p);
-    }
-    for (TTourneyPlayer* p : moved) AnnounceMove(*p);
-  }
-  // 8, 9
-  if (!WaitAndServe(10)) return;
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p || !p->SitOutNextHand) continue;
-    {  // the director's player lists read these under the tournament's lock
-      WriteGuard g(t.Lock());
-      p->SitOutNextHand = false;
-      p->SitoutStart = Now();
-      p->Action = paSit;
-    }
-    TButtonsPacket ready;
-    ready.Button2 = "Ready";
-    PlayerServices().SendButtons(p->Player, tableID_, kTourneyType, ready);
-    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
-    SetTablePacket();
-    SendChips("", s, 0, p->Action, p->Action);
-  }
+  // 4-6: a pause after the hand, the synchronisation, the break.
+  if (!HoldBetweenHands()) return;
+  // 7-9
+  if (!MoveAndSitOut()) return;
   // 10
   while (t.GameStatus() == tsStarting)
     if (!WaitAndServe(100)) return;
@@ -920,30 +824,7 @@ void TTourneyTable::PlayHand() {
     }
   }
   // 13, 14
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p) continue;
-    p->Bet = 0;
-    p->Pots = 0;
-    p->Cards.fill(cdNone);
-    p->Button.clear();
-    p->Amount = 0;
-    p->Show = p->Muck = false;
-    p->ShowMask.clear();
-    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
-    ClearSummary(s);
-    p->KO.clear();
-    if (p->Resigned) {
-      WriteGuard g(t.Lock());  // read by the director's player lists under this lock
-      p->SitoutStart = Now();
-    }
-  }
-  Pot.fill(0);
-  PotIn = {};
-  Board.fill(cdNone);
-  Com7 = cdNone;
-  Turn = 0;
-  NPot = 1;
+  ClearForHand();
   // 15
   if (t.Level() != Level || Level == 0) LoadLevel();
   // 16
@@ -978,35 +859,12 @@ void TTourneyTable::PlayHand() {
   }
   // 19, 20
   CardPtr = 1;
-  {
-    const std::string price = ApplyCurrencyMask(
-        FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()), t.PrimaryCurrency());
-    LanguageTexts hand, game, site, table;
-    for (int i = 0; i < kTrnySlots; ++i) {
-      hand[static_cast<size_t>(i)] = FillPlaceholders(
-          LangVar(lkHHHand).Value(i), {GetHandNumber(), FormatDateTimeText(19, start)});
-      game[static_cast<size_t>(i)] = FillPlaceholders(
-          LangVar(lkHHGame).Value(i), {GameTypeText(GetCurrentGame(), i), price, GetHHStakes(i)});
-      site[static_cast<size_t>(i)] =
-          FillPlaceholders(LangVar(lkHHSite).Value(i), {SysVar(vtSiteName).sValue()});
-      table[static_cast<size_t>(i)] =
-          FillPlaceholders(LangVar(lkHHTable).Value(i), {GetTableHHID(i)});
-    }
-    RecordTexts(hand);
-    RecordTexts(game);
-    RecordTexts(site);
-    RecordTexts(table);
-    for (int s = 1; s <= Seats; ++s)
-      if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
-        RecordTexts(Texts(p->SitoutStart != 0 ? lkHHSeatOut : lkHHSeat,
-                          {IntToStr(s), p->Player, IntToStr(p->Chips)}));
-  }
+  HandHeaderLines(start);
   // 21-24
   if (!OpenHand(n)) return;
   // The deal and the streets.
   DealHoleCards(n);
-  int in = 0;
-  if (!PlayStreets(in)) {
+  if (!PlayStreets()) {
     SendAndClearHistory();
     return;
   }
@@ -1019,6 +877,167 @@ void TTourneyTable::PlayHand() {
     return;
   }
   FinishHand(wonSomething, wonPot, total, n);
+}
+
+// The waits between hands: a pause asked after the hand, the tables' synchronisation and
+// the break. False when the thread is told to end.
+bool TTourneyTable::HoldBetweenHands() {
+  TTournament& t = *tourney_;
+  // 4: pause after hand
+  if (t.PauseAfterHand()) {
+    SetOnPause(true);
+    SystemChat(lkDealerGamePaused, {}, false);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    // The flag's change (and the stop) wakes the wait.
+    while (t.PauseAfterHand() && !stopping_.load()) wake_.WaitFor(-1);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+    SetOnPause(false);
+    if (!WaitAndServe(10)) return false;
+  }
+  // 5: synchronisation
+  if (t.GameStatus() == tsSync) {
+    SetOnSync(true);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    while (t.GameStatus() == tsSync && !stopping_.load()) {
+      while (ProcessCommand()) {
+      }
+      ProcessRebuy();
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+      }
+      // Commands, players, the status change and the stop all wake the wait.
+      wake_.WaitFor(-1);
+    }
+    SetOnSync(false);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    if (!WaitAndServe(10)) return false;
+  }
+  // 6: break
+  if (t.GameStatus() == tsBreak) {
+    SetOnBreak(true);
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), true);
+    for (int s = 1; s <= Seats; ++s)
+      if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->EndBreak = false;
+    UpdateEndBreak();
+    while (t.GameStatus() == tsBreak && !stopping_.load()) {
+      while (ProcessCommand()) {
+      }
+      ProcessRebuy();
+      if (addOnOffer_.exchange(false)) SendAddOnMessages();
+      ProcessAddOn();
+      while (HasQueuedPlayers() && SeatQueuedPlayer()) {
+      }
+      wake_.WaitFor(-1);  // as in the synchronisation wait
+    }
+    SetOnBreak(false);
+    UpdateEndBreak();
+    PlayerServices().SendTableBanners(tableID_, kTourneyType);
+    PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
+    if (!WaitAndServe(10)) return false;
+  }
+  return true;
+}
+
+// Moves between tables (a shootout table's round winner waits instead), then the players
+// who asked to sit out from this hand. False when the thread is told to end.
+bool TTourneyTable::MoveAndSitOut() {
+  TTournament& t = *tourney_;
+  // 7: moves. A shootout table down to its last player names him the round winner and
+  // waits; the director moves him on from the next call, once every table has a winner.
+  if (t.Shootout() && RoundWinner == 0 && Players(false) == 1 && NextOccupied(0) != 0) {
+    {  // the other tables read it in the director's round check, under this lock
+      WriteGuard g(t.Lock());
+      RoundWinner = NextOccupied(0);
+    }
+    SystemLine(lkDealerWinsRound, {Seat[static_cast<size_t>(RoundWinner)]->Player});
+    HistoryNow(LanguageTexts{});
+  } else {
+    std::vector<TTourneyPlayer*> list;
+    Notices().BalanceTables(*this, list);
+    SendSeatedPlayers();
+    std::vector<TTourneyPlayer*> moved;
+    {  // other tables' balancing and seating write table numbers under this lock
+      ReadGuard g(t.Lock());
+      for (TTourneyPlayer* p : list)
+        if (p && p->TableNum != tableNum_) moved.push_back(p);
+    }
+    for (TTourneyPlayer* p : moved) AnnounceMove(*p);
+  }
+  // 8, 9
+  if (!WaitAndServe(10)) return false;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->SitOutNextHand) continue;
+    {  // the director's player lists read these under the tournament's lock
+      WriteGuard g(t.Lock());
+      p->SitOutNextHand = false;
+      p->SitoutStart = Now();
+      p->Action = paSit;
+    }
+    TButtonsPacket ready;
+    ready.Button2 = "Ready";
+    PlayerServices().SendButtons(p->Player, tableID_, kTourneyType, ready);
+    PlayerServices().SendSitOut(p->Player, tableID_, kTourneyType, false);
+    SetTablePacket();
+    SendChips("", s, 0, p->Action, p->Action);
+  }
+  return true;
+}
+
+// Seats and pots cleared for a new hand.
+void TTourneyTable::ClearForHand() {
+  TTournament& t = *tourney_;
+  // 13, 14
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p) continue;
+    p->Bet = 0;
+    p->Pots = 0;
+    p->Cards.fill(cdNone);
+    p->Button.clear();
+    p->Amount = 0;
+    p->Show = p->Muck = false;
+    p->ShowMask.clear();
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    ClearSummary(s);
+    p->KO.clear();
+    if (p->Resigned) {
+      WriteGuard g(t.Lock());  // read by the director's player lists under this lock
+      p->SitoutStart = Now();
+    }
+  }
+  Pot.fill(0);
+  PotIn = {};
+  Board.fill(cdNone);
+  Com7 = cdNone;
+  Turn = 0;
+  NPot = 1;
+}
+
+// The history's header: hand, game, site and table lines, then one line per seat.
+void TTourneyTable::HandHeaderLines(TDateTime start) {
+  TTournament& t = *tourney_;
+  const std::string price = ApplyCurrencyMask(
+      FormatAmount(t.BuyIn()) + "+" + FormatAmount(t.EntryFee()), t.PrimaryCurrency());
+  LanguageTexts hand, game, site, table;
+  for (int i = 0; i < kTrnySlots; ++i) {
+    hand[static_cast<size_t>(i)] = FillPlaceholders(
+        LangVar(lkHHHand).Value(i), {GetHandNumber(), FormatDateTimeText(19, start)});
+    game[static_cast<size_t>(i)] = FillPlaceholders(
+        LangVar(lkHHGame).Value(i), {GameTypeText(GetCurrentGame(), i), price, GetHHStakes(i)});
+    site[static_cast<size_t>(i)] =
+        FillPlaceholders(LangVar(lkHHSite).Value(i), {SysVar(vtSiteName).sValue()});
+    table[static_cast<size_t>(i)] =
+        FillPlaceholders(LangVar(lkHHTable).Value(i), {GetTableHHID(i)});
+  }
+  RecordTexts(hand);
+  RecordTexts(game);
+  RecordTexts(site);
+  RecordTexts(table);
+  for (int s = 1; s <= Seats; ++s)
+    if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)])
+      RecordTexts(Texts(p->SitoutStart != 0 ? lkHHSeatOut : lkHHSeat,
+                        {IntToStr(s), p->Player, IntToStr(p->Chips)}));
 }
 
 // ---- the hand's end ------------------------------------------------------------------
@@ -1119,37 +1138,7 @@ void TTourneyTable::FinishHand(
   if (t.RebuyPeriod() && t.MaxRebuys() != 0) OfferRebuys();
   // 13, 14: bust-outs. A player who resigned and lost his last chips in the hand was
   // knocked out like any other.
-  std::vector<TTourneyPlayer*> busted;
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p || (p->Chips > 0 && !p->Resigned)) continue;
-    if (p->Resigned && p->Chips > 0) {
-      // His chips leave with him; nobody wins them at this table.
-      p->Chips = 0;
-      p->KO = kResignedKO;
-      const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
-      for (int i = 0; i < kTrnySlots; ++i)
-        HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
-      SystemChat(lkDealerResigned, {p->Player}, false);
-      HandHistory(line[0]);
-    } else {
-      p->KO = koName[static_cast<size_t>(std::clamp(p->Pots, 1, kTrnyPots))];
-    }
-    busted.push_back(p);
-    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
-    ClearSeat(s);
-  }
-  if (!busted.empty()) FinishPlayers(busted);
-  if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
-      SysVar(vtCallbackTourneyKnockout).bValue())
-    for (TTourneyPlayer* p : busted)
-      CallbackQueue().QueueAdd({{"Event", "TourneyKnockout"},
-                                {"Name", t.GameID()},
-                                {"Table", IntToStr(tableNum_)},
-                                {"Player", p->Player},
-                                {"Place", IntToStr(p->Place)},
-                                {"Bounty", p->KO},
-                                {"Hand", GetHandNumber()}});
+  BustOuts(koName);
   // 15: the last player in the tournament, placed at the table that seats him.
   if (t.PlayersRemaining() == 1 && GetPlayerCount() == 1) PlaceLastPlayer();
   // 16: the players left share the top prizes: the run ends here with their stacks.
@@ -1186,6 +1175,50 @@ void TTourneyTable::FinishHand(
   CacheHand(GetHandNumber(), HHCacheText());
   Notices().HandEnded(*this);
   // 20, 21: seats ready for the next hand.
+  ReadyForNextHand();
+  WaitAndServe(1000);
+}
+
+// The players whose chips are gone (or who resigned) leave the table, placed and paid; the
+// knockout goes to the winner of the highest pot each played for.
+void TTourneyTable::BustOuts(const std::array<std::string, kTrnyPots + 1>& koName) {
+  TTournament& t = *tourney_;
+  std::vector<TTourneyPlayer*> busted;
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || (p->Chips > 0 && !p->Resigned)) continue;
+    if (p->Resigned && p->Chips > 0) {
+      // His chips leave with him; nobody wins them at this table.
+      p->Chips = 0;
+      p->KO = kResignedKO;
+      const LanguageTexts line = Texts(lkDealerResigned, {p->Player});
+      for (int i = 0; i < kTrnySlots; ++i)
+        HHList[static_cast<size_t>(i)].Add(line[static_cast<size_t>(i)]);
+      SystemChat(lkDealerResigned, {p->Player}, false);
+      HandHistory(line[0]);
+    } else {
+      p->KO = koName[static_cast<size_t>(std::clamp(p->Pots, 1, kTrnyPots))];
+    }
+    busted.push_back(p);
+    PlayerServices().SendFoldCards(p->Player, tableID_, kTourneyType, false);
+    ClearSeat(s);
+  }
+  if (!busted.empty()) FinishPlayers(busted);
+  if (!busted.empty() && SysVar(vtCallbackEnable).bValue() &&
+      SysVar(vtCallbackTourneyKnockout).bValue())
+    for (TTourneyPlayer* p : busted)
+      CallbackQueue().QueueAdd({{"Event", "TourneyKnockout"},
+                                {"Name", t.GameID()},
+                                {"Table", IntToStr(tableNum_)},
+                                {"Player", p->Player},
+                                {"Place", IntToStr(p->Place)},
+                                {"Bounty", p->KO},
+                                {"Hand", GetHandNumber()}});
+}
+
+// Seats, pots and board cleared, statistics and the table sent: ready for the next hand.
+void TTourneyTable::ReadyForNextHand() {
+  TTournament& t = *tourney_;
   const int bankReset = t.BankReset();
   for (int s = 1; s <= Seats; ++s) {
     TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -1193,7 +1226,6 @@ void TTourneyTable::FinishHand(
     p->Bet = 0;
     p->Pots = 0;
     p->Cards.fill(cdNone);
-    p->Share = p->LoShare = 0;
     p->Amount = 0;
     p->Button.clear();
     if (p->SitoutStart == 0) p->Action = paNone;
@@ -1227,7 +1259,6 @@ void TTourneyTable::FinishHand(
                               {"Type", "Tourney"},
                               {"Name", t.GameID()},
                               {"Table", IntToStr(tableNum_)}});
-  WaitAndServe(1000);
 }
 
 }  // namespace zr
