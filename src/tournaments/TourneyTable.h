@@ -320,6 +320,8 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   bool BettingRoundDone() const;
   bool AllInRunout() const;
   bool AllInShowdown() const;
+  // Every player still holding cards shows them, to the viewers and in his summary.
+  void ShowHeldCards();
   bool FoldShowAllowed() const;
   // The most another player holding cards can match: unlimited while one has chips.
   int64_t MaxCoverable() const;

@@ -164,6 +164,16 @@ bool TTourneyTable::FoldShowAllowed() const {
   return others < 2;
 }
 
+void TTourneyTable::ShowHeldCards() {
+  for (int s = 1; s <= Seats; ++s) {
+    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
+    if (!p || !p->HoldsCards()) continue;
+    p->Show = true;
+    p->Summary.ShowCards = CardsText(p->Cards);
+    PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
+  }
+}
+
 bool TTourneyTable::AllInShowdown() const {
   int holding = 0, withChips = 0;
   for (int s = 1; s <= Seats; ++s)
@@ -432,15 +442,7 @@ void TTourneyTable::GatherRound(bool someonePlays) {
   if (someonePlays)
     for (int s = 1; s <= Seats; ++s)
       if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && !p->HoldsCards()) p->Pots = 0;
-  if (AllInShowdown()) {
-    for (int s = 1; s <= Seats; ++s) {
-      TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-      if (!p || !p->HoldsCards()) continue;
-      p->Show = true;
-      p->Summary.ShowCards = CardsText(p->Cards);
-      PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
-    }
-  }
+  if (AllInShowdown()) ShowHeldCards();
   Turn = 0;
   SetTablePacket();
   PlayerServices().SendHotSeat(tableID_, kTourneyType, 0);

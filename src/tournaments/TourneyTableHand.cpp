@@ -653,13 +653,7 @@ bool TTourneyTable::OpensShowdown(const TPotAward& a) {
         Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(a.Pot, i, 0)})
                 : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(a.Pot, i, 0), board});
   RecordTexts(t);
-  for (int s = 1; s <= Seats; ++s) {
-    TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
-    if (!p || !p->HoldsCards()) continue;
-    p->Show = true;
-    p->Summary.ShowCards = CardsText(p->Cards);
-    PlayerServices().SendCards(tableID_, kTourneyType, p->Cards, s, Com7);
-  }
+  ShowHeldCards();
   SetTablePacket();
   return WaitAndServe(500);
 }
