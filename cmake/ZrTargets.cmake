@@ -1,3 +1,17 @@
+include(${CMAKE_CURRENT_LIST_DIR}/ZrUnitySkip.cmake)
+
+# Unity builds (batches of sources compiled as one file) for the sanitizer trees and for every
+# tree's test programs: they compile the shared headers once per batch instead of once per
+# file. The optimised tree's libraries and program stay one file each, so a missing include
+# still fails there. Files that cannot share a batch are listed in ZrUnitySkip.cmake.
+option(ZR_UNITY_BUILD "Unity builds for sanitizer trees and test programs" ON)
+function(zr_unity target enable)
+  if(enable AND ZR_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE BATCH
+                                               UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # Each subsystem is one static library built from every .cpp in src/<name>/
 # (sub-folders included), so adding a file needs no CMake edit.
 function(zr_add_library name)
@@ -9,6 +23,7 @@ function(zr_add_library name)
   endif()
   add_library(zr_${name} STATIC ${srcs})
   target_include_directories(zr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  zr_unity(zr_${name} ${ZR_SANITIZE})
   target_link_libraries(zr_${name} PUBLIC ${ARG_DEPS})
   if(ZR_FUZZ)
     # Coverage for the fuzz targets, which link these libraries; test code goes without.
@@ -69,6 +84,7 @@ function(zr_add_tests name)
   endif()
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
   add_executable(${name}_tests ${srcs} ${support})
+  zr_unity(${name}_tests ON)
   target_include_directories(${name}_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name}_tests PRIVATE ${libs} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name}_tests PRIVATE ZR_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -109,5 +125,6 @@ function(zr_add_testing_library)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(zr_testing STATIC ${srcs})
+  zr_unity(zr_testing ${ZR_SANITIZE})
   target_link_libraries(zr_testing PUBLIC zr_service)
 endfunction()

@@ -30,4 +30,4 @@ std::vector<std::string> SeamNames();
 #define ZR_SEAM_JOIN(a, b) ZR_SEAM_JOIN2(a, b)
 // Registers the seam `name` (an identifier) with its bound test.
 #define ZR_SEAM(name, bound) \
-  static const ::zr::TSeamEntry ZR_SEAM_JOIN(gSeamEntry_, __LINE__)(#name, bound)
+  static const ::zr::TSeamEntry ZR_SEAM_JOIN(gSeamEntry_, __COUNTER__)(#name, bound)
