@@ -14,9 +14,10 @@ set(ZR_UNITY_SKIP
     src/service/GameServer.cpp
     src/service/Housekeeping.cpp
     src/service/MainService.cpp
-    # A class member of a file-local type: a warning once the file is included in a batch.
+    # A class member or base of a file-local type: a warning once the file is in a batch.
     src/accounts/Accounts.cpp  # ScopedAccountsModule::Impl
-    # File-local helpers that another file of the target also defines.
+    tests/tournaments/TourneyTableBettingTest.cpp  # its fixture TourneyHandTest
+    # File-local helpers, types or constants that another file of the target also defines.
     src/accounts/EMails.cpp  # Store()
     src/admin/AccountMoneyCommands.cpp  # Source()
     src/admin/ConnectionViews.cpp  # Add()
@@ -62,18 +63,28 @@ set(ZR_UNITY_SKIP
     tests/admin/ServerFilesTest.cpp  # Field(), Items()
     tests/admin/SystemCommandsTest.cpp  # Field(), Lines()
     tests/api/APISystemTest.cpp  # C()
+    tests/api/CallbacksTest.cpp  # Names() as the alias Names of other files
     tests/cards/SHA256Test.cpp  # Hex()
     tests/crash/CrashZipTest.cpp  # RandomBytes()
     tests/crash/StackTraceTest.cpp  # Lines()
+    tests/ring/RingCommandsTest.cpp  # ScopedSetting
     tests/service/SessionsViewTest.cpp  # Field()
     tests/service/TourneyCrashRecoveryTest.cpp  # C()
+    tests/tablecore/PotsPropertyTest.cpp  # U
     tests/tablecore/PotsTest.cpp  # Describe()
+    tests/tablecore/ShowdownEvalTest.cpp  # U
     tests/tablecore/ShowdownTest.cpp  # Describe()
+    tests/tournaments/ICMChopTest.cpp  # FakeTable as in TourneyTestSupport.h
     tests/tournaments/TournamentObjectTest.cpp  # C()
     tests/tournaments/TourneyChopTest.cpp  # C(), Cents()
     tests/tournaments/TourneyCrashListsTest.cpp  # C(), Cents()
+    tests/tournaments/TourneyDirectorTest.cpp  # kUnit
+    tests/tournaments/TourneyLevelsTest.cpp  # kUnit
     tests/tournaments/TourneyPacketsTest.cpp  # C()
+    tests/tournaments/TourneyRegistrationTest.cpp  # kUnit
+    tests/tournaments/TourneyRequestsTest.cpp  # kUnit
     tests/tournaments/TourneyResultsTest.cpp  # C(), ReadAll()
+    tests/tournaments/TourneyServerTest.cpp  # kUnit
     tests/tournaments/TourneyTablePotsTest.cpp  # C()
 )
 foreach(f ${ZR_UNITY_SKIP})
