@@ -14,6 +14,9 @@ set(ZR_UNITY_SKIP
     src/service/GameServer.cpp
     src/service/Housekeeping.cpp
     src/service/MainService.cpp
+    # tests/service/RoomProgram.h names steady_clock Clock, as platform/Clock.h names a function.
+    tests/service/InputsEndToEndTest.cpp
+    tests/service/RoomEndToEndTest.cpp
     # A class member or base of a file-local type: a warning once the file is in a batch.
     src/accounts/Accounts.cpp  # ScopedAccountsModule::Impl
     tests/tournaments/TourneyTableBettingTest.cpp  # its fixture TourneyHandTest
