@@ -47,6 +47,7 @@ function(zr_gcc_check target)
   target_compile_definitions(${target}_gcc_check PRIVATE ${ARG_DEFINES})
   set_target_properties(${target}_gcc_check PROPERTIES CXX_COMPILER_LAUNCHER
                         ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
+  zr_unity(${target}_gcc_check ON)
   if(NOT TARGET gcc_check)
     add_custom_target(gcc_check)
   endif()

@@ -68,6 +68,7 @@ set(ZR_UNITY_SKIP
     tests/api/APISystemTest.cpp  # C()
     tests/api/CallbacksTest.cpp  # Names() as the alias Names of other files
     tests/cards/SHA256Test.cpp  # Hex()
+    tests/foundation/TextUtilsTest.cpp  # TempDir as test::TempDir of other files
     tests/crash/CrashZipTest.cpp  # RandomBytes()
     tests/crash/StackTraceTest.cpp  # Lines()
     tests/ring/RingCommandsTest.cpp  # ScopedSetting
