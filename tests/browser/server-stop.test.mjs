@@ -77,9 +77,11 @@ test("at a stop seated pages get no frame after the close, stop after stop", asy
       assert.ok(closed >= 0, `round ${round}, ${who.player}: the socket closed`);
       assert.deepEqual(frames.slice(closed + 1), [], `round ${round}, ${who.player}: frames after the close`);
       assert.deepEqual(frames.filter((f) => f.kind === "error"), [], `round ${round}, ${who.player}`);
-      // The page's new sockets to the stopping server fail at their handshake; nothing
-      // else may be logged.
-      const errors = who.errors.filter((e) => !/ERR_CONNECTION_REFUSED|before receiving a handshake response/.test(e));
+      // The page's new sockets to the stopping server fail at their handshake, and a card
+      // image still loading meets the stopping server's 503; nothing else may be logged.
+      const errors = who.errors.filter(
+        (e) => !/ERR_CONNECTION_REFUSED|before receiving a handshake response|status of 503/.test(e),
+      );
       assert.deepEqual(errors, [], `round ${round}, ${who.player}`);
     }
     for (const who of pages) await who.context.close();

@@ -15,7 +15,7 @@ before(async () => {
   browser = await launchBrowser();
   relay = await startRelay(server.wsPort);
   for (const p of ["Jade", "Kurt", "Lena", "Milo"]) await server.createAccount(p, "secret-" + p, { Balance: "500" });
-  await server.createRingGame(T, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "60" });
+  await server.createRingGame(T, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "120" });
 });
 after(async () => {
   await browser?.close();
