@@ -228,7 +228,7 @@ std::array<std::string, 3> GetTableBannerTexts(const std::string& table, const s
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return t;
   t[0] = GameTypeText(g->CurrentGame(), lang);
-  if (g->IsCapGame()) t[0] += " - " + FormatAmount(g->CapLimit());
+  if (g->CurrentGameRules().CapLimit()) t[0] += " - " + FormatAmount(g->CapLimit());
   const TRingStatus st = g->GameStatus();
   if (st == rsPaused)
     t[1] = LangVar(lkTableMessagePause).Value(lang);

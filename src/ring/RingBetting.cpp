@@ -79,7 +79,7 @@ TBetRound TRingGame::BetRoundState() const {
 }
 
 bool TRingGame::BettingRoundDone() const {
-  return ::zr::BettingRoundDone(BetSeats(), IsCapGame() ? CapLimit() : 0);
+  return ::zr::BettingRoundDone(BetSeats(), CurrentGameRules().CapLimit() ? CapLimit() : 0);
 }
 
 Currency TRingGame::MaxOtherBet() const {
@@ -153,21 +153,22 @@ int TRingGame::BettingTurns() {
     if (seat(i).HoldsCards()) ++count;
   IsBringIn = CanDoubleBet = DoubleBet = false;
 
-  if (IsStudGame()) {
+  const TGameRules& game = CurrentGameRules();
+  if (game.Stud()) {
     LastRaise = 0;
     CurrentBet = 0;
     if (Street == 3) {
       IsBringIn = true;
-      BringInPos = IsRazzGame() ? RazzBringInSeat() : StudBringInSeat();
+      BringInPos = game.Razz() ? RazzBringInSeat() : StudBringInSeat();
       Turn = BringInPos - 1;
     } else {
-      Turn = (IsRazzGame() ? RazzFirstToAct() : StudFirstToAct()) - 1;
-      if (Street == 4 && !IsRazzGame() && !IsHiLoGame() && StudOpenPair()) {
+      Turn = (game.Razz() ? RazzFirstToAct() : StudFirstToAct()) - 1;
+      if (Street == 4 && !game.Razz() && !game.HiLo() && StudOpenPair()) {
         CanDoubleBet = true;
         DealerChat(lkDealerStudPair);
       }
     }
-  } else if (IsHoldem6Game()) {
+  } else if (game.SixPlus()) {
     LastRaise = CurrentAnte();
     Turn = Dealer;
     CurrentBet = PreFlop ? CurrentAnte() : 0;
@@ -192,7 +193,7 @@ int TRingGame::BettingTurns() {
   NRaises = 0;
   HHList.Clear();
 
-  const bool cap = IsCapGame();
+  const bool cap = game.CapLimit();
   // Each pass either gives a turn or passes a seat over; a round cannot outlast this many
   // passes without a table fault, which then ends the round instead of hanging the table.
   for (int guard = 0; guard < 100000; ++guard) {

@@ -87,13 +87,14 @@ bool TRingGame::AssignButtonAndBlinds(int& playing, int& sbPos) {
   };
   sbPos = 0;
 
-  if (IsStudGame()) {
+  const TGameRules& game = CurrentGameRules();
+  if (game.Stud()) {
     for (int i = 1; i <= n; ++i)
       if (seat(i).HasPlayer() && seat(i).WaitForBigBlind) ShowSitOut(i, true);
     return true;
   }
 
-  if (IsHoldem6Game()) return AssignButtonBlind(playing);
+  if (game.SixPlus()) return AssignButtonBlind(playing);
 
   // Flop games. A cancelled hand passes no blinds, so the owed flags it set are undone.
   std::array<std::pair<bool, bool>, kRingMaxSeats + 1> owed{};
@@ -219,7 +220,7 @@ void TRingGame::PostAntes() {
   const int n = SeatCount(*this);
   const std::string table = GameID();
   const Currency ante = CurrentAnte();
-  const bool cap = IsCapGame();
+  const bool cap = CurrentGameRules().CapLimit();
   bool first = true;
   for (int i = 1; i <= n; ++i) {
     TRingGameSeat& s = Seat[static_cast<size_t>(i)];
@@ -283,7 +284,7 @@ void TRingGame::PostAntes() {
 bool TRingGame::PostAntesAndBlinds(int sbPos) {
   const int n = SeatCount(*this);
   const std::string table = GameID();
-  const bool cap = IsCapGame();
+  const bool cap = CurrentGameRules().CapLimit();
   auto seat = [&](int i) -> TRingGameSeat& { return Seat[static_cast<size_t>(i)]; };
 
   if (CurrentAnte() > 0) {
@@ -292,9 +293,10 @@ bool TRingGame::PostAntesAndBlinds(int sbPos) {
     SendTablePacket(false);
     if (!WaitAndServe(500)) return false;
   }
-  if (IsStudGame()) return true;
+  const TGameRules& game = CurrentGameRules();
+  if (game.Stud()) return true;
 
-  if (IsHoldem6Game()) {
+  if (game.SixPlus()) {
     if (!WaitAndServe(500)) return false;
     bool first = true;
     for (int i = 1; i <= n; ++i) {

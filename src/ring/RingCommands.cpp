@@ -65,15 +65,16 @@ int TRingGame::FindSeat(std::string_view player) const {
 // ---- small helpers -------------------------------------------------------------------
 
 Currency TRingGame::PlayStake() const {
-  if (IsStudGame()) return CurrentAnte() + BringIn();
-  if (IsHoldem6Game()) return 2 * CurrentAnte();
+  const TGameRules& game = CurrentGameRules();
+  if (game.Stud()) return CurrentAnte() + BringIn();
+  if (game.SixPlus()) return 2 * CurrentAnte();
   return CurrentAnte() + BetUnit();
 }
 
 void TRingGame::SendReadyButtons(int seat) {
   const TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   TButtonsPacket b;
-  if (!IsStudGame() && (s.OweSB || s.OweBB)) b.Button1 = "Wait";
+  if (!CurrentGameRules().Stud() && (s.OweSB || s.OweBB)) b.Button1 = "Wait";
   b.Button2 = "Ready";
   PlayerServices().SendButtons(s.Player, GameID(), kRingType, b);
 }
@@ -193,7 +194,7 @@ void TRingGame::ReconnectPlayer(const std::string& player) {
   }
   if (s.HoldsCards()) {
     THoleCards own{};
-    if (IsStudGame()) {
+    if (CurrentGameRules().Stud()) {
       own[0] = s.Cards[0];
       own[1] = s.Cards[1];
       own[2] = s.Cards[6];

@@ -485,8 +485,9 @@ Currency TRingGame::BetUnit() const {
 }
 
 Currency TRingGame::SmallBlindAmount() const {
-  if (IsHoldem6Game()) return 0;
-  if (!IsLimitGame()) return smallBlind_;
+  const TGameRules& game = CurrentGameRules();
+  if (game.SixPlus()) return 0;
+  if (!game.FixedLimit()) return smallBlind_;
   const Currency chip = smallestChip_, smallBet = smallBet_;
   if (chip <= 0) return chip;
   // Half the small bet in whole chips, the chip count rounded half to even first.
@@ -497,19 +498,8 @@ Currency TRingGame::SmallBlindAmount() const {
   return half == 0 ? chip : half;
 }
 
-bool TRingGame::IsStudGame() const { return CurrentGameRules().Stud(); }
-bool TRingGame::IsRazzGame() const { return CurrentGameRules().Razz(); }
-bool TRingGame::IsHiLoGame() const { return CurrentGameRules().HiLo(); }
-bool TRingGame::IsHoldemGame() const { return CurrentGameRules().Holdem(); }
-bool TRingGame::IsHoldem6Game() const { return CurrentGameRules().SixPlus(); }
-bool TRingGame::IsOmahaGame() const { return CurrentGameRules().Omaha(); }
-bool TRingGame::IsCourchevelGame() const { return CurrentGameRules().Courchevel(); }
-bool TRingGame::IsLimitGame() const { return CurrentGameRules().FixedLimit(); }
-bool TRingGame::IsCapGame() const { return CurrentGameRules().CapLimit(); }
 bool TRingGame::IsMixedGame() const { return ParseGameName(GameType()).Mixed; }
-bool TRingGame::StraddleOk() const { return AllowStraddle() && !IsStudGame(); }
-
-int TRingGame::HoleCardCount() const { return CurrentGameRules().HoleCards(); }
+bool TRingGame::StraddleOk() const { return AllowStraddle() && !CurrentGameRules().Stud(); }
 
 // ---- command queue -------------------------------------------------------------------
 

@@ -356,18 +356,10 @@ class TRingGame : public ZRObject,
   Currency CurrentAnte() const;
   Currency BetUnit() const;
   Currency SmallBlindAmount() const;
-  bool IsStudGame() const;
-  bool IsRazzGame() const;
-  bool IsHiLoGame() const;
-  bool IsHoldemGame() const;
-  bool IsHoldem6Game() const;
-  bool IsOmahaGame() const;
-  bool IsCourchevelGame() const;
-  bool IsLimitGame() const;
-  bool IsCapGame() const;
+  // The current game's rules record (from the view on the table thread).
+  const TGameRules& CurrentGameRules() const;
   bool IsMixedGame() const;  // the table's GameType, not the current game
   bool StraddleOk() const;
-  int HoleCardCount() const;
 
   // ---- command queue ----
   void QueueAdd(EngineCommand command);
@@ -844,9 +836,7 @@ class TRingGame : public ZRObject,
   };
   const TTableView& View() const;
   std::string CurrentGameLocked() const;  // caller holds the lock
-  // The current game's rules record (from the view on the table thread).
-  const TGameRules& CurrentGameRules() const;
-  TLimitType CurrentLimitType() const;  // LimitTypeOf(CurrentGame()), from the view if it can
+  TLimitType CurrentLimitType() const;    // LimitTypeOf(CurrentGame()), from the view if it can
   void ThreadBody();
   void SeatsInRange(int& first, int& last) const;  // 1..min(Seats, 10)
   bool RebuildAllowedHere() const;                 // caller holds the write side

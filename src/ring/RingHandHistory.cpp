@@ -10,13 +10,14 @@ namespace zr {
 
 std::string TRingGame::GetHHStakes(int slot) const {
   std::string s;
-  if (IsLimitGame()) {
+  const TGameRules& game = CurrentGameRules();
+  if (game.FixedLimit()) {
     s = LangVar(lkHHStakes).Value(slot) + " " + FormatAmount(SmallBet()) + "/" +
         FormatAmount(BigBet());
   } else {
     s = LangVar(lkHHBlinds).Value(slot) + " " +
-        (IsHoldem6Game() ? std::string("0/0")
-                         : FormatAmount(SmallBlind()) + "/" + FormatAmount(BigBlind()));
+        (game.SixPlus() ? std::string("0/0")
+                        : FormatAmount(SmallBlind()) + "/" + FormatAmount(BigBlind()));
   }
   const Currency ante = CurrentAnte();
   if (ante > 0) s += " " + LangVar(lkHHAnte).Value(slot) + " " + FormatAmount(ante);
@@ -44,7 +45,7 @@ void TRingGame::FlushHistoryLines() {
 void TRingGame::WriteHandHeader(TDateTime start) {
   ClearHistoryLists();
   const std::string game = CurrentGame();
-  const bool cap = IsCapGame();
+  const bool cap = CurrentGameRules().CapLimit();
   const std::string range = FormatAmount(BuyInMin()) + " - " + FormatAmount(BuyInMax());
   const std::string buyIns = ApplyCurrencyMask(range, PrimaryCurrency());
   LanguageTexts hand, head, site, table;
@@ -103,7 +104,7 @@ std::string SignedAmount(Currency v) { return (v >= 0 ? "+" : "") + FormatAmount
 void TRingGame::WriteHandSummary(TReplayRec& replay) {
   HandHistory(LangVar(lkHHSummary).Value(0));
 
-  const bool stud = IsStudGame();
+  const bool stud = CurrentGameRules().Stud();
   std::string boardText = "[]", rabbitText = "[]";
   if (!stud) {
     std::string dealt, rabbit;

@@ -37,7 +37,7 @@ void TRingGame::CallOffBeforeDeal(TRingGame& t) {
     seat.Action = paNone;
     t.HistoryLine(lkHHRefunded, {seat.Player.get(), FormatAmount(back)});
     PlayerServices().SendBet(id, kRingType, s, 0);
-    if (t.IsCapGame()) t.SendCapBanner(s);
+    if (t.CurrentGameRules().CapLimit()) t.SendCapBanner(s);
     PlayerServices().SendActionChips(id, kRingType, "", paNone, paNone, 0, s, seat.Chips);
   }
   for (auto& b : t.Pot) b.fill(0);
@@ -52,7 +52,7 @@ void TRingGame::CallOffBeforeDeal(TRingGame& t) {
 }
 
 CardNumber TRingGame::DealCard() {
-  const bool six = IsHoldem6Game();
+  const bool six = CurrentGameRules().SixPlus();
   const int size = six ? 36 : 52;
   if (CardPtr < 1 || CardPtr > size)
     throw std::runtime_error("CardPtr out of range (" + std::to_string(CardPtr) +
@@ -150,7 +150,7 @@ void TRingGame::GatherRoundBets() {
     HistoryLine(lkHHRefunded, {seat.Player.get(), FormatAmount(m.Amount)});
     seat.Action = paNone;
     PlayerServices().SendBet(id, kRingType, m.Seat, 0);
-    if (IsCapGame()) SendCapBanner(m.Seat);
+    if (CurrentGameRules().CapLimit()) SendCapBanner(m.Seat);
     PlayerServices().SendActionChips(id, kRingType, "", paNone, paNone, 0, m.Seat, seat.Chips);
     PlayerServices().SendTotal(id, kRingType, PotTotal());
   }
@@ -201,7 +201,7 @@ void TRingGame::PlayHandSteps() {
   if (!SeatPlayers()) return;
   if (IsMixedGame() && !PickMixedGame()) return;
   BeginHand();
-  const bool stud = IsStudGame();
+  const bool stud = CurrentGameRules().Stud();
 
   // D. Button and blinds.
   int players = PlayingSeats(), sbPos = 0;
@@ -349,7 +349,8 @@ bool TRingGame::PickMixedGame() {
 void TRingGame::BeginHand() {
   const std::string id = GameID();
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
-  const bool six = IsHoldem6Game();
+  const TGameRules& game = CurrentGameRules();
+  const bool six = game.SixPlus();
 
   for (int s = 1; s <= last; ++s) {
     TRingGameSeat& seat = Seat[s];
@@ -372,7 +373,7 @@ void TRingGame::BeginHand() {
     }
     ClearSummary(s);
     if (!seat.HasPlayer()) continue;
-    if (IsCapGame())
+    if (game.CapLimit())
       SendCapBanner(s);
     else
       PlayerServices().SendTableCapBanner(seat.Player, id, kRingType, "");
@@ -432,8 +433,9 @@ void TRingGame::BeginHand() {
 bool TRingGame::DealHoleCards() {
   const std::string id = GameID();
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
-  const bool stud = IsStudGame();
-  const bool courchevel = IsCourchevelGame();
+  const TGameRules& game = CurrentGameRules();
+  const bool stud = game.Stud();
+  const bool courchevel = game.Courchevel();
   Dealt = 0;
   std::string dealtSeats;
   auto startSeat = [&](TRingGameSeat& seat, CardNumber c) {
@@ -454,7 +456,7 @@ bool TRingGame::DealHoleCards() {
     CallOffBeforeDeal(*this);
     return false;
   }
-  const int holeCards = stud || IsHoldemGame() ? 2 : HoleCardCount();
+  const int holeCards = stud || game.Holdem() ? 2 : game.HoleCards();
   // One card at a time round the table: stud from seat 1, the others after the button.
   const int from = stud ? 0 : Dealer;
   for (int round = 0; round < holeCards; ++round)
@@ -514,9 +516,10 @@ void TRingGame::AddSummaryCard(TRingGameSeat& seat, CardNumber c, bool up) {
 void TRingGame::SendSeatHelper(int s) {
   TRingGameSeat& seat = Seat[s];
   const HandValue high = SeatHighValue(s, Board[1]);
+  const TGameRules& game = CurrentGameRules();
   const LowValue low =
-      (IsRazzGame() || (IsHiLoGame() && high != 0)) ? SeatLowValue(s, Board[1]) : LowValue{0};
-  PlayerServices().SendHandHelper(seat.Player, GameID(), kRingType, IsHoldem6Game(), low, high);
+      (game.Razz() || (game.HiLo() && high != 0)) ? SeatLowValue(s, Board[1]) : LowValue{0};
+  PlayerServices().SendHandHelper(seat.Player, GameID(), kRingType, game.SixPlus(), low, high);
 }
 
 // A stud street: one card up to every seat holding cards.
@@ -590,7 +593,7 @@ void TRingGame::SendBoardHelpers() {
 }
 
 void TRingGame::DealFlop() {
-  const bool courchevel = IsCourchevelGame();
+  const bool courchevel = CurrentGameRules().Courchevel();
   const int last = std::clamp(Seats(), 1, kRingMaxSeats);
   AskRunTwice(10, courchevel ? 2 : 1);
   FillLanguageSlotsFromVar(HandEnds, lkHHEndFlop);
@@ -629,11 +632,12 @@ bool TRingGame::DealStreet(const TStreet& street, int left) {
   static constexpr TLangKey kHeads[] = {lkHH4thStreet, lkHH5thStreet, lkHH6thStreet};
   switch (street.Kind) {
     case skFirst: {
-      const bool stud = IsStudGame();
+      const TGameRules& game = CurrentGameRules();
+      const bool stud = game.Stud();
       FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
       Street = 3;
       if (stud) DealStudUpCards(lkHHEndStreet3, lkHH3rdStreet);
-      const int perSeat = IsHoldemGame() ? 50 : stud ? 75 : 100;
+      const int perSeat = game.Holdem() ? 50 : stud ? 75 : 100;
       if (!WaitAndServe(std::clamp(Seats(), 1, kRingMaxSeats) * perSeat + 1000)) return false;
       NewGame = false;
       PreFlop = PreTurn = true;
@@ -763,7 +767,7 @@ void TRingGame::FinishHand() {
       seat.TimeBank = BankClock();
     if (seat.Status.get() == ssRemove) UnseatPlayer(seat.Player);
     ClearSummary(s);
-    if (IsCapGame() && seat.HasPlayer()) SendCapBanner(s);
+    if (CurrentGameRules().CapLimit() && seat.HasPlayer()) SendCapBanner(s);
   }
   ClearVacated();
   // Mostly the showdown's step (SettleHand) booked the rake and saved these very stacks,

@@ -261,7 +261,7 @@ void TRingGame::RebuildTablePacket() {
   WriteGuard g(Lock());
   TTablePacketPieces& pc = *packetPieces_;
   const int n = std::clamp(static_cast<int>(seats_), 0, kRingMaxSeats);
-  const bool stud = IsStudGame();
+  const bool stud = CurrentGameRules().Stud();
   const bool runTwiceIcon = SysVar(vtRunTwiceIcon).bValue();
   pc.Game.Of(ShortType());
 

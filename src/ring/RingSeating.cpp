@@ -228,7 +228,7 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
     BuildBalancePacket();
     BuildTablePacket();
     SendTablePacket(false);
-    if (IsHoldem6Game()) PlayerServices().SendRules6Holdem(player, table, kRingType);
+    if (CurrentGameRules().SixPlus()) PlayerServices().SendRules6Holdem(player, table, kRingType);
   };
   auto release = [&](int seat) {
     ResetSeat(seat);
@@ -321,7 +321,8 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
   SaveCrashList(seat);
   step.reset();
 
-  const bool stud = IsStudGame(), six = IsHoldem6Game();
+  const TGameRules& game = CurrentGameRules();
+  const bool stud = game.Stud(), six = game.SixPlus();
   if (stud || six) {
     s.Status = ssPlaying;
     s.Action = paNone;

@@ -142,7 +142,7 @@ bool TRingGame::RunItTwiceVote(int cardsNeeded) {
     asked.push_back(s);
   }
   if (asked.size() < 2) return false;
-  const int deckEnd = IsHoldem6Game() ? 37 : 53;
+  const int deckEnd = CurrentGameRules().SixPlus() ? 37 : 53;
   if (CardPtr + cardsNeeded > deckEnd) {
     DealerChat(lkDealerRunTwiceCards);
     return false;
@@ -272,7 +272,7 @@ void TRingGame::PayShares(TRingGame& t, const TPotAward& a, int b) {
 // street shown after the all-in pause; then the pots are split between the boards.
 void TRingGame::DealSecondBoard() {
   const std::string id = GameID();
-  const bool six = IsHoldem6Game();
+  const bool six = CurrentGameRules().SixPlus();
   BoardStage = 2;
   const int point = RunTwicePoint;
   const int pause = SysVar(vtAllInPause).iValue() * 1000;
@@ -287,8 +287,8 @@ void TRingGame::DealSecondBoard() {
   if (point < 3) {
     TableSleep(pause);
     helpers();
-    PlayerServices().SendFlop(id, kRingType, 2, IsCourchevelGame(), Board[2][0], Board[2][1],
-                              Board[2][2]);
+    PlayerServices().SendFlop(id, kRingType, 2, CurrentGameRules().Courchevel(), Board[2][0],
+                              Board[2][1], Board[2][2]);
   }
   Board[2][3] = point < 5 ? DealCard() : Board[1][3];
   if (point <= 4) {
@@ -314,7 +314,7 @@ void TRingGame::SecondBoardLines() {
   const int point = RunTwicePoint;
   if (point < 3) {
     std::string flop;
-    for (int i = IsCourchevelGame() ? 1 : 0; i < 3; ++i)
+    for (int i = CurrentGameRules().Courchevel() ? 1 : 0; i < 3; ++i)
       flop += (flop.empty() ? "" : " ") + CardText(board[i]);
     HistoryLine(lkHHFlop, {flop});
   }
@@ -343,11 +343,12 @@ bool TRingGame::Showdown() {
     DealSecondBoard();
   }
 
-  const bool hilo = IsHiLoGame();
-  const bool razz = IsRazzGame();
+  const TGameRules& game = CurrentGameRules();
+  const bool hilo = game.HiLo();
+  const bool razz = game.Razz();
   TAwardRules rules;
   rules.Split = razz ? psLow : hilo ? psHiLo : psHigh;
-  rules.Stud = IsStudGame();
+  rules.Stud = game.Stud();
   rules.Button = Dealer;
   rules.BringInPos = BringInPos;
   rules.MinChip = MinChip > 0 ? MinChip : SmallestChip();
@@ -478,7 +479,7 @@ bool TRingGame::OpensShowdown(const TPotAward& a) {
   const TBoardCards& board = Board[AwardingBoard];
   FillLanguageSlotsFromVar(HandEnds, lkHHEndShowdown);
   LanguageTexts head;
-  FillLanguageSlotsFromVar(head, IsStudGame() ? lkHHShowDown7 : lkHHShowDown);
+  FillLanguageSlotsFromVar(head, CurrentGameRules().Stud() ? lkHHShowDown7 : lkHHShowDown);
   std::string cards;
   for (CardNumber c : board) cards += (cards.empty() ? "" : " ") + CardText(c);
   for (int slot = 0; slot < kRingSlots; ++slot)
@@ -498,9 +499,10 @@ bool TRingGame::OpensShowdown(const TPotAward& a) {
 }
 
 bool TRingGame::ShowsHand(int s, const TSeatHand& hand) {
-  const bool hilo = IsHiLoGame();
-  const bool razz = IsRazzGame();
-  const bool six = IsHoldem6Game();
+  const TGameRules& game = CurrentGameRules();
+  const bool hilo = game.HiLo();
+  const bool razz = game.Razz();
+  const bool six = game.SixPlus();
   TRingGameSeat& seat = Seat[s];
   LanguageTexts line;
   FillLanguageSlotsFromVar(line, hilo   ? lkDealerShowsHandHiLo
@@ -531,7 +533,8 @@ bool TRingGame::ShowsHand(int s, const TSeatHand& hand) {
 }
 
 void TRingGame::WinsShare(const TPotAward& a, int s, const TSeatHand& hand, bool low) {
-  const bool razz = IsRazzGame();
+  const TGameRules& game = CurrentGameRules();
+  const bool razz = game.Razz();
   const int n = a.Pot;
   const size_t winners = (low ? a.LowWinners : a.HighWinners).size();
   const Currency share = low ? a.LoShare[s] : a.Share[s];
@@ -545,7 +548,7 @@ void TRingGame::WinsShare(const TPotAward& a, int s, const TSeatHand& hand, bool
     std::string name = low ? (razz ? PotName(n, slot) : PotNameLo(n, slot))
                            : (a.HasLow ? PotNameHi(n, slot) : PotName(n, slot));
     std::string text =
-        low ? LowValueText(hand.Low, slot) : HandValueName(hand.High, slot, IsHoldem6Game());
+        low ? LowValueText(hand.Low, slot) : HandValueName(hand.High, slot, game.SixPlus());
     line[slot] =
         FillPlaceholders(line[slot], {Seat[s].Player.get(), name, FormatAmount(share), text});
   }
@@ -561,7 +564,8 @@ void TRingGame::NoLowHand() {
 bool TRingGame::PaysShowdown(const TPotAward& a, const TSeatHands& hands) {
   const std::string id = GameID();
   const int b = AwardingBoard;
-  const TPotSplit split = IsRazzGame() ? psLow : IsHiLoGame() ? psHiLo : psHigh;
+  const TGameRules& game = CurrentGameRules();
+  const TPotSplit split = game.Razz() ? psLow : game.HiLo() ? psHiLo : psHigh;
   const bool highlight = SysVar(vtHandHighlight).bValue();
   AwardRakeLine(a);
   TStringList lines;

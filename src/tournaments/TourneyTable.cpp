@@ -106,35 +106,11 @@ void TTourneyTable::ResetTable() {
   SetGraphicID(tourney_->GraphicID());
 }
 
-// ---- game flags ----------------------------------------------------------------------
-
-TTourneyGameFlags TTourneyTable::GameFlagsOf(std::string_view name, int& omahaCards) {
-  const TGameRules& game = ParseGameName(name);
-  TTourneyGameFlags f;
-  f.Is7Card = game.Stud();
-  f.IsHiLo = game.HiLo();
-  f.IsHoldem = game.Holdem();
-  f.IsHoldem6 = game.SixPlus();
-  f.IsCourchevel = game.Courchevel();
-  f.IsLimitGame = game.FixedLimit();
-  f.IsOmaha = game.Omaha();
-  if (f.IsOmaha) omahaCards = game.HoleCards();
-  f.IsRazz = game.Razz();
-  return f;
-}
+// ---- game ----------------------------------------------------------------------------
 
 void TTourneyTable::NewGameType(const std::string& gameName) {
   SetCurrentGame(gameName);
   Rules = &ParseGameName(gameName);
-  const TTourneyGameFlags f = GameFlagsOf(gameName, OmahaCards);
-  Is7Card = f.Is7Card;
-  IsHiLo = f.IsHiLo;
-  IsHoldem = f.IsHoldem;
-  IsHoldem6 = f.IsHoldem6;
-  IsCourchevel = f.IsCourchevel;
-  IsLimitGame = f.IsLimitGame;
-  IsOmaha = f.IsOmaha;
-  IsRazz = f.IsRazz;
 }
 
 std::string TTourneyTable::GetStakesBanner() const {
@@ -142,7 +118,7 @@ std::string TTourneyTable::GetStakesBanner() const {
   if (BigBlind + SmallBlind + Ante == 0) return {};
   const Currency unit = kCurrencyUnit;
   std::string s =
-      IsLimitGame
+      Rules->FixedLimit()
           ? FormatAmountShort(BigBlind * unit) + "/" + FormatAmountShort(2 * BigBlind * unit)
           : FormatAmountShort(SmallBlind * unit) + "/" + FormatAmountShort(BigBlind * unit);
   if (Ante > 0) s += "/" + FormatAmountShort(Ante * unit);
@@ -398,7 +374,7 @@ TTourneyPlayer* TTourneyTable::FindSeated(std::string_view player, int* seatOut)
 
 CardNumber TTourneyTable::NextCard() {
   // Both decks are dealt from the front; past the end there is no card to give.
-  if (IsHoldem6) {
+  if (Rules->SixPlus()) {
     if (CardPtr < 1 || CardPtr > static_cast<int>(Deck6.size())) return cdNone;
     return Deck6[static_cast<size_t>(CardPtr++ - 1)];
   }

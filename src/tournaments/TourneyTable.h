@@ -138,18 +138,6 @@ class TTourneyTableNotices {
   }
 };
 
-// Game flags from a game name (NewGameType).
-struct TTourneyGameFlags {
-  bool Is7Card = false;
-  bool IsCourchevel = false;
-  bool IsHiLo = false;
-  bool IsHoldem = false;
-  bool IsHoldem6 = false;
-  bool IsLimitGame = false;
-  bool IsOmaha = false;
-  bool IsRazz = false;
-};
-
 class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
                       private ITurnTable,
                       private IPotAwardTable,
@@ -200,7 +188,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   bool Delay(int ms);
 
   // ---- game and texts ----
-  static TTourneyGameFlags GameFlagsOf(std::string_view gameName, int& omahaCards);
   std::string GetStakesBanner() const;
   void AnnounceMove(TTourneyPlayer& player);
   int LevelTimer();
@@ -507,9 +494,6 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   LanguageTexts HandEnds;
   std::array<TStringList, kTrnySlots> HHList;
   const TGameRules* Rules = &GameRulesAt(-1);  // the current game's (NewGameType)
-  bool Is7Card = false, IsCourchevel = false, IsHiLo = false, IsHoldem = false, IsHoldem6 = false,
-       IsLimitGame = false, IsOmaha = false, IsRazz = false;
-  int OmahaCards = 4;
   int NPot = 1, NRaises = 0;
   std::array<int64_t, kTrnyPots + 1> Pot{};  // [1..9]
   // What each seat put into each pot ([seat][pot]): a pot nobody holding cards can win

@@ -185,7 +185,7 @@ bool TTourneyTable::AllInShowdown() const {
 }
 
 bool TTourneyTable::AllInRunout() const {
-  if (IsLimitGame) return false;
+  if (Rules->FixedLimit()) return false;
   int withChips = 0;
   for (int s = 1; s <= Seats; ++s)
     if (const TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
@@ -275,12 +275,12 @@ int TTourneyTable::BettingRound() {
 // Who acts first and what the round's bets start from.
 void TTourneyTable::OpenRound() {
   IsBringIn = CanDoubleBet = DoubleBet = false;
-  if (Is7Card) {
+  if (Rules->Stud()) {
     LastRaise = 0;
     CurrentBet = 0;
     if (Street == 3) {
       IsBringIn = true;
-      BringInPos = IsRazz ? RazzBringInSeat() : StudBringInSeat();
+      BringInPos = Rules->Razz() ? RazzBringInSeat() : StudBringInSeat();
       Turn = BringInPos - 1;
       for (int s = 1; s <= Seats; ++s)
         if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) {
@@ -288,13 +288,13 @@ void TTourneyTable::OpenRound() {
           if (p->LastPosition < 1) p->LastPosition += Seats;
         }
     } else {
-      Turn = (IsRazz ? RazzFirstToAct() : StudFirstToAct()) - 1;
-      if (!IsRazz && !IsHiLo && Street == 4 && StudOpenPair()) {
+      Turn = (Rules->Razz() ? RazzFirstToAct() : StudFirstToAct()) - 1;
+      if (!Rules->Razz() && !Rules->HiLo() && Street == 4 && StudOpenPair()) {
         CanDoubleBet = true;
         DealerChat(lkDealerStudPair, {}, false);
       }
     }
-  } else if (IsHoldem6) {
+  } else if (Rules->SixPlus()) {
     LastRaise = Ante;
     Turn = Dealer;
     CurrentBet = PreFlop ? Ante : 0;
@@ -455,14 +455,14 @@ void TTourneyTable::GatherRound(bool someonePlays) {
 // pot, no and cap limits.
 void TTourneyTable::RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& minTo,
                                 int64_t& maxTo) const {
-  if (IsLimitGame) {
+  if (Rules->FixedLimit()) {
     int64_t unit;
-    if (Is7Card)
+    if (Rules->Stud())
       unit = (Street <= 4 && !DoubleBet) ? BigBlind : 2 * BigBlind;
     else
       unit = PreTurn ? BigBlind : 2 * BigBlind;
     minTo = p.Bet + call;
-    if (Is7Card && Street == 3 && call == BringIn && LastRaise == 0) minTo = 0;
+    if (Rules->Stud() && Street == 3 && call == BringIn && LastRaise == 0) minTo = 0;
     minTo += unit;
     int64_t all = p.Chips + p.Bet;
     all = std::min(all, MaxCoverable());
@@ -478,7 +478,7 @@ void TTourneyTable::RaiseBounds(const TTourneyPlayer& p, int64_t call, int64_t& 
   Currency pots = 0;
   for (int k = 1; k <= kTrnyPots; ++k) pots += Pot[static_cast<size_t>(k)];
   const TBetRound r =
-      BetRoundOf(*this, LimitTypeOf(GetCurrentGame()), pots, IsHoldem6 ? Ante : BigBlind, 1);
+      BetRoundOf(*this, LimitTypeOf(GetCurrentGame()), pots, Rules->SixPlus() ? Ante : BigBlind, 1);
   std::vector<TBetSeat> seats(static_cast<size_t>(Seats));
   for (int s = 1; s <= Seats; ++s)
     if (const TTourneyPlayer* q = Seat[static_cast<size_t>(s)])
@@ -501,7 +501,7 @@ int64_t TTourneyTable::PlayerAction() {
   int64_t minTo = 0, maxTo = 0;
   RaiseBounds(p, call, minTo, maxTo);
   bool canRaise = (minTo - p.Bet) > call && !(PartialRaise && p.HadTurn);
-  if (canRaise && IsLimitGame && NRaises >= 3) {
+  if (canRaise && Rules->FixedLimit() && NRaises >= 3) {
     int bettors = 0;
     for (int s = 1; s <= Seats; ++s)
       if (const TTourneyPlayer* q = Seat[static_cast<size_t>(s)]; q && q->Bet > 0) ++bettors;
@@ -522,10 +522,10 @@ int64_t TTourneyTable::PlayerAction() {
   buttons.MinRaise = Money(minTo);
   buttons.MaxRaise = Money(maxTo);
   buttons.Multiple = Money(1);
-  if (IsLimitGame) {
+  if (Rules->FixedLimit()) {
     buttons.IncRaise = Money(maxTo - minTo);
   } else {
-    const int64_t unit = IsHoldem6 ? Ante : BigBlind;
+    const int64_t unit = Rules->SixPlus() ? Ante : BigBlind;
     buttons.IncRaise = Money(unit);
     buttons.BB = Money(unit);
     buttons.Bet = Money(p.Bet);
@@ -547,7 +547,7 @@ int64_t TTourneyTable::PlayerAction() {
                    .Call = call,
                    .FoldShow = foldShow,
                    .Raising = call > 0 || (PreFlop && !bringTurn),
-                   .Limit = IsLimitGame ? ltFixedLimit : ltNoLimit};
+                   .Limit = Rules->FixedLimit() ? ltFixedLimit : ltNoLimit};
   return PlayTurn(*this, p, clockSeat, turn);
 }
 

@@ -106,7 +106,7 @@ void TTourneyTable::ButtonClick(TTourneyPlayer& p, const std::string& button,
 void TTourneyTable::ReconnectPlayer(TTourneyPlayer& p) {
   if (p.HoldsCards()) {
     THoleCards c = p.Cards;
-    if (Is7Card) c = {p.Cards[0], p.Cards[1], p.Cards[6], 0, 0, 0, 0};
+    if (Rules->Stud()) c = {p.Cards[0], p.Cards[1], p.Cards[6], 0, 0, 0, 0};
     PlayerServices().SendECards(p.Player, tableID_, kTourneyType, GetHandNumber(), c, true);
   }
   if (p.SitoutStart != 0) {

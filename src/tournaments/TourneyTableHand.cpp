@@ -60,8 +60,8 @@ void TTourneyTable::SendHandHelper(int seat) {
   const TTourneyPlayer* p = Seat[static_cast<size_t>(seat)];
   if (!p || !p->HoldsCards()) return;
   const HandValue high = SeatHighValue(seat);
-  const LowValue low = (IsHiLo || IsRazz) ? SeatLowValue(seat) : 0;
-  PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, IsHoldem6, low, high);
+  const LowValue low = (Rules->HiLo() || Rules->Razz()) ? SeatLowValue(seat) : 0;
+  PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, Rules->SixPlus(), low, high);
 }
 
 std::string TTourneyTable::PotName(int pot, int slot, int kind) const {
@@ -121,17 +121,17 @@ void TTourneyTable::LoadLevel() {
     PlayerServices().SendTableChat(tableID_, kTourneyType, SysVar(vtChatColorSystem).sValue(),
                                    false, text, speaker, "");
   }
-  if (Is7Card) {
+  if (Rules->Stud()) {
     BringIn = std::max<int64_t>(BringIn, 1);
     Ante = std::max<int64_t>(Ante, 1);
-  } else if (IsHoldem6) {
+  } else if (Rules->SixPlus()) {
     Ante = std::max<int64_t>(Ante, 1);
     SmallBlind = BigBlind = 0;
   } else {
     if (SmallBlind == 0) SmallBlind = 1;
     if (BigBlind == 0) BigBlind = 2;
   }
-  if (IsLimitGame) {
+  if (Rules->FixedLimit()) {
     const std::string stakes = IntToStr(BigBlind) + " / " + IntToStr(2 * BigBlind);
     if (Ante >= 1)
       DealerChat(lkDealerNewStakessAnte, {stakes, IntToStr(Ante)}, false);
@@ -139,7 +139,7 @@ void TTourneyTable::LoadLevel() {
       DealerChat(lkDealerNewStakes, {stakes}, false);
   } else {
     const std::string blinds =
-        IsHoldem6 ? std::string("0 / 0") : IntToStr(SmallBlind) + " / " + IntToStr(BigBlind);
+        Rules->SixPlus() ? std::string("0 / 0") : IntToStr(SmallBlind) + " / " + IntToStr(BigBlind);
     if (Ante >= 1)
       DealerChat(lkDealerNewBlindsAnte, {blinds, IntToStr(Ante)}, false);
     else
@@ -169,7 +169,7 @@ void TTourneyTable::PostBlind(int seat, int64_t amount, TLangKey line, TLangKey 
 
 // Moves the button, posts the antes and blinds (steps 21 to 24). False: the hand ends.
 bool TTourneyTable::OpenHand(int n) {
-  if (Is7Card) {
+  if (Rules->Stud()) {
     ClearMoved();
     PostAntes();
     SetTablePacket();
@@ -198,7 +198,7 @@ bool TTourneyTable::OpenHand(int n) {
   RecordTexts(Texts(lkHHHasButton, {Seat[static_cast<size_t>(Dealer)]->Player}));
   if (!Delay(1500)) return false;
 
-  if (IsHoldem6) {
+  if (Rules->SixPlus()) {
     for (int k = 1; k <= Seats; ++k) {
       const int s = (Dealer - 1 + k) % Seats + 1;
       if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]) p->Moved = false;
@@ -278,23 +278,23 @@ void TTourneyTable::DealTo(TTourneyPlayer& p, int slot, bool faceUp) {
 int TTourneyTable::DealHoleCards(int n) {
   int count = 0;
   std::vector<int> order;
-  if (Is7Card) {
+  if (Rules->Stud()) {
     for (int s = 1; s <= Seats; ++s) order.push_back(s);
   } else {
     for (int k = 1; k <= Seats; ++k) order.push_back((Dealer - 1 + k) % Seats + 1);
   }
-  const int cards = Is7Card ? 2 : (IsOmaha ? OmahaCards : 2);
+  const int cards = Rules->Omaha() ? Rules->HoleCards() : 2;
   int dealtPlayers = 0;
   for (int c = 1; c <= cards; ++c) {
     dealtPlayers = 0;
     for (int s : order) {
       TTourneyPlayer* p = Seat[static_cast<size_t>(s)];
       if (!p || p->Moved) continue;
-      if (!Is7Card && dealtPlayers >= n) break;
+      if (!Rules->Stud() && dealtPlayers >= n) break;
       ++dealtPlayers;
       if (c == 1) {
         ++p->Hands;
-        if (!Is7Card) ++p->FlopHands;
+        if (!Rules->Stud()) ++p->FlopHands;
         ++count;
       }
       DealTo(*p, c, false);
@@ -311,8 +311,8 @@ int TTourneyTable::DealHoleCards(int n) {
     shown[6] = cdNone;
     PlayerServices().SendECards(p->Player, tableID_, kTourneyType, GetHandNumber(), shown, false);
     const HandValue high = SeatHighValue(s);
-    const LowValue low = IsRazz ? SeatLowValue(s) : 0;
-    PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, IsHoldem6, low, high);
+    const LowValue low = Rules->Razz() ? SeatLowValue(s) : 0;
+    PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, Rules->SixPlus(), low, high);
   }
   SetTablePacket();
   PlayerServices().SendDeal(tableID_, kTourneyType, seats);
@@ -321,7 +321,7 @@ int TTourneyTable::DealHoleCards(int n) {
 
 // The streets after the deal; answers false when a wait ended the hand.
 bool TTourneyTable::PlayStreets() {
-  if (IsCourchevel) {
+  if (Rules->Courchevel()) {
     Board[0] = NextCard();
     for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
     SetTablePacket();
@@ -370,7 +370,7 @@ void TTourneyTable::DealStudUpCards() {
     DealTo(*p, Street, true);
     up[static_cast<size_t>(s - 1)] = p->Cards[static_cast<size_t>(Street - 1)];
     const HandValue high = SeatHighValue(s);
-    const LowValue low = (IsRazz || (IsHiLo && Street >= 5)) ? SeatLowValue(s) : 0;
+    const LowValue low = (Rules->Razz() || (Rules->HiLo() && Street >= 5)) ? SeatLowValue(s) : 0;
     PlayerServices().SendHandHelper(p->Player, tableID_, kTourneyType, false, low, high);
     RecordTexts(
         Texts(lkHHDealt, {p->Player, "[" + CardText(up[static_cast<size_t>(s - 1)]) + "]"}));
@@ -421,13 +421,14 @@ void TTourneyTable::DealFlop() {
   for (int s = 1; s <= Seats; ++s)
     if (TTourneyPlayer* p = Seat[static_cast<size_t>(s)]; p && p->HoldsCards()) ++p->Flops;
   std::string flop;
-  for (int k = IsCourchevel ? 1 : 0; k < 3; ++k) {
+  for (int k = Rules->Courchevel() ? 1 : 0; k < 3; ++k) {
     Board[static_cast<size_t>(k)] = NextCard();
     flop += (flop.empty() ? "" : " ") + CardText(Board[static_cast<size_t>(k)]);
   }
   for (int s = 1; s <= Seats; ++s) SendHandHelper(s);
   SetTablePacket();
-  PlayerServices().SendFlop(tableID_, kTourneyType, 0, IsCourchevel, Board[0], Board[1], Board[2]);
+  PlayerServices().SendFlop(tableID_, kTourneyType, 0, Rules->Courchevel(), Board[0], Board[1],
+                            Board[2]);
   HistoryNow(Texts(lkHHFlop, {flop}));
 }
 
@@ -450,8 +451,8 @@ bool TTourneyTable::DealStreet(const TStreet& street, int left) {
     case skFirst: {
       FillLanguageSlotsFromVar(HandEnds, lkHHEndPreFlop);
       Street = 3;
-      if (Is7Card) DealThirdStreet();
-      const int perSeat = IsHoldem ? 50 : (Is7Card ? 75 : 100);
+      if (Rules->Stud()) DealThirdStreet();
+      const int perSeat = Rules->Holdem() ? 50 : (Rules->Stud() ? 75 : 100);
       if (!Delay(Seats * perSeat + 1000)) return false;
       PreFlop = PreTurn = true;
       return true;
@@ -528,7 +529,7 @@ bool TTourneyTable::AwardPots(
   awarded_ = {&wonSomething, &wonPot, &total};
   TAwardRules rules;
   rules.Split = AwardSplit();
-  rules.Stud = Is7Card;
+  rules.Stud = Rules->Stud();
   rules.Button = Dealer;
   rules.BringInPos = BringInPos;
   rules.MinChip = 1;
@@ -537,7 +538,9 @@ bool TTourneyTable::AwardPots(
   return paid;
 }
 
-TPotSplit TTourneyTable::AwardSplit() const { return IsRazz ? psLow : IsHiLo ? psHiLo : psHigh; }
+TPotSplit TTourneyTable::AwardSplit() const {
+  return Rules->Razz() ? psLow : Rules->HiLo() ? psHiLo : psHigh;
+}
 
 // ---- the steps of a pot's award (IPotAwardTable) -------------------------------------
 
@@ -650,8 +653,9 @@ bool TTourneyTable::OpensShowdown(const TPotAward& a) {
   LanguageTexts t;
   for (int i = 0; i < kTrnySlots; ++i)
     t[static_cast<size_t>(i)] =
-        Is7Card ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(a.Pot, i, 0)})
-                : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(a.Pot, i, 0), board});
+        Rules->Stud()
+            ? FillPlaceholders(LangVar(lkHHShowDown7).Value(i), {PotName(a.Pot, i, 0)})
+            : FillPlaceholders(LangVar(lkHHShowDown).Value(i), {PotName(a.Pot, i, 0), board});
   RecordTexts(t);
   ShowHeldCards();
   SetTablePacket();
@@ -662,14 +666,14 @@ bool TTourneyTable::ShowsHand(int s, const TSeatHand& hand) {
   TTourneyPlayer& p = *Seat[static_cast<size_t>(s)];
   LanguageTexts shows;
   for (int i = 0; i < kTrnySlots; ++i) {
-    const std::string hi = HandValueText(hand.High, true, IsHoldem6, i);
+    const std::string hi = HandValueText(hand.High, true, Rules->SixPlus(), i);
     const std::string lo = LowValueText(hand.Low, i);
     std::string text, line;
     const std::string cards = CardsText(p.Cards);
-    if (IsHiLo) {
+    if (Rules->HiLo()) {
       text = FillPlaceholders(LangVar(lkHHShowdownHiLo).Value(i), {hi, lo});
       line = FillPlaceholders(LangVar(lkDealerShowsHandHiLo).Value(i), {p.Player, cards, hi, lo});
-    } else if (IsRazz) {
+    } else if (Rules->Razz()) {
       text = lo;
       line = FillPlaceholders(LangVar(lkDealerShowsHandRazz).Value(i), {p.Player, cards, lo});
     } else {
@@ -691,11 +695,11 @@ void TTourneyTable::WinsShare(const TPotAward& a, int s, const TSeatHand& hand, 
   int64_t lowHalf = 0;
   for (int w : a.LowWinners) lowHalf += a.LoShare[w];
   // The pot's name: plain, its high half or its low half (razz: the whole pot is low).
-  const int kind = low ? (IsRazz ? 0 : 2) : (lowHalf > 0 ? 1 : 0);
+  const int kind = low ? (Rules->Razz() ? 0 : 2) : (lowHalf > 0 ? 1 : 0);
   LanguageTexts t;
   for (int i = 0; i < kTrnySlots; ++i) {
     const std::string what =
-        low ? LowValueText(hand.Low, i) : HandValueName(hand.High, i, IsHoldem6);
+        low ? LowValueText(hand.Low, i) : HandValueName(hand.High, i, Rules->SixPlus());
     t[static_cast<size_t>(i)] = FillPlaceholders(
         LangVar(winners == 1 ? lkDealerWinsHand : lkDealerSplits).Value(i),
         {p.Player, PotName(a.Pot, i, kind), IntToStr(low ? a.LoShare[s] : a.Share[s]), what});
@@ -829,7 +833,7 @@ void TTourneyTable::PlayHand() {
   for (auto& l : HHList) l.Clear();
   const TDateTime start = Now();
   ++HandCount;
-  const int global = IsHoldem6 ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck);
+  const int global = Rules->SixPlus() ? ShuffleDeck6(Deck6) : ShuffleDeck(Deck);
   SetHandNumber(IntToStr(global) + "-" + IntToStr(HandCount));
   PlayerServices().SendTableHeader(tableID_, kTourneyType);
   PlayerServices().SendLevelTimer(tableID_, kTourneyType, Level, LevelTimer(), false);
@@ -1085,8 +1089,8 @@ void TTourneyTable::FinishHand(
   for (int i = 0; i < kTrnySlots && i < kReplaySlots; ++i)
     replay.Game[static_cast<size_t>(i)] = GameTypeText(GetCurrentGame(), i);
   // Flop games name the button, stud games the bring-in.
-  replay.Dealer = Is7Card ? 0 : Dealer;
-  replay.BringIn = Is7Card ? BringInPos : 0;
+  replay.Dealer = Rules->Stud() ? 0 : Dealer;
+  replay.BringIn = Rules->Stud() ? BringInPos : 0;
   replay.Pots = NPot;
   replay.Total = Money(total);
   std::vector<std::string> summary;
@@ -1149,7 +1153,7 @@ void TTourneyTable::FinishHand(
   // 17-19: the hand's lines, the summary (file only), the replay and the hand cache.
   SendAndClearHistory();
   std::string boardText, rabbit;
-  if (!Is7Card) {
+  if (!Rules->Stud()) {
     for (CardNumber c : Board) {
       if (c)
         boardText += CardText(c) + " ";

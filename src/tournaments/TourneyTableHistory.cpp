@@ -29,13 +29,13 @@ std::string TTourneyTable::HHCacheText() const {
 std::string TTourneyTable::GetHHStakes(int lang) const {
   ReadGuard g(lock_);
   std::string s;
-  if (IsLimitGame) {
+  if (Rules->FixedLimit()) {
     s = LangVar(lkHHStakes).Value(lang) + " " + IntToStr(BigBlind) + "/" + IntToStr(2 * BigBlind);
   } else {
     s = LangVar(lkHHBlinds).Value(lang) + " " +
-        (IsHoldem6 ? std::string("0/0")
-                   : FormatAmount(SmallBlind * kCurrencyUnit) + "/" +
-                         FormatAmount(BigBlind * kCurrencyUnit));
+        (Rules->SixPlus() ? std::string("0/0")
+                          : FormatAmount(SmallBlind * kCurrencyUnit) + "/" +
+                                FormatAmount(BigBlind * kCurrencyUnit));
   }
   if (Ante > 0) s += " " + LangVar(lkHHAnte).Value(lang) + " " + IntToStr(Ante);
   return s;

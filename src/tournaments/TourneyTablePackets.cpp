@@ -141,7 +141,7 @@ void TTourneyTable::SetTablePacket() {
     bounty.push_back(FormatAmount(p->OwnBounty));
     for (size_t k = 0; k < 7; ++k) {
       CardNumber c = p->Cards[k];
-      const bool downSlot = !Is7Card || k == 0 || k == 1 || k == 6;
+      const bool downSlot = !Rules->Stud() || k == 0 || k == 1 || k == 6;
       if (c != cdNone && !p->Show && downSlot) c = cdFaceDown;
       cards[k].push_back(IntToStr(c));
     }

@@ -62,7 +62,8 @@ TEST_F(RingLeaveAtDealConcurrencyTest, TableSurvivesSeatsLeftBetweenTheBlindsAnd
       if (!t->OnTableThread()) return;
       std::smatch m;
       if (r.Command == "Dealer" && std::regex_search(r.Json, m, dealer)) button = std::stoi(m[1]);
-      if (r.Command == "Replay") {
+      // The first hand's: the table may start the next hand before it is stopped.
+      if (r.Command == "Replay" && !replayed) {
         replay = r.Json;
         replayed = true;
       }

@@ -141,7 +141,7 @@ TEST_F(SeatValuesTest, OmahaUsesTheGamesHoleCardPositions) {
   EXPECT_EQ(Engine(t).SeatHighValue(1, b),
             OmahaValue(std::span<const CardNumber>(Engine(t).Seat[1].Cards.data(), 5), b));
   t->SetGameType("Pot Limit Courchevel");
-  EXPECT_EQ(t->HoleCardCount(), 5);
+  EXPECT_EQ(t->CurrentGameRules().HoleCards(), 5);
   EXPECT_EQ(Engine(t).SeatHighValue(1, b),
             OmahaValue(std::span<const CardNumber>(Engine(t).Seat[1].Cards.data(), 5), b));
   EXPECT_EQ(Engine(t).SeatLowValue(1, b), NoLow) << "not a hi-lo game";

@@ -77,7 +77,7 @@ class TTourneyTableTestAccess {
   TCardDeck6& Deck6 = t_.Deck6;
   int& HandCount = t_.HandCount;
   decltype(t_.HHList)& HHList = t_.HHList;
-  bool& IsHoldem = t_.IsHoldem;
+  const TGameRules*& Rules = t_.Rules;
   int& NPot = t_.NPot;
   decltype(t_.Pot)& Pot = t_.Pot;
   decltype(t_.PotIn)& PotIn = t_.PotIn;

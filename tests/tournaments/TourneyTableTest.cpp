@@ -115,56 +115,25 @@ class TourneyTableTest : public TournamentTest {
   std::unique_ptr<ScopedPlayerServices> scoped_;
 };
 
-// ---- game flags ----------------------------------------------------------------------
+// ---- the current game ----------------------------------------------------------------
 
-TEST(TourneyGameFlagsTest, NamesGiveTheirFamilies) {
-  struct Case {
-    const char* name;
-    bool is7, hilo, holdem, holdem6, courchevel, limit, omaha, razz;
-    int omahaCards;
-  } cases[] = {
-      {"No Limit 6+Hold'em", false, false, true, true, false, false, false, false, 4},
-      {"Limit Omaha-5 Hi-Lo", false, true, false, false, false, true, true, false, 5},
-      {"Pot Limit Courchevel", false, false, false, false, true, false, true, false, 5},
-      {"Cap Limit Omaha-6", false, false, false, false, false, false, true, false, 6},
-      {"Pot Limit Omaha", false, false, false, false, false, false, true, false, 4},
-      {"Limit Stud Hi-Lo", true, true, false, false, false, true, false, false, 4},
-      {"Limit Razz", true, false, false, false, false, true, false, true, 4},
-      {"Limit Hold'em", false, false, true, false, false, true, false, false, 4},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    int omaha = 4;
-    const TTourneyGameFlags f = TTourneyTable::GameFlagsOf(c.name, omaha);
-    EXPECT_EQ(f.Is7Card, c.is7);
-    EXPECT_EQ(f.IsHiLo, c.hilo);
-    EXPECT_EQ(f.IsHoldem, c.holdem);
-    EXPECT_EQ(f.IsHoldem6, c.holdem6);
-    EXPECT_EQ(f.IsCourchevel, c.courchevel);
-    EXPECT_EQ(f.IsLimitGame, c.limit);
-    EXPECT_EQ(f.IsOmaha, c.omaha);
-    EXPECT_EQ(f.IsRazz, c.razz);
-    EXPECT_EQ(omaha, c.omahaCards);
-  }
-}
-
-// Every catalogue name read the way the table reads it, flags and words alike; a game
-// without hole-card choices leaves the Omaha card count as it was.
-TEST_F(TourneyTableTest, EveryGameNameGivesTheTableItsFlagsAndWords) {
+// Every catalogue name read the way the table reads it: the table asks the name's record,
+// and the client's words follow it.
+TEST_F(TourneyTableTest, EveryGameNameGivesTheTableItsRulesAndWords) {
   for (const GameFacts& g : AllGames()) {
     SCOPED_TRACE(g.name);
-    int omaha = -1;
-    const TTourneyGameFlags f = TTourneyTable::GameFlagsOf(g.name, omaha);
-    EXPECT_EQ(f.Is7Card, g.Has('s'));
-    EXPECT_EQ(f.IsRazz, g.Has('r'));
-    EXPECT_EQ(f.IsHiLo, g.Has('h'));
-    EXPECT_EQ(f.IsHoldem, g.Has('H'));
-    EXPECT_EQ(f.IsHoldem6, g.Has('6'));
-    EXPECT_EQ(f.IsOmaha, g.Has('o'));
-    EXPECT_EQ(f.IsCourchevel, g.Has('c'));
-    EXPECT_EQ(f.IsLimitGame, g.Has('l'));
-    EXPECT_EQ(omaha, g.Has('o') ? g.holeCards : -1);
     HandOf(table).NewGameType(g.name);
+    const TGameRules& r = *HandOf(table).Rules;
+    EXPECT_EQ(&r, &ParseGameName(g.name));
+    EXPECT_EQ(r.Stud(), g.Has('s'));
+    EXPECT_EQ(r.Razz(), g.Has('r'));
+    EXPECT_EQ(r.HiLo(), g.Has('h'));
+    EXPECT_EQ(r.Holdem(), g.Has('H'));
+    EXPECT_EQ(r.SixPlus(), g.Has('6'));
+    EXPECT_EQ(r.Omaha(), g.Has('o'));
+    EXPECT_EQ(r.Courchevel(), g.Has('c'));
+    EXPECT_EQ(r.FixedLimit(), g.Has('l'));
+    EXPECT_EQ(r.HoleCards(), g.holeCards);
     EXPECT_EQ(table->ShortType(), g.shortType);
     EXPECT_EQ(table->ShortLimit(), g.shortLimit);
   }
@@ -195,7 +164,7 @@ TEST_F(TourneyTableTest, NewTableStartsResetWithTheTournamentsGame) {
   EXPECT_EQ(HandOf(table).Seats, 6);
   EXPECT_EQ(HandOf(table).Dealer, 6) << "the first button move starts at seat 1";
   EXPECT_EQ(table->GetCurrentGame(), "No Limit Hold'em");
-  EXPECT_TRUE(HandOf(table).IsHoldem);
+  EXPECT_TRUE(HandOf(table).Rules->Holdem());
   EXPECT_EQ(HandOf(table).Deck[0], 1);
   EXPECT_EQ(HandOf(table).Deck6[0], 17);
 }

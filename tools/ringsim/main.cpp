@@ -135,7 +135,7 @@ class SimServices final : public TRingBotServices {
     if (!b) return;
     const int seat = b->Game->FindSeat(player);
     // A stud player is sent his down cards only, as cards 1 to 3: his cards 1, 2 and 7.
-    const bool studDown = b->Game->IsStudGame();
+    const bool studDown = b->Game->CurrentGameRules().Stud();
     for (int i = 0; i < 7; ++i)
       if (cards[static_cast<size_t>(i)] != cdNone)
         b->Cards.Hole(seat, studDown && i == 2 ? 6 : i, cards[static_cast<size_t>(i)]);
@@ -171,7 +171,7 @@ class SimServices final : public TRingBotServices {
                  CardNumber card) override {
     TableBooks* b = Mine(table);
     if (!b) return;
-    if (b->Game->IsStudGame())
+    if (b->Game->CurrentGameRules().Stud())
       b->Cards.Shared(card);
     else
       b->Cards.Board(stage == 2 ? 2 : 1, 4, card);
