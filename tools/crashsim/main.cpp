@@ -4,7 +4,7 @@
 // CrashRecovery on, the players are paid back and the stores stop. After every kill the
 // stores must show the house Ring balance at exactly 0, players plus house summing to
 // exactly 0 (the bots are funded from the Master balance), no crash file and no stored
-// crash list left, and Accounts.db passing its integrity check.
+// crash list left, and every store of the folder passing its integrity check.
 //
 // crashsim --data DIR --game NAME --seeds N [--tables T --seats S] [--first X]
 #include <signal.h>
@@ -128,8 +128,23 @@ std::string Check(const std::string& folder) {
   };
   std::string problems;
   auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
-  const auto integrity = query("PRAGMA integrity_check");
-  if (integrity.size() != 1 || integrity[0].first != "ok") add("integrity_check failed");
+  // Every store, the two write-ahead ones (Accounts.db, PlayerData.db) above all.
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() != ".db") continue;
+    sqlite3* store = nullptr;
+    std::string answer;
+    if (sqlite3_open_v2(it->path().c_str(), &store, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(store, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+          answer += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      sqlite3_finalize(st);
+    }
+    sqlite3_close(store);
+    if (answer != "ok") add(it->path().filename().string() + " integrity_check failed");
+  }
   Currency books[2] = {0, 0}, ring[2] = {0, 0};
   for (const auto& [name, value] : query("SELECT Name, Value FROM House")) {
     if (name == "LastHandNumber" || name == "LastTournamentNumber") continue;
@@ -148,7 +163,6 @@ std::string Check(const std::string& folder) {
   }
   if (!query("SELECT Name FROM CrashLists").empty()) add("crash-list rows left");
   sqlite3_close(db);
-  std::error_code ec;
   for (std::filesystem::directory_iterator it(folder + "CrashProtect", ec), end; !ec && it != end;
        it.increment(ec))
     add("file left: " + it->path().filename().string());

@@ -4,10 +4,23 @@
 // take a seat and play by simple rules, then stops the program with SIGTERM and checks the
 // books in Accounts.db. One thread drives every connection through epoll.
 //
-// loadsim --data DIR --sessions N --tables T --seconds S [--program PATH] [--timeline]
+// loadsim --data DIR --sessions N --tables T (--seconds S | --kill-after S) [--fill-after F]
+//         [--program PATH] [--timeline]
+//
+// --kill-after S ends the S seconds of play with SIGKILL instead of SIGTERM, with every bot
+// still at its table; the program is then started again on the same folder (its start-up
+// pays back the crash lists), stopped with SIGTERM once "running", and the books checked.
+// --fill-after F fills the file system of DIR with the file DIR/filler F seconds into the
+// play, so the program's writes fail for the rest of it; the filler goes after the stop and
+// the program is started again as above. It refuses a file system larger than 1 GiB (a
+// small tmpfs is the place for it); the first stop's failed save is expected and listed
+// with the program's error lines, not counted as an error.
 //
 // Last line: sessions=N tables=T hands=H p50_ms=.. p99_ms=.. rss_kb_per_session=..
 //            server_cpu=.. errors=E conserved=yes|no setup_p99_ms=.. server_cpu_ms_per_hand=..
+//            integrity=ok|no
+// integrity: `PRAGMA integrity_check` answered ok for every .db store of the data folder,
+// read after the last stop.
 // Latency is from a bot's betting action to the first packet that action causes at another
 // seat: the end of the actor's turn ("TimeLeft" for its seat with no time left), which the
 // table sends first once it has taken the action. It stops at the kernel's arrival stamp of
@@ -18,7 +31,7 @@
 // program's resident growth from before the first session to the moment every bot is
 // seated, divided by N; server_cpu is the program's CPU seconds per second of the run,
 // server_cpu_ms_per_hand its CPU milliseconds per hand played in the S seconds. Exit status
-// 0 when errors is 0 and the money is conserved.
+// 0 when errors is 0, the money is conserved and every store is intact.
 // --timeline (diagnostics) writes a line a second to standard error, in the set-up and while
 // the bots play: timed actions, their p99 and worst latency within that second, frames and
 // bytes the bots received, how long this process was busy rather than waiting for the
@@ -31,6 +44,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,13 +83,17 @@ namespace {
 struct Options {
   std::string data, program;
   long sessions = 0, tables = 0, seconds = 0;
+  long fillAfter = -1;  // seconds into the play; -1: never
+  bool kill = false;    // the play ends with SIGKILL
   bool timeline = false;
+  // A stop the program cannot finish cleanly leaves work for a second start.
+  bool Restarts() const { return kill || fillAfter >= 0; }
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
-               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T --seconds S "
-               "[--program PATH] [--timeline]\n",
+               "loadsim: %s\nusage: loadsim --data DIR --sessions N --tables T "
+               "(--seconds S | --kill-after S) [--fill-after F] [--program PATH] [--timeline]\n",
                why.c_str());
   return 2;
 }
@@ -679,6 +697,108 @@ bool Conserved(const Options& o, std::string& detail) {
   return players + house == 0 && crash == 0 && accounts == o.sessions;
 }
 
+// `PRAGMA integrity_check` of every store in the data folder, the program stopped.
+bool Intact(const Options& o, std::string& detail) {
+  bool intact = true;
+  for (const auto& entry : fs::directory_iterator(o.data + "/data")) {
+    if (entry.path().extension() != ".db") continue;
+    std::string answer;
+    try {
+      TSQLite3Database db;
+      db.Open(entry.path().string());
+      auto st = db.Prepare("PRAGMA integrity_check");
+      while (st->Step() == kSQLiteRow) answer += (answer.empty() ? "" : "; ") + st->ColumnText(0);
+    } catch (const std::exception& e) {
+      answer = e.what();
+    }
+    if (answer == "ok") continue;
+    intact = false;
+    detail += " " + entry.path().filename().string() + ": " + answer;
+  }
+  return intact;
+}
+
+// Starts the program on the prepared folder, its output in log; waits for its ready line.
+pid_t StartProgram(const Options& o, const std::string& registry, const std::string& log,
+                   std::string& error) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = "fork failed";
+    return -1;
+  }
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // the program never outlives an interrupted run
+    FILE* out = std::freopen(log.c_str(), "w", stdout);
+    if (out) dup2(fileno(out), 2);
+    execl(o.program.c_str(), o.program.c_str(), "--registry", registry.c_str(), nullptr);
+    _exit(127);
+  }
+  // The program prints its ready line once every start step ran, the tables' openings among
+  // them; its listeners take connections earlier, while tables may still be closed.
+  for (auto until = Clock::now() + std::chrono::seconds(180); Clock::now() < until;) {
+    std::ifstream in(log);
+    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (out.find(" running; data folder ") != std::string::npos) {
+      usleep(500000);
+      return pid;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      error = "the program ended at start (see " + log + ")";
+      return -1;
+    }
+    usleep(50000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  error = "the program did not start within 180 s (see " + log + ")";
+  return -1;
+}
+
+// Sends the signal and waits; true when the program ended with status 0 (or was killed by
+// SIGKILL as asked).
+bool StopProgram(pid_t pid, int signal, const std::string& log) {
+  kill(pid, signal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (signal == SIGKILL && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "loadsim: the program ended with status %d (see %s)\n", status, log.c_str());
+  return false;
+}
+
+// Writes DIR/filler until the file system refuses another byte.
+void FillDisk(const Options& o) {
+  const std::string path = o.data + "/filler";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "loadsim: cannot create %s: %s\n", path.c_str(), std::strerror(errno));
+    return;
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  const std::vector<char> block(1 << 20, 'x');
+  long kb = 0;
+  for (size_t size = block.size(); size >= 512;) {
+    if (std::fwrite(block.data(), 1, size, f) == size)
+      kb += static_cast<long>(size / 1024);
+    else
+      size /= 2;  // the last blocks in smaller pieces
+  }
+  std::fclose(f);
+  std::fprintf(stderr, "loadsim: the disk is full (filler %ld KiB)\n", kb);
+}
+
+// The program's error lines from its output, for the record of a run on a full disk.
+void ShowErrorLines(const std::string& log) {
+  std::ifstream in(log);
+  std::string line;
+  long count = 0;
+  while (std::getline(in, line))
+    if (line.find("rror") != std::string::npos || line.find("ot saved") != std::string::npos)
+      if (++count <= 12) std::fprintf(stderr, "loadsim: program: %s\n", line.c_str());
+  std::fprintf(stderr, "loadsim: %ld error lines in %s\n", count, log.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -697,12 +817,26 @@ int main(int argc, char** argv) {
       o.program = v;
     else if (a == "--sessions" && ParseInt(v, 2, 100000, o.sessions)) {
     } else if (a == "--tables" && ParseInt(v, 1, 10000, o.tables)) {
-    } else if (a == "--seconds" && ParseInt(v, 1, 86400, o.seconds)) {
+    } else if ((a == "--seconds" || a == "--kill-after") && !o.seconds &&
+               ParseInt(v, 1, 86400, o.seconds)) {
+      o.kill = a == "--kill-after";
+    } else if (a == "--fill-after" && ParseInt(v, 0, 86400, o.fillAfter)) {
     } else
-      return Usage("bad option " + a);
+      return Usage("bad option " + a + " (--seconds and --kill-after exclude each other)");
   }
   if (o.data.empty() || !o.sessions || !o.tables || !o.seconds)
-    return Usage("--data, --sessions, --tables and --seconds are required");
+    return Usage("--data, --sessions, --tables and --seconds or --kill-after are required");
+  if (o.fillAfter >= o.seconds) return Usage("--fill-after must fall within the play");
+  if (o.fillAfter >= 0) {
+    // Filling a shared disk would harm everything else on it.
+    std::error_code ec;
+    fs::create_directories(o.data, ec);
+    struct statvfs fsInfo {};
+    if (statvfs(o.data.c_str(), &fsInfo) != 0 ||
+        static_cast<double>(fsInfo.f_blocks) * static_cast<double>(fsInfo.f_frsize) >
+            1024.0 * 1024 * 1024)
+      return Usage("--fill-after needs DIR on a file system of at most 1 GiB (a small tmpfs)");
+  }
   const long seats = (o.sessions + o.tables - 1) / o.tables;
   if (seats < 2 || seats > 10) return Usage("sessions per table must be from 2 to 10");
   if (o.program.empty()) {
@@ -724,27 +858,9 @@ int main(int argc, char** argv) {
   if (std::string e = Prepare(o, static_cast<int>(seats), http, ws); !e.empty()) return Usage(e);
 
   const std::string registry = o.data + "/registry.conf", log = o.data + "/program.out";
-  const pid_t pid = fork();
-  if (pid < 0) return Usage("fork failed");
-  if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);  // the program never outlives an interrupted run
-    FILE* out = std::freopen(log.c_str(), "w", stdout);
-    if (out) dup2(fileno(out), 2);
-    execl(o.program.c_str(), o.program.c_str(), "--registry", registry.c_str(), nullptr);
-    _exit(127);
-  }
-  // The program prints its ready line once every start step ran, the tables' openings among
-  // them; its listeners take connections earlier, while tables may still be closed.
-  for (auto until = Clock::now() + std::chrono::seconds(180); Clock::now() < until;) {
-    std::ifstream in(log);
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (out.find(" running; data folder ") != std::string::npos) break;
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid)
-      return Usage("the program ended at start (see " + log + ")");
-    usleep(50000);
-  }
-  usleep(500000);
+  std::string startError;
+  const pid_t pid = StartProgram(o, registry, log, startError);
+  if (pid < 0) return Usage(startError);
 
   const long rssBefore = ResidentKB(pid);
   long hands = 0, rssPerSession = 0;
@@ -759,7 +875,11 @@ int main(int argc, char** argv) {
     const double cpuStart = ProcessCpuSeconds(pid);
     const auto start = Clock::now();
     const long handsBefore = run.Hands();
-    run.Play(static_cast<int>(o.seconds), o.timeline);
+    if (o.fillAfter >= 0) {
+      run.Play(static_cast<int>(o.fillAfter), o.timeline);
+      FillDisk(o);
+    }
+    run.Play(static_cast<int>(o.seconds - std::max(o.fillAfter, 0L)), o.timeline);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpuSeconds = ProcessCpuSeconds(pid) - cpuStart;
     serverCpu = cpuSeconds / elapsed;
@@ -768,29 +888,42 @@ int main(int argc, char** argv) {
     p50 = run.Percentile(0.50);
     p99 = run.Percentile(0.99);
     errors = run.errors;
+    // Killed mid-play: every bot still sits at its table.
+    if (o.kill && !StopProgram(pid, SIGKILL, log)) ++errors;
   }
-  kill(pid, SIGTERM);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "loadsim: the program ended with status %d (see %s)\n", status,
-                 log.c_str());
-    ++errors;
+  if (!o.kill && !StopProgram(pid, SIGTERM, log) && o.fillAfter < 0) ++errors;
+  if (o.fillAfter >= 0) {
+    ShowErrorLines(log);
+    std::error_code ec;
+    fs::remove(o.data + "/filler", ec);
   }
-  std::string detail;
-  bool conserved = false;
+  if (o.Restarts()) {
+    const std::string again = o.data + "/program-restart.out";
+    const pid_t second = StartProgram(o, registry, again, startError);
+    if (second < 0) {
+      std::fprintf(stderr, "loadsim: restart: %s\n", startError.c_str());
+      ++errors;
+    } else if (!StopProgram(second, SIGTERM, again)) {
+      ++errors;
+    }
+  }
+  std::string detail, damage;
+  bool conserved = false, intact = false;
   try {
     conserved = Conserved(o, detail);
+    intact = Intact(o, damage);
   } catch (const std::exception& e) {
     detail = e.what();
   }
-  std::fprintf(stderr, "loadsim: books after the stop: %s\n", detail.c_str());
+  std::fprintf(stderr, "loadsim: books after the %s: %s\n", o.Restarts() ? "restart" : "stop",
+               detail.c_str());
+  if (!intact) std::fprintf(stderr, "loadsim: stores not intact:%s\n", damage.c_str());
   // New fields go at the end: readers parse the line by position too.
   std::printf(
       "sessions=%ld tables=%ld hands=%ld p50_ms=%.2f p99_ms=%.2f rss_kb_per_session=%ld "
       "server_cpu=%.2f "
-      "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f\n",
+      "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f integrity=%s\n",
       o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors,
-      conserved ? "yes" : "no", setUpP99, cpuMsPerHand);
-  return errors == 0 && conserved ? 0 : 1;
+      conserved ? "yes" : "no", setUpP99, cpuMsPerHand, intact ? "ok" : "no");
+  return errors == 0 && conserved && intact ? 0 : 1;
 }

@@ -36,7 +36,8 @@
 // there and waits); then the program (pokercorvane7 beside this tool's folder) starts on
 // the folder with ManualStart, pays the crash lists back at start-up, and is stopped.
 // recovery_ok: every balance and the house Tourney and Fee balances came out as the lists
-// stored at the kill promised, and no list is left. More than 9 players: a multi-table run.
+// stored at the kill promised, no list is left and every store of the folder passes its
+// integrity check. More than 9 players: a multi-table run.
 //
 // "crash-hand" (and "crash-hand-pko", a progressive-knockout field, and "crash-hand-rebuy",
 // the rebuy run's field with its late entries, rebuys and add-ons) plays real hands in a
@@ -1071,6 +1072,25 @@ int RunCrash(const Options& o, pid_t child, int pipeFd) {
       std::fprintf(stderr, "trnysim: file left: %s\n", it->path().filename().c_str());
       ok = false;
     }
+  // The write-ahead stores (Accounts.db, PlayerData.db) above all: a kill lands mid-commit.
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (it->path().extension() != ".db") continue;
+    std::string answer;
+    try {
+      TSQLite3Database db;
+      db.Open(it->path().string());
+      auto st = db.Prepare("PRAGMA integrity_check");
+      while (st->Step() == kSQLiteRow) answer += st->ColumnText(0);
+    } catch (const std::exception& e) {
+      answer = e.what();
+    }
+    if (answer != "ok") {
+      std::fprintf(stderr, "trnysim: %s integrity_check: %s\n", it->path().filename().c_str(),
+                   answer.c_str());
+      ok = false;
+    }
+  }
   Currency sumBefore = before.Tourney + before.Fee, sumAfter = afterBooks.Tourney + afterBooks.Fee;
   for (const auto& [name, b] : before.Balances) sumBefore += b;
   for (const auto& [name, b] : afterBooks.Balances) sumAfter += b;
