@@ -672,11 +672,11 @@ class LoadRun {
 
 // Every primary chip after the stop: players' balances plus the house accounts (a fresh
 // folder starts at zero: the Master account pays the starting balances). Chips still on a
-// crash list were not returned by the stop.
+// crash list or in the house Ring balance were not returned by the stop.
 bool Conserved(const Options& o, std::string& detail) {
   TSQLite3Database db;
   db.Open(o.data + "/data/Accounts.db");
-  Currency players = 0, house = 0;
+  Currency players = 0, house = 0, ring = 0;
   long accounts = 0;
   auto st = db.Prepare("SELECT Balance FROM Players");
   while (st->Step() == kSQLiteRow) {
@@ -688,13 +688,15 @@ bool Conserved(const Options& o, std::string& detail) {
     const std::string name = hs->ColumnText(0);
     // The primary accounts (the row holds counters too, and the secondary currency).
     if (name.size() > 7 && name.ends_with("Account")) house += ParseAmount(hs->ColumnText(1), 0);
+    if (name == "RingAccount") ring = ParseAmount(hs->ColumnText(1), 0);
   }
   long crash = 0;
   auto cs = db.Prepare("SELECT COUNT(*) FROM CrashLists WHERE Value <> ''");
   if (cs->Step() == kSQLiteRow) crash = std::stol(cs->ColumnText(0));
   detail = "accounts=" + std::to_string(accounts) + " players=" + FormatAmount(players) +
-           " house=" + FormatAmount(house) + " crash_lists=" + std::to_string(crash);
-  return players + house == 0 && crash == 0 && accounts == o.sessions;
+           " house=" + FormatAmount(house) + " ring=" + FormatAmount(ring) +
+           " crash_lists=" + std::to_string(crash);
+  return players + house == 0 && ring == 0 && crash == 0 && accounts == o.sessions;
 }
 
 // `PRAGMA integrity_check` of every store in the data folder, the program stopped.
@@ -788,15 +790,20 @@ void FillDisk(const Options& o) {
   std::fprintf(stderr, "loadsim: the disk is full (filler %ld KiB)\n", kb);
 }
 
-// The program's error lines from its output, for the record of a run on a full disk.
-void ShowErrorLines(const std::string& log) {
+// The program's lines about its stores, for the record of a run on a full disk; the
+// others (hand histories, event log) only counted.
+void ShowStoreLines(const std::string& log) {
   std::ifstream in(log);
   std::string line;
-  long count = 0;
-  while (std::getline(in, line))
-    if (line.find("rror") != std::string::npos || line.find("ot saved") != std::string::npos)
-      if (++count <= 12) std::fprintf(stderr, "loadsim: program: %s\n", line.c_str());
-  std::fprintf(stderr, "loadsim: %ld error lines in %s\n", count, log.c_str());
+  long others = 0;
+  while (std::getline(in, line)) {
+    if (line.find(".db") != std::string::npos)
+      std::fprintf(stderr, "loadsim: program: %s\n", line.c_str());
+    else if (line.find(" running; ") == std::string::npos &&
+             line.find("listening") == std::string::npos)
+      ++others;
+  }
+  std::fprintf(stderr, "loadsim: %ld other lines in %s\n", others, log.c_str());
 }
 
 }  // namespace
@@ -893,11 +900,17 @@ int main(int argc, char** argv) {
   }
   if (!o.kill && !StopProgram(pid, SIGTERM, log) && o.fillAfter < 0) ++errors;
   if (o.fillAfter >= 0) {
-    ShowErrorLines(log);
+    ShowStoreLines(log);
     std::error_code ec;
     fs::remove(o.data + "/filler", ec);
   }
   if (o.Restarts()) {
+    // What the stop left for the start-up to take in: the write-ahead logs' sizes.
+    std::string wal;
+    for (const auto& entry : fs::directory_iterator(o.data + "/data"))
+      if (entry.path().extension() == ".db-wal")
+        wal += " " + entry.path().filename().string() + "=" + std::to_string(entry.file_size());
+    std::fprintf(stderr, "loadsim: left by the stop:%s\n", wal.empty() ? " no -wal file" : wal.c_str());
     const std::string again = o.data + "/program-restart.out";
     const pid_t second = StartProgram(o, registry, again, startError);
     if (second < 0) {
