@@ -910,7 +910,8 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::directory_iterator(o.data + "/data"))
       if (entry.path().extension() == ".db-wal")
         wal += " " + entry.path().filename().string() + "=" + std::to_string(entry.file_size());
-    std::fprintf(stderr, "loadsim: left by the stop:%s\n", wal.empty() ? " no -wal file" : wal.c_str());
+    std::fprintf(stderr, "loadsim: left by the stop:%s\n",
+                 wal.empty() ? " no -wal file" : wal.c_str());
     const std::string again = o.data + "/program-restart.out";
     const pid_t second = StartProgram(o, registry, again, startError);
     if (second < 0) {
