@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "accounts/Accounts.h"
 #include "accounts/CrashLists.h"
@@ -32,6 +33,7 @@
 #include "service/CrashRecovery.h"
 
 using namespace zr;
+using zr::tools::DamagedStores;
 using zr::tools::ParseInt;
 
 namespace {
@@ -128,23 +130,8 @@ std::string Check(const std::string& folder) {
   };
   std::string problems;
   auto add = [&](const std::string& p) { problems += (problems.empty() ? "" : "; ") + p; };
-  // Every store, the two write-ahead ones (Accounts.db, PlayerData.db) above all.
+  for (const std::string& store : DamagedStores(folder)) add("integrity_check of " + store);
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->path().extension() != ".db") continue;
-    sqlite3* store = nullptr;
-    std::string answer;
-    if (sqlite3_open_v2(it->path().c_str(), &store, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(store, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW)
-          answer += reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(store);
-    if (answer != "ok") add(it->path().filename().string() + " integrity_check failed");
-  }
   Currency books[2] = {0, 0}, ring[2] = {0, 0};
   for (const auto& [name, value] : query("SELECT Name, Value FROM House")) {
     if (name == "LastHandNumber" || name == "LastTournamentNumber") continue;

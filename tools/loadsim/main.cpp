@@ -63,6 +63,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
@@ -73,6 +74,7 @@
 #include "ring/RingGameSettings.h"
 
 using namespace zr;
+using zr::tools::DamagedStores;
 using zr::tools::ParseInt;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -701,23 +703,9 @@ bool Conserved(const Options& o, std::string& detail) {
 
 // `PRAGMA integrity_check` of every store in the data folder, the program stopped.
 bool Intact(const Options& o, std::string& detail) {
-  bool intact = true;
-  for (const auto& entry : fs::directory_iterator(o.data + "/data")) {
-    if (entry.path().extension() != ".db") continue;
-    std::string answer;
-    try {
-      TSQLite3Database db;
-      db.Open(entry.path().string());
-      auto st = db.Prepare("PRAGMA integrity_check");
-      while (st->Step() == kSQLiteRow) answer += (answer.empty() ? "" : "; ") + st->ColumnText(0);
-    } catch (const std::exception& e) {
-      answer = e.what();
-    }
-    if (answer == "ok") continue;
-    intact = false;
-    detail += " " + entry.path().filename().string() + ": " + answer;
-  }
-  return intact;
+  const std::vector<std::string> damaged = DamagedStores(o.data + "/data");
+  for (const std::string& store : damaged) detail += " " + store;
+  return damaged.empty();
 }
 
 // Starts the program on the prepared folder, its output in log; waits for its ready line.

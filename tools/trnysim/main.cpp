@@ -74,6 +74,7 @@
 #include <thread>
 #include <vector>
 
+#include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
@@ -99,6 +100,7 @@
 #include "tournaments/TourneyTable.h"
 
 using namespace zr;
+using zr::tools::DamagedStores;
 using zr::tools::ParseInt;
 
 namespace {
@@ -1072,24 +1074,9 @@ int RunCrash(const Options& o, pid_t child, int pipeFd) {
       std::fprintf(stderr, "trnysim: file left: %s\n", it->path().filename().c_str());
       ok = false;
     }
-  // The write-ahead stores (Accounts.db, PlayerData.db) above all: a kill lands mid-commit.
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (it->path().extension() != ".db") continue;
-    std::string answer;
-    try {
-      TSQLite3Database db;
-      db.Open(it->path().string());
-      auto st = db.Prepare("PRAGMA integrity_check");
-      while (st->Step() == kSQLiteRow) answer += st->ColumnText(0);
-    } catch (const std::exception& e) {
-      answer = e.what();
-    }
-    if (answer != "ok") {
-      std::fprintf(stderr, "trnysim: %s integrity_check: %s\n", it->path().filename().c_str(),
-                   answer.c_str());
-      ok = false;
-    }
+  for (const std::string& store : DamagedStores(folder)) {
+    std::fprintf(stderr, "trnysim: integrity_check of %s\n", store.c_str());
+    ok = false;
   }
   Currency sumBefore = before.Tourney + before.Fee, sumAfter = afterBooks.Tourney + afterBooks.Fee;
   for (const auto& [name, b] : before.Balances) sumBefore += b;
