@@ -117,23 +117,13 @@ class TourneyTableTest : public TournamentTest {
 
 // ---- the current game ----------------------------------------------------------------
 
-// Every catalogue name read the way the table reads it: the table asks the name's record,
-// and the client's words follow it.
+// Every catalogue name read the way the table reads it: the table holds the name's record
+// (whose facts GameTypesTest checks), and the client's words follow it.
 TEST_F(TourneyTableTest, EveryGameNameGivesTheTableItsRulesAndWords) {
   for (const GameFacts& g : AllGames()) {
     SCOPED_TRACE(g.name);
     HandOf(table).NewGameType(g.name);
-    const TGameRules& r = *HandOf(table).Rules;
-    EXPECT_EQ(&r, &ParseGameName(g.name));
-    EXPECT_EQ(r.Stud(), g.Has('s'));
-    EXPECT_EQ(r.Razz(), g.Has('r'));
-    EXPECT_EQ(r.HiLo(), g.Has('h'));
-    EXPECT_EQ(r.Holdem(), g.Has('H'));
-    EXPECT_EQ(r.SixPlus(), g.Has('6'));
-    EXPECT_EQ(r.Omaha(), g.Has('o'));
-    EXPECT_EQ(r.Courchevel(), g.Has('c'));
-    EXPECT_EQ(r.FixedLimit(), g.Has('l'));
-    EXPECT_EQ(r.HoleCards(), g.holeCards);
+    EXPECT_EQ(HandOf(table).Rules, &ParseGameName(g.name));
     EXPECT_EQ(table->ShortType(), g.shortType);
     EXPECT_EQ(table->ShortLimit(), g.shortLimit);
   }
