@@ -63,6 +63,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../ProgramReady.h"
 #include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "foundation/Globals.h"
@@ -76,6 +77,8 @@
 using namespace zr;
 using zr::tools::DamagedStores;
 using zr::tools::ParseInt;
+using zr::tools::TProgramStart;
+using zr::tools::WaitForReadyLine;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using WallClock = std::chrono::system_clock;
@@ -711,6 +714,7 @@ bool Intact(const Options& o, std::string& detail) {
 // Starts the program on the prepared folder, its output in log; waits for its ready line.
 pid_t StartProgram(const Options& o, const std::string& registry, const std::string& log,
                    std::string& error) {
+  std::ofstream(log, std::ios::trunc).close();
   const pid_t pid = fork();
   if (pid < 0) {
     error = "fork failed";
@@ -725,19 +729,16 @@ pid_t StartProgram(const Options& o, const std::string& registry, const std::str
   }
   // The program prints its ready line once every start step ran, the tables' openings among
   // them; its listeners take connections earlier, while tables may still be closed.
-  for (auto until = Clock::now() + std::chrono::seconds(180); Clock::now() < until;) {
-    std::ifstream in(log);
-    const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (out.find(" running; data folder ") != std::string::npos) {
+  int status = 0;
+  switch (WaitForReadyLine(pid, log, 180, status)) {
+    case TProgramStart::kReady:
       usleep(500000);
       return pid;
-    }
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
+    case TProgramStart::kEnded:
       error = "the program ended at start (see " + log + ")";
       return -1;
-    }
-    usleep(50000);
+    case TProgramStart::kTimedOut:
+      break;
   }
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

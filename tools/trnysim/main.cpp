@@ -65,6 +65,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -74,6 +75,7 @@
 #include <thread>
 #include <vector>
 
+#include "../ProgramReady.h"
 #include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "accounts/AccountSettings.h"
@@ -102,6 +104,8 @@
 using namespace zr;
 using zr::tools::DamagedStores;
 using zr::tools::ParseInt;
+using zr::tools::TProgramStart;
+using zr::tools::WaitForReadyLine;
 
 namespace {
 
@@ -938,19 +942,8 @@ int FreePort() {
   return port;
 }
 
-bool Accepts(int port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
-}
-
-// Starts the program on the folder, waits until its listeners are open (crash recovery runs
-// before them), stops it with SIGTERM; true when it exits 0.
+// Starts the program on the folder, waits for its ready line (crash recovery runs before
+// it), stops it with SIGTERM; true when it exits 0.
 bool RestartProgram(const std::string& folder, const std::string& base) {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -965,6 +958,7 @@ bool RestartProgram(const std::string& folder, const std::string& base) {
                  folder.c_str(), http, ws);
     std::fclose(f);
   }
+  std::ofstream(log, std::ios::trunc).close();
   const pid_t pid = ::fork();
   if (pid == 0) {
     std::freopen(log.c_str(), "w", stdout);
@@ -975,15 +969,7 @@ bool RestartProgram(const std::string& folder, const std::string& base) {
   }
   if (pid < 0) return false;
   int status = 0;
-  bool exited = false;
-  for (int i = 0; i < 12000 && !Accepts(http); ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid) {
-      exited = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (!exited) {
+  if (WaitForReadyLine(pid, log, 120, status) != TProgramStart::kEnded) {
     ::kill(pid, SIGTERM);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
