@@ -256,8 +256,9 @@ std::vector<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0,
     if (line.find("(bad)") != std::string_view::npos) continue;
     size_t digits = line.find_first_not_of(' ');
     uint64_t address = 0;
-    std::from_chars(line.data() + digits, line.data() + colon, address, 16);
-    starts.push_back(address);
+    if (std::from_chars(line.data() + digits, line.data() + colon, address, 16).ptr ==
+        line.data() + colon)
+      starts.push_back(address);
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
