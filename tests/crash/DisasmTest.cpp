@@ -1,11 +1,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
+#include <future>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crash/CrashTestSupport.h"
@@ -199,8 +202,18 @@ TEST(DisasmTest, InstructionTexts) {
 TEST(DisasmTest, CallsThroughStubsNameTheImport) {
   TModuleImage self;
   ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&Decode), self));
-  std::istringstream objdump(RunCommand("objdump -d -w '" + self.path + "'").output);
+  // The stubs live in the .plt sections: disassembling the whole program would take seconds.
+  std::string sections;
+  std::istringstream headers(RunCommand("objdump -h '" + self.path + "'").output);
   std::string line;
+  while (std::getline(headers, line)) {
+    std::istringstream fields(line);
+    std::string index, name;
+    if (fields >> index >> name && name.rfind(".plt", 0) == 0) sections += " -j " + name;
+  }
+  ASSERT_FALSE(sections.empty());
+  std::istringstream objdump(
+      RunCommand("objdump -d -w" + sections + " '" + self.path + "'").output);
   uintptr_t stub = 0;
   while (std::getline(objdump, line))
     if (line.find(" <dlopen@plt>:") != std::string::npos)
@@ -219,9 +232,9 @@ TEST(DisasmTest, CallsThroughStubsNameTheImport) {
   EXPECT_NE(jump.PPTarget, 0u);
 }
 
-// objdump's instruction starts, by address, for the code between start and stop of a file.
-std::set<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0, uint64_t stop = 0,
-                                 const std::string& options = "") {
+// objdump's instruction starts, ascending, for the code between start and stop of a file.
+std::vector<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0, uint64_t stop = 0,
+                                    const std::string& options = "") {
   std::string cmd = "objdump -d -w --no-show-raw-insn " + options;
   if (stop) {
     char range[96];
@@ -230,15 +243,25 @@ std::set<uint64_t> ObjdumpStarts(const std::string& file, uint64_t start = 0, ui
     cmd += range;
   }
   cmd += " '" + file + "'";
-  std::set<uint64_t> starts;
-  std::istringstream in(RunCommand(cmd).output);
-  std::string line;
-  while (std::getline(in, line)) {
+  // Millions of lines for the test program: scanned in place and sorted once at the end.
+  const std::string listing = RunCommand(cmd).output;
+  std::vector<uint64_t> starts;
+  for (size_t at = 0; at < listing.size();) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string_view line(listing.data() + at, end - at);
+    at = end + 1;
     size_t colon = line.find(":\t");
-    if (colon == std::string::npos || line.size() < 3 || line[0] != ' ') continue;
-    if (line.find("(bad)") != std::string::npos) continue;
-    starts.insert(std::stoull(line.substr(0, colon), nullptr, 16));
+    if (colon == std::string_view::npos || line.size() < 3 || line[0] != ' ') continue;
+    if (line.find("(bad)") != std::string_view::npos) continue;
+    size_t digits = line.find_first_not_of(' ');
+    uint64_t address = 0;
+    if (std::from_chars(line.data() + digits, line.data() + colon, address, 16).ptr ==
+        line.data() + colon)
+      starts.push_back(address);
   }
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   return starts;
 }
 
@@ -257,23 +280,35 @@ std::vector<uint64_t> SweepStarts(uintptr_t begin, uintptr_t end, uintptr_t bias
 TEST(DisasmTest, BoundariesMatchObjdumpOverTheTestProgram) {
   TModuleImage self;
   ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&Decode), self));
-  std::set<uint64_t> objdump = ObjdumpStarts(self.path);
-  ASSERT_GT(objdump.size(), 1000u);
+  // objdump takes seconds over the whole program: it runs while our sweep does.
+  std::future<std::vector<uint64_t>> listing =
+      std::async(std::launch::async, [&] { return ObjdumpStarts(self.path); });
+  struct Function {
+    std::string name;
+    uint64_t addr, size;
+    std::vector<uint64_t> ours;
+  };
+  std::vector<Function> swept;
   std::istringstream nm(RunCommand("nm -S --defined-only '" + self.path + "'").output);
   std::string line;
-  size_t functions = 0, instructions = 0;
-  std::vector<std::string> mismatches;
   while (std::getline(nm, line)) {
     std::istringstream fields(line);
     std::string addrText, sizeText, type, name;
     if (!(fields >> addrText >> sizeText >> type >> name) || (type != "t" && type != "T")) continue;
     uint64_t addr = std::stoull(addrText, nullptr, 16), size = std::stoull(sizeText, nullptr, 16);
     if (size == 0) continue;
-    ++functions;
-    std::vector<uint64_t> ours = SweepStarts(addr + self.bias, addr + self.bias + size, self.bias);
-    std::vector<uint64_t> theirs(objdump.lower_bound(addr), objdump.lower_bound(addr + size));
+    swept.push_back(
+        {name, addr, size, SweepStarts(addr + self.bias, addr + self.bias + size, self.bias)});
+  }
+  const std::vector<uint64_t> objdump = listing.get();
+  ASSERT_GT(objdump.size(), 1000u);
+  size_t functions = swept.size(), instructions = 0;
+  std::vector<std::string> mismatches;
+  for (const Function& f : swept) {
+    std::vector<uint64_t> theirs(std::lower_bound(objdump.begin(), objdump.end(), f.addr),
+                                 std::lower_bound(objdump.begin(), objdump.end(), f.addr + f.size));
     instructions += theirs.size();
-    if (ours != theirs && mismatches.size() < 5) mismatches.push_back(name);
+    if (f.ours != theirs && mismatches.size() < 5) mismatches.push_back(f.name);
   }
   EXPECT_GT(functions, 500u);
   EXPECT_GT(instructions, 10000u);
@@ -315,7 +350,7 @@ TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
       0);
   std::string bytes = crashtest::ReadFile(text);
   ASSERT_GT(bytes.size(), 100u);
-  std::set<uint64_t> theirs = ObjdumpStarts(object, 0, 0, "-j .text");
+  const std::vector<uint64_t> expected = ObjdumpStarts(object, 0, 0, "-j .text");
   std::vector<uint64_t> ours;
   const auto* code = reinterpret_cast<const uint8_t*>(bytes.data());
   for (size_t at = 0; at < bytes.size();) {
@@ -327,7 +362,6 @@ TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
     ASSERT_TRUE(lengthKnown) << "offset " << at << "\n" << InstructionText(in);
     at += in.Length;
   }
-  std::vector<uint64_t> expected(theirs.begin(), theirs.end());
   EXPECT_EQ(ours, expected);
   EXPECT_GT(ours.size(), 100u);
 }
@@ -403,9 +437,10 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {
     // hold an instruction objdump cuts at the window's end.
     uint64_t start = entry - image.bias, stop = start + 1024;
     if (entry + 1024 > image.codeEnd) stop = image.codeEnd - image.bias;
-    std::set<uint64_t> theirs = ObjdumpStarts(image.path, start, stop);
+    std::vector<uint64_t> theirs = ObjdumpStarts(image.path, start, stop);
     std::vector<uint64_t> ours = SweepStarts(entry, image.bias + stop - 16, image.bias);
-    std::vector<uint64_t> expected(theirs.begin(), theirs.lower_bound(stop - 16));
+    std::vector<uint64_t> expected(theirs.begin(),
+                                   std::lower_bound(theirs.begin(), theirs.end(), stop - 16));
     EXPECT_EQ(ours, expected) << name;
     EXPECT_GT(expected.size(), 20u) << name;
     ++checked;

@@ -32,6 +32,13 @@ TModuleImage ProgramImage() {
   return all.front();
 }
 
+// The program's table as read from its debug information: seconds of work under the
+// sanitizers, so the cases of a suite share one.
+const TMapFile& ProgramMap() {
+  static const TMapFile map(ProgramImage(), true, false, true);
+  return map;
+}
+
 // Addresses of this program's own library code (built with line tables): every function
 // start and one address inside each function, up to a few hundred. The parts an optimised
 // build splits off a function (".cold") start in the middle of its code, often inside
@@ -183,10 +190,9 @@ void ExpectAddr2LineAnswers(const TMapFile& map, const TModuleImage& image, uint
 }
 
 TEST(MapFileTest, LinesAndFunctionsMatchAddr2line) {
-  TModuleImage image = ProgramImage();
-  TMapFile map(image, true, false, true);
+  const TMapFile& map = ProgramMap();
   ASSERT_TRUE(map.IsValid());
-  ExpectAddr2LineAnswers(map, image, 0, "/src/crash/");
+  ExpectAddr2LineAnswers(map, ProgramImage(), 0, "/src/crash/");
 }
 
 // The code start of an ELF file: the virtual address of its executable segment.
@@ -221,7 +227,7 @@ TEST(MapFileTest, ProgramSymbolFileFromTheBuildMatchesAddr2line) {
 
 TEST(MapFileTest, LookupEdges) {
   TModuleImage image = ProgramImage();
-  TMapFile map(image, true, false, true);
+  const TMapFile& map = ProgramMap();
   ASSERT_TRUE(map.IsValid());
   TMfPublic last = map.FindPublicAt(map.PublicCount() - 1);
   ASSERT_TRUE(last.IsValid);
@@ -283,7 +289,7 @@ void ExpectSameAnswers(const TMapFile& full, const TMapFile& packed, uintptr_t o
 }
 
 TEST(MapFileTest, ExportImportGivesSameAnswers) {
-  TMapFile map(ProgramImage(), true, false, true);
+  const TMapFile& map = ProgramMap();
   ASSERT_TRUE(map.IsValid());
   for (bool newFormat : {true, false}) {
     std::string packed = map.Export(newFormat, false, false);
@@ -298,7 +304,7 @@ TEST(MapFileTest, ExportImportGivesSameAnswers) {
 }
 
 TEST(MapFileTest, ReducedSymbolsAndFingerprint) {
-  TMapFile map(ProgramImage(), true, false, true);
+  const TMapFile& map = ProgramMap();
   std::string packed = map.Export(true, true, false);
   TMapFile reduced(packed);
   ASSERT_TRUE(reduced.IsValid());
@@ -320,7 +326,7 @@ TEST(MapFileTest, ReducedSymbolsAndFingerprint) {
 }
 
 TEST(MapFileTest, DamagedPackedTablesAreRefused) {
-  TMapFile map(ProgramImage(), true, false, true);
+  const TMapFile& map = ProgramMap();
   std::string good = map.Export(true, false, false);
   ASSERT_TRUE(TMapFile(good).IsValid());
   std::vector<std::pair<const char*, std::string>> cases;

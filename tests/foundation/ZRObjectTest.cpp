@@ -339,10 +339,15 @@ TEST(ZRObjectConcurrencyTest, ReadersRaceRenamesAndRemovals) {
       while (!stop.load()) {
         for (const char* k : {"anna", "CARL", "mia", "Zoe"})
           if (!list.GetKeyObject(k)) ++missed;
-        const ZRObjectList::TReadHold hold(list);
-        const auto& entries = hold.Entries();
-        for (size_t i = 1; i < entries.size(); ++i)
-          if (CompareText(entries[i - 1].key, entries[i].key) >= 0) ++unordered;
+        {
+          const ZRObjectList::TReadHold hold(list);
+          const auto& entries = hold.Entries();
+          for (size_t i = 1; i < entries.size(); ++i)
+            if (CompareText(entries[i - 1].key, entries[i].key) >= 0) ++unordered;
+        }
+        // Readers overlapping without a gap would keep the writer out (the shared mutex
+        // prefers readers) and stretch the writer's 4,000 changes to minutes on two cores.
+        std::this_thread::yield();
       }
     });
   }
