@@ -98,14 +98,23 @@ export function renderControls(win) {
   const pre = !m.buttons && mine && m.nextMove && !m.myFolded && m.seats[mine].cards.some((c) => c !== kNoCard) ? m.nextMove.call : null;
   if (m.buttons === win.drawnButtons && pre === win.drawnPre && win.actionEl.childNodes.length && !win.preActionDirty) return;
   win.preActionDirty = false;
+  // The turn clock's warning sends the same turn's buttons again (with the time bank): the
+  // amount the player has set stays.
+  const kept = m.buttons && win.drawnButtons && win.setRaise && sameTurn(m.buttons, win.drawnButtons) ? win.raiseValue : null;
   win.drawnButtons = m.buttons;
   win.drawnPre = pre;
   win.actionEl.textContent = "";
-  if (m.buttons) renderButtons(win, m.buttons);
+  if (m.buttons) renderButtons(win, m.buttons, kept);
   else if (pre !== null) renderPreActions(win, pre);
 }
 
-function renderButtons(win, b) {
+const kTurnFields = ["Button1", "Button2", "Button3", "Button4", "Preflop", "BringIn", "Call", "MinRaise", "MaxRaise", "IncRaise", "Multiple", "BB", "Bet", "Pot"];
+
+function sameTurn(a, b) {
+  return kTurnFields.every((f) => a[f] === b[f]);
+}
+
+function renderButtons(win, b, kept = null) {
   const controls = actionControls(b, {
     text: (k, ...v) => win.t(k, ...v),
     format: (x) => win.fmt(x),
@@ -191,6 +200,7 @@ function renderButtons(win, b) {
     plus.addEventListener("click", () => setValue(win.raiseValue + r.big));
     win.setRaise = setValue;
     win.raiseInfo = r;
+    if (kept !== null) setValue(kept);
     const sliderRow = el("div", { class: "zt-sliderrow" });
     sliderRow.append(minus, slider, plus, amount);
     panel.append(presets, sliderRow);

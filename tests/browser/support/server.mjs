@@ -286,25 +286,67 @@ export async function startRelay(targetPort) {
   };
 }
 
+// Playwright's own --disable-features list (playwright-core 1.66). Chromium keeps only the last
+// --disable-features switch, so ours replaces Playwright's with the two lists joined.
+const playwrightDisabledFeatures = [
+  "AvoidUnnecessaryBeforeUnloadCheckSync", "DestroyProfileOnBrowserClose", "HttpsUpgrades",
+  "HttpsFirstBalancedModeAutoEnable", "LensOverlay", "MediaRouter", "PaintHolding",
+  "SuppressFullscreenFromUnfocusedView", "ThirdPartyStoragePartitioning",
+  "AvoidCorsURLLoaderRestartOnRedirect", "TcpPortRandomizationWin", "OptimizationHints",
+  "NetworkTimeServiceQuerying", "AimEnabled", "PreconnectToSearch", "msForceBrowserSignIn",
+  "msEdgeUpdateLaunchServicesPreferredVersion",
+];
+// Headless chromium gives every context a window whose address bar keeps two popup pages
+// loaded, each its own renderer; nothing here types into an address bar, and they took about a
+// fifth of chromium's CPU in the browser tests.
+const ourDisabledFeatures = ["WebUIOmniboxPopup", "WebUIOmniboxAimPopup"];
+
 // Debian's chromium, headless, with a fresh profile; never a downloaded browser. Playwright
 // gives every launch its own new temporary --user-data-dir (and refuses one passed in), and
 // each browser.newContext() is a separate profile with its own localStorage.
 export async function launchBrowser() {
   const { chromium } = await import("playwright-core");
-  return chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
-  });
+  const args = [
+    "--headless",
+    "--no-sandbox",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ];
+  const theirs = "--disable-features=" + playwrightDisabledFeatures.join(",");
+  const joined = theirs + "," + ourDisabledFeatures.join(",");
+  const launch = (merged) =>
+    chromium.launch({
+      executablePath: chromiumPath,
+      headless: true,
+      ignoreDefaultArgs: merged ? [theirs] : [],
+      args: merged ? [...args, joined] : args,
+    });
+  const browser = await launch(true);
+  // A Playwright with another list would keep its own switch next to ours and lose its
+  // features: then the browser starts with Playwright's switch alone.
+  const twice = (argv) => argv.filter((a) => a.startsWith("--disable-features=")).length > 1;
+  if (!chromiumChildren().some(twice)) return browser;
+  await browser.close();
+  return launch(false);
+}
+
+// The command lines of the chromium processes this process started.
+function chromiumChildren() {
+  const out = [];
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) !== process.pid) continue;
+      out.push(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0"));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return out;
 }
 
 export const viewports = {
