@@ -352,6 +352,10 @@ async function hiddenParts(page, table) {
       .concat([...w.querySelectorAll(".zt-pots [data-pot]")].map((e) => ["pot " + e.dataset.pot, e]))
       .concat([["total", w.querySelector(".zt-total")], ["close", w.querySelector(".zt-i-close")]]);
     for (const [name, e] of parts) {
+      if (!e) {
+        out.push(name + " missing");
+        continue;
+      }
       const r = e.getBoundingClientRect();
       if (r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5) out.push(name + " off screen " + JSON.stringify(r));
       const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
@@ -375,11 +379,21 @@ test("on a phone in portrait a full table shows every bet, plate, the pot and th
     const table = "Watch " + seats;
     await openTable(watcher, table);
     await watcher.page.waitForFunction((t) => (document.querySelector(`.zt-window[data-table="${t}"] .zt-tablemsg`)?.textContent || "") !== "", table, { timeout: 15000 });
-    await watcher.page.evaluate((packets) => { for (const p of packets) window.poker.tables.handle(p); }, fullTableStream(table, seats));
+    // The rest of the server's opening packets for the empty table may still be on their way
+    // (a loaded machine delays them past the banner): until the check is done, the page takes
+    // only the made-up full table's packets for it.
+    await watcher.page.evaluate(([t, packets]) => {
+      const tables = window.poker.tables;
+      const fromServer = tables.handle.bind(tables);
+      tables.handle = (p) => (p.Table === t ? true : fromServer(p));
+      tables.restoreHandle = () => { tables.handle = fromServer; };
+      for (const p of packets) fromServer(p);
+    }, [table, fullTableStream(table, seats)]);
     await watcher.page.waitForFunction(([t, n]) => document.querySelectorAll(`.zt-window[data-table="${t}"] .zt-bet`).length === n, [table, seats], { timeout: 15000 });
     await sleep(300);
     await shot(watcher, "phone-full-table-" + seats);
     assert.deepEqual(await hiddenParts(watcher.page, table), [], table);
+    await watcher.page.evaluate(() => window.poker.tables.restoreHandle());
     await win(watcher, table).locator(".zt-i-close").click();
     await win(watcher, table).waitFor({ state: "detached" });
   }
