@@ -625,6 +625,11 @@ void WorkerBody() {
     const ssize_t n = read(gWakePipe[0], &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0 || c == 'S') break;
+    if (c == 'R') {
+      // A fault under way has given the reserve back for its report; the process ends.
+      if (!gFaultActive.load()) ReserveEmergencyMemory();
+      continue;
+    }
     // No freeze is reported while a report is made (the faulting thread, in its signal
     // handler, cannot take the watch's lock itself).
     PauseFreezeWatch(true);
@@ -752,13 +757,13 @@ void RefreshCrashCaptureSettings() {
   });
 }
 
-bool StartCrashCapture() {
+bool StartCrashCapture(TReserveAt reserve) {
   std::lock_guard<std::mutex> g(gStartLock);
   if (gRunning.load()) return true;
   if (!TIVXSettings().Enabled()) return false;
   RecordProgramStart();
   NameCurrentThread("main thread");
-  ReserveEmergencyMemory();
+  if (reserve == TReserveAt::Start) ReserveEmergencyMemory();
   {
     const std::string exe = FileNameOnly(ProgramPath());
     std::memcpy(gEmergencyExe, exe.c_str(), std::min(exe.size() + 1, sizeof gEmergencyExe - 1));
@@ -809,6 +814,14 @@ bool StartCrashCapture() {
   gRunning = true;
   RefreshCrashCaptureSettings();
   return true;
+}
+
+void ReserveEmergencyMemoryInBackground() {
+  std::lock_guard<std::mutex> g(gStartLock);
+  if (!gRunning.load()) return;
+  char c = 'R';
+  ssize_t r = write(gWakePipe[1], &c, 1);
+  (void)r;
 }
 
 void StopCrashCapture() {

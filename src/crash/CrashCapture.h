@@ -14,8 +14,16 @@
 
 namespace zr {
 
+// When the emergency reserve (the memory a report after an out-of-memory failure is made
+// with) is first filled: before StartCrashCapture returns, or by the worker thread once the
+// program asks, so that a start does not pay for it.
+enum class TReserveAt { Start, Later };
+
 // First thing in the program; false when capture is not enabled in the settings.
-bool StartCrashCapture();
+bool StartCrashCapture(TReserveAt reserve = TReserveAt::Start);
+// With TReserveAt::Later, once the program runs: the worker fills the reserve and this
+// returns at once.
+void ReserveEmergencyMemoryInBackground();
 // Last thing in the program: restores the previous handlers and ends the worker.
 void StopCrashCapture();
 bool CrashCaptureRunning();

@@ -479,10 +479,9 @@ TEST(CrashCaptureTest, TheExceptionRingGoesToTheNextProcess) {
   }
 }
 
-// The memory held back for a report is resident from the start: pages merely mapped would
-// have to be found when memory has already run out.
+// The memory held back for a report is resident once made: pages merely mapped would have to
+// be found when memory has already run out. The program has the worker make it once it runs.
 TEST(CrashCaptureTest, TheReserveIsResidentMemory) {
-  TempDir dir;
   auto rssAnonKb = [] {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -490,25 +489,42 @@ TEST(CrashCaptureTest, TheReserveIsResidentMemory) {
       if (line.rfind("RssAnon:", 0) == 0) return std::strtoll(line.c_str() + 8, nullptr, 10);
     return -1LL;
   };
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(out[0]);
-    SetBugReportFolder(dir.Path());
-    const long long before = rssAnonKb();
-    if (!StartCrashCapture()) _exit(3);
-    const std::string grown = std::to_string(rssAnonKb() - before);
-    ssize_t w = write(out[1], grown.data(), grown.size());
-    (void)w;
-    _exit(0);
+  constexpr long long kReserveKb = 18 * 1024;
+  for (TReserveAt at : {TReserveAt::Start, TReserveAt::Later}) {
+    SCOPED_TRACE(at == TReserveAt::Start ? "at start" : "later");
+    TempDir dir;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(out[0]);
+      SetBugReportFolder(dir.Path());
+      const long long before = rssAnonKb();
+      if (!StartCrashCapture(at)) _exit(3);
+      std::string grown = std::to_string(rssAnonKb() - before);
+      if (at == TReserveAt::Later) {
+        ReserveEmergencyMemoryInBackground();
+        for (int k = 0; k < 1000 && rssAnonKb() - before < kReserveKb; ++k) usleep(10000);
+        grown += " " + std::to_string(rssAnonKb() - before);
+      }
+      ssize_t w = write(out[1], grown.data(), grown.size());
+      (void)w;
+      _exit(0);
+    }
+    close(out[1]);
+    const std::string text = ReadToEnd(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    char* rest = nullptr;
+    const long long atStart = std::strtoll(text.c_str(), &rest, 10);
+    if (at == TReserveAt::Start) {
+      EXPECT_GE(atStart, kReserveKb) << "kB of anonymous memory made resident";
+    } else {
+      EXPECT_LT(atStart, kReserveKb) << "the start filled the reserve itself";
+      EXPECT_GE(std::strtoll(rest, nullptr, 10), kReserveKb) << "the worker never filled it";
+    }
   }
-  close(out[1]);
-  const std::string text = ReadToEnd(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_GE(std::atoll(text.c_str()), 18 * 1024) << "kB of anonymous memory made resident";
 }
 
 TEST(CrashCaptureTest, CriticalThreadNames) {

@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
   }
 
   // First: a fault anywhere from here on leaves a report; last, after the shut-down, it stops.
-  zr::StartCrashCapture();
+  // The memory held back for a report is filled once the room runs, off the start's path.
+  zr::StartCrashCapture(zr::TReserveAt::Later);
   zr::SetReportVersionText(std::string(zr::ServerVersion));
 
   // Blocked before any thread starts, so every thread inherits the mask and the signals
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
                 listeners > 0 ? ("listeners open: " + std::to_string(listeners)).c_str()
                               : "but no listener is open (see the lines above)");
     std::fflush(stdout);
+    zr::ReserveEmergencyMemoryInBackground();
   } catch (const std::exception& e) {
     if (!LastEchoWas(e.what())) StderrLine(zr::ErrorLineForStderr(e.what()));
     zr::ShutdownServer();
