@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zr::test {
@@ -107,6 +108,7 @@ class FakeSmtpServer {
     int fd;
     SSL* ssl = nullptr;
     std::string buf;
+    bool counted = true;  // in concurrent_
     bool Write(const std::string& s) {
       if (ssl) return SSL_write(ssl, s.data(), static_cast<int>(s.size())) > 0;
       return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
@@ -171,6 +173,9 @@ class FakeSmtpServer {
         }
         s.Write("250 queued\r\n");
       } else if (verb == "QUIT") {
+        // The sender is done once it reads the reply and may connect again at once: the
+        // count must drop before the reply, not when this thread gets round to closing.
+        Leave(s);
         s.Write("221 bye\r\n");
         break;
       } else {
@@ -185,6 +190,10 @@ class FakeSmtpServer {
       SSL_free(s.ssl);
     }
     ::close(s.fd);
+    Leave(s);
+  }
+  void Leave(Stream& s) {
+    if (!std::exchange(s.counted, false)) return;
     --concurrent_;
   }
 
