@@ -369,6 +369,8 @@ class TRingGame : public ZRObject,
   int QueueCount() const;
 
   // ---- the hand as the simulated players and the simulator read it (table thread) ----
+  // The hand's history lines (slot 0), the finished hand's until the next one begins.
+  std::string HandLines() const { return HHCacheText(); }
   // First seat 1..Seats whose player is exactly this name; 0.
   int FindSeat(std::string_view player) const;
   // The chips a seat needs to be dealt in.

@@ -30,7 +30,6 @@
 #include "accounts/CallbackQueue.h"
 #include "accounts/HouseAccounts.h"
 #include "accounts/PData.h"
-#include "cards/HandCache.h"
 #include "cards/testing/PRNGTesting.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
@@ -398,7 +397,9 @@ int main(int argc, char** argv) {
                    FormatAmount(b.Funded) + ")");
     if (std::string bad = b.Cards.Check(); !bad.empty())
       failures.Add(table + " hand " + hand + ": " + bad);
-    if (std::string bad = CheckHandHistory(FindCachedHand(hand)); !bad.empty())
+    // The table's own lines: with many tables the shared cache of recent hands can have
+    // dropped this one before its table thread gets here.
+    if (std::string bad = CheckHandHistory(t.HandLines()); !bad.empty())
       failures.Add(table + " hand " + hand + ": history: " + bad);
     b.LastHandMs = RealMs();
     const bool firstHand = ++b.Hands == 1;
