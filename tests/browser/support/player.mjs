@@ -1,6 +1,6 @@
 // Page helpers for driving the player client: open it (optionally with its WebSocket sent
 // through a relay), log in through the dialog, wait for the lobby.
-import { viewports, watchPageErrors } from "./server.mjs";
+import { screenshot, viewports, watchPageErrors } from "./server.mjs";
 
 // A new browser context (its own profile: own localStorage, so its own computer id) with
 // the client open and its session started. `packetPort` replaces the WebSocket port the
@@ -39,12 +39,52 @@ export async function openClient(browser, server, { viewport = viewports.desktop
   return { context, page, errors };
 }
 
+// A log-in that does not end with the player's chip fails with what the client sent and heard
+// from the click on (milliseconds since it), its connection's state and the dialog's error, and
+// leaves build/screenshots/login-timeout-<player>.png: a time-out alone says nothing of where
+// the log-in stopped.
 export async function logIn(page, player, password) {
   await page.click("#zr-login-button");
   await page.fill("#zr-login-name", player);
   await page.fill("#zr-login-password", password);
-  await page.click("#zr-login .zr-primary");
-  await page.waitForSelector("#zr-user-chip", { timeout: 15000 });
+  await page.evaluate(() => {
+    const app = window.pokerClient;
+    const start = performance.now();
+    const at = () => Math.round(performance.now() - start);
+    const trace = [];
+    const off = app.on("*", (p) => {
+      trace.push(`${at()} < ${p.Command}${p.Status ? " " + p.Status : ""}`);
+    });
+    const conn = app.conn;
+    const send = conn.send;
+    conn.send = function (response, fields) {
+      const ok = send.call(this, response, fields);
+      if (typeof response === "string")
+        trace.push(`${at()} > ${response}${ok ? "" : " (dropped)"} [${this.state}]`);
+      return ok;
+    };
+    window.zrLoginTrace = { trace, stop: () => { off(); conn.send = send; } };
+  });
+  try {
+    await page.click("#zr-login .zr-primary");
+    await page.waitForSelector("#zr-user-chip", { timeout: 15000 });
+  } catch (e) {
+    const seen = await page
+      .evaluate(() => ({
+        state: window.pokerClient.conn.state,
+        trace: window.zrLoginTrace.trace,
+        error: document.querySelector("#zr-login .zr-dialog-error")?.textContent ?? "",
+      }))
+      .catch((why) => ({ state: "?", trace: [], error: String(why) }));
+    const shot = await screenshot(page, "login-timeout-" + player).catch(() => "no screenshot");
+    const traffic = seen.trace.join(", ") || "none";
+    throw new Error(
+      `logIn(${player}): ${e.message.split("\n")[0]}; connection ${seen.state}; ` +
+        `dialog error "${seen.error}"; traffic since the click: ${traffic}; ${shot}`,
+    );
+  } finally {
+    await page.evaluate(() => window.zrLoginTrace?.stop()).catch(() => {});
+  }
 }
 
 export async function menu(page, menuId, itemId) {
