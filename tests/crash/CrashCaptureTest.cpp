@@ -107,7 +107,11 @@ struct ChildResult {
 
 // Runs fn in a forked child with crash capture on and the report folder set; the child's
 // standard output comes back.
-ChildResult RunChild(const std::string& folder, const std::function<void()>& fn) {
+// fn runs in a child with capture started (beforeStart, when given, just before it); the
+// child's standard output and exit code come back.
+ChildResult RunChild(const std::string& folder, const std::function<void()>& fn,
+                     TReserveAt reserve = TReserveAt::Start,
+                     const std::function<void()>& beforeStart = {}) {
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t pid = fork();
@@ -115,7 +119,8 @@ ChildResult RunChild(const std::string& folder, const std::function<void()>& fn)
     dup2(out[1], 1);
     close(out[0]);
     SetBugReportFolder(folder);
-    if (!StartCrashCapture()) _exit(4);
+    if (beforeStart) beforeStart();
+    if (!StartCrashCapture(reserve)) _exit(4);
     fn();
     _exit(0);
   }
@@ -493,31 +498,23 @@ TEST(CrashCaptureTest, TheReserveIsResidentMemory) {
   for (TReserveAt at : {TReserveAt::Start, TReserveAt::Later}) {
     SCOPED_TRACE(at == TReserveAt::Start ? "at start" : "later");
     TempDir dir;
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      close(out[0]);
-      SetBugReportFolder(dir.Path());
-      const long long before = rssAnonKb();
-      if (!StartCrashCapture(at)) _exit(3);
-      std::string grown = std::to_string(rssAnonKb() - before);
-      if (at == TReserveAt::Later) {
-        ReserveEmergencyMemoryInBackground();
-        for (int k = 0; k < 1000 && rssAnonKb() - before < kReserveKb; ++k) usleep(10000);
-        grown += " " + std::to_string(rssAnonKb() - before);
-      }
-      ssize_t w = write(out[1], grown.data(), grown.size());
-      (void)w;
-      _exit(0);
-    }
-    close(out[1]);
-    const std::string text = ReadToEnd(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    long long before = 0;
+    const ChildResult r = RunChild(
+        dir.Path(),
+        [&] {
+          std::string grown = std::to_string(rssAnonKb() - before);
+          if (at == TReserveAt::Later) {
+            ReserveEmergencyMemoryInBackground();
+            for (int k = 0; k < 1000 && rssAnonKb() - before < kReserveKb; ++k) usleep(10000);
+            grown += " " + std::to_string(rssAnonKb() - before);
+          }
+          ssize_t w = write(1, grown.data(), grown.size());
+          (void)w;
+        },
+        at, [&] { before = rssAnonKb(); });
+    ASSERT_EQ(r.exitCode, 0);
     char* rest = nullptr;
-    const long long atStart = std::strtoll(text.c_str(), &rest, 10);
+    const long long atStart = std::strtoll(r.output.c_str(), &rest, 10);
     if (at == TReserveAt::Start) {
       EXPECT_GE(atStart, kReserveKb) << "kB of anonymous memory made resident";
     } else {
