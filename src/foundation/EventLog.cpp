@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "crash/CrashServices.h"
@@ -57,9 +58,8 @@ constexpr size_t kFileBufferBytes = 64 * 1024;
 // An open day file is looked for under its name at most this often: a file removed under
 // the program is made again by the first line after that.
 constexpr int64_t kRecheckMs = 1000;
-// A thread waiting for another's group write spins this long before it sleeps: a write to
-// the page cache takes some microseconds, and a sleep and a wake-up cost more.
-constexpr auto kGroupSpin = std::chrono::microseconds(40);
+// After a failed event write, the files are looked at again at most this often.
+constexpr int64_t kRecoverMs = 1000;
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -67,7 +67,8 @@ int64_t SteadyMs() {
       .count();
 }
 
-// Account events of this thread wait for the release of its holds (HoldAccountEvents).
+// This thread's event lines wait for the release of its holds (HoldAccountEvents);
+// tAccountHeld: one of them is an Account line.
 thread_local int tAccountHolds = 0;
 thread_local bool tAccountHeld = false;
 
@@ -104,6 +105,55 @@ void WriteAll(int fd, const char* data, size_t len) {
     }
     data += n;
     len -= static_cast<size_t>(n);
+  }
+}
+
+// Writes all of text at offset; false on a failure, with at and the rest left unwritten.
+bool WriteAllAt(int fd, std::string_view text, int64_t& at, size_t& left) {
+  const char* data = text.data();
+  left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::pwrite(fd, data, left, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    left -= static_cast<size_t>(n);
+    at += n;
+  }
+  return true;
+}
+
+// What fills an event file's range that was reserved and never written: blanks ending the
+// line, so the lines around it read as before and no line holds a zero byte.
+std::string BlankRange(size_t length) {
+  std::string blank(length, ' ');
+  if (length >= 2) blank.replace(length - 2, 2, "\r\n");
+  return blank;
+}
+
+// Event batches are written at places reserved in turn, so a process that dies while an
+// earlier batch is still unwritten leaves its range as zero bytes before later lines. The
+// runs of them in the tail of a file opened again are blanked.
+void BlankZeroRuns(int fd, int64_t size) {
+  constexpr int64_t kTail = 1 << 20;
+  const int64_t from = std::max<int64_t>(0, size - kTail);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  size_t got = 0;
+  while (got < tail.size()) {
+    const ssize_t n =
+        ::pread(fd, tail.data() + got, tail.size() - got, from + static_cast<int64_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    got += static_cast<size_t>(n);
+  }
+  for (size_t a = tail.find('\0'); a != std::string::npos; a = tail.find('\0', a)) {
+    size_t z = a;
+    while (z < tail.size() && tail[z] == '\0') ++z;
+    const std::string blank = BlankRange(z - a);
+    int64_t at = from + static_cast<int64_t>(a);
+    size_t left = 0;
+    if (!WriteAllAt(fd, blank, at, left)) return;
+    a = z;
   }
 }
 
@@ -278,19 +328,27 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
     const bool push = LogBroadcastSlot().Bound();
     std::string pushed;
     if (push) pushed = line;
+    if (tAccountHolds > 0 || cat == lcAccount) {
+      // Money moved: its line is in the file before the caller goes on, whenever the
+      // process dies after, and this thread writes it itself (a line handed over could be
+      // in another thread's write still out). A money step's lines go with it, in its
+      // thread's order, at its end.
+      std::vector<PendingEvent>& held = HeldEvents();
+      held.push_back(PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)});
+      if (tAccountHolds > 0)
+        tAccountHeld = tAccountHeld || cat == lcAccount;
+      else
+        WriteEventsNow(&held);
+      if (push) Broadcast([&](ILogBroadcast& b) { b.EventLine(pushed); });
+      return;
+    }
     auto* node = new PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)};
     node->next = pendingEvents_.load(std::memory_order_relaxed);
     while (!pendingEvents_.compare_exchange_weak(node->next, node, std::memory_order_seq_cst,
                                                  std::memory_order_relaxed)) {
     }
     const int pending = pendingCount_.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (cat == lcAccount && tAccountHolds > 0) {
-      tAccountHeld = true;
-    } else if (cat == lcAccount) {
-      // Money moved: its line is on disk before the caller goes on, whenever the process
-      // dies. The lines pending before it go first, in their order.
-      WriteEventsNow();
-    } else if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
+    if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
       CSGuard g(eventLock_);
       DrainEvents();
     } else if (pending >= kEventDrainAt) {
@@ -314,100 +372,108 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
   }
 }
 
-// The event files' buffers taken together, written as one batch.
+// The event files' buffers taken together, each with its reserved place.
 struct TLogData::EventBatch {
   int count = 0;
   int fd[kEventFiles];
+  int64_t offset[kEventFiles];
   std::string text[kEventFiles];
 };
 
-uint32_t TLogData::TakeEventBatch(EventBatch& b) {
+std::vector<TLogData::PendingEvent>& TLogData::HeldEvents() {
+  thread_local std::vector<PendingEvent> held;
+  return held;
+}
+
+void TLogData::TakeEventBatch(EventBatch& b) {
+  if (writeFailed_.load()) RecoverFailedWrites();
   auto take = [&](LogFile& f) {
     if (f.buffer.empty() || f.fd < 0) return;
     b.fd[b.count] = f.fd;
+    b.offset[b.count] = f.end;
+    f.end += static_cast<int64_t>(f.buffer.size());
     b.text[b.count++].swap(f.buffer);
   };
   take(files_[kEvent]);
   for (LogFile& f : eventFiles_) take(f);
-  return b.count > 0 ? ++groupTaken_ : 0;
+  if (b.count > 0) writesOut_.fetch_add(1);
 }
 
-void TLogData::WriteEventBatch(EventBatch& b, uint32_t batch) noexcept {
+void TLogData::WriteEventBatch(const EventBatch& b) noexcept {
   for (int i = 0; i < b.count; ++i) {
+    int64_t at = b.offset[i];
+    size_t left = 0;
+    if (WriteAllAt(b.fd[i], b.text[i], at, left)) continue;
+    // A disk that refuses writes loses these lines; the log goes on, and the range is
+    // blanked once writes pass again.
     try {
-      WriteAll(b.fd[i], b.text[i].data(), b.text[i].size());
+      std::lock_guard<std::mutex> g(failedLock_);
+      failedRanges_.push_back({b.fd[i], at, left});
     } catch (...) {
-      // A disk that refuses writes loses these lines; the log goes on.
     }
+    writeFailed_.store(true);
   }
-  groupDone_.store(batch);
+  writesOut_.fetch_sub(1);
 }
 
 void TLogData::WriteEventBuffers() {
   EventBatch b;
-  const uint32_t batch = TakeEventBatch(b);
-  if (batch == 0) return;
-  {
-    std::lock_guard<std::mutex> w(fileWrite_);
-    WriteEventBatch(b, batch);
-  }
-  if (groupWaiters_.load() > 0) groupDone_.notify_all();
+  TakeEventBatch(b);
+  if (b.count > 0) WriteEventBatch(b);
 }
 
-void TLogData::WriteEventsNow() noexcept {
+void TLogData::WriteEventsNow(std::vector<PendingEvent>* held) noexcept {
   try {
-    std::unique_lock<TCriticalSection> g(eventLock_);
-    DrainEvents();
-    const bool buffered = !files_[kEvent].buffer.empty() ||
-                          std::any_of(std::begin(eventFiles_), std::end(eventFiles_),
-                                      [](const LogFile& f) { return !f.buffer.empty(); });
-    if (groupWriting_) {
-      // Another thread writes: its next batch takes these lines, or the one it writes
-      // holds them already.
-      const uint32_t target = groupTaken_ + (buffered ? 1 : 0);
-      ++groupWaiters_;
-      g.unlock();
-      WaitForBatch(target);
-      --groupWaiters_;
-      return;
+    EventBatch b;
+    std::shared_lock<std::shared_mutex> writing;
+    {
+      CSGuard g(eventLock_);
+      DrainEvents();
+      if (held)
+        for (PendingEvent& e : *held) MoveEvent(e);
+      TakeEventBatch(b);
+      // Taken before the lock is left, so no close of these files comes between.
+      if (b.count > 0) writing = std::shared_lock<std::shared_mutex>(fileWrite_);
     }
-    if (!buffered) return;  // every batch taken is written
-    groupWriting_ = true;
-    // Threads that came meanwhile wait for this batch or the next: they are woken once,
-    // when no batch follows (or, while more keep coming, after each from the fourth on).
-    for (int round = 1;; ++round) {
-      EventBatch b;
-      const uint32_t batch = TakeEventBatch(b);
-      if (batch == 0) break;
-      {
-        std::unique_lock<std::mutex> w(fileWrite_);
-        g.unlock();
-        WriteEventBatch(b, batch);
-      }
-      g.lock();
-      if (groupWaiters_.load() == 0) break;
-      if (round >= 4) groupDone_.notify_all();
-    }
-    groupWriting_ = false;
-    if (groupWaiters_.load() > 0) groupDone_.notify_all();
+    if (b.count > 0) WriteEventBatch(b);
   } catch (...) {
   }
+  if (held) held->clear();
 }
 
-void TLogData::WaitForBatch(uint32_t batch) noexcept {
-  auto written = [&](uint32_t done) { return static_cast<int32_t>(done - batch) >= 0; };
-  const auto spinUntil = std::chrono::steady_clock::now() + kGroupSpin;
-  for (;;) {
-    const uint32_t done = groupDone_.load();
-    if (written(done)) return;
-    if (std::chrono::steady_clock::now() < spinUntil) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      continue;
-    }
-    groupDone_.wait(done);
+void TLogData::RecoverFailedWrites() {
+  const int64_t now = SteadyMs();
+  if (now - recoveredMs_ < kRecoverMs) return;
+  recoveredMs_ = now;
+  // The writes out finish without eventLock_; what is beyond a file's size then was never
+  // written, and its next batch goes there.
+  while (writesOut_.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  writeFailed_.store(false);
+  std::vector<FailedRange> ranges;
+  {
+    std::lock_guard<std::mutex> g(failedLock_);
+    ranges.swap(failedRanges_);
   }
+  std::vector<FailedRange> kept;
+  auto recover = [&](LogFile& f) {
+    struct stat st {};
+    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return;
+    f.end = st.st_size;
+    for (const FailedRange& r : ranges) {
+      if (r.fd != f.fd || r.offset >= f.end) continue;
+      const size_t length = static_cast<size_t>(std::min<int64_t>(
+          static_cast<int64_t>(r.length), f.end - r.offset));
+      int64_t at = r.offset;
+      size_t left = 0;
+      if (!WriteAllAt(f.fd, BlankRange(length), at, left)) kept.push_back({f.fd, at, left});
+    }
+  };
+  recover(files_[kEvent]);
+  for (LogFile& f : eventFiles_) recover(f);
+  if (kept.empty()) return;
+  std::lock_guard<std::mutex> g(failedLock_);
+  failedRanges_.insert(failedRanges_.end(), kept.begin(), kept.end());
+  writeFailed_.store(true);
 }
 
 bool TLogData::IsEventFile(const LogFile& f) const {
@@ -418,8 +484,23 @@ void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
 
 void TLogData::ReleaseAccountEvents() noexcept {
   if (tAccountHolds > 0 && --tAccountHolds > 0) return;
-  if (!std::exchange(tAccountHeld, false)) return;
-  WriteEventsNow();
+  std::vector<PendingEvent>& held = HeldEvents();
+  if (std::exchange(tAccountHeld, false)) {
+    WriteEventsNow(&held);
+    return;
+  }
+  // Nothing of money: the lines are handed over like any other.
+  for (PendingEvent& e : held) {
+    try {
+      auto* node = new PendingEvent(std::move(e));
+      node->next = pendingEvents_.load(std::memory_order_relaxed);
+      while (!pendingEvents_.compare_exchange_weak(node->next, node)) {
+      }
+      pendingCount_.fetch_add(1, std::memory_order_relaxed);
+    } catch (...) {
+    }
+  }
+  held.clear();
 }
 
 void TLogData::DrainEvents() noexcept {
@@ -439,16 +520,20 @@ void TLogData::DrainEvents() noexcept {
   while (oldest) {
     std::unique_ptr<PendingEvent> e(oldest);
     oldest = e->next;
-    try {
-      // The day file is looked for once per write of the buffer.
-      if (!e->fileName.empty()) WriteDayFileLine(kEvent, e->fileName, e->line);
-    } catch (...) {
-    }
-    try {
-      eventList_.push_back(std::move(e->line));
-      TrimList(eventList_, e->maxItems);
-    } catch (...) {
-    }
+    MoveEvent(*e);
+  }
+}
+
+void TLogData::MoveEvent(PendingEvent& e) noexcept {
+  try {
+    // The day file is looked for once per write of the buffer.
+    if (!e.fileName.empty()) WriteDayFileLine(kEvent, e.fileName, e.line);
+  } catch (...) {
+  }
+  try {
+    eventList_.push_back(std::move(e.line));
+    TrimList(eventList_, e.maxItems);
+  } catch (...) {
   }
 }
 
@@ -575,46 +660,47 @@ void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const st
 void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line,
                             bool exists) {
   LogFile& f = files_[kind];
-  struct stat st {};
-  if (!exists) {
-    // A new day (or a file removed under us): finish the old file, start the new one.
+  // Lines always go to the file their date names, so a callback's line number refers to the
+  // file the API will read it from. A new day (or a file removed under us) finishes the old
+  // file and starts the new one.
+  if (!exists || f.fd < 0 || f.name != fileName) {
     CloseLogFile(f);
     if (kind == kEvent) PublishEventFiles();
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == EEXIST) fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(fileName);
-    try {
-      if (::fstat(fd, &st) == 0 && st.st_size == 0) WriteAll(fd, kBOM, 3);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    f.fd = fd;
-    f.name = fileName;
+    OpenLogFile(kind, f, fileName, !exists);
     if (kind == kEvent) PublishEventFiles();
-    if (kind == kCallback) cbIndex_ = 0;
-  } else if (f.fd < 0 || f.name != fileName) {
-    // Lines always go to the file their date names, so a callback's line number refers to
-    // the file the API will read it from.
-    CloseLogFile(f);
-    if (kind == kEvent) PublishEventFiles();
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0) ThrowErrno(fileName);
-    try {
-      if (::fstat(fd, &st) == 0 && st.st_size == 0) WriteAll(fd, kBOM, 3);
-    } catch (...) {
-      ::close(fd);
-      throw;
-    }
-    f.fd = fd;
-    f.name = fileName;
-    if (kind == kEvent) PublishEventFiles();
-    if (kind == kCallback) cbIndex_ = CountFileLines(fileName);
+    if (kind == kCallback) cbIndex_ = exists ? CountFileLines(fileName) : 0;
   }
   f.buffer += line;
   f.buffer += "\r\n";
   if (kind == kCallback) ++cbIndex_;
   if (direct_ || f.buffer.size() >= kFileBufferBytes) WriteBuffer(f);
+}
+
+void TLogData::OpenLogFile(Kind kind, LogFile& f, const std::string& fileName, bool create) {
+  // Event batches are written at places reserved under eventLock_ (pwrite), the other kinds
+  // appended under their lock. An event file is also read once, for what a dead process
+  // left unwritten.
+  const int mode = O_CLOEXEC | (kind == kEvent ? O_RDWR : O_WRONLY | O_APPEND);
+  int fd = create ? ::open(fileName.c_str(), mode | O_CREAT | O_EXCL, 0600) : -1;
+  if (fd < 0 && (!create || errno == EEXIST)) fd = ::open(fileName.c_str(), mode);
+  if (fd < 0) ThrowErrno(fileName);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) st.st_size = 0;
+  int64_t end = st.st_size;
+  try {
+    if (end == 0) {
+      size_t left = 0;
+      if (!WriteAllAt(fd, kBOM, end, left)) ThrowErrno("write");
+    } else if (kind == kEvent) {
+      BlankZeroRuns(fd, end);
+    }
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  f.fd = fd;
+  f.name = fileName;
+  f.end = end;
 }
 
 int TLogData::CountFileLines(const std::string& path) {
@@ -672,9 +758,7 @@ void TLogData::Flush(Kind kind, bool lockit) {
       WriteBuffer(files_[kind]);
   };
   if (lockit && kind == kEvent) {
-    CSGuard g(eventLock_);
-    DrainEvents();
-    flush();
+    WriteEventsNow();
   } else if (lockit) {
     CSGuard g(lock_);
     flush();
@@ -691,9 +775,18 @@ void TLogData::FlushCallbackLog(bool lockit) { Flush(kCallback, lockit); }
 void TLogData::CloseLogFile(LogFile& f) {
   if (f.fd >= 0) {
     WriteBuffer(f);
-    // A group write outside eventLock_ may still use the descriptor.
-    std::unique_lock<std::mutex> w(fileWrite_, std::defer_lock);
-    if (IsEventFile(f)) w.lock();
+    // A write outside eventLock_ may still use the descriptor; its failed ranges are
+    // blanked before it goes (a number of a closed descriptor may come back).
+    std::unique_lock<std::shared_mutex> w(fileWrite_, std::defer_lock);
+    if (IsEventFile(f)) {
+      w.lock();
+      if (writeFailed_.load()) {
+        recoveredMs_ = INT64_MIN / 2;
+        RecoverFailedWrites();
+        std::lock_guard<std::mutex> g(failedLock_);
+        std::erase_if(failedRanges_, [&](const FailedRange& r) { return r.fd == f.fd; });
+      }
+    }
     ::close(f.fd);
   }
   f = LogFile{};

@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Locks.h"
 #include "platform/SeamSlot.h"
@@ -88,10 +90,11 @@ class TLogData {
   int AddCallback(std::string_view cdate, std::string_view event) noexcept;
   // Like AddError with "[debug] " in front, without duplicate suppression.
   void Debug(std::string_view description) noexcept;
-  // While the calling thread holds them, its Account events wait in the buffer like other
-  // lines; its last release writes them, with every line before them, to the file before it
-  // returns. A money step holds them: its lines are on disk before its records reach the
-  // accounts writer, and the several movements of one step cost one write. Holds nest.
+  // While the calling thread holds them, its event lines (Account and every other, in their
+  // order) stay with the thread; its last release writes them, with the lines other threads
+  // handed over before, to the file before it returns. A money step holds them: its lines
+  // are on disk before its records reach the accounts writer, the several movements of one
+  // step cost one write, and no step waits for another's. Holds nest.
   void HoldAccountEvents() noexcept;
   void ReleaseAccountEvents() noexcept;
 
@@ -131,6 +134,8 @@ class TLogData {
     // second of that do not look again, so a file removed under the program is made again
     // by the first line a second after the last look.
     int64_t checkedMs = INT64_MIN;
+    // Event files: the offset the next batch is written at (reserved under eventLock_).
+    int64_t end = 0;
   };
 
   // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.
@@ -139,6 +144,8 @@ class TLogData {
   void WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line);
   // exists: whether fileName was found just now.
   void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists);
+  // Opens (create: makes) the kind's day file into f, marking a new one.
+  void OpenLogFile(Kind kind, LogFile& f, const std::string& fileName, bool create);
   bool ErrorIsNew(const std::string& text, uint32_t windowMs);
   static int CountFileLines(const std::string& path);
   void Flush(Kind kind, bool lockit);
@@ -157,25 +164,33 @@ class TLogData {
   void ThreadBody(TZRThread& self);
   // Moves the handed-over event lines into the list and the file buffer; eventLock_ held.
   void DrainEvents() noexcept;
-  // Moves the pending events and returns once every event line moved so far is written:
-  // one thread writes what the others queued meanwhile (a group write).
-  void WriteEventsNow() noexcept;
-  // Whether f is one of the event files (their writes and closes take fileWrite_).
+  struct PendingEvent;
+  // The same for one line; eventLock_ held.
+  void MoveEvent(PendingEvent& e) noexcept;
+  // Moves the pending events (and this thread's held ones, when given) and writes every
+  // event buffer, returning once that batch is in the file. The batch's place in each file
+  // is reserved under eventLock_, so the files keep the list's order, and it is written
+  // after the lock is left: racing writers neither queue on the lock nor wait for each
+  // other.
+  void WriteEventsNow(std::vector<PendingEvent>* held = nullptr) noexcept;
+  // Whether f is one of the event files (their closes wait for writes outside the lock).
   bool IsEventFile(const LogFile& f) const;
   struct EventBatch;
-  // eventLock_ held: moves every event file's buffer into b; answers the batch's number,
-  // 0 when nothing was buffered.
-  uint32_t TakeEventBatch(EventBatch& b);
-  // fileWrite_ held: writes the batch and marks it written.
-  void WriteEventBatch(EventBatch& b, uint32_t batch) noexcept;
-  // eventLock_ held: writes every event file's buffer now, after any group write out.
+  // eventLock_ held: moves every event file's buffer into b and reserves its place.
+  void TakeEventBatch(EventBatch& b);
+  // Writes the batch at its places; a range that fails is kept to be blanked later.
+  void WriteEventBatch(const EventBatch& b) noexcept;
+  // eventLock_ held: writes every event file's buffer now.
   void WriteEventBuffers();
-  // Returns once the batch of that number is written.
-  void WaitForBatch(uint32_t batch) noexcept;
+  // eventLock_ held, after a failed write: once no write is out, each open event file's
+  // next place is its size again and the failed ranges inside it are blanked.
+  void RecoverFailedWrites();
+  // This thread's held event lines (HoldAccountEvents).
+  static std::vector<PendingEvent>& HeldEvents();
 
   // An event line handed over by AddEvent, with what it decided when the line was made.
   struct PendingEvent {
-    PendingEvent* next;
+    PendingEvent* next = nullptr;
     int maxItems;
     std::string line;
     std::string fileName;  // empty: not saved
@@ -191,17 +206,21 @@ class TLogData {
   // guards eventList_ and the event file; it is taken after lock_, never before.
   mutable TCriticalSection eventLock_;
   std::atomic<PendingEvent*> pendingEvents_{nullptr};
-  // Group writes of the event files. The writer takes the buffers under eventLock_, then
-  // fileWrite_ before it leaves eventLock_, and writes holding only fileWrite_; every other
-  // write or close of an event file holds both, so the file gets the batches in the order
-  // they were taken. Under eventLock_: groupWriting_ (a writer is out) and groupTaken_
-  // (batches taken); groupDone_ is the last batch written, groupWaiters_ the threads waiting
-  // for one.
-  std::mutex fileWrite_;
-  bool groupWriting_ = false;
-  uint32_t groupTaken_ = 0;
-  std::atomic<int> groupWaiters_{0};
-  std::atomic<uint32_t> groupDone_{0};
+  // Event writes outside eventLock_ hold fileWrite_ shared, taken before eventLock_ is
+  // left; closing an event file takes it exclusively under eventLock_, after every write
+  // to it is out. writesOut_ counts those writes; a failed one sets writeFailed_ and keeps
+  // its range in failedRanges_ (under failedLock_).
+  std::shared_mutex fileWrite_;
+  std::atomic<int> writesOut_{0};
+  std::atomic<bool> writeFailed_{false};
+  struct FailedRange {
+    int fd;
+    int64_t offset;
+    size_t length;
+  };
+  std::mutex failedLock_;
+  std::vector<FailedRange> failedRanges_;
+  int64_t recoveredMs_ = INT64_MIN / 2;  // under eventLock_
   std::atomic<int> pendingCount_{0};
   // Each table stamps its lines with its own clock, so lines of two days may come in turn
   // (around midnight, or under simulated clocks): the last few days' files stay open, not

@@ -2,11 +2,13 @@
 
 #include "support/SettingOverride.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -192,9 +194,10 @@ TEST_F(EventLogTest, ErrorsAndAccountEventsAreWrittenBeforeTheCallReturns) {
       std::string::npos);
 }
 
-// A money step holds its thread's Account events: they reach the file, with the lines before
-// them, at the last release, not one write each. Another thread's Account event is written
-// at once, and a release with nothing held writes nothing.
+// A money step holds its thread's event lines: they reach the file in the thread's order, with
+// the lines handed over before them, at the last release, not one write each. Another
+// thread's Account event is written at once without them, and a release with nothing of
+// money held writes nothing.
 TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
   TLogData log(false);
   const std::string t = Stamp();
@@ -202,28 +205,32 @@ TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
   log.AddEvent("Table", "hand 1 ends");
   log.HoldAccountEvents();
   log.AddEvent("Account", "ann -400 balance 600 (T rebuy)");
+  log.AddEvent("Table", "ann rebuys");
   log.HoldAccountEvents();  // a nested step
   log.AddEvent("Account", "bob -400 balance 100 (T rebuy)");
   log.ReleaseAccountEvents();
   EXPECT_EQ(ReadFile(file), kBOM) << "the outer hold still waits";
   std::thread([&] { log.AddEvent("Account", "cy +5 balance 5"); }).join();
-  const std::string three =
-      kBOM + t + "|Table|hand 1 ends\r\n" + t + "|Account|ann -400 balance 600 (T rebuy)\r\n" + t +
-      "|Account|bob -400 balance 100 (T rebuy)\r\n" + t + "|Account|cy +5 balance 5\r\n";
-  EXPECT_EQ(ReadFile(file), three) << "another thread's line takes the held ones with it";
+  const std::string two = kBOM + t + "|Table|hand 1 ends\r\n" + t + "|Account|cy +5 balance 5\r\n";
+  EXPECT_EQ(ReadFile(file), two) << "another thread's line goes without the held ones";
   log.AddEvent("Account", "dee -1 balance 9");
   log.ReleaseAccountEvents();
-  const std::string four = three + t + "|Account|dee -1 balance 9\r\n";
-  EXPECT_EQ(ReadFile(file), four);
+  const std::string five = two + t + "|Account|ann -400 balance 600 (T rebuy)\r\n" + t +
+                           "|Table|ann rebuys\r\n" + t +
+                           "|Account|bob -400 balance 100 (T rebuy)\r\n" + t +
+                           "|Account|dee -1 balance 9\r\n";
+  EXPECT_EQ(ReadFile(file), five);
   log.AddEvent("Table", "hand 2 starts");
   log.HoldAccountEvents();
+  log.AddEvent("Table", "hand 2 deals");
   log.ReleaseAccountEvents();
   log.ReleaseAccountEvents();  // one too many changes nothing
-  EXPECT_EQ(ReadFile(file), four) << "nothing was held";
+  EXPECT_EQ(ReadFile(file), five) << "nothing of money was held";
   log.AddEvent("Account", "ann +1 balance 601");
-  EXPECT_EQ(ReadFile(file),
-            four + t + "|Table|hand 2 starts\r\n" + t + "|Account|ann +1 balance 601\r\n")
-      << "without a hold the line is written at once";
+  EXPECT_EQ(ReadFile(file), five + t + "|Table|hand 2 starts\r\n" + t + "|Table|hand 2 deals\r\n" +
+                                t + "|Account|ann +1 balance 601\r\n")
+      << "without a hold the line is written at once, after the ones handed over";
+  EXPECT_EQ(ReadFile(file).substr(kBOM.size()), log.GetAllEvents());
 }
 
 // The open day file is not looked for at every line; one removed under the program is made
@@ -279,6 +286,38 @@ TEST_F(EventLogTest, RestartOnTheSameDayAppendsWithoutASecondMark) {
       ReadFile(LogFile("Callback", Today())),
       kBOM +
           "{\"Event\":\"A\"}\r\n{\"Event\":\"B\"}\r\n{\"Event\":\"C\"}\r\n{\"Event\":\"D\"}\r\n");
+}
+
+// Event batches are written at places reserved in turn. A range left unwritten by a process
+// that died reads as blanks once the file is opened again, and a write the disk refused
+// leaves no gap: the next batch takes its place.
+TEST_F(EventLogTest, NoZeroBytesWhereAWriteDidNotHappen) {
+  const fs::path file = LogFile("EventLog", Today());
+  const std::string t = Stamp();
+  fs::create_directories(file.parent_path());
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << kBOM << "a\r\n" << std::string(10, '\0') << "b\r\n";
+  }
+  TLogData log(false);
+  log.AddEvent("Account", "c");
+  std::string expected = kBOM + "a\r\n" + std::string(8, ' ') + "\r\nb\r\n" + t + "|Account|c\r\n";
+  EXPECT_EQ(ReadFile(file), expected);
+
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = fs::file_size(file);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  log.AddEvent("Account", "refused");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(ReadFile(file), expected);
+  log.AddEvent("Account", "d");
+  log.AddEvent("Account", "e");
+  expected += t + "|Account|d\r\n" + t + "|Account|e\r\n";
+  EXPECT_EQ(ReadFile(file), expected);
 }
 
 TEST_F(EventLogTest, NewDayStartsANewFile) {
@@ -563,9 +602,9 @@ TEST(EventLogConcurrencyTest, RacingAddersLeaveOneOrderInTheListAndTheFile) {
   EXPECT_EQ(outOfOrder, 0);
 }
 
-// Money steps of many tables end at once: each Account line, and the line its thread logged
-// before it, is in the file when the call returns, even when another thread's write took
-// it; the file keeps the list's single order.
+// Money steps of many tables end at once: each Account line is in the file when the call
+// returns, after the line its thread logged before it; the file keeps the list's single
+// order.
 TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallReturns) {
   const ScopedDataFolder folder("zr_loga_");
   const fs::path& dir = folder.dir;
@@ -591,16 +630,19 @@ TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallRetur
             log.AddEvent("Table", id + " inside");
             log.ReleaseAccountEvents();
           }
-          const std::string text = ReadFile(file);
-          const size_t before = text.find("|Table|" + id + " before\r\n");
-          const size_t step = text.find("|Account|" + id + " step\r\n");
-          if (before == std::string::npos || step == std::string::npos || before > step) ++missing;
+          if (ReadFile(file).find("|Account|" + id + " step\r\n") == std::string::npos) ++missing;
         }
       });
     for (auto& t : threads) t.join();
     listed = log.GetAllEvents();
   }
   EXPECT_EQ(missing.load(), 0);
+  for (int t = 0; t < kThreads; ++t)
+    for (int i = 0; i < kEach; ++i) {
+      const std::string id = std::to_string(t) + " " + std::to_string(i);
+      EXPECT_LT(listed.find("|Table|" + id + " before\r\n"), listed.find("|Account|" + id + " step\r\n"))
+          << id;
+    }
   std::string events = ReadFile(dir / "Logs" / ("EventLog" + date + ".txt"));
   ASSERT_TRUE(events.starts_with(kBOM));
   EXPECT_EQ(events.substr(kBOM.size()), listed);
