@@ -505,8 +505,6 @@ void TAccountsManager::EndMoneyStep() {
     std::vector<Deferred> deferred = std::move(open->deferred);
     const uint64_t group = open->group;
     tOpenSteps.erase(tOpenSteps.begin() + (open - tOpenSteps.data()));
-    // The step's Account lines reach the disk before any of its records can be committed.
-    LogData().ReleaseAccountEvents();
     // Queued while the step still holds the read side: the writer takes no queue that
     // holds only part of the step.
     if (!deferred.empty()) {
@@ -523,6 +521,14 @@ void TAccountsManager::EndMoneyStep() {
       deferred.clear();
     }
     tDeferredRoom = std::move(deferred);
+    // The step's lines get their places in the event file while it still holds the read
+    // side, and are written once it has let go: a step that waits for the disk does not
+    // keep the writer, and every step behind the writer, waiting too. The writer commits
+    // none of the step's records before those lines are written (WaitForEventWrites).
+    TLogData::TEventWrite lines = LogData().ReleaseAccountEventsLater();
+    stepLock_.EndRead();
+    lines.Finish();
+    return;
   }
   stepLock_.EndRead();
 }
@@ -606,6 +612,7 @@ std::string TAccountsManager::WriteQueued() {
   batch.clear();
   GroupJoins joins = std::move(spareJoins_);
   joins.clear();
+  uint64_t lines = 0;  // the last event batch reserved by a step in this batch
   {
     // Under the write side of the step lock: no money step is half queued, so every group
     // is whole. Also a step with nothing queued yet must end first: its changes are in
@@ -616,7 +623,10 @@ std::string TAccountsManager::WriteQueued() {
     joins.swap(joins_);
     inFlight_ = batch.size();
     generation_ = NewGeneration();
+    lines = LogData().ReservedEventWrites();
   }
+  // A step's Account lines are in the file before any of its records is committed.
+  LogData().WaitForEventWrites(lines);
   if (batch.empty()) {
     spareQueue_ = std::move(batch);
     spareJoins_ = std::move(joins);

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 #include "crash/CrashServices.h"
@@ -372,14 +371,6 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
   }
 }
 
-// The event files' buffers taken together, each with its reserved place.
-struct TLogData::EventBatch {
-  int count = 0;
-  int fd[kEventFiles];
-  int64_t offset[kEventFiles];
-  std::string text[kEventFiles];
-};
-
 std::vector<TLogData::PendingEvent>& TLogData::HeldEvents() {
   thread_local std::vector<PendingEvent> held;
   return held;
@@ -396,7 +387,11 @@ void TLogData::TakeEventBatch(EventBatch& b) {
   };
   take(files_[kEvent]);
   for (LogFile& f : eventFiles_) take(f);
-  if (b.count > 0) writesOut_.fetch_add(1);
+  if (b.count == 0) return;
+  // A number's slot is used again only once the batch kTicketSlots before it is written.
+  if (reserved_.load() - written_.load() >= kTicketSlots) WaitForEventWrites(reserved_.load());
+  b.ticket = reserved_.load() + 1;
+  reserved_.store(b.ticket);
 }
 
 void TLogData::WriteEventBatch(const EventBatch& b) noexcept {
@@ -413,7 +408,19 @@ void TLogData::WriteEventBatch(const EventBatch& b) noexcept {
     }
     writeFailed_.store(true);
   }
-  writesOut_.fetch_sub(1);
+  if (b.ticket == 0) return;
+  doneSlots_[b.ticket % kTicketSlots].store(b.ticket);
+  uint64_t w = written_.load();
+  while (doneSlots_[(w + 1) % kTicketSlots].load() == w + 1)
+    if (written_.compare_exchange_weak(w, w + 1)) ++w;
+  if (writtenWaiters_.load() > 0) written_.notify_all();
+}
+
+void TLogData::WaitForEventWrites(uint64_t ticket) noexcept {
+  if (written_.load() >= ticket) return;
+  ++writtenWaiters_;
+  for (uint64_t w; (w = written_.load()) < ticket;) written_.wait(w);
+  --writtenWaiters_;
 }
 
 void TLogData::WriteEventBuffers() {
@@ -423,22 +430,32 @@ void TLogData::WriteEventBuffers() {
 }
 
 void TLogData::WriteEventsNow(std::vector<PendingEvent>* held) noexcept {
+  TakeEventsNow(held).Finish();
+}
+
+TLogData::TEventWrite TLogData::TakeEventsNow(std::vector<PendingEvent>* held) noexcept {
+  TEventWrite w;
   try {
-    EventBatch b;
-    std::shared_lock<std::shared_mutex> writing;
-    {
-      CSGuard g(eventLock_);
-      DrainEvents();
-      if (held)
-        for (PendingEvent& e : *held) MoveEvent(e);
-      TakeEventBatch(b);
-      // Taken before the lock is left, so no close of these files comes between.
-      if (b.count > 0) writing = std::shared_lock<std::shared_mutex>(fileWrite_);
+    CSGuard g(eventLock_);
+    DrainEvents();
+    if (held)
+      for (PendingEvent& e : *held) MoveEvent(e);
+    TakeEventBatch(w.batch_);
+    if (w.batch_.count > 0) {
+      // Taken before the lock is left, so no close of these files comes before the write.
+      w.writing_ = std::shared_lock<std::shared_mutex>(fileWrite_);
+      w.log_ = this;
     }
-    if (b.count > 0) WriteEventBatch(b);
   } catch (...) {
   }
   if (held) held->clear();
+  return w;
+}
+
+void TLogData::TEventWrite::Finish() noexcept {
+  if (!log_) return;
+  std::exchange(log_, nullptr)->WriteEventBatch(batch_);
+  writing_ = {};
 }
 
 void TLogData::RecoverFailedWrites() {
@@ -447,7 +464,7 @@ void TLogData::RecoverFailedWrites() {
   recoveredMs_ = now;
   // The writes out finish without eventLock_; what is beyond a file's size then was never
   // written, and its next batch goes there.
-  while (writesOut_.load() > 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  WaitForEventWrites(reserved_.load());
   writeFailed_.store(false);
   std::vector<FailedRange> ranges;
   {
@@ -482,13 +499,12 @@ bool TLogData::IsEventFile(const LogFile& f) const {
 
 void TLogData::HoldAccountEvents() noexcept { ++tAccountHolds; }
 
-void TLogData::ReleaseAccountEvents() noexcept {
-  if (tAccountHolds > 0 && --tAccountHolds > 0) return;
+void TLogData::ReleaseAccountEvents() noexcept { ReleaseAccountEventsLater().Finish(); }
+
+TLogData::TEventWrite TLogData::ReleaseAccountEventsLater() noexcept {
+  if (tAccountHolds > 0 && --tAccountHolds > 0) return {};
   std::vector<PendingEvent>& held = HeldEvents();
-  if (std::exchange(tAccountHeld, false)) {
-    WriteEventsNow(&held);
-    return;
-  }
+  if (std::exchange(tAccountHeld, false)) return TakeEventsNow(&held);
   // Nothing of money: the lines are handed over like any other.
   for (PendingEvent& e : held) {
     try {
@@ -501,6 +517,7 @@ void TLogData::ReleaseAccountEvents() noexcept {
     }
   }
   held.clear();
+  return {};
 }
 
 void TLogData::DrainEvents() noexcept {

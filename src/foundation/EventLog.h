@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/Locks.h"
@@ -98,6 +99,46 @@ class TLogData {
   void HoldAccountEvents() noexcept;
   void ReleaseAccountEvents() noexcept;
 
+ private:
+  static constexpr int kEventFiles = 4;
+  // The event files' buffers taken together, each with its reserved place, and the batch's
+  // number (0: nothing taken).
+  struct EventBatch {
+    int count = 0;
+    uint64_t ticket = 0;
+    int fd[kEventFiles];
+    int64_t offset[kEventFiles];
+    std::string text[kEventFiles];
+  };
+
+ public:
+  // The last release of a money step in two halves: the places of its lines are reserved
+  // (in the list's order) while the step still holds its lock, and Finish (or the
+  // destructor) writes them once it has let go, before the step returns to its caller.
+  class TEventWrite {
+   public:
+    TEventWrite() = default;
+    TEventWrite(TEventWrite&& o) noexcept
+        : log_(std::exchange(o.log_, nullptr)),
+          batch_(std::move(o.batch_)),
+          writing_(std::move(o.writing_)) {}
+    TEventWrite& operator=(TEventWrite&&) = delete;
+    ~TEventWrite() { Finish(); }
+    void Finish() noexcept;
+
+   private:
+    friend class TLogData;
+    TLogData* log_ = nullptr;
+    EventBatch batch_;
+    std::shared_lock<std::shared_mutex> writing_;
+  };
+  TEventWrite ReleaseAccountEventsLater() noexcept;
+  // The number of the last event batch whose place is reserved, and a wait until every
+  // batch up to a number is written: the accounts writer commits no record before the
+  // Account lines of its step are in the file.
+  uint64_t ReservedEventWrites() const { return reserved_.load(); }
+  void WaitForEventWrites(uint64_t ticket) noexcept;
+
   std::string GetAllEvents() const;  // each line followed by CR LF
   std::string GetAllErrors() const;
   int EventCount() const;
@@ -173,12 +214,14 @@ class TLogData {
   // after the lock is left: racing writers neither queue on the lock nor wait for each
   // other.
   void WriteEventsNow(std::vector<PendingEvent>* held = nullptr) noexcept;
+  // The same, leaving the write to the answer.
+  TEventWrite TakeEventsNow(std::vector<PendingEvent>* held) noexcept;
   // Whether f is one of the event files (their closes wait for writes outside the lock).
   bool IsEventFile(const LogFile& f) const;
-  struct EventBatch;
   // eventLock_ held: moves every event file's buffer into b and reserves its place.
   void TakeEventBatch(EventBatch& b);
-  // Writes the batch at its places; a range that fails is kept to be blanked later.
+  // Writes the batch at its places (a range that fails is kept to be blanked later) and
+  // marks it written.
   void WriteEventBatch(const EventBatch& b) noexcept;
   // eventLock_ held: writes every event file's buffer now.
   void WriteEventBuffers();
@@ -208,10 +251,16 @@ class TLogData {
   std::atomic<PendingEvent*> pendingEvents_{nullptr};
   // Event writes outside eventLock_ hold fileWrite_ shared, taken before eventLock_ is
   // left; closing an event file takes it exclusively under eventLock_, after every write
-  // to it is out. writesOut_ counts those writes; a failed one sets writeFailed_ and keeps
-  // its range in failedRanges_ (under failedLock_).
+  // to it is out. Batches are numbered as their places are reserved (reserved_, under
+  // eventLock_); written_ is the last number up to which all are written, doneSlots_ the
+  // numbers written beyond it. A failed write sets writeFailed_ and keeps its range in
+  // failedRanges_ (under failedLock_).
+  static constexpr uint64_t kTicketSlots = 1024;
   std::shared_mutex fileWrite_;
-  std::atomic<int> writesOut_{0};
+  std::atomic<uint64_t> reserved_{0};
+  std::atomic<uint64_t> written_{0};
+  std::atomic<int> writtenWaiters_{0};
+  std::unique_ptr<std::atomic<uint64_t>[]> doneSlots_{new std::atomic<uint64_t>[kTicketSlots]()};
   std::atomic<bool> writeFailed_{false};
   struct FailedRange {
     int fd;
@@ -225,7 +274,6 @@ class TLogData {
   // Each table stamps its lines with its own clock, so lines of two days may come in turn
   // (around midnight, or under simulated clocks): the last few days' files stay open, not
   // one closed for the other at every turn. Besides files_[kEvent], most recent first.
-  static constexpr int kEventFiles = 4;
   LogFile eventFiles_[kEventFiles - 1];
   // Hashes of the open event files' names (current first); 0: none.
   std::atomic<size_t> openEventFiles_[kEventFiles] = {};
