@@ -341,12 +341,8 @@ void TLogData::AddEvent(std::string_view event, std::string_view description) no
       if (push) Broadcast([&](ILogBroadcast& b) { b.EventLine(pushed); });
       return;
     }
-    auto* node = new PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)};
-    node->next = pendingEvents_.load(std::memory_order_relaxed);
-    while (!pendingEvents_.compare_exchange_weak(node->next, node, std::memory_order_seq_cst,
-                                                 std::memory_order_relaxed)) {
-    }
-    const int pending = pendingCount_.fetch_add(1, std::memory_order_relaxed) + 1;
+    const int pending =
+        HandOver(PendingEvent{nullptr, maxItems, std::move(line), std::move(fileName)});
     if (!fileOpen || direct_.load() || pending >= 4 * kEventDrainAt) {
       CSGuard g(eventLock_);
       DrainEvents();
@@ -478,8 +474,8 @@ void TLogData::RecoverFailedWrites() {
     f.end = st.st_size;
     for (const FailedRange& r : ranges) {
       if (r.fd != f.fd || r.offset >= f.end) continue;
-      const size_t length = static_cast<size_t>(std::min<int64_t>(
-          static_cast<int64_t>(r.length), f.end - r.offset));
+      const size_t length =
+          static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(r.length), f.end - r.offset));
       int64_t at = r.offset;
       size_t left = 0;
       if (!WriteAllAt(f.fd, BlankRange(length), at, left)) kept.push_back({f.fd, at, left});
@@ -506,18 +502,21 @@ TLogData::TEventWrite TLogData::ReleaseAccountEventsLater() noexcept {
   std::vector<PendingEvent>& held = HeldEvents();
   if (std::exchange(tAccountHeld, false)) return TakeEventsNow(&held);
   // Nothing of money: the lines are handed over like any other.
-  for (PendingEvent& e : held) {
-    try {
-      auto* node = new PendingEvent(std::move(e));
-      node->next = pendingEvents_.load(std::memory_order_relaxed);
-      while (!pendingEvents_.compare_exchange_weak(node->next, node)) {
-      }
-      pendingCount_.fetch_add(1, std::memory_order_relaxed);
-    } catch (...) {
-    }
+  try {
+    for (PendingEvent& e : held) HandOver(std::move(e));
+  } catch (...) {
   }
   held.clear();
   return {};
+}
+
+int TLogData::HandOver(PendingEvent&& e) {
+  auto* node = new PendingEvent(std::move(e));
+  node->next = pendingEvents_.load(std::memory_order_relaxed);
+  while (!pendingEvents_.compare_exchange_weak(node->next, node, std::memory_order_seq_cst,
+                                               std::memory_order_relaxed)) {
+  }
+  return pendingCount_.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 void TLogData::DrainEvents() noexcept {

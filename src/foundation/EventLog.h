@@ -228,6 +228,8 @@ class TLogData {
   // eventLock_ held, after a failed write: once no write is out, each open event file's
   // next place is its size again and the failed ranges inside it are blanked.
   void RecoverFailedWrites();
+  // Pushes a line on pendingEvents_; answers how many are pending.
+  int HandOver(PendingEvent&& e);
   // This thread's held event lines (HoldAccountEvents).
   static std::vector<PendingEvent>& HeldEvents();
 
@@ -260,7 +262,9 @@ class TLogData {
   std::atomic<uint64_t> reserved_{0};
   std::atomic<uint64_t> written_{0};
   std::atomic<int> writtenWaiters_{0};
-  std::unique_ptr<std::atomic<uint64_t>[]> doneSlots_{new std::atomic<uint64_t>[kTicketSlots]()};
+  std::unique_ptr<std::atomic<uint64_t>[]> doneSlots_ {
+    new std::atomic<uint64_t>[ kTicketSlots ]()
+  };
   std::atomic<bool> writeFailed_{false};
   struct FailedRange {
     int fd;

@@ -215,10 +215,9 @@ TEST_F(EventLogTest, HeldAccountEventsAreWrittenAtTheLastRelease) {
   EXPECT_EQ(ReadFile(file), two) << "another thread's line goes without the held ones";
   log.AddEvent("Account", "dee -1 balance 9");
   log.ReleaseAccountEvents();
-  const std::string five = two + t + "|Account|ann -400 balance 600 (T rebuy)\r\n" + t +
-                           "|Table|ann rebuys\r\n" + t +
-                           "|Account|bob -400 balance 100 (T rebuy)\r\n" + t +
-                           "|Account|dee -1 balance 9\r\n";
+  const std::string five =
+      two + t + "|Account|ann -400 balance 600 (T rebuy)\r\n" + t + "|Table|ann rebuys\r\n" + t +
+      "|Account|bob -400 balance 100 (T rebuy)\r\n" + t + "|Account|dee -1 balance 9\r\n";
   EXPECT_EQ(ReadFile(file), five);
   log.AddEvent("Table", "hand 2 starts");
   log.HoldAccountEvents();
@@ -640,7 +639,8 @@ TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallRetur
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kEach; ++i) {
       const std::string id = std::to_string(t) + " " + std::to_string(i);
-      EXPECT_LT(listed.find("|Table|" + id + " before\r\n"), listed.find("|Account|" + id + " step\r\n"))
+      EXPECT_LT(listed.find("|Table|" + id + " before\r\n"),
+                listed.find("|Account|" + id + " step\r\n"))
           << id;
     }
   std::string events = ReadFile(dir / "Logs" / ("EventLog" + date + ".txt"));
