@@ -669,8 +669,19 @@ void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const st
   struct stat st {};
   const bool exists = fresh || ::stat(fileName.c_str(), &st) == 0;
   if (!exists) EnsureLogsFolder();
+  if (!fresh && exists && kind == kEvent) FollowTruncation(files_[kEvent], fileName, st);
   WriteLogLine(kind, fileName, line, exists);
   if (!fresh) files_[kind].checkedMs = now;
+}
+
+void TLogData::FollowTruncation(LogFile& f, const std::string& fileName, const struct stat& st) {
+  if (f.fd < 0 || f.name != fileName || st.st_size >= f.end) return;
+  // Shorter than the places handed out: writes may still be out, or the file was cut under
+  // the program (a rotation that copies and truncates). Cut, the next batch goes to its
+  // end, as an appending writer's would, instead of leaving zero bytes before it.
+  WaitForEventWrites(reserved_.load());
+  struct stat now {};
+  if (::fstat(f.fd, &now) == 0 && now.st_size < f.end) f.end = now.st_size;
 }
 
 void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line,

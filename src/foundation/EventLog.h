@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "foundation/Locks.h"
 #include "platform/SeamSlot.h"
 
@@ -183,6 +185,9 @@ class TLogData {
   void WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line);
   // The same with the day file's name made before the lock was taken.
   void WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line);
+  // eventLock_ held, st: fileName's look just now. An event file cut under the program
+  // gets its next batch at its new end.
+  void FollowTruncation(LogFile& f, const std::string& fileName, const struct stat& st);
   // exists: whether fileName was found just now.
   void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists);
   // Opens (create: makes) the kind's day file into f, marking a new one.

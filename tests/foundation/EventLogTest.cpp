@@ -255,6 +255,19 @@ TEST_F(EventLogTest, ARemovedDayFileIsMadeAgainWithinASecond) {
                                 "|Account|cy +1 balance 1\r\n");
 }
 
+// A rotation that copies the day file and cuts it to nothing: the lines a second later go to
+// the start of the cut file, as an appending writer's would, with no zero bytes before them.
+TEST_F(EventLogTest, ADayFileCutUnderTheProgramGetsItsLinesAtItsNewEnd) {
+  TLogData log(false);
+  const fs::path file = LogFile("EventLog", Today());
+  const std::string t = Stamp();
+  log.AddEvent("Account", "ann +1 balance 1");
+  fs::resize_file(file, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  log.AddEvent("Account", "bob +1 balance 1");
+  EXPECT_EQ(ReadFile(file), t + "|Account|bob +1 balance 1\r\n");
+}
+
 TEST_F(EventLogTest, DestructionWritesWhatIsBuffered) {
   {
     TLogData log(false);
