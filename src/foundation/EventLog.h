@@ -216,8 +216,8 @@ class TLogData {
   // Moves the pending events (and this thread's held ones, when given) and writes every
   // event buffer, returning once that batch is in the file. The batch's place in each file
   // is reserved under eventLock_, so the files keep the list's order, and it is written
-  // after the lock is left: racing writers neither queue on the lock nor wait for each
-  // other.
+  // after the lock is left: racing writers hold the lock only to reserve, and none waits
+  // for another's write.
   void WriteEventsNow(std::vector<PendingEvent>* held = nullptr) noexcept;
   // The same, leaving the write to the answer.
   TEventWrite TakeEventsNow(std::vector<PendingEvent>* held) noexcept;
