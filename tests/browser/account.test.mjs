@@ -54,7 +54,7 @@ test("create an account in the dialog, log out, log in again", async () => {
   // A wrong password is refused with the server's text and leaves the dialog open.
   await page.click("#zr-logout");
   await page.waitForSelector("#zr-login-button", { timeout: 15000 });
-  await page.waitForFunction(() => window.pokerClient.conn.state === "connected");
+  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
   await page.click("#zr-login-button");
   await page.fill("#zr-login-name", "Carla");
   await page.fill("#zr-login-password", "not-it");
@@ -69,7 +69,7 @@ test("create an account in the dialog, log out, log in again", async () => {
   await closeDialogs(page);
   await page.click("#zr-logout");
   await page.waitForSelector("#zr-login-button", { timeout: 15000 });
-  await page.waitForFunction(() => window.pokerClient.conn.state === "connected");
+  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
   await logIn(page, "carla", "carla-pw");
   assert.equal(await page.textContent(".zr-user-name"), "Carla");
   assert.deepEqual(errors, []);
@@ -189,7 +189,7 @@ test("account menu dialogs: balance, transactions, permissions, suspension, note
   await closeDialogs(page);
   await page.click("#zr-logout");
   await page.waitForSelector("#zr-login-button", { timeout: 15000 });
-  await page.waitForFunction(() => window.pokerClient.conn.state === "connected");
+  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
   await page.click("#zr-login-button");
   await page.fill("#zr-login-name", "Evan");
   await page.fill("#zr-login-password", "evanpass");

@@ -120,7 +120,7 @@ test("a dropped connection comes back on its own, still logged in, same session"
     await screenshot(page, "reconnecting-desktop");
     // The network is back: same session, still logged in, packet numbers kept rising.
     relay.restore();
-    await page.waitForFunction(() => window.pokerClient.conn.state === "connected", null, { timeout: 20000 });
+    await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected", null, { timeout: 20000 });
     await page.waitForSelector("#zr-banner", { state: "hidden" });
     const after = await page.evaluate(() => ({ id: window.pokerClient.conn.sessionId, pnum: window.pokerClient.conn.counter.last, player: window.pokerClient.player }));
     assert.equal(after.id, before.id);
@@ -132,8 +132,8 @@ test("a dropped connection comes back on its own, still logged in, same session"
     await page.waitForSelector("#zr-lobby-chat .zr-chat-line:has-text('back again')", { timeout: 10000 });
     // A second cut without refusing reconnects at once.
     relay.cut();
-    await page.waitForFunction(() => window.pokerClient.conn.state === "reconnecting", null, { timeout: 5000 });
-    await page.waitForFunction(() => window.pokerClient.conn.state === "connected", null, { timeout: 20000 });
+    await page.waitForFunction(() => window.pokerClient?.conn?.state === "reconnecting", null, { timeout: 5000 });
+    await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected", null, { timeout: 20000 });
     assert.equal(await page.evaluate(() => window.pokerClient.conn.sessionId), before.id);
     assert.deepEqual(errors.filter((e) => !/WebSocket/i.test(e)), []);
     await context.close();
@@ -149,7 +149,7 @@ test("a session the server no longer knows shows its message and a new session s
     // Pretend the session is gone: reconnect with an ID the server never gave.
     await page.evaluate(() => { window.pokerClient.conn.sessionId = "7FFFFFFF"; });
     relay.cut();
-    await page.waitForFunction(() => window.pokerClient.conn.state === "connected" && window.pokerClient.conn.sessionId !== "7FFFFFFF", null, { timeout: 30000 });
+    await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected" && window.pokerClient.conn.sessionId !== "7FFFFFFF", null, { timeout: 30000 });
     await page.locator(".zr-overlay", { hasText: /expired/i }).waitFor({ timeout: 15000 });
     assert.equal(await page.locator("#zr-connection-lost").count(), 0);
     await page.waitForFunction(() => document.getAnimations().length === 0);

@@ -45,7 +45,7 @@ test("password reset with the mailed code sets the new password", async () => {
   await closeDialogs(page);
   await page.click("#zr-logout");
   await page.waitForSelector("#zr-login-button", { timeout: 15000 });
-  await page.waitForFunction(() => window.pokerClient.conn.state === "connected");
+  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
   await logIn(page, "Hana", "new-pass");
   assert.deepEqual(errors, []);
   await context.close();

@@ -36,7 +36,7 @@ test("a private site: the page's site password opens the session", async () => {
   const context = await browser.newContext();
   const page = await context.newPage();
   await page.goto(server.url + "?SitePassword=" + encodeURIComponent("let me in"));
-  await page.waitForFunction(() => window.pokerClient && window.pokerClient.conn.state === "connected", null, { timeout: 15000 });
+  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected", null, { timeout: 15000 });
   assert.ok(await page.evaluate(() => window.pokerClient.session.ID));
   await context.close();
 });

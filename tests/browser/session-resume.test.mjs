@@ -24,7 +24,7 @@ after(async () => {
 });
 
 const sessionId = (who) => who.page.evaluate(() => window.poker.connection.sessionId);
-const connected = (page) => page.waitForFunction(() => window.pokerClient.conn.state === "connected", null, { timeout: 30000 });
+const connected = (page) => page.waitForFunction(() => window.pokerClient?.conn?.state === "connected", null, { timeout: 30000 });
 
 async function restartProcess() {
   await server.process.stop();
@@ -81,7 +81,7 @@ test("a reload mid-hand is back at the seat with its cards; a duplicated tab sta
   await jade.page.click("#zr-logout");
   // Seated, the logout asks first.
   await jade.page.locator(".zr-overlay .zr-primary").click({ timeout: 15000 });
-  await jade.page.waitForFunction(() => !window.pokerClient.player && window.pokerClient.conn.state === "connected", null, { timeout: 15000 });
+  await jade.page.waitForFunction(() => !window.pokerClient.player && window.pokerClient?.conn?.state === "connected", null, { timeout: 15000 });
   await jade.page.reload();
   await jade.page.waitForFunction(() => window.poker && window.poker.connection && window.poker.connection.sessionId, null, { timeout: 15000 });
   assert.equal(await jade.page.evaluate(() => window.pokerClient.player), "");

@@ -42,8 +42,8 @@ test("a dropped connection mid-hand comes back to the same hand", async () => {
       cut = true;
       relay.cut();
       // The client notices, reconnects, and the table window is filled again.
-      await gina.page.waitForFunction(() => window.pokerClient.conn.state !== "connected", null, { timeout: 15000 }).catch(() => {});
-      await gina.page.waitForFunction(() => window.pokerClient.conn.state === "connected", null, { timeout: 30000 });
+      await gina.page.waitForFunction(() => window.pokerClient?.conn?.state !== "connected", null, { timeout: 15000 }).catch(() => {});
+      await gina.page.waitForFunction(() => window.pokerClient?.conn?.state === "connected", null, { timeout: 30000 });
       const end = Date.now() + 20000;
       while (Date.now() < end && (await myFaceUpCards(gina, 2)) !== 4) await sleep(200);
       back = (await myFaceUpCards(gina, 2)) === 4;
