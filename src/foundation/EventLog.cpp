@@ -454,10 +454,10 @@ void TLogData::TEventWrite::Finish() noexcept {
   writing_ = {};
 }
 
-void TLogData::RecoverFailedWrites() {
-  const int64_t now = SteadyMs();
-  if (now - recoveredMs_ < kRecoverMs) return;
-  recoveredMs_ = now;
+void TLogData::RecoverFailedWrites(bool now) {
+  const int64_t ms = SteadyMs();
+  if (!now && ms - recoveredMs_ < kRecoverMs) return;
+  recoveredMs_ = ms;
   // The writes out finish without eventLock_; what is beyond a file's size then was never
   // written, and its next batch goes there.
   WaitForEventWrites(reserved_.load());
@@ -669,13 +669,13 @@ void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const st
   struct stat st {};
   const bool exists = fresh || ::stat(fileName.c_str(), &st) == 0;
   if (!exists) EnsureLogsFolder();
-  if (!fresh && exists && kind == kEvent) FollowTruncation(files_[kEvent], fileName, st);
+  if (!fresh && exists && kind == kEvent) FollowTruncation(files_[kEvent], fileName, st.st_size);
   WriteLogLine(kind, fileName, line, exists);
   if (!fresh) files_[kind].checkedMs = now;
 }
 
-void TLogData::FollowTruncation(LogFile& f, const std::string& fileName, const struct stat& st) {
-  if (f.fd < 0 || f.name != fileName || st.st_size >= f.end) return;
+void TLogData::FollowTruncation(LogFile& f, const std::string& fileName, int64_t size) {
+  if (f.fd < 0 || f.name != fileName || size >= f.end) return;
   // Shorter than the places handed out: writes may still be out, or the file was cut under
   // the program (a rotation that copies and truncates). Cut, the next batch goes to its
   // end, as an appending writer's would, instead of leaving zero bytes before it.
@@ -808,8 +808,7 @@ void TLogData::CloseLogFile(LogFile& f) {
     if (IsEventFile(f)) {
       w.lock();
       if (writeFailed_.load()) {
-        recoveredMs_ = INT64_MIN / 2;
-        RecoverFailedWrites();
+        RecoverFailedWrites(true);
         std::lock_guard<std::mutex> g(failedLock_);
         std::erase_if(failedRanges_, [&](const FailedRange& r) { return r.fd == f.fd; });
       }

@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "foundation/Locks.h"
 #include "platform/SeamSlot.h"
 
@@ -185,9 +183,9 @@ class TLogData {
   void WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line);
   // The same with the day file's name made before the lock was taken.
   void WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line);
-  // eventLock_ held, st: fileName's look just now. An event file cut under the program
-  // gets its next batch at its new end.
-  void FollowTruncation(LogFile& f, const std::string& fileName, const struct stat& st);
+  // eventLock_ held, size: fileName's size found just now. An event file cut under the
+  // program gets its next batch at its new end.
+  void FollowTruncation(LogFile& f, const std::string& fileName, int64_t size);
   // exists: whether fileName was found just now.
   void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists);
   // Opens (create: makes) the kind's day file into f, marking a new one.
@@ -231,8 +229,9 @@ class TLogData {
   // eventLock_ held: writes every event file's buffer now.
   void WriteEventBuffers();
   // eventLock_ held, after a failed write: once no write is out, each open event file's
-  // next place is its size again and the failed ranges inside it are blanked.
-  void RecoverFailedWrites();
+  // next place is its size again and the failed ranges inside it are blanked. At most once
+  // a second, unless now.
+  void RecoverFailedWrites(bool now = false);
   // Pushes a line on pendingEvents_; answers how many are pending.
   int HandOver(PendingEvent&& e);
   // This thread's held event lines (HoldAccountEvents).
