@@ -97,9 +97,15 @@ bool GatherPass(TPotTable& t, TGatherPass& pass) {
     }
   }
 
-  // One live bettor matches the dead money up to his own bet, never beyond it; between
+  // One live bettor plays for the largest dead bet, his own bet smaller or not: folders'
+  // money is the pot's. Only when he is all in for less does his bet cap it, since he
+  // cannot win more from a seat than he put in: the rest goes back as uncalled. Between
   // live bettors the smallest bet (the smallest all-in) sets the level.
-  Currency slice = live == 1 ? std::min(largestDead, t.Seat[liveSeat].Bet) : smallestLive;
+  Currency slice = smallestLive;
+  if (live == 1) {
+    const TPotSeat& lone = t.Seat[liveSeat];
+    slice = lone.Chips == 0 ? std::min(largestDead, lone.Bet) : largestDead;
+  }
 
   const int n = t.NPot;
   pass.Pot = n;

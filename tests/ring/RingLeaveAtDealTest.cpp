@@ -29,11 +29,18 @@ TEST_F(RingLeaveAtDealConcurrencyTest, TableSurvivesSeatsLeftBetweenTheBlindsAnd
     bool Dealt;  // the hand goes on to its end, else it is called off
     // The leaver's summary line after "Seat N: Name", when he posted and was not dealt in.
     std::string Summary;
+    // Everyone dealt in folds when asked; the line that gives the pot, when the case
+    // checks one.
+    bool Folds = false;
+    std::string Won = "";
   };
   const Case cases[] = {
       {"HeadsUpBothLeave", "No Limit Hold'em", 2, 2, lvEveryone, false, ""},
       {"ThreeHandedButtonLeaves", "No Limit Hold'em", 3, 2, lvButton, true, ""},
       {"BigBlindLeaves", "No Limit Hold'em", 3, 2, lvPoster, true, " (-2) [] Folded on PreFlop"},
+      // The small blind plays for the whole dead big blind: nothing of it comes back.
+      {"BigBlindLeavesButtonFolds", "No Limit Hold'em", 3, 2, lvPoster, true,
+       " (-2) [] Folded on PreFlop", true, " wins Pot (3)"},
       // Only the first ante sounds; every ante is in before the table's next wait.
       {"StudAnteLeaves", "Limit Stud", 3, 1, lvPoster, true, " (-1) [] Folded on 3rd Street"},
   };
@@ -46,7 +53,9 @@ TEST_F(RingLeaveAtDealConcurrencyTest, TableSurvivesSeatsLeftBetweenTheBlindsAnd
     h.Game = c.Game;
     h.Seed = "leave-at-deal";
     h.Ante = h.BringIn = c.Game == "Limit Stud" ? 1 : 0;
-    for (int i = 0; i < c.Players; ++i) h.Seats.push_back({i + 1, names[i], 100, {}});
+    for (int i = 0; i < c.Players; ++i)
+      h.Seats.push_back({i + 1, names[i], 100,
+                         c.Folds ? std::vector<std::string>{"Fold"} : std::vector<std::string>{}});
     TRingGamePtr t = Prepare(c.Name, h);
     ASSERT_FALSE(HasFatalFailure());
     const Currency funded = Funded();
@@ -116,6 +125,10 @@ TEST_F(RingLeaveAtDealConcurrencyTest, TableSurvivesSeatsLeftBetweenTheBlindsAnd
       EXPECT_NE(history.find("** Hole Cards ** [2 players]"), std::string::npos) << history;
       EXPECT_NE(history.find("Players: 2,"), std::string::npos) << history;
       EXPECT_EQ(CheckHandHistory(history), "") << history;
+    }
+    if (!c.Won.empty()) {
+      EXPECT_NE(history.find(c.Won), std::string::npos) << history;
+      EXPECT_EQ(history.find(" refunded "), std::string::npos) << history;
     }
     if (!c.Summary.empty()) {
       ASSERT_EQ(leavers.size(), 1u);

@@ -97,6 +97,14 @@ TEST(PotsTest, SidePotTable) {
   cases.push_back({"a folded bet above every live bet returns its excess",
                    Table({{30, 0}, {100, 500, false}, {50, 200, false}}),
                    "pots 90 | plays for 1 0 0 | refunds 2:70 3:20"});
+  // Button folded, the big blind posted and left: the small blind plays for the whole
+  // blind, or, all in for less, for what he matched.
+  cases.push_back({"a dead big blind above the lone live blind stays whole",
+                   Table({{0, 100, false}, {1, 99}, {2, 98, false}}),
+                   "pots 3 | plays for 0 1 0 | refunds"});
+  cases.push_back({"a dead big blind above a lone all-in for less returns its excess",
+                   Table({{0, 100, false}, {1, 0}, {2, 98, false}}),
+                   "pots 2 | plays for 0 1 0 | refunds 3:1"});
   cases.push_back({"an all-in call for less returns the raise's rest",
                    Table({{300, 700}, {100, 0}}), "pots 200 | plays for 1 1 | refunds 1:200"});
   cases.push_back({"a lone bet goes back whole", Table({{0, 500}, {40, 960}, {0, 300, false}}),
