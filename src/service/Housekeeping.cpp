@@ -153,14 +153,14 @@ void DrainQueue(TGUIUpdate& queue,
 }
 
 // One periodic duty: due when its period has passed since its last run, which then
-// advances by exactly the period. A changed period restarts it from now.
+// advances by exactly the period. A changed period restarts it from now, a change to or
+// from 0 (off) too: switched on again, it counts a whole period before its first run.
 bool DutyDue(uint32_t now, uint32_t& last, uint32_t& period, uint32_t fresh) {
-  if (fresh == 0) return false;
   if (fresh != period) {
     last = now;
     period = fresh;
   }
-  if (now - last < period) return false;
+  if (period == 0 || now - last < period) return false;
   last += period;
   return true;
 }

@@ -116,6 +116,30 @@ TEST_F(TimerGridTest, CallbackKeepsItsGridAndRestartsWhenThePeriodChanges) {
   EXPECT_TRUE(callbacks_.empty());
 }
 
+// Switched off and on again, a duty counts a whole period from the switch: the time it was
+// off is no backlog of runs.
+TEST_F(TimerGridTest, SwitchedOffAndOnAgainEachDutyWaitsAWholePeriod) {
+  auto trafficLines = [] {
+    const std::string events = Events();
+    int n = 0;
+    for (size_t at = 0; (at = events.find("|System|Traffic - ", at)) != std::string::npos; ++at)
+      ++n;
+    return n;
+  };
+  SysVar(vtCallbackTimer).BindValue("5");
+  SysVar(vtTrafficInterval).BindValue("5");
+  TTimerState s = NewTimerState(now_);
+  RunUntil(s, 12);
+  SysVar(vtCallbackTimer).BindValue("0");
+  SysVar(vtTrafficInterval).BindValue("0");
+  RunUntil(s, 52);
+  SysVar(vtCallbackTimer).BindValue("5");  // seen by the pass at 53
+  SysVar(vtTrafficInterval).BindValue("5");
+  RunUntil(s, 64);
+  EXPECT_EQ(callbacks_, (std::vector<uint32_t>{5, 10, 58, 63}));
+  EXPECT_EQ(trafficLines(), 4) << Events();
+}
+
 TEST_F(TimerGridTest, LatePassIsFollowedByCatchUpRunsAndTheTickMayWrap) {
   now_ = 0xFFFFF000u;  // 4096 ms before the counter wraps
   TTimerState s = NewTimerState(now_);
