@@ -89,6 +89,28 @@ void PutText(std::string& out, const std::string& text) {
   out.append(text, 0, n);
 }
 
+}  // namespace
+
+std::string PackedSymbolName(const std::string& name) {
+  constexpr size_t kMax = 255;
+  std::string cut = name;
+  // A clone suffix names a copy of the function: the name without it still says which.
+  while (cut.size() > kMax && cut.ends_with(']')) {
+    const size_t at = cut.rfind(" [clone ");
+    if (at == std::string::npos || cut.find(']', at) != cut.size() - 1) break;
+    cut.erase(at);
+  }
+  if (cut.size() <= kMax) return cut;
+  size_t n = kMax;
+  while (n > 0 && (static_cast<unsigned char>(cut[n]) & 0xC0) == 0x80) --n;
+  cut.resize(n);
+  // A bracket just opened says nothing of what it held.
+  if (cut.ends_with(" [")) cut.resize(cut.size() - 2);
+  return cut;
+}
+
+namespace {
+
 // Reads the table stream; every read is bounds-checked and a short stream fails.
 class StreamReader {
  public:
@@ -601,8 +623,9 @@ std::string TMapFile::Export(bool newFormat, bool minDebugInfoOnly, bool hideUgl
     uintptr_t prev = 0;
     for (size_t i = 0; i < pubs.size(); ++i) {
       if (!minDebugInfoOnly)
-        PutText(stream,
-                hideUglyItems && FindLine(pubs[i]->Address) <= 0 ? std::string() : pubs[i]->Name);
+        PutText(stream, hideUglyItems && FindLine(pubs[i]->Address) <= 0
+                            ? std::string()
+                            : PackedSymbolName(pubs[i]->Name));
       if (i == 0)
         Put32(stream, static_cast<uint32_t>(pubs[i]->Address - base));
       else

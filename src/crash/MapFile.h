@@ -141,6 +141,10 @@ std::string CodeAddrName(uintptr_t address);
 // looks the line up and sets the range to [address, next line).
 void CodeAddrLine(uintptr_t address, int& line, uintptr_t& rangeStart, uintptr_t& rangeEnd);
 
+// A public's name as a packed table keeps it: at most 255 bytes, cut first by dropping
+// whole " [clone ...]" suffixes, then on a UTF-8 character boundary, never ending in " [".
+std::string PackedSymbolName(const std::string& name);
+
 // Frames a table stream (segments, publics, lines, entry point) as a packed symbol table:
 // compressed, enciphered, with the version 3 or 2 header. Empty on failure.
 std::string PackSymbolTable(const std::string& stream, bool newFormat, bool reduced);

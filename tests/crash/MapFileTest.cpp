@@ -398,6 +398,35 @@ TEST(MapFileTest, HandMadeTableStreamAndEveryCutOfIt) {
   EXPECT_FALSE(TMapFile(PackSymbolTable(big, true, false)).IsValid());
 }
 
+TEST(MapFileTest, LongNamesAreCutCleanly) {
+  const std::string head = "zr::TakeReconnectToken(" + std::string(210, 'x') + ")";  // 234 bytes
+  const std::string wide(84, 'x');
+  const std::string euro = "\xE2\x82\xAC";
+  struct Case {
+    const char* what;
+    std::string name, packed;
+  };
+  const Case cases[] = {
+      {"short names stay whole", "f(int) [clone .cold]", "f(int) [clone .cold]"},
+      {"255 bytes stay whole", std::string(255, 'a'), std::string(255, 'a')},
+      {"a clone suffix goes whole", head + " [clone .isra.0] [clone .cold]",
+       head + " [clone .isra.0]"},
+      {"every clone suffix goes when needed",
+       std::string(250, 'a') + " [clone .constprop.0] [clone .isra.0]", std::string(250, 'a')},
+      {"too long without its suffix: cut at 255", std::string(300, 'a') + " [clone .cold]",
+       std::string(255, 'a')},
+      {"never inside a character", std::string(254, 'a') + euro + "b", std::string(254, 'a')},
+      {"never after a bracket just opened", std::string(253, 'a') + " [abi:x]",
+       std::string(253, 'a')},
+      {"a bracket not a clone suffix is cut", wide + wide + wide + " [with T]",
+       wide + wide + wide + " [w"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PackedSymbolName(c.name), c.packed) << c.what;
+    EXPECT_LE(PackedSymbolName(c.name).size(), 255u) << c.what;
+  }
+}
+
 class MapFileVexTest : public ::testing::Test {
  protected:
   // A copy of this program, so its ".vex" file is the test's own.
