@@ -7,9 +7,14 @@
 // real commands. At the end the money is read back from Accounts.db.
 //
 // trnysim --data DIR --game NAME --players N --seed X [--hands H] [--real-hands] [--history]
+//         [--mixed-list "GAME, GAME, ..."]
 //         [--scenario single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|chop-5050|chop-icm|
 //                     crash|crash-hand|crash-hand-pko|crash-hand-rebuy]
 //
+// --game Mixed plays the games of --mixed-list in turn, a level each (by default
+// kDefaultMix: a flop game, an Omaha hi-lo game and a stud game); the list must hold at
+// least two games, as the tournament's validation asks. With real hands the run lists the
+// hands dealt per game and fails when a table deals a game outside the list.
 // --history keeps the tables' hand histories in the folder (real hands only).
 // --real-hands outside the chop and crash scenarios also plays unruly players: one in eight
 // never shows up (removed after five minutes), a player sat out may stay away for hands
@@ -92,6 +97,7 @@
 #include "foundation/Money.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
+#include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/PlayerServices.h"
 #include "tournaments/ICMChop.h"
@@ -111,6 +117,7 @@ namespace {
 
 struct Options {
   std::string data, game, scenario = "single";
+  std::string mixedList;  // the games of a Mixed tournament, normalised
   int players = 9, hands = 0;
   long seed = 7;
   bool realHands = false;
@@ -123,10 +130,13 @@ struct Options {
 // The scenarios with rebuys, add-ons, late entries and re-entries.
 bool Rebuys(const Options& o) { return o.scenario == "rebuy" || o.scenario == "crash-hand-rebuy"; }
 
+constexpr const char* kDefaultMix = "Limit Hold'em, Pot Limit Omaha Hi-Lo, Limit Stud";
+
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "trnysim: %s\nusage: trnysim --data DIR --game NAME --players N --seed X "
-               "[--hands H] [--real-hands] [--history] [--scenario "
+               "[--hands H] [--real-hands] [--history] [--mixed-list \"GAME, GAME, ...\"] "
+               "[--scenario "
                "single|sng|mtt|rebuy|shootout|pko|stop|chop-equal|"
                "chop-5050|chop-icm|crash|crash-hand|crash-hand-pko|crash-hand-rebuy]\n",
                why.c_str());
@@ -157,6 +167,8 @@ struct Shared {
   int killAfter = 0;  // crash: hands (crash-hand: a table's money steps) before the kill
   std::atomic<bool> told{false};
   std::atomic<int> tableSteps{0};  // crash-hand: money steps the tables' threads ended
+  std::mutex gamesLock;
+  std::map<std::string, int> gamesDealt;  // real hands: the hands each game was dealt
 
   // The chips in play when the first hand begins (no hand has moved any yet).
   void CountIssued() {
@@ -706,6 +718,10 @@ class SimPlayers : public TNullPlayerServices {
     const TTourneyTablePtr table = FindTourneyTable(tableID);
     TTournament& t = *s_.t;
     if (!table) return;
+    {
+      std::lock_guard g(s_.gamesLock);
+      ++s_.gamesDealt[table->GetCurrentGame()];
+    }
     const int here = table->TableNum();
     // Only the tournament's lock: whom a table holds is read from the players' table numbers.
     ReadGuard g(t.Lock());
@@ -818,15 +834,17 @@ StoredBooks ReadStore() {
 
 void Configure(TTournament& t, const Options& o) {
   t.SetGameType(o.game);
-  t.SetMixedList("");
+  t.SetMixedList(o.mixedList);
   t.SetPrimaryCurrency(true);
   t.SetBuyIn(10 * kCurrencyUnit);
   t.SetEntryFee(1 * kCurrencyUnit);
   t.SetBounty(0);
   t.SetPKOBounty(false);
   t.SetStartingChips(1500);
-  // Nine a table, or fewer where the game's deck allows fewer (the validation's limits).
-  t.SetSeatsPerTable(std::min(9, TourneySeatLimit(o.game)));
+  // Nine a table, or fewer where a game's deck allows fewer (the validation's limits).
+  int seats = 9;
+  for (const std::string& game : t.GameList) seats = std::min(seats, TourneySeatLimit(game));
+  t.SetSeatsPerTable(seats);
   t.SetMaxEntrants(std::max(2, o.players));
   t.SetMinPlayers(2);
   t.SetStartFull(false);
@@ -1095,6 +1113,8 @@ int main(int argc, char** argv) {
       o.data = argv[++i];
     } else if (a == "--game") {
       o.game = argv[++i];
+    } else if (a == "--mixed-list") {
+      o.mixedList = argv[++i];
     } else if (a == "--scenario") {
       o.scenario = argv[++i];
     } else if (a == "--players" && ParseInt(argv[++i], 2, 1000, v)) {
@@ -1125,6 +1145,17 @@ int main(int argc, char** argv) {
     return Usage("unknown scenario " + o.scenario);
   if (o.data.empty() || o.game.empty()) return Usage("--data and --game are required");
   if (GameTypeIndex(o.game) < 0) return Usage("unknown game " + o.game);
+  if (o.game != "Mixed" && !o.mixedList.empty()) return Usage("--mixed-list needs --game Mixed");
+  if (o.game == "Mixed") {
+    if (o.mixedList.empty()) o.mixedList = kDefaultMix;
+    for (const std::string& item : SplitString(o.mixedList, ',')) {
+      const std::string name = Trim(item);
+      const int index = GameTypeIndex(name);
+      if (index < 0 || index >= GameTypeIndex("Mixed"))
+        return Usage("--mixed-list: \"" + name + "\" is no single game");
+    }
+    o.mixedList = NormalizeMixedList(o.mixedList);
+  }
   if (o.realHands && (o.scenario == "chop-icm" || o.scenario == "crash"))
     return Usage("--real-hands does not play the " + o.scenario + " scenario");
   if (o.realHands && o.hands > 0) return Usage("--hands stops the quick tables only");
@@ -1189,6 +1220,9 @@ int main(int argc, char** argv) {
 #endif
   TTournamentPtr t = TTournament::Create("Sim Cup", "trnysim");
   Configure(*t, o);
+  // The mix as the tournament's own validation reads it (a list of one game is refused).
+  if (const std::string problem = TournamentStartProblem(*t); problem.starts_with("Mixed "))
+    return Usage(problem);
   TournamentList().AddKeyObject("Sim Cup", t);
   s.t = t.get();
   t->Director->RandomBelow = [&s](int n) { return s.Random(n); };
@@ -1380,6 +1414,20 @@ int main(int argc, char** argv) {
   const bool chips = s.chipsOk.load();
   const bool balance = s.balanceOk.load();
   const int runs = t->RunCount();
+  // Real hands of a mix: the hands of each game, and none of a game outside the list.
+  bool gamesOk = true;
+  if (o.realHands && o.game == "Mixed") {
+    std::string dealt;
+    for (const auto& [game, count] : s.gamesDealt) {
+      dealt += (dealt.empty() ? "" : ", ") + game + " " + std::to_string(count);
+      if (t->GameList.IndexOf(game) < 0) {
+        std::fprintf(stderr, "a table dealt %s, which the mix does not hold\n",
+                     game.empty() ? "no game" : game.c_str());
+        gamesOk = false;
+      }
+    }
+    std::printf("hands by game: %s\n", dealt.c_str());
+  }
   AccountsManager().Stop();
   PlayerData().Shutdown();
   FreeTournaments();
@@ -1396,7 +1444,7 @@ int main(int argc, char** argv) {
       "balance_ok=%s recovery_ok=n/a hands_per_s=%.0f\n",
       runs, entrants, s.hands.load(), money ? "yes" : "no", chips ? "yes" : "no",
       prizes ? "yes" : "no", balanceText, seconds > 0 ? s.hands.load() / seconds : 0.0);
-  return ok && money && chips && prizes && tablesClosed &&
+  return ok && money && chips && prizes && tablesClosed && gamesOk &&
                  (balance || std::string(balanceText) == "n/a")
              ? 0
              : 1;
