@@ -28,6 +28,13 @@ bool AddCurrency(Currency a, Currency b, Currency& out);
 // What a debit of chips from balance takes in the mode.
 Currency DebitAmount(Currency balance, Currency chips, TAllowNegative mode);
 
+// Empty while Accounts.db can store money changes; once its writer has failed, the text
+// the tables refuse with (kMoneyNotSavedText). Every door that moves or creates money on
+// request (transfers, resets, balance and house commands, accounts with a balance,
+// tickets, tournament entries and their refunds) asks this first: what it confirmed could
+// not outlive a restart. Play already under way goes on through the crash lists.
+std::string MoneyDoorError();
+
 // Empty when a player balance of `balance` may move by `change` booked against house
 // balance `against` (which moves by -change), the Players total of that currency moving
 // with it, all inside the bound; else BalanceBoundError().
