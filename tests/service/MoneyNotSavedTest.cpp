@@ -73,7 +73,7 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
   Set("BalanceStarting", "1000");
   Set("AllowBalanceResets", "Yes");
   Set("BalanceReset", "0");
-  ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=9&MinPlayers=9&BuyIn=10&"
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=10&MinPlayers=10&BuyIn=10&"
                 "EntryFee=0"),
             "Result=Ok");
   ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
