@@ -2,7 +2,6 @@
 // Fixture for account tests: a private data folder, fresh account globals, and recorders
 // for the services the accounts call (transactions, callbacks, deletions).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,12 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
-#include "accounts/AccountsStore.h"
 #include "accounts/CallbackQueue.h"
 #include "cards/PRNG.h"
 #include "foundation/EventLog.h"
@@ -24,6 +21,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
 #include "support/RecordedCallbacks.h"
+#include "support/StoreNotSaving.h"
 
 namespace zr::test {
 
@@ -94,29 +92,14 @@ class AccountsTest : public ::testing::Test {
   // Loads (creating) Accounts.db in the test's data folder.
   void LoadStore() { ASSERT_TRUE(AccountsManager().LoadAccounts()); }
 
-  // Accounts.db loaded afresh over a file that refuses a write, and its writer failed on it:
-  // the store saves no more money until a restart (MoneyWritable() false). The accounts
-  // module starts empty, as after a restart.
+  // Accounts.db whose writer has failed (support/StoreNotSaving.h); the accounts module
+  // starts empty, as after a restart.
   void StopSaving() {
-    LoadStore();
-    AccountsManager().Stop();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir_ + "Accounts.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TRIGGER refuse BEFORE INSERT ON House WHEN NEW.Name = "
-                           "'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    module_.reset();
-    module_ = std::make_unique<ScopedAccountsModule>();
-    BindAccountServices();
-    LoadStore();
-    AccountsManager().QueueAdd({"HouseUpdate", {"Refused", "1"}});
-    for (int i = 0; i < 1000 && AccountsManager().MoneyWritable(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(AccountsManager().MoneyWritable());
-    LogData().ClearErrorLog();
+    LoadAccountsNotSaving(dir_, [this] {
+      module_.reset();
+      module_ = std::make_unique<ScopedAccountsModule>();
+      BindAccountServices();
+    });
   }
 
   // A new account filed in AccountList, with its balances loaded into the house books.
