@@ -304,12 +304,9 @@ std::string CopyStoreForDownload(const std::string& path) {
   if (!st) throw std::runtime_error("not a store file");
   const std::string copy = WithSlash(Globals().DataFolder()) + std::string(kCopyPrefix) +
                            RandomHex(8) + std::string(kCopySuffix);
-  TResult r;
-  {
-    st->lock(true);
-    r = CopyStoreFile(path, copy);
-    st->lock(false);
-  }
+  st->lock(true);
+  const TResult r = CopyStoreFile(path, copy);
+  st->lock(false);
   if (!r.Ok()) throw std::runtime_error(r.error);
   return copy;
 }

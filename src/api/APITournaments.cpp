@@ -289,6 +289,11 @@ void APITournamentsUnregister(const TStringList& params, const std::string& call
     reply = APIError(json, "Player not registered");
     return;
   }
+  if (t->BuyIn() + t->EntryFee() != 0 || !t->Ticket().empty())
+    if (std::string closed = MoneyDoorError(); !closed.empty()) {
+      reply = APIError(json, closed);
+      return;
+    }
   TTourneyCommand c;
   c.Command = "Unregister";
   c.Player = listed;
