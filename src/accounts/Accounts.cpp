@@ -711,6 +711,7 @@ TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view sou
   if (AccountSeats().PlayerSeated(name)) return daSeated;
   ZRHold<TAccountData> acct = GetAccount(name);
   if (!acct) return daNotFound;
+  if (!MoneyDoorError().empty()) return daNotSaved;
   const std::string stored = acct->Player();
   Currency bal = 0, bal2 = 0;
   acct->DeleteRecord(bal, bal2);

@@ -191,12 +191,13 @@ ZRHold<TAccountData> GetAccount(std::string_view player);
 // SetEmail keeps; an account dropped from AccountList may still be among them.
 std::vector<TAccountDataPtr> AccountsWithEmail(std::string_view email);
 
-enum TDeleteAccountResult : uint8_t { daDeleted, daLoggedIn, daSeated, daNotFound };
+enum TDeleteAccountResult : uint8_t { daDeleted, daLoggedIn, daSeated, daNotFound, daNotSaved };
 // The deletion behind the console's and the API's delete commands (they add their own
 // texts): refused while the player is logged in or holds a seat at any table; otherwise the
 // record is deleted, its balances go to the house Master balances with the source
 // "API " + player (source given) and it leaves AccountList. The checks and the deletion are
-// one money step, so no table can seat or pay the player in between.
+// one money step, so no table can seat or pay the player in between. Refused (daNotSaved)
+// while Accounts.db cannot store money changes: the balances would come back at a restart.
 TDeleteAccountResult DeleteAccount(std::string_view player, std::string_view source);
 // Binds what other modules reach of the accounts: the e-mail index behind EmailInUse, the
 // house hand numbers behind the shuffles, and the rights profiles' Accounts.db records and

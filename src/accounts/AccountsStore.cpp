@@ -601,9 +601,6 @@ void TAccountsManager::LockDatabase(bool dbLock) {
     return;
   }
   dbLock_.Enter();
-  // Whoever copies the file gets every commit: none waits in the write-ahead log.
-  if (dbReady_.load())
-    if (TResult r = CheckpointStore(*db_, kFile); !r.Ok()) LogData().AddError(r.error);
 }
 
 std::string TAccountsManager::WriteQueued() {

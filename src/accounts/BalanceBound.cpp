@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "accounts/AccountSettings.h"
+#include "accounts/AccountsStore.h"
 #include "foundation/Money.h"
 
 namespace zr {
@@ -16,6 +17,10 @@ bool Moves(Currency from, Currency change) {
 }
 
 }  // namespace
+
+std::string MoneyDoorError() {
+  return AccountsManager().MoneyWritable() ? std::string() : std::string(kMoneyNotSavedText);
+}
 
 std::string BalanceBoundError() {
   return "Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000";
@@ -62,6 +67,10 @@ std::string BalanceRowsError(const TAcctSettings& st, const TAccountData* acct, 
     const Currency now = acct ? (primary ? acct->Balance() : acct->Balance2()) : 0;
     Currency change;
     if (__builtin_sub_overflow(ParseAmount(row.Value, 0), now, &change)) return BalanceBoundError();
+    if (change != 0) {
+      std::string closed = MoneyDoorError();
+      if (!closed.empty()) return closed;
+    }
     std::string error = PlayerChangeError(now, change, primary ? hbMaster : hbMaster2);
     if (!error.empty()) return error;
   }

@@ -28,6 +28,13 @@ bool AddCurrency(Currency a, Currency b, Currency& out);
 // What a debit of chips from balance takes in the mode.
 Currency DebitAmount(Currency balance, Currency chips, TAllowNegative mode);
 
+// Empty while Accounts.db can store money changes; once its writer has failed, the text
+// the tables refuse with (kMoneyNotSavedText). Every door that moves or creates money on
+// request (transfers, resets, balance and house commands, accounts with a balance,
+// tickets, tournament entries and their refunds) asks this first: what it confirmed could
+// not outlive a restart. Play already under way goes on through the crash lists.
+std::string MoneyDoorError();
+
 // Empty when a player balance of `balance` may move by `change` booked against house
 // balance `against` (which moves by -change), the Players total of that currency moving
 // with it, all inside the bound; else BalanceBoundError().
@@ -36,7 +43,7 @@ std::string PlayerChangeError(Currency balance, Currency change, THouseBalance a
 std::string HouseChangeError(THouseBalance b, Currency change);
 // The same for the balance rows TAcctSettings::SaveTo writes (every row with all, else the
 // marked ones), against the house Master balances; acct is null for an account still to
-// be made (balances 0).
+// be made (balances 0). A row that changes a balance also asks MoneyDoorError.
 std::string BalanceRowsError(const TAcctSettings& st, const TAccountData* acct, bool all);
 
 }  // namespace zr

@@ -504,9 +504,6 @@ void TPlayerData::LockDatabase(bool dbLock) {
     return;
   }
   lock_.Enter();
-  // Whoever copies the file gets every commit: none waits in the write-ahead log.
-  if (ready_.load())
-    if (TResult r = CheckpointStore(*db_, kFile); !r.Ok()) LogData().AddError(r.error);
 }
 
 TResult TPlayerData::Vacuum() {

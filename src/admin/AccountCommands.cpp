@@ -4,6 +4,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
 #include "accounts/AdminRights.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/CallbackQueue.h"
@@ -352,6 +353,9 @@ void CmdAccountsDelete(TAdminSession& s, const TStringList& p) {
         break;
       case daNotFound:
         AddReplyLine(reply, name + " account not found (delete failed)");
+        break;
+      case daNotSaved:
+        AddReplyLine(reply, name + ": " + kMoneyNotSavedText + " (delete failed)");
         break;
     }
   }

@@ -104,6 +104,12 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
   const bool removeOne = k.ticket ? action == "RemoveOne" : action == "Remove";
   const bool removeAll = k.ticket && action == "RemoveAll";
   if (!add && !set && !removeOne && !removeAll) return;
+  // A ticket pays a tournament's entry: granting or taking one moves money's worth.
+  if (k.ticket)
+    if (std::string closed = MoneyDoorError(); !closed.empty()) {
+      s.AdminMessage(closed);
+      return;
+    }
   if (!set && text.empty()) return;
   if (add || set) {
     const std::string invalid = InvalidTokens(k, text, set);
@@ -184,6 +190,10 @@ void CmdHouseAction(TAdminSession& s, const TStringList& p) {
     const bool set = action == "Set" + name + "Balance";
     const bool inc = action == "Inc" + name + "Balance";
     if (set || inc || action == "Dec" + name + "Balance") {
+      if (std::string closed = MoneyDoorError(); !closed.empty()) {
+        s.AdminMessage(closed);
+        return;
+      }
       const std::string bound = set ? (InBalanceBound(amount) ? "" : BalanceBoundError())
                                     : HouseChangeError(b, inc ? amount : -amount);
       if (!bound.empty()) {
@@ -246,6 +256,10 @@ void CmdAccountsBalance(TAdminSession& s, const TStringList& p) {
       action == "Inc" || action == "DecAllow" || action == "DecZero" || action == "DecSkip";
   if (!number || (change && amount <= 0)) {
     s.AdminMessage("Amount is invalid: " + amountText);
+    return;
+  }
+  if (std::string closed = MoneyDoorError(); !closed.empty()) {
+    s.AdminMessage(closed);
     return;
   }
   const std::string source = Source(s);

@@ -1,8 +1,12 @@
 #include "admin/HTMLAdmin.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 
@@ -79,12 +83,47 @@ void SendAdminFile(TWebConnection& connection, const THttpRequest& request, THtt
   }
 }
 
-void SendAdminDownload(TWebConnection& connection, THttpResponse& response,
-                       const TAdminDownload& d) {
+void SendAdminDownload(TWebConnection& connection, THttpResponse& response, int fd,
+                       const std::string& name) {
   response.SetContentType("application/octet-stream");
   response.SetCharset("utf-8");
-  response.SetFileDescriptor(OpenSameFile(d.path, d.identity, d.beneath), d.path);
-  response.SendNow(connection);  // the caller holds the store's lock for the whole transfer
+  response.SetFileDescriptor(fd, name);
+  response.SendNow(connection);
+}
+
+// A store goes out as a copy made under its lock, never as its live file: the store's
+// lock is held for the copy only, not while a slow client reads.
+void SendStoreDownload(TWebConnection& connection, THttpResponse& response, const TAdminDownload& d,
+                       const std::string& user) {
+  const std::string& file = d.path;
+  int fd = -1;
+  std::string failure;
+  try {
+    // Still the file the console chose (not a link put there meanwhile).
+    ::close(OpenSameFile(d.path, d.identity, d.beneath));
+    const std::string copy = CopyStoreForDownload(file);
+    fd = ::open(copy.c_str(), O_RDONLY | O_CLOEXEC);
+    const int openError = errno;
+    ::unlink(copy.c_str());  // the open descriptor keeps it for the transfer
+    if (fd < 0) throw std::runtime_error(std::strerror(openError));
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    LogData().AddError("Admin file download error (" + failure + ") - " + file);
+    response.SetStatus(500);
+    response.SetText("Admin file download error");
+    return;
+  }
+  try {
+    SendAdminDownload(connection, response, fd, file);
+  } catch (const ENetError&) {
+    throw;
+  } catch (const std::exception& e) {
+    LogData().AddError("Admin file download error (" + std::string(e.what()) + ") - " + file);
+    throw;
+  }
+  LogData().AddEvent("Admin", user + " downloaded " + file);
 }
 
 }  // namespace
@@ -223,22 +262,19 @@ void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpRes
       return;
     }
     const std::string& file = download.path;
-    std::string failure;
-    {
-      struct TStoreHold {
-        const std::string& path;
-        explicit TStoreHold(const std::string& p) : path(p) { LockDatabaseByName(path, true); }
-        ~TStoreHold() { LockDatabaseByName(path, false); }
-      } hold(file);
-      try {
-        SendAdminDownload(connection, response, download);
-      } catch (const ENetError&) {
-        throw;
-      } catch (const std::exception& e) {
-        failure = e.what();
-      }
+    if (IsStoreFile(file)) {
+      SendStoreDownload(connection, response, download, user);
+      return;
     }
-    // Logged once the store's lock is released.
+    std::string failure;
+    try {
+      SendAdminDownload(connection, response,
+                        OpenSameFile(download.path, download.identity, download.beneath), file);
+    } catch (const ENetError&) {
+      throw;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
     if (!failure.empty()) {
       LogData().AddError("Admin file download error (" + failure + ") - " + file);
       throw std::runtime_error(failure);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "accounts/Accounts.h"
 #include "accounts/Blacklist.h"
@@ -17,6 +18,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Json.h"
 #include "foundation/LanguageDB.h"
+#include "foundation/SQLite3Utils.h"
 #include "foundation/Secrets.h"
 #include "foundation/SystemDB.h"
 #include "foundation/Text.h"
@@ -258,14 +260,18 @@ bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& 
   return false;
 }
 
-void LockDatabaseByName(const std::string& path, bool lock) {
+namespace {
+
+struct TStoreLock {
+  const char* file;
+  void (*lock)(bool);
+};
+
+// The store whose file the path names (by canonical path), or null.
+const TStoreLock* StoreOf(const std::string& path) {
   const std::string c = CanonicalPath(path);
-  if (c.empty()) return;
+  if (c.empty()) return nullptr;
   const std::string data = Globals().DataFolder();
-  struct TStoreLock {
-    const char* file;
-    void (*lock)(bool);
-  };
   static const TStoreLock kStores[] = {
       {"Accounts.db", [](bool l) { AccountsManager().LockDatabase(l); }},
       {"AdminData.db", [](bool l) { AdminData().LockDatabase(l); }},
@@ -277,10 +283,42 @@ void LockDatabaseByName(const std::string& path, bool lock) {
       {"System.db", [](bool l) { SystemDB().LockDatabase(l); }},
       {"Tournaments.db", [](bool l) { LockTournamentsDB(l); }},
   };
-  for (const TStoreLock& st : kStores) {
-    if (CanonicalPath(data + st.file) == c) {
-      st.lock(lock);
-      return;
+  for (const TStoreLock& st : kStores)
+    if (CanonicalPath(data + st.file) == c) return &st;
+  return nullptr;
+}
+
+// Copies of stores made for downloads: "StoreCopy-<hex>.part" in the data folder.
+constexpr std::string_view kCopyPrefix = "StoreCopy-", kCopySuffix = ".part";
+
+}  // namespace
+
+void LockDatabaseByName(const std::string& path, bool lock) {
+  if (const TStoreLock* st = StoreOf(path)) st->lock(lock);
+}
+
+bool IsStoreFile(const std::string& path) { return StoreOf(path) != nullptr; }
+
+std::string CopyStoreForDownload(const std::string& path) {
+  const TStoreLock* st = StoreOf(path);
+  if (!st) throw std::runtime_error("not a store file");
+  const std::string copy = WithSlash(Globals().DataFolder()) + std::string(kCopyPrefix) +
+                           RandomHex(8) + std::string(kCopySuffix);
+  st->lock(true);
+  const TResult r = CopyStoreFile(path, copy);
+  st->lock(false);
+  if (!r.Ok()) throw std::runtime_error(r.error);
+  return copy;
+}
+
+void RemoveStoreCopies(const std::string& dataFolder) {
+  std::error_code ec;
+  for (fs::directory_iterator it(dataFolder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() > kCopyPrefix.size() + kCopySuffix.size() && name.starts_with(kCopyPrefix) &&
+        name.ends_with(kCopySuffix)) {
+      std::error_code gone;
+      fs::remove(it->path(), gone);
     }
   }
 }

@@ -34,5 +34,14 @@ bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& 
 // Takes or releases the file lock of the store whose file the path names (by canonical
 // path); other paths lock nothing.
 void LockDatabaseByName(const std::string& path, bool lock);
+// True when the path names one of the stores' files.
+bool IsStoreFile(const std::string& path);
+// A store file is never sent as it lies (a commit may still sit in its write-ahead log, or
+// be half copied into the file): this makes a whole, current copy under the store's lock
+// (SQLite's online backup) into a new owner-only file in the data folder, under a name no
+// store name or "*.db" matches, and answers its path. Raises the reason, no copy left.
+std::string CopyStoreForDownload(const std::string& path);
+// Removes the copies a killed download left in the folder: they hold password hashes.
+void RemoveStoreCopies(const std::string& dataFolder);
 
 }  // namespace zr

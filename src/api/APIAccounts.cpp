@@ -3,6 +3,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/NewAccount.h"
 #include "accounts/PData.h"
@@ -68,6 +69,10 @@ void IncBalance(const TStringList& params, const std::string& caller, bool json,
     reply = APIError(json, "Unknown account");
     return;
   }
+  if (std::string closed = MoneyDoorError(); !closed.empty()) {
+    reply = APIError(json, closed);
+    return;
+  }
   const std::string house = "API " + acct->Player();
   Currency balance = 0;
   {
@@ -105,6 +110,10 @@ void DecBalance(const TStringList& params, const std::string& caller, bool json,
   ZRHold<TAccountData> acct = GetAccount(APIParam(params, "Player"));
   if (!acct) {
     reply = APIError(json, "Unknown account");
+    return;
+  }
+  if (std::string closed = MoneyDoorError(); !closed.empty()) {
+    reply = APIError(json, closed);
     return;
   }
   const std::string negative =
@@ -197,6 +206,9 @@ void TokenCommand(const TStringList& params, const std::string& caller, bool jso
   const std::string source = ticket ? SourceText(params) : std::string("API");
   const int held =
       ticket ? acct->HasTicket(token) : (acct->HasPermission(token) && token[0] != '-' ? 1 : 0);
+  // A ticket pays a tournament's entry: granting or taking one moves money's worth.
+  if (ticket && (action == "add" || action == "remove"))
+    if (std::string closed = MoneyDoorError(); !closed.empty()) return refuse(closed);
   if (action == "add") {
     if (!ValidToken(token, false)) return refuse(std::string(kind) + " is invalid");
     if (held > 0 && !(ticket && SysVar(vtAllowDupeTickets).bValue()))
@@ -387,6 +399,7 @@ void APIAccountsDelete(const TStringList& params, const std::string& caller, boo
       {StateBits(daLoggedIn), "Player currently logged in"},
       {StateBits(daSeated), "Player currently seated at one or more tables"},
       {StateBits(daNotFound), "Unknown account"},
+      {StateBits(daNotSaved), kMoneyNotSavedText},
   };
   if (APIRefused(DeleteAccount(player, "API"), kRefusals, json, reply)) return;
   AccountsGUIQueue().QueueAdd("Del", player);

@@ -96,6 +96,10 @@ void SystemAccount(const TStringList& params, const std::string& caller, bool js
   }
   THouseAccounts& house = HouseAccounts();
   if (action != "get") {
+    if (std::string closed = MoneyDoorError(); !closed.empty()) {
+      reply = APIError(json, closed);
+      return;
+    }
     const std::string bound = action == "set" ? (InBalanceBound(amount) ? "" : BalanceBoundError())
                               : action == "inc" ? HouseChangeError(account, amount)
                                                 : HouseChangeError(account, -amount);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "admin/PlayerConnections.h"
 #include "api/APIGameFamily.h"
 #include "api/APILogs.h"
@@ -261,6 +262,11 @@ void APITournamentsRegister(const TStringList& params, const std::string& caller
     reply = APIError(json, "Player cannot meet the buy-in requirement");
     return;
   }
+  if (t->BuyIn() + t->EntryFee() != 0 || !t->Ticket().empty())
+    if (std::string closed = MoneyDoorError(); !closed.empty()) {
+      reply = APIError(json, closed);
+      return;
+    }
   TTourneyCommand c;
   c.Command = "Register";
   c.Player = player;
@@ -283,6 +289,11 @@ void APITournamentsUnregister(const TStringList& params, const std::string& call
     reply = APIError(json, "Player not registered");
     return;
   }
+  if (t->BuyIn() + t->EntryFee() != 0 || !t->Ticket().empty())
+    if (std::string closed = MoneyDoorError(); !closed.empty()) {
+      reply = APIError(json, closed);
+      return;
+    }
   TTourneyCommand c;
   c.Command = "Unregister";
   c.Player = listed;

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,6 +197,34 @@ TResult CheckpointStore(TSQLite3Database& db, std::string_view fileName) noexcep
     return {std::string(fileName) + " checkpoint error: the write-ahead log is busy"};
   } catch (const std::exception& e) {
     return {std::string(fileName) + " checkpoint error: " + e.what()};
+  }
+}
+
+TResult CopyStoreFile(const std::string& source, const std::string& copy) noexcept {
+  auto fail = [&](std::string why) {
+    ::unlink(copy.c_str());
+    return TResult{std::move(why)};
+  };
+  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return {std::string("cannot create the copy: ") + std::strerror(errno)};
+  ::close(fd);
+  try {
+    TSQLite3Database from, to;
+    from.Open(source, SQLITE_OPEN_READONLY);
+    to.Open(copy, SQLITE_OPEN_READWRITE);
+    // The copy is read once and removed: no journal beside it, no syncs.
+    to.Execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF");
+    sqlite3_backup* b = sqlite3_backup_init(to.Handle(), "main", from.Handle(), "main");
+    if (!b) return fail(to.ErrorMessage());
+    const int rc = sqlite3_backup_step(b, -1);
+    const int finished = sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE)
+      return fail(finished != SQLITE_OK ? to.ErrorMessage() : std::string(sqlite3_errstr(rc)));
+    if (finished != SQLITE_OK) return fail(to.ErrorMessage());
+    to.Close();
+    return {};
+  } catch (const std::exception& e) {
+    return fail(e.what());
   }
 }
 

@@ -81,6 +81,12 @@ void UseWriteAheadLog(TSQLite3Database& db, std::string_view fileName) noexcept;
 // "<file> checkpoint error: <message>".
 TResult CheckpointStore(TSQLite3Database& db, std::string_view fileName) noexcept;
 
+// Copies the store file at source into a new file at copy (owner-only; refused when
+// something is there already) with SQLite's online backup, in one read: the copy holds
+// every commit, also those still in the write-ahead log, whatever another process holds
+// on the file. Refuses with the reason and leaves no copy behind.
+TResult CopyStoreFile(const std::string& source, const std::string& copy) noexcept;
+
 // Runs VACUUM (a store in write-ahead-log mode is checkpointed before and after, so its own
 // file shrinks). Refuses with "<file> vacuum error, SQLite code <n> (<message>)" when SQLite
 // reports a code, or "<file> vacuum error: <message>" for any other failure.

@@ -7,6 +7,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/CallbackQueue.h"
 #include "accounts/NewAccount.h"
 #include "accounts/PData.h"
@@ -16,6 +17,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/InputText.h"
 #include "foundation/Json.h"
+#include "foundation/Money.h"
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
@@ -111,6 +113,10 @@ void TPlayerSession::ProcessNewAccount(const ClientRequest& packet) {
   if (error.empty() && HasProfanity(f.location)) error = Text(lkAccountBadLocation);
   if (error.empty() && !SysVar(vtAllowDupeEmails).bValue() && EmailInUse(f.email, f.player))
     error = FillPlaceholders(Text(lkAccountDupeEmail), {f.email});
+  // The starting balances leave the house Master balance.
+  if (error.empty() && (ParseAmount(SysVar(vtBalanceStarting).sValue(), 0) != 0 ||
+                        ParseAmount(SysVar(vtBalanceStarting2).sValue(), 0) != 0))
+    error = MoneyDoorError();
   if (!error.empty()) {
     SendLoginError(error);
     return;

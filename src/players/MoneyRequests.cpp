@@ -90,6 +90,8 @@ void TPlayerSession::ProcessBalanceReset(const ClientRequest& packet) {
       result = IntervalText(Text(lkBalanceResetsRequests), interval);
     } else if (starting <= (primary ? a->Balance() : a->Balance2())) {
       result = FillPlaceholders(Text(lkBalanceResetsStarting), {FormatCurrency(primary, starting)});
+    } else if (std::string closed = MoneyDoorError(); !closed.empty()) {
+      result = std::move(closed);
     } else {
       {
         TMoneyStep step;
@@ -121,6 +123,7 @@ namespace {
 std::string CheckTransfer(const TPlayerSession& s, const std::string& recipient, Currency amount,
                           bool primary, TAccountData* from, TAccountData* to) {
   if (!TransfersAllowed(primary)) return s.Text(lkTransferDisabled);
+  if (std::string closed = MoneyDoorError(); !closed.empty()) return closed;
   if (SameText(s.Player(), recipient)) return s.Text(lkTransferYourself);
   if (amount <= 0) return s.Text(lkTransferInvalid);
   if (!from) return FillPlaceholders(s.Text(lkTransferNoAccount), {s.Player()});

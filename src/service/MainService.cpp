@@ -21,6 +21,7 @@
 #include "accounts/EMails.h"
 #include "accounts/PData.h"
 #include "admin/AdminData.h"
+#include "admin/ServerFiles.h"
 #include "admin/TournamentControl.h"
 #include "api/APISystem.h"
 #include "cards/PRNG.h"
@@ -404,6 +405,7 @@ void StartEventLog(TStartContext& ctx) {
 }
 
 void OpenSystemDB(TStartContext& ctx) {
+  RemoveStoreCopies(ctx.dataFolder);  // a download killed midway left one
   OpenStore("System.db", [&] { return LoadSystemSettings(ctx.dataFolder); });
   CheckStoreWritable(ctx.dataFolder, "System.db", true);
   KeepOwnerOnly(StorePath(ctx.dataFolder, "System.db"));

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
+#include "accounts/BalanceBound.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
@@ -70,7 +72,13 @@ TEntry EntryRule(TTournament& t, TAccountData& a, bool ignoreTicket) {
   return e;
 }
 
-enum class TPay { ok, noTicket, noChips };
+enum class TPay { ok, noTicket, noChips, notSaved };
+
+// True when the entry's price or its ticket goes back to the player at an unregistration.
+bool EntryRefunds(TTournament& t, const std::string& player) {
+  return t.TicketPlayers.IndexOf(player) >= 0 ||
+         (PlayerPaid(t, player) && t.BuyIn() + t.EntryFee() != 0);
+}
 
 // Takes the entry from the account, books the house side and the ticket, saves the
 // account. Caller holds the write lock and a money step. amount: the callback's text.
@@ -78,6 +86,8 @@ TPay TakeEntry(TTournament& t, TAccountData& a, bool ignoreTicket, bool negative
                std::string& amount) {
   const TEntry e = EntryRule(t, a, ignoreTicket);
   if (e.refused) return TPay::noTicket;
+  if ((e.ticket || (e.money && t.BuyIn() + t.EntryFee() != 0)) && !MoneyDoorError().empty())
+    return TPay::notSaved;
   const std::string id = t.GameID();
   const std::string name = a.Player();
   const TTourneyBooks books = Books(t);
@@ -233,6 +243,10 @@ void RegisterPlayer(TTournament& t, std::string_view playerIn, bool notify, int 
       }
       if (pay == TPay::noChips) {
         if (notify) Tell(out, player, TourneyText(lkBuyInChips, lang, {}));
+        return;
+      }
+      if (pay == TPay::notSaved) {
+        if (notify) Tell(out, player, kMoneyNotSavedText);
         return;
       }
       LogData().AddEvent("Table", name + " registers for " + id);
@@ -460,7 +474,9 @@ bool LateRegister(TTournament& t, std::string_view playerIn, bool fromClient, in
     if (pay != TPay::ok) {
       if (notify)
         Tell(out, player,
-             TourneyText(pay == TPay::noTicket ? lkBuyInNoTicket : lkBuyInChips, lang, {}));
+             pay == TPay::notSaved
+                 ? std::string(kMoneyNotSavedText)
+                 : TourneyText(pay == TPay::noTicket ? lkBuyInNoTicket : lkBuyInChips, lang, {}));
       return false;
     }
     int64_t chips = t.StartingChips();
@@ -580,6 +596,10 @@ void UnregisterPlayer(TTournament& t, std::string_view playerIn, int lang) {
       return;
     }
     const std::string listed = t.Waiting.Names(pos);
+    if (EntryRefunds(t, listed) && !MoneyDoorError().empty()) {
+      Tell(out, player, kMoneyNotSavedText);
+      return;
+    }
     out.Add([listed, id] { RemovePlayerWaiting(listed, id, "T"); });
     t.Waiting.Delete(pos);
     TellTables(t, out, listed, TourneyText(lkTableMessageRegister, lang, {}));

@@ -3,6 +3,7 @@
 // for the services the accounts call (transactions, callbacks, deletions).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/TextUtils.h"
 #include "support/RecordedCallbacks.h"
+#include "support/StoreNotSaving.h"
 
 namespace zr::test {
 
@@ -89,6 +91,16 @@ class AccountsTest : public ::testing::Test {
 
   // Loads (creating) Accounts.db in the test's data folder.
   void LoadStore() { ASSERT_TRUE(AccountsManager().LoadAccounts()); }
+
+  // Accounts.db whose writer has failed (support/StoreNotSaving.h); the accounts module
+  // starts empty, as after a restart.
+  void StopSaving() {
+    LoadAccountsNotSaving(dir_, [this] {
+      module_.reset();
+      module_ = std::make_unique<ScopedAccountsModule>();
+      BindAccountServices();
+    });
+  }
 
   // A new account filed in AccountList, with its balances loaded into the house books.
   std::shared_ptr<TAccountData> AddAccount(const std::string& name, Currency bal = 0,

@@ -5,12 +5,14 @@
 #include <map>
 
 #include "accounts/AccountHooks.h"
+#include "accounts/AccountsStore.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
 #include "admin/SettingsGrid.h"
 #include "foundation/Money.h"
 #include "support/AccountAnswers.h"
+#include "support/StoreNotSaving.h"
 
 namespace zr::test {
 namespace {
@@ -408,6 +410,62 @@ TEST_F(AccountCommandsTest, BalanceBoundRefusedAtEveryConsoleMoneyDoor) {
   EXPECT_EQ(Lines(a.Last()), "Accounts updated: 1");
   EXPECT_EQ(ann->Balance(), kBalanceBound);
   a.Cmd("AccountsBalance", R"("Accounts":["Ann"],"Action":"Set","Amount":"0")");
+}
+
+// Once Accounts.db has stopped saving, the console's doors that move or create money refuse
+// with the tables' text and move nothing; a permission, which holds no money, still changes.
+TEST_F(AccountCommandsTest, MoneyCommandsRefusedWhileTheStoreCannotSave) {
+  LoadAccountsNotSaving(dir_, [this] {
+    module_.reset();
+    module_ = std::make_unique<ScopedAccountsModule>();
+  });
+  books_ = HouseAccounts().BooksTotal(true);
+  books2_ = HouseAccounts().BooksTotal(false);
+  auto ann = Player("Ann", Cents(3000));
+  ann->AddTicket("T1", "test");
+  Console a;
+  LoginAdministrator(a);
+  const std::string refused = kMoneyNotSavedText;
+  struct Case {
+    std::string command, args, reply;
+  };
+  const Case cases[] = {
+      {"AccountsBalance", R"("Accounts":["Ann"],"Action":"Inc","Amount":"1")", refused},
+      {"AccountsBalance", R"("Accounts":["Ann"],"Action":"Set","Amount":"0","Primary":"No")",
+       refused},
+      {"AccountsEdit",
+       R"("Action":"Edit","Accounts":["Ann"],)" +
+           EditFields({{"PasswordHash", "?"}, {"Balance", "40"}}),
+       refused},
+      {"AccountsEdit",
+       R"("Action":"Add",)" +
+           EditFields({{"Player", "Bob"}, {"PasswordHash", kHash}, {"Balance", "2"}}),
+       refused},
+      {"AccountsTicket", R"("Action":"Add","Ticket":"T2","Accounts":["Ann"])", refused},
+      {"AccountsTicket", R"("Action":"RemoveOne","Ticket":"T1","Accounts":["Ann"])", refused},
+      {"AccountsDelete", R"("Accounts":["Ann"])",
+       "Ann: " + refused + " (delete failed)|Account deleted: 0"},
+      {"HouseAction", R"("Action":"IncRakeBalance","Amount":"5")", refused},
+      {"HouseAction", R"("Action":"SetMasterBalance","Amount":"5","Primary":"No")", refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args);
+    Currency before[6], after[6];
+    HouseAccounts().GetAll(before[0], before[1], before[2], before[3], before[4], before[5]);
+    const Currency master2 = HouseAccounts().MasterBalance2();
+    a.Cmd(c.command, c.args);
+    EXPECT_EQ(Lines(a.Last()), c.reply);
+    HouseAccounts().GetAll(after[0], after[1], after[2], after[3], after[4], after[5]);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    EXPECT_EQ(HouseAccounts().MasterBalance2(), master2);
+    EXPECT_EQ(ann->Balance(), Cents(3000));
+    EXPECT_EQ(ann->HasTicket("T1"), 1);
+    EXPECT_EQ(ann->HasTicket("T2"), 0);
+    EXPECT_TRUE(GetAccount("Ann"));
+    EXPECT_FALSE(GetAccount("Bob"));
+  }
+  a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip","Accounts":["Ann"])");
+  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 1");
 }
 
 TEST_F(AccountCommandsTest, HouseActions) {

@@ -73,8 +73,8 @@ TEST_F(AdminTest, LoginHandsStoredGridFieldsToTheSession) {
   EXPECT_EQ(c.Session()->GridFields("RingFields"), "");
 }
 
-// A download holds its store's lock, for each of the nine stores: a write (or the store's
-// own lock, which every write takes) waits until the transfer ends.
+// A download copies its store under the store's lock, for each of the nine stores: a write
+// (or the store's own lock, which every write takes) waits until the lock is released.
 TEST_F(AdminTest, DatabaseDownloadHoldsItsLockConcurrency) {
   ASSERT_TRUE(AdminData().OpenDB(dir_));
   struct Store {

@@ -1,9 +1,19 @@
 // The console's page, its files and downloads over the HTTP route.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "admin/AdminTestSupport.h"
@@ -233,9 +243,8 @@ TEST_F(HTMLAdminTest, DownloadOfAMissingFileIsLoggedAndReleasesTheLock) {
   t.join();
 }
 
-// Accounts.db keeps its commits in a write-ahead log beside it; the download takes the
-// store's lock and copies the log into the file first, so the file sent right after a
-// commit holds the commit on its own.
+// Accounts.db keeps its commits in a write-ahead log beside it; the download sends a copy
+// made through the log, so a download right after a commit holds the commit.
 TEST_F(HTMLAdminTest, AStoreDownloadedRightAfterACommitHoldsTheCommit) {
   ASSERT_TRUE(AccountsManager().LoadAccounts());
   AccountsManager().QueueAdd({"AdminUpdate", {"Probe", "committed"}});
@@ -257,6 +266,172 @@ TEST_F(HTMLAdminTest, AStoreDownloadedRightAfterACommitHoldsTheCommit) {
   TSQLite3Statement q(copy, "SELECT Value FROM Admin WHERE Name = 'Probe'");
   ASSERT_EQ(q.Step(), kSQLiteRow) << "the copy misses the last commit";
   EXPECT_EQ(q.ColumnText(0), "committed");
+}
+
+// An operator's sqlite3 shell in another process, holding a read transaction on the store:
+// SQLite cannot fold the write-ahead log into the file while it lasts.
+class ReaderProcess {
+ public:
+  explicit ReaderProcess(const std::string& path) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    std::string exe = "sqlite3";
+    char* argv[] = {exe.data(), const_cast<char*>(path.c_str()), nullptr};
+    const int rc = posix_spawnp(&pid_, "sqlite3", &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(in[0]);
+    ::close(out[1]);
+    to_ = in[1];
+    from_ = out[0];
+    if (rc != 0) {
+      pid_ = 0;
+      return;
+    }
+    const std::string sql = "BEGIN; SELECT count(*) FROM Players;\n";
+    if (::write(to_, sql.data(), sql.size()) != static_cast<ssize_t>(sql.size())) return;
+    char c = 0;  // the count's line: the transaction is open
+    while (::read(from_, &c, 1) == 1 && c != '\n') holding_ = true;
+  }
+  ~ReaderProcess() {
+    ::close(to_);  // the shell ends at the end of its input
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    ::close(from_);
+  }
+  bool Holding() const { return holding_; }
+
+ private:
+  pid_t pid_ = 0;
+  int to_ = -1, from_ = -1;
+  bool holding_ = false;
+};
+
+std::string Body(const std::string& sent) {
+  const size_t body = sent.find("\r\n\r\n");
+  return body == std::string::npos ? std::string() : sent.substr(body + 4);
+}
+
+std::vector<std::string> StoreCopiesIn(const std::string& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("StoreCopy-", 0) == 0) found.push_back(e.path());
+  return found;
+}
+
+// While another process reads the store and the accounts keep committing, the download is
+// still one whole database holding the last commit made before it.
+TEST_F(HTMLAdminTest, AStoreDownloadUnderPlayWithAnotherReaderIsWholeAndCurrent) {
+  ASSERT_TRUE(AccountsManager().LoadAccounts());
+  AccountsManager().QueueAdd({"AdminUpdate", {"Play", "0"}});
+  ASSERT_TRUE(AccountsManager().Flush());
+  ReaderProcess reader(dir_ + "Accounts.db");
+  ASSERT_TRUE(reader.Holding()) << "sqlite3 could not hold a read transaction";
+  AccountsManager().QueueAdd({"AdminUpdate", {"Probe", "committed"}});
+  ASSERT_TRUE(AccountsManager().Flush());
+
+  std::atomic<int> committed{0};
+  std::atomic<bool> stop{false};
+  std::thread play([&] {
+    for (int i = 1; !stop.load(); ++i) {
+      AccountsManager().QueueAdd({"AdminUpdate", {"Play", std::to_string(i)}});
+      AccountsManager().QueueAdd(
+          {"AdminUpdate", {"Filler" + std::to_string(i % 50), std::string(2000, 'x')}});
+      if (!AccountsManager().Flush()) break;
+      committed = i;
+    }
+  });
+  while (committed.load() < 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+  Console c;
+  LoginAdministrator(c);
+  TAdminDownload store{"0123456789ABCDEF0123", dir_ + "Accounts.db", {}, {}};
+  ASSERT_TRUE(FileIdentityOf(store.path, store.identity));
+  c.Session()->SetDownload(store);
+  const int before = committed.load();
+  Answer a = Get("/admindownload?Key=0123456789ABCDEF0123");
+  stop = true;
+  play.join();
+  ASSERT_EQ(a.status, 200);
+  std::filesystem::create_directories(dir_ + "copy");
+  std::ofstream(dir_ + "copy/Accounts.db", std::ios::binary) << Body(a.sent);
+  TSQLite3Database copy;
+  copy.Open(dir_ + "copy/Accounts.db", SQLITE_OPEN_READONLY);
+  {
+    TSQLite3Statement check(copy, "PRAGMA integrity_check");
+    ASSERT_EQ(check.Step(), kSQLiteRow);
+    EXPECT_EQ(check.ColumnText(0), "ok");
+  }
+  TSQLite3Statement q(copy, "SELECT Name, Value FROM Admin WHERE Name IN ('Probe', 'Play')");
+  std::map<std::string, std::string> got;
+  while (q.Step() == kSQLiteRow) got[q.ColumnText(0)] = q.ColumnText(1);
+  EXPECT_EQ(got["Probe"], "committed");
+  EXPECT_GE(StrToIntDef(got["Play"], -1), before) << "the copy misses commits made before it";
+  // The event names the store, and no copy is left beside it.
+  EXPECT_NE(LogData().GetAllEvents().find("Administrator downloaded " + dir_ + "Accounts.db"),
+            std::string::npos);
+  EXPECT_TRUE(StoreCopiesIn(dir_).empty());
+}
+
+// The copy is the owner's alone and matches no store name; a start removes what a killed
+// download left, and nothing else.
+TEST_F(HTMLAdminTest, AStoreCopyIsPrivateAndALeftOneGoesAtTheNextStart) {
+  ASSERT_TRUE(AdminData().OpenDB(dir_));
+  const std::string copy = CopyStoreForDownload(dir_ + "AdminData.db");
+  struct stat st {};
+  ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  const std::string name = std::filesystem::path(copy).filename();
+  EXPECT_EQ(copy, dir_ + name);
+  EXPECT_EQ(name.find(".db"), std::string::npos) << name;
+  std::ofstream(dir_ + "StoreCopy-notes.txt") << "kept";
+  RemoveStoreCopies(dir_);
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "StoreCopy-notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "AdminData.db"));
+  EXPECT_ANY_THROW(CopyStoreForDownload(dir_ + "StoreCopy-notes.txt")) << "not a store";
+}
+
+// On a full disk the copy cannot be made: the download says so with an error status and
+// the error line, and nothing is logged as downloaded.
+TEST_F(HTMLAdminTest, AStoreDownloadWhoseCopyCannotBeMadeAnswersAnError) {
+  const std::string disk = dir_ + "disk";
+  std::filesystem::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
+    GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  Globals().SetDataFolder(disk + "/");
+  ASSERT_TRUE(AdminData().OpenDB(disk + "/"));
+  for (int i = 0; i < 20; ++i)
+    ASSERT_TRUE(AdminData().SaveSettings("User" + std::to_string(i),
+                                         "{\"Note\":\"" + std::string(1000, 'x') + "\"}"));
+  {
+    // Fill the disk.
+    std::ofstream fill(disk + "/filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size())) {
+    }
+  }
+  Console c;
+  LoginAdministrator(c);
+  TAdminDownload store{"0123456789ABCDEF0123", disk + "/AdminData.db", {}, {}};
+  ASSERT_TRUE(FileIdentityOf(store.path, store.identity));
+  c.Session()->SetDownload(store);
+  Answer a = Get("/admindownload?Key=0123456789ABCDEF0123");
+  EXPECT_EQ(a.status, 500);
+  EXPECT_EQ(Body(a.sent).find("SQLite format"), std::string::npos);
+  const std::string errors = LogData().GetAllErrors();
+  EXPECT_NE(errors.find("Admin file download error ("), std::string::npos) << errors;
+  EXPECT_NE(errors.find(") - " + disk + "/AdminData.db"), std::string::npos) << errors;
+  EXPECT_EQ(LogData().GetAllEvents().find("downloaded"), std::string::npos);
+  EXPECT_TRUE(StoreCopiesIn(disk).empty());
+  AdminData().CloseDB();
+  Globals().SetDataFolder(dir_);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
+#include "accounts/AccountsStore.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "api/APIAccounts.h"
@@ -320,6 +321,50 @@ TEST_F(AccountCommands, PermissionsAndTickets) {
       {"Command=AccountsTicket&Player=kim&Action=add", "Result=Error\r\nError=No Ticket specified"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.query), c.reply) << c.query;
+}
+
+// Once Accounts.db has stopped saving, every command that moves or creates money is refused
+// with the tables' text and changes nothing; one that moves no money still answers.
+TEST_F(AccountCommands, MoneyCommandsRefusedWhileTheStoreCannotSave) {
+  StopSaving();
+  // An account without money is still made.
+  ASSERT_EQ(Run("Command=AccountsAdd&Player=Ann&PW=x&Email=ann@x.org"),
+            "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
+  const std::shared_ptr<TAccountData> ann = GetAccount("Ann").ptr();
+  ann->SetBalance(C(30), "test");
+  ann->SetBalance2(C(7), "test");
+  ann->AddTicket("T1", "test");
+  const std::string refused = std::string("Result=Error\r\nError=") + kMoneyNotSavedText;
+  const std::string queries[] = {
+      "Command=AccountsIncBalance&Player=Ann&Amount=5",
+      "Command=AccountsIncBalance2&Player=Ann&Amount=5",
+      "Command=AccountsDecBalance&Player=Ann&Amount=5",
+      "Command=AccountsDecBalance2&Player=Ann&Amount=5",
+      "Command=AccountsEdit&Player=Ann&Balance=40",
+      "Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance=1",
+      "Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance2=1",
+      "Command=AccountsTicket&Player=Ann&Ticket=T2&Action=add",
+      "Command=AccountsTicket&Player=Ann&Ticket=T1&Action=remove",
+      "Command=AccountsDelete&Player=Ann",
+      "Command=SystemAccount&Account=Rake&Action=inc&Amount=5",
+      "Command=SystemAccount2&Account=Master2&Action=set&Amount=5",
+  };
+  const Currency master = HouseAccounts().MasterBalance(), rake = HouseAccounts().RakeBalance();
+  for (const std::string& q : queries) {
+    EXPECT_EQ(Run(q), refused) << q;
+    EXPECT_EQ(ann->Balance(), C(30)) << q;
+    EXPECT_EQ(ann->Balance2(), C(7)) << q;
+    EXPECT_EQ(ann->Tickets(), "T1") << q;
+    EXPECT_EQ(HouseAccounts().MasterBalance(), master) << q;
+    EXPECT_EQ(HouseAccounts().RakeBalance(), rake) << q;
+  }
+  EXPECT_FALSE(GetAccount("Cal"));
+  EXPECT_TRUE(GetAccount("Ann"));
+  // No money in them: answered as before.
+  EXPECT_EQ(Run("Command=AccountsEdit&Player=Ann&RealName=Ann%20Lee"), "Result=Ok");
+  EXPECT_EQ(Run("Command=AccountsTicket&Player=Ann&Ticket=T1&Action=query"),
+            "Result=Ok\r\nQuery=Yes\r\nCount=1\r\n");
+  EXPECT_EQ(Run("Command=SystemAccount&Account=Rake&Action=get").rfind("Result=Ok", 0), 0u);
 }
 
 TEST_F(AccountCommands, SessionAndClientKeys) {

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -1315,6 +1316,19 @@ TEST_F(StartupTest, AStopThatCannotSaveTheAccountsSaysSoAndExitsOne) {
   ASSERT_NE(
       HttpGet(http, api + "AccountsAdd&Player=ann&PW=x&Email=a@example.com").find("Result=Ok"),
       std::string::npos);
+  // The new account is stored first: a writer that failed before the credit would have the
+  // credit refused.
+  bool stored = false;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       !stored && std::chrono::steady_clock::now() < until;) {
+    TSQLite3Database db;
+    db.Open(data_ + "Accounts.db", SQLITE_OPEN_READONLY);
+    db.Execute("PRAGMA busy_timeout = 10000");
+    TSQLite3Statement q(db, "SELECT count(*) FROM Players");
+    stored = q.Step() == kSQLiteRow && q.ColumnText(0) == "1";
+    if (!stored) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(stored);
   {
     // From now on the file refuses every account row, as a full disk would.
     TSQLite3Database db;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "TourneyTestSupport.h"
+#include "accounts/AccountsStore.h"
 #include "accounts/BalanceBound.h"
 #include "foundation/Money.h"
 
@@ -181,6 +182,41 @@ TEST_F(RegistrationTest, TicketEntrantGetsTicketBack) {
   EXPECT_EQ(a->Balance(), 50 * kUnit);
   EXPECT_EQ(t->TicketPlayers.Count(), 0);
   EXPECT_EQ(Amount(Callbacks().at(0)), "0+T1");
+}
+
+// Once Accounts.db has stopped saving, an entry that pays and an unregistration that
+// refunds are refused with the tables' text and move nothing; a free entry still goes in.
+TEST_F(RegistrationTest, PaidEntriesAndRefundsRefusedWhileTheStoreCannotSave) {
+  TTournamentPtr t = Make();
+  AddAccount("Ann", 50 * kUnit);
+  RegisterPlayer(*t, "Ann", true, 0, false, false);
+  ASSERT_EQ(t->WaitCount(), 1);
+  StopSaving();
+  auto ann = AddAccount("Ann", 39 * kUnit);
+  auto bob = AddAccount("Bob", 50 * kUnit);
+  bob->AddTicket("T1", "test");
+  ClearMessages();
+  const std::string refused = kMoneyNotSavedText;
+  RegisterPlayer(*t, "Bob", true, 0, false, false);
+  UnregisterPlayer(*t, "Ann", 0);
+  t->SetTicket("T1");
+  t->SetTicketRequired(true);
+  t->SetTicketFunded(true);
+  RegisterPlayer(*t, "Bob", true, 0, false, false);  // a ticket pays too
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"Bob: " + refused, "Ann: " + refused, "Bob: " + refused}));
+  EXPECT_EQ(t->WaitCount(), 1);
+  EXPECT_TRUE(t->Waiting.HasName("Ann"));
+  EXPECT_EQ(ann->Balance(), 39 * kUnit);
+  EXPECT_EQ(bob->Balance(), 50 * kUnit);
+  EXPECT_EQ(bob->HasTicket("T1"), 1);
+  t->SetTicket("");
+  t->SetTicketRequired(false);
+  t->SetBuyIn(0);
+  t->SetEntryFee(0);
+  RegisterPlayer(*t, "Bob", true, 0, false, false);
+  EXPECT_EQ(t->WaitCount(), 2);
+  EXPECT_EQ(bob->Balance(), 50 * kUnit);
 }
 
 TEST_F(RegistrationTest, StartCheckReasonsInOrder) {
