@@ -195,6 +195,7 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
 TEST_F(RoomEndToEndTest, SitAndGoShowsAvatarsOffersTheTimeBankAndProtectsADroppedPlayer) {
   StartRoom();
   Set("ClientRealNames", "No");
+  Set("TourneyStartSeconds", "10");
   ASSERT_EQ(API("Command=TournamentsAdd&Name=Duel&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes"
                 "&BuyIn=10&EntryFee=0&TurnClock=10&TurnWarning=5&TimeBank=45&BankSync=No"
                 "&DisconBank=10"),
