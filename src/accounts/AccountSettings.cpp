@@ -12,6 +12,7 @@
 #include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
 #include "cards/PRNG.h"
+#include "foundation/Crc.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
 #include "foundation/InputText.h"
@@ -523,6 +524,12 @@ std::string CheckAvatarFile(std::string_view fileName, std::string* path) {
   if (!image) return kNotImage;
   if (path) *path = full;
   return {};
+}
+
+std::string AvatarCrcText(std::string_view avatarFile) {
+  std::string path;
+  if (Trim(avatarFile).empty() || !CheckAvatarFile(avatarFile, &path).empty()) return {};
+  return IntToHex(FileCrc(path), 8);
 }
 
 }  // namespace zr

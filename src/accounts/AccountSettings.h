@@ -101,5 +101,9 @@ constexpr uint64_t kAvatarFileMaxBytes = 256 * 1024;
 // of at most kAvatarFileMaxBytes inside the avatar folder, named by file name or by a path
 // in that folder, no links); otherwise the refusal text. The resolved path goes to path.
 std::string CheckAvatarFile(std::string_view fileName, std::string* path = nullptr);
+// The checksum text a table shows beside a player's custom avatar: the CRC-32 of the file
+// as 8 hexadecimal digits; "" when the account names no avatar file or the file may not be
+// served.
+std::string AvatarCrcText(std::string_view avatarFile);
 
 }  // namespace zr

@@ -11,7 +11,6 @@
 #include "accounts/PWHack.h"
 #include "cards/PRNG.h"
 #include "crash/CrashServices.h"
-#include "foundation/Crc.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -249,11 +248,8 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   reply.AddPair("Avatar", IntToStr(acct->Avatar()));
   const std::string avatarFile = Trim(acct->AvatarFile());
   reply.AddPair("AvatarFile", JSONString(YesNo(!avatarFile.empty())));
-  uint32_t crc = 0;
-  std::string avatarPath;
-  if (!avatarFile.empty() && CheckAvatarFile(avatarFile, &avatarPath).empty())
-    crc = FileCrc(avatarPath);
-  reply.AddPair("AvatarCrc", JSONString(IntToHex(crc, 8)));
+  const std::string crc = AvatarCrcText(avatarFile);
+  reply.AddPair("AvatarCrc", JSONString(crc.empty() ? "00000000" : crc));
   reply.AddPair("Permissions", JSONString(acct->Permissions()));
   if (SysVar(vtGenderEnable).bValue()) reply.AddPair("Gender", JSONString(acct->Gender()));
   if (SysVar(vtLocationEnable).bValue()) reply.AddPair("Location", JSONString(acct->Location()));

@@ -6,7 +6,6 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "foundation/AmountRules.h"
-#include "foundation/Crc.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
@@ -303,12 +302,7 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
     HouseAccounts().IncRingBalance2(amount, name + " joins " + table);
   TRingGameSeat& s = Seat[static_cast<size_t>(seat)];
   s.Avatar = acct->Avatar();
-  s.AvatarCrc.clear();
-  if (!acct->AvatarFile().empty()) {
-    std::string path;
-    if (CheckAvatarFile(acct->AvatarFile(), &path).empty())
-      s.AvatarCrc = IntToHex(FileCrc(path), 8);
-  }
+  s.AvatarCrc = AvatarCrcText(acct->AvatarFile());
   s.Title = acct->Title();
   s.Level = acct->Level();
   s.RealName = SysVar(vtClientRealNames).bValue() ? acct->RealName() : "";

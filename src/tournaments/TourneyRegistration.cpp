@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
 #include "accounts/BalanceBound.h"
@@ -117,6 +118,17 @@ std::unique_ptr<TTourneyPlayer> NewEntrant(TTournament& t, TAccountData& a, int 
   auto p = std::make_unique<TTourneyPlayer>();
   p->Player = a.Player();
   p->Lang = lang;
+  p->Avatar = a.Avatar();
+  p->AvatarCrc = AvatarCrcText(a.AvatarFile());
+  // The profile fields the room shows only when its settings allow them.
+  p->Gender = SysVar(vtClientGender).bValue() ? a.Gender() : "";
+  p->Custom = SysVar(vtClientCustom1).bValue() ? a.Custom(1) : "";
+  p->RealName = SysVar(vtClientRealNames).bValue() ? a.RealName() : "";
+  p->Location = a.Location();
+  p->Title = a.Title();
+  p->Level = a.Level();
+  p->TimeBank = t.BankClock();
+  p->DisTimeBank = t.DisconBank();
   const std::string bonus = t.BonusTicket();
   if (!bonus.empty()) chips += a.RedeemBonusTicket(bonus, t.GameID());
   p->Chips = std::min<int64_t>(chips, kMaxStartChips);

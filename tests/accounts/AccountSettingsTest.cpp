@@ -7,6 +7,7 @@
 #include "accounts/AccountSettings.h"
 #include "accounts/AccountTestSupport.h"
 #include "accounts/Accounts.h"
+#include "foundation/Crc.h"
 #include "foundation/DateText.h"
 #include "foundation/LangSettings.h"
 #include "platform/Clock.h"
@@ -418,6 +419,12 @@ TEST_F(AccountSettingsTest, AvatarFileStaysInItsFolder) {
   std::string path;
   EXPECT_EQ(CheckAvatarFile(" ok.png ", &path), "");
   EXPECT_EQ(path, dir_ + "Avatars/ok.png");
+
+  // The checksum a table shows is of the checked file only: none for a missing, refused or
+  // unnamed one, which the client would otherwise fetch in vain.
+  EXPECT_EQ(AvatarCrcText(" ok.png "), IntToHex(FileCrc(dir_ + "Avatars/ok.png"), 8));
+  for (const char* refused : {"", "none.png", "fake.png", "link.png", "../outside.png"})
+    EXPECT_EQ(AvatarCrcText(refused), "") << refused;
 }
 
 }  // namespace

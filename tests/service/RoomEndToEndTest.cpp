@@ -131,7 +131,7 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
   StartRoom();
   ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&"
                 "BuyIn=10&EntryFee=0"
-                "&PermObserverChat=VIP&TurnClock=10&TurnWarning=5&BankClock=0"),
+                "&PermObserverChat=VIP&TurnClock=10&TurnWarning=5&TimeBank=0&DisconBank=0"),
             "Result=Ok");
   ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
   auto ann = Connect("/");
@@ -187,6 +187,69 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
   PlayerLogin(*again, "Ann", "pc-ann", false);
   const std::string reopened = ExpectWith(*again, "OpenTable", "Table", table);
   EXPECT_EQ(Field(reopened, "Game"), "holdem") << reopened;
+}
+
+// A sit-and-go as its players meet it: the seats show the avatars and no real names, a
+// player who waits is offered his time bank with his buttons and again at the warning, and
+// one whose connection drops at his turn gets disconnect protection.
+TEST_F(RoomEndToEndTest, SitAndGoShowsAvatarsOffersTheTimeBankAndProtectsADroppedPlayer) {
+  StartRoom();
+  Set("ClientRealNames", "No");
+  Set("TourneyStartSeconds", "10");
+  ASSERT_EQ(API("Command=TournamentsAdd&Name=Duel&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes"
+                "&BuyIn=10&EntryFee=0&TurnClock=10&TurnWarning=5&TimeBank=45&BankSync=No"
+                "&DisconBank=10"),
+            "Result=Ok");
+  ASSERT_EQ(API("Command=TournamentsOnline&Name=Duel"), "Result=Ok");
+  std::map<std::string, std::unique_ptr<WSClient>> c;
+  for (const char* p : {"Ann", "Bob"}) {
+    c[p] = Connect("/");
+    ASSERT_TRUE(c[p] && c[p]->upgraded);
+    PlayerLogin(*c[p], p, std::string("pc-") + p);  // avatar 3, real name = the name
+    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=100"),
+              "Result=Ok\r\nBalance=100\r\n");
+  }
+  const std::string table = "Duel - Table 1";
+  for (auto& [p, ws] : c) Request(*ws, "Register", {{"Table", "Duel"}, {"Type", "T"}});
+  for (auto& [p, ws] : c) {
+    ASSERT_FALSE(ExpectWith(*ws, "OpenTable", "Table", table).empty()) << p;
+    Request(*ws, "Button", {{"Table", table}, {"Type", "T"}, {"Button", "Ready"}, {"Amount", "0"}});
+  }
+
+  // The first turn's buttons, at whichever player acts first; the table state on the way.
+  std::string waiter, seats;
+  for (auto until = Clock::now() + 60s; waiter.empty() && Clock::now() < until;)
+    for (auto& [p, ws] : c) {
+      const std::string t = ws->Next(100);
+      const std::string command = Field(t, "Command");
+      if (command == "Table" && Field(t, "Table") == table && Field(t, "Player") != "[\"\",\"\"]")
+        seats = t;
+      if (command == "Buttons" && Field(t, "Button1") == "Fold") {
+        waiter = p;
+        EXPECT_EQ(Field(t, "TimeBank"), "45") << "offered at once without bank sync: " << t;
+      }
+    }
+  ASSERT_FALSE(waiter.empty()) << "no turn came";
+  EXPECT_EQ(Field(seats, "Avatar"), "[3,3]") << seats;
+  EXPECT_EQ(Field(seats, "RealName"), "[\"\",\"\"]") << seats;
+  const std::string other = waiter == "Ann" ? "Bob" : "Ann";
+  WSClient& w = *c[waiter];
+
+  // He waits: the buttons come again at the warning with the bank; he takes it, then folds.
+  const std::string again = ExpectWith(w, "Buttons", "Button1", "Fold", 20000);
+  EXPECT_EQ(Field(again, "TimeBank"), "45") << again;
+  Request(w, "Button", {{"Table", table}, {"Type", "T"}, {"Button", "Time"}, {"Amount", "0"}});
+  EXPECT_FALSE(ExpectWith(w, "Chat", "Text", waiter + " has activated time bank").empty());
+  Request(w, "Button", {{"Table", table}, {"Type", "T"}, {"Button", "Fold"}, {"Amount", "0"}});
+
+  // The other player's connection drops as his next turn opens: once his clock has run
+  // out, the table gives him disconnect protection.
+  WSClient& o = *c[other];
+  ASSERT_FALSE(ExpectWith(o, "Buttons", "Button1", "Fold", 60000).empty())
+      << "no turn for " << other;
+  c[other].reset();
+  EXPECT_FALSE(
+      ExpectWith(w, "Chat", "Text", "Disconnect protection activated for " + other, 40000).empty());
 }
 
 }  // namespace
