@@ -64,6 +64,7 @@ export function startConsole(root, params) {
       statusCells[k] = el("b");
       return el("span", { class: "sb-item", title: k }, k + " ", statusCells[k]);
     }),
+    el("span", { class: "sb-problem", role: "alert", hidden: true }),
     el("span", { class: "sb-fill" }),
     el("span", { class: "sb-user" }));
   const serverBtn = button("Start server", () => toggleServer(), { class: "primary", id: "server-toggle" });
@@ -179,6 +180,10 @@ export function startConsole(root, params) {
     statusCells.Memory.textContent = formatKB(p.Memory);
     statusCells.Threads.textContent = p.Threads ?? "";
     statusCells.Up.textContent = p.UpTime ?? "";
+    // A log the server cannot write: said here for as long as it lasts.
+    const problem = statusBar.querySelector(".sb-problem");
+    problem.textContent = p.LogProblem || "";
+    problem.hidden = !p.LogProblem;
     serverBtn.textContent = ctx.running ? "Stop server" : "Start server";
     serverBtn.classList.toggle("danger", ctx.running);
     serverBtn.classList.toggle("primary", !ctx.running);

@@ -364,6 +364,7 @@ TStringList BuildStatusUpdate() {
   Add(p, "CPU", FormatFloatDecimals(1, g.CPUPercent()));
   Add(p, "UpSeconds", std::to_string(g.UpSeconds()));
   Add(p, "UpTime", JSONString(g.UpTime()));
+  Add(p, "LogProblem", JSONString(LogData().EventWriteProblem()));
   return p;
 }
 

@@ -57,8 +57,6 @@ constexpr size_t kFileBufferBytes = 64 * 1024;
 // An open day file is looked for under its name at most this often: a file removed under
 // the program is made again by the first line after that.
 constexpr int64_t kRecheckMs = 1000;
-// After a failed event write, the files are looked at again at most this often.
-constexpr int64_t kRecoverMs = 1000;
 
 int64_t SteadyMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -91,8 +89,15 @@ void Broadcast(Send send) noexcept {
   }
 }
 
+// A log file that cannot be made, opened or written; reason: the system's words.
+struct EFileFailure : std::runtime_error {
+  EFileFailure(const std::string& file, std::string why)
+      : std::runtime_error(file + ": " + why), reason(std::move(why)) {}
+  std::string reason;
+};
+
 [[noreturn]] void ThrowErrno(const std::string& what) {
-  throw std::runtime_error(what + ": " + std::strerror(errno));
+  throw EFileFailure(what, std::strerror(errno));
 }
 
 void WriteAll(int fd, const char* data, size_t len) {
@@ -130,9 +135,9 @@ std::string BlankRange(size_t length) {
   return blank;
 }
 
-// Event batches are written at places reserved in turn, so a process that dies while an
-// earlier batch is still unwritten leaves its range as zero bytes before later lines. The
-// runs of them in the tail of a file opened again are blanked.
+// Event batches used to be written at places reserved in turn, so a process that died
+// while an earlier batch was still unwritten left its range as zero bytes before later
+// lines. The runs of them in the tail of a file opened again are blanked.
 void BlankZeroRuns(int fd, int64_t size) {
   constexpr int64_t kTail = 1 << 20;
   const int64_t from = std::max<int64_t>(0, size - kTail);
@@ -156,6 +161,37 @@ void BlankZeroRuns(int fd, int64_t size) {
   }
 }
 
+// A file whose last line was cut (a full disk, a failed or short write, a kill in a write)
+// gets its line ended before the next line goes on: CR LF, or LF after a lone CR. Answers
+// 0, or the errno of a failed read or write.
+int EndCutLine(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  if (st.st_size == 0) return 0;
+  char tail[3] = {};
+  const int64_t n = std::min<int64_t>(st.st_size, 3);
+  for (;;) {
+    const ssize_t got = ::pread(fd, tail, static_cast<size_t>(n), st.st_size - n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got != n) return got < 0 ? errno : EIO;
+    break;
+  }
+  const char last = tail[n - 1];
+  if (last == '\n' || (n == 3 && std::string_view(tail, 3) == kBOM)) return 0;
+  const std::string_view end = last == '\r' ? "\n" : "\r\n";
+  for (;;) {
+    const ssize_t w = ::pwrite(fd, end.data(), end.size(), st.st_size);
+    if (w < 0 && errno == EINTR) continue;
+    if (w == static_cast<ssize_t>(end.size())) return 0;
+    return w < 0 ? errno : ENOSPC;
+  }
+}
+
+// The name said to people: "Logs/EventLog2026-12-16.txt".
+std::string ShownName(const std::string& fileName) {
+  return "Logs/" + std::filesystem::path(fileName).filename().string();
+}
+
 std::string LogsFolder() {
   std::string folder = Globals().DataFolder();
   if (folder.empty()) return {};
@@ -169,7 +205,7 @@ std::string EnsureLogsFolder() {
   if (folder.empty()) throw std::runtime_error("no data folder");
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) throw std::runtime_error(folder + ": " + ec.message());
+  if (ec) throw EFileFailure(folder, ec.message());
   return folder;
 }
 
@@ -255,12 +291,15 @@ void TLogData::ThreadBody(TZRThread& self) {
   while (!self.Terminated()) {
     {
       std::unique_lock<std::mutex> g(wakeLock_);
-      wake_.wait_until(g, tick, [&] { return self.Terminated() || drainWanted_.load(); });
+      wake_.wait_until(g, tick, [&] {
+        return self.Terminated() || drainWanted_.load() || announceWanted_.load();
+      });
     }
     if (drainWanted_.exchange(false)) {
       CSGuard g(eventLock_);
       DrainEvents();
     }
+    AnnounceWriteProblems();
     if (Clock::now() < tick) continue;
     FlushEventLog(true);
     FlushErrorLog(true);
@@ -372,57 +411,150 @@ std::vector<TLogData::PendingEvent>& TLogData::HeldEvents() {
   return held;
 }
 
-void TLogData::TakeEventBatch(EventBatch& b) {
-  if (writeFailed_.load()) RecoverFailedWrites();
+uint64_t TLogData::TakeEventBatch() {
+  std::lock_guard<std::mutex> g(outLock_);
+  const size_t before = outbox_.size();
   auto take = [&](LogFile& f) {
     if (f.buffer.empty() || f.fd < 0) return;
-    b.fd[b.count] = f.fd;
-    b.offset[b.count] = f.end;
-    f.end += static_cast<int64_t>(f.buffer.size());
-    b.text[b.count++].swap(f.buffer);
+    outbox_.push_back(Outgoing{f.fd, f.name, {}});
+    outbox_.back().text.swap(f.buffer);
   };
   take(files_[kEvent]);
   for (LogFile& f : eventFiles_) take(f);
-  if (b.count == 0) return;
-  // A number's slot is used again only once the batch kTicketSlots before it is written.
-  if (reserved_.load() - written_.load() >= kTicketSlots) WaitForEventWrites(reserved_.load());
-  b.ticket = reserved_.load() + 1;
-  reserved_.store(b.ticket);
+  if (outbox_.size() == before) return 0;
+  outTicket_ = reserved_.load() + 1;
+  reserved_.store(outTicket_);
+  return outTicket_;
 }
 
-void TLogData::WriteEventBatch(const EventBatch& b) noexcept {
-  for (int i = 0; i < b.count; ++i) {
-    int64_t at = b.offset[i];
-    size_t left = 0;
-    if (WriteAllAt(b.fd[i], b.text[i], at, left)) continue;
-    // A disk that refuses writes loses these lines; the log goes on, and the range is
-    // blanked once writes pass again.
-    try {
-      std::lock_guard<std::mutex> g(failedLock_);
-      failedRanges_.push_back({b.fd[i], at, left});
-    } catch (...) {
+void TLogData::WriteUpTo(uint64_t ticket) noexcept {
+  for (;;) {
+    uint64_t s = writeState_.load();
+    if ((s >> 1) >= ticket) return;
+    if (s & 1) {
+      // Another thread writes: its batch may hold ours, or it leaves and one of us writes.
+      writeWaiters_.fetch_add(1);
+      writeState_.wait(s);
+      writeWaiters_.fetch_sub(1);
+      continue;
     }
-    writeFailed_.store(true);
+    if (!writeState_.compare_exchange_weak(s, s | 1)) continue;
+    std::vector<Outgoing> out;
+    uint64_t done = 0;
+    {
+      std::lock_guard<std::mutex> g(outLock_);
+      out.swap(outbox_);
+      done = outTicket_;
+    }
+    for (const Outgoing& o : out) AppendOutgoing(o);
+    writeState_.store(done << 1);
+    if (writeWaiters_.load() > 0) writeState_.notify_all();
   }
-  if (b.ticket == 0) return;
-  doneSlots_[b.ticket % kTicketSlots].store(b.ticket);
-  uint64_t w = written_.load();
-  while (doneSlots_[(w + 1) % kTicketSlots].load() == w + 1)
-    if (written_.compare_exchange_weak(w, w + 1)) ++w;
-  if (writtenWaiters_.load() > 0) written_.notify_all();
 }
 
-void TLogData::WaitForEventWrites(uint64_t ticket) noexcept {
-  if (written_.load() >= ticket) return;
-  ++writtenWaiters_;
-  for (uint64_t w; (w = written_.load()) < ticket;) written_.wait(w);
-  --writtenWaiters_;
+void TLogData::AppendOutgoing(const Outgoing& o) noexcept {
+  try {
+    bool cut = false;
+    {
+      std::lock_guard<std::mutex> g(outLock_);
+      cut = std::find(cutFds_.begin(), cutFds_.end(), o.fd) != cutFds_.end();
+    }
+    int err = cut ? EndCutLine(o.fd) : 0;
+    size_t left = o.text.size();
+    if (err == 0) {
+      if (cut) {
+        std::lock_guard<std::mutex> g(outLock_);
+        std::erase(cutFds_, o.fd);
+      }
+      // The file is opened to append: a file cut shorter under the program (a rotation
+      // that copies and truncates) gets the next lines at its new end.
+      const char* data = o.text.data();
+      while (left > 0) {
+        const ssize_t n = ::write(o.fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          err = n < 0 ? errno : ENOSPC;
+          break;
+        }
+        data += n;
+        left -= static_cast<size_t>(n);
+      }
+    }
+    if (err == 0) {
+      NoteWriteSuccess();
+      return;
+    }
+    if (left < o.text.size()) {
+      std::lock_guard<std::mutex> g(outLock_);
+      if (std::find(cutFds_.begin(), cutFds_.end(), o.fd) == cutFds_.end()) cutFds_.push_back(o.fd);
+    }
+    const std::string_view lost = std::string_view(o.text).substr(o.text.size() - left);
+    NoteWriteFailure(o.name, std::strerror(err),
+                     static_cast<uint64_t>(std::count(lost.begin(), lost.end(), '\n')));
+  } catch (...) {
+  }
 }
+
+void TLogData::NoteWriteFailure(const std::string& fileName, const std::string& reason,
+                                uint64_t lost) noexcept {
+  try {
+    std::lock_guard<std::mutex> g(problemLock_);
+    linesLost_ += lost;
+    if (failing_.load()) return;
+    problemFile_ = ShownName(fileName);
+    problem_ = "Event log: cannot write " + problemFile_ + ": " + reason +
+               "; Account lines are not being written";
+    announce_.push_back(problem_);
+    failing_.store(true);
+  } catch (...) {
+    return;
+  }
+  announceWanted_.store(true);
+  { std::lock_guard<std::mutex> g(wakeLock_); }
+  wake_.notify_one();
+}
+
+void TLogData::NoteWriteSuccess() noexcept {
+  if (!failing_.load(std::memory_order_relaxed)) return;
+  try {
+    std::lock_guard<std::mutex> g(problemLock_);
+    if (!failing_.load()) return;
+    announce_.push_back("Event log: writing " + problemFile_ + " again; " +
+                        std::to_string(linesLost_) +
+                        (linesLost_ == 1 ? " line was" : " lines were") + " lost");
+    failing_.store(false);
+    problem_.clear();
+    linesLost_ = 0;
+  } catch (...) {
+    return;
+  }
+  announceWanted_.store(true);
+  { std::lock_guard<std::mutex> g(wakeLock_); }
+  wake_.notify_one();
+}
+
+void TLogData::AnnounceWriteProblems() noexcept {
+  if (!announceWanted_.exchange(false)) return;
+  std::vector<std::string> lines;
+  try {
+    std::lock_guard<std::mutex> g(problemLock_);
+    lines.swap(announce_);
+  } catch (...) {
+  }
+  // Not held back as a duplicate: a second outage within the window is said too.
+  for (const std::string& l : lines) AddErrorLine(l, false);
+}
+
+std::string TLogData::EventWriteProblem() const {
+  std::lock_guard<std::mutex> g(problemLock_);
+  return problem_;
+}
+
+void TLogData::WaitForEventWrites(uint64_t ticket) noexcept { WriteUpTo(ticket); }
 
 void TLogData::WriteEventBuffers() {
-  EventBatch b;
-  TakeEventBatch(b);
-  if (b.count > 0) WriteEventBatch(b);
+  TakeEventBatch();
+  WriteUpTo(reserved_.load());
 }
 
 void TLogData::WriteEventsNow(std::vector<PendingEvent>* held) noexcept {
@@ -436,12 +568,11 @@ TLogData::TEventWrite TLogData::TakeEventsNow(std::vector<PendingEvent>* held) n
     DrainEvents();
     if (held)
       for (PendingEvent& e : *held) MoveEvent(e);
-    TakeEventBatch(w.batch_);
-    if (w.batch_.count > 0) {
-      // Taken before the lock is left, so no close of these files comes before the write.
-      w.writing_ = std::shared_lock<std::shared_mutex>(fileWrite_);
-      w.log_ = this;
-    }
+    TakeEventBatch();
+    // Lines moved here may be in a batch put in line while they were moved (a full
+    // buffer); every batch before this one goes to the file first anyway.
+    w.ticket_ = reserved_.load();
+    w.log_ = this;
   } catch (...) {
   }
   if (held) held->clear();
@@ -450,43 +581,7 @@ TLogData::TEventWrite TLogData::TakeEventsNow(std::vector<PendingEvent>* held) n
 
 void TLogData::TEventWrite::Finish() noexcept {
   if (!log_) return;
-  std::exchange(log_, nullptr)->WriteEventBatch(batch_);
-  writing_ = {};
-}
-
-void TLogData::RecoverFailedWrites(bool now) {
-  const int64_t ms = SteadyMs();
-  if (!now && ms - recoveredMs_ < kRecoverMs) return;
-  recoveredMs_ = ms;
-  // The writes out finish without eventLock_; what is beyond a file's size then was never
-  // written, and its next batch goes there.
-  WaitForEventWrites(reserved_.load());
-  writeFailed_.store(false);
-  std::vector<FailedRange> ranges;
-  {
-    std::lock_guard<std::mutex> g(failedLock_);
-    ranges.swap(failedRanges_);
-  }
-  std::vector<FailedRange> kept;
-  auto recover = [&](LogFile& f) {
-    struct stat st {};
-    if (f.fd < 0 || ::fstat(f.fd, &st) != 0) return;
-    f.end = st.st_size;
-    for (const FailedRange& r : ranges) {
-      if (r.fd != f.fd || r.offset >= f.end) continue;
-      const size_t length =
-          static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(r.length), f.end - r.offset));
-      int64_t at = r.offset;
-      size_t left = 0;
-      if (!WriteAllAt(f.fd, BlankRange(length), at, left)) kept.push_back({f.fd, at, left});
-    }
-  };
-  recover(files_[kEvent]);
-  for (LogFile& f : eventFiles_) recover(f);
-  if (kept.empty()) return;
-  std::lock_guard<std::mutex> g(failedLock_);
-  failedRanges_.insert(failedRanges_.end(), kept.begin(), kept.end());
-  writeFailed_.store(true);
+  std::exchange(log_, nullptr)->WriteUpTo(ticket_);
 }
 
 bool TLogData::IsEventFile(const LogFile& f) const {
@@ -544,7 +639,10 @@ void TLogData::MoveEvent(PendingEvent& e) noexcept {
   try {
     // The day file is looked for once per write of the buffer.
     if (!e.fileName.empty()) WriteDayFileLine(kEvent, e.fileName, e.line);
+  } catch (const EFileFailure& f) {
+    NoteWriteFailure(e.fileName, f.reason, 1);
   } catch (...) {
+    NoteWriteFailure(e.fileName, "unknown error", 1);
   }
   try {
     eventList_.push_back(std::move(e.line));
@@ -669,19 +767,8 @@ void TLogData::WriteDayFileLine(Kind kind, const std::string& fileName, const st
   struct stat st {};
   const bool exists = fresh || ::stat(fileName.c_str(), &st) == 0;
   if (!exists) EnsureLogsFolder();
-  if (!fresh && exists && kind == kEvent) FollowTruncation(files_[kEvent], fileName, st.st_size);
   WriteLogLine(kind, fileName, line, exists);
   if (!fresh) files_[kind].checkedMs = now;
-}
-
-void TLogData::FollowTruncation(LogFile& f, const std::string& fileName, int64_t size) {
-  if (f.fd < 0 || f.name != fileName || size >= f.end) return;
-  // Shorter than the places handed out: writes may still be out, or the file was cut under
-  // the program (a rotation that copies and truncates). Cut, the next batch goes to its
-  // end, as an appending writer's would, instead of leaving zero bytes before it.
-  WaitForEventWrites(reserved_.load());
-  struct stat now {};
-  if (::fstat(f.fd, &now) == 0 && now.st_size < f.end) f.end = now.st_size;
 }
 
 void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::string& line,
@@ -700,14 +787,23 @@ void TLogData::WriteLogLine(Kind kind, const std::string& fileName, const std::s
   f.buffer += line;
   f.buffer += "\r\n";
   if (kind == kCallback) ++cbIndex_;
-  if (direct_ || f.buffer.size() >= kFileBufferBytes) WriteBuffer(f);
+  if (direct_) {
+    WriteBuffer(f);
+  } else if (f.buffer.size() >= kFileBufferBytes) {
+    // An event buffer goes in line for the next writer: no one writes under eventLock_
+    // while a writer may be out.
+    if (kind == kEvent)
+      TakeEventBatch();
+    else
+      WriteBuffer(f);
+  }
 }
 
 void TLogData::OpenLogFile(Kind kind, LogFile& f, const std::string& fileName, bool create) {
-  // Event batches are written at places reserved under eventLock_ (pwrite), the other kinds
-  // appended under their lock. An event file is also read once, for what a dead process
-  // left unwritten.
-  const int mode = O_CLOEXEC | (kind == kEvent ? O_RDWR : O_WRONLY | O_APPEND);
+  // Opened to read and write at first: an event file is read once for what a dead
+  // process left unwritten, and every file's last line is ended when it was cut. Lines
+  // are then appended.
+  const int mode = O_CLOEXEC | O_RDWR;
   int fd = create ? ::open(fileName.c_str(), mode | O_CREAT | O_EXCL, 0600) : -1;
   if (fd < 0 && (!create || errno == EEXIST)) fd = ::open(fileName.c_str(), mode);
   if (fd < 0) ThrowErrno(fileName);
@@ -717,17 +813,22 @@ void TLogData::OpenLogFile(Kind kind, LogFile& f, const std::string& fileName, b
   try {
     if (end == 0) {
       size_t left = 0;
-      if (!WriteAllAt(fd, kBOM, end, left)) ThrowErrno("write");
-    } else if (kind == kEvent) {
-      BlankZeroRuns(fd, end);
+      if (!WriteAllAt(fd, kBOM, end, left)) ThrowErrno(fileName);
+    } else {
+      if (kind == kEvent) BlankZeroRuns(fd, end);
+      if (const int err = EndCutLine(fd)) {
+        errno = err;
+        ThrowErrno(fileName);
+      }
     }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_APPEND) != 0) ThrowErrno(fileName);
   } catch (...) {
     ::close(fd);
     throw;
   }
   f.fd = fd;
   f.name = fileName;
-  f.end = end;
 }
 
 int TLogData::CountFileLines(const std::string& path) {
@@ -770,9 +871,11 @@ void TLogData::WriteBuffer(LogFile& f) {
     return;
   }
   try {
-    WriteAll(f.fd, f.buffer.data(), f.buffer.size());
+    if (f.mayBeCut && EndCutLine(f.fd) == 0) f.mayBeCut = false;
+    if (!f.mayBeCut) WriteAll(f.fd, f.buffer.data(), f.buffer.size());
   } catch (...) {
     // A disk that refuses writes loses this second's lines; the log goes on.
+    f.mayBeCut = true;
   }
   f.buffer.clear();
 }
@@ -786,6 +889,7 @@ void TLogData::Flush(Kind kind, bool lockit) {
   };
   if (lockit && kind == kEvent) {
     WriteEventsNow();
+    AnnounceWriteProblems();
   } else if (lockit) {
     CSGuard g(lock_);
     flush();
@@ -801,17 +905,14 @@ void TLogData::FlushCallbackLog(bool lockit) { Flush(kCallback, lockit); }
 
 void TLogData::CloseLogFile(LogFile& f) {
   if (f.fd >= 0) {
-    WriteBuffer(f);
-    // A write outside eventLock_ may still use the descriptor; its failed ranges are
-    // blanked before it goes (a number of a closed descriptor may come back).
-    std::unique_lock<std::shared_mutex> w(fileWrite_, std::defer_lock);
-    if (IsEventFile(f)) {
-      w.lock();
-      if (writeFailed_.load()) {
-        RecoverFailedWrites(true);
-        std::lock_guard<std::mutex> g(failedLock_);
-        std::erase_if(failedRanges_, [&](const FailedRange& r) { return r.fd == f.fd; });
-      }
+    if (!IsEventFile(f)) {
+      WriteBuffer(f);
+    } else {
+      // Every batch in line for this file is written once this returns, and none comes
+      // after it while eventLock_ is held: no writer uses the descriptor any more.
+      WriteEventBuffers();
+      std::lock_guard<std::mutex> g(outLock_);
+      std::erase(cutFds_, f.fd);
     }
     ::close(f.fd);
   }

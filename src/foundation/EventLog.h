@@ -12,7 +12,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -99,29 +98,15 @@ class TLogData {
   void HoldAccountEvents() noexcept;
   void ReleaseAccountEvents() noexcept;
 
- private:
-  static constexpr int kEventFiles = 4;
-  // The event files' buffers taken together, each with its reserved place, and the batch's
-  // number (0: nothing taken).
-  struct EventBatch {
-    int count = 0;
-    uint64_t ticket = 0;
-    int fd[kEventFiles];
-    int64_t offset[kEventFiles];
-    std::string text[kEventFiles];
-  };
-
- public:
-  // The last release of a money step in two halves: the places of its lines are reserved
-  // (in the list's order) while the step still holds its lock, and Finish (or the
-  // destructor) writes them once it has let go, before the step returns to its caller.
+  // The last release of a money step in two halves: its lines are put in line for the
+  // file (in the list's order) while the step still holds its lock, and Finish (or the
+  // destructor) waits once it has let go until they are written, writing them itself when
+  // no other thread is writing.
   class TEventWrite {
    public:
     TEventWrite() = default;
     TEventWrite(TEventWrite&& o) noexcept
-        : log_(std::exchange(o.log_, nullptr)),
-          batch_(std::move(o.batch_)),
-          writing_(std::move(o.writing_)) {}
+        : log_(std::exchange(o.log_, nullptr)), ticket_(o.ticket_) {}
     TEventWrite& operator=(TEventWrite&&) = delete;
     ~TEventWrite() { Finish(); }
     void Finish() noexcept;
@@ -129,15 +114,17 @@ class TLogData {
    private:
     friend class TLogData;
     TLogData* log_ = nullptr;
-    EventBatch batch_;
-    std::shared_lock<std::shared_mutex> writing_;
+    uint64_t ticket_ = 0;
   };
   TEventWrite ReleaseAccountEventsLater() noexcept;
-  // The number of the last event batch whose place is reserved, and a wait until every
-  // batch up to a number is written: the accounts writer commits no record before the
-  // Account lines of its step are in the file.
+  // The number of the last event batch put in line, and a wait until every batch up to a
+  // number is written (the waiter writes them when no one else is): the accounts writer
+  // commits no record before the Account lines of its step are in the file.
   uint64_t ReservedEventWrites() const { return reserved_.load(); }
   void WaitForEventWrites(uint64_t ticket) noexcept;
+  // While event lines cannot be written: "Event log: cannot write <file>: <reason>; Account
+  // lines are not being written" (the console's status shows it); empty otherwise.
+  std::string EventWriteProblem() const;
 
   std::string GetAllEvents() const;  // each line followed by CR LF
   std::string GetAllErrors() const;
@@ -166,6 +153,7 @@ class TLogData {
   void Stop();
 
  private:
+  static constexpr int kEventFiles = 4;
   enum Kind { kCallback, kChat, kError, kEvent, kKindCount };
   struct LogFile {
     int fd = -1;
@@ -175,17 +163,21 @@ class TLogData {
     // second of that do not look again, so a file removed under the program is made again
     // by the first line a second after the last look.
     int64_t checkedMs = INT64_MIN;
-    // Event files: the offset the next batch is written at (reserved under eventLock_).
-    int64_t end = 0;
+    // Not event files: a write failed, so the file may end in a cut line.
+    bool mayBeCut = false;
+  };
+  // Event text taken from a file's buffer and in line for the file: the writer appends
+  // these oldest first.
+  struct Outgoing {
+    int fd;
+    std::string name;
+    std::string text;
   };
 
   // Appends to the data folder's Logs/<prefix><date>.txt, making the folder when missing.
   void WriteDayLine(Kind kind, const char* prefix, std::string_view date, const std::string& line);
   // The same with the day file's name made before the lock was taken.
   void WriteDayFileLine(Kind kind, const std::string& fileName, const std::string& line);
-  // eventLock_ held, size: fileName's size found just now. An event file cut under the
-  // program gets its next batch at its new end.
-  void FollowTruncation(LogFile& f, const std::string& fileName, int64_t size);
   // exists: whether fileName was found just now.
   void WriteLogLine(Kind kind, const std::string& fileName, const std::string& line, bool exists);
   // Opens (create: makes) the kind's day file into f, marking a new one.
@@ -211,27 +203,31 @@ class TLogData {
   struct PendingEvent;
   // The same for one line; eventLock_ held.
   void MoveEvent(PendingEvent& e) noexcept;
-  // Moves the pending events (and this thread's held ones, when given) and writes every
-  // event buffer, returning once that batch is in the file. The batch's place in each file
-  // is reserved under eventLock_, so the files keep the list's order, and it is written
-  // after the lock is left: racing writers hold the lock only to reserve, and none waits
-  // for another's write.
+  // Moves the pending events (and this thread's held ones, when given) and the event
+  // buffers in line for the file, under eventLock_, and returns once they are written. The
+  // lines keep the list's order in the files: one writer at a time appends what is in line,
+  // oldest first, and the file's end moves only over whole written batches.
   void WriteEventsNow(std::vector<PendingEvent>* held = nullptr) noexcept;
-  // The same, leaving the write to the answer.
+  // The same, leaving the wait to the answer.
   TEventWrite TakeEventsNow(std::vector<PendingEvent>* held) noexcept;
-  // Whether f is one of the event files (their closes wait for writes outside the lock).
   bool IsEventFile(const LogFile& f) const;
-  // eventLock_ held: moves every event file's buffer into b and reserves its place.
-  void TakeEventBatch(EventBatch& b);
-  // Writes the batch at its places (a range that fails is kept to be blanked later) and
-  // marks it written.
-  void WriteEventBatch(const EventBatch& b) noexcept;
+  // eventLock_ held: puts every event file's buffer in line; answers the batch's number
+  // (0: nothing was buffered).
+  uint64_t TakeEventBatch();
+  // Returns once every batch up to ticket is written. When no thread is writing, this one
+  // takes what is in line and writes it. Never needs eventLock_, so a holder may wait here.
+  void WriteUpTo(uint64_t ticket) noexcept;
+  // The writer's append of one piece; a failure loses the rest of it and is noted.
+  void AppendOutgoing(const Outgoing& o) noexcept;
   // eventLock_ held: writes every event file's buffer now.
   void WriteEventBuffers();
-  // eventLock_ held, after a failed write: once no write is out, each open event file's
-  // next place is its size again and the failed ranges inside it are blanked. At most once
-  // a second, unless now.
-  void RecoverFailedWrites(bool now = false);
+  // A line that could not reach its file (lost: how many), and a write that passed again.
+  void NoteWriteFailure(const std::string& fileName, const std::string& reason,
+                        uint64_t lost) noexcept;
+  void NoteWriteSuccess() noexcept;
+  // Says each failure and each resumption, once, in the error log (and so on the
+  // terminal); called with no lock of the log held.
+  void AnnounceWriteProblems() noexcept;
   // Pushes a line on pendingEvents_; answers how many are pending.
   int HandOver(PendingEvent&& e);
   // This thread's held event lines (HoldAccountEvents).
@@ -255,29 +251,28 @@ class TLogData {
   // guards eventList_ and the event file; it is taken after lock_, never before.
   mutable TCriticalSection eventLock_;
   std::atomic<PendingEvent*> pendingEvents_{nullptr};
-  // Event writes outside eventLock_ hold fileWrite_ shared, taken before eventLock_ is
-  // left; closing an event file takes it exclusively under eventLock_, after every write
-  // to it is out. Batches are numbered as their places are reserved (reserved_, under
-  // eventLock_); written_ is the last number up to which all are written, doneSlots_ the
-  // numbers written beyond it. A failed write sets writeFailed_ and keeps its range in
-  // failedRanges_ (under failedLock_).
-  static constexpr uint64_t kTicketSlots = 1024;
-  std::shared_mutex fileWrite_;
+  // Batches are numbered as they are put in line (reserved_, outbox_ and outTicket_
+  // under outLock_, taken inside eventLock_). writeState_ holds the number up to which
+  // every batch is written, shifted left by one, and in its low bit whether a thread is
+  // writing: waiters sleep on the whole word, so both a finished write and a writer
+  // leaving wake them. The writer takes outLock_ only, never eventLock_. cutFds_: files
+  // whose last write failed, whose last line may be cut (the writer's own).
   std::atomic<uint64_t> reserved_{0};
-  std::atomic<uint64_t> written_{0};
-  std::atomic<int> writtenWaiters_{0};
-  std::unique_ptr<std::atomic<uint64_t>[]> doneSlots_ {
-    new std::atomic<uint64_t>[ kTicketSlots ]()
-  };
-  std::atomic<bool> writeFailed_{false};
-  struct FailedRange {
-    int fd;
-    int64_t offset;
-    size_t length;
-  };
-  std::mutex failedLock_;
-  std::vector<FailedRange> failedRanges_;
-  int64_t recoveredMs_ = INT64_MIN / 2;  // under eventLock_
+  std::atomic<uint64_t> writeState_{0};
+  std::atomic<int> writeWaiters_{0};
+  std::mutex outLock_;
+  std::vector<Outgoing> outbox_;
+  uint64_t outTicket_ = 0;
+  std::vector<int> cutFds_;
+  // An event file that cannot be opened or written (under problemLock_): what is said,
+  // the lines lost since, and the announcements the log thread still owes.
+  mutable std::mutex problemLock_;
+  std::string problem_;
+  std::string problemFile_;
+  uint64_t linesLost_ = 0;
+  std::vector<std::string> announce_;
+  std::atomic<bool> announceWanted_{false};
+  std::atomic<bool> failing_{false};
   std::atomic<int> pendingCount_{0};
   // Each table stamps its lines with its own clock, so lines of two days may come in turn
   // (around midnight, or under simulated clocks): the last few days' files stay open, not

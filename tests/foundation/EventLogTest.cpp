@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -300,12 +301,11 @@ TEST_F(EventLogTest, RestartOnTheSameDayAppendsWithoutASecondMark) {
           "{\"Event\":\"A\"}\r\n{\"Event\":\"B\"}\r\n{\"Event\":\"C\"}\r\n{\"Event\":\"D\"}\r\n");
 }
 
-// Event batches are written at places reserved in turn. A range left unwritten by a process
-// that died reads as blanks once the file is opened again, and a write the disk refused
-// leaves no gap: the next batch takes its place.
-TEST_F(EventLogTest, NoZeroBytesWhereAWriteDidNotHappen) {
+// Runs of zero bytes left by a process killed while an earlier batch was still unwritten
+// (the writer of older versions wrote at reserved places) read as blanks once the file is
+// opened again.
+TEST_F(EventLogTest, ZeroRunsLeftByAnOlderWriterAreBlankedAtOpen) {
   const fs::path file = LogFile("EventLog", Today());
-  const std::string t = Stamp();
   fs::create_directories(file.parent_path());
   {
     std::ofstream out(file, std::ios::binary);
@@ -313,23 +313,103 @@ TEST_F(EventLogTest, NoZeroBytesWhereAWriteDidNotHappen) {
   }
   TLogData log(false);
   log.AddEvent("Account", "c");
-  std::string expected = kBOM + "a\r\n" + std::string(8, ' ') + "\r\nb\r\n" + t + "|Account|c\r\n";
-  EXPECT_EQ(ReadFile(file), expected);
+  EXPECT_EQ(ReadFile(file),
+            kBOM + "a\r\n" + std::string(8, ' ') + "\r\nb\r\n" + Stamp() + "|Account|c\r\n");
+}
+
+// A day file whose last line was cut (a stop on a full disk) gets its line ended before the
+// next start's first line: CR LF, or LF after a lone CR. Every kind of file alike.
+TEST_F(EventLogTest, ACutLastLineIsEndedBeforeTheNextLine) {
+  struct Case {
+    const char* prefix;
+    std::string before, after;
+  } cases[] = {
+      {"EventLog", kBOM + "x|Account|ann +1 bal", kBOM + "x|Account|ann +1 bal\r\n"},
+      {"EventLog", kBOM + "x|System|stopped\r", kBOM + "x|System|stopped\r\n"},
+      {"EventLog", kBOM + "x|System|whole\r\n", kBOM + "x|System|whole\r\n"},
+      {"EventLog", kBOM, kBOM},
+      {"ErrorLog", kBOM + "x|Disk fu", kBOM + "x|Disk fu\r\n"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = LogFile(c.prefix, Today());
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << c.before;
+    {
+      TLogData log(false);
+      if (std::string(c.prefix) == "EventLog")
+        log.AddEvent("Account", "next");
+      else
+        log.AddError("next");
+    }
+    const std::string next =
+        Stamp() + (std::string(c.prefix) == "EventLog" ? "|Account" : "") + "|next\r\n";
+    EXPECT_EQ(ReadFile(file), c.after + next) << c.before;
+    fs::remove(file);
+  }
+}
+
+// A file-size limit (SIGXFSZ ignored, as the program does) refuses the day file's writes: the
+// first refused line is said once, in the error log and in the status text, with the file
+// and the reason; the lines lost are counted and said when writing passes again. A line
+// cut by a short write is ended before the next one, and no byte of a lost line follows.
+TEST_F(EventLogTest, AFileThatCannotBeWrittenIsSaidOnceAndAgainWhenItResumes) {
+  const fs::path file = LogFile("EventLog", Today());
+  const std::string t = Stamp();
+  TLogData log(false);
+  log.AddEvent("Account", "before");
+  const std::string start = ReadFile(file);
+  const std::string named = "Logs/EventLog" + Today() + ".txt";
+  EXPECT_EQ(log.EventWriteProblem(), "");
 
   struct rlimit saved {};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   struct rlimit small = saved;
-  small.rlim_cur = fs::file_size(file);
+  small.rlim_cur = start.size() + 10;  // the next line is cut after 10 bytes
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  log.AddEvent("Account", "refused");
+  log.AddEvent("Account", "refused one");
+  log.AddEvent("Table", "refused two");
+  log.AddEvent("Account", "refused three");
+  const std::string problem = log.EventWriteProblem();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(ReadFile(file), expected);
-  log.AddEvent("Account", "d");
-  log.AddEvent("Account", "e");
-  expected += t + "|Account|d\r\n" + t + "|Account|e\r\n";
-  EXPECT_EQ(ReadFile(file), expected);
+  EXPECT_EQ(problem, "Event log: cannot write " + named +
+                         ": File too large; Account lines are not being written");
+  log.FlushEventLog();
+  ASSERT_EQ(pushedErrors_.size(), 1u);
+  EXPECT_EQ(pushedErrors_[0], t + "|" + problem);
+  const std::string cut = (t + "|Account|refused one").substr(0, 10);
+  EXPECT_EQ(ReadFile(file), start + cut);
+
+  log.AddEvent("Account", "after");
+  EXPECT_EQ(ReadFile(file), start + cut + "\r\n" + t + "|Account|after\r\n");
+  EXPECT_EQ(log.EventWriteProblem(), "");
+  log.FlushEventLog();
+  ASSERT_EQ(pushedErrors_.size(), 2u);
+  EXPECT_EQ(pushedErrors_[1], t + "|Event log: writing " + named + " again; 3 lines were lost");
+  EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
+            kBOM + pushedErrors_[0] + "\r\n" + pushedErrors_[1] + "\r\n");
+}
+
+// A day file that cannot be made (its folder made read-only, as a non-root user meets it)
+// is named with the reason, and the lines go on once it can be made again.
+TEST_F(EventLogTest, ADayFileThatCannotBeMadeIsNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the folder's mode does not stop root";
+  TLogData log(false);
+  log.AddEvent("System", "first");
+  log.FlushEventLog();
+  const fs::path logs = dir_ / "Logs";
+  fs::remove(LogFile("EventLog", Today()));
+  fs::permissions(logs, fs::perms::owner_read | fs::perms::owner_exec);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  log.AddEvent("Account", "lost");
+  const std::string problem = log.EventWriteProblem();
+  fs::permissions(logs, fs::perms::owner_all);
+  EXPECT_EQ(problem, "Event log: cannot write Logs/EventLog" + Today() +
+                         ".txt: Permission denied; Account lines are not being written");
+  log.AddEvent("Account", "kept");
+  EXPECT_EQ(log.EventWriteProblem(), "");
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), kBOM + Stamp() + "|Account|kept\r\n");
 }
 
 TEST_F(EventLogTest, NewDayStartsANewFile) {
@@ -662,6 +742,70 @@ TEST(EventLogConcurrencyTest, AccountLinesOfRacingStepsAreOnDiskWhenTheCallRetur
   size_t lines = 0;
   for (size_t p = 0; (p = listed.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
   EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEach * 5 / 2));
+}
+
+// A reader that follows the file while money steps of many tables end at once (reading
+// from its last offset, never seeking back, as a log shipper does) reads no zero byte and,
+// by the end, exactly the file: no line passes it, and each step's lines stay together.
+TEST(EventLogConcurrencyTest, AFollowerReadsEveryLineInOrder) {
+  const ScopedDataFolder folder("zr_logf_");
+  constexpr int kThreads = 8, kEach = 400;
+  std::string date, followed;
+  size_t zeros = 0;
+  {
+    TLogData log(true);
+    date = FormatDateTimeText(10, Now());
+    const fs::path file = folder.dir / "Logs" / ("EventLog" + date + ".txt");
+    log.AddEvent("System", "start");
+    log.FlushEventLog();
+    std::atomic<bool> done{false};
+    std::thread follower([&] {
+      FILE* in = std::fopen(file.c_str(), "rb");
+      ASSERT_NE(in, nullptr);
+      char buf[4096];
+      for (bool last = false; !last;) {
+        last = done.load();
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) {
+          zeros += static_cast<size_t>(std::count(buf, buf + n, '\0'));
+          followed.append(buf, n);
+        }
+        std::clearerr(in);
+        if (!last) std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      std::fclose(in);
+    });
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          const std::string id = std::to_string(t) + " " + std::to_string(i);
+          log.AddEvent("Table", id + " hand");
+          log.HoldAccountEvents();
+          log.AddEvent("Account", id + " a");
+          log.AddEvent("Account", id + " b");
+          log.AddEvent("Account", id + " c");
+          log.ReleaseAccountEvents();
+        }
+      });
+    for (auto& t : threads) t.join();
+    log.Stop();
+    done = true;
+    follower.join();
+    EXPECT_EQ(zeros, 0u);
+    EXPECT_EQ(followed, ReadFile(file));
+  }
+  std::istringstream in(followed.substr(kBOM.size()));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l.substr(20));
+  EXPECT_EQ(lines.size(), static_cast<size_t>(1 + kThreads * kEach * 4));
+  int apart = 0;
+  for (size_t k = 0; k + 2 < lines.size(); ++k) {
+    if (!lines[k].ends_with(" a\r")) continue;
+    const std::string id = lines[k].substr(8, lines[k].size() - 11);
+    if (lines[k + 1] != "Account|" + id + " b\r" || lines[k + 2] != "Account|" + id + " c\r")
+      ++apart;
+  }
+  EXPECT_EQ(apart, 0);
 }
 
 // Account lines of racing steps while the date turns among more days than files stay open:

@@ -5,7 +5,13 @@
 // chip is accounted for and no check failed.
 //
 // ringsim --data DIR --game NAME --tables N --seats S --hands H [--seed X] [--rake] [--chaos]
+//         [--follow-log]
+// --follow-log: a reader follows every event day file while the tables play, as a log
+// shipper does (from its last offset, never seeking back); at the end it must have read
+// exactly the files' bytes, with no zero byte.
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -21,6 +27,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "../ToolArgs.h"
@@ -52,16 +59,96 @@ struct Options {
   std::string data, game;
   int tables = 1, seats = 6, hands = 100;
   long seed = -1;
-  bool rake = false, chaos = false;
+  bool rake = false, chaos = false, followLog = false;
 };
 
 int Usage(const std::string& why) {
   std::fprintf(stderr,
                "ringsim: %s\nusage: ringsim --data DIR --game NAME --tables N --seats S "
-               "--hands H [--seed X] [--rake] [--chaos]\n",
+               "--hands H [--seed X] [--rake] [--chaos] [--follow-log]\n",
                why.c_str());
   return 2;
 }
+
+// Follows the event day files in a Logs folder while they grow.
+class LogFollower {
+ public:
+  explicit LogFollower(std::string folder) : folder_(std::move(folder)) {
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        ReadNew();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~LogFollower() {
+    Stop();
+    for (auto& [name, f] : files_) ::close(f.fd);
+  }
+  void Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+  // After Stop, once the log is closed: a failure text, or "" when every file was read as it
+  // stands, with no zero byte.
+  std::string Check() {
+    ReadNew();
+    std::string failure;
+    size_t lines = 0, missed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("EventLog")) continue;
+      std::string whole;
+      {
+        FILE* in = std::fopen(entry.path().c_str(), "rb");
+        if (!in) return "cannot read " + name;
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) whole.append(buf, n);
+        std::fclose(in);
+      }
+      const std::string& read = files_[name].text;
+      lines += static_cast<size_t>(std::count(whole.begin(), whole.end(), '\n'));
+      if (read == whole) continue;
+      // The file's lines the follower never got.
+      std::map<std::string_view, int> got;
+      for (size_t a = 0, z; (z = read.find('\n', a)) != std::string::npos; a = z + 1)
+        ++got[std::string_view(read).substr(a, z - a)];
+      for (size_t a = 0, z; (z = whole.find('\n', a)) != std::string::npos; a = z + 1)
+        if (--got[std::string_view(whole).substr(a, z - a)] < 0) ++missed;
+      failure = name + " differs from what its follower read";
+    }
+    std::printf("follow: lines=%zu zero_bytes=%zu missed=%zu\n", lines, zeros_, missed);
+    if (zeros_ > 0) failure = std::to_string(zeros_) + " zero bytes read while following";
+    return failure;
+  }
+
+ private:
+  struct Followed {
+    int fd = -1;
+    std::string text;
+  };
+  void ReadNew() {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with("EventLog")) continue;
+      Followed& f = files_[name];
+      if (f.fd < 0) f.fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+      if (f.fd < 0) continue;
+      char buf[65536];
+      for (ssize_t n; (n = ::read(f.fd, buf, sizeof buf)) > 0;) {
+        zeros_ += static_cast<size_t>(std::count(buf, buf + n, '\0'));
+        f.text.append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+
+  std::string folder_;
+  std::map<std::string, Followed> files_;
+  size_t zeros_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 constexpr Currency kFund = 20000 * kCurrencyUnit;  // each funding of a bot account
 constexpr int kStallSeconds = 60;                  // real time without a hand: give up
@@ -263,6 +350,8 @@ int main(int argc, char** argv) {
       o.rake = true;
     } else if (a == "--chaos") {
       o.chaos = true;
+    } else if (a == "--follow-log") {
+      o.followLog = true;
     } else if (!hasValue) {
       return Usage("missing value for " + a);
     } else if (a == "--data") {
@@ -308,6 +397,11 @@ int main(int argc, char** argv) {
     return std::string_view(name).starts_with("ZR_Ring (");
   });
   ScopedClock scopedClock(clock);
+  std::unique_ptr<LogFollower> follower;
+  if (o.followLog) {
+    std::filesystem::create_directories(o.data + "/Logs", ec);
+    follower = std::make_unique<LogFollower>(o.data + "/Logs");
+  }
 
   // Tables defined in RingGames.db and loaded from it, bots funded by the administrator.
   std::vector<std::unique_ptr<TableBooks>> books;
@@ -516,11 +610,17 @@ int main(int argc, char** argv) {
   FreeRingGames();
   for (auto& b : books) b->Game.reset();
   LogData().Stop();
+  std::string followed;
+  if (follower) {
+    follower->Stop();
+    followed = follower->Check();
+    if (!followed.empty()) std::fprintf(stderr, "ringsim: %s\n", followed.c_str());
+  }
 
   if (failures.Count > 0) std::fprintf(stderr, "ringsim: %d checks failed\n", failures.Count);
   std::printf("hands=%d conserved=%s ring=%s rake=%s hands_per_s=%.0f hands_per_cpu_s=%.0f\n",
               played, conserved ? "yes" : "no", FormatAmount(ring).c_str(),
               FormatAmount(rake).c_str(), seconds > 0 ? counted / seconds : 0.0,
               cpuSeconds > 0 ? counted / cpuSeconds : 0.0);
-  return conserved && !stalled ? 0 : 1;
+  return conserved && !stalled && followed.empty() ? 0 : 1;
 }

@@ -122,6 +122,9 @@ int main(int argc, char** argv) {
   zr::StartCrashCapture(zr::TReserveAt::Later);
   zr::SetReportVersionText(std::string(zr::ServerVersion));
 
+  // A file-size limit makes a write fail (the log says so) instead of killing the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   // Blocked before any thread starts, so every thread inherits the mask and the signals
   // reach only the sigwait below.
   sigset_t stopSignals;
