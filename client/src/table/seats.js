@@ -73,7 +73,9 @@ function buildSeat(win, s, p, pt, mine) {
   place(box, pt.x, pt.y);
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
   // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
-  if (win.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, win.shape.stage.width - pt.x) - 8) / 216));
+  const side = win.shape.portrait && pt.x !== centre(win.shape).x;
+  if (side) box.classList.add("zt-sideseat");
+  if (win.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216)));
   if (!seat.player) {
     box.classList.add("zt-empty");
     if (!mine) {
@@ -105,7 +107,8 @@ function buildSeat(win, s, p, pt, mine) {
   avatar.style.backgroundPosition = -(a - 1) * (win.shape.portrait ? 64 : 48) + "px 0px";
   plate.appendChild(avatar);
   const text = el("div", { class: "zt-plate-text" });
-  text.appendChild(el("div", { class: "zt-name", text: seat.player }));
+  // A long name is cut with an ellipsis: the whole of it stays in its title.
+  text.appendChild(el("div", { class: "zt-name", text: seat.player, title: seat.player }));
   const chipsLine = el("div", { class: "zt-stack", text: win.fmt(seat.chips) });
   text.appendChild(chipsLine);
   plate.appendChild(text);
@@ -129,10 +132,14 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    const big = win.shape.portrait ? 1.3 : 1;
+    // On the tall stage, from seven seats on, the other seats' cards are small backs beside
+    // their plates until they are shown at the showdown (stud's down cards turned up).
+    const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
+    const mini = win.shape.portrait && m.seatCount >= 7 && s !== mine && !shown;
+    const big = mini ? 0.5 : win.shape.portrait ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
-    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
+    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * (mini ? 0.7 : 1));
     held.forEach((x, k) => {
       const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
       const c = win.cardEl(x.c, {
@@ -154,6 +161,10 @@ function buildSeat(win, s, p, pt, mine) {
     hand.style.width = (held.length - 1) * overlap + w + "px";
     hand.style.height = h + "px";
     box.appendChild(hand);
+    if (mini) {
+      hand.classList.add("zt-mini");
+      return box;
+    }
     // The top row's cards lie below its plates; on the tall stage the side seats of the
     // lower half also keep theirs toward the rail, away from their bets and the board.
     const cy = centre(win.shape).y;

@@ -214,6 +214,7 @@ export class TableWindow {
     this.stage.style.transform = "scale(" + scale + ")";
     // A small table keeps its names, stacks and cards readable: they grow as the stage shrinks.
     this.stage.style.setProperty("--zt-ui", String(Math.min(Math.max(0.8 / scale, 1), 1.6)));
+    this.stage.style.setProperty("--zt-scale", String(scale));
     this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
     this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
   }
