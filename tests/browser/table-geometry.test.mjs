@@ -55,7 +55,7 @@ after(async () => {
 function measure({ table, phone, me }) {
   const w = document.querySelector(`.zt-window[data-table="${table}"]`);
   const style = document.createElement("style");
-  style.textContent = ".zt-window * { pointer-events: auto !important; }";
+  style.textContent = ".zt-stage *, .zt-controls *, .zt-titlebar * { pointer-events: auto !important; }";
   document.head.appendChild(style);
   const out = { problems: [] };
   const bad = (what) => out.problems.push(what);
