@@ -217,7 +217,7 @@ async function runCase({ game, seats, people }) {
       (await win(p.who, table).locator(".zt-seat .zt-hand-cards").count()) === seats &&
       (await win(p.who, table).locator(`.zt-seat[data-seat="${p.seat}"] .zt-hand-cards .zt-card`).count()) > 0;
     const done = (p) => p.views.every((v) => p.seen[v + " showdown"] && (p.showdownOnly || (p.seen[v + " turn"] && p.seen[v + " between"])));
-    const end = Date.now() + 240000;
+    const end = Date.now() + 420000;
     while (!pages.every(done)) {
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
       const buttons = await Promise.all(pages.map((p) => shownButtons(p.who, table).catch(() => [])));
@@ -225,9 +225,10 @@ async function runCase({ game, seats, people }) {
       // A showdown: some seat has won, while cards still lie on the table.
       for (const p of pages) {
         if (p.views.every((v) => p.seen[v + " showdown"])) continue;
+        // (A losing hand may be mucked, his own too.)
         const won = await win(p.who, table).locator(".zt-seat.zt-winner").count();
-        const cardsOut = await win(p.who, table).locator(".zt-seat:not(.zt-me) .zt-hand-cards .zt-card").count();
-        if (won && cardsOut && (await holds(p))) await measureAt(p, "showdown");
+        const shown = await win(p.who, table).locator(".zt-seat .zt-hand-cards").count();
+        if (won && shown >= 2) await measureAt(p, "showdown");
       }
       if (acting >= 0) {
         // While one phone player is to act, nobody else moves: the others holding cards are

@@ -151,7 +151,9 @@ function buildSeat(win, s, p, pt, mine) {
     const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
-    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * (mini ? 0.7 : 1));
+    // His own four or more cards on the tall stage close up a little, clear of the seats beside.
+    const tight = mini ? 0.7 : win.shape.portrait && s === mine && held.length > 2 ? 0.85 : 1;
+    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * tight);
     held.forEach((x, k) => {
       const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
       const c = win.cardEl(x.c, {
@@ -179,8 +181,10 @@ function buildSeat(win, s, p, pt, mine) {
     }
     // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
     if (beside) {
-      const left = pt.x < centre(win.shape).x;
-      hand.classList.add("zt-beside", left || pt.x === centre(win.shape).x ? "zt-beside-right" : "zt-beside-left");
+      const c = centre(win.shape);
+      // The lowest side seats keep theirs above the plate, clear of his own cards.
+      const low = pt.y > c.y + win.shape.radius.y * 0.6;
+      hand.classList.add("zt-beside", low ? "zt-beside-up" : pt.x <= c.x ? "zt-beside-right" : "zt-beside-left");
       return box;
     }
     if (peek) {
