@@ -7,6 +7,8 @@
 // seat's plate, name, stack, bet or cards, a seat's part leaves the table area or anything
 // leaves the screen, his cards or the table area change between his turn and not, a text
 // is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
+// ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
+// prints when each moment was measured.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
@@ -269,8 +271,16 @@ async function runCase({ game, seats, people }) {
   assert.ok(problems.length === 0, problems.join("\n"));
 }
 
-// Tables run a few at a time: each waits mostly for the server's deals and its own pages.
-test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: 4 }, async (t) => {
+// Tables run a few at a time (each waits mostly for the server's deals and its own pages); a
+// subtest starts only when one before it has ended.
+test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: 3 }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
-  await Promise.all(cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`)).map((c) => t.test(`${c.game.id} at ${c.seats} seats`, () => runCase(c))));
+  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`));
+  const worker = async () => {
+    while (queue.length) {
+      const c = queue.shift();
+      await t.test(`${c.game.id} at ${c.seats} seats`, () => runCase(c));
+    }
+  };
+  await Promise.all([worker(), worker(), worker()]);
 });
