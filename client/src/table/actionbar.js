@@ -37,6 +37,7 @@ function clickButton(win, button, amount) {
 export function renderControls(win) {
   const m = win.model;
   const mine = m.mySeat();
+  win.root.classList.toggle("zt-myturn", !!m.buttons);
   // Left: the boxes.
   win.leftControls.textContent = "";
   const box = (key, checked, onChange, id) => {

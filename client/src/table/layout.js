@@ -47,9 +47,13 @@ function angleOf(place, seats) {
   return Math.PI / 2 + (2 * Math.PI * place) / seats;
 }
 
-// Centre of the seat plate of a place, on the stage.
-export function seatPoint(place, seats, shape = kWide) {
-  return shape.portrait ? tallPoint(place, seats, shape) : towardSeat(place, seats, 1, 0, shape);
+// Centre of the seat plate of a place, on the stage. `half` (a plate's half width, drawn)
+// keeps a wide stage's plates inside it: a phone draws them large.
+export function seatPoint(place, seats, shape = kWide, half = 0) {
+  if (shape.portrait) return tallPoint(place, seats, shape);
+  const pt = towardSeat(place, seats, 1, 0, shape);
+  if (half > 0) pt.x = Math.round(Math.min(Math.max(pt.x, half + 2), shape.stage.width - half - 2));
+  return pt;
 }
 
 // The seats down one long side of the tall stage: the places from the bottom one to the
@@ -82,7 +86,32 @@ export function tallBetPoint(place, seats, shape = kTall) {
   if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * 0.45) };
   const k = perSide(seats);
   const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
-  return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y: Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * 70 : 0)) };
+  // The lowest pair moves further up, clear of his own cards at the bottom.
+  const shift = pt.y > c.y ? 110 : 70;
+  return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y: Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * shift : 0)) };
+}
+
+// The plate (124 x 56, drawn at `ui`) and the cards of a seat on a phone's wide stage: the
+// others' small cards peek out 0.6 of their height beyond the plate's edge; his own (the
+// bottom place) stand large above it.
+export const kPhonePlate = { width: 124, height: 56 };
+export const kPeek = 0.6;
+
+// Where a seat's bet lies on a phone's wide stage: on the way to the centre, just past the
+// seat's plate and cards, so that neither covers it.
+export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
+  const c = centreOf(shape);
+  const pt = seatPoint(place, seats, shape, (kPhonePlate.width / 2) * ui);
+  const dx = c.x - pt.x;
+  const dy = c.y - pt.y;
+  const len = Math.hypot(dx, dy) || 1;
+  const halfPlateY = (kPhonePlate.height / 2) * ui;
+  const cardsY = place === 0 ? 14 + 70 * ui : kPeek * cardHeight;
+  const hx = (kPhonePlate.width / 2) * ui + 50;
+  const hy = halfPlateY + cardsY + 24;
+  const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);
+  const along = Math.min(d, len * 0.62);
+  return { x: Math.round(pt.x + (dx / len) * along), y: Math.round(pt.y + (dy / len) * along) };
 }
 
 // A point on the way from the table's centre to a place: fraction 0 is the centre, 1 the

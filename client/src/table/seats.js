@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
-import { seatPlace, seatPoint, towardSeat, centre, place } from "./layout.js";
+import { seatPlace, seatPoint, towardSeat, centre, place, kPhonePlate, kPeek } from "./layout.js";
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -21,7 +21,8 @@ export function renderSeats(win) {
   for (let s = 1; s <= n; ++s) {
     const seat = m.seats[s];
     const p = seatPlace(s, n, rot);
-    const pt = seatPoint(p, n, win.shape);
+    const wide = win.phone && !win.shape.portrait;
+    const pt = seatPoint(p, n, win.shape, wide ? (kPhonePlate.width / 2) * win.ui : 0);
     const sig = seatSignature(win, s, p, n, mine);
     let box = old[s];
     if (!box || oldSigs[s] !== sig) {
@@ -34,8 +35,13 @@ export function renderSeats(win) {
     win.seatSigs[s] = sig;
     keep.add(box);
     if (s === m.dealer && !m.isStud() && seat.player) {
-      const b = win.shape.portrait ? win.betPoint(p, n) : null;
-      const d = b ? { x: b.x, y: b.y + (b.y > centre(win.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, win.shape);
+      const b = win.shape.portrait || wide ? win.betPoint(p, n) : null;
+      let d = b ? { x: b.x, y: b.y + (b.y > centre(win.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, win.shape);
+      // On a phone's wide stage the button stands across the way from seat to bet.
+      if (wide) {
+        const len = Math.hypot(b.x - pt.x, b.y - pt.y) || 1;
+        d = { x: Math.round(b.x - ((b.y - pt.y) / len) * 56), y: Math.round(b.y + ((b.x - pt.x) / len) * 56) };
+      }
       const btn = el("div", { class: "zt-dealer", text: "D" });
       place(btn, d.x, d.y);
       win.betLayer.appendChild(btn);
@@ -61,7 +67,7 @@ function seatSignature(win, s, p, n, mine) {
     p, n, win.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
-    win.flippedHand === m.myCardsHand, m.message, m.isStud(),
+    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui,
   ]);
 }
 
@@ -69,11 +75,15 @@ function buildSeat(win, s, p, pt, mine) {
   const m = win.model;
   const seat = m.seats[s];
   const box = el("div", { class: "zt-seat" });
+  const wide = win.phone && !win.shape.portrait;
+  if (wide) box.classList.add("zt-phoneseat");
   box.setAttribute("data-seat", String(s));
   place(box, pt.x, pt.y);
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
   // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
-  if (win.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, win.shape.stage.width - pt.x) - 8) / 216));
+  const side = win.shape.portrait && pt.x !== centre(win.shape).x;
+  if (side) box.classList.add("zt-sideseat");
+  if (win.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216)));
   if (!seat.player) {
     box.classList.add("zt-empty");
     if (!mine) {
@@ -105,7 +115,8 @@ function buildSeat(win, s, p, pt, mine) {
   avatar.style.backgroundPosition = -(a - 1) * (win.shape.portrait ? 64 : 48) + "px 0px";
   plate.appendChild(avatar);
   const text = el("div", { class: "zt-plate-text" });
-  text.appendChild(el("div", { class: "zt-name", text: seat.player }));
+  // A long name is cut with an ellipsis: the whole of it stays in its title.
+  text.appendChild(el("div", { class: "zt-name", text: seat.player, title: seat.player }));
   const chipsLine = el("div", { class: "zt-stack", text: win.fmt(seat.chips) });
   text.appendChild(chipsLine);
   plate.appendChild(text);
@@ -129,10 +140,20 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    const big = win.shape.portrait ? 1.3 : 1;
+    // On the tall stage, from seven seats on, the other seats' cards are small backs beside
+    // their plates until they are shown at the showdown (stud's down cards turned up).
+    const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
+    const crowded = win.shape.portrait && m.seatCount >= 7 && s !== mine;
+    const mini = crowded && !shown;
+    const beside = crowded && shown;
+    // A phone's wide stage: the others' cards are small and peek out from behind the plate.
+    const peek = wide && s !== mine;
+    const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
-    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big);
+    // His own four or more cards on the tall stage close up a little, clear of the seats beside.
+    const tight = mini ? 0.7 : win.shape.portrait && s === mine && held.length > 2 ? 0.85 : 1;
+    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * tight);
     held.forEach((x, k) => {
       const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
       const c = win.cardEl(x.c, {
@@ -154,6 +175,30 @@ function buildSeat(win, s, p, pt, mine) {
     hand.style.width = (held.length - 1) * overlap + w + "px";
     hand.style.height = h + "px";
     box.appendChild(hand);
+    if (mini) {
+      hand.classList.add("zt-mini");
+      return box;
+    }
+    // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
+    if (beside) {
+      const c = centre(win.shape);
+      // The lowest side seats keep theirs above the plate, clear of his own cards.
+      const low = pt.y > c.y + win.shape.radius.y * 0.6;
+      hand.classList.add("zt-beside", low ? "zt-beside-up" : pt.x <= c.x ? "zt-beside-right" : "zt-beside-left");
+      return box;
+    }
+    if (peek) {
+      hand.classList.add("zt-peek");
+      const cy = centre(win.shape).y;
+      const top = pt.y < cy - win.shape.radius.y * 0.5;
+      const edge = (kPhonePlate.height / 2) * win.ui;
+      hand.style.top = (top ? edge - (1 - kPeek) * h : -edge + (1 - kPeek) * h) + "px";
+      if (top) {
+        hand.classList.add("zt-below");
+        box.classList.add("zt-top");
+      }
+      return box;
+    }
     // The top row's cards lie below its plates; on the tall stage the side seats of the
     // lower half also keep theirs toward the rail, away from their bets and the board.
     const cy = centre(win.shape).y;

@@ -6,7 +6,7 @@
 import { TableModel } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, centre, fitScale, place } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
@@ -33,6 +33,8 @@ export class TableWindow {
     this.type = type;
     this.model = new TableModel(table, type, { me: ctx.me() });
     this.rotation = null;
+    this.phone = false;
+    this.ui = 1;
     this.preAction = "";
     this.preActionCall = 0;
     this.raiseValue = 0;
@@ -213,7 +215,16 @@ export class TableWindow {
     const scale = fitScale(w, h, this.shape);
     this.stage.style.transform = "scale(" + scale + ")";
     // A small table keeps its names, stacks and cards readable: they grow as the stage shrinks.
-    this.stage.style.setProperty("--zt-ui", String(Math.min(Math.max(0.8 / scale, 1), 1.6)));
+    const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
+    this.stage.style.setProperty("--zt-ui", String(ui));
+    // The seats of a phone's wide table are placed for the size their plates are drawn at.
+    const phone = !!this.root.closest(".zt-phone");
+    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02)) {
+      this.phone = phone;
+      this.ui = ui;
+      this.render();
+    }
+    this.stage.style.setProperty("--zt-scale", String(scale));
     this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
     this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
   }
@@ -470,8 +481,9 @@ export class TableWindow {
 
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
-    if (!this.shape.portrait) return towardSeat(place, seats, 0.5, 0, this.shape);
-    return tallBetPoint(place, seats, this.shape);
+    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape);
+    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape);
+    return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
   renderLive() {

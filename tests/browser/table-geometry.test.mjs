@@ -1,0 +1,286 @@
+// The table as drawn at every seat count of a two-card, a four-card and a seven-card game,
+// measured on phones held upright (390x844), sideways (844x390) and a small phone (360x640),
+// and at the desk at a showdown: real full tables (scripted bots over WebSocket, the phone
+// players in chromium, names at the longest allowed length), at each phone player's turn,
+// between his turns with bets out, and at the showdown. Fails when a name, stack, bet,
+// "Total", banner or control is not what lies at its centre, a card lies over another
+// seat's plate, name, stack, bet or cards, a seat's part leaves the table area or anything
+// leaves the screen, his cards or the table area change between his turn and not, a text
+// is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
+// ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
+// prints when each moment was measured.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
+import { playerPage, openTable, sit, win, sleep, shownButtons } from "./support/table-play.mjs";
+import { startBots } from "./support/bots.mjs";
+
+const phones = {
+  portrait: viewports.phone,
+  landscape: viewports.phoneLandscape,
+  small: { width: 360, height: 640 },
+};
+const desktop = { desktop: viewports.desktop };
+const games = [
+  { id: "holdem", max: 10, fields: { Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" } },
+  { id: "omaha", max: 10, fields: { Game: "Pot Limit Omaha", SmallBlind: "1", BigBlind: "2" } },
+  { id: "stud", max: 8, fields: { Game: "Limit Stud", SmallBet: "2", BigBet: "4", Ante: "1", BringIn: "1" } },
+];
+// One table per game and seat count; the three phones sit at it (the two-seat table puts the
+// small phone's measure on the upright page), and the largest tables seat a desk player too.
+const cases = games.flatMap((g) =>
+  Array.from({ length: g.max - 1 }, (_, i) => {
+    const seats = i + 2;
+    const people = seats >= 3
+      ? [{ views: ["portrait"] }, { views: ["landscape"] }, { views: ["small"] }]
+      : [{ views: ["portrait", "small"] }, { views: ["landscape"] }];
+    if (seats === g.max) people.push({ views: ["desktop"], showdownOnly: true });
+    return { game: g, seats, people };
+  }),
+);
+// Names of the longest allowed length, in wide letters, one set per table (a name logged in
+// twice would log out its first page).
+const nameOf = (table, who) => (table.replace(/[^a-z0-9]/g, "") + who).toUpperCase().padStart(12, "W");
+
+let server, browser;
+before(async () => {
+  server = await startServer();
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+// Everything measured on one page at one moment. Parts that let taps through are measured as
+// if they took them (they are drawn over the rest all the same).
+function measure({ table, phone, me }) {
+  const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+  const style = document.createElement("style");
+  style.textContent = ".zt-stage *, .zt-controls *, .zt-titlebar * { pointer-events: auto !important; }";
+  document.head.appendChild(style);
+  const out = { problems: [] };
+  const bad = (what) => out.problems.push(what);
+  const vw = window.innerWidth;
+  const vh = window.innerHeight;
+  const box = (e) => e.getBoundingClientRect();
+  const shown = (e) => {
+    const r = box(e);
+    return r.width > 0 && r.height > 0 && getComputedStyle(e).visibility !== "hidden";
+  };
+  const round = (r) => [r.left, r.top, r.width, r.height].map((v) => Math.round(v * 10) / 10);
+  const overlap = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
+  const area = box(w.querySelector(".zt-stagebox"));
+  out.area = round(area);
+  const topmost = (name, e) => {
+    const r = box(e);
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    if (!hit || (hit !== e && !e.contains(hit))) {
+      const seat = hit && hit.closest(".zt-seat");
+      bad(`${name} under ${hit ? hit.className + (seat ? " of seat " + seat.dataset.seat : "") : "nothing"}`);
+    }
+  };
+  const onScreen = (name, e) => {
+    const r = box(e);
+    if (r.left < -0.5 || r.top < -0.5 || r.right > vw + 0.5 || r.bottom > vh + 0.5) bad(`${name} off screen ${JSON.stringify(round(r))}`);
+  };
+  const inArea = (name, e) => {
+    const r = box(e);
+    if (r.left < area.left - 0.5 || r.top < area.top - 0.5 || r.right > area.right + 0.5 || r.bottom > area.bottom + 0.5)
+      bad(`${name} leaves the table area ${JSON.stringify(round(r))} of ${JSON.stringify(round(area))}`);
+  };
+  // The drawn size of a text: its font size times every transform and scale above it.
+  const textPx = (e) => parseFloat(getComputedStyle(e).fontSize) * (e.offsetHeight ? box(e).height / e.offsetHeight : 1);
+  const readable = (name, e) => {
+    const px = textPx(e);
+    if (phone && px < 11 - 0.05) bad(`${name} drawn at ${px.toFixed(1)} px`);
+  };
+
+  // Each seat's parts.
+  const seatParts = new Map();
+  for (const s of w.querySelectorAll(".zt-seat")) {
+    const n = s.dataset.seat;
+    const parts = [];
+    const add = (kind, e) => e && shown(e) && parts.push({ kind, e, name: `seat ${n} ${kind}` });
+    add("plate", s.querySelector(".zt-plate"));
+    add("name", s.querySelector(".zt-name"));
+    add("stack", s.querySelector(".zt-stack"));
+    s.querySelectorAll(".zt-hand-cards .zt-card").forEach((c, i) => add("card " + (i + 1), c));
+    add("bet", w.querySelector(`.zt-bet[data-seat="${n}"]`));
+    seatParts.set(n, parts);
+  }
+  for (const [n, parts] of seatParts) {
+    for (const p of parts) {
+      onScreen(p.name, p.e);
+      inArea(p.name, p.e);
+      if (["name", "stack", "bet"].includes(p.kind)) topmost(p.name, p.e);
+      if (p.kind === "name" || p.kind === "stack") readable(p.name, p.e);
+      if (p.kind === "bet") readable(p.name + " amount", p.e.querySelector(".zt-chipamount"));
+      if (p.kind === "name" && p.e.scrollWidth > p.e.clientWidth + 1 && p.e.title !== p.e.textContent)
+        bad(`${p.name} cut without the whole name in its title`);
+    }
+    // A seat's cards over another seat's parts.
+    for (const c of parts.filter((p) => p.kind.startsWith("card"))) {
+      for (const [m, others] of seatParts) {
+        if (m === n) continue;
+        for (const o of others) if (overlap(box(c.e), box(o.e))) bad(`${c.name} over seat ${m} ${o.kind}`);
+      }
+    }
+  }
+  const total = w.querySelector(".zt-total");
+  if (total && shown(total)) {
+    topmost("Total", total);
+    onScreen("Total", total);
+    inArea("Total", total);
+    readable("Total", total);
+  }
+  for (const b of w.querySelectorAll(".zt-banner")) {
+    if (!b.textContent.trim() || !shown(b)) continue;
+    topmost(`banner "${b.textContent}"`, b);
+    onScreen(`banner "${b.textContent}"`, b);
+  }
+  // Controls: the action bar's and the window's own buttons; a box by its label.
+  const controls = [...w.querySelectorAll(".zt-act, .zt-preset, .zt-step, .zt-amount, .zt-slider, .zt-small, .zt-icon, .zt-box")]
+    .filter((e) => shown(e) && !e.closest(".zt-side, .zt-dialogs"));
+  for (const e of controls) {
+    const label = e.getAttribute("data-button") || e.getAttribute("aria-label") || e.textContent.trim() || e.className;
+    const name = `control "${label}"`;
+    topmost(name, e);
+    onScreen(name, e);
+    const r = box(e);
+    if (phone && (r.width < 40 - 0.5 || r.height < 40 - 0.5)) bad(`${name} tap target ${Math.round(r.width)}x${Math.round(r.height)} px`);
+  }
+  const mine = w.querySelector(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`);
+  out.cards = mine ? round(box(mine)).slice(2) : null;
+  out.cardCount = mine ? w.querySelectorAll(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`).length : 0;
+  style.remove();
+  return out;
+}
+
+// Waits until nothing moves on the page (deals, chips, transitions) but the turn clock's bar.
+async function settle(page) {
+  await page.waitForFunction(
+    () => document.getAnimations().filter((a) => {
+      const t = a.effect && a.effect.target;
+      const endless = a.effect && a.effect.getComputedTiming().endTime === Infinity;
+      return a.playState === "running" && !endless && !(t && t.closest && t.closest(".zt-clock"));
+    }).length === 0,
+    null,
+    { timeout: 5000, polling: 100 },
+  ).catch(() => {});
+  await sleep(150);
+}
+
+async function runCase({ game, seats, people }) {
+  const table = `${game.id} ${seats}`;
+  const label = `${game.id} at ${seats} seats`;
+  const t0 = Date.now();
+  await server.createRingGame(table, { ...game.fields, Seats: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
+  // Seats of the people spread round the table; the bots take the rest.
+  const wanted = people.map((_, i) => 1 + Math.floor((i * seats) / people.length));
+  const bots = [];
+  for (let s = 1, b = 0; s <= seats; ++s) if (!wanted.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
+  for (const name of [...people.map((_, i) => nameOf(table, "p" + i)), ...bots.map((b) => b.player)])
+    await server.createAccount(name, "secret-" + name, { Balance: "100000" });
+  const pages = await Promise.all(people.map(async (p, i) => {
+    const first = p.views[0];
+    const who = await playerPage(browser, server, nameOf(table, "p" + i), phones[first] || desktop[first]);
+    return { ...p, who, seat: wanted[i], seen: {} };
+  }));
+  let botRun = null;
+  const problems = [];
+  try {
+    await Promise.all(pages.map(async (p) => {
+      await openTable(p.who, table);
+      await sit(p.who, table, p.seat, 1000);
+    }));
+    botRun = await startBots(browser, server, table, bots);
+    await botRun.release();
+
+    // One page's measures at each of its viewports; a second viewport is taken in turn.
+    const measureAt = async (p, moment) => {
+      for (const v of p.views) {
+        const vp = phones[v] || desktop[v];
+        if (p.views.length > 1) {
+          await p.who.page.setViewportSize(vp);
+          await sleep(300);
+        }
+        await settle(p.who.page);
+        const m = await p.who.page.evaluate(measure, { table, phone: !!phones[v], me: p.seat });
+        await screenshot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
+        for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
+        p.seen[v + " " + moment] = m;
+        if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
+      }
+      if (p.views.length > 1) await p.who.page.setViewportSize(phones[p.views[0]] || desktop[p.views[0]]);
+    };
+    // Measured only in a hand dealt to every seat (a seat that sat down during one waits).
+    const holds = async (p) =>
+      (await win(p.who, table).locator(".zt-seat .zt-hand-cards").count()) === seats &&
+      (await win(p.who, table).locator(`.zt-seat[data-seat="${p.seat}"] .zt-hand-cards .zt-card`).count()) > 0;
+    const done = (p) => p.views.every((v) => p.seen[v + " showdown"] && (p.showdownOnly || (p.seen[v + " turn"] && p.seen[v + " between"])));
+    const end = Date.now() + 420000;
+    while (!pages.every(done)) {
+      if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
+      const buttons = await Promise.all(pages.map((p) => shownButtons(p.who, table).catch(() => [])));
+      const acting = pages.findIndex((p, i) => buttons[i].some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
+      // A showdown: some seat has won, while cards still lie on the table.
+      for (const p of pages) {
+        if (p.views.every((v) => p.seen[v + " showdown"])) continue;
+        // (A losing hand may be mucked, his own too.)
+        const won = await win(p.who, table).locator(".zt-seat.zt-winner").count();
+        const shown = await win(p.who, table).locator(".zt-seat .zt-hand-cards").count();
+        if (won && shown >= 2) await measureAt(p, "showdown");
+      }
+      if (acting >= 0) {
+        // While one phone player is to act, nobody else moves: the others holding cards are
+        // between turns, with the blinds or bets out.
+        for (const p of pages) {
+          if (p === pages[acting] || p.showdownOnly || p.views.every((v) => p.seen[v + " between"])) continue;
+          if ((await holds(p)) && (await win(p.who, table).locator(".zt-bet").count())) await measureAt(p, "between");
+        }
+        const p = pages[acting];
+        if (!p.showdownOnly && !p.views.every((v) => p.seen[v + " turn"]) && (await holds(p)) && (await win(p.who, table).locator(".zt-bet").count()))
+          await measureAt(p, "turn");
+        const names = await shownButtons(p.who, table);
+        const pick = ["Check", "Call", "Bring"].find((b) => names.includes(b));
+        if (pick) await win(p.who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
+      }
+      for (let i = 0; i < pages.length; ++i) {
+        const pick = ["Start", "Ready", "Show"].find((b) => buttons[i].includes(b));
+        if (pick) await win(pages[i].who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
+      }
+      await sleep(150);
+    }
+    // His cards and the table area as between turns, at his turn.
+    for (const p of pages) {
+      if (p.showdownOnly) continue;
+      for (const v of p.views) {
+        const a = p.seen[v + " between"];
+        const b = p.seen[v + " turn"];
+        const far = (x, y) => !x || !y || x.some((n, i) => Math.abs(n - y[i]) > 1);
+        if (far(a.area, b.area)) problems.push(`${label}, ${v}: table area ${JSON.stringify(a.area)} between turns, ${JSON.stringify(b.area)} at his turn`);
+        if (far(a.cards, b.cards)) problems.push(`${label}, ${v}: his cards ${JSON.stringify(a.cards)} between turns, ${JSON.stringify(b.cards)} at his turn`);
+      }
+    }
+    for (const p of pages) for (const e of p.who.errors) problems.push(`${label}, ${p.views.join("+")}: page error ${e}`);
+  } finally {
+    for (const p of pages) await p.who.context.close().catch(() => {});
+    await botRun?.close().catch(() => {});
+  }
+  assert.ok(problems.length === 0, problems.join("\n"));
+}
+
+// Tables run a few at a time (each waits mostly for the server's deals and its own pages); a
+// subtest starts only when one before it has ended.
+test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: 3 }, async (t) => {
+  const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
+  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`));
+  const worker = async () => {
+    while (queue.length) {
+      const c = queue.shift();
+      await t.test(`${c.game.id} at ${c.seats} seats`, () => runCase(c));
+    }
+  };
+  await Promise.all([worker(), worker(), worker()]);
+});
