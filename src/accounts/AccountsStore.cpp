@@ -207,7 +207,7 @@ bool TAccountsManager::Load(const std::string& folder) {
   }
   // The loads below read every table, but a damaged index reads as fine there and is
   // written through by the first cycle: the whole file is looked at first.
-  if (!opened.created) CheckStoreIntact(db, kFile);
+  if (!opened.created) CheckStoreIntact(StorePath(folder, kFile), kFile);
 
   // A file from a build without stored crash lists gets the table; its crash files are
   // then taken into it (SyncCrashFiles).

@@ -137,7 +137,7 @@ bool TPlayerData::OpenDB() {
       // Nor is anything read at open that would meet a damaged page: the writer would
       // write into a damaged file and the reads answer short lists.
       try {
-        CheckStoreIntact(*db_, kFile);
+        CheckStoreIntact(StorePath(Globals().DataFolder(), kFile), kFile);
       } catch (...) {
         db_->Close();
         throw;

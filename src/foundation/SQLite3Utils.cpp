@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -136,10 +137,18 @@ bool NextRow(TSQLite3Statement& st, std::string_view fileName) {
                       message);
 }
 
-void CheckStoreIntact(TSQLite3Database& db, std::string_view fileName) {
+void CheckStoreIntact(const std::string& path, std::string_view fileName) {
+  // A connection of its own: one that ran the check cannot checkpoint after it switches to
+  // the write-ahead log ("database table is locked").
+  TSQLite3Database db;
+  db.Open(path, SQLITE_OPEN_READONLY);
   TSQLite3Statement q(db, "PRAGMA quick_check");
   std::string first;
-  if (NextRow(q, fileName)) first = q.ColumnText(0);
+  // Read to the end: a statement left unfinished holds its read until finalized.
+  for (bool row = NextRow(q, fileName); row; row = NextRow(q, fileName))
+    if (first.empty()) first = q.ColumnText(0);
+  // The report's lines joined: the refusal is one line.
+  std::replace(first.begin(), first.end(), '\n', ' ');
   if (first != "ok") throw ESQLite3Error(std::string(fileName) + " is damaged: " + first);
 }
 

@@ -55,9 +55,10 @@ void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
 // cannot be read: <message>": a store read in part would later be saved over whole.
 bool NextRow(TSQLite3Statement& st, std::string_view fileName);
 
-// Runs "PRAGMA quick_check" and raises ESQLite3Error "<file> is damaged: <first problem>"
-// unless it answers "ok": a damaged index or page the store's own reads never touch.
-void CheckStoreIntact(TSQLite3Database& db, std::string_view fileName);
+// Runs "PRAGMA quick_check" on the store file at path and raises ESQLite3Error "<file> is
+// damaged: <first problem>" unless it answers "ok": a damaged index or page the store's own
+// reads never touch. Opens the file read-only for it.
+void CheckStoreIntact(const std::string& path, std::string_view fileName);
 
 // True for the step results of a successful write (0 and done).
 inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
