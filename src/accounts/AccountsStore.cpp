@@ -205,6 +205,9 @@ bool TAccountsManager::Load(const std::string& folder) {
     LogData().AddError(opened.error);
     return false;
   }
+  // The loads below read every table, but a damaged index reads as fine there and is
+  // written through by the first cycle: the whole file is looked at first.
+  if (!opened.created) CheckStoreIntact(StorePath(folder, kFile), kFile);
 
   // A file from a build without stored crash lists gets the table; its crash files are
   // then taken into it (SyncCrashFiles).
@@ -212,7 +215,7 @@ bool TAccountsManager::Load(const std::string& folder) {
   if (!opened.created) {
     auto t =
         db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'CrashLists'");
-    hadCrashTable = t->Step() == kSQLiteRow;
+    hadCrashTable = NextRow(*t, kFile);
     t.reset();
     if (!hadCrashTable) db.ExecSQL("CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)");
   }
@@ -253,7 +256,7 @@ bool TAccountsManager::Load(const std::string& folder) {
   // Every balance lies inside the bound, but many of them can sum past what an amount holds
   // on the way to the total.
   __int128 total = 0, total2 = 0;
-  while (st->Step() == 100) {
+  while (NextRow(*st, kFile)) {
     TAcctSettings rows;
     for (size_t i = 0; i < colRow.size(); ++i) {
       if (colRow[i] < 0) continue;
@@ -314,7 +317,7 @@ bool TAccountsManager::Load(const std::string& folder) {
   {
     std::vector<std::string> have;
     auto info = db.Prepare("SELECT name FROM pragma_table_info('Players')");
-    while (info->Step() == kSQLiteRow) have.push_back(info->ColumnText(0));
+    while (NextRow(*info, kFile)) have.push_back(info->ColumnText(0));
     for (const std::string& col : PlayersColumns()) {
       bool found = false;
       for (const std::string& h : have) found = found || SameText(h, col);
@@ -367,7 +370,7 @@ void TAccountsManager::SyncCrashFiles(bool hadTable) {
   std::map<std::string, std::string> rows;
   {
     auto st = db.Prepare("SELECT Name, Value FROM CrashLists");
-    while (st->Step() == kSQLiteRow) rows[st->ColumnText(0)] = st->ColumnText(1);
+    while (NextRow(*st, kFile)) rows[st->ColumnText(0)] = st->ColumnText(1);
   }
   for (const std::string& name : files) {
     // Temporary and set-aside files are never read: the rows say what is owed. A list file
@@ -570,9 +573,13 @@ std::vector<std::string> TAccountsManager::HeldBackAccounts() {
   return heldBack_;
 }
 
-bool TAccountsManager::Flush() {
-  if (!dbReady_.load()) return false;
+bool TAccountsManager::Flush(std::string* failure) {
+  if (!dbReady_.load()) {
+    if (failure) *failure = std::string(kFile) + " not open";
+    return false;
+  }
   const std::string error = WriteQueued();
+  if (failure) *failure = error;
   if (!error.empty()) {
     if (!writerFailed_.exchange(true)) {
       LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
@@ -580,7 +587,20 @@ bool TAccountsManager::Flush() {
     }
     return false;
   }
+  if (writerFailed_.load() && failure && failure->empty())
+    *failure = std::string(kFile) + " is not saving";
   return !writerFailed_.load();
+}
+
+void TAccountsManager::Abandon() {
+  CSGuard g(dbLock_);
+  WriteGuard step(stepLock_);
+  CSGuard q(queueLock_);
+  queue_.clear();
+  joins_.clear();
+  inFlight_ = 0;
+  generation_ = NewGeneration();
+  dbReady_.store(false);  // QueueAdd drops from now on, and the stop writes nothing
 }
 
 void TAccountsManager::SaveAccounts(bool saveAll) {
@@ -927,21 +947,6 @@ void TAccountsManager::ThreadBody(TZRThread& self) {
   }
 }
 
-namespace {
-
-// The cause a write error text names: SQLite's message after the code, or an exception's
-// message.
-std::string FailureReason(const std::string& error) {
-  const size_t code = error.find(" code ");
-  const size_t open = code == std::string::npos ? code : error.find(" (", code);
-  if (open != std::string::npos && error.back() == ')')
-    return error.substr(open + 2, error.size() - open - 3);
-  const size_t colon = error.find(": ");
-  return colon == std::string::npos ? error : error.substr(colon + 2);
-}
-
-}  // namespace
-
 std::string TAccountsManager::NotSavedAtStop() {
   CSGuard g(dbLock_);
   return notSaved_;
@@ -963,7 +968,7 @@ void TAccountsManager::Stop() {
     if (!error.empty()) {
       LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
       writerFailed_.store(true);
-      notSaved_ = FailureReason(error);
+      notSaved_ = StoreFailureReason(error);
     } else if (failedBefore && QueueCount() == 0) {
       LogData().AddError(std::string(kFile) + " written at stop after the earlier failure");
       writerFailed_.store(false);

@@ -111,8 +111,13 @@ class TAccountsManager {
   void BeginMoneyStep();
   void EndMoneyStep();
   // Writes everything queued so far on the calling thread; true when it is committed (also
-  // when there was nothing to write). False when the store is not loaded or the write fails.
-  bool Flush();
+  // when there was nothing to write). False when the store is not loaded or the write fails
+  // (error, when given, receives the write's error text).
+  bool Flush(std::string* error = nullptr);
+  // Drops every queued record and stores nothing more in this run, the stop included: for
+  // a start that must end because what it changed cannot be stored (crash recovery on a
+  // full disk), whose changes are then made again by the next start.
+  void Abandon();
   // False once a failed write has stopped the writer: nothing queued since is stored, so
   // tables must take no more money. True while the store is not loaded (nothing is stored).
   bool MoneyWritable() const;

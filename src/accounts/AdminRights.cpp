@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "foundation/EventLog.h"
+#include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 
@@ -120,7 +121,7 @@ TAdminRights::TAdminRights(TRightsRowsSource sysRows) : sysRows_(std::move(sysRo
 void TAdminRights::LoadProfiles(TSQLite3Database& db) {
   auto st = db.Prepare("SELECT Name, Value FROM Admin");
   std::map<std::string, std::string, TextLess> loaded;
-  while (st->Step() == kSQLiteRow) loaded[st->ColumnText(0)] = st->ColumnText(1);
+  while (NextRow(*st, "Accounts.db")) loaded[st->ColumnText(0)] = st->ColumnText(1);
   WriteGuard g(lock_);
   profiles_ = std::move(loaded);
 }

@@ -7,6 +7,7 @@
 #include "accounts/BalanceBound.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
+#include "foundation/SQLite3Utils.h"
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/Text.h"
 
@@ -235,7 +236,7 @@ void THouseAccounts::LoadAccounts(TSQLite3Database& db) {
   TStringList rows;
   {
     std::unique_ptr<TSQLite3Statement> st = db.Prepare("SELECT Name, Value FROM House");
-    while (st->Step() == 100) rows.AddPair(st->ColumnText(0), st->ColumnText(1));
+    while (NextRow(*st, "Accounts.db")) rows.AddPair(st->ColumnText(0), st->ColumnText(1));
   }
   LoadRows(rows);
 }

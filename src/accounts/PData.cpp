@@ -132,7 +132,17 @@ bool TPlayerData::OpenDB() {
     }
     // Nothing is read at open: without this, a file lacking its tables would start and
     // every later write would fail.
-    if (!open.created) RequireStoreTables(*db_, kFile, {"Notes", "Settings", "Transactions"});
+    if (!open.created) {
+      RequireStoreTables(*db_, kFile, {"Notes", "Settings", "Transactions"});
+      // Nor is anything read at open that would meet a damaged page: the writer would
+      // write into a damaged file and the reads answer short lists.
+      try {
+        CheckStoreIntact(StorePath(Globals().DataFolder(), kFile), kFile);
+      } catch (...) {
+        db_->Close();
+        throw;
+      }
+    }
     UseWriteAheadLog(*db_, kFile);
     ready_.store(true);
     failed_.store(false);
@@ -211,6 +221,19 @@ int TPlayerData::QueueCount() {
   return static_cast<int>(queue_.size());
 }
 
+void TPlayerData::HoldWrites(bool hold) {
+  if (hold)
+    lock_.Enter();
+  else
+    lock_.Leave();
+}
+
+void TPlayerData::DropQueuedFrom(int n) {
+  CSGuard q(queueLock_);
+  if (n >= 0 && static_cast<size_t>(n) < queue_.size())
+    queue_.erase(queue_.begin() + n, queue_.end());
+}
+
 void TPlayerData::WriterLoop(TZRThread& self) {
   std::vector<std::unique_ptr<TSQLite3Statement>> statements;
   struct Finalize {  // statements go under the lock, before the connection can close
@@ -248,9 +271,37 @@ void TPlayerData::Shutdown() {
   thread_->Terminate();
   wake_.SetEvent();
   thread_->WaitFor();
+  // What a failed writer left queued gets one more try: the disk may have room again.
+  if (ready_.load() && QueueCount() > 0) {
+    std::vector<std::unique_ptr<TSQLite3Statement>> statements;
+    try {
+      CSGuard g(lock_);
+      for (const char* sql : kRequestSQL) statements.push_back(db_->Prepare(sql));
+    } catch (const std::exception& e) {
+      CSGuard g(lock_);
+      lastError_ = std::string("PlayerData.db write error: ") + e.what();
+      statements.clear();
+    }
+    if (!statements.empty()) WriteBatch(statements);
+    CSGuard g(lock_);
+    statements.clear();  // before the connection closes
+  }
   CSGuard g(lock_);
+  if (ready_.load()) {
+    const int left = QueueCount();
+    if (left > 0) {
+      notSaved_ = StoreFailureReason(lastError_.empty() ? "not written" : lastError_);
+      lostAtStop_ = left;
+    }
+  }
   ready_.store(false);
   db_->Close();
+}
+
+std::string TPlayerData::NotSavedAtStop(int& lost) {
+  CSGuard g(lock_);
+  lost = lostAtStop_;
+  return notSaved_;
 }
 
 bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& statements) {
@@ -313,6 +364,10 @@ bool TPlayerData::WriteBatch(std::vector<std::unique_ptr<TSQLite3Statement>>& st
     }
   }
   if (error.empty()) return true;
+  {
+    CSGuard g(lock_);
+    lastError_ = error;
+  }
   failed_.store(true);
   LogData().AddError("FATAL DATABASE ERROR - Restart Server: " + error);
   return false;
@@ -324,7 +379,7 @@ std::vector<TPlayerData::NoteRow> TPlayerData::ReadNotes(std::string_view author
   auto st = db_->Prepare(
       "SELECT Subject, Color, Chat, Note FROM Notes WHERE Author = ? ORDER BY Subject");
   st->BindText(1, author);
-  while (st->Step() == kSQLiteRow)
+  while (NextRow(*st, kFile))
     rows.push_back({st->ColumnText(0), st->ColumnText(1), st->ColumnText(2), st->ColumnText(3)});
   // The writes still queued are applied in order: an author reads what he has just saved.
   CSGuard queued(queueLock_);
@@ -377,6 +432,8 @@ int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::st
       }
     } catch (const std::exception& e) {
       LogData().AddError(std::string("PlayerData.GetNotes error: ") + e.what());
+      subjects = colors = chats = notes = {};
+      count = -1;
     }
   }
   subject = subjects.Close();
@@ -407,6 +464,8 @@ int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStr
     }
   } catch (const std::exception& e) {
     LogData().AddError(std::string("PlayerData.GetNotesAPI error: ") + e.what());
+    for (TStringList* l : {&subject, &color, &chat, &note, &labels}) l->Clear();
+    count = -1;
   }
   return count;
 }
@@ -418,7 +477,7 @@ std::string TPlayerData::GetSettings(std::string_view player) {
     CSGuard g(lock_);
     auto st = db_->Prepare("SELECT Value FROM Settings WHERE Player = ?");
     st->BindText(1, player);
-    if (st->Step() == kSQLiteRow) value = st->ColumnText(0);
+    if (NextRow(*st, kFile)) value = st->ColumnText(0);
     // The latest queued write wins, as it will once written.
     CSGuard queued(queueLock_);
     for (const Request& q : queue_) {
@@ -439,6 +498,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
   // Date, Player, Currency, Change, Balance, Source.
   using Row = std::array<std::string, 6>;
   std::vector<Row> rows;
+  bool failed = false;
   const std::string wanted = Trim(account);
   const auto inRange = [&](const std::string& name, const std::string& d) {
     return d >= dateStart && d <= dateEnd && (wanted.empty() || SameText(name, wanted));
@@ -451,7 +511,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
           "WHERE Date >= ? AND Date <= ? ORDER BY Date, Player");
       st->BindText(1, dateStart);
       st->BindText(2, dateEnd);
-      while (st->Step() == kSQLiteRow) {
+      while (NextRow(*st, kFile)) {
         Row r;
         for (int i = 0; i < 6; ++i) r[static_cast<size_t>(i)] = st->ColumnText(i);
         // Names compare as the account registry compares them, non-ASCII letters included.
@@ -478,6 +538,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
     } catch (const std::exception& e) {
       LogData().AddError(std::string("PlayerData.GetTransactions error: ") + e.what());
       rows.clear();
+      failed = true;
     }
   }
   JSONStrings dates, players, currencies, changes, balances, sources;
@@ -495,7 +556,7 @@ int TPlayerData::GetTransactions(std::string_view dateStart, std::string_view da
   change = changes.Close();
   balance = balances.Close();
   source = sources.Close();
-  return static_cast<int>(rows.size());
+  return failed ? -1 : static_cast<int>(rows.size());
 }
 
 void TPlayerData::LockDatabase(bool dbLock) {

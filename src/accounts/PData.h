@@ -77,7 +77,9 @@ class TPlayerData {
   void SaveSettings(std::string_view player, std::string_view value);
 
   // Reads see the writes still queued: a note or settings saved a moment ago read back at
-  // once. The author's notes as four JSON arrays of strings, notes in clear; answers the count.
+  // once. A read the store cannot finish (a damaged page) is logged and answers -1 with
+  // empty lists, never the rows read before it.
+  // The author's notes as four JSON arrays of strings, notes in clear; answers the count.
   int GetNotes(std::string_view author, std::string& subject, std::string& color, std::string& chat,
                std::string& note);
   // The author's notes in their stored form, without the label row, whose names go to labels.
@@ -100,8 +102,16 @@ class TPlayerData {
 
   // Requests waiting for the writer.
   int QueueCount();
+  // True keeps the writer from writing (requests still queue) until false; while held,
+  // DropQueuedFrom(n) drops every request after the first n: what they record was not
+  // stored elsewhere (a crash-recovery refund Accounts.db could not keep).
+  void HoldWrites(bool hold);
+  void DropQueuedFrom(int n);
   // The writer has ended after a fatal write error.
   bool WriterFailed() const { return failed_.load(); }
+  // After Shutdown: empty when everything queued was written, else why it could not be
+  // (SQLite's message); `lost` then holds how many requests went unwritten.
+  std::string NotSavedAtStop(int& lost);
 
  private:
   struct Request {
@@ -125,6 +135,9 @@ class TPlayerData {
   std::unique_ptr<TSQLite3Database> db_;
   std::atomic<bool> ready_{false};
   std::atomic<bool> failed_{false};
+  std::string lastError_;  // under lock_: the last failed batch's error text
+  std::string notSaved_;   // under lock_: set by Shutdown
+  int lostAtStop_ = 0;     // under lock_
   std::deque<Request> queue_;
   TEvent wake_;  // a request reached an empty queue, or a stop
   std::unique_ptr<TZRThread> thread_;

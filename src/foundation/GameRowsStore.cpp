@@ -48,7 +48,7 @@ std::string ReadGameRows(std::string_view file, const std::vector<std::string>& 
   if (r.created) return {};
   {
     TSQLite3Statement st(db, "SELECT GameID, Settings FROM Games");
-    while (st.Step() == kSQLiteRow) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
+    while (NextRow(st, file)) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));
   }
   db.Close();
   return {};

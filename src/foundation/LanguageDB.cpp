@@ -48,7 +48,7 @@ void TLanguageDB::LoadSettings(const std::string& folder, std::string& message) 
   if (!r.created) {
     try {
       auto st = db_.Prepare("SELECT Property, Lang1, Lang2, Lang3, Lang4, Lang5 FROM Language");
-      for (int rc = st->Step(); rc == kSQLiteRow; rc = st->Step()) {
+      while (NextRow(*st, kFile)) {
         keyIndex_.emplace(st->ColumnText(0), keyList_.size());
         keyList_.push_back(st->ColumnText(0));
         for (int n = 0; n < 5; ++n)

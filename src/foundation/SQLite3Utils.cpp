@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -65,22 +66,20 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
       // journal back at the first read, leaving a database without a single table, which
       // holds nothing and is created like an empty file.
       TSQLite3Statement tables(db, "SELECT COUNT(*) FROM sqlite_master");
-      create = tables.Step() == kSQLiteRow && tables.ColumnText(0) == "0";
+      create = NextRow(tables, name) && tables.ColumnText(0) == "0";
     }
     if (!create) {
       std::string version;
       bool found = false;
       {
         TSQLite3Statement q(db, "SELECT Name, Value FROM Meta");
-        int rc;
-        while ((rc = q.Step()) == kSQLiteRow) {
+        // A damaged page ends the rows early: that is damage, not an unknown format.
+        while (NextRow(q, name)) {
           if (!found && SameText(q.ColumnText(0), "Version")) {
             version = q.ColumnText(1);
             found = true;
           }
         }
-        // A damaged page ends the rows early: that is damage, not an unknown format.
-        if (rc != kSQLiteDone) throw ESQLite3Error(name + " is damaged: " + db.ErrorMessage());
       }
       if (version == kStoreVersion) {
         r.ready = true;
@@ -126,10 +125,47 @@ void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
   throw ESQLite3Error(std::string(fileName) + " lacks its " + missing + " table");
 }
 
+bool NextRow(TSQLite3Statement& st, std::string_view fileName) {
+  const int rc = st.Step();
+  if (rc == kSQLiteRow) return true;
+  if (rc == kSQLiteDone) return false;
+  sqlite3* db = st.Handle() ? sqlite3_db_handle(st.Handle()) : nullptr;
+  const std::string message =
+      db && sqlite3_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int primary = rc & 0xFF;
+  const bool damaged = primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  throw ESQLite3Error(std::string(fileName) + (damaged ? " is damaged: " : " cannot be read: ") +
+                      message);
+}
+
+void CheckStoreIntact(const std::string& path, std::string_view fileName) {
+  // A connection of its own: one that ran the check cannot checkpoint after it switches to
+  // the write-ahead log ("database table is locked").
+  TSQLite3Database db;
+  db.Open(path, SQLITE_OPEN_READONLY);
+  TSQLite3Statement q(db, "PRAGMA quick_check");
+  std::string first;
+  // Read to the end: a statement left unfinished holds its read until finalized.
+  for (bool row = NextRow(q, fileName); row; row = NextRow(q, fileName))
+    if (first.empty()) first = q.ColumnText(0);
+  // The report's lines joined: the refusal is one line.
+  std::replace(first.begin(), first.end(), '\n', ' ');
+  if (first != "ok") throw ESQLite3Error(std::string(fileName) + " is damaged: " + first);
+}
+
 std::string StepErrorText(std::string_view fileName, std::string_view what, int code,
                           std::string_view message) {
   return std::string(fileName) + " " + std::string(what) + " error, code " + IntToStr(code) + " (" +
          std::string(message) + ")";
+}
+
+std::string StoreFailureReason(const std::string& error) {
+  const size_t code = error.find(" code ");
+  const size_t open = code == std::string::npos ? code : error.find(" (", code);
+  if (open != std::string::npos && error.back() == ')')
+    return error.substr(open + 2, error.size() - open - 3);
+  const size_t colon = error.find(": ");
+  return colon == std::string::npos ? error : error.substr(colon + 2);
 }
 
 std::string StepErrorMessage(const TSQLite3Database& db, int code) noexcept {

@@ -49,6 +49,17 @@ TStoreOpenResult OpenStoreDatabase(TSQLite3Database& db, const std::string& fold
 void RequireStoreTables(TSQLite3Database& db, std::string_view fileName,
                         std::initializer_list<std::string_view> tables);
 
+// Steps a read statement once: true when a row is ready, false when the read has ended.
+// Any other result raises ESQLite3Error "<file> is damaged: <SQLite's message>" (a damaged
+// page answers SQLITE_CORRUPT, which must not read as the end of the table) or "<file>
+// cannot be read: <message>": a store read in part would later be saved over whole.
+bool NextRow(TSQLite3Statement& st, std::string_view fileName);
+
+// Runs "PRAGMA quick_check" on the store file at path and raises ESQLite3Error "<file> is
+// damaged: <first problem>" unless it answers "ok": a damaged index or page the store's own
+// reads never touch. Opens the file read-only for it.
+void CheckStoreIntact(const std::string& path, std::string_view fileName);
+
 // True for the step results of a successful write (0 and done).
 inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
 
@@ -57,6 +68,9 @@ inline bool WriteStepOK(int rc) { return rc == kSQLiteOK || rc == kSQLiteDone; }
 // statement replaces it).
 std::string StepErrorText(std::string_view fileName, std::string_view what, int code,
                           std::string_view message);
+// The cause a store's write error text names: SQLite's message in the parentheses after
+// the code ("database or disk is full"), or the text after the first ": ".
+std::string StoreFailureReason(const std::string& error);
 // SQLite's message for the connection's last result, or for the code when it has none.
 std::string StepErrorMessage(const TSQLite3Database& db, int code) noexcept;
 

@@ -55,7 +55,7 @@ std::string TSystemDB::LoadSettings(const std::string& dataFolder) {
   if (!r.created) {
     try {
       TSQLite3Statement q(db_, "SELECT Property, Value FROM Settings");
-      while (q.Step() == kSQLiteRow) {
+      while (NextRow(q, kFile)) {
         std::string key = q.ColumnText(0);
         std::string value = q.ColumnText(1);
         rawAnyCase_.emplace(key, value);

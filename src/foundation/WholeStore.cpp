@@ -20,7 +20,7 @@ TResult TWholeStore::Load(ZRObjectList& registry, std::string_view select,
       LoadWholeStore(Globals().DataFolder(), file_, createSQL_, [&](TSQLite3Database& db) {
         registry.Clear(true);
         auto st = db.Prepare(select);
-        while (st->Step() == kSQLiteRow) row(*st);
+        while (NextRow(*st, file_)) row(*st);
       });
   loaded_.store(loaded.Ok());
   return loaded;

@@ -13,9 +13,11 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/CrashLists.h"
+#include "accounts/PData.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
+#include "foundation/SQLite3Utils.h"
 #include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 
@@ -126,7 +128,7 @@ int RefundLines(const std::string& fileName, const TStringList& lines, const std
 
 }  // namespace
 
-int CrashRecovery() noexcept {
+int CrashRecovery(std::string* notStored) noexcept {
   int total = 0;
   try {
     namespace fs = std::filesystem;
@@ -160,9 +162,20 @@ int CrashRecovery() noexcept {
           TMoneyStep step;
           store.QueueCrashList(name, TStringList());
         }
-        store.Flush();
+        // Not stored, the list writes the file again at the next start, which reads it then.
+        if (std::string failure; store.DBReady() && !store.Flush(&failure)) {
+          if (notStored) *notStored = StoreFailureReason(failure);
+          store.Abandon();
+          break;
+        }
         continue;
       }
+      // The transaction rows of the credits are written only with the credits.
+      struct Hold {
+        Hold() { PlayerData().HoldWrites(true); }
+        ~Hold() { PlayerData().HoldWrites(false); }
+      } hold;
+      const int rowsBefore = PlayerData().QueueCount();
       {
         // The credits, the house debits and the removal of the stored list: one step.
         TMoneyStep step;
@@ -172,11 +185,19 @@ int CrashRecovery() noexcept {
       }
       // Without a store nothing is kept anywhere else; with one, the file set aside goes
       // only once the refunds are committed (the stored list brings it back otherwise).
-      if (!store.DBReady() || store.Flush())
+      std::string failure;
+      if (!store.DBReady() || store.Flush(&failure)) {
         ::unlink(aside.c_str());
-      else
-        LogData().AddError("Crash recovery from " + name + " could not be stored; " + aside +
-                           " is kept and the refund is repeated at the next start");
+        continue;
+      }
+      // The credits live in memory only: the run must not go on with them, nor the stop
+      // store them after this line. The stored list brings the file back at the next start.
+      LogData().AddEvent("Account", "Crash recovery from " + SplitName(name).id +
+                                        " not stored; repeated at the next start");
+      PlayerData().DropQueuedFrom(rowsBefore);
+      if (notStored) *notStored = StoreFailureReason(failure);
+      store.Abandon();
+      break;
     }
   } catch (const std::exception& e) {
     LogData().AddError(std::string("CrashRecovery error: ") + e.what());

@@ -6,11 +6,16 @@
 // table or listener can start.
 namespace zr {
 
+#include <string>
+
 // Pays back every "*.dat" file of the folder and answers the number of entries refunded.
 // A file is set aside (".rec") before its credits are applied and removed only once the
 // credits, the house debits and the removal of its stored list are committed together, so
 // a refund is never paid twice nor lost; a file that cannot be read is renamed ".bad" with
-// an error line. Never raises.
-int CrashRecovery() noexcept;
+// an error line. A refund Accounts.db cannot store ends the recovery: its event line says
+// it is repeated at the next start, the store drops what is queued and stores nothing more
+// in this run (the lists stay as they are), and notStored receives SQLite's reason
+// ("database or disk is full"); the start must then end. Never raises.
+int CrashRecovery(std::string* notStored = nullptr) noexcept;
 
 }  // namespace zr

@@ -286,6 +286,7 @@ struct TStartContext {
   std::string registryFile;
   std::string dataFolder;
   TManagerSettings manager;
+  bool systemDBExisted = false;  // the folder held a room before this start
 };
 
 // One step of start-up or shut-down; the order is fixed in one place.
@@ -406,9 +407,18 @@ void StartEventLog(TStartContext& ctx) {
 
 void OpenSystemDB(TStartContext& ctx) {
   RemoveStoreCopies(ctx.dataFolder);  // a download killed midway left one
+  ctx.systemDBExisted = !StoreFileMissing(StorePath(ctx.dataFolder, "System.db"));
   OpenStore("System.db", [&] { return LoadSystemSettings(ctx.dataFolder); });
   CheckStoreWritable(ctx.dataFolder, "System.db", true);
   KeepOwnerOnly(StorePath(ctx.dataFolder, "System.db"));
+}
+
+// A folder that held a room but lacks a store that holds its players (a restore that missed
+// a file) starts with that store empty: said, so an empty room is not taken for the real one.
+void NoteCreatedEmpty(const TStartContext& ctx, std::string_view file, bool missing) {
+  if (missing && ctx.systemDBExisted && !StoreFileMissing(StorePath(ctx.dataFolder, file)))
+    LogData().AddError(std::string(file) + " did not exist in data folder " + ctx.dataFolder +
+                       "; created empty");
 }
 
 // The registry's values win over the stored ones; they change only at the next start.
@@ -423,9 +433,19 @@ void ApplyRegistryValues(TStartContext& ctx) {
   }
 }
 
+// Refunds the store cannot keep would be paid again at the next start, and play would
+// begin on balances the books do not hold: the start ends instead.
 void RunCrashRecovery(TStartContext&) {
   if (!SysVar(vtCrashRecovery).bValue()) return;
-  if (CrashRecovery() > 0) LogData().AddError("Crash recovery implemented, details in Event Log");
+  std::string notStored;
+  const int refunded = CrashRecovery(&notStored);
+  if (!notStored.empty()) {
+    const std::string line = "Crash recovery could not be stored: Accounts.db (" + notStored +
+                             "); the lists are kept for the next start";
+    LogData().AddError(line);
+    throw std::runtime_error(line);
+  }
+  if (refunded > 0) LogData().AddError("Crash recovery implemented, details in Event Log");
 }
 
 void AutoStart(TStartContext& ctx) {
@@ -492,21 +512,25 @@ constexpr TStartStep kStartSteps[] = {
      [](TStartContext& ctx) {
        BindAccountServices();
        BindPlayerSide();
+       const bool missing = StoreFileMissing(StorePath(ctx.dataFolder, "Accounts.db"));
        OpenStore("Accounts.db", [] {
          // A refused file was logged; the game server's start refuses while the store is not ready.
          AccountsManager().LoadAccounts();
          return std::string();
        });
+       NoteCreatedEmpty(ctx, "Accounts.db", missing);
        CheckStoreWritable(ctx.dataFolder, "Accounts.db", true);
      }},
     // Every seam is bound by now: a start with one left unbound would run with a silent gap.
     {"seams", CheckSeams},
     {"PlayerData.db",
      [](TStartContext& ctx) {
+       const bool missing = StoreFileMissing(StorePath(ctx.dataFolder, "PlayerData.db"));
        OpenStore("PlayerData.db", [] {
          PlayerData().OpenDB();
          return std::string();
        });
+       NoteCreatedEmpty(ctx, "PlayerData.db", missing);
        CheckStoreWritable(ctx.dataFolder, "PlayerData.db", false);
      }},
     {"AdminData.db",
@@ -551,7 +575,16 @@ constexpr TStopStep kStopSteps[] = {
          LogData().AddError("Not saved at the stop: Accounts.db (" + reason +
                             "); the next start pays back the tables' chips from the crash lists");
      }},
-    {"player data", [] { PlayerData().Shutdown(); }},  // transactions and notes still queued
+    // Transactions and notes still queued.
+    {"player data",
+     [] {
+       PlayerData().Shutdown();
+       int lost = 0;
+       const std::string reason = PlayerData().NotSavedAtStop(lost);
+       if (!reason.empty())
+         LogData().AddError("Not saved at the stop: PlayerData.db (" + reason + "); " +
+                            IntToStr(lost) + " transaction and note rows are lost");
+     }},
     {"event log", [] { LogData().Stop(); }},
 };
 
@@ -577,7 +610,8 @@ bool ShutdownServer() noexcept {
     }
   }
   try {
-    return AccountsManager().NotSavedAtStop().empty();
+    int lost = 0;
+    return AccountsManager().NotSavedAtStop().empty() && PlayerData().NotSavedAtStop(lost).empty();
   } catch (...) {
     return false;
   }

@@ -103,8 +103,8 @@ void UnlockDataFolder() noexcept;
 std::string ServiceInit(const TServiceOptions& options);
 
 // The shut-down sequence; skips what never started and never raises (a failing step is
-// reported on standard error and the next one runs). False when the accounts could not be
-// saved (the error log says so).
+// reported on standard error and the next one runs). False when Accounts.db or
+// PlayerData.db could not store what was queued (the error log says so).
 bool ShutdownServer() noexcept;
 
 // The names of the steps, in their order (tests, and the seams' owners).

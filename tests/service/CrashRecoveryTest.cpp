@@ -140,12 +140,14 @@ TEST_F(CrashRecoveryTest, UnreadableFileIsRenamedBadAndStartUpGoesOn) {
 }
 
 // A refund whose commit fails is not lost: the stored list brings the file back at the
-// next load and it is paid then, once.
+// next load and it is paid then, once. The failed start stores nothing more (its stop
+// included) and the event file says the refund was not stored.
 TEST_F(CrashRecoveryTest, RefundNotCommittedIsRepeatedAtTheNextStart) {
   auto ann = AddAccount("Ann");
   ann->SaveAccount();
-  HouseAccounts().IncRingBalance(C(4), "Ann joins T");
+  HouseAccounts().IncRingBalance(C(5), "Ann joins T and U");
   StoreList("Ring-P-T.dat", {"Ann=4"});
+  StoreList("Ring-P-U.dat", {"Ann=1"});
   AccountsManager().Stop();
   {
     sqlite3* db = nullptr;
@@ -159,8 +161,21 @@ TEST_F(CrashRecoveryTest, RefundNotCommittedIsRepeatedAtTheNextStart) {
   module_.reset();
   module_ = std::make_unique<ScopedAccountsModule>();
   LoadStore();
-  EXPECT_EQ(CrashRecovery(), 1);
-  EXPECT_EQ(Files(), std::vector<std::string>{"Ring-P-T.dat.rec"}) << "kept aside, not deleted";
+  std::string notStored;
+  const int first = CrashRecovery(&notStored);
+  EXPECT_EQ(notStored, "no");
+  // The first list is set aside, not deleted; the recovery ends there.
+  const std::vector<std::string> files = Files();
+  ASSERT_EQ(files.size(), 2u);
+  const bool tFirst = files[0] == "Ring-P-T.dat.rec";
+  EXPECT_EQ(files, tFirst ? (std::vector<std::string>{"Ring-P-T.dat.rec", "Ring-P-U.dat"})
+                          : (std::vector<std::string>{"Ring-P-T.dat", "Ring-P-U.dat.rec"}));
+  EXPECT_EQ(first, 1);
+  EXPECT_TRUE(HasEvent(std::string("Account|Crash recovery from ") + (tFirst ? "T" : "U") +
+                       " not stored; repeated at the next start"));
+  EXPECT_FALSE(AccountsManager().DBReady()) << "the stop must not store the refund";
+  ann->SaveAccount();
+  EXPECT_EQ(AccountsManager().QueueCount(), 0);
   AccountsManager().Stop();
   {
     sqlite3* db = nullptr;
@@ -171,16 +186,16 @@ TEST_F(CrashRecoveryTest, RefundNotCommittedIsRepeatedAtTheNextStart) {
   module_.reset();
   module_ = std::make_unique<ScopedAccountsModule>();
   LoadStore();
-  EXPECT_EQ(Files(), std::vector<std::string>{"Ring-P-T.dat"});
-  ASSERT_EQ(CrashRecovery(), 1);
-  EXPECT_EQ(GetAccount("Ann")->Balance(), C(4));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Ring-P-T.dat", "Ring-P-U.dat"}));
+  ASSERT_EQ(CrashRecovery(), 2);
+  EXPECT_EQ(GetAccount("Ann")->Balance(), C(5));
   EXPECT_EQ(HouseAccounts().RingBalance(), 0);
   AccountsManager().Stop();
   module_.reset();
   module_ = std::make_unique<ScopedAccountsModule>();
   LoadStore();
   EXPECT_TRUE(Files().empty());
-  EXPECT_EQ(GetAccount("Ann")->Balance(), C(4)) << "paid once";
+  EXPECT_EQ(GetAccount("Ann")->Balance(), C(5)) << "paid once";
 }
 
 }  // namespace

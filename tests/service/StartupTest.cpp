@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -1347,6 +1348,265 @@ TEST_F(StartupTest, AStopThatCannotSaveTheAccountsSaysSoAndExitsOne) {
   EXPECT_NE(err.find(line + "\n"), std::string::npos) << err;
   EXPECT_EQ(err.find("Poker Corvane 7 stopped"), std::string::npos) << err;
   EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
+}
+
+// The pages of the b-tree whose root is `root`, each with its page type (13 a table leaf,
+// 10 an index leaf, 5 and 2 their interior pages), read from the file's bytes.
+std::vector<std::pair<uint32_t, int>> TreePages(const std::string& file, uint32_t root) {
+  const std::string bytes = ReadFile(file);
+  auto be = [&](size_t at, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  const uint32_t size = be(16, 2) == 1 ? 65536 : be(16, 2);
+  std::vector<std::pair<uint32_t, int>> pages;
+  std::vector<uint32_t> todo = {root};
+  while (!todo.empty()) {
+    const uint32_t no = todo.back();
+    todo.pop_back();
+    const size_t page = size_t{no - 1} * size, head = page + (no == 1 ? 100 : 0);
+    const int type = static_cast<unsigned char>(bytes[head]);
+    pages.emplace_back(no, type);
+    if (type != 2 && type != 5) continue;
+    for (uint32_t c = 0; c < be(head + 3, 2); ++c)
+      todo.push_back(be(page + be(head + 12 + 2 * c, 2), 4));
+    todo.push_back(be(head + 8, 4));
+  }
+  return pages;
+}
+
+// Writes zeros over one page of a store file.
+void ZeroPage(const std::string& file, uint32_t no) {
+  const std::string bytes = ReadFile(file);
+  const uint32_t size =
+      (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(size_t{no - 1} * size));
+  const std::string zeros(size, '\0');
+  f.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+}
+
+// A first leaf page of the named table or index (its root when the tree is one page).
+uint32_t LeafOf(const std::string& file, const std::string& tree) {
+  const uint32_t root = static_cast<uint32_t>(StrToIntDef(
+      QueryOne(file, "SELECT rootpage FROM sqlite_master WHERE name = '" + tree + "'"), 0));
+  for (const auto& [no, type] : TreePages(file, root))
+    if (type == 13 || type == 10) return no;
+  return 0;
+}
+
+// A room whose Accounts.db holds 400 accounts, crash lists of two tables (their files as an
+// unclean stop leaves them) and whose PlayerData.db holds transactions and notes.
+void FillRoom(const std::string& data) {
+  {
+    TSQLite3Database db;
+    db.Open(data + "Accounts.db");
+    db.Execute("BEGIN");
+    for (int i = 0; i < 400; ++i)
+      db.Execute("INSERT INTO Players (Player, Balance, Balance2, Email) VALUES ('p" +
+                 std::to_string(i) + "', '10', '0', 'p" + std::to_string(i) + "@example.com')");
+    db.Execute(
+        "INSERT INTO CrashLists (Name, Value) VALUES ('Ring-P-T1.dat', 'p1=5'), "
+        "('Ring-P-T2.dat', 'p2=7')");
+    db.Execute("UPDATE House SET Value = '12' WHERE Name = 'RingAccount'");
+    db.Execute("COMMIT");
+  }
+  std::ofstream(data + "CrashProtect/Ring-P-T1.dat") << "\xEF\xBB\xBFp1=5\r\n";
+  std::ofstream(data + "CrashProtect/Ring-P-T2.dat") << "\xEF\xBB\xBFp2=7\r\n";
+  TSQLite3Database db;
+  db.Open(data + "PlayerData.db");
+  db.Execute("BEGIN");
+  for (int i = 0; i < 3000; ++i)
+    db.Execute(
+        "INSERT INTO Transactions (Date, Player, Currency, Change, Balance, Source) VALUES "
+        "('2026-01-01 00:00:00', 'p" +
+        std::to_string(i % 400) + "', 'Primary', '1.00', '10.00', 'test')");
+  for (int i = 0; i < 200; ++i)
+    db.Execute("INSERT INTO Notes (Author, Subject, Color, Chat, Note) VALUES ('p1', 'p" +
+               std::to_string(i) + "', '1', 'Yes', 'a note about this player')");
+  db.Execute("COMMIT");
+}
+
+// A damaged page anywhere in a store stops the start with one line naming the store, and
+// leaves every crash list where it was: the store is never read in part and saved over.
+TEST_F(StartupTest, ADamagedStoreStopsTheStartWithOneLineAndKeepsTheCrashLists) {
+  UseFreePorts();
+  CreateStores();
+  FillRoom(data_);
+  const std::string pristine = dir_ + "/pristine";
+  fs::copy(data_, pristine, fs::copy_options::recursive);
+  struct Case {
+    std::string file, tree;
+  } cases[] = {
+      {"Accounts.db", "Players"},
+      {"Accounts.db", "House"},
+      {"Accounts.db", "sqlite_autoindex_Players_1"},
+      {"Accounts.db", "CrashLists"},
+      {"PlayerData.db", "Transactions"},
+      {"PlayerData.db", "Notes"},
+      {"PlayerData.db", "Date_Player"},
+      {"System.db", "Settings"},
+      {"Language.db", "Language"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.tree);
+    fs::remove_all(data_);
+    fs::copy(pristine, data_, fs::copy_options::recursive);
+    const uint32_t page = LeafOf(data_ + c.file, c.tree);
+    ASSERT_GT(page, 1u);
+    ZeroPage(data_ + c.file, page);
+    Start({"--registry", registry_, "ManualStart"});
+    if (WaitRunning()) {
+      ADD_FAILURE() << "runs on a damaged " << c.file;
+      Stop(SIGKILL);
+      continue;
+    }
+    EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
+    // The lists' money is still at the tables, which a store loaded before says.
+    std::string err = ReadFile(err_);
+    const std::string ring = "Unexpected balance (12) in House Ring account at startup\n";
+    if (err.starts_with(ring)) err.erase(0, ring.size());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(err.starts_with("Error opening " + c.file + ": " + c.file + " is damaged: "))
+        << err;
+    EXPECT_EQ(ReadFile(data_ + "CrashProtect/Ring-P-T1.dat"), "\xEF\xBB\xBFp1=5\r\n");
+    EXPECT_EQ(ReadFile(data_ + "CrashProtect/Ring-P-T2.dat"), "\xEF\xBB\xBFp2=7\r\n");
+  }
+}
+
+// A room folder whose player stores are missing (a restore that missed them) starts, and
+// says that it started them empty.
+TEST_F(StartupTest, AMissingPlayerStoreInAnExistingRoomIsSaidWhenCreatedEmpty) {
+  UseFreePorts();
+  CreateStores();
+  fs::remove(data_ + "Accounts.db");
+  fs::remove(data_ + "PlayerData.db");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  const std::string err = ReadFile(err_);
+  for (const char* file : {"Accounts.db", "PlayerData.db"}) {
+    const std::string line =
+        std::string(file) + " did not exist in data folder " + data_ + "; created empty";
+    EXPECT_NE(err.find(line + "\n"), std::string::npos) << err;
+    EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos);
+  }
+  // A first start creates them without a word.
+  fs::remove_all(data_);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(ReadFile(err_).find("created empty"), std::string::npos) << ReadFile(err_);
+}
+
+// Transactions PlayerData.db cannot take at the stop are named with their number.
+TEST_F(StartupTest, AStopThatCannotSavePlayerDataSaysSoAndExitsOne) {
+  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
+  CreateStores();
+  SetStored(data_,
+            {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"SameOriginPolicy", "No"},
+             {"EnableAPI", "Yes"},
+             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {});
+  {
+    // The file refuses every transaction row, as a full disk would.
+    TSQLite3Database db;
+    db.Open(data_ + "PlayerData.db");
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Transactions BEGIN SELECT RAISE(ABORT, "
+        "'refused'); END");
+  }
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const std::string api = "/api?Password=api-pw&Command=";
+  ASSERT_NE(
+      HttpGet(http, api + "AccountsAdd&Player=ann&PW=x&Email=a@example.com").find("Result=Ok"),
+      std::string::npos);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_NE(HttpGet(http, api + "AccountsIncBalance&Player=ann&Amount=5").find("Result=Ok"),
+              std::string::npos);
+  EXPECT_EQ(Stop(SIGTERM), 1);
+  const std::string line =
+      "Not saved at the stop: PlayerData.db (refused); 3 transaction and note rows are lost";
+  const std::string err = ReadFile(err_);
+  EXPECT_NE(err.find(line + "\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Poker Corvane 7 stopped"), std::string::npos) << err;
+  EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
+}
+
+// The players' balances and the house rows of a stopped room's Accounts.db, as one text.
+std::string Books(const std::string& data) {
+  return QueryOne(data + "Accounts.db",
+                  "SELECT group_concat(Player || '=' || Balance, ',') FROM "
+                  "(SELECT Player, Balance FROM Players ORDER BY Player)") +
+         "|" +
+         QueryOne(data + "Accounts.db",
+                  "SELECT group_concat(Name || '=' || Value, ',') FROM "
+                  "(SELECT Name, Value FROM House ORDER BY Name)");
+}
+
+// A start whose crash recovery cannot be stored (a full disk) ends with one line and keeps
+// the lists; once there is room again the next start pays each list once, to the same
+// books as a room that never ran out of room.
+TEST_F(StartupTest, CrashRecoveryOnAFullDiskEndsTheStartAndIsPaidOnceLater) {
+  fs::create_directories(data_);
+  if (::mount("none", data_.c_str(), "tmpfs", 0, "size=16m") != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+  } unmount{data_};
+  UseFreePorts();
+  CreateStores();
+  FillRoom(data_);
+  const std::string control = dir_ + "/control/", controlRegistry = dir_ + "/etc/control.conf";
+  fs::copy(data_, control, fs::copy_options::recursive);
+  std::ofstream(controlRegistry) << "DataFolder=" << control << "\nHTTPPort=0\nWSPort=0\n";
+  Start({"--registry", controlRegistry, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  ASSERT_EQ(Stop(SIGTERM), 0);
+  {
+    // Every store's write-ahead index exists before the disk fills, as in a room that ran.
+    std::vector<std::unique_ptr<TSQLite3Database>> held;
+    for (const auto& e : fs::directory_iterator(data_)) {
+      if (e.path().extension() != ".db") continue;
+      held.push_back(std::make_unique<TSQLite3Database>());
+      held.back()->Open(e.path().string());
+      held.back()->Execute("SELECT COUNT(*) FROM sqlite_master");
+    }
+    {
+      std::ofstream fill(data_ + "fill", std::ios::binary);
+      const std::string block(4096, 'x');
+      while (fill.write(block.data(), block.size()).flush()) {
+      }
+    }
+    Start({"--registry", registry_, "ManualStart"});
+    ASSERT_FALSE(WaitRunning()) << ReadFile(err_);
+    EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
+    const std::string err = ReadFile(err_);
+    EXPECT_NE(err.find("Crash recovery could not be stored: Accounts.db (database or disk is "
+                       "full); the lists are kept for the next start\n"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("Crash recovery implemented"), std::string::npos) << err;
+  }
+  fs::remove(data_ + "fill");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(Books(data_), Books(control));
+  EXPECT_NE(Books(data_).find("p1=15,"), std::string::npos) << Books(data_);
+  EXPECT_TRUE(fs::is_empty(data_ + "CrashProtect")) << "paid once";
+  // Paid once: a further start finds nothing to pay.
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(Books(data_), Books(control));
 }
 
 }  // namespace
