@@ -74,6 +74,14 @@ std::string BalanceRowsError(const TAcctSettings& st, const TAccountData* acct, 
     std::string error = PlayerChangeError(now, change, primary ? hbMaster : hbMaster2);
     if (!error.empty()) return error;
   }
+  // A ticket pays a tournament's entry: a grant or removal moves money's worth. The list is
+  // compared as SetTickets would store it, so a grid sent back unchanged passes.
+  if (all || st.Tickets.canEdit) {
+    TAccountData edited("");
+    edited.SetTickets(st.Tickets.Value);
+    if (edited.Tickets() != (acct ? acct->Tickets() : std::string()))
+      if (std::string closed = MoneyDoorError(); !closed.empty()) return closed;
+  }
   return {};
 }
 

@@ -43,7 +43,8 @@ std::string PlayerChangeError(Currency balance, Currency change, THouseBalance a
 std::string HouseChangeError(THouseBalance b, Currency change);
 // The same for the balance rows TAcctSettings::SaveTo writes (every row with all, else the
 // marked ones), against the house Master balances; acct is null for an account still to
-// be made (balances 0). A row that changes a balance also asks MoneyDoorError.
+// be made (balances 0). A row that changes a balance or the tickets also asks
+// MoneyDoorError.
 std::string BalanceRowsError(const TAcctSettings& st, const TAccountData* acct, bool all);
 
 }  // namespace zr

@@ -31,6 +31,11 @@ std::string NoteDecrypt(std::string_view enote);
 // The subject under which an author's label names are kept, as a JSON array of strings.
 inline constexpr std::string_view kLabelsSubject = "*labels*";
 
+// What a reader is told when a read of the store cannot finish (the cause is in the error
+// log): the console, the API and the player's client answer it instead of a list.
+inline constexpr const char* kPlayerDataUnreadableText =
+    "Player data cannot be read now; try again later";
+
 class TPlayerData {
  public:
   // The queued writes, one statement each.

@@ -193,6 +193,11 @@ void CmdAccountsExportNotes(TAdminSession& s, const TStringList& p) {
     if (!readable) continue;
     TStringList subject, color, chat, note, labels;
     const int n = PlayerData().GetNotesAPI(names[i], subject, color, chat, note, labels);
+    // A file missing one player's notes would read as whole: nothing is written.
+    if (n < 0) {
+      s.AdminMessage(kPlayerDataUnreadableText);
+      return;
+    }
     // The stored list starts with the empty label of colour 0, which the import puts back.
     TStringList named;
     for (int k = 1; k < labels.Count(); ++k) named.Add(labels[k]);

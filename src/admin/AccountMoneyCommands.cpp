@@ -373,8 +373,10 @@ void CmdAccountsTransactions(TAdminSession& s, const TStringList& p) {
   TStringList cols[6];
   if (s.AdminRead("acctTransactionsButton")) {
     std::string raw[6];
-    PlayerData().GetTransactions(p.Values("DateStart"), p.Values("DateEnd"), p.Values("Player"),
-                                 false, raw[0], raw[1], raw[2], raw[3], raw[4], raw[5]);
+    // A read that cannot finish is said, and the grid gets the empty list of a refusal.
+    if (PlayerData().GetTransactions(p.Values("DateStart"), p.Values("DateEnd"), p.Values("Player"),
+                                     false, raw[0], raw[1], raw[2], raw[3], raw[4], raw[5]) < 0)
+      s.AdminMessage(kPlayerDataUnreadableText);
     TStringList all[6];
     for (int c = 0; c < 6; ++c) all[c] = ParseJSONArray(raw[c]);
     // Only rows of accounts this administrator may read (a deleted account's rows need

@@ -544,6 +544,7 @@ void APIAccountsNotes(const TStringList& params, const std::string& caller, bool
   if (action == "get") {
     TStringList subject, color, chat, note, labels;
     const int count = PlayerData().GetNotesAPI(player, subject, color, chat, note, labels);
+    if (count < 0) return finish(APIError(json, kPlayerDataUnreadableText));
     if (labels.Count() > 0) labels.Delete(0);  // the stored list's leading empty entry
     TStringList fields;
     APIAddField("Player", player, json, fields);
@@ -622,6 +623,10 @@ void APIAccountsTransactions(const TStringList& params, const std::string& calle
   const int count =
       PlayerData().GetTransactions(start, end, APIParam(params, "Player"), utc, cols[0], cols[1],
                                    cols[2], cols[3], cols[4], cols[5]);
+  if (count < 0) {
+    reply = APIError(json, kPlayerDataUnreadableText);
+    return;
+  }
   static const char* kNames[6] = {"Date", "Player", "Currency", "Change", "Balance", "Source"};
   TStringList fields;
   APIAddField("Count", IntToStr(count), false, fields);

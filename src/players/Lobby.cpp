@@ -368,16 +368,20 @@ void SendPermissions(const std::string& player, const std::string& perms) {
   SendTournamentLobby(*s);
 }
 
-std::string BuildPlayerNotes(const std::string& player) {
+void SendPlayerNotes(TPlayerSession& s) {
   std::string subject = "[]", color = "[]", chat = "[]", note = "[]";
-  PlayerData().GetNotes(player, subject, color, chat, note);
+  // An empty list the client would take for the player's notes, and save over them.
+  if (PlayerData().GetNotes(s.Player(), subject, color, chat, note) < 0) {
+    s.SendMessage(s.Text(lkDialogMessage), kPlayerDataUnreadableText, "", "");
+    return;
+  }
   ClientPacket p;
   p.AddPair("Command", "\"PlayerNotes\"");
   p.AddPair("Subject", subject);
   p.AddPair("Color", color);
   p.AddPair("Chat", chat);
   p.AddPair("Note", note);
-  return p.Text();
+  s.SendPacket(p);
 }
 
 void AddPlayerSitting(const std::string& player, const std::string& table,

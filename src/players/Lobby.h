@@ -67,7 +67,8 @@ void SendMessageAddon(const std::string& player, const std::string& msg, const s
                       const std::string& type);
 void SendPacketToPlayer(const std::string& player, const TStringList& packet);
 void SendPermissions(const std::string& player, const std::string& perms);
-std::string BuildPlayerNotes(const std::string& player);
+// The player's notes packet, or a message when the store cannot read them.
+void SendPlayerNotes(TPlayerSession& s);
 void AddPlayerSitting(const std::string& player, const std::string& table, const std::string& type);
 void RemovePlayerSitting(const std::string& player, const std::string& table,
                          const std::string& type);

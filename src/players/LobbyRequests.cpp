@@ -204,9 +204,7 @@ class TSessionSteps final : public ISessionSteps {
   void RefreshLogins(TPlayerSession& s) override { LoginsManager().RefreshLogins(&s); }
   void SendRingGameLobby(TPlayerSession& s) override { zr::SendRingGameLobby(s); }
   void SendTournamentLobby(TPlayerSession& s) override { zr::SendTournamentLobby(s); }
-  void SendPlayerNotes(TPlayerSession& s) override {
-    s.SendPacket(ClientPacket(BuildPlayerNotes(s.Player())));
-  }
+  void SendPlayerNotes(TPlayerSession& s) override { zr::SendPlayerNotes(s); }
   void InitSitWait(TPlayerSession& s) override { s.InitSitWait(); }
   void LoadSeated(TPlayerSession& s) override { s.LoadSeated(); }
 };

@@ -224,6 +224,7 @@ void TPlayerSession::ProcessTransactions(const ClientRequest& packet) {
   const int count =
       PlayerData().GetTransactions(FormatDateTimeText(19, now - days), FormatDateTimeText(19, now),
                                    player, true, date, who, currency, change, balance, source);
+  if (count < 0) return SendMessage(Text(lkDialogMessage), kPlayerDataUnreadableText, "", "");
   ClientPacket p;
   p.AddPair("Command", "\"Transactions\"");
   p.AddPair("Count", IntToStr(count));

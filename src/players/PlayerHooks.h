@@ -24,7 +24,7 @@ class ISessionSteps {
   // The whole ring-game and tournament lobby lists in the session's language.
   virtual void SendRingGameLobby(TPlayerSession& s) = 0;
   virtual void SendTournamentLobby(TPlayerSession& s) = 0;
-  // The player's notes packet (BuildPlayerNotes).
+  // The player's notes packet (SendPlayerNotes).
   virtual void SendPlayerNotes(TPlayerSession& s) = 0;
   // Session table views: InitSitWait and LoadSeated.
   virtual void InitSitWait(TPlayerSession& s) = 0;

@@ -12,6 +12,7 @@
 #include "admin/SettingsGrid.h"
 #include "foundation/Money.h"
 #include "support/AccountAnswers.h"
+#include "support/DroppedTable.h"
 #include "support/StoreNotSaving.h"
 
 namespace zr::test {
@@ -443,6 +444,15 @@ TEST_F(AccountCommandsTest, MoneyCommandsRefusedWhileTheStoreCannotSave) {
        refused},
       {"AccountsTicket", R"("Action":"Add","Ticket":"T2","Accounts":["Ann"])", refused},
       {"AccountsTicket", R"("Action":"RemoveOne","Ticket":"T1","Accounts":["Ann"])", refused},
+      {"AccountsTicket", R"("Action":"Set","Ticket":"T2","Accounts":["Ann"])", refused},
+      {"AccountsEdit",
+       R"("Action":"Edit","Accounts":["Ann"],)" +
+           EditFields({{"PasswordHash", "?"}, {"Balance", "30"}, {"Tickets", "T1, T2"}}),
+       refused},
+      {"AccountsEdit",
+       R"("Action":"Add",)" +
+           EditFields({{"Player", "Bob"}, {"PasswordHash", kHash}, {"Tickets", "T2"}}),
+       refused},
       {"AccountsDelete", R"("Accounts":["Ann"])",
        "Ann: " + refused + " (delete failed)|Account deleted: 0"},
       {"HouseAction", R"("Action":"IncRakeBalance","Amount":"5")", refused},
@@ -466,6 +476,13 @@ TEST_F(AccountCommandsTest, MoneyCommandsRefusedWhileTheStoreCannotSave) {
   }
   a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip","Accounts":["Ann"])");
   EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 1");
+  // The editor sends every row back: tickets and balance as they are stored change no money.
+  a.Cmd("AccountsEdit",
+        R"("Action":"Edit","Accounts":["Ann"],)" +
+            EditFields(
+                {{"PasswordHash", "?"}, {"Balance", "30"}, {"Tickets", " T1 "}, {"Title", "VIP"}}));
+  EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
+  EXPECT_EQ(ann->Title(), "VIP");
 }
 
 TEST_F(AccountCommandsTest, HouseActions) {
@@ -525,6 +542,39 @@ TEST_F(AccountCommandsTest, ASecondLoginLogsTheFirstConsoleOut) {
 
 namespace zr::test {
 namespace {
+
+// A read of PlayerData.db that cannot finish is said: the console is never handed the rows
+// read before it as the whole list, nor a notes file that lacks a player's notes.
+TEST_F(AccountCommandsTest, PlayerDataReadsThatCannotFinishAreSaid) {
+  Player("Ann");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().AddTransaction("Ann", "Primary", "5", "5", "test");
+  PlayerData().SaveNote("Ann", "Bob", "3", "Yes", "bluffs", true);
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  Console a;
+  LoginAdministrator(a);
+  struct Case {
+    std::string table, command, args, count;  // count: of the packet that follows, if any
+  };
+  const Case cases[] = {
+      {"Transactions", "AccountsTransactions",
+       R"("DateStart":"0000-00-00 00:00:00","DateEnd":"9999-12-31 23:59:59","Player":"")", "0"},
+      {"Notes", "AccountsExportNotes", R"("File":"notes.txt","Accounts":["Ann"])", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    DropStoreTable(dir_ + "PlayerData.db", c.table);
+    a.Cmd(c.command, c.args);
+    const std::vector<std::string> sent = a.Queued();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(Lines(sent.front()), kPlayerDataUnreadableText);
+    EXPECT_EQ(Field(sent.back(), "Count"), c.count);
+    EXPECT_EQ(Items(sent.back(), "Player"), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "Export/notes.txt"));
+  PlayerData().Shutdown();
+}
 
 TEST_F(AccountCommandsTest, TransactionsOnlyOfReadableAccounts) {
   Player("Ann", 0, "Rex");

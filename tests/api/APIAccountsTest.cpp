@@ -12,6 +12,7 @@
 #include "foundation/SysSettings.h"
 #include "ring/RingGames.h"
 #include "support/AccountAnswers.h"
+#include "support/DroppedTable.h"
 #include "support/RingGameTestAccess.h"
 #include "tournaments/Tournaments.h"
 
@@ -425,6 +426,32 @@ TEST_F(AccountCommands, NotesAddAndGet) {
             "Result=Ok\r\nPlayer=Nia\r\nCount=1\r\nEncrypted=Yes\r\nLabel1=a\r\nLabel2=b\r\n"
             "Label3=c\r\nLabel4=\r\nLabel5=\r\nLabel6=\r\nLabel7=\r\nLabel8=\r\nLabel9=\r\n"
             "Label10=\r\nSubject1=Bo\r\nColor1=2\r\nChat1=No\r\nNote1=tight\r\n");
+  PlayerData().Shutdown();
+}
+
+// A read of PlayerData.db that cannot finish answers an error, never the rows read before
+// it as the whole list.
+TEST_F(AccountCommands, PlayerDataReadsThatCannotFinishAnswerAnError) {
+  AddAccount("Nia");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().AddTransaction("Nia", "Primary", "5", "5", "test");
+  PlayerData().SaveNote("Nia", "Bo", "2", "No", "tight", true);
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  struct Case {
+    std::string table, query;
+  };
+  const Case cases[] = {
+      {"Notes", "Command=AccountsNotes&Action=get&Player=nia"},
+      {"Transactions", "Command=AccountsTransactions&Player=nia"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    DropStoreTable(dir_ + "PlayerData.db", c.table);
+    EXPECT_EQ(Run(c.query), "Result=Error\r\nError=" + std::string(kPlayerDataUnreadableText));
+    EXPECT_EQ(Run(c.query + "&JSON=Yes"), "{\"Result\":\"Error\",\"Error\":\"" +
+                                              std::string(kPlayerDataUnreadableText) + "\"}");
+  }
   PlayerData().Shutdown();
 }
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "PlayerTestSupport.h"
 #include "accounts/AccountHooks.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/CallbackQueue.h"
+#include "accounts/PData.h"
 #include "foundation/DateText.h"
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
@@ -18,6 +20,7 @@
 #include "players/Logins.h"
 #include "players/SessionEnd.h"
 #include "ring/RingGames.h"
+#include "support/DroppedTable.h"
 
 namespace zr::test {
 namespace {
@@ -334,6 +337,44 @@ TEST_F(RequestsTest, TransactionsDaysClamped) {
     ann->Request("Transactions", {{"Days", days}});
     EXPECT_EQ(Texts(*ann, "Transactions", "Count"), std::vector<std::string>{"0"}) << days;
   }
+}
+
+// A read of PlayerData.db that cannot finish is said to the player: an empty list would
+// read as his whole history, and empty notes would be saved over his own.
+TEST_F(RequestsTest, PlayerDataReadsThatCannotFinishAreSaid) {
+  ScopedDataFolder folder("zr_unreadable");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  auto ann = LoggedIn("Ann");
+  PlayerData().AddTransaction("Ann", "Primary", "5", "5", "test");
+  PlayerData().SaveNote("Ann", "Bob", "3", "Yes", "bluffs", true);
+  PlayerData().Shutdown();  // the writer has stored everything queued
+  ASSERT_TRUE(PlayerData().OpenDB());
+  struct Case {
+    std::string table, packet;
+    std::function<void()> read;
+  };
+  const Case cases[] = {
+      {"Transactions", "Transactions",
+       [&] {
+         ann->Request("Transactions", {{"Days", "2"}});
+       }},
+      {"Notes", "PlayerNotes", [&] { SendPlayerNotes(*ann->Session()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    DropStoreTable((folder.Path() / "PlayerData.db").string(), c.table);
+    c.read();
+    const std::vector<std::string> frames = ann->Frames();
+    std::vector<std::string> messages, lists;
+    for (const std::string& f : frames) {
+      TStringList p = ParseJSONObject(f);
+      if (p.Values("Command") == "Message") messages.push_back(p.Values("Text"));
+      if (p.Values("Command") == c.packet) lists.push_back(f);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{kPlayerDataUnreadableText});
+    EXPECT_TRUE(lists.empty());
+  }
+  PlayerData().Shutdown();
 }
 
 // ---- lobby, information, logout ----
