@@ -17,6 +17,7 @@ set(ZR_UNITY_SKIP
     # tests/service/RoomProgram.h names steady_clock Clock, as platform/Clock.h names a function.
     tests/service/InputsEndToEndTest.cpp
     tests/service/MoneyNotSavedTest.cpp
+    tests/service/PlayerDataUnreadableTest.cpp
     tests/service/RoomEndToEndTest.cpp
     # A class member or base of a file-local type: a warning once the file is in a batch.
     src/accounts/Accounts.cpp  # ScopedAccountsModule::Impl
