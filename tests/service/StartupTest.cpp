@@ -67,6 +67,10 @@ std::string Today() {
 }
 
 // The real program on a registry file and data folder of its own, output to files.
+void SetStored(const std::string& data,
+               const std::vector<std::pair<std::string, std::string>>& settings,
+               const std::vector<std::pair<std::string, std::string>>& tables);
+
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -151,6 +155,22 @@ class StartupTest : public ::testing::Test {
     Start({"--registry", registry_, "ManualStart"});
     ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
     ASSERT_EQ(Stop(SIGTERM), 0);
+  }
+  // A room on loopback ports whose server starts by itself and answers the API with the
+  // password "api-pw"; answers the HTTP port.
+  uint16_t CreateApiRoom() {
+    const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                             << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
+    CreateStores();
+    SetStored(data_,
+              {{"AutoStart", "Yes"},
+               {"SiteName", "Test room"},
+               {"SameOriginPolicy", "No"},
+               {"EnableAPI", "Yes"},
+               {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+              {});
+    return http;
   }
   std::string Log(const std::string& kind) {
     return ReadFile(data_ + "Logs/" + kind + Today() + ".txt");
@@ -1300,17 +1320,7 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
 // A stop whose final save of the accounts fails names it and exits 1, so a service manager
 // or script can tell it from a clean stop; the crash lists pay back at the next start.
 TEST_F(StartupTest, AStopThatCannotSaveTheAccountsSaysSoAndExitsOne) {
-  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-            {});
+  const uint16_t http = CreateApiRoom();
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   const std::string api = "/api?Password=api-pw&Command=";
@@ -1502,17 +1512,7 @@ TEST_F(StartupTest, AMissingPlayerStoreInAnExistingRoomIsSaidWhenCreatedEmpty) {
 
 // Transactions PlayerData.db cannot take at the stop are named with their number.
 TEST_F(StartupTest, AStopThatCannotSavePlayerDataSaysSoAndExitsOne) {
-  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-            {});
+  const uint16_t http = CreateApiRoom();
   {
     // The file refuses every transaction row, as a full disk would.
     TSQLite3Database db;
