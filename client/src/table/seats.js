@@ -68,6 +68,7 @@ function seatSignature(win, s, p, n, mine) {
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
     win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui,
+    m.seats.some((x) => x && x.bet > 0),
   ]);
 }
 
@@ -143,9 +144,11 @@ function buildSeat(win, s, p, pt, mine) {
     // On the tall stage, from seven seats on, the other seats' cards are small backs beside
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
+    // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
     const crowded = win.shape.portrait && m.seatCount >= 7 && s !== mine;
-    const mini = crowded && !shown;
-    const beside = crowded && shown;
+    const betsOut = m.seats.some((x) => x && x.bet > 0);
+    const beside = crowded && shown && !betsOut;
+    const mini = crowded && !beside;
     // A phone's wide stage: the others' cards are small and peek out from behind the plate.
     const peek = wide && s !== mine;
     const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait ? 1.3 : 1;
