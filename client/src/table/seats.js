@@ -167,6 +167,8 @@ function buildSeat(win, s, p, pt, mine) {
       if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
       hand.appendChild(c);
     });
+    // His own fan on the tall stage stays between the lowest side seats' plates.
+    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
     if (s === mine) {
       // Deal face down: a click turns the cards up for this hand.
       hand.classList.add("zt-mycards");
@@ -180,6 +182,8 @@ function buildSeat(win, s, p, pt, mine) {
     box.appendChild(hand);
     if (mini) {
       hand.classList.add("zt-mini");
+      // The top seat's lie below its plate: above it is the stage's edge.
+      if (pt.x === centre(win.shape).x) hand.classList.add("zt-below");
       return box;
     }
     // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
