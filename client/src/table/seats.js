@@ -141,7 +141,7 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    // On the tall stage, from seven seats on, the other seats' cards are small backs beside
+    // On the tall stage, from seven seats on, the other seats' cards are drawn small against
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
     // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
