@@ -272,13 +272,8 @@ async function runCase({ game, seats, people }) {
 }
 
 // Known faults of the layout, reported as such until mended (each still runs and is measured).
-const sideCards = "upright, the side seats' full-size cards lie over their neighbours' plates";
 const known = {
-  "holdem 5": sideCards + ", names and bets",
-  "holdem 6": sideCards + ", names, stacks and bets",
   "holdem 10": "on the 360x640 phone a seat's small cards reach a neighbour's bet between turns",
-  "omaha 5": sideCards + " and cards",
-  "omaha 6": sideCards + " and cards",
   "omaha 7": "upright, four-card hands lie over neighbours' plates, names, stacks and cards",
   "omaha 8": "upright, four-card hands lie over neighbours' plates, names, stacks and cards",
   "omaha 9": "upright, four-card hands lie over neighbours' plates, names, stacks and cards; on the 360x640 phone a card reaches a bet",

@@ -141,17 +141,20 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    // On the tall stage, from seven seats on, the other seats' cards are drawn small against
+    // On the tall stage, from five seats on, the other seats' cards are drawn small against
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
     // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
-    const crowded = win.shape.portrait && m.seatCount >= 7 && s !== mine;
+    const crowded = win.shape.portrait && m.seatCount >= 5 && s !== mine;
     const betsOut = m.seats.some((x) => x && x.bet > 0);
     const beside = crowded && shown && !betsOut;
     const mini = crowded && !beside;
     // A phone's wide stage: the others' cards are small and peek out from behind the plate.
     const peek = wide && s !== mine;
-    const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait ? 1.3 : 1;
+    // At five and six seats the lowest side seats stand level with the top of his own cards:
+    // there his own keep the common size, below their plates and bets.
+    const lowSides = m.seatCount <= 6 && m.seatCount >= 5;
+    const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
     // His own four or more cards on the tall stage close up a little, clear of the seats beside.
