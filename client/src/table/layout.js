@@ -87,7 +87,7 @@ export function tallBetPoint(place, seats, shape = kTall) {
   const k = perSide(seats);
   const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
   // The lowest pair moves further up, clear of his own cards at the bottom.
-  const shift = pt.y > c.y ? 110 : 70;
+  const shift = pt.y > c.y ? 140 : 70;
   return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y: Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * shift : 0)) };
 }
 
@@ -110,7 +110,7 @@ export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
   const hx = (kPhonePlate.width / 2) * ui + 50;
   const hy = halfPlateY + cardsY + 24;
   const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);
-  const along = Math.min(d, len * 0.62);
+  const along = Math.min(d, len * 0.75);
   return { x: Math.round(pt.x + (dx / len) * along), y: Math.round(pt.y + (dy / len) * along) };
 }
 

@@ -68,6 +68,7 @@ function seatSignature(win, s, p, n, mine) {
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
     win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui,
+    m.seats.some((x) => x && x.bet > 0),
   ]);
 }
 
@@ -140,15 +141,20 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    // On the tall stage, from seven seats on, the other seats' cards are small backs beside
+    // On the tall stage, from five seats on, the other seats' cards are drawn small against
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
-    const crowded = win.shape.portrait && m.seatCount >= 7 && s !== mine;
-    const mini = crowded && !shown;
-    const beside = crowded && shown;
+    // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
+    const crowded = win.shape.portrait && m.seatCount >= 5 && s !== mine;
+    const betsOut = m.seats.some((x) => x && x.bet > 0);
+    const beside = crowded && shown && !betsOut;
+    const mini = crowded && !beside;
     // A phone's wide stage: the others' cards are small and peek out from behind the plate.
     const peek = wide && s !== mine;
-    const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait ? 1.3 : 1;
+    // At five and six seats the lowest side seats stand level with the top of his own cards:
+    // there his own keep the common size, below their plates and bets.
+    const lowSides = m.seatCount <= 6 && m.seatCount >= 5;
+    const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
     // His own four or more cards on the tall stage close up a little, clear of the seats beside.
@@ -164,6 +170,8 @@ function buildSeat(win, s, p, pt, mine) {
       if (down && isFaceUp(x.c)) c.classList.add("zt-downcard");
       hand.appendChild(c);
     });
+    // His own fan on the tall stage stays between the lowest side seats' plates.
+    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
     if (s === mine) {
       // Deal face down: a click turns the cards up for this hand.
       hand.classList.add("zt-mycards");
@@ -177,6 +185,8 @@ function buildSeat(win, s, p, pt, mine) {
     box.appendChild(hand);
     if (mini) {
       hand.classList.add("zt-mini");
+      // The top seat's lie below its plate: above it is the stage's edge.
+      if (pt.x === centre(win.shape).x) hand.classList.add("zt-below");
       return box;
     }
     // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
