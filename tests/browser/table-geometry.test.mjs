@@ -11,6 +11,7 @@
 // prints when each moment was measured.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import os from "node:os";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
 import { playerPage, openTable, sit, win, sleep, shownButtons } from "./support/table-play.mjs";
 import { startBots } from "./support/bots.mjs";
@@ -286,9 +287,11 @@ const known = {
   "stud 8": "upright, stud fans lie over neighbours' plates, names, stacks and cards",
 };
 
-// Tables run a few at a time (each waits mostly for the server's deals and its own pages); a
-// subtest starts only when one before it has ended.
-const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || 6;
+// Tables run a few at a time (each waits mostly for the server's deals and its own pages), as
+// many as the jobs allow up to six: each table holds four browser pages; a subtest starts
+// only when one before it has ended.
+const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
+const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`));
