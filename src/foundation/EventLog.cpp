@@ -509,9 +509,7 @@ void TLogData::NoteWriteFailure(const std::string& fileName, const std::string& 
   } catch (...) {
     return;
   }
-  announceWanted_.store(true);
-  { std::lock_guard<std::mutex> g(wakeLock_); }
-  wake_.notify_one();
+  WakeToAnnounce();
 }
 
 void TLogData::NoteWriteSuccess() noexcept {
@@ -528,6 +526,11 @@ void TLogData::NoteWriteSuccess() noexcept {
   } catch (...) {
     return;
   }
+  WakeToAnnounce();
+}
+
+// The log thread says the lines, not the writer that noticed them.
+void TLogData::WakeToAnnounce() noexcept {
   announceWanted_.store(true);
   { std::lock_guard<std::mutex> g(wakeLock_); }
   wake_.notify_one();

@@ -225,6 +225,7 @@ class TLogData {
   void NoteWriteFailure(const std::string& fileName, const std::string& reason,
                         uint64_t lost) noexcept;
   void NoteWriteSuccess() noexcept;
+  void WakeToAnnounce() noexcept;
   // Says each failure and each resumption, once, in the error log (and so on the
   // terminal); called with no lock of the log held.
   void AnnounceWriteProblems() noexcept;
