@@ -4,9 +4,10 @@
 // players in chromium, names at the longest allowed length), at each phone player's turn,
 // between his turns with bets out, and at the showdown. Fails when a name, stack, bet,
 // "Total", banner or control is not what lies at its centre, a card lies over another
-// seat's plate, name, stack, bet or cards, a seat's part leaves the table area or anything
-// leaves the screen, his cards or the table area change between his turn and not, a text
-// is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
+// seat's plate, name, stack, bet or cards, the dealer button lies over "Total", a bet or
+// another seat's cards, a seat's part leaves the table area or anything leaves the screen,
+// his cards or the table area change between his turn and not, a text is drawn below 11 px
+// on a phone, or a control's tap target is below 40x40 px there.
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
 import { test, before, after } from "node:test";
@@ -134,6 +135,21 @@ function measure({ table, phone, me }) {
     onScreen("Total", total);
     inArea("Total", total);
     readable("Total", total);
+  }
+  // The dealer button: clear of "Total", of every bet and of the other seats' cards.
+  for (const dealer of w.querySelectorAll(".zt-dealer")) {
+    if (!shown(dealer)) continue;
+    const name = `seat ${dealer.dataset.seat} dealer button`;
+    onScreen(name, dealer);
+    inArea(name, dealer);
+    const d = box(dealer);
+    if (total && shown(total) && overlap(d, box(total))) bad(`${name} over Total`);
+    for (const [n, parts] of seatParts) {
+      for (const p of parts) {
+        const theirs = p.kind === "bet" || (p.kind.startsWith("card") && n !== dealer.dataset.seat);
+        if (theirs && overlap(d, box(p.e))) bad(`${name} over seat ${n} ${p.kind}`);
+      }
+    }
   }
   for (const b of w.querySelectorAll(".zt-banner")) {
     if (!b.textContent.trim() || !shown(b)) continue;

@@ -43,6 +43,7 @@ export function renderSeats(win) {
         d = { x: Math.round(b.x - ((b.y - pt.y) / len) * 56), y: Math.round(b.y + ((b.x - pt.x) / len) * 56) };
       }
       const btn = el("div", { class: "zt-dealer", text: "D" });
+      btn.setAttribute("data-seat", String(s));
       place(btn, d.x, d.y);
       win.betLayer.appendChild(btn);
     }
