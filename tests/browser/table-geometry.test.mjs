@@ -290,11 +290,6 @@ async function runCase({ game, seats, people }) {
 
 // Known faults of the layout, reported as such until mended (each still runs and is measured).
 const known = {
-  "holdem 10": "on the 360x640 phone a seat's small cards reach a neighbour's bet between turns",
-  "omaha 7": "upright, four-card hands lie over neighbours' plates, names, stacks and cards",
-  "omaha 8": "upright, four-card hands lie over neighbours' plates, names, stacks and cards",
-  "omaha 9": "upright, four-card hands lie over neighbours' plates, names, stacks and cards; on the 360x640 phone a card reaches a bet",
-  "omaha 10": "upright, four-card hands lie over neighbours' plates, names, stacks and cards; sideways and on the 360x640 phone a peeking card reaches a bet",
   "stud 3": "upright, a side seat's stud fan leaves the screen and the table area",
   "stud 4": "upright, a side seat's stud fan leaves the screen and the table area",
   "stud 5": "upright, at the showdown the shown stud fans lie over neighbours' cards",

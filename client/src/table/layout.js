@@ -91,6 +91,22 @@ export function tallBetPoint(place, seats, shape = kTall) {
   return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y: Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * shift : 0)) };
 }
 
+// Where a seat's dealer button lies on the tall stage: 40 from its bet toward the middle,
+// or on the bet's far side where that would meet "Total" (a side seat level with the pot).
+// The lowest seat of a long column puts it below its bet and toward the rail, clear of the
+// cards the seat above shows at the showdown and of his own cards.
+export function tallDealerPoint(place, seats, shape = kTall) {
+  const c = centreOf(shape);
+  const pt = tallPoint(place, seats, shape);
+  const b = tallBetPoint(place, seats, shape);
+  const toward = b.y > c.y ? -40 : 40;
+  if (pt.x === c.x) return { x: b.x, y: b.y + toward };
+  if (perSide(seats) >= 3 && pt.y > c.y + shape.radius.y * 0.6) return { x: b.x + Math.sign(pt.x - c.x) * 40, y: b.y + 40 };
+  const total = c.y - 66; // the middle of "Total", drawn at the pot's top
+  const atPot = Math.abs(b.y + toward - total) < 54;
+  return { x: b.x, y: b.y + (atPot ? -1.1 * toward : toward) };
+}
+
 // The plate (124 x 56, drawn at `ui`) and the cards of a seat on a phone's wide stage: the
 // others' small cards peek out 0.6 of their height beyond the plate's edge; his own (the
 // bottom place) stand large above it.
@@ -111,7 +127,10 @@ export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
   const hy = halfPlateY + cardsY + 24;
   const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);
   const along = Math.min(d, len * 0.75);
-  return { x: Math.round(pt.x + (dx / len) * along), y: Math.round(pt.y + (dy / len) * along) };
+  // At nine and ten seats the seats beside his own stand close to his cards: their bets
+  // keep out of his fan's way.
+  const out = seats >= 9 && (place === 1 || place === seats - 1) ? -Math.sign(dx) * 20 : 0;
+  return { x: Math.round(pt.x + (dx / len) * along + out), y: Math.round(pt.y + (dy / len) * along) };
 }
 
 // A point on the way from the table's centre to a place: fraction 0 is the centre, 1 the

@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
-import { seatPlace, seatPoint, towardSeat, centre, place, kPhonePlate, kPeek } from "./layout.js";
+import { seatPlace, seatPoint, towardSeat, tallDealerPoint, centre, place, kPhonePlate, kPeek } from "./layout.js";
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -35,12 +35,16 @@ export function renderSeats(win) {
     win.seatSigs[s] = sig;
     keep.add(box);
     if (s === m.dealer && !m.isStud() && seat.player) {
-      const b = win.shape.portrait || wide ? win.betPoint(p, n) : null;
-      let d = b ? { x: b.x, y: b.y + (b.y > centre(win.shape).y ? -40 : 40) } : towardSeat(p, n, 0.6, 96, win.shape);
-      // On a phone's wide stage the button stands across the way from seat to bet.
+      const b = wide ? win.betPoint(p, n) : null;
+      // At nine and ten seats the button keeps nearer the way to the centre, clear of the
+      // hands the seats beside show.
+      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape) : towardSeat(p, n, 0.6, n >= 9 ? 70 : 96, win.shape);
+      // On a phone's wide stage the button stands across the way from seat to bet (the seats
+      // beside his own put it on his side, away from the next seat's bet).
       if (wide) {
         const len = Math.hypot(b.x - pt.x, b.y - pt.y) || 1;
-        d = { x: Math.round(b.x - ((b.y - pt.y) / len) * 56), y: Math.round(b.y + ((b.x - pt.x) / len) * 56) };
+        const side = n >= 9 && p === n - 1 ? -56 : 56;
+        d = { x: Math.round(b.x - ((b.y - pt.y) / len) * side), y: Math.round(b.y + ((b.x - pt.x) / len) * side) };
       }
       const btn = el("div", { class: "zt-dealer", text: "D" });
       btn.setAttribute("data-seat", String(s));
@@ -158,8 +162,11 @@ function buildSeat(win, s, p, pt, mine) {
     const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
-    // His own four or more cards on the tall stage close up a little, clear of the seats beside.
-    const tight = mini ? 0.7 : win.shape.portrait && s === mine && held.length > 2 ? 0.85 : 1;
+    // His own four or more cards on the tall stage close up a little, clear of the seats beside;
+    // on a phone's wide stage a four-card hand closes up more, between the bets of the seats
+    // beside his.
+    const wideFour = wide && s === mine && held.length > 2 && !stud;
+    const tight = mini ? 0.7 : win.shape.portrait && s === mine && held.length > 2 ? 0.85 : wideFour ? 0.75 : 1;
     const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * tight);
     held.forEach((x, k) => {
       const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
@@ -173,6 +180,9 @@ function buildSeat(win, s, p, pt, mine) {
     });
     // His own fan on the tall stage stays between the lowest side seats' plates.
     if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
+    // Scaled round its left edge, which the translation has put on the seat's centre line,
+    // the fan stays centred over his plate (round its middle it would grow off to the left).
+    if (s === mine && (win.shape.portrait || wide) && !stud) hand.style.transformOrigin = "0 100%";
     if (s === mine) {
       // Deal face down: a click turns the cards up for this hand.
       hand.classList.add("zt-mycards");
