@@ -1,0 +1,28 @@
+// Where the tall stage of a phone held upright puts the dealer button: for every seat count
+// and every dealer, clear of "Total" and of every seat's bet. (The browser's geometry check
+// measures the seats that happen to deal in its hands; this takes every one.)
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { shapeFor, centre, tallBetPoint, tallDealerPoint } from "../../client/src/table/layout.js";
+
+const tall = shapeFor(true);
+// Drawn sizes on the stage, a little larger than measured: the button is 34 across, a bet's
+// chips and a short amount 56 x 40, "Total" 156 x 37 with its top 84 above the centre.
+const kButton = 17;
+const c = centre(tall);
+const total = { left: c.x - 78, right: c.x + 78, top: c.y - 84, bottom: c.y - 47 };
+const boxAt = (p, hw, hh) => ({ left: p.x - hw, right: p.x + hw, top: p.y - hh, bottom: p.y + hh });
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+test("upright, the dealer button lies clear of Total and of every bet, at every seat count", () => {
+  const faults = [];
+  for (let seats = 2; seats <= 10; ++seats) {
+    const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall), 28, 20));
+    for (let place = 0; place < seats; ++place) {
+      const button = boxAt(tallDealerPoint(place, seats, tall), kButton, kButton);
+      if (overlap(button, total)) faults.push(`${seats} seats, place ${place}: over Total`);
+      bets.forEach((b, p) => overlap(button, b) && faults.push(`${seats} seats, place ${place}: over the bet of place ${p}`));
+    }
+  }
+  assert.deepEqual(faults, []);
+});
