@@ -203,8 +203,9 @@ function buildSeat(win, s, p, pt, mine) {
     // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
     if (beside) {
       const c = centre(win.shape);
-      // The lowest side seats keep theirs above the plate, clear of his own cards.
-      const low = pt.y > c.y + win.shape.radius.y * 0.6;
+      // The lowest side seats keep theirs above the plate, clear of his own cards, and so do
+      // the side seats level with the board, which their cards would cover.
+      const low = pt.y > c.y + win.shape.radius.y * 0.6 || (pt.y === c.y && !stud);
       hand.classList.add("zt-beside", low ? "zt-beside-up" : pt.x <= c.x ? "zt-beside-right" : "zt-beside-left");
       return box;
     }
