@@ -279,12 +279,6 @@ const known = {
   "omaha 8": "upright, four-card hands lie over neighbours' plates, names, stacks and cards",
   "omaha 9": "upright, four-card hands lie over neighbours' plates, names, stacks and cards; on the 360x640 phone a card reaches a bet",
   "omaha 10": "upright, four-card hands lie over neighbours' plates, names, stacks and cards; sideways and on the 360x640 phone a peeking card reaches a bet",
-  "stud 3": "upright, a side seat's stud fan leaves the screen and the table area",
-  "stud 4": "upright, a side seat's stud fan leaves the screen and the table area",
-  "stud 5": "upright, at the showdown the shown stud fans lie over neighbours' cards",
-  "stud 6": "upright, at the showdown the shown stud fans lie over neighbours' cards",
-  "stud 7": "upright, stud fans lie over neighbours' plates and cards",
-  "stud 8": "upright, stud fans lie over neighbours' plates, names, stacks and cards",
 };
 
 // Tables run a few at a time (each waits mostly for the server's deals and its own pages), as

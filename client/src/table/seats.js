@@ -141,6 +141,11 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
+    if (stud && win.shape.portrait && s !== mine) {
+      studRow(win, hand, held, lit, seat, pt);
+      box.appendChild(hand);
+      return box;
+    }
     // On the tall stage, from five seats on, the other seats' cards are drawn small against
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
@@ -175,6 +180,7 @@ function buildSeat(win, s, p, pt, mine) {
     if (s === mine) {
       // Deal face down: a click turns the cards up for this hand.
       hand.classList.add("zt-mycards");
+      if (stud) hand.classList.add("zt-studmine");
       hand.addEventListener("click", () => {
         win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
         win.render();
@@ -219,6 +225,35 @@ function buildSeat(win, s, p, pt, mine) {
     }
   }
   return box;
+}
+
+// Stud on the tall stage: another seat's cards in one row of small cards, its up cards apart
+// so that every player can read their ranks and suits all hand long, its down cards slivers of
+// backs beneath them; shown at the showdown, all seven close up to their ranks. A side seat's
+// row lies under its plate toward the rail (over it in the lower half, clear of his own
+// cards); an end seat's beside its plate.
+function studRow(win, hand, held, lit, seat, pt) {
+  const w = Math.round(28 * win.ui);
+  const h = Math.round((w * 112) / 80);
+  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
+  const showdown = held.some((x) => isDown(x) && isFaceUp(x.c));
+  let left = 0;
+  held.forEach((x, k) => {
+    const back = !isFaceUp(x.c);
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = left + "px";
+    c.style.zIndex = back ? "0" : "1";
+    if (!back && isDown(x)) c.classList.add("zt-downcard");
+    hand.appendChild(c);
+    const next = held[k + 1];
+    if (next) left += Math.round(back || !isFaceUp(next.c) ? 0.3 * w : showdown ? 0.55 * w : w + 2);
+  });
+  hand.style.width = left + w + "px";
+  hand.style.height = h + "px";
+  const c = centre(win.shape);
+  hand.classList.add("zt-studrow");
+  if (pt.x === c.x) hand.classList.add("zt-studrow-end");
+  else hand.classList.add(pt.x < c.x ? "zt-studrow-left" : "zt-studrow-right", ...(pt.y > c.y ? ["zt-studrow-up"] : []));
 }
 
 function seatTooltip(win, s) {
