@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
-import { seatPlace, seatPoint, towardSeat, centre, place, kPhonePlate, kPeek } from "./layout.js";
+import { seatPlace, seatPoint, towardSeat, centre, place, kPhonePlate, kPeek, wideUpper } from "./layout.js";
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -205,10 +205,11 @@ function buildSeat(win, s, p, pt, mine) {
     }
     if (peek) {
       hand.classList.add("zt-peek");
-      const cy = centre(win.shape).y;
-      const top = pt.y < cy - win.shape.radius.y * 0.5;
+      const top = wideUpper(pt, win.shape);
       const edge = (kPhonePlate.height / 2) * win.ui;
-      hand.style.top = (top ? edge - (1 - kPeek) * h : -edge + (1 - kPeek) * h) + "px";
+      // A stud seat of the upper row shows its up cards' ranks: the cards hang whole.
+      const by = top && stud ? 1 : kPeek;
+      hand.style.top = (top ? edge - (1 - by) * h : -edge + (1 - kPeek) * h) + "px";
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
