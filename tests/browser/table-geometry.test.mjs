@@ -290,12 +290,6 @@ async function runCase({ game, seats, people }) {
 
 // Known faults of the layout, reported as such until mended (each still runs and is measured).
 const known = {
-  "stud 3": "upright, a side seat's stud fan leaves the screen and the table area",
-  "stud 4": "upright, a side seat's stud fan leaves the screen and the table area",
-  "stud 5": "upright, at the showdown the shown stud fans lie over neighbours' cards",
-  "stud 6": "upright, at the showdown the shown stud fans lie over neighbours' cards",
-  "stud 7": "upright, stud fans lie over neighbours' plates and cards",
-  "stud 8": "upright, stud fans lie over neighbours' plates, names, stacks and cards",
 };
 
 // Tables run a few at a time (each waits mostly for the server's deals and its own pages), as

@@ -113,16 +113,25 @@ export function tallDealerPoint(place, seats, shape = kTall) {
 export const kPhonePlate = { width: 124, height: 56 };
 export const kPeek = 0.6;
 
+// A stud seat of the upper row shows its cards whole below its plate, since the up cards'
+// ranks stand at their tops; they are this high there (seats.js draws them 29 wide).
+export const kStudPeekHeight = 41;
+
+// Whether a place on a phone's wide stage is of the upper row (its cards hang below its plate).
+export function wideUpper(pt, shape = kWide) {
+  return pt.y < centreOf(shape).y - shape.radius.y * 0.5;
+}
+
 // Where a seat's bet lies on a phone's wide stage: on the way to the centre, just past the
 // seat's plate and cards, so that neither covers it.
-export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
+export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50, stud = false) {
   const c = centreOf(shape);
   const pt = seatPoint(place, seats, shape, (kPhonePlate.width / 2) * ui);
   const dx = c.x - pt.x;
   const dy = c.y - pt.y;
   const len = Math.hypot(dx, dy) || 1;
   const halfPlateY = (kPhonePlate.height / 2) * ui;
-  const cardsY = place === 0 ? 14 + 70 * ui : kPeek * cardHeight;
+  const cardsY = place === 0 ? 14 + 70 * ui : stud && wideUpper(pt, shape) ? kStudPeekHeight : kPeek * cardHeight;
   const hx = (kPhonePlate.width / 2) * ui + 50;
   const hy = halfPlateY + cardsY + 24;
   const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);

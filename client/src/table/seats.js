@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
-import { seatPlace, seatPoint, towardSeat, tallDealerPoint, centre, place, kPhonePlate, kPeek } from "./layout.js";
+import { seatPlace, seatPoint, towardSeat, tallDealerPoint, centre, place, kPhonePlate, kPeek, wideUpper } from "./layout.js";
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -146,6 +146,11 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
+    if (stud && win.shape.portrait && s !== mine) {
+      studRow(win, hand, held, lit, seat, pt);
+      box.appendChild(hand);
+      return box;
+    }
     // On the tall stage, from five seats on, the other seats' cards are drawn small against
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
@@ -182,7 +187,7 @@ function buildSeat(win, s, p, pt, mine) {
     if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
     // Scaled round its left edge, which the translation has put on the seat's centre line,
     // the fan stays centred over his plate (round its middle it would grow off to the left).
-    if (s === mine && (win.shape.portrait || wide) && !stud) hand.style.transformOrigin = "0 100%";
+    if (s === mine && (win.shape.portrait || (wide && !stud))) hand.style.transformOrigin = "0 100%";
     if (s === mine) {
       // Deal face down: a click turns the cards up for this hand.
       hand.classList.add("zt-mycards");
@@ -211,10 +216,11 @@ function buildSeat(win, s, p, pt, mine) {
     }
     if (peek) {
       hand.classList.add("zt-peek");
-      const cy = centre(win.shape).y;
-      const top = pt.y < cy - win.shape.radius.y * 0.5;
+      const top = wideUpper(pt, win.shape);
       const edge = (kPhonePlate.height / 2) * win.ui;
-      hand.style.top = (top ? edge - (1 - kPeek) * h : -edge + (1 - kPeek) * h) + "px";
+      // A stud seat of the upper row shows its up cards' ranks: the cards hang whole.
+      const by = top && stud ? 1 : kPeek;
+      hand.style.top = (top ? edge - (1 - by) * h : -edge + (1 - kPeek) * h) + "px";
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
@@ -231,6 +237,35 @@ function buildSeat(win, s, p, pt, mine) {
     }
   }
   return box;
+}
+
+// Stud on the tall stage: another seat's cards in one row of small cards, its up cards apart
+// so that every player can read their ranks and suits all hand long, its down cards slivers of
+// backs beneath them; shown at the showdown, all seven close up to their ranks. A side seat's
+// row lies under its plate toward the rail (over it in the lower half, clear of his own
+// cards); an end seat's beside its plate.
+function studRow(win, hand, held, lit, seat, pt) {
+  const w = Math.round(28 * win.ui);
+  const h = Math.round((w * 112) / 80);
+  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
+  const showdown = held.some((x) => isDown(x) && isFaceUp(x.c));
+  let left = 0;
+  held.forEach((x, k) => {
+    const back = !isFaceUp(x.c);
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = left + "px";
+    c.style.zIndex = back ? "0" : "1";
+    if (!back && isDown(x)) c.classList.add("zt-downcard");
+    hand.appendChild(c);
+    const next = held[k + 1];
+    if (next) left += Math.round(back || !isFaceUp(next.c) ? 0.3 * w : showdown ? 0.55 * w : w + 2);
+  });
+  hand.style.width = left + w + "px";
+  hand.style.height = h + "px";
+  const c = centre(win.shape);
+  hand.classList.add("zt-studrow");
+  if (pt.x === c.x) hand.classList.add("zt-studrow-end");
+  else hand.classList.add(pt.x < c.x ? "zt-studrow-left" : "zt-studrow-right", ...(pt.y > c.y ? ["zt-studrow-up"] : []));
 }
 
 function seatTooltip(win, s) {

@@ -482,7 +482,7 @@ export class TableWindow {
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
     if (this.shape.portrait) return tallBetPoint(place, seats, this.shape);
-    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape);
+    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50, this.model.isStud());
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
