@@ -13,7 +13,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import os from "node:os";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
-import { playerPage, openTable, sit, win, sleep, shownButtons } from "./support/table-play.mjs";
+import { playerPage, openTable, sit, win, sleep } from "./support/table-play.mjs";
 import { startBots } from "./support/bots.mjs";
 
 const phones = {
@@ -172,6 +172,27 @@ async function settle(page) {
   await sleep(150);
 }
 
+// Installed in a person's page: answers "Start", "Ready" and "Show" as they come, and once
+// freed checks, calls or brings in at once, as the bots do.
+function autoPlay(table) {
+  const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+  const bar = w.querySelector(".zt-actions");
+  let free = false;
+  const act = () => {
+    const shown = [...bar.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button"));
+    const pick = ["Start", "Ready", "Show"].find((b) => shown.includes(b)) || (free && ["Check", "Call", "Bring"].find((b) => shown.includes(b)));
+    if (pick) bar.querySelector(`.zt-act[data-button="${pick}"]`).click();
+  };
+  new MutationObserver(act).observe(bar, { childList: true, subtree: true });
+  window.zrGeometryPlay = {
+    free: () => {
+      free = true;
+      act();
+    },
+  };
+  act();
+}
+
 async function runCase({ game, seats, people }) {
   const table = `${game.id} ${seats}`;
   const label = `${game.id} at ${seats} seats`;
@@ -215,41 +236,68 @@ async function runCase({ game, seats, people }) {
       }
       if (p.views.length > 1) await p.who.page.setViewportSize(phones[p.views[0]] || desktop[p.views[0]]);
     };
-    // Measured only in a hand dealt to every seat (a seat that sat down during one waits).
-    const holds = async (p) =>
-      (await win(p.who, table).locator(".zt-seat .zt-hand-cards").count()) === seats &&
-      (await win(p.who, table).locator(`.zt-seat[data-seat="${p.seat}"] .zt-hand-cards .zt-card`).count()) > 0;
-    const done = (p) => p.views.every((v) => p.seen[v + " showdown"] && (p.showdownOnly || (p.seen[v + " turn"] && p.seen[v + " between"])));
+    // What one page shows now, read in one call: its buttons, the seats that won, the hands on
+    // the table, his own cards and the bets out.
+    const look = (p) =>
+      p.who.page.evaluate(([table, seat]) => {
+        const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+        const all = (sel) => (w ? w.querySelectorAll(sel).length : 0);
+        return {
+          buttons: w ? [...w.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button")) : [],
+          won: all(".zt-seat.zt-winner"),
+          hands: all(".zt-seat .zt-hand-cards"),
+          mine: all(`.zt-seat[data-seat="${seat}"] .zt-hand-cards .zt-card`),
+          bets: all(".zt-bet"),
+        };
+      }, [table, p.seat]).catch(() => ({ buttons: [], won: 0, hands: 0, mine: 0, bets: 0 }));
+    // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
+    // the blinds or bets out.
+    const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
+    const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
+    const done = (p) => seenAll(p, "showdown") && (p.showdownOnly || (seenAll(p, "turn") && seenAll(p, "between")));
+    // A person's own page plays his turns as soon as nothing more is measured at them: once he
+    // was measured at his turn and every other phone player between turns (who is measured
+    // only while someone holds his turn). Until then the loop below plays them, after the
+    // measures. "Start", "Ready" and "Show" the page always answers at once.
+    await Promise.all(pages.map((p) => p.who.page.evaluate(autoPlay, table)));
+    const free = (p) => p.showdownOnly || (seenAll(p, "turn") && pages.every((q) => q === p || q.showdownOnly || seenAll(q, "between")));
+    const freeNow = async () => {
+      for (const p of pages) {
+        if (p.free || !free(p)) continue;
+        p.free = true;
+        await p.who.page.evaluate(() => window.zrGeometryPlay.free()).catch(() => {});
+      }
+    };
+    await freeNow();
     const end = Date.now() + 420000;
     while (!pages.every(done)) {
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
-      const buttons = await Promise.all(pages.map((p) => shownButtons(p.who, table).catch(() => [])));
-      const acting = pages.findIndex((p, i) => buttons[i].some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
+      const now = await Promise.all(pages.map(look));
+      const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
       // A showdown: some seat has won, while cards still lie on the table.
-      for (const p of pages) {
-        if (p.views.every((v) => p.seen[v + " showdown"])) continue;
-        // (A losing hand may be mucked, his own too.)
-        const won = await win(p.who, table).locator(".zt-seat.zt-winner").count();
-        const shown = await win(p.who, table).locator(".zt-seat .zt-hand-cards").count();
-        if (won && shown >= 2) await measureAt(p, "showdown");
+      let measured = false;
+      for (const [i, p] of pages.entries()) {
+        if (seenAll(p, "showdown")) continue;
+        // (A losing hand may be mucked, his own too.) After a measure, the page is looked at again.
+        const s = measured ? await look(p) : now[i];
+        if (s.won && s.hands >= 2) {
+          await measureAt(p, "showdown");
+          measured = true;
+        }
       }
       if (acting >= 0) {
         // While one phone player is to act, nobody else moves: the others holding cards are
         // between turns, with the blinds or bets out.
         for (const p of pages) {
-          if (p === pages[acting] || p.showdownOnly || p.views.every((v) => p.seen[v + " between"])) continue;
-          if ((await holds(p)) && (await win(p.who, table).locator(".zt-bet").count())) await measureAt(p, "between");
+          if (p === pages[acting] || p.showdownOnly || seenAll(p, "between")) continue;
+          if (holdsWithBets(await look(p))) await measureAt(p, "between");
         }
         const p = pages[acting];
-        if (!p.showdownOnly && !p.views.every((v) => p.seen[v + " turn"]) && (await holds(p)) && (await win(p.who, table).locator(".zt-bet").count()))
-          await measureAt(p, "turn");
-        const names = await shownButtons(p.who, table);
+        if (!p.showdownOnly && !seenAll(p, "turn") && holdsWithBets(await look(p))) await measureAt(p, "turn");
+        const names = (await look(p)).buttons;
         const pick = ["Check", "Call", "Bring"].find((b) => names.includes(b));
         if (pick) await win(p.who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
-      }
-      for (let i = 0; i < pages.length; ++i) {
-        const pick = ["Start", "Ready", "Show"].find((b) => buttons[i].includes(b));
-        if (pick) await win(pages[i].who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
+        await freeNow();
       }
       await sleep(150);
     }
