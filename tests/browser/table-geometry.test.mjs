@@ -193,7 +193,48 @@ function autoPlay(table) {
   act();
 }
 
-async function runCase({ game, seats, people }) {
+// The people's pages, kept from table to table by one queue's worker (a page's start-up and
+// log-in cost more than the table it then measures): one a viewport, each its own person.
+// A page that failed at a table is dropped and a new one started.
+function crew(id) {
+  const kept = new Map();
+  const accounts = new Set();
+  return {
+    async page(view) {
+      if (!kept.has(view)) {
+        const name = nameOf("w" + id, "p" + Object.keys({ ...phones, ...desktop }).indexOf(view));
+        const account = accounts.has(name) ? Promise.resolve() : server.createAccount(name, "secret-" + name, { Balance: "100000" });
+        accounts.add(name);
+        const made = account.then(() => playerPage(browser, server, name, phones[view] || desktop[view]));
+        made.catch(() => kept.delete(view));
+        kept.set(view, made);
+      }
+      return kept.get(view);
+    },
+    // Leaves the table and closes its window; the page is ready for the next one.
+    async leave(view, who, table) {
+      try {
+        await who.page.evaluate((t) => {
+          const w = window.poker.tables.windows.get("R" + t);
+          if (w) w.send("LeaveSeat");
+          window.poker.tables.close(t, "R");
+        }, table);
+        await who.page.waitForSelector(".zt-window", { state: "detached", timeout: 5000 });
+      } catch {
+        await this.drop(view, who);
+      }
+    },
+    async drop(view, who) {
+      kept.delete(view);
+      await who.context.close().catch(() => {});
+    },
+    async close() {
+      for (const p of kept.values()) await (await p.catch(() => null))?.context.close().catch(() => {});
+    },
+  };
+}
+
+async function runCase({ game, seats, people }, team) {
   const table = `${game.id} ${seats}`;
   const label = `${game.id} at ${seats} seats`;
   const t0 = Date.now();
@@ -202,16 +243,18 @@ async function runCase({ game, seats, people }) {
   const wanted = people.map((_, i) => 1 + Math.floor((i * seats) / people.length));
   const bots = [];
   for (let s = 1, b = 0; s <= seats; ++s) if (!wanted.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
-  await Promise.all([...people.map((_, i) => nameOf(table, "p" + i)), ...bots.map((b) => b.player)]
-    .map((name) => server.createAccount(name, "secret-" + name, { Balance: "100000" })));
-  const pages = await Promise.all(people.map(async (p, i) => {
-    const first = p.views[0];
-    const who = await playerPage(browser, server, nameOf(table, "p" + i), phones[first] || desktop[first]);
-    return { ...p, who, seat: wanted[i], seen: {} };
-  }));
+  await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
+  const pages = [];
   let botRun = null;
+  let failed = true;
   const problems = [];
   try {
+    const started = await Promise.allSettled(people.map((p) => team.page(p.views[0])));
+    for (const [i, p] of people.entries()) {
+      const who = started[i].value;
+      if (who) pages.push({ ...p, who, seat: wanted[i], seen: {}, errorsFrom: who.errors.length });
+    }
+    for (const r of started) if (r.status === "rejected") throw r.reason;
     await Promise.all(pages.map(async (p) => {
       await openTable(p.who, table);
       await sit(p.who, table, p.seat, 1000);
@@ -274,26 +317,29 @@ async function runCase({ game, seats, people }) {
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
       const now = await Promise.all(pages.map(look));
       const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
-      // A showdown: some seat has won, while cards still lie on the table.
-      let measured = false;
-      for (const [i, p] of pages.entries()) {
-        if (seenAll(p, "showdown")) continue;
-        // (A losing hand may be mucked, his own too.) After a measure, the page is looked at again.
-        const s = measured ? await look(p) : now[i];
-        if (s.won && s.hands >= 2) {
-          await measureAt(p, "showdown");
-          measured = true;
-        }
+      // A showdown: some seat has won, while cards still lie on the table. (A losing hand may
+      // be mucked, his own too.) It lasts only a moment, and each page draws it when its own
+      // packets come: once one page shows it, every page is measured as soon as it does.
+      const atShowdown = (s) => s.won && s.hands >= 2;
+      if (pages.some((p, i) => !seenAll(p, "showdown") && atShowdown(now[i]))) {
+        await Promise.all(pages.map(async (p, i) => {
+          if (seenAll(p, "showdown")) return;
+          const shows = atShowdown(now[i]) || await p.who.page.waitForFunction((t) => {
+            const w = document.querySelector(`.zt-window[data-table="${t}"]`);
+            return w && w.querySelector(".zt-seat.zt-winner") && w.querySelectorAll(".zt-seat .zt-hand-cards").length >= 2;
+          }, table, { timeout: 3000, polling: 50 }).then(() => true, () => false);
+          if (shows) await measureAt(p, "showdown");
+        }));
       }
       if (acting >= 0) {
         // While one phone player is to act, nobody else moves: the others holding cards are
-        // between turns, with the blinds or bets out.
-        for (const p of pages) {
-          if (p === pages[acting] || p.showdownOnly || seenAll(p, "between")) continue;
-          if (holdsWithBets(await look(p))) await measureAt(p, "between");
-        }
+        // between turns, with the blinds or bets out; each page is measured at once.
         const p = pages[acting];
-        if (!p.showdownOnly && !seenAll(p, "turn") && holdsWithBets(await look(p))) await measureAt(p, "turn");
+        await Promise.all(pages.map(async (q) => {
+          if (q.showdownOnly) return;
+          const moment = q === p ? "turn" : "between";
+          if (!seenAll(q, moment) && holdsWithBets(await look(q))) await measureAt(q, moment);
+        }));
         const names = (await look(p)).buttons;
         const pick = ["Check", "Call", "Bring"].find((b) => names.includes(b));
         if (pick) await win(p.who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
@@ -312,9 +358,10 @@ async function runCase({ game, seats, people }) {
         if (far(a.cards, b.cards)) problems.push(`${label}, ${v}: his cards ${JSON.stringify(a.cards)} between turns, ${JSON.stringify(b.cards)} at his turn`);
       }
     }
-    for (const p of pages) for (const e of p.who.errors) problems.push(`${label}, ${p.views.join("+")}: page error ${e}`);
+    for (const p of pages) for (const e of p.who.errors.slice(p.errorsFrom)) problems.push(`${label}, ${p.views.join("+")}: page error ${e}`);
+    failed = false;
   } finally {
-    for (const p of pages) await p.who.context.close().catch(() => {});
+    for (const p of pages) await (failed ? team.drop(p.views[0], p.who) : team.leave(p.views[0], p.who, table));
     await botRun?.close().catch(() => {});
   }
   assert.ok(problems.length === 0, problems.join("\n"));
@@ -342,13 +389,21 @@ const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
-  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`));
-  const worker = async () => {
-    while (queue.length) {
-      const c = queue.shift();
-      const todo = known[`${c.game.id} ${c.seats}`];
-      await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, () => runCase(c));
+  // The longest tables first, so that the queue ends evenly: the most seats, and among equals
+  // stud, whose hands have the most streets.
+  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`))
+    .sort((a, b) => b.seats - a.seats || (b.game.id === "stud") - (a.game.id === "stud"));
+  const worker = async (id) => {
+    const team = crew(id);
+    try {
+      while (queue.length) {
+        const c = queue.shift();
+        const todo = known[`${c.game.id} ${c.seats}`];
+        await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, () => runCase(c, team));
+      }
+    } finally {
+      await team.close();
     }
   };
-  await Promise.all(Array.from({ length: tablesAtOnce }, worker));
+  await Promise.all(Array.from({ length: tablesAtOnce }, (_, id) => worker(id)));
 });
