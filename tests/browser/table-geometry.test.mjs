@@ -194,18 +194,18 @@ function autoPlay(table) {
 }
 
 // The people's pages, kept from table to table by one queue's worker (a page's start-up and
-// log-in cost more than the table it then measures): one a viewport, each its own person.
-// A page that failed at a table is dropped and a new one started.
+// log-in are a good part of a table's time): one a viewport, each its own person. A page that
+// failed at a table is dropped, and a new person takes over, so that no seat or window of the
+// failed one follows him.
 function crew(id) {
   const kept = new Map();
-  const accounts = new Set();
+  let people = 0;
   return {
     async page(view) {
       if (!kept.has(view)) {
-        const name = nameOf("w" + id, "p" + Object.keys({ ...phones, ...desktop }).indexOf(view));
-        const account = accounts.has(name) ? Promise.resolve() : server.createAccount(name, "secret-" + name, { Balance: "100000" });
-        accounts.add(name);
-        const made = account.then(() => playerPage(browser, server, name, phones[view] || desktop[view]));
+        const name = nameOf("w" + id, "p" + people++);
+        const made = server.createAccount(name, "secret-" + name, { Balance: "100000" })
+          .then(() => playerPage(browser, server, name, phones[view] || desktop[view]));
         made.catch(() => kept.delete(view));
         kept.set(view, made);
       }
@@ -262,6 +262,15 @@ async function runCase({ game, seats, people }, team) {
     botRun = await startBots(browser, server, table, bots);
     await botRun.release();
 
+    // Screenshots one at a time: pages measured side by side would otherwise all ask the
+    // browser for a frame at once, which on a busy machine can take longer than a screenshot
+    // may.
+    let shots = Promise.resolve();
+    const shoot = (page, name) => {
+      const taken = shots.then(() => screenshot(page, name));
+      shots = taken.catch(() => {});
+      return taken;
+    };
     // One page's measures at each of its viewports; a second viewport is taken in turn.
     const measureAt = async (p, moment) => {
       for (const v of p.views) {
@@ -272,7 +281,7 @@ async function runCase({ game, seats, people }, team) {
         }
         await settle(p.who.page);
         const m = await p.who.page.evaluate(measure, { table, phone: !!phones[v], me: p.seat });
-        await screenshot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
+        await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
         p.seen[v + " " + moment] = m;
         if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
