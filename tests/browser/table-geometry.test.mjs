@@ -196,16 +196,19 @@ function autoPlay(table) {
 // The people's pages, kept from table to table by one queue's worker (a page's start-up and
 // log-in are a good part of a table's time): one a viewport, each its own person. A page that
 // failed at a table is dropped, and a new person takes over, so that no seat or window of the
-// failed one follows him.
+// failed one follows him. The pages start one after another: all at once, at the start of the
+// run, they can keep a busy machine past a start-up's time limit.
 function crew(id) {
   const kept = new Map();
   let people = 0;
+  let starting = Promise.resolve();
   return {
     async page(view) {
       if (!kept.has(view)) {
         const name = nameOf("w" + id, "p" + people++);
-        const made = server.createAccount(name, "secret-" + name, { Balance: "100000" })
+        const made = starting.then(() => server.createAccount(name, "secret-" + name, { Balance: "100000" }))
           .then(() => playerPage(browser, server, name, phones[view] || desktop[view]));
+        starting = made.catch(() => {});
         made.catch(() => kept.delete(view));
         kept.set(view, made);
       }
