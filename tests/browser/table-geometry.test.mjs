@@ -274,15 +274,19 @@ async function runCase({ game, seats, people }, team) {
       shots = taken.catch(() => {});
       return taken;
     };
-    // One page's measures at each of its viewports; a second viewport is taken in turn.
+    // One page's measures at each of its viewports not yet measured at the moment; a second
+    // viewport is taken in turn.
     const measureAt = async (p, moment) => {
       for (const v of p.views) {
+        if (p.seen[v + " " + moment]) continue;
         const vp = phones[v] || desktop[v];
         if (p.views.length > 1) {
           await p.who.page.setViewportSize(vp);
           await sleep(300);
         }
         await settle(p.who.page);
+        // A showdown that ended while the page settled is measured at the next one.
+        if (moment === "showdown" && !atShowdown(await look(p))) continue;
         const m = await p.who.page.evaluate(measure, { table, phone: !!phones[v], me: p.seat });
         await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
@@ -308,6 +312,7 @@ async function runCase({ game, seats, people }, team) {
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
     const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
+    const atShowdown = (s) => s.won && s.hands >= 2;
     const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
     const done = (p) => seenAll(p, "showdown") && (p.showdownOnly || (seenAll(p, "turn") && seenAll(p, "between")));
     // A person's own page plays his turns as soon as nothing more is measured at them: once he
@@ -332,7 +337,6 @@ async function runCase({ game, seats, people }, team) {
       // A showdown: some seat has won, while cards still lie on the table. (A losing hand may
       // be mucked, his own too.) It lasts only a moment, and each page draws it when its own
       // packets come: once one page shows it, every page is measured as soon as it does.
-      const atShowdown = (s) => s.won && s.hands >= 2;
       if (pages.some((p, i) => !seenAll(p, "showdown") && atShowdown(now[i]))) {
         await Promise.all(pages.map(async (p, i) => {
           if (seenAll(p, "showdown")) return;
