@@ -14,7 +14,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import os from "node:os";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
-import { playerPage, openTable, sit, win, sleep, shownButtons } from "./support/table-play.mjs";
+import { playerPage, openTable, sit, win, sleep } from "./support/table-play.mjs";
 import { startBots } from "./support/bots.mjs";
 
 const phones = {
@@ -188,7 +188,72 @@ async function settle(page) {
   await sleep(150);
 }
 
-async function runCase({ game, seats, people }) {
+// Installed in a person's page: answers "Start", "Ready" and "Show" as they come, and once
+// freed checks, calls or brings in at once, as the bots do.
+function autoPlay(table) {
+  const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+  const bar = w.querySelector(".zt-actions");
+  let free = false;
+  const act = () => {
+    const shown = [...bar.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button"));
+    const pick = ["Start", "Ready", "Show"].find((b) => shown.includes(b)) || (free && ["Check", "Call", "Bring"].find((b) => shown.includes(b)));
+    if (pick) bar.querySelector(`.zt-act[data-button="${pick}"]`).click();
+  };
+  new MutationObserver(act).observe(bar, { childList: true, subtree: true });
+  window.zrGeometryPlay = {
+    free: () => {
+      free = true;
+      act();
+    },
+  };
+  act();
+}
+
+// The people's pages, kept from table to table by one queue's worker (a page's start-up and
+// log-in are a good part of a table's time): one a viewport, each its own person. A page that
+// failed at a table is dropped, and a new person takes over, so that no seat or window of the
+// failed one follows him. The pages start one after another: all at once, at the start of the
+// run, they can keep a busy machine past a start-up's time limit.
+function crew(id) {
+  const kept = new Map();
+  let people = 0;
+  let starting = Promise.resolve();
+  return {
+    async page(view) {
+      if (!kept.has(view)) {
+        const name = nameOf("w" + id, "p" + people++);
+        const made = starting.then(() => server.createAccount(name, "secret-" + name, { Balance: "100000" }))
+          .then(() => playerPage(browser, server, name, phones[view] || desktop[view]));
+        starting = made.catch(() => {});
+        made.catch(() => kept.delete(view));
+        kept.set(view, made);
+      }
+      return kept.get(view);
+    },
+    // Leaves the table and closes its window; the page is ready for the next one.
+    async leave(view, who, table) {
+      try {
+        await who.page.evaluate((t) => {
+          const w = window.poker.tables.windows.get("R" + t);
+          if (w) w.send("LeaveSeat");
+          window.poker.tables.close(t, "R");
+        }, table);
+        await who.page.waitForSelector(".zt-window", { state: "detached", timeout: 5000 });
+      } catch {
+        await this.drop(view, who);
+      }
+    },
+    async drop(view, who) {
+      kept.delete(view);
+      await who.context.close().catch(() => {});
+    },
+    async close() {
+      for (const p of kept.values()) await (await p.catch(() => null))?.context.close().catch(() => {});
+    },
+  };
+}
+
+async function runCase({ game, seats, people }, team) {
   const table = `${game.id} ${seats}`;
   const label = `${game.id} at ${seats} seats`;
   const t0 = Date.now();
@@ -197,16 +262,18 @@ async function runCase({ game, seats, people }) {
   const wanted = people.map((_, i) => 1 + Math.floor((i * seats) / people.length));
   const bots = [];
   for (let s = 1, b = 0; s <= seats; ++s) if (!wanted.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
-  await Promise.all([...people.map((_, i) => nameOf(table, "p" + i)), ...bots.map((b) => b.player)]
-    .map((name) => server.createAccount(name, "secret-" + name, { Balance: "100000" })));
-  const pages = await Promise.all(people.map(async (p, i) => {
-    const first = p.views[0];
-    const who = await playerPage(browser, server, nameOf(table, "p" + i), phones[first] || desktop[first]);
-    return { ...p, who, seat: wanted[i], seen: {} };
-  }));
+  await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
+  const pages = [];
   let botRun = null;
+  let failed = true;
   const problems = [];
   try {
+    const started = await Promise.allSettled(people.map((p) => team.page(p.views[0])));
+    for (const [i, p] of people.entries()) {
+      const who = started[i].value;
+      if (who) pages.push({ ...p, who, seat: wanted[i], seen: {}, errorsFrom: who.errors.length });
+    }
+    for (const r of started) if (r.status === "rejected") throw r.reason;
     await Promise.all(pages.map(async (p) => {
       await openTable(p.who, table);
       await sit(p.who, table, p.seat, 1000);
@@ -214,58 +281,101 @@ async function runCase({ game, seats, people }) {
     botRun = await startBots(browser, server, table, bots);
     await botRun.release();
 
-    // One page's measures at each of its viewports; a second viewport is taken in turn.
+    // Screenshots one at a time: pages measured side by side would otherwise all ask the
+    // browser for a frame at once, which on a busy machine can take longer than a screenshot
+    // may.
+    let shots = Promise.resolve();
+    const shoot = (page, name) => {
+      const taken = shots.then(() => screenshot(page, name));
+      shots = taken.catch(() => {});
+      return taken;
+    };
+    // One page's measures at each of its viewports not yet measured at the moment; a second
+    // viewport is taken in turn.
     const measureAt = async (p, moment) => {
       for (const v of p.views) {
+        if (p.seen[v + " " + moment]) continue;
         const vp = phones[v] || desktop[v];
         if (p.views.length > 1) {
           await p.who.page.setViewportSize(vp);
           await sleep(300);
         }
         await settle(p.who.page);
+        // A showdown that ended while the page settled is measured at the next one.
+        if (moment === "showdown" && !atShowdown(await look(p))) continue;
         const m = await p.who.page.evaluate(measure, { table, phone: !!phones[v], me: p.seat });
-        await screenshot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
+        await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
         p.seen[v + " " + moment] = m;
         if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
       }
       if (p.views.length > 1) await p.who.page.setViewportSize(phones[p.views[0]] || desktop[p.views[0]]);
     };
-    // Measured only in a hand dealt to every seat (a seat that sat down during one waits).
-    const holds = async (p) =>
-      (await win(p.who, table).locator(".zt-seat .zt-hand-cards").count()) === seats &&
-      (await win(p.who, table).locator(`.zt-seat[data-seat="${p.seat}"] .zt-hand-cards .zt-card`).count()) > 0;
-    const done = (p) => p.views.every((v) => p.seen[v + " showdown"] && (p.showdownOnly || (p.seen[v + " turn"] && p.seen[v + " between"])));
+    // What one page shows now, read in one call: its buttons, the seats that won, the hands on
+    // the table, his own cards and the bets out.
+    const look = (p) =>
+      p.who.page.evaluate(([table, seat]) => {
+        const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+        const all = (sel) => (w ? w.querySelectorAll(sel).length : 0);
+        return {
+          buttons: w ? [...w.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button")) : [],
+          won: all(".zt-seat.zt-winner"),
+          hands: all(".zt-seat .zt-hand-cards"),
+          mine: all(`.zt-seat[data-seat="${seat}"] .zt-hand-cards .zt-card`),
+          bets: all(".zt-bet"),
+        };
+      }, [table, p.seat]).catch(() => ({ buttons: [], won: 0, hands: 0, mine: 0, bets: 0 }));
+    // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
+    // the blinds or bets out.
+    const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
+    const atShowdown = (s) => s.won && s.hands >= 2;
+    const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
+    const done = (p) => seenAll(p, "showdown") && (p.showdownOnly || (seenAll(p, "turn") && seenAll(p, "between")));
+    // A person's own page plays his turns as soon as nothing more is measured at them: once he
+    // was measured at his turn and every other phone player between turns (who is measured
+    // only while someone holds his turn). Until then the loop below plays them, after the
+    // measures. "Start", "Ready" and "Show" the page always answers at once.
+    await Promise.all(pages.map((p) => p.who.page.evaluate(autoPlay, table)));
+    const free = (p) => p.showdownOnly || (seenAll(p, "turn") && pages.every((q) => q === p || q.showdownOnly || seenAll(q, "between")));
+    const freeNow = async () => {
+      for (const p of pages) {
+        if (p.free || !free(p)) continue;
+        p.free = true;
+        await p.who.page.evaluate(() => window.zrGeometryPlay.free()).catch(() => {});
+      }
+    };
+    await freeNow();
     const end = Date.now() + 420000;
     while (!pages.every(done)) {
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
-      const buttons = await Promise.all(pages.map((p) => shownButtons(p.who, table).catch(() => [])));
-      const acting = pages.findIndex((p, i) => buttons[i].some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
-      // A showdown: some seat has won, while cards still lie on the table.
-      for (const p of pages) {
-        if (p.views.every((v) => p.seen[v + " showdown"])) continue;
-        // (A losing hand may be mucked, his own too.)
-        const won = await win(p.who, table).locator(".zt-seat.zt-winner").count();
-        const shown = await win(p.who, table).locator(".zt-seat .zt-hand-cards").count();
-        if (won && shown >= 2) await measureAt(p, "showdown");
+      const now = await Promise.all(pages.map(look));
+      const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
+      // A showdown: some seat has won, while cards still lie on the table. (A losing hand may
+      // be mucked, his own too.) It lasts only a moment, and each page draws it when its own
+      // packets come: once one page shows it, every page is measured as soon as it does.
+      if (pages.some((p, i) => !seenAll(p, "showdown") && atShowdown(now[i]))) {
+        await Promise.all(pages.map(async (p, i) => {
+          if (seenAll(p, "showdown")) return;
+          const shows = atShowdown(now[i]) || await p.who.page.waitForFunction((t) => {
+            const w = document.querySelector(`.zt-window[data-table="${t}"]`);
+            return w && w.querySelector(".zt-seat.zt-winner") && w.querySelectorAll(".zt-seat .zt-hand-cards").length >= 2;
+          }, table, { timeout: 3000, polling: 50 }).then(() => true, () => false);
+          if (shows) await measureAt(p, "showdown");
+        }));
       }
       if (acting >= 0) {
         // While one phone player is to act, nobody else moves: the others holding cards are
-        // between turns, with the blinds or bets out.
-        for (const p of pages) {
-          if (p === pages[acting] || p.showdownOnly || p.views.every((v) => p.seen[v + " between"])) continue;
-          if ((await holds(p)) && (await win(p.who, table).locator(".zt-bet").count())) await measureAt(p, "between");
-        }
+        // between turns, with the blinds or bets out; each page is measured at once.
         const p = pages[acting];
-        if (!p.showdownOnly && !p.views.every((v) => p.seen[v + " turn"]) && (await holds(p)) && (await win(p.who, table).locator(".zt-bet").count()))
-          await measureAt(p, "turn");
-        const names = await shownButtons(p.who, table);
+        await Promise.all(pages.map(async (q) => {
+          if (q.showdownOnly) return;
+          const moment = q === p ? "turn" : "between";
+          if (!seenAll(q, moment) && holdsWithBets(await look(q))) await measureAt(q, moment);
+        }));
+        const names = (await look(p)).buttons;
         const pick = ["Check", "Call", "Bring"].find((b) => names.includes(b));
         if (pick) await win(p.who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
-      }
-      for (let i = 0; i < pages.length; ++i) {
-        const pick = ["Start", "Ready", "Show"].find((b) => buttons[i].includes(b));
-        if (pick) await win(pages[i].who, table).locator(`.zt-act[data-button="${pick}"]`).first().click({ timeout: 2000 }).catch(() => {});
+        await freeNow();
       }
       await sleep(150);
     }
@@ -280,9 +390,10 @@ async function runCase({ game, seats, people }) {
         if (far(a.cards, b.cards)) problems.push(`${label}, ${v}: his cards ${JSON.stringify(a.cards)} between turns, ${JSON.stringify(b.cards)} at his turn`);
       }
     }
-    for (const p of pages) for (const e of p.who.errors) problems.push(`${label}, ${p.views.join("+")}: page error ${e}`);
+    for (const p of pages) for (const e of p.who.errors.slice(p.errorsFrom)) problems.push(`${label}, ${p.views.join("+")}: page error ${e}`);
+    failed = false;
   } finally {
-    for (const p of pages) await p.who.context.close().catch(() => {});
+    for (const p of pages) await (failed ? team.drop(p.views[0], p.who) : team.leave(p.views[0], p.who, table));
     await botRun?.close().catch(() => {});
   }
   assert.ok(problems.length === 0, problems.join("\n"));
@@ -299,13 +410,21 @@ const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
-  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`));
-  const worker = async () => {
-    while (queue.length) {
-      const c = queue.shift();
-      const todo = known[`${c.game.id} ${c.seats}`];
-      await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, () => runCase(c));
+  // The longest tables first, so that the queue ends evenly: the most seats, and among equals
+  // stud, whose hands have the most streets.
+  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`))
+    .sort((a, b) => b.seats - a.seats || (b.game.id === "stud") - (a.game.id === "stud"));
+  const worker = async (id) => {
+    const team = crew(id);
+    try {
+      while (queue.length) {
+        const c = queue.shift();
+        const todo = known[`${c.game.id} ${c.seats}`];
+        await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, () => runCase(c, team));
+      }
+    } finally {
+      await team.close();
     }
   };
-  await Promise.all(Array.from({ length: tablesAtOnce }, worker));
+  await Promise.all(Array.from({ length: tablesAtOnce }, (_, id) => worker(id)));
 });
