@@ -399,10 +399,6 @@ async function runCase({ game, seats, people }, team) {
   assert.ok(problems.length === 0, problems.join("\n"));
 }
 
-// Known faults of the layout, reported as such until mended (each still runs and is measured).
-const known = {
-};
-
 // Tables run a few at a time (each waits mostly for the server's deals and its own pages), as
 // many as the jobs allow up to six: each table holds four browser pages; a subtest starts
 // only when one before it has ended.
@@ -419,8 +415,7 @@ test("every part of the table is readable, tappable and uncovered at every seat 
     try {
       while (queue.length) {
         const c = queue.shift();
-        const todo = known[`${c.game.id} ${c.seats}`];
-        await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, () => runCase(c, team));
+        await t.test(`${c.game.id} at ${c.seats} seats`, () => runCase(c, team));
       }
     } finally {
       await team.close();
