@@ -113,9 +113,12 @@ export function tallDealerPoint(place, seats, shape = kTall) {
 export const kPhonePlate = { width: 124, height: 56 };
 export const kPeek = 0.6;
 
+// The others' cards on a phone's wide stage are drawn at this share of the common size.
+export const kPeekScale = 0.72;
+
 // A stud seat of the upper row shows its cards whole below its plate, since the up cards'
-// ranks stand at their tops; they are this high there (seats.js draws them 29 wide).
-export const kStudPeekHeight = 41;
+// ranks stand at their tops: a stud card (40 wide at the common size) is this high there.
+const kStudPeekHeight = Math.round((Math.round(40 * kPeekScale) * 112) / 80);
 
 // Whether a place on a phone's wide stage is of the upper row (its cards hang below its plate).
 export function wideUpper(pt, shape = kWide) {

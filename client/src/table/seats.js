@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
-import { seatPlace, seatPoint, towardSeat, tallDealerPoint, centre, place, kPhonePlate, kPeek, wideUpper } from "./layout.js";
+import { seatPlace, seatPoint, towardSeat, tallDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -164,7 +164,7 @@ function buildSeat(win, s, p, pt, mine) {
     // At five and six seats the lowest side seats stand level with the top of his own cards:
     // there his own keep the common size, below their plates and bets.
     const lowSides = m.seatCount <= 6 && m.seatCount >= 5;
-    const big = mini ? 0.5 : peek ? 0.72 : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
+    const big = mini ? 0.5 : peek ? kPeekScale : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
     const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     const h = Math.round((w * 112) / 80);
     // His own four or more cards on the tall stage close up a little, clear of the seats beside;
