@@ -77,9 +77,9 @@ const std::vector<std::string> kPreFlopPicks = {"Min", "2½bb", "3bb", "3½bb", 
 const std::vector<std::string>& PickFor(const TSysVar& v) {
   static const std::vector<std::string> none;
   const std::string& k = v.Key();
-  if (k.size() == 17 && StartsText(k, "PSPostFlopButton") && k[16] >= '1' && k[16] <= '4')
+  if (k.size() == 17 && StartsText("PSPostFlopButton", k) && k[16] >= '1' && k[16] <= '4')
     return kPostFlopPicks;
-  if (k.size() == 16 && StartsText(k, "PSPreFlopButton") && k[15] >= '1' && k[15] <= '4')
+  if (k.size() == 16 && StartsText("PSPreFlopButton", k) && k[15] >= '1' && k[15] <= '4')
     return kPreFlopPicks;
   return none;
 }
@@ -202,9 +202,11 @@ void CmdSystemEditRequest(TAdminSession& s, const TStringList& packet) {
   Add(p, "Command", "\"SystemEdit\"");
   Add(p, "Key", JSONString(v->Key()));
   Add(p, "Desc", JSONString(v->Desc()));
-  // A secret's value never leaves the server; an empty answer keeps it as it is.
+  // A secret's value never leaves the server; an empty answer keeps it as it is, and
+  // "Secret" tells the dialog to offer its own clear control.
   Add(p, "Value", JSONString(SecretSetting(*v) ? std::string() : v->sValue()));
   Add(p, "Type", JSONString(EditTypeName(v->EditType())));
+  if (SecretSetting(*v)) Add(p, "Secret", JSONString("Yes"));
   if (v->EditType() == etPick) Add(p, "Pick", JSONArrayOf(PickFor(*v)));
   if (v->EditType() == etMemo) {
     bool comma = false;
@@ -223,8 +225,21 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
     return;
   }
   std::string value = packet.Values("Value");
-  if (SecretSetting(*v) && value.empty()) return;  // the dialog never had the value
-  if (v->EditType() == etHash) {
+  // Clearing a secret is a field of its own: no value a password could equal empties it.
+  const bool clear = packet.Values("Clear") == "Yes";
+  if (clear) {
+    if (!SecretSetting(*v)) {
+      s.AdminMessage("Only a secret setting is cleared with Clear; send its value instead");
+      return;
+    }
+    if (!value.empty()) {
+      s.AdminMessage("A clear carries no value");
+      return;
+    }
+  } else if (SecretSetting(*v) && value.empty()) {
+    return;  // the dialog never had the value
+  }
+  if (v->EditType() == etHash && !clear) {
     value = StoredHashValue(value);
     if (value.empty()) {
       s.AdminMessage("This property accepts only a stored password hash");
@@ -315,7 +330,7 @@ void CmdSystemThreads(TAdminSession& s, const TStringList&) {
     if (id.empty()) continue;
     std::string text = ThreadDescriptionText(static_cast<ThreadId>(StrToInt64Def(id, 0)));
     std::string name;
-    if (StartsText(text, "thread $")) {
+    if (StartsText("thread $", text)) {
       name = "kernel thread";
     } else {
       const size_t cut = text.find(" ($");

@@ -3,6 +3,11 @@
 #include "admin/AdminPushes.h"
 #include "admin/AdminServices.h"
 #include "admin/AdminTestSupport.h"
+#include "crash/CrashServices.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace zr::test {
 namespace {
@@ -10,12 +15,13 @@ namespace {
 std::string Field(const std::string& json, const std::string& name) {
   return ParseJSONObject(json).Values(name);
 }
-std::string Lines(const std::string& json) {
-  TStringList l = ParseJSONArray(Field(json, "Message"));
+std::string Items(const std::string& json, const std::string& name) {
+  TStringList l = ParseJSONArray(Field(json, name));
   std::string out;
   for (int i = 0; i < l.Count(); ++i) out += (i ? "|" : "") + l[i];
   return out;
 }
+std::string Lines(const std::string& json) { return Items(json, "Message"); }
 
 class SystemCommandsTest : public AdminTest {
  protected:
@@ -65,6 +71,46 @@ TEST_F(SystemCommandsTest, EditGateOrder) {
   EXPECT_EQ(Field(dialog, "Command"), "SystemEdit");
   EXPECT_EQ(Field(dialog, "Type"), "Text");
   EXPECT_EQ(Field(dialog, "Value"), SysVar(vtSiteName).sValue());
+}
+
+// The eight preset-button settings offer their amounts; every other pick setting none.
+TEST_F(SystemCommandsTest, EditDialogPickLists) {
+  Console c;
+  LoginAdministrator(c);
+  struct Case {
+    const char* key;
+    int count;
+    const char* first;
+    const char* last;
+  } cases[] = {
+      {"PSPostFlopButton1", 18, "Min", "Max"}, {"PSPostFlopButton4", 18, "Min", "Max"},
+      {"PSPreFlopButton1", 11, "Min", "Max"},  {"PSPreFlopButton4", 11, "Min", "Max"},
+      {"psprefloPbutton2", 11, "Min", "Max"},  // keys match ignoring case
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.key);
+    c.Cmd("SystemEditRequest", std::string("\"Key\":\"") + k.key + "\"");
+    const std::string dialog = c.Last();
+    ASSERT_EQ(Field(dialog, "Type"), "Pick");
+    const TStringList pick = ParseJSONArray(Field(dialog, "Pick"));
+    ASSERT_EQ(pick.Count(), k.count);
+    EXPECT_EQ(pick[0], k.first);
+    EXPECT_EQ(pick[pick.Count() - 1], k.last);
+  }
+  c.Cmd("SystemEditRequest", "\"Key\":\"PSPreFlopButton2\"");
+  EXPECT_EQ(Items(c.Last(), "Pick"), "Min|2½bb|3bb|3½bb|4bb|4½bb|5bb|5½bb|6bb|Pot|Max");
+  c.Cmd("SystemEditRequest", "\"Key\":\"PSPostFlopButton3\"");
+  EXPECT_EQ(Items(c.Last(), "Pick"),
+            "Min|20%|25%|30%|33%|35%|40%|45%|50%|55%|60%|65%|67%|70%|75%|80%|Pot|Max");
+  // Another pick setting gets an empty list.
+  for (const TSysVar* v : SysVarList()) {
+    if (v->IsHeader() || v->EditType() != etPick || StartsText("PSPostFlopButton", v->Key()) ||
+        StartsText("PSPreFlopButton", v->Key()))
+      continue;
+    SCOPED_TRACE(v->Key());
+    c.Cmd("SystemEditRequest", "\"Key\":\"" + v->Key() + "\"");
+    EXPECT_EQ(Field(c.Last(), "Pick"), "[]");
+  }
 }
 
 TEST_F(SystemCommandsTest, StoreValidatesOnlyWhileRunningAndPushes) {
@@ -120,6 +166,64 @@ TEST_F(SystemCommandsTest, SecretsNeverLeaveAndEmptyKeepsThem) {
   c.Cmd("SystemEdit", "\"Key\":\"APIHash\",\"Value\":\"" + mixed.substr(0, 9) +
                           AsciiLower(mixed.substr(9)) + "\"");
   EXPECT_EQ(SysVar(vtAPIHash).sValue(), mixed);
+}
+
+// Only the dialog's own clear field empties a secret; a value, even an empty one, never does.
+TEST_F(SystemCommandsTest, SecretsAreClearedOnlyByTheirOwnField) {
+  Keep(vtSitePassword);
+  Keep(vtSiteName);
+  Keep(vtAPIHash);
+  Keep(vtEnableAPI);
+  SysVar(vtSitePassword).SetsValue("members only");
+  Console c;
+  LoginAdministrator(c);
+  c.Cmd("SystemEditRequest", "\"Key\":\"SitePassword\"");
+  EXPECT_EQ(Field(c.Last(), "Secret"), "Yes");
+  c.Cmd("SystemEditRequest", "\"Key\":\"SiteName\"");
+  EXPECT_EQ(Field(c.Last(), "Secret"), "");
+  const std::string siteName = SysVar(vtSiteName).sValue();
+  c.Queued();
+  struct Case {
+    const char* args;
+    const char* reply;
+  } refused[] = {
+      {R"("Key":"SitePassword","Value":"x","Clear":"Yes")", "A clear carries no value"},
+      {R"("Key":"SiteName","Value":"","Clear":"Yes")",
+       "Only a secret setting is cleared with Clear; send its value instead"},
+      {R"("Key":"SitePassword","Value":"","Clear":"yes")", ""},  // only "Yes" clears
+      {R"("Key":"SitePassword","Value":"","Clear":"No")", ""},
+  };
+  for (const Case& k : refused) {
+    SCOPED_TRACE(k.args);
+    c.Cmd("SystemEdit", k.args);
+    const auto answers = c.Queued();
+    if (*k.reply) {
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_EQ(Lines(answers[0]), k.reply);
+    } else {
+      EXPECT_TRUE(answers.empty());
+    }
+    EXPECT_EQ(SysVar(vtSitePassword).sValue(), "members only");
+    EXPECT_EQ(SysVar(vtSiteName).sValue(), siteName);
+  }
+  c.Cmd("SystemEdit", R"("Key":"SitePassword","Value":"","Clear":"Yes")");
+  EXPECT_EQ(SysVar(vtSitePassword).sValue(), "");
+  const std::string push = c.Last();
+  EXPECT_EQ(Field(push, "Command"), "SystemUpdate");
+  EXPECT_EQ(Field(push, "Key"), "SitePassword");
+  EXPECT_EQ(Field(push, "Value"), "");
+  // A cleared hash still meets the rules of the running server.
+  const std::string stored = StoredHash("pw", "01234567");
+  SysVar(vtAPIHash).SetsValue(stored);
+  SysVar(vtEnableAPI).SetsValue("Yes");
+  Globals().SetRunning(true);
+  c.Cmd("SystemEdit", R"("Key":"APIHash","Value":"","Clear":"Yes")");
+  EXPECT_EQ(Lines(c.Last()),
+            "You must specify an API Password if you want to enable the API feature");
+  EXPECT_EQ(SysVar(vtAPIHash).sValue(), stored);
+  SysVar(vtEnableAPI).SetsValue("No");
+  c.Cmd("SystemEdit", R"("Key":"APIHash","Value":"","Clear":"Yes")");
+  EXPECT_EQ(SysVar(vtAPIHash).sValue(), "");
 }
 
 TEST_F(SystemCommandsTest, ColorThemeNeedsWriteAndValidColors) {
@@ -217,6 +321,48 @@ TEST_F(SystemCommandsTest, VacuumNamesMatchExactly) {
   c.Cmd("SystemThreads");
   const std::string threads = c.Last();
   EXPECT_GT(StrToInt64Def(Field(threads, "Count"), 0), 0);
+}
+
+// A thread that never registered a name is listed as a kernel thread; a named one by its
+// name without the id.
+TEST_F(SystemCommandsTest, ThreadsListNamesAndKernelThreads) {
+  std::mutex m;
+  std::condition_variable cv;
+  ThreadId unnamed = 0;
+  bool done = false;
+  std::thread t([&] {
+    std::unique_lock<std::mutex> g(m);
+    unnamed = CurrentThreadId();
+    cv.notify_all();
+    cv.wait(g, [&] { return done; });
+  });
+  {
+    std::unique_lock<std::mutex> g(m);
+    cv.wait(g, [&] { return unnamed != 0; });
+  }
+  Console c;
+  LoginAdministrator(c);  // names this thread after the console
+  const ThreadId self = CurrentThreadId();
+  RegisterThreadName(self, "Console test (worker)");
+  c.Cmd("SystemThreads");
+  const std::string list = c.Last();
+  RegisterThreadName(self, "");
+  {
+    std::lock_guard<std::mutex> g(m);
+    done = true;
+  }
+  cv.notify_all();
+  t.join();
+  const TStringList ids = ParseJSONArray(Field(list, "ID"));
+  const TStringList names = ParseJSONArray(Field(list, "Name"));
+  ASSERT_EQ(ids.Count(), names.Count());
+  EXPECT_EQ(StrToInt64Def(Field(list, "Count"), 0), ids.Count());
+  const int u = ids.IndexOf(std::to_string(unnamed));
+  const int n = ids.IndexOf(std::to_string(self));
+  ASSERT_GE(u, 0);
+  ASSERT_GE(n, 0);
+  EXPECT_EQ(names[u], "kernel thread");
+  EXPECT_EQ(names[n], "Console test (worker)");
 }
 
 }  // namespace
