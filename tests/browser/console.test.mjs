@@ -444,6 +444,30 @@ test("a dropped connection comes back by itself and delivers what was done meanw
   }
 });
 
+test("a secret setting is kept by an empty field and cleared only by its own box", async () => {
+  const { page } = admin;
+  await server.api("SystemSet", { Property: "SitePassword", Value: "members only" });
+  const stored = async () => (await server.api("SystemGet", { Property: "SitePassword" })).Value;
+  assert.notEqual(await stored(), "");
+  await view(page, "settings");
+  await visible(page).locator("input.filter").fill("SitePassword");
+  const row = page.locator('.set-grid tr[data-key="SitePassword"]');
+  await row.dblclick({ timeout: 10000 });
+  const dlg = page.locator(".dlg");
+  await dlg.locator("#secret-clear").waitFor({ timeout: 10000 });
+  assert.equal(await dlg.locator(".form-row input[type=text]").first().inputValue(), "", "the value never reaches the console");
+  await dlg.locator("button.primary", { hasText: "Save" }).click();
+  await dlg.waitFor({ state: "detached", timeout: 10000 });
+  assert.notEqual(await stored(), "", "an empty field keeps the password");
+  await row.dblclick();
+  await dlg.locator("#secret-clear").check();
+  await screenshot(page, "console-secret-clear");
+  await dlg.locator("button.primary", { hasText: "Save" }).click();
+  await dlg.waitFor({ state: "detached", timeout: 10000 });
+  assert.equal(await stored(), "");
+  await toastText(page, /Site password|SitePassword|is now empty/);
+});
+
 test("every view opens without a script error", async () => {
   const { page } = admin;
   for (const id of ["overview", "ring", "trny", "accounts", "players", "consoles", "logs", "blacklist", "mail", "settings", "languages", "rights", "system"]) {

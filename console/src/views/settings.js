@@ -92,9 +92,9 @@ export function settingsView(ctx) {
     draw();
     requestAnimationFrame(() => { const tr = body.querySelector("tr[data-key=\"" + r.key + "\"]"); if (tr) { tr.classList.add("flash"); setTimeout(() => tr.classList.remove("flash"), 1500); } });
   });
-  ctx.conn.on("SystemEdit", (p) => openEditor(ctx, p, (value) => {
+  ctx.conn.on("SystemEdit", (p) => openEditor(ctx, p, (value, clearIt) => {
     pending.set(p.Key, value);
-    ctx.send("SystemEdit", { Key: p.Key, Value: value });
+    ctx.send("SystemEdit", clearIt ? { Key: p.Key, Value: "", Clear: "Yes" } : { Key: p.Key, Value: value });
   }));
   ctx.conn.on("SystemColorTheme", (p) => themeDialog(ctx, p));
 
@@ -148,6 +148,7 @@ function openEditor(ctx, p, store) {
       input = el("div", { class: "hash-box" }, a, b);
       extra = el("p", { class: "muted", text: "Only a salted hash of the password is sent and stored." });
       get = () => {
+        if (!a.value && !b.value) return "";  // kept as it is
         if (!a.value) throw new Error("Enter the new password");
         if (a.value !== b.value) throw new Error("The two passwords differ");
         return storedHash(a.value, randomSalt());
@@ -179,16 +180,34 @@ function openEditor(ctx, p, store) {
       input = el("input", { type: "text", value, spellcheck: "false" });
       get = () => input.value;
   }
+  // A secret never comes to the console: an empty field keeps it, and only this box,
+  // sent as a field of its own, empties it.
+  let clearBox = null;
+  if (p.Secret === "Yes") {
+    clearBox = el("input", { type: "checkbox", id: "secret-clear", class: "secret-clear" });
+    clearBox.addEventListener("change", () => {
+      for (const i of [input, ...input.querySelectorAll("input, textarea, select")]) if (i.matches("input, textarea, select")) i.disabled = clearBox.checked;
+    });
+  }
+  const secretRows = clearBox ? [
+    el("p", { class: "muted", text: "The stored value is never shown. Leave the field empty to keep it." }),
+    el("label", { class: "form-row form-check" }, el("span", { class: "form-label", text: "Clear" }),
+      el("span", { class: "check" }, clearBox, el("span", { text: "Clear the stored value (leave it empty)" }))),
+  ] : [];
   openDialog({
     title: p.Desc || p.Key, wide: kind === "memo" || kind === "list",
-    body: [el("div", { class: "form" }, el("label", { class: "form-row" }, el("span", { class: "form-label", text: p.Key }), input)), extra].filter(Boolean),
+    body: [el("div", { class: "form" }, el("label", { class: "form-row" }, el("span", { class: "form-label", text: p.Key }), input), ...secretRows), extra].filter(Boolean),
     buttons: [{ label: "Cancel", value: null }, { label: "Save", value: "ok", primary: true }],
     onButton(v, d) {
       if (v !== "ok") return true;
-      let out;
-      try { out = get(); } catch (e) { d.error(e.message); return false; }
-      const err = checkValue(kind === "color" ? "color" : kind, out);
-      if (err) { d.error(err); return false; }
+      const clearIt = !!(clearBox && clearBox.checked);
+      let out = "";
+      if (!clearIt) {
+        try { out = get(); } catch (e) { d.error(e.message); return false; }
+        if (clearBox && out === "") return true;  // nothing typed: the secret stays
+        const err = checkValue(kind === "color" ? "color" : kind, out);
+        if (err) { d.error(err); return false; }
+      }
       // A refusal comes back as a message; keep the dialog until then.
       let answered = false;
       ctx.expectMessage = (text) => { answered = true; d.error(text); ctx.note(text, "error", { toast: false }); return true; };
@@ -197,7 +216,7 @@ function openEditor(ctx, p, store) {
         offUpd(); ctx.expectMessage = null; d.close("ok");
       });
       setTimeout(() => { offUpd(); if (!answered && ctx.expectMessage) ctx.expectMessage = null; }, 8000);
-      store(out);
+      store(out, clearIt);
       return false;
     },
   });
