@@ -2,6 +2,7 @@
 // player view, registration, unregistration, no-show removal, the name pick list and the
 // registration files. What needs the running director goes through TournamentControl().
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "admin/AdminCommandsInternal.h"
 #include "admin/ConsoleFiles.h"
 #include "admin/GameEditor.h"
@@ -31,6 +32,14 @@ void SystemChat(TTournament& t, TLangKey key) {
   FillLanguageSlotsFromVar(title, lkReservedSystem);
   FillLanguageSlotsFromVar(text, key);
   TournamentControl().SendChat(t, SysVar(vtChatColorSystem).sValue(), title, false, text);
+}
+
+// The money door's text when an entry or its refund moves money or a ticket, else empty.
+// The director would refuse such a command later, where the console never sees it, so the
+// console asks first and queues only what the director can carry out.
+std::string EntryMoneyRefusal(TTournament& t) {
+  if (t.BuyIn() + t.EntryFee() == 0 && t.Ticket().empty()) return {};
+  return MoneyDoorError();
 }
 
 void RefreshLists() {
@@ -290,6 +299,8 @@ std::string TournamentsLoadRegs(const TAdminSession& s, const std::string& file)
           note("Player already registered: " + player);
         } else if (!control.CanBuyIn(*t, player, negative)) {
           note("Player cannot meet the buy-in requirement: " + player);
+        } else if (std::string closed = EntryMoneyRefusal(*t); !closed.empty()) {
+          note(player + ": " + closed);
         } else {
           control.QueueCommand(*t, "Register", player);
           queued.Add(player);
@@ -397,13 +408,16 @@ void CmdTournamentsRegister(TAdminSession& s, const TStringList& p) {
     acct.Release();
     if (WaitPosition(*t, player) > 0) {
       AddReplyLine(reply, "Player already registered: " + player);
-    } else if (control.CanBuyIn(*t, player, negative)) {
+    } else if (!control.CanBuyIn(*t, player, negative)) {
+      AddReplyLine(reply, "Player cannot meet the buy-in requirement: " + player);
+    } else if (std::string closed = EntryMoneyRefusal(*t); !closed.empty()) {
+      AddReplyLine(reply, player + ": " + closed);
+    } else {
       control.QueueCommand(*t, "Register", player);
       ++count;
-    } else {
-      AddReplyLine(reply, "Player cannot meet the buy-in requirement: " + player);
     }
   }
+  // Counts what was queued: the director takes each entry and its payment later.
   AddReplyLine(reply, "Players registered: " + std::to_string(count));
   s.AdminMessage(reply);
 }
@@ -416,8 +430,17 @@ void CmdTournamentsUnregister(TAdminSession& s, const TStringList& p) {
     s.AdminMessage(kNoDirector);
     return;
   }
-  for (const std::string& player : ParseJSONArray(p.Values("Players")))
+  // A listed player whose refund the store cannot take stays registered, and is named.
+  std::string reply;
+  for (const std::string& player : ParseJSONArray(p.Values("Players"))) {
+    if (WaitPosition(*t, player) > 0)
+      if (std::string closed = EntryMoneyRefusal(*t); !closed.empty()) {
+        AddReplyLine(reply, player + ": " + closed);
+        continue;
+      }
     control.QueueCommand(*t, "Unregister", player);
+  }
+  if (!reply.empty()) s.AdminMessage(reply);
 }
 
 void CmdTournamentsRemoveNoShows(TAdminSession& s, const TStringList& p) {

@@ -10,6 +10,7 @@
 #include "admin/SettingsGrid.h"
 #include "admin/TournamentControl.h"
 #include "support/RecordingPlayerServices.h"
+#include "support/StoreNotSaving.h"
 #include "tournaments/TourneyDirector.h"
 
 namespace zr::test {
@@ -631,6 +632,82 @@ TEST_F(GameGridTest, RegisterChecksAccountsAndPayment) {
   AddTourney("Mine", tsClosed, "Administrator");
   a.Cmd("TournamentsPick");
   EXPECT_EQ(Items(a.Last(), "Tournaments"), "Cup|Mine");
+}
+
+// Once Accounts.db has stopped saving, an entry or refund that moves money is refused
+// before it is queued, named with the store's text and not counted; a free entry goes on.
+TEST_F(GameGridTest, RegistrationAsksTheMoneyDoorFirst) {
+  LoadAccountsNotSaving(dir_, [this] {
+    module_.reset();
+    module_ = std::make_unique<ScopedAccountsModule>();
+  });
+  FakeDirector director;
+  director.Bind();
+  Globals().SetRunning(true);
+  auto cup = AddTourney("Cup", tsRegistering);
+  cup->SetBuyIn(10 * kCurrencyUnit);
+  auto free = AddTourney("Free", tsRegistering);
+  free->SetBuyIn(0);
+  free->SetEntryFee(0);
+  for (const auto& t : {cup, free}) {
+    WriteGuard g(t->Lock());
+    t->Waiting.Add("Ann=Yes|0");
+  }
+  for (const char* name : {"Ann", "Bob", "Cat"}) {
+    auto acct = std::make_shared<TAccountData>(name);
+    ASSERT_TRUE(AccountList().AddKeyObject(name, acct));
+    if (std::string(name) != "Bob") acct->IncBalance(20 * kCurrencyUnit, "test");
+  }
+  const std::string closed = kMoneyNotSavedText;
+  Console a;
+  LoginAdministrator(a);
+  struct Case {
+    std::string command, args, reply;
+    std::vector<std::string> queued;
+  } cases[] = {
+      {"TournamentsRegister",
+       R"("Tournament":"Cup","Accounts":["ann","bob","cat"])",
+       "Player already registered: Ann|Player cannot meet the buy-in requirement: Bob|Cat: " +
+           closed + "|Players registered: 0",
+       {}},
+      {"TournamentsRegister",
+       R"("Tournament":"Free","Accounts":["cat"])",
+       "Players registered: 1",
+       {"Register Cat at Free"}},
+      // Ann's refund cannot be booked; Zed is not listed, and the director says so to him.
+      {"TournamentsUnregister",
+       R"("Table":"Cup","Players":["Ann","Zed"])",
+       "Ann: " + closed,
+       {"Unregister Zed at Cup"}},
+      {"TournamentsUnregister",
+       R"("Table":"Free","Players":["Ann"])",
+       "",
+       {"Unregister Ann at Free"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args);
+    director.calls.clear();
+    a.Queued();
+    a.Cmd(c.command, c.args);
+    const auto answers = a.Queued();
+    if (c.reply.empty()) {
+      EXPECT_TRUE(answers.empty());
+    } else {
+      ASSERT_EQ(answers.size(), 1u);
+      EXPECT_EQ(Lines(answers[0]), c.reply);
+    }
+    EXPECT_EQ(director.calls, c.queued);
+  }
+  // A registration file meets the same door.
+  director.calls.clear();
+  std::ofstream(ExportFolder() + "regs.txt") << R"({"FileType":"TournamentRegistrations"})"
+                                             << "\n"
+                                             << R"({"GameID":"Cup","Registrations":["Cat"]})"
+                                             << "\n";
+  a.Cmd("TournamentsAction", R"("Action":"LoadRegs","File":"regs.txt")");
+  EXPECT_EQ(Lines(a.Last()),
+            "Cat: " + closed + ": Cup|Tournaments affected: 0|Total registrations: 0");
+  EXPECT_TRUE(director.calls.empty());
 }
 
 TEST_F(GameGridTest, MessagesReachTheTablesTheAdministratorMayWrite) {
