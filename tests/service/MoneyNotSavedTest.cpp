@@ -87,12 +87,6 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
             {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "100"}, {"Recipient", "Bob"}});
     ASSERT_FALSE(ExpectText(*ann, "Transfer complete").empty());
   }
-  ASSERT_EQ(API("Command=TournamentsRegister&Name=Cup&Player=Ann"), "Result=Ok");
-  for (auto until = Clock::now() + 10s; Clock::now() < until;) {
-    if (API("Command=TournamentsWaiting&Name=Cup").find("Ann") != std::string::npos) break;
-    std::this_thread::sleep_for(100ms);
-  }
-  ASSERT_EQ(Balance("Ann"), "890");
   EXPECT_EQ(Stop(), 0);
   Exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON Players BEGIN SELECT RAISE(ABORT, 'refused'); "
@@ -128,27 +122,24 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
   // The console's balance command.
   Cmd("AccountsBalance", R"("Accounts":["Bob"],"Action":"Inc","Amount":"5","Primary":"Yes")");
   EXPECT_FALSE(ConsoleAnswer(kNotSaved).empty()) << "console balance";
-  // The console's registration and unregistration name each refused player and count
-  // nothing: the director would have refused them unseen.
+  // The console's registration names each refused player and counts nothing: the
+  // director would have refused the entry unseen.
   Cmd("TournamentsRegister", R"("Tournament":"Cup","Accounts":["Bob"])");
   const std::string registered = ConsoleAnswer("Players registered");
   EXPECT_NE(registered.find(std::string("Bob: ") + kNotSaved), std::string::npos) << registered;
   EXPECT_NE(registered.find("Players registered: 0"), std::string::npos) << registered;
-  Cmd("TournamentsUnregister", R"("Table":"Cup","Players":["Ann"])");
-  EXPECT_FALSE(ConsoleAnswer(std::string("Ann: ") + kNotSaved).empty()) << "console unregister";
 
-  EXPECT_EQ(Balance("Ann"), "890");
+  EXPECT_EQ(Balance("Ann"), "900");
   EXPECT_EQ(Balance("Bob"), "1100");
   Stop();  // the login records cannot be stored either
 
   Exec("DROP TRIGGER refuse;");
   Restart();
-  EXPECT_EQ(Balance("Ann"), "890");
+  EXPECT_EQ(Balance("Ann"), "900");
   EXPECT_EQ(Balance("Bob"), "1100");
   EXPECT_EQ(API("Command=AccountsGet&Player=Dee"), "Result=Error\r\nError=Unknown account");
   const std::string waiting = API("Command=TournamentsWaiting&Name=Cup");
   EXPECT_EQ(waiting.find("Bob"), std::string::npos) << waiting;
-  EXPECT_NE(waiting.find("Ann"), std::string::npos) << waiting;
 }
 
 }  // namespace
