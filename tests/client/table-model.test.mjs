@@ -216,6 +216,22 @@ test("event packets between full states", () => {
       },
     },
     {
+      // Cents that do not add up in binary: 0.10 + 0.20 collected, split high and low.
+      name: "a hi-lo split empties its pot to the cent",
+      packets: [
+        { Command: "Table", Table: "T", Seats: 3, Player: ["Ann", "", "Ben"], Chips: [1, "", 1], Bet: [0.1, "", 0.2],
+          Action: [0, "", 0], Pot: [0, 0, 0, 0, 0, 0, 0, 0, 0], Total: 0.3, Board: [0, 0, 0, 0, 0], Board2: [0, 0, 0, 0, 0] },
+        { Command: "BetCollection", Pot: 1, Seat1: 0.1, Seat3: 0.2 },
+        { Command: "PotAward", Pot: 1, Board: 1, Seat1: 0.15 },
+        { Command: "PotAward", Pot: 1, Board: 1, Seat3: 0.08, Seat1: 0.07 },
+      ],
+      check: (m) => {
+        assert.equal(m.pots[0], 0, "no pot label is left over");
+        assert.equal(m.total, 0);
+        assert.deepEqual([m.seats[1].won, m.seats[3].won].map((x) => Math.round(x * 100)), [22, 8]);
+      },
+    },
+    {
       name: "Courchevel's first board card before the betting",
       packets: [{ Command: "PreFlop", Board1: 52 }],
       check: (m) => assert.equal(shown(m.board[0]), "As"),

@@ -11,6 +11,12 @@ export const kActions = [
   "Raise", "Rebuy", "Reserved", "SB", "SBBB", "Sit", "Straddle", "Wait",
 ];
 
+// Amounts are kept to the cent: sums of binary fractions drift ("0.1 + 0.2"), and a pot
+// left at a drift above zero would still show its "0" label after its award.
+function cents(value) {
+  return Math.round(value * 100) / 100;
+}
+
 export function num(value) {
   if (typeof value === "number") return Number.isFinite(value) ? value : 0;
   const n = parseFloat(value);
@@ -499,7 +505,7 @@ export class TableModel {
       const s = parseInt(m[1], 10);
       const amount = num(p[key]);
       if (s >= 1 && s <= kMaxSeats) this.seats[s].bet = Math.max(this.seats[s].bet - amount, 0);
-      if (pot >= 1 && pot <= 9) this.pots[pot - 1] += amount;
+      if (pot >= 1 && pot <= 9) this.pots[pot - 1] = cents(this.pots[pot - 1] + amount);
       moves.push({ seat: s, amount });
     }
     events.push({ kind: "collect", pot, moves });
@@ -534,8 +540,8 @@ export class TableModel {
     const masks = {};
     for (const w of winners) if (this.seats[w.seat]) masks[w.seat] = this.seats[w.seat].mask;
     const paid = winners.reduce((a, w) => a + w.amount, 0);
-    if (pot >= 1 && pot <= 9) this.pots[pot - 1] = Math.max(this.pots[pot - 1] - paid, 0);
-    this.total = Math.max(Math.round((this.total - paid) * 100) / 100, 0);
+    if (pot >= 1 && pot <= 9) this.pots[pot - 1] = Math.max(cents(this.pots[pot - 1] - paid), 0);
+    this.total = Math.max(cents(this.total - paid), 0);
     this.awards.push({ pot, board, winners, masks });
     events.push({ kind: "award", pot, board, winners });
     events.push({ kind: "sound", name: "pot" });
