@@ -266,6 +266,9 @@ function onState(state, detail = {}) {
     }
     const area = document.getElementById("client_div");
     if (area) area.style.backgroundImage = "none";
+    // The server answers "Reconnect" with the lists and the tables but no balance: ask at
+    // once with the poll's own request rather than leave the chip empty for a minute.
+    if (detail.reconnected && app.player) app.request("Balance", {});
   } else if (state === ConnState.Closed) {
     hideBanner();
     closeAllDialogs();

@@ -58,6 +58,9 @@ test("a reload mid-hand is back at the seat with its cards; a duplicated tab sta
   await jade.page.reload();
   await connected(jade.page);
   await waitPacket(jade, (p) => p.Command === "RefreshTables", from);
+  // Her balance beside her name is back with the tables, not at the next minute's poll:
+  // 500 less the 100 at the table.
+  await jade.page.locator("#zr-user-balance", { hasText: /^400(\.00)?$/ }).waitFor({ timeout: 5000 });
   assert.equal(await sessionId(jade), id, "the same session");
   assert.equal(await jade.page.evaluate(() => window.pokerClient.player), "Jade");
   assert.equal(await waitHoleCards(jade, 2), 2, "her cards are shown again");
