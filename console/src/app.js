@@ -30,6 +30,10 @@ const VIEWS = [
   { id: "system", title: "System", key: "y", make: systemView },
 ];
 
+function touchScreen() {
+  return typeof matchMedia === "function" && matchMedia("(hover: none) and (pointer: coarse)").matches;
+}
+
 export function startConsole(root, params) {
   const scheme = params.useSSL === "Yes" ? "wss://" : "ws://";
   // An IPv6 host already comes in brackets from the browser.
@@ -142,7 +146,8 @@ export function startConsole(root, params) {
     ctx.viewTitle = def.title;
     retitle();
     if (location.hash !== "#" + def.id) history.replaceState(null, "", "#" + def.id);
-    const focus = view.el.querySelector(".grid-wrap, input.filter");
+    // Keys work in a view at once; on a touch screen the focus would bring up the keyboard.
+    const focus = touchScreen() ? null : view.el.querySelector(".grid-wrap, input.filter");
     if (focus && !topDialog()) focus.focus({ preventScroll: true });
   }
 
