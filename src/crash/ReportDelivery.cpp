@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -86,6 +88,74 @@ std::string CrashTempFolder() {
   return folder;
 }
 
+namespace {
+
+// The subfolders of deliveries running in this process; a clear leaves them.
+std::mutex gTempLock;
+std::vector<std::string> gActiveTemps;
+std::atomic<int> gTempCounter{0};
+
+// Removes a file, a link (not what it points at) or a folder with everything in it.
+bool RemoveEntry(const std::string& path, std::string& why) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (!ec) return true;
+  if (why.empty()) why = path + ": " + ec.message();
+  return false;
+}
+
+}  // namespace
+
+bool ClearCrashTempFolder(std::string* why) {
+  if (!BugReportFolderSet()) return true;
+  const std::string folder = BugReportFilePath("CrashTemp");
+  std::string error;
+  std::lock_guard<std::mutex> g(gTempLock);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = folder + ": " + std::strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    RemoveEntry(folder, error);  // not a folder: nothing of ours can be in it
+  } else if (DIR* d = ::opendir(folder.c_str())) {
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : names)
+      if (std::find(gActiveTemps.begin(), gActiveTemps.end(), name) == gActiveTemps.end())
+        RemoveEntry(folder + "/" + name, error);
+    if (gActiveTemps.empty() && ::rmdir(folder.c_str()) != 0 && errno != ENOENT && error.empty())
+      error = folder + ": " + std::strerror(errno);
+  } else {
+    error = folder + ": " + std::strerror(errno);
+  }
+  if (why) *why = error;
+  return error.empty();
+}
+
+TDeliveryTemp::TDeliveryTemp() {
+  std::lock_guard<std::mutex> g(gTempLock);
+  name_ = std::to_string(getpid()) + "-" + std::to_string(++gTempCounter);
+  const std::string folder = CrashTempFolder() + name_;
+  std::string ignored;
+  RemoveEntry(folder, ignored);  // a name an earlier process of the same id left
+  if (::mkdir(folder.c_str(), 0700) != 0) return;
+  gActiveTemps.push_back(name_);
+  folder_ = folder + "/";
+}
+
+TDeliveryTemp::~TDeliveryTemp() {
+  std::lock_guard<std::mutex> g(gTempLock);
+  if (folder_.empty()) return;
+  std::string ignored;
+  RemoveEntry(folder_, ignored);
+  const auto it = std::find(gActiveTemps.begin(), gActiveTemps.end(), name_);
+  if (it != gActiveTemps.end()) gActiveTemps.erase(it);
+}
+
 std::string ExpandDeliveryPlaceholders(const std::string& text, const std::string& report) {
   return ExpandReportPlaceholders(ProgramPath(), text, ReportHeaderValue(report, "exception class"),
                                   ReportSectionText(report, "error details"), report,
@@ -119,7 +189,8 @@ std::vector<TAttachEntry> ParseAttachmentSetting(const std::string& text) {
   return out;
 }
 
-std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries) {
+std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries,
+                                          const std::string& tempFolder) {
   std::vector<TSendFile> out;
   std::vector<std::string> zipped;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -140,7 +211,8 @@ std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entri
       files.push_back(p);
       names.push_back(entries[j].sendAs);
     }
-    const std::string archive = CrashTempFolder() + FileNameOnly(e.zip);
+    if (tempFolder.empty()) continue;
+    const std::string archive = tempFolder + FileNameOnly(e.zip);
     ::unlink(archive.c_str());
     if (CreateZipFile(archive, files, names)) out.push_back({archive, e.zip, e.zip});
   }
@@ -165,6 +237,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     const bool script = s.GetBool("UploadViaHttp"), fogBugz = s.GetBool("FogBugz"),
                bugZilla = s.GetBool("BugZilla"), mantis = s.GetBool("Mantis");
     std::vector<TSendFile> files;
+    const TDeliveryTemp temp;
     bool deleteAfter = false;
     std::string shotFile;
     if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis ||
@@ -172,23 +245,23 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       std::vector<TAttachEntry> entries;
       if (s.GetBool("AttachBugRep")) {
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
-        const std::string tmp = CrashTempFolder() + FileNameOnly(reportFile);
+        const std::string tmp = temp.Folder() + FileNameOnly(reportFile);
         bool copied = false;
-        if (s.GetBool("AttachBugRepFile") && Exists(reportFile) && CopyFile(reportFile, tmp)) {
+        if (temp.Folder().empty()) {
+          // Without a folder of its own the delivery has no copy to attach.
+        } else if (s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
+                   CopyFile(reportFile, tmp)) {
           copied = true;
           deleteAfter = s.GetBool("DelBugRepFile");
         }
-        if (!copied) {
-          ::unlink(tmp.c_str());
-          WriteFile(tmp, report + "\r\n\r\n");
-        }
-        if (Exists(tmp))
+        if (!copied && !temp.Folder().empty()) WriteFile(tmp, report + "\r\n\r\n");
+        if (!temp.Folder().empty() && Exists(tmp))
           entries.push_back({tmp, s.GetText("BugRepSendAs"), s.GetText("BugRepZip"), "BugReport"});
         else
           deleteAfter = false;
       }
-      if (screenshot) {
-        shotFile = CrashTempFolder() + "screenShot.png";
+      if (screenshot && !temp.Folder().empty()) {
+        shotFile = temp.Folder() + "screenShot.png";
         ::unlink(shotFile.c_str());
         if (screenshot->SavePng(shotFile, PngFormatOfDepth(s.GetInt("ScrShotDepth"))))
           entries.push_back(
@@ -198,7 +271,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
         entries.push_back(e);
       for (TAttachEntry& e : entries)
         if (e.sendAs.empty()) e.sendAs = FileNameOnly(e.source);
-      files = CollectAttachments(entries);
+      files = CollectAttachments(entries, temp.Folder());
     }
     TFieldList fields = s.GetAdditionalFields();
     for (auto [name, value] : {std::pair{"MailFrom", sender}, std::pair{"MailSubject", subject},
