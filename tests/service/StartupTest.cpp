@@ -371,6 +371,43 @@ TEST_F(StartupTest, SecondInstanceOnTheSameFolderIsRefusedAndHangUpStops) {
   EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
+// Copies of reports that an earlier run was sending are removed by the next start once the
+// data folder is its own: a start refused by the folder's lock removes nothing, and a
+// CrashTemp/ beside the installed program is not the room's.
+TEST_F(StartupTest, AStartEmptiesTheDataFoldersCrashTempAndNothingElse) {
+  const std::string bin = dir_ + "/bin/";
+  fs::create_directories(bin + "CrashTemp");
+  fs::copy_file(exe_, bin + "pokercorvane7");
+  fs::copy_file(exe_ + ".vex", bin + "pokercorvane7.vex");
+  std::ofstream(bin + "CrashTemp/keep.txt") << "beside the program";
+  exe_ = bin + "pokercorvane7";
+  UseFreePorts();
+  CreateStores();
+  // What a run killed while sending left behind.
+  fs::create_directories(data_ + "CrashTemp/4242-1");
+  std::ofstream(data_ + "CrashTemp/4242-1/bugreport.txt") << "a whole report";
+  std::ofstream(data_ + "CrashTemp/report.zip") << "zip";
+
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const pid_t first = std::exchange(pid_, 0);
+  EXPECT_FALSE(fs::exists(data_ + "CrashTemp"));
+  EXPECT_EQ(ReadFile(bin + "CrashTemp/keep.txt"), "beside the program");
+  EXPECT_EQ(Unexpected(ReadFile(err_)), "");
+
+  // The running one's delivery works here; a second start on the folder leaves it alone.
+  fs::create_directories(data_ + "CrashTemp/" + std::to_string(first) + "-1");
+  const std::string sending = data_ + "CrashTemp/" + std::to_string(first) + "-1/bugreport.txt";
+  std::ofstream(sending) << "being sent";
+  Start({"--registry", registry_, "ManualStart"});
+  EXPECT_EQ(WaitExit(20s), 1);
+  EXPECT_NE(ReadFile(err_).find("is in use by another running instance"), std::string::npos)
+      << ReadFile(err_);
+  EXPECT_EQ(ReadFile(sending), "being sent");
+  pid_ = first;
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
 TEST_F(StartupTest, RegistryValuesAreTrimmedCheckedAndNeverRewritten) {
   std::ofstream(registry_) << "DataFolder = " << dir_ << "/data  \nHTTPPort=not-a-number\n";
   chmod(registry_.c_str(), 0400);
@@ -1004,6 +1041,8 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
             std::string::npos);
   EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox"))
       << "nothing left to send";
+  EXPECT_FALSE(fs::exists(data_ + "CrashTemp") && !fs::is_empty(data_ + "CrashTemp"))
+      << "no copy of the sent report is left behind";
 
   // What the stores hold at the instant of the fault: balances after the buy-ins, and the
   // table's list of what each seat had.
