@@ -205,8 +205,8 @@ void TIVXException::ApplyClassFilters() {
 }
 
 TIVXException::~TIVXException() {
-  header_.ClearParent();
-  sections_.ClearParent();
+  header_.ClearExcParent();
+  sections_.ClearExcParent();
 }
 
 void TIVXException::SetExceptClassAndMessage(const std::string& cls, const std::string& message) {
