@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -796,6 +798,60 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
   }
   EXPECT_EQ(events.find("Table 2 opened"), std::string::npos);
   EXPECT_EQ(Log("ErrorLog").find("Autostart error"), std::string::npos) << Log("ErrorLog");
+}
+
+// The id of the program's thread with that (kernel) name; 0 when there is none.
+pid_t ThreadNamed(pid_t pid, const std::string& name) {
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::string comm = ReadFile(e.path().string() + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return static_cast<pid_t>(std::stol(e.path().filename().string()));
+  }
+  return 0;
+}
+
+// A report's section names say which threads are suspended (here one a debugger stopped) and
+// which run at another priority than the normal one.
+TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
+  UseFreePorts();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const pid_t timer = ThreadNamed(pid_, "ZR_AdminTimer"), gui = ThreadNamed(pid_, "ZR_GUI");
+  ASSERT_NE(timer, 0);
+  ASSERT_NE(gui, 0);
+  ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(timer), 6), 0) << std::strerror(errno);
+  // Stopped as a debugger stops one thread, the rest running on.
+  if (ptrace(PTRACE_SEIZE, gui, nullptr, nullptr) != 0) {
+    if (errno == EPERM) GTEST_SKIP() << "no debugger may attach here";
+    FAIL() << std::strerror(errno);
+  }
+  ASSERT_EQ(ptrace(PTRACE_INTERRUPT, gui, nullptr, nullptr), 0) << std::strerror(errno);
+  int stopStatus = 0;
+  ASSERT_EQ(waitpid(gui, &stopStatus, __WALL), gui);
+
+  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string probe = "{\"Command\":\"Debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
+  close(fd);
+  ptrace(PTRACE_DETACH, gui, nullptr, nullptr);
+
+  auto sectionTitle = [&report](const std::string& name) {
+    const size_t at = report.find("\r\n\r\n" + name + " (");
+    if (at == std::string::npos) return std::string("(none)");
+    return report.substr(at + 4, report.find("\r\n", at + 4) - at - 4);
+  };
+  auto ending = [](const std::string& title) {
+    const size_t close = title.rfind(')');
+    return close == std::string::npos ? title : title.substr(close + 1);
+  };
+  EXPECT_EQ(ending(sectionTitle("ZR_AdminTimer")), ": <priority:6>")
+      << sectionTitle("ZR_AdminTimer");
+  EXPECT_EQ(ending(sectionTitle("ZR_GUI")), ": <suspended>") << sectionTitle("ZR_GUI");
+  EXPECT_EQ(ending(sectionTitle("ZR_Log")), ":") << sectionTitle("ZR_Log");
+  EXPECT_EQ(report.find("will be calculated soon"), std::string::npos) << "the report completed";
+  EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
 TEST_F(StartupTest, ManualStartKeepsTheGameServerOfflineAndRefusalsAreLogged) {
