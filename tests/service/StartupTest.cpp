@@ -29,6 +29,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "crash/DeliveryFakes.h"
+#include "crash/MapFile.h"
 #include "foundation/ClientLogGate.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -851,6 +852,36 @@ TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
   EXPECT_EQ(ending(sectionTitle("ZR_GUI")), ": <suspended>") << sectionTitle("ZR_GUI");
   EXPECT_EQ(ending(sectionTitle("ZR_Log")), ":") << sectionTitle("ZR_Log");
   EXPECT_EQ(report.find("will be calculated soon"), std::string::npos) << "the report completed";
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
+// An installed program whose symbol table beside it is the reduced one (minimal debug
+// information only) names that table in every report's header.
+TEST_F(StartupTest, AReducedSymbolTableIsNamedInTheReportHeader) {
+  const std::string bin = dir_ + "/bin/";
+  fs::create_directories(bin);
+  fs::copy_file(exe_, bin + "pokercorvane7");
+  const TMapFile full(ReadFile(exe_ + ".vex"));
+  ASSERT_TRUE(full.IsValid());
+  const std::string reduced = full.Export(true, true, false);
+  const std::string info = TMapFile(reduced).MinDebugInfo();
+  ASSERT_FALSE(info.empty());
+  std::ofstream(bin + "pokercorvane7.vex", std::ios::binary) << reduced;
+  exe_ = bin + "pokercorvane7";
+  UseFreePorts();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string probe = "{\"Command\":\"Debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
+  close(fd);
+  const size_t at = report.find("\r\npokercorvane7.vex ");
+  ASSERT_NE(at, std::string::npos) << report.substr(0, 3000);
+  const std::string line = report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+  EXPECT_EQ(line.substr(line.find(": ") + 2), info) << line;
+  EXPECT_EQ(report.find("pokercorvane7.vex", at + 3), std::string::npos) << "once";
   EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
