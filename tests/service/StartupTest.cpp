@@ -1111,6 +1111,9 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
     FAIL() << "stored lists: " << listing << "\n" << Log("EventLog") << Log("ErrorLog");
   }
 
+  // A copy some earlier delivery left since the start: the fault's handling removes it.
+  fs::create_directories(data_ + "CrashTemp/1-1");
+  std::ofstream(data_ + "CrashTemp/1-1/bugreport.txt") << "an older report";
   std::ofstream(trigger) << "now";
   EXPECT_EQ(WaitExit(60s), 1);
   const std::string report = ReadFile(data_ + "bugreport.txt");
