@@ -14,6 +14,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "crash/BugReport.h"
@@ -75,6 +76,10 @@ bool CopyFile(const std::string& from, const std::string& to) {
 }
 
 std::string OutboxFolder() { return BugReportFilePath("CrashOutbox/"); }
+
+struct EAttachFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 std::mutex gSpoolLock;
 std::atomic<int> gSpoolCounter{0};
@@ -246,19 +251,17 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       if (s.GetBool("AttachBugRep")) {
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
         const std::string tmp = temp.Folder() + FileNameOnly(reportFile);
-        bool copied = false;
-        if (temp.Folder().empty()) {
-          // Without a folder of its own the delivery has no copy to attach.
-        } else if (s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
-                   CopyFile(reportFile, tmp)) {
-          copied = true;
+        if (!temp.Folder().empty() && s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
+            CopyFile(reportFile, tmp))
           deleteAfter = s.GetBool("DelBugRepFile");
-        }
-        if (!copied && !temp.Folder().empty()) WriteFile(tmp, report + "\r\n\r\n");
-        if (!temp.Folder().empty() && Exists(tmp))
-          entries.push_back({tmp, s.GetText("BugRepSendAs"), s.GetText("BugRepZip"), "BugReport"});
-        else
-          deleteAfter = false;
+        else if (!temp.Folder().empty())
+          WriteFile(tmp, report + "\r\n\r\n");
+        // A mail without the report it is meant to carry would say nothing: the report
+        // waits in the outbox instead.
+        if (temp.Folder().empty() || !Exists(tmp))
+          throw EAttachFailed("The report cannot be attached: " + CrashTempFolder() +
+                              " cannot be written");
+        entries.push_back({tmp, s.GetText("BugRepSendAs"), s.GetText("BugRepZip"), "BugReport"});
       }
       if (screenshot && !temp.Folder().empty()) {
         shotFile = temp.Folder() + "screenShot.png";
@@ -349,6 +352,9 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       error = "No mail program on this system";
     if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile"))
       ::unlink(BugReportFilePath(s.BugReportFile()).c_str());
+  } catch (const EAttachFailed& e) {
+    result = 0;
+    error = e.what();
   } catch (...) {
     result = 0;
     error = "Delivery failed";

@@ -280,6 +280,30 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
   EXPECT_EQ(smtp.Messages().size(), 1u);
 }
 
+// A delivery that cannot write its copy of the report sends no mail without it: it fails,
+// naming the folder, and the report waits in the outbox.
+TEST_F(ReportDeliveryTest, AReportThatCannotBeAttachedIsNotMailedWithoutIt) {
+  FakeSmtpServer smtp({});
+  TIVXSettings settings(true);
+  settings.SetBool("MailAsSmtpClient", true);
+  settings.SetText("SmtpServer", "127.0.0.1");
+  settings.SetInt("SmtpPort", smtp.Port());
+  settings.SetText("MailAddr", "ops@room.example");
+  std::ofstream(dir_.File("CrashTemp")) << "a file where the folder belongs";
+  const std::string spooled = SpoolReport("date/time          : x");
+  std::string why;
+  EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, settings, true, &why), 0);
+  EXPECT_EQ(why,
+            "The report cannot be attached: " + dir_.File("CrashTemp/") + " cannot be written");
+  EXPECT_EQ(DeliverSpooledReports(settings), 0);
+  EXPECT_TRUE(smtp.Messages().empty());
+  EXPECT_EQ(SpooledReports(), std::vector<std::string>{spooled});
+  // Once the folder can be made again, the waiting report goes out.
+  ASSERT_TRUE(ClearCrashTempFolder());
+  EXPECT_EQ(DeliverSpooledReports(settings), 1);
+  EXPECT_EQ(smtp.Messages().size(), 1u);
+}
+
 TEST_F(ReportDeliveryTest, UploadToTheScriptCarriesFieldsAndTheReport) {
   FakeHttpServer http;
   TIVXSettings s(true);
