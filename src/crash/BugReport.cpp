@@ -4,6 +4,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -204,8 +205,8 @@ void TIVXException::ApplyClassFilters() {
 }
 
 TIVXException::~TIVXException() {
-  header_.ClearParent();
-  sections_.ClearParent();
+  header_.ClearExcParent();
+  sections_.ClearExcParent();
 }
 
 void TIVXException::SetExceptClassAndMessage(const std::string& cls, const std::string& message) {
@@ -385,7 +386,7 @@ TIVXFields& TIVXException::GetBugReportSections() {
   std::call_once(sectionsOnce_, [this] {
     ComposeSections();
     sectionsMade_ = true;
-    CompleteBugReport();
+    if (!holdBackCompletion_) std::call_once(completeOnce_, [this] { CompleteSections(); });
   });
   return sections_;
 }
@@ -494,11 +495,40 @@ void TIVXException::ComposeSections() {
       if (!t.threadName.empty()) threads_.push_back(t);
     }
   }
-  sections_.Lock();
-  for (TThreadStack& t : threads_) {
+  // Each section's name says whether its thread is suspended and its priority, when the
+  // thread can still be read; one that cannot keeps no entry, for there is nothing to walk.
+  const bool showRelAddrs = ShowRelativeAddrs(), showRelLines = ShowRelativeLines();
+  std::vector<std::pair<std::string, std::string>> placeholders;
+  std::vector<TThreadStack> readable;
+  for (size_t k = 0; k < threads_.size(); ++k) {
+    TThreadStack& t = threads_[k];
+    bool suspended = false;
+    int priority = 0;
+    const bool known = ReadThreadFacts(t.tid, suspended, priority);
     t.threadName += ":";
-    sections_.SetContent(t.threadName, ">> stack will be calculated soon");
+    if (known && suspended) t.threadName += " <suspended>";
+    if (known && priority != 0) t.threadName += " <priority:" + std::to_string(priority) + ">";
+    std::string text;
+    if (t.innerLevel > 0) {
+      const TInnerException& inner = inner_[t.innerLevel - 1];
+      text = ">> " + inner.exceptClass + ", " + inner.exceptMessage + "\r\n";
+    }
+    const uintptr_t location = t.exceptThread ? exceptAddr_ : 0;
+    if (known) {
+      text += StackAddrText(location, showRelAddrs, showRelLines) +
+              "\r\n>> stack will be calculated soon";
+    } else {
+      text += ">> stack not accessible";
+      if (t.exceptThread)
+        text += ", exception location: \r\n" + StackAddrText(location, showRelAddrs, showRelLines);
+    }
+    placeholders.emplace_back(t.threadName, text);
+    // The failing thread's stack was taken at the fault: its entry stays in any case.
+    if (known || k == 0) readable.push_back(t);
   }
+  threads_ = std::move(readable);
+  sections_.Lock();
+  for (const auto& [name, text] : placeholders) sections_.SetContent(name, text);
   if (ShowCpuRegisters() && hasContext_)
     sections_.SetContent("cpu registers", ">> will be calculated soon");
   if (ShowStackDump() && hasContext_)
@@ -524,7 +554,19 @@ TStackTraceResult TIVXException::GetThreadStack(const TThreadStack& entry, bool&
 }
 
 void TIVXException::CompleteBugReport() {
+  GetBugReportSections();
+  std::call_once(completeOnce_, [this] { CompleteSections(); });
+}
+
+void TIVXException::CompleteSections() {
   BeginUpdate();
+  // Modules whose symbol tables carry only minimal debug information, each once.
+  std::vector<std::string> minDebugInfos;
+  auto noteMinDebugInfos = [&minDebugInfos](const std::vector<std::string>& found) {
+    for (const std::string& entry : found)
+      if (std::find(minDebugInfos.begin(), minDebugInfos.end(), entry) == minDebugInfos.end())
+        minDebugInfos.push_back(entry);
+  };
   const bool showRelAddrs = ShowRelativeAddrs(), showRelLines = ShowRelativeLines();
   for (size_t k = 0; k < threads_.size(); ++k) {
     const TThreadStack& entry = threads_[k];
@@ -535,12 +577,16 @@ void TIVXException::CompleteBugReport() {
       if (entry.innerLevel > 0) {
         const TInnerException& inner = inner_[entry.innerLevel - 1];
         text = ">> " + inner.exceptClass + ", " + inner.exceptMessage;
-        if (!inner.frames.empty())
-          text += "\r\n" + TraceStack(inner.frames, false, OptionsOf(*this)).text;
+        if (!inner.frames.empty()) {
+          const TStackTraceResult innerTrace = TraceStack(inner.frames, false, OptionsOf(*this));
+          noteMinDebugInfos(innerTrace.minDebugInfos);
+          text += "\r\n" + innerTrace.text;
+        }
         sections_.SetContent(entry.threadName, text);
         continue;
       }
       r = GetThreadStack(entry, accessible);
+      noteMinDebugInfos(r.minDebugInfos);
       text = r.text;
       if (!accessible) {
         text = ">> stack not accessible";
@@ -587,6 +633,11 @@ void TIVXException::CompleteBugReport() {
     crcText += IntToHexPad(c, 8);  // "$" and eight digits
   }
   header_.SetContent("callstack crc", crcText);
+  for (const std::string& entry : minDebugInfos) {
+    const size_t bar = entry.find('|');
+    if (bar != std::string::npos)
+      header_.SetContent(entry.substr(0, bar) + ".vex", entry.substr(bar + 1));
+  }
   complete_.store(true);
   EndUpdate();
   if (phase_.load() == epPostProcessing) phase_.store(epCompleteReport);

@@ -100,8 +100,14 @@ class TIVXException : public TIVXSettings {
   uint32_t GetCallstackCrc(int i) const;
   const TCpuContext* GetContext() const { return hasContext_ ? &context_ : nullptr; }
 
-  TIVXFields& GetBugReportHeader();    // composes once
-  TIVXFields& GetBugReportSections();  // composes and completes once
+  TIVXFields& GetBugReportHeader();  // composes once
+  // Composes once: one section per thread, each first holding the place of its stack; then
+  // completes them unless completion is held back.
+  TIVXFields& GetBugReportSections();
+  // Held back, the sections keep their placeholders until CompleteBugReport is called.
+  void SetHoldBackCompletion(bool v) { holdBackCompletion_ = v; }
+  // Walks every listed thread and fills every section (once), on the calling thread.
+  void CompleteBugReport();
   // The rendered report; the completion runs on the calling thread.
   std::string GetBugReport(bool mustBeComplete = true);
   void SetBugReport(const std::string& text);
@@ -161,7 +167,7 @@ class TIVXException : public TIVXSettings {
   void Modified();
   void ComposeHeader();
   void ComposeSections();
-  void CompleteBugReport();
+  void CompleteSections();
   TStackTraceResult GetThreadStack(const TThreadStack& entry, bool& accessible);
   std::string Render();
 
@@ -182,7 +188,8 @@ class TIVXException : public TIVXSettings {
   int sampleTimeoutMs_ = 500;
   int64_t createdMs_;  // wall clock at creation
   TIVXFields header_, sections_;
-  std::once_flag headerOnce_, sectionsOnce_;
+  std::once_flag headerOnce_, sectionsOnce_, completeOnce_;
+  bool holdBackCompletion_ = false;
   std::atomic<bool> sectionsMade_{false};
   std::vector<TThreadStack> threads_;
   uint32_t crc_[3] = {0, 0, 0};

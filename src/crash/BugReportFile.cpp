@@ -143,6 +143,11 @@ void SetBugReportFolder(const std::string& folder) {
   if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
 }
 
+bool BugReportFolderSet() {
+  std::lock_guard<std::mutex> g(gFolderLock);
+  return !gFolder.empty();
+}
+
 std::string BugReportFilePath(const std::string& fileName) {
   if (!fileName.empty() && fileName[0] == '/') return fileName;
   std::lock_guard<std::mutex> g(gFolderLock);

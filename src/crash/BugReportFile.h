@@ -13,6 +13,8 @@ class TIVXException;
 // until set, the program's own folder).
 void SetBugReportFolder(const std::string& folder);
 std::string BugReportFilePath(const std::string& fileName);
+// Whether SetBugReportFolder has named a folder (files beside the program are not ours).
+bool BugReportFolderSet();
 
 // Writes the report (plus two line breaks) into fileName, or into the setting BugRepFile when
 // fileName is empty. The file is written aside and renamed over the old one (a save cut

@@ -517,6 +517,8 @@ void SetReportDeliverer(TReportDeliverer deliverer) {
 TReportOutcome ProcessReport(TIVXException& report) {
   TReportOutcome outcome = roContinue;
   try {
+    // What earlier deliveries left is a whole report the operator may have had deleted.
+    ClearCrashTempFolder();
     bool handled = false;
     report.SetPhase(epQuickFiltering);
     if (report.GetExceptType() == etHidden) {

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "crash/BugReport.h"
@@ -74,6 +77,10 @@ bool CopyFile(const std::string& from, const std::string& to) {
 
 std::string OutboxFolder() { return BugReportFilePath("CrashOutbox/"); }
 
+struct EAttachFailed : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 std::mutex gSpoolLock;
 std::atomic<int> gSpoolCounter{0};
 std::thread gStartupDelivery;
@@ -84,6 +91,74 @@ std::string CrashTempFolder() {
   const std::string folder = BugReportFilePath("CrashTemp/");
   ForceFileFolder(folder + "x");
   return folder;
+}
+
+namespace {
+
+// The subfolders of deliveries running in this process; a clear leaves them.
+std::mutex gTempLock;
+std::vector<std::string> gActiveTemps;
+std::atomic<int> gTempCounter{0};
+
+// Removes a file, a link (not what it points at) or a folder with everything in it.
+bool RemoveEntry(const std::string& path, std::string& why) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+  if (!ec) return true;
+  if (why.empty()) why = path + ": " + ec.message();
+  return false;
+}
+
+}  // namespace
+
+bool ClearCrashTempFolder(std::string* why) {
+  if (!BugReportFolderSet()) return true;
+  const std::string folder = BugReportFilePath("CrashTemp");
+  std::string error;
+  std::lock_guard<std::mutex> g(gTempLock);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) return true;
+    error = folder + ": " + std::strerror(errno);
+  } else if (!S_ISDIR(st.st_mode)) {
+    RemoveEntry(folder, error);  // not a folder: nothing of ours can be in it
+  } else if (DIR* d = ::opendir(folder.c_str())) {
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+    for (const std::string& name : names)
+      if (std::find(gActiveTemps.begin(), gActiveTemps.end(), name) == gActiveTemps.end())
+        RemoveEntry(folder + "/" + name, error);
+    if (gActiveTemps.empty() && ::rmdir(folder.c_str()) != 0 && errno != ENOENT && error.empty())
+      error = folder + ": " + std::strerror(errno);
+  } else {
+    error = folder + ": " + std::strerror(errno);
+  }
+  if (why) *why = error;
+  return error.empty();
+}
+
+TDeliveryTemp::TDeliveryTemp() {
+  std::lock_guard<std::mutex> g(gTempLock);
+  name_ = std::to_string(getpid()) + "-" + std::to_string(++gTempCounter);
+  const std::string folder = CrashTempFolder() + name_;
+  std::string ignored;
+  RemoveEntry(folder, ignored);  // a name an earlier process of the same id left
+  if (::mkdir(folder.c_str(), 0700) != 0) return;
+  gActiveTemps.push_back(name_);
+  folder_ = folder + "/";
+}
+
+TDeliveryTemp::~TDeliveryTemp() {
+  std::lock_guard<std::mutex> g(gTempLock);
+  if (folder_.empty()) return;
+  std::string ignored;
+  RemoveEntry(folder_, ignored);
+  const auto it = std::find(gActiveTemps.begin(), gActiveTemps.end(), name_);
+  if (it != gActiveTemps.end()) gActiveTemps.erase(it);
 }
 
 std::string ExpandDeliveryPlaceholders(const std::string& text, const std::string& report) {
@@ -119,7 +194,8 @@ std::vector<TAttachEntry> ParseAttachmentSetting(const std::string& text) {
   return out;
 }
 
-std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries) {
+std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries,
+                                          const std::string& tempFolder) {
   std::vector<TSendFile> out;
   std::vector<std::string> zipped;
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -140,7 +216,8 @@ std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entri
       files.push_back(p);
       names.push_back(entries[j].sendAs);
     }
-    const std::string archive = CrashTempFolder() + FileNameOnly(e.zip);
+    if (tempFolder.empty()) continue;
+    const std::string archive = tempFolder + FileNameOnly(e.zip);
     ::unlink(archive.c_str());
     if (CreateZipFile(archive, files, names)) out.push_back({archive, e.zip, e.zip});
   }
@@ -165,6 +242,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     const bool script = s.GetBool("UploadViaHttp"), fogBugz = s.GetBool("FogBugz"),
                bugZilla = s.GetBool("BugZilla"), mantis = s.GetBool("Mantis");
     std::vector<TSendFile> files;
+    const TDeliveryTemp temp;
     bool deleteAfter = false;
     std::string shotFile;
     if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis ||
@@ -172,23 +250,21 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       std::vector<TAttachEntry> entries;
       if (s.GetBool("AttachBugRep")) {
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
-        const std::string tmp = CrashTempFolder() + FileNameOnly(reportFile);
-        bool copied = false;
-        if (s.GetBool("AttachBugRepFile") && Exists(reportFile) && CopyFile(reportFile, tmp)) {
-          copied = true;
+        const std::string tmp = temp.Folder() + FileNameOnly(reportFile);
+        if (!temp.Folder().empty() && s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
+            CopyFile(reportFile, tmp))
           deleteAfter = s.GetBool("DelBugRepFile");
-        }
-        if (!copied) {
-          ::unlink(tmp.c_str());
+        else if (!temp.Folder().empty())
           WriteFile(tmp, report + "\r\n\r\n");
-        }
-        if (Exists(tmp))
-          entries.push_back({tmp, s.GetText("BugRepSendAs"), s.GetText("BugRepZip"), "BugReport"});
-        else
-          deleteAfter = false;
+        // A mail without the report it is meant to carry would say nothing: the report
+        // waits in the outbox instead.
+        if (temp.Folder().empty() || !Exists(tmp))
+          throw EAttachFailed("The report cannot be attached: " + CrashTempFolder() +
+                              " cannot be written");
+        entries.push_back({tmp, s.GetText("BugRepSendAs"), s.GetText("BugRepZip"), "BugReport"});
       }
-      if (screenshot) {
-        shotFile = CrashTempFolder() + "screenShot.png";
+      if (screenshot && !temp.Folder().empty()) {
+        shotFile = temp.Folder() + "screenShot.png";
         ::unlink(shotFile.c_str());
         if (screenshot->SavePng(shotFile, PngFormatOfDepth(s.GetInt("ScrShotDepth"))))
           entries.push_back(
@@ -198,7 +274,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
         entries.push_back(e);
       for (TAttachEntry& e : entries)
         if (e.sendAs.empty()) e.sendAs = FileNameOnly(e.source);
-      files = CollectAttachments(entries);
+      files = CollectAttachments(entries, temp.Folder());
     }
     TFieldList fields = s.GetAdditionalFields();
     for (auto [name, value] : {std::pair{"MailFrom", sender}, std::pair{"MailSubject", subject},
@@ -276,6 +352,9 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       error = "No mail program on this system";
     if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile"))
       ::unlink(BugReportFilePath(s.BugReportFile()).c_str());
+  } catch (const EAttachFailed& e) {
+    result = 0;
+    error = e.what();
   } catch (...) {
     result = 0;
     error = "Delivery failed";

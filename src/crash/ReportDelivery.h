@@ -28,15 +28,38 @@ struct TAttachEntry {
   std::string source, sendAs, zip, field;
 };
 // Files of the entries that exist, those with a zip archive name packed into one archive
-// per name (in the temporary folder), in list order.
-std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries);
+// per name (in tempFolder, a delivery's own), in list order.
+std::vector<TSendFile> CollectAttachments(const std::vector<TAttachEntry>& entries,
+                                          const std::string& tempFolder);
 // "source>send-as>zip>field|..." of the AddAttachs setting.
 std::vector<TAttachEntry> ParseAttachmentSetting(const std::string& text);
 // Fills the placeholders of a mail subject or body, or a tracker's title or description, with
 // the report text's exception class and message and its "error details" section.
 std::string ExpandDeliveryPlaceholders(const std::string& text, const std::string& report);
-// Owner-only folder for the files a delivery builds ("CrashTemp/" in the report folder).
+// Owner-only folder for the files deliveries build ("CrashTemp/" in the report folder).
 std::string CrashTempFolder();
+// Removes everything in the crash temporary folder and the folder itself, except the
+// subfolders of deliveries still running in this process. Does nothing until the report
+// folder is set: the program's own folder is not ours to empty. False, with the reason, when
+// something could not be removed.
+bool ClearCrashTempFolder(std::string* why = nullptr);
+
+// A delivery's own subfolder of the crash temporary folder ("<pid>-<n>/"), so that the
+// outbox thread and a crash's delivery never remove each other's files. The copies hold a
+// whole report the operator may have had deleted (DelBugRepFile): the folder goes with
+// everything in it when the delivery ends, sent or failed.
+class TDeliveryTemp {
+ public:
+  TDeliveryTemp();
+  ~TDeliveryTemp();
+  TDeliveryTemp(const TDeliveryTemp&) = delete;
+  TDeliveryTemp& operator=(const TDeliveryTemp&) = delete;
+  // With a trailing "/"; empty when it could not be made.
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string name_, folder_;
+};
 
 // Outbox: a report is written here before it is sent and removed once delivered.
 std::string SpoolReport(const std::string& report);

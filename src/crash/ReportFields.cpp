@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
 
 namespace zr {
@@ -16,7 +17,14 @@ void TIVXFields::SetParent(std::function<void()> modified, std::function<void()>
   endUpdate_ = std::move(endUpdate);
 }
 
-void TIVXFields::ClearParent() { SetParent(nullptr); }
+void TIVXFields::ClearExcParent() { SetParent(nullptr); }
+
+void TIVXFields::SetSettingsParent(TIVXSettings* settings) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  settings_ = settings;
+}
+
+void TIVXFields::ClearMesParent() { SetSettingsParent(nullptr); }
 
 void TIVXFields::AcceptData() {
   std::lock_guard<std::recursive_mutex> g(lock_);
@@ -153,13 +161,48 @@ std::vector<std::pair<std::string, std::string>> TIVXFields::Items() const {
   return items_;
 }
 
+std::unique_ptr<TIVXFields> TIVXFields::Clone() const {
+  auto copy = std::make_unique<TIVXFields>();
+  copy->AcceptData();
+  for (const auto& [name, content] : Items()) copy->Add(name, content);
+  return copy;
+}
+
+std::string TIVXFields::SettingsText() const {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  std::string out;
+  for (const auto& [name, content] : items_) {
+    if (!out.empty()) out += "|";
+    out += name + "=" + content;
+  }
+  return out;
+}
+
 void TIVXFields::Modified() {
   std::function<void()> notify;
   {
+    // Written under the lock, so that the settings always end with the latest list.
     std::lock_guard<std::recursive_mutex> g(lock_);
+    if (settings_) settings_->SetText("AddFields", SettingsText());
     notify = modified_;
   }
   if (notify) notify();
+}
+
+void TIVXAttachments::SetSettingsParent(TIVXSettings* settings) {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  settings_ = settings;
+}
+
+void TIVXAttachments::ClearParent() { SetSettingsParent(nullptr); }
+
+void TIVXAttachments::Lock() { lock_.lock(); }
+
+void TIVXAttachments::Unlock() { lock_.unlock(); }
+
+void TIVXAttachments::Modified() {
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  if (settings_) settings_->SetText("AddAttachs", SettingsText());
 }
 
 int TIVXAttachments::GetItemCount() const {
@@ -186,6 +229,7 @@ void TIVXAttachments::Add(const std::string& sourceFile, const std::string& send
   }
   std::lock_guard<std::recursive_mutex> g(lock_);
   items_.push_back(std::move(a));
+  Modified();
 }
 
 bool TIVXAttachments::Delete(const std::string& sourceFile) {
@@ -193,6 +237,7 @@ bool TIVXAttachments::Delete(const std::string& sourceFile) {
   for (size_t k = 0; k < items_.size(); ++k) {
     if (SameText(items_[k].sourceFile, sourceFile)) {
       items_.erase(items_.begin() + static_cast<long>(k));
+      Modified();
       return true;
     }
   }
@@ -201,7 +246,16 @@ bool TIVXAttachments::Delete(const std::string& sourceFile) {
 
 void TIVXAttachments::Clear() {
   std::lock_guard<std::recursive_mutex> g(lock_);
+  if (items_.empty()) return;
   items_.clear();
+  Modified();
+}
+
+std::unique_ptr<TIVXAttachments> TIVXAttachments::Clone() const {
+  auto copy = std::make_unique<TIVXAttachments>();
+  std::lock_guard<std::recursive_mutex> g(lock_);
+  copy->items_ = items_;
+  return copy;
 }
 
 std::string TIVXAttachments::SettingsText() const {
@@ -212,6 +266,37 @@ std::string TIVXAttachments::SettingsText() const {
     out += a.sourceFile + ">" + a.sendAsName + ">" + a.zipArchive + ">" + a.fieldName;
   }
   return out;
+}
+
+std::unique_ptr<TIVXFields> AdditionalFieldsOf(TIVXSettings& settings) {
+  auto list = std::make_unique<TIVXFields>();
+  list->AcceptData();
+  for (const auto& [name, value] : settings.GetAdditionalFields()) list->Add(name, value);
+  list->SetSettingsParent(&settings);
+  return list;
+}
+
+std::unique_ptr<TIVXAttachments> AdditionalAttachmentsOf(TIVXSettings& settings) {
+  auto list = std::make_unique<TIVXAttachments>();
+  const std::string text = settings.GetText("AddAttachs");
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t bar = text.find('|', pos);
+    if (bar == std::string::npos) bar = text.size();
+    const std::string entry = text.substr(pos, bar - pos);
+    std::string parts[4];
+    size_t p = 0;
+    for (int k = 0; k < 4; ++k) {
+      const size_t gt = k < 3 ? entry.find('>', p) : std::string::npos;
+      parts[k] = entry.substr(p, gt == std::string::npos ? std::string::npos : gt - p);
+      if (gt == std::string::npos) break;
+      p = gt + 1;
+    }
+    list->Add(parts[0], parts[1], parts[2], parts[3]);
+    pos = bar + 1;
+  }
+  list->SetSettingsParent(&settings);
+  return list;
 }
 
 }  // namespace zr

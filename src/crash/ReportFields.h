@@ -1,14 +1,18 @@
 #pragma once
 // Thread-safe ordered lists of a report: named texts (header fields, sections) and the extra
-// files that go with a sent report. A list tells its owner of every change, so that the
-// owner's cached report text is dropped.
+// files that go with a sent report. A list tells its owner of every change: a report drops
+// its cached text, a settings object takes the whole list back as one settings text
+// ("AddFields", "AddAttachs").
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace zr {
+
+class TIVXSettings;
 
 class TIVXFields {
  public:
@@ -17,10 +21,14 @@ class TIVXFields {
   TIVXFields(const TIVXFields&) = delete;
   TIVXFields& operator=(const TIVXFields&) = delete;
 
-  // The owner's change notice; beginUpdate/endUpdate bracket a Lock ... Unlock.
+  // The owning report's change notice; beginUpdate/endUpdate bracket a Lock ... Unlock.
   void SetParent(std::function<void()> modified, std::function<void()> beginUpdate = nullptr,
                  std::function<void()> endUpdate = nullptr);
-  void ClearParent();
+  void ClearExcParent();
+  // The owning settings object: every change writes the list into it as "AddFields"
+  // (name=content joined by "|"). It must outlive the list or be cleared first.
+  void SetSettingsParent(TIVXSettings* settings);
+  void ClearMesParent();
   void AcceptData();
   void SetAddIndex(int index);
   int AddIndex() const;
@@ -40,6 +48,10 @@ class TIVXFields {
   void Delete(const std::string& name);
   // Every entry in order, taken under the lock.
   std::vector<std::pair<std::string, std::string>> Items() const;
+  // A list of the same entries that accepts data and has no parent.
+  std::unique_ptr<TIVXFields> Clone() const;
+  // "AddFields": name=content pairs joined by "|".
+  std::string SettingsText() const;
 
  private:
   void Modified();
@@ -50,6 +62,7 @@ class TIVXFields {
   int addIndex_ = 0;
   bool acceptData_ = false;
   std::function<void()> modified_, beginUpdate_, endUpdate_;
+  TIVXSettings* settings_ = nullptr;
 };
 
 struct TAttachment {
@@ -58,6 +71,18 @@ struct TAttachment {
 
 class TIVXAttachments {
  public:
+  TIVXAttachments() = default;
+  TIVXAttachments(const TIVXAttachments&) = delete;
+  TIVXAttachments& operator=(const TIVXAttachments&) = delete;
+
+  // The owning settings object: every change writes the list into it as "AddAttachs". It
+  // must outlive the list or be cleared first.
+  void SetSettingsParent(TIVXSettings* settings);
+  void ClearParent();
+  // Keeps a series of reads or changes together (other threads wait; this one may enter
+  // again). Prefer TListGuard.
+  void Lock();
+  void Unlock();
   int GetItemCount() const;
   // False outside the range.
   bool GetItem(int index, TAttachment& out) const;
@@ -66,13 +91,37 @@ class TIVXAttachments {
   void Add(const std::string& sourceFile, const std::string& sendAsName = "",
            const std::string& zipArchive = "", const std::string& fieldName = "");
   bool Delete(const std::string& sourceFile);  // the first match, without case
-  void Clear();
+  void Clear();                                // a change only when there were entries
+  // A list of the same entries, each with its zip archive and field name as they are, and
+  // no parent.
+  std::unique_ptr<TIVXAttachments> Clone() const;
   // "AddAttachs": source>send-as>zip>field entries joined by "|".
   std::string SettingsText() const;
 
  private:
+  void Modified();
+
   mutable std::recursive_mutex lock_;
   std::vector<TAttachment> items_;
+  TIVXSettings* settings_ = nullptr;
 };
+
+// Lock ... Unlock of a list for one scope.
+template <class TList>
+class TListGuard {
+ public:
+  explicit TListGuard(TList& list) : list_(list) { list_.Lock(); }
+  ~TListGuard() { list_.Unlock(); }
+  TListGuard(const TListGuard&) = delete;
+  TListGuard& operator=(const TListGuard&) = delete;
+
+ private:
+  TList& list_;
+};
+
+// The settings' additional fields ("AddFields", name=value items) and attachments
+// ("AddAttachs"), each as a list whose changes go back into the settings object.
+std::unique_ptr<TIVXFields> AdditionalFieldsOf(TIVXSettings& settings);
+std::unique_ptr<TIVXAttachments> AdditionalAttachmentsOf(TIVXSettings& settings);
 
 }  // namespace zr

@@ -247,4 +247,6 @@ void ParkCallingThreadIfHeld() { ParkWhileHeld(syscall(SYS_gettid), nullptr); }
 
 int ParkedThreadCount() { return gParked.load(); }
 
+bool ThreadIsHeld(ThreadId id) { return id != 0 && HeldNow(static_cast<long>(id)); }
+
 }  // namespace zr

@@ -472,7 +472,8 @@ std::string StackAddrText(uintptr_t address, bool showRelativeAddr, bool showRel
   TAddressSymbol info;
   bool ok = false;
   try {
-    ok = AddressSymbolInfo(address, info);
+    // 0 is no address (a thread with no exception), not the caller's own place.
+    ok = address != 0 && AddressSymbolInfo(address, info);
   } catch (...) {
   }
   if (!ok) {

@@ -123,6 +123,8 @@ void SetHeldThreads(const std::vector<ThreadId>& ids);
 void SetHeldMainThread(ThreadId id);  // 0 releases it
 void ParkCallingThreadIfHeld();
 int ParkedThreadCount();
+// Whether the thread is on the present hold list (parked, or about to park).
+bool ThreadIsHeld(ThreadId id);
 
 // The calling thread's stack memory; false when unknown.
 bool CurrentThreadStackBounds(uintptr_t& low, uintptr_t& high);

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sys/resource.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@ std::vector<ThreadId> ThreadIdList() {
 
 bool ThreadIsSuspended(ThreadId id) {
   if (id == CurrentThreadId()) return false;
+  if (ThreadIsHeld(id)) return true;
   char path[64];
   snprintf(path, sizeof path, "/proc/self/task/%u/stat", id);
   FILE* f = fopen(path, "r");
@@ -42,6 +44,18 @@ bool ThreadIsSuspended(ThreadId id) {
   const char* close = strrchr(buf, ')');
   if (!close || close + 2 >= buf + n) return false;
   return close[2] == 'T' || close[2] == 't';
+}
+
+bool ReadThreadFacts(ThreadId id, bool& suspended, int& priority) {
+  suspended = false;
+  priority = 0;
+  if (id == 0) return false;
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(id));
+  if (errno != 0) return false;  // no such thread (any more)
+  priority = nice;
+  suspended = ThreadIsSuspended(id);
+  return true;
 }
 
 __attribute__((noinline)) bool ReadThreadState(ThreadId id, TThreadState& state) {

@@ -26,8 +26,12 @@ struct TThreadState {
 // The state of a thread. Only the calling thread can be read without stopping it; for other
 // threads false.
 bool ReadThreadState(ThreadId id, TThreadState& state);
-// Whether a thread is stopped (job control or a debugger); false for the calling thread.
+// Whether a thread is suspended: held by crash capture (SuspendThreads, parked in the stack
+// probe's handler) or stopped (job control, a debugger); false for the calling thread.
 bool ThreadIsSuspended(ThreadId id);
+// What a report says of any listed thread: whether it is suspended (ThreadIsSuspended) and
+// its priority, the nice value getpriority gives for its id. False when the thread is gone.
+bool ReadThreadFacts(ThreadId id, bool& suspended, int& priority);
 
 // The exception being handled on the calling thread: the thrown object, the address of the
 // throw (the call into the runtime) and the return addresses recorded when it was thrown

@@ -373,6 +373,11 @@ void ReadRegistry(TStartContext& ctx) {
   LockDataFolder(ctx.dataFolder);
   // Crash reports go beside the data, where a service may write.
   SetBugReportFolder(ctx.dataFolder);
+  // Copies of reports an earlier run was sending; only now that the folder is ours, and
+  // before the outbox thread builds its own there.
+  std::string tempProblem;
+  if (!ClearCrashTempFolder(&tempProblem))
+    std::fprintf(stderr, "Crash temporary folder could not be emptied: %s\n", tempProblem.c_str());
   // Crash delivery is off unless the operator sets it here ("CrashAutoSend=Yes", ...).
   std::vector<std::string> badCrashValues;
   ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); },

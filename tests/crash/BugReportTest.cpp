@@ -1,9 +1,12 @@
+#include <dlfcn.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -15,6 +18,8 @@
 #include "CrashTestSupport.h"
 #include "crash/BugReport.h"
 #include "crash/BugReportFile.h"
+#include "crash/MapFile.h"
+#include "crash/Modules.h"
 #include "crash/StackTrace.h"
 #include "crash/Threads.h"
 
@@ -382,6 +387,120 @@ TEST(BugReportConcurrencyTest, EveryThreadGetsItsSectionInOrder) {
   // The calling thread's section comes first.
   EXPECT_LT(report.find("\r\n\r\n"), pa);
   EXPECT_EQ(ReportHeaderValue(report, "callstack crc").size(), 31u) << "the report completed";
+}
+
+// Each thread's section name says whether crash capture holds it and its priority (when not
+// 0), and until completion the section holds the place of its stack behind the exception's
+// location (an empty address for the other threads).
+TEST(BugReportConcurrencyTest, SectionNamesSayStateAndPlaceholdersNameTheLocation) {
+  gParkRelease = false;
+  TZRThread plain("ZR_ParkA", [](TZRThread&) { ZrParkedInAlpha(); });
+  TZRThread held("ZR_ParkB", [](TZRThread&) { ZrParkedInBeta(); });
+  TZRThread niced("ZR_ParkC", [](TZRThread&) {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 7);
+    ZrParkedInGamma();
+  });
+  for (TZRThread* t : {&plain, &held, &niced}) t->Start();
+  while (!plain.Id() || !held.Id() || !niced.Id() ||
+         getpriority(PRIO_PROCESS, static_cast<id_t>(niced.Id())) != 7)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SetHeldThreads({held.Id()});
+
+  const uintptr_t where = reinterpret_cast<uintptr_t>(&ZrParkedInAlpha) + 1;
+  std::exception_ptr nested;
+  try {
+    try {
+      throw std::runtime_error("inner");
+    } catch (...) {
+      std::throw_with_nested(std::logic_error("outer"));
+    }
+  } catch (...) {
+    nested = std::current_exception();
+  }
+  TIVXException e(etNormal, nested, where, esManual, 0);
+  e.SetInner(InnerExceptionChain(nested));
+  e.SetSampleTimeoutMs(500);
+  e.SetHoldBackCompletion(true);
+  const auto placeholders = e.GetBugReportSections().Items();
+  e.CompleteBugReport();
+  const auto completed = e.GetBugReportSections().Items();
+  SetHeldThreads({});
+  gParkRelease = true;
+  for (TZRThread* t : {&plain, &held, &niced}) t->WaitFor();
+
+  const std::string selfSuffix = [] {
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(CurrentThreadId()));
+    return nice == 0 ? std::string() : " <priority:" + std::to_string(nice) + ">";
+  }();
+  auto find = [](const auto& items, const std::string& prefix) {
+    for (const auto& [name, content] : items)
+      if (name.rfind(prefix, 0) == 0) return std::pair{name, content};
+    return std::pair{std::string("(none)"), std::string()};
+  };
+  const std::string later = "\r\n>> stack will be calculated soon";
+  const std::string noWhere = StackAddrText(0, true, true) + later;
+  ASSERT_GE(placeholders.size(), 5u);
+  struct Case {
+    std::string prefix, nameEnd, placeholder;
+  } cases[] = {
+      {placeholders[0].first.substr(0, placeholders[0].first.find(':')), ":" + selfSuffix,
+       StackAddrText(where, true, true) + later},
+      {placeholders[1].first.substr(0, placeholders[1].first.find(':')), ":" + selfSuffix,
+       ">> std::runtime_error, inner.\r\n" + noWhere},
+      {"ZR_ParkA (", ":", noWhere},
+      {"ZR_ParkB (", ": <suspended>", noWhere},
+      {"ZR_ParkC (", ": <priority:7>", noWhere},
+  };
+  EXPECT_NE(cases[1].prefix.find(", inner exception level 1"), std::string::npos);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    const auto [name, content] = find(placeholders, c.prefix);
+    ASSERT_GE(name.size(), c.nameEnd.size()) << name;
+    EXPECT_EQ(name.substr(name.size() - c.nameEnd.size()), c.nameEnd) << name;
+    EXPECT_EQ(content, c.placeholder);
+    // Completion keeps the name and puts the stack in the placeholder's place.
+    const auto [doneName, doneContent] = find(completed, c.prefix);
+    EXPECT_EQ(doneName, name);
+    EXPECT_EQ(doneContent.find("will be calculated soon"), std::string::npos) << doneContent;
+  }
+  EXPECT_NE(find(completed, "ZR_ParkB (").second.find("ZrParkedInBeta"), std::string::npos)
+      << "a held thread still answers the probe";
+  EXPECT_NE(StackAddrText(where, true, true).find("ZrParkedInAlpha"), std::string::npos);
+}
+
+// A module whose symbol table carries only minimal debug information gives the complete
+// report a header field "<module>.vex" with that information, once.
+TEST(BugReportTest, MinimalDebugInformationBecomesModuleHeaderFields) {
+  // A private copy of zlib with a reduced symbol table beside it.
+  TModuleImage zlib;
+  ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&zlibVersion), zlib));
+  TempDir dir;
+  const std::string copy = dir.File("libzcopy.so");
+  std::filesystem::copy_file(zlib.path, copy);
+  void* handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  const auto address = reinterpret_cast<uintptr_t>(dlsym(handle, "zlibVersion"));
+  TModuleImage image;
+  ASSERT_TRUE(ModuleOfAddress(address, image));
+  const std::string packed = TMapFile(image, true, false, true).Export(true, true, false);
+  std::ofstream(dir.File("libzcopy.vex"), std::ios::binary) << packed;
+  const std::string info = TMapFile(packed).MinDebugInfo();
+  ASSERT_FALSE(info.empty());
+
+  TIVXException e(etNormal, nullptr, address, esManual, 0);
+  e.SetSampleTimeoutMs(100);
+  e.SetPreparedStack({address, address + 2}, true);
+  const std::string report = e.GetBugReport(true);
+  EXPECT_EQ(ReportHeaderValue(report, "libzcopy.so.vex"), info) << report.substr(0, 2000);
+  EXPECT_EQ(Count(report, "libzcopy.so.vex"), 1u);
+  EXPECT_EQ(ReportHeaderValue(report, "crash_tests.vex"), "") << "a full table has none";
+
+  // Without a reduced table, no such field.
+  TIVXException plain(etNormal, nullptr, 0, esManual, 0);
+  plain.SetSampleTimeoutMs(100);
+  EXPECT_EQ(plain.GetBugReport(true).find(".vex "), std::string::npos);
+  ClearMapFileCache();
+  dlclose(handle);
 }
 
 TEST(BugReportConcurrencyTest, APollingThreadKeepsWorkingWhileReportsAreBuilt) {

@@ -1,4 +1,8 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +100,118 @@ TEST(ReportFieldsTest, AttachmentDefaults) {
   EXPECT_EQ(a.SettingsText(), "/tmp/x/log.txt>log.txt>>log");
   EXPECT_TRUE(a.Delete("/TMP/x/LOG.txt"));
   EXPECT_EQ(a.GetItemCount(), 0);
+}
+
+// A list built from its settings writes every change back as one settings text, until its
+// parent is cleared.
+TEST(ReportFieldsTest, ListsWriteThemselvesBackIntoTheirSettings) {
+  TIVXSettings s(true);
+  s.SetText("AddFields", "Site=Test room|Build=7");
+  auto fields = AdditionalFieldsOf(s);
+  ASSERT_EQ(fields->GetItemCount(), 2);
+  EXPECT_EQ(fields->GetContent("Build"), "7");
+  struct FieldStep {
+    const char* what;
+    std::function<void(TIVXFields&)> change;
+    const char* text;
+  } fieldSteps[] = {
+      {"add", [](TIVXFields& f) { f.SetContent("Room", "Main"); },
+       "Site=Test room|Build=7|Room=Main"},
+      {"blank content removes", [](TIVXFields& f) { f.SetContent("build", " "); },
+       "Site=Test room|Room=Main"},
+      {"insert moves", [](TIVXFields& f) { f.Insert(0, "Room", "Main"); },
+       "Room=Main|Site=Test room"},
+      {"rename", [](TIVXFields& f) { f.SetItem(1, "Venue"); }, "Room=Main|Venue=Test room"},
+      {"delete", [](TIVXFields& f) { f.Delete("room"); }, "Venue=Test room"},
+  };
+  for (const FieldStep& step : fieldSteps) {
+    step.change(*fields);
+    EXPECT_EQ(s.GetText("AddFields"), step.text) << step.what;
+  }
+  fields->ClearMesParent();
+  fields->SetContent("Late", "1");
+  EXPECT_EQ(s.GetText("AddFields"), "Venue=Test room") << "no parent, no write";
+
+  s.SetText("AddAttachs", "/var/log/a.log>app.log>logs.zip>Log");
+  auto attachments = AdditionalAttachmentsOf(s);
+  TAttachment a;
+  ASSERT_TRUE(attachments->GetItem(0, a));
+  EXPECT_EQ(a.zipArchive, "logs.zip");
+  EXPECT_EQ(a.fieldName, "Log");
+  attachments->Add("/tmp/b.txt");
+  EXPECT_EQ(s.GetText("AddAttachs"), "/var/log/a.log>app.log>logs.zip>Log|/tmp/b.txt>b.txt>>b");
+  EXPECT_TRUE(attachments->Delete("/VAR/log/A.LOG"));
+  EXPECT_EQ(s.GetText("AddAttachs"), "/tmp/b.txt>b.txt>>b");
+  EXPECT_FALSE(attachments->Delete("/tmp/none"));
+  attachments->Clear();
+  EXPECT_EQ(s.GetText("AddAttachs"), "");
+  s.SetText("AddAttachs", "kept");
+  attachments->Clear();  // already empty: no change to write
+  EXPECT_EQ(s.GetText("AddAttachs"), "kept");
+  attachments->ClearParent();
+  attachments->Add("/tmp/c.txt");
+  EXPECT_EQ(s.GetText("AddAttachs"), "kept");
+}
+
+// A clone holds the same entries, takes data, and tells neither the original's report nor
+// its settings of its own changes.
+TEST(ReportFieldsTest, ClonesAreEqualAndIndependent) {
+  TIVXSettings s(true);
+  s.SetText("AddFields", "a=1|b=2");
+  auto fields = AdditionalFieldsOf(s);
+  int reportChanges = 0;
+  fields->SetParent([&] { ++reportChanges; });
+  fields->SetAddIndex(1);
+  fields->SetContent("c", "3");  // a, c, b
+  const int before = reportChanges;
+  auto copy = fields->Clone();
+  EXPECT_EQ(copy->Items(), fields->Items());
+  EXPECT_EQ(copy->AddIndex(), 0);
+  copy->SetContent("d", "4");
+  copy->Delete("a");
+  EXPECT_EQ(copy->SettingsText(), "c=3|b=2|d=4");
+  EXPECT_EQ(fields->SettingsText(), "a=1|c=3|b=2");
+  EXPECT_EQ(s.GetText("AddFields"), "a=1|c=3|b=2");
+  EXPECT_EQ(reportChanges, before);
+
+  s.SetText("AddAttachs", "/tmp/x.log>x.txt>logs.zip>Log|/tmp/y.log");
+  auto attachments = AdditionalAttachmentsOf(s);
+  auto copied = attachments->Clone();
+  EXPECT_EQ(copied->SettingsText(), "/tmp/x.log>x.txt>logs.zip>Log|/tmp/y.log>y.log>>y")
+      << "zip archive and field name as they were";
+  copied->Clear();
+  EXPECT_EQ(attachments->GetItemCount(), 2);
+  EXPECT_EQ(s.GetText("AddAttachs"), "/tmp/x.log>x.txt>logs.zip>Log|/tmp/y.log");
+}
+
+// Lock ... Unlock keeps a series of changes together: a reader on another thread sees the
+// attachment list before the series or after it, never half of it; the locking thread
+// itself may enter again.
+TEST(ReportFieldsConcurrencyTest, ALockedSeriesIsSeenWholeOrNotAtAll) {
+  TIVXAttachments list;
+  std::atomic<bool> locked{false}, done{false};
+  std::atomic<int> halfSeen{0}, reads{0};
+  std::thread reader([&] {
+    while (!locked) std::this_thread::yield();
+    while (!done) {
+      const int n = list.GetItemCount();
+      if (n != 0 && n != 50) ++halfSeen;
+      ++reads;
+    }
+  });
+  {
+    TListGuard<TIVXAttachments> guard(list);
+    locked = true;
+    for (int k = 0; k < 50; ++k) {
+      list.Add("/tmp/f" + std::to_string(k));
+      if (k == 25) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  while (reads.load() < 10) std::this_thread::yield();
+  done = true;
+  reader.join();
+  EXPECT_EQ(halfSeen.load(), 0);
+  EXPECT_EQ(list.GetItemCount(), 50);
 }
 
 TEST(SystemFactsTest, DurationsAndFacts) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -126,7 +128,8 @@ TEST(ReportDeliveryTextTest, EntriesOfOneArchiveAreZippedOnce) {
   const auto files = CollectAttachments({{a, "one.txt", "Logs.zip", "A"},
                                          {c, "three.txt", "", "C"},
                                          {dir.File("missing"), "gone.txt", "", "M"},
-                                         {b, "two.txt", "logs.zip", "B"}});
+                                         {b, "two.txt", "logs.zip", "B"}},
+                                        dir.Path() + "/");
   ASSERT_EQ(files.size(), 2u);
   EXPECT_EQ(files[0].sendAs, "Logs.zip");
   EXPECT_EQ(files[0].field, "Logs.zip");
@@ -140,8 +143,64 @@ class ReportDeliveryTest : public ::testing::Test {
  protected:
   void SetUp() override { SetBugReportFolder(dir_.Path()); }
   void TearDown() override { SetBugReportFolder(""); }
+  // The names in the crash temporary folder; "(none)" when there is no folder.
+  std::vector<std::string> TempEntries() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    if (!std::filesystem::exists(dir_.File("CrashTemp"), ec)) return {"(none)"};
+    for (const auto& e : std::filesystem::directory_iterator(dir_.File("CrashTemp")))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   TempDir dir_;
 };
+
+// What earlier deliveries left goes (never through a link), the folder of a delivery still
+// running stays, and each delivery takes its own folder with it when it ends.
+TEST_F(ReportDeliveryTest, CrashTempIsClearedAroundRunningDeliveries) {
+  namespace fs = std::filesystem;
+  const std::string temp = dir_.File("CrashTemp/");
+  TempDir outside;
+  const std::string notOurs = outside.Write("keep.txt", "not ours");
+  fs::create_directories(temp + "1-1/inner");
+  std::ofstream(temp + "bugreport.txt") << "an old report";
+  std::ofstream(temp + "1-1/inner/report.zip") << "zip";
+  fs::create_symlink(outside.Path(), temp + "link");
+  {
+    TDeliveryTemp running, other;
+    ASSERT_FALSE(running.Folder().empty());
+    ASSERT_FALSE(other.Folder().empty());
+    EXPECT_NE(running.Folder(), other.Folder());
+    std::ofstream(running.Folder() + "bugreport.txt") << "being sent";
+    std::string why;
+    EXPECT_TRUE(ClearCrashTempFolder(&why)) << why;
+    const std::string mine = fs::path(running.Folder()).parent_path().filename().string(),
+                      theirs = fs::path(other.Folder()).parent_path().filename().string();
+    std::vector<std::string> expected = {mine, theirs};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(TempEntries(), expected);
+    EXPECT_EQ(ReadFile(running.Folder() + "bugreport.txt"), "being sent");
+    EXPECT_EQ(ReadFile(notOurs), "not ours");
+  }
+  EXPECT_EQ(TempEntries(), std::vector<std::string>{}) << "each delivery removed its folder";
+  EXPECT_TRUE(ClearCrashTempFolder());
+  EXPECT_EQ(TempEntries(), std::vector<std::string>{"(none)"});
+
+  // A file where the folder belongs is no folder of ours either.
+  std::ofstream(dir_.File("CrashTemp")) << "x";
+  EXPECT_TRUE(ClearCrashTempFolder());
+  EXPECT_EQ(TempEntries(), std::vector<std::string>{"(none)"});
+
+  // Until the report folder is known nothing is emptied: files beside the program are not
+  // the crash temporary folder's.
+  fs::create_directories(temp);
+  std::ofstream(temp + "bugreport.txt") << "kept";
+  SetBugReportFolder("");
+  EXPECT_TRUE(ClearCrashTempFolder());
+  SetBugReportFolder(dir_.Path());
+  EXPECT_EQ(TempEntries(), std::vector<std::string>{"bugreport.txt"});
+}
 
 // A fault with AutoSend on: the report is saved, then mailed through the configured server
 // as a zip archive, and the report file is deleted after the send as the settings say.
@@ -179,6 +238,9 @@ TEST_F(ReportDeliveryTest, AutoSendMailsTheReportOfAFault) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("bugreport.txt")))
       << "DelBugRepFile after a successful send";
   EXPECT_TRUE(SpooledReports().empty());
+  const std::vector<std::string> temp = TempEntries();
+  EXPECT_TRUE(temp.empty() || temp == std::vector<std::string>{"(none)"})
+      << "no copy of the report is left behind: " << temp.front();
 }
 
 // The mail server is down when the fault happens: the report waits in the outbox and the
@@ -199,6 +261,9 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
   EXPECT_TRUE(std::filesystem::exists(dir_.File("bugreport.txt")))
       << "saved before the send was tried";
   ASSERT_EQ(SpooledReports().size(), 1u);
+  const std::vector<std::string> temp = TempEntries();
+  EXPECT_TRUE(temp.empty() || temp == std::vector<std::string>{"(none)"})
+      << "a failed send leaves no copy either: " << temp.front();
 
   FakeSmtpServer smtp({});
   TIVXSettings settings(true);
@@ -212,6 +277,30 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
   ASSERT_EQ(smtp.Messages().size(), 1u);
   EXPECT_NE(smtp.Messages()[0].find("filename=\"bugreport.txt\""), std::string::npos);
   EXPECT_EQ(DeliverSpooledReports(settings), 0);
+  EXPECT_EQ(smtp.Messages().size(), 1u);
+}
+
+// A delivery that cannot write its copy of the report sends no mail without it: it fails,
+// naming the folder, and the report waits in the outbox.
+TEST_F(ReportDeliveryTest, AReportThatCannotBeAttachedIsNotMailedWithoutIt) {
+  FakeSmtpServer smtp({});
+  TIVXSettings settings(true);
+  settings.SetBool("MailAsSmtpClient", true);
+  settings.SetText("SmtpServer", "127.0.0.1");
+  settings.SetInt("SmtpPort", smtp.Port());
+  settings.SetText("MailAddr", "ops@room.example");
+  std::ofstream(dir_.File("CrashTemp")) << "a file where the folder belongs";
+  const std::string spooled = SpoolReport("date/time          : x");
+  std::string why;
+  EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, settings, true, &why), 0);
+  EXPECT_EQ(why,
+            "The report cannot be attached: " + dir_.File("CrashTemp/") + " cannot be written");
+  EXPECT_EQ(DeliverSpooledReports(settings), 0);
+  EXPECT_TRUE(smtp.Messages().empty());
+  EXPECT_EQ(SpooledReports(), std::vector<std::string>{spooled});
+  // Once the folder can be made again, the waiting report goes out.
+  ASSERT_TRUE(ClearCrashTempFolder());
+  EXPECT_EQ(DeliverSpooledReports(settings), 1);
   EXPECT_EQ(smtp.Messages().size(), 1u);
 }
 

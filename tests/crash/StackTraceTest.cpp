@@ -283,6 +283,7 @@ TEST(StackTraceTest, AddressLinesAndInternalErrors) {
       << line;
   EXPECT_NE(line.find("LevelThree"), std::string::npos) << line;
   EXPECT_EQ(StackAddrText(0x10, true, false), crash::AddressText(0x10) + " +0 ???");
+  EXPECT_EQ(StackAddrText(0, true, true), crash::AddressText(0) + " +0 ???");
 
   EXPECT_EQ(InternalErrorText("ComposeResult", false, false), ">> internal error in ComposeResult");
   try {

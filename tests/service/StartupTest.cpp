@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -27,6 +29,7 @@
 
 #include "accounts/AccountSettings.h"
 #include "crash/DeliveryFakes.h"
+#include "crash/MapFile.h"
 #include "foundation/ClientLogGate.h"
 #include "foundation/Json.h"
 #include "foundation/Money.h"
@@ -368,6 +371,43 @@ TEST_F(StartupTest, SecondInstanceOnTheSameFolderIsRefusedAndHangUpStops) {
   // The lock went with the process.
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
+// Copies of reports that an earlier run was sending are removed by the next start once the
+// data folder is its own: a start refused by the folder's lock removes nothing, and a
+// CrashTemp/ beside the installed program is not the room's.
+TEST_F(StartupTest, AStartEmptiesTheDataFoldersCrashTempAndNothingElse) {
+  const std::string bin = dir_ + "/bin/";
+  fs::create_directories(bin + "CrashTemp");
+  fs::copy_file(exe_, bin + "pokercorvane7");
+  fs::copy_file(exe_ + ".vex", bin + "pokercorvane7.vex");
+  std::ofstream(bin + "CrashTemp/keep.txt") << "beside the program";
+  exe_ = bin + "pokercorvane7";
+  UseFreePorts();
+  CreateStores();
+  // What a run killed while sending left behind.
+  fs::create_directories(data_ + "CrashTemp/4242-1");
+  std::ofstream(data_ + "CrashTemp/4242-1/bugreport.txt") << "a whole report";
+  std::ofstream(data_ + "CrashTemp/report.zip") << "zip";
+
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const pid_t first = std::exchange(pid_, 0);
+  EXPECT_FALSE(fs::exists(data_ + "CrashTemp"));
+  EXPECT_EQ(ReadFile(bin + "CrashTemp/keep.txt"), "beside the program");
+  EXPECT_EQ(Unexpected(ReadFile(err_)), "");
+
+  // The running one's delivery works here; a second start on the folder leaves it alone.
+  fs::create_directories(data_ + "CrashTemp/" + std::to_string(first) + "-1");
+  const std::string sending = data_ + "CrashTemp/" + std::to_string(first) + "-1/bugreport.txt";
+  std::ofstream(sending) << "being sent";
+  Start({"--registry", registry_, "ManualStart"});
+  EXPECT_EQ(WaitExit(20s), 1);
+  EXPECT_NE(ReadFile(err_).find("is in use by another running instance"), std::string::npos)
+      << ReadFile(err_);
+  EXPECT_EQ(ReadFile(sending), "being sent");
+  pid_ = first;
   EXPECT_EQ(Stop(SIGTERM), 0);
 }
 
@@ -761,6 +801,90 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
   EXPECT_EQ(Log("ErrorLog").find("Autostart error"), std::string::npos) << Log("ErrorLog");
 }
 
+// The id of the program's thread with that (kernel) name; 0 when there is none.
+pid_t ThreadNamed(pid_t pid, const std::string& name) {
+  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::string comm = ReadFile(e.path().string() + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return static_cast<pid_t>(std::stol(e.path().filename().string()));
+  }
+  return 0;
+}
+
+// A report's section names say which threads are suspended (here one a debugger stopped) and
+// which run at another priority than the normal one.
+TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
+  UseFreePorts();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const pid_t timer = ThreadNamed(pid_, "ZR_AdminTimer"), gui = ThreadNamed(pid_, "ZR_GUI");
+  ASSERT_NE(timer, 0);
+  ASSERT_NE(gui, 0);
+  ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(timer), 6), 0) << std::strerror(errno);
+  // Stopped as a debugger stops one thread, the rest running on.
+  if (ptrace(PTRACE_SEIZE, gui, nullptr, nullptr) != 0) {
+    if (errno == EPERM) GTEST_SKIP() << "no debugger may attach here";
+    FAIL() << std::strerror(errno);
+  }
+  ASSERT_EQ(ptrace(PTRACE_INTERRUPT, gui, nullptr, nullptr), 0) << std::strerror(errno);
+  int stopStatus = 0;
+  ASSERT_EQ(waitpid(gui, &stopStatus, __WALL), gui);
+
+  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string probe = "{\"Command\":\"Debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
+  close(fd);
+  ptrace(PTRACE_DETACH, gui, nullptr, nullptr);
+
+  auto sectionTitle = [&report](const std::string& name) {
+    const size_t at = report.find("\r\n\r\n" + name + " (");
+    if (at == std::string::npos) return std::string("(none)");
+    return report.substr(at + 4, report.find("\r\n", at + 4) - at - 4);
+  };
+  auto ending = [](const std::string& title) {
+    const size_t close = title.rfind(')');
+    return close == std::string::npos ? title : title.substr(close + 1);
+  };
+  EXPECT_EQ(ending(sectionTitle("ZR_AdminTimer")), ": <priority:6>")
+      << sectionTitle("ZR_AdminTimer");
+  EXPECT_EQ(ending(sectionTitle("ZR_GUI")), ": <suspended>") << sectionTitle("ZR_GUI");
+  EXPECT_EQ(ending(sectionTitle("ZR_Log")), ":") << sectionTitle("ZR_Log");
+  EXPECT_EQ(report.find("will be calculated soon"), std::string::npos) << "the report completed";
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
+// An installed program whose symbol table beside it is the reduced one (minimal debug
+// information only) names that table in every report's header.
+TEST_F(StartupTest, AReducedSymbolTableIsNamedInTheReportHeader) {
+  const std::string bin = dir_ + "/bin/";
+  fs::create_directories(bin);
+  fs::copy_file(exe_, bin + "pokercorvane7");
+  const TMapFile full(ReadFile(exe_ + ".vex"));
+  ASSERT_TRUE(full.IsValid());
+  const std::string reduced = full.Export(true, true, false);
+  const std::string info = TMapFile(reduced).MinDebugInfo();
+  ASSERT_FALSE(info.empty());
+  std::ofstream(bin + "pokercorvane7.vex", std::ios::binary) << reduced;
+  exe_ = bin + "pokercorvane7";
+  UseFreePorts();
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string probe = "{\"Command\":\"Debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
+  close(fd);
+  const size_t at = report.find("\r\npokercorvane7.vex ");
+  ASSERT_NE(at, std::string::npos) << report.substr(0, 3000);
+  const std::string line = report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
+  EXPECT_EQ(line.substr(line.find(": ") + 2), info) << line;
+  EXPECT_EQ(report.find("pokercorvane7.vex", at + 3), std::string::npos) << "once";
+  EXPECT_EQ(Stop(SIGTERM), 0);
+}
+
 TEST_F(StartupTest, ManualStartKeepsTheGameServerOfflineAndRefusalsAreLogged) {
   CreateStores();
   SetStored(data_, {{"AutoStart", "Yes"}, {"SiteName", "Test room"}},
@@ -987,6 +1111,9 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
     FAIL() << "stored lists: " << listing << "\n" << Log("EventLog") << Log("ErrorLog");
   }
 
+  // A copy some earlier delivery left since the start: the fault's handling removes it.
+  fs::create_directories(data_ + "CrashTemp/1-1");
+  std::ofstream(data_ + "CrashTemp/1-1/bugreport.txt") << "an older report";
   std::ofstream(trigger) << "now";
   EXPECT_EQ(WaitExit(60s), 1);
   const std::string report = ReadFile(data_ + "bugreport.txt");
@@ -1004,6 +1131,8 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
             std::string::npos);
   EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox"))
       << "nothing left to send";
+  EXPECT_FALSE(fs::exists(data_ + "CrashTemp") && !fs::is_empty(data_ + "CrashTemp"))
+      << "no copy of the sent report is left behind";
 
   // What the stores hold at the instant of the fault: balances after the buy-ins, and the
   // table's list of what each seat had.
