@@ -1801,6 +1801,17 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
     EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos);
     EXPECT_TRUE(StoreFiles(data_) == before) << "a store, log or crash list changed";
   }
+  // The operator who accepts the loss at frame M cuts the log to the frames before it, as the
+  // README says, and the room starts with the commits before the damage.
+  Restore();
+  const LogFrames f = ReadLogFrames(data_ + "Accounts.db-wal");
+  const std::vector<size_t> commits = CommitFrames(f);
+  const size_t m = commits[commits.size() / 2] + 1;
+  FlipByte(data_ + "Accounts.db-wal", f.Offset(m) + 24 + 10);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_FALSE(WaitRunning());
+  fs::resize_file(data_ + "Accounts.db-wal", 32 + (m - 1) * (24 + size_t{f.page}));
+  EXPECT_NE(StartAndStop().find("pl0="), std::string::npos);
 }
 
 // What a power cut or an earlier generation leaves starts as before and keeps every commit
