@@ -20,7 +20,18 @@ bool TAdminData::OpenDB(const std::string& folder) {
     LogData().AddError(r.error);
     return false;
   }
-  if (!r.created) RequireStoreTables(db_, kFile, {"Settings"});
+  if (!r.created) {
+    RequireStoreTables(db_, kFile, {"Settings"});
+    // A damaged file is left as it is, and the start goes on without it.
+    try {
+      CheckStoreIntact(StorePath(folder, kFile), kFile);
+    } catch (const ESQLite3Error& e) {
+      db_.Close();
+      LogData().AddError(std::string(e.what()) +
+                         "; the console works without stored view settings");
+      return false;
+    }
+  }
   ready_ = true;
   return true;
 }

@@ -46,6 +46,9 @@ std::string ReadGameRows(std::string_view file, const std::vector<std::string>& 
   }
   if (!r.ready) return r.error;
   if (r.created) return {};
+  // The load scans the table and never meets its primary-key index, which a later save
+  // would: the whole file is looked at first.
+  CheckStoreIntact(path, file);
   {
     TSQLite3Statement st(db, "SELECT GameID, Settings FROM Games");
     while (NextRow(st, file)) rows.emplace_back(st.ColumnText(0), st.ColumnText(1));

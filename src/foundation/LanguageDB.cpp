@@ -47,6 +47,9 @@ void TLanguageDB::LoadSettings(const std::string& folder, std::string& message) 
   for (auto& l : langList_) l.clear();
   if (!r.created) {
     try {
+      // The read scans the table and never meets its primary-key index: the whole file is
+      // looked at first.
+      CheckStoreIntact(StorePath(folder, kFile), kFile);
       auto st = db_.Prepare("SELECT Property, Lang1, Lang2, Lang3, Lang4, Lang5 FROM Language");
       while (NextRow(*st, kFile)) {
         keyIndex_.emplace(st->ColumnText(0), keyList_.size());

@@ -302,6 +302,8 @@ TResult LoadWholeStore(const std::string& folder, std::string_view fileName,
   }
   const TStoreOpenResult open = OpenStoreDatabase(db, folder, fileName, {});
   if (!open.ready) return {open.error};
+  // The read scans one table; its index and the free pages are looked at here.
+  CheckStoreIntact(path, fileName);
   read(db);
   return {};
 }

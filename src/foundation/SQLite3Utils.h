@@ -112,8 +112,8 @@ TResult VacuumStoreFile(const std::string& path, std::string_view fileName) noex
 
 // Loads a store kept whole in memory from folder + fileName. A missing file is created with
 // createSQL and nothing is read (any failure refused with "Error creating database file: "
-// + the path); an existing one is opened (refusals as OpenStoreDatabase's) and handed to
-// read, whose SQLite failures raise ESQLite3Error.
+// + the path); an existing one is opened (refusals as OpenStoreDatabase's), checked whole
+// (CheckStoreIntact) and handed to read, whose SQLite failures raise ESQLite3Error.
 TResult LoadWholeStore(const std::string& folder, std::string_view fileName,
                        const std::string& createSQL,
                        const std::function<void(TSQLite3Database&)>& read);

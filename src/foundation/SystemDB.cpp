@@ -54,6 +54,9 @@ std::string TSystemDB::LoadSettings(const std::string& dataFolder) {
   rawAnyCase_.clear();
   if (!r.created) {
     try {
+      // The read scans the table and never meets its primary-key index, which every save
+      // does: the whole file is looked at first.
+      CheckStoreIntact(StorePath(dataFolder, kFile), kFile);
       TSQLite3Statement q(db_, "SELECT Property, Value FROM Settings");
       while (NextRow(q, kFile)) {
         std::string key = q.ColumnText(0);

@@ -42,6 +42,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/SystemDB.h"
 #include "foundation/Text.h"
+#include "foundation/WriteAheadLog.h"
 #include "net/Listeners.h"
 #include "net/PendingConnections.h"
 #include "platform/ProcessInfo.h"
@@ -410,6 +411,21 @@ void StartEventLog(TStartContext& ctx) {
   NoteCrashLoopStops();
 }
 
+// Every store's write-ahead log is judged before any store is opened: the first open of
+// one store (Accounts.db's load rewrites and deletes crash lists) or its close (which
+// checkpoints and removes the log) would come too late for the next. Each of the nine is
+// looked at, whether or not the program puts it in that mode: the mode lives in the file.
+void CheckWriteAheadLogs(TStartContext& ctx) {
+  for (std::string_view file :
+       {"System.db", "Language.db", "RingGames.db", "Tournaments.db", "EMailLists.db",
+        "Blacklist.db", "Accounts.db", "PlayerData.db", "AdminData.db"}) {
+    const TResult verdict = CheckWriteAheadLog(ctx.dataFolder, file);
+    if (verdict.Ok()) continue;
+    LogData().AddError(verdict.error);
+    throw std::runtime_error(verdict.error);
+  }
+}
+
 void OpenSystemDB(TStartContext& ctx) {
   RemoveStoreCopies(ctx.dataFolder);  // a download killed midway left one
   ctx.systemDBExisted = !StoreFileMissing(StorePath(ctx.dataFolder, "System.db"));
@@ -470,6 +486,7 @@ constexpr TStartStep kStartSteps[] = {
      }},
     {"maintenance date", [](TStartContext&) { SetMaintenanceDate(Date()); }},
     {"event log", StartEventLog},
+    {"write-ahead logs", CheckWriteAheadLogs},
     {"System.db", OpenSystemDB},
     {"registry values", ApplyRegistryValues},
     {"housekeeping threads",

@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -1587,6 +1588,11 @@ TEST_F(StartupTest, ADamagedStoreStopsTheStartWithOneLineAndKeepsTheCrashLists) 
       {"PlayerData.db", "Date_Player"},
       {"System.db", "Settings"},
       {"Language.db", "Language"},
+      // The indexes the loads' table scans never meet.
+      {"System.db", "sqlite_autoindex_Settings_1"},
+      {"Language.db", "sqlite_autoindex_Language_1"},
+      {"RingGames.db", "sqlite_autoindex_Games_1"},
+      {"Tournaments.db", "sqlite_autoindex_Games_1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.tree);
@@ -1612,6 +1618,25 @@ TEST_F(StartupTest, ADamagedStoreStopsTheStartWithOneLineAndKeepsTheCrashLists) 
     EXPECT_EQ(ReadFile(data_ + "CrashProtect/Ring-P-T1.dat"), "\xEF\xBB\xBFp1=5\r\n");
     EXPECT_EQ(ReadFile(data_ + "CrashProtect/Ring-P-T2.dat"), "\xEF\xBB\xBFp2=7\r\n");
   }
+}
+
+// A damaged AdminData.db only costs the consoles their stored views: the start goes on, says
+// so once, and leaves the file as it is.
+TEST_F(StartupTest, ADamagedAdminDataStoreIsSaidAndTheStartGoesOn) {
+  UseFreePorts();
+  CreateStores();
+  const uint32_t page = LeafOf(data_ + "AdminData.db", "sqlite_autoindex_Settings_1");
+  ASSERT_GT(page, 1u);
+  ZeroPage(data_ + "AdminData.db", page);
+  const std::string damaged = ReadFile(data_ + "AdminData.db");
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  const std::string err = Unexpected(ReadFile(err_));
+  EXPECT_TRUE(err.starts_with("AdminData.db is damaged: ")) << err;
+  EXPECT_TRUE(err.ends_with("; the console works without stored view settings\n")) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(ReadFile(data_ + "AdminData.db"), damaged);
 }
 
 // A room folder whose player stores are missing (a restore that missed them) starts, and
@@ -1736,6 +1761,244 @@ TEST_F(StartupTest, CrashRecoveryOnAFullDiskEndsTheStartAndIsPaidOnceLater) {
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   EXPECT_EQ(Stop(SIGTERM), 0);
   EXPECT_EQ(Books(data_), Books(control));
+}
+
+// The frames of a write-ahead log, by the fields its header and frame headers name.
+struct LogFrames {
+  uint32_t page = 0;             // page size
+  uint32_t salt = 0;             // the header's first salt
+  std::vector<uint32_t> commit;  // per frame: the store's size on a commit frame, else 0
+  std::vector<uint32_t> salts;   // per frame: its first salt
+  size_t Offset(size_t frame) const { return 32 + (frame - 1) * (24 + size_t{page}); }
+};
+uint32_t Be32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+LogFrames ReadLogFrames(const std::string& path) {
+  const std::string log = ReadFile(path);
+  LogFrames f;
+  if (log.size() < 32) return f;
+  f.page = Be32(log, 8);
+  f.salt = Be32(log, 16);
+  for (size_t i = 1; f.Offset(i + 1) <= log.size(); ++i) {
+    f.commit.push_back(Be32(log, f.Offset(i) + 4));
+    f.salts.push_back(Be32(log, f.Offset(i) + 8));
+  }
+  return f;
+}
+// The frame numbers (from 1) of the commit frames.
+std::vector<size_t> CommitFrames(const LogFrames& f) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < f.commit.size(); ++i)
+    if (f.commit[i] != 0) out.push_back(i + 1);
+  return out;
+}
+void PatchFile(const std::string& path, size_t at, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+void FlipByte(const std::string& path, size_t at) {
+  PatchFile(path, at, std::string(1, static_cast<char>(ReadFile(path)[at] ^ 0x5a)));
+}
+
+// Every store, write-ahead log and crash list of a data folder, with its bytes.
+std::map<std::string, std::string> StoreFiles(const std::string& data) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(data)) {
+    const std::string name = e.path().lexically_relative(data).string();
+    if (name.ends_with(".db") || name.ends_with(".db-wal") || name.ends_with(".dat"))
+      files[name] = ReadFile(e.path().string());
+  }
+  return files;
+}
+
+// The folder's directories and regular files (a killed program leaves its control socket).
+void CopyFolder(const std::string& from, const std::string& to) {
+  fs::create_directories(to);
+  for (const auto& e : fs::recursive_directory_iterator(from)) {
+    const fs::path target = fs::path(to) / e.path().lexically_relative(from);
+    if (e.is_directory()) fs::create_directories(target);
+    if (e.is_regular_file()) fs::copy_file(e.path(), target);
+  }
+}
+
+class WriteAheadLogStartTest : public StartupTest {
+ protected:
+  // A room killed under its API's writes, each its own commit: accounts pl0..pl9 with
+  // balances (also rows of PlayerData.db), then "last" alone in the last commit. Nothing was
+  // checkpointed since the start; a crash list no store row names lies in CrashProtect/
+  // (a start that loads Accounts.db deletes it as stale). Kept in dir_/killed.
+  void KillUnderWrites() {
+    const uint16_t http = CreateApiRoom();
+    Start({"--registry", registry_});
+    ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+    const std::string api = "/api?Password=api-pw&Command=";
+    auto ok = [&](const std::string& command) {
+      const std::string reply = HttpGet(http, api + command);
+      ASSERT_NE(reply.find("Result=Ok"), std::string::npos) << command << ": " << reply;
+      // The writers commit every 100 ms: one change a commit.
+      std::this_thread::sleep_for(250ms);
+    };
+    for (int i = 0; i < 10; ++i) {
+      const std::string p = "pl" + std::to_string(i);
+      ok("AccountsAdd&Player=" + p + "&PW=x&Email=" + p + "%40example.com");
+      ok("AccountsIncBalance&Player=" + p + "&Amount=" + std::to_string(i + 1));
+    }
+    ok("AccountsAdd&Player=last&PW=x&Email=last%40example.com");
+    ASSERT_EQ(Stop(SIGKILL), 128 + SIGKILL);
+    std::ofstream(data_ + "CrashProtect/Ring-P-T9.dat") << "\xEF\xBB\xBFp1=5\r\n";
+    killed_ = dir_ + "/killed";
+    CopyFolder(data_, killed_);
+    for (const char* store : {"Accounts.db-wal", "PlayerData.db-wal"})
+      ASSERT_GE(CommitFrames(ReadLogFrames(data_ + store)).size(), 5u) << store;
+  }
+  void Restore() {
+    fs::remove_all(data_);
+    CopyFolder(killed_, data_);
+  }
+  // The players' balances after a start and a stop, as one text.
+  std::string StartAndStop() {
+    Start({"--registry", registry_, "ManualStart"});
+    EXPECT_TRUE(WaitRunning()) << ReadFile(err_);
+    EXPECT_EQ(Stop(SIGTERM), 0) << ReadFile(err_);
+    return QueryOne(data_ + "Accounts.db",
+                    "SELECT group_concat(Player || '=' || Balance, ',') FROM "
+                    "(SELECT Player, Balance FROM Players ORDER BY Player)");
+  }
+
+  std::string killed_;
+};
+
+// Committed frames after a damaged one stop the start before anything is opened: the folder
+// stays byte for byte as the kill left it (the operator's choices are in the README).
+TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
+  KillUnderWrites();
+  struct Case {
+    std::string name, store;
+    std::function<std::string(const std::string& log)> damage;  // answers the line
+  } cases[] = {
+      {"a frame of the first transaction", "Accounts.db-wal",
+       [](const std::string& log) {
+         const LogFrames f = ReadLogFrames(log);
+         FlipByte(log, f.Offset(1) + 24 + 100);
+         return "Accounts.db-wal is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
+                " committed frames after frame 1 cannot be read";
+       }},
+      {"eight bytes in a middle transaction", "Accounts.db-wal",
+       [](const std::string& log) {
+         const LogFrames f = ReadLogFrames(log);
+         const std::vector<size_t> commits = CommitFrames(f);
+         const size_t m = commits[commits.size() / 2];
+         PatchFile(log, f.Offset(m) + 24 + 1000, std::string(8, '\x7f'));
+         return "Accounts.db-wal is damaged: " + std::to_string(commits.back() - m) +
+                " committed frames after frame " + std::to_string(m) + " cannot be read";
+       }},
+      {"a zeroed header", "Accounts.db-wal",
+       [](const std::string& log) {
+         PatchFile(log, 0, std::string(32, '\0'));
+         return std::string("Accounts.db-wal is damaged: its header cannot be read");
+       }},
+      {"a frame of PlayerData.db's first transaction", "PlayerData.db-wal",
+       [](const std::string& log) {
+         const LogFrames f = ReadLogFrames(log);
+         FlipByte(log, f.Offset(1) + 24 + 100);
+         return "PlayerData.db-wal is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
+                " committed frames after frame 1 cannot be read";
+       }},
+      {"a log beside an emptied Accounts.db", "Accounts.db-wal",
+       [this](const std::string&) {
+         fs::resize_file(data_ + "Accounts.db", 0);
+         return std::string("Accounts.db-wal is not empty but Accounts.db is empty");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restore();
+    const std::string line = c.damage(data_ + c.store);
+    const std::map<std::string, std::string> before = StoreFiles(data_);
+    Start({"--registry", registry_, "ManualStart"});
+    if (WaitRunning()) {
+      ADD_FAILURE() << "runs on " << c.name;
+      Stop(SIGKILL);
+      continue;
+    }
+    EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
+    EXPECT_EQ(ReadFile(err_), line + "\n");
+    EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos);
+    EXPECT_TRUE(StoreFiles(data_) == before) << "a store, log or crash list changed";
+  }
+  // The operator who accepts the loss at frame M cuts the log to the frames before it, as the
+  // README says, and the room starts with the commits before the damage.
+  Restore();
+  const LogFrames f = ReadLogFrames(data_ + "Accounts.db-wal");
+  const std::vector<size_t> commits = CommitFrames(f);
+  const size_t m = commits[commits.size() / 2] + 1;
+  FlipByte(data_ + "Accounts.db-wal", f.Offset(m) + 24 + 10);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_FALSE(WaitRunning());
+  fs::resize_file(data_ + "Accounts.db-wal", 32 + (m - 1) * (24 + size_t{f.page}));
+  EXPECT_NE(StartAndStop().find("pl0="), std::string::npos);
+}
+
+// What a power cut or an earlier generation leaves starts as before and keeps every commit
+// before it: a torn last transaction (any of its frames), a log cut inside its last frame,
+// and a log restarted over an older one whose frames follow the new ones.
+TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEveryCommit) {
+  KillUnderWrites();
+  Restore();
+  const std::string whole = StartAndStop();
+  ASSERT_NE(whole.find("last="), std::string::npos) << whole;
+  ASSERT_NE(whole.find("pl9="), std::string::npos) << whole;
+  // "last" was the last commit alone: without it, the books are those before it.
+  std::string before = whole;
+  before.erase(before.find("last="),
+               before.find(',', before.find("last=")) + 1 - before.find("last="));
+
+  const LogFrames f = ReadLogFrames(killed_ + "/Accounts.db-wal");
+  const std::vector<size_t> commits = CommitFrames(f);
+  for (size_t frame = commits[commits.size() - 2] + 1; frame <= commits.back(); ++frame) {
+    SCOPED_TRACE("torn at frame " + std::to_string(frame));
+    Restore();
+    FlipByte(data_ + "Accounts.db-wal", f.Offset(frame) + 24 + 50);
+    EXPECT_EQ(StartAndStop(), before);
+    EXPECT_FALSE(fs::exists(data_ + "CrashProtect/Ring-P-T9.dat"));  // stale, as always
+  }
+  {
+    SCOPED_TRACE("cut inside the last frame");
+    Restore();
+    fs::resize_file(data_ + "Accounts.db-wal", f.Offset(commits.back()) + 100);
+    EXPECT_EQ(StartAndStop(), before);
+  }
+  {
+    SCOPED_TRACE("frames of an older salt after the last commit");
+    Restore();
+    {
+      // As a running server leaves it: the log copied into the store, then restarted by the
+      // next commit, which overwrites its first frames with a new salt.
+      TSQLite3Database db;
+      db.Open(data_ + "Accounts.db");
+      db.Execute("PRAGMA wal_autocheckpoint=0; PRAGMA wal_checkpoint(PASSIVE)");
+      db.Execute("UPDATE Players SET Balance = '77' WHERE Player = 'pl0'");
+      fs::copy_file(data_ + "Accounts.db", dir_ + "/older.db");
+      fs::copy_file(data_ + "Accounts.db-wal", dir_ + "/older.db-wal");
+    }
+    fs::copy_file(dir_ + "/older.db", data_ + "Accounts.db", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir_ + "/older.db-wal", data_ + "Accounts.db-wal",
+                  fs::copy_options::overwrite_existing);
+    const LogFrames older = ReadLogFrames(data_ + "Accounts.db-wal");
+    ASSERT_NE(older.salts.back(), older.salt) << "no older frames follow";
+    ASSERT_EQ(older.salts.front(), older.salt);
+    // Every other balance as before; pl0's the one of the new generation.
+    const std::string after = StartAndStop();
+    const size_t p0 = whole.find("pl0="), p1 = whole.find(",pl1=");
+    ASSERT_NE(after.find(",pl1="), std::string::npos) << after;
+    EXPECT_EQ(after.substr(after.find(",pl1=")), whole.substr(p1));
+    EXPECT_EQ(after.substr(0, p0), whole.substr(0, p0));
+    EXPECT_TRUE(after.substr(p0, after.find(",pl1=") - p0).starts_with("pl0=77")) << after;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "foundation/Globals.h"
 #include "foundation/Money.h"
 #include "foundation/SysSettings.h"
+#include "foundation/WriteAheadLog.h"
 #include "service/CrashRecovery.h"
 
 using namespace zr;
@@ -94,6 +95,13 @@ void Recover(const std::string& folder) {
   // have left no folder at all.
   std::error_code ec;
   std::filesystem::create_directories(folder + "Logs", ec);
+  // A kill never damages what was written, so the start's look at the logs must pass it.
+  for (const char* store : {"Accounts.db", "PlayerData.db"}) {
+    const TResult log = CheckWriteAheadLog(folder, store);
+    if (log.Ok()) continue;
+    std::fprintf(stderr, "crashsim: %s\n", log.error.c_str());
+    std::_Exit(4);
+  }
   Globals().SetDataFolder(folder);
   SysVar(vtCrashRecovery).SetsValue("Yes");
   BindAccountServices();
