@@ -1140,15 +1140,17 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
   return ops;
 }
 
-// The 0F opcodes whose ModRM reg field (or whole ModRM byte) picks the instruction, the hint
-// nops and prefetches, and movd/movq, whose general register or memory operand takes the
-// operand size: name and operands in `name` and `ops`; false for every other opcode. A form
-// the table does not name gets the map's "op0f_" name, never a group's placeholder.
+// The opcodes whose ModRM reg field (or whole ModRM byte) picks the instruction (the 0F
+// groups and VEX 0F38 F3), the hint nops and prefetches, and the forms with a general register
+// or memory operand beside a vector register (movd/movq, inserts and extracts, EVEX broadcasts
+// from a general register): name and operands in `name` and `ops`; false for every other
+// opcode. A group form the table does not name gets the map's "op0f_" name, never a
+// placeholder of the group.
 bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& ops) {
   const TInstructionInfo& in = f.in;
   const uint8_t b = in.Byte;
   const bool vex = in.Encoding == ieVex || in.Encoding == ieEvex;
-  if (in.Map != 1 || !in.HasModRm || !(in.Encoding == ieLegacy || vex)) return false;
+  if (!in.HasModRm || !(in.Encoding == ieLegacy || vex)) return false;
   const bool regForm = (in.ModRm >> 6) == 3;
   const bool w = vex ? in.VexW : (in.Rex & 8) != 0;
   const int r = (in.ModRm >> 3) & 7;
@@ -1159,6 +1161,59 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
   auto sized = [&](int size) { return f.Memory(SizeMarked(in) ? SizeWord(size) : nullptr); };
   auto gprOrMemory = [&](int size) { return regForm ? f.Gpr(rm, size) : sized(size); };
   auto unnamed = [&] { name = std::string(vex ? "v" : "") + "op0f_" + IntToHexText(b); };
+  if (vex && in.Map == 2 && b == 0xF3) {
+    // Bit manipulation group: the destination is the vvvv register.
+    static const char* const k[8] = {"", "blsr", "blsmsk", "blsi", "", "", "", ""};
+    if (*k[r])
+      name = k[r];
+    else
+      name = "op0f38_f3";
+    const int size = in.VexW && f.m64() ? 64 : 32;
+    ops = {f.Gpr(in.VexReg & 15, size), gprOrMemory(size)};
+    return true;
+  }
+  if (in.Encoding == ieEvex && in.Map == 2 && b >= 0x7A && b <= 0x7C && regForm) {
+    // Broadcast from a general register.
+    name = b == 0x7A   ? "vpbroadcastb"
+           : b == 0x7B ? "vpbroadcastw"
+           : w         ? "vpbroadcastq"
+                       : "vpbroadcastd";
+    std::string dest = f.VecReg(reg + in.EvexRegHigh, ll);
+    if (in.EvexMask) {
+      dest += "{k" + std::to_string(in.EvexMask) + "}";
+      if (in.EvexZero) dest += "{z}";
+    }
+    ops = {dest, f.Gpr(rm, w && f.m64() ? 64 : 32)};
+    return true;
+  }
+  const bool insertExtract =
+      (in.Map == 3 && ((b >= 0x14 && b <= 0x17) || b == 0x20 || b == 0x22)) ||
+      (in.Map == 1 && (b == 0xC4 || b == 0xC5) && (in.Opsize || !vex));
+  if (insertExtract && in.Encoding != ieEvex) {
+    // Inserts and extracts: one side is a general register or memory, not a vector register.
+    const bool insert = b == 0x20 || b == 0x22 || b == 0xC4;
+    const bool mmx = in.Map == 1 && !in.Opsize;
+    if (in.Map == 1)
+      name = std::string(vex ? "v" : "") + (insert ? "pinsrw" : "pextrw");
+    else
+      name = std::string(vex ? "v" : "") + Map3Name(b);
+    if ((b == 0x16 || b == 0x22) && w && f.m64()) name.back() = 'q';
+    const int size = (b == 0x16 || b == 0x22) && w && f.m64() ? 64 : 32;
+    const std::string vec = mmx ? "mm" + std::to_string(reg & 7) : f.VecReg(reg, 0);
+    const std::string other = regForm ? f.Gpr(rm, size) : f.Memory(nullptr);
+    if (insert) {
+      ops = {vec};
+      if (vex) ops.push_back(f.VecReg(in.VexReg & 15, 0));
+      ops.push_back(b == 0xC4 && regForm ? f.Gpr(rm, 32) : other);
+    } else if (b == 0xC5) {
+      ops = {f.Gpr(reg, 32), mmx ? "mm" + std::to_string(rm & 7) : f.VecReg(rm, 0)};
+    } else {
+      ops = {other, vec};
+    }
+    ops.push_back(HexNumber(in.Imm));
+    return true;
+  }
+  if (in.Map != 1) return false;
   if (vex) {
     switch (b) {
       case 0x6E:
@@ -1274,6 +1329,29 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
       } else {
         name = "nop";
         ops = {gprOrMemory(bits)};
+      }
+      return true;
+    }
+    case 0x1A:
+    case 0x1B: {
+      // Bound checks: the prefix picks the instruction; without one, a register form is a
+      // hint nop.
+      const bool load = b == 0x1A;
+      const std::string bnd = "bnd" + std::to_string(r & 3);
+      const std::string other = regForm ? f.Gpr(rm, f.m64() ? 64 : 32) : f.Memory(nullptr);
+      if (in.Opsize) {
+        name = "bndmov";
+        const std::string side = regForm ? "bnd" + std::to_string(rm & 3) : f.Memory(nullptr);
+        ops = load ? std::vector<std::string>{bnd, side} : std::vector<std::string>{side, bnd};
+      } else if (in.Rep || in.Repne) {
+        name = in.Rep ? (load ? "bndcl" : "bndmk") : (load ? "bndcu" : "bndcn");
+        ops = {bnd, other};
+      } else if (!regForm) {
+        name = load ? "bndldx" : "bndstx";
+        ops = load ? std::vector<std::string>{bnd, other} : std::vector<std::string>{other, bnd};
+      } else {
+        name = "nop";
+        ops = {f.Gpr(rm, bits)};
       }
       return true;
     }
@@ -1456,8 +1534,7 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     if (!base || !*base) {
       static const char* const kMapName[11] = {"",     "0f", "0f38", "0f3a", "",    "map5",
                                                "map6", "",   "xop8", "xop9", "xopa"};
-      name = std::string(vex ? "v" : "") + "op" + kMapName[in.Map < 11 ? in.Map : 0] + "_" +
-             IntToHexText(in.Byte);
+      name = std::string("op") + kMapName[in.Map < 11 ? in.Map : 0] + "_" + IntToHexText(in.Byte);
     } else {
       name = PrefixForm(base, in);
       if (name.find('%') != std::string::npos) ReplaceText(name, "%cc", kCond[in.Byte & 15]);
@@ -1526,9 +1603,20 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
                            : in.VexW ? (in.Opsize ? "d" : "q")
                                      : (in.Opsize ? "b" : "w");
         name = std::string(k) + size;
+        if (in.Byte == 0x4B) name = in.Opsize ? "kunpckbw" : in.VexW ? "kunpckdq" : "kunpckwd";
       }
     }
+    // Names that W gives its element size.
+    const bool wide = vex ? in.VexW : (in.Rex & 8) != 0;
+    if (vex && in.Map == 2 && in.Byte >= 0x45 && in.Byte <= 0x47) name += wide ? "q" : "d";
+    if (vex && in.Map == 1 && in.Byte == 0x77) name = in.VexL ? "vzeroall" : "vzeroupper";
     if (in.Encoding == ieEvex) {
+      if ((in.Map == 1 &&
+           (in.Byte == 0xDB || in.Byte == 0xDF || in.Byte == 0xEB || in.Byte == 0xEF)) ||
+          (in.Map == 3 && in.Byte == 0x25))
+        name += wide ? "q" : "d";
+      if (in.Map == 2 && in.Byte == 0x36 && wide) name = "vpermq";
+      if (in.Map == 2 && in.Byte == 0x16 && wide) name = "vpermpd";
       if (in.Map == 1 && (in.Byte == 0x6F || in.Byte == 0x7F) && (in.Opsize || in.Rep || in.Repne))
         name = in.Opsize ? (in.VexW ? "vmovdqa64" : "vmovdqa32")
                : in.Rep  ? (in.VexW ? "vmovdqu64" : "vmovdqu32")

@@ -242,6 +242,9 @@ TEST(DisasmTest, GroupOpcodeTexts) {
       {cm32, "0F 18 08", "prefetcht0 byte ptr [eax]"},
       {cm32, "0F 0D 08", "prefetchw byte ptr [eax]"},
       {cm64, "F3 0F 1E FA", "endbr64"},
+      {cm64, "0F 1A C0", "nop     eax"},
+      {cm64, "F3 0F 1B 00", "bndmk   bnd0, [rax]"},
+      {cm64, "66 0F 1B 08", "bndmov  [rax], bnd1"},
       // movd/movq by operand size and register kind.
       {cm64, "66 48 0F 6E D0", "movq    xmm2, rax"},
       {cm64, "66 0F 6E D0", "movd    xmm2, eax"},
@@ -264,6 +267,22 @@ TEST(DisasmTest, GroupOpcodeTexts) {
       {cm64, "C5 F8 AE 10", "vldmxcsr [rax]"},
       {cm64, "62 F1 7D 48 72 C9 03", "vprold  zmm0, zmm1, 3"},
       {cm64, "62 F1 FD 48 72 E1 03", "vpsraq  zmm0, zmm1, 3"},
+      {cm64, "C4 E2 70 F3 D0", "blsmsk  ecx, eax"},
+      {cm64, "C4 E2 F8 F3 0E", "blsr    rax, [rsi]"},
+      // Names that the vector length or W gives.
+      {cm64, "C5 F8 77", "vzeroupper"},
+      {cm64, "C5 FC 77", "vzeroall"},
+      {cm64, "C5 FD 4B C2", "kunpckbw k0, k0, k2"},
+      {cm64, "62 A1 FD 00 EF C0", "vpxorq  xmm16, xmm16, xmm16"},
+      {cm64, "62 E2 7D 28 7C CE", "vpbroadcastd ymm17, esi"},
+      // Inserts and extracts: one side is a general register or memory.
+      {cm64, "66 48 0F 3A 22 C0 01", "pinsrq  xmm0, rax, 1"},
+      {cm64, "66 0F 3A 16 C0 02", "pextrd  eax, xmm0, 2"},
+      {cm64, "66 0F 3A 14 06 03", "pextrb  [rsi], xmm0, 3"},
+      {cm64, "66 0F C4 C1 05", "pinsrw  xmm0, ecx, 5"},
+      {cm64, "66 0F C5 C1 05", "pextrw  eax, xmm1, 5"},
+      {cm32, "0F C5 C1 05", "pextrw  eax, mm1, 5"},
+      {cm64, "C4 E3 F9 22 C0 01", "vpinsrq xmm0, xmm0, rax, 1"},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> b = Hex(c.bytes);
@@ -413,7 +432,8 @@ std::string Mnemonic(std::string_view text) {
 // codes (we keep "nb", "z", "nz" where objdump says "ae", "e", "ne"), the known differences:
 // - string instructions: objdump writes "stos" with sized operands, we write "stosq";
 // - 66 90: objdump calls it "xchg ax,ax", the opcode map a two-byte "nop";
-// - SSE compares: objdump names the predicate ("cmpnlesd"), we keep it as the immediate.
+// - SSE and AVX-512 compares: objdump names the predicate ("cmpnlesd", "vpcmpnequb"), we
+//   keep it as the immediate ("cmpsd", "vpcmpub").
 bool SameMnemonic(const std::string& theirs, const std::string& ours) {
   if (theirs == ours) return true;
   auto conditionCode = [](const std::string& name) {
@@ -437,6 +457,11 @@ bool SameMnemonic(const std::string& theirs, const std::string& ours) {
     for (const char* type : {"ps", "pd", "ss", "sd"})
       if (ours == stem + type && theirs.size() > ours.size() && theirs.rfind(stem, 0) == 0 &&
           theirs.ends_with(type))
+        return true;
+  for (const std::string stem : {"vpcmpu", "vpcmp"})
+    for (const char* type : {"b", "w", "d", "q"})
+      if (ours == stem + type && theirs.size() > ours.size() && theirs.rfind("vpcmp", 0) == 0 &&
+          theirs.ends_with(ours.substr(5)))
         return true;
   return theirs == "xchg" && ours == "nop";
 }
@@ -633,6 +658,14 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverEveryGroupForm) {
     nop dword ptr [rax+rax*1+0x0]
     nop word ptr cs:[rax+rax*1+0x0]
     nop eax
+    bndmk bnd0, [rax]
+    bndcl bnd0, rax
+    bndcu bnd1, [rax]
+    bndcn bnd2, [rax]
+    bndmov bnd0, bnd1
+    bndmov [rax], bnd1
+    bndldx bnd0, [rax+rbx]
+    bndstx [rax+rbx], bnd0
     psrlw mm0, 3
     psraw mm1, 3
     psllw mm2, 3
@@ -651,6 +684,19 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverEveryGroupForm) {
     psrldq xmm1, 3
     psllq xmm2, 3
     pslldq xmm0, 5
+    pinsrb xmm0, eax, 1
+    pinsrd xmm0, dword ptr [rax], 1
+    pinsrq xmm0, rax, 1
+    pinsrw xmm0, eax, 1
+    pinsrw mm0, word ptr [rax], 1
+    pextrb eax, xmm0, 1
+    pextrw eax, xmm0, 1
+    pextrw word ptr [rax], xmm0, 1
+    pextrd dword ptr [rax], xmm0, 1
+    pextrq rax, xmm0, 1
+    extractps eax, xmm0, 1
+    vpinsrd xmm0, xmm1, eax, 1
+    vpextrq rax, xmm1, 1
     fxsave [rax]
     fxrstor [rax]
     fxsave64 [rax]
@@ -762,7 +808,7 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverEveryGroupForm) {
 
 // 32-bit mode over code the compiler makes for it (x87, SSE, AVX2, 64-bit arithmetic,
 // switches, string loops), compiled here; skipped without a 32-bit capable compiler.
-TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
+TEST(DisasmTest, BoundariesAndNamesMatchObjdumpIn32BitMode) {
   crashtest::TempDir dir;
   const std::string source = dir.Write("m32.c", R"(
     typedef struct { double x, y; long long id; } P;
@@ -808,71 +854,76 @@ TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
   }
   EXPECT_EQ(ours, expected);
   EXPECT_GT(ours.size(), 100u);
+  // And named as objdump names them.
+  MnemonicComparison names = CompareSection({bytes, 0}, ObjdumpMnemonics(object, "-j .text"), cm32);
+  EXPECT_GT(names.compared, 100u);
+  EXPECT_TRUE(names.differences.empty()) << names.Report();
 }
 
-TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {
+TEST(DisasmTest, BoundariesAndNamesMatchObjdumpOverLibcFunctions) {
   void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(libc, nullptr);
-  const char* names[] = {"memcpy",
-                         "memmove",
-                         "memset",
-                         "strlen",
-                         "strchr",
-                         "strcmp",
-                         "strncmp",
-                         "strcpy",
-                         "memchr",
-                         "memcmp",
-                         "strrchr",
-                         "strstr",
-                         "strnlen",
-                         "wcslen",
-                         "rawmemchr",
-                         "stpcpy",
-                         "strcat",
-                         "memrchr",
-                         "strcasecmp",
-                         "strncasecmp",
-                         "strspn",
-                         "strcspn",
-                         "strpbrk",
-                         "wmemset",
-                         "wcschr",
-                         "printf",
-                         "fprintf",
-                         "snprintf",
-                         "vfprintf",
-                         "malloc",
-                         "free",
-                         "calloc",
-                         "realloc",
-                         "qsort",
-                         "bsearch",
-                         "strtol",
-                         "strtod",
-                         "atoi",
-                         "getenv",
-                         "setenv",
-                         "fopen",
-                         "fclose",
-                         "fread",
-                         "fwrite",
-                         "fgets",
-                         "puts",
-                         "pthread_mutex_lock",
-                         "pthread_mutex_unlock",
-                         "pthread_create",
-                         "localtime_r",
-                         "mktime",
-                         "strftime",
-                         "opendir",
-                         "readdir",
-                         "nanosleep",
-                         "clock_gettime",
-                         "sscanf",
-                         "toupper"};
+  const char* functions[] = {"memcpy",
+                             "memmove",
+                             "memset",
+                             "strlen",
+                             "strchr",
+                             "strcmp",
+                             "strncmp",
+                             "strcpy",
+                             "memchr",
+                             "memcmp",
+                             "strrchr",
+                             "strstr",
+                             "strnlen",
+                             "wcslen",
+                             "rawmemchr",
+                             "stpcpy",
+                             "strcat",
+                             "memrchr",
+                             "strcasecmp",
+                             "strncasecmp",
+                             "strspn",
+                             "strcspn",
+                             "strpbrk",
+                             "wmemset",
+                             "wcschr",
+                             "printf",
+                             "fprintf",
+                             "snprintf",
+                             "vfprintf",
+                             "malloc",
+                             "free",
+                             "calloc",
+                             "realloc",
+                             "qsort",
+                             "bsearch",
+                             "strtol",
+                             "strtod",
+                             "atoi",
+                             "getenv",
+                             "setenv",
+                             "fopen",
+                             "fclose",
+                             "fread",
+                             "fwrite",
+                             "fgets",
+                             "puts",
+                             "pthread_mutex_lock",
+                             "pthread_mutex_unlock",
+                             "pthread_create",
+                             "localtime_r",
+                             "mktime",
+                             "strftime",
+                             "opendir",
+                             "readdir",
+                             "nanosleep",
+                             "clock_gettime",
+                             "sscanf",
+                             "toupper"};
   size_t checked = 0;
-  for (const char* name : names) {
+  MnemonicComparison names;
+  for (const char* name : functions) {
     auto entry = reinterpret_cast<uintptr_t>(dlsym(libc, name));
     if (!entry) continue;
     TModuleImage image;
@@ -887,10 +938,18 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {
                                    std::lower_bound(theirs.begin(), theirs.end(), stop - 16));
     EXPECT_EQ(ours, expected) << name;
     EXPECT_GT(expected.size(), 20u) << name;
+    // libc's string functions are where the VEX and EVEX forms are: named as objdump does.
+    char range[96];
+    snprintf(range, sizeof range, "--start-address=0x%lx --stop-address=0x%lx",
+             static_cast<unsigned long>(start), static_cast<unsigned long>(stop));
+    for (const auto& [address, mnemonic] :
+         ObjdumpMnemonics(image.path, range, [&](uint64_t a) { return a < stop - 16; }))
+      names.Add(DecodeInstruction(address + image.bias), mnemonic);
     ++checked;
   }
   dlclose(libc);
   EXPECT_GE(checked, 50u);
+  EXPECT_TRUE(names.differences.empty()) << names.Report();
 }
 
 }  // namespace
