@@ -867,8 +867,9 @@ TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
   while (std::getline(lines, line)) {
     if (line.size() < 24 || !std::isxdigit(static_cast<unsigned char>(line[0]))) continue;
     ++instructions;
-    if (line.find("   nop ") != std::string::npos)
+    if (line.find("   nop ") != std::string::npos) {
       EXPECT_EQ(line.find(','), std::string::npos) << line;
+    }
   }
   EXPECT_GT(instructions, 3u) << section;
   struct stat st {};
