@@ -420,10 +420,11 @@ const char* const kX87Reg[8][8] = {
     {"addp", "mulp", "", "compp", "subrp", "subp", "divrp", "divp"},
     {"freep", "", "", "", "nstsw", "ucomip", "comip", ""}};
 
-// Two-byte map names: "/"-separated forms for no prefix, 66, F2, F3.
+// Two-byte map names: "/"-separated forms for no prefix, 66, F2, F3. The groups, whose ModRM
+// byte picks the instruction, are named by GroupText and have no entry here.
 const char* TwoByteName(uint8_t b) {
-  static const char* const kNames[256] = {/*00*/ "grp6",
-                                          "grp7",
+  static const char* const kNames[256] = {/*00*/ "",
+                                          "",
                                           "lar",
                                           "lsl",
                                           "",
@@ -440,11 +441,11 @@ const char* TwoByteName(uint8_t b) {
                                           "3dnow",
                                           /*10*/ "movups/movupd/movsd/movss",
                                           "movups/movupd/movsd/movss",
-                                          "movlps/movlpd/movddup/movsldup",
+                                          "movhlps:movlps/movlpd/movddup/movsldup",
                                           "movlps/movlpd",
                                           "unpcklps/unpcklpd",
                                           "unpckhps/unpckhpd",
-                                          "movhps/movhpd//movshdup",
+                                          "movlhps:movhps/movhpd//movshdup",
                                           "movhps/movhpd",
                                           "prefetch",
                                           "nop",
@@ -535,9 +536,9 @@ const char* TwoByteName(uint8_t b) {
                                           "movd",
                                           "movq/movdqa//movdqu",
                                           /*70*/ "pshufw/pshufd/pshuflw/pshufhw",
-                                          "grp12",
-                                          "grp13",
-                                          "grp14",
+                                          "",
+                                          "",
+                                          "",
                                           "pcmpeqb",
                                           "pcmpeqw",
                                           "pcmpeqd",
@@ -596,7 +597,7 @@ const char* TwoByteName(uint8_t b) {
                                           "bts",
                                           "shrd",
                                           "shrd",
-                                          "grp15",
+                                          "",
                                           "imul",
                                           /*B0*/ "cmpxchg",
                                           "cmpxchg",
@@ -608,7 +609,7 @@ const char* TwoByteName(uint8_t b) {
                                           "movzx",
                                           "jmpe///popcnt",
                                           "ud1",
-                                          "grp8",
+                                          "",
                                           "btc",
                                           "bsf///tzcnt",
                                           "bsr///lzcnt",
@@ -621,7 +622,7 @@ const char* TwoByteName(uint8_t b) {
                                           "pinsrw",
                                           "pextrw",
                                           "shufps/shufpd",
-                                          "grp9",
+                                          "",
                                           "bswap",
                                           "bswap",
                                           "bswap",
@@ -913,12 +914,18 @@ const char* const k3DNow[][2] = {
     {"\xaa", "pfsubr"},   {"\xae", "pfacc"},   {"\xb0", "pfcmpeq"},  {"\xb4", "pfmul"},
     {"\xb6", "pfrcpit2"}, {"\xb7", "pmulhrw"}, {"\xbb", "pswapd"},   {"\xbf", "pavgusb"}};
 
-// The form of a "/"-separated name chosen by the prefix (66, F2, F3), else the first.
+// The form of a "/"-separated name chosen by the prefix (66, F2, F3), else the first; of a
+// ":"-separated form, the first for a register operand and the second for memory.
 std::string PrefixForm(const std::string& name, const TInstructionInfo& in) {
-  if (name.find('/') == std::string::npos) return name;
-  size_t index = in.Opsize ? 2 : in.Repne ? 3 : in.Rep ? 4 : 1;
-  std::string form = NthPart(name, index, '/');
-  return form.empty() ? NthPart(name, 1, '/') : form;
+  std::string form = name;
+  if (name.find('/') != std::string::npos) {
+    size_t index = in.Opsize ? 2 : in.Repne ? 3 : in.Rep ? 4 : 1;
+    form = NthPart(name, index, '/');
+    if (form.empty()) form = NthPart(name, 1, '/');
+  }
+  if (form.find(':') != std::string::npos)
+    form = NthPart(form, in.HasModRm && (in.ModRm >> 6) == 3 ? 1 : 2, ':');
+  return form;
 }
 
 std::string HexNumber(uint64_t v) { return v <= 9 ? std::to_string(v) : "$" + IntToHexText(v); }
@@ -1133,6 +1140,325 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
   return ops;
 }
 
+// The opcodes whose ModRM reg field (or whole ModRM byte) picks the instruction (the 0F
+// groups and VEX 0F38 F3), the hint nops and prefetches, and the forms with a general register
+// or memory operand beside a vector register (movd/movq, inserts and extracts, EVEX broadcasts
+// from a general register): name and operands in `name` and `ops`; false for every other
+// opcode. A group form the table does not name gets the map's "op0f_" name, never a
+// placeholder of the group.
+bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& ops) {
+  const TInstructionInfo& in = f.in;
+  const uint8_t b = in.Byte;
+  const bool vex = in.Encoding == ieVex || in.Encoding == ieEvex;
+  if (!in.HasModRm || !(in.Encoding == ieLegacy || vex)) return false;
+  const bool regForm = (in.ModRm >> 6) == 3;
+  const bool w = vex ? in.VexW : (in.Rex & 8) != 0;
+  const int r = (in.ModRm >> 3) & 7;
+  const int rm = (in.ModRm & 7) + ((in.Rex & 1) ? 8 : 0);
+  const int reg = r + ((in.Rex & 4) ? 8 : 0);
+  const int ll = in.Encoding == ieEvex ? in.VexLL : in.VexL ? 1 : 0;
+  const int bits = f.OperandBits('v');
+  auto sized = [&](int size) { return f.Memory(SizeMarked(in) ? SizeWord(size) : nullptr); };
+  auto gprOrMemory = [&](int size) { return regForm ? f.Gpr(rm, size) : sized(size); };
+  auto unnamed = [&] { name = std::string(vex ? "v" : "") + "op0f_" + IntToHexText(b); };
+  if (vex && in.Map == 2 && b == 0xF3) {
+    // Bit manipulation group: the destination is the vvvv register.
+    static const char* const k[8] = {"", "blsr", "blsmsk", "blsi", "", "", "", ""};
+    if (*k[r])
+      name = k[r];
+    else
+      name = "op0f38_f3";
+    const int size = in.VexW && f.m64() ? 64 : 32;
+    ops = {f.Gpr(in.VexReg & 15, size), gprOrMemory(size)};
+    return true;
+  }
+  if (in.Encoding == ieEvex && in.Map == 2 && b >= 0x7A && b <= 0x7C && regForm) {
+    // Broadcast from a general register.
+    name = b == 0x7A   ? "vpbroadcastb"
+           : b == 0x7B ? "vpbroadcastw"
+           : w         ? "vpbroadcastq"
+                       : "vpbroadcastd";
+    std::string dest = f.VecReg(reg + in.EvexRegHigh, ll);
+    if (in.EvexMask) {
+      dest += "{k" + std::to_string(in.EvexMask) + "}";
+      if (in.EvexZero) dest += "{z}";
+    }
+    ops = {dest, f.Gpr(rm, w && f.m64() ? 64 : 32)};
+    return true;
+  }
+  const bool insertExtract =
+      (in.Map == 3 && ((b >= 0x14 && b <= 0x17) || b == 0x20 || b == 0x22)) ||
+      (in.Map == 1 && (b == 0xC4 || b == 0xC5) && (in.Opsize || !vex));
+  if (insertExtract && in.Encoding != ieEvex) {
+    // Inserts and extracts: one side is a general register or memory, not a vector register.
+    const bool insert = b == 0x20 || b == 0x22 || b == 0xC4;
+    const bool mmx = in.Map == 1 && !in.Opsize;
+    if (in.Map == 1)
+      name = std::string(vex ? "v" : "") + (insert ? "pinsrw" : "pextrw");
+    else
+      name = std::string(vex ? "v" : "") + Map3Name(b);
+    if ((b == 0x16 || b == 0x22) && w && f.m64()) name.back() = 'q';
+    const int size = (b == 0x16 || b == 0x22) && w && f.m64() ? 64 : 32;
+    const std::string vec = mmx ? "mm" + std::to_string(reg & 7) : f.VecReg(reg, 0);
+    const std::string other = regForm ? f.Gpr(rm, size) : f.Memory(nullptr);
+    if (insert) {
+      ops = {vec};
+      if (vex) ops.push_back(f.VecReg(in.VexReg & 15, 0));
+      ops.push_back(b == 0xC4 && regForm ? f.Gpr(rm, 32) : other);
+    } else if (b == 0xC5) {
+      ops = {f.Gpr(reg, 32), mmx ? "mm" + std::to_string(rm & 7) : f.VecReg(rm, 0)};
+    } else {
+      ops = {other, vec};
+    }
+    ops.push_back(HexNumber(in.Imm));
+    return true;
+  }
+  if (in.Map != 1) return false;
+  if (vex) {
+    switch (b) {
+      case 0x6E:
+      case 0x7E: {
+        // vmovd/vmovq: a general register or memory beside an xmm register.
+        if (in.Rep && b == 0x7E) return false;  // vmovq xmm, xmm/m64 takes the common path
+        name = w && f.m64() ? "vmovq" : "vmovd";
+        std::string gpr = regForm ? f.Gpr(rm, w && f.m64() ? 64 : 32) : f.Memory(nullptr);
+        std::string vec = f.VecReg(reg + in.EvexRegHigh, 0);
+        ops = b == 0x6E ? std::vector<std::string>{vec, gpr} : std::vector<std::string>{gpr, vec};
+        return true;
+      }
+      case 0x71:
+      case 0x72:
+      case 0x73: {
+        // Shifts by an immediate: the destination is the vvvv register.
+        static const char* const k71[8] = {"", "", "psrlw", "", "psraw", "", "psllw", ""};
+        static const char* const k72[8] = {"pror", "prol", "psrld", "", "psrad", "", "pslld", ""};
+        static const char* const k73[8] = {"", "", "psrlq", "psrldq", "", "", "psllq", "pslldq"};
+        const char* n = b == 0x71 ? k71[r] : b == 0x72 ? k72[r] : k73[r];
+        if (!*n) {
+          unnamed();
+        } else {
+          name = std::string("v") + n;
+          if (b == 0x72 && r < 2) name += w ? "q" : "d";
+          if (b == 0x72 && r == 4 && in.Encoding == ieEvex && w) name = "vpsraq";
+        }
+        std::string dest =
+            in.Encoding == ieEvex ? f.VecReg(in.VexReg, ll) : f.VecReg(in.VexReg & 15, ll);
+        if (in.Encoding == ieEvex && in.EvexMask) {
+          dest += "{k" + std::to_string(in.EvexMask) + "}";
+          if (in.EvexZero) dest += "{z}";
+        }
+        ops = {dest, regForm ? f.VecReg(rm + in.EvexRmHigh, ll) : f.Memory(nullptr),
+               HexNumber(in.Imm)};
+        return true;
+      }
+      case 0xAE:
+        if (regForm || (r != 2 && r != 3)) {
+          unnamed();
+        } else {
+          name = r == 2 ? "vldmxcsr" : "vstmxcsr";
+        }
+        ops = {regForm ? f.Gpr(rm, 32) : f.Memory(nullptr)};
+        return true;
+      default:
+        return false;
+    }
+  }
+  switch (b) {
+    case 0x00: {
+      static const char* const k[8] = {"sldt", "str", "lldt", "ltr", "verr", "verw", "", ""};
+      if (*k[r])
+        name = k[r];
+      else
+        unnamed();
+      // The stores write the operand size into a register, a word into memory.
+      ops = {regForm ? f.Gpr(rm, r < 2 ? bits : 16) : sized(16)};
+      return true;
+    }
+    case 0x01: {
+      static const char* const kMemory[8] = {"sgdt", "sidt", "lgdt", "lidt",
+                                             "smsw", "",     "lmsw", "invlpg"};
+      if (!regForm) {
+        if (*kMemory[r])
+          name = kMemory[r];
+        else
+          unnamed();
+        ops = {f.Memory(r == 4 || r == 6 ? "word" : nullptr)};
+        return true;
+      }
+      if (r == 4 || r == 6) {
+        name = kMemory[r];
+        ops = {f.Gpr(rm, r == 4 ? bits : 16)};
+        return true;
+      }
+      static const struct {
+        uint8_t modRm;
+        const char* name;
+      } kRegister[] = {
+          {0xC1, "vmcall"},   {0xC2, "vmlaunch"}, {0xC3, "vmresume"}, {0xC4, "vmxoff"},
+          {0xC8, "monitor"},  {0xC9, "mwait"},    {0xCA, "clac"},     {0xCB, "stac"},
+          {0xCF, "encls"},    {0xD0, "xgetbv"},   {0xD1, "xsetbv"},   {0xD4, "vmfunc"},
+          {0xD5, "xend"},     {0xD6, "xtest"},    {0xD7, "enclu"},    {0xD8, "vmrun"},
+          {0xD9, "vmmcall"},  {0xDA, "vmload"},   {0xDB, "vmsave"},   {0xDC, "stgi"},
+          {0xDD, "clgi"},     {0xDE, "skinit"},   {0xDF, "invlpga"},  {0xE8, "serialize"},
+          {0xEE, "rdpkru"},   {0xEF, "wrpkru"},   {0xF8, "swapgs"},   {0xF9, "rdtscp"},
+          {0xFA, "monitorx"}, {0xFB, "mwaitx"},   {0xFC, "clzero"}};
+      unnamed();
+      for (const auto& e : kRegister)
+        if (e.modRm == in.ModRm) name = e.name;
+      return true;
+    }
+    case 0x0D:
+    case 0x18:
+    case 0x19:
+    case 0x1C:
+    case 0x1D:
+    case 0x1F: {
+      // Prefetch hints on memory; every other form is a hint nop of the operand size.
+      static const char* const k0D[8] = {"prefetch", "prefetchw", "prefetchwt1", "prefetch",
+                                         "prefetch", "prefetch",  "prefetch",    "prefetch"};
+      static const char* const k18[4] = {"prefetchnta", "prefetcht0", "prefetcht1", "prefetcht2"};
+      if (!regForm && b == 0x0D) {
+        name = k0D[r];
+        ops = {sized(8)};
+      } else if (!regForm && b == 0x18 && r < 4) {
+        name = k18[r];
+        ops = {sized(8)};
+      } else if (!regForm && b == 0x1C && r == 0 && !in.Opsize && !in.Rep && !in.Repne) {
+        name = "cldemote";
+        ops = {sized(8)};
+      } else {
+        name = "nop";
+        ops = {gprOrMemory(bits)};
+      }
+      return true;
+    }
+    case 0x1A:
+    case 0x1B: {
+      // Bound checks: the prefix picks the instruction; without one, a register form is a
+      // hint nop.
+      const bool load = b == 0x1A;
+      const std::string bnd = "bnd" + std::to_string(r & 3);
+      const std::string other = regForm ? f.Gpr(rm, f.m64() ? 64 : 32) : f.Memory(nullptr);
+      if (in.Opsize) {
+        name = "bndmov";
+        const std::string side = regForm ? "bnd" + std::to_string(rm & 3) : f.Memory(nullptr);
+        ops = load ? std::vector<std::string>{bnd, side} : std::vector<std::string>{side, bnd};
+      } else if (in.Rep || in.Repne) {
+        name = in.Rep ? (load ? "bndcl" : "bndmk") : (load ? "bndcu" : "bndcn");
+        ops = {bnd, other};
+      } else if (!regForm) {
+        name = load ? "bndldx" : "bndstx";
+        ops = load ? std::vector<std::string>{bnd, other} : std::vector<std::string>{other, bnd};
+      } else {
+        name = "nop";
+        ops = {f.Gpr(rm, bits)};
+      }
+      return true;
+    }
+    case 0x1E:
+      if (in.Rep && in.ModRm == 0xFA)
+        name = "endbr64";
+      else if (in.Rep && in.ModRm == 0xFB)
+        name = "endbr32";
+      else if (in.Rep && regForm && r == 1)
+        name = w ? "rdsspq" : "rdsspd";
+      else
+        name = "nop";
+      if (name == "nop" || name[0] == 'r') ops = {gprOrMemory(name == "rdsspq" ? 64 : bits)};
+      return true;
+    case 0x6E:
+    case 0x7E: {
+      if (in.Rep || in.Repne) return false;  // F3 0F 7E: movq xmm, xmm/m64
+      name = w ? "movq" : "movd";
+      std::string gpr = regForm ? f.Gpr(rm, w ? 64 : 32) : f.Memory(nullptr);
+      std::string vec = (in.Opsize ? "xmm" : "mm") + std::to_string(in.Opsize ? reg : reg & 7);
+      ops = b == 0x6E ? std::vector<std::string>{vec, gpr} : std::vector<std::string>{gpr, vec};
+      return true;
+    }
+    case 0x71:
+    case 0x72:
+    case 0x73: {
+      static const char* const k71[8] = {"", "", "psrlw", "", "psraw", "", "psllw", ""};
+      static const char* const k72[8] = {"", "", "psrld", "", "psrad", "", "pslld", ""};
+      static const char* const k73[8] = {"", "", "psrlq", "psrldq", "", "", "psllq", "pslldq"};
+      const char* n = b == 0x71 ? k71[r] : b == 0x72 ? k72[r] : k73[r];
+      if (*n)
+        name = n;
+      else
+        unnamed();
+      ops = {(in.Opsize ? "xmm" + std::to_string(rm) : "mm" + std::to_string(rm & 7)),
+             HexNumber(in.Imm)};
+      return true;
+    }
+    case 0xAE: {
+      if (regForm) {
+        static const char* const kFences[8] = {"", "", "", "", "", "lfence", "mfence", "sfence"};
+        static const char* const kBases[4] = {"rdfsbase", "rdgsbase", "wrfsbase", "wrgsbase"};
+        if (in.Rep && r < 4) {
+          name = kBases[r];
+          ops = {f.Gpr(rm, w ? 64 : 32)};
+        } else if (!in.Rep && !in.Repne && !in.Opsize && *kFences[r]) {
+          name = kFences[r];
+        } else {
+          unnamed();
+        }
+        return true;
+      }
+      static const char* const kMemory[8] = {"fxsave", "fxrstor", "ldmxcsr",  "stmxcsr",
+                                             "xsave",  "xrstor",  "xsaveopt", "clflush"};
+      if (in.Opsize && r == 6)
+        name = "clwb";
+      else if (in.Opsize && r == 7)
+        name = "clflushopt";
+      else if (in.Rep || in.Repne || in.Opsize)
+        unnamed();
+      else
+        name = kMemory[r];
+      // The 64-bit save areas are named apart.
+      if (w && (r < 2 || (r >= 4 && r <= 6)) && !in.Opsize) name += "64";
+      ops = {f.Memory(nullptr)};
+      return true;
+    }
+    case 0xBA: {
+      static const char* const k[8] = {"", "", "", "", "bt", "bts", "btr", "btc"};
+      if (*k[r])
+        name = k[r];
+      else
+        unnamed();
+      ops = {gprOrMemory(bits), HexNumber(in.Imm)};
+      return true;
+    }
+    case 0xC7: {
+      if (regForm) {
+        if (r == 6)
+          name = "rdrand";
+        else if (r == 7)
+          name = in.Rep ? "rdpid" : "rdseed";
+        else
+          unnamed();
+        ops = {f.Gpr(rm, name == "rdpid" ? (f.m64() ? 64 : 32) : bits)};
+        return true;
+      }
+      static const char* const k[8] = {"",       "cmpxchg8b", "",        "xrstors",
+                                       "xsavec", "xsaves",    "vmptrld", "vmptrst"};
+      if (*k[r])
+        name = k[r];
+      else
+        unnamed();
+      if (r == 1 && w) name = "cmpxchg16b";
+      if (r == 6 && in.Opsize) name = "vmclear";
+      if (r == 6 && in.Rep) name = "vmxon";
+      if (w && r >= 3 && r <= 5) name += "64";
+      // Only the compare-exchange and the VMCS pointers have a size of their own.
+      int size = r == 1 ? (w ? 128 : 64) : r >= 6 ? 64 : 0;
+      ops = {f.Memory(size ? SizeWord(size) : nullptr)};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
   Formatter f{in};
   if (in.LoneRex) return "rex";
@@ -1191,6 +1517,8 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     name = e.name;
     ReplaceText(name, "%cc", kCond[in.Byte & 15]);
     if (*e.ops) ops = LegacyOperands(f, e.ops);
+  } else if (GroupText(f, name, ops)) {
+    // named with its operands
   } else if (in.Encoding == ie3DNow) {
     for (auto& p : k3DNow)
       if (static_cast<uint8_t>(p[0][0]) == static_cast<uint8_t>(in.Imm)) name = p[1];
@@ -1206,8 +1534,7 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
     if (!base || !*base) {
       static const char* const kMapName[11] = {"",     "0f", "0f38", "0f3a", "",    "map5",
                                                "map6", "",   "xop8", "xop9", "xopa"};
-      name = std::string(vex ? "v" : "") + "op" + kMapName[in.Map < 11 ? in.Map : 0] + "_" +
-             IntToHexText(in.Byte);
+      name = std::string("op") + kMapName[in.Map < 11 ? in.Map : 0] + "_" + IntToHexText(in.Byte);
     } else {
       name = PrefixForm(base, in);
       if (name.find('%') != std::string::npos) ReplaceText(name, "%cc", kCond[in.Byte & 15]);
@@ -1220,40 +1547,6 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
               (b >= 0x18 && b <= 0x1F) || b == 0xC0 || b == 0xC1 || b == 0xC3 || b == 0xC7 ||
               (b >= 0xC8 && b <= 0xCF) || b == 0x05 || b == 0x0B || (b >= 0x30 && b <= 0x37) ||
               b == 0xFF;
-      if (b == 0x1E && in.Rep && in.ModRm == 0xFA) return "endbr64";
-      if (b == 0x1E && in.Rep && in.ModRm == 0xFB) return "endbr32";
-      if (b == 0xAE && regForm) {
-        int r = (in.ModRm >> 3) & 7;
-        if (r == 5) return "lfence";
-        if (r == 6) return "mfence";
-        if (r == 7) return "sfence";
-      }
-      if (b == 0x01 && regForm) {
-        switch (in.ModRm) {
-          case 0xD0:
-            return "xgetbv";
-          case 0xD1:
-            return "xsetbv";
-          case 0xD5:
-            return "xend";
-          case 0xD6:
-            return "xtest";
-          case 0xF8:
-            return "swapgs";
-          case 0xF9:
-            return "rdtscp";
-          case 0xCA:
-            return "clac";
-          case 0xCB:
-            return "stac";
-          case 0xEE:
-            return "rdpkru";
-          case 0xEF:
-            return "wrpkru";
-          default:
-            break;
-        }
-      }
     }
     if (in.Map == 2 && (in.Byte == 0xF0 || in.Byte == 0xF1)) gprOp = true;
     if (in.Map == 2 && in.Byte >= 0xF2) gprOp = true;
@@ -1310,9 +1603,20 @@ std::string BuildText(const TInstructionInfo& in, std::string& operandsOut) {
                            : in.VexW ? (in.Opsize ? "d" : "q")
                                      : (in.Opsize ? "b" : "w");
         name = std::string(k) + size;
+        if (in.Byte == 0x4B) name = in.Opsize ? "kunpckbw" : in.VexW ? "kunpckdq" : "kunpckwd";
       }
     }
+    // Names that W gives its element size.
+    const bool wide = vex ? in.VexW : (in.Rex & 8) != 0;
+    if (vex && in.Map == 2 && in.Byte >= 0x45 && in.Byte <= 0x47) name += wide ? "q" : "d";
+    if (vex && in.Map == 1 && in.Byte == 0x77) name = in.VexL ? "vzeroall" : "vzeroupper";
     if (in.Encoding == ieEvex) {
+      if ((in.Map == 1 &&
+           (in.Byte == 0xDB || in.Byte == 0xDF || in.Byte == 0xEB || in.Byte == 0xEF)) ||
+          (in.Map == 3 && in.Byte == 0x25))
+        name += wide ? "q" : "d";
+      if (in.Map == 2 && in.Byte == 0x36 && wide) name = "vpermq";
+      if (in.Map == 2 && in.Byte == 0x16 && wide) name = "vpermpd";
       if (in.Map == 1 && (in.Byte == 0x6F || in.Byte == 0x7F) && (in.Opsize || in.Rep || in.Repne))
         name = in.Opsize ? (in.VexW ? "vmovdqa64" : "vmovdqa32")
                : in.Rep  ? (in.VexW ? "vmovdqu64" : "vmovdqu32")

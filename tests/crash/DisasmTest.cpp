@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <iomanip>
 #include <map>
 #include <sstream>
 #include <string>
@@ -198,6 +200,100 @@ TEST(DisasmTest, InstructionTexts) {
   }
 }
 
+// Each group opcode is named by its reg field (or whole ModRM byte) with its own operands:
+// the reg field is no register operand.
+TEST(DisasmTest, GroupOpcodeTexts) {
+  struct Case {
+    TCpuMode mode;
+    const char* bytes;
+    const char* text;  // without the address and its three blanks
+  };
+  const Case cases[] = {
+      {cm32, "0F 00 C0", "sldt    eax"},
+      {cm32, "0F 00 18", "ltr     word ptr [eax]"},
+      {cm32, "0F 01 10", "lgdt    [eax]"},
+      {cm32, "0F 01 E0", "smsw    eax"},
+      {cm32, "0F 01 D0", "xgetbv"},
+      {cm32, "0F 01 F9", "rdtscp"},
+      {cm32, "0F 71 D0 03", "psrlw   mm0, 3"},
+      {cm32, "66 0F 72 E1 03", "psrad   xmm1, 3"},
+      {cm32, "0F 73 F2 03", "psllq   mm2, 3"},
+      {cm32, "66 0F 73 F8 05", "pslldq  xmm0, 5"},
+      {cm32, "0F AE 10", "ldmxcsr [eax]"},
+      {cm32, "0F AE 00", "fxsave  [eax]"},
+      {cm32, "0F AE E8", "lfence"},
+      {cm32, "0F AE 38", "clflush [eax]"},
+      {cm64, "48 0F AE 20", "xsave64 [rax]"},
+      {cm64, "F3 48 0F AE C0", "rdfsbase rax"},
+      {cm32, "0F BA E0 05", "bt      eax, 5"},
+      {cm32, "0F BA 28 05", "bts     dword ptr [eax], 5"},
+      {cm64, "48 0F BA FE 3F", "btc     rsi, $3f"},
+      {cm32, "0F C7 08", "cmpxchg8b qword ptr [eax]"},
+      {cm64, "F0 48 0F C7 0F", "lock cmpxchg16b oword ptr [rdi]"},
+      {cm32, "0F C7 F0", "rdrand  eax"},
+      {cm32, "0F C7 F8", "rdseed  eax"},
+      {cm64, "F3 0F C7 F8", "rdpid   rax"},
+      {cm32, "0F C7 20", "xsavec  [eax]"},
+      // Hint nops and prefetches.
+      {cm64, "0F 1F 40 00", "nop     dword ptr [rax+0]"},
+      {cm64, "66 0F 1F 44 00 00", "nop     word ptr [rax+rax+0]"},
+      {cm32, "0F 1F C0", "nop     eax"},
+      {cm32, "0F 18 00", "prefetchnta byte ptr [eax]"},
+      {cm32, "0F 18 08", "prefetcht0 byte ptr [eax]"},
+      {cm32, "0F 0D 08", "prefetchw byte ptr [eax]"},
+      {cm64, "F3 0F 1E FA", "endbr64"},
+      {cm64, "0F 1A C0", "nop     eax"},
+      {cm64, "F3 0F 1B 00", "bndmk   bnd0, [rax]"},
+      {cm64, "66 0F 1B 08", "bndmov  [rax], bnd1"},
+      // movd/movq by operand size and register kind.
+      {cm64, "66 48 0F 6E D0", "movq    xmm2, rax"},
+      {cm64, "66 0F 6E D0", "movd    xmm2, eax"},
+      {cm32, "0F 6E 08", "movd    mm1, [eax]"},
+      {cm64, "48 0F 7E C0", "movq    rax, mm0"},
+      {cm64, "66 41 0F 7E C5", "movd    r13d, xmm0"},
+      {cm32, "F3 0F 7E C1", "movq    xmm0, xmm1"},
+      {cm64, "C4 E1 F9 6E C0", "vmovq   xmm0, rax"},
+      {cm64, "C5 F9 7E C0", "vmovd   eax, xmm0"},
+      // The register forms named apart from their memory forms.
+      {cm32, "0F 12 C1", "movhlps xmm0, xmm1"},
+      {cm32, "0F 12 00", "movlps  xmm0, [eax]"},
+      {cm32, "66 0F 12 00", "movlpd  xmm0, [eax]"},
+      {cm32, "0F 16 C1", "movlhps xmm0, xmm1"},
+      {cm32, "0F 16 00", "movhps  xmm0, [eax]"},
+      {cm64, "C5 F0 12 C2", "vmovhlps xmm0, xmm1, xmm2"},
+      // The VEX and EVEX groups: the destination is the vvvv register.
+      {cm64, "C5 F9 73 F9 05", "vpslldq xmm0, xmm1, 5"},
+      {cm64, "C5 FD 71 E1 03", "vpsraw  ymm0, ymm1, 3"},
+      {cm64, "C5 F8 AE 10", "vldmxcsr [rax]"},
+      {cm64, "62 F1 7D 48 72 C9 03", "vprold  zmm0, zmm1, 3"},
+      {cm64, "62 F1 FD 48 72 E1 03", "vpsraq  zmm0, zmm1, 3"},
+      {cm64, "C4 E2 70 F3 D0", "blsmsk  ecx, eax"},
+      {cm64, "C4 E2 F8 F3 0E", "blsr    rax, [rsi]"},
+      // Names that the vector length or W gives.
+      {cm64, "C5 F8 77", "vzeroupper"},
+      {cm64, "C5 FC 77", "vzeroall"},
+      {cm64, "C5 FD 4B C2", "kunpckbw k0, k0, k2"},
+      {cm64, "62 A1 FD 00 EF C0", "vpxorq  xmm16, xmm16, xmm16"},
+      {cm64, "62 E2 7D 28 7C CE", "vpbroadcastd ymm17, esi"},
+      // Inserts and extracts: one side is a general register or memory.
+      {cm64, "66 48 0F 3A 22 C0 01", "pinsrq  xmm0, rax, 1"},
+      {cm64, "66 0F 3A 16 C0 02", "pextrd  eax, xmm0, 2"},
+      {cm64, "66 0F 3A 14 06 03", "pextrb  [rsi], xmm0, 3"},
+      {cm64, "66 0F C4 C1 05", "pinsrw  xmm0, ecx, 5"},
+      {cm64, "66 0F C5 C1 05", "pextrw  eax, xmm1, 5"},
+      {cm32, "0F C5 C1 05", "pextrw  eax, mm1, 5"},
+      {cm64, "C4 E3 F9 22 C0 01", "vpinsrq xmm0, xmm0, rax, 1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = Hex(c.bytes);
+    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, c.mode);
+    ASSERT_TRUE(in.IsValid) << c.bytes;
+    EXPECT_EQ(in.Length, b.size()) << c.bytes;
+    std::string text = InstructionText(in);
+    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
+  }
+}
+
 // A call to an import stub names the imported function, bound yet or not.
 TEST(DisasmTest, CallsThroughStubsNameTheImport) {
   TModuleImage self;
@@ -316,9 +412,403 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverTheTestProgram) {
                                   << " functions differ, first: " << mismatches.front();
 }
 
+// The first word of an instruction's text that is not a prefix: ours after the address,
+// objdump's after its tab.
+std::string Mnemonic(std::string_view text) {
+  static const char* const kPrefixes[] = {"lock", "rep",     "repz",   "repe",   "repnz",  "repne",
+                                          "bnd",  "notrack", "data16", "data32", "addr32", "cs",
+                                          "ds",   "es",      "ss",     "fs",     "gs"};
+  std::istringstream words{std::string(text)};
+  std::string word;
+  while (words >> word)
+    if (std::find_if(std::begin(kPrefixes), std::end(kPrefixes),
+                     [&](const char* p) { return word == p; }) == std::end(kPrefixes) &&
+        word.rfind("rex", 0) != 0)
+      return word;
+  return {};
+}
+
+// Whether objdump's name and ours stand for the same instruction. Besides the condition
+// codes (we keep "nb", "z", "nz" where objdump says "ae", "e", "ne"), the known differences:
+// - string instructions: objdump writes "stos" with sized operands, we write "stosq";
+// - 66 90: objdump calls it "xchg ax,ax", the opcode map a two-byte "nop";
+// - SSE and AVX-512 compares: objdump names the predicate ("cmpnlesd", "vpcmpnequb"), we
+//   keep it as the immediate ("cmpsd", "vpcmpub").
+bool SameMnemonic(const std::string& theirs, const std::string& ours) {
+  if (theirs == ours) return true;
+  auto conditionCode = [](const std::string& name) {
+    for (const char* stem : {"cmov", "set", "j"}) {
+      std::string s = stem;
+      if (name.rfind(s, 0) != 0) continue;
+      std::string cc = name.substr(s.size());
+      if (cc == "ae") return s + "nb";
+      if (cc == "e") return s + "z";
+      if (cc == "ne") return s + "nz";
+      return name;
+    }
+    return name;
+  };
+  if (conditionCode(theirs) == ours) return true;
+  for (const char* stem : {"movs", "stos", "lods", "scas", "cmps", "ins", "outs"})
+    if (theirs == stem && ours.size() == theirs.size() + 1 && ours.rfind(theirs, 0) == 0 &&
+        std::strchr("bwdq", ours.back()))
+      return true;
+  for (const std::string stem : {"cmp", "vcmp"})
+    for (const char* type : {"ps", "pd", "ss", "sd"})
+      if (ours == stem + type && theirs.size() > ours.size() && theirs.rfind(stem, 0) == 0 &&
+          theirs.ends_with(type))
+        return true;
+  for (const std::string stem : {"vpcmpu", "vpcmp"})
+    for (const char* type : {"b", "w", "d", "q"})
+      if (ours == stem + type && theirs.size() > ours.size() && theirs.rfind("vpcmp", 0) == 0 &&
+          theirs.ends_with(ours.substr(5)))
+        return true;
+  return theirs == "xchg" && ours == "nop";
+}
+
+// objdump's mnemonic per instruction start of a file (Intel syntax).
+// With keep, only the addresses it keeps.
+std::map<uint64_t, std::string> ObjdumpMnemonics(
+    const std::string& file, const std::string& options = "",
+    const std::function<bool(uint64_t)>& keep = nullptr) {
+  const std::string listing =
+      RunCommand("objdump -d -w -M intel --no-show-raw-insn " + options + " '" + file + "'").output;
+  std::map<uint64_t, std::string> names;
+  for (size_t at = 0; at < listing.size();) {
+    size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    std::string_view line(listing.data() + at, end - at);
+    at = end + 1;
+    size_t colon = line.find(":\t");
+    if (colon == std::string_view::npos || line.empty() || line[0] != ' ') continue;
+    uint64_t address = 0;
+    size_t digits = line.find_first_not_of(' ');
+    if (std::from_chars(line.data() + digits, line.data() + colon, address, 16).ptr !=
+        line.data() + colon)
+      continue;
+    if (keep && !keep(address)) continue;
+    std::string name = Mnemonic(line.substr(colon + 2));
+    if (name != "(bad)") names.emplace_hint(names.end(), address, name);
+  }
+  return names;
+}
+
+// Differences between objdump's names and ours, by pair of names, with one example each.
+struct MnemonicComparison {
+  size_t compared = 0;
+  std::map<std::string, std::pair<int, std::string>> differences;
+
+  void Add(const TInstructionInfo& in, const std::string& theirs) {
+    const std::string text = InstructionText(in);
+    const std::string ours = Mnemonic(std::string_view(text).substr(text.find("   ") + 3));
+    ++compared;
+    if (SameMnemonic(theirs, ours)) return;
+    auto& d = differences[theirs + " / " + ours];
+    if (d.first++) return;
+    std::ostringstream bytes;
+    for (int b = 0; b < in.Length; ++b)
+      bytes << (b ? " " : "") << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
+            << int(in.Bytes[b]);
+    d.second = bytes.str() + "  " + text;
+  }
+  std::string Report() const {
+    std::ostringstream out;
+    out << differences.size() << " differences (objdump / ours) in " << compared
+        << " instructions:\n";
+    for (const auto& [names, d] : differences)
+      out << names << " x" << d.first << ": " << d.second << "\n";
+    return out.str();
+  }
+};
+
+// Every instruction of a sample of this program's functions is named as objdump names it:
+// the disassembly of a crash report reads like the processor manual.
+TEST(DisasmTest, MnemonicsMatchObjdumpOverTheTestProgram) {
+  TModuleImage self;
+  ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&Decode), self));
+  struct Function {
+    uint64_t addr, size;
+  };
+  std::vector<Function> functions;
+  std::istringstream nm(RunCommand("nm -S --defined-only '" + self.path + "'").output);
+  std::string line;
+  while (std::getline(nm, line)) {
+    std::istringstream fields(line);
+    std::string addrText, sizeText, type;
+    if (!(fields >> addrText >> sizeText >> type) || (type != "t" && type != "T")) continue;
+    uint64_t addr = std::stoull(addrText, nullptr, 16), size = std::stoull(sizeText, nullptr, 16);
+    if (size) functions.push_back({addr, size});
+  }
+  std::sort(functions.begin(), functions.end(),
+            [](const Function& a, const Function& b) { return a.addr < b.addr; });
+  // Every 25th function: the text of the whole program takes minutes under the sanitizers.
+  std::vector<Function> sample;
+  for (size_t i = 0; i < functions.size(); i += 25) sample.push_back(functions[i]);
+  const std::map<uint64_t, std::string> theirs =
+      ObjdumpMnemonics(self.path, "", [&](uint64_t address) {
+        auto f = std::upper_bound(
+            sample.begin(), sample.end(), address,
+            [](uint64_t a, const Function& function) { return a < function.addr; });
+        return f != sample.begin() && address < f[-1].addr + f[-1].size;
+      });
+  MnemonicComparison comparison;
+  for (const Function& f : sample) {
+    for (uintptr_t at = f.addr + self.bias; at < f.addr + f.size + self.bias;) {
+      TInstructionInfo in = DecodeInstruction(at);
+      if (!in.IsValid) break;
+      auto it = theirs.find(at - self.bias);
+      if (it != theirs.end()) comparison.Add(in, it->second);
+      at = in.NextAddr;
+    }
+  }
+  EXPECT_GT(comparison.compared, 10000u);
+  EXPECT_TRUE(comparison.differences.empty()) << comparison.Report();
+}
+
+// The code bytes of a file's section and the address they stand at.
+struct SectionBytes {
+  std::string bytes;
+  uint64_t address = 0;
+};
+SectionBytes ReadSection(const std::string& file, const std::string& section,
+                         const crashtest::TempDir& dir) {
+  SectionBytes out;
+  std::istringstream headers(RunCommand("objdump -h '" + file + "'").output);
+  std::string line;
+  while (std::getline(headers, line)) {
+    std::istringstream fields(line);
+    std::string index, name, size, vma;
+    if (fields >> index >> name >> size >> vma && name == section)
+      out.address = std::stoull(vma, nullptr, 16);
+  }
+  const std::string copy = dir.File("section.bin");
+  if (RunCommand("objcopy -O binary --only-section=" + section + " '" + file + "' '" + copy + "'")
+          .exitCode == 0)
+    out.bytes = crashtest::ReadFile(copy);
+  return out;
+}
+
+// Decodes a section from its bytes (not loaded) and compares every instruction objdump lists.
+MnemonicComparison CompareSection(const SectionBytes& code,
+                                  const std::map<uint64_t, std::string>& theirs, TCpuMode mode) {
+  MnemonicComparison comparison;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(code.bytes.data());
+  for (const auto& [address, name] : theirs) {
+    if (address < code.address || address >= code.address + code.bytes.size()) continue;
+    size_t offset = address - code.address;
+    // An object's code starts at 0, which stands for no code: decode it where it would load.
+    TInstructionInfo in =
+        DecodeBytes(bytes + offset, code.bytes.size() - offset, address + 0x400000, mode);
+    // A call through a pointer cell that only the loader fills cannot be read here.
+    if (!in.IsValid && in.PPTarget) continue;
+    comparison.Add(in, name);
+  }
+  return comparison;
+}
+
+// Every form of the group opcodes, the hint nops and prefetches, movd/movq by operand size
+// and register kind, and the register forms named apart, as the assembler encodes them.
+TEST(DisasmTest, MnemonicsMatchObjdumpOverEveryGroupForm) {
+  crashtest::TempDir dir;
+  const std::string source = dir.Write("groups.s", R"(
+    .intel_syntax noprefix
+    .text
+    sldt ax
+    sldt eax
+    sldt word ptr [rax]
+    str word ptr [rax]
+    str eax
+    lldt word ptr [rax]
+    ltr word ptr [rax]
+    verr word ptr [rax]
+    verw word ptr [rax]
+    sgdt [rax]
+    sidt [rax]
+    lgdt [rax]
+    lidt [rax]
+    smsw word ptr [rax]
+    smsw eax
+    lmsw word ptr [rax]
+    invlpg [rax]
+    monitor
+    mwait
+    vmcall
+    vmlaunch
+    vmresume
+    vmxoff
+    xgetbv
+    xsetbv
+    rdtscp
+    swapgs
+    clac
+    stac
+    xend
+    xtest
+    rdpkru
+    wrpkru
+    prefetchnta [rax]
+    prefetcht0 [rax]
+    prefetcht1 [rax+8]
+    prefetcht2 [rax]
+    prefetch [rax]
+    prefetchw [rax]
+    nop dword ptr [rax]
+    nop dword ptr [rax+0]
+    nop word ptr [rax+rax*1+0]
+    nop dword ptr [rax+rax*1+0x0]
+    nop word ptr cs:[rax+rax*1+0x0]
+    nop eax
+    bndmk bnd0, [rax]
+    bndcl bnd0, rax
+    bndcu bnd1, [rax]
+    bndcn bnd2, [rax]
+    bndmov bnd0, bnd1
+    bndmov [rax], bnd1
+    bndldx bnd0, [rax+rbx]
+    bndstx [rax+rbx], bnd0
+    psrlw mm0, 3
+    psraw mm1, 3
+    psllw mm2, 3
+    psrlw xmm0, 3
+    psraw xmm1, 3
+    psllw xmm2, 3
+    psrld mm0, 3
+    psrad mm1, 3
+    pslld mm2, 3
+    psrld xmm0, 3
+    psrad xmm1, 3
+    pslld xmm9, 3
+    psrlq mm0, 3
+    psllq mm2, 3
+    psrlq xmm0, 3
+    psrldq xmm1, 3
+    psllq xmm2, 3
+    pslldq xmm0, 5
+    pinsrb xmm0, eax, 1
+    pinsrd xmm0, dword ptr [rax], 1
+    pinsrq xmm0, rax, 1
+    pinsrw xmm0, eax, 1
+    pinsrw mm0, word ptr [rax], 1
+    pextrb eax, xmm0, 1
+    pextrw eax, xmm0, 1
+    pextrw word ptr [rax], xmm0, 1
+    pextrd dword ptr [rax], xmm0, 1
+    pextrq rax, xmm0, 1
+    extractps eax, xmm0, 1
+    vpinsrd xmm0, xmm1, eax, 1
+    vpextrq rax, xmm1, 1
+    fxsave [rax]
+    fxrstor [rax]
+    fxsave64 [rax]
+    fxrstor64 [rax]
+    ldmxcsr [rax]
+    stmxcsr [rax]
+    xsave [rax]
+    xrstor [rax]
+    xsave64 [rax]
+    xrstor64 [rax]
+    xsaveopt [rax]
+    clflush [rax]
+    clflushopt [rax]
+    clwb [rax]
+    lfence
+    mfence
+    sfence
+    rdfsbase rax
+    rdgsbase eax
+    wrfsbase rax
+    wrgsbase eax
+    bt eax, 5
+    bts eax, 5
+    btr rax, 40
+    btc eax, 5
+    bt dword ptr [rax], 5
+    bts qword ptr [rax], 33
+    btr word ptr [rax], 5
+    btc dword ptr [rax], 5
+    cmpxchg8b [rax]
+    cmpxchg16b [rax]
+    lock cmpxchg16b [rax]
+    rdrand eax
+    rdrand rax
+    rdseed eax
+    rdpid rax
+    xsavec [rax]
+    xsaves [rax]
+    xrstors [rax]
+    vmptrld [rax]
+    vmclear [rax]
+    vmxon [rax]
+    vmptrst [rax]
+    movd mm0, eax
+    movq mm0, rax
+    movd xmm0, eax
+    movq xmm2, rax
+    movd eax, mm0
+    movq rax, mm0
+    movd eax, xmm0
+    movq rax, xmm0
+    movd xmm0, dword ptr [rax]
+    movd dword ptr [rax], xmm0
+    movq xmm0, qword ptr [rax]
+    movq qword ptr [rax], xmm0
+    movq mm0, qword ptr [rax]
+    movq qword ptr [rax], mm0
+    movq xmm0, xmm1
+    movd mm0, dword ptr [rax]
+    movd dword ptr [rax], mm1
+    movhlps xmm0, xmm1
+    movlhps xmm0, xmm1
+    movlps xmm0, qword ptr [rax]
+    movhps xmm0, qword ptr [rax]
+    movlps qword ptr [rax], xmm0
+    movhps qword ptr [rax], xmm0
+    movlpd xmm0, qword ptr [rax]
+    movhpd xmm0, qword ptr [rax]
+    movddup xmm0, xmm1
+    movsldup xmm0, xmm1
+    movshdup xmm0, xmm1
+    vmovd xmm0, eax
+    vmovq xmm0, rax
+    vmovd eax, xmm0
+    vmovq rax, xmm0
+    vmovd xmm0, dword ptr [rax]
+    vmovq xmm0, qword ptr [rax]
+    vmovq qword ptr [rax], xmm1
+    vmovhlps xmm0, xmm1, xmm2
+    vmovlhps xmm0, xmm1, xmm2
+    vmovlps xmm0, xmm1, qword ptr [rax]
+    vmovhps xmm0, xmm1, qword ptr [rax]
+    vpsrlw xmm0, xmm1, 3
+    vpsraw ymm0, ymm1, 3
+    vpsllw xmm0, xmm1, 3
+    vpsrld xmm0, xmm1, 3
+    vpsrad xmm0, xmm1, 3
+    vpslld xmm0, xmm1, 3
+    vpsrlq xmm0, xmm1, 3
+    vpsrldq xmm0, xmm1, 3
+    vpsllq xmm0, xmm1, 3
+    vpslldq ymm0, ymm1, 5
+    vldmxcsr dword ptr [rax]
+    vstmxcsr dword ptr [rax]
+    vprold zmm0, zmm1, 3
+    vprorq zmm0, zmm1, 3
+    vpsraq zmm0, zmm1, 3
+    vpsrld zmm0, zmm1, 3
+    vpslldq zmm0, zmm1, 5
+  )");
+  const std::string object = dir.File("groups.o");
+  ASSERT_EQ(RunCommand("gcc -c '" + source + "' -o '" + object + "' 2>&1").exitCode, 0);
+  const std::map<uint64_t, std::string> theirs = ObjdumpMnemonics(object, "-j .text");
+  MnemonicComparison comparison = CompareSection(ReadSection(object, ".text", dir), theirs, cm64);
+  EXPECT_EQ(comparison.compared, theirs.size());
+  EXPECT_GT(comparison.compared, 150u);
+  EXPECT_TRUE(comparison.differences.empty()) << comparison.Report();
+}
+
 // 32-bit mode over code the compiler makes for it (x87, SSE, AVX2, 64-bit arithmetic,
 // switches, string loops), compiled here; skipped without a 32-bit capable compiler.
-TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
+TEST(DisasmTest, BoundariesAndNamesMatchObjdumpIn32BitMode) {
   crashtest::TempDir dir;
   const std::string source = dir.Write("m32.c", R"(
     typedef struct { double x, y; long long id; } P;
@@ -364,71 +854,76 @@ TEST(DisasmTest, BoundariesMatchObjdumpIn32BitMode) {
   }
   EXPECT_EQ(ours, expected);
   EXPECT_GT(ours.size(), 100u);
+  // And named as objdump names them.
+  MnemonicComparison names = CompareSection({bytes, 0}, ObjdumpMnemonics(object, "-j .text"), cm32);
+  EXPECT_GT(names.compared, 100u);
+  EXPECT_TRUE(names.differences.empty()) << names.Report();
 }
 
-TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {
+TEST(DisasmTest, BoundariesAndNamesMatchObjdumpOverLibcFunctions) {
   void* libc = dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(libc, nullptr);
-  const char* names[] = {"memcpy",
-                         "memmove",
-                         "memset",
-                         "strlen",
-                         "strchr",
-                         "strcmp",
-                         "strncmp",
-                         "strcpy",
-                         "memchr",
-                         "memcmp",
-                         "strrchr",
-                         "strstr",
-                         "strnlen",
-                         "wcslen",
-                         "rawmemchr",
-                         "stpcpy",
-                         "strcat",
-                         "memrchr",
-                         "strcasecmp",
-                         "strncasecmp",
-                         "strspn",
-                         "strcspn",
-                         "strpbrk",
-                         "wmemset",
-                         "wcschr",
-                         "printf",
-                         "fprintf",
-                         "snprintf",
-                         "vfprintf",
-                         "malloc",
-                         "free",
-                         "calloc",
-                         "realloc",
-                         "qsort",
-                         "bsearch",
-                         "strtol",
-                         "strtod",
-                         "atoi",
-                         "getenv",
-                         "setenv",
-                         "fopen",
-                         "fclose",
-                         "fread",
-                         "fwrite",
-                         "fgets",
-                         "puts",
-                         "pthread_mutex_lock",
-                         "pthread_mutex_unlock",
-                         "pthread_create",
-                         "localtime_r",
-                         "mktime",
-                         "strftime",
-                         "opendir",
-                         "readdir",
-                         "nanosleep",
-                         "clock_gettime",
-                         "sscanf",
-                         "toupper"};
+  const char* functions[] = {"memcpy",
+                             "memmove",
+                             "memset",
+                             "strlen",
+                             "strchr",
+                             "strcmp",
+                             "strncmp",
+                             "strcpy",
+                             "memchr",
+                             "memcmp",
+                             "strrchr",
+                             "strstr",
+                             "strnlen",
+                             "wcslen",
+                             "rawmemchr",
+                             "stpcpy",
+                             "strcat",
+                             "memrchr",
+                             "strcasecmp",
+                             "strncasecmp",
+                             "strspn",
+                             "strcspn",
+                             "strpbrk",
+                             "wmemset",
+                             "wcschr",
+                             "printf",
+                             "fprintf",
+                             "snprintf",
+                             "vfprintf",
+                             "malloc",
+                             "free",
+                             "calloc",
+                             "realloc",
+                             "qsort",
+                             "bsearch",
+                             "strtol",
+                             "strtod",
+                             "atoi",
+                             "getenv",
+                             "setenv",
+                             "fopen",
+                             "fclose",
+                             "fread",
+                             "fwrite",
+                             "fgets",
+                             "puts",
+                             "pthread_mutex_lock",
+                             "pthread_mutex_unlock",
+                             "pthread_create",
+                             "localtime_r",
+                             "mktime",
+                             "strftime",
+                             "opendir",
+                             "readdir",
+                             "nanosleep",
+                             "clock_gettime",
+                             "sscanf",
+                             "toupper"};
   size_t checked = 0;
-  for (const char* name : names) {
+  MnemonicComparison names;
+  for (const char* name : functions) {
     auto entry = reinterpret_cast<uintptr_t>(dlsym(libc, name));
     if (!entry) continue;
     TModuleImage image;
@@ -443,10 +938,18 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverLibcFunctions) {
                                    std::lower_bound(theirs.begin(), theirs.end(), stop - 16));
     EXPECT_EQ(ours, expected) << name;
     EXPECT_GT(expected.size(), 20u) << name;
+    // libc's string functions are where the VEX and EVEX forms are: named as objdump does.
+    char range[96];
+    snprintf(range, sizeof range, "--start-address=0x%lx --stop-address=0x%lx",
+             static_cast<unsigned long>(start), static_cast<unsigned long>(stop));
+    for (const auto& [address, mnemonic] :
+         ObjdumpMnemonics(image.path, range, [&](uint64_t a) { return a < stop - 16; }))
+      names.Add(DecodeInstruction(address + image.bias), mnemonic);
     ++checked;
   }
   dlclose(libc);
   EXPECT_GE(checked, 50u);
+  EXPECT_TRUE(names.differences.empty()) << names.Report();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -976,6 +977,26 @@ TEST_F(StartupTest, AFaultInATableThreadLeavesAReportAndTheNextStartRecovers) {
   EXPECT_NE(report.find("\r\nexception message : External exception b\r\n"), std::string::npos);
   EXPECT_NE(report.find("\r\nversion           : 7.29\r\n"), std::string::npos)
       << report.substr(0, 2000);
+  // The faulting function's disassembly names each instruction as the processor manual
+  // does: no group placeholder, and a hint nop (the padding between functions) with its one
+  // operand.
+  const size_t listing = report.find("\r\n\r\ndisassembling:\r\n");
+  ASSERT_NE(listing, std::string::npos) << report.substr(0, 3000);
+  const std::string section =
+      report.substr(listing, report.find("\r\n\r\n", listing + 4) - listing);
+  EXPECT_EQ(section.find("grp"), std::string::npos) << section;
+  EXPECT_EQ(section.find("op0f"), std::string::npos) << section;
+  std::istringstream lines(section);
+  std::string line;
+  size_t instructions = 0;
+  while (std::getline(lines, line)) {
+    if (line.size() < 24 || !std::isxdigit(static_cast<unsigned char>(line[0]))) continue;
+    ++instructions;
+    if (line.find("   nop ") != std::string::npos) {
+      EXPECT_EQ(line.find(','), std::string::npos) << line;
+    }
+  }
+  EXPECT_GT(instructions, 3u) << section;
   struct stat st {};
   ASSERT_EQ(stat((data_ + "bugreport.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
