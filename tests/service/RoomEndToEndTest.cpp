@@ -127,6 +127,57 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
   EXPECT_NE(playing.find("Ann"), std::string::npos) << playing;
 }
 
+// Seated players keep no visitor's hint: at stud and at 6+ Hold'em (where a player plays at
+// once and waits for no big blind) no table message follows the empty one his reservation
+// sent until his first hand is dealt, though the other player reserved a seat after him.
+TEST_F(RoomEndToEndTest, SeatedStudAndSixPlusPlayersKeepNoVisitorsHint) {
+  StartRoom();
+  auto ann = Connect("/");
+  auto bob = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  PlayerLogin(*bob, "Bob", "pc-bob");
+  for (const char* p : {"Ann", "Bob"})
+    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=5000"),
+              "Result=Ok\r\nBalance=5000\r\n");
+  for (const std::string game : {"Limit Stud", "No Limit 6+Hold'em"}) {
+    SCOPED_TRACE(game);
+    const std::string table = game == "Limit Stud" ? "Stud" : "Six";
+    ASSERT_EQ(API("Command=RingGamesAdd&Name=" + table + "&Game=" + URLEncode(game) +
+                  "&Seats=6&Ante=5&BringIn=5"),
+              "Result=Ok");
+    ASSERT_EQ(API("Command=RingGamesOnline&Name=" + table), "Result=Ok");
+    std::vector<std::string> messages;  // Ann's, for this table
+    // Ann's packets until one with that command comes for the table; false when none does.
+    auto until = [&](const std::string& command) {
+      for (auto end = Clock::now() + 60s; Clock::now() < end;) {
+        const std::string t = ann->Next(500);
+        if (Field(t, "Table") != table) continue;
+        if (Field(t, "Command") == "TableMessage") messages.push_back(Field(t, "Text"));
+        if (Field(t, "Command") == command) return true;
+      }
+      return false;
+    };
+    for (WSClient* c : {ann.get(), bob.get()})
+      Request(*c, "OpenTable", {{"Table", table}, {"Type", "R"}});
+    Request(*ann, "RequestSeat", {{"Table", table}, {"Type", "R"}, {"Seat", "1"}});
+    ASSERT_TRUE(until("Invite"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "") << "her reservation clears the hint";
+    messages.clear();
+    Request(*bob, "RequestSeat", {{"Table", table}, {"Type", "R"}, {"Seat", "2"}});
+    ASSERT_FALSE(ExpectWith(*bob, "Invite", "Table", table).empty());
+    for (WSClient* c : {ann.get(), bob.get()})
+      Request(*c, "RSVP",
+              {{"Table", table}, {"Type", "R"}, {"BuyIn", "1200"}, {"AutoRebuy", "No"}});
+    ASSERT_TRUE(until("ECards")) << "no hand was dealt to Ann";
+    for (const std::string& m : messages)
+      EXPECT_TRUE(m.empty()) << "a hint after her reservation: " << m;
+    for (WSClient* c : {ann.get(), bob.get()})
+      Request(*c, "LeaveSeat", {{"Table", table}, {"Type", "R"}});
+  }
+}
+
 TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) {
   StartRoom();
   ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&"
