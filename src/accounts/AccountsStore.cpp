@@ -936,8 +936,8 @@ void TAccountsManager::WriteCrashFiles(const std::vector<const AccountWriteRecor
     if (lines.Empty()) {
       RemoveCrashListFile(path, error);
     } else {
-      // The committed rows are the lists; every load writes the files again from them
-      // before anything reads one, so these copies need no sync of their own.
+      // The committed rows are the lists; every load brings the files in line with them
+      // (synced) before anything reads one, so these copies need no sync of their own.
       WriteCrashListFile(path, lines, error, false);
     }
     if (!error.empty()) LogData().AddError("Error (" + error + ") saving crash list: " + path);
