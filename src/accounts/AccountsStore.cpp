@@ -195,8 +195,7 @@ bool TAccountsManager::Load(const std::string& folder) {
     players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
   std::vector<std::string> create = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)",
                                      players + ")",
-                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)",
-                                     "CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)"};
+                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)"};
   for (const std::string& row : HouseRowNames())
     create.push_back("INSERT INTO House (Name, Value) VALUES('" + row + "', '0')");
   // A refused file (unknown format, other version) is closed without a single write.
@@ -209,15 +208,16 @@ bool TAccountsManager::Load(const std::string& folder) {
   // written through by the first cycle: the whole file is looked at first.
   if (!opened.created) CheckStoreIntact(StorePath(folder, kFile), kFile);
 
-  // A file from a build without stored crash lists gets the table, with its crash files
-  // taken into it.
+  // A new file, or one from a build without stored crash lists, gets the table with the
+  // folder's crash files taken into it.
+  bool hadCrashTable = false;
   if (!opened.created) {
     auto t =
         db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'CrashLists'");
-    const bool hadCrashTable = NextRow(*t, kFile);
+    hadCrashTable = NextRow(*t, kFile);
     t.reset();
-    if (!hadCrashTable) TakeOverCrashFiles();
   }
+  if (!hadCrashTable) TakeOverCrashFiles();
 
   AdminRights().LoadProfiles(db);
   THouseAccounts& house = HouseAccounts();

@@ -72,7 +72,7 @@ bool TAdminData::SaveSettings(std::string_view user, std::string_view value) noe
 bool TAdminData::SaveSetting(std::string_view user, std::string_view key,
                              std::string_view rawValue) noexcept {
   try {
-    CSGuard g(lock_);  // the read and the write form one step
+    CSGuard g(lock_);  // recursive: the read and the write form one step
     if (!ready_) return false;
     std::string stored;
     try {
@@ -104,6 +104,8 @@ bool TAdminData::SaveSetting(std::string_view user, std::string_view key,
     return SaveSettings(user, obj + "}");
   } catch (const std::exception& e) {
     LogData().AddError(std::string("AdminData.SaveSetting error: ") + e.what());
+    return false;
+  } catch (...) {
     return false;
   }
 }
