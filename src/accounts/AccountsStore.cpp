@@ -195,8 +195,7 @@ bool TAccountsManager::Load(const std::string& folder) {
     players += (i ? ", " : "") + cols[i] + (i ? " TEXT" : " TEXT PRIMARY KEY");
   std::vector<std::string> create = {"CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT)",
                                      players + ")",
-                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)",
-                                     "CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)"};
+                                     "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT)"};
   for (const std::string& row : HouseRowNames())
     create.push_back("INSERT INTO House (Name, Value) VALUES('" + row + "', '0')");
   // A refused file (unknown format, other version) is closed without a single write.
@@ -209,16 +208,16 @@ bool TAccountsManager::Load(const std::string& folder) {
   // written through by the first cycle: the whole file is looked at first.
   if (!opened.created) CheckStoreIntact(StorePath(folder, kFile), kFile);
 
-  // A file from a build without stored crash lists gets the table; its crash files are
-  // then taken into it (SyncCrashFiles).
+  // A new file, or one from a build without stored crash lists, gets the table with the
+  // folder's crash files taken into it.
   bool hadCrashTable = false;
   if (!opened.created) {
     auto t =
         db.Prepare("SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'CrashLists'");
     hadCrashTable = NextRow(*t, kFile);
     t.reset();
-    if (!hadCrashTable) db.ExecSQL("CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)");
   }
+  if (!hadCrashTable) TakeOverCrashFiles();
 
   AdminRights().LoadProfiles(db);
   THouseAccounts& house = HouseAccounts();
@@ -326,13 +325,62 @@ bool TAccountsManager::Load(const std::string& folder) {
   }
   // Prepared now so that a table this build cannot write stops the start instead of the writer.
   stmts_ = std::make_unique<Statements>(db);
-  SyncCrashFiles(hadCrashTable);
+  SyncCrashFiles();
   // Only now: a new store's tables are in the file itself before the log takes commits.
   UseWriteAheadLog(db, kFile);
   return true;
 }
 
-void TAccountsManager::SyncCrashFiles(bool hadTable) {
+void TAccountsManager::TakeOverCrashFiles() {
+  namespace fs = std::filesystem;
+  TSQLite3Database& db = *db_;
+  const std::string folder = CrashProtectFolder();
+  // Every list is read, and the table created and filled in one transaction: a list left
+  // out would be deleted as paid back by this load, and a table committed without all of
+  // them would make the next start do the same. So any failure stops the start with the
+  // store as it was and no file touched.
+  std::vector<std::string> lists;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) ec.clear();
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.ends_with(".dat")) lists.push_back(name);  // any kind of entry: all must read
+  }
+  if (ec)
+    throw ESQLite3Error("the crash lists in " + folder + " cannot be listed (" + ec.message() +
+                        "); none is taken into " + std::string(kFile) + " and none is deleted");
+  TSQLite3Transaction tx(db);
+  db.ExecSQL("CREATE TABLE CrashLists (Name TEXT PRIMARY KEY, Value TEXT)");
+  auto ins = db.Prepare("REPLACE INTO CrashLists (Name, Value) VALUES(?, ?)");
+  for (const std::string& name : lists) {
+    std::string text, reason;
+    FILE* f = std::fopen((folder + name).c_str(), "rb");
+    if (f) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      if (std::ferror(f)) reason = std::strerror(errno);
+      std::fclose(f);
+    } else {
+      reason = std::strerror(errno);
+    }
+    if (!reason.empty())
+      throw ESQLite3Error("the crash list " + folder + name + " cannot be read (" + reason +
+                          "); none is taken into " + std::string(kFile) + " and none is deleted");
+    ins->BindText(1, name);
+    ins->BindText(2, CrashListLines(TextFromFileBytes(text)).JoinedText("\r\n"));
+    const int rc = ins->Step();
+    if (!WriteStepOK(rc))
+      throw ESQLite3Error(StepErrorText(kFile, "crash list copy", rc, StepErrorMessage(db, rc)) +
+                          "; no crash list is taken into it and none is deleted");
+    ins->Reset();
+  }
+  ins.reset();
+  tx.Commit();
+}
+
+void TAccountsManager::SyncCrashFiles() {
   namespace fs = std::filesystem;
   TSQLite3Database& db = *db_;
   const std::string folder = CrashProtectFolder();
@@ -342,30 +390,6 @@ void TAccountsManager::SyncCrashFiles(bool hadTable) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (it->is_regular_file(ec)) files.push_back(name);
-  }
-  auto readFile = [&](const std::string& name, std::string& text) {
-    FILE* f = std::fopen((folder + name).c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-  };
-  if (!hadTable) {
-    // Files written before the lists were stored: the store takes them over as they are.
-    TSQLite3Transaction tx(db);
-    auto ins = db.Prepare("REPLACE INTO CrashLists (Name, Value) VALUES(?, ?)");
-    for (const std::string& name : files) {
-      std::string text;
-      if (!name.ends_with(".dat") || !readFile(name, text)) continue;
-      ins->BindText(1, name);
-      ins->BindText(2, CrashListLines(TextFromFileBytes(text)).JoinedText("\r\n"));
-      ins->Step();
-      ins->Reset();
-    }
-    tx.Commit();
   }
   std::map<std::string, std::string> rows;
   {
@@ -384,6 +408,10 @@ void TAccountsManager::SyncCrashFiles(bool hadTable) {
     const TStringList lines = CrashListLines(text);
     if (lines.Empty()) {
       RemoveCrashListFile(folder + name, error);
+    } else if (CrashListFileHolds(folder + name, lines)) {
+      // Left as the table wrote it: a refund's event names the file's time, the time the
+      // table last wrote its list, not this load's.
+      ::unlink(CrashListTempPath(folder + name).c_str());
     } else if (!WriteCrashListFile(folder + name, lines, error)) {
       LogData().AddError("Error (" + error + ") saving crash list: " + folder + name);
     } else {
@@ -908,8 +936,8 @@ void TAccountsManager::WriteCrashFiles(const std::vector<const AccountWriteRecor
     if (lines.Empty()) {
       RemoveCrashListFile(path, error);
     } else {
-      // The committed rows are the lists; every load writes the files again from them
-      // before anything reads one, so these copies need no sync of their own.
+      // The committed rows are the lists; every load brings the files in line with them
+      // (synced) before anything reads one, so these copies need no sync of their own.
       WriteCrashListFile(path, lines, error, false);
     }
     if (!error.empty()) LogData().AddError("Error (" + error + ") saving crash list: " + path);

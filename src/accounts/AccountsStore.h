@@ -163,8 +163,12 @@ class TAccountsManager {
   // One write cycle; answers the error text (empty when all went well).
   std::string WriteQueued();
   bool Load(const std::string& folder);
+  // A store without the CrashLists table (a new one, or one of a build that kept the lists
+  // as files only): creates it holding every "*.dat" file of the folder, or raises
+  // ESQLite3Error, the store and the files as they were.
+  void TakeOverCrashFiles();
   // Brings the crash-protection files up to date with the committed crash-list rows.
-  void SyncCrashFiles(bool hadTable);
+  void SyncCrashFiles();
   void WriteCrashFiles(const std::vector<const AccountWriteRecord*>& committed);
 
   // Lock order: dbLock_, then stepLock_, then any account or house lock, then queueLock_.

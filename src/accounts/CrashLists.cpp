@@ -54,11 +54,40 @@ TStringList CrashListLines(const std::string& text) {
   return out;
 }
 
+std::string CrashListFileText(const TStringList& lines) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const std::string& l : lines) text.append(l).append("\r\n");
+  return text;
+}
+
+bool CrashListFileHolds(const std::string& path, const TStringList& lines) {
+  const std::string want = CrashListFileText(lines);
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  std::string have;
+  char buf[4096];
+  bool ok = true;
+  while (ok && have.size() <= want.size()) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    have.append(buf, static_cast<size_t>(n));
+  }
+  ok = ok && have == want && ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
 bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::string& error,
                         bool durable) {
   const std::string temp = CrashListTempPath(path);
-  std::string text = "\xEF\xBB\xBF";
-  for (const std::string& l : lines) text.append(l).append("\r\n");
+  const std::string text = CrashListFileText(lines);
   int fd = -1;
   try {
     // The temporary file is the list before last (see below): rewritten over its own

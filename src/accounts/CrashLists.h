@@ -26,6 +26,11 @@ bool WriteCrashListFile(const std::string& path, const TStringList& lines, std::
 // Removes the list at path and its temporary file. False with the reason in error when path
 // exists and cannot be removed.
 bool RemoveCrashListFile(const std::string& path, std::string& error);
+// The bytes of a list file: a byte-order mark, then each line ended by CR LF.
+std::string CrashListFileText(const TStringList& lines);
+// True when the file at path holds exactly the lines' bytes; it is then flushed to disk as a
+// write would be, and keeps its time (when its table last wrote the list).
+bool CrashListFileHolds(const std::string& path, const TStringList& lines);
 // The temporary file's name: path + ".tmp" (not "*.dat", so recovery never reads it).
 std::string CrashListTempPath(const std::string& crashFile);
 // Where recovery keeps a file while its refunds are being committed: path + ".rec".

@@ -47,19 +47,23 @@ bool TAdminData::DBReady() const {
   return ready_;
 }
 
+std::string TAdminData::ReadSettings(std::string_view user) {
+  TSQLite3Statement st(db_, "SELECT Value FROM Settings WHERE Admin = ?");
+  st.BindText(1, user);
+  // Only the end of the read means "no row": a damaged page answers an error, and "{}"
+  // taken from it would be saved over the stored object by the next layout change.
+  return NextRow(st, kFile) ? st.ColumnText(0) : "{}";
+}
+
 std::string TAdminData::GetSettings(std::string_view user) noexcept {
-  std::string value = "{}";
   try {
     CSGuard g(lock_);
-    if (!ready_) return value;
-    TSQLite3Statement st(db_, "SELECT Value FROM Settings WHERE Admin = ?");
-    st.BindText(1, user);
-    if (st.Step() == kSQLiteRow) value = st.ColumnText(0);
+    if (!ready_) return "{}";
+    return ReadSettings(user);
   } catch (const std::exception& e) {
     LogData().AddError(std::string("AdminData.GetSettings error: ") + e.what());
-    value = "{}";
+    return "{}";
   }
-  return value;
 }
 
 bool TAdminData::SaveSettings(std::string_view user, std::string_view value) noexcept {
@@ -80,7 +84,17 @@ bool TAdminData::SaveSetting(std::string_view user, std::string_view key,
                              std::string_view rawValue) noexcept {
   try {
     CSGuard g(lock_);  // recursive: the read and the write form one step
-    TStringList pairs = ParseJSONObject(GetSettings(user), true);
+    if (!ready_) return false;
+    std::string stored;
+    try {
+      stored = ReadSettings(user);
+    } catch (const std::exception& e) {
+      // The other keys could not be kept: the stored object stays as it is.
+      LogData().AddError("AdminData.SaveSetting error: " + std::string(e.what()) + "; " +
+                         std::string(key) + " of " + std::string(user) + " is not saved");
+      return false;
+    }
+    TStringList pairs = ParseJSONObject(stored, true);
     TStringList out;
     bool replaced = false;
     for (int i = 0; i < pairs.Count(); ++i) {
@@ -99,6 +113,9 @@ bool TAdminData::SaveSetting(std::string_view user, std::string_view key,
       obj += out.Names(i) + ":" + out.ValueFromIndex(i);
     }
     return SaveSettings(user, obj + "}");
+  } catch (const std::exception& e) {
+    LogData().AddError(std::string("AdminData.SaveSetting error: ") + e.what());
+    return false;
   } catch (...) {
     return false;
   }

@@ -27,11 +27,13 @@ class TAdminData {
   void CloseDB() noexcept;
   bool DBReady() const;
 
-  // The user's object text, "{}" when there is none or the store cannot answer.
+  // The user's object text, "{}" when there is none or the store cannot answer (a failed
+  // read is logged).
   std::string GetSettings(std::string_view user) noexcept;
   // Replaces the user's row; false when not ready or the write failed.
   bool SaveSettings(std::string_view user, std::string_view value) noexcept;
-  // Rewrites one key of the user's object, keeping the others.
+  // Rewrites one key of the user's object, keeping the others; false, with an error line,
+  // when the stored object cannot be read (it is left as it is) or the write failed.
   bool SaveSetting(std::string_view user, std::string_view key, std::string_view rawValue) noexcept;
   void DeleteSettings(std::string_view user) noexcept;
   TResult Vacuum() noexcept;
@@ -39,6 +41,9 @@ class TAdminData {
   void LockDatabase(bool lock);
 
  private:
+  // The stored object, "{}" without a row; raises ESQLite3Error when it cannot be read.
+  std::string ReadSettings(std::string_view user);
+
   mutable TCriticalSection lock_;
   TSQLite3Database db_;
   bool ready_ = false;

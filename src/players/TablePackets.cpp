@@ -245,7 +245,9 @@ std::string GetWaitStatusText(const std::string& player, const std::string& tabl
   }
   ZRHold<TRingGame> g = GetRingGame(table);
   if (!g) return {};
-  if (!player.empty() && g->PlayerToSeat(player) > 0) return {};
+  // A reserved seat counts as held: its player is buying in, and a visitor's hint sent to
+  // him now would stay on his table until something else writes there (at stud, nothing).
+  if (!player.empty() && g->HoldsSeat(player)) return {};
   const int pos = player.empty() ? 0 : g->WaitPosition(player);
   if (pos > 0)
     return FillPlaceholders(LangVar(lkTableMessagePosition).Value(lang), {IntToStr(pos)});

@@ -46,6 +46,8 @@ TStringList BuildTablePacket(const std::string& table, const std::string& type);
 TStringList BuildTableInfo(const std::string& table, const std::string& type, int lang);
 std::array<std::string, 3> GetTableBannerTexts(const std::string& table, const std::string& type,
                                                int lang);
+// The viewer's own status at the table: the waiting-list place or the visitors' hint; empty
+// for a player who holds a seat there, a reserved one included.
 std::string GetWaitStatusText(const std::string& player, const std::string& table,
                               const std::string& type, int lang);
 bool GetTableHandNumber(const std::string& table, const std::string& type, std::string& hand);

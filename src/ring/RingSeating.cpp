@@ -352,7 +352,9 @@ void TRingGame::SeatPlayer(const std::string& player, bool autoRebuy, int lang,
                                         {"Player", player},
                                         {"Amount", FormatAmount(amount)}});
   PlayerServices().SendPacketToPlayer(player, BuildPlayerStats(seat));
-  if (stud) {
+  // 6+ Hold'em seats him playing, as stud does: he waits for no blind, and nothing would
+  // take a "Waiting for Big Blind" away again.
+  if (stud || six) {
     PlayerServices().SendSitOut(player, table, kRingType, true);
   } else {
     PlayerServices().SendPlayerTableMessage(player, table, kRingType,

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -829,6 +831,58 @@ TEST_F(AccountsStoreTest, CrashListFilesFollowTheCommittedRows) {
   EXPECT_EQ(names, std::vector<std::string>{"Ring-P-T1.dat"});
 }
 
+// The load leaves a list file that already holds its row's bytes as the table wrote it, so
+// its time stays the time of that write (a refund's event names it); any other file is
+// written again from the row.
+TEST_F(AccountsStoreTest, TheLoadKeepsTheTimeOfAListThatHoldsItsRow) {
+  namespace fs = std::filesystem;
+  LoadStore();
+  const std::string folder = dir_ + "CrashProtect/";
+  TStringList lines;
+  lines.Add("Ann=12.50");
+  for (const char* name :
+       {"Ring-P-Same.dat", "Ring-P-Lf.dat", "Ring-P-Torn.dat", "Ring-P-Gone.dat"})
+    AccountsManager().QueueCrashList(name, lines);
+  ASSERT_TRUE(AccountsManager().Flush());
+  AccountsManager().Stop();
+  const std::string whole =
+      "\xEF\xBB\xBF"
+      "Ann=12.50\r\n";
+  struct Case {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+    bool kept;
+  } cases[] = {
+      {"Ring-P-Same.dat", whole.c_str(), true},
+      {"Ring-P-Lf.dat",
+       "\xEF\xBB\xBF"
+       "Ann=12.50\n",
+       false},
+      {"Ring-P-Torn.dat",
+       "\xEF\xBB\xBF"
+       "Ann=1",
+       false},
+      {"Ring-P-Gone.dat", nullptr, false},
+  };
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  for (const Case& c : cases) {
+    fs::remove(folder + c.name);
+    if (!c.bytes) continue;
+    std::ofstream(folder + c.name, std::ios::binary) << c.bytes;
+    fs::last_write_time(folder + c.name, old);
+  }
+  Restart();
+  LoadStore();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ifstream f(folder + c.name, std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    EXPECT_EQ(text.str(), whole);
+    EXPECT_EQ(fs::last_write_time(folder + c.name) == old, c.kept);
+  }
+}
+
 TEST_F(AccountsStoreTest, CrashFilesOfAnOlderBuildAreTakenIntoTheStore) {
   Exec(
       "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta VALUES('Version', "
@@ -841,6 +895,90 @@ TEST_F(AccountsStoreTest, CrashFilesOfAnOlderBuildAreTakenIntoTheStore) {
   LoadStore();
   EXPECT_EQ(Query("SELECT Name, Value FROM CrashLists"), (Rows{{"Ring-S-Old.dat", "Zed=4"}}));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "CrashProtect/Ring-S-Old.dat"));
+}
+
+// Taking an older build's lists into the store reads every list and stores every row, or
+// stops the load: a list left out would be deleted as paid back, now or (with the table
+// committed) at the next start. A refusal leaves the store without the table and every file
+// where it was; once the fault is gone the next load takes them all.
+TEST_F(AccountsStoreTest, CrashFilesThatCannotBeTakenIntoTheStoreStopTheLoadAndStay) {
+  namespace fs = std::filesystem;
+  const std::string folder = dir_ + "CrashProtect/";
+  const std::string big(300000, 'x');
+  struct Case {
+    const char* name;
+    std::function<void()> make, undo;
+    std::string error;
+  } cases[] = {
+      {"a list that is a directory", [&] { fs::create_directories(folder + "Ring-P-Dir.dat"); },
+       [&] { fs::remove(folder + "Ring-P-Dir.dat"); },
+       "the crash list " + folder +
+           "Ring-P-Dir.dat cannot be read (Is a directory); none is taken into Accounts.db "
+           "and none is deleted"},
+      {"a link to nothing", [&] { fs::create_symlink(dir_ + "gone", folder + "Ring-P-Gone.dat"); },
+       [&] { fs::remove(folder + "Ring-P-Gone.dat"); },
+       "the crash list " + folder +
+           "Ring-P-Gone.dat cannot be read (No such file or directory); none is taken into "
+           "Accounts.db and none is deleted"},
+      // Free pages for the table and the first list only: the second list's row cannot be
+      // stored.
+      {"a full disk",
+       [&] {
+         Exec(
+             "CREATE TABLE Junk (x); INSERT INTO Junk VALUES (zeroblob(360000)); DROP TABLE Junk;");
+         for (const char* t : {"Ring-P-B1.dat", "Ring-P-B2.dat", "Ring-P-B3.dat"})
+           std::ofstream(folder + t) << "\xEF\xBB\xBF" << big << "=1\r\n";
+       },
+       [&] {
+         for (const char* t : {"Ring-P-B1.dat", "Ring-P-B2.dat", "Ring-P-B3.dat"})
+           fs::remove(folder + t);
+       },
+       "Accounts.db crash list copy error, code 13 (database or disk is full); no crash list is "
+       "taken into it and none is deleted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccountsManager().Stop();
+    Restart();
+    fs::remove_all(folder);
+    fs::remove(DbFile());
+    Exec(
+        "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta "
+        "VALUES('Version', '7.00');"
+        "CREATE TABLE Admin (Name TEXT PRIMARY KEY, Value TEXT);"
+        "CREATE TABLE House (Name TEXT PRIMARY KEY, Value TEXT);"
+        "CREATE TABLE Players (Player TEXT PRIMARY KEY, Balance TEXT);");
+    fs::create_directories(folder);
+    std::ofstream(folder + "Ring-S-Old.dat") << "\xEF\xBB\xBFZed=4\r\n";
+    c.make();
+    auto entries = [&] {
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = entries();
+    std::optional<ScopedFullStore> full;
+    if (std::string(c.name) == "a full disk") full.emplace("Accounts.db");
+    std::string error;
+    try {
+      AccountsManager().LoadAccounts();
+    } catch (const ESQLite3Error& e) {
+      error = e.what();
+    }
+    full.reset();
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(AccountsManager().DBReady());
+    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE name = 'CrashLists'"), Rows{});
+
+    c.undo();
+    AccountsManager().Stop();
+    Restart();
+    LoadStore();
+    EXPECT_EQ(Query("SELECT Name, Value FROM CrashLists"), (Rows{{"Ring-S-Old.dat", "Zed=4"}}));
+    EXPECT_TRUE(fs::exists(folder + "Ring-S-Old.dat"));
+  }
 }
 
 // A balance that cannot be read is never taken as 0 and never written over.

@@ -64,6 +64,63 @@ TEST_F(AdminTest, AdminDataRefusesOtherVersions) {
   }
 }
 
+// A page of the Settings table goes bad under the open store (its change counter moves, as
+// another writer's would, so the store reads the page again): the read says so and answers
+// "{}", and a layout change is refused rather than written over the stored object, which
+// is whole again once the page is.
+TEST_F(AdminTest, AnUnreadableSettingsRowIsNeverSavedOver) {
+  ASSERT_TRUE(AdminData().OpenDB(dir_));
+  const std::string stored = "{\"AcctFields\":[\"Player\"],\"RingFields\":[\"Game\"]}";
+  ASSERT_TRUE(AdminData().SaveSettings("Administrator", stored));
+  const std::string path = dir_ + "AdminData.db";
+  int page = 0, pageSize = 0;
+  {
+    TSQLite3Database db;
+    db.Open(path, 1 /* read-only */);
+    auto st = db.Prepare("SELECT rootpage FROM sqlite_master WHERE name = 'Settings'");
+    ASSERT_EQ(st->Step(), kSQLiteRow);
+    page = std::stoi(st->ColumnText(0));
+    auto ps = db.Prepare("PRAGMA page_size");
+    ASSERT_EQ(ps->Step(), kSQLiteRow);
+    pageSize = std::stoi(ps->ColumnText(0));
+  }
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = static_cast<size_t>(page - 1) * static_cast<size_t>(pageSize);
+  ASSERT_LE(at + static_cast<size_t>(pageSize), file.size());
+  auto put = [&](const std::string& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  std::string damaged = file;
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), pageSize, '\xA5');
+  ++damaged[27];  // the file change counter's low byte
+  put(damaged);
+
+  LogData().ClearErrorLog();
+  EXPECT_EQ(AdminData().GetSettings("Administrator"), "{}");
+  EXPECT_NE(LogData().GetAllErrors().find(
+                "AdminData.GetSettings error: AdminData.db is damaged: database disk image is "
+                "malformed"),
+            std::string::npos)
+      << LogData().GetAllErrors();
+  LogData().ClearErrorLog();
+  EXPECT_FALSE(AdminData().SaveSetting("Administrator", "TrnyFields", "[\"Name\"]"));
+  EXPECT_NE(LogData().GetAllErrors().find("AdminData.SaveSetting error: AdminData.db is damaged"),
+            std::string::npos)
+      << LogData().GetAllErrors();
+  EXPECT_NE(LogData().GetAllErrors().find("; TrnyFields of Administrator is not saved"),
+            std::string::npos);
+
+  std::string repaired = file;
+  repaired[27] = static_cast<char>(damaged[27] + 1);
+  put(repaired);
+  EXPECT_EQ(AdminData().GetSettings("Administrator"), stored);
+}
+
 TEST_F(AdminTest, LoginHandsStoredGridFieldsToTheSession) {
   ASSERT_TRUE(AdminData().OpenDB(dir_));
   AdminData().SaveSettings("Administrator", "{\"AcctFields\":[\"Player\",\"Email\"],\"Other\":1}");

@@ -27,8 +27,26 @@ async function playOne(table, game) {
   const eve = await playerPage(browser, server, "Eve");
   await openTable(dora, table);
   await openTable(eve, table);
-  await sit(dora, table, 2, 100);
-  await sit(eve, table, 6, 100);
+  if (game === "stud") {
+    // Both hold a reserved seat before either buys in: Eve's reservation tells every viewer
+    // his own status, and Dora, buying in, is no visitor. Stud sends a seated player no
+    // table message of its own, so a hint would stay all hand.
+    for (const [p, seat] of [[dora, 2], [eve, 6]]) {
+      await win(p, table).locator(`.zt-seat[data-seat="${seat}"] .zt-sit`).click();
+      await win(p, table).locator(".zt-dialog.zt-buyin").waitFor({ timeout: 15000 });
+    }
+    for (const [p, seat] of [[dora, 2], [eve, 6]]) {
+      const w = win(p, table);
+      await w.locator('.zt-dialog.zt-buyin [data-field="amount"]').fill("100");
+      await w.locator(".zt-dialog.zt-buyin .zt-btn-primary").click();
+      await w.locator(`.zt-seat[data-seat="${seat}"] .zt-name`).waitFor({ timeout: 15000 });
+    }
+    await sleep(300);
+    for (const p of [dora, eve]) assert.equal(await win(p, table).locator(".zt-tablemsg").textContent(), "", p.player + " keeps a visitor's hint");
+  } else {
+    await sit(dora, table, 2, 100);
+    await sit(eve, table, 6, 100);
+  }
   let shotStreet = false;
   let awarded = 0;
   await playHands([dora, eve], table, 1, async (p, names) => {

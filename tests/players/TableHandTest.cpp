@@ -266,5 +266,70 @@ TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
   EXPECT_EQ(total(), before);
 }
 
+// A player buying in never keeps the visitors' hint: while his seat is reserved, another
+// player's reservation (which tells every viewer his status) sends him none, and once he
+// has bought in the last table message he holds is the one his own reservation cleared,
+// unless he waits for the big blind (hold'em). At 6+ Hold'em he plays at once, as at stud.
+TEST_F(TableHandTest, APlayerBuyingInKeepsNoVisitorsHint) {
+  TPlayerServicesImpl services;
+  ScopedPlayerServices bound(services);
+  struct Case {
+    const char* game;
+    const char* last;  // ann's last table message
+  } cases[] = {
+      {"Limit Stud", ""},
+      {"Limit Razz", ""},
+      {"No Limit 6+Hold'em", ""},
+      {"No Limit Hold'em", "Waiting for Big Blind"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    const std::string name = "H" + std::to_string(++n);
+    TRingGamePtr t = NewTable(name, c.game, 6);
+    t->SetBuyInMin(C(40));
+    t->SetBuyInMax(C(200));
+    t->SetBuyInDef(C(100));
+    t->SetGameStatus(rsRunning);
+    // Players of their own at each table: a player's packets go to his first session.
+    const std::string ann = "ann" + std::to_string(n), bob = "bob" + std::to_string(n);
+    std::map<std::string, std::unique_ptr<Client>> clients;
+    for (const std::string& player : {ann, bob}) {
+      Fund(player, C(500));
+      auto client = std::make_unique<Client>("10.6.0." + std::to_string(clients.size() + 1));
+      client->Start();
+      client->Session()->SetPlayer(player);
+      client->Request("OpenTable", {{"Table", name}, {"Type", "R"}});
+      client->Frames();
+      clients[player] = std::move(client);
+    }
+    std::vector<std::string> messages;  // ann's table messages, in order
+    auto take = [&] {
+      for (const std::string& f : clients[ann]->Frames()) {
+        const TStringList p = ParseJSONObject(f);
+        if (p.Values("Command") == "TableMessage" && p.Values("Table") == name)
+          messages.push_back(p.Values("Text"));
+      }
+    };
+    auto ask = [&](const std::string& player, const char* request, const char* field,
+                   const char* value) {
+      clients[player]->Request(request, {{"Table", name}, {"Type", "R"}, {field, value}});
+      clients[player]->Step();
+      Engine(t).ServeQueue();
+      take();
+    };
+    ask(ann, "RequestSeat", "Seat", "1");
+    ASSERT_EQ(messages, std::vector<std::string>{""}) << "his reservation clears his hint";
+    ask(bob, "RequestSeat", "Seat", "2");
+    EXPECT_EQ(messages, std::vector<std::string>{""}) << "bob's reservation sends ann nothing";
+    ask(ann, "RSVP", "BuyIn", "100");
+    ASSERT_EQ(Engine(t).Seat[1].Chips, C(100));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), c.last);
+    EXPECT_EQ(
+        std::count(messages.begin(), messages.end(), "Click an empty seat to join this table"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace zr::test

@@ -127,6 +127,129 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
   EXPECT_NE(playing.find("Ann"), std::string::npos) << playing;
 }
 
+// Seated players keep no visitor's hint: at stud and at 6+ Hold'em (where a player plays at
+// once and waits for no big blind) no table message follows the empty one his reservation
+// sent until his first hand is dealt, though the other player reserved a seat after him.
+TEST_F(RoomEndToEndTest, SeatedStudAndSixPlusPlayersKeepNoVisitorsHint) {
+  StartRoom();
+  auto ann = Connect("/");
+  auto bob = Connect("/");
+  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
+  PlayerLogin(*ann, "Ann", "pc-ann");
+  PlayerLogin(*bob, "Bob", "pc-bob");
+  for (const char* p : {"Ann", "Bob"})
+    ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=5000"),
+              "Result=Ok\r\nBalance=5000\r\n");
+  for (const std::string game : {"Limit Stud", "No Limit 6+Hold'em"}) {
+    SCOPED_TRACE(game);
+    const std::string table = game == "Limit Stud" ? "Stud" : "Six";
+    ASSERT_EQ(API("Command=RingGamesAdd&Name=" + table + "&Game=" + URLEncode(game) +
+                  "&Seats=6&Ante=5&BringIn=5"),
+              "Result=Ok");
+    ASSERT_EQ(API("Command=RingGamesOnline&Name=" + table), "Result=Ok");
+    std::vector<std::string> messages;  // Ann's, for this table
+    // Ann's packets until one with that command comes for the table; false when none does.
+    auto until = [&](const std::string& command) {
+      for (auto end = Clock::now() + 60s; Clock::now() < end;) {
+        const std::string t = ann->Next(500);
+        if (Field(t, "Table") != table) continue;
+        if (Field(t, "Command") == "TableMessage") messages.push_back(Field(t, "Text"));
+        if (Field(t, "Command") == command) return true;
+      }
+      return false;
+    };
+    for (WSClient* c : {ann.get(), bob.get()})
+      Request(*c, "OpenTable", {{"Table", table}, {"Type", "R"}});
+    Request(*ann, "RequestSeat", {{"Table", table}, {"Type", "R"}, {"Seat", "1"}});
+    ASSERT_TRUE(until("Invite"));
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "") << "her reservation clears the hint";
+    messages.clear();
+    Request(*bob, "RequestSeat", {{"Table", table}, {"Type", "R"}, {"Seat", "2"}});
+    ASSERT_FALSE(ExpectWith(*bob, "Invite", "Table", table).empty());
+    for (WSClient* c : {ann.get(), bob.get()})
+      Request(*c, "RSVP",
+              {{"Table", table}, {"Type", "R"}, {"BuyIn", "1200"}, {"AutoRebuy", "No"}});
+    ASSERT_TRUE(until("ECards")) << "no hand was dealt to Ann";
+    for (const std::string& m : messages)
+      EXPECT_TRUE(m.empty()) << "a hint after her reservation: " << m;
+    for (WSClient* c : {ann.get(), bob.get()})
+      Request(*c, "LeaveSeat", {{"Table", table}, {"Type", "R"}});
+  }
+}
+
+// A page of AdminData.db goes bad under the running program: the console's next layout
+// change is refused with an error line instead of being written over the administrator's
+// stored views, which are whole again once the page is.
+TEST_F(RoomEndToEndTest, ADamagedViewSettingsPageIsNeverSavedOver) {
+  StartRoom();
+  Cmd("AccountsGrid", R"("Fields":["Player|Yes|90"])");
+  ASSERT_FALSE(console_->Expect("AccountsGrid").empty());
+  Cmd("RingGamesGrid", R"("Fields":["Name|Yes|77"])");
+  ASSERT_FALSE(console_->Expect("RingGamesGrid").empty());
+  const std::string path = dir_ + "/data/AdminData.db";
+  const std::string stored = R"({"AcctFields":["Player|Yes|90"],"RingFields":["Name|Yes|77"]})";
+  int page = 0, pageSize = 0;
+  {
+    TSQLite3Database db;
+    db.Open(path, 1 /* read-only */);
+    auto row = db.Prepare("SELECT Value FROM Settings WHERE Admin = 'Administrator'");
+    ASSERT_EQ(row->Step(), kSQLiteRow);
+    ASSERT_EQ(row->ColumnText(0), stored);
+    auto st = db.Prepare("SELECT rootpage FROM sqlite_master WHERE name = 'Settings'");
+    ASSERT_EQ(st->Step(), kSQLiteRow);
+    page = std::stoi(st->ColumnText(0));
+    auto ps = db.Prepare("PRAGMA page_size");
+    ASSERT_EQ(ps->Step(), kSQLiteRow);
+    pageSize = std::stoi(ps->ColumnText(0));
+  }
+  std::string file;
+  {
+    std::ifstream in(path, std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = static_cast<size_t>(page - 1) * static_cast<size_t>(pageSize);
+  ASSERT_LE(at + static_cast<size_t>(pageSize), file.size());
+  auto put = [&](std::string bytes, int counter) {
+    bytes[27] = static_cast<char>(bytes[27] + counter);  // the file change counter: read again
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  std::string damaged = file;
+  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), pageSize, '\xA5');
+  put(damaged, 1);
+
+  Cmd("TournamentsGrid", R"("Fields":["Name|Yes|60"])");
+  ASSERT_FALSE(console_->Expect("TournamentsGrid").empty()) << "the console goes on";
+  std::string errors;
+  for (auto until = Clock::now() + 10s; Clock::now() < until;) {
+    errors.clear();
+    for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
+      if (e.path().filename().string().rfind("ErrorLog", 0) == 0) {
+        std::ifstream in(e.path());
+        std::stringstream all;
+        all << in.rdbuf();
+        errors += all.str();
+      }
+    if (errors.find("AdminData.SaveSetting error") != std::string::npos) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_NE(errors.find("|AdminData.SaveSetting error: AdminData.db is damaged: database disk "
+                        "image is malformed; TrnyFields of Administrator is not saved"),
+            std::string::npos)
+      << errors;
+
+  kill(pid_, SIGTERM);
+  ASSERT_EQ(waitpid(pid_, nullptr, 0), pid_);
+  pid_ = 0;
+  put(file, 2);
+  TSQLite3Database db;
+  db.Open(path, 1 /* read-only */);
+  auto row = db.Prepare("SELECT Value FROM Settings WHERE Admin = 'Administrator'");
+  ASSERT_EQ(row->Step(), kSQLiteRow);
+  EXPECT_EQ(row->ColumnText(0), stored);
+}
+
 TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) {
   StartRoom();
   ASSERT_EQ(API("Command=TournamentsAdd&Name=Cup&Seats=2&MaxEntrants=2&MinPlayers=2&StartFull=Yes&"

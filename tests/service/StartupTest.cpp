@@ -1056,10 +1056,66 @@ struct WsPlayer {
   }
 };
 
+// A room with a running "Table 1" where ann and bob (500 each, through the API) have bought
+// in: both are on the table's stored list when it returns.
+class SeatedRoomTest : public StartupTest {
+ protected:
+  void SeatAnnAndBob(uint16_t http, uint16_t ws, std::map<std::string, WsPlayer>& players) {
+    const std::string api = "/api?Password=api-pw&Command=";
+    for (const std::string& name : {std::string("ann"), std::string("bob")}) {
+      WsPlayer& p = players[name];
+      p.name = name;
+      p.ws = std::make_unique<test::WsTestClient>(ws);
+      p.ws->Send(
+          {{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
+      p.id = p.ws->Until("Session").Values("ID");
+      ASSERT_FALSE(p.id.empty());
+      p.Send("NewAccount", {{"Player", name},
+                            {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
+                            {"Email", name + "@example.com"},
+                            {"Avatar", "1"}});
+      ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
+      p.Send("LoginRequest", {{"Player", name}});
+      const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
+      p.Send("Login", {{"Player", name},
+                       {"Hash", SHA256Hex("pw" + salt)},
+                       {"NextHash", MakePasswordHash("pw", "99887766")}});
+      ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+      const std::string paid =
+          HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
+      ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
+    }
+    int seat = 0;
+    for (auto& [name, p] : players) {
+      p.Send("OpenTable", {{"Table", "Table 1"}, {"Type", "R"}});
+      p.Send("RequestSeat",
+             {{"Table", "Table 1"}, {"Type", "R"}, {"Seat", std::to_string(++seat)}});
+      const TStringList invite = p.ws->Until("Invite");
+      ASSERT_FALSE(invite.Values("DefBuyIn").empty());
+      p.Send("RSVP", {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", invite.Values("DefBuyIn")}});
+    }
+    // Both buy-ins are stored once the table's list names both players.
+    const std::string list = data_ + "CrashProtect/Ring-P-Table 1.dat";
+    bool seated = false;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         !seated && std::chrono::steady_clock::now() < until;) {
+      const std::string text = ReadFile(list);
+      seated = text.find("ann=") != std::string::npos && text.find("bob=") != std::string::npos;
+      if (!seated) std::this_thread::sleep_for(20ms);
+    }
+    if (!seated) {
+      std::string listing;
+      for (const auto& e : fs::directory_iterator(data_ + "CrashProtect"))
+        listing += e.path().filename().string() + " ";
+      FAIL() << "stored lists: " << listing << "\n" << Log("EventLog") << Log("ErrorLog");
+    }
+  }
+};
+
 // A real fault in the table's thread while two players sit there with their buy-ins: the
 // report names that thread, and the next start pays each player back exactly what the
 // table's stored list holds for them, and not a chip more.
-TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExactly) {
+TEST_F(SeatedRoomTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExactly) {
 #ifndef ZR_TEST_HOOKS
   GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";
 #endif
@@ -1087,51 +1143,7 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
 
   const std::string api = "/api?Password=api-pw&Command=";
   std::map<std::string, WsPlayer> players;
-  for (const std::string& name : {std::string("ann"), std::string("bob")}) {
-    WsPlayer& p = players[name];
-    p.name = name;
-    p.ws = std::make_unique<test::WsTestClient>(ws);
-    p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
-    p.id = p.ws->Until("Session").Values("ID");
-    ASSERT_FALSE(p.id.empty());
-    p.Send("NewAccount", {{"Player", name},
-                          {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                          {"Email", name + "@example.com"},
-                          {"Avatar", "1"}});
-    ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
-    p.Send("LoginRequest", {{"Player", name}});
-    const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
-    p.Send("Login", {{"Player", name},
-                     {"Hash", SHA256Hex("pw" + salt)},
-                     {"NextHash", MakePasswordHash("pw", "99887766")}});
-    ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
-    const std::string paid =
-        HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
-    ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
-  }
-  int seat = 0;
-  for (auto& [name, p] : players) {
-    p.Send("OpenTable", {{"Table", "Table 1"}, {"Type", "R"}});
-    p.Send("RequestSeat", {{"Table", "Table 1"}, {"Type", "R"}, {"Seat", std::to_string(++seat)}});
-    const TStringList invite = p.ws->Until("Invite");
-    ASSERT_FALSE(invite.Values("DefBuyIn").empty());
-    p.Send("RSVP", {{"Table", "Table 1"}, {"Type", "R"}, {"BuyIn", invite.Values("DefBuyIn")}});
-  }
-  // Both buy-ins are stored once the table's list names both players.
-  const std::string list = data_ + "CrashProtect/Ring-P-Table 1.dat";
-  bool seated = false;
-  for (auto until = std::chrono::steady_clock::now() + 30s;
-       !seated && std::chrono::steady_clock::now() < until;) {
-    const std::string text = ReadFile(list);
-    seated = text.find("ann=") != std::string::npos && text.find("bob=") != std::string::npos;
-    if (!seated) std::this_thread::sleep_for(20ms);
-  }
-  if (!seated) {
-    std::string listing;
-    for (const auto& e : fs::directory_iterator(data_ + "CrashProtect"))
-      listing += e.path().filename().string() + " ";
-    FAIL() << "stored lists: " << listing << "\n" << Log("EventLog") << Log("ErrorLog");
-  }
+  ASSERT_NO_FATAL_FAILURE(SeatAnnAndBob(http, ws, players));
 
   // A copy some earlier delivery left since the start: the fault's handling removes it.
   fs::create_directories(data_ + "CrashTemp/1-1");
@@ -1194,6 +1206,53 @@ TEST_F(StartupTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedExac
             std::string::npos);
   EXPECT_NE(Log("ErrorLog").find("|Crash recovery implemented, details in Event Log"),
             std::string::npos);
+}
+
+// A room killed with two players seated: the refund's event names the time the table last
+// wrote its list (at or before the kill), not the time of the start that pays it.
+TEST_F(SeatedRoomTest, ACrashRefundEventCarriesTheTimeTheListWasWritten) {
+  const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
+  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
+  CreateStores();
+  SetStored(data_,
+            {{"AutoStart", "Yes"},
+             {"SiteName", "Test room"},
+             {"SameOriginPolicy", "No"},
+             {"EnableAPI", "Yes"},
+             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
+            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  Start({"--registry", registry_});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  std::map<std::string, WsPlayer> players;
+  ASSERT_NO_FATAL_FAILURE(SeatAnnAndBob(http, ws, players));
+
+  auto localNow = [] {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return std::string(buf);
+  };
+  const std::string killedAt = localNow();
+  ASSERT_EQ(Stop(SIGKILL), 128 + SIGKILL);
+  players.clear();
+  // The restart falls in a later second than the kill.
+  while (localNow() == killedAt) std::this_thread::sleep_for(50ms);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  const std::string events = Log("EventLog");
+  for (const std::string name : {"ann", "bob"}) {
+    SCOPED_TRACE(name);
+    const std::string said = "|Account|" + name + " crash recovery from Table 1 (Ring) ";
+    const size_t at = events.find(said);
+    ASSERT_NE(at, std::string::npos) << events;
+    const std::string when = events.substr(at + said.size(), 19);
+    EXPECT_LE(when, killedAt);
+    EXPECT_GE(when, killedAt.substr(0, 10));  // a time of today, in the same form
+  }
 }
 
 // A crash loop across the service manager's restarts: the exception times go from each
@@ -1658,6 +1717,47 @@ TEST_F(StartupTest, ADamagedAdminDataStoreIsSaidAndTheStartGoesOn) {
   EXPECT_TRUE(err.ends_with("; the console works without stored view settings\n")) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   EXPECT_EQ(ReadFile(data_ + "AdminData.db"), damaged);
+}
+
+// A store from a build that kept the crash lists as files only takes every list in, or
+// stops the start with one line and touches no file: a list it could not read would
+// otherwise be deleted as paid back.
+TEST_F(StartupTest, ACrashListThatCannotBeTakenIntoTheStoreStopsTheStartAndStays) {
+  UseFreePorts();
+  CreateStores();
+  {
+    TSQLite3Database db;
+    db.Open(data_ + "Accounts.db");
+    db.Execute("DROP TABLE CrashLists");
+    db.Execute("INSERT INTO Players (Player, Balance) VALUES ('p1', '10')");
+    db.Execute("UPDATE House SET Value = '5' WHERE Name = 'RingAccount'");
+  }
+  const std::string list = data_ + "CrashProtect/Ring-P-T1.dat";
+  const std::string bad = data_ + "CrashProtect/Ring-P-T2.dat";
+  std::ofstream(list) << "\xEF\xBB\xBFp1=5\r\n";
+  fs::create_directories(bad);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_FALSE(WaitRunning()) << "runs without the list it could not read";
+  EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
+  EXPECT_NE(ReadFile(err_).find("Error opening Accounts.db: the crash list " + bad +
+                                " cannot be read (Is a directory); none is taken into "
+                                "Accounts.db and none is deleted\n"),
+            std::string::npos)
+      << ReadFile(err_);
+  EXPECT_EQ(ReadFile(list), "\xEF\xBB\xBFp1=5\r\n");
+  EXPECT_TRUE(fs::is_directory(bad));
+  EXPECT_EQ(QueryOne(data_ + "Accounts.db",
+                     "SELECT COUNT(*) FROM sqlite_master WHERE name = 'CrashLists'"),
+            "0");
+
+  // The fault mended, the list is taken in and paid back.
+  fs::remove(bad);
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  EXPECT_EQ(Stop(SIGTERM), 0);
+  EXPECT_EQ(QueryOne(data_ + "Accounts.db", "SELECT Balance FROM Players WHERE Player = 'p1'"),
+            "15");
+  EXPECT_FALSE(fs::exists(list));
 }
 
 // A room folder whose player stores are missing (a restore that missed them) starts, and
