@@ -325,13 +325,19 @@ TEST_F(AccountCommands, PermissionsAndTickets) {
 }
 
 // Once Accounts.db has stopped saving, every command that moves or creates money is refused
-// with the tables' text and changes nothing; one that moves no money still answers.
-TEST_F(AccountCommands, MoneyCommandsRefusedWhileTheStoreCannotSave) {
+// with the tables' text, every other change with its own, and none changes anything; a
+// command that only reads still answers.
+TEST_F(AccountCommands, ChangesRefusedWhileTheStoreCannotSave) {
   StopSaving();
-  // An account without money is still made.
-  ASSERT_EQ(Run("Command=AccountsAdd&Player=Ann&PW=x&Email=ann@x.org"),
-            "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
-  const std::shared_ptr<TAccountData> ann = GetAccount("Ann").ptr();
+  const std::shared_ptr<TAccountData> ann = AddAccount("Ann");
+  {
+    TAcctSettings st;
+    st.ResetDefaults();
+    st.Player.Value = "Ann";
+    st.Email.Value = "ann@x.org";
+    st.PasswordHash.Value = "0A0B0C0D-" + std::string(64, 'A');
+    st.SaveTo(*ann, true, "test", "");
+  }
   ann->SetBalance(C(30), "test");
   ann->SetBalance2(C(7), "test");
   ann->AddTicket("T1", "test");
@@ -361,8 +367,27 @@ TEST_F(AccountCommands, MoneyCommandsRefusedWhileTheStoreCannotSave) {
   }
   EXPECT_FALSE(GetAccount("Cal"));
   EXPECT_TRUE(GetAccount("Ann"));
-  // No money in them: answered as before.
-  EXPECT_EQ(Run("Command=AccountsEdit&Player=Ann&RealName=Ann%20Lee"), "Result=Ok");
+  // No money in them, but Accounts.db could not keep them either.
+  const std::string hash = ann->PasswordHash();
+  const std::string notSaved = std::string("Result=Error\r\nError=") + kAccountNotSavedText;
+  const std::string changes[] = {
+      "Command=AccountsEdit&Player=Ann&RealName=Ann%20Lee",
+      "Command=AccountsEdit&Player=Ann&PW=new-secret",
+      "Command=AccountsEdit&Player=Ann&Title=VIP",
+      "Command=AccountsPermission&Player=Ann&Permission=VIP&Action=add",
+      "Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org",
+      "Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance=0",
+  };
+  for (const std::string& q : changes) {
+    EXPECT_EQ(Run(q), notSaved) << q;
+    EXPECT_EQ(ann->RealName(), "") << q;
+    EXPECT_EQ(ann->Title(), "") << q;
+    EXPECT_EQ(ann->PasswordHash(), hash) << q;
+    EXPECT_EQ(ann->Permissions(), "") << q;
+  }
+  EXPECT_FALSE(GetAccount("Cal"));
+  EXPECT_EQ(Run("Command=AccountsPermission&Player=Ann&Permission=VIP&Action=query"),
+            "Result=Ok\r\nQuery=No\r\n");
   EXPECT_EQ(Run("Command=AccountsTicket&Player=Ann&Ticket=T1&Action=query"),
             "Result=Ok\r\nQuery=Yes\r\nCount=1\r\n");
   EXPECT_EQ(Run("Command=SystemAccount&Account=Rake&Action=get").rfind("Result=Ok", 0), 0u);
