@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
@@ -9,6 +12,7 @@
 #include "api/APIDispatch.h"
 #include "api/APIHost.h"
 #include "api/APITestSupport.h"
+#include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "ring/RingGames.h"
 #include "support/AccountAnswers.h"
@@ -451,6 +455,39 @@ TEST_F(AccountCommands, NotesAddAndGet) {
             "Result=Ok\r\nPlayer=Nia\r\nCount=1\r\nEncrypted=Yes\r\nLabel1=a\r\nLabel2=b\r\n"
             "Label3=c\r\nLabel4=\r\nLabel5=\r\nLabel6=\r\nLabel7=\r\nLabel8=\r\nLabel9=\r\n"
             "Label10=\r\nSubject1=Bo\r\nColor1=2\r\nChat1=No\r\nNote1=tight\r\n");
+  PlayerData().Shutdown();
+}
+
+// Once PlayerData.db has stopped saving, notes are refused with its text and none is queued
+// to be dropped unseen; reading them still answers.
+TEST_F(AccountCommands, NotesRefusedWhilePlayerDataCannotSave) {
+  AddAccount("Nia");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().Shutdown();
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "PlayerData.db");
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Player = 'bad' BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END");
+  }
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().SaveSettings("bad", "{}");
+  for (int i = 0; i < 1000 && !PlayerData().WriterFailed(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(PlayerData().WriterFailed());
+  const int queued = PlayerData().QueueCount();
+  const std::string data =
+      "&Data={\"Player\":\"nia\",\"Count\":1,\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"
+      "\"Chat\":[\"No\"],\"Note\":[\"tight\"]}";
+  for (const char* action : {"add", "set"}) {
+    EXPECT_EQ(
+        Run(std::string("Command=AccountsNotes&Encrypted=no&Player=nia&Action=") + action + data),
+        std::string("Result=Error\r\nError=") + kPlayerDataNotSavedText)
+        << action;
+    EXPECT_EQ(PlayerData().QueueCount(), queued) << action;
+  }
+  EXPECT_EQ(Run("Command=AccountsNotes&Action=get&Player=nia").rfind("Result=Ok", 0), 0u);
   PlayerData().Shutdown();
 }
 
