@@ -140,16 +140,18 @@ std::string ValidateGameSettings(const typename F::Settings& st, bool strict) {
 
 enum TGameStoreResult : uint8_t { gsStored, gsNameTaken, gsRefused };
 
-// A new offline definition named by the GameID row: created with source in the event
-// log, filed, stored, its packets built and "Add" queued. gsNameTaken when the name is in
-// use (nothing filed); gsRefused (error set) when the rows could not be applied.
+// A new offline definition named by the GameID row: filed, stored, then logged with source
+// in the event log, its packets built and "Add" queued. gsNameTaken when the name is in
+// use (nothing filed); gsRefused (error set) when the rows could not be applied or the
+// store refused them (the store's error; nothing stays filed).
 TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source,
                                 std::string* error = nullptr);
 TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source,
                                   std::string* error = nullptr);
 
 // An edited definition of an offline object: re-filed when the GameID row renames it
-// (gsNameTaken when the new name was taken meanwhile), the rows copied in and stored,
+// (gsNameTaken when the new name was taken meanwhile), the rows copied in and stored (a
+// row the store refuses puts the name and values back: gsRefused with the store's error),
 // the packets rebuilt, the view queue told ("Del" + "Add" on a rename, else "Ref"), and
 // the event "Table" logged as name + " edited (" + source + ")" or new + " created from " +
 // old + " (" + source + ")".
