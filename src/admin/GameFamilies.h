@@ -38,6 +38,8 @@ struct TRingFamily {
   static constexpr const char* kDelNotFound = "Ring games not found: ";
   static constexpr const char* kDelNotOffline = "Ring games not offline: ";
   static constexpr const char* kDelDenied = "Non-creator access denied: ";
+  // Rows the store would not delete (the cause is in the error log): the tables stay.
+  static constexpr const char* kDelNotStored = "Ring games RingGames.db could not delete: ";
   // The API's answers.
   static constexpr const char* kAPIList = "RingGames";
   static constexpr const char* kAPINotFound = "Ring game not found";
@@ -90,6 +92,7 @@ struct TTrnyFamily {
   static constexpr const char* kDelNotFound = "Tournaments not found: ";
   static constexpr const char* kDelNotOffline = "Tournaments not offline: ";
   static constexpr const char* kDelDenied = "Non-Creator access denied: ";
+  static constexpr const char* kDelNotStored = "Tournaments Tournaments.db could not delete: ";
   static constexpr const char* kAPIList = "Tournaments";
   static constexpr const char* kAPINotFound = "Tournament not found";
   static constexpr const char* kAPIDelNotFound = "Tournament game not found";

@@ -238,7 +238,8 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
 }
 
 // A definition whose row the store refuses is not taken: a new one is not filed, announced
-// or logged, and an edited one keeps its name and values; the editor shows the store's error.
+// or logged, an edited one keeps its name and values (the editor shows the store's error),
+// and a deleted one stays.
 TEST_F(GameGridTest, DefinitionsTheStoreRefusesChangeNothing) {
   Console a;
   LoginAdministrator(a);
@@ -252,6 +253,8 @@ TEST_F(GameGridTest, DefinitionsTheStoreRefusesChangeNothing) {
     db.Execute(
         "CREATE TRIGGER refuse BEFORE INSERT ON Games WHEN NEW.GameID = 'Refused' BEGIN SELECT "
         "RAISE(ABORT, 'refused'); END");
+    db.Execute(
+        "CREATE TRIGGER keep BEFORE DELETE ON Games BEGIN SELECT RAISE(ABORT, 'refused'); END");
   }
   Drain(RingGamesGUIQueue());
   Drain(TournamentsGUIQueue());
@@ -287,7 +290,19 @@ TEST_F(GameGridTest, DefinitionsTheStoreRefusesChangeNothing) {
   }
   EXPECT_EQ(Drain(RingGamesGUIQueue()), std::vector<std::string>{});
   EXPECT_EQ(Drain(TournamentsGUIQueue()), std::vector<std::string>{});
+  // A deletion the store refuses leaves the definition in place.
+  a.Cmd("RingGamesDelete", R"("Tables":["Oak"])");
+  EXPECT_EQ(Lines(a.Last()), "Ring games deleted: 0|Ring games RingGames.db could not delete: 1");
+  a.Cmd("TournamentsDelete", R"("Tables":["Cup"])");
+  EXPECT_EQ(Lines(a.Last()),
+            "Tournaments deleted: 0|Tournaments Tournaments.db could not delete: 1");
+  EXPECT_TRUE(RingGameList().IsObject("Oak"));
+  EXPECT_TRUE(TournamentList().IsObject("Cup"));
+  const std::vector<std::string> paused = {"Pause:*", "Resume:*"};
+  EXPECT_EQ(Drain(RingGamesGUIQueue()), paused);
+  EXPECT_EQ(Drain(TournamentsGUIQueue()), paused);
   EXPECT_EQ(LogData().GetAllEvents().find("Refused"), std::string::npos);
+  EXPECT_EQ(LogData().GetAllEvents().find("deleted"), std::string::npos);
 }
 
 TEST_F(GameGridTest, NewDefinitionBelongsToAnAdministratorWhoMayNotWriteTheCreator) {

@@ -250,7 +250,7 @@ TEST_F(MoneyNotSavedTest, EveryAccountChangeRefusedOnceTheStoreFailsInPlay) {
   EXPECT_EQ(LoginWith("Ann", "pw"), "Ok");
 }
 
-// A setting, a new table or a renamed one that its store refuses answers the store's error
+// A setting, a new table, a renamed or deleted one that its store refuses answers an error
 // and is not taken; the ones it keeps are there after the restart.
 TEST_F(MoneyNotSavedTest, SettingsAndTablesTheirStoresRefuseChangeNothing) {
   StartRoom();
@@ -264,6 +264,7 @@ TEST_F(MoneyNotSavedTest, SettingsAndTablesTheirStoresRefuseChangeNothing) {
       "System.db");
   Exec(
       "CREATE TRIGGER refuse BEFORE INSERT ON Games WHEN NEW.GameID = 'Refused' BEGIN SELECT "
+      "RAISE(ABORT, 'refused'); END; CREATE TRIGGER keep BEFORE DELETE ON Games BEGIN SELECT "
       "RAISE(ABORT, 'refused'); END;",
       "RingGames.db");
 
@@ -282,6 +283,8 @@ TEST_F(MoneyNotSavedTest, SettingsAndTablesTheirStoresRefuseChangeNothing) {
   const std::string renamed = API("Command=RingGamesEdit&Name=Kept&NewName=Refused&Seats=9");
   EXPECT_EQ(renamed, "Result=Error\r\nError=RingGames.db cannot be written: refused");
   EXPECT_EQ(API("Command=RingGamesGet&Name=Refused"), "Result=Error\r\nError=Ring game not found");
+  EXPECT_EQ(API("Command=RingGamesDelete&Name=Kept"),
+            "Result=Error\r\nError=Could not delete ring game");
   const std::string kept = API("Command=RingGamesGet&Name=Kept");
   EXPECT_NE(kept.find("\r\nSeats=6\r\n"), std::string::npos) << kept;
   Stop();
