@@ -43,6 +43,11 @@ class TZRThread;
 // What a player is told when a table refuses money because the store cannot save it.
 inline constexpr const char* kMoneyNotSavedText =
     "The server cannot save money changes now; try again later";
+// What a person is told when any other change he asks of Accounts.db (an account's fields,
+// password, suspension, permissions, codes, a new account, a rights profile) is refused
+// for the same reason.
+inline constexpr const char* kAccountNotSavedText =
+    "The server cannot save account changes now; try again later";
 
 // One queued change: the kind and the values bound in order to its statement's parameters.
 // Values are never joined into one text, so any value (a note, a rights text) is safe.

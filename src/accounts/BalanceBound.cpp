@@ -22,6 +22,10 @@ std::string MoneyDoorError() {
   return AccountsManager().MoneyWritable() ? std::string() : std::string(kMoneyNotSavedText);
 }
 
+std::string AccountDoorError() {
+  return AccountsManager().MoneyWritable() ? std::string() : std::string(kAccountNotSavedText);
+}
+
 std::string BalanceBoundError() {
   return "Balance limit exceeded: no balance may go beyond +/-100,000,000,000,000";
 }

@@ -34,6 +34,11 @@ Currency DebitAmount(Currency balance, Currency chips, TAllowNegative mode);
 // tickets, tournament entries and their refunds) asks this first: what it confirmed could
 // not outlive a restart. Play already under way goes on through the crash lists.
 std::string MoneyDoorError();
+// The same test for every other change a person asks of Accounts.db, with
+// kAccountNotSavedText: a confirmed password, suspension or permission that a restart
+// undoes is worse than a refusal. Asked before anything changes in memory. Logins are not
+// refused: the rotated hash or used code a lost login record leaves behind harms nobody.
+std::string AccountDoorError();
 
 // Empty when a player balance of `balance` may move by `change` booked against house
 // balance `against` (which moves by -change), the Players total of that currency moving

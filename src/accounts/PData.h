@@ -35,6 +35,10 @@ inline constexpr std::string_view kLabelsSubject = "*labels*";
 // log): the console, the API and the player's client answer it instead of a list.
 inline constexpr const char* kPlayerDataUnreadableText =
     "Player data cannot be read now; try again later";
+// What a person is told when a note or his client settings are refused because the store
+// has stopped saving.
+inline constexpr const char* kPlayerDataNotSavedText =
+    "The server cannot save player data now; try again later";
 
 class TPlayerData {
  public:
@@ -114,6 +118,12 @@ class TPlayerData {
   void DropQueuedFrom(int n);
   // The writer has ended after a fatal write error.
   bool WriterFailed() const { return failed_.load(); }
+  // Empty while what is queued can be stored; once the writer has failed, the text every
+  // door a person uses to store notes or settings refuses with (kPlayerDataNotSavedText),
+  // before anything changes: the writes would be dropped unseen.
+  std::string DoorError() const {
+    return failed_.load() ? std::string(kPlayerDataNotSavedText) : std::string();
+  }
   // After Shutdown: empty when everything queued was written, else why it could not be
   // (SQLite's message); `lost` then holds how many requests went unwritten.
   std::string NotSavedAtStop(int& lost);

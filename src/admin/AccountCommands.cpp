@@ -114,7 +114,8 @@ std::string ApplyToExisting(const TAdminSession& s, TAcctSettings& st, const TSt
     static_cast<TAcctProp*>(r.row)->canEdit = true;
   }
   error = ValidateAccount(st, false);
-  return error.empty() ? BalanceRowsError(st, &acct, false) : error;
+  if (error.empty()) error = BalanceRowsError(st, &acct, false);
+  return error.empty() ? AccountDoorError() : error;
 }
 
 // Saves an edited account: event, marked rows (balances through the house), store, row.
@@ -143,6 +144,7 @@ void AddAccount(TAdminSession& s, const TStringList& pairs) {
     TakeSubmittedHash(st, pairs.Values("PasswordHash"), error);
   if (error.empty()) error = ValidateAccount(st, true);
   if (error.empty()) error = BalanceRowsError(st, nullptr, true);
+  if (error.empty()) error = AccountDoorError();
   if (!error.empty()) {
     s.AdminMessage(error);
     return;

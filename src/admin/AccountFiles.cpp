@@ -125,6 +125,11 @@ void CmdAccountsImport(TAdminSession& s, const TStringList& p) {
   const std::vector<TStringList> records =
       ReadRecords(s, p, "AccountSettings", "Invalid account settings import file");
   if (records.empty()) return;
+  // Refused whole: every account would come back missing at the restart.
+  if (std::string closed = AccountDoorError(); !closed.empty()) {
+    s.AdminMessage(closed);
+    return;
+  }
   AccountsGUIQueue().QueueAdd("Pause", "*");
   std::string notes;
   int count = 0;
@@ -217,6 +222,10 @@ void CmdAccountsImportNotes(TAdminSession& s, const TStringList& p) {
   const std::vector<TStringList> records =
       ReadRecords(s, p, "AccountNotes", "Invalid player notes import file");
   if (records.empty()) return;
+  if (std::string closed = PlayerData().DoorError(); !closed.empty()) {
+    s.AdminMessage(closed);
+    return;
+  }
   auto value = [](const TStringList& r, std::string_view name) {
     for (int i = 0; i < r.Count(); ++i)
       if (SameText(r.Names(i), name)) return r.ValueFromIndex(i);

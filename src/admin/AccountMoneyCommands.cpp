@@ -110,6 +110,10 @@ void TokenCommand(TAdminSession& s, const TStringList& p, const TTokenKind& k) {
       s.AdminMessage(closed);
       return;
     }
+  if (std::string closed = AccountDoorError(); !closed.empty()) {
+    s.AdminMessage(closed);
+    return;
+  }
   if (!set && text.empty()) return;
   if (add || set) {
     const std::string invalid = InvalidTokens(k, text, set);

@@ -7,6 +7,7 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/PWHack.h"
 #include "admin/AdminAccess.h"
 #include "admin/AdminCommandsInternal.h"
@@ -432,6 +433,12 @@ void CmdAdminRightsSet(TAdminSession& s, const TStringList& p) {
   }
   const std::string profile = Trim(p.Values("Profile"));
   if (profile.empty()) return;
+  // Profiles live in Accounts.db: one it cannot keep would be back as it was after a restart.
+  if (std::string closed = AccountDoorError(); !closed.empty()) {
+    if (s.AdminMessageOk()) s.AdminMessage(closed);
+    s.SetAdminMessageOk(false);
+    return;
+  }
   // Stored as a flat object of texts, so a profile can never break the packets that carry it.
   const std::string raw = Trim(p.Values("Rights"));
   std::string rights;

@@ -309,7 +309,7 @@ void GameEditCommand(TAdminSession& s, const TStringList& p) {
 template <class F>
 void GameDeleteCommand(TAdminSession& s, const TStringList& p) {
   using namespace game_editor;
-  int deleted = 0, notFound = 0, notOffline = 0, denied = 0;
+  int deleted = 0, notFound = 0, notOffline = 0, denied = 0, notStored = 0;
   F::Queue().QueueAdd("Pause", "*");
   for (const std::string& name : ParseJSONArray(p.Values("Tables"))) {
     Hold<F> game = Open<F>(name);
@@ -326,11 +326,15 @@ void GameDeleteCommand(TAdminSession& s, const TStringList& p) {
       continue;
     }
     const std::string stored = game->GameID();
+    // The row goes first: one the store keeps would bring the definition back at a restart.
+    if (!F::DeleteRow(stored, s.UserName())) {
+      ++notStored;
+      continue;
+    }
     if (!F::List().RemoveObject(game.get())) {
       ++notFound;
       continue;
     }
-    F::DeleteRow(stored, s.UserName());
     F::Queue().QueueAdd("Del", stored);
     ++deleted;
   }
@@ -340,6 +344,7 @@ void GameDeleteCommand(TAdminSession& s, const TStringList& p) {
   if (notFound > 0) reply += "\r" + std::string(F::kDelNotFound) + std::to_string(notFound);
   if (notOffline > 0) reply += "\r" + std::string(F::kDelNotOffline) + std::to_string(notOffline);
   if (denied > 0) reply += "\r" + std::string(F::kDelDenied) + std::to_string(denied);
+  if (notStored > 0) reply += "\r" + std::string(F::kDelNotStored) + std::to_string(notStored);
   s.AdminMessage(reply);
 }
 

@@ -78,42 +78,56 @@ void ApplySettingsValues(const std::vector<TGridRowRef>& rows, const TStringList
   }
 }
 
-TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source,
-                                std::string* error) {
+namespace {
+
+// A new definition is filed before it is stored, so the name is reserved meanwhile, and
+// taken out again when the store refuses its row: nothing was announced (no view, packets
+// or event), so the refusal changes nothing.
+template <class Object, class Settings, class Status>
+TGameStoreResult CreateGameObject(const Settings& st, std::string_view source, std::string* error,
+                                  ZRObjectList& list, Status offline) {
   const std::string name = st.GameID.Value;
-  if (RingGameList().IsObject(name)) return gsNameTaken;
-  std::shared_ptr<TRingGame> table = TRingGame::Create(name, source);
+  if (list.IsObject(name)) return gsNameTaken;
+  std::shared_ptr<Object> game = Object::Create(name, "");
   try {
-    st.SaveTo(*table);
+    st.SaveTo(*game);
   } catch (const std::exception& e) {
     SetError(error, e.what());
     return gsRefused;
   }
-  table->SetGameStatus(rsClosed);
-  if (!RingGameList().AddKeyObject(name, table)) return gsNameTaken;
-  st.SaveToDB();  // a failure is in the error log; the table stays
-  RingGamesGUIQueue().QueueAdd("Add", name);
-  table->UpdatePackets();
+  game->SetGameStatus(offline);
+  if (!list.AddKeyObject(name, game)) return gsNameTaken;
+  if (std::string failed = st.SaveToDB(); !failed.empty()) {
+    list.RemoveObject(game.get());
+    SetError(error, failed);
+    return gsRefused;
+  }
+  LogData().AddEvent("Table", name + " created (" + std::string(source) + ")");
   return gsStored;
+}
+
+}  // namespace
+
+TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source,
+                                std::string* error) {
+  const TGameStoreResult r =
+      CreateGameObject<TRingGame>(st, source, error, RingGameList(), rsClosed);
+  if (r != gsStored) return r;
+  RingGamesGUIQueue().QueueAdd("Add", st.GameID.Value);
+  if (ZRHold<TRingGame> table = RingGameList().GetKey<TRingGame>(st.GameID.Value))
+    table->UpdatePackets();
+  return r;
 }
 
 TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source,
                                   std::string* error) {
-  const std::string name = st.GameID.Value;
-  if (TournamentList().IsObject(name)) return gsNameTaken;
-  std::shared_ptr<TTournament> t = TTournament::Create(name, source);
-  try {
-    st.SaveTo(*t);
-  } catch (const std::exception& e) {
-    SetError(error, e.what());
-    return gsRefused;
-  }
-  t->SetGameStatus(tsClosed);
-  if (!TournamentList().AddKeyObject(name, t)) return gsNameTaken;
-  st.SaveToDB();
-  TournamentsGUIQueue().QueueAdd("Add", name);
-  TournamentControl().UpdatePackets(*t);
-  return gsStored;
+  const TGameStoreResult r =
+      CreateGameObject<TTournament>(st, source, error, TournamentList(), tsClosed);
+  if (r != gsStored) return r;
+  TournamentsGUIQueue().QueueAdd("Add", st.GameID.Value);
+  if (ZRHold<TTournament> t = TournamentList().GetKey<TTournament>(st.GameID.Value))
+    TournamentControl().UpdatePackets(*t);
+  return r;
 }
 
 namespace {
@@ -126,6 +140,10 @@ TGameStoreResult StoreEdit(Object& game, const Settings& st, std::string_view so
   const std::string oldName = game.GameID();
   const std::string newName = st.GameID.Value;
   if (newName != oldName && !list.ResortObject(&game, newName)) return gsNameTaken;
+  // The object is offline, so only the views read it meanwhile: a row the store refuses
+  // puts the values and the name back as they were.
+  Settings before;
+  before.LoadFrom(game);
   try {
     st.SaveTo(game);
   } catch (const std::exception& e) {
@@ -133,7 +151,12 @@ TGameStoreResult StoreEdit(Object& game, const Settings& st, std::string_view so
     SetError(error, e.what());
     return gsRefused;
   }
-  st.SaveToDB();
+  if (std::string failed = st.SaveToDB(); !failed.empty()) {
+    before.SaveTo(game);
+    if (newName != oldName) list.ResortObject(&game, oldName);
+    SetError(error, failed);
+    return gsRefused;
+  }
   std::string event;
   if (newName != oldName) {
     deleteRow(oldName, source);

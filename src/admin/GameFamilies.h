@@ -38,6 +38,8 @@ struct TRingFamily {
   static constexpr const char* kDelNotFound = "Ring games not found: ";
   static constexpr const char* kDelNotOffline = "Ring games not offline: ";
   static constexpr const char* kDelDenied = "Non-creator access denied: ";
+  // Rows the store would not delete (the cause is in the error log): the tables stay.
+  static constexpr const char* kDelNotStored = "Ring games RingGames.db could not delete: ";
   // The API's answers.
   static constexpr const char* kAPIList = "RingGames";
   static constexpr const char* kAPINotFound = "Ring game not found";
@@ -90,6 +92,7 @@ struct TTrnyFamily {
   static constexpr const char* kDelNotFound = "Tournaments not found: ";
   static constexpr const char* kDelNotOffline = "Tournaments not offline: ";
   static constexpr const char* kDelDenied = "Non-Creator access denied: ";
+  static constexpr const char* kDelNotStored = "Tournaments Tournaments.db could not delete: ";
   static constexpr const char* kAPIList = "Tournaments";
   static constexpr const char* kAPINotFound = "Tournament not found";
   static constexpr const char* kAPIDelNotFound = "Tournament game not found";
@@ -140,16 +143,18 @@ std::string ValidateGameSettings(const typename F::Settings& st, bool strict) {
 
 enum TGameStoreResult : uint8_t { gsStored, gsNameTaken, gsRefused };
 
-// A new offline definition named by the GameID row: created with source in the event
-// log, filed, stored, its packets built and "Add" queued. gsNameTaken when the name is in
-// use (nothing filed); gsRefused (error set) when the rows could not be applied.
+// A new offline definition named by the GameID row: filed, stored, then logged with source
+// in the event log, its packets built and "Add" queued. gsNameTaken when the name is in
+// use (nothing filed); gsRefused (error set) when the rows could not be applied or the
+// store refused them (the store's error; nothing stays filed).
 TGameStoreResult CreateRingGame(const TRingSettings& st, std::string_view source,
                                 std::string* error = nullptr);
 TGameStoreResult CreateTournament(const TTrnySettings& st, std::string_view source,
                                   std::string* error = nullptr);
 
 // An edited definition of an offline object: re-filed when the GameID row renames it
-// (gsNameTaken when the new name was taken meanwhile), the rows copied in and stored,
+// (gsNameTaken when the new name was taken meanwhile), the rows copied in and stored (a
+// row the store refuses puts the name and values back: gsRefused with the store's error),
 // the packets rebuilt, the view queue told ("Del" + "Add" on a rename, else "Ref"), and
 // the event "Table" logged as name + " edited (" + source + ")" or new + " created from " +
 // old + " (" + source + ")".

@@ -4,6 +4,7 @@
 #include "admin/AdminCommandsInternal.h"
 #include "admin/ConsoleFiles.h"
 #include "admin/PlayerConnections.h"
+#include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/Text.h"
 #include "ring/RingGameSettings.h"
@@ -120,13 +121,16 @@ void ImportGames(TAdminSession& s, const TStringList& p) {
     if (error.empty() && Kind::List().IsObject(name)) error = Kind::kExists;
     if (error.empty()) {
       try {
-        auto game = Kind::Object::Create(name, admin);
+        auto game = Kind::Object::Create(name, "");
         st.SaveTo(*game);
         if constexpr (ring) game->UpdatePackets();
         if (!Kind::List().AddKeyObject(name, game)) {
           error = Kind::kExists;
+        } else if (error = st.SaveToDB(); !error.empty()) {
+          // Filed only to hold the name while it was stored; nothing was told of it.
+          Kind::List().RemoveObject(game.get());
         } else {
-          (void)st.SaveToDB();  // a failure is in the error log; the object stays
+          LogData().AddEvent("Table", name + " created (" + admin + ")");
           Kind::Queue().QueueAdd("Add", name);
           ++count;
         }

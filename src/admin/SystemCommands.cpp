@@ -268,7 +268,10 @@ void CmdSystemEdit(TAdminSession& s, const TStringList& packet) {
     }
   }
   const bool wasEnabled = v->VarType() == vtCallbackEnable && v->bValue();
-  v->SetsValue(value);
+  if (error = v->SaveValue(value); !error.empty()) {
+    s.AdminMessage(error);
+    return;
+  }
   switch (v->VarType()) {
     case vtCallbackEnable:
       if (running && !wasEnabled && v->bValue()) AdminHost().ResetCallbacks();
@@ -316,7 +319,10 @@ void CmdSystemColorTheme(TAdminSession& s, const TStringList& packet) {
         refused += (refused.empty() ? "" : "\r\n") + v.Key() + ": " + error;
         continue;
       }
-      v.SetsValue(colors[i]);
+      if (error = v.SaveValue(colors[i]); !error.empty()) {
+        refused += (refused.empty() ? "" : "\r\n") + v.Key() + ": " + error;
+        continue;
+      }
       BroadcastSystemUpdate(v);
     }
     if (!refused.empty()) s.AdminMessage(refused);

@@ -209,6 +209,8 @@ void TokenCommand(const TStringList& params, const std::string& caller, bool jso
   // A ticket pays a tournament's entry: granting or taking one moves money's worth.
   if (ticket && (action == "add" || action == "remove"))
     if (std::string closed = MoneyDoorError(); !closed.empty()) return refuse(closed);
+  if (action == "add" || action == "remove")
+    if (std::string closed = AccountDoorError(); !closed.empty()) return refuse(closed);
   if (action == "add") {
     if (!ValidToken(token, false)) return refuse(std::string(kind) + " is invalid");
     if (held > 0 && !(ticket && SysVar(vtAllowDupeTickets).bValue()))
@@ -255,6 +257,7 @@ void APIAccountsAdd(const TStringList& params, const std::string& caller, bool j
   std::string error = st.Validate1(true, checkDupe);
   if (error.empty()) error = st.Validate2();
   if (error.empty()) error = BalanceRowsError(st, nullptr, true);
+  if (error.empty()) error = AccountDoorError();
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
@@ -305,6 +308,7 @@ void APIAccountsEdit(const TStringList& params, const std::string& caller, bool 
   std::string error = st.Validate1(false, false);
   if (error.empty()) error = st.Validate2();
   if (error.empty()) error = BalanceRowsError(st, acct.get(), false);
+  if (error.empty()) error = AccountDoorError();
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
@@ -584,6 +588,8 @@ void APIAccountsNotes(const TStringList& params, const std::string& caller, bool
   if (count < 0 || subject.Count() != count || color.Count() != count || chat.Count() != count ||
       note.Count() != count)
     return finish(APIError(json, "Array count mismatch in Data parameter"));
+  if (std::string closed = PlayerData().DoorError(); !closed.empty())
+    return finish(APIError(json, closed));
   if (action == "set") PlayerData().DeleteNotes(player, false);
   if (labels.Count() > 0) {
     TStringList padded;

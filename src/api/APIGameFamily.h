@@ -140,12 +140,12 @@ bool Delete(const TStringList& params, bool json, std::string& reply) {
   ZRHold<typename F::Object> game = FindOffline<F>(params, F::kAPIDelNotFound, json, reply);
   if (!game) return false;
   const std::string name = game->GameID();
-  if (!F::List().RemoveObject(game.get())) {
+  // The row goes first: one the store keeps would bring the definition back at a restart.
+  if (!F::DeleteRow(name, kSource) || !F::List().RemoveObject(game.get())) {
     reply = APIError(json, F::kAPIDelFailed);
     return false;
   }
   F::Queue().QueueAdd("Del", name);
-  F::DeleteRow(name, kSource);
   return true;
 }
 

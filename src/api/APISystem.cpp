@@ -247,13 +247,16 @@ void APISystemSet(const TStringList& params, const std::string& caller, bool jso
   if (v->VarType() == vtSiteDescription) value = OneLineDescription(value);
   if (v->VarType() == vtChatFilter) value = NormalizeFilterList(value);
   if (v->EditType() == etHash && !value.empty()) value = MakeAPIHash(value);
-  const std::string error = ValidateSetting(*v, value);
+  std::string error = ValidateSetting(*v, value);
   if (!error.empty()) {
     reply = APIError(json, error);
     return;
   }
   const bool wasEnabled = v->VarType() == vtCallbackEnable && v->bValue();
-  v->SetsValue(value);
+  if (error = v->SaveValue(value); !error.empty()) {
+    reply = APIError(json, error);
+    return;
+  }
   if (v->VarType() == vtCallbackEnable && !wasEnabled && v->bValue())
     CallbackManager().SetReset(true);
   ApplySettingEffects(*v);

@@ -9,13 +9,14 @@
 
 namespace zr {
 
-bool SaveGameRow(std::string_view file, const std::vector<std::string>& createSQL,
-                 const std::string& gameID, const std::string& json) {
+std::string SaveGameRow(std::string_view file, const std::vector<std::string>& createSQL,
+                        const std::string& gameID, const std::string& json) {
   std::string failure;
   try {
     TSQLite3Database db;
     const TStoreOpenResult r = OpenStoreDatabase(db, Globals().DataFolder(), file, createSQL);
-    if (!r.ready) return false;  // refused at start-up and logged then
+    if (!r.ready)  // refused at start-up and logged then
+      return r.error.empty() ? std::string(file) + " was refused at start-up" : r.error;
     {
       TSQLite3Statement st(db, "REPLACE INTO Games (GameID, Settings) VALUES (?, ?)");
       st.BindText(1, gameID);
@@ -27,7 +28,7 @@ bool SaveGameRow(std::string_view file, const std::vector<std::string>& createSQ
     failure = e.what();
   }
   NoteStoreWrite(file, failure);
-  return failure.empty();
+  return failure.empty() ? failure : std::string(file) + " cannot be written: " + failure;
 }
 
 std::string ReadGameRows(std::string_view file, const std::vector<std::string>& createSQL,
@@ -94,7 +95,7 @@ const std::vector<std::string> kCreateSQL = {
     "CREATE TABLE Games (GameID TEXT PRIMARY KEY, Settings TEXT)"};
 }  // namespace
 
-bool TGameRowsFile::Save(const std::string& gameID, const std::string& json) {
+std::string TGameRowsFile::Save(const std::string& gameID, const std::string& json) {
   CSGuard g(lock_);
   return SaveGameRow(file_, kCreateSQL, gameID, json);
 }

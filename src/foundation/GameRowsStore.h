@@ -13,10 +13,11 @@
 
 namespace zr {
 
-// Writes (or replaces) one row; true when it was stored. A store refused at start-up is
-// left alone (false, nothing logged again); a failed write is noted for the status.
-bool SaveGameRow(std::string_view file, const std::vector<std::string>& createSQL,
-                 const std::string& gameID, const std::string& json);
+// Writes (or replaces) one row; empty when it was stored, else why not: a store refused at
+// start-up is left alone (its refusal, not logged again); a failed write is noted for the
+// status and answered as file + " cannot be written: " + reason.
+std::string SaveGameRow(std::string_view file, const std::vector<std::string>& createSQL,
+                        const std::string& gameID, const std::string& json);
 
 // Opens the store in the data folder (creating it when missing) and reads every row.
 // Answers "" with rows filled (none for a new store), or the refusal or creation error
@@ -39,7 +40,8 @@ class TGameRowsFile {
   TGameRowsFile(const TGameRowsFile&) = delete;
   TGameRowsFile& operator=(const TGameRowsFile&) = delete;
 
-  bool Save(const std::string& gameID, const std::string& json);
+  // SaveGameRow's answer.
+  std::string Save(const std::string& gameID, const std::string& json);
   std::string Read(std::vector<std::pair<std::string, std::string>>& rows);
   // Start-up: each stored row read into one Settings object (the stored name as its GameID)
   // and handed to fileRow(id, settings). A row that raises is logged ("Error loading " +

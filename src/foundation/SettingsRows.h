@@ -137,8 +137,9 @@ class TGameSettings : public Rows {
   // written: a row that is not one raises std::invalid_argument and the object is left as
   // it was (validate first).
   void SaveTo(Object& o) const;
-  // Stores the rows as the object's row of the family's database; false on any failure.
-  bool SaveToDB() const;
+  // Stores the rows as the object's row of the family's database; empty when stored, else
+  // the store's error (SaveGameRow).
+  std::string SaveToDB() const;
   // The first error message, empty when valid. Strict also needs the graphic files.
   std::string Validate(bool strict) const;
 
@@ -168,7 +169,7 @@ class TGameSettings : public Rows {
   template <>                                                             \
   void TGameSettings<Rows>::SaveTo(Rows::Object& o) const;                \
   template <>                                                             \
-  bool TGameSettings<Rows>::SaveToDB() const;                             \
+  std::string TGameSettings<Rows>::SaveToDB() const;                      \
   template <>                                                             \
   std::string TGameSettings<Rows>::Validate(bool strict) const;
 

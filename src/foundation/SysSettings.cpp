@@ -74,26 +74,32 @@ int TSysVar::iValue() const { return iValue_.load(std::memory_order_relaxed); }
 
 std::string TSysVar::sValue() const { return value_.Get(); }
 
-bool TSysVar::SetbValue(bool v) { return Store(v ? "Yes" : "No"); }
-bool TSysVar::SetcValue(Currency v) { return Store(FormatAmount(v)); }
-bool TSysVar::SetiValue(int v) { return Store(IntToStr(v)); }
-bool TSysVar::SetsValue(std::string v) { return Store(std::move(v)); }
+bool TSysVar::SetbValue(bool v) { return SetsValue(v ? "Yes" : "No"); }
+bool TSysVar::SetcValue(Currency v) { return SetsValue(FormatAmount(v)); }
+bool TSysVar::SetiValue(int v) { return SetsValue(IntToStr(v)); }
+bool TSysVar::SetsValue(std::string v) {
+  bool saved = false;
+  Store(std::move(v), saved);
+  return saved;
+}
+std::string TSysVar::SaveValue(std::string v) {
+  bool saved = false;
+  return Store(std::move(v), saved);
+}
 
-bool TSysVar::Store(std::string v) {
+std::string TSysVar::Store(std::string v, bool& saved) {
   std::string error;
-  bool saved;
   {
     // Writers of one setting queue on saveLock_, so System.db receives its values in the
     // order they were made; readers never wait for the file (the console may hold System.db
-    // locked while it copies the file).
+    // locked while it copies the file), and see the old value until the new one is saved.
     std::lock_guard<std::mutex> s(saveLock_);
-    std::string text = v;
-    SetValue(std::move(v));
-    saved = SystemDB().SaveSetting(key_, text, &error);
+    saved = SystemDB().SaveSetting(key_, v, &error);
+    if (error.empty()) SetValue(std::move(v));
   }
   // Reported after every lock is gone: the error log reads settings of its own.
   if (!error.empty()) ReportSystemDBError(error);
-  return saved;
+  return error;
 }
 
 void TSysVar::BindValue(std::string v) { SetValue(std::move(v)); }

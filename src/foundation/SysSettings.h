@@ -63,19 +63,24 @@ class TSysVar {
   std::string sValue() const;
 
   // Typed writes: the text form ("Yes"/"No", FormatAmount, decimal digits, the text) is
-  // kept in memory and saved to System.db before the call returns. True when the row was
-  // saved; false when System.db is not loaded or the save failed (the failure goes to the
-  // error log). The new value stays in force either way.
+  // saved to System.db, and only once saved put in force, so a change the store refuses
+  // changes nothing a restart would undo. True when the row was saved; false when the save
+  // failed (the failure goes to the error log and the old value stays) or System.db is not
+  // loaded (the value is then in force in memory only: tests, the start before the load).
   bool SetbValue(bool v);
   bool SetcValue(Currency v);
   bool SetiValue(int v);
   bool SetsValue(std::string v);
+  // The same write for a person's command: empty when the value was saved and is in force
+  // (or System.db is not loaded); else the store's error, to answer with.
+  std::string SaveValue(std::string v);
 
   // Sets the value without saving it (System.db binding its stored rows).
   void BindValue(std::string v);
 
  private:
-  bool Store(std::string v);
+  // Answers the store's error, empty when saved or not loaded; saved tells which.
+  std::string Store(std::string v, bool& saved);
   void SetValue(std::string v);
 
   std::mutex saveLock_;   // one write (value and its save) at a time

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "accounts/Accounts.h"
+#include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
@@ -30,6 +31,11 @@ void TPlayerSession::ProcessSuspend(const ClientRequest& packet) {
   if (player.empty() || !SysVar(vtAllowSuspend).bValue()) return;
   const int minutes = StrToIntDef(packet.Values("Minutes"), -1);
   if (minutes < 0 || minutes > 1000000) return;
+  // A suspension that a restart undoes would let a self-excluded player back in unawares.
+  if (std::string closed = AccountDoorError(); !closed.empty()) {
+    SendMessage(Text(lkDialogMessage), closed, "", "");
+    return;
+  }
   std::string answer, until;
   {
     ZRHold<TAccountData> a = GetAccount(player);
@@ -120,6 +126,10 @@ void TPlayerSession::ProcessPlayerNote(const ClientRequest& packet) {
   const std::string chat = packet.Values("Chat") == "No" ? "No" : "Yes";
   // The note keeps its line breaks: only its author sees it, as a JSON string.
   const std::string note = CutUtf16(packet.Values("Note"), kNoteMaxChars);
+  if (std::string closed = PlayerData().DoorError(); !closed.empty()) {
+    SendMessage(Text(lkDialogMessage), closed, "", "");
+    return;
+  }
   PlayerData().SaveNote(player, subject, IntToStr(color), chat, note, true);
   LogData().AddEvent("Account", player + " saved a player note");
 }
@@ -129,6 +139,10 @@ void TPlayerSession::ProcessPlayerSettings(const ClientRequest& packet) {
   if (player.empty() || !GetAccount(player)) return;
   const std::string text = packet.Values("Settings");
   if (text.size() > kSettingsMaxBytes) return;
+  if (std::string closed = PlayerData().DoorError(); !closed.empty()) {
+    SendMessage(Text(lkDialogMessage), closed, "", "");
+    return;
+  }
   bool clean = false;
   const TStringList pairs = ReadClientSettings(text, clean);
   TStringList settings = ClientSettings();

@@ -117,6 +117,7 @@ void TPlayerSession::ProcessNewAccount(const ClientRequest& packet) {
   if (error.empty() && (ParseAmount(SysVar(vtBalanceStarting).sValue(), 0) != 0 ||
                         ParseAmount(SysVar(vtBalanceStarting2).sValue(), 0) != 0))
     error = MoneyDoorError();
+  if (error.empty()) error = AccountDoorError();
   if (!error.empty()) {
     SendLoginError(error);
     return;
@@ -194,6 +195,7 @@ void TPlayerSession::ProcessChangeAccount(const ClientRequest& packet) {
   if (error.empty() && HasProfanity(f.location)) error = Text(lkAccountBadLocation);
   if (error.empty() && !SysVar(vtAllowDupeEmails).bValue() && EmailInUse(f.email, player))
     error = FillPlaceholders(Text(lkAccountDupeEmail), {f.email});
+  if (error.empty()) error = AccountDoorError();
   if (!error.empty()) {
     SendMessage(title, error, "", "");
     return;
@@ -280,6 +282,12 @@ void TPlayerSession::ProcessResetPassword(const ClientRequest& packet) {
     return;
   }
   const std::string name = acct->Player(), address = acct->Email();
+  // A code the store cannot keep would be mailed for nothing.
+  if (std::string closed = AccountDoorError(); !closed.empty()) {
+    acct.Release();
+    SendMessage(title, closed, "", "");
+    return;
+  }
   if (!CodeMailAllowed(name)) {
     acct.Release();
     LogData().AddError(

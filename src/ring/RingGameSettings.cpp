@@ -388,7 +388,7 @@ std::string TRingSettings::Validate(bool strict) const {
 // ---- RingGames.db --------------------------------------------------------------------
 
 template <>
-bool TRingSettings::SaveToDB() const {
+std::string TRingSettings::SaveToDB() const {
   return RingGamesFile().Save(GameID.Value, ToJSON());
 }
 

@@ -444,8 +444,10 @@ void NoteCreatedEmpty(const TStartContext& ctx, std::string_view file, bool miss
 
 // The registry's values win over the stored ones; they change only at the next start.
 void ApplyRegistryValues(TStartContext& ctx) {
+  // In force even when System.db cannot save them: the registry holds them either way.
   for (size_t i = 0; i < kManagerVars.size(); ++i)
-    SysVar(kManagerVars[i]).SetsValue(ctx.manager.value[i]);
+    if (!SysVar(kManagerVars[i]).SetsValue(ctx.manager.value[i]))
+      SysVar(kManagerVars[i]).BindValue(ctx.manager.value[i]);
   for (size_t i = 0; i < kManagerVars.size(); ++i) {
     const std::string problem = CheckManagerValue(kManagerVars[i], ctx.manager.value[i]);
     if (!problem.empty())

@@ -38,7 +38,7 @@ void ClampArrayBounds(TTournament& t) {
 }  // namespace
 
 template <>
-bool TTrnySettings::SaveToDB() const {
+std::string TTrnySettings::SaveToDB() const {
   return TournamentsFile().Save(GameID.Value, ToJSON());
 }
 

@@ -716,7 +716,7 @@ void SetNextStartTime(TTournament& t) {
   t.SetStartTime(FormatDateTimeText(16, start + recur / 1440.0));
   TTrnySettings rows;
   rows.LoadFrom(t);
-  if (!rows.SaveToDB())
+  if (!rows.SaveToDB().empty())
     LogData().AddError("Tournament " + t.GameID() + ": the next start time was not stored");
   RebuildLobby(t);
 }

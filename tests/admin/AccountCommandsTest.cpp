@@ -6,6 +6,7 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/AccountsStore.h"
+#include "accounts/AdminRights.h"
 #include "accounts/BalanceBound.h"
 #include "accounts/PData.h"
 #include "admin/AdminTestSupport.h"
@@ -414,8 +415,9 @@ TEST_F(AccountCommandsTest, BalanceBoundRefusedAtEveryConsoleMoneyDoor) {
 }
 
 // Once Accounts.db has stopped saving, the console's doors that move or create money refuse
-// with the tables' text and move nothing; a permission, which holds no money, still changes.
-TEST_F(AccountCommandsTest, MoneyCommandsRefusedWhileTheStoreCannotSave) {
+// with the tables' text and move nothing; every other change of an account or a rights
+// profile refuses with its own and changes nothing either.
+TEST_F(AccountCommandsTest, ChangesRefusedWhileTheStoreCannotSave) {
   LoadAccountsNotSaving(dir_, [this] {
     module_.reset();
     module_ = std::make_unique<ScopedAccountsModule>();
@@ -474,15 +476,38 @@ TEST_F(AccountCommandsTest, MoneyCommandsRefusedWhileTheStoreCannotSave) {
     EXPECT_TRUE(GetAccount("Ann"));
     EXPECT_FALSE(GetAccount("Bob"));
   }
-  a.Cmd("AccountsPermission", R"("Action":"Add","Permission":"vip","Accounts":["Ann"])");
-  EXPECT_EQ(Lines(a.Last()), "Accounts affected: 1 of 1");
-  // The editor sends every row back: tickets and balance as they are stored change no money.
-  a.Cmd("AccountsEdit",
-        R"("Action":"Edit","Accounts":["Ann"],)" +
-            EditFields(
-                {{"PasswordHash", "?"}, {"Balance", "30"}, {"Tickets", " T1 "}, {"Title", "VIP"}}));
-  EXPECT_EQ(Field(a.Last(), "Command"), "AccountsEditOk");
-  EXPECT_EQ(ann->Title(), "VIP");
+  // The editor sends every row back: tickets and balance as they are stored change no money,
+  // and reach the account's own refusal.
+  a.Cmd("AdminRightsProfiles", "");
+  const std::string hash = ann->PasswordHash();
+  const Case others[] = {
+      {"AccountsPermission", R"("Action":"Add","Permission":"vip","Accounts":["Ann"])", ""},
+      {"AccountsPermission", R"("Action":"Set","Permission":"vip","Accounts":["Ann"])", ""},
+      {"AccountsEdit",
+       R"("Action":"Edit","Accounts":["Ann"],)" +
+           EditFields(
+               {{"PasswordHash", "?"}, {"Balance", "30"}, {"Tickets", " T1 "}, {"Title", "VIP"}}),
+       ""},
+      {"AccountsEdit",
+       R"("Action":"Edit","Accounts":["Ann"],)" +
+           EditFields({{"PasswordHash", StoredHash("new", "abcdef02")},
+                       {"Balance", "30"},
+                       {"Tickets", "T1"}}),
+       ""},
+      {"AccountsEdit",
+       R"("Action":"Add",)" + EditFields({{"Player", "Bob"}, {"PasswordHash", kHash}}), ""},
+      {"AdminRightsSet", R"("Profile":"Floor","Rights":"{\"acctBalance\":\"ReadWrite\"}")", ""},
+  };
+  for (const Case& c : others) {
+    SCOPED_TRACE(c.command + " " + c.args);
+    a.Cmd(c.command, c.args);
+    EXPECT_EQ(Lines(a.Last()), kAccountNotSavedText);
+    EXPECT_EQ(ann->Title(), "");
+    EXPECT_EQ(ann->Permissions(), "");
+    EXPECT_EQ(ann->PasswordHash(), hash);
+    EXPECT_FALSE(GetAccount("Bob"));
+    EXPECT_FALSE(AdminRights().ProfileExists("Floor"));
+  }
 }
 
 TEST_F(AccountCommandsTest, HouseActions) {

@@ -9,6 +9,7 @@
 #include "admin/GameFamilies.h"
 #include "admin/SettingsGrid.h"
 #include "admin/TournamentControl.h"
+#include "foundation/SQLite3Wrap.h"
 #include "support/RecordingPlayerServices.h"
 #include "support/StoreNotSaving.h"
 #include "tournaments/TourneyDirector.h"
@@ -235,6 +236,74 @@ TEST_F(GameGridTest, EditorAddsRenamesAndRefusesTakenNames) {
   EXPECT_NE(std::find(queued.begin(), queued.end(), "Add:Pine"), queued.end());
   EXPECT_NE(LogData().GetAllEvents().find("Pine created from Oak (Administrator)"),
             std::string::npos);
+}
+
+// A definition whose row the store refuses is not taken: a new one is not filed, announced
+// or logged, an edited one keeps its name and values (the editor shows the store's error),
+// and a deleted one stays.
+TEST_F(GameGridTest, DefinitionsTheStoreRefusesChangeNothing) {
+  Console a;
+  LoginAdministrator(a);
+  a.Cmd("RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Oak"}}));
+  ASSERT_EQ(Field(a.Last(), "Command"), "RingGamesEditOk");
+  a.Cmd("TournamentsEdit", R"("Action":"Add",)" + EditFields<TTrnySettings>({{"GameID", "Cup"}}));
+  ASSERT_EQ(Field(a.Last(), "Command"), "TournamentsEditOk");
+  for (const char* file : {"RingGames.db", "Tournaments.db"}) {
+    TSQLite3Database db;
+    db.Open(Globals().DataFolder() + file);
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Games WHEN NEW.GameID = 'Refused' BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END");
+    db.Execute(
+        "CREATE TRIGGER keep BEFORE DELETE ON Games BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  }
+  Drain(RingGamesGUIQueue());
+  Drain(TournamentsGUIQueue());
+  LogData().ClearEventLog();
+  const std::string seats = RingGameList().GetKey<TRingGame>("Oak")->Seats() == 9 ? "6" : "9";
+  struct Case {
+    const char* command;
+    std::string args, reply;
+  };
+  const Case cases[] = {
+      {"RingGamesEdit", R"("Action":"Add",)" + EditFields<TRingSettings>({{"GameID", "Refused"}}),
+       "RingGames.db cannot be written: refused"},
+      {"RingGamesEdit",
+       R"("Action":"Edit","Tables":["Oak"],)" +
+           EditFields<TRingSettings>({{"GameID", "Refused"}, {"Seats", seats}}),
+       "RingGames.db cannot be written: refused"},
+      {"TournamentsEdit", R"("Action":"Add",)" + EditFields<TTrnySettings>({{"GameID", "Refused"}}),
+       "Tournaments.db cannot be written: refused"},
+      {"TournamentsEdit",
+       R"("Action":"Edit","Tables":["Cup"],)" + EditFields<TTrnySettings>({{"GameID", "Refused"}}),
+       "Tournaments.db cannot be written: refused"},
+  };
+  const int oakSeats = RingGameList().GetKey<TRingGame>("Oak")->Seats();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args);
+    a.Cmd(k.command, k.args);
+    EXPECT_EQ(Lines(a.Last()), k.reply);
+    EXPECT_FALSE(RingGameList().IsObject("Refused"));
+    EXPECT_FALSE(TournamentList().IsObject("Refused"));
+    ASSERT_TRUE(RingGameList().IsObject("Oak"));
+    EXPECT_EQ(RingGameList().GetKey<TRingGame>("Oak")->Seats(), oakSeats);
+    EXPECT_TRUE(TournamentList().IsObject("Cup"));
+  }
+  EXPECT_EQ(Drain(RingGamesGUIQueue()), std::vector<std::string>{});
+  EXPECT_EQ(Drain(TournamentsGUIQueue()), std::vector<std::string>{});
+  // A deletion the store refuses leaves the definition in place.
+  a.Cmd("RingGamesDelete", R"("Tables":["Oak"])");
+  EXPECT_EQ(Lines(a.Last()), "Ring games deleted: 0|Ring games RingGames.db could not delete: 1");
+  a.Cmd("TournamentsDelete", R"("Tables":["Cup"])");
+  EXPECT_EQ(Lines(a.Last()),
+            "Tournaments deleted: 0|Tournaments Tournaments.db could not delete: 1");
+  EXPECT_TRUE(RingGameList().IsObject("Oak"));
+  EXPECT_TRUE(TournamentList().IsObject("Cup"));
+  const std::vector<std::string> paused = {"Pause:*", "Resume:*"};
+  EXPECT_EQ(Drain(RingGamesGUIQueue()), paused);
+  EXPECT_EQ(Drain(TournamentsGUIQueue()), paused);
+  EXPECT_EQ(LogData().GetAllEvents().find("Refused"), std::string::npos);
+  EXPECT_EQ(LogData().GetAllEvents().find("deleted"), std::string::npos);
 }
 
 TEST_F(GameGridTest, NewDefinitionBelongsToAnAdministratorWhoMayNotWriteTheCreator) {

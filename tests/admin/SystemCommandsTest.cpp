@@ -4,6 +4,8 @@
 #include "admin/AdminServices.h"
 #include "admin/AdminTestSupport.h"
 #include "crash/CrashServices.h"
+#include "foundation/SQLite3Wrap.h"
+#include "foundation/SystemDB.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -137,6 +139,39 @@ TEST_F(SystemCommandsTest, StoreValidatesOnlyWhileRunningAndPushes) {
     EXPECT_EQ(Field(push, "Key"), "SiteName");
     EXPECT_EQ(Field(push, "Value"), "Felt & Friends");
   }
+}
+
+// A value System.db refuses is not taken: the console is told the store's error, the old
+// value stays in force and no console is sent the new one.
+TEST_F(SystemCommandsTest, AValueTheStoreRefusesIsNotTaken) {
+  Keep(vtSiteName);
+  AddProfileAccount("Otto", "Viewer", "{\"sysSiteName\":\"Read\"}");
+  Console c, other;
+  LoginAdministrator(c);
+  LoginAccount(other, "Otto");
+  // Loaded once both are logged in: the load puts the console's hash back to its default.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zr_sysrefuse_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(LoadSystemSettings(dir.string() + "/"), "");
+  {
+    TSQLite3Database db;
+    db.Open((dir / "System.db").string());
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Value = 'Refused' BEGIN "
+        "SELECT RAISE(ABORT, 'refused'); END");
+  }
+  c.Cmd("SystemEdit", "\"Key\":\"SiteName\",\"Value\":\"Kept\"");
+  ASSERT_EQ(SysVar(vtSiteName).sValue(), "Kept");
+  c.Queued();
+  other.Queued();
+  c.Cmd("SystemEdit", "\"Key\":\"SiteName\",\"Value\":\"Refused\"");
+  EXPECT_EQ(Lines(c.Last()), "System.db step error, code 19 (refused)");
+  EXPECT_EQ(SysVar(vtSiteName).sValue(), "Kept");
+  for (const std::string& pushed : other.Queued())
+    EXPECT_EQ(pushed.find("Refused"), std::string::npos) << pushed;
+  SystemDB().Close();
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SystemCommandsTest, SecretsNeverLeaveAndEmptyKeepsThem) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "accounts/AccountSettings.h"
 #include "accounts/Accounts.h"
 #include "accounts/AccountsStore.h"
@@ -9,6 +12,7 @@
 #include "api/APIDispatch.h"
 #include "api/APIHost.h"
 #include "api/APITestSupport.h"
+#include "foundation/SQLite3Wrap.h"
 #include "foundation/SysSettings.h"
 #include "ring/RingGames.h"
 #include "support/AccountAnswers.h"
@@ -325,13 +329,19 @@ TEST_F(AccountCommands, PermissionsAndTickets) {
 }
 
 // Once Accounts.db has stopped saving, every command that moves or creates money is refused
-// with the tables' text and changes nothing; one that moves no money still answers.
-TEST_F(AccountCommands, MoneyCommandsRefusedWhileTheStoreCannotSave) {
+// with the tables' text, every other change with its own, and none changes anything; a
+// command that only reads still answers.
+TEST_F(AccountCommands, ChangesRefusedWhileTheStoreCannotSave) {
   StopSaving();
-  // An account without money is still made.
-  ASSERT_EQ(Run("Command=AccountsAdd&Player=Ann&PW=x&Email=ann@x.org"),
-            "Result=Ok\r\nBalance=0\r\nBalance2=0\r\n");
-  const std::shared_ptr<TAccountData> ann = GetAccount("Ann").ptr();
+  const std::shared_ptr<TAccountData> ann = AddAccount("Ann");
+  {
+    TAcctSettings st;
+    st.ResetDefaults();
+    st.Player.Value = "Ann";
+    st.Email.Value = "ann@x.org";
+    st.PasswordHash.Value = "0A0B0C0D-" + std::string(64, 'A');
+    st.SaveTo(*ann, true, "test", "");
+  }
   ann->SetBalance(C(30), "test");
   ann->SetBalance2(C(7), "test");
   ann->AddTicket("T1", "test");
@@ -361,8 +371,27 @@ TEST_F(AccountCommands, MoneyCommandsRefusedWhileTheStoreCannotSave) {
   }
   EXPECT_FALSE(GetAccount("Cal"));
   EXPECT_TRUE(GetAccount("Ann"));
-  // No money in them: answered as before.
-  EXPECT_EQ(Run("Command=AccountsEdit&Player=Ann&RealName=Ann%20Lee"), "Result=Ok");
+  // No money in them, but Accounts.db could not keep them either.
+  const std::string hash = ann->PasswordHash();
+  const std::string notSaved = std::string("Result=Error\r\nError=") + kAccountNotSavedText;
+  const std::string changes[] = {
+      "Command=AccountsEdit&Player=Ann&RealName=Ann%20Lee",
+      "Command=AccountsEdit&Player=Ann&PW=new-secret",
+      "Command=AccountsEdit&Player=Ann&Title=VIP",
+      "Command=AccountsPermission&Player=Ann&Permission=VIP&Action=add",
+      "Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org",
+      "Command=AccountsAdd&Player=Cal&PW=x&Email=c@x.org&Balance=0",
+  };
+  for (const std::string& q : changes) {
+    EXPECT_EQ(Run(q), notSaved) << q;
+    EXPECT_EQ(ann->RealName(), "") << q;
+    EXPECT_EQ(ann->Title(), "") << q;
+    EXPECT_EQ(ann->PasswordHash(), hash) << q;
+    EXPECT_EQ(ann->Permissions(), "") << q;
+  }
+  EXPECT_FALSE(GetAccount("Cal"));
+  EXPECT_EQ(Run("Command=AccountsPermission&Player=Ann&Permission=VIP&Action=query"),
+            "Result=Ok\r\nQuery=No\r\n");
   EXPECT_EQ(Run("Command=AccountsTicket&Player=Ann&Ticket=T1&Action=query"),
             "Result=Ok\r\nQuery=Yes\r\nCount=1\r\n");
   EXPECT_EQ(Run("Command=SystemAccount&Account=Rake&Action=get").rfind("Result=Ok", 0), 0u);
@@ -426,6 +455,39 @@ TEST_F(AccountCommands, NotesAddAndGet) {
             "Result=Ok\r\nPlayer=Nia\r\nCount=1\r\nEncrypted=Yes\r\nLabel1=a\r\nLabel2=b\r\n"
             "Label3=c\r\nLabel4=\r\nLabel5=\r\nLabel6=\r\nLabel7=\r\nLabel8=\r\nLabel9=\r\n"
             "Label10=\r\nSubject1=Bo\r\nColor1=2\r\nChat1=No\r\nNote1=tight\r\n");
+  PlayerData().Shutdown();
+}
+
+// Once PlayerData.db has stopped saving, notes are refused with its text and none is queued
+// to be dropped unseen; reading them still answers.
+TEST_F(AccountCommands, NotesRefusedWhilePlayerDataCannotSave) {
+  AddAccount("Nia");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().Shutdown();
+  {
+    TSQLite3Database db;
+    db.Open(dir_ + "PlayerData.db");
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Player = 'bad' BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END");
+  }
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().SaveSettings("bad", "{}");
+  for (int i = 0; i < 1000 && !PlayerData().WriterFailed(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(PlayerData().WriterFailed());
+  const int queued = PlayerData().QueueCount();
+  const std::string data =
+      "&Data={\"Player\":\"nia\",\"Count\":1,\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"
+      "\"Chat\":[\"No\"],\"Note\":[\"tight\"]}";
+  for (const char* action : {"add", "set"}) {
+    EXPECT_EQ(
+        Run(std::string("Command=AccountsNotes&Encrypted=no&Player=nia&Action=") + action + data),
+        std::string("Result=Error\r\nError=") + kPlayerDataNotSavedText)
+        << action;
+    EXPECT_EQ(PlayerData().QueueCount(), queued) << action;
+  }
+  EXPECT_EQ(Run("Command=AccountsNotes&Action=get&Player=nia").rfind("Result=Ok", 0), 0u);
   PlayerData().Shutdown();
 }
 

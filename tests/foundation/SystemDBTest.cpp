@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <thread>
@@ -173,14 +174,16 @@ TEST_F(SystemDBTest, FailedSavesAreReported) {
   Sql("CREATE TRIGGER NoSiteName BEFORE INSERT ON Settings WHEN NEW.Property = 'SiteName' "
       "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   EXPECT_FALSE(SysVar(vtSiteName).SetsValue("lost"));
-  EXPECT_EQ(SysVar(vtSiteName).sValue(), "lost") << "the value stays in force until the next start";
+  EXPECT_EQ(SysVar(vtSiteName).sValue(), "") << "a value the store refuses is not taken";
   EXPECT_TRUE(SysVar(vtSiteEmail).SetsValue("ok@example.com"));
   Sql("DROP TRIGGER NoSiteName; DROP TABLE Settings");
-  EXPECT_FALSE(SysVar(vtSiteEmail).SetsValue("gone"));
+  EXPECT_EQ(SysVar(vtSiteEmail).SaveValue("gone"),
+            "System.db step error, code 1 (no such table: Settings)")
+      << "the dropped table shows when the step re-prepares";
+  EXPECT_EQ(SysVar(vtSiteEmail).sValue(), "ok@example.com");
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0], "System.db step error, code 19 (refused)");
-  EXPECT_EQ(errors[1], "System.db step error, code 1 (no such table: Settings)")
-      << "the dropped table shows when the step re-prepares";
+  EXPECT_EQ(errors[1], "System.db step error, code 1 (no such table: Settings)");
 }
 
 // A full disk is named as the save that failed, alone and inside paused updates, whose
@@ -195,6 +198,7 @@ TEST_F(SystemDBTest, AFullDiskIsReportedAsTheSaveThatFailed) {
   SystemDB().PauseUpdates();
   EXPECT_FALSE(SysVar(vtSiteName).SetsValue(large + "y"));
   SystemDB().ResumeUpdates();
+  EXPECT_EQ(SysVar(vtSiteName).sValue(), "") << "neither value was taken";
   EXPECT_EQ(errors, (std::vector<std::string>(
                         2, "System.db step error, code 13 (database or disk is full)")));
 }
@@ -330,7 +334,7 @@ TEST_F(SystemDBTest, SiteNewsStampAndCurrencySelectors) {
 class SystemDBConcurrencyTest : public SystemDBTest {};
 
 // While the console holds System.db for a copy, writers wait in the save, but readers of
-// the same setting are never held up.
+// the same setting are never held up: they read the old value until the new one is saved.
 TEST_F(SystemDBConcurrencyTest, LockHoldsWritersNotReaders) {
   ASSERT_EQ(LoadSystemSettings(dir.Path()), "");
   SystemDB().LockDatabase(true);
@@ -339,13 +343,14 @@ TEST_F(SystemDBConcurrencyTest, LockHoldsWritersNotReaders) {
     SysVar(vtSiteName).SetsValue("during copy");
     saved = true;
   });
-  // The reader sees the new value once it is set, while its save still waits.
-  while (SysVar(vtSiteName).sValue() != "during copy") std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(SysVar(vtSiteName).sValue(), "");
   EXPECT_FALSE(saved.load());
   EXPECT_EQ(Rows().at("SiteName"), "") << "the file is unchanged while locked";
   SystemDB().LockDatabase(false);
   writer.join();
   EXPECT_TRUE(saved.load());
+  EXPECT_EQ(SysVar(vtSiteName).sValue(), "during copy");
   EXPECT_EQ(Rows().at("SiteName"), "during copy");
 }
 

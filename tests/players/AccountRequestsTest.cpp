@@ -1,9 +1,17 @@
 // The account dialogs' requests: refusal order and texts, the codes and their mails.
+#include <chrono>
+#include <optional>
 #include <regex>
+#include <thread>
+
+#include "accounts/AccountsStore.h"
+#include "accounts/PData.h"
+#include "foundation/SQLite3Wrap.h"
 
 #include "players/FakeSmtpServer.h"
 #include "players/Mail.h"
 #include "players/PlayerTestSupport.h"
+#include "support/StoreNotSaving.h"
 
 namespace zr::test {
 namespace {
@@ -287,6 +295,88 @@ TEST_F(AccountRequestsTest, LoginRequestGivesTheSalt) {
   EXPECT_EQ(c->Last("LoginSalt").Values("Salt"), "");
   c->Request("LoginRequest", {{"Player", "a&b"}});
   EXPECT_EQ(c->Last("Login").Values("Text"), "Unknown player: a&amp;b");
+}
+
+// Once Accounts.db has stopped saving, every change the account dialogs and the account
+// menu ask is refused with its text before anything changes (no code is mailed); a login
+// still works.
+TEST_F(AccountRequestsTest, AccountChangesRefusedWhileTheStoreCannotSave) {
+  ScopedDataFolder folder("zr_account_refusals");
+  std::optional<ScopedAccountsModule> restarted;
+  LoadAccountsNotSaving(Globals().DataFolder(), [&] {
+    restarted.emplace();
+    BindAccountServices();
+  });
+  SettingOverride recovery(vtAllowPasswordRecovery, "Yes");
+  SettingOverride suspend(vtAllowSuspend, "Yes");
+  auto acct = AddAccount("alice", "alice@example.com");
+  const std::string hash = acct->PasswordHash();
+  auto c = Started("10.5.4.9");
+  Login(*c, "alice");
+  ASSERT_TRUE(c->Session());
+  ASSERT_EQ(c->Session()->Player(), "alice") << "logins go on";
+  c->Frames();
+  struct Case {
+    std::string request;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  const Case cases[] = {
+      {"ChangeAccount", {{"Hash", NextHash("leaked")}, {"Email", "alice@example.com"}}},
+      {"ChangeAccount", {{"RealName", "Alice"}, {"Email", "new@example.com"}}},
+      {"Suspend", {{"Minutes", "60"}}},
+      {"ResetPassword", {{"Player", "alice"}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.request);
+    std::string json = "{\"Response\":" + JSONString(k.request) + ",\"ID\":" + JSONString(c->id) +
+                       ",\"PNum\":" + JSONString(std::to_string(++c->pnum));
+    for (const auto& [n, v] : k.fields) json += "," + JSONString(n) + ":" + JSONString(v);
+    c->SendRaw(json + "}");
+    EXPECT_EQ(Texts(*c), std::vector<std::string>{kAccountNotSavedText});
+    EXPECT_EQ(acct->PasswordHash(), hash);
+    EXPECT_EQ(acct->RealName(), "");
+    EXPECT_EQ(acct->Email(), "alice@example.com");
+    EXPECT_EQ(acct->Suspend(), "0000-00-00 00:00");
+    EXPECT_EQ(acct->ValCode(), "");
+  }
+  EXPECT_TRUE(smtp_.Mails().empty());
+  auto d = Started("10.5.4.10");
+  NewAccount(*d, "bobby", "bobby@example.com");
+  EXPECT_EQ(Texts(*d), std::vector<std::string>{kAccountNotSavedText});
+  EXPECT_FALSE(GetAccount("bobby"));
+}
+
+// Once PlayerData.db has stopped saving, a note or the client's settings are refused with
+// its text and nothing is queued that would be dropped unseen.
+TEST_F(AccountRequestsTest, NotesAndSettingsRefusedWhilePlayerDataCannotSave) {
+  ScopedDataFolder folder("zr_playerdata_refusals");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().Shutdown();
+  {
+    TSQLite3Database db;
+    db.Open(Globals().DataFolder() + "PlayerData.db");
+    db.Execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Player = 'bad' BEGIN SELECT "
+        "RAISE(ABORT, 'refused'); END");
+  }
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().SaveSettings("bad", "{}");
+  for (int i = 0; i < 1000 && !PlayerData().WriterFailed(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(PlayerData().WriterFailed());
+  const int queued = PlayerData().QueueCount();
+  AddAccount("alice");
+  AddAccount("bob");
+  auto c = Started("10.5.4.11");
+  Login(*c, "alice");
+  c->Frames();
+  c->Request("PlayerNote", {{"Subject", "bob"}, {"Color", "3"}, {"Note", "bluffs"}});
+  EXPECT_EQ(Texts(*c), std::vector<std::string>{kPlayerDataNotSavedText});
+  c->Request("PlayerSettings", {{"Settings", "{\"Theme\":\"dark\"}"}});
+  EXPECT_EQ(Texts(*c), std::vector<std::string>{kPlayerDataNotSavedText});
+  EXPECT_EQ(PlayerData().QueueCount(), queued);
+  EXPECT_EQ(c->Session()->ClientSettings().Count(), 0);
+  PlayerData().Shutdown();
 }
 
 }  // namespace

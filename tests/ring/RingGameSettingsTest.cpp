@@ -463,13 +463,13 @@ TEST_F(RingGamesDBTest, StoredTablesLoadAsTheyStandAndBadRowsAreSkipped) {
   s.Seats.Value = "6";
   s.SmallBlind.Value = "5";
   s.BigBlind.Value = "10";
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   s.GameID.Value = "Beta";
   s.Seats.Value = "14";  // invalid, but stored rows load as they are
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   s.GameID.Value = "Gamma";
   s.Seats.Value = "six";  // cannot be copied into a table
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   {
     TSQLite3Database db;
     db.Open(dir_ + "RingGames.db");
@@ -527,7 +527,7 @@ TEST_F(RingGamesDBTest, InvalidRowsAndMoneySettingsKeepATableClosed) {
     s.ResetDefaults();
     s.GameID.Value = c.name;
     c.set(s);
-    ASSERT_TRUE(s.SaveToDB()) << c.name;
+    ASSERT_EQ(s.SaveToDB(), "") << c.name;
   }
   EXPECT_EQ(LoadRingGames(), "");
   const std::vector<std::string> errors = Errors();
@@ -580,7 +580,7 @@ TEST_F(RingGamesDBTest, RefusedFilesLoadNothing) {
   TRingSettings s;
   s.ResetDefaults();
   s.GameID.Value = "T2";
-  EXPECT_FALSE(s.SaveToDB()) << "a refused file is not written";
+  EXPECT_NE(s.SaveToDB(), "") << "a refused file is not written";
 }
 
 // A failing spell of writes is logged once with the reason and listed for the status
@@ -597,9 +597,9 @@ TEST_F(RingGamesDBTest, DeleteAndVacuum) {
   TRingSettings s;
   s.ResetDefaults();
   s.GameID.Value = "T1";
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   s.Seats.Value = "4";
-  ASSERT_TRUE(s.SaveToDB()) << "saving again replaces the row";
+  ASSERT_EQ(s.SaveToDB(), "") << "saving again replaces the row";
   EXPECT_TRUE(DeleteRingGame("T1", "Admin"));
   EXPECT_EQ(Events(), std::vector<std::string>{"Table|T1 deleted (Admin)"});
   EXPECT_EQ(VacuumRingGames(), "");

@@ -108,7 +108,7 @@ TEST_F(ServiceInitTest, TheProgramBindsEverySeamBeforeTheListenersOpen) {
   {
     TTrnySettings rows;
     rows.GameID.Value = "Offline";
-    ASSERT_TRUE(rows.SaveToDB());
+    ASSERT_EQ(rows.SaveToDB(), "");
   }
   // Every binding the program makes goes through a registered seam.
   const std::vector<std::string> names = SeamNames();

@@ -43,12 +43,12 @@ void ExpectWriteFailuresLoggedOnce(const GameStore& store, const std::string& di
   exec("CREATE TRIGGER Full BEFORE INSERT ON Games BEGIN SELECT RAISE(ABORT, 'disk full'); END");
   Settings s;
   NamedDefaults(s, "T");
-  EXPECT_FALSE(s.SaveToDB());
-  EXPECT_FALSE(s.SaveToDB());
+  EXPECT_EQ(s.SaveToDB(), store.file + " cannot be written: disk full");
+  EXPECT_NE(s.SaveToDB(), "");
   EXPECT_EQ(errors(), std::vector<std::string>{store.file + " cannot be written: disk full"});
   EXPECT_EQ(StoreWriteProblems(), store.file + ": disk full");
   exec("DROP TRIGGER Full");
-  EXPECT_TRUE(s.SaveToDB());
+  EXPECT_EQ(s.SaveToDB(), "");
   EXPECT_EQ(StoreWriteProblems(), "");
   EXPECT_EQ(errors().size(), 1u);
 }
@@ -67,7 +67,7 @@ void ExpectCopyLockHoldsWriters(const GameStore& store) {
   std::thread writer([&] {
     Settings s;
     NamedDefaults(s, "T1");
-    saved = s.SaveToDB();
+    saved = s.SaveToDB().empty();
   });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(saved.load()) << "waits for the copy to finish";

@@ -56,7 +56,7 @@ TEST_F(TournamentsDBTest, RefusedFilesLoadNothingAndAreNotWritten) {
   EXPECT_EQ(TournamentList().Count(), 0);
   TTrnySettings s;
   Defaults(s, "T2");
-  EXPECT_FALSE(s.SaveToDB()) << "a refused file is not written";
+  EXPECT_NE(s.SaveToDB(), "") << "a refused file is not written";
   EXPECT_EQ(Db(dir_ + "Tournaments.db").Text("SELECT COUNT(*) FROM Games"), "1");
 }
 
@@ -73,14 +73,14 @@ TEST_F(TournamentsDBTest, StoredRowsLoad) {
   s.Seats.Value = "6";
   s.MaxEntrants.Value = "60";
   s.BuyIn.Value = "10";
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   Defaults(s, "Beta");
   s.Seats.Value = "14";  // reads, but not valid
   s.MaxEntrants.Value = "1400";
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   Defaults(s, "Gamma");
   s.StartingChips.Value = "many";  // cannot be read
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   {
     Db db(dir_ + "Tournaments.db");
     db.Exec(
@@ -132,11 +132,11 @@ TEST_F(TournamentsDBTest, StoredRowsLoad) {
 TEST_F(TournamentsDBTest, SavingAgainReplacesTheRow) {
   TTrnySettings s;
   Defaults(s, "T1");
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   const std::string first = Db(dir_ + "Tournaments.db").Text("SELECT Settings FROM Games");
   EXPECT_EQ(first, s.ToJSON());
   s.Note.Value = "second";
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   Db db(dir_ + "Tournaments.db");
   EXPECT_EQ(db.Text("SELECT COUNT(*) FROM Games"), "1");
   EXPECT_EQ(db.Text("SELECT Settings FROM Games"), s.ToJSON());
@@ -149,7 +149,7 @@ TEST_F(TournamentsDBTest, WriteFailuresAreLoggedOnceAndShownUntilAWriteSucceeds)
 TEST_F(TournamentsDBTest, DeleteAndVacuum) {
   TTrnySettings s;
   Defaults(s, "T1");
-  ASSERT_TRUE(s.SaveToDB());
+  ASSERT_EQ(s.SaveToDB(), "");
   EXPECT_TRUE(DeleteTournamentGame("T1", "Admin"));
   EXPECT_TRUE(DeleteTournamentGame("Nobody", "*API*")) << "a name without a row";
   EXPECT_EQ(Events(),

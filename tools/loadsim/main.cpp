@@ -153,7 +153,8 @@ std::string Prepare(const Options& o, int seats, uint16_t http, uint16_t ws) {
     rows.RakeCap.Value = "3";
     rows.AutoStart.Value = "Yes";
     if (std::string e = rows.Validate(false); !e.empty()) return e;
-    if (!rows.SaveToDB()) return "RingGames.db refused " + TableName(t);
+    if (std::string failed = rows.SaveToDB(); !failed.empty())
+      return "RingGames.db refused " + TableName(t) + ": " + failed;
   }
   // Every bot comes from one address, up to 200 of them between connecting and seated: a
   // loaded machine that is slow to answer upgrades must not meet the per-address cap.

@@ -335,7 +335,9 @@ std::string DefineTable(const Options& o, const std::string& id) {
       error = rows.Validate(false);
     }
   if (!error.empty()) return error;
-  return rows.SaveToDB() ? std::string() : "RingGames.db refused the table " + id;
+  if (std::string failed = rows.SaveToDB(); !failed.empty())
+    return "RingGames.db refused the table " + id + ": " + failed;
+  return {};
 }
 
 }  // namespace
