@@ -375,6 +375,12 @@ TEST_F(RequestsTest, PlayerDataReadsThatCannotFinishAreSaid) {
     EXPECT_TRUE(lists.empty());
   }
   PlayerData().Shutdown();
+  // The damaged store may have ended the writer, which refuses every later note and
+  // setting: the tests after this one get a writer that has not failed.
+  ScopedDataFolder clean("zr_unreadable_after");
+  ASSERT_TRUE(PlayerData().OpenDB());
+  PlayerData().Shutdown();
+  EXPECT_TRUE(PlayerData().DoorError().empty());
 }
 
 // ---- lobby, information, logout ----
