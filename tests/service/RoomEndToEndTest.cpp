@@ -2,6 +2,7 @@
 // player clients over loopback WebSockets, the HTTP API for the table.
 #include "foundation/SQLite3Wrap.h"
 #include "service/RoomProgram.h"
+#include "support/SQLitePage.h"
 
 namespace zr {
 namespace {
@@ -189,35 +190,20 @@ TEST_F(RoomEndToEndTest, ADamagedViewSettingsPageIsNeverSavedOver) {
   ASSERT_FALSE(console_->Expect("RingGamesGrid").empty());
   const std::string path = dir_ + "/data/AdminData.db";
   const std::string stored = R"({"AcctFields":["Player|Yes|90"],"RingFields":["Name|Yes|77"]})";
-  int page = 0, pageSize = 0;
   {
     TSQLite3Database db;
     db.Open(path, 1 /* read-only */);
     auto row = db.Prepare("SELECT Value FROM Settings WHERE Admin = 'Administrator'");
     ASSERT_EQ(row->Step(), kSQLiteRow);
     ASSERT_EQ(row->ColumnText(0), stored);
-    auto st = db.Prepare("SELECT rootpage FROM sqlite_master WHERE name = 'Settings'");
-    ASSERT_EQ(st->Step(), kSQLiteRow);
-    page = std::stoi(st->ColumnText(0));
-    auto ps = db.Prepare("PRAGMA page_size");
-    ASSERT_EQ(ps->Step(), kSQLiteRow);
-    pageSize = std::stoi(ps->ColumnText(0));
   }
-  std::string file;
-  {
-    std::ifstream in(path, std::ios::binary);
-    file.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const size_t at = static_cast<size_t>(page - 1) * static_cast<size_t>(pageSize);
-  ASSERT_LE(at + static_cast<size_t>(pageSize), file.size());
+  test::SQLiteRootPage settings;
+  ASSERT_NO_FATAL_FAILURE(test::ReadRootPage(path, "Settings", settings));
   auto put = [&](std::string bytes, int counter) {
     bytes[27] = static_cast<char>(bytes[27] + counter);  // the file change counter: read again
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test::OverwriteFile(path, bytes);
   };
-  std::string damaged = file;
-  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), pageSize, '\xA5');
-  put(damaged, 1);
+  put(settings.Damaged(), 1);
 
   Cmd("TournamentsGrid", R"("Fields":["Name|Yes|60"])");
   ASSERT_FALSE(console_->Expect("TournamentsGrid").empty()) << "the console goes on";
@@ -242,7 +228,7 @@ TEST_F(RoomEndToEndTest, ADamagedViewSettingsPageIsNeverSavedOver) {
   kill(pid_, SIGTERM);
   ASSERT_EQ(waitpid(pid_, nullptr, 0), pid_);
   pid_ = 0;
-  put(file, 2);
+  put(settings.file, 2);
   TSQLite3Database db;
   db.Open(path, 1 /* read-only */);
   auto row = db.Prepare("SELECT Value FROM Settings WHERE Admin = 'Administrator'");
