@@ -41,6 +41,7 @@
 #include "platform/ProcessInfo.h"
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
+#include "players/WsPlayer.h"
 
 namespace zr {
 namespace {
@@ -165,17 +166,25 @@ class StartupTest : public ::testing::Test {
   // password "api-pw"; answers the HTTP port.
   uint16_t CreateApiRoom() {
     const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                             << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-    CreateStores();
-    SetStored(data_,
-              {{"AutoStart", "Yes"},
-               {"SiteName", "Test room"},
-               {"SameOriginPolicy", "No"},
-               {"EnableAPI", "Yes"},
-               {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-              {});
+    CreateApiRoomOn(http, ws);
     return http;
+  }
+  // The same room on the given ports, with more registry lines, stored settings and tables.
+  void CreateApiRoomOn(uint16_t http, uint16_t ws, const std::string& moreRegistry = "",
+                       const std::vector<std::pair<std::string, std::string>>& moreSettings = {},
+                       const std::vector<std::pair<std::string, std::string>>& tables = {}) {
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                             << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n"
+                             << moreRegistry;
+    CreateStores();
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"AutoStart", "Yes"},
+        {"SiteName", "Test room"},
+        {"SameOriginPolicy", "No"},
+        {"EnableAPI", "Yes"},
+        {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}};
+    settings.insert(settings.end(), moreSettings.begin(), moreSettings.end());
+    SetStored(data_, settings, tables);
   }
   std::string Log(const std::string& kind) {
     return ReadFile(data_ + "Logs/" + kind + Today() + ".txt");
@@ -1041,20 +1050,7 @@ std::string QueryOne(const std::string& file, const std::string& sql) {
   return st->Step() == kSQLiteRow ? st->ColumnText(0) : "";
 }
 
-// A player in a real browser's place: its own WebSocket session, account and login.
-struct WsPlayer {
-  std::unique_ptr<test::WsTestClient> ws;
-  std::string name, id;
-  int pnum = 1;
-  void Send(const std::string& response,
-            std::vector<std::pair<std::string, std::string>> more = {}) {
-    std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
-                       JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") + ":" +
-                       JSONString(std::to_string(++pnum));
-    for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
-    ws->SendText(json + "}");
-  }
-};
+using test::WsPlayer;
 
 // A room with a running "Table 1" where ann and bob (500 each, through the API) have bought
 // in: both are on the table's stored list when it returns.
@@ -1064,23 +1060,8 @@ class SeatedRoomTest : public StartupTest {
     const std::string api = "/api?Password=api-pw&Command=";
     for (const std::string& name : {std::string("ann"), std::string("bob")}) {
       WsPlayer& p = players[name];
-      p.name = name;
-      p.ws = std::make_unique<test::WsTestClient>(ws);
-      p.ws->Send(
-          {{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
-      p.id = p.ws->Until("Session").Values("ID");
-      ASSERT_FALSE(p.id.empty());
-      p.Send("NewAccount", {{"Player", name},
-                            {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                            {"Email", name + "@example.com"},
-                            {"Avatar", "1"}});
-      ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
-      p.Send("LoginRequest", {{"Player", name}});
-      const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
-      p.Send("Login", {{"Player", name},
-                       {"Hash", SHA256Hex("pw" + salt)},
-                       {"NextHash", MakePasswordHash("pw", "99887766")}});
-      ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+      ASSERT_NO_FATAL_FAILURE(p.OpenSession(ws, name));
+      ASSERT_NO_FATAL_FAILURE(p.CreateAndLogIn(name));
       const std::string paid =
           HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
       ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
@@ -1122,19 +1103,12 @@ TEST_F(SeatedRoomTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedE
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
   // The operator has turned report mail on, pointed at a loopback mail server.
   crashtest::FakeSmtpServer smtp({});
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws
-                           << "\nLocalIP=127.0.0.1\nCrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\n"
-                           << "CrashSmtpServer=127.0.0.1\nCrashSmtpPort=" << smtp.Port()
-                           << "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  CreateApiRoomOn(http, ws,
+                  "CrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\nCrashSmtpServer=127.0.0.1\n"
+                  "CrashSmtpPort=" +
+                      std::to_string(smtp.Port()) +
+                      "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n",
+                  {}, {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
   const std::string trigger = dir_ + "/fault-now";
   setenv("ZR_TEST_FAULT_FILE", trigger.c_str(), 1);
   Start({"--registry", registry_});
@@ -1212,16 +1186,7 @@ TEST_F(SeatedRoomTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedE
 // wrote its list (at or before the kill), not the time of the start that pays it.
 TEST_F(SeatedRoomTest, ACrashRefundEventCarriesTheTimeTheListWasWritten) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  CreateApiRoomOn(http, ws, "", {}, {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   std::map<std::string, WsPlayer> players;
@@ -1423,17 +1388,7 @@ namespace {
 // doors stop at the bound instead of wrapping.
 TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")},
-             {"AllowTransfers", "Yes"}},
-            {});
+  CreateApiRoomOn(http, ws, "", {{"AllowTransfers", "Yes"}});
   {
     TSQLite3Database db;
     db.Open(data_ + "Accounts.db");
@@ -1458,10 +1413,7 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
                 .find("Error=Account already exists"),
             std::string::npos);
   WsPlayer p;
-  p.ws = std::make_unique<test::WsTestClient>(ws);
-  p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", "moe"}});
-  p.id = p.ws->Until("Session").Values("ID");
-  ASSERT_FALSE(p.id.empty());
+  ASSERT_NO_FATAL_FAILURE(p.OpenSession(ws, "moe"));
   p.Send("NewAccount", {{"Player", "MOE"},
                         {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
                         {"Email", "moe@example.com"},
