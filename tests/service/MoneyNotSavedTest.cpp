@@ -86,16 +86,7 @@ class MoneyNotSavedTest : public RoomProgramTest {
     auto c = Connect("/");
     if (!c || !c->upgraded) return "no connection";
     const std::string pc = "pc-check" + std::to_string(++logins_);
-    c->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
-    const std::string id = Field(c->Expect("Session"), "ID");
-    c->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", player}});
-    const std::string salt = Field(c->Expect("LoginSalt"), "Salt");
-    c->Send({{"Response", "Login"},
-             {"ID", id},
-             {"PNum", "3"},
-             {"Player", player},
-             {"Hash", SHA256Hex(password + salt)},
-             {"NextHash", PasswordHash(password, "55667788")}});
+    SendLogin(*c, player, password, pc, "55667788");
     const std::string login = c->Expect("Login");
     const std::string text = Field(login, "Text");
     return Field(login, "Status") + (text.empty() ? "" : ": " + text);

@@ -207,19 +207,7 @@ TEST_F(RoomEndToEndTest, ADamagedViewSettingsPageIsNeverSavedOver) {
 
   Cmd("TournamentsGrid", R"("Fields":["Name|Yes|60"])");
   ASSERT_FALSE(console_->Expect("TournamentsGrid").empty()) << "the console goes on";
-  std::string errors;
-  for (auto until = Clock::now() + 10s; Clock::now() < until;) {
-    errors.clear();
-    for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
-      if (e.path().filename().string().rfind("ErrorLog", 0) == 0) {
-        std::ifstream in(e.path());
-        std::stringstream all;
-        all << in.rdbuf();
-        errors += all.str();
-      }
-    if (errors.find("AdminData.SaveSetting error") != std::string::npos) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  const std::string errors = LogsWith("ErrorLog", "AdminData.SaveSetting error", 10s);
   EXPECT_NE(errors.find("|AdminData.SaveSetting error: AdminData.db is damaged: database disk "
                         "image is malformed; TrnyFields of Administrator is not saved"),
             std::string::npos)
