@@ -1949,17 +1949,20 @@ class WriteAheadLogStartTest : public StartupTest {
 // stays byte for byte as the kill left it (the operator's choices are in the README).
 TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
   KillUnderWrites();
+  // A byte of the log's first frame flipped: every committed frame after it is unreadable.
+  auto firstFrameFlipped = [](const std::string& store) {
+    return [store](const std::string& log) {
+      const LogFrames f = ReadLogFrames(log);
+      FlipByte(log, f.Offset(1) + 24 + 100);
+      return store + " is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
+             " committed frames after frame 1 cannot be read";
+    };
+  };
   struct Case {
     std::string name, store;
     std::function<std::string(const std::string& log)> damage;  // answers the line
   } cases[] = {
-      {"a frame of the first transaction", "Accounts.db-wal",
-       [](const std::string& log) {
-         const LogFrames f = ReadLogFrames(log);
-         FlipByte(log, f.Offset(1) + 24 + 100);
-         return "Accounts.db-wal is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
-                " committed frames after frame 1 cannot be read";
-       }},
+      {"a frame of the first transaction", "Accounts.db-wal", firstFrameFlipped("Accounts.db-wal")},
       {"eight bytes in a middle transaction", "Accounts.db-wal",
        [](const std::string& log) {
          const LogFrames f = ReadLogFrames(log);
@@ -1975,12 +1978,7 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
          return std::string("Accounts.db-wal is damaged: its header cannot be read");
        }},
       {"a frame of PlayerData.db's first transaction", "PlayerData.db-wal",
-       [](const std::string& log) {
-         const LogFrames f = ReadLogFrames(log);
-         FlipByte(log, f.Offset(1) + 24 + 100);
-         return "PlayerData.db-wal is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
-                " committed frames after frame 1 cannot be read";
-       }},
+       firstFrameFlipped("PlayerData.db-wal")},
       {"a log beside an emptied Accounts.db", "Accounts.db-wal",
        [this](const std::string&) {
          fs::resize_file(data_ + "Accounts.db", 0);
