@@ -1178,6 +1178,13 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
   auto sized = [&](int size) { return f.Memory(SizeMarked(in) ? SizeWord(size) : nullptr); };
   auto gprOrMemory = [&](int size) { return regForm ? f.Gpr(rm, size) : sized(size); };
   auto unnamed = [&] { name = std::string(vex ? "v" : "") + "op0f_" + IntToHexText(b); };
+  // The table's name for the form, or the map's name where the table has none.
+  auto nameOr = [&](const char* n) {
+    if (*n)
+      name = n;
+    else
+      unnamed();
+  };
   if (vex && in.Map == 2 && b == 0xF3) {
     // Bit manipulation group: the destination is the vvvv register.
     static const char* const k[8] = {"", "blsr", "blsmsk", "blsi", "", "", "", ""};
@@ -1279,10 +1286,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
   switch (b) {
     case 0x00: {
       static const char* const k[8] = {"sldt", "str", "lldt", "ltr", "verr", "verw", "", ""};
-      if (*k[r])
-        name = k[r];
-      else
-        unnamed();
+      nameOr(k[r]);
       // The stores write the operand size into a register, a word into memory.
       ops = {regForm ? f.Gpr(rm, r < 2 ? bits : 16) : sized(16)};
       return true;
@@ -1392,10 +1396,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
     case 0x72:
     case 0x73: {
       const char* n = ShiftByImmediateName(b, r, false);
-      if (*n)
-        name = n;
-      else
-        unnamed();
+      nameOr(n);
       ops = {(in.Opsize ? "xmm" + std::to_string(rm) : "mm" + std::to_string(rm & 7)),
              HexNumber(in.Imm)};
       return true;
@@ -1431,10 +1432,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
     }
     case 0xBA: {
       static const char* const k[8] = {"", "", "", "", "bt", "bts", "btr", "btc"};
-      if (*k[r])
-        name = k[r];
-      else
-        unnamed();
+      nameOr(k[r]);
       ops = {gprOrMemory(bits), HexNumber(in.Imm)};
       return true;
     }
@@ -1451,10 +1449,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
       }
       static const char* const k[8] = {"",       "cmpxchg8b", "",        "xrstors",
                                        "xsavec", "xsaves",    "vmptrld", "vmptrst"};
-      if (*k[r])
-        name = k[r];
-      else
-        unnamed();
+      nameOr(k[r]);
       if (r == 1 && w) name = "cmpxchg16b";
       if (r == 6 && in.Opsize) name = "vmclear";
       if (r == 6 && in.Rep) name = "vmxon";
