@@ -147,6 +147,15 @@ class StartupTest : public ::testing::Test {
     kill(pid_, sig);
     return WaitExit(10s);
   }
+  // A start by hand that must end without running: true once it has; one that runs on
+  // fails the test, naming what, and is killed.
+  bool ManualStartEnds(const std::string& what) {
+    Start({"--registry", registry_, "ManualStart"});
+    if (!WaitRunning()) return true;
+    ADD_FAILURE() << "runs on " << what;
+    Stop(SIGKILL);
+    return false;
+  }
   // Permissions stop only other users than root: as root, the program runs as "nobody"
   // on a tree that nobody owns.
   void RunAsOtherUser() {
@@ -1633,12 +1642,7 @@ TEST_F(StartupTest, ADamagedStoreStopsTheStartWithOneLineAndKeepsTheCrashLists) 
     const uint32_t page = LeafOf(data_ + c.file, c.tree);
     ASSERT_GT(page, 1u);
     ZeroPage(data_ + c.file, page);
-    Start({"--registry", registry_, "ManualStart"});
-    if (WaitRunning()) {
-      ADD_FAILURE() << "runs on a damaged " << c.file;
-      Stop(SIGKILL);
-      continue;
-    }
+    if (!ManualStartEnds("a damaged " + c.file)) continue;
     EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
     // The lists' money is still at the tables, which a store loaded before says.
     std::string err = ReadFile(err_);
@@ -1990,12 +1994,7 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
     Restore();
     const std::string line = c.damage(data_ + c.store);
     const std::map<std::string, std::string> before = StoreFiles(data_);
-    Start({"--registry", registry_, "ManualStart"});
-    if (WaitRunning()) {
-      ADD_FAILURE() << "runs on " << c.name;
-      Stop(SIGKILL);
-      continue;
-    }
+    if (!ManualStartEnds(c.name)) continue;
     EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
     EXPECT_EQ(ReadFile(err_), line + "\n");
     EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos);
