@@ -119,11 +119,8 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
             "Result=Ok");
   ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
   {
-    auto ann = Connect("/");
-    auto bob = Connect("/");
-    ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-    PlayerLogin(*ann, "Ann", "pc-ann");
-    PlayerLogin(*bob, "Bob", "pc-bob");
+    std::unique_ptr<WSClient> ann, bob;
+    ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob"));
     Request(*ann, "Transfer",
             {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "100"}, {"Recipient", "Bob"}});
     ASSERT_FALSE(ExpectText(*ann, "Transfer complete").empty());
@@ -134,11 +131,9 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
       "END;");
 
   Restart();
-  auto ann = Connect("/");
-  auto bob = Connect("/");
-  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-  PlayerLogin(*ann, "Ann", "pc-ann", false);  // the login's save meets the trigger
-  PlayerLogin(*bob, "Bob", "pc-bob", false);
+  std::unique_ptr<WSClient> ann, bob;
+  // The logins' saves meet the trigger.
+  ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob", false));
   WaitForFailedWriter();
 
   // A player's transfer and balance reset.
@@ -185,11 +180,8 @@ TEST_F(MoneyNotSavedTest, EveryAccountChangeRefusedOnceTheStoreFailsInPlay) {
   StartRoom();
   Set("AllowSuspend", "Yes");
   {
-    auto ann = Connect("/");
-    auto zed = Connect("/");
-    ASSERT_TRUE(ann && ann->upgraded && zed && zed->upgraded);
-    PlayerLogin(*ann, "Ann", "pc-ann");
-    PlayerLogin(*zed, "Zed", "pc-zed");
+    std::unique_ptr<WSClient> ann, zed;
+    ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", zed, "Zed"));
   }
   EXPECT_EQ(Stop(), 0);
   // Zed's next save ends the writer: the store then fails while the room is in play.

@@ -11,11 +11,8 @@ using RoomEndToEndTest = RoomProgramTest;
 
 TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   StartRoom();
-  auto ann = Connect("/");
-  auto bob = Connect("/");
-  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-  PlayerLogin(*ann, "Ann", "pc-ann");
-  PlayerLogin(*bob, "Bob", "pc-bob");
+  std::unique_ptr<WSClient> ann, bob;
+  ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob"));
   ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"),
             "Result=Ok\r\nBalance=100\r\n");
 
@@ -133,11 +130,8 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
 // sent until his first hand is dealt, though the other player reserved a seat after him.
 TEST_F(RoomEndToEndTest, SeatedStudAndSixPlusPlayersKeepNoVisitorsHint) {
   StartRoom();
-  auto ann = Connect("/");
-  auto bob = Connect("/");
-  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-  PlayerLogin(*ann, "Ann", "pc-ann");
-  PlayerLogin(*bob, "Bob", "pc-bob");
+  std::unique_ptr<WSClient> ann, bob;
+  ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob"));
   for (const char* p : {"Ann", "Bob"})
     ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=5000"),
               "Result=Ok\r\nBalance=5000\r\n");

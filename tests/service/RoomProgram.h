@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "foundation/Json.h"
+#include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "net/ProgramWsClient.h"
 #include "platform/RegistryKey.h"
@@ -101,6 +102,16 @@ class RoomProgramTest : public ProgramFixture {
     ASSERT_EQ(Field(login, "Status"), "Ok") << login;
     ids_[&c] = id;
     pnum_[&c] = 5;
+  }
+  // Two clients connected, then logged in from their own PCs ("pc-" and the name in lower
+  // case): as new accounts, or (create false) existing ones again.
+  void ConnectTwo(std::unique_ptr<WSClient>& a, const std::string& aName,
+                  std::unique_ptr<WSClient>& b, const std::string& bName, bool create = true) {
+    a = Connect("/");
+    b = Connect("/");
+    ASSERT_TRUE(a && a->upgraded && b && b->upgraded);
+    PlayerLogin(*a, aName, "pc-" + AsciiLower(aName), create);
+    PlayerLogin(*b, bName, "pc-" + AsciiLower(bName), create);
   }
   // An existing account's login as the client sends it on a fresh connection: a session
   // from the PC pc, then the password's answer to the salt, the next hash salted nextSalt.
