@@ -774,6 +774,16 @@ std::string ReadLineWith(int fd, const std::string& marker, std::chrono::seconds
   return {};
 }
 
+// The full report that the control socket's Debug command answers, in report.
+void AskDebugReport(const std::string& data, std::string& report) {
+  const int fd = ConnectControl(data + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string probe = "{\"Command\":\"Debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
+  close(fd);
+}
+
 // Positions of the texts in the log, in the order given; npos for a missing one.
 std::vector<size_t> Positions(const std::string& log, const std::vector<std::string>& texts) {
   std::vector<size_t> at;
@@ -850,12 +860,8 @@ TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
   int stopStatus = 0;
   ASSERT_EQ(waitpid(gui, &stopStatus, __WALL), gui);
 
-  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
-  ASSERT_GE(fd, 0);
-  const std::string probe = "{\"Command\":\"Debug\"}\n";
-  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
-  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
-  close(fd);
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(AskDebugReport(data_, report));
   ptrace(PTRACE_DETACH, gui, nullptr, nullptr);
 
   auto sectionTitle = [&report](const std::string& name) {
@@ -891,12 +897,8 @@ TEST_F(StartupTest, AReducedSymbolTableIsNamedInTheReportHeader) {
   UseFreePorts();
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
-  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
-  ASSERT_GE(fd, 0);
-  const std::string probe = "{\"Command\":\"Debug\"}\n";
-  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
-  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
-  close(fd);
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(AskDebugReport(data_, report));
   const size_t at = report.find("\r\npokercorvane7.vex ");
   ASSERT_NE(at, std::string::npos) << report.substr(0, 3000);
   const std::string line = report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
