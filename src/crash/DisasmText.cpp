@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "crash/CrashText.h"
@@ -1140,6 +1141,22 @@ std::vector<std::string> LegacyOperands(const Formatter& f, const char* pattern)
   return ops;
 }
 
+// movd/movq (0F 6E loads the vector register, 0F 7E stores it): the operands in order.
+std::vector<std::string> MoveOperands(uint8_t b, std::string vec, std::string gpr) {
+  if (b == 0x6E) return {std::move(vec), std::move(gpr)};
+  return {std::move(gpr), std::move(vec)};
+}
+
+// A shift by an immediate (0F 71-73): the name its reg field gives, "" where it gives none.
+// The rotates (0F 72 /0 and /1) are named only in the vector-prefixed forms.
+const char* ShiftByImmediateName(uint8_t b, int r, bool vex) {
+  static const char* const k71[8] = {"", "", "psrlw", "", "psraw", "", "psllw", ""};
+  static const char* const k72[8] = {"", "", "psrld", "", "psrad", "", "pslld", ""};
+  static const char* const k73[8] = {"", "", "psrlq", "psrldq", "", "", "psllq", "pslldq"};
+  if (vex && b == 0x72 && r < 2) return r == 0 ? "pror" : "prol";
+  return b == 0x71 ? k71[r] : b == 0x72 ? k72[r] : k73[r];
+}
+
 // The opcodes whose ModRM reg field (or whole ModRM byte) picks the instruction (the 0F
 // groups and VEX 0F38 F3), the hint nops and prefetches, and the forms with a general register
 // or memory operand beside a vector register (movd/movq, inserts and extracts, EVEX broadcasts
@@ -1161,6 +1178,13 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
   auto sized = [&](int size) { return f.Memory(SizeMarked(in) ? SizeWord(size) : nullptr); };
   auto gprOrMemory = [&](int size) { return regForm ? f.Gpr(rm, size) : sized(size); };
   auto unnamed = [&] { name = std::string(vex ? "v" : "") + "op0f_" + IntToHexText(b); };
+  // The table's name for the form, or the map's name where the table has none.
+  auto nameOr = [&](const char* n) {
+    if (*n)
+      name = n;
+    else
+      unnamed();
+  };
   if (vex && in.Map == 2 && b == 0xF3) {
     // Bit manipulation group: the destination is the vvvv register.
     static const char* const k[8] = {"", "blsr", "blsmsk", "blsi", "", "", "", ""};
@@ -1222,18 +1246,14 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
         if (in.Rep && b == 0x7E) return false;  // vmovq xmm, xmm/m64 takes the common path
         name = w && f.m64() ? "vmovq" : "vmovd";
         std::string gpr = regForm ? f.Gpr(rm, w && f.m64() ? 64 : 32) : f.Memory(nullptr);
-        std::string vec = f.VecReg(reg + in.EvexRegHigh, 0);
-        ops = b == 0x6E ? std::vector<std::string>{vec, gpr} : std::vector<std::string>{gpr, vec};
+        ops = MoveOperands(b, f.VecReg(reg + in.EvexRegHigh, 0), gpr);
         return true;
       }
       case 0x71:
       case 0x72:
       case 0x73: {
         // Shifts by an immediate: the destination is the vvvv register.
-        static const char* const k71[8] = {"", "", "psrlw", "", "psraw", "", "psllw", ""};
-        static const char* const k72[8] = {"pror", "prol", "psrld", "", "psrad", "", "pslld", ""};
-        static const char* const k73[8] = {"", "", "psrlq", "psrldq", "", "", "psllq", "pslldq"};
-        const char* n = b == 0x71 ? k71[r] : b == 0x72 ? k72[r] : k73[r];
+        const char* n = ShiftByImmediateName(b, r, true);
         if (!*n) {
           unnamed();
         } else {
@@ -1266,10 +1286,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
   switch (b) {
     case 0x00: {
       static const char* const k[8] = {"sldt", "str", "lldt", "ltr", "verr", "verw", "", ""};
-      if (*k[r])
-        name = k[r];
-      else
-        unnamed();
+      nameOr(k[r]);
       // The stores write the operand size into a register, a word into memory.
       ops = {regForm ? f.Gpr(rm, r < 2 ? bits : 16) : sized(16)};
       return true;
@@ -1371,21 +1388,15 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
       if (in.Rep || in.Repne) return false;  // F3 0F 7E: movq xmm, xmm/m64
       name = w ? "movq" : "movd";
       std::string gpr = regForm ? f.Gpr(rm, w ? 64 : 32) : f.Memory(nullptr);
-      std::string vec = (in.Opsize ? "xmm" : "mm") + std::to_string(in.Opsize ? reg : reg & 7);
-      ops = b == 0x6E ? std::vector<std::string>{vec, gpr} : std::vector<std::string>{gpr, vec};
+      ops = MoveOperands(b, (in.Opsize ? "xmm" : "mm") + std::to_string(in.Opsize ? reg : reg & 7),
+                         gpr);
       return true;
     }
     case 0x71:
     case 0x72:
     case 0x73: {
-      static const char* const k71[8] = {"", "", "psrlw", "", "psraw", "", "psllw", ""};
-      static const char* const k72[8] = {"", "", "psrld", "", "psrad", "", "pslld", ""};
-      static const char* const k73[8] = {"", "", "psrlq", "psrldq", "", "", "psllq", "pslldq"};
-      const char* n = b == 0x71 ? k71[r] : b == 0x72 ? k72[r] : k73[r];
-      if (*n)
-        name = n;
-      else
-        unnamed();
+      const char* n = ShiftByImmediateName(b, r, false);
+      nameOr(n);
       ops = {(in.Opsize ? "xmm" + std::to_string(rm) : "mm" + std::to_string(rm & 7)),
              HexNumber(in.Imm)};
       return true;
@@ -1421,10 +1432,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
     }
     case 0xBA: {
       static const char* const k[8] = {"", "", "", "", "bt", "bts", "btr", "btc"};
-      if (*k[r])
-        name = k[r];
-      else
-        unnamed();
+      nameOr(k[r]);
       ops = {gprOrMemory(bits), HexNumber(in.Imm)};
       return true;
     }
@@ -1441,10 +1449,7 @@ bool GroupText(const Formatter& f, std::string& name, std::vector<std::string>& 
       }
       static const char* const k[8] = {"",       "cmpxchg8b", "",        "xrstors",
                                        "xsavec", "xsaves",    "vmptrld", "vmptrst"};
-      if (*k[r])
-        name = k[r];
-      else
-        unnamed();
+      nameOr(k[r]);
       if (r == 1 && w) name = "cmpxchg16b";
       if (r == 6 && in.Opsize) name = "vmclear";
       if (r == 6 && in.Rep) name = "vmxon";

@@ -13,6 +13,7 @@
 #include "foundation/SQLite3Wrap.h"
 #include "foundation/SystemDB.h"
 #include "ring/RingGameSettings.h"
+#include "support/SQLitePage.h"
 #include "tournaments/TournamentSettings.h"
 
 namespace zr::test {
@@ -73,32 +74,11 @@ TEST_F(AdminTest, AnUnreadableSettingsRowIsNeverSavedOver) {
   const std::string stored = "{\"AcctFields\":[\"Player\"],\"RingFields\":[\"Game\"]}";
   ASSERT_TRUE(AdminData().SaveSettings("Administrator", stored));
   const std::string path = dir_ + "AdminData.db";
-  int page = 0, pageSize = 0;
-  {
-    TSQLite3Database db;
-    db.Open(path, 1 /* read-only */);
-    auto st = db.Prepare("SELECT rootpage FROM sqlite_master WHERE name = 'Settings'");
-    ASSERT_EQ(st->Step(), kSQLiteRow);
-    page = std::stoi(st->ColumnText(0));
-    auto ps = db.Prepare("PRAGMA page_size");
-    ASSERT_EQ(ps->Step(), kSQLiteRow);
-    pageSize = std::stoi(ps->ColumnText(0));
-  }
-  std::string file;
-  {
-    std::ifstream in(path, std::ios::binary);
-    file.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const size_t at = static_cast<size_t>(page - 1) * static_cast<size_t>(pageSize);
-  ASSERT_LE(at + static_cast<size_t>(pageSize), file.size());
-  auto put = [&](const std::string& bytes) {
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  };
-  std::string damaged = file;
-  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), pageSize, '\xA5');
+  test::SQLiteRootPage settings;
+  ASSERT_NO_FATAL_FAILURE(test::ReadRootPage(path, "Settings", settings));
+  std::string damaged = settings.Damaged();
   ++damaged[27];  // the file change counter's low byte
-  put(damaged);
+  test::OverwriteFile(path, damaged);
 
   LogData().ClearErrorLog();
   EXPECT_EQ(AdminData().GetSettings("Administrator"), "{}");
@@ -115,9 +95,9 @@ TEST_F(AdminTest, AnUnreadableSettingsRowIsNeverSavedOver) {
   EXPECT_NE(LogData().GetAllErrors().find("; TrnyFields of Administrator is not saved"),
             std::string::npos);
 
-  std::string repaired = file;
+  std::string repaired = settings.file;
   repaired[27] = static_cast<char>(damaged[27] + 1);
-  put(repaired);
+  test::OverwriteFile(path, repaired);
   EXPECT_EQ(AdminData().GetSettings("Administrator"), stored);
 }
 

@@ -17,6 +17,7 @@
 #include "ring/RingGames.h"
 #include "support/AccountAnswers.h"
 #include "support/DroppedTable.h"
+#include "support/PlayerDataNotSaving.h"
 #include "support/RingGameTestAccess.h"
 #include "tournaments/Tournaments.h"
 
@@ -462,20 +463,7 @@ TEST_F(AccountCommands, NotesAddAndGet) {
 // to be dropped unseen; reading them still answers.
 TEST_F(AccountCommands, NotesRefusedWhilePlayerDataCannotSave) {
   AddAccount("Nia");
-  ASSERT_TRUE(PlayerData().OpenDB());
-  PlayerData().Shutdown();
-  {
-    TSQLite3Database db;
-    db.Open(dir_ + "PlayerData.db");
-    db.Execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Player = 'bad' BEGIN SELECT "
-        "RAISE(ABORT, 'refused'); END");
-  }
-  ASSERT_TRUE(PlayerData().OpenDB());
-  PlayerData().SaveSettings("bad", "{}");
-  for (int i = 0; i < 1000 && !PlayerData().WriterFailed(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(PlayerData().WriterFailed());
+  ASSERT_NO_FATAL_FAILURE(OpenPlayerDataNotSaving(dir_));
   const int queued = PlayerData().QueueCount();
   const std::string data =
       "&Data={\"Player\":\"nia\",\"Count\":1,\"Subject\":[\"Bo\"],\"Color\":[\"2\"],"

@@ -153,6 +153,13 @@ class ReportDeliveryTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
+  // Reports mailed as an SMTP client through the loopback server on port.
+  static void MailThrough(TIVXSettings& settings, int port) {
+    settings.SetBool("MailAsSmtpClient", true);
+    settings.SetText("SmtpServer", "127.0.0.1");
+    settings.SetInt("SmtpPort", port);
+    settings.SetText("MailAddr", "ops@room.example");
+  }
   TempDir dir_;
 };
 
@@ -267,10 +274,7 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
 
   FakeSmtpServer smtp({});
   TIVXSettings settings(true);
-  settings.SetBool("MailAsSmtpClient", true);
-  settings.SetText("SmtpServer", "127.0.0.1");
-  settings.SetInt("SmtpPort", smtp.Port());
-  settings.SetText("MailAddr", "ops@room.example");
+  MailThrough(settings, smtp.Port());
   settings.SetBool("DelBugRepFile", false);
   EXPECT_EQ(DeliverSpooledReports(settings), 1);
   EXPECT_TRUE(SpooledReports().empty());
@@ -285,10 +289,7 @@ TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
 TEST_F(ReportDeliveryTest, AReportThatCannotBeAttachedIsNotMailedWithoutIt) {
   FakeSmtpServer smtp({});
   TIVXSettings settings(true);
-  settings.SetBool("MailAsSmtpClient", true);
-  settings.SetText("SmtpServer", "127.0.0.1");
-  settings.SetInt("SmtpPort", smtp.Port());
-  settings.SetText("MailAddr", "ops@room.example");
+  MailThrough(settings, smtp.Port());
   std::ofstream(dir_.File("CrashTemp")) << "a file where the folder belongs";
   const std::string spooled = SpoolReport("date/time          : x");
   std::string why;

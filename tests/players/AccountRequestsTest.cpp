@@ -11,6 +11,7 @@
 #include "players/FakeSmtpServer.h"
 #include "players/Mail.h"
 #include "players/PlayerTestSupport.h"
+#include "support/PlayerDataNotSaving.h"
 #include "support/StoreNotSaving.h"
 
 namespace zr::test {
@@ -350,20 +351,7 @@ TEST_F(AccountRequestsTest, AccountChangesRefusedWhileTheStoreCannotSave) {
 // its text and nothing is queued that would be dropped unseen.
 TEST_F(AccountRequestsTest, NotesAndSettingsRefusedWhilePlayerDataCannotSave) {
   ScopedDataFolder folder("zr_playerdata_refusals");
-  ASSERT_TRUE(PlayerData().OpenDB());
-  PlayerData().Shutdown();
-  {
-    TSQLite3Database db;
-    db.Open(Globals().DataFolder() + "PlayerData.db");
-    db.Execute(
-        "CREATE TRIGGER refuse BEFORE INSERT ON Settings WHEN NEW.Player = 'bad' BEGIN SELECT "
-        "RAISE(ABORT, 'refused'); END");
-  }
-  ASSERT_TRUE(PlayerData().OpenDB());
-  PlayerData().SaveSettings("bad", "{}");
-  for (int i = 0; i < 1000 && !PlayerData().WriterFailed(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(PlayerData().WriterFailed());
+  ASSERT_NO_FATAL_FAILURE(OpenPlayerDataNotSaving(Globals().DataFolder()));
   const int queued = PlayerData().QueueCount();
   AddAccount("alice");
   AddAccount("bob");

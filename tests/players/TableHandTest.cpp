@@ -5,6 +5,7 @@
 #include "PlayerTestSupport.h"
 #include "players/TablePackets.h"
 #include "players/WsLoopback.h"
+#include "players/WsPlayer.h"
 #include "ring/RingGamesTestSupport.h"
 
 namespace zr::test {
@@ -173,19 +174,8 @@ TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
   t->SetBuyInDef(C(100));
   WsTestServer server;
 
-  struct Player {
-    std::unique_ptr<WsTestClient> ws;
-    std::string id;
-    int pnum = 1;
+  struct Player : WsPlayer {
     std::vector<TStringList> seen;
-    void Send(const std::string& response,
-              std::vector<std::pair<std::string, std::string>> more = {}) {
-      std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
-                         JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") + ":" +
-                         JSONString(std::to_string(++pnum));
-      for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
-      ws->SendText(json + "}");
-    }
     bool Has(const std::string& command) const {
       for (const TStringList& p : seen)
         if (p.Values("Command") == command) return true;
@@ -195,22 +185,9 @@ TEST_F(TableHandTest, ScriptedWebSocketClientsPlayAHand) {
   std::map<std::string, Player> players;
   for (const std::string name : {"ann", "bob", "observer"}) {
     Player& p = players[name];
-    p.ws = std::make_unique<WsTestClient>(server.Port());
-    p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
-    p.id = p.ws->Until("Session").Values("ID");
-    ASSERT_FALSE(p.id.empty());
+    ASSERT_NO_FATAL_FAILURE(p.OpenSession(server.Port(), name));
     if (name == "observer") continue;
-    p.Send("NewAccount", {{"Player", name},
-                          {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                          {"Email", name + "@example.com"},
-                          {"Avatar", "1"}});
-    ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
-    p.Send("LoginRequest", {{"Player", name}});
-    const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
-    p.Send("Login", {{"Player", name},
-                     {"Hash", SHA256Hex("pw" + salt)},
-                     {"NextHash", MakePasswordHash("pw", "99887766")}});
-    ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+    ASSERT_NO_FATAL_FAILURE(p.CreateAndLogIn(name));
     ZRHold<TAccountData> a = GetAccount(name);
     ASSERT_TRUE(a);
     a->IncBalance(C(500), "Admin");

@@ -12,23 +12,9 @@ namespace {
 
 class InputsEndToEndTest : public RoomProgramTest {
  protected:
-  // The text of today's event log once it holds the wanted text (the log thread writes
-  // about once a second), else what it holds after 20 s.
-  std::string EventLogWith(const std::string& wanted) {
-    std::string log;
-    for (auto until = Clock::now() + 20s; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
-      log.clear();
-      for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
-        if (e.path().filename().string().rfind("Event", 0) == 0) {
-          std::ifstream in(e.path());
-          std::stringstream all;
-          all << in.rdbuf();
-          log += all.str();
-        }
-      if (log.find(wanted) != std::string::npos) break;
-    }
-    return log;
-  }
+  // The text of today's event log once it holds the wanted text, else what it holds after
+  // 20 s.
+  std::string EventLogWith(const std::string& wanted) { return LogsWith("Event", wanted, 20s); }
   // A logged-in player on a fresh connection.
   std::unique_ptr<WSClient> Player(const std::string& name) {
     auto c = Connect("/");
@@ -41,16 +27,7 @@ class InputsEndToEndTest : public RoomProgramTest {
     auto c = Connect("/");
     EXPECT_TRUE(c && c->upgraded);
     if (!c) return {};
-    c->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", "pc-2"}});
-    const std::string id = Field(c->Expect("Session"), "ID");
-    c->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", name}});
-    const std::string salt = Field(c->Expect("LoginSalt"), "Salt");
-    c->Send({{"Response", "Login"},
-             {"ID", id},
-             {"PNum", "3"},
-             {"Player", name},
-             {"Hash", SHA256Hex("pw" + salt)},
-             {"NextHash", PasswordHash("pw", "99887766")}});
+    SendLogin(*c, name, "pw", "pc-2", "99887766");
     return c->Expect("PlayerSettings");
   }
 };

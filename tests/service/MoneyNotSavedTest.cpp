@@ -86,16 +86,7 @@ class MoneyNotSavedTest : public RoomProgramTest {
     auto c = Connect("/");
     if (!c || !c->upgraded) return "no connection";
     const std::string pc = "pc-check" + std::to_string(++logins_);
-    c->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
-    const std::string id = Field(c->Expect("Session"), "ID");
-    c->Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", player}});
-    const std::string salt = Field(c->Expect("LoginSalt"), "Salt");
-    c->Send({{"Response", "Login"},
-             {"ID", id},
-             {"PNum", "3"},
-             {"Player", player},
-             {"Hash", SHA256Hex(password + salt)},
-             {"NextHash", PasswordHash(password, "55667788")}});
+    SendLogin(*c, player, password, pc, "55667788");
     const std::string login = c->Expect("Login");
     const std::string text = Field(login, "Text");
     return Field(login, "Status") + (text.empty() ? "" : ": " + text);
@@ -128,11 +119,8 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
             "Result=Ok");
   ASSERT_EQ(API("Command=TournamentsOnline&Name=Cup"), "Result=Ok");
   {
-    auto ann = Connect("/");
-    auto bob = Connect("/");
-    ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-    PlayerLogin(*ann, "Ann", "pc-ann");
-    PlayerLogin(*bob, "Bob", "pc-bob");
+    std::unique_ptr<WSClient> ann, bob;
+    ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob"));
     Request(*ann, "Transfer",
             {{"Action", "Finish"}, {"Primary", "Yes"}, {"Amount", "100"}, {"Recipient", "Bob"}});
     ASSERT_FALSE(ExpectText(*ann, "Transfer complete").empty());
@@ -143,11 +131,9 @@ TEST_F(MoneyNotSavedTest, EveryMoneyDoorRefusesAndNothingConfirmedIsLost) {
       "END;");
 
   Restart();
-  auto ann = Connect("/");
-  auto bob = Connect("/");
-  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-  PlayerLogin(*ann, "Ann", "pc-ann", false);  // the login's save meets the trigger
-  PlayerLogin(*bob, "Bob", "pc-bob", false);
+  std::unique_ptr<WSClient> ann, bob;
+  // The logins' saves meet the trigger.
+  ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob", false));
   WaitForFailedWriter();
 
   // A player's transfer and balance reset.
@@ -194,11 +180,8 @@ TEST_F(MoneyNotSavedTest, EveryAccountChangeRefusedOnceTheStoreFailsInPlay) {
   StartRoom();
   Set("AllowSuspend", "Yes");
   {
-    auto ann = Connect("/");
-    auto zed = Connect("/");
-    ASSERT_TRUE(ann && ann->upgraded && zed && zed->upgraded);
-    PlayerLogin(*ann, "Ann", "pc-ann");
-    PlayerLogin(*zed, "Zed", "pc-zed");
+    std::unique_ptr<WSClient> ann, zed;
+    ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", zed, "Zed"));
   }
   EXPECT_EQ(Stop(), 0);
   // Zed's next save ends the writer: the store then fails while the room is in play.

@@ -2,6 +2,7 @@
 // player clients over loopback WebSockets, the HTTP API for the table.
 #include "foundation/SQLite3Wrap.h"
 #include "service/RoomProgram.h"
+#include "support/SQLitePage.h"
 
 namespace zr {
 namespace {
@@ -10,11 +11,8 @@ using RoomEndToEndTest = RoomProgramTest;
 
 TEST_F(RoomEndToEndTest, TwoPlayersChatTransferSeeATableAndAreLoggedOutAtStop) {
   StartRoom();
-  auto ann = Connect("/");
-  auto bob = Connect("/");
-  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-  PlayerLogin(*ann, "Ann", "pc-ann");
-  PlayerLogin(*bob, "Bob", "pc-bob");
+  std::unique_ptr<WSClient> ann, bob;
+  ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob"));
   ASSERT_EQ(API("Command=AccountsIncBalance&Player=Ann&Amount=100"),
             "Result=Ok\r\nBalance=100\r\n");
 
@@ -132,11 +130,8 @@ TEST_F(RoomEndToEndTest, ConsoleAndAPIReachEachOther) {
 // sent until his first hand is dealt, though the other player reserved a seat after him.
 TEST_F(RoomEndToEndTest, SeatedStudAndSixPlusPlayersKeepNoVisitorsHint) {
   StartRoom();
-  auto ann = Connect("/");
-  auto bob = Connect("/");
-  ASSERT_TRUE(ann && ann->upgraded && bob && bob->upgraded);
-  PlayerLogin(*ann, "Ann", "pc-ann");
-  PlayerLogin(*bob, "Bob", "pc-bob");
+  std::unique_ptr<WSClient> ann, bob;
+  ASSERT_NO_FATAL_FAILURE(ConnectTwo(ann, "Ann", bob, "Bob"));
   for (const char* p : {"Ann", "Bob"})
     ASSERT_EQ(API(std::string("Command=AccountsIncBalance&Player=") + p + "&Amount=5000"),
               "Result=Ok\r\nBalance=5000\r\n");
@@ -189,51 +184,24 @@ TEST_F(RoomEndToEndTest, ADamagedViewSettingsPageIsNeverSavedOver) {
   ASSERT_FALSE(console_->Expect("RingGamesGrid").empty());
   const std::string path = dir_ + "/data/AdminData.db";
   const std::string stored = R"({"AcctFields":["Player|Yes|90"],"RingFields":["Name|Yes|77"]})";
-  int page = 0, pageSize = 0;
   {
     TSQLite3Database db;
     db.Open(path, 1 /* read-only */);
     auto row = db.Prepare("SELECT Value FROM Settings WHERE Admin = 'Administrator'");
     ASSERT_EQ(row->Step(), kSQLiteRow);
     ASSERT_EQ(row->ColumnText(0), stored);
-    auto st = db.Prepare("SELECT rootpage FROM sqlite_master WHERE name = 'Settings'");
-    ASSERT_EQ(st->Step(), kSQLiteRow);
-    page = std::stoi(st->ColumnText(0));
-    auto ps = db.Prepare("PRAGMA page_size");
-    ASSERT_EQ(ps->Step(), kSQLiteRow);
-    pageSize = std::stoi(ps->ColumnText(0));
   }
-  std::string file;
-  {
-    std::ifstream in(path, std::ios::binary);
-    file.assign(std::istreambuf_iterator<char>(in), {});
-  }
-  const size_t at = static_cast<size_t>(page - 1) * static_cast<size_t>(pageSize);
-  ASSERT_LE(at + static_cast<size_t>(pageSize), file.size());
+  test::SQLiteRootPage settings;
+  ASSERT_NO_FATAL_FAILURE(test::ReadRootPage(path, "Settings", settings));
   auto put = [&](std::string bytes, int counter) {
     bytes[27] = static_cast<char>(bytes[27] + counter);  // the file change counter: read again
-    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test::OverwriteFile(path, bytes);
   };
-  std::string damaged = file;
-  std::fill_n(damaged.begin() + static_cast<std::ptrdiff_t>(at), pageSize, '\xA5');
-  put(damaged, 1);
+  put(settings.Damaged(), 1);
 
   Cmd("TournamentsGrid", R"("Fields":["Name|Yes|60"])");
   ASSERT_FALSE(console_->Expect("TournamentsGrid").empty()) << "the console goes on";
-  std::string errors;
-  for (auto until = Clock::now() + 10s; Clock::now() < until;) {
-    errors.clear();
-    for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
-      if (e.path().filename().string().rfind("ErrorLog", 0) == 0) {
-        std::ifstream in(e.path());
-        std::stringstream all;
-        all << in.rdbuf();
-        errors += all.str();
-      }
-    if (errors.find("AdminData.SaveSetting error") != std::string::npos) break;
-    std::this_thread::sleep_for(50ms);
-  }
+  const std::string errors = LogsWith("ErrorLog", "AdminData.SaveSetting error", 10s);
   EXPECT_NE(errors.find("|AdminData.SaveSetting error: AdminData.db is damaged: database disk "
                         "image is malformed; TrnyFields of Administrator is not saved"),
             std::string::npos)
@@ -242,7 +210,7 @@ TEST_F(RoomEndToEndTest, ADamagedViewSettingsPageIsNeverSavedOver) {
   kill(pid_, SIGTERM);
   ASSERT_EQ(waitpid(pid_, nullptr, 0), pid_);
   pid_ = 0;
-  put(file, 2);
+  put(settings.file, 2);
   TSQLite3Database db;
   db.Open(path, 1 /* read-only */);
   auto row = db.Prepare("SELECT Value FROM Settings WHERE Admin = 'Administrator'");

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "foundation/Json.h"
+#include "foundation/Text.h"
 #include "foundation/TextUtils.h"
 #include "net/ProgramWsClient.h"
 #include "platform/RegistryKey.h"
@@ -102,6 +103,31 @@ class RoomProgramTest : public ProgramFixture {
     ids_[&c] = id;
     pnum_[&c] = 5;
   }
+  // Two clients connected, then logged in from their own PCs ("pc-" and the name in lower
+  // case): as new accounts, or (create false) existing ones again.
+  void ConnectTwo(std::unique_ptr<WSClient>& a, const std::string& aName,
+                  std::unique_ptr<WSClient>& b, const std::string& bName, bool create = true) {
+    a = Connect("/");
+    b = Connect("/");
+    ASSERT_TRUE(a && a->upgraded && b && b->upgraded);
+    PlayerLogin(*a, aName, "pc-" + AsciiLower(aName), create);
+    PlayerLogin(*b, bName, "pc-" + AsciiLower(bName), create);
+  }
+  // An existing account's login as the client sends it on a fresh connection: a session
+  // from the PC pc, then the password's answer to the salt, the next hash salted nextSalt.
+  static void SendLogin(WSClient& c, const std::string& player, const std::string& password,
+                        const std::string& pc, const std::string& nextSalt) {
+    c.Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", "7.29"}, {"PC", pc}});
+    const std::string id = Field(c.Expect("Session"), "ID");
+    c.Send({{"Response", "LoginRequest"}, {"ID", id}, {"PNum", "2"}, {"Player", player}});
+    const std::string salt = Field(c.Expect("LoginSalt"), "Salt");
+    c.Send({{"Response", "Login"},
+            {"ID", id},
+            {"PNum", "3"},
+            {"Player", player},
+            {"Hash", SHA256Hex(password + salt)},
+            {"NextHash", PasswordHash(password, nextSalt)}});
+  }
   void Request(WSClient& c, const std::string& name,
                std::initializer_list<std::pair<std::string, std::string>> fields = {}) {
     std::string json = "{\"Response\":" + JSONString(name) + ",\"ID\":" + JSONString(ids_[&c]) +
@@ -136,6 +162,27 @@ class RoomProgramTest : public ProgramFixture {
     const size_t at = reply.find("\r\nBalance=");
     return at == std::string::npos ? reply
                                    : reply.substr(at + 10, reply.find("\r\n", at + 10) - at - 10);
+  }
+
+  // Today's logs of one kind (the files whose names start with prefix) together, once they
+  // hold the wanted text (the log thread writes about once a second), else what they hold
+  // when the time is up.
+  std::string LogsWith(const std::string& prefix, const std::string& wanted,
+                       Clock::duration limit) {
+    std::string log;
+    for (auto until = Clock::now() + limit; Clock::now() < until;
+         std::this_thread::sleep_for(50ms)) {
+      log.clear();
+      for (const auto& e : fs::directory_iterator(dir_ + "/data/Logs"))
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+          std::ifstream in(e.path());
+          std::stringstream all;
+          all << in.rdbuf();
+          log += all.str();
+        }
+      if (log.find(wanted) != std::string::npos) break;
+    }
+    return log;
   }
 
   // Console command with the session's ID and the given extra JSON members.

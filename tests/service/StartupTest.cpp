@@ -41,6 +41,7 @@
 #include "platform/ProcessInfo.h"
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
+#include "players/WsPlayer.h"
 
 namespace zr {
 namespace {
@@ -146,6 +147,15 @@ class StartupTest : public ::testing::Test {
     kill(pid_, sig);
     return WaitExit(10s);
   }
+  // A start by hand that must end without running: true once it has; one that runs on
+  // fails the test, naming what, and is killed.
+  bool ManualStartEnds(const std::string& what) {
+    Start({"--registry", registry_, "ManualStart"});
+    if (!WaitRunning()) return true;
+    ADD_FAILURE() << "runs on " << what;
+    Stop(SIGKILL);
+    return false;
+  }
   // Permissions stop only other users than root: as root, the program runs as "nobody"
   // on a tree that nobody owns.
   void RunAsOtherUser() {
@@ -165,17 +175,25 @@ class StartupTest : public ::testing::Test {
   // password "api-pw"; answers the HTTP port.
   uint16_t CreateApiRoom() {
     const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                             << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-    CreateStores();
-    SetStored(data_,
-              {{"AutoStart", "Yes"},
-               {"SiteName", "Test room"},
-               {"SameOriginPolicy", "No"},
-               {"EnableAPI", "Yes"},
-               {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-              {});
+    CreateApiRoomOn(http, ws);
     return http;
+  }
+  // The same room on the given ports, with more registry lines, stored settings and tables.
+  void CreateApiRoomOn(uint16_t http, uint16_t ws, const std::string& moreRegistry = "",
+                       const std::vector<std::pair<std::string, std::string>>& moreSettings = {},
+                       const std::vector<std::pair<std::string, std::string>>& tables = {}) {
+    std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
+                             << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n"
+                             << moreRegistry;
+    CreateStores();
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"AutoStart", "Yes"},
+        {"SiteName", "Test room"},
+        {"SameOriginPolicy", "No"},
+        {"EnableAPI", "Yes"},
+        {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}};
+    settings.insert(settings.end(), moreSettings.begin(), moreSettings.end());
+    SetStored(data_, settings, tables);
   }
   std::string Log(const std::string& kind) {
     return ReadFile(data_ + "Logs/" + kind + Today() + ".txt");
@@ -756,6 +774,16 @@ std::string ReadLineWith(int fd, const std::string& marker, std::chrono::seconds
   return {};
 }
 
+// The full report that the control socket's Debug command answers, in report.
+void AskDebugReport(const std::string& data, std::string& report) {
+  const int fd = ConnectControl(data + "PokerCorvane7Pipe.sock");
+  ASSERT_GE(fd, 0);
+  const std::string probe = "{\"Command\":\"Debug\"}\n";
+  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
+  report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
+  close(fd);
+}
+
 // Positions of the texts in the log, in the order given; npos for a missing one.
 std::vector<size_t> Positions(const std::string& log, const std::vector<std::string>& texts) {
   std::vector<size_t> at;
@@ -832,12 +860,8 @@ TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
   int stopStatus = 0;
   ASSERT_EQ(waitpid(gui, &stopStatus, __WALL), gui);
 
-  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
-  ASSERT_GE(fd, 0);
-  const std::string probe = "{\"Command\":\"Debug\"}\n";
-  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
-  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
-  close(fd);
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(AskDebugReport(data_, report));
   ptrace(PTRACE_DETACH, gui, nullptr, nullptr);
 
   auto sectionTitle = [&report](const std::string& name) {
@@ -873,12 +897,8 @@ TEST_F(StartupTest, AReducedSymbolTableIsNamedInTheReportHeader) {
   UseFreePorts();
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
-  const int fd = ConnectControl(data_ + "PokerCorvane7Pipe.sock");
-  ASSERT_GE(fd, 0);
-  const std::string probe = "{\"Command\":\"Debug\"}\n";
-  ASSERT_EQ(send(fd, probe.data(), probe.size(), MSG_NOSIGNAL), static_cast<ssize_t>(probe.size()));
-  const std::string report = ParseJSONObject(ReadLineWith(fd, "\"Debug\"", 60s)).Values("Report");
-  close(fd);
+  std::string report;
+  ASSERT_NO_FATAL_FAILURE(AskDebugReport(data_, report));
   const size_t at = report.find("\r\npokercorvane7.vex ");
   ASSERT_NE(at, std::string::npos) << report.substr(0, 3000);
   const std::string line = report.substr(at + 2, report.find("\r\n", at + 2) - at - 2);
@@ -1041,20 +1061,7 @@ std::string QueryOne(const std::string& file, const std::string& sql) {
   return st->Step() == kSQLiteRow ? st->ColumnText(0) : "";
 }
 
-// A player in a real browser's place: its own WebSocket session, account and login.
-struct WsPlayer {
-  std::unique_ptr<test::WsTestClient> ws;
-  std::string name, id;
-  int pnum = 1;
-  void Send(const std::string& response,
-            std::vector<std::pair<std::string, std::string>> more = {}) {
-    std::string json = "{" + JSONString("Response") + ":" + JSONString(response) + "," +
-                       JSONString("ID") + ":" + JSONString(id) + "," + JSONString("PNum") + ":" +
-                       JSONString(std::to_string(++pnum));
-    for (const auto& [n, v] : more) json += "," + JSONString(n) + ":" + JSONString(v);
-    ws->SendText(json + "}");
-  }
-};
+using test::WsPlayer;
 
 // A room with a running "Table 1" where ann and bob (500 each, through the API) have bought
 // in: both are on the table's stored list when it returns.
@@ -1064,23 +1071,8 @@ class SeatedRoomTest : public StartupTest {
     const std::string api = "/api?Password=api-pw&Command=";
     for (const std::string& name : {std::string("ann"), std::string("bob")}) {
       WsPlayer& p = players[name];
-      p.name = name;
-      p.ws = std::make_unique<test::WsTestClient>(ws);
-      p.ws->Send(
-          {{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", name}});
-      p.id = p.ws->Until("Session").Values("ID");
-      ASSERT_FALSE(p.id.empty());
-      p.Send("NewAccount", {{"Player", name},
-                            {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
-                            {"Email", name + "@example.com"},
-                            {"Avatar", "1"}});
-      ASSERT_EQ(p.ws->Until("Message").Values("Text"), "New account has been created for " + name);
-      p.Send("LoginRequest", {{"Player", name}});
-      const std::string salt = p.ws->Until("LoginSalt").Values("Salt");
-      p.Send("Login", {{"Player", name},
-                       {"Hash", SHA256Hex("pw" + salt)},
-                       {"NextHash", MakePasswordHash("pw", "99887766")}});
-      ASSERT_EQ(p.ws->Until("Login").Values("Status"), "Ok");
+      ASSERT_NO_FATAL_FAILURE(p.OpenSession(ws, name));
+      ASSERT_NO_FATAL_FAILURE(p.CreateAndLogIn(name));
       const std::string paid =
           HttpGet(http, api + "AccountsIncBalance&Player=" + name + "&Amount=500");
       ASSERT_NE(paid.find("Result=Ok"), std::string::npos) << paid;
@@ -1122,19 +1114,12 @@ TEST_F(SeatedRoomTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedE
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
   // The operator has turned report mail on, pointed at a loopback mail server.
   crashtest::FakeSmtpServer smtp({});
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws
-                           << "\nLocalIP=127.0.0.1\nCrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\n"
-                           << "CrashSmtpServer=127.0.0.1\nCrashSmtpPort=" << smtp.Port()
-                           << "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  CreateApiRoomOn(http, ws,
+                  "CrashAutoSend=Yes\nCrashMailAsSmtpClient=Yes\nCrashSmtpServer=127.0.0.1\n"
+                  "CrashSmtpPort=" +
+                      std::to_string(smtp.Port()) +
+                      "\nCrashMailAddr=ops@room.example\nCrashDelBugRepFile=No\n",
+                  {}, {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
   const std::string trigger = dir_ + "/fault-now";
   setenv("ZR_TEST_FAULT_FILE", trigger.c_str(), 1);
   Start({"--registry", registry_});
@@ -1212,16 +1197,7 @@ TEST_F(SeatedRoomTest, AFaultInsideATableWithSeatedPlayersIsReportedAndRefundedE
 // wrote its list (at or before the kill), not the time of the start that pays it.
 TEST_F(SeatedRoomTest, ACrashRefundEventCarriesTheTimeTheListWasWritten) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")}},
-            {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
+  CreateApiRoomOn(http, ws, "", {}, {{"Table 1", "{\"AutoStart\":\"Yes\"}"}});
   Start({"--registry", registry_});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
   std::map<std::string, WsPlayer> players;
@@ -1423,17 +1399,7 @@ namespace {
 // doors stop at the bound instead of wrapping.
 TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
   const uint16_t http = nettest::FreeLoopbackPort(), ws = nettest::FreeLoopbackPort();
-  std::ofstream(registry_) << "DataFolder=" << dir_ << "/data\nHTTPPort=" << http
-                           << "\nWSPort=" << ws << "\nLocalIP=127.0.0.1\n";
-  CreateStores();
-  SetStored(data_,
-            {{"AutoStart", "Yes"},
-             {"SiteName", "Test room"},
-             {"SameOriginPolicy", "No"},
-             {"EnableAPI", "Yes"},
-             {"APIHash", MakePasswordHash("api-pw", "0A1B2C3D")},
-             {"AllowTransfers", "Yes"}},
-            {});
+  CreateApiRoomOn(http, ws, "", {{"AllowTransfers", "Yes"}});
   {
     TSQLite3Database db;
     db.Open(data_ + "Accounts.db");
@@ -1458,10 +1424,7 @@ TEST_F(StartupTest, HeldBackNamesAndTheBalanceBoundHoldThroughTheRealDoors) {
                 .find("Error=Account already exists"),
             std::string::npos);
   WsPlayer p;
-  p.ws = std::make_unique<test::WsTestClient>(ws);
-  p.ws->Send({{"Response", "Session"}, {"PNum", "1"}, {"Version", kClientVersion}, {"PC", "moe"}});
-  p.id = p.ws->Until("Session").Values("ID");
-  ASSERT_FALSE(p.id.empty());
+  ASSERT_NO_FATAL_FAILURE(p.OpenSession(ws, "moe"));
   p.Send("NewAccount", {{"Player", "MOE"},
                         {"Hash", MakePasswordHash("pw", "1A2B3C4D")},
                         {"Email", "moe@example.com"},
@@ -1681,12 +1644,7 @@ TEST_F(StartupTest, ADamagedStoreStopsTheStartWithOneLineAndKeepsTheCrashLists) 
     const uint32_t page = LeafOf(data_ + c.file, c.tree);
     ASSERT_GT(page, 1u);
     ZeroPage(data_ + c.file, page);
-    Start({"--registry", registry_, "ManualStart"});
-    if (WaitRunning()) {
-      ADD_FAILURE() << "runs on a damaged " << c.file;
-      Stop(SIGKILL);
-      continue;
-    }
+    if (!ManualStartEnds("a damaged " + c.file)) continue;
     EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
     // The lists' money is still at the tables, which a store loaded before says.
     std::string err = ReadFile(err_);
@@ -1997,17 +1955,20 @@ class WriteAheadLogStartTest : public StartupTest {
 // stays byte for byte as the kill left it (the operator's choices are in the README).
 TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
   KillUnderWrites();
+  // A byte of the log's first frame flipped: every committed frame after it is unreadable.
+  auto firstFrameFlipped = [](const std::string& store) {
+    return [store](const std::string& log) {
+      const LogFrames f = ReadLogFrames(log);
+      FlipByte(log, f.Offset(1) + 24 + 100);
+      return store + " is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
+             " committed frames after frame 1 cannot be read";
+    };
+  };
   struct Case {
     std::string name, store;
     std::function<std::string(const std::string& log)> damage;  // answers the line
   } cases[] = {
-      {"a frame of the first transaction", "Accounts.db-wal",
-       [](const std::string& log) {
-         const LogFrames f = ReadLogFrames(log);
-         FlipByte(log, f.Offset(1) + 24 + 100);
-         return "Accounts.db-wal is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
-                " committed frames after frame 1 cannot be read";
-       }},
+      {"a frame of the first transaction", "Accounts.db-wal", firstFrameFlipped("Accounts.db-wal")},
       {"eight bytes in a middle transaction", "Accounts.db-wal",
        [](const std::string& log) {
          const LogFrames f = ReadLogFrames(log);
@@ -2023,12 +1984,7 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
          return std::string("Accounts.db-wal is damaged: its header cannot be read");
        }},
       {"a frame of PlayerData.db's first transaction", "PlayerData.db-wal",
-       [](const std::string& log) {
-         const LogFrames f = ReadLogFrames(log);
-         FlipByte(log, f.Offset(1) + 24 + 100);
-         return "PlayerData.db-wal is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
-                " committed frames after frame 1 cannot be read";
-       }},
+       firstFrameFlipped("PlayerData.db-wal")},
       {"a log beside an emptied Accounts.db", "Accounts.db-wal",
        [this](const std::string&) {
          fs::resize_file(data_ + "Accounts.db", 0);
@@ -2040,12 +1996,7 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
     Restore();
     const std::string line = c.damage(data_ + c.store);
     const std::map<std::string, std::string> before = StoreFiles(data_);
-    Start({"--registry", registry_, "ManualStart"});
-    if (WaitRunning()) {
-      ADD_FAILURE() << "runs on " << c.name;
-      Stop(SIGKILL);
-      continue;
-    }
+    if (!ManualStartEnds(c.name)) continue;
     EXPECT_EQ(WIFEXITED(status_) ? WEXITSTATUS(status_) : -1, 1);
     EXPECT_EQ(ReadFile(err_), line + "\n");
     EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos);
