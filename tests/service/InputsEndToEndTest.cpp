@@ -91,6 +91,10 @@ TEST_F(InputsEndToEndTest, PlayersInputsAsTheClientSendsThem) {
   // Settings: a string holding quotes is kept escaped, a broken value is dropped, and the
   // next login's frame is valid JSON (that login ends the first session).
   Request(*ann, "PlayerSettings", {{"Settings", R"({"Deck":"\"2\"","Bad":""x"","Sound":"Yes"})"}});
+  // A connection handles its requests in order: once the balance is back, so are the
+  // settings, and the next login on another connection reads them.
+  Request(*ann, "Balance", {});
+  ann->Expect("Balance");
   const std::string frame = LoginAgain("Ann");
   EXPECT_EQ(frame, R"({"Command":"PlayerSettings","Settings":{"Deck":"\"2\"","Sound":"Yes"}})");
   EXPECT_TRUE(IsStrictJSONValue(frame)) << frame;
