@@ -3,12 +3,14 @@
 // to a memory buffer per kind, which the "ZR_Log" thread appends once a second to the day's
 // file of that kind in the data folder's "Logs" folder (UTF-8 with a byte-order mark, CR LF
 // line ends, one file per kind and local date). Most callers never wait for the disk. A
-// money step (and an Account line outside one) waits once, after letting go of its locks,
-// until its event lines are appended (written, not synced): every step waiting then is
-// released by the same write of each event file, so a slow disk costs a step about one
-// write's latency, however many steps wait. An error line is written before AddError
-// returns. Event and error lines are also kept in memory for the console's views and pushed
-// to the open consoles as they come.
+// money step waits once, after letting go of its step lock, until its event lines are
+// appended (written, not synced), and so does an Account line logged outside a step, in
+// AddEvent: everything in line for a file goes out in one write, so a step waits at most
+// for the write out when it comes and the one after, however many steps wait. An error
+// line is written before AddError returns. Event and error lines are also kept in memory for the
+// console's views and pushed to the open consoles as they come.
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -19,8 +21,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <sys/types.h>
 #include <vector>
 
 #include "foundation/Locks.h"
@@ -192,8 +192,8 @@ class TLogData {
     // that could not be cut off again; they go before the next line does.
     size_t cutBytes = 0;
   };
-  // Event text taken from a file's buffer and in line for the file: the writer appends
-  // these oldest first.
+  // Event text taken from a file's buffer and in line for the file: the writer joins
+  // those of one file, oldest first, into one append.
   struct Outgoing {
     int fd;
     std::string name;
