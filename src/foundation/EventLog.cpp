@@ -28,6 +28,22 @@ namespace zr {
 
 ZR_DEFINE_SEAM(ILogBroadcast, TNullLogBroadcast, LogBroadcast, BindLogBroadcast);
 
+ssize_t TSystemLogFileWrites::Write(int fd, const std::string&, const char* data, size_t len) {
+  return ::write(fd, data, len);
+}
+
+namespace {
+// Not a seam the program binds (its default is the real write, nothing is left for the
+// start-up to bind): only tests and measurements swap it.
+TSeamSlot<ILogFileWrites, TSystemLogFileWrites>& LogFileWritesSlot() {
+  static auto* slot = new TSeamSlot<ILogFileWrites, TSystemLogFileWrites>;
+  return *slot;
+}
+}  // namespace
+
+ILogFileWrites& LogFileWrites() { return LogFileWritesSlot().Get(); }
+void BindLogFileWrites(ILogFileWrites* writes) { LogFileWritesSlot().Bind(writes); }
+
 namespace {
 
 constexpr const char* kCategoryNames[kLogCategoryCount] = {
@@ -100,16 +116,55 @@ struct EFileFailure : std::runtime_error {
   throw EFileFailure(what, std::strerror(errno));
 }
 
-void WriteAll(int fd, const char* data, size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowErrno("write");
+// An append of whole lines: what the file took and, after a failure, the errno and how
+// much of a cut line the file still ends in.
+struct TAppendResult {
+  int err = 0;
+  size_t written = 0;  // bytes of the text the file took
+  size_t cut = 0;      // bytes after the last line end written, still in the file
+};
+
+// A file that took only part of a line (a full disk, a failed or short write) loses that
+// part again, so no reader ever sees it as a line. The file is opened to append and may
+// have been cut shorter meanwhile (a rotation that copies and truncates): it is only ever
+// shrunk, from its size now, never extended. Answers 0 or the errno of the failure.
+int CutPartialLine(int fd, size_t cut) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  const int64_t size = st.st_size;
+  const int64_t to = size > static_cast<int64_t>(cut) ? size - static_cast<int64_t>(cut) : 0;
+  if (to >= size) return 0;
+  while (::ftruncate(fd, to) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+// Appends text (whole lines) to fd through the log's writer. After a failure the part of
+// a line the file took is cut off again (see CutPartialLine); what it could not cut stays
+// in the answer's cut for the next append to retry.
+TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view text) {
+  TAppendResult r;
+  while (r.written < text.size()) {
+    const ssize_t n =
+        LogFileWrites().Write(fd, fileName, text.data() + r.written, text.size() - r.written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      r.err = n < 0 ? errno : ENOSPC;
+      break;
     }
-    data += n;
-    len -= static_cast<size_t>(n);
+    r.written += static_cast<size_t>(n);
   }
+  if (r.err == 0) return r;
+  const size_t lineEnd = text.substr(0, r.written).rfind('\n');
+  r.cut = lineEnd == std::string_view::npos ? r.written : r.written - lineEnd - 1;
+  if (r.cut > 0 && CutPartialLine(fd, r.cut) == 0) r.cut = 0;
+  return r;
+}
+
+// The lines of text an append did not put in the file whole.
+uint64_t LinesLost(std::string_view text, const TAppendResult& r) {
+  const std::string_view lost = text.substr(r.written);
+  return static_cast<uint64_t>(std::count(lost.begin(), lost.end(), '\n'));
 }
 
 // Writes all of text at offset; false on a failure, with at and the rest left unwritten.
@@ -161,9 +216,9 @@ void BlankZeroRuns(int fd, int64_t size) {
   }
 }
 
-// A file whose last line was cut (a full disk, a failed or short write, a kill in a write)
-// gets its line ended before the next line goes on: CR LF, or LF after a lone CR. Answers
-// 0, or the errno of a failed read or write.
+// A file found at open ending in a cut line (a process killed in a write, or before it
+// could cut off what a failed write left) gets its line ended before the next line goes
+// on: CR LF, or LF after a lone CR. Answers 0, or the errno of a failed read or write.
 int EndCutLine(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
@@ -321,6 +376,12 @@ void TLogData::Stop() {
     thread_.reset();
   }
   CSGuard g(lock_);
+  // The lines waiting now go to the buffers first, so the close writes them in one write a
+  // file: moved after the store below, each would be a write of its own.
+  {
+    CSGuard e(eventLock_);
+    DrainEvents();
+  }
   // After this store an adder writes its own line; a line pushed before it is moved by
   // the close below (both are sequentially consistent with the push).
   direct_.store(true);
@@ -446,51 +507,56 @@ void TLogData::WriteUpTo(uint64_t ticket) noexcept {
       out.swap(outbox_);
       done = outTicket_;
     }
-    for (const Outgoing& o : out) AppendOutgoing(o);
+    // Every batch of one file in one append, in the order taken: a slow disk costs all the
+    // steps waiting now one write, not one each.
+    for (const Outgoing& o : JoinByFile(out)) AppendOutgoing(o);
     writeState_.store(done << 1);
     if (writeWaiters_.load() > 0) writeState_.notify_all();
   }
 }
 
+std::vector<TLogData::Outgoing> TLogData::JoinByFile(std::vector<Outgoing>& out) {
+  std::vector<Outgoing> joined;
+  for (Outgoing& o : out) {
+    auto same =
+        std::find_if(joined.begin(), joined.end(), [&](const Outgoing& j) { return j.fd == o.fd; });
+    if (same == joined.end())
+      joined.push_back(std::move(o));
+    else
+      same->text += o.text;
+  }
+  return joined;
+}
+
 void TLogData::AppendOutgoing(const Outgoing& o) noexcept {
   try {
-    bool cut = false;
+    size_t cut = 0;
     {
       std::lock_guard<std::mutex> g(outLock_);
-      cut = std::find(cutFds_.begin(), cutFds_.end(), o.fd) != cutFds_.end();
+      for (const auto& [fd, bytes] : cutFds_)
+        if (fd == o.fd) cut = bytes;
     }
-    int err = cut ? EndCutLine(o.fd) : 0;
-    size_t left = o.text.size();
+    // A cut line an earlier failure could not take off again goes first: nothing may be
+    // appended to it.
+    int err = cut > 0 ? CutPartialLine(o.fd, cut) : 0;
+    TAppendResult r;
     if (err == 0) {
-      if (cut) {
+      if (cut > 0) {
         std::lock_guard<std::mutex> g(outLock_);
-        std::erase(cutFds_, o.fd);
+        std::erase_if(cutFds_, [&](const auto& c) { return c.first == o.fd; });
       }
-      // The file is opened to append: a file cut shorter under the program (a rotation
-      // that copies and truncates) gets the next lines at its new end.
-      const char* data = o.text.data();
-      while (left > 0) {
-        const ssize_t n = ::write(o.fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          err = n < 0 ? errno : ENOSPC;
-          break;
-        }
-        data += n;
-        left -= static_cast<size_t>(n);
-      }
+      r = AppendLines(o.fd, o.name, o.text);
+      err = r.err;
     }
     if (err == 0) {
       NoteWriteSuccess();
       return;
     }
-    if (left < o.text.size()) {
+    if (r.cut > 0) {
       std::lock_guard<std::mutex> g(outLock_);
-      if (std::find(cutFds_.begin(), cutFds_.end(), o.fd) == cutFds_.end()) cutFds_.push_back(o.fd);
+      cutFds_.emplace_back(o.fd, r.cut);
     }
-    const std::string_view lost = std::string_view(o.text).substr(o.text.size() - left);
-    NoteWriteFailure(o.name, std::strerror(err),
-                     static_cast<uint64_t>(std::count(lost.begin(), lost.end(), '\n')));
+    NoteWriteFailure(o.name, std::strerror(err), LinesLost(o.text, r));
   } catch (...) {
   }
 }
@@ -873,13 +939,9 @@ void TLogData::WriteBuffer(LogFile& f) {
     WriteEventBuffers();
     return;
   }
-  try {
-    if (f.mayBeCut && EndCutLine(f.fd) == 0) f.mayBeCut = false;
-    if (!f.mayBeCut) WriteAll(f.fd, f.buffer.data(), f.buffer.size());
-  } catch (...) {
-    // A disk that refuses writes loses this second's lines; the log goes on.
-    f.mayBeCut = true;
-  }
+  // A disk that refuses writes loses this second's lines; the log goes on.
+  if (f.cutBytes == 0 || CutPartialLine(f.fd, f.cutBytes) == 0)
+    f.cutBytes = AppendLines(f.fd, f.name, f.buffer).cut;
   f.buffer.clear();
 }
 
@@ -915,7 +977,7 @@ void TLogData::CloseLogFile(LogFile& f) {
       // after it while eventLock_ is held: no writer uses the descriptor any more.
       WriteEventBuffers();
       std::lock_guard<std::mutex> g(outLock_);
-      std::erase(cutFds_, f.fd);
+      std::erase_if(cutFds_, [&](const auto& c) { return c.first == f.fd; });
     }
     ::close(f.fd);
   }

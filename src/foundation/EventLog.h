@@ -1,10 +1,16 @@
 #pragma once
-// The one log of the server: categorised events, errors, lobby chat and callbacks. Callers
-// never wait for the disk: lines go to a memory buffer per kind, which the "ZR_Log" thread
-// appends once a second to the day's file of that kind in the data folder's "Logs" folder
-// (UTF-8 with a byte-order mark, CR LF line ends, one file per kind and local date).
-// Event and error lines are also kept in memory for the console's views and pushed to the
-// open consoles as they come.
+// The one log of the server: categorised events, errors, lobby chat and callbacks. Lines go
+// to a memory buffer per kind, which the "ZR_Log" thread appends once a second to the day's
+// file of that kind in the data folder's "Logs" folder (UTF-8 with a byte-order mark, CR LF
+// line ends, one file per kind and local date). Most callers never wait for the disk. A
+// money step waits once, after letting go of its step lock, until its event lines are
+// appended (written, not synced), and so does an Account line logged outside a step, in
+// AddEvent: everything in line for a file goes out in one write, so a step waits at most
+// for the write out when it comes and the one after, however many steps wait. An error
+// line is written before AddError returns. Event and error lines are also kept in memory for the
+// console's views and pushed to the open consoles as they come.
+#include <sys/types.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -65,6 +71,25 @@ ILogBroadcast& LogBroadcast();
 // Binds an implementation (nullptr restores the null one); the caller keeps it alive.
 void BindLogBroadcast(ILogBroadcast* broadcast);
 using ScopedLogBroadcast = TScopedSeam<ILogBroadcast, LogBroadcast, BindLogBroadcast>;
+
+// The log files' appends: the system's write by default; tests and measurements bind one
+// that counts, slows or shortens them. Answers as write(2) does: the bytes taken, or -1 with
+// errno set. fileName: the file fd has open.
+class ILogFileWrites {
+ public:
+  virtual ~ILogFileWrites() = default;
+  virtual ssize_t Write(int fd, const std::string& fileName, const char* data, size_t len) = 0;
+};
+
+class TSystemLogFileWrites : public ILogFileWrites {
+ public:
+  ssize_t Write(int fd, const std::string& fileName, const char* data, size_t len) override;
+};
+
+ILogFileWrites& LogFileWrites();
+// nullptr restores the system's writes; the caller keeps the binding alive.
+void BindLogFileWrites(ILogFileWrites* writes);
+using ScopedLogFileWrites = TScopedSeam<ILogFileWrites, LogFileWrites, BindLogFileWrites>;
 
 class TLogData {
  public:
@@ -163,11 +188,12 @@ class TLogData {
     // second of that do not look again, so a file removed under the program is made again
     // by the first line a second after the last look.
     int64_t checkedMs = INT64_MIN;
-    // Not event files: a write failed, so the file may end in a cut line.
-    bool mayBeCut = false;
+    // Not event files: a failed write left this many bytes of a cut line at the file's end
+    // that could not be cut off again; they go before the next line does.
+    size_t cutBytes = 0;
   };
-  // Event text taken from a file's buffer and in line for the file: the writer appends
-  // these oldest first.
+  // Event text taken from a file's buffer and in line for the file: the writer joins
+  // those of one file, oldest first, into one append.
   struct Outgoing {
     int fd;
     std::string name;
@@ -217,7 +243,9 @@ class TLogData {
   // Returns once every batch up to ticket is written. When no thread is writing, this one
   // takes what is in line and writes it. Never needs eventLock_, so a holder may wait here.
   void WriteUpTo(uint64_t ticket) noexcept;
-  // The writer's append of one piece; a failure loses the rest of it and is noted.
+  // The pieces taken, one per file (the first piece's place), each file's text in order.
+  static std::vector<Outgoing> JoinByFile(std::vector<Outgoing>& out);
+  // The writer's append of one file's text; a failure loses the rest of it and is noted.
   void AppendOutgoing(const Outgoing& o) noexcept;
   // eventLock_ held: writes every event file's buffer now.
   void WriteEventBuffers();
@@ -264,7 +292,7 @@ class TLogData {
   std::mutex outLock_;
   std::vector<Outgoing> outbox_;
   uint64_t outTicket_ = 0;
-  std::vector<int> cutFds_;
+  std::vector<std::pair<int, size_t>> cutFds_;
   // An event file that cannot be opened or written (under problemLock_): what is said,
   // the lines lost since, and the announcements the log thread still owes.
   mutable std::mutex problemLock_;

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -350,8 +352,9 @@ TEST_F(EventLogTest, ACutLastLineIsEndedBeforeTheNextLine) {
 
 // A file-size limit (SIGXFSZ ignored, as the program does) refuses the day file's writes: the
 // first refused line is said once, in the error log and in the status text, with the file
-// and the reason; the lines lost are counted and said when writing passes again. A line
-// cut by a short write is ended before the next one, and no byte of a lost line follows.
+// and the reason; the lines lost are counted and said when writing passes again. The part
+// of a line a short write put in the file is taken off again at once: no byte of a lost
+// line stays.
 TEST_F(EventLogTest, AFileThatCannotBeWrittenIsSaidOnceAndAgainWhenItResumes) {
   const fs::path file = LogFile("EventLog", Today());
   const std::string t = Stamp();
@@ -368,27 +371,261 @@ TEST_F(EventLogTest, AFileThatCannotBeWrittenIsSaidOnceAndAgainWhenItResumes) {
   small.rlim_cur = start.size() + 10;  // the next line is cut after 10 bytes
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   log.AddEvent("Account", "refused one");
+  const std::string afterCut = ReadFile(file);
   log.AddEvent("Table", "refused two");
   log.AddEvent("Account", "refused three");
   const std::string problem = log.EventWriteProblem();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(afterCut, start) << "the cut line was taken off";
   EXPECT_EQ(problem, "Event log: cannot write " + named +
                          ": File too large; Account lines are not being written");
   log.FlushEventLog();
   ASSERT_EQ(pushedErrors_.size(), 1u);
   EXPECT_EQ(pushedErrors_[0], t + "|" + problem);
-  const std::string cut = (t + "|Account|refused one").substr(0, 10);
-  EXPECT_EQ(ReadFile(file), start + cut);
+  EXPECT_EQ(ReadFile(file), start);
 
   log.AddEvent("Account", "after");
-  EXPECT_EQ(ReadFile(file), start + cut + "\r\n" + t + "|Account|after\r\n");
+  EXPECT_EQ(ReadFile(file), start + t + "|Account|after\r\n");
   EXPECT_EQ(log.EventWriteProblem(), "");
   log.FlushEventLog();
   ASSERT_EQ(pushedErrors_.size(), 2u);
   EXPECT_EQ(pushedErrors_[1], t + "|Event log: writing " + named + " again; 3 lines were lost");
   EXPECT_EQ(ReadFile(LogFile("ErrorLog", Today())),
             kBOM + pushedErrors_[0] + "\r\n" + pushedErrors_[1] + "\r\n");
+}
+
+// A disk with `room` bytes left for the files named `only` (a short write, as a full disk
+// gives, then ENOSPC); `rotate`: a rotation that copies and truncates empties the file right
+// after its short write. room -1: no limit.
+struct TShortDisk final : ILogFileWrites {
+  std::string only;
+  long room = -1;
+  bool rotate = false;
+  ssize_t Write(int fd, const std::string& name, const char* data, size_t len) override {
+    if (room < 0 || name.find(only) == std::string::npos) return ::write(fd, data, len);
+    if (room == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min(len, static_cast<size_t>(room)));
+    if (n > 0) room -= n;
+    if (rotate && ::ftruncate(fd, 0) != 0) return -1;
+    return n;
+  }
+};
+
+// Whatever a short write leaves, the file ends on the last whole line: only the cut line's
+// bytes go, the file is never extended (a rotation may have emptied it), the lines lost are
+// exactly those not whole in the file, and the next lines follow the last whole one. The
+// same holds for the error log, which cannot report its own loss.
+TEST_F(EventLogTest, AShortWriteLeavesOnlyWholeLines) {
+  struct Case {
+    const char* name;
+    const char* file;  // "EventLog" or "ErrorLog"
+    long room;         // bytes the disk takes of the batch
+    bool rotate;
+    size_t kept;  // whole lines of the batch left in the file
+  } cases[] = {
+      {"cut in the first line", "EventLog", 10, false, 0},
+      {"cut right after a line end", "EventLog", -2, false, 1},  // -2: one line and its end
+      {"cut in the second line", "EventLog", -3, false, 1},      // -3: one line and 5 bytes
+      {"emptied by a rotation", "EventLog", 10, true, 0},
+      {"error log cut in a line", "ErrorLog", 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool events = std::string(c.file) == "EventLog";
+    const fs::path path = LogFile(c.file, Today());
+    fs::remove_all(dir_ / "Logs");
+    pushedErrors_.clear();
+    const std::string t = Stamp();
+    const std::string line1 = t + (events ? "|Account|ann -5 balance 95" : "|Disk slow") + "\r\n";
+    const std::string line2 = t + (events ? "|Table|ann bets 5" : "|Disk slower") + "\r\n";
+    TShortDisk disk;
+    disk.only = c.file;
+    ScopedLogFileWrites slow(disk);
+    {
+      TLogData log(false);
+      log.AddEvent("System", "up");
+      log.FlushEventLog();
+      log.AddError("up");
+      const std::string before = ReadFile(path);
+      disk.room = c.room == -2   ? static_cast<long>(line1.size())
+                  : c.room == -3 ? static_cast<long>(line1.size()) + 5
+                                 : c.room;
+      disk.rotate = c.rotate;
+      if (events) {
+        log.HoldAccountEvents();  // one step: both lines in one write
+        log.AddEvent("Account", "ann -5 balance 95");
+        log.AddEvent("Table", "ann bets 5");
+        log.ReleaseAccountEvents();
+      } else {
+        // Each error line is written at once: the second meets a disk with no room.
+        log.AddError("Disk slow");
+        log.AddError("Disk slower");
+      }
+      const std::string cut = ReadFile(path);
+      const std::string whole = c.rotate ? "" : before + (c.kept ? line1 : "");
+      EXPECT_EQ(cut, whole);
+      disk.room = -1;
+      disk.rotate = false;
+      if (events) {
+        log.AddEvent("Account", "bob +5 balance 5");
+        EXPECT_EQ(ReadFile(path), whole + t + "|Account|bob +5 balance 5\r\n");
+        log.FlushEventLog();
+        ASSERT_FALSE(pushedErrors_.empty());
+        EXPECT_NE(pushedErrors_.back().find(" again; " + std::to_string(2 - c.kept) + " line"),
+                  std::string::npos)
+            << pushedErrors_.back();
+      } else {
+        log.AddError("Disk fine");
+        EXPECT_EQ(ReadFile(path), whole + t + "|Disk fine\r\n");
+      }
+    }
+  }
+}
+
+// Counts each log file's writes (by file name); once armed, the next write of an event file
+// waits until the test lets it go, as a disk that stalls.
+class TGatedWrites final : public ILogFileWrites {
+ public:
+  ssize_t Write(int fd, const std::string& name, const char* data, size_t len) override {
+    std::unique_lock<std::mutex> g(lock_);
+    ++writes_[fs::path(name).filename().string()];
+    if (name.find("EventLog") != std::string::npos && held_ && !stalled_) {
+      stalled_ = true;
+      changed_.notify_all();
+      changed_.wait(g, [&] { return !held_; });
+    }
+    return ::write(fd, data, len);
+  }
+  void Arm() {
+    std::lock_guard<std::mutex> g(lock_);
+    held_ = true;
+    stalled_ = false;
+  }
+  void WaitStalled() {
+    std::unique_lock<std::mutex> g(lock_);
+    changed_.wait(g, [&] { return stalled_; });
+  }
+  void Release() {
+    std::lock_guard<std::mutex> g(lock_);
+    held_ = false;
+    changed_.notify_all();
+  }
+  std::map<std::string, int> Writes() {
+    std::lock_guard<std::mutex> g(lock_);
+    return writes_;
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool held_ = false, stalled_ = false;
+  std::map<std::string, int> writes_;
+};
+
+// Returns once `count` event batches (counted from the log's start) were put in line for
+// the files: each waiting step puts its own in line before it waits.
+void WaitReserved(const TLogData& log, uint64_t count) {
+  while (log.ReservedEventWrites() < count)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Money steps that end while the event file's write is out wait behind it; the next write
+// of the file takes all their lines, in the order they were put in line: however many
+// wait, a stalled disk costs them one more write, not one each.
+TEST_F(EventLogTest, StepsWaitingOnAStalledWriteShareTheNextOne) {
+  constexpr int kSteps = 8;
+  TGatedWrites disk;
+  ScopedLogFileWrites stalled(disk);
+  TNullLogBroadcast
+      noConsoles;  // the steps' threads push at once; the fixture's list is not theirs
+  ScopedLogBroadcast quiet(noConsoles);
+  TLogData log(false);
+  const std::string t = Stamp(), name = "EventLog" + Today() + ".txt";
+  disk.Arm();
+  std::thread first([&] { log.AddEvent("Account", "first"); });
+  disk.WaitStalled();
+  std::vector<std::thread> steps;
+  for (int i = 0; i < kSteps; ++i) {
+    steps.emplace_back([&log, i] {
+      log.HoldAccountEvents();
+      log.AddEvent("Account", "step " + std::to_string(i));
+      log.AddEvent("Table", "after step " + std::to_string(i));
+      log.ReleaseAccountEvents();
+    });
+    WaitReserved(log, 2 + i);  // one step at a time, so the file's order is known
+  }
+  disk.Release();
+  first.join();
+  for (std::thread& s : steps) s.join();
+  EXPECT_EQ(disk.Writes()[name], 2);
+  std::string expected = kBOM + t + "|Account|first\r\n";
+  for (int i = 0; i < kSteps; ++i)
+    expected += t + "|Account|step " + std::to_string(i) + "\r\n" + t + "|Table|after step " +
+                std::to_string(i) + "\r\n";
+  EXPECT_EQ(ReadFile(LogFile("EventLog", Today())), expected);
+}
+
+// The stop behind a stalled write with steps waiting: what every open file holds then (the
+// steps' lines, four days' event files, chat, a callback) goes out in one write a file, so
+// at 2 s a write the stop stays far within the service manager's 120 s.
+TEST_F(EventLogTest, AStopBehindAStalledWriteWritesEachFileOnce) {
+  constexpr int kSteps = 6;
+  constexpr int64_t kDay = 24 * 3600 * 1000LL;
+  TGatedWrites disk;
+  ScopedLogFileWrites stalled(disk);
+  TNullLogBroadcast
+      noConsoles;  // the steps' threads push at once; the fixture's list is not theirs
+  ScopedLogBroadcast quiet(noConsoles);
+  TLogData log(false);
+  const int64_t now = clock_.UnixMs();
+  const std::string today = Today();
+  // Four days' files open (opening each new one writes what the others hold).
+  std::vector<std::string> days;
+  for (int d = 3; d >= 0; --d) {
+    clock_.SetUnix(now - d * kDay);
+    days.push_back(Today());
+    log.AddEvent("Table", "day " + std::to_string(d) + " opens");
+  }
+  const std::map<std::string, int> before = disk.Writes();
+  const uint64_t taken = log.ReservedEventWrites();
+  disk.Arm();
+  std::thread first([&] { log.AddEvent("Account", "first"); });
+  disk.WaitStalled();
+  std::vector<std::thread> steps;
+  for (int i = 0; i < kSteps; ++i)
+    steps.emplace_back([&log, i] { log.AddEvent("Account", "step " + std::to_string(i)); });
+  WaitReserved(log, taken + 1 + kSteps);
+  // Lines for the stop to write: every day's, chat and a callback.
+  for (int d = 3; d >= 0; --d) {
+    clock_.SetUnix(now - d * kDay);
+    log.AddEvent("Table", "day " + std::to_string(d) + " goes on");
+  }
+  log.AddChat("", "ann", "hello");
+  log.AddCallback(today, "Event=Tick");
+  std::thread stop([&] { log.Stop(); });
+  WaitReserved(log, taken + 2 + kSteps);
+  disk.Release();
+  stop.join();
+  first.join();
+  for (std::thread& s : steps) s.join();
+  // Today's file: the stalled write and one more; the other files one each.
+  std::map<std::string, int> made = disk.Writes();
+  for (const auto& [name, count] : before) made[name] -= count;
+  std::map<std::string, int> expected = {{"LobbyChat" + today + ".txt", 1},
+                                         {"Callback" + today + ".txt", 1}};
+  for (const std::string& d : days) expected["EventLog" + d + ".txt"] = d == today ? 2 : 1;
+  EXPECT_EQ(made, expected);
+  for (int d = 3; d >= 0; --d)
+    EXPECT_NE(ReadFile(LogFile("EventLog", days[3 - d]))
+                  .find("|Table|day " + std::to_string(d) + " goes on\r\n"),
+              std::string::npos);
+  const std::string events = ReadFile(LogFile("EventLog", today));
+  for (int i = 0; i < kSteps; ++i)
+    EXPECT_NE(events.find("|Account|step " + std::to_string(i) + "\r\n"), std::string::npos);
 }
 
 // A day file that cannot be made (its folder made read-only, as a non-root user meets it)

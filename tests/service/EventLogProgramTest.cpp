@@ -1,5 +1,6 @@
 // The event log of the real program when its day file cannot be written: a file-size limit
-// put on the running process refuses the file (and nothing smaller), as a full disk would.
+// put on the running process refuses the file (and nothing smaller), as a full disk would,
+// taking the first bytes of a line and then no more.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -106,7 +107,7 @@ TEST_F(EventLogProgramTest, AnEventFileThatCannotBeWrittenIsSaidAndSoIsItsReturn
   struct rlimit limit {};
   ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, nullptr, &limit), 0);
   struct rlimit refusing = limit;
-  refusing.rlim_cur = fs::file_size(file);
+  refusing.rlim_cur = fs::file_size(file) + 10;  // a short write: 10 bytes of the next line
   ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, &refusing, nullptr), 0);
   command("ServerInfo");
   const std::string problem =
@@ -115,6 +116,7 @@ TEST_F(EventLogProgramTest, AnEventFileThatCannotBeWrittenIsSaidAndSoIsItsReturn
   EXPECT_TRUE(status(problem));
   EXPECT_NE(WholeFile(dir_ + "/data/Logs/ErrorLog" + today + ".txt").find(problem),
             std::string::npos);
+  EXPECT_TRUE(WholeFile(file).ends_with("\r\n")) << "the cut line's bytes were taken off";
 
   ASSERT_EQ(prlimit(pid_, RLIMIT_FSIZE, &limit, nullptr), 0);
   command("ServerInfo");
@@ -129,6 +131,10 @@ TEST_F(EventLogProgramTest, AnEventFileThatCannotBeWrittenIsSaidAndSoIsItsReturn
   ASSERT_EQ(waitpid(pid_, &exit, 0), pid_);
   pid_ = 0;
   EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << "not killed by the limit";
+  // No line of the file is a piece of one.
+  std::istringstream lines(WholeFile(file).substr(3));
+  for (std::string l; std::getline(lines, l);)
+    EXPECT_TRUE(l.size() > 20 && l[19] == '|' && l.ends_with("\r")) << l;
 }
 
 }  // namespace

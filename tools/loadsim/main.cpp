@@ -18,9 +18,10 @@
 //
 // Last line: sessions=N tables=T hands=H p50_ms=.. p99_ms=.. rss_kb_per_session=..
 //            server_cpu=.. errors=E conserved=yes|no setup_p99_ms=.. server_cpu_ms_per_hand=..
-//            integrity=ok|no
+//            integrity=ok|no log_lines=whole|cut
 // integrity: `PRAGMA integrity_check` answered ok for every .db store of the data folder,
-// read after the last stop.
+// read after the last stop. log_lines: every line of every log file whole (no part of a
+// line left by a failed write), read after the first stop and again after the last.
 // Latency is from a bot's betting action to the first packet that action causes at another
 // seat: the end of the actor's turn ("TimeLeft" for its seat with no time left), which the
 // table sends first once it has taken the action. It stops at the kernel's arrival stamp of
@@ -31,7 +32,7 @@
 // program's resident growth from before the first session to the moment every bot is
 // seated, divided by N; server_cpu is the program's CPU seconds per second of the run,
 // server_cpu_ms_per_hand its CPU milliseconds per hand played in the S seconds. Exit status
-// 0 when errors is 0, the money is conserved and every store is intact.
+// 0 when errors is 0, the money is conserved, every store is intact and every log line whole.
 // --timeline (diagnostics) writes a line a second to standard error, in the set-up and while
 // the bots play: timed actions, their p99 and worst latency within that second, frames and
 // bytes the bots received, how long this process was busy rather than waiting for the
@@ -712,6 +713,39 @@ bool Intact(const Options& o, std::string& detail) {
   return damaged.empty();
 }
 
+// Every line of the log files in the data folder whole: each file (after its mark) empty or
+// ending in CR LF, CR and LF only as that pair, and each event and error line starting with
+// its date-time and "|". A full disk must not leave part of a line in a file. detail: the
+// files that fail, with the first bad line's number.
+bool LogLinesWhole(const Options& o, std::string& detail) {
+  std::error_code ec;
+  bool whole = true;
+  for (const auto& entry : fs::directory_iterator(o.data + "/data/Logs", ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    const std::string name = entry.path().filename().string();
+    const bool stamped = name.starts_with("EventLog") || name.starts_with("ErrorLog");
+    long line = 0, bad = 0;
+    for (size_t at = 0; at < text.size() && bad == 0;) {
+      ++line;
+      const size_t end = text.find("\r\n", at);
+      const std::string l =
+          text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      const bool stampOk =
+          !stamped || (l.size() > 20 && l[4] == '-' && l[13] == ':' && l[19] == '|');
+      if (end == std::string::npos || l.find_first_of("\r\n") != std::string::npos || !stampOk)
+        bad = line;
+      at = end == std::string::npos ? text.size() : end + 2;
+    }
+    if (bad > 0) {
+      whole = false;
+      detail += " " + name + ":" + std::to_string(bad);
+    }
+  }
+  return whole;
+}
+
 // Starts the program on the prepared folder, its output in log; waits for its ready line.
 pid_t StartProgram(const Options& o, const std::string& registry, const std::string& log,
                    std::string& error) {
@@ -750,9 +784,13 @@ pid_t StartProgram(const Options& o, const std::string& registry, const std::str
 // Sends the signal and waits; true when the program ended with status 0 (or was killed by
 // SIGKILL as asked).
 bool StopProgram(pid_t pid, int signal, const std::string& log) {
+  const auto asked = Clock::now();
   kill(pid, signal);
   int status = 0;
   waitpid(pid, &status, 0);
+  // A service manager kills a stop that takes longer than its stop timeout (120 s).
+  std::fprintf(stderr, "loadsim: the program ended %.1f s after the signal\n",
+               std::chrono::duration<double>(Clock::now() - asked).count());
   if (signal == SIGKILL && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) return true;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   std::fprintf(stderr, "loadsim: the program ended with status %d (see %s)\n", status, log.c_str());
@@ -889,6 +927,9 @@ int main(int argc, char** argv) {
     if (o.kill && !StopProgram(pid, SIGKILL, log)) ++errors;
   }
   if (!o.kill && !StopProgram(pid, SIGTERM, log) && o.fillAfter < 0) ++errors;
+  std::string cutLogs;
+  // As the full disk left them, before the filler goes and a start ends any cut line.
+  bool logsWhole = LogLinesWhole(o, cutLogs);
   if (o.fillAfter >= 0) {
     ShowStoreLines(log);
     std::error_code ec;
@@ -922,12 +963,16 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "loadsim: books after the %s: %s\n", o.Restarts() ? "restart" : "stop",
                detail.c_str());
   if (!intact) std::fprintf(stderr, "loadsim: stores not intact:%s\n", damage.c_str());
+  logsWhole = LogLinesWhole(o, cutLogs) && logsWhole;
+  if (!logsWhole) std::fprintf(stderr, "loadsim: log files with a cut line:%s\n", cutLogs.c_str());
   // New fields go at the end: readers parse the line by position too.
   std::printf(
       "sessions=%ld tables=%ld hands=%ld p50_ms=%.2f p99_ms=%.2f rss_kb_per_session=%ld "
       "server_cpu=%.2f "
-      "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f integrity=%s\n",
+      "errors=%ld conserved=%s setup_p99_ms=%.2f server_cpu_ms_per_hand=%.2f integrity=%s "
+      "log_lines=%s\n",
       o.sessions, o.tables, hands, p50, p99, rssPerSession, serverCpu, errors,
-      conserved ? "yes" : "no", setUpP99, cpuMsPerHand, intact ? "ok" : "no");
-  return errors == 0 && conserved && intact ? 0 : 1;
+      conserved ? "yes" : "no", setUpP99, cpuMsPerHand, intact ? "ok" : "no",
+      logsWhole ? "whole" : "cut");
+  return errors == 0 && conserved && intact && logsWhole ? 0 : 1;
 }
