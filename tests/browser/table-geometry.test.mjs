@@ -78,10 +78,13 @@ function measure({ table, phone, me, showdown, stud }) {
   const overlap = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
   const area = box(w.querySelector(".zt-stagebox"));
   out.area = round(area);
+  // On a phone's wide stage a hand shown at the showdown lies over its own seat's plate.
+  const wide = phone && !w.classList.contains("zt-portrait");
+  const ownShown = (e, hit) => wide && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat");
   const topmost = (name, e) => {
     const r = box(e);
     const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
-    if (!hit || (hit !== e && !e.contains(hit))) {
+    if (!hit || (hit !== e && !e.contains(hit) && !ownShown(e, hit))) {
       const seat = hit && hit.closest(".zt-seat");
       bad(`${name} under ${hit ? hit.className + (seat ? " of seat " + seat.dataset.seat : "") : "nothing"}`);
     }
@@ -107,7 +110,7 @@ function measure({ table, phone, me, showdown, stud }) {
     for (const fx of [0.1, 0.5, 0.9]) {
       for (const fy of [0.1, 0.5, 0.9]) {
         const hit = document.elementFromPoint(r.left + r.width * fx, r.top + r.height * fy);
-        if (hit === e || (hit && e.contains(hit))) continue;
+        if (hit === e || (hit && (e.contains(hit) || ownShown(e, hit)))) continue;
         if (!hit) return "the screen's edge";
         const seat = hit.closest(".zt-seat");
         return (hit.className || hit.tagName) + (seat ? " of seat " + seat.dataset.seat : "");

@@ -3,7 +3,7 @@
 // measures the seats that happen to deal in its hands; this takes every one.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { shapeFor, centre, tallBetPoint, tallDealerPoint } from "../../client/src/table/layout.js";
+import { shapeFor, centre, tallBetPoint, tallDealerPoint, deskDealerPoint, deskHandBox, towardSeat } from "../../client/src/table/layout.js";
 
 const tall = shapeFor(true);
 // Drawn sizes on the stage, a little larger than measured: the button is 34 across, a bet's
@@ -22,6 +22,26 @@ test("upright, the dealer button lies clear of Total and of every bet, at every 
       const button = boxAt(tallDealerPoint(place, seats, tall), kButton, kButton);
       if (overlap(button, total)) faults.push(`${seats} seats, place ${place}: over Total`);
       bets.forEach((b, p) => overlap(button, b) && faults.push(`${seats} seats, place ${place}: over the bet of place ${p}`));
+    }
+  }
+  assert.deepEqual(faults, []);
+});
+
+// At the desk the button of every seat at nine and ten seats lies clear of the next seats'
+// cards (the widest hands, fanned or shown), of every bet and of "Total".
+test("at the desk, the dealer button lies clear of the hands beside it, every bet and Total", () => {
+  const wide = shapeFor(false);
+  const w = centre(wide);
+  const totalDesk = { left: w.x - 80, right: w.x + 80, top: w.y - 115, bottom: w.y - 80 };
+  const faults = [];
+  for (let seats = 2; seats <= 10; ++seats) {
+    for (let place = 0; place < seats; ++place) {
+      const button = boxAt(deskDealerPoint(place, seats, wide), 14, 14);
+      if (overlap(button, totalDesk)) faults.push(`${seats} seats, place ${place}: over Total`);
+      for (let q = 0; q < seats; ++q) {
+        if (q !== place && overlap(button, deskHandBox(q, seats, wide))) faults.push(`${seats} seats, place ${place}: over the cards of place ${q}`);
+        if (overlap(button, boxAt(towardSeat(q, seats, 0.5, 0, wide), 45, 20))) faults.push(`${seats} seats, place ${place}: over the bet of place ${q}`);
+      }
     }
   }
   assert.deepEqual(faults, []);
