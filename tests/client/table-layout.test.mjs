@@ -46,3 +46,13 @@ test("at the desk, the dealer button lies clear of the hands beside it, every be
   }
   assert.deepEqual(faults, []);
 });
+
+// Upright, no two seats' bets meet, even with two-digit amounts beside their chips (80 x 40).
+test("upright, the bets of every two seats lie apart at every seat count", () => {
+  const faults = [];
+  for (let seats = 2; seats <= 10; ++seats) {
+    const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall), 40, 20));
+    bets.forEach((a, p) => bets.forEach((b, q) => q > p && overlap(a, b) && faults.push(`${seats} seats: places ${p} and ${q}`)));
+  }
+  assert.deepEqual(faults, []);
+});

@@ -91,8 +91,10 @@ function tallPoint(place, seats, shape) {
 export function tallBetPoint(place, seats, shape = kTall) {
   const c = centreOf(shape);
   const pt = tallPoint(place, seats, shape);
-  if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * 0.45) };
   const k = perSide(seats);
+  // From five seats the lowest side seats' bets stand beside the board's column: his own
+  // stands lower, and the top seat's higher, clear of them when the amounts are wide.
+  if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * (pt.y > c.y ? (k >= 2 ? 0.6 : 0.45) : k === 2 ? 0.35 : 0.45)) };
   const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
   // The lowest pair moves further up, clear of his own cards at the bottom.
   const shift = pt.y > c.y ? 140 : 70;

@@ -104,7 +104,8 @@ function buildSeat(win, s, p, pt, mine) {
   if (side) box.classList.add("zt-sideseat");
   // The bottom seat's leaves the corners to the lowest side seats' hands shown under theirs.
   const room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
-  if (win.shape.portrait) box.style.setProperty("--zt-fit", String(Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216)));
+  const fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
+  if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
     box.classList.add("zt-empty");
     if (!mine) {
@@ -170,7 +171,7 @@ function buildSeat(win, s, p, pt, mine) {
     // their plates until they are shown at the showdown (stud's down cards turned up).
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
     // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
-    const crowded = win.shape.portrait && m.seatCount >= 5 && s !== mine;
+    const crowded = win.shape.portrait && m.seatCount >= (held.length > 2 ? 4 : 5) && s !== mine;
     const betsOut = m.seats.some((x) => x && x.bet > 0);
     const beside = crowded && shown && !betsOut;
     const mini = crowded && !beside;
@@ -231,8 +232,17 @@ function buildSeat(win, s, p, pt, mine) {
       const c = centre(win.shape);
       const half = (held.length * overlap - 2) / 2;
       const side = pt.x !== c.x;
-      if (side) hand.style.left = (pt.x < c.x ? 2 + half - pt.x : win.shape.stage.width - 2 - half - pt.x) + "px";
-      hand.classList.add("zt-open", "zt-open-down");
+      if (side) hand.style.left = (pt.x < c.x ? half - pt.x : win.shape.stage.width - half - pt.x) + "px";
+      // A four-card hand reaches the board's column: over its plate where under it would
+      // meet the board or his own cards.
+      const plate = 38 * Math.min(win.ui, fit);
+      const x0 = side && pt.x > c.x ? win.shape.stage.width - 2 * half : side ? 0 : pt.x - half;
+      const under = { left: x0, right: x0 + 2 * half, top: pt.y + plate + 34, bottom: pt.y + plate + 34 + h };
+      const board = win.boardBox();
+      const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
+      const up = side && (meets(under, board) || meets(under, his));
+      hand.classList.add("zt-open", up ? "zt-open-up" : "zt-open-down");
       return box;
     }
     if (mini) {
@@ -260,7 +270,11 @@ function buildSeat(win, s, p, pt, mine) {
       const c = centre(win.shape);
       const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
       const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
-      const y = Math.min(Math.max(pt.y, hh), win.shape.stage.height - hh);
+      // A side seat level with the board shows it above the board, or below it.
+      const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
+      const board = win.boardBox();
+      const clear = (v) => x + hw <= board.left || x - hw >= board.right || v + hh <= board.top || v - hh >= board.bottom;
+      const y = [inside(pt.y), inside(board.top - 2 - hh), inside(board.bottom + 2 + hh)].find(clear) ?? inside(pt.y);
       hand.classList.add("zt-open");
       hand.style.left = x - pt.x + "px";
       hand.style.top = y - pt.y + "px";
