@@ -167,20 +167,19 @@ function buildSeat(win, s, p, pt, mine) {
       box.appendChild(hand);
       return box;
     }
-    // On the tall stage, from five seats on, the other seats' cards are drawn small against
-    // their plates until they are shown at the showdown (stud's down cards turned up).
+    // On the tall stage, from five seats on (four for four-card games), the other seats' cards
+    // are drawn small against their plates until they are shown at the showdown.
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
-    // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
+    // Shown only once the bets are gathered (a hand shown with bets out stays small).
     const crowded = win.shape.portrait && m.seatCount >= (held.length > 2 ? 4 : 5) && s !== mine;
     const betsOut = m.seats.some((x) => x && x.bet > 0);
-    const beside = crowded && shown && !betsOut;
-    const mini = crowded && !beside;
+    const mini = crowded && !(shown && !betsOut);
     // A phone's wide stage: the others' cards are small and peek out from behind the plate.
     const peek = wide && s !== mine;
     // At five and six seats the lowest side seats stand level with the top of his own cards:
     // there his own keep the common size, below their plates and bets.
     const lowSides = m.seatCount <= 6 && m.seatCount >= 5;
-    const big = mini ? 0.5 : peek ? kPeekScale : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
+    const big = mini ? 0.5 : peek ? kPeekScale : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
     let w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     // His own four or more cards on the tall stage close up a little, clear of the seats beside;
     // on a phone's wide stage a four-card hand closes up more, between the bets of the seats
@@ -251,15 +250,6 @@ function buildSeat(win, s, p, pt, mine) {
       if (pt.x === centre(win.shape).x) hand.classList.add("zt-below");
       return box;
     }
-    // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
-    if (beside) {
-      const c = centre(win.shape);
-      // The lowest side seats keep theirs above the plate, clear of his own cards, and so do
-      // the side seats level with the board, which their cards would cover.
-      const low = pt.y > c.y + win.shape.radius.y * 0.6 || (pt.y === c.y && !stud);
-      hand.classList.add("zt-beside", low ? "zt-beside-up" : pt.x <= c.x ? "zt-beside-right" : "zt-beside-left");
-      return box;
-    }
     // On a phone's wide stage there is no room round the plates for hands that can be read:
     // a shown hand lies over its own seat's plate, kept inside the stage, until the next hand.
     if (peek && open) {
@@ -270,11 +260,14 @@ function buildSeat(win, s, p, pt, mine) {
       const c = centre(win.shape);
       const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
       const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
-      // A side seat level with the board shows it above the board, or below it.
+      // A side seat level with the board shows it beyond the board on its own side of the
+      // middle, or on the other.
       const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
       const board = win.boardBox();
       const clear = (v) => x + hw <= board.left || x - hw >= board.right || v + hh <= board.top || v - hh >= board.bottom;
-      const y = [inside(pt.y), inside(board.top - 2 - hh), inside(board.bottom + 2 + hh)].find(clear) ?? inside(pt.y);
+      const above = inside(board.top - 2 - hh);
+      const below = inside(board.bottom + 2 + hh);
+      const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find(clear) ?? inside(pt.y);
       hand.classList.add("zt-open");
       hand.style.left = x - pt.x + "px";
       hand.style.top = y - pt.y + "px";
