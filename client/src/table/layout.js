@@ -126,9 +126,6 @@ export const kPeek = 0.6;
 // The others' cards on a phone's wide stage are drawn at this share of the common size.
 export const kPeekScale = 0.72;
 
-// How far an action tag reaches below its plate on a phone's wide stage, at the plate's scale.
-export const kTagDrop = 16;
-
 // A stud seat of the upper row shows its cards whole below its plate, since the up cards'
 // ranks stand at their tops: a stud card (40 wide at the common size) is this high there.
 const kStudPeekHeight = Math.round((Math.round(40 * kPeekScale) * 112) / 80);
@@ -147,7 +144,7 @@ export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50, s
   const dy = c.y - pt.y;
   const len = Math.hypot(dx, dy) || 1;
   const halfPlateY = (kPhonePlate.height / 2) * ui;
-  const cardsY = place === 0 ? 14 + 70 * ui : stud && wideUpper(pt, shape) ? kStudPeekHeight + kTagDrop * ui : kPeek * cardHeight;
+  const cardsY = place === 0 ? 14 + 70 * ui : stud && wideUpper(pt, shape) ? kStudPeekHeight : kPeek * cardHeight;
   const hx = (kPhonePlate.width / 2) * ui + 50;
   const hy = halfPlateY + cardsY + 24;
   const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);

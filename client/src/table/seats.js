@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
-import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, kTagDrop, wideUpper } from "./layout.js";
+import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
 // Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
 const kShownRail = 134;
@@ -281,10 +281,13 @@ function buildSeat(win, s, p, pt, mine) {
       const edge = (kPhonePlate.height / 2) * win.ui;
       // A stud seat of the upper row shows its up cards' ranks: the cards hang whole.
       const by = top && stud ? 1 : kPeek;
-      hand.style.top = (top ? edge - (1 - by) * h + (stud ? kTagDrop * win.ui : 0) : -edge + (1 - kPeek) * h) + "px";
+      hand.style.top = (top ? edge - (1 - by) * h : -edge + (1 - kPeek) * h) + "px";
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
+        // Its tag stands below the plate, clear of the window's edge, over the backs (stud's
+        // up cards hang there whole, so its tag stays above).
+        if (!stud) box.classList.add("zt-tagbelow");
       }
       return box;
     }
