@@ -3,7 +3,7 @@
 // measures the seats that happen to deal in its hands; this takes every one.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { shapeFor, centre, tallBetPoint, tallDealerPoint } from "../../client/src/table/layout.js";
+import { shapeFor, centre, tallBetPoint, tallDealerPoint, deskDealerPoint, deskHandBox, towardSeat } from "../../client/src/table/layout.js";
 
 const tall = shapeFor(true);
 // Drawn sizes on the stage, a little larger than measured: the button is 34 across, a bet's
@@ -23,6 +23,36 @@ test("upright, the dealer button lies clear of Total and of every bet, at every 
       if (overlap(button, total)) faults.push(`${seats} seats, place ${place}: over Total`);
       bets.forEach((b, p) => overlap(button, b) && faults.push(`${seats} seats, place ${place}: over the bet of place ${p}`));
     }
+  }
+  assert.deepEqual(faults, []);
+});
+
+// At the desk the button of every seat at nine and ten seats lies clear of the next seats'
+// cards (the widest hands, fanned or shown), of every bet and of "Total".
+test("at the desk, the dealer button lies clear of the hands beside it, every bet and Total", () => {
+  const wide = shapeFor(false);
+  const w = centre(wide);
+  const totalDesk = { left: w.x - 80, right: w.x + 80, top: w.y - 115, bottom: w.y - 80 };
+  const faults = [];
+  for (let seats = 2; seats <= 10; ++seats) {
+    for (let place = 0; place < seats; ++place) {
+      const button = boxAt(deskDealerPoint(place, seats, wide), 14, 14);
+      if (overlap(button, totalDesk)) faults.push(`${seats} seats, place ${place}: over Total`);
+      for (let q = 0; q < seats; ++q) {
+        if (q !== place && overlap(button, deskHandBox(q, seats, wide))) faults.push(`${seats} seats, place ${place}: over the cards of place ${q}`);
+        if (overlap(button, boxAt(towardSeat(q, seats, 0.5, 0, wide), 45, 20))) faults.push(`${seats} seats, place ${place}: over the bet of place ${q}`);
+      }
+    }
+  }
+  assert.deepEqual(faults, []);
+});
+
+// Upright, no two seats' bets meet, even with two-digit amounts beside their chips (80 x 40).
+test("upright, the bets of every two seats lie apart at every seat count", () => {
+  const faults = [];
+  for (let seats = 2; seats <= 10; ++seats) {
+    const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall), 40, 20));
+    bets.forEach((a, p) => bets.forEach((b, q) => q > p && overlap(a, b) && faults.push(`${seats} seats: places ${p} and ${q}`)));
   }
   assert.deepEqual(faults, []);
 });

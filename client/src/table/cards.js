@@ -43,6 +43,13 @@ export function sheetOffset(card, width = kCardWidth) {
   return -frame * width;
 }
 
+// The width on a stage drawn at `scale` of a card whose rank can be read: the smallest rank
+// glyph ("10") is 0.22 of a card's height and must be drawn at least 9 px tall (a little
+// more, for rounding).
+export function readableCardWidth(scale) {
+  return Math.ceil((9.2 / 0.22 / Math.max(scale, 0.05)) * (kCardWidth / kCardHeight));
+}
+
 // Card numbers arrive as JSON numbers or, inside arrays of empty seats, as "".
 export function toCard(value) {
   const n = typeof value === "number" ? value : parseInt(value, 10);

@@ -62,6 +62,11 @@ function perSide(seats) {
   return Math.max(Math.floor((seats - 1) / 2), 0);
 }
 
+const kLoneSideRise = 180;
+// With a seat at the top, less: its cards hang toward theirs.
+const kLoneSideRiseUnderTop = 100;
+const kMiddleSideRise = 120;
+
 // On the tall stage the seats stand in two columns down the long sides, evenly apart, with
 // one at the bottom (his place) and, for an even count, one at the top: a spread by angle
 // would crowd them at the ends, where the oval is narrow.
@@ -73,7 +78,10 @@ function tallPoint(place, seats, shape) {
   if (!left && place < seats - k) return { x: c.x, y: c.y - shape.radius.y };
   const i = left ? place - 1 : seats - 1 - place; // 0: the lowest of its side
   const span = shape.radius.y * Math.min(0.25 * k, 0.75);
-  const y = k > 1 ? c.y + span - (i * 2 * span) / (k - 1) : c.y;
+  // A single side seat stands above the board, which it would cover level with it.
+  let y = k > 1 ? c.y + span - (i * 2 * span) / (k - 1) : c.y - (seats === 3 ? kLoneSideRise : kLoneSideRiseUnderTop);
+  // Three to a side, the middle pair stands above the board too.
+  if (k === 3 && i === 1) y = c.y - kMiddleSideRise;
   return { x: Math.round(c.x + (left ? -1 : 1) * shape.radius.x), y: Math.round(y) };
 }
 
@@ -83,8 +91,10 @@ function tallPoint(place, seats, shape) {
 export function tallBetPoint(place, seats, shape = kTall) {
   const c = centreOf(shape);
   const pt = tallPoint(place, seats, shape);
-  if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * 0.45) };
   const k = perSide(seats);
+  // From five seats the lowest side seats' bets stand beside the board's column: his own
+  // stands lower, and the top seat's higher, clear of them when the amounts are wide.
+  if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * (pt.y > c.y ? (k >= 2 ? 0.6 : 0.45) : k === 2 ? 0.35 : 0.45)) };
   const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
   // The lowest pair moves further up, clear of his own cards at the bottom.
   const shift = pt.y > c.y ? 140 : 70;
@@ -143,6 +153,25 @@ export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50, s
   // keep out of his fan's way.
   const out = seats >= 9 && (place === 1 || place === seats - 1) ? -Math.sign(dx) * 20 : 0;
   return { x: Math.round(pt.x + (dx / len) * along + out), y: Math.round(pt.y + (dy / len) * along) };
+}
+
+// The room a seat's cards take at the desk (the widest, a four-card hand, fanned during the
+// hand or laid open at the showdown): above the plate, below it for the top row.
+export function deskHandBox(place, seats, shape = kWide) {
+  const pt = seatPoint(place, seats, shape);
+  const top = pt.y < centreOf(shape).y - shape.radius.y * 0.8;
+  return top ? { left: pt.x - 70, right: pt.x + 70, top: pt.y + 28, bottom: pt.y + 94 } : { left: pt.x - 70, right: pt.x + 70, top: pt.y - 76, bottom: pt.y - 16 };
+}
+
+// Where a seat's dealer button lies at the desk: on its way to the centre and across it
+// (clockwise); from nine seats on nearer that way, clear of the hands the seats beside show,
+// and the other way across where the next seat's cards would lie over it.
+export function deskDealerPoint(place, seats, shape = kWide) {
+  const across = seats >= 9 ? 70 : 96;
+  const d = towardSeat(place, seats, 0.6, across, shape);
+  const b = deskHandBox((place + 1) % seats, seats, shape);
+  const meets = d.x + 14 > b.left && d.x - 14 < b.right && d.y + 14 > b.top && d.y - 14 < b.bottom;
+  return meets ? towardSeat(place, seats, 0.6, -across, shape) : d;
 }
 
 // A point on the way from the table's centre to a place: fraction 0 is the centre, 1 the

@@ -2,8 +2,11 @@
 // cards, and the dealer button and bets in front of it. Each function takes the TableWindow.
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
-import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
-import { seatPlace, seatPoint, towardSeat, tallDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
+import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
+import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
+
+// Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
+const kShownRail = 134;
 
 // The seats are rebuilt only when what they show changed, so a click on a seat is never
 // lost to a redraw in the middle of it.
@@ -36,15 +39,25 @@ export function renderSeats(win) {
     keep.add(box);
     if (s === m.dealer && !m.isStud() && seat.player) {
       const b = wide ? win.betPoint(p, n) : null;
-      // At nine and ten seats the button keeps nearer the way to the centre, clear of the
-      // hands the seats beside show.
-      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape) : towardSeat(p, n, 0.6, n >= 9 ? 70 : 96, win.shape);
+      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape) : deskDealerPoint(p, n, win.shape);
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
+      // It takes the other side where that one would lie on the board or another bet.
       if (wide) {
         const len = Math.hypot(b.x - pt.x, b.y - pt.y) || 1;
         const side = n >= 9 && p === n - 1 ? -56 : 56;
-        d = { x: Math.round(b.x - ((b.y - pt.y) / len) * side), y: Math.round(b.y + ((b.x - pt.x) / len) * side) };
+        const at = (k) => ({ x: Math.round(b.x - ((b.y - pt.y) / len) * k), y: Math.round(b.y + ((b.x - pt.x) / len) * k) });
+        const r = 0.875 * Math.max(14, 11.5 / win.scale) + 2;
+        const board = win.boardBox();
+        const clear = (q) => {
+          const hits = (o, hx, hy) => Math.abs(q.x - o.x) < r + hx && Math.abs(q.y - o.y) < r + hy;
+          if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
+          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), 36, 22)) return false;
+          return true;
+        };
+        const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
+        const across = (q, k) => ({ x: Math.round(q.x - ((b.y - pt.y) / len) * k), y: Math.round(q.y + ((b.x - pt.x) / len) * k) });
+        d = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)].find(clear) || at(side);
       }
       const btn = el("div", { class: "zt-dealer", text: "D" });
       btn.setAttribute("data-seat", String(s));
@@ -72,7 +85,7 @@ function seatSignature(win, s, p, n, mine) {
     p, n, win.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
-    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui,
+    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100),
     m.seats.some((x) => x && x.bet > 0),
   ]);
 }
@@ -89,7 +102,10 @@ function buildSeat(win, s, p, pt, mine) {
   // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
   const side = win.shape.portrait && pt.x !== centre(win.shape).x;
   if (side) box.classList.add("zt-sideseat");
-  if (win.shape.portrait) box.style.setProperty("--zt-fit", String((2 * Math.min(pt.x, win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216)));
+  // The bottom seat's leaves the corners to the lowest side seats' hands shown under theirs.
+  const room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
+  const fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
+  if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
     box.classList.add("zt-empty");
     if (!mine) {
@@ -151,28 +167,36 @@ function buildSeat(win, s, p, pt, mine) {
       box.appendChild(hand);
       return box;
     }
-    // On the tall stage, from five seats on, the other seats' cards are drawn small against
-    // their plates until they are shown at the showdown (stud's down cards turned up).
+    // On the tall stage, from five seats on (four for four-card games), the other seats' cards
+    // are drawn small against their plates until they are shown at the showdown.
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
-    // Beside the plate only once the bets are gathered (a hand shown with bets out stays small).
-    const crowded = win.shape.portrait && m.seatCount >= 5 && s !== mine;
+    // Shown only once the bets are gathered (a hand shown with bets out stays small).
+    const crowded = win.shape.portrait && m.seatCount >= (held.length > 2 ? 4 : 5) && s !== mine;
     const betsOut = m.seats.some((x) => x && x.bet > 0);
-    const beside = crowded && shown && !betsOut;
-    const mini = crowded && !beside;
+    const mini = crowded && !(shown && !betsOut);
     // A phone's wide stage: the others' cards are small and peek out from behind the plate.
     const peek = wide && s !== mine;
     // At five and six seats the lowest side seats stand level with the top of his own cards:
     // there his own keep the common size, below their plates and bets.
     const lowSides = m.seatCount <= 6 && m.seatCount >= 5;
-    const big = mini ? 0.5 : peek ? kPeekScale : beside ? 1 : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
-    const w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
-    const h = Math.round((w * 112) / 80);
+    const big = mini ? 0.5 : peek ? kPeekScale : win.shape.portrait && !(s === mine && lowSides) ? 1.3 : 1;
+    let w = Math.round((stud ? 40 : held.length > 4 ? 38 : held.length > 2 ? 42 : 50) * big);
     // His own four or more cards on the tall stage close up a little, clear of the seats beside;
     // on a phone's wide stage a four-card hand closes up more, between the bets of the seats
     // beside his.
     const wideFour = wide && s === mine && held.length > 2 && !stud;
     const tight = mini ? 0.7 : win.shape.portrait && s === mine && held.length > 2 ? 0.85 : wideFour ? 0.75 : 1;
-    const overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * tight);
+    let overlap = Math.round((stud ? 25 : held.length > 4 ? 22 : held.length > 2 ? 27 : 34) * big * tight);
+    // Another seat's hand shown at the showdown lies edge to edge, every card's rank and suit
+    // in sight, at least at the size its rank can be read at; at the desk in the width its
+    // fan took. At the desk every stud row lies so all hand long, his own too.
+    const open = (s !== mine && !stud && !mini && shown) || (stud && !win.phone);
+    if (open) {
+      const fan = (held.length - 1) * overlap + w;
+      w = Math.max(readableCardWidth(win.scale), win.phone ? 0 : Math.floor((fan - 2 * (held.length - 1)) / held.length));
+      overlap = w + 2;
+    }
+    const h = Math.round((w * 112) / 80);
     held.forEach((x, k) => {
       const down = stud && (x.i === 0 || x.i === 1 || x.i === 6);
       const c = win.cardEl(x.c, {
@@ -184,7 +208,9 @@ function buildSeat(win, s, p, pt, mine) {
       hand.appendChild(c);
     });
     // His own fan on the tall stage stays between the lowest side seats' plates.
-    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
+    // Stud's is sized for all seven cards from third street on, so it keeps one size.
+    const fanCards = stud ? 7 : held.length;
+    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((fanCards - 1) * overlap + w)).toFixed(3) + ")";
     // Scaled round its left edge, which the translation has put on the seat's centre line,
     // the fan stays centred over his plate (round its middle it would grow off to the left).
     if (s === mine && (win.shape.portrait || (wide && !stud))) hand.style.transformOrigin = "0 100%";
@@ -199,21 +225,56 @@ function buildSeat(win, s, p, pt, mine) {
     hand.style.width = (held.length - 1) * overlap + w + "px";
     hand.style.height = h + "px";
     box.appendChild(hand);
+    // Upright, a shown hand lies under its plate, from the rail in: the facing seats' hands
+    // never meet, and the board between them stays clear.
+    if (open && win.shape.portrait) {
+      const c = centre(win.shape);
+      const half = (held.length * overlap - 2) / 2;
+      const side = pt.x !== c.x;
+      if (side) hand.style.left = (pt.x < c.x ? half - pt.x : win.shape.stage.width - half - pt.x) + "px";
+      // A four-card hand reaches the board's column: over its plate where under it would
+      // meet the board or his own cards.
+      const plate = 38 * Math.min(win.ui, fit);
+      const x0 = side && pt.x > c.x ? win.shape.stage.width - 2 * half : side ? 0 : pt.x - half;
+      const under = { left: x0, right: x0 + 2 * half, top: pt.y + plate + 34, bottom: pt.y + plate + 34 + h };
+      const board = win.boardBox();
+      const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
+      const up = side && (meets(under, board) || meets(under, his));
+      hand.classList.add("zt-open", up ? "zt-open-up" : "zt-open-down");
+      return box;
+    }
     if (mini) {
       hand.classList.add("zt-mini");
       // The top seat's lie below its plate: above it is the stage's edge.
       if (pt.x === centre(win.shape).x) hand.classList.add("zt-below");
       return box;
     }
-    // Shown at the showdown, beside the plate toward the middle (the bets are gathered then).
-    if (beside) {
+    // On a phone's wide stage there is no room round the plates for hands that can be read:
+    // a shown hand lies over its own seat's plate, kept inside the stage, until the next hand.
+    if (peek && open) {
+      const hw = (held.length * overlap - 2) / 2 + 2;
+      const hh = h / 2 + 2;
+      // A hand wider than the plate grows away from the middle, clear of the seat beside
+      // toward it (the top and bottom seats' hands).
       const c = centre(win.shape);
-      // The lowest side seats keep theirs above the plate, clear of his own cards, and so do
-      // the side seats level with the board, which their cards would cover.
-      const low = pt.y > c.y + win.shape.radius.y * 0.6 || (pt.y === c.y && !stud);
-      hand.classList.add("zt-beside", low ? "zt-beside-up" : pt.x <= c.x ? "zt-beside-right" : "zt-beside-left");
+      const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
+      const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
+      // A side seat level with the board shows it beyond the board on its own side of the
+      // middle, or on the other.
+      const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
+      const board = win.boardBox();
+      const clear = (v) => x + hw <= board.left || x - hw >= board.right || v + hh <= board.top || v - hh >= board.bottom;
+      const above = inside(board.top - 2 - hh);
+      const below = inside(board.bottom + 2 + hh);
+      const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find(clear) ?? inside(pt.y);
+      hand.classList.add("zt-open");
+      hand.style.left = x - pt.x + "px";
+      hand.style.top = y - pt.y + "px";
       return box;
     }
+    // At the desk a shown hand stands wholly clear of its plate.
+    if (open && !win.phone) hand.classList.add("zt-open-desk");
     if (peek) {
       hand.classList.add("zt-peek");
       const top = wideUpper(pt, win.shape);
@@ -224,6 +285,9 @@ function buildSeat(win, s, p, pt, mine) {
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
+        // Its tag stands below the plate, clear of the window's edge, over the backs (stud's
+        // up cards hang there whole, so its tag stays above).
+        if (!stud) box.classList.add("zt-tagbelow");
       }
       return box;
     }

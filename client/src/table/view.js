@@ -4,7 +4,7 @@
 // felt (dialogs.js). It draws from a TableModel and sends the player's requests through the
 // context it is given. Player text is always inserted as text.
 import { TableModel } from "./model.js";
-import { kCardBack, kNoCard, isFaceUp } from "./cards.js";
+import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
@@ -35,6 +35,7 @@ export class TableWindow {
     this.rotation = null;
     this.phone = false;
     this.ui = 1;
+    this.scale = 1;
     this.preAction = "";
     this.preActionCall = 0;
     this.raiseValue = 0;
@@ -219,9 +220,11 @@ export class TableWindow {
     this.stage.style.setProperty("--zt-ui", String(ui));
     // The seats of a phone's wide table are placed for the size their plates are drawn at.
     const phone = !!this.root.closest(".zt-phone");
-    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02)) {
+    // Shown cards are drawn at the size their ranks can be read at, which follows the scale.
+    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02) || Math.abs(scale - this.scale) > 0.02 * scale) {
       this.phone = phone;
       this.ui = ui;
+      this.scale = scale;
       this.render();
     }
     this.stage.style.setProperty("--zt-scale", String(scale));
@@ -394,10 +397,10 @@ export class TableWindow {
     this.bannerM.style.display = m.banners.middle ? "" : "none";
     this.messageEl.textContent = m.message;
     this.messageEl.style.display = m.message ? "" : "none";
-    // On the tall stage every place of the felt is a seat's: the message and the game's
-    // banners stand under it.
+    // On the tall stage every place of the felt is a seat's, and on a phone's wide stage the
+    // seats crowd its corners: the message and the game's banners stand with the controls.
     if (!this.bannerRow) this.bannerRow = el("div", { class: "zt-bannerrow" });
-    const tall = this.shape.portrait;
+    const tall = this.shape.portrait || this.phone;
     if ((this.messageEl.parentNode === this.controls) !== tall) {
       if (tall) {
         this.bannerRow.append(this.bannerL, this.bannerR);
@@ -432,8 +435,7 @@ export class TableWindow {
       if (m.seats[s].mask) lit.board.forEach((v, i) => (winnersBoard[i] = winnersBoard[i] || v));
     }
     const anyMask = m.seats.some((s) => s.mask);
-    const bw = this.shape.portrait ? 54 : kCardW;
-    const bh = Math.round((bw * 112) / 80);
+    const { bw, bh, gap } = this.boardCards();
     for (let b = 0; b < (two ? 2 : 1); ++b) {
       const row = el("div", { class: "zt-boardrow" });
       for (let i = 0; i < 5; ++i) {
@@ -450,9 +452,9 @@ export class TableWindow {
       this.boardEl.appendChild(row);
     }
     this.boardEl.style.display = m.isStud() && !m.board[0].some((x) => x !== kNoCard) ? "none" : "";
-    // On the tall stage the board sits a little low, so the pot above it clears the bets.
-    const boardY = this.shape.portrait ? c.y + 34 : c.y + 6;
-    place(this.boardEl, c.x - (5 * (bw + 6)) / 2, boardY - (two ? bh + 4 : bh / 2));
+    const boardY = this.boardY();
+    this.boardEl.style.setProperty("--zt-boardgap", gap + "px");
+    place(this.boardEl, c.x - (5 * (bw + gap)) / 2, boardY - (two ? bh + 4 : bh / 2));
     // Pots above the board, the total on its plate.
     this.potEl.textContent = "";
     const total = m.total > 0 ? m.total : 0;
@@ -477,6 +479,28 @@ export class TableWindow {
     this.helperEl.textContent = helper;
     this.helperEl.style.display = helper ? "" : "none";
     place(this.messageEl, c.x, c.y + this.shape.radius.y * 0.4);
+  }
+
+  // The board's card size: on a phone its ranks are drawn large enough to read (upright,
+  // close up between the shown hands under the side seats).
+  boardCards() {
+    const bw = Math.max(this.shape.portrait ? 54 : kCardW, this.phone ? readableCardWidth(this.scale) : 0);
+    return { bw, bh: Math.round((bw * 112) / 80), gap: bw <= 60 ? 6 : this.shape.portrait ? 2 : 3 };
+  }
+
+  // Upright the board sits a little low, so the pot above it clears the bets; at nine and
+  // ten seats a little less, clear of the plates of the side seats below it.
+  boardY() {
+    const c = centre(this.shape);
+    return this.shape.portrait ? c.y + (this.model.seatCount >= 9 ? 28 : 34) : c.y + 6;
+  }
+
+  // The stage's box of one board row.
+  boardBox() {
+    const c = centre(this.shape);
+    const { bw, bh, gap } = this.boardCards();
+    const y = this.boardY();
+    return { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: y - bh / 2, bottom: y + bh / 2 };
   }
 
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
