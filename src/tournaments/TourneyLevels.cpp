@@ -293,6 +293,29 @@ void LevelStep(TTournament& t) {
   }
 }
 
+namespace {
+
+// Ends the rebuy period at its break or synchronisation: true when it was still open. A
+// prize paid while the tables finished their hands has already closed it.
+bool EndRebuyPeriod(TTournament& t) {
+  WriteGuard g(t.Lock());
+  if (!t.RebuyPeriod()) return false;
+  t.SetRebuyPeriod(false);
+  return true;
+}
+
+// Opens the add-on period unless a prize has been paid: the prizes are fixed by then, and
+// an add-on sold after them would grow the pool past what the paid places were given.
+// Under the lock, so a prize being paid and the opening cannot cross.
+bool OpenAddOnPeriod(TTournament& t) {
+  WriteGuard g(t.Lock());
+  if (t.AddOnChips() <= 0 || t.MoneyPaid()) return false;
+  t.SetAddOnPeriod(true);
+  return true;
+}
+
+}  // namespace
+
 void RunBreak(TTournament& t, bool endsRebuys) {
   if (endsRebuys) AnnounceKey(t, lkDealerRebuyEnding, "", false);
   {
@@ -308,12 +331,10 @@ void RunBreak(TTournament& t, bool endsRebuys) {
     ProcessCommands(t);
     SleepMs(kBreakPollMs);
   }
-  if (endsRebuys) {
-    t.SetRebuyPeriod(false);
+  if (endsRebuys && EndRebuyPeriod(t)) {
     AnnounceKey(t, lkDealerRebuyEnded, "", false);
     TimerCallback(t, "RebuyEnds", t.RebuyCount());
-    if (t.AddOnChips() > 0) {
-      t.SetAddOnPeriod(true);
+    if (OpenAddOnPeriod(t)) {
       OfferAddOns(t);
       AnnounceKey(t, lkDealerAddOnBegin, "", false);
     }
@@ -342,19 +363,22 @@ void EndRebuys(TTournament& t) {
     SleepMs(kBreakPollMs);
   }
   if (several) SleepMs(1000);
-  t.SetRebuyPeriod(false);
-  TimerCallback(t, "RebuyEnds", t.RebuyCount());
-  AnnounceKey(t, lkDealerRebuyEnded, "", false);
+  const bool ended = EndRebuyPeriod(t);
+  if (ended) {
+    TimerCallback(t, "RebuyEnds", t.RebuyCount());
+    AnnounceKey(t, lkDealerRebuyEnded, "", false);
+  }
   TTrnyStatus mine = tsSync;
-  if (t.AddOnChips() > 0 && SwapStatus(t, tsSync, tsBreak)) {
+  if (ended && t.AddOnChips() > 0 && SwapStatus(t, tsSync, tsBreak)) {
     mine = tsBreak;
-    t.SetAddOnPeriod(true);
-    t.SetEndBreakEarly(false);
-    OfferAddOns(t);
-    AnnounceKey(t, lkDealerAddOnBeginMin, "", false);
-    BreakWait(t, tsBreak, 60000);
-    t.SetAddOnPeriod(false);
-    TimerCallback(t, "AddOnEnds", t.AddOnCount());
+    if (OpenAddOnPeriod(t)) {
+      t.SetEndBreakEarly(false);
+      OfferAddOns(t);
+      AnnounceKey(t, lkDealerAddOnBeginMin, "", false);
+      BreakWait(t, tsBreak, 60000);
+      t.SetAddOnPeriod(false);
+      TimerCallback(t, "AddOnEnds", t.AddOnCount());
+    }
   }
   SwapStatus(t, mine, tsPlaying);
 }

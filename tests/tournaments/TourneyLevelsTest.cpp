@@ -195,6 +195,50 @@ TEST_F(LevelsTest, RebuysEndAtTheBreakOrBySynchronisation) {
   }
 }
 
+// A prize paid while the tables finish their hands before the rebuys end (a player busting
+// into the money) closes the rebuy period and fixes the prizes: the break or the
+// synchronisation that follows opens no add-on period, or an add-on sold then would grow the
+// pool past what the paid places were given.
+TEST_F(LevelsTest, APrizePaidBeforeTheRebuysEndOpensNoAddOnPeriod) {
+  struct Case {
+    int interval;
+    TTrnyStatus waitingIn;
+  };
+  for (const Case c : {Case{3, tsBreak}, Case{4, tsSync}}) {
+    SCOPED_TRACE(c.interval);
+    FreeTournaments();
+    TTournamentPtr t = Running(12);
+    t->SetBreakTime(5);
+    t->SetBreakInterval(c.interval);
+    t->SetRebuyLevels(3);
+    t->SetAddOnChips(1000);
+    t->SetRebuyPeriod(true);
+    for (int level = 1; level <= 2; ++level) {
+      clock_.Advance(10 * 60000);
+      LevelStep(*t);
+    }
+    // The last hands before the rebuys end pay the first prize; then the tables stop.
+    std::thread lastHands([&] {
+      while (t->GameStatus() != c.waitingIn) std::this_thread::yield();
+      AwardPrize(*t, "P1", "", 30 * kUnit);
+      AllTables(*t, &FakeTable::Break, true);
+      AllTables(*t, &FakeTable::Sync, true);
+    });
+    clock_.Advance(10 * 60000);
+    LevelStep(*t);
+    lastHands.join();
+    EXPECT_TRUE(t->MoneyPaid());
+    EXPECT_FALSE(t->RebuyPeriod());
+    EXPECT_FALSE(t->AddOnPeriod());
+    EXPECT_FALSE(AddAddOn(*t));
+    EXPECT_EQ(Table(1).AddOnOffers, 0);
+    EXPECT_EQ(t->GameStatus(), tsPlaying);
+    const auto a = Announced();
+    for (const std::string& line : a) EXPECT_EQ(line.find("Add-on period"), std::string::npos);
+    ClearMessages();
+  }
+}
+
 TEST_F(LevelsTest, StopDuringSynchronisationIsNotOverwritten) {
   TTournamentPtr t = Running(12);
   t->SetRebuyLevels(1);
