@@ -23,6 +23,19 @@ class LevelsTest : public TourneyTest {
     use_.reset();
     TourneyTest::TearDown();
   }
+  // Twelve players with rebuys for three levels, five-minute breaks every `interval` levels
+  // and an add-on to offer when the rebuys end (at the break after level 3 when interval is
+  // 3, by synchronisation otherwise); earlier tournaments freed.
+  TTournamentPtr RebuysForThreeLevels(int interval) {
+    FreeTournaments();
+    TTournamentPtr t = Running(12);
+    t->SetBreakTime(5);
+    t->SetBreakInterval(interval);
+    t->SetRebuyLevels(3);
+    t->SetAddOnChips(1000);
+    t->SetRebuyPeriod(true);
+    return t;
+  }
   // A running tournament of n players on the fake tables, play just begun.
   TTournamentPtr Running(int n, int levelMinutes = 10) {
     TTournamentPtr t = NewTournament("Clock");
@@ -166,13 +179,7 @@ TEST_F(LevelsTest, RebuysEndAtTheBreakOrBySynchronisation) {
   };
   for (const Case c : {Case{3, true}, Case{4, false}}) {
     SCOPED_TRACE(c.interval);
-    FreeTournaments();
-    TTournamentPtr t = Running(12);
-    t->SetBreakTime(5);
-    t->SetBreakInterval(c.interval);
-    t->SetRebuyLevels(3);
-    t->SetAddOnChips(1000);
-    t->SetRebuyPeriod(true);
+    TTournamentPtr t = RebuysForThreeLevels(c.interval);
     AllTables(*t, &FakeTable::Break, true);
     AllTables(*t, &FakeTable::Sync, true);
     EXPECT_TRUE(AddRebuy(*t));
@@ -206,13 +213,7 @@ TEST_F(LevelsTest, APrizePaidBeforeTheRebuysEndOpensNoAddOnPeriod) {
   };
   for (const Case c : {Case{3, tsBreak}, Case{4, tsSync}}) {
     SCOPED_TRACE(c.interval);
-    FreeTournaments();
-    TTournamentPtr t = Running(12);
-    t->SetBreakTime(5);
-    t->SetBreakInterval(c.interval);
-    t->SetRebuyLevels(3);
-    t->SetAddOnChips(1000);
-    t->SetRebuyPeriod(true);
+    TTournamentPtr t = RebuysForThreeLevels(c.interval);
     for (int level = 1; level <= 2; ++level) {
       clock_.Advance(10 * 60000);
       LevelStep(*t);
