@@ -1,7 +1,7 @@
 // The table window's seats: each seat's plate (avatar, name, stack, action and clock), its
 // cards, and the dealer button and bets in front of it. Each function takes the TableWindow.
 import { el } from "../dom.js";
-import { kActions } from "./model.js";
+import { kActions, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
@@ -86,7 +86,7 @@ function seatSignature(win, s, p, n, mine) {
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
     win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100),
-    m.seats.some((x) => x && x.bet > 0),
+    m.seats.some((x) => x && x.bet > 0), win.stageBox.clientWidth,
   ]);
 }
 
@@ -103,7 +103,15 @@ function buildSeat(win, s, p, pt, mine) {
   const side = win.shape.portrait && pt.x !== centre(win.shape).x;
   if (side) box.classList.add("zt-sideseat");
   // The bottom seat's leaves the corners to the lowest side seats' hands shown under theirs.
-  const room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
+  let room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
+  // Four-card hands shown along the rails: the end seats' plates leave them the corners, and
+  // the top pair of side seats leaves the top seat's hand the room between them.
+  const rails = railHand(win);
+  if (rails && !side) room = Math.min(room, win.shape.stage.width - 2 * (rails.right + 4));
+  const c0 = centre(win.shape);
+  if (rails && side && win.model.seatCount % 2 === 0 && pt.y < c0.y - 0.6 * win.shape.radius.y) {
+    room = Math.min(room, 2 * (c0.x - (rails.right - rails.left) / 2 - 4 - Math.min(pt.x, win.shape.stage.width - pt.x)));
+  }
   const fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
   if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
@@ -231,6 +239,14 @@ function buildSeat(win, s, p, pt, mine) {
       const c = centre(win.shape);
       const half = (held.length * overlap - 2) / 2;
       const side = pt.x !== c.x;
+      // Four cards along the rails: from the table area's edge, above its plate over the
+      // board, below it under the board; the board's row between them stays clear.
+      if (side && rails && held.length === 4) {
+        const x = rails.left + half;
+        hand.style.left = (pt.x < c.x ? x - pt.x : win.shape.stage.width - x - pt.x) + "px";
+        hand.classList.add("zt-open", pt.y < win.boardBox().top ? "zt-open-up" : "zt-open-down");
+        return box;
+      }
       if (side) hand.style.left = (pt.x < c.x ? half - pt.x : win.shape.stage.width - half - pt.x) + "px";
       // A four-card hand reaches the board's column: over its plate where under it would
       // meet the board or his own cards.
@@ -301,6 +317,18 @@ function buildSeat(win, s, p, pt, mine) {
     }
   }
   return box;
+}
+
+// Upright from seven seats on there is no room round the board for four-card hands shown
+// at the showdown: the side seats' lie from the table area's own edge (on a tall phone wider
+// than the stage), 2 px in. The stage's span of such a hand on the left.
+function railHand(win) {
+  const m = win.model;
+  if (!win.shape.portrait || m.isStud() || holeCardCount(m.game) !== 4 || m.seatCount < 7) return null;
+  const w = readableCardWidth(win.scale);
+  const margin = Math.max(0, (win.stageBox.clientWidth / win.scale - win.shape.stage.width) / 2);
+  const left = Math.round(2 / win.scale - margin);
+  return { left, right: left + 4 * (w + 2) - 2 };
 }
 
 // Stud on the tall stage: another seat's cards in one row of small cards, its up cards apart
