@@ -21,6 +21,7 @@ export function renderSeats(win) {
   win.seatEls = {};
   win.seatSigs = {};
   const keep = new Set();
+  win.showdownColumns = showdownColumns(win);
   for (let s = 1; s <= n; ++s) {
     const seat = m.seats[s];
     const p = seatPlace(s, n, rot);
@@ -53,11 +54,19 @@ export function renderSeats(win) {
           const hits = (o, hx, hy) => Math.abs(q.x - o.x) < r + hx && Math.abs(q.y - o.y) < r + hy;
           if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
           for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), 36, 22)) return false;
-          return true;
+          // Nor on the hands shown in columns on the small phone.
+          const shown = Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s);
+          return !shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom);
         };
         const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
         const across = (q, k) => ({ x: Math.round(q.x - ((b.y - pt.y) / len) * k), y: Math.round(q.y + ((b.x - pt.x) / len) * k) });
-        d = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)].find(clear) || at(side);
+        const near = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)];
+        // Between the columns of shown hands on the small phone the room is narrow: the
+        // nearest clear point round its bet, whose chips are gathered by then.
+        if (win.showdownColumns) {
+          for (let k = 6; k <= 120; k += 6) for (const [sx, sy] of [[1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, 1], [1, -1], [-1, -1]]) near.push({ x: b.x + sx * k, y: b.y + sy * k });
+        }
+        d = near.find(clear) || at(side);
       }
       const btn = el("div", { class: "zt-dealer", text: "D" });
       btn.setAttribute("data-seat", String(s));
@@ -86,7 +95,7 @@ function seatSignature(win, s, p, n, mine) {
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
     win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100),
-    m.seats.some((x) => x && x.bet > 0), win.stageBox.clientWidth,
+    m.seats.some((x) => x && x.bet > 0), win.stageBox.clientWidth, win.showdownColumns,
   ]);
 }
 
@@ -160,6 +169,7 @@ function buildSeat(win, s, p, pt, mine) {
   // A double click (or a double tap) on a plate opens the player's profile and notes.
   if (win.ctx.openProfile) plate.addEventListener("dblclick", () => win.ctx.openProfile(seat.player));
   box.appendChild(plate);
+  if (win.showdownColumns?.hidden.includes(s)) box.classList.add("zt-madeway");
   if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", { class: "zt-twice-icon" }));
   // Cards sit above the plate (below it for the top row).
   let cards = m.visibleCards(s);
@@ -268,6 +278,20 @@ function buildSeat(win, s, p, pt, mine) {
     }
     // On a phone's wide stage there is no room round the plates for hands that can be read:
     // a shown hand lies over its own seat's plate, kept inside the stage, until the next hand.
+    const spot = peek && open && win.showdownColumns?.hands[s];
+    if (spot) {
+      const grid = spot.bottom - spot.top > h + 1;
+      if (grid) [...hand.children].forEach((e, k) => {
+        e.style.left = (k % 2) * overlap + "px";
+        e.style.top = Math.floor(k / 2) * (h + 2) + "px";
+      });
+      hand.style.width = spot.right - spot.left + "px";
+      hand.style.height = spot.bottom - spot.top + "px";
+      hand.classList.add("zt-open");
+      hand.style.left = (spot.left + spot.right) / 2 - pt.x + "px";
+      hand.style.top = (spot.top + spot.bottom) / 2 - pt.y + "px";
+      return box;
+    }
     if (peek && open) {
       const hw = (held.length * overlap - 2) / 2 + 2;
       const hh = h / 2 + 2;
@@ -329,6 +353,61 @@ function railHand(win) {
   const margin = Math.max(0, (win.stageBox.clientWidth / win.scale - win.shape.stage.width) / 2);
   const left = Math.round(2 / win.scale - margin);
   return { left, right: left + 4 * (w + 2) - 2 };
+}
+
+// A phone's wide stage too narrow for three four-card hands side by side (the small upright
+// phone) has no room from eight seats on for the hands shown at the showdown round the
+// plates: they stand in a column down each side, from the table area's edge, two above the
+// board's row and two below it (with three a side the top seat's takes the top row, between
+// the columns; with four, two rows of two cards under the top of the area). A plate such a
+// hand lies over makes way until the next hand. The stage's box of each shown hand by seat,
+// and the seats whose plates make way; null where the hands fit round the plates.
+function showdownColumns(win) {
+  const m = win.model;
+  const n = m.seatCount;
+  if (!win.phone || win.shape.portrait || m.isStud() || holeCardCount(m.game) !== 4 || n < 8) return null;
+  const w = readableCardWidth(win.scale);
+  const h = Math.round((w * 112) / 80);
+  const width = 4 * (w + 2) - 2;
+  if (3 * width <= win.shape.stage.width) return null;
+  const mine = m.mySeat();
+  const shows = (s) => s !== mine && m.seats[s]?.player && m.visibleCards(s).some((c) => c !== kNoCard && isFaceUp(c));
+  const rot = win.rotationNow();
+  const c = centre(win.shape);
+  const board = win.boardBox();
+  const gap = Math.ceil(2 / win.scale);
+  const offX = Math.max(0, (win.stageBox.clientWidth / win.scale - win.shape.stage.width) / 2);
+  const offY = Math.max(0, (win.stageBox.clientHeight / win.scale - win.shape.stage.height) / 2);
+  const rows = [-offY + gap, board.top - gap - h, board.bottom + gap, win.shape.stage.height + offY - gap - h];
+  const half = (kPhonePlate.width / 2) * win.ui;
+  const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: seatPoint(seatPlace(s + 1, n, rot), n, win.shape, half) }));
+  const hands = {};
+  let full = false;
+  for (const left of [true, false]) {
+    const column = places.filter((x) => (left ? x.pt.x < c.x : x.pt.x > c.x)).sort((a, b) => a.pt.y - b.pt.y);
+    const tops = rows.slice(rows.length - column.length);
+    full = column.length >= rows.length;
+    const x0 = left ? -offX + gap : win.shape.stage.width + offX - gap - width;
+    column.forEach((x, i) => {
+      if (shows(x.s)) hands[x.s] = { left: x0, right: x0 + width, top: Math.round(tops[i]), bottom: Math.round(tops[i]) + h };
+    });
+  }
+  const top = places.find((x) => x.pt.x === c.x && x.pt.y < c.y);
+  if (top && shows(top.s)) {
+    const grid = full;
+    const gw = grid ? 2 * w + 2 : width;
+    const y0 = Math.round(rows[0]);
+    hands[top.s] = { left: c.x - gw / 2, right: c.x + gw / 2, top: y0, bottom: y0 + (grid ? 2 * h + 2 : h) };
+  }
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  // A plate with its tag, which stands over or under it.
+  const tag = 16 * win.ui;
+  const hidden = places.filter((x) => {
+    if (x.s === mine) return false;
+    const plate = { left: x.pt.x - half, right: x.pt.x + half, top: x.pt.y - (kPhonePlate.height / 2) * win.ui - tag, bottom: x.pt.y + (kPhonePlate.height / 2) * win.ui + tag };
+    return Object.values(hands).some((b) => meets(plate, b));
+  }).map((x) => x.s);
+  return Object.keys(hands).length ? { hands, hidden } : null;
 }
 
 // Stud on the tall stage: another seat's cards in one row of small cards, its up cards apart
