@@ -116,7 +116,8 @@ function buildSeat(win, s, p, pt, mine) {
   // Four-card hands shown along the rails: the end seats' plates leave them the corners, and
   // the top pair of side seats leaves the top seat's hand the room between them.
   const rails = railHand(win);
-  if (rails && !side) room = Math.min(room, win.shape.stage.width - 2 * (rails.right + 4));
+  // (Never narrower than a side seat's: a tall area no wider than the stage leaves no margin.)
+  if (rails && !side) room = Math.min(room, Math.max(176, win.shape.stage.width - 2 * (rails.right + 4)));
   const c0 = centre(win.shape);
   if (rails && side && win.model.seatCount % 2 === 0 && pt.y < c0.y - 0.6 * win.shape.radius.y) {
     room = Math.min(room, 2 * (c0.x - (rails.right - rails.left) / 2 - 4 - Math.min(pt.x, win.shape.stage.width - pt.x)));
