@@ -199,3 +199,142 @@ export function place(e, x, y) {
   e.style.left = x + "px";
   e.style.top = y + "px";
 }
+
+// Stud on a phone's wide stage: every card a player may read is drawn at the readable width
+// `w`, edge to edge, so each seat's cards need a place of their own. Worked out once for the
+// whole table, the same on every street (each row has room for all its cards from the
+// start), in stage pixels:
+// - `mine`: his own cards, in one row above his plate, or two where the row would meet the
+//   seats beside;
+// - `rows[place]`: another seat's row, its up cards edge to edge after slivers of its down
+//   cards, beside, under or over its plate, clear of every plate, its tag, his cards, the
+//   pot and the card dealt to all when the deck runs short;
+// - `bets[place]`: its bet, clear of all of them.
+const studPlans = new Map();
+export function studWidePlan(seats, shape, ui, scale, w) {
+  const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w].join();
+  if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w));
+  return studPlans.get(key);
+}
+
+// A row's slivers of down cards: the share of a card that shows.
+export const kStudSliver = 0.3;
+
+function planStudWide(seats, shape, ui, scale, w) {
+  const c = centreOf(shape);
+  const h = Math.round((w * 112) / 80);
+  // No seats yet (before the table's first state): the pot where it always stands.
+  if (seats < 1) return { w, h, gap: 2, sliver: 0, cards: 7, mine: null, rows: [], bets: [], points: [], pot: { x: c.x, y: c.y - 110 } };
+  const W = shape.stage.width;
+  const H = shape.stage.height;
+  const px = (kPhonePlate.width / 2) * ui;
+  const py = (kPhonePlate.height / 2) * ui;
+  // The action tag hangs 14 px (drawn at ui) below the plate.
+  const tag = Math.ceil(14 * ui);
+  const text = Math.max(13, 11.5 / scale);
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= W && b.bottom <= H;
+  const rect = (left, top, width, height) => ({ left, top, right: left + width, bottom: top + height });
+  // With eight seats the deck runs short on the last street: one card is dealt to all, on
+  // the board's last place.
+  const cards = seats >= 8 ? 6 : 7;
+  const gap = 2;
+  const sliver = Math.round(kStudSliver * w);
+  const rowWidth = 3 * sliver + 4 * (w + gap) - gap;
+  const points = Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
+  const plates = points.map((pt) => ({ left: pt.x - px, right: pt.x + px, top: pt.y - py, bottom: pt.y + py + tag }));
+  const fixed = [...plates];
+  if (seats >= 8) {
+    const bw = w + 3;
+    const x = c.x - (5 * bw) / 2 + 4 * bw;
+    fixed.push(rect(x, c.y + 6 - h / 2, bw, h));
+  }
+  // His own: one row above his plate if it is clear of the seats beside, else two.
+  const me = points[0];
+  const one = rect(me.x - (cards * (w + gap) - gap) / 2, me.y - py - gap - h, cards * (w + gap) - gap, h);
+  const perLine = Math.ceil(cards / 2);
+  const two = rect(me.x - (perLine * (w + gap) - gap) / 2, me.y - py - 2 * gap - 2 * h, perLine * (w + gap) - gap, 2 * h + gap);
+  const mine = fixed.some((b) => meets(b, one)) ? { box: two, perLine } : { box: one, perLine: cards };
+  const taken = [...fixed, mine.box];
+  const candidates = [];
+  for (let p = 1; p < seats; ++p) {
+    const pt = points[p];
+    const width = cards === 7 ? rowWidth : rowWidth - sliver;
+    const toward = pt.x < c.x - 1 ? 1 : pt.x > c.x + 1 ? -1 : 0;
+    const below = plates[p].bottom + gap;
+    const above = pt.y - py - gap - h;
+    // From the plate's outer edge, its middle or its inner edge; under it (and its tag), over
+    // it, or beside it toward the middle.
+    const outer = toward >= 0 ? pt.x - px : pt.x + px - width;
+    const inner = toward > 0 ? pt.x + px - width : toward < 0 ? pt.x - px : pt.x - width / 2;
+    const xs = toward === 0 ? Array.from({ length: 9 }, (_, k) => pt.x - width / 2 + ((k % 2 ? 1 : -1) * Math.ceil(k / 2) * (width / 2 - px)) / 4) : Array.from({ length: 9 }, (_, k) => outer + ((inner - outer) * k) / 8);
+    const beside = toward > 0 ? pt.x + px + gap : pt.x - px - gap - width;
+    const order = pt.y < c.y ? [below, above] : [above, below];
+    const tries = [];
+    for (const y of order) for (const x of xs) tries.push(rect(Math.round(x), Math.round(y), width, h));
+    if (toward !== 0) for (const dy of [0, -1, 1, -2, 2]) tries.push(rect(Math.round(beside), Math.round(pt.y - h / 2 + (dy * h) / 4), width, h));
+    const clamp = (b) => {
+      const dx = Math.max(0, -b.left) - Math.max(0, b.right - W);
+      const dy = Math.max(0, -b.top) - Math.max(0, b.bottom - H);
+      return { left: b.left + dx, right: b.right + dx, top: b.top + dy, bottom: b.bottom + dy };
+    };
+    const all = tries.map(clamp);
+    candidates[p] = { all, clear: all.filter((b) => inside(b) && !taken.some((o) => meets(o, b))) };
+  }
+  // The first choice, seat by seat, under which every row is clear of the others (a bounded
+  // search; where there is none, each seat's first clear place).
+  const rows = [];
+  let budget = 200000;
+  const search = (p) => {
+    if (p === seats) return true;
+    for (const b of candidates[p].clear) {
+      if (--budget < 0) return false;
+      if (rows.slice(1, p).some((o) => meets(o, b))) continue;
+      rows[p] = b;
+      if (search(p + 1)) return true;
+    }
+    return false;
+  };
+  if (!search(1)) {
+    for (let p = 1; p < seats; ++p) rows[p] = candidates[p].clear.find((b) => !rows.slice(1, p).some((o) => meets(o, b))) || candidates[p].all[0];
+  }
+  taken.push(...rows.slice(1));
+  // The pot ("Total" over the pots' chips, its top at the point) in the middle, at the
+  // first height clear of the rows.
+  const potAt = (y) => ({ left: c.x - 3.6 * text, right: c.x + 3.6 * text, top: y, bottom: y + 3 * text });
+  let potY = c.y - 110;
+  for (let y = c.y - 110; y <= c.y + 60; y += 10) {
+    if (!taken.some((o) => meets(o, potAt(y)))) {
+      potY = y;
+      break;
+    }
+  }
+  taken.push(potAt(potY));
+  // A bet on the way from its seat to the middle, at the first point clear of everything.
+  const bw = 28 + 1.6 * text;
+  const bh = 1.4 * text;
+  const bets = [];
+  const betBoxes = [];
+  for (let p = 0; p < seats; ++p) {
+    const pt = points[p];
+    const dx = c.x - pt.x;
+    const dy = c.y - pt.y;
+    const len = Math.hypot(dx, dy) || 1;
+    let best = null;
+    for (let k = 0.2; k <= 0.95 && !best; k += 0.05) {
+      for (const side of [0, 1, -1, 2, -2]) {
+        const x = pt.x + dx * k - (dy / len) * side * bh;
+        const y = pt.y + dy * k + (dx / len) * side * bh;
+        const b = rect(x - bw / 2, y - bh / 2, bw, bh);
+        if (inside(b) && ![...taken, ...betBoxes].some((o) => meets(o, b))) {
+          best = { x: Math.round(x), y: Math.round(y), box: b };
+          break;
+        }
+      }
+    }
+    if (!best) best = { x: Math.round(pt.x + dx * 0.5), y: Math.round(pt.y + dy * 0.5), box: rect(pt.x + dx * 0.5 - bw / 2, pt.y + dy * 0.5 - bh / 2, bw, bh) };
+    bets[p] = { x: best.x, y: best.y };
+    betBoxes.push(best.box);
+  }
+  return { w, h, gap, sliver, cards, mine, rows, bets, points, pot: { x: c.x, y: potY } };
+}

@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
-import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
+import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper, studWidePlan } from "./layout.js";
 
 // Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
 const kShownRail = 134;
@@ -164,6 +164,11 @@ function buildSeat(win, s, p, pt, mine) {
     const stud = m.isStud();
     if (stud && win.shape.portrait && s !== mine) {
       studRow(win, hand, held, lit, seat, pt);
+      box.appendChild(hand);
+      return box;
+    }
+    if (stud && wide) {
+      studWide(win, hand, held, lit, seat, p, pt, s === mine);
       box.appendChild(hand);
       return box;
     }
@@ -330,6 +335,68 @@ function studRow(win, hand, held, lit, seat, pt) {
   hand.classList.add("zt-studrow");
   if (pt.x === c.x) hand.classList.add("zt-studrow-end");
   else hand.classList.add(pt.x < c.x ? "zt-studrow-left" : "zt-studrow-right", ...(pt.y > c.y ? ["zt-studrow-up"] : []));
+}
+
+// Stud on a phone's wide stage (layout.js plans where): every card he may read at the width
+// its rank can be read at. His own in one row (or two) above his plate; another seat's up
+// cards edge to edge after slivers of its down cards, each row where it meets nothing else.
+// At the showdown the down cards turn up over the seat's own plate, whose name and stack give
+// way, while the up cards stay where they were read all hand.
+function studWide(win, hand, held, lit, seat, p, pt, mine) {
+  const m = win.model;
+  const plan = studWidePlan(m.seatCount, win.shape, win.ui, win.scale, readableCardWidth(win.scale));
+  const { w, h, gap, sliver } = plan;
+  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
+  const card = (x, left, top, z) => {
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: mine && m.myFolded, dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = left + "px";
+    c.style.top = top + "px";
+    c.style.zIndex = String(z);
+    if (isDown(x) && isFaceUp(x.c)) c.classList.add("zt-downcard");
+    hand.appendChild(c);
+  };
+  hand.classList.add("zt-studwide");
+  let box;
+  if (mine) {
+    box = plan.mine.box;
+    held.forEach((x, k) => card(x, (k % plan.mine.perLine) * (w + gap), Math.floor(k / plan.mine.perLine) * (h + gap), 1));
+    hand.classList.add("zt-mycards");
+    hand.addEventListener("click", () => {
+      win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+      win.render();
+    });
+  } else {
+    box = plan.rows[p];
+    const shown = held.some((x) => isDown(x) && isFaceUp(x.c));
+    // The row's places: two slivers, the up cards, the last down card's sliver under the last.
+    const at = (i) => (i <= 1 ? i * sliver : i === 6 ? 2 * sliver + 3 * (w + gap) + sliver + gap : 2 * sliver + (i - 2) * (w + gap));
+    const downs = held.filter(isDown);
+    const line = downs.length * (w + gap) - gap;
+    // Over the plate, moved off the row where they would meet it.
+    let dx = pt.x - line / 2;
+    let dy = pt.y - h / 2;
+    const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    const rowBox = { ...box };
+    const downBox = () => ({ left: dx, right: dx + line, top: dy, bottom: dy + h });
+    if (meets(downBox(), rowBox)) {
+      if (rowBox.top >= pt.y) dy = rowBox.top - gap - h;
+      else if (rowBox.bottom <= pt.y) dy = rowBox.bottom + gap;
+      else if (rowBox.left >= pt.x) dx = rowBox.left - gap - line;
+      else dx = rowBox.right + gap;
+    }
+    dx = Math.min(Math.max(dx, 6), win.shape.stage.width - 6 - line);
+    dy = Math.min(Math.max(dy, 6), win.shape.stage.height - 6 - h);
+    held.forEach((x) => {
+      if (shown && isDown(x)) card(x, Math.round(dx - box.left + downs.indexOf(x) * (w + gap)), Math.round(dy - box.top), 2);
+      else card(x, at(x.i), 0, isFaceUp(x.c) ? 1 : 0);
+    });
+    if (shown) hand.classList.add("zt-open");
+  }
+  // The row's box has no size of its own: only its cards take room (and taps).
+  hand.style.left = Math.round(box.left - pt.x) + "px";
+  hand.style.top = Math.round(box.top - pt.y) + "px";
+  hand.style.width = "0";
+  hand.style.height = "0";
 }
 
 function seatTooltip(win, s) {
