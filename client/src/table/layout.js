@@ -218,7 +218,7 @@ export function studWidePlan(seats, shape, ui, scale, w) {
 }
 
 // A row's slivers of down cards: the share of a card that shows.
-export const kStudSliver = 0.3;
+export const kStudSliver = 0.25;
 
 function planStudWide(seats, shape, ui, scale, w) {
   const c = centreOf(shape);
@@ -240,7 +240,7 @@ function planStudWide(seats, shape, ui, scale, w) {
   const cards = seats >= 8 ? 6 : 7;
   const gap = 2;
   const sliver = Math.round(kStudSliver * w);
-  const rowWidth = 3 * sliver + 4 * (w + gap) - gap;
+  const downs = cards === 7 ? 3 : 2;
   const points = Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
   const plates = points.map((pt) => ({ left: pt.x - px, right: pt.x + px, top: pt.y - py, bottom: pt.y + py + tag }));
   const fixed = [...plates];
@@ -256,47 +256,62 @@ function planStudWide(seats, shape, ui, scale, w) {
   const two = rect(me.x - (perLine * (w + gap) - gap) / 2, me.y - py - 2 * gap - 2 * h, perLine * (w + gap) - gap, 2 * h + gap);
   const mine = fixed.some((b) => meets(b, one)) ? { box: two, perLine } : { box: one, perLine: cards };
   const taken = [...fixed, mine.box];
+  // Each row's places: every spot on a 10-px grid inside the stage where it lies along its
+  // own plate (at most a gap away, under its tag), clear of everything fixed; those nearest
+  // the plate's side toward the middle first.
+  // A row in one line, or its up cards two by two beside its slivers where one line finds
+  // no room.
+  const shapes = [
+    { lines: 1, width: downs * sliver + 4 * (w + gap) - gap, height: h },
+    { lines: 2, width: downs * sliver + 2 * (w + gap) - gap, height: 2 * h + gap },
+  ];
+  const near = 3 * gap + 4;
   const candidates = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
-    const width = cards === 7 ? rowWidth : rowWidth - sliver;
-    const toward = pt.x < c.x - 1 ? 1 : pt.x > c.x + 1 ? -1 : 0;
-    const below = plates[p].bottom + gap;
-    const above = pt.y - py - gap - h;
-    // From the plate's outer edge, its middle or its inner edge; under it (and its tag), over
-    // it, or beside it toward the middle.
-    const outer = toward >= 0 ? pt.x - px : pt.x + px - width;
-    const inner = toward > 0 ? pt.x + px - width : toward < 0 ? pt.x - px : pt.x - width / 2;
-    const xs = toward === 0 ? Array.from({ length: 9 }, (_, k) => pt.x - width / 2 + ((k % 2 ? 1 : -1) * Math.ceil(k / 2) * (width / 2 - px)) / 4) : Array.from({ length: 9 }, (_, k) => outer + ((inner - outer) * k) / 8);
-    const beside = toward > 0 ? pt.x + px + gap : pt.x - px - gap - width;
-    const order = pt.y < c.y ? [below, above] : [above, below];
-    const tries = [];
-    for (const y of order) for (const x of xs) tries.push(rect(Math.round(x), Math.round(y), width, h));
-    if (toward !== 0) for (const dy of [0, -1, 1, -2, 2]) tries.push(rect(Math.round(beside), Math.round(pt.y - h / 2 + (dy * h) / 4), width, h));
-    const clamp = (b) => {
-      const dx = Math.max(0, -b.left) - Math.max(0, b.right - W);
-      const dy = Math.max(0, -b.top) - Math.max(0, b.bottom - H);
-      return { left: b.left + dx, right: b.right + dx, top: b.top + dy, bottom: b.bottom + dy };
-    };
-    const all = tries.map(clamp);
-    candidates[p] = { all, clear: all.filter((b) => inside(b) && !taken.some((o) => meets(o, b))) };
+    const plate = plates[p];
+    const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
+    const spots = [];
+    for (const shape of shapes) {
+      const { width, height } = shape;
+      const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
+      for (let x = 0; x + width <= W; x += 10) {
+        for (let y = 0; y + height <= H; y += 10) {
+          const b = rect(x, y, width, height);
+          const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
+          const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
+          if (Math.max(dx, dy) > near || meets(b, plate) || taken.some((o) => meets(o, b))) continue;
+          spots.push({ b: { ...b, lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
+        }
+      }
+    }
+    spots.sort((u, v) => u.d - v.d);
+    candidates[p] = spots.map((u) => u.b);
   }
-  // The first choice, seat by seat, under which every row is clear of the others (a bounded
-  // search; where there is none, each seat's first clear place).
+  // The first choice under which every row is clear of the others, the seats with the fewest
+  // places chosen first (a bounded search; where there is none, each seat's first place clear
+  // of those chosen before it).
   const rows = [];
-  let budget = 200000;
-  const search = (p) => {
-    if (p === seats) return true;
-    for (const b of candidates[p].clear) {
+  const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
+  let budget = 300000;
+  const search = (k) => {
+    if (k === order.length) return true;
+    const p = order[k];
+    for (const b of candidates[p]) {
       if (--budget < 0) return false;
-      if (rows.slice(1, p).some((o) => meets(o, b))) continue;
+      if (order.slice(0, k).some((q) => meets(rows[q], b))) continue;
       rows[p] = b;
-      if (search(p + 1)) return true;
+      if (search(k + 1)) return true;
     }
     return false;
   };
-  if (!search(1)) {
-    for (let p = 1; p < seats; ++p) rows[p] = candidates[p].clear.find((b) => !rows.slice(1, p).some((o) => meets(o, b))) || candidates[p].all[0];
+  const found = search(0);
+  if (globalThis.zrPlanTrace) console.log("plan", seats, scale, found, budget, order.map((p) => candidates[p].length).join(","));
+  if (!found) {
+    for (const [k, p] of order.entries()) {
+      const plate = plates[p];
+      rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b))) || { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
+    }
   }
   taken.push(...rows.slice(1));
   // The pot ("Total" over the pots' chips, its top at the point) in the middle, at the
@@ -336,5 +351,23 @@ function planStudWide(seats, shape, ui, scale, w) {
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
   }
-  return { w, h, gap, sliver, cards, mine, rows, bets, points, pot: { x: c.x, y: potY } };
+  // At the showdown a seat's down cards turn up in a line over its own plate (its name and
+  // stack give way), clear of every other seat's cards and plate and of its own row.
+  const lineW = downs * (w + gap) - gap;
+  const lines = [];
+  for (let p = 1; p < seats; ++p) {
+    const pt = points[p];
+    const others = [...plates.filter((_, q) => q !== p), mine.box, ...rows.filter(Boolean), ...lines.filter(Boolean)];
+    let best = null;
+    for (let dx = -lineW; dx <= lineW; dx += 10) {
+      for (let dy = -h; dy <= h; dy += 10) {
+        const b = rect(Math.round(pt.x - lineW / 2 + dx), Math.round(pt.y - h / 2 + dy), lineW, h);
+        if (!inside(b) || others.some((o) => meets(o, b))) continue;
+        const d = Math.hypot(dx, dy);
+        if (!best || d < best.d) best = { b, d };
+      }
+    }
+    lines[p] = best ? best.b : rect(Math.min(Math.max(pt.x - lineW / 2, 0), W - lineW), Math.min(Math.max(pt.y - h / 2, 0), H - h), lineW, h);
+  }
+  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, pot: { x: c.x, y: potY } };
 }

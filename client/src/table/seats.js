@@ -368,27 +368,16 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
   } else {
     box = plan.rows[p];
     const shown = held.some((x) => isDown(x) && isFaceUp(x.c));
-    // The row's places: two slivers, the up cards, the last down card's sliver under the last.
-    const at = (i) => (i <= 1 ? i * sliver : i === 6 ? 2 * sliver + 3 * (w + gap) + sliver + gap : 2 * sliver + (i - 2) * (w + gap));
+    // The row: slivers of its down cards, then its up cards in one line or two by two.
+    const x0 = plan.downs * sliver;
+    const per = box.lines === 2 ? 2 : 4;
+    const at = (i) => i <= 1 ? { left: i * sliver, top: 0 } : i === 6 ? { left: 2 * sliver, top: 0 }
+      : { left: x0 + ((i - 2) % per) * (w + gap), top: Math.floor((i - 2) / per) * (h + gap) };
     const downs = held.filter(isDown);
-    const line = downs.length * (w + gap) - gap;
-    // Over the plate, moved off the row where they would meet it.
-    let dx = pt.x - line / 2;
-    let dy = pt.y - h / 2;
-    const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-    const rowBox = { ...box };
-    const downBox = () => ({ left: dx, right: dx + line, top: dy, bottom: dy + h });
-    if (meets(downBox(), rowBox)) {
-      if (rowBox.top >= pt.y) dy = rowBox.top - gap - h;
-      else if (rowBox.bottom <= pt.y) dy = rowBox.bottom + gap;
-      else if (rowBox.left >= pt.x) dx = rowBox.left - gap - line;
-      else dx = rowBox.right + gap;
-    }
-    dx = Math.min(Math.max(dx, 6), win.shape.stage.width - 6 - line);
-    dy = Math.min(Math.max(dy, 6), win.shape.stage.height - 6 - h);
+    const line = plan.lines[p];
     held.forEach((x) => {
-      if (shown && isDown(x)) card(x, Math.round(dx - box.left + downs.indexOf(x) * (w + gap)), Math.round(dy - box.top), 2);
-      else card(x, at(x.i), 0, isFaceUp(x.c) ? 1 : 0);
+      if (shown && isDown(x)) card(x, Math.round(line.left - box.left + downs.indexOf(x) * (w + gap)), Math.round(line.top - box.top), 2);
+      else card(x, at(x.i).left, at(x.i).top, isFaceUp(x.c) ? 1 : 0);
     });
     if (shown) hand.classList.add("zt-open");
   }
