@@ -220,11 +220,29 @@ export function studWidePlan(seats, shape, ui, scale, w) {
 // A row's slivers of down cards: the share of a card that shows.
 export const kStudSliver = 0.25;
 
+// Where the room runs short (the small phone from five seats), first the down cards' slivers
+// give way (their count is the street's), then the lowest side seats move down into the
+// stage's bottom corners, their tags over their plates.
 function planStudWide(seats, shape, ui, scale, w) {
+  if (seats < 1) {
+    // No seats yet (before the table's first state): the pot where it always stands.
+    const c = centreOf(shape);
+    return { w, h: Math.round((w * 112) / 80), gap: 2, sliver: 0, downs: 3, cards: 7, mine: null, rows: [], lines: [], bets: [], points: [], tagAbove: [], pot: { x: c.x, y: c.y - 110 } };
+  }
+  let first = null;
+  for (const corners of [false, true]) {
+    for (const slivers of [true, false]) {
+      const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners);
+      if (plan.found) return plan;
+      first ??= plan;
+    }
+  }
+  return first;
+}
+
+function planStudWideAs(seats, shape, ui, scale, w, slivers, corners) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
-  // No seats yet (before the table's first state): the pot where it always stands.
-  if (seats < 1) return { w, h, gap: 2, sliver: 0, cards: 7, mine: null, rows: [], bets: [], points: [], pot: { x: c.x, y: c.y - 110 } };
   const W = shape.stage.width;
   const H = shape.stage.height;
   const px = (kPhonePlate.width / 2) * ui;
@@ -239,11 +257,22 @@ function planStudWide(seats, shape, ui, scale, w) {
   // the board's last place.
   const cards = seats >= 8 ? 6 : 7;
   const gap = 2;
-  const sliver = Math.round(kStudSliver * w);
+  const sliver = slivers ? Math.round(kStudSliver * w) : 0;
   const downs = cards === 7 ? 3 : 2;
   const points = Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
-  const plates = points.map((pt) => ({ left: pt.x - px, right: pt.x + px, top: pt.y - py, bottom: pt.y + py + tag }));
-  const fixed = [...plates];
+  // The lowest side seats (below the middle, beside his own) into the bottom corners.
+  const tagAbove = points.map((pt, p) => corners && p > 0 && pt.y > c.y && Math.abs(pt.x - c.x) > px);
+  points.forEach((pt, p) => {
+    if (tagAbove[p]) {
+      pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
+      pt.y = Math.round(H - py - 2);
+    }
+  });
+  const plates = points.map((pt) => rect(pt.x - px, pt.y - py, 2 * px, 2 * py));
+  // The tag, centred under (or over) the plate, as wide as the widest ("Bring in").
+  const tagHalf = Math.min(px, 2.6 * text);
+  const tags = points.map((pt, p) => rect(pt.x - tagHalf, tagAbove[p] ? pt.y - py - tag : pt.y + py, 2 * tagHalf, tag));
+  const fixed = [...plates, ...tags];
   if (seats >= 8) {
     const bw = w + 3;
     const x = c.x - (5 * bw) / 2 + 4 * bw;
@@ -269,7 +298,8 @@ function planStudWide(seats, shape, ui, scale, w) {
   const candidates = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
-    const plate = plates[p];
+    // Along the plate and its tag.
+    const plate = { left: plates[p].left, right: plates[p].right, top: Math.min(plates[p].top, tags[p].top), bottom: Math.max(plates[p].bottom, tags[p].bottom) };
     const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
     const spots = [];
     for (const shape of shapes) {
@@ -357,7 +387,7 @@ function planStudWide(seats, shape, ui, scale, w) {
   const lines = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
-    const others = [...plates.filter((_, q) => q !== p), mine.box, ...rows.filter(Boolean), ...lines.filter(Boolean)];
+    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, ...rows.filter(Boolean), ...lines.filter(Boolean)];
     let best = null;
     for (let dx = -lineW; dx <= lineW; dx += 10) {
       for (let dy = -h; dy <= h; dy += 10) {
@@ -369,5 +399,5 @@ function planStudWide(seats, shape, ui, scale, w) {
     }
     lines[p] = best ? best.b : rect(Math.min(Math.max(pt.x - lineW / 2, 0), W - lineW), Math.min(Math.max(pt.y - h / 2, 0), H - h), lineW, h);
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, pot: { x: c.x, y: potY } };
+  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, tagAbove, found, pot: { x: c.x, y: potY } };
 }

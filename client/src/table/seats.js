@@ -25,7 +25,8 @@ export function renderSeats(win) {
     const seat = m.seats[s];
     const p = seatPlace(s, n, rot);
     const wide = win.phone && !win.shape.portrait;
-    const pt = seatPoint(p, n, win.shape, wide ? (kPhonePlate.width / 2) * win.ui : 0);
+    // Stud on a phone's wide stage may move a seat to give its cards room.
+    const pt = wide && m.isStud() ? { ...win.studPlan().points[p] } : seatPoint(p, n, win.shape, wide ? (kPhonePlate.width / 2) * win.ui : 0);
     const sig = seatSignature(win, s, p, n, mine);
     let box = old[s];
     if (!box || oldSigs[s] !== sig) {
@@ -96,6 +97,8 @@ function buildSeat(win, s, p, pt, mine) {
   const box = el("div", { class: "zt-seat" });
   const wide = win.phone && !win.shape.portrait;
   if (wide) box.classList.add("zt-phoneseat");
+  // A stud seat moved into a bottom corner shows its tag over its plate.
+  if (wide && m.isStud() && win.studPlan().tagAbove[p]) box.classList.add("zt-top");
   box.setAttribute("data-seat", String(s));
   place(box, pt.x, pt.y);
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
