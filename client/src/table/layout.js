@@ -229,18 +229,21 @@ function planStudWide(seats, shape, ui, scale, w) {
     const c = centreOf(shape);
     return { w, h: Math.round((w * 112) / 80), gap: 2, sliver: 0, downs: 3, cards: 7, mine: null, rows: [], lines: [], bets: [], points: [], tagAbove: [], pot: { x: c.x, y: c.y - 110 } };
   }
-  let first = null;
-  for (const corners of [false, true]) {
-    for (const slivers of [true, false]) {
-      const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners);
-      if (plan.found) return plan;
-      first ??= plan;
+  // Failing all, the plan that leaves the fewest things out of place.
+  let least = null;
+  for (const mineLines of [0, 2, 3]) {
+    for (const corners of [false, true]) {
+      for (const slivers of [true, false]) {
+        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines);
+        if (!plan.misses) return plan;
+        if (!least || plan.misses < least.misses) least = plan;
+      }
     }
   }
-  return first;
+  return least;
 }
 
-function planStudWideAs(seats, shape, ui, scale, w, slivers, corners) {
+function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
   const W = shape.stage.width;
@@ -280,10 +283,12 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners) {
   }
   // His own: one row above his plate if it is clear of the seats beside, else two.
   const me = points[0];
-  const one = rect(me.x - (cards * (w + gap) - gap) / 2, me.y - py - gap - h, cards * (w + gap) - gap, h);
-  const perLine = Math.ceil(cards / 2);
-  const two = rect(me.x - (perLine * (w + gap) - gap) / 2, me.y - py - 2 * gap - 2 * h, perLine * (w + gap) - gap, 2 * h + gap);
-  const mine = fixed.some((b) => meets(b, one)) ? { box: two, perLine } : { box: one, perLine: cards };
+  const mineIn = (n) => {
+    const per = Math.ceil(cards / n);
+    const width = per * (w + gap) - gap;
+    return { box: rect(me.x - width / 2, me.y - py - n * (h + gap), width, n * (h + gap) - gap), perLine: per };
+  };
+  const mine = mineLines ? mineIn(mineLines) : [1, 2, 3].map(mineIn).find((m) => !fixed.some((b) => meets(b, m.box))) || mineIn(2);
   const taken = [...fixed, mine.box];
   // Each row's places: every spot on a 10-px grid inside the stage where it lies along its
   // own plate (at most a gap away, under its tag), clear of everything fixed; those nearest
@@ -323,7 +328,7 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners) {
   // of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
-  let budget = 300000;
+  let budget = 60000;
   const search = (k) => {
     if (k === order.length) return true;
     const p = order[k];
@@ -336,68 +341,84 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners) {
     return false;
   };
   const found = search(0);
-  if (globalThis.zrPlanTrace) console.log("plan", seats, scale, found, budget, order.map((p) => candidates[p].length).join(","));
+  if (globalThis.zrPlanTrace) console.log("plan", seats, scale, found, budget, order.map((p) => p + ":" + candidates[p].length).join(","), JSON.stringify(mine.box), JSON.stringify(points));
+  let misses = 0;
   if (!found) {
     for (const [k, p] of order.entries()) {
       const plate = plates[p];
-      rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b))) || { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
+      rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b)));
+      if (!rows[p]) misses += 1;
+      if (!rows[p] && globalThis.zrPlanTrace) console.log("miss row", p);
+      rows[p] ??= { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
     }
   }
   taken.push(...rows.slice(1));
-  // The pot ("Total" over the pots' chips, its top at the point) in the middle, at the
-  // first height clear of the rows.
-  const potAt = (y) => ({ left: c.x - 3.6 * text, right: c.x + 3.6 * text, top: y, bottom: y + 3 * text });
-  let potY = c.y - 110;
-  for (let y = c.y - 110; y <= c.y + 60; y += 10) {
-    if (!taken.some((o) => meets(o, potAt(y)))) {
-      potY = y;
-      break;
+  // The pot ("Total" over the pots' chips, its top at the point) in the middle, or nearest
+  // it where the rows leave room.
+  const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
+  let pot = null;
+  for (let dx = -300; dx <= 300; dx += 20) {
+    for (let y = 60; y <= H - 3 * text; y += 10) {
+      const b = potAt(c.x + dx, y);
+      if (!inside(b) || taken.some((o) => meets(o, b))) continue;
+      const d = Math.hypot(dx, y - (c.y - 110));
+      if (!pot || d < pot.d) pot = { x: c.x + dx, y, d };
     }
   }
-  taken.push(potAt(potY));
-  // A bet on the way from its seat to the middle, at the first point clear of everything.
+  if (!pot) misses += 1;
+  if (!pot && globalThis.zrPlanTrace) console.log("miss pot");
+  pot ??= { x: c.x, y: c.y - 110 };
+  taken.push(potAt(pot.x, pot.y));
+  // A bet at the point clear of everything nearest a third of the way from its seat to the
+  // middle.
   const bw = 28 + 1.6 * text;
   const bh = 1.4 * text;
   const bets = [];
   const betBoxes = [];
   for (let p = 0; p < seats; ++p) {
     const pt = points[p];
-    const dx = c.x - pt.x;
-    const dy = c.y - pt.y;
-    const len = Math.hypot(dx, dy) || 1;
+    const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
     let best = null;
-    for (let k = 0.2; k <= 0.95 && !best; k += 0.05) {
-      for (const side of [0, 1, -1, 2, -2]) {
-        const x = pt.x + dx * k - (dy / len) * side * bh;
-        const y = pt.y + dy * k + (dx / len) * side * bh;
-        const b = rect(x - bw / 2, y - bh / 2, bw, bh);
-        if (inside(b) && ![...taken, ...betBoxes].some((o) => meets(o, b))) {
-          best = { x: Math.round(x), y: Math.round(y), box: b };
-          break;
-        }
+    for (let x = bw / 2; x <= W - bw / 2; x += 10) {
+      for (let y = bh / 2; y <= H - bh / 2; y += 10) {
+        const d = Math.hypot(x - want.x, y - want.y);
+        if (best && d >= best.d) continue;
+        const box = rect(x - bw / 2, y - bh / 2, bw, bh);
+        if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x: Math.round(x), y: Math.round(y), box, d };
       }
     }
-    if (!best) best = { x: Math.round(pt.x + dx * 0.5), y: Math.round(pt.y + dy * 0.5), box: rect(pt.x + dx * 0.5 - bw / 2, pt.y + dy * 0.5 - bh / 2, bw, bh) };
+    if (!best) misses += 1;
+    if (!best && globalThis.zrPlanTrace) console.log("miss", p);
+    best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
   }
   // At the showdown a seat's down cards turn up in a line over its own plate (its name and
   // stack give way), clear of every other seat's cards and plate and of its own row.
-  const lineW = downs * (w + gap) - gap;
+  // In one line, or two over one where one line finds no room.
+  const lineShapes = [
+    { per: downs, width: downs * (w + gap) - gap, height: h },
+    { per: 2, width: 2 * w + gap, height: 2 * h + gap },
+  ];
   const lines = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
-    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, ...rows.filter(Boolean), ...lines.filter(Boolean)];
+    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)];
     let best = null;
-    for (let dx = -lineW; dx <= lineW; dx += 10) {
-      for (let dy = -h; dy <= h; dy += 10) {
-        const b = rect(Math.round(pt.x - lineW / 2 + dx), Math.round(pt.y - h / 2 + dy), lineW, h);
-        if (!inside(b) || others.some((o) => meets(o, b))) continue;
-        const d = Math.hypot(dx, dy);
-        if (!best || d < best.d) best = { b, d };
+    for (const [k, ls] of lineShapes.entries()) {
+      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
+        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) {
+          const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
+          if (!inside(b) || others.some((o) => meets(o, b))) continue;
+          const d = k * 1000 + Math.hypot(dx, dy);
+          if (!best || d < best.d) best = { b: { ...b, per: ls.per }, d };
+        }
       }
     }
-    lines[p] = best ? best.b : rect(Math.min(Math.max(pt.x - lineW / 2, 0), W - lineW), Math.min(Math.max(pt.y - h / 2, 0), H - h), lineW, h);
+    if (!best) misses += 1;
+    if (!best && globalThis.zrPlanTrace) console.log("miss", p);
+    const ls = lineShapes[0];
+    lines[p] = best ? best.b : { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, tagAbove, found, pot: { x: c.x, y: potY } };
+  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, tagAbove, misses, pot: { x: pot.x, y: pot.y } };
 }

@@ -379,7 +379,8 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
     const downs = held.filter(isDown);
     const line = plan.lines[p];
     held.forEach((x) => {
-      if (shown && isDown(x)) card(x, Math.round(line.left - box.left + downs.indexOf(x) * (w + gap)), Math.round(line.top - box.top), 2);
+      const k = downs.indexOf(x);
+      if (shown && isDown(x)) card(x, Math.round(line.left - box.left + (k % line.per) * (w + gap)), Math.round(line.top - box.top + Math.floor(k / line.per) * (h + gap)), 2);
       else card(x, at(x.i).left, at(x.i).top, isFaceUp(x.c) ? 1 : 0);
     });
     if (shown) hand.classList.add("zt-open");

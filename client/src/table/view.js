@@ -472,7 +472,7 @@ export class TableWindow {
     this.potEl.appendChild(pots);
     // Stud on a phone's wide stage puts it where the rows leave room.
     const studPot = this.phone && !this.shape.portrait && m.isStud() ? this.studPlan().pot : null;
-    place(this.potEl, c.x, studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110));
+    place(this.potEl, studPot ? studPot.x : c.x, studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110));
     this.rakeEl.textContent = m.rake > 0 ? this.t("TableCaptionRake", this.fmt(m.rake)) : "";
     place(this.rakeEl, c.x, boardY + (two ? 84 : bh / 2 + 12));
     const mine = m.mySeat();
