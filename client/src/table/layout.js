@@ -126,10 +126,6 @@ export const kPeek = 0.6;
 // The others' cards on a phone's wide stage are drawn at this share of the common size.
 export const kPeekScale = 0.72;
 
-// A stud seat of the upper row shows its cards whole below its plate, since the up cards'
-// ranks stand at their tops: a stud card (40 wide at the common size) is this high there.
-const kStudPeekHeight = Math.round((Math.round(40 * kPeekScale) * 112) / 80);
-
 // Whether a place on a phone's wide stage is of the upper row (its cards hang below its plate).
 export function wideUpper(pt, shape = kWide) {
   return pt.y < centreOf(shape).y - shape.radius.y * 0.5;
@@ -137,14 +133,14 @@ export function wideUpper(pt, shape = kWide) {
 
 // Where a seat's bet lies on a phone's wide stage: on the way to the centre, just past the
 // seat's plate and cards, so that neither covers it.
-export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50, stud = false) {
+export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
   const c = centreOf(shape);
   const pt = seatPoint(place, seats, shape, (kPhonePlate.width / 2) * ui);
   const dx = c.x - pt.x;
   const dy = c.y - pt.y;
   const len = Math.hypot(dx, dy) || 1;
   const halfPlateY = (kPhonePlate.height / 2) * ui;
-  const cardsY = place === 0 ? 14 + 70 * ui : stud && wideUpper(pt, shape) ? kStudPeekHeight : kPeek * cardHeight;
+  const cardsY = place === 0 ? 14 + 70 * ui : kPeek * cardHeight;
   const hx = (kPhonePlate.width / 2) * ui + 50;
   const hy = halfPlateY + cardsY + 24;
   const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);
@@ -328,7 +324,7 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
   // of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
-  let budget = 60000;
+  let budget = 20000;
   const search = (k) => {
     if (k === order.length) return true;
     const p = order[k];
@@ -341,14 +337,12 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     return false;
   };
   const found = search(0);
-  if (globalThis.zrPlanTrace) console.log("plan", seats, scale, found, budget, order.map((p) => p + ":" + candidates[p].length).join(","), JSON.stringify(mine.box), JSON.stringify(points));
   let misses = 0;
   if (!found) {
     for (const [k, p] of order.entries()) {
       const plate = plates[p];
       rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b)));
       if (!rows[p]) misses += 1;
-      if (!rows[p] && globalThis.zrPlanTrace) console.log("miss row", p);
       rows[p] ??= { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
     }
   }
@@ -366,7 +360,6 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     }
   }
   if (!pot) misses += 1;
-  if (!pot && globalThis.zrPlanTrace) console.log("miss pot");
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));
   // A bet at the point clear of everything nearest a third of the way from its seat to the
@@ -388,7 +381,6 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
       }
     }
     if (!best) misses += 1;
-    if (!best && globalThis.zrPlanTrace) console.log("miss", p);
     best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
@@ -416,7 +408,6 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
       }
     }
     if (!best) misses += 1;
-    if (!best && globalThis.zrPlanTrace) console.log("miss", p);
     const ls = lineShapes[0];
     lines[p] = best ? best.b : { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
   }

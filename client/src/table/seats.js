@@ -287,15 +287,12 @@ function buildSeat(win, s, p, pt, mine) {
       hand.classList.add("zt-peek");
       const top = wideUpper(pt, win.shape);
       const edge = (kPhonePlate.height / 2) * win.ui;
-      // A stud seat of the upper row shows its up cards' ranks: the cards hang whole.
-      const by = top && stud ? 1 : kPeek;
-      hand.style.top = (top ? edge - (1 - by) * h : -edge + (1 - kPeek) * h) + "px";
+      hand.style.top = (top ? edge - (1 - kPeek) * h : -edge + (1 - kPeek) * h) + "px";
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
-        // Its tag stands below the plate, clear of the window's edge, over the backs (stud's
-        // up cards hang there whole, so its tag stays above).
-        if (!stud) box.classList.add("zt-tagbelow");
+        // Its tag stands below the plate, clear of the window's edge, over the backs.
+        box.classList.add("zt-tagbelow");
       }
       return box;
     }

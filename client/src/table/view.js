@@ -514,7 +514,7 @@ export class TableWindow {
   betPoint(place, seats) {
     if (this.shape.portrait) return tallBetPoint(place, seats, this.shape);
     if (this.phone && this.model.isStud()) return this.studPlan().bets[place];
-    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50, this.model.isStud());
+    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50);
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
