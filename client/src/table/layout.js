@@ -200,12 +200,16 @@ export function place(e, x, y) {
 // `w`, edge to edge, so each seat's cards need a place of their own. Worked out once for the
 // whole table, the same on every street (each row has room for all its cards from the
 // start), in stage pixels:
-// - `mine`: his own cards, in one row above his plate, or two where the row would meet the
-//   seats beside;
-// - `rows[place]`: another seat's row, its up cards edge to edge after slivers of its down
-//   cards, beside, under or over its plate, clear of every plate, its tag, his cards, the
-//   pot and the card dealt to all when the deck runs short;
-// - `bets[place]`: its bet, clear of all of them.
+// - `mine`: his own cards above his plate, in one line, or two or three where one would meet
+//   the seats beside;
+// - `rows[place]`: another seat's row, its up cards edge to edge (in one line or two by two)
+//   after slivers of its down cards, along its plate, clear of every plate, tag, row, his
+//   cards and the card dealt to all when the deck runs short;
+// - `lines[place]`: where its down cards lie when shown at the showdown, over its own plate;
+// - `pot` and `bets[place]`: the free points nearest their usual places;
+// - `points[place]`, `tagAbove[place]`: the seats (the lowest side seats may move into the
+//   bottom corners) and whose tag stands over its plate;
+// - `misses`: how many parts found no place (0 when the plan fits).
 const studPlans = new Map();
 export function studWidePlan(seats, shape, ui, scale, w) {
   const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w].join();

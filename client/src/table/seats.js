@@ -338,10 +338,10 @@ function studRow(win, hand, held, lit, seat, pt) {
 }
 
 // Stud on a phone's wide stage (layout.js plans where): every card he may read at the width
-// its rank can be read at. His own in one row (or two) above his plate; another seat's up
-// cards edge to edge after slivers of its down cards, each row where it meets nothing else.
-// At the showdown the down cards turn up over the seat's own plate, whose name and stack give
-// way, while the up cards stay where they were read all hand.
+// its rank can be read at. His own in lines above his plate; another seat's up cards edge to
+// edge after slivers of its down cards (where the plan keeps them), each row where it meets
+// nothing else. At the showdown the down cards turn up over the seat's own plate, whose
+// name, stack and tag give way, while the up cards stay where they were read all hand.
 function studWide(win, hand, held, lit, seat, p, pt, mine) {
   const m = win.model;
   const plan = studWidePlan(m.seatCount, win.shape, win.ui, win.scale, readableCardWidth(win.scale));
