@@ -56,3 +56,48 @@ test("upright, the bets of every two seats lie apart at every seat count", () =>
   }
   assert.deepEqual(faults, []);
 });
+
+// Stud on a phone's wide stage (sideways 844x390, and the 360x640 phone): every seat's row of
+// readable cards, its down cards turned up at the showdown, every bet and the pot each have a
+// place of their own, inside the stage, at every seat count where the room suffices.
+test("stud on a phone's wide stage gives every row, shown hand, bet and the pot a place of its own", async () => {
+  const { studWidePlan, seatPoint } = await import("../../client/src/table/layout.js");
+  const { readableCardWidth } = await import("../../client/src/table/cards.js");
+  const wide = shapeFor(false);
+  const faults = [];
+  // The stage's scale in each phone's table area (506x309 sideways, 358x275 upright).
+  for (const [view, scale, most] of [["sideways", 309 / 600, 7], ["small", 358 / 900, 5]]) {
+    const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
+    const text = Math.max(13, 11.5 / scale);
+    for (let seats = 2; seats <= most; ++seats) {
+      const plan = studWidePlan(seats, wide, ui, scale, readableCardWidth(scale));
+      const at = `${view}, ${seats} seats`;
+      if (plan.misses) faults.push(`${at}: ${plan.misses} parts without a place`);
+      const plate = (p) => boxAt(plan.points[p], 62 * ui, 28 * ui);
+      const tag = (p) => {
+        const pt = plan.points[p];
+        const top = plan.tagAbove[p] ? pt.y - 28 * ui - 14 * ui : pt.y + 28 * ui;
+        return { left: pt.x - 2.6 * text, right: pt.x + 2.6 * text, top, bottom: top + 14 * ui };
+      };
+      const pot = { left: plan.pot.x - 3 * text, right: plan.pot.x + 3 * text, top: plan.pot.y, bottom: plan.pot.y + 2.8 * text };
+      const bet = (p) => boxAt(plan.bets[p], 14 + 0.8 * text, 0.7 * text);
+      // During the hand: plates, tags, his cards, the rows, the bets and the pot.
+      const hand = [["his cards", plan.mine.box], ["the pot", pot]];
+      for (let p = 0; p < seats; ++p) hand.push([`plate ${p}`, plate(p)], [`bet ${p}`, bet(p)]);
+      for (let p = 1; p < seats; ++p) hand.push([`tag ${p}`, tag(p)], [`row ${p}`, plan.rows[p]]);
+      // At the showdown the bets are gathered and the down cards lie over their own plates.
+      const showdown = hand.filter(([n]) => !n.startsWith("bet"));
+      for (let p = 1; p < seats; ++p) showdown.push([`shown ${p}`, plan.lines[p]]);
+      const own = (a, b) => a.split(" ")[1] === b.split(" ")[1] && /^(shown|plate|tag)/.test(a) && /^(shown|plate|tag)/.test(b);
+      for (const [moment, parts] of [["hand", hand], ["showdown", showdown]]) {
+        for (const [i, [a, x]] of parts.entries()) {
+          if (x.left < 0 || x.top < 0 || x.right > 900 || x.bottom > 600) faults.push(`${at}, ${moment}: ${a} leaves the stage`);
+          for (const [b, y] of parts.slice(i + 1)) if (!own(a, b) && overlap(x, y)) faults.push(`${at}, ${moment}: ${a} over ${b}`);
+        }
+      }
+      // The seats stay in their order round the table: his own at the bottom.
+      if (plan.points[0].y !== seatPoint(0, seats, wide, 62 * ui).y) faults.push(`${at}: his seat moved`);
+    }
+  }
+  assert.deepEqual(faults, []);
+});

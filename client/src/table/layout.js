@@ -126,10 +126,6 @@ export const kPeek = 0.6;
 // The others' cards on a phone's wide stage are drawn at this share of the common size.
 export const kPeekScale = 0.72;
 
-// A stud seat of the upper row shows its cards whole below its plate, since the up cards'
-// ranks stand at their tops: a stud card (40 wide at the common size) is this high there.
-const kStudPeekHeight = Math.round((Math.round(40 * kPeekScale) * 112) / 80);
-
 // Whether a place on a phone's wide stage is of the upper row (its cards hang below its plate).
 export function wideUpper(pt, shape = kWide) {
   return pt.y < centreOf(shape).y - shape.radius.y * 0.5;
@@ -137,14 +133,14 @@ export function wideUpper(pt, shape = kWide) {
 
 // Where a seat's bet lies on a phone's wide stage: on the way to the centre, just past the
 // seat's plate and cards, so that neither covers it.
-export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50, stud = false) {
+export function wideBetPoint(place, seats, ui, shape = kWide, cardHeight = 50) {
   const c = centreOf(shape);
   const pt = seatPoint(place, seats, shape, (kPhonePlate.width / 2) * ui);
   const dx = c.x - pt.x;
   const dy = c.y - pt.y;
   const len = Math.hypot(dx, dy) || 1;
   const halfPlateY = (kPhonePlate.height / 2) * ui;
-  const cardsY = place === 0 ? 14 + 70 * ui : stud && wideUpper(pt, shape) ? kStudPeekHeight : kPeek * cardHeight;
+  const cardsY = place === 0 ? 14 + 70 * ui : kPeek * cardHeight;
   const hx = (kPhonePlate.width / 2) * ui + 50;
   const hy = halfPlateY + cardsY + 24;
   const d = Math.min(Math.abs(dx) > 0.5 ? hx / (Math.abs(dx) / len) : Infinity, Math.abs(dy) > 0.5 ? hy / (Math.abs(dy) / len) : Infinity);
@@ -198,4 +194,226 @@ export function fitScale(width, height, shape = kWide) {
 export function place(e, x, y) {
   e.style.left = x + "px";
   e.style.top = y + "px";
+}
+
+// Stud on a phone's wide stage: every card a player may read is drawn at the readable width
+// `w`, edge to edge, so each seat's cards need a place of their own. Worked out once for the
+// whole table, the same on every street (each row has room for all its cards from the
+// start), in stage pixels:
+// - `mine`: his own cards above his plate, in one line, or two or three where one would meet
+//   the seats beside;
+// - `rows[place]`: another seat's row, its up cards edge to edge (in one line or two by two)
+//   after slivers of its down cards, along its plate, clear of every plate, tag, row, his
+//   cards and the card dealt to all when the deck runs short;
+// - `lines[place]`: where its down cards lie when shown at the showdown, over its own plate;
+// - `pot` and `bets[place]`: the free points nearest their usual places;
+// - `points[place]`, `tagAbove[place]`: the seats (the lowest side seats may move into the
+//   bottom corners) and whose tag stands over its plate;
+// - `misses`: how many parts found no place (0 when the plan fits).
+const studPlans = new Map();
+export function studWidePlan(seats, shape, ui, scale, w) {
+  const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w].join();
+  if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w));
+  return studPlans.get(key);
+}
+
+// A row's slivers of down cards: the share of a card that shows.
+export const kStudSliver = 0.25;
+
+// Where the room runs short (the small phone from five seats), first the down cards' slivers
+// give way (their count is the street's), then the lowest side seats move down into the
+// stage's bottom corners, their tags over their plates.
+function planStudWide(seats, shape, ui, scale, w) {
+  if (seats < 1) {
+    // No seats yet (before the table's first state): the pot where it always stands.
+    const c = centreOf(shape);
+    return { w, h: Math.round((w * 112) / 80), gap: 2, sliver: 0, downs: 3, cards: 7, mine: null, rows: [], lines: [], bets: [], points: [], tagAbove: [], pot: { x: c.x, y: c.y - 110 } };
+  }
+  // Failing all, the plan that leaves the fewest things out of place.
+  let least = null;
+  for (const mineLines of [0, 2, 3]) {
+    for (const corners of [false, true]) {
+      for (const slivers of [true, false]) {
+        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines);
+        if (!plan.misses) return plan;
+        if (!least || plan.misses < least.misses) least = plan;
+      }
+    }
+  }
+  return least;
+}
+
+function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines) {
+  const c = centreOf(shape);
+  const h = Math.round((w * 112) / 80);
+  const W = shape.stage.width;
+  const H = shape.stage.height;
+  const px = (kPhonePlate.width / 2) * ui;
+  const py = (kPhonePlate.height / 2) * ui;
+  // The action tag hangs 14 px (drawn at ui) below the plate.
+  const tag = Math.ceil(14 * ui);
+  const text = Math.max(13, 11.5 / scale);
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= W && b.bottom <= H;
+  const rect = (left, top, width, height) => ({ left, top, right: left + width, bottom: top + height });
+  // With eight seats the deck runs short on the last street: one card is dealt to all, on
+  // the board's last place.
+  const cards = seats >= 8 ? 6 : 7;
+  const gap = 2;
+  const sliver = slivers ? Math.round(kStudSliver * w) : 0;
+  const downs = cards === 7 ? 3 : 2;
+  const points = Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
+  // The lowest side seats (below the middle, beside his own) into the bottom corners.
+  const tagAbove = points.map((pt, p) => corners && p > 0 && pt.y > c.y && Math.abs(pt.x - c.x) > px);
+  points.forEach((pt, p) => {
+    if (tagAbove[p]) {
+      pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
+      pt.y = Math.round(H - py - 2);
+    }
+  });
+  const plates = points.map((pt) => rect(pt.x - px, pt.y - py, 2 * px, 2 * py));
+  // The tag, centred under (or over) the plate, as wide as the widest ("Bring in").
+  const tagHalf = Math.min(px, 2.6 * text);
+  const tags = points.map((pt, p) => rect(pt.x - tagHalf, tagAbove[p] ? pt.y - py - tag : pt.y + py, 2 * tagHalf, tag));
+  const fixed = [...plates, ...tags];
+  if (seats >= 8) {
+    const bw = w + 3;
+    const x = c.x - (5 * bw) / 2 + 4 * bw;
+    fixed.push(rect(x, c.y + 6 - h / 2, bw, h));
+  }
+  // His own: one row above his plate if it is clear of the seats beside, else two.
+  const me = points[0];
+  const mineIn = (n) => {
+    const per = Math.ceil(cards / n);
+    const width = per * (w + gap) - gap;
+    return { box: rect(me.x - width / 2, me.y - py - n * (h + gap), width, n * (h + gap) - gap), perLine: per };
+  };
+  const mine = mineLines ? mineIn(mineLines) : [1, 2, 3].map(mineIn).find((m) => !fixed.some((b) => meets(b, m.box))) || mineIn(2);
+  const taken = [...fixed, mine.box];
+  // Each row's places: every spot on a 10-px grid inside the stage where it lies along its
+  // own plate (at most a gap away, under its tag), clear of everything fixed; those nearest
+  // the plate's side toward the middle first.
+  // A row in one line, or its up cards two by two beside its slivers where one line finds
+  // no room.
+  const shapes = [
+    { lines: 1, width: downs * sliver + 4 * (w + gap) - gap, height: h },
+    { lines: 2, width: downs * sliver + 2 * (w + gap) - gap, height: 2 * h + gap },
+  ];
+  const near = 3 * gap + 4;
+  const candidates = [];
+  for (let p = 1; p < seats; ++p) {
+    const pt = points[p];
+    // Along the plate and its tag.
+    const plate = { left: plates[p].left, right: plates[p].right, top: Math.min(plates[p].top, tags[p].top), bottom: Math.max(plates[p].bottom, tags[p].bottom) };
+    const len = Math.hypot(c.x - pt.x, c.y - pt.y) || 1;
+    const spots = [];
+    for (const shape of shapes) {
+      const { width, height } = shape;
+      const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
+      for (let x = 0; x + width <= W; x += 10) {
+        for (let y = 0; y + height <= H; y += 10) {
+          const b = rect(x, y, width, height);
+          const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
+          const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
+          if (Math.max(dx, dy) > near || meets(b, plate) || taken.some((o) => meets(o, b))) continue;
+          spots.push({ b: { ...b, lines: shape.lines }, d: shape.lines * 1000 + Math.hypot(x + width / 2 - want.x, y + height / 2 - want.y) });
+        }
+      }
+    }
+    spots.sort((u, v) => u.d - v.d);
+    candidates[p] = spots.map((u) => u.b);
+  }
+  // The first choice under which every row is clear of the others, the seats with the fewest
+  // places chosen first (a bounded search; where there is none, each seat's first place clear
+  // of those chosen before it).
+  const rows = [];
+  const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
+  let budget = 20000;
+  const search = (k) => {
+    if (k === order.length) return true;
+    const p = order[k];
+    for (const b of candidates[p]) {
+      if (--budget < 0) return false;
+      if (order.slice(0, k).some((q) => meets(rows[q], b))) continue;
+      rows[p] = b;
+      if (search(k + 1)) return true;
+    }
+    return false;
+  };
+  const found = search(0);
+  let misses = 0;
+  if (!found) {
+    for (const [k, p] of order.entries()) {
+      const plate = plates[p];
+      rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b)));
+      if (!rows[p]) misses += 1;
+      rows[p] ??= { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
+    }
+  }
+  taken.push(...rows.slice(1));
+  // The pot ("Total" over the pots' chips, its top at the point) in the middle, or nearest
+  // it where the rows leave room.
+  const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
+  let pot = null;
+  for (let dx = -300; dx <= 300; dx += 20) {
+    for (let y = 60; y <= H - 3 * text; y += 10) {
+      const b = potAt(c.x + dx, y);
+      if (!inside(b) || taken.some((o) => meets(o, b))) continue;
+      const d = Math.hypot(dx, y - (c.y - 110));
+      if (!pot || d < pot.d) pot = { x: c.x + dx, y, d };
+    }
+  }
+  if (!pot) misses += 1;
+  pot ??= { x: c.x, y: c.y - 110 };
+  taken.push(potAt(pot.x, pot.y));
+  // A bet at the point clear of everything nearest a third of the way from its seat to the
+  // middle.
+  const bw = 28 + 1.6 * text;
+  const bh = 1.4 * text;
+  const bets = [];
+  const betBoxes = [];
+  for (let p = 0; p < seats; ++p) {
+    const pt = points[p];
+    const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
+    let best = null;
+    for (let x = bw / 2; x <= W - bw / 2; x += 10) {
+      for (let y = bh / 2; y <= H - bh / 2; y += 10) {
+        const d = Math.hypot(x - want.x, y - want.y);
+        if (best && d >= best.d) continue;
+        const box = rect(x - bw / 2, y - bh / 2, bw, bh);
+        if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x: Math.round(x), y: Math.round(y), box, d };
+      }
+    }
+    if (!best) misses += 1;
+    best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
+    bets[p] = { x: best.x, y: best.y };
+    betBoxes.push(best.box);
+  }
+  // At the showdown a seat's down cards turn up in a line over its own plate (its name and
+  // stack give way), clear of every other seat's cards and plate and of its own row.
+  // In one line, or two over one where one line finds no room.
+  const lineShapes = [
+    { per: downs, width: downs * (w + gap) - gap, height: h },
+    { per: 2, width: 2 * w + gap, height: 2 * h + gap },
+  ];
+  const lines = [];
+  for (let p = 1; p < seats; ++p) {
+    const pt = points[p];
+    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)];
+    let best = null;
+    for (const [k, ls] of lineShapes.entries()) {
+      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
+        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) {
+          const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
+          if (!inside(b) || others.some((o) => meets(o, b))) continue;
+          const d = k * 1000 + Math.hypot(dx, dy);
+          if (!best || d < best.d) best = { b: { ...b, per: ls.per }, d };
+        }
+      }
+    }
+    if (!best) misses += 1;
+    const ls = lineShapes[0];
+    lines[p] = best ? best.b : { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
+  }
+  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, tagAbove, misses, pot: { x: pot.x, y: pot.y } };
 }

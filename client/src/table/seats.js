@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
-import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
+import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper, studWidePlan } from "./layout.js";
 
 // Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
 const kShownRail = 134;
@@ -26,7 +26,8 @@ export function renderSeats(win) {
     const seat = m.seats[s];
     const p = seatPlace(s, n, rot);
     const wide = win.phone && !win.shape.portrait;
-    const pt = seatPoint(p, n, win.shape, wide ? (kPhonePlate.width / 2) * win.ui : 0);
+    // Stud on a phone's wide stage may move a seat to give its cards room.
+    const pt = wide && m.isStud() ? { ...win.studPlan().points[p] } : seatPoint(p, n, win.shape, wide ? (kPhonePlate.width / 2) * win.ui : 0);
     const sig = seatSignature(win, s, p, n, mine);
     let box = old[s];
     if (!box || oldSigs[s] !== sig) {
@@ -105,6 +106,8 @@ function buildSeat(win, s, p, pt, mine) {
   const box = el("div", { class: "zt-seat" });
   const wide = win.phone && !win.shape.portrait;
   if (wide) box.classList.add("zt-phoneseat");
+  // A stud seat moved into a bottom corner shows its tag over its plate.
+  if (wide && m.isStud() && win.studPlan().tagAbove[p]) box.classList.add("zt-top");
   box.setAttribute("data-seat", String(s));
   place(box, pt.x, pt.y);
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
@@ -183,6 +186,11 @@ function buildSeat(win, s, p, pt, mine) {
     const stud = m.isStud();
     if (stud && win.shape.portrait && s !== mine) {
       studRow(win, hand, held, lit, seat, pt);
+      box.appendChild(hand);
+      return box;
+    }
+    if (stud && wide) {
+      studWide(win, hand, held, lit, seat, p, pt, s === mine);
       box.appendChild(hand);
       return box;
     }
@@ -320,15 +328,12 @@ function buildSeat(win, s, p, pt, mine) {
       hand.classList.add("zt-peek");
       const top = wideUpper(pt, win.shape);
       const edge = (kPhonePlate.height / 2) * win.ui;
-      // A stud seat of the upper row shows its up cards' ranks: the cards hang whole.
-      const by = top && stud ? 1 : kPeek;
-      hand.style.top = (top ? edge - (1 - by) * h : -edge + (1 - kPeek) * h) + "px";
+      hand.style.top = (top ? edge - (1 - kPeek) * h : -edge + (1 - kPeek) * h) + "px";
       if (top) {
         hand.classList.add("zt-below");
         box.classList.add("zt-top");
-        // Its tag stands below the plate, clear of the window's edge, over the backs (stud's
-        // up cards hang there whole, so its tag stays above).
-        if (!stud) box.classList.add("zt-tagbelow");
+        // Its tag stands below the plate, clear of the window's edge, over the backs.
+        box.classList.add("zt-tagbelow");
       }
       return box;
     }
@@ -438,6 +443,58 @@ function studRow(win, hand, held, lit, seat, pt) {
   hand.classList.add("zt-studrow");
   if (pt.x === c.x) hand.classList.add("zt-studrow-end");
   else hand.classList.add(pt.x < c.x ? "zt-studrow-left" : "zt-studrow-right", ...(pt.y > c.y ? ["zt-studrow-up"] : []));
+}
+
+// Stud on a phone's wide stage (layout.js plans where): every card he may read at the width
+// its rank can be read at. His own in lines above his plate; another seat's up cards edge to
+// edge after slivers of its down cards (where the plan keeps them), each row where it meets
+// nothing else. At the showdown the down cards turn up over the seat's own plate, whose
+// name, stack and tag give way, while the up cards stay where they were read all hand.
+function studWide(win, hand, held, lit, seat, p, pt, mine) {
+  const m = win.model;
+  const plan = studWidePlan(m.seatCount, win.shape, win.ui, win.scale, readableCardWidth(win.scale));
+  const { w, h, gap, sliver } = plan;
+  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
+  const card = (x, left, top, z) => {
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: mine && m.myFolded, dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = left + "px";
+    c.style.top = top + "px";
+    c.style.zIndex = String(z);
+    if (isDown(x) && isFaceUp(x.c)) c.classList.add("zt-downcard");
+    hand.appendChild(c);
+  };
+  hand.classList.add("zt-studwide");
+  let box;
+  if (mine) {
+    box = plan.mine.box;
+    held.forEach((x, k) => card(x, (k % plan.mine.perLine) * (w + gap), Math.floor(k / plan.mine.perLine) * (h + gap), 1));
+    hand.classList.add("zt-mycards");
+    hand.addEventListener("click", () => {
+      win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+      win.render();
+    });
+  } else {
+    box = plan.rows[p];
+    const shown = held.some((x) => isDown(x) && isFaceUp(x.c));
+    // The row: slivers of its down cards, then its up cards in one line or two by two.
+    const x0 = plan.downs * sliver;
+    const per = box.lines === 2 ? 2 : 4;
+    const at = (i) => i <= 1 ? { left: i * sliver, top: 0 } : i === 6 ? { left: 2 * sliver, top: 0 }
+      : { left: x0 + ((i - 2) % per) * (w + gap), top: Math.floor((i - 2) / per) * (h + gap) };
+    const downs = held.filter(isDown);
+    const line = plan.lines[p];
+    held.forEach((x) => {
+      const k = downs.indexOf(x);
+      if (shown && isDown(x)) card(x, Math.round(line.left - box.left + (k % line.per) * (w + gap)), Math.round(line.top - box.top + Math.floor(k / line.per) * (h + gap)), 2);
+      else card(x, at(x.i).left, at(x.i).top, isFaceUp(x.c) ? 1 : 0);
+    });
+    if (shown) hand.classList.add("zt-open");
+  }
+  // The row's box has no size of its own: only its cards take room (and taps).
+  hand.style.left = Math.round(box.left - pt.x) + "px";
+  hand.style.top = Math.round(box.top - pt.y) + "px";
+  hand.style.width = "0";
+  hand.style.height = "0";
 }
 
 function seatTooltip(win, s) {

@@ -6,7 +6,7 @@
 import { TableModel } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, centre, fitScale, place } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, studWidePlan, centre, fitScale, place } from "./layout.js";
 import { helperText } from "./hands.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
@@ -470,7 +470,9 @@ export class TableWindow {
       pots.appendChild(stack);
     });
     this.potEl.appendChild(pots);
-    place(this.potEl, c.x, c.y - (this.shape.portrait ? 84 : 110));
+    // Stud on a phone's wide stage puts it where the rows leave room.
+    const studPot = this.phone && !this.shape.portrait && m.isStud() ? this.studPlan().pot : null;
+    place(this.potEl, studPot ? studPot.x : c.x, studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110));
     this.rakeEl.textContent = m.rake > 0 ? this.t("TableCaptionRake", this.fmt(m.rake)) : "";
     place(this.rakeEl, c.x, boardY + (two ? 84 : bh / 2 + 12));
     const mine = m.mySeat();
@@ -503,10 +505,16 @@ export class TableWindow {
     return { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: y - bh / 2, bottom: y + bh / 2 };
   }
 
+  // Where stud's cards, bets and pot lie on a phone's wide stage.
+  studPlan() {
+    return studWidePlan(this.model.seatCount, this.shape, this.ui, this.scale, readableCardWidth(this.scale));
+  }
+
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
     if (this.shape.portrait) return tallBetPoint(place, seats, this.shape);
-    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50, this.model.isStud());
+    if (this.phone && this.model.isStud()) return this.studPlan().bets[place];
+    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50);
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
