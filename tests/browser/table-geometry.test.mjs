@@ -78,9 +78,11 @@ function measure({ table, phone, me, showdown, stud }) {
   const overlap = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
   const area = box(w.querySelector(".zt-stagebox"));
   out.area = round(area);
-  // On a phone's wide stage a hand shown at the showdown lies over its own seat's plate.
+  // On a phone's wide stage a hand shown at the showdown lies over its own seat's plate; so
+  // does a stud hand shown upright at seven and eight seats.
   const wide = phone && !w.classList.contains("zt-portrait");
-  const ownShown = (e, hit) => wide && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat");
+  const studOver = phone && stud && !wide && w.querySelectorAll(".zt-seat").length >= 7;
+  const ownShown = (e, hit) => (wide || studOver) && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat");
   const topmost = (name, e) => {
     const r = box(e);
     const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);

@@ -85,7 +85,7 @@ function seatSignature(win, s, p, n, mine) {
     p, n, win.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
-    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100),
+    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100), win.spare,
     m.seats.some((x) => x && x.bet > 0),
   ]);
 }
@@ -104,7 +104,11 @@ function buildSeat(win, s, p, pt, mine) {
   if (side) box.classList.add("zt-sideseat");
   // The bottom seat's leaves the corners to the lowest side seats' hands shown under theirs.
   const room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
-  const fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
+  let fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
+  // Stud's top seat at eight seats keeps its row beside its plate, which narrows to leave it
+  // the room up to the box's edge.
+  const studTop = m.isStud() && win.shape.portrait && !side && pt.y < centre(win.shape).y && m.seatCount >= 7;
+  if (studTop) fit = Math.max(Math.min(fit, (centre(win.shape).x + win.spare - 10 - studRowWidth(win)) / 108), 0.6);
   if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
     box.classList.add("zt-empty");
@@ -162,8 +166,11 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    if (stud && win.shape.portrait && s !== mine) {
-      studRow(win, hand, held, lit, seat, pt);
+    if (stud && win.shape.portrait) {
+      if (s === mine) {
+        studFan(win, hand, held, lit, seat, pt, m.myFolded);
+        flipOnClick(win, hand);
+      } else studRow(win, hand, held, lit, seat, pt, Math.min(win.ui, fit));
       box.appendChild(hand);
       return box;
     }
@@ -208,20 +215,11 @@ function buildSeat(win, s, p, pt, mine) {
       hand.appendChild(c);
     });
     // His own fan on the tall stage stays between the lowest side seats' plates.
-    // Stud's is sized for all seven cards from third street on, so it keeps one size.
-    const fanCards = stud ? 7 : held.length;
-    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((fanCards - 1) * overlap + w)).toFixed(3) + ")";
+    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
     // Scaled round its left edge, which the translation has put on the seat's centre line,
     // the fan stays centred over his plate (round its middle it would grow off to the left).
     if (s === mine && (win.shape.portrait || (wide && !stud))) hand.style.transformOrigin = "0 100%";
-    if (s === mine) {
-      // Deal face down: a click turns the cards up for this hand.
-      hand.classList.add("zt-mycards");
-      hand.addEventListener("click", () => {
-        win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
-        win.render();
-      });
-    }
+    if (s === mine) flipOnClick(win, hand);
     hand.style.width = (held.length - 1) * overlap + w + "px";
     hand.style.height = h + "px";
     box.appendChild(hand);
@@ -303,33 +301,109 @@ function buildSeat(win, s, p, pt, mine) {
   return box;
 }
 
-// Stud on the tall stage: another seat's cards in one row of small cards, its up cards apart
-// so that every player can read their ranks and suits all hand long, its down cards slivers of
-// backs beneath them; shown at the showdown, all seven close up to their ranks. A side seat's
-// row lies under its plate toward the rail (over it in the lower half, clear of his own
-// cards); an end seat's beside its plate.
-function studRow(win, hand, held, lit, seat, pt) {
-  const w = Math.round(28 * win.ui);
-  const h = Math.round((w * 112) / 80);
-  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
-  const showdown = held.some((x) => isDown(x) && isFaceUp(x.c));
+// Deal face down: a click on his own cards turns them up for this hand.
+function flipOnClick(win, hand) {
+  const m = win.model;
+  hand.classList.add("zt-mycards");
+  hand.addEventListener("click", () => {
+    win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+    win.render();
+  });
+}
+
+// Stud on the tall stage: every card is drawn at the width its rank can be read at. The
+// modern decks draw the suit at the bottom right, so a card covers no more of the one before
+// it than the margin beyond that suit; a down card still hidden is a sliver of its back.
+function studCards(win) {
+  const w = readableCardWidth(win.scale);
+  return { w, h: Math.round((w * 112) / 80), step: Math.ceil(w * 0.93), sliver: Math.round(w * 0.22) };
+}
+
+// The widest row another seat shows during a hand: three down cards' slivers and four up cards.
+function studRowWidth(win) {
+  const { w, step, sliver } = studCards(win);
+  return 3 * sliver + 3 * step + w;
+}
+
+const isStudDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
+
+// His own seven, on the stage: one row up to four seats; from five, where the lowest side
+// seats stand beside it, two rows of four and three. It takes the same room from third street
+// on, so no card moves or shrinks as the hand goes on.
+export function studFanBox(win) {
+  const { w, h, step } = studCards(win);
+  const c = centre(win.shape);
+  const perRow = win.model.seatCount >= 5 ? 4 : 7;
+  const rows = Math.ceil(7 / perRow);
+  const width = (perRow - 1) * step + w;
+  const plate = 38 * Math.min(win.ui, (win.shape.stage.width - 2 * kShownRail) / 216);
+  // A down card stands raised: the rows lie apart by more than that.
+  const bottom = Math.round(c.y + win.shape.radius.y - plate - 4);
+  return { left: c.x - width / 2, right: c.x + width / 2, top: bottom - rows * h - (rows - 1) * 12, bottom, perRow };
+}
+
+function studFan(win, hand, held, lit, seat, pt, folded) {
+  const { w, h, step } = studCards(win);
+  const f = studFanBox(win);
+  held.forEach((x, k) => {
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: folded, dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = (k % f.perRow) * step + "px";
+    c.style.top = Math.floor(k / f.perRow) * (h + 12) + "px";
+    if (isStudDown(x) && isFaceUp(x.c)) c.classList.add("zt-downcard");
+    hand.appendChild(c);
+  });
+  hand.classList.add("zt-studfan");
+  putHand(hand, pt, f.left, f.top, f.right - f.left, f.bottom - f.top);
+}
+
+// Another seat's cards: during the hand one row, its up cards side by side and its down cards
+// slivers of backs beneath them, from the rail in (the box's room beside the stage too), under
+// a side seat's plate in the upper half and over it in the lower; the top seat's under its
+// plate, or at eight seats beside it. Shown at the showdown, all seven lie in two rows of four
+// and three in the same place; at seven and eight seats there is no room round the plates, so
+// they lie over the seat's own plate, whose name and stack give way until the next hand.
+function studRow(win, hand, held, lit, seat, pt, plate) {
+  const { w, h, step, sliver } = studCards(win);
+  const n = win.model.seatCount;
+  const showdown = held.some((x) => isStudDown(x) && isFaceUp(x.c));
   let left = 0;
   held.forEach((x, k) => {
     const back = !isFaceUp(x.c);
     const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], dim: seat.mask && !lit.cards[x.i] });
-    c.style.left = left + "px";
+    c.style.left = (showdown ? (k % 4) * step : left) + "px";
+    if (showdown) c.style.top = Math.floor(k / 4) * (h + 12) + "px";
     c.style.zIndex = back ? "0" : "1";
-    if (!back && isDown(x)) c.classList.add("zt-downcard");
+    if (!back && isStudDown(x)) c.classList.add("zt-downcard");
     hand.appendChild(c);
     const next = held[k + 1];
-    if (next) left += Math.round(back || !isFaceUp(next.c) ? 0.3 * w : showdown ? 0.55 * w : w + 2);
+    if (next) left += back || !isFaceUp(next.c) ? sliver : step;
   });
-  hand.style.width = left + w + "px";
-  hand.style.height = h + "px";
+  const width = showdown ? (Math.min(held.length, 4) - 1) * step + w : left + w;
+  const height = showdown ? Math.ceil(held.length / 4) * (h + 12) - 12 : h;
   const c = centre(win.shape);
+  const H = win.shape.stage.height;
+  const side = pt.x !== c.x;
+  const under = pt.y + 58 * plate + 4;
+  const over = showdown && n >= 7;
+  let x = side ? (pt.x < c.x ? 4 - win.spare : win.shape.stage.width + win.spare - 4 - width) : c.x - width / 2;
+  let y = over ? pt.y - height / 2 : side && pt.y > c.y && !showdown ? pt.y - 38 * plate - 2 - h : under;
+  if (!side && !showdown && n >= 7) {
+    x = pt.x + 108 * plate + 6;
+    y = pt.y - h / 2;
+  }
+  // A shown down card stands raised by 8.
+  y = Math.min(Math.max(y, 10), H - 2 - height);
   hand.classList.add("zt-studrow");
-  if (pt.x === c.x) hand.classList.add("zt-studrow-end");
-  else hand.classList.add(pt.x < c.x ? "zt-studrow-left" : "zt-studrow-right", ...(pt.y > c.y ? ["zt-studrow-up"] : []));
+  if (over) hand.classList.add("zt-open");
+  putHand(hand, pt, x, y, width, height);
+}
+
+// Places a hand's box at a point of the stage (seat boxes stand at their seat's point).
+function putHand(hand, pt, x, y, width, height) {
+  hand.style.left = Math.round(x - pt.x) + "px";
+  hand.style.top = Math.round(y - pt.y) + "px";
+  hand.style.width = Math.round(width) + "px";
+  hand.style.height = Math.round(height) + "px";
 }
 
 function seatTooltip(win, s) {
