@@ -506,6 +506,8 @@ async function runCase({ game, seats, people }, team) {
 }
 
 // Known faults of the layout, reported as such until mended (each still runs and is measured).
+// Stud upright (390x844) runs clean at every seat count: what is left of studPhones is the
+// phones' wide stage and the desk at eight seats.
 const studPhones = "stud: on phones the other seats' up cards and shown hands are drawn below a readable size or fanned over each other, his own fan covers its suits and sideways the top seat's tag lies under the tab strip; at the desk at eight seats the top-left banner lies under a seat's cards and the table message over a bet";
 const omahaUpright = "four-card hands shown upright from seven seats on (and on the small phone from eight): no room between the side seats, the board and the seats beside";
 const known = {
