@@ -90,25 +90,30 @@ function seatSignature(win, s, p, n, mine) {
   ]);
 }
 
-function buildSeat(win, s, p, pt, mine) {
+function buildSeat(win, s, p, at, mine) {
   const m = win.model;
   const seat = m.seats[s];
   const box = el("div", { class: "zt-seat" });
   const wide = win.phone && !win.shape.portrait;
   if (wide) box.classList.add("zt-phoneseat");
   box.setAttribute("data-seat", String(s));
-  place(box, pt.x, pt.y);
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
   // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
-  const side = win.shape.portrait && pt.x !== centre(win.shape).x;
+  const side = win.shape.portrait && at.x !== centre(win.shape).x;
   if (side) box.classList.add("zt-sideseat");
   // The bottom seat's leaves the corners to the lowest side seats' hands shown under theirs.
-  const room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
-  let fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
+  const room = side ? 2 * at.x - 8 : at.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
+  let fit = Math.min(room, 2 * (win.shape.stage.width - at.x) - 8) / (side ? 176 : 216);
+  const studTall = m.isStud() && win.shape.portrait;
+  const pt = studTall ? studPlateAt(win, p, at, side, Math.min(win.ui, fit)) : at;
+  place(box, pt.x, pt.y);
+  // Where the box leaves too little room for that, such a plate narrows instead.
+  if (studTall && side && studBeside(win, p)) fit = Math.min(fit, (Math.abs(pt.x - centre(win.shape).x) - studShownWidth(win) / 2 - 2) / 88);
   // Stud's top seat at eight seats keeps its row beside its plate, which narrows to leave it
-  // the room up to the box's edge.
-  const studTop = m.isStud() && win.shape.portrait && !side && pt.y < centre(win.shape).y && m.seatCount >= 7;
-  if (studTop) fit = Math.max(Math.min(fit, (centre(win.shape).x + win.spare - 10 - studRowWidth(win)) / 108), 0.6);
+  // the room up to the box's edge; his own leaves the corners to the lowest side seats' hands.
+  if (studTall && !side && pt.y < centre(win.shape).y && m.seatCount >= 7)
+    fit = Math.max(Math.min(fit, (win.shape.stage.width + win.spare - 10 - studRowWidth(win) - pt.x) / 108), 0.6);
+  if (studTall && !side && pt.y > centre(win.shape).y) fit = Math.min(fit, studMyPlate(win));
   if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
     box.classList.add("zt-empty");
@@ -170,7 +175,7 @@ function buildSeat(win, s, p, pt, mine) {
       if (s === mine) {
         studFan(win, hand, held, lit, seat, pt, m.myFolded);
         flipOnClick(win, hand);
-      } else studRow(win, hand, held, lit, seat, pt, Math.min(win.ui, fit));
+      } else studRow(win, hand, held, lit, seat, p, pt, Math.min(win.ui, fit));
       box.appendChild(hand);
       return box;
     }
@@ -325,6 +330,22 @@ function studRowWidth(win) {
   return 3 * sliver + 3 * step + w;
 }
 
+// The width of a hand of two rows of four and three (his own from five seats, a shown one).
+function studShownWidth(win) {
+  const { w, step } = studCards(win);
+  return 3 * step + w;
+}
+
+// Whether a side place stands level with his own two rows (the lowest of a side, from five
+// seats) or with the top seat's shown hand (the highest, at four, six and eight seats).
+function studBeside(win, p) {
+  const n = win.model.seatCount;
+  const k = Math.floor((n - 1) / 2);
+  const lowest = p === 1 || p === n - 1;
+  const highest = p === k || p === n - k;
+  return (n >= 5 && lowest && win.model.mySeat() > 0) || (n >= 4 && n % 2 === 0 && highest);
+}
+
 const isStudDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
 
 // His own seven, on the stage: one row up to four seats; from five, where the lowest side
@@ -336,7 +357,7 @@ export function studFanBox(win) {
   const perRow = win.model.seatCount >= 5 ? 4 : 7;
   const rows = Math.ceil(7 / perRow);
   const width = (perRow - 1) * step + w;
-  const plate = 38 * Math.min(win.ui, (win.shape.stage.width - 2 * kShownRail) / 216);
+  const plate = 38 * studMyPlate(win);
   // A down card stands raised: the rows lie apart by more than that.
   const bottom = Math.round(c.y + win.shape.radius.y - plate - 4);
   return { left: c.x - width / 2, right: c.x + width / 2, top: bottom - rows * h - (rows - 1) * 12, bottom, perRow };
@@ -362,7 +383,7 @@ function studFan(win, hand, held, lit, seat, pt, folded) {
 // plate, or at eight seats beside it. Shown at the showdown, all seven lie in two rows of four
 // and three in the same place; at seven and eight seats there is no room round the plates, so
 // they lie over the seat's own plate, whose name and stack give way until the next hand.
-function studRow(win, hand, held, lit, seat, pt, plate) {
+function studRow(win, hand, held, lit, seat, p, pt, plate) {
   const { w, h, step, sliver } = studCards(win);
   const n = win.model.seatCount;
   const showdown = held.some((x) => isStudDown(x) && isFaceUp(x.c));
@@ -382,11 +403,12 @@ function studRow(win, hand, held, lit, seat, pt, plate) {
   const height = showdown ? Math.ceil(held.length / 4) * (h + 12) - 12 : h;
   const c = centre(win.shape);
   const H = win.shape.stage.height;
-  const side = pt.x !== c.x;
+  // (The top seat's plate may stand off the middle line.)
+  const side = seatPoint(p, n, win.shape).x !== c.x;
   const under = pt.y + 58 * plate + 4;
   const over = showdown && n >= 7;
   let x = side ? (pt.x < c.x ? 4 - win.spare : win.shape.stage.width + win.spare - 4 - width) : c.x - width / 2;
-  let y = over ? pt.y - height / 2 : side && pt.y > c.y && !showdown ? pt.y - 38 * plate - 2 - h : under;
+  let y = over ? (side ? studOverTop(win, p, height) : pt.y - height / 2) : side && pt.y > c.y && !showdown ? pt.y - 38 * plate - 2 - h : under;
   if (!side && !showdown && n >= 7) {
     x = pt.x + 108 * plate + 6;
     y = pt.y - h / 2;
@@ -396,6 +418,38 @@ function studRow(win, hand, held, lit, seat, pt, plate) {
   hand.classList.add("zt-studrow");
   if (over) hand.classList.add("zt-open");
   putHand(hand, pt, x, y, width, height);
+}
+
+// Stud upright: a side seat's plate that would meet the cards of the middle column (his two
+// rows, or the top seat's shown hand) moves toward the rail, into the box's room beside the
+// stage.
+function studPlateAt(win, p, pt, side, plate) {
+  if (!side || !studBeside(win, p)) return pt;
+  const c = centre(win.shape);
+  const d = studShownWidth(win) / 2 + 2 - (Math.abs(pt.x - c.x) - 88 * plate);
+  return { x: pt.x + Math.sign(pt.x - c.x) * Math.min(Math.max(d, 0), win.spare), y: pt.y };
+}
+
+// Stud upright: the scale of his own plate, which leaves the corners beside it to the lowest
+// side seats' hands shown under their plates (two rows from the rail in).
+function studMyPlate(win) {
+  const corner = studShownWidth(win) + 6 - win.spare;
+  return Math.min(win.ui, (win.shape.stage.width - 2 * Math.max(corner, kShownRail)) / 216);
+}
+
+// The top of a side seat's hand shown over its plate (seven and eight seats): centred on the
+// plate, but above his own cards and above the hand of the seat below it in its column, a
+// shown down card's raise apart.
+function studOverTop(win, p, height) {
+  const n = win.model.seatCount;
+  const c = centre(win.shape);
+  const pt = seatPoint(p, n, win.shape);
+  let y = pt.y - height / 2;
+  if (pt.y > c.y) y = Math.min(y, studFanBox(win).bottom - height);
+  const q = pt.x < c.x ? p - 1 : p + 1;
+  const below = seatPoint(q % n, n, win.shape);
+  if (below.x === pt.x) y = Math.min(y, studOverTop(win, q % n, height) - 12 - height);
+  return y;
 }
 
 // Places a hand's box at a point of the stage (seat boxes stand at their seat's point).
