@@ -172,10 +172,9 @@ function buildSeat(win, s, p, at, mine) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
     if (stud && win.shape.portrait) {
-      if (s === mine) {
-        studFan(win, hand, held, lit, seat, pt, m.myFolded);
-        flipOnClick(win, hand);
-      } else studRow(win, hand, held, lit, seat, p, pt, Math.min(win.ui, fit));
+      if (s === mine && p === 0) studFan(win, hand, held, lit, seat, pt, m.myFolded);
+      else studRow(win, hand, held, lit, seat, p, pt, Math.min(win.ui, fit));
+      if (s === mine) flipOnClick(win, hand);
       box.appendChild(hand);
       return box;
     }
@@ -343,7 +342,14 @@ function studBeside(win, p) {
   const k = Math.floor((n - 1) / 2);
   const lowest = p === 1 || p === n - 1;
   const highest = p === k || p === n - k;
-  return (n >= 5 && lowest && win.model.mySeat() > 0) || (n >= 4 && n % 2 === 0 && highest);
+  return (n >= 5 && lowest && studFanShown(win)) || (n >= 4 && n % 2 === 0 && highest);
+}
+
+// Whether his own stud cards lie in their box at the bottom: he is seated there (the seats
+// turned so; turned otherwise, his cards are drawn as another seat's).
+export function studFanShown(win) {
+  const mine = win.model.mySeat();
+  return mine > 0 && seatPlace(mine, win.model.seatCount, win.rotationNow()) === 0;
 }
 
 const isStudDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
@@ -403,13 +409,15 @@ function studRow(win, hand, held, lit, seat, p, pt, plate) {
   const height = showdown ? Math.ceil(held.length / 4) * (h + 12) - 12 : h;
   const c = centre(win.shape);
   const H = win.shape.stage.height;
-  // (The top seat's plate may stand off the middle line.)
-  const side = seatPoint(p, n, win.shape).x !== c.x;
+  const side = pt.x !== c.x;
+  const bottom = !side && pt.y > c.y;
   const under = pt.y + 58 * plate + 4;
-  const over = showdown && n >= 7;
+  const over = showdown && n >= 7 && !bottom;
   let x = side ? (pt.x < c.x ? 4 - win.spare : win.shape.stage.width + win.spare - 4 - width) : c.x - width / 2;
   let y = over ? (side ? studOverTop(win, p, height) : pt.y - height / 2) : side && pt.y > c.y && !showdown ? pt.y - 38 * plate - 2 - h : under;
-  if (!side && !showdown && n >= 7) {
+  // The bottom seat's (seen by a watcher, or with the seats turned) stand above its plate.
+  if (bottom) y = pt.y - 38 * plate - 4 - height;
+  if (!side && !bottom && !showdown && n >= 7) {
     x = pt.x + 108 * plate + 6;
     y = pt.y - h / 2;
   }

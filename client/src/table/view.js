@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane } from "./pane.js";
-import { renderSeats, studFanBox } from "./seats.js";
+import { renderSeats, studFanBox, studFanShown } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -515,7 +515,7 @@ export class TableWindow {
 
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
-    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.model.isStud() && this.model.mySeat() ? studFanBox(this).top : 0);
+    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.model.isStud() && studFanShown(this) ? studFanBox(this).top : 0);
     if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50, this.model.isStud());
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
