@@ -108,7 +108,7 @@ function buildSeat(win, s, p, at, mine) {
   const pt = studTall ? studPlateAt(win, p, at, side, Math.min(win.ui, fit)) : at;
   place(box, pt.x, pt.y);
   // Where the box leaves too little room for that, such a plate narrows instead.
-  if (studTall && side && studBeside(win, p)) fit = Math.min(fit, (Math.abs(pt.x - centre(win.shape).x) - studShownWidth(win) / 2 - 2) / 88);
+  if (studTall && side && studBeside(win, p)) fit = Math.min(fit, (Math.abs(pt.x - centre(win.shape).x) - studMiddle(win, p) - 2) / 88);
   // Stud's top seat at eight seats keeps its row beside its plate, which narrows to leave it
   // the room up to the box's edge; his own leaves the corners to the lowest side seats' hands.
   if (studTall && !side && pt.y < centre(win.shape).y && m.seatCount >= 7)
@@ -335,14 +335,22 @@ function studShownWidth(win) {
   return 3 * step + w;
 }
 
-// Whether a side place stands level with his own two rows (the lowest of a side, from five
-// seats) or with the top seat's shown hand (the highest, at four, six and eight seats).
+// Whether a side place stands level with the bottom seat's cards (the lowest of a side, from
+// five seats) or with the top seat's shown hand (the highest, at four, six and eight seats).
 function studBeside(win, p) {
   const n = win.model.seatCount;
   const k = Math.floor((n - 1) / 2);
   const lowest = p === 1 || p === n - 1;
   const highest = p === k || p === n - k;
-  return (n >= 5 && lowest && studFanShown(win)) || (n >= 4 && n % 2 === 0 && highest);
+  return (n >= 5 && lowest) || (n >= 4 && n % 2 === 0 && highest);
+}
+
+// Half the width of the middle column's cards beside such a place: his two rows, or another
+// bottom seat's row (a watcher's view, or the seats turned), or the top seat's shown hand.
+function studMiddle(win, p) {
+  const lowest = p === 1 || p === win.model.seatCount - 1;
+  const row = lowest && !studFanShown(win) ? studRowWidth(win) : 0;
+  return Math.max(studShownWidth(win), row) / 2;
 }
 
 // Whether his own stud cards lie in their box at the bottom: he is seated there (the seats
@@ -434,7 +442,7 @@ function studRow(win, hand, held, lit, seat, p, pt, plate) {
 function studPlateAt(win, p, pt, side, plate) {
   if (!side || !studBeside(win, p)) return pt;
   const c = centre(win.shape);
-  const d = studShownWidth(win) / 2 + 2 - (Math.abs(pt.x - c.x) - 88 * plate);
+  const d = studMiddle(win, p) + 2 - (Math.abs(pt.x - c.x) - 88 * plate);
   return { x: pt.x + Math.sign(pt.x - c.x) * Math.min(Math.max(d, 0), win.spare), y: pt.y };
 }
 
