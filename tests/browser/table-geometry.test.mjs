@@ -78,9 +78,11 @@ function measure({ table, phone, me, showdown, stud }) {
   const overlap = (a, b) => a.left < b.right - 1 && b.left < a.right - 1 && a.top < b.bottom - 1 && b.top < a.bottom - 1;
   const area = box(w.querySelector(".zt-stagebox"));
   out.area = round(area);
-  // On a phone's wide stage a hand shown at the showdown lies over its own seat's plate.
+  // On a phone's wide stage a hand shown at the showdown lies over its own seat's plate; so
+  // does a stud hand shown upright at seven and eight seats.
   const wide = phone && !w.classList.contains("zt-portrait");
-  const ownShown = (e, hit) => wide && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat");
+  const studOver = phone && stud && !wide && w.querySelectorAll(".zt-seat").length >= 7;
+  const ownShown = (e, hit) => (wide || studOver) && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat");
   const topmost = (name, e) => {
     const r = box(e);
     const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
@@ -504,6 +506,8 @@ async function runCase({ game, seats, people }, team) {
 }
 
 // Known faults of the layout, reported as such until mended (each still runs and is measured).
+// Stud upright (390x844) runs clean at every seat count: what is left of studPhones is the
+// phones' wide stage and the desk at eight seats.
 const studPhones = "stud: on phones the other seats' up cards and shown hands are drawn below a readable size or fanned over each other, his own fan covers its suits and sideways the top seat's tag lies under the tab strip; at the desk at eight seats the top-left banner lies under a seat's cards and the table message over a bet";
 const known = {
   ...Object.fromEntries(Array.from({ length: 7 }, (_, i) => [`stud ${i + 2}`, studPhones])),

@@ -47,12 +47,18 @@ test("at the desk, the dealer button lies clear of the hands beside it, every be
   assert.deepEqual(faults, []);
 });
 
-// Upright, no two seats' bets meet, even with two-digit amounts beside their chips (80 x 40).
+// Upright, no two seats' bets meet, even with two-digit amounts beside their chips (80 x 40);
+// in stud (up to eight seats) they all stay above the top of his own cards, wherever the
+// card size puts it (his one row at the largest cards, his two rows at the smallest).
 test("upright, the bets of every two seats lie apart at every seat count", () => {
   const faults = [];
-  for (let seats = 2; seats <= 10; ++seats) {
-    const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall), 40, 20));
-    bets.forEach((a, p) => bets.forEach((b, q) => q > p && overlap(a, b) && faults.push(`${seats} seats: places ${p} and ${q}`)));
+  for (const fanTop of [0, 680, 704, 807, 830]) {
+    for (let seats = 2; seats <= (fanTop ? 8 : 10); ++seats) {
+      const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall, fanTop), 40, 20));
+      const at = `${seats} seats${fanTop ? `, his stud cards from ${fanTop}` : ""}`;
+      bets.forEach((a, p) => bets.forEach((b, q) => q > p && overlap(a, b) && faults.push(`${at}: places ${p} and ${q}`)));
+      if (fanTop) bets.forEach((b, p) => b.bottom > fanTop && faults.push(`${at}: place ${p} over his cards`));
+    }
   }
   assert.deepEqual(faults, []);
 });

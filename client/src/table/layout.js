@@ -88,17 +88,26 @@ function tallPoint(place, seats, shape) {
 // Where a seat's bet lies on the tall stage: beside a side seat's plate toward the middle
 // (the ends of a long column a little toward the centre, clear of the end seats' cards),
 // between the board and the top or bottom seat.
-export function tallBetPoint(place, seats, shape = kTall) {
+// `fanTop` is the top of his own stud cards (0 in other games): every bet stays above them,
+// those that would reach them in one line just above, the side seats' a little further out
+// with his own between.
+export function tallBetPoint(place, seats, shape = kTall, fanTop = 0) {
   const c = centreOf(shape);
   const pt = tallPoint(place, seats, shape);
   const k = perSide(seats);
+  const line = fanTop - 34;
   // From five seats the lowest side seats' bets stand beside the board's column: his own
   // stands lower, and the top seat's higher, clear of them when the amounts are wide.
-  if (pt.x === c.x) return { x: c.x, y: Math.round(c.y + (pt.y - c.y) * (pt.y > c.y ? (k >= 2 ? 0.6 : 0.45) : k === 2 ? 0.35 : 0.45)) };
+  if (pt.x === c.x) {
+    const y = Math.round(c.y + (pt.y - c.y) * (pt.y > c.y ? (k >= 2 ? 0.6 : 0.45) : k === 2 ? 0.35 : 0.45));
+    return { x: c.x, y: fanTop ? Math.min(y, line) : y };
+  }
   const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
   // The lowest pair moves further up, clear of his own cards at the bottom.
   const shift = pt.y > c.y ? 140 : 70;
-  return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y: Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * shift : 0)) };
+  const y = Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * shift : 0));
+  if (fanTop && y > line - 40) return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 92), y: line };
+  return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y };
 }
 
 // Where a seat's dealer button lies on the tall stage: 40 from its bet toward the middle,

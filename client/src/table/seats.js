@@ -95,12 +95,12 @@ function seatSignature(win, s, p, n, mine) {
     p, n, win.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
-    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100),
+    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100), win.spare,
     m.seats.some((x) => x && x.bet > 0), win.stageBox.clientWidth, win.showdownColumns,
   ]);
 }
 
-function buildSeat(win, s, p, pt, mine) {
+function buildSeat(win, s, p, at, mine) {
   const m = win.model;
   const seat = m.seats[s];
   const box = el("div", { class: "zt-seat" });
@@ -109,23 +109,32 @@ function buildSeat(win, s, p, pt, mine) {
   // A stud seat moved into a bottom corner shows its tag over its plate.
   if (wide && m.isStud() && win.studPlan().tagAbove[p]) box.classList.add("zt-top");
   box.setAttribute("data-seat", String(s));
-  place(box, pt.x, pt.y);
   // On the tall stage the side seats lie near its edges: their plates shrink to the room
   // between the seat and the edge (the style sheet takes the smaller of this and --zt-ui).
-  const side = win.shape.portrait && pt.x !== centre(win.shape).x;
+  const side = win.shape.portrait && at.x !== centre(win.shape).x;
   if (side) box.classList.add("zt-sideseat");
   // The bottom seat's leaves the corners to the lowest side seats' hands shown under theirs.
-  let room = side ? 2 * pt.x - 8 : pt.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
+  let room = side ? 2 * at.x - 8 : at.y > centre(win.shape).y ? win.shape.stage.width - 2 * kShownRail : win.shape.stage.width - 8;
   // Four-card hands shown along the rails: the end seats' plates leave them the corners, and
   // the top pair of side seats leaves the top seat's hand the room between them.
   const rails = railHand(win);
   // (Never narrower than a side seat's: a tall area no wider than the stage leaves no margin.)
   if (rails && !side) room = Math.min(room, Math.max(176, win.shape.stage.width - 2 * (rails.right + 4)));
   const c0 = centre(win.shape);
-  if (rails && side && win.model.seatCount % 2 === 0 && pt.y < c0.y - 0.6 * win.shape.radius.y) {
-    room = Math.min(room, 2 * (c0.x - (rails.right - rails.left) / 2 - 4 - Math.min(pt.x, win.shape.stage.width - pt.x)));
+  if (rails && side && win.model.seatCount % 2 === 0 && at.y < c0.y - 0.6 * win.shape.radius.y) {
+    room = Math.min(room, 2 * (c0.x - (rails.right - rails.left) / 2 - 4 - Math.min(at.x, win.shape.stage.width - at.x)));
   }
-  const fit = Math.min(room, 2 * (win.shape.stage.width - pt.x) - 8) / (side ? 176 : 216);
+  let fit = Math.min(room, 2 * (win.shape.stage.width - at.x) - 8) / (side ? 176 : 216);
+  const studTall = m.isStud() && win.shape.portrait;
+  const pt = studTall ? studPlateAt(win, p, at, side, Math.min(win.ui, fit)) : at;
+  place(box, pt.x, pt.y);
+  // Where the box leaves too little room for that, such a plate narrows instead.
+  if (studTall && side && studBeside(win, p)) fit = Math.min(fit, (Math.abs(pt.x - centre(win.shape).x) - studMiddle(win, p) - 2) / 88);
+  // Stud's top seat at eight seats keeps its row beside its plate, which narrows to leave it
+  // the room up to the box's edge; his own leaves the corners to the lowest side seats' hands.
+  if (studTall && !side && pt.y < centre(win.shape).y && m.seatCount >= 7)
+    fit = Math.max(Math.min(fit, (win.shape.stage.width + win.spare - 10 - studRowWidth(win) - pt.x) / 108), 0.6);
+  if (studTall && !side && pt.y > centre(win.shape).y) fit = Math.min(fit, studMyPlate(win));
   if (win.shape.portrait) box.style.setProperty("--zt-fit", String(fit));
   if (!seat.player) {
     box.classList.add("zt-empty");
@@ -184,8 +193,10 @@ function buildSeat(win, s, p, pt, mine) {
   if (held.length) {
     const hand = el("div", { class: "zt-hand-cards" });
     const stud = m.isStud();
-    if (stud && win.shape.portrait && s !== mine) {
-      studRow(win, hand, held, lit, seat, pt);
+    if (stud && win.shape.portrait) {
+      if (s === mine && p === 0) studFan(win, hand, held, lit, seat, pt, m.myFolded);
+      else studRow(win, hand, held, lit, seat, p, pt, Math.min(win.ui, fit));
+      if (s === mine) flipOnClick(win, hand);
       box.appendChild(hand);
       return box;
     }
@@ -235,20 +246,11 @@ function buildSeat(win, s, p, pt, mine) {
       hand.appendChild(c);
     });
     // His own fan on the tall stage stays between the lowest side seats' plates.
-    // Stud's is sized for all seven cards from third street on, so it keeps one size.
-    const fanCards = stud ? 7 : held.length;
-    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((fanCards - 1) * overlap + w)).toFixed(3) + ")";
+    if (s === mine && win.shape.portrait) hand.style.scale = "min(var(--zt-ui, 1), " + (248 / ((held.length - 1) * overlap + w)).toFixed(3) + ")";
     // Scaled round its left edge, which the translation has put on the seat's centre line,
     // the fan stays centred over his plate (round its middle it would grow off to the left).
     if (s === mine && (win.shape.portrait || (wide && !stud))) hand.style.transformOrigin = "0 100%";
-    if (s === mine) {
-      // Deal face down: a click turns the cards up for this hand.
-      hand.classList.add("zt-mycards");
-      hand.addEventListener("click", () => {
-        win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
-        win.render();
-      });
-    }
+    if (s === mine) flipOnClick(win, hand);
     hand.style.width = (held.length - 1) * overlap + w + "px";
     hand.style.height = h + "px";
     box.appendChild(hand);
@@ -416,33 +418,175 @@ function showdownColumns(win) {
   return Object.keys(hands).length ? { hands, hidden } : null;
 }
 
-// Stud on the tall stage: another seat's cards in one row of small cards, its up cards apart
-// so that every player can read their ranks and suits all hand long, its down cards slivers of
-// backs beneath them; shown at the showdown, all seven close up to their ranks. A side seat's
-// row lies under its plate toward the rail (over it in the lower half, clear of his own
-// cards); an end seat's beside its plate.
-function studRow(win, hand, held, lit, seat, pt) {
-  const w = Math.round(28 * win.ui);
-  const h = Math.round((w * 112) / 80);
-  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
-  const showdown = held.some((x) => isDown(x) && isFaceUp(x.c));
+// Deal face down: a click on his own cards turns them up for this hand.
+function flipOnClick(win, hand) {
+  const m = win.model;
+  hand.classList.add("zt-mycards");
+  hand.addEventListener("click", () => {
+    win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
+    win.render();
+  });
+}
+
+// Stud on the tall stage: every card is drawn at the width its rank can be read at. The
+// modern decks draw the suit at the bottom right, so a card covers no more of the one before
+// it than the margin beyond that suit; a down card still hidden is a sliver of its back.
+function studCards(win) {
+  const w = readableCardWidth(win.scale);
+  return { w, h: Math.round((w * 112) / 80), step: Math.ceil(w * 0.93), sliver: Math.round(w * 0.22) };
+}
+
+// The widest row another seat shows during a hand: three down cards' slivers and four up cards.
+function studRowWidth(win) {
+  const { w, step, sliver } = studCards(win);
+  return 3 * sliver + 3 * step + w;
+}
+
+// The width of a hand of two rows of four and three (his own from five seats, a shown one).
+function studShownWidth(win) {
+  const { w, step } = studCards(win);
+  return 3 * step + w;
+}
+
+// Whether a side place stands level with the bottom seat's cards (the lowest of a side, from
+// five seats) or with the top seat's shown hand (the highest, at four, six and eight seats).
+function studBeside(win, p) {
+  const n = win.model.seatCount;
+  const k = Math.floor((n - 1) / 2);
+  const lowest = p === 1 || p === n - 1;
+  const highest = p === k || p === n - k;
+  return (n >= 5 && lowest) || (n >= 4 && n % 2 === 0 && highest);
+}
+
+// Half the width of the middle column's cards beside such a place: his two rows, or another
+// bottom seat's row (a watcher's view, or the seats turned), or the top seat's shown hand.
+function studMiddle(win, p) {
+  const lowest = p === 1 || p === win.model.seatCount - 1;
+  const row = lowest && !studFanShown(win) ? studRowWidth(win) : 0;
+  return Math.max(studShownWidth(win), row) / 2;
+}
+
+// Whether his own stud cards lie in their box at the bottom: he is seated there (the seats
+// turned so; turned otherwise, his cards are drawn as another seat's).
+export function studFanShown(win) {
+  const mine = win.model.mySeat();
+  return mine > 0 && seatPlace(mine, win.model.seatCount, win.rotationNow()) === 0;
+}
+
+const isStudDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
+
+// His own seven, on the stage: one row up to four seats; from five, where the lowest side
+// seats stand beside it, two rows of four and three. It takes the same room from third street
+// on, so no card moves or shrinks as the hand goes on.
+export function studFanBox(win) {
+  const { w, h, step } = studCards(win);
+  const c = centre(win.shape);
+  const perRow = win.model.seatCount >= 5 ? 4 : 7;
+  const rows = Math.ceil(7 / perRow);
+  const width = (perRow - 1) * step + w;
+  const plate = 38 * studMyPlate(win);
+  // A down card stands raised: the rows lie apart by more than that.
+  const bottom = Math.round(c.y + win.shape.radius.y - plate - 4);
+  return { left: c.x - width / 2, right: c.x + width / 2, top: bottom - rows * h - (rows - 1) * 12, bottom, perRow };
+}
+
+function studFan(win, hand, held, lit, seat, pt, folded) {
+  const { w, h, step } = studCards(win);
+  const f = studFanBox(win);
+  held.forEach((x, k) => {
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: folded, dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = (k % f.perRow) * step + "px";
+    c.style.top = Math.floor(k / f.perRow) * (h + 12) + "px";
+    if (isStudDown(x) && isFaceUp(x.c)) c.classList.add("zt-downcard");
+    hand.appendChild(c);
+  });
+  hand.classList.add("zt-studfan");
+  putHand(hand, pt, f.left, f.top, f.right - f.left, f.bottom - f.top);
+}
+
+// Another seat's cards: during the hand one row, its up cards side by side and its down cards
+// slivers of backs beneath them, from the rail in (the box's room beside the stage too), under
+// a side seat's plate in the upper half and over it in the lower; the top seat's under its
+// plate, or at eight seats beside it. Shown at the showdown, all seven lie in two rows of four
+// and three in the same place; at seven and eight seats there is no room round the plates, so
+// they lie over the seat's own plate, whose name and stack give way until the next hand.
+function studRow(win, hand, held, lit, seat, p, pt, plate) {
+  const { w, h, step, sliver } = studCards(win);
+  const n = win.model.seatCount;
+  const showdown = held.some((x) => isStudDown(x) && isFaceUp(x.c));
   let left = 0;
   held.forEach((x, k) => {
     const back = !isFaceUp(x.c);
     const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], dim: seat.mask && !lit.cards[x.i] });
-    c.style.left = left + "px";
+    c.style.left = (showdown ? (k % 4) * step : left) + "px";
+    if (showdown) c.style.top = Math.floor(k / 4) * (h + 12) + "px";
     c.style.zIndex = back ? "0" : "1";
-    if (!back && isDown(x)) c.classList.add("zt-downcard");
+    if (!back && isStudDown(x)) c.classList.add("zt-downcard");
     hand.appendChild(c);
     const next = held[k + 1];
-    if (next) left += Math.round(back || !isFaceUp(next.c) ? 0.3 * w : showdown ? 0.55 * w : w + 2);
+    if (next) left += back || !isFaceUp(next.c) ? sliver : step;
   });
-  hand.style.width = left + w + "px";
-  hand.style.height = h + "px";
+  const width = showdown ? (Math.min(held.length, 4) - 1) * step + w : left + w;
+  const height = showdown ? Math.ceil(held.length / 4) * (h + 12) - 12 : h;
   const c = centre(win.shape);
+  const H = win.shape.stage.height;
+  const side = pt.x !== c.x;
+  const bottom = !side && pt.y > c.y;
+  const under = pt.y + 58 * plate + 4;
+  const over = showdown && n >= 7 && !bottom;
+  let x = side ? (pt.x < c.x ? 4 - win.spare : win.shape.stage.width + win.spare - 4 - width) : c.x - width / 2;
+  let y = over ? (side ? studOverTop(win, p, height) : pt.y - height / 2) : side && pt.y > c.y && !showdown ? pt.y - 38 * plate - 2 - h : under;
+  // The bottom seat's (seen by a watcher, or with the seats turned) stand above its plate.
+  if (bottom) y = pt.y - 38 * plate - 4 - height;
+  if (!side && !bottom && !showdown && n >= 7) {
+    x = pt.x + 108 * plate + 6;
+    y = pt.y - h / 2;
+  }
+  // A shown down card stands raised by 8.
+  y = Math.min(Math.max(y, 10), H - 2 - height);
   hand.classList.add("zt-studrow");
-  if (pt.x === c.x) hand.classList.add("zt-studrow-end");
-  else hand.classList.add(pt.x < c.x ? "zt-studrow-left" : "zt-studrow-right", ...(pt.y > c.y ? ["zt-studrow-up"] : []));
+  if (over) hand.classList.add("zt-open");
+  putHand(hand, pt, x, y, width, height);
+}
+
+// Stud upright: a side seat's plate that would meet the cards of the middle column (his two
+// rows, or the top seat's shown hand) moves toward the rail, into the box's room beside the
+// stage.
+function studPlateAt(win, p, pt, side, plate) {
+  if (!side || !studBeside(win, p)) return pt;
+  const c = centre(win.shape);
+  const d = studMiddle(win, p) + 2 - (Math.abs(pt.x - c.x) - 88 * plate);
+  return { x: pt.x + Math.sign(pt.x - c.x) * Math.min(Math.max(d, 0), win.spare), y: pt.y };
+}
+
+// Stud upright: the scale of his own plate, which leaves the corners beside it to the lowest
+// side seats' hands shown under their plates (two rows from the rail in).
+function studMyPlate(win) {
+  const corner = studShownWidth(win) + 6 - win.spare;
+  return Math.min(win.ui, (win.shape.stage.width - 2 * Math.max(corner, kShownRail)) / 216);
+}
+
+// The top of a side seat's hand shown over its plate (seven and eight seats): centred on the
+// plate, but above his own cards and above the hand of the seat below it in its column, a
+// shown down card's raise apart.
+function studOverTop(win, p, height) {
+  const n = win.model.seatCount;
+  const c = centre(win.shape);
+  const pt = seatPoint(p, n, win.shape);
+  let y = pt.y - height / 2;
+  if (pt.y > c.y) y = Math.min(y, studFanBox(win).bottom - height);
+  const q = pt.x < c.x ? p - 1 : p + 1;
+  const below = seatPoint(q % n, n, win.shape);
+  if (below.x === pt.x) y = Math.min(y, studOverTop(win, q % n, height) - 12 - height);
+  return y;
+}
+
+// Places a hand's box at a point of the stage (seat boxes stand at their seat's point).
+function putHand(hand, pt, x, y, width, height) {
+  hand.style.left = Math.round(x - pt.x) + "px";
+  hand.style.top = Math.round(y - pt.y) + "px";
+  hand.style.width = Math.round(width) + "px";
+  hand.style.height = Math.round(height) + "px";
 }
 
 // Stud on a phone's wide stage (layout.js plans where): every card he may read at the width
@@ -468,11 +612,7 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
   if (mine) {
     box = plan.mine.box;
     held.forEach((x, k) => card(x, (k % plan.mine.perLine) * (w + gap), Math.floor(k / plan.mine.perLine) * (h + gap), 1));
-    hand.classList.add("zt-mycards");
-    hand.addEventListener("click", () => {
-      win.flippedHand = win.flippedHand === m.myCardsHand ? "" : m.myCardsHand;
-      win.render();
-    });
+    flipOnClick(win, hand);
   } else {
     box = plan.rows[p];
     const shown = held.some((x) => isDown(x) && isFaceUp(x.c));

@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane } from "./pane.js";
-import { renderSeats } from "./seats.js";
+import { renderSeats, studFanBox, studFanShown } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -36,6 +36,7 @@ export class TableWindow {
     this.phone = false;
     this.ui = 1;
     this.scale = 1;
+    this.spare = 0;
     this.preAction = "";
     this.preActionCall = 0;
     this.raiseValue = 0;
@@ -220,11 +221,15 @@ export class TableWindow {
     this.stage.style.setProperty("--zt-ui", String(ui));
     // The seats of a phone's wide table are placed for the size their plates are drawn at.
     const phone = !!this.root.closest(".zt-phone");
+    // The box's room beside the stage, in stage units: stud's rows on the tall stage reach
+    // into it from the rail.
+    const spare = Math.max(Math.floor((w / scale - this.shape.stage.width) / 2), 0);
     // Shown cards are drawn at the size their ranks can be read at, which follows the scale.
-    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02) || Math.abs(scale - this.scale) > 0.02 * scale) {
+    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02) || Math.abs(scale - this.scale) > 0.02 * scale || Math.abs(spare - this.spare) > 2) {
       this.phone = phone;
       this.ui = ui;
       this.scale = scale;
+      this.spare = spare;
       this.render();
     }
     this.stage.style.setProperty("--zt-scale", String(scale));
@@ -436,11 +441,14 @@ export class TableWindow {
     }
     const anyMask = m.seats.some((s) => s.mask);
     const { bw, bh, gap } = this.boardCards();
+    const studTall = m.isStud() && this.shape.portrait;
     for (let b = 0; b < (two ? 2 : 1); ++b) {
       const row = el("div", { class: "zt-boardrow" });
       for (let i = 0; i < 5; ++i) {
         const card = m.board[b][i];
         if (card === kNoCard) {
+          // Stud's one shared card stands alone in the middle of the tall stage.
+          if (studTall) continue;
           const slot = el("div", { class: "zt-slot" });
           slot.style.width = bw + "px";
           slot.style.height = bh + "px";
@@ -454,7 +462,7 @@ export class TableWindow {
     this.boardEl.style.display = m.isStud() && !m.board[0].some((x) => x !== kNoCard) ? "none" : "";
     const boardY = this.boardY();
     this.boardEl.style.setProperty("--zt-boardgap", gap + "px");
-    place(this.boardEl, c.x - (5 * (bw + gap)) / 2, boardY - (two ? bh + 4 : bh / 2));
+    place(this.boardEl, studTall ? c.x - bw / 2 : c.x - (5 * (bw + gap)) / 2, boardY - (two ? bh + 4 : bh / 2));
     // Pots above the board, the total on its plate.
     this.potEl.textContent = "";
     const total = m.total > 0 ? m.total : 0;
@@ -494,6 +502,8 @@ export class TableWindow {
   // ten seats a little less, clear of the plates of the side seats below it.
   boardY() {
     const c = centre(this.shape);
+    // Stud's shared card: below the pot, above the bets over his cards.
+    if (this.shape.portrait && this.model.isStud()) return c.y + 56;
     return this.shape.portrait ? c.y + (this.model.seatCount >= 9 ? 28 : 34) : c.y + 6;
   }
 
@@ -512,7 +522,7 @@ export class TableWindow {
 
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
-    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape);
+    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.model.isStud() && studFanShown(this) ? studFanBox(this).top : 0);
     if (this.phone && this.model.isStud()) return this.studPlan().bets[place];
     if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50);
     return towardSeat(place, seats, 0.5, 0, this.shape);
