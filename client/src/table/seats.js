@@ -598,13 +598,12 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
   const m = win.model;
   const plan = studWidePlan(m.seatCount, win.shape, win.ui, win.scale, readableCardWidth(win.scale));
   const { w, h, gap, sliver } = plan;
-  const isDown = (x) => x.i === 0 || x.i === 1 || x.i === 6;
   const card = (x, left, top, z) => {
     const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: mine && m.myFolded, dim: seat.mask && !lit.cards[x.i] });
     c.style.left = left + "px";
     c.style.top = top + "px";
     c.style.zIndex = String(z);
-    if (isDown(x) && isFaceUp(x.c)) c.classList.add("zt-downcard");
+    if (isStudDown(x) && isFaceUp(x.c)) c.classList.add("zt-downcard");
     hand.appendChild(c);
   };
   hand.classList.add("zt-studwide");
@@ -615,17 +614,17 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
     flipOnClick(win, hand);
   } else {
     box = plan.rows[p];
-    const shown = held.some((x) => isDown(x) && isFaceUp(x.c));
+    const shown = held.some((x) => isStudDown(x) && isFaceUp(x.c));
     // The row: slivers of its down cards, then its up cards in one line or two by two.
     const x0 = plan.downs * sliver;
     const per = box.lines === 2 ? 2 : 4;
     const at = (i) => i <= 1 ? { left: i * sliver, top: 0 } : i === 6 ? { left: 2 * sliver, top: 0 }
       : { left: x0 + ((i - 2) % per) * (w + gap), top: Math.floor((i - 2) / per) * (h + gap) };
-    const downs = held.filter(isDown);
+    const downs = held.filter(isStudDown);
     const line = plan.lines[p];
     held.forEach((x) => {
       const k = downs.indexOf(x);
-      if (shown && isDown(x)) card(x, Math.round(line.left - box.left + (k % line.per) * (w + gap)), Math.round(line.top - box.top + Math.floor(k / line.per) * (h + gap)), 2);
+      if (shown && isStudDown(x)) card(x, Math.round(line.left - box.left + (k % line.per) * (w + gap)), Math.round(line.top - box.top + Math.floor(k / line.per) * (h + gap)), 2);
       else card(x, at(x.i).left, at(x.i).top, isFaceUp(x.c) ? 1 : 0);
     });
     if (shown) hand.classList.add("zt-open");
