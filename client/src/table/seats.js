@@ -39,25 +39,55 @@ export function renderSeats(win) {
     keep.add(box);
     if (s === m.dealer && !m.isStud() && seat.player) {
       const b = wide ? win.betPoint(p, n) : null;
-      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape) : deskDealerPoint(p, n, win.shape);
+      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox()) : deskDealerPoint(p, n, win.shape);
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
-      // It takes the other side where that one would lie on the board or another bet.
+      // It takes the other side, or further out, where that one would lie on the board,
+      // "Total", another bet, a plate or the cards beside.
       if (wide) {
         const len = Math.hypot(b.x - pt.x, b.y - pt.y) || 1;
         const side = n >= 9 && p === n - 1 ? -56 : 56;
         const at = (k) => ({ x: Math.round(b.x - ((b.y - pt.y) / len) * k), y: Math.round(b.y + ((b.x - pt.x) / len) * k) });
         const r = 0.875 * Math.max(14, 11.5 / win.scale) + 2;
         const board = win.boardBox();
+        // The other seats' small cards, which peek out beyond their plates (see buildSeat).
+        const edge = (kPhonePlate.height / 2) * win.ui;
+        const peekH = Math.round((Math.round(50 * kPeekScale) * 112) / 80);
+        const peekAt = (o) => {
+          const q = seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+          return { x: q.x, y: q.y + (wideUpper(q, win.shape) ? 1 : -1) * (edge + (kPeek - 0.5) * peekH) };
+        };
+        const c = centre(win.shape);
+        const betW = Math.max(36, 28 * win.ui);
+        const betH = Math.max(22, 14 * win.ui);
         const clear = (q) => {
           const hits = (o, hx, hy) => Math.abs(q.x - o.x) < r + hx && Math.abs(q.y - o.y) < r + hy;
           if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
-          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), 36, 22)) return false;
+          if (q.x - r < 0 || q.y - r < 0 || q.x + r > win.shape.stage.width || q.y + r > win.shape.stage.height) return false;
+          if (hits({ x: c.x, y: c.y - 110 + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
+          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
+          for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
+          for (let o = 0; o < n; ++o) if (hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
         };
         const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
         const across = (q, k) => ({ x: Math.round(q.x - ((b.y - pt.y) / len) * k), y: Math.round(q.y + ((b.x - pt.x) / len) * k) });
-        d = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)].find(clear) || at(side);
+        const tries = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)];
+        for (const k of [2, 2.5]) tries.push(at(side * k), at(-side * k), across(back(40), side * k), across(back(40), -side * k));
+        d = tries.find(clear);
+        // A crowded table (nine and ten seats on the small phone): the nearest clear point
+        // round the bet, clear of the bet too.
+        for (let k = 8; !d && k <= 160; k += 8) {
+          for (let i = -k; i <= k && !d; i += 8) {
+            for (const q of [{ x: b.x + i, y: b.y - k }, { x: b.x + i, y: b.y + k }, { x: b.x - k, y: b.y + i }, { x: b.x + k, y: b.y + i }]) {
+              if ((Math.abs(q.x - b.x) >= r + betW || Math.abs(q.y - b.y) >= r + betH) && clear(q)) {
+                d = q;
+                break;
+              }
+            }
+          }
+        }
+        d = d || at(side);
       }
       const btn = el("div", { class: "zt-dealer", text: "D" });
       btn.setAttribute("data-seat", String(s));
@@ -76,6 +106,11 @@ export function renderSeats(win) {
     }
   }
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
+  // Upright his own tag stands beside his plate, where the seat to his right shows its hand
+  // at the showdown: there the tag, which tells a finished round, gives way.
+  const me = mine && win.seatEls[mine];
+  const right = win.seatEls[mine === 1 ? n : mine - 1];
+  if (me) me.classList.toggle("zt-tagyields", !!(win.shape.portrait && right && right !== me && right.querySelector(".zt-hand-cards.zt-open-down")));
 }
 
 function seatSignature(win, s, p, n, mine) {
