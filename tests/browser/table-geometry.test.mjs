@@ -62,7 +62,8 @@ const nameOf = (table, who) => (table.replace(/[^a-z0-9]/g, "") + who).toUpperCa
 
 let server, browser;
 before(async () => {
-  server = await startServer();
+  // A sit-and-go deals its first hand the least time after seating that the room allows.
+  server = await startServer({ settings: { TourneyStartSeconds: "10" } });
   browser = await launchBrowser();
 });
 after(async () => {
