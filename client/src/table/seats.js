@@ -60,27 +60,27 @@ export function renderSeats(win) {
         const c = centre(win.shape);
         const betW = Math.max(36, 28 * win.ui);
         const betH = Math.max(22, 14 * win.ui);
-        const clear = (q) => {
+        const clear = (q, own = false) => {
           const hits = (o, hx, hy) => Math.abs(q.x - o.x) < r + hx && Math.abs(q.y - o.y) < r + hy;
           if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
           if (q.x - r < 0 || q.y - r < 0 || q.x + r > win.shape.stage.width || q.y + r > win.shape.stage.height) return false;
           if (hits({ x: c.x, y: c.y - 110 + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
           for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
           for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
-          for (let o = 0; o < n; ++o) if (hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
+          for (let o = 0; o < n; ++o) if ((own || o !== p) && hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
         };
         const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
         const across = (q, k) => ({ x: Math.round(q.x - ((b.y - pt.y) / len) * k), y: Math.round(q.y + ((b.x - pt.x) / len) * k) });
         const tries = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)];
         for (const k of [2, 2.5]) tries.push(at(side * k), at(-side * k), across(back(40), side * k), across(back(40), -side * k));
-        d = tries.find(clear);
+        d = tries.find((q) => clear(q));
         // A crowded table (nine and ten seats on the small phone): the nearest clear point
-        // round the bet, clear of the bet too.
+        // round the bet, clear of the bet and its own plate too.
         for (let k = 8; !d && k <= 160; k += 8) {
           for (let i = -k; i <= k && !d; i += 8) {
             for (const q of [{ x: b.x + i, y: b.y - k }, { x: b.x + i, y: b.y + k }, { x: b.x - k, y: b.y + i }, { x: b.x + k, y: b.y + i }]) {
-              if ((Math.abs(q.x - b.x) >= r + betW || Math.abs(q.y - b.y) >= r + betH) && clear(q)) {
+              if ((Math.abs(q.x - b.x) >= r + betW || Math.abs(q.y - b.y) >= r + betH) && clear(q, true)) {
                 d = q;
                 break;
               }
