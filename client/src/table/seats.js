@@ -43,7 +43,7 @@ export function renderSeats(win) {
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
       // It takes the other side, or further out, where that one would lie on the board,
-      // "Total", another bet, a plate or the cards beside.
+      // "Total", a bet, another plate or cards.
       if (wide) {
         const len = Math.hypot(b.x - pt.x, b.y - pt.y) || 1;
         const side = n >= 9 && p === n - 1 ? -56 : 56;
@@ -58,6 +58,8 @@ export function renderSeats(win) {
           return { x: q.x, y: q.y + (wideUpper(q, win.shape) ? 1 : -1) * (edge + (kPeek - 0.5) * peekH) };
         };
         const c = centre(win.shape);
+        // His own cards stand large above his plate.
+        const mePt = seatPoint(0, n, win.shape, (kPhonePlate.width / 2) * win.ui);
         const betW = Math.max(36, 28 * win.ui);
         const betH = Math.max(22, 14 * win.ui);
         const clear = (q, own = false) => {
@@ -65,8 +67,11 @@ export function renderSeats(win) {
           if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
           if (q.x - r < 0 || q.y - r < 0 || q.x + r > win.shape.stage.width || q.y + r > win.shape.stage.height) return false;
           if (hits({ x: c.x, y: c.y - 110 + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
+          // Its own bet: a place straight across from it is clear, one on the slant is not.
+          if (hits(b, 24, 22)) return false;
           for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
           for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
+          if (p !== 0 && hits({ x: mePt.x, y: mePt.y - edge - 35 * win.ui }, 45 * win.ui, 35 * win.ui)) return false;
           for (let o = 0; o < n; ++o) if ((own || o !== p) && hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
         };
