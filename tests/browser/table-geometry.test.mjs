@@ -3,9 +3,11 @@
 // and at the desk at a showdown: real full tables (scripted bots over WebSocket, the phone
 // players in chromium, names at the longest allowed length), at each phone player's turn,
 // between his turns with bets out, and at the showdown; the desk page of the largest tables
-// also with the button at every seat. Fails when a name, stack, bet, "Total" or control is
-// not what lies at its centre, an action tag, banner, the table message or the rake line is
-// not wholly uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
+// also with the button at every seat; and two sit-and-go tables of hold'em, started as a
+// tournament starts (the server seats everybody where it draws). Fails when a name, stack,
+// bet, "Total" or control is not what lies at its centre, an action tag, banner, the table
+// message, the rake line or a tournament's level is not wholly uncovered, the hand's number
+// is not shown whole and uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
 // shown card or a stud up card (or a board card) has its rank or suit index covered or its
 // rank drawn below 9 px, a board card lies under a plate, a bet or the button, the dealer
 // button lies over "Total", a bet or another seat's cards, a seat's part leaves the table
@@ -18,7 +20,8 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import os from "node:os";
 import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
-import { playerPage, openTable, sit, win, sleep } from "./support/table-play.mjs";
+import { playerPage, openTable, sit, win, sleep, waitPacket } from "./support/table-play.mjs";
+import { closeDialogs } from "./support/player.mjs";
 import { startBots } from "./support/bots.mjs";
 
 const phones = {
@@ -44,13 +47,23 @@ const cases = games.flatMap((g) =>
     return { game: g, seats, people };
   }),
 );
+// Sit-and-go tables draw in the same window what a ring table does not: the level and its
+// clock, the resign button and no rake. A short-handed and a full one, each with the three
+// phones and a desk player; the server seats everybody.
+const sitAndGo = { id: "sng", sng: true, fields: { Game: "No Limit Hold'em" } };
+cases.push(...[6, 10].map((seats) => ({
+  game: sitAndGo,
+  seats,
+  people: [{ views: ["portrait"] }, { views: ["landscape"] }, { views: ["small"] }, { views: ["desktop"] }],
+})));
 // Names of the longest allowed length, in wide letters, one set per table (a name logged in
 // twice would log out its first page).
 const nameOf = (table, who) => (table.replace(/[^a-z0-9]/g, "") + who).toUpperCase().padStart(12, "W");
 
 let server, browser;
 before(async () => {
-  server = await startServer();
+  // A sit-and-go deals its first hand the least time after seating that the room allows.
+  server = await startServer({ settings: { TourneyStartSeconds: "10" } });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -232,13 +245,24 @@ function measure({ table, phone, me, showdown, stud }) {
     onScreen(`banner "${b.textContent}"`, b);
     readable(`banner "${b.textContent}"`, b);
   }
-  // The table's message and the rake line.
-  for (const [what, e] of [["table message", w.querySelector(".zt-tablemsg")], ["rake line", w.querySelector(".zt-rake")]]) {
+  // The table's message, the rake line and a tournament's level with its clock.
+  for (const [what, e] of [["table message", w.querySelector(".zt-tablemsg")], ["rake line", w.querySelector(".zt-rake")], ["level", w.querySelector(".zt-level")]]) {
     if (!e || !e.textContent.trim() || !shown(e)) continue;
     const name = `${what} "${e.textContent}"`;
     uncovered(name, e);
     onScreen(name, e);
     readable(name, e);
+  }
+  // The hand's number, at every moment measured (each lies in a hand): shown whole, readable
+  // and uncovered.
+  const handNo = w.querySelector(".zt-hand");
+  if (!handNo || !shown(handNo) || !/#./.test(handNo.textContent)) bad("hand number not shown");
+  else {
+    const name = `hand number "${handNo.textContent}"`;
+    if (handNo.scrollWidth > handNo.clientWidth + 1) bad(`${name} cut to ${handNo.clientWidth} of ${handNo.scrollWidth} px`);
+    uncovered(name, handNo);
+    onScreen(name, handNo);
+    readable(name, handNo);
   }
   // Controls: the action bar's and the window's own buttons; a box by its label.
   const controls = [...w.querySelectorAll(".zt-act, .zt-preset, .zt-step, .zt-amount, .zt-slider, .zt-small, .zt-icon, .zt-box")]
@@ -315,13 +339,13 @@ function crew(id) {
       return kept.get(view);
     },
     // Leaves the table and closes its window; the page is ready for the next one.
-    async leave(view, who, table) {
+    async leave(view, who, table, type) {
       try {
-        await who.page.evaluate((t) => {
-          const w = window.poker.tables.windows.get("R" + t);
-          if (w) w.send("LeaveSeat");
-          window.poker.tables.close(t, "R");
-        }, table);
+        await who.page.evaluate(([t, y]) => {
+          const w = window.poker.tables.windows.get(y + t);
+          if (w && y === "R") w.send("LeaveSeat");
+          window.poker.tables.close(t, y);
+        }, [table, type]);
         await who.page.waitForSelector(".zt-window", { state: "detached", timeout: 5000 });
       } catch {
         await this.drop(view, who);
@@ -337,16 +361,55 @@ function crew(id) {
   };
 }
 
-async function runCase({ game, seats, people }, team) {
-  const table = `${game.id} ${seats}`;
-  const label = `${game.id} at ${seats} seats`;
-  const t0 = Date.now();
+// A ring table: made to start with every seat taken; the people sit at seats spread round
+// it, the bots take the rest. Answers the bots.
+async function seatAtRing(table, seats, game, pages) {
   await server.createRingGame(table, { ...game.fields, Seats: String(seats), StartMin: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
-  // Seats of the people spread round the table; the bots take the rest.
-  const wanted = people.map((_, i) => 1 + Math.floor((i * seats) / people.length));
+  pages.forEach((p, i) => (p.seat = 1 + Math.floor((i * seats) / pages.length)));
+  const taken = pages.map((p) => p.seat);
   const bots = [];
-  for (let s = 1, b = 0; s <= seats; ++s) if (!wanted.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
+  for (let s = 1, b = 0; s <= seats; ++s) if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
   await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
+  await Promise.all(pages.map(async (p) => {
+    await openTable(p.who, table);
+    await sit(p.who, table, p.seat, 1000);
+  }));
+  return startBots(browser, server, table, bots);
+}
+
+// A sit-and-go of one table that starts when full: the people register from their lobbies,
+// the bots after them, and the last entry starts it; the server seats everybody and opens
+// its table. Answers the bots, whose `table` names it.
+async function seatAtSitAndGo(tournament, seats, game, pages) {
+  await server.api("TournamentsAdd", {
+    Name: tournament, ...game.fields, Seats: String(seats), MaxEntrants: String(seats), StartFull: "Yes",
+    BuyIn: "10", EntryFee: "0", Chips: "1500", TurnClock: "120", TurnWarning: "10",
+  });
+  await server.api("TournamentsOnline", { Name: tournament });
+  const bots = Array.from({ length: seats - pages.length }, (_, b) => ({ player: nameOf(tournament, "b" + b), raiser: b === 0 }));
+  await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
+  await Promise.all(pages.map(async (p) => {
+    const from = p.who.packets.length;
+    await p.who.page.evaluate((t) => window.pokerClient.request("Register", { Table: t, Type: "T" }), tournament);
+    await waitPacket(p.who, (q) => q.Command === "Message" && /registered/.test(q.Text || ""), from);
+  }));
+  const botRun = await startBots(browser, server, "", bots, { tournament });
+  await Promise.all(pages.map(async (p) => {
+    await p.who.page.waitForSelector(`.zt-window[data-table="${botRun.table}"] .zt-seat .zt-name`, { timeout: 15000 });
+    await p.who.page.waitForFunction((t) => window.poker.tables.windows.get("T" + t)?.model.mySeat() > 0, botRun.table, { timeout: 15000 });
+    p.seat = await p.who.page.evaluate((t) => window.poker.tables.windows.get("T" + t).model.mySeat(), botRun.table);
+    // The registration's confirmation gives way to the table.
+    await closeDialogs(p.who.page);
+  }));
+  return botRun;
+}
+
+async function runCase({ game, seats, people }, team) {
+  const name = `${game.id} ${seats}`;
+  const label = `${game.id} at ${seats} seats`;
+  const type = game.sng ? "T" : "R";
+  let table = name;
+  const t0 = Date.now();
   const pages = [];
   let botRun = null;
   let failed = true;
@@ -355,14 +418,11 @@ async function runCase({ game, seats, people }, team) {
     const started = await Promise.allSettled(people.map((p) => team.page(p.views[0])));
     for (const [i, p] of people.entries()) {
       const who = started[i].value;
-      if (who) pages.push({ ...p, who, seat: wanted[i], seen: {}, errorsFrom: who.errors.length });
+      if (who) pages.push({ ...p, who, seen: {}, errorsFrom: who.errors.length });
     }
     for (const r of started) if (r.status === "rejected") throw r.reason;
-    await Promise.all(pages.map(async (p) => {
-      await openTable(p.who, table);
-      await sit(p.who, table, p.seat, 1000);
-    }));
-    botRun = await startBots(browser, server, table, bots);
+    botRun = await (game.sng ? seatAtSitAndGo : seatAtRing)(name, seats, game, pages);
+    table = botRun.table;
     await botRun.release();
 
     // Screenshots one at a time: pages measured side by side would otherwise all ask the
@@ -391,7 +451,7 @@ async function runCase({ game, seats, people }, team) {
         await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
         p.seen[v + " " + moment] = m;
-        if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
+        if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, "seat " + p.seat, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
       }
       if (p.views.length > 1) await p.who.page.setViewportSize(phones[p.views[0]] || desktop[p.views[0]]);
     };
@@ -499,7 +559,9 @@ async function runCase({ game, seats, people }, team) {
     for (const p of pages) for (const e of p.who.errors.slice(p.errorsFrom)) problems.push(`${label}, ${p.views.join("+")}: page error ${e}`);
     failed = false;
   } finally {
-    for (const p of pages) await (failed ? team.drop(p.views[0], p.who) : team.leave(p.views[0], p.who, table));
+    // A sit-and-go ends at once, its entries refunded, so its table stops dealing.
+    if (game.sng) await server.api("TournamentsOffline", { Name: name, Now: "Yes" }).catch(() => (failed = true));
+    for (const p of pages) await (failed ? team.drop(p.views[0], p.who) : team.leave(p.views[0], p.who, table, type));
     await botRun?.close().catch(() => {});
   }
   assert.ok(problems.length === 0, problems.join("\n"));

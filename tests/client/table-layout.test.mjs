@@ -1,9 +1,10 @@
 // Where the tall stage of a phone held upright puts the dealer button: for every seat count
-// and every dealer, clear of "Total" and of every seat's bet. (The browser's geometry check
+// and every dealer, clear of "Total", the board and every seat's bet. (The browser's geometry check
 // measures the seats that happen to deal in its hands; this takes every one.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { shapeFor, centre, tallBetPoint, tallDealerPoint, deskDealerPoint, deskHandBox, towardSeat } from "../../client/src/table/layout.js";
+import { readableCardWidth } from "../../client/src/table/cards.js";
 
 const tall = shapeFor(true);
 // Drawn sizes on the stage, a little larger than measured: the button is 34 across, a bet's
@@ -14,14 +15,27 @@ const total = { left: c.x - 78, right: c.x + 78, top: c.y - 84, bottom: c.y - 47
 const boxAt = (p, hw, hh) => ({ left: p.x - hw, right: p.x + hw, top: p.y - hh, bottom: p.y + hh });
 const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
-test("upright, the dealer button lies clear of Total and of every bet, at every seat count", () => {
+// The board as the window draws it upright on a phone: its cards at the readable width of
+// the stage's scale, 2 apart, a little below the centre (less so from nine seats).
+function tallBoard(seats, scale) {
+  const bw = Math.max(54, readableCardWidth(scale));
+  const bh = Math.round((bw * 112) / 80);
+  const y = c.y + (seats >= 9 ? 28 : 34);
+  return { left: c.x - (5 * (bw + 2)) / 2, right: c.x + (5 * (bw + 2)) / 2, top: y - bh / 2, bottom: y + bh / 2 };
+}
+
+test("upright, the dealer button lies clear of Total, the board and every bet, at every seat count", () => {
   const faults = [];
-  for (let seats = 2; seats <= 10; ++seats) {
-    const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall), 28, 20));
-    for (let place = 0; place < seats; ++place) {
-      const button = boxAt(tallDealerPoint(place, seats, tall), kButton, kButton);
-      if (overlap(button, total)) faults.push(`${seats} seats, place ${place}: over Total`);
-      bets.forEach((b, p) => overlap(button, b) && faults.push(`${seats} seats, place ${place}: over the bet of place ${p}`));
+  for (const scale of [0.46, 0.4]) {
+    for (let seats = 2; seats <= 10; ++seats) {
+      const bets = Array.from({ length: seats }, (_, p) => boxAt(tallBetPoint(p, seats, tall), 28, 20));
+      const board = tallBoard(seats, scale);
+      for (let place = 0; place < seats; ++place) {
+        const button = boxAt(tallDealerPoint(place, seats, tall, board), kButton, kButton);
+        if (overlap(button, total)) faults.push(`${seats} seats, place ${place}: over Total`);
+        if (overlap(button, board)) faults.push(`${seats} seats, place ${place}, scale ${scale}: over the board`);
+        bets.forEach((b, p) => overlap(button, b) && faults.push(`${seats} seats, place ${place}: over the bet of place ${p}`));
+      }
     }
   }
   assert.deepEqual(faults, []);
@@ -48,9 +62,9 @@ test("at the desk, the dealer button lies clear of the hands beside it, every be
 });
 
 // Upright, no two seats' bets meet, even with two-digit amounts beside their chips (80 x 40);
-// in stud (up to eight seats) they all stay above the top of his own cards, wherever the
+// his own lies above his cards; in stud (up to eight seats) they all stay above the top of his own cards, wherever the
 // card size puts it (his one row at the largest cards, his two rows at the smallest).
-test("upright, the bets of every two seats lie apart at every seat count", () => {
+test("upright, the bets of every two seats lie apart and his own clear of his cards at every seat count", () => {
   const faults = [];
   for (const fanTop of [0, 680, 704, 807, 830]) {
     for (let seats = 2; seats <= (fanTop ? 8 : 10); ++seats) {
@@ -58,6 +72,9 @@ test("upright, the bets of every two seats lie apart at every seat count", () =>
       const at = `${seats} seats${fanTop ? `, his stud cards from ${fanTop}` : ""}`;
       bets.forEach((a, p) => bets.forEach((b, q) => q > p && overlap(a, b) && faults.push(`${at}: places ${p} and ${q}`)));
       if (fanTop) bets.forEach((b, p) => b.bottom > fanTop && faults.push(`${at}: place ${p} over his cards`));
+      // Measured on a phone: his cards from 752 down, and from 828 at five and six seats, where
+      // they keep the common size.
+      else if (bets[0].bottom > (seats === 5 || seats === 6 ? 828 : 752)) faults.push(`${at}: his bet over his cards`);
     }
   }
   assert.deepEqual(faults, []);

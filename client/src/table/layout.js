@@ -66,6 +66,9 @@ const kLoneSideRise = 180;
 // With a seat at the top, less: its cards hang toward theirs.
 const kLoneSideRiseUnderTop = 100;
 const kMiddleSideRise = 120;
+// Half the upright dealer button's height, drawn.
+const kTallButton = 17;
+const kOwnBetBelowMiddle = 150;
 
 // On the tall stage the seats stand in two columns down the long sides, evenly apart, with
 // one at the bottom (his place) and, for an even count, one at the top: a spread by angle
@@ -98,8 +101,10 @@ export function tallBetPoint(place, seats, shape = kTall, fanTop = 0) {
   const line = fanTop - 34;
   // From five seats the lowest side seats' bets stand beside the board's column: his own
   // stands lower, and the top seat's higher, clear of them when the amounts are wide.
+  // From seven seats on his cards stand higher (the others' are small): his bet lies above
+  // them, between the board and the lowest side seats' bets.
   if (pt.x === c.x) {
-    const y = Math.round(c.y + (pt.y - c.y) * (pt.y > c.y ? (k >= 2 ? 0.6 : 0.45) : k === 2 ? 0.35 : 0.45));
+    const y = pt.y > c.y && k >= 3 ? c.y + kOwnBetBelowMiddle : Math.round(c.y + (pt.y - c.y) * (pt.y > c.y ? (k >= 2 ? 0.6 : 0.45) : k === 2 ? 0.35 : 0.45));
     return { x: c.x, y: fanTop ? Math.min(y, line) : y };
   }
   const atEnd = k >= 3 && Math.abs(pt.y - c.y) > shape.radius.y * 0.6;
@@ -111,10 +116,11 @@ export function tallBetPoint(place, seats, shape = kTall, fanTop = 0) {
 }
 
 // Where a seat's dealer button lies on the tall stage: 40 from its bet toward the middle,
-// or on the bet's far side where that would meet "Total" (a side seat level with the pot).
-// The lowest seat of a long column puts it below its bet and toward the rail, clear of the
-// cards the seat above shows at the showdown and of his own cards.
-export function tallDealerPoint(place, seats, shape = kTall) {
+// or on the bet's far side where that would meet "Total" (a side seat level with the pot)
+// or the board (a side seat just below it). The lowest seat of a long column puts it below
+// its bet and toward the rail, clear of the cards the seat above shows at the showdown and
+// of his own cards.
+export function tallDealerPoint(place, seats, shape = kTall, board = null) {
   const c = centreOf(shape);
   const pt = tallPoint(place, seats, shape);
   const b = tallBetPoint(place, seats, shape);
@@ -123,7 +129,10 @@ export function tallDealerPoint(place, seats, shape = kTall) {
   if (perSide(seats) >= 3 && pt.y > c.y + shape.radius.y * 0.6) return { x: b.x + Math.sign(pt.x - c.x) * 40, y: b.y + 40 };
   const total = c.y - 66; // the middle of "Total", drawn at the pot's top
   const atPot = Math.abs(b.y + toward - total) < 54;
-  return { x: b.x, y: b.y + (atPot ? -1.1 * toward : toward) };
+  const y = b.y + toward;
+  const atBoard = !!board && b.x + kTallButton > board.left && b.x - kTallButton < board.right && y + kTallButton > board.top && y - kTallButton < board.bottom;
+  // Below the board it keeps clear of the lower seat's bet too.
+  return { x: b.x, y: b.y + (atBoard ? -toward : atPot ? -1.1 * toward : toward) };
 }
 
 // The plate (124 x 56, drawn at `ui`) and the cards of a seat on a phone's wide stage: the

@@ -41,33 +41,65 @@ export function renderSeats(win) {
     keep.add(box);
     if (s === m.dealer && !m.isStud() && seat.player) {
       const b = wide ? win.betPoint(p, n) : null;
-      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape) : deskDealerPoint(p, n, win.shape);
+      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox()) : deskDealerPoint(p, n, win.shape);
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
-      // It takes the other side where that one would lie on the board or another bet.
+      // It takes the other side, or further out, where that one would lie on the board,
+      // "Total", a bet, another plate or cards.
       if (wide) {
         const len = Math.hypot(b.x - pt.x, b.y - pt.y) || 1;
         const side = n >= 9 && p === n - 1 ? -56 : 56;
         const at = (k) => ({ x: Math.round(b.x - ((b.y - pt.y) / len) * k), y: Math.round(b.y + ((b.x - pt.x) / len) * k) });
         const r = 0.875 * Math.max(14, 11.5 / win.scale) + 2;
         const board = win.boardBox();
-        const clear = (q) => {
+        // The other seats' small cards, which peek out beyond their plates (see buildSeat).
+        const edge = (kPhonePlate.height / 2) * win.ui;
+        const peekH = Math.round((Math.round(50 * kPeekScale) * 112) / 80);
+        const peekAt = (o) => {
+          const q = seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+          return { x: q.x, y: q.y + (wideUpper(q, win.shape) ? 1 : -1) * (edge + (kPeek - 0.5) * peekH) };
+        };
+        const c = centre(win.shape);
+        // His own cards stand large above his plate.
+        const mePt = seatPoint(0, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+        // The places whose plates make way for the hands shown in columns.
+        const madeWay = new Set((win.showdownColumns?.hidden || []).map((x) => seatPlace(x, n, rot)));
+        const betW = Math.max(36, 28 * win.ui);
+        const betH = Math.max(22, 14 * win.ui);
+        const clear = (q, own = false) => {
           const hits = (o, hx, hy) => Math.abs(q.x - o.x) < r + hx && Math.abs(q.y - o.y) < r + hy;
           if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
-          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), 36, 22)) return false;
-          // Nor on the hands shown in columns on the small phone.
+          if (q.x - r < 0 || q.y - r < 0 || q.x + r > win.shape.stage.width || q.y + r > win.shape.stage.height) return false;
+          if (hits({ x: c.x, y: c.y - 110 + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
+          // Its own bet: a place straight across from it is clear, one on the slant is not.
+          if (hits(b, 24, 22)) return false;
+          for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
+          for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
+          if (p !== 0 && hits({ x: mePt.x, y: mePt.y - edge - 35 * win.ui }, 45 * win.ui, 35 * win.ui)) return false;
+          // Nor on the hands shown in columns on the small phone (whose plates make way).
           const shown = Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s);
-          return !shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom);
+          if (shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom)) return false;
+          for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
+          return true;
         };
         const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
         const across = (q, k) => ({ x: Math.round(q.x - ((b.y - pt.y) / len) * k), y: Math.round(q.y + ((b.x - pt.x) / len) * k) });
-        const near = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)];
-        // Between the columns of shown hands on the small phone the room is narrow: the
-        // nearest clear point round its bet, whose chips are gathered by then.
-        if (win.showdownColumns) {
-          for (let k = 6; k <= 120; k += 6) for (const [sx, sy] of [[1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, 1], [1, -1], [-1, -1]]) near.push({ x: b.x + sx * k, y: b.y + sy * k });
+        const tries = [at(side), at(-side), at(side * 1.5), at(-side * 1.5), across(back(40), side), across(back(40), -side)];
+        for (const k of [2, 2.5]) tries.push(at(side * k), at(-side * k), across(back(40), side * k), across(back(40), -side * k));
+        d = tries.find((q) => clear(q));
+        // A crowded table (nine and ten seats on the small phone): the nearest clear point
+        // round the bet, clear of the bet and its own plate too.
+        for (let k = 8; !d && k <= 160; k += 8) {
+          for (let i = -k; i <= k && !d; i += 8) {
+            for (const q of [{ x: b.x + i, y: b.y - k }, { x: b.x + i, y: b.y + k }, { x: b.x - k, y: b.y + i }, { x: b.x + k, y: b.y + i }]) {
+              if ((Math.abs(q.x - b.x) >= r + betW || Math.abs(q.y - b.y) >= r + betH) && clear(q, true)) {
+                d = q;
+                break;
+              }
+            }
+          }
         }
-        d = near.find(clear) || at(side);
+        d = d || at(side);
       }
       const btn = el("div", { class: "zt-dealer", text: "D" });
       btn.setAttribute("data-seat", String(s));
@@ -86,6 +118,11 @@ export function renderSeats(win) {
     }
   }
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
+  // Upright his own tag stands beside his plate, where the seat to his right shows its hand
+  // at the showdown: there the tag, which tells a finished round, gives way.
+  const me = mine && win.seatEls[mine];
+  const right = win.seatEls[mine === 1 ? n : mine - 1];
+  if (me) me.classList.toggle("zt-tagyields", !!(win.shape.portrait && right && right !== me && right.querySelector(".zt-hand-cards.zt-open-down")));
 }
 
 function seatSignature(win, s, p, n, mine) {

@@ -403,15 +403,17 @@ export class TableWindow {
     this.messageEl.textContent = m.message;
     this.messageEl.style.display = m.message ? "" : "none";
     // On the tall stage every place of the felt is a seat's, and on a phone's wide stage the
-    // seats crowd its corners: the message and the game's banners stand with the controls.
+    // seats crowd its corners: the message and the game's banners stand with the controls,
+    // and the hand's number between the banners (a phone's title bar is all icons).
     if (!this.bannerRow) this.bannerRow = el("div", { class: "zt-bannerrow" });
     const tall = this.shape.portrait || this.phone;
     if ((this.messageEl.parentNode === this.controls) !== tall) {
       if (tall) {
-        this.bannerRow.append(this.bannerL, this.bannerR);
+        this.bannerRow.append(this.bannerL, this.handEl, this.bannerR);
         this.controls.prepend(this.bannerRow, this.messageEl);
       } else {
         this.bannerRow.remove();
+        this.titleEl.after(this.handEl);
         this.stage.insertBefore(this.bannerL, this.bannerM);
         this.stage.insertBefore(this.bannerR, this.bannerM);
         this.stage.insertBefore(this.messageEl, this.fxLayer);

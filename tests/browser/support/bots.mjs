@@ -2,10 +2,14 @@
 // without the client (node has no WebSocket client here): each logs in with a session key, opens the table,
 // takes its seat with the default buy-in and then plays by a fixed script - "Start" and
 // "Ready" once let go, check, call or bring in, show at the showdown, and the one marked
-// `raiser` raises the minimum once a hand on the first round.
+// `raiser` raises the minimum once a hand on the first round. For a tournament each registers
+// instead and plays the table the server seats it at (type "T"), whose name it learns from
+// the server's "OpenTable".
 
-// Starts the bots; resolves when every one holds its seat. `bots`: [{ player, seat, raiser }].
-export async function startBots(browser, server, table, bots) {
+// Starts the bots; resolves when every one holds its seat. `bots`: [{ player, seat, raiser }]
+// at the ring table `table`, or [{ player, raiser }] registered for the tournament
+// `tournament`; answers the tournament table's name as `table`.
+export async function startBots(browser, server, table, bots, { tournament = "" } = {}) {
   const context = await browser.newContext();
   const page = await context.newPage();
   // A page of the program's own origin (the server refuses sockets from any other), without
@@ -16,8 +20,10 @@ export async function startBots(browser, server, table, bots) {
   const keyed = [];
   for (const b of bots) keyed.push({ ...b, key: (await server.api("AccountsSessionKey", { Player: b.player })).SessionKey });
   await page.evaluate(
-    ([url, table, bots]) => {
+    ([url, ringTable, tournament, bots]) => {
       window.botsGo = false;
+      window.botsTable = ringTable;
+      window.botsSaid = {};
       window.botsSeated = 0;
       window.botsProblems = [];
       for (const bot of bots) {
@@ -27,12 +33,15 @@ export async function startBots(browser, server, table, bots) {
         let raisedHand = "";
         let hand = "";
         let waiting = null; // a "Start" or "Ready" held until the bots are let go
+        let table = ringTable;
+        const type = tournament ? "T" : "R";
+        const said = (window.botsSaid[bot.player] = []); // the server's messages, for a failed registration
         const send = (response, fields = {}) => {
           const out = { Response: response, ...fields, PNum: String(++pnum) };
           if (id) out.ID = id;
           ws.send(JSON.stringify(out));
         };
-        const atTable = (response, fields = {}) => send(response, { Table: table, Type: "R", ...fields });
+        const atTable = (response, fields = {}) => send(response, { Table: table, Type: type, ...fields });
         const click = (button, amount = "") => atTable("Button", { Button: button, Amount: amount });
         bot.release = () => {
           if (waiting) click(waiting);
@@ -47,8 +56,18 @@ export async function startBots(browser, server, table, bots) {
             send("Login", { Player: bot.player, SessionKey: bot.key });
           } else if (p.Command === "Login") {
             if (p.Result && p.Result !== "Ok" && p.Result !== "Yes") window.botsProblems.push(bot.player + " login: " + ev.data);
-            send("OpenTable", { Table: table, Type: "R", Password: "" });
-            atTable("RequestSeat", { Seat: String(bot.seat), Password: "" });
+            if (tournament) {
+              send("Register", { Table: tournament, Type: "T" });
+            } else {
+              send("OpenTable", { Table: table, Type: "R", Password: "" });
+              atTable("RequestSeat", { Seat: String(bot.seat), Password: "" });
+            }
+          } else if (p.Command === "Message") {
+            said.push(p.Text);
+          } else if (tournament && !table && p.Command === "OpenTable" && p.Type === "T" && String(p.Table).startsWith(tournament + " - ")) {
+            // Seated by the tournament's start: the server opens its table.
+            table = p.Table;
+            window.botsTable = table;
           } else if (p.Table !== table) {
             // another table's news
           } else if (p.Command === "Invite") {
@@ -57,7 +76,7 @@ export async function startBots(browser, server, table, bots) {
             hand = p.Hand || "";
           } else if (p.Command === "Table") {
             const names = Array.isArray(p.Player) ? p.Player : [];
-            if (!bot.seated && names[bot.seat - 1] === bot.player) {
+            if (!bot.seated && (tournament ? names.includes(bot.player) : names[bot.seat - 1] === bot.player)) {
               bot.seated = true;
               window.botsSeated += 1;
             }
@@ -81,12 +100,18 @@ export async function startBots(browser, server, table, bots) {
         for (const bot of bots) bot.release();
       };
     },
-    [`ws://127.0.0.1:${server.wsPort}/`, table, keyed],
+    [`ws://127.0.0.1:${server.wsPort}/`, tournament ? "" : table, tournament, keyed],
   );
-  await page.waitForFunction((n) => window.botsSeated === n || window.botsProblems.length, keyed.length, { timeout: 30000 });
+  const seated = await page.waitForFunction((n) => window.botsSeated === n || window.botsProblems.length, keyed.length, { timeout: 30000 })
+    .then(() => true, () => false);
   const problems = await page.evaluate(() => window.botsProblems);
-  if (problems.length) throw new Error(problems.join("\n"));
+  if (!seated) problems.push("not every bot was seated; the server said: " + JSON.stringify(await page.evaluate(() => window.botsSaid)));
+  if (problems.length) {
+    await context.close();
+    throw new Error(problems.join("\n"));
+  }
   return {
+    table: await page.evaluate(() => window.botsTable),
     errors,
     release: () => page.evaluate(() => window.releaseBots()),
     close: () => context.close(),
