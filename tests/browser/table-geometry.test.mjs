@@ -564,16 +564,20 @@ async function runCase({ game, seats, people }, team) {
     for (const p of pages) await (failed ? team.drop(p.views[0], p.who) : team.leave(p.views[0], p.who, table, type));
     await botRun?.close().catch(() => {});
   }
-  assert.ok(problems.length === 0, problems.join("\n"));
+  return problems;
 }
 
-// Known faults of the layout, reported as such until mended (each still runs and is measured).
-// Stud upright (390x844) runs clean at every seat count: what is left of studPhones is the
-// phones' wide stage and the desk at eight seats.
-const studPhones = "stud: on phones the other seats' up cards and shown hands are drawn below a readable size or fanned over each other, his own fan covers its suits and sideways the top seat's tag lies under the tab strip; at the desk at eight seats the top-left banner lies under a seat's cards and the table message over a bet";
+// Known faults of the layout, by table and by the views that show them: those views'
+// problems are reported as a todo of their own until mended (each still runs and is
+// measured), and every other view of the table must be clean.
+const studWide = "stud on a phone's wide stage: no plan gives every seat's readable cards a place of their own";
 const known = {
-  ...Object.fromEntries(Array.from({ length: 7 }, (_, i) => [`stud ${i + 2}`, studPhones])),
+  "stud 6": { views: ["small"], reason: studWide },
+  "stud 7": { views: ["small"], reason: studWide },
+  "stud 8": { views: ["landscape", "small"], reason: studWide },
 };
+// The views a problem names ("<table>, portrait 390x844, turn: ...", "<table>, portrait+small: ...").
+const viewsOf = (label, problem) => problem.slice(label.length + 2).split(/[ :]/)[0].split("+");
 
 // Tables run a few at a time (each waits mostly for the server's deals and its own pages), as
 // many as the jobs allow up to six: each table holds four browser pages; a subtest starts
@@ -591,8 +595,22 @@ test("every part of the table is readable, tappable and uncovered at every seat 
     try {
       while (queue.length) {
         const c = queue.shift();
+        const label = `${c.game.id} at ${c.seats} seats`;
         const todo = known[`${c.game.id} ${c.seats}`];
-        await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, () => runCase(c, team));
+        const isKnown = (q) => !!todo && viewsOf(label, q).every((v) => todo.views.includes(v));
+        let problems = null;
+        await t.test(label, async () => {
+          problems = await runCase(c, team);
+          const left = problems.filter((q) => !isKnown(q));
+          assert.ok(left.length === 0, left.join("\n"));
+        });
+        if (todo) {
+          await t.test(`${label}, ${todo.views.join(" and ")}`, { todo: todo.reason }, () => {
+            assert.ok(problems, "the table did not run to its end");
+            const left = problems.filter(isKnown);
+            assert.ok(left.length === 0, left.join("\n"));
+          });
+        }
       }
     } finally {
       await team.close();
