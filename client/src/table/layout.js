@@ -332,14 +332,22 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     spots.sort((u, v) => u.d - v.d);
     candidates[p] = spots.map((u) => u.b);
   }
-  // The first choice under which every row is clear of the others, the seats with the fewest
-  // places chosen first (a bounded search; where there is none, each seat's first place clear
-  // of those chosen before it).
+  // The first choice under which every row is clear of the others and the pot, the bets and
+  // the shown down cards all find a place round them, the seats with the fewest places chosen
+  // first (a bounded search; where there is none, the choice that leaves the fewest parts out
+  // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
+  const finish = (chosen) => finishStudWide(chosen, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect });
   let budget = 20000;
+  let tries = 12;
+  let best = null;
   const search = (k) => {
-    if (k === order.length) return true;
+    if (k === order.length) {
+      const rest = finish(rows);
+      if (!best || rest.misses < best.misses) best = { ...rest, rows: rows.slice() };
+      return !rest.misses || --tries < 0;
+    }
     const p = order[k];
     for (const b of candidates[p]) {
       if (--budget < 0) return false;
@@ -349,17 +357,29 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     }
     return false;
   };
-  const found = search(0);
-  let misses = 0;
-  if (!found) {
+  search(0);
+  if (!best) {
+    let misses = 0;
     for (const [k, p] of order.entries()) {
       const plate = plates[p];
       rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b)));
       if (!rows[p]) misses += 1;
       rows[p] ??= { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
     }
+    const rest = finish(rows);
+    best = { ...rest, misses: rest.misses + misses, rows };
   }
-  taken.push(...rows.slice(1));
+  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot };
+}
+
+// The rest of a stud plan round its rows: the pot, the bets and the down cards shown at the
+// showdown, and how many of them found no place.
+function finishStudWide(rows, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect }) {
+  const c = centreOf(shape);
+  const W = shape.stage.width;
+  const H = shape.stage.height;
+  let misses = 0;
+  const taken = [...fixed, ...rows.slice(1)];
   // The pot ("Total" over the pots' chips, its top at the point) in the middle, or nearest
   // it where the rows leave room.
   const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
@@ -385,12 +405,13 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     const pt = points[p];
     const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
     let best = null;
-    for (let x = bw / 2; x <= W - bw / 2; x += 10) {
-      for (let y = bh / 2; y <= H - bh / 2; y += 10) {
+    // Whole pixels, so the box tried is the one drawn.
+    for (let x = Math.ceil(bw / 2); x <= W - bw / 2; x += 10) {
+      for (let y = Math.ceil(bh / 2); y <= H - bh / 2; y += 10) {
         const d = Math.hypot(x - want.x, y - want.y);
         if (best && d >= best.d) continue;
         const box = rect(x - bw / 2, y - bh / 2, bw, bh);
-        if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x: Math.round(x), y: Math.round(y), box, d };
+        if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x, y, box, d };
       }
     }
     if (!best) misses += 1;
@@ -424,5 +445,5 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     const ls = lineShapes[0];
     lines[p] = best ? best.b : { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, tagAbove, misses, pot: { x: pot.x, y: pot.y } };
+  return { lines, bets, misses, pot: { x: pot.x, y: pot.y } };
 }
