@@ -217,7 +217,7 @@ export function place(e, x, y) {
 // - `lines[place]`: where its down cards lie when shown at the showdown, over its own plate;
 // - `pot` and `bets[place]`: the free points nearest their usual places;
 // - `points[place]`, `tagAbove[place]`: the seats (the lowest side seats may move into the
-//   bottom corners) and whose tag stands over its plate;
+//   bottom corners, the highest into the top ones) and whose tag stands over its plate;
 // - `misses`: how many parts found no place (0 when the plan fits).
 const studPlans = new Map();
 export function studWidePlan(seats, shape, ui, scale, w) {
@@ -231,7 +231,8 @@ export const kStudSliver = 0.25;
 
 // Where the room runs short (the small phone from five seats), first the down cards' slivers
 // give way (their count is the street's), then the lowest side seats move down into the
-// stage's bottom corners, their tags over their plates.
+// stage's bottom corners, their tags over their plates, then the highest side seats move up
+// into the top corners too.
 function planStudWide(seats, shape, ui, scale, w) {
   if (seats < 1) {
     // No seats yet (before the table's first state): the pot where it always stands.
@@ -241,7 +242,7 @@ function planStudWide(seats, shape, ui, scale, w) {
   // Failing all, the plan that leaves the fewest things out of place.
   let least = null;
   for (const mineLines of [0, 2, 3]) {
-    for (const corners of [false, true]) {
+    for (const corners of [0, 1, 2]) {
       for (const slivers of [true, false]) {
         const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines);
         if (!plan.misses) return plan;
@@ -278,6 +279,11 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     if (tagAbove[p]) {
       pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
       pt.y = Math.round(H - py - 2);
+    } else if (corners > 1 && p > 0 && pt.y < c.y - py && Math.abs(pt.x - c.x) > px) {
+      // Then the highest side seats into the top corners, which leaves the top seat's row
+      // room beside or under its plate.
+      pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
+      pt.y = Math.round(py + 2);
     }
   });
   const plates = points.map((pt) => rect(pt.x - px, pt.y - py, 2 * px, 2 * py));
