@@ -244,7 +244,8 @@ function planStudWide(seats, shape, ui, scale, w) {
   for (const mineLines of [0, 2, 3]) {
     for (const corners of [0, 1, 2]) {
       for (const slivers of [true, false]) {
-        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines);
+        // A plan that cannot leave fewer parts out of place than the least so far stops early.
+        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines, least ? least.misses : Infinity);
         if (!plan.misses) return plan;
         if (!least || plan.misses < least.misses) least = plan;
       }
@@ -253,7 +254,7 @@ function planStudWide(seats, shape, ui, scale, w) {
   return least;
 }
 
-function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines) {
+function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines, limit) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
   const W = shape.stage.width;
@@ -344,20 +345,22 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
   // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
-  const finish = (chosen) => finishStudWide(chosen, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect });
+  const finish = (chosen, most) => finishStudWide(chosen, most, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect });
   let budget = 20000;
   let tries = 12;
   let best = null;
   const search = (k) => {
     if (k === order.length) {
-      const rest = finish(rows);
+      const rest = finish(rows, Math.min(limit, best ? best.misses : Infinity));
       if (!best || rest.misses < best.misses) best = { ...rest, rows: rows.slice() };
       return !rest.misses || --tries < 0;
     }
     const p = order[k];
     for (const b of candidates[p]) {
       if (--budget < 0) return false;
-      if (order.slice(0, k).some((q) => meets(rows[q], b))) continue;
+      let clear = true;
+      for (let j = 0; j < k && clear; ++j) clear = !meets(rows[order[j]], b);
+      if (!clear) continue;
       rows[p] = b;
       if (search(k + 1)) return true;
     }
@@ -372,15 +375,17 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
       if (!rows[p]) misses += 1;
       rows[p] ??= { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
     }
-    const rest = finish(rows);
+    const rest = finish(rows, limit - misses);
     best = { ...rest, misses: rest.misses + misses, rows };
   }
   return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot };
 }
 
+const lineOffsets = new Map();
+
 // The rest of a stud plan round its rows: the pot, the bets and the down cards shown at the
-// showdown, and how many of them found no place.
-function finishStudWide(rows, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect }) {
+// showdown, and how many of them found no place; once that reaches `most`, only the count.
+function finishStudWide(rows, most, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect }) {
   const c = centreOf(shape);
   const W = shape.stage.width;
   const H = shape.stage.height;
@@ -389,16 +394,14 @@ function finishStudWide(rows, { seats, shape, w, h, gap, text, downs, points, pl
   // The pot ("Total" over the pots' chips, its top at the point) in the middle, or nearest
   // it where the rows leave room.
   const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
-  let pot = null;
+  // The places tried nearest first, so the first clear one ends the search.
+  const potSpots = [];
   for (let dx = -300; dx <= 300; dx += 20) {
-    for (let y = 60; y <= H - 3 * text; y += 10) {
-      const b = potAt(c.x + dx, y);
-      if (!inside(b) || taken.some((o) => meets(o, b))) continue;
-      const d = Math.hypot(dx, y - (c.y - 110));
-      if (!pot || d < pot.d) pot = { x: c.x + dx, y, d };
-    }
+    for (let y = 60; y <= H - 3 * text; y += 10) potSpots.push({ x: c.x + dx, y, d: Math.hypot(dx, y - (c.y - 110)) });
   }
-  if (!pot) misses += 1;
+  potSpots.sort((u, v) => u.d - v.d);
+  let pot = potSpots.find(({ x, y }) => inside(potAt(x, y)) && !taken.some((o) => meets(o, potAt(x, y))));
+  if (!pot && ++misses >= most) return { misses };
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));
   // A bet at the point clear of everything nearest a third of the way from its seat to the
@@ -411,16 +414,31 @@ function finishStudWide(rows, { seats, shape, w, h, gap, text, downs, points, pl
     const pt = points[p];
     const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
     let best = null;
-    // Whole pixels, so the box tried is the one drawn.
-    for (let x = Math.ceil(bw / 2); x <= W - bw / 2; x += 10) {
-      for (let y = Math.ceil(bh / 2); y <= H - bh / 2; y += 10) {
-        const d = Math.hypot(x - want.x, y - want.y);
-        if (best && d >= best.d) continue;
-        const box = rect(x - bw / 2, y - bh / 2, bw, bh);
-        if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x, y, box, d };
+    // The points of a 10-px grid (whole pixels, so the box tried is the one drawn), tried in
+    // rings round the one nearest the wanted point until no nearer one is left: the same
+    // point a scan of the whole grid finds (of equally near ones, the leftmost, then the
+    // highest), at a fraction of the cost.
+    const x0 = Math.ceil(bw / 2);
+    const y0 = Math.ceil(bh / 2);
+    const nx = Math.floor((W - bw / 2 - x0) / 10);
+    const ny = Math.floor((H - bh / 2 - y0) / 10);
+    const ci = Math.min(Math.max(Math.round((want.x - x0) / 10), 0), nx);
+    const cj = Math.min(Math.max(Math.round((want.y - y0) / 10), 0), ny);
+    for (let r = 0; r <= Math.max(nx, ny); ++r) {
+      if (best && 10 * r - 5 > best.d) break;
+      for (let i = Math.max(ci - r, 0); i <= Math.min(ci + r, nx); ++i) {
+        for (let j = Math.max(cj - r, 0); j <= Math.min(cj + r, ny); ++j) {
+          if (Math.abs(i - ci) !== r && Math.abs(j - cj) !== r) continue;
+          const x = x0 + 10 * i;
+          const y = y0 + 10 * j;
+          const d = Math.hypot(x - want.x, y - want.y);
+          if (best && (d > best.d || (d === best.d && (x > best.x || (x === best.x && y > best.y))))) continue;
+          const box = rect(x - bw / 2, y - bh / 2, bw, bh);
+          if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x, y, box, d };
+        }
       }
     }
-    if (!best) misses += 1;
+    if (!best && ++misses >= most) return { misses };
     best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
@@ -432,24 +450,34 @@ function finishStudWide(rows, { seats, shape, w, h, gap, text, downs, points, pl
     { per: downs, width: downs * (w + gap) - gap, height: h },
     { per: 2, width: 2 * w + gap, height: 2 * h + gap },
   ];
+  // The offsets from the plate's centre tried, nearest first (one line before two), worked
+  // out once for the card size.
+  const key = [w, h, downs].join();
+  if (!lineOffsets.has(key)) {
+    const offsets = [];
+    for (const [k, ls] of lineShapes.entries()) {
+      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
+        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) offsets.push({ ls, dx, dy, d: k * 1000 + Math.hypot(dx, dy) });
+      }
+    }
+    lineOffsets.set(key, offsets.sort((u, v) => u.d - v.d));
+  }
+  const offsets = lineOffsets.get(key);
   const lines = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
     const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)];
     let best = null;
-    for (const [k, ls] of lineShapes.entries()) {
-      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
-        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) {
-          const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
-          if (!inside(b) || others.some((o) => meets(o, b))) continue;
-          const d = k * 1000 + Math.hypot(dx, dy);
-          if (!best || d < best.d) best = { b: { ...b, per: ls.per }, d };
-        }
+    for (const { ls, dx, dy } of offsets) {
+      const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
+      if (inside(b) && !others.some((o) => meets(o, b))) {
+        best = { ...b, per: ls.per };
+        break;
       }
     }
-    if (!best) misses += 1;
+    if (!best && ++misses >= most) return { misses };
     const ls = lineShapes[0];
-    lines[p] = best ? best.b : { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
+    lines[p] = best ?? { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
   }
   return { lines, bets, misses, pot: { x: pot.x, y: pot.y } };
 }
