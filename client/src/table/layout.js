@@ -326,8 +326,11 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
     for (const shape of shapes) {
       const { width, height } = shape;
       const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
-      for (let x = 0; x + width <= W; x += 10) {
-        for (let y = 0; y + height <= H; y += 10) {
+      // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
+      const fromX = Math.max(0, Math.ceil((plate.left - near - width) / 10) * 10);
+      const fromY = Math.max(0, Math.ceil((plate.top - near - height) / 10) * 10);
+      for (let x = fromX; x + width <= W && x <= plate.right + near; x += 10) {
+        for (let y = fromY; y + height <= H && y <= plate.bottom + near; y += 10) {
           const b = rect(x, y, width, height);
           const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
           const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
