@@ -384,7 +384,9 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
   return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot };
 }
 
+// The places a pot and a shown hand's down cards are tried at, nearest first, by size.
 const lineOffsets = new Map();
+const potPlaces = new Map();
 
 // The rest of a stud plan round its rows: the pot, the bets and the down cards shown at the
 // showdown, and how many of them found no place; once that reaches `most`, only the count.
@@ -398,11 +400,15 @@ function finishStudWide(rows, most, { seats, shape, w, h, gap, text, downs, poin
   // it where the rows leave room.
   const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
   // The places tried nearest first, so the first clear one ends the search.
-  const potSpots = [];
-  for (let dx = -300; dx <= 300; dx += 20) {
-    for (let y = 60; y <= H - 3 * text; y += 10) potSpots.push({ x: c.x + dx, y, d: Math.hypot(dx, y - (c.y - 110)) });
+  const potKey = [W, H, text].join();
+  if (!potPlaces.has(potKey)) {
+    const spots = [];
+    for (let dx = -300; dx <= 300; dx += 20) {
+      for (let y = 60; y <= H - 3 * text; y += 10) spots.push({ x: c.x + dx, y, d: Math.hypot(dx, y - (c.y - 110)) });
+    }
+    potPlaces.set(potKey, spots.sort((u, v) => u.d - v.d));
   }
-  potSpots.sort((u, v) => u.d - v.d);
+  const potSpots = potPlaces.get(potKey);
   let pot = potSpots.find(({ x, y }) => inside(potAt(x, y)) && !taken.some((o) => meets(o, potAt(x, y))));
   if (!pot && ++misses >= most) return { misses };
   pot ??= { x: c.x, y: c.y - 110 };
@@ -466,10 +472,14 @@ function finishStudWide(rows, most, { seats, shape, w, h, gap, text, downs, poin
     lineOffsets.set(key, offsets.sort((u, v) => u.d - v.d));
   }
   const offsets = lineOffsets.get(key);
+  const reachX = 2 * Math.max(...lineShapes.map((ls) => ls.width)) + 1;
+  const reachY = 2 * Math.max(...lineShapes.map((ls) => ls.height)) + 1;
   const lines = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
-    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)];
+    // Only what lies within reach of the places tried.
+    const reach = rect(pt.x - reachX, pt.y - reachY, 2 * reachX, 2 * reachY);
+    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)].filter((o) => meets(o, reach));
     let best = null;
     for (const { ls, dx, dy } of offsets) {
       const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
