@@ -89,7 +89,7 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
   const wide = shapeFor(false);
   const faults = [];
   // The stage's scale in each phone's table area (506x309 sideways, 358x275 upright).
-  for (const [view, scale, most] of [["sideways", 309 / 600, 7], ["small", 358 / 900, 5]]) {
+  for (const [view, scale, most] of [["sideways", 309 / 600, 8], ["small", 358 / 900, 6]]) {
     const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
     const text = Math.max(13, 11.5 / scale);
     for (let seats = 2; seats <= most; ++seats) {

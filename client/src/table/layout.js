@@ -226,7 +226,7 @@ export function place(e, x, y) {
 // - `lines[place]`: where its down cards lie when shown at the showdown, over its own plate;
 // - `pot` and `bets[place]`: the free points nearest their usual places;
 // - `points[place]`, `tagAbove[place]`: the seats (the lowest side seats may move into the
-//   bottom corners) and whose tag stands over its plate;
+//   bottom corners, the highest into the top ones) and whose tag stands over its plate;
 // - `misses`: how many parts found no place (0 when the plan fits).
 const studPlans = new Map();
 export function studWidePlan(seats, shape, ui, scale, w) {
@@ -240,7 +240,8 @@ export const kStudSliver = 0.25;
 
 // Where the room runs short (the small phone from five seats), first the down cards' slivers
 // give way (their count is the street's), then the lowest side seats move down into the
-// stage's bottom corners, their tags over their plates.
+// stage's bottom corners, their tags over their plates, then the highest side seats move up
+// into the top corners too.
 function planStudWide(seats, shape, ui, scale, w) {
   if (seats < 1) {
     // No seats yet (before the table's first state): the pot where it always stands.
@@ -250,9 +251,10 @@ function planStudWide(seats, shape, ui, scale, w) {
   // Failing all, the plan that leaves the fewest things out of place.
   let least = null;
   for (const mineLines of [0, 2, 3]) {
-    for (const corners of [false, true]) {
+    for (const corners of [0, 1, 2]) {
       for (const slivers of [true, false]) {
-        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines);
+        // A plan that cannot leave fewer parts out of place than the least so far stops early.
+        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines, least ? least.misses : Infinity);
         if (!plan.misses) return plan;
         if (!least || plan.misses < least.misses) least = plan;
       }
@@ -261,7 +263,7 @@ function planStudWide(seats, shape, ui, scale, w) {
   return least;
 }
 
-function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines) {
+function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines, limit) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
   const W = shape.stage.width;
@@ -287,6 +289,11 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     if (tagAbove[p]) {
       pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
       pt.y = Math.round(H - py - 2);
+    } else if (corners > 1 && p > 0 && pt.y < c.y - py && Math.abs(pt.x - c.x) > px) {
+      // Then the highest side seats into the top corners, which leaves the top seat's row
+      // room beside or under its plate.
+      pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
+      pt.y = Math.round(py + 2);
     }
   });
   const plates = points.map((pt) => rect(pt.x - px, pt.y - py, 2 * px, 2 * py));
@@ -328,8 +335,11 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     for (const shape of shapes) {
       const { width, height } = shape;
       const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
-      for (let x = 0; x + width <= W; x += 10) {
-        for (let y = 0; y + height <= H; y += 10) {
+      // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
+      const fromX = Math.max(0, Math.ceil((plate.left - near - width) / 10) * 10);
+      const fromY = Math.max(0, Math.ceil((plate.top - near - height) / 10) * 10);
+      for (let x = fromX; x + width <= W && x <= plate.right + near; x += 10) {
+        for (let y = fromY; y + height <= H && y <= plate.bottom + near; y += 10) {
           const b = rect(x, y, width, height);
           const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
           const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
@@ -341,47 +351,75 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     spots.sort((u, v) => u.d - v.d);
     candidates[p] = spots.map((u) => u.b);
   }
-  // The first choice under which every row is clear of the others, the seats with the fewest
-  // places chosen first (a bounded search; where there is none, each seat's first place clear
-  // of those chosen before it).
+  // The first choice under which every row is clear of the others and the pot, the bets and
+  // the shown down cards all find a place round them, the seats with the fewest places chosen
+  // first (a bounded search; where there is none, the choice that leaves the fewest parts out
+  // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
+  const finish = (chosen, most) => finishStudWide(chosen, most, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect });
   let budget = 20000;
+  let tries = 12;
+  let best = null;
   const search = (k) => {
-    if (k === order.length) return true;
+    if (k === order.length) {
+      const rest = finish(rows, Math.min(limit, best ? best.misses : Infinity));
+      if (!best || rest.misses < best.misses) best = { ...rest, rows: rows.slice() };
+      return !rest.misses || --tries < 0;
+    }
     const p = order[k];
     for (const b of candidates[p]) {
       if (--budget < 0) return false;
-      if (order.slice(0, k).some((q) => meets(rows[q], b))) continue;
+      let clear = true;
+      for (let j = 0; j < k && clear; ++j) clear = !meets(rows[order[j]], b);
+      if (!clear) continue;
       rows[p] = b;
       if (search(k + 1)) return true;
     }
     return false;
   };
-  const found = search(0);
-  let misses = 0;
-  if (!found) {
+  search(0);
+  if (!best) {
+    let misses = 0;
     for (const [k, p] of order.entries()) {
       const plate = plates[p];
       rows[p] = candidates[p].find((b) => !order.slice(0, k).some((q) => meets(rows[q], b)));
       if (!rows[p]) misses += 1;
       rows[p] ??= { ...rect(plate.left, plate.bottom + gap, shapes[0].width, h), lines: 1 };
     }
+    const rest = finish(rows, limit - misses);
+    best = { ...rest, misses: rest.misses + misses, rows };
   }
-  taken.push(...rows.slice(1));
+  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot };
+}
+
+// The places a pot and a shown hand's down cards are tried at, nearest first, by size.
+const lineOffsets = new Map();
+const potPlaces = new Map();
+
+// The rest of a stud plan round its rows: the pot, the bets and the down cards shown at the
+// showdown, and how many of them found no place; once that reaches `most`, only the count.
+function finishStudWide(rows, most, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect }) {
+  const c = centreOf(shape);
+  const W = shape.stage.width;
+  const H = shape.stage.height;
+  let misses = 0;
+  const taken = [...fixed, ...rows.slice(1)];
   // The pot ("Total" over the pots' chips, its top at the point) in the middle, or nearest
   // it where the rows leave room.
   const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
-  let pot = null;
-  for (let dx = -300; dx <= 300; dx += 20) {
-    for (let y = 60; y <= H - 3 * text; y += 10) {
-      const b = potAt(c.x + dx, y);
-      if (!inside(b) || taken.some((o) => meets(o, b))) continue;
-      const d = Math.hypot(dx, y - (c.y - 110));
-      if (!pot || d < pot.d) pot = { x: c.x + dx, y, d };
+  // The places tried nearest first, so the first clear one ends the search.
+  const potKey = [W, H, text].join();
+  if (!potPlaces.has(potKey)) {
+    const spots = [];
+    for (let dx = -300; dx <= 300; dx += 20) {
+      for (let y = 60; y <= H - 3 * text; y += 10) spots.push({ x: c.x + dx, y, d: Math.hypot(dx, y - (c.y - 110)) });
     }
+    potPlaces.set(potKey, spots.sort((u, v) => u.d - v.d));
   }
-  if (!pot) misses += 1;
+  const potSpots = potPlaces.get(potKey);
+  let pot = potSpots.find(({ x, y }) => inside(potAt(x, y)) && !taken.some((o) => meets(o, potAt(x, y))));
+  if (!pot && ++misses >= most) return { misses };
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));
   // A bet at the point clear of everything nearest a third of the way from its seat to the
@@ -394,15 +432,31 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     const pt = points[p];
     const want = { x: pt.x + (c.x - pt.x) / 3, y: pt.y + (c.y - pt.y) / 3 };
     let best = null;
-    for (let x = bw / 2; x <= W - bw / 2; x += 10) {
-      for (let y = bh / 2; y <= H - bh / 2; y += 10) {
-        const d = Math.hypot(x - want.x, y - want.y);
-        if (best && d >= best.d) continue;
-        const box = rect(x - bw / 2, y - bh / 2, bw, bh);
-        if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x: Math.round(x), y: Math.round(y), box, d };
+    // The points of a 10-px grid (whole pixels, so the box tried is the one drawn), tried in
+    // rings round the one nearest the wanted point until no nearer one is left: the same
+    // point a scan of the whole grid finds (of equally near ones, the leftmost, then the
+    // highest), at a fraction of the cost.
+    const x0 = Math.ceil(bw / 2);
+    const y0 = Math.ceil(bh / 2);
+    const nx = Math.floor((W - bw / 2 - x0) / 10);
+    const ny = Math.floor((H - bh / 2 - y0) / 10);
+    const ci = Math.min(Math.max(Math.round((want.x - x0) / 10), 0), nx);
+    const cj = Math.min(Math.max(Math.round((want.y - y0) / 10), 0), ny);
+    for (let r = 0; r <= Math.max(nx, ny); ++r) {
+      if (best && 10 * r - 5 > best.d) break;
+      for (let i = Math.max(ci - r, 0); i <= Math.min(ci + r, nx); ++i) {
+        for (let j = Math.max(cj - r, 0); j <= Math.min(cj + r, ny); ++j) {
+          if (Math.abs(i - ci) !== r && Math.abs(j - cj) !== r) continue;
+          const x = x0 + 10 * i;
+          const y = y0 + 10 * j;
+          const d = Math.hypot(x - want.x, y - want.y);
+          if (best && (d > best.d || (d === best.d && (x > best.x || (x === best.x && y > best.y))))) continue;
+          const box = rect(x - bw / 2, y - bh / 2, bw, bh);
+          if (!taken.some((o) => meets(o, box)) && !betBoxes.some((o) => meets(o, box))) best = { x, y, box, d };
+        }
       }
     }
-    if (!best) misses += 1;
+    if (!best && ++misses >= most) return { misses };
     best ??= { x: Math.round(want.x), y: Math.round(want.y), box: rect(want.x - bw / 2, want.y - bh / 2, bw, bh) };
     bets[p] = { x: best.x, y: best.y };
     betBoxes.push(best.box);
@@ -414,24 +468,38 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines)
     { per: downs, width: downs * (w + gap) - gap, height: h },
     { per: 2, width: 2 * w + gap, height: 2 * h + gap },
   ];
+  // The offsets from the plate's centre tried, nearest first (one line before two), worked
+  // out once for the card size.
+  const key = [w, h, downs].join();
+  if (!lineOffsets.has(key)) {
+    const offsets = [];
+    for (const [k, ls] of lineShapes.entries()) {
+      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
+        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) offsets.push({ ls, dx, dy, d: k * 1000 + Math.hypot(dx, dy) });
+      }
+    }
+    lineOffsets.set(key, offsets.sort((u, v) => u.d - v.d));
+  }
+  const offsets = lineOffsets.get(key);
+  const reachX = 2 * Math.max(...lineShapes.map((ls) => ls.width)) + 1;
+  const reachY = 2 * Math.max(...lineShapes.map((ls) => ls.height)) + 1;
   const lines = [];
   for (let p = 1; p < seats; ++p) {
     const pt = points[p];
-    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)];
+    // Only what lies within reach of the places tried.
+    const reach = rect(pt.x - reachX, pt.y - reachY, 2 * reachX, 2 * reachY);
+    const others = [...plates.filter((_, q) => q !== p), ...tags.filter((_, q) => q !== p), mine.box, potAt(pot.x, pot.y), ...rows.filter(Boolean), ...lines.filter(Boolean)].filter((o) => meets(o, reach));
     let best = null;
-    for (const [k, ls] of lineShapes.entries()) {
-      for (let dx = -1.5 * ls.width; dx <= 1.5 * ls.width; dx += 10) {
-        for (let dy = -1.5 * ls.height; dy <= 1.5 * ls.height; dy += 10) {
-          const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
-          if (!inside(b) || others.some((o) => meets(o, b))) continue;
-          const d = k * 1000 + Math.hypot(dx, dy);
-          if (!best || d < best.d) best = { b: { ...b, per: ls.per }, d };
-        }
+    for (const { ls, dx, dy } of offsets) {
+      const b = rect(Math.round(pt.x - ls.width / 2 + dx), Math.round(pt.y - ls.height / 2 + dy), ls.width, ls.height);
+      if (inside(b) && !others.some((o) => meets(o, b))) {
+        best = { ...b, per: ls.per };
+        break;
       }
     }
-    if (!best) misses += 1;
+    if (!best && ++misses >= most) return { misses };
     const ls = lineShapes[0];
-    lines[p] = best ? best.b : { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
+    lines[p] = best ?? { ...rect(Math.min(Math.max(pt.x - ls.width / 2, 0), W - ls.width), Math.min(Math.max(pt.y - h / 2, 0), H - h), ls.width, h), per: ls.per };
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows, lines, bets, points, tagAbove, misses, pot: { x: pot.x, y: pot.y } };
+  return { lines, bets, misses, pot: { x: pot.x, y: pot.y } };
 }
