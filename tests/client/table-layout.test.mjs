@@ -82,18 +82,21 @@ test("upright, the bets of every two seats lie apart and his own clear of his ca
 
 // Stud on a phone's wide stage (sideways 844x390, and the 360x640 phone): every seat's row of
 // readable cards, its down cards turned up at the showdown, every bet and the pot each have a
-// place of their own, inside the stage, at every seat count where the room suffices.
+// place of their own, inside the table area (the stage and the box's room round it), at every
+// seat count where the room suffices.
 test("stud on a phone's wide stage gives every row, shown hand, bet and the pot a place of its own", async () => {
   const { studWidePlan, seatPoint } = await import("../../client/src/table/layout.js");
   const { readableCardWidth } = await import("../../client/src/table/cards.js");
   const wide = shapeFor(false);
   const faults = [];
-  // The stage's scale in each phone's table area (506x309 sideways, 358x275 upright).
-  for (const [view, scale, most] of [["sideways", 309 / 600, 8], ["small", 358 / 900, 6]]) {
+  // Each phone's table area: 506x309 sideways, 358x275 upright.
+  for (const [view, bw, bh, most] of [["sideways", 506, 309, 8], ["small", 358, 275, 7]]) {
+    const scale = Math.min(bw / 900, bh / 600);
+    const room = { x: Math.floor((bw / scale - 900) / 2), y: Math.floor((bh / scale - 600) / 2) };
     const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
     const text = Math.max(13, 11.5 / scale);
     for (let seats = 2; seats <= most; ++seats) {
-      const plan = studWidePlan(seats, wide, ui, scale, readableCardWidth(scale));
+      const plan = studWidePlan(seats, wide, ui, scale, readableCardWidth(scale), room);
       const at = `${view}, ${seats} seats`;
       if (plan.misses) faults.push(`${at}: ${plan.misses} parts without a place`);
       const plate = (p) => boxAt(plan.points[p], 62 * ui, 28 * ui);
@@ -114,7 +117,7 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
       const own = (a, b) => a.split(" ")[1] === b.split(" ")[1] && /^(shown|plate|tag)/.test(a) && /^(shown|plate|tag)/.test(b);
       for (const [moment, parts] of [["hand", hand], ["showdown", showdown]]) {
         for (const [i, [a, x]] of parts.entries()) {
-          if (x.left < 0 || x.top < 0 || x.right > 900 || x.bottom > 600) faults.push(`${at}, ${moment}: ${a} leaves the stage`);
+          if (x.left < -room.x || x.top < -room.y || x.right > 900 + room.x || x.bottom > 600 + room.y) faults.push(`${at}, ${moment}: ${a} leaves the table area`);
           for (const [b, y] of parts.slice(i + 1)) if (!own(a, b) && overlap(x, y)) faults.push(`${at}, ${moment}: ${a} over ${b}`);
         }
       }

@@ -228,10 +228,13 @@ export function place(e, x, y) {
 // - `points[place]`, `tagAbove[place]`: the seats (the lowest side seats may move into the
 //   bottom corners, the highest into the top ones) and whose tag stands over its plate;
 // - `misses`: how many parts found no place (0 when the plan fits).
+// `room` is the table box's room beyond each side of the stage, in stage pixels (`x` left and
+// right, `y` above and below): the seats, rows and shown cards may use it, as they are still
+// inside the table area.
 const studPlans = new Map();
-export function studWidePlan(seats, shape, ui, scale, w) {
-  const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w].join();
-  if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w));
+export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }) {
+  const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w, room.x, room.y].join();
+  if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w, room));
   return studPlans.get(key);
 }
 
@@ -242,28 +245,35 @@ export const kStudSliver = 0.25;
 // give way (their count is the street's), then the lowest side seats move down into the
 // stage's bottom corners, their tags over their plates, then the highest side seats move up
 // into the top corners too.
-function planStudWide(seats, shape, ui, scale, w) {
+function planStudWide(seats, shape, ui, scale, w, room) {
   if (seats < 1) {
     // No seats yet (before the table's first state): the pot where it always stands.
     const c = centreOf(shape);
     return { w, h: Math.round((w * 112) / 80), gap: 2, sliver: 0, downs: 3, cards: 7, mine: null, rows: [], lines: [], bets: [], points: [], tagAbove: [], pot: { x: c.x, y: c.y - 110 } };
   }
-  // Failing all, the plan that leaves the fewest things out of place.
+  // Failing all, the plan that leaves the fewest things out of place. Only where the stage
+  // alone has no plan, the box's room round it is used too (the small phone from seven
+  // seats), first with the pot placed before the rows, then as it is.
   let least = null;
-  for (const mineLines of [0, 2, 3]) {
-    for (const corners of [0, 1, 2]) {
-      for (const slivers of [true, false]) {
-        // A plan that cannot leave fewer parts out of place than the least so far stops early.
-        const plan = planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines, least ? least.misses : Infinity);
-        if (!plan.misses) return plan;
-        if (!least || plan.misses < least.misses) least = plan;
+  const none = { x: 0, y: 0 };
+  const ways = [[none, false]];
+  if (room.x > 0 || room.y > 0) ways.push([room, true], [room, false]);
+  for (const [within, potFirst] of ways) {
+    for (const mineLines of [0, 2, 3]) {
+      for (const corners of [0, 1, 2]) {
+        for (const slivers of [true, false]) {
+          // A plan that cannot leave fewer parts out of place than the least so far stops early.
+          const plan = planStudWideAs(seats, shape, ui, scale, w, within, slivers, corners, mineLines, least ? least.misses : Infinity, potFirst);
+          if (!plan.misses) return plan;
+          if (!least || plan.misses < least.misses) least = plan;
+        }
       }
     }
   }
   return least;
 }
 
-function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines, limit) {
+function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mineLines, limit, potFirst = false) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
   const W = shape.stage.width;
@@ -274,7 +284,12 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
   const tag = Math.ceil(14 * ui);
   const text = Math.max(13, 11.5 / scale);
   const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  const inside = (b) => b.left >= 0 && b.top >= 0 && b.right <= W && b.bottom <= H;
+  // The table area: the stage and the box's room round it.
+  const X0 = -room.x;
+  const Y0 = -room.y;
+  const X1 = W + room.x;
+  const Y1 = H + room.y;
+  const inside = (b) => b.left >= X0 && b.top >= Y0 && b.right <= X1 && b.bottom <= Y1;
   const rect = (left, top, width, height) => ({ left, top, right: left + width, bottom: top + height });
   // With eight seats the deck runs short on the last street: one card is dealt to all, on
   // the board's last place.
@@ -285,15 +300,18 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
   const points = Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
   // The lowest side seats (below the middle, beside his own) into the bottom corners.
   const tagAbove = points.map((pt, p) => corners && p > 0 && pt.y > c.y && Math.abs(pt.x - c.x) > px);
+  // Then the highest seat of each side into the top corner above it (one a corner: at seven
+  // seats two seats a side stand above the middle).
+  const upper = points.map((pt, p) => corners > 1 && p > 0 && pt.y < c.y - py && Math.abs(pt.x - c.x) > px);
+  const highest = points.map((pt, p) => upper[p] && !points.some((o, q) => upper[q] && o.x < c.x === pt.x < c.x && o.y < pt.y));
   points.forEach((pt, p) => {
     if (tagAbove[p]) {
-      pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
-      pt.y = Math.round(H - py - 2);
-    } else if (corners > 1 && p > 0 && pt.y < c.y - py && Math.abs(pt.x - c.x) > px) {
-      // Then the highest side seats into the top corners, which leaves the top seat's row
-      // room beside or under its plate.
-      pt.x = Math.round(pt.x < c.x ? px + 2 : W - px - 2);
-      pt.y = Math.round(py + 2);
+      pt.x = Math.round(pt.x < c.x ? X0 + px + 2 : X1 - px - 2);
+      pt.y = Math.round(Y1 - py - 2);
+    } else if (highest[p]) {
+      // This leaves the top seat's row room beside or under its plate.
+      pt.x = Math.round(pt.x < c.x ? X0 + px + 2 : X1 - px - 2);
+      pt.y = Math.round(Y0 + py + 2);
     }
   });
   const plates = points.map((pt) => rect(pt.x - px, pt.y - py, 2 * px, 2 * py));
@@ -315,7 +333,11 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
   };
   const mine = mineLines ? mineIn(mineLines) : [1, 2, 3].map(mineIn).find((m) => !fixed.some((b) => meets(b, m.box))) || mineIn(2);
   const taken = [...fixed, mine.box];
-  // Each row's places: every spot on a 10-px grid inside the stage where it lies along its
+  const bounds = [X0, Y0, X1, Y1];
+  // Where the rows would take the pot's every place, the pot first, the rows round it.
+  const pot = potFirst ? studPotPlace(taken, { shape, text, inside, meets, bounds }) : null;
+  if (pot) taken.push(studPotAt(pot.x, pot.y, text));
+  // Each row's places: every spot on a 10-px grid inside the table area where it lies along its
   // own plate (at most a gap away, under its tag), clear of everything fixed; those nearest
   // the plate's side toward the middle first.
   // A row in one line, or its up cards two by two beside its slivers where one line finds
@@ -336,10 +358,10 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
       const { width, height } = shape;
       const want = { x: pt.x + ((c.x - pt.x) / len) * (px + width / 2), y: pt.y + ((c.y - pt.y) / len) * (py + height / 2) };
       // Only the grid's points near enough the plate (multiples of 10 from the stage's corner).
-      const fromX = Math.max(0, Math.ceil((plate.left - near - width) / 10) * 10);
-      const fromY = Math.max(0, Math.ceil((plate.top - near - height) / 10) * 10);
-      for (let x = fromX; x + width <= W && x <= plate.right + near; x += 10) {
-        for (let y = fromY; y + height <= H && y <= plate.bottom + near; y += 10) {
+      const fromX = Math.max(Math.ceil(X0 / 10) * 10, Math.ceil((plate.left - near - width) / 10) * 10);
+      const fromY = Math.max(Math.ceil(Y0 / 10) * 10, Math.ceil((plate.top - near - height) / 10) * 10);
+      for (let x = fromX; x + width <= X1 && x <= plate.right + near; x += 10) {
+        for (let y = fromY; y + height <= Y1 && y <= plate.bottom + near; y += 10) {
           const b = rect(x, y, width, height);
           const dx = Math.max(plate.left - b.right, b.left - plate.right, 0);
           const dy = Math.max(plate.top - b.bottom, b.top - plate.bottom, 0);
@@ -357,7 +379,7 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
   // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
   const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
-  const finish = (chosen, most) => finishStudWide(chosen, most, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect });
+  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds });
   let budget = 20000;
   let tries = 12;
   let best = null;
@@ -397,28 +419,37 @@ function planStudWideAs(seats, shape, ui, scale, w, slivers, corners, mineLines,
 const lineOffsets = new Map();
 const potPlaces = new Map();
 
-// The rest of a stud plan round its rows: the pot, the bets and the down cards shown at the
-// showdown, and how many of them found no place; once that reaches `most`, only the count.
-function finishStudWide(rows, most, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect }) {
+// The pot ("Total" over the pots' chips, its top at the point).
+const studPotAt = (x, y, text) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
+
+// The pot's point in the middle, or nearest it clear of `taken` in the table area; null where
+// there is none.
+function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
+  const c = centreOf(shape);
+  // The places tried nearest first, so the first clear one ends the search.
+  const potKey = [shape.stage.width, shape.stage.height, text, ...bounds].join();
+  if (!potPlaces.has(potKey)) {
+    const spots = [];
+    for (let dx = -300; dx <= 300; dx += 20) {
+      for (let y = Math.max(60, bounds[1]); y <= bounds[3] - 3 * text; y += 10) spots.push({ x: c.x + dx, y, d: Math.hypot(dx, y - (c.y - 110)) });
+    }
+    potPlaces.set(potKey, spots.sort((u, v) => u.d - v.d));
+  }
+  const at = (x, y) => studPotAt(x, y, text);
+  return potPlaces.get(potKey).find(({ x, y }) => inside(at(x, y)) && !taken.some((o) => meets(o, at(x, y)))) || null;
+}
+
+// The rest of a stud plan round its rows: the pot (unless `given`, placed before the rows),
+// the bets and the down cards shown at the showdown, and how many of them found no place;
+// once that reaches `most`, only the count.
+function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds }) {
   const c = centreOf(shape);
   const W = shape.stage.width;
   const H = shape.stage.height;
   let misses = 0;
   const taken = [...fixed, ...rows.slice(1)];
-  // The pot ("Total" over the pots' chips, its top at the point) in the middle, or nearest
-  // it where the rows leave room.
-  const potAt = (x, y) => ({ left: x - 3.1 * text, right: x + 3.1 * text, top: y, bottom: y + 3 * text });
-  // The places tried nearest first, so the first clear one ends the search.
-  const potKey = [W, H, text].join();
-  if (!potPlaces.has(potKey)) {
-    const spots = [];
-    for (let dx = -300; dx <= 300; dx += 20) {
-      for (let y = 60; y <= H - 3 * text; y += 10) spots.push({ x: c.x + dx, y, d: Math.hypot(dx, y - (c.y - 110)) });
-    }
-    potPlaces.set(potKey, spots.sort((u, v) => u.d - v.d));
-  }
-  const potSpots = potPlaces.get(potKey);
-  let pot = potSpots.find(({ x, y }) => inside(potAt(x, y)) && !taken.some((o) => meets(o, potAt(x, y))));
+  const potAt = (x, y) => studPotAt(x, y, text);
+  let pot = given || studPotPlace(taken, { shape, text, inside, meets, bounds });
   if (!pot && ++misses >= most) return { misses };
   pot ??= { x: c.x, y: c.y - 110 };
   taken.push(potAt(pot.x, pot.y));

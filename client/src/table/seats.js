@@ -3,7 +3,7 @@
 import { el } from "../dom.js";
 import { kActions, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
-import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper, studWidePlan } from "./layout.js";
+import { seatPlace, seatPoint, tallDealerPoint, deskDealerPoint, centre, place, kPhonePlate, kPeek, kPeekScale, wideUpper } from "./layout.js";
 
 // Upright, the width from the rail that a shown two-card hand takes under a side seat's plate.
 const kShownRail = 134;
@@ -132,7 +132,7 @@ function seatSignature(win, s, p, n, mine) {
     p, n, win.shape.portrait, mine, s === mine && m.myFolded, m.visibleCards(s), seat.player, seat.chips,
     seat.action, seat.away, seat.won, seat.mask, seat.twice && m.runItTwiceTable, seat.avatar, seat.location,
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
-    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100), win.spare,
+    win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100), win.spare, win.spareY,
     m.seats.some((x) => x && x.bet > 0), win.stageBox.clientWidth, win.showdownColumns,
   ]);
 }
@@ -633,7 +633,7 @@ function putHand(hand, pt, x, y, width, height) {
 // name, stack and tag give way, while the up cards stay where they were read all hand.
 function studWide(win, hand, held, lit, seat, p, pt, mine) {
   const m = win.model;
-  const plan = studWidePlan(m.seatCount, win.shape, win.ui, win.scale, readableCardWidth(win.scale));
+  const plan = win.studPlan();
   const { w, h, gap, sliver } = plan;
   const card = (x, left, top, z) => {
     const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: mine && m.myFolded, dim: seat.mask && !lit.cards[x.i] });

@@ -37,6 +37,7 @@ export class TableWindow {
     this.ui = 1;
     this.scale = 1;
     this.spare = 0;
+    this.spareY = 0;
     this.preAction = "";
     this.preActionCall = 0;
     this.raiseValue = 0;
@@ -224,12 +225,16 @@ export class TableWindow {
     // The box's room beside the stage, in stage units: stud's rows on the tall stage reach
     // into it from the rail.
     const spare = Math.max(Math.floor((w / scale - this.shape.stage.width) / 2), 0);
+    // And above and below it: stud's plan on the wide stage may use both where the stage alone
+    // has too little room.
+    const spareY = Math.max(Math.floor((h / scale - this.shape.stage.height) / 2), 0);
     // Shown cards are drawn at the size their ranks can be read at, which follows the scale.
-    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02) || Math.abs(scale - this.scale) > 0.02 * scale || Math.abs(spare - this.spare) > 2) {
+    if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02) || Math.abs(scale - this.scale) > 0.02 * scale || Math.abs(spare - this.spare) > 2 || Math.abs(spareY - this.spareY) > 2) {
       this.phone = phone;
       this.ui = ui;
       this.scale = scale;
       this.spare = spare;
+      this.spareY = spareY;
       this.render();
     }
     this.stage.style.setProperty("--zt-scale", String(scale));
@@ -519,7 +524,7 @@ export class TableWindow {
 
   // Where stud's cards, bets and pot lie on a phone's wide stage.
   studPlan() {
-    return studWidePlan(this.model.seatCount, this.shape, this.ui, this.scale, readableCardWidth(this.scale));
+    return studWidePlan(this.model.seatCount, this.shape, this.ui, this.scale, readableCardWidth(this.scale), { x: this.spare, y: this.spareY });
   }
 
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
