@@ -570,10 +570,7 @@ async function runCase({ game, seats, people }, team) {
 // Known faults of the layout, by table and by the views that show them: those views'
 // problems are reported as a todo of their own until mended (each still runs and is
 // measured), and every other view of the table must be clean.
-const studSmall = "stud on the small phone at eight seats: no plan gives every seat's readable cards a place of their own";
-const known = {
-  "stud 8": { views: ["small"], reason: studSmall },
-};
+const known = {};
 // The views a problem names ("<table>, portrait 390x844, turn: ...", "<table>, portrait+small: ...").
 const viewsOf = (label, problem) => problem.slice(label.length + 2).split(/[ :]/)[0].split("+");
 

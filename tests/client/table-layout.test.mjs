@@ -89,8 +89,9 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
   const { readableCardWidth } = await import("../../client/src/table/cards.js");
   const wide = shapeFor(false);
   const faults = [];
-  // Each phone's table area: 506x309 sideways, 358x275 upright.
-  for (const [view, bw, bh, most] of [["sideways", 506, 309, 8], ["small", 358, 275, 7]]) {
+  // Each phone's table area: 506x309 sideways, 358x313 upright (stud is a fixed-limit game,
+  // whose action area leaves the table more height).
+  for (const [view, bw, bh, most] of [["sideways", 506, 309, 8], ["small", 358, 313, 8]]) {
     const scale = Math.min(bw / 900, bh / 600);
     const room = { x: Math.floor((bw / scale - 900) / 2), y: Math.floor((bh / scale - 600) / 2) };
     const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);

@@ -428,6 +428,8 @@ export class TableWindow {
     this.leaveIcon.style.display = seated ? "" : "none";
     this.chipsIcon.style.display = seated ? "" : "none";
     this.root.classList.toggle("zt-seated", seated);
+    // A fixed-limit game has no raise control: its action area on an upright phone is shorter.
+    this.root.classList.toggle("zt-fixedlimit", m.limit === "fixed");
     renderSeats(this);
     this.renderMiddle();
     renderControls(this);
