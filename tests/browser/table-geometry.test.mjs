@@ -567,13 +567,6 @@ async function runCase({ game, seats, people }, team) {
   return problems;
 }
 
-// Known faults of the layout, by table and by the views that show them: those views'
-// problems are reported as a todo of their own until mended (each still runs and is
-// measured), and every other view of the table must be clean.
-const known = {};
-// The views a problem names ("<table>, portrait 390x844, turn: ...", "<table>, portrait+small: ...").
-const viewsOf = (label, problem) => problem.slice(label.length + 2).split(/[ :]/)[0].split("+");
-
 // Tables run a few at a time (each waits mostly for the server's deals and its own pages), as
 // many as the jobs allow up to six: each table holds four browser pages; a subtest starts
 // only when one before it has ended.
@@ -590,22 +583,10 @@ test("every part of the table is readable, tappable and uncovered at every seat 
     try {
       while (queue.length) {
         const c = queue.shift();
-        const label = `${c.game.id} at ${c.seats} seats`;
-        const todo = known[`${c.game.id} ${c.seats}`];
-        const isKnown = (q) => !!todo && viewsOf(label, q).every((v) => todo.views.includes(v));
-        let problems = null;
-        await t.test(label, async () => {
-          problems = await runCase(c, team);
-          const left = problems.filter((q) => !isKnown(q));
-          assert.ok(left.length === 0, left.join("\n"));
+        await t.test(`${c.game.id} at ${c.seats} seats`, async () => {
+          const problems = await runCase(c, team);
+          assert.ok(problems.length === 0, problems.join("\n"));
         });
-        if (todo) {
-          await t.test(`${label}, ${todo.views.join(" and ")}`, { todo: todo.reason }, () => {
-            assert.ok(problems, "the table did not run to its end");
-            const left = problems.filter(isKnown);
-            assert.ok(left.length === 0, left.join("\n"));
-          });
-        }
       }
     } finally {
       await team.close();

@@ -3,7 +3,7 @@
 // measures the seats that happen to deal in its hands; this takes every one.)
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { shapeFor, centre, tallBetPoint, tallDealerPoint, deskDealerPoint, deskHandBox, towardSeat } from "../../client/src/table/layout.js";
+import { shapeFor, centre, seatPoint, tallBetPoint, tallDealerPoint, deskDealerPoint, deskHandBox, towardSeat, studWidePlan } from "../../client/src/table/layout.js";
 import { readableCardWidth } from "../../client/src/table/cards.js";
 
 const tall = shapeFor(true);
@@ -84,19 +84,17 @@ test("upright, the bets of every two seats lie apart and his own clear of his ca
 // readable cards, its down cards turned up at the showdown, every bet and the pot each have a
 // place of their own, inside the table area (the stage and the box's room round it), at every
 // seat count where the room suffices.
-test("stud on a phone's wide stage gives every row, shown hand, bet and the pot a place of its own", async () => {
-  const { studWidePlan, seatPoint } = await import("../../client/src/table/layout.js");
-  const { readableCardWidth } = await import("../../client/src/table/cards.js");
+test("stud on a phone's wide stage gives every row, shown hand, bet and the pot a place of its own", () => {
   const wide = shapeFor(false);
   const faults = [];
   // Each phone's table area: 506x309 sideways, 358x313 upright (stud is a fixed-limit game,
   // whose action area leaves the table more height).
-  for (const [view, bw, bh, most] of [["sideways", 506, 309, 8], ["small", 358, 313, 8]]) {
+  for (const [view, bw, bh] of [["sideways", 506, 309], ["small", 358, 313]]) {
     const scale = Math.min(bw / 900, bh / 600);
     const room = { x: Math.floor((bw / scale - 900) / 2), y: Math.floor((bh / scale - 600) / 2) };
     const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
     const text = Math.max(13, 11.5 / scale);
-    for (let seats = 2; seats <= most; ++seats) {
+    for (let seats = 2; seats <= 8; ++seats) {
       const plan = studWidePlan(seats, wide, ui, scale, readableCardWidth(scale), room);
       const at = `${view}, ${seats} seats`;
       if (plan.misses) faults.push(`${at}: ${plan.misses} parts without a place`);

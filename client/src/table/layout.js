@@ -324,7 +324,8 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const x = c.x - (5 * bw) / 2 + 4 * bw;
     fixed.push(rect(x, c.y + 6 - h / 2, bw, h));
   }
-  // His own: one row above his plate if it is clear of the seats beside, else two.
+  // His own: one line above his plate if it is clear of the seats beside, else two or three
+  // (or as many as `mineLines` asks).
   const me = points[0];
   const mineIn = (n) => {
     const per = Math.ceil(cards / n);

@@ -395,8 +395,7 @@ function railHand(win) {
   const m = win.model;
   if (!win.shape.portrait || m.isStud() || holeCardCount(m.game) !== 4 || m.seatCount < 7) return null;
   const w = readableCardWidth(win.scale);
-  const margin = Math.max(0, (win.stageBox.clientWidth / win.scale - win.shape.stage.width) / 2);
-  const left = Math.round(2 / win.scale - margin);
+  const left = Math.round(2 / win.scale - win.boxRoom().x);
   return { left, right: left + 4 * (w + 2) - 2 };
 }
 
@@ -421,8 +420,7 @@ function showdownColumns(win) {
   const c = centre(win.shape);
   const board = win.boardBox();
   const gap = Math.ceil(2 / win.scale);
-  const offX = Math.max(0, (win.stageBox.clientWidth / win.scale - win.shape.stage.width) / 2);
-  const offY = Math.max(0, (win.stageBox.clientHeight / win.scale - win.shape.stage.height) / 2);
+  const { x: offX, y: offY } = win.boxRoom();
   const rows = [-offY + gap, board.top - gap - h, board.bottom + gap, win.shape.stage.height + offY - gap - h];
   const half = (kPhonePlate.width / 2) * win.ui;
   const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: seatPoint(seatPlace(s + 1, n, rot), n, win.shape, half) }));
@@ -667,10 +665,7 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
     if (shown) hand.classList.add("zt-open");
   }
   // The row's box has no size of its own: only its cards take room (and taps).
-  hand.style.left = Math.round(box.left - pt.x) + "px";
-  hand.style.top = Math.round(box.top - pt.y) + "px";
-  hand.style.width = "0";
-  hand.style.height = "0";
+  putHand(hand, pt, box.left, box.top, 0, 0);
 }
 
 function seatTooltip(win, s) {

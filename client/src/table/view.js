@@ -222,12 +222,12 @@ export class TableWindow {
     this.stage.style.setProperty("--zt-ui", String(ui));
     // The seats of a phone's wide table are placed for the size their plates are drawn at.
     const phone = !!this.root.closest(".zt-phone");
-    // The box's room beside the stage, in stage units: stud's rows on the tall stage reach
-    // into it from the rail.
-    const spare = Math.max(Math.floor((w / scale - this.shape.stage.width) / 2), 0);
-    // And above and below it: stud's plan on the wide stage may use both where the stage alone
-    // has too little room.
-    const spareY = Math.max(Math.floor((h / scale - this.shape.stage.height) / 2), 0);
+    // The box's room beside the stage, in whole stage units: stud's rows on the tall stage
+    // reach into it from the rail; stud's plan on the wide stage may use it above and below
+    // too where the stage alone has too little room.
+    const room = this.boxRoom(scale);
+    const spare = Math.floor(room.x);
+    const spareY = Math.floor(room.y);
     // Shown cards are drawn at the size their ranks can be read at, which follows the scale.
     if (phone !== this.phone || (phone && Math.abs(ui - this.ui) > 0.02) || Math.abs(scale - this.scale) > 0.02 * scale || Math.abs(spare - this.spare) > 2 || Math.abs(spareY - this.spareY) > 2) {
       this.phone = phone;
@@ -522,6 +522,13 @@ export class TableWindow {
     const { bw, bh, gap } = this.boardCards();
     const y = this.boardY();
     return { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: y - bh / 2, bottom: y + bh / 2 };
+  }
+
+  // The table box's room beyond each side of the stage drawn at `scale`, in stage units (`x`
+  // left and right, `y` above and below).
+  boxRoom(scale = this.scale) {
+    const { width, height } = this.shape.stage;
+    return { x: Math.max((this.stageBox.clientWidth / scale - width) / 2, 0), y: Math.max((this.stageBox.clientHeight / scale - height) / 2, 0) };
   }
 
   // Where stud's cards, bets and pot lie on a phone's wide stage.
