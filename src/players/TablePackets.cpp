@@ -846,6 +846,10 @@ void TPlayerServicesImpl::SendLevelTimer(const std::string& table, const std::st
                                          int level, int timer, bool pause) {
   zr::SendLevelTimer(table, type, level, timer, pause);
 }
+void TPlayerServicesImpl::SendTableImage(const std::string& table, const std::string& type,
+                                         const std::string& graphic) {
+  zr::SendTableImage(table, type, graphic);
+}
 void TPlayerServicesImpl::SendEndBreak(const std::string& table, const std::string& type,
                                        const LanguageTexts& captions) {
   zr::SendEndBreak(table, type, captions);

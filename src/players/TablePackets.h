@@ -187,6 +187,8 @@ class TPlayerServicesImpl final : public TPlayerServices {
   int FindPlayerLanguage(const std::string& player) override;
   void SendLevelTimer(const std::string& table, const std::string& type, int level, int timer,
                       bool pause) override;
+  void SendTableImage(const std::string& table, const std::string& type,
+                      const std::string& graphic) override;
   void SendEndBreak(const std::string& table, const std::string& type,
                     const LanguageTexts& captions) override;
   void SendICMChop(const std::string& table, const std::string& type, const std::string& seats,

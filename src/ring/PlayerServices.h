@@ -186,6 +186,9 @@ class TPlayerServices {
   virtual int FindPlayerLanguage(const std::string& player) = 0;
   virtual void SendLevelTimer(const std::string& table, const std::string& type, int level,
                               int timer, bool pause) = 0;
+  // The table's image (its registered graphic name) to the viewers.
+  virtual void SendTableImage(const std::string& table, const std::string& type,
+                              const std::string& graphic) = 0;
   virtual void SendEndBreak(const std::string& table, const std::string& type,
                             const LanguageTexts& captions) = 0;
   // seats: a JSON array text.
@@ -280,6 +283,7 @@ class TNullPlayerServices : public TPlayerServices {
   void SetRefreshRingGameList(bool) override {}
   int FindPlayerLanguage(const std::string&) override { return -1; }
   void SendLevelTimer(const std::string&, const std::string&, int, int, bool) override {}
+  void SendTableImage(const std::string&, const std::string&, const std::string&) override {}
   void SendEndBreak(const std::string&, const std::string&, const LanguageTexts&) override {}
   void SendICMChop(const std::string&, const std::string&, const std::string&,
                    const LanguageTexts&) override {}

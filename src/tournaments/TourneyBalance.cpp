@@ -140,15 +140,17 @@ void NextRound(TTournament& t, ITourneyTable& table, int winnerSeat) {
   }
   for (ITourneyTable* x : redrawn) x->StartThread();
   if (drawn) AnnounceKey(t, lkDealerNewShootout, "", false);
-  if (ran) table.SendTableState();
+  if (!ran) return;
+  std::vector<ITourneyTable*> act;
   if (drawn) {
-    std::vector<ITourneyTable*> act;
-    {
-      ReadGuard g(t.Lock());
-      act = t.Director->ActiveTables;
-    }
+    ReadGuard g(t.Lock());
+    act = t.Director->ActiveTables;
+  }
+  // The tables of a new round send their viewers' waiting texts with their state too.
+  table.SendTableState(std::find(act.begin(), act.end(), &table) != act.end());
+  if (drawn) {
     for (ITourneyTable* x : act)
-      if (x != &table) x->SendTableState();
+      if (x != &table) x->SendTableState(true);
     std::vector<std::pair<std::string, std::string>> seated;
     {
       ReadGuard g(t.Lock());

@@ -440,10 +440,10 @@ void PhaseStart(TTournament& t) {
       texts[static_cast<size_t>(slot)] =
           FillPlaceholders(texts[static_cast<size_t>(slot)], {reason});
     }
-    TourneyRun().Announce(t, texts, true);
+    TourneyRun().Announce(t, texts, false);
   }
   const int64_t startSeconds = std::max<int64_t>(0, SysVar(vtTourneyStartSeconds).iValue());
-  AnnounceKey(t, lkDealerTourneyBegin, SysVar(vtTourneyStartSeconds).sValue(), true);
+  AnnounceKey(t, lkDealerTourneyBegin, SysVar(vtTourneyStartSeconds).sValue(), false);
   t.SetStartReason(srNone);
   d.StartText = FormatDateTimeText(19, Now());
   QueueTourneyCallback(

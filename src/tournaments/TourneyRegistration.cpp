@@ -447,7 +447,7 @@ bool CheckStart(TTournament& t) {
     ReadGuard g(t.Lock());
     tables = d.ActiveTables;
   }
-  for (ITourneyTable* table : tables) table->SendTableState();
+  for (ITourneyTable* table : tables) table->SendTableState(true);
   return true;
 }
 

@@ -243,10 +243,10 @@ void ToTable(TPlayerSession& s, const ClientRequest& r, const std::string& respo
     c = TableCommand(s, "Resign");
   } else if (response == "EndBreakRequest") {
     c = TableCommand(s, "EndBreak");
-    c.Checked = r.Values("Checked") == "Yes";
+    c.Checked = ParseYesNo(r.Values("Checked"), false);
   } else if (response == "ICMChopRequest") {
     c = TableCommand(s, "ICMChop");
-    c.Checked = r.Values("Checked") == "Yes";
+    c.Checked = ParseYesNo(r.Values("Checked"), false);
   } else if (response == "ICMChopSelect") {
     c = TableCommand(s, "ICMChopSelect");
     c.Choice = r.Values("Select");
@@ -400,7 +400,8 @@ class TTourneySide final : public ITourneySide {
   std::vector<TTourneyPlace> TourneyPlaces(const std::string& player) override {
     std::vector<TTourneyPlace> out;
     for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
-      if (t->GameStatus() < tsRegistering) continue;
+      // A closing tournament still holds its seats until its tables have closed.
+      if (t->GameStatus() == tsClosed) continue;
       TTourneyPlace p;
       p.GameID = t->GameID();
       p.Registered = WaitPosition(*t, player) > 0;

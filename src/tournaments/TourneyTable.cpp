@@ -196,7 +196,9 @@ bool TTourneyTable::WaitAndServe(int ms) {
     while (HasQueuedPlayers() && SeatQueuedPlayer()) {
     }
     SendSeatedPlayers();
-    if (refresh_.exchange(false)) SendTableState();
+    // The flags are read before they are cleared: a text asked meanwhile is kept for the next
+    // wait rather than lost.
+    if (refresh_.exchange(false)) SendTableState(refreshWait_.exchange(false));
     if (addOnOffer_.exchange(false)) SendAddOnMessages();
     const uint32_t passed = GetTickCount() - start;
     if (passed >= static_cast<uint32_t>(std::max(ms, 0))) return true;
@@ -212,15 +214,17 @@ bool TTourneyTable::WaitAndServe(int ms) {
   }
 }
 
-void TTourneyTable::SendTableState() {
+void TTourneyTable::SendTableState(bool waitTexts) {
   // The packet reads the seats, which only the table's own thread may read while it runs.
   if (thread_ && thread_->Running() && !OnTableThread()) {
+    if (waitTexts) refreshWait_.store(true);
     refresh_.store(true);
     wake_.SetEvent();
     return;
   }
   SetTablePacket();
   PlayerServices().SendTable(tableID_, kTourneyType, false);
+  if (waitTexts) PlayerServices().SendTableWaitMessages(tableID_, kTourneyType);
 }
 
 void TTourneyTable::AwaitInput(bool served, int64_t nextTick) {

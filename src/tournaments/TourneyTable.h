@@ -197,9 +197,10 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   // ---- packets ----
   // Rebuilds the table packet from the seats: on the table's thread (or before it starts).
   void SetTablePacket();
-  // Rebuilds and sends the table packet; from another thread while the table's thread runs,
-  // that thread does it at its next wait.
-  void SendTableState();
+  // Rebuilds and sends the table packet, and with waitTexts each viewer's waiting text (a
+  // table just filled at the start or a shootout's draw); from another thread while the
+  // table's thread runs, that thread does it at its next wait.
+  void SendTableState(bool waitTexts = false);
   std::string GetTablePacket() const;  // the lines as one text
   TStringList TablePacketLines() const;
 
@@ -519,8 +520,9 @@ class TTourneyTable : public std::enable_shared_from_this<TTourneyTable>,
   // the thread
   std::unique_ptr<TZRThread> thread_;
   std::atomic<bool> stopping_{false};
-  std::atomic<bool> refresh_{false};     // SendTableState asked from another thread
-  std::atomic<bool> addOnOffer_{false};  // SendAddOnMessages asked from another thread
+  std::atomic<bool> refresh_{false};      // SendTableState asked from another thread
+  std::atomic<bool> refreshWait_{false};  // ... with the viewers' waiting texts
+  std::atomic<bool> addOnOffer_{false};   // SendAddOnMessages asked from another thread
   // Table thread: players seated under the tournament's lock, with the table they left.
   std::vector<std::pair<TTourneyPlayer*, int>> seatedUnsent_;
   // A command or a player arrived, a rebuild was asked, the tournament's status changed

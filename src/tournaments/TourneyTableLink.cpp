@@ -120,7 +120,8 @@ class TTableLink : public ITourneyTable {
   std::string GraphicID() const override { return table_->GetGraphicID(); }
   void SetGraphicID(const std::string& id) override {
     table_->SetGraphicID(id);
-    if (started_) SendTableState();
+    // The table packet carries no image: the viewers get the new one in its own packet.
+    if (started_) PlayerServices().SendTableImage(TableID(), kTourneyType, id);
   }
   bool OnBreak() const override { return table_->GetOnBreak(); }
   bool OnPause() const override { return table_->GetOnPause(); }
@@ -145,7 +146,7 @@ class TTableLink : public ITourneyTable {
   void OfferAddOn() override { table_->SendAddOnMessages(); }
   void ICMChopUpdate() override {}  // the chop vote's own refresh runs at the table
   void AnnounceMove(TTourneyPlayer* p) override { table_->AnnounceMove(*p); }
-  void SendTableState() override { table_->SendTableState(); }
+  void SendTableState(bool waitTexts) override { table_->SendTableState(waitTexts); }
 
   TTourneyTable& Table() { return *table_; }
 

@@ -59,8 +59,9 @@ class ITourneyTable {
   virtual void ICMChopUpdate() = 0;  // refresh the chop state shown at the table
   // The old table's announcement that the player moves to his new TableNum.
   virtual void AnnounceMove(TTourneyPlayer* p) = 0;
-  // Rebuilds the table packet and sends "Table" (Closed "No") to the viewers.
-  virtual void SendTableState() = 0;
+  // Rebuilds the table packet and sends "Table" (Closed "No") to the viewers; with
+  // waitTexts also each viewer's waiting text (the table has just been filled).
+  virtual void SendTableState(bool waitTexts = false) = 0;
 };
 
 // The steps of a run that other files own: the table factory, the refund files, the

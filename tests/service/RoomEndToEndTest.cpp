@@ -259,18 +259,24 @@ TEST_F(RoomEndToEndTest, TournamentTablesKeepTheirRightsTextsHistoryAndPlayers) 
   EXPECT_EQ(Field(heard, "Text"), "good luck") << heard;
   // A hand reaches the file whole, so the line shows once the hand ends (the players'
   // turns run out).
-  std::string found;
+  std::string found, history;
   for (auto until = Clock::now() + 120s; found.empty() && Clock::now() < until;) {
     for (const auto& e : fs::recursive_directory_iterator(dir_ + "/data"))
       if (e.is_regular_file() && e.path().string().find("HandHistory") != std::string::npos) {
         std::ifstream in(e.path());
         std::stringstream all;
         all << in.rdbuf();
-        if (all.str().find("Ann: \"good luck\"") != std::string::npos) found = e.path().string();
+        if (all.str().find("Ann: \"good luck\"") != std::string::npos) {
+          found = e.path().string();
+          history = all.str();
+        }
       }
     if (found.empty()) std::this_thread::sleep_for(200ms);
   }
   EXPECT_NE(found.find("Cup"), std::string::npos) << "no hand history holds the line";
+  // The start's two announcements are said at the table, not kept in its history.
+  EXPECT_EQ(history.find("has been started by"), std::string::npos) << history;
+  EXPECT_EQ(history.find("Play will begin in"), std::string::npos) << history;
 
   // A seated player who logs in again is back at his table.
   auto again = Connect("/");

@@ -400,6 +400,10 @@ class RecordingPlayerServices : public TPlayerServices {
         table,
         T("LevelTimer", table, type).N("Level", level).N("Timer", timer).S("Pause", YesNo(pause)));
   }
+  void SendTableImage(const std::string& table, const std::string& type,
+                      const std::string& graphic) override {
+    ToTable(table, T("TableImage", table, type).S("Graphic", graphic));
+  }
   void SendEndBreak(const std::string& table, const std::string& type,
                     const LanguageTexts& captions) override {
     ToTable(table, T("EndBreak", table, type).S("Caption", captions[static_cast<size_t>(Slot)]));

@@ -64,6 +64,7 @@ TEST_F(BalanceTest, MovesFromTheFullTablesToTheEmptiest) {
   BalanceTables(*t, Table(2));
   EXPECT_EQ(Counts(*t), "7,8,7");
   EXPECT_EQ(Table(1).StateSends, 2) << "one at the start, one after its moves";
+  EXPECT_EQ(Table(1).WaitTextSends, 1) << "the viewers' waiting texts at the start only";
 }
 
 TEST_F(BalanceTest, TheEmptiestTableBreaksWhenOneTableIsTooMany) {
@@ -159,9 +160,11 @@ TEST_F(BalanceTest, ShootoutRoundDrawsTheWinnersToOneTable) {
   }
   ASSERT_EQ(t->PlayersRemaining(), 3);
   t->SetLevel(4);
+  for (int k = 1; k <= 3; ++k) ASSERT_EQ(Table(k).WaitTextSends, 1) << "sent at the start";
   NextRound(*t, Table(1), Table(1).RoundWinner());
   NextRound(*t, Table(2), Table(2).RoundWinner());
   EXPECT_EQ(TablesRemaining(*t), 1) << "table 3 still waits";
+  EXPECT_EQ(Table(1).WaitTextSends, 1) << "a round's end alone sends no waiting texts";
   NextRound(*t, Table(3), Table(3).RoundWinner());
   ASSERT_EQ(TablesRemaining(*t), 1);
   EXPECT_EQ(t->Director->ActiveTables.front(), &Table(1));
@@ -173,6 +176,9 @@ TEST_F(BalanceTest, ShootoutRoundDrawsTheWinnersToOneTable) {
   EXPECT_EQ(t->Level(), 1);
   EXPECT_EQ(t->GameStatus(), tsPlaying);
   EXPECT_EQ(Table(1).Graphic, "final");
+  // The new round's table tells its viewers where they wait; the emptied ones do not.
+  EXPECT_EQ(Table(1).WaitTextSends, 2);
+  EXPECT_EQ(Table(3).WaitTextSends, 1);
   EXPECT_EQ(Announced().back(), "Chips and blinds reset for new shootout round");
 }
 

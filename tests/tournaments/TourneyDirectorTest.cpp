@@ -124,8 +124,9 @@ TEST_F(DirectorTest, SitAndGoRunsToTheEndAndReopens) {
   EXPECT_EQ(t->TourneyNumber(), 1);
   const auto a = Announced();
   ASSERT_GE(a.size(), 2u);
-  EXPECT_EQ(a[a.size() - 2], "Tournament has been started by Full Count. [H]");
-  EXPECT_EQ(a.back(), "Play will begin in 0 seconds. Click your Ready button now. [H]");
+  // Said to the tables, not written into their hand histories.
+  EXPECT_EQ(a[a.size() - 2], "Tournament has been started by Full Count.");
+  EXPECT_EQ(a.back(), "Play will begin in 0 seconds. Click your Ready button now.");
   PlayToTheEnd(*t);
   ASSERT_TRUE(Eventually([&] { return t->GameStatus() == tsRegistering && t->Entrants() == 0; }));
   ASSERT_EQ(stops_.size(), 1u);

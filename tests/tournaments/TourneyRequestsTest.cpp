@@ -4,6 +4,7 @@
 
 #include "../players/PlayerTestSupport.h"
 #include "players/Lobby.h"
+#include "players/PlayerLookups.h"
 #include "players/TablePackets.h"
 #include "support/TourneyTableTestAccess.h"
 #include "tournaments/TournamentSettings.h"
@@ -215,6 +216,59 @@ TEST_F(TourneyTableRequestsTest, AddChipsChoosesTheOpenPeriod) {
     EXPECT_EQ(q.empty() ? std::string() : q[0], c.queued);
     EXPECT_EQ(c_.Last("Message").Values("Text"), c.refusal);
   }
+}
+
+// The votes' ticks read yes and no in any letter case; the sit-out box only an exact "Yes".
+TEST_F(TourneyTableRequestsTest, TicksReadAsYesOrNo) {
+  struct Case {
+    const char* response;
+    const char* checked;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"EndBreakRequest", "Yes", true}, {"EndBreakRequest", "yes", true},
+      {"EndBreakRequest", "YES", true}, {"EndBreakRequest", "No", false},
+      {"EndBreakRequest", "1", false},  {"ICMChopRequest", "yes", true},
+      {"ICMChopRequest", "Yes", true},  {"ICMChopRequest", "no", false},
+      {"ICMChopRequest", "", false},    {"SitOut", "Yes", true},
+      {"SitOut", "yes", false},
+  };
+  TTourneyTablePtr x = FindTourneyTable("Cup - Table 1");
+  ASSERT_TRUE(x);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.response) + " " + c.checked);
+    c_.Request(
+        c.response,
+        {{"Table", "Cup - Table 1"}, {"Type", "T"}, {"Box", "SitHand"}, {"Checked", c.checked}});
+    EngineCommand e;
+    ASSERT_TRUE(HandOf(x).QueueNext(e));
+    EXPECT_EQ(e.Checked, c.queued);
+    EXPECT_FALSE(HandOf(x).QueueNext(e)) << "one command per request";
+  }
+}
+
+// A tournament being taken offline still seats its players until its tables close: the
+// lookups that keep an account or a reset from going ahead see them.
+TEST_F(TourneyTableRequestsTest, AClosingTournamentStillSeatsItsPlayers) {
+  auto ann = std::make_unique<TTourneyPlayer>();
+  ann->Player = "Ann";
+  ann->Chips = 1500;
+  ann->TableNum = 1;
+  TTourneyPlayer* raw = ann.get();
+  {
+    WriteGuard g(t_->Lock());
+    t_->PlayerList.push_back(std::move(ann));
+    t_->Director->Table[1]->AssignSeat(raw, 1);
+  }
+  for (TTrnyStatus status : {tsPlaying, tsClosing}) {
+    SCOPED_TRACE(static_cast<int>(status));
+    t_->SetGameStatus(status);
+    EXPECT_TRUE(IsPlayerSeatedAnywhere("ann"));
+    EXPECT_NE(PlayerSearchReport("Ann", 0).find("Seated at Cup - Table 1"), std::string::npos)
+        << PlayerSearchReport("Ann", 0);
+  }
+  t_->SetGameStatus(tsClosed);
+  EXPECT_FALSE(IsPlayerSeatedAnywhere("Ann")) << "a closed tournament seats nobody";
 }
 
 TEST_F(TourneyTableRequestsTest, OpenTableNamesTableOneAndIgnoresMissingTables) {

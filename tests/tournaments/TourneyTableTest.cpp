@@ -24,6 +24,7 @@
 #include "tournaments/TournamentTestSupport.h"
 #include "tournaments/TourneyRequests.h"
 #include "tournaments/TourneyTable.h"
+#include "tournaments/TourneyTableLink.h"
 
 namespace zr::test {
 namespace {
@@ -276,6 +277,22 @@ TEST_F(TourneyTableTest, ReadyBringsAPlayerBack) {
   EXPECT_EQ(p->Button, "") << "Ready is not stored for the betting round";
   EXPECT_EQ(rec.Lines("SitOut", "@Ann").size(), 1u);
   EXPECT_EQ(rec.Count("Table"), 1);
+}
+
+// The table packet carries no image: a table given the final-table image while it plays
+// sends the image itself; one not started yet sends nothing.
+TEST_F(TourneyTableTest, ANewImageReachesTheViewersInItsOwnPacket) {
+  std::unique_ptr<ITourneyTable> link = MakeTourneyTable(*tourney, 3);
+  link->SetGraphicID("normal");
+  EXPECT_EQ(rec.Count("TableImage"), 0);
+  link->StartThread();
+  link->SetGraphicID("final");
+  const auto sent = rec.Lines("TableImage");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("\"Table\":\"Cup - Table 3\""), std::string::npos) << sent[0];
+  EXPECT_NE(sent[0].find("\"Graphic\":\"final\""), std::string::npos) << sent[0];
+  link->StopThread();
+  link->JoinThread();
 }
 
 TEST_F(TourneyTableTest, SitOutAndFlagCommands) {

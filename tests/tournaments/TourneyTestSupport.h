@@ -87,7 +87,10 @@ class FakeTable : public ITourneyTable {
   void OfferAddOn() override { ++AddOnOffers; }
   void ICMChopUpdate() override { ++ChopUpdates; }
   void AnnounceMove(TTourneyPlayer* p) override { Moves.push_back(p->Player); }
-  void SendTableState() override { ++StateSends; }
+  void SendTableState(bool waitTexts) override {
+    ++StateSends;
+    if (waitTexts) ++WaitTextSends;
+  }
 
   void SeatQueued() {
     for (TTourneyPlayer* p : Queue)
@@ -110,7 +113,7 @@ class FakeTable : public ITourneyTable {
   std::string Graphic;
   std::atomic<bool> Break{false}, Pause{false}, Sync{false};
   std::atomic<bool> Started{false}, Stopped{false}, Closed{false};
-  int AddOnOffers = 0, ChopUpdates = 0, StateSends = 0;
+  int AddOnOffers = 0, ChopUpdates = 0, StateSends = 0, WaitTextSends = 0;
   std::vector<std::string> Moves;
 };
 
