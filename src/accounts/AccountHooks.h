@@ -1,9 +1,9 @@
 #pragma once
 // What the accounts ask of other code, one interface per side, each bound once by its
 // owner: the player data written beside a balance change or a deletion (this layer's own
-// store, bound by BindAccountServices so tests can watch the writes), the ring tables'
-// seats, the player sessions and chips in play, and the console's view settings. Until
-// bound, each answers nothing, false, empty or 0.
+// store, bound by BindAccountServices so tests can watch the writes), the seats at both
+// engines' tables, the player sessions and chips in play, and the console's view settings.
+// Until bound, each answers nothing, false, empty or 0.
 #include <string>
 
 #include "accounts/CallbackQueue.h"
@@ -35,11 +35,12 @@ IAccountRecords& AccountRecords();
 void BindAccountRecords(IAccountRecords* records);
 using ScopedAccountRecords = TScopedSeam<IAccountRecords, AccountRecords, BindAccountRecords>;
 
-// The ring tables (BindRingGameServices).
+// The tables of both engines (bound by the service host, which knows both).
 class IAccountSeats {
  public:
   virtual ~IAccountSeats() = default;
-  // True while the player holds a seat (a reservation included) at a ring table.
+  // True while the player holds a seat at a ring table (a reservation included) or at a
+  // tournament table.
   virtual bool PlayerSeated(const std::string& player) = 0;
 };
 

@@ -149,10 +149,16 @@ std::string TAdminRights::GetRights(std::string_view profile) {
 
 void TAdminRights::SetRights(std::string_view profile, std::string_view rights) {
   if (profile.empty()) return;  // the console never names an empty profile
-  const std::string name(profile);
+  std::string name(profile);
   const std::string text(rights);
   WriteGuard g(lock_);
-  profiles_.erase(name);
+  // Profiles match without regard to case here, but the Admin table's key compares with
+  // case: an existing profile keeps the spelling it is stored under, or a deletion would
+  // miss its row (and the profile come back at the next start) and an update add a second.
+  if (auto it = profiles_.find(name); it != profiles_.end()) {
+    name = it->first;
+    profiles_.erase(it);
+  }
   if (!text.empty()) profiles_.emplace(name, text);
   if (writer_) writer_(text.empty(), name, text);
   LogData().AddEvent("System", std::string(text.empty() ? "Delete" : "Edit") +

@@ -135,7 +135,7 @@ void ApplySettingsValues(const std::vector<TGridRowRef>& rows, const TStringList
                          const TRowWritable& writable, bool absentEmpty);
 
 // The first validation error of the rows, empty when valid; strict also needs the
-// graphic files (the console's editor).
+// graphic files (the console's editor, the API and the game server's start).
 template <class F>
 std::string ValidateGameSettings(const typename F::Settings& st, bool strict) {
   return st.Validate(strict);

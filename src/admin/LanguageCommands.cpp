@@ -47,6 +47,9 @@ std::vector<TLangVar*> Selected(const TStringList& p) {
   return out;
 }
 
+// A text is in force only once stored: a write the store refuses puts the stored texts back
+// (LanguageDB), so the grids are sent what is in force after the write either way, and the
+// administrator is told the store's error instead of a success line.
 void PushUpdate(const std::vector<TLangVar*>& texts, int slot) {
   TStringList keys, values;
   for (TLangVar* v : texts) {
@@ -97,8 +100,9 @@ void CmdLanguageEdit(TAdminSession& s, const TStringList& p) {
   }
   if (slot < 0 || slot > 5) return;  // no such column to change
   v->SetValue(slot, p.Values("Value"));
+  const std::string error = LanguageDB().SaveSettings(*v);
   PushUpdate({v}, slot);
-  (void)LanguageDB().SaveSettings(*v);  // a failure is in the error log; the text stays
+  if (!error.empty()) s.AdminMessage(error);
 }
 
 void CmdLanguageCopy(TAdminSession& s, const TStringList& p) {
@@ -122,8 +126,9 @@ void CmdLanguageCopy(TAdminSession& s, const TStringList& p) {
   if (dest < 0 || dest > 5) return;
   std::vector<TLangVar*> texts = Selected(p);
   for (TLangVar* v : texts) v->SetValue(dest, v->Value(source, true));
-  (void)LanguageDB().SaveSettingsList(texts);
+  const std::string stored = LanguageDB().SaveSettingsList(texts);
   PushUpdate(texts, dest);
+  if (!stored.empty()) s.AdminMessage(stored);
 }
 
 void CmdLanguageDelete(TAdminSession& s, const TStringList& p) {
@@ -141,8 +146,12 @@ void CmdLanguageDelete(TAdminSession& s, const TStringList& p) {
   }
   std::vector<TLangVar*> texts = Selected(p);
   for (TLangVar* v : texts) v->SetValue(slot, "");
-  (void)LanguageDB().SaveSettingsList(texts);
+  const std::string stored = LanguageDB().SaveSettingsList(texts);
   PushUpdate(texts, slot);
+  if (!stored.empty()) {
+    s.AdminMessage(stored);
+    return;
+  }
   const TStringList keys = ParseJSONArray(p.Values("Keys"));
   const int count = keys.Count() == 1 && keys[0] == "*" ? LangVarList().Count() : keys.Count();
   s.AdminMessage("Items deleted: " + std::to_string(count));
@@ -214,8 +223,12 @@ void CmdLanguageImport(TAdminSession& s, const TStringList& p) {
     v->SetValue(slot, it->second);
     texts.push_back(v);
   }
-  (void)LanguageDB().SaveSettingsList(texts);
+  const std::string stored = LanguageDB().SaveSettingsList(texts);
   PushUpdate(texts, slot);
+  if (!stored.empty()) {
+    s.AdminMessage(stored);
+    return;
+  }
   std::string answer = "Language " + ls + " settings imported";
   if (version->second != kFileVersion)
     answer += "\rWarning: version " + version->second + " file was imported";

@@ -76,10 +76,11 @@ void TakeSettings(const TStringList& params, typename F::Settings& st) {
       [&st](const TGridRowRef& r) { return r.row != &st.Status && r.row != &st.GameID; }, false);
 }
 
-// False when refused (reply set).
+// False when refused (reply set). The graphic files are checked as the console's editor and
+// the game server's start check them: a definition the start would refuse is refused here.
 template <class F>
 bool Validated(const typename F::Settings& st, bool json, std::string& reply) {
-  const std::string error = ValidateGameSettings<F>(st, false);
+  const std::string error = ValidateGameSettings<F>(st, true);
   if (error.empty()) return true;
   reply = APIError(json, error);
   return false;

@@ -1,5 +1,6 @@
 #include "foundation/ClientLogGate.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -62,11 +63,35 @@ TBudget* Find(const std::string& key, int64_t now) {
 
 }  // namespace
 
-std::string ClientLogName(std::string_view name) {
-  if (name.size() <= kClientLogNameBytes) return std::string(name);
-  size_t cut = kClientLogNameBytes;
-  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-  return std::string(name.substr(0, cut)) + "...";
+std::string ClientLogText(std::string_view text) {
+  std::string out;
+  out.reserve(std::min(text.size(), kClientLogTextChars * 4 + 3));
+  size_t chars = 0, i = 0;
+  while (i < text.size()) {
+    if (chars == kClientLogTextChars) return out + "\xE2\x80\xA6";
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const size_t len = lead < 0x80             ? 1
+                       : (lead & 0xE0) == 0xC0 ? 2
+                       : (lead & 0xF0) == 0xE0 ? 3
+                       : (lead & 0xF8) == 0xF0 ? 4
+                                               : 0;
+    bool whole = len > 0 && i + len <= text.size() && !(len > 1 && lead < 0xC2);
+    for (size_t k = 1; whole && k < len; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    // C0 controls, DEL and the C1 controls (U+0080 to U+009F, lead byte C2).
+    const bool control =
+        lead < 0x20 || lead == 0x7F ||
+        (whole && len == 2 && lead == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (!whole || control) {
+      out += '?';
+      i += whole ? len : 1;
+    } else {
+      out.append(text.substr(i, len));
+      i += len;
+    }
+    ++chars;
+  }
+  return out;
 }
 
 void AddClientError(std::string_view connection, std::string_view address, std::string_view text) {

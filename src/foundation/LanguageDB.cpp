@@ -80,12 +80,16 @@ void TLanguageDB::ReadSettings(TLangVar& data) {
   if (!ReadStoredSettings(data) && !data.IsHeader()) SaveSettings(data);
 }
 
-std::string TLanguageDB::WriteRow(TSQLite3Statement& st, const TLangVar& data) {
+std::string TLanguageDB::WriteRow(TSQLite3Statement& st, const TLangVar& data,
+                                  std::string_view what) {
   st.BindText(1, data.Key());
   for (int n = 1; n <= 5; ++n) st.BindText(n + 1, data.Value(n, true));
-  int rc = st.Step();
+  const int rc = st.Step();
+  // SQLite's message is read before the reset replaces it.
+  std::string error =
+      WriteStepOK(rc) ? std::string() : StepErrorText(kFile, what, rc, StepErrorMessage(db_, rc));
   st.Reset();
-  return WriteStepOK(rc) ? std::string() : IntToStr(rc);
+  return error;
 }
 
 void TLanguageDB::Stored(const std::vector<TLangVar*>& texts) {
@@ -128,8 +132,7 @@ std::string TLanguageDB::SaveSettings(TLangVar& data) {
     if (!dbReady_) return {};
     try {
       auto st = db_.Prepare(kReplaceSQL);
-      std::string code = WriteRow(*st, data);
-      if (!code.empty()) message = "Language.db step error, code " + code;
+      message = WriteRow(*st, data, "step");
     } catch (const std::exception& e) {
       message = std::string("Language.db write error: ") + e.what();
     }
@@ -155,11 +158,8 @@ std::string TLanguageDB::SaveSettingsList(const std::vector<TLangVar*>& dataList
       TSQLite3Transaction tr(db_);
       for (const TLangVar* data : dataList) {
         if (!data || data->Key().empty()) continue;
-        std::string code = WriteRow(*st, *data);
-        if (!code.empty()) {
-          message = "Language.db write error, code " + code;
-          break;
-        }
+        message = WriteRow(*st, *data, "write");
+        if (!message.empty()) break;
       }
       // After a failed row the guard is left uncommitted and rolls the whole batch back;
       // a failed commit is rolled back by CommitStoreTransaction.

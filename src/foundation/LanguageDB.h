@@ -54,7 +54,8 @@ class TLanguageDB {
 
  private:
   using TSlots = std::array<std::string, 5>;
-  std::string WriteRow(TSQLite3Statement& st, const TLangVar& data);
+  // Binds and steps one row: empty, or "Language.db <what> error, code <n> (<message>)".
+  std::string WriteRow(TSQLite3Statement& st, const TLangVar& data, std::string_view what);
   // Under lock_: the file's rows now hold these texts' slots.
   void Stored(const std::vector<TLangVar*>& texts);
   // Under lock_: what the file holds for each text (empty slots for a text it lacks).

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "crash/Threads.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/StackTraceLog.h"
@@ -189,7 +190,7 @@ TClientAddress ClientAddress(const std::string& peerIP, std::string_view forward
     return {peerIP, ""};
   }
   if (!IsIPLiteral(value)) {
-    NoteIgnoredHeader(peerIP, "not an IP address: " + value);
+    NoteIgnoredHeader(peerIP, "not an IP address: " + ClientLogText(value));
     return {peerIP, ""};
   }
   return {value, peerIP};

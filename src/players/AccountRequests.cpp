@@ -13,6 +13,7 @@
 #include "accounts/PData.h"
 #include "cards/PRNG.h"
 #include "foundation/ChatFilters.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/InputText.h"
@@ -161,11 +162,12 @@ void TPlayerSession::ProcessNewAccount(const ClientRequest& packet) {
     acct->SetValCode(code);
     std::string mailError;
     if (MailCode(f.player, f.email, lkValCodeSubject, lkValCodeActivate, true, code, mailError)) {
-      LogData().AddEvent("Account", "Validation code emailed to " + f.player + " at " + f.email);
+      LogData().AddEvent(
+          "Account", "Validation code emailed to " + f.player + " at " + ClientLogText(f.email));
       SendMessage(title, Text(lkValCodeSent), "", "");
     } else {
       LogData().AddError("Email failure (" + mailError + ") sending validation code to " +
-                         f.player + " at " + f.email);
+                         f.player + " at " + ClientLogText(f.email));
       SendMessage(title, Text(lkValCodeError), "", "");
     }
   }
@@ -216,11 +218,12 @@ void TPlayerSession::ProcessChangeAccount(const ClientRequest& packet) {
     acct->SetValCode(code);
     std::string mailError;
     if (MailCode(name, f.email, lkValCodeSubject, lkValCodeReactivate, false, code, mailError)) {
-      LogData().AddEvent("Account", "Validation code emailed to " + name + " at " + f.email);
+      LogData().AddEvent("Account",
+                         "Validation code emailed to " + name + " at " + ClientLogText(f.email));
       SendMessage(title, FillPlaceholders(Text(lkValCodeNew), {f.email}), "", "");
     } else {
       LogData().AddError("Email failure (" + mailError + ") sending validation code to " + name +
-                         " at " + f.email);
+                         " at " + ClientLogText(f.email));
       SendMessage(title, Text(lkValCodeError), "", "");
     }
   } else {
@@ -251,11 +254,12 @@ void TPlayerSession::ProcessResendValCode(const ClientRequest& packet) {
   acct.Release();
   std::string mailError;
   if (MailCode(name, address, lkValCodeSubject, lkValCodeActivate, false, code, mailError)) {
-    LogData().AddEvent("Account", "Validation code emailed to " + name + " at " + address);
+    LogData().AddEvent("Account",
+                       "Validation code emailed to " + name + " at " + ClientLogText(address));
     SendMessage(title, Text(lkValCodeSent), "", "");
   } else {
     LogData().AddError("Email failure (" + mailError + ") sending validation code to " + name +
-                       " at " + address);
+                       " at " + ClientLogText(address));
     SendMessage(title, Text(lkValCodeError), "", "");
   }
 }
@@ -274,13 +278,8 @@ void TPlayerSession::ProcessResetPassword(const ClientRequest& packet) {
     SendMessage(title, FillPlaceholders(Text(lkMessageUnknownPlayer), {XMLEscape(asked)}), "", "");
     return;
   }
-  const std::string pending = acct->ValCode();
-  if (!pending.empty() && pending.find('P') == std::string::npos) {
-    // A pending e-mail validation is never replaced: the player gets that code again.
-    acct.Release();
-    ProcessResendValCode(packet);
-    return;
-  }
+  // A pending validation code is replaced too: the reset code goes to the same address, and
+  // the login that takes it both sets the new password and validates the address.
   const std::string name = acct->Player(), address = acct->Email();
   // A code the store cannot keep would be mailed for nothing.
   if (std::string closed = AccountDoorError(); !closed.empty()) {
@@ -293,7 +292,7 @@ void TPlayerSession::ProcessResetPassword(const ClientRequest& packet) {
     LogData().AddError(
         "Email failure (a code was mailed for this account less than a minute "
         "ago) sending password change code to " +
-        name + " at " + address);
+        name + " at " + ClientLogText(address));
     SendMessage(title, Text(lkValCodeError), "", "");
     return;
   }
@@ -305,11 +304,12 @@ void TPlayerSession::ProcessResetPassword(const ClientRequest& packet) {
   std::string subject = SysVar(vtSiteName).sValue() + " - " + Text(lkValCodeSubject2);
   SendMail(address, "", "", subject, FillPlaceholders(Text(lkValCodeActivate2), {code}), mailError);
   if (mailError.empty()) {
-    LogData().AddEvent("Account", "Password change code emailed to " + name + " at " + address);
+    LogData().AddEvent("Account",
+                       "Password change code emailed to " + name + " at " + ClientLogText(address));
     SendMessage(title, Text(lkValCodeSent2), "", "");
   } else {
     LogData().AddError("Email failure (" + mailError + ") sending password change code to " + name +
-                       " at " + address);
+                       " at " + ClientLogText(address));
     SendMessage(title, Text(lkValCodeError), "", "");
   }
 }

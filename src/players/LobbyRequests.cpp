@@ -4,6 +4,7 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/CallbackQueue.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/SysSettings.h"
@@ -182,7 +183,8 @@ void TPlayerSession::ProcessLogout(const ClientRequest&) {
     name = "IP " + IPWithProxy(IP(), ProxyIP());
   }
   ConnectionsGUIQueue().QueueAdd("Del", ID());
-  LogData().AddEvent("Logout", name + " logged out session " + ID() + ", PC " + PC());
+  LogData().AddEvent("Logout",
+                     name + " logged out session " + ID() + ", PC " + ClientLogText(PC()));
   PlayerHost().RefreshDirectoryOn();
   if (!player.empty() && SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
     CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", player}});

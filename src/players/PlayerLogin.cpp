@@ -11,6 +11,7 @@
 #include "accounts/PWHack.h"
 #include "cards/PRNG.h"
 #include "crash/CrashServices.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
@@ -48,7 +49,8 @@ void LogOutOlderSession(TPlayerSession& older, const std::string& name) {
     ConnectionsGUIQueue().QueueAdd("Del", id);
     older.SetLogStage(0);
     SessionSteps().NewLogout(name);
-    LogData().AddEvent("Logout", name + " logged out session " + id + ", PC " + older.PC());
+    LogData().AddEvent("Logout",
+                       name + " logged out session " + id + ", PC " + ClientLogText(older.PC()));
     PlayerHost().RefreshDirectoryOn();
     if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogout).bValue())
       CallbackQueue().QueueAdd({{"Event", "Logout"}, {"Player", name}});
@@ -113,12 +115,13 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   }
   // 1-2: blacklist and failed-login guard.
   if (IsBlacklisted(n, IP(), PC())) {
-    LogData().AddEvent("Login", "Login denied to " + n + " due to blacklisting");
+    LogData().AddEvent("Login", "Login denied to " + ClientLogText(n) + " due to blacklisting");
     SendLoginError(Text(lkAccountBanned));
     return;
   }
   if (InvalidLogins().IsBlocked(IP())) {
-    LogData().AddEvent("Login", "Login denied to " + n + " due to bad password max from IP " + a);
+    LogData().AddEvent(
+        "Login", "Login denied to " + ClientLogText(n) + " due to bad password max from IP " + a);
     SendLoginError(Text(lkMessageMaxLoginAttempts));
     return;
   }
@@ -303,8 +306,8 @@ void TPlayerSession::ProcessLogin(const ClientRequest& packet) {
   steps.SendTournamentLobby(*this);
   // 15: announce.
   steps.NewLogin(*this);
-  LogData().AddEvent("Login",
-                     player + " logged into session " + ID() + " from IP " + a + ", PC " + PC());
+  LogData().AddEvent("Login", player + " logged into session " + ID() + " from IP " + a + ", PC " +
+                                  ClientLogText(PC()));
   PlayerHost().RefreshDirectoryOn();
   steps.LoadSeated(*this);
   if (SysVar(vtCallbackEnable).bValue() && SysVar(vtCallbackLogin).bValue())

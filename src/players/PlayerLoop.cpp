@@ -4,6 +4,7 @@
 
 #include "accounts/ConnectionLog.h"
 #include "crash/CrashServices.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -171,7 +172,7 @@ void PlayerDisconnect(const std::shared_ptr<TPlayerConnection>& c) {
     if (name.empty()) name = "IP " + session->IP();
     session->QueueConsoleRef();
   }
-  LogData().AddEvent("Connect", name + " disconnects session " + id + ", PC " + pc);
+  LogData().AddEvent("Connect", name + " disconnects session " + id + ", PC " + ClientLogText(pc));
 }
 
 void SendSessionGone(TPlayerConnection& c) {

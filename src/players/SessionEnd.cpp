@@ -6,6 +6,7 @@
 
 #include "accounts/AccountHooks.h"
 #include "accounts/CallbackQueue.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -111,7 +112,8 @@ void KillInactiveSessions() {
       ConnectionsGUIQueue().QueueAdd("Del", s->ID());
       std::string event = "Connection " + s->ID() + " expired";
       if (idle) event += " (max idle)";
-      event += " for " + (player.empty() ? "IP " + s->IP() : player) + ", PC " + s->PC();
+      event +=
+          " for " + (player.empty() ? "IP " + s->IP() : player) + ", PC " + ClientLogText(s->PC());
       LogoutCallback(player);
       LogData().AddEvent("Connect", event);
       RefreshDirectory();
@@ -151,7 +153,8 @@ void LogoutAllSessions() {
         name = IPWithProxy(s->IP(), s->ProxyIP());
       }
       ConnectionsGUIQueue().QueueAdd("Del", s->ID());
-      LogData().AddEvent("Logout", name + " logged out session " + s->ID() + ", PC " + s->PC());
+      LogData().AddEvent(
+          "Logout", name + " logged out session " + s->ID() + ", PC " + ClientLogText(s->PC()));
       RefreshDirectory();
       if (s->Disconnected() == 0 && StartKill(*s, s->Text(lkMessageTerminated)))
         pending.push_back({GetSession(key), s->Connection()});

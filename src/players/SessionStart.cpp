@@ -5,6 +5,7 @@
 
 #include "accounts/ConnectionLog.h"
 #include "accounts/PWHack.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/DateText.h"
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
@@ -135,15 +136,15 @@ void TPlayerSession::ProcessSession(const ClientRequest& packet) {
   }
   SetPC(packet.Values("PC"));
   if (IsBlacklisted("", IP(), PC())) {
-    LogData().AddEvent("Login",
-                       "Connection denied to IP " + a + ", PC " + PC() + " due to blacklisting");
+    LogData().AddEvent("Login", "Connection denied to IP " + a + ", PC " + ClientLogText(PC()) +
+                                    " due to blacklisting");
     SendKillMessage(Text(lkAccountBanned));
     return;
   }
   const std::string version = packet.Values("Version");
   if (version != kClientVersion) {
     LogData().AddError("Connection denied to " + a + " due to client/server version mismatch (" +
-                       version + "/" + kClientVersion + ")");
+                       ClientLogText(version) + "/" + kClientVersion + ")");
     SendKillMessage(Text(lkMessageMismatch));
     return;
   }
@@ -170,7 +171,8 @@ void TPlayerSession::ProcessSession(const ClientRequest& packet) {
     SessionSteps().SendLoginList(*this);
     SetLogStage(2);
   }
-  LogData().AddEvent("Connect", "Connection " + ID() + " accepted from IP " + a + ", PC " + PC());
+  LogData().AddEvent(
+      "Connect", "Connection " + ID() + " accepted from IP " + a + ", PC " + ClientLogText(PC()));
 }
 
 void TPlayerSession::ProcessReconnect(const ClientRequest& packet) {

@@ -521,10 +521,8 @@ const TPlayerConnection* RequestConnection() { return tRequestConnection; }
 void TPlayerSession::LogTableNotFound(std::string_view request, std::string_view table,
                                       std::string_view type) const {
   const bool guest = Player().empty();
-  const std::string text = std::string(request) + " error: \"" +
-                           (guest ? ClientLogName(table) : std::string(table)) + "\" (" +
-                           (guest ? ClientLogName(type) : std::string(type)) +
-                           ") not found, session ID: " + ID();
+  const std::string text = std::string(request) + " error: \"" + ClientLogText(table) + "\" (" +
+                           ClientLogText(type) + ") not found, session ID: " + ID();
   if (guest)
     AddClientError(ID(), IP(), text);
   else
@@ -578,7 +576,7 @@ bool TPlayerSession::ProcessPacket(const ClientRequest& packet,
     } catch (const std::exception& e) {
       if (!conn || !conn->IsNetworkError(e))
         LogData().AddError("ProcessPacket error: " + std::string(e.what()) + ", ID=" + ID() +
-                           ", Response=" + response);
+                           ", Response=" + ClientLogText(response));
       throw;
     }
     result = true;

@@ -6,6 +6,7 @@
 #include "accounts/Accounts.h"
 #include "accounts/PWHack.h"
 #include "foundation/AmountRules.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/EventLog.h"
 #include "foundation/Money.h"
 #include "foundation/Secrets.h"
@@ -364,7 +365,8 @@ void TPlayerSession::ProcessStartCode(const ClientRequest& r) {
   const std::string id = g->GameID();
   g = {};
   PlayerServices().SendTableBanners(id, kRingType);
-  LogData().AddEvent("Table", Player() + " enters ring game start code for " + table);
+  LogData().AddEvent("Table",
+                     Player() + " enters ring game start code for " + ClientLogText(table));
 }
 
 void TPlayerSession::ProcessStartNow(const ClientRequest& r) {

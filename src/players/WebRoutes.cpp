@@ -272,7 +272,8 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
       reply = APIDispatch().ProcessAPI(params, client.ip, client.proxy);
     } catch (const std::exception& e) {
       reply.clear();
-      LogData().AddError("ProcessAPI (" + params.Values("Command") + ") error: " + e.what());
+      LogData().AddError("ProcessAPI (" + ClientLogText(params.Values("Command")) +
+                         ") error: " + e.what());
       LogStackTrace("ProcessAPI");
     }
     response.SetText(reply);
@@ -285,7 +286,7 @@ void PlayerCommandGet(TWebConnection& connection, THttpRequest& request, THttpRe
         // Anyone can ask for any name here, so these lines are bounded.
         AddClientError(connection.PeerIP() + ":" + std::to_string(connection.Peer().port),
                        client.ip,
-                       "Custom avatar error: account not found for " + ClientLogName(player));
+                       "Custom avatar error: account not found for " + ClientLogText(player));
       } else {
         const std::string file = Trim(account->AvatarFile());
         std::string path;

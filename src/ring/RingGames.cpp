@@ -8,7 +8,6 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "accounts/AccountHooks.h"
 #include "accounts/Accounts.h"
 #include "accounts/AdminRights.h"
 #include "accounts/CallbackQueue.h"
@@ -968,16 +967,13 @@ ZRHold<TRingGame> GetRingGame(std::string_view name) {
   return RingGameList().GetKey<TRingGame>(name);
 }
 
-namespace {
+bool HoldsRingSeat(std::string_view player) {
+  for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>())
+    if (t->HoldsSeat(player)) return true;
+  return false;
+}
 
-class TRingSeats final : public IAccountSeats {
- public:
-  bool PlayerSeated(const std::string& player) override {
-    for (ZRHold<TRingGame>& t : RingGameList().Snapshot<TRingGame>())
-      if (t->HoldsSeat(player)) return true;
-    return false;
-  }
-};
+namespace {
 
 // The rights catalogue's ring rows: each setting row in order, the status row last.
 class TRingRightsRows final : public IRightsRows {
@@ -1010,9 +1006,6 @@ class TRingCounter final : public IGameCounter {
 }  // namespace
 
 void BindRingGameServices() {
-  // An account is not deleted while its player sits (or holds a reservation) anywhere.
-  static TRingSeats seats;
-  BindAccountSeats(&seats);
   static TRingRightsRows rightsRows;
   BindRingRightsRows(&rightsRows);
   static TRingCounter counter;

@@ -922,6 +922,8 @@ ZRObjectList& RingGameList();
 TGUIUpdate& RingGamesGUIQueue();
 // Opens a table by name; empty when there is none.
 ZRHold<TRingGame> GetRingGame(std::string_view name);
+// True while the player holds a seat (a reservation included) at any ring table.
+bool HoldsRingSeat(std::string_view player);
 // Binds the open-table counts of the game listing and the rights catalogue's ring rows.
 // Called once at start-up.
 void BindRingGameServices();

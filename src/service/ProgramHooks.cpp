@@ -1,5 +1,6 @@
 #include "service/ProgramHooks.h"
 
+#include "accounts/AccountHooks.h"
 #include "api/APIBinding.h"
 #include "api/APISystem.h"
 #include "api/Callbacks.h"
@@ -15,9 +16,11 @@
 #include "players/Sessions.h"
 #include "players/TablePackets.h"
 #include "players/WebRoutes.h"
+#include "ring/RingGames.h"
 #include "service/ConsoleServices.h"
 #include "service/Housekeeping.h"
 #include "service/SessionsView.h"
+#include "tournaments/Tournaments.h"
 
 namespace zr {
 
@@ -47,6 +50,16 @@ class TDealingSalt final : public ISaltSource {
   std::string RandomHex(int bytes) override { return zr::RandomHex(bytes); }
 };
 
+// Every door that deletes an account (console, API, imports) asks here, inside the
+// deletion's money step: a seat at a ring table (a reservation included) or at a tournament
+// table refuses it, since the chips there would be paid to no one.
+class TSeatsAnywhere final : public IAccountSeats {
+ public:
+  bool PlayerSeated(const std::string& player) override {
+    return HoldsRingSeat(player) || HoldsTourneySeat(player);
+  }
+};
+
 class TErrorLogStoreErrors final : public IStoreErrors {
  public:
   void Report(const std::string& text) override { LogData().AddError(text); }
@@ -59,6 +72,8 @@ void BindProgramHooks(const std::string& registryFile) {
   BindStoreErrors(&storeErrors);
   static TDealingSalt salt;
   BindSaltSource(&salt);
+  static TSeatsAnywhere seats;
+  BindAccountSeats(&seats);
   BindConsoleServices(registryFile);
   BindAPIServices();
   static TProgramPlayerPages playerPages;

@@ -257,6 +257,12 @@ void BindTournamentServices() {
   BindTournamentCounter(&counter);
 }
 
+bool HoldsTourneySeat(std::string_view player) {
+  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>())
+    if (IsSeated(*t, player, 0) > 0) return true;
+  return false;
+}
+
 void FreeTournaments() {
   // Every director ends (paying out what it holds) before its tournament can go.
   for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) ShutDownDirector(*t);

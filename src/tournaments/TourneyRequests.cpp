@@ -6,6 +6,7 @@
 
 #include "accounts/Accounts.h"
 #include "accounts/PWHack.h"
+#include "foundation/ClientLogGate.h"
 #include "foundation/EventLog.h"
 #include "foundation/GameTypes.h"
 #include "foundation/Json.h"
@@ -129,7 +130,8 @@ void StartCode(TPlayerSession& s, const ClientRequest& r) {
     return;
   }
   t->SetStartReason(srCode);
-  LogData().AddEvent("Table", s.Player() + " enters tournament start code for " + table);
+  LogData().AddEvent("Table",
+                     s.Player() + " enters tournament start code for " + ClientLogText(table));
 }
 
 void StartNow(TPlayerSession& s, const ClientRequest& r) {

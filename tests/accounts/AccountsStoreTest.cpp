@@ -1128,6 +1128,18 @@ TEST_F(AccountsStoreTest, RightsProfilesGoThroughTheWriter) {
   EXPECT_EQ(AdminRights().GetRights("loaded"), "{\"x\":\"ReadWrite\"}");
   EXPECT_FALSE(AdminRights().ProfileExists("Gone"));
 
+  // The table's key compares with case: a profile named in another case is changed and
+  // deleted under the spelling stored, and stays so across a restart.
+  AdminRights().SetRights("support", "{}");
+  AdminRights().SetRights("LOADED", "");
+  Drain();
+  EXPECT_EQ(Query("SELECT Name, Value FROM Admin"), (Rows{{"Support", "{}"}}));
+  AccountsManager().Stop();
+  Restart();
+  LoadStore();
+  EXPECT_EQ(AdminRights().GetProfiles(), "Support");
+  EXPECT_EQ(AdminRights().GetRights("Support"), "{}");
+
   AdminRights().InitKeys();
   const TStringList keys = AdminRights().GetAcctKey();
   ASSERT_GT(keys.Count(), 44);

@@ -114,15 +114,17 @@ TEST(AdminRightsTest, ProfilesRoundTripAndQueueEachChange) {
   EXPECT_TRUE(r.ProfileExists("support"));
   EXPECT_EQ(r.GetRights("nobody"), "");
 
-  r.SetRights("support", "{\"x\":\"y\"}");  // replaces, under the new spelling
-  EXPECT_EQ(r.GetProfiles(), "admins|support");
-  r.SetRights("admins", "");
+  r.SetRights("support", "{\"x\":\"y\"}");  // replaces, under the stored spelling
+  EXPECT_EQ(r.GetProfiles(), "admins|Support");
+  r.SetRights("ADMINS", "");
   r.SetRights("ghost", "");  // deleting an unknown profile still queues and logs
-  EXPECT_EQ(r.GetProfiles(), "support");
+  EXPECT_EQ(r.GetProfiles(), "Support");
   EXPECT_FALSE(r.ProfileExists("admins"));
 
   ASSERT_EQ(queued.size(), 5u);
   EXPECT_EQ(queued[0], std::make_tuple(false, std::string("Support"), rights));
+  EXPECT_EQ(queued[2],
+            std::make_tuple(false, std::string("Support"), std::string("{\"x\":\"y\"}")));
   EXPECT_EQ(queued[3], std::make_tuple(true, std::string("admins"), std::string()));
   EXPECT_EQ(queued[4], std::make_tuple(true, std::string("ghost"), std::string()));
   const std::string events = LogData().GetAllEvents();

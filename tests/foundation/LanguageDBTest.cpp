@@ -238,8 +238,8 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
     LangVar(k).SetValue(1, "batch");
   EXPECT_EQ(db.SaveSettingsList(
                 {&LangVar(lkDealerMainPot), &LangVar(lkDealerPot), &LangVar(lkDealerSidePot)}),
-            "Language.db write error, code 19");
-  ASSERT_EQ(Errors(), std::vector<std::string>{"Language.db write error, code 19"});
+            "Language.db write error, code 19 (refused)");
+  ASSERT_EQ(Errors(), std::vector<std::string>{"Language.db write error, code 19 (refused)"});
   EXPECT_EQ(Row("DealerMainPot"), "||||");  // the row before the failure went too
   EXPECT_EQ(Row("DealerSidePot"), "|stored|||");
   // Memory shows what the file holds, which is what a restart loads.
@@ -257,9 +257,9 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
   EXPECT_EQ(Row("DealerOwn"), "||list||");
 
   LangVar(lkDealerPot).SetValue(4, "single");
-  EXPECT_EQ(db.SaveSettings(LangVar(lkDealerPot)), "Language.db step error, code 19");
+  EXPECT_EQ(db.SaveSettings(LangVar(lkDealerPot)), "Language.db step error, code 19 (refused)");
   EXPECT_EQ(LangVar(lkDealerPot).Value(4, true), "");
-  EXPECT_EQ(Errors().back(), "Language.db step error, code 19");
+  EXPECT_EQ(Errors().back(), "Language.db step error, code 19 (refused)");
   EXPECT_EQ(Errors().size(), 2u);
 
   // An import whose batch fails says so and leaves the texts as stored.
@@ -269,7 +269,7 @@ TEST_F(LanguageDBTest, FailedRowRollsTheBatchBackAndLaterWritesLand) {
          "<DealerPot>x</DealerPot><DealerOwn>y</DealerOwn></Poker_Corvane_Language_Settings>";
   const TLanguageImport import = ImportLanguageFile(db, file, 3);
   EXPECT_EQ(import.status, TLanguageImport::liNotSaved);
-  EXPECT_EQ(import.error, "Language.db write error, code 19");
+  EXPECT_EQ(import.error, "Language.db write error, code 19 (refused)");
   EXPECT_EQ(LangVar(lkDealerOwn).Value(3, true), "list");
   EXPECT_EQ(LangVar(lkDealerPot).Value(3, true), "");
 }

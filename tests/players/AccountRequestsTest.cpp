@@ -249,18 +249,9 @@ TEST_F(AccountRequestsTest, ResetPassword) {
     EXPECT_EQ(Texts(*c), std::vector<std::string>{"Password resets are currently disabled"});
   }
   SettingOverride recovery(vtAllowPasswordRecovery, "Yes");
-  // A pending validation code is sent again, never replaced.
+  SettingOverride validate(vtValidateEmails, "Yes");
+  // A pending validation code is replaced by a reset code, which validates the address too.
   acct->SetValCode("0000ABCD");
-  c->Request("ResetPassword", {{"Player", "alice"}});
-  EXPECT_EQ(Texts(*c).back().rfind("A validation code has been sent and must be entered in the "
-                                   "login dialog to validate",
-                                   0),
-            0u);
-  EXPECT_EQ(acct->ValCode(), "0000ABCD");
-  EXPECT_EQ(MailedCode(), "0000ABCD");
-  // Otherwise a reset code.
-  acct->SetValCode("");
-  clock_.Advance(60000);
   c->Request("ResetPassword", {{"Player", "alice"}});
   EXPECT_EQ(Texts(*c).back(),
             "A validation code has been sent and must be entered in the login "
@@ -284,6 +275,7 @@ TEST_F(AccountRequestsTest, ResetPassword) {
       {{"Player", "alice"}, {"Hash", "?"}, {"NextHash", NextHash("fresh")}, {"ValCode", code}});
   EXPECT_EQ(l.Last("Login").Values("Status"), "Ok");
   EXPECT_EQ(acct->PasswordHash(), NextHash("fresh"));
+  EXPECT_EQ(acct->ValCode(), "");
 }
 
 TEST_F(AccountRequestsTest, LoginRequestGivesTheSalt) {

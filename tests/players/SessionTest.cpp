@@ -563,8 +563,8 @@ TEST_F(SessionTest, ReconnectOutOfSequenceIsDroppedAndNotLeftPending) {
 }
 
 // A guest choosing table names cannot grow the error log: a few lines a minute per
-// connection and per address, the names cut, then one line counting the rest. A player
-// who logged in is not bounded so.
+// connection and per address, then one line counting the rest. A player who logged in is
+// not bounded so. Everyone's names are cut and kept on their line.
 TEST_F(SessionTest, UnknownTablesAskedByGuestsAreLoggedBoundedAndCut) {
   AddAccount("dora");
   const std::string name = std::string(200, 'n') + "\n2026-01-01 00:00:00|FORGED";
@@ -587,9 +587,9 @@ TEST_F(SessionTest, UnknownTablesAskedByGuestsAreLoggedBoundedAndCut) {
   EXPECT_EQ(lines("session ID: " + b.id + "\r\n"), kClientLogLinesPerConnection);
   EXPECT_EQ(lines("session ID: " + c.id + "\r\n"), 0) << "the address had its lines";
   EXPECT_EQ(lines("session ID: " + d.id + "\r\n"), 9);
-  EXPECT_EQ(lines("\"" + std::string(kClientLogNameBytes, 'n') + "...\" ("),
-            2 * kClientLogLinesPerConnection);
-  EXPECT_EQ(lines("FORGED"), 9);  // dora's, inside her own lines
+  EXPECT_EQ(lines("\"" + std::string(kClientLogTextChars, 'n') + "\xE2\x80\xA6\" ("),
+            2 * kClientLogLinesPerConnection + 9);
+  EXPECT_EQ(lines("FORGED"), 0);
   EXPECT_EQ(lines("suppressed"), 0);
 
   clock_.Advance(60 * 1000);

@@ -11,6 +11,7 @@
 #include "foundation/Text.h"
 #include "platform/Clock.h"
 #include "ring/RingGamesTestSupport.h"
+#include "support/AccountAnswers.h"
 
 namespace zr::test {
 namespace {
@@ -661,9 +662,12 @@ TEST_F(RingCommandsTest, SeatWithoutAccountIsClearedAndPaysTheHouse) {
 }
 
 // The deletion of an account waits for its player to leave every table: a reservation or
-// a seat refuses it, and once he has left it goes through.
+// a seat refuses it, and once he has left it goes through. (The program asks the
+// tournaments as well; this is the ring tables' part of that answer.)
 TEST_F(RingCommandsTest, AccountIsNotDeletedWhileItsPlayerHoldsASeat) {
-  BindRingGameServices();
+  TAccountAnswers answers;
+  answers.seated = [](const std::string& p) { return HoldsRingSeat(p); };
+  ScopedAccountSeats seats(answers);
   Fund("Ann", C(5000));
   Request("Ann", 1);
   Engine(t_).ServeQueue();

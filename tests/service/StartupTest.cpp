@@ -1379,7 +1379,7 @@ TEST_F(StartupTest, ClientTextInTheLogsStaysOneLineIsBoundedAndSurvivesAKill) {
   const std::string errors = Log("ErrorLog");
   EXPECT_EQ(errors.find("\n2026-12-13 00:00:00|FORGED"), std::string::npos) << errors;
   EXPECT_NE(
-      errors.find("|Custom avatar error: account not found for x0 2026-12-13 00:00:00|FORGED\r\n"),
+      errors.find("|Custom avatar error: account not found for x0?2026-12-13 00:00:00|FORGED\r\n"),
       std::string::npos)
       << errors;
   int lines = 0;
