@@ -88,8 +88,9 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
                              bool resolveThroughRegisters = false);
 
 // One text line per instruction: address, three blanks, prefixes, mnemonic padded, operands
-// and a comment naming the target; an invalid instruction gives one "db" line per byte read.
-std::string InstructionText(const TInstructionInfo& info);
+// and a comment naming the target (unless left out); an invalid instruction gives "db" lines:
+// one per byte read when the bytes ran out, else one for its first byte.
+std::string InstructionText(const TInstructionInfo& info, bool withComment = true);
 std::string InstructionText(uintptr_t address, TRegisterState* registers = nullptr,
                             bool resolveThroughRegisters = false, TInstructionInfo* info = nullptr);
 // Lower-case hexadecimal without "$"; 16 digits (8 in 32-bit mode) with fixed length.
