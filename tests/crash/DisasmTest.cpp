@@ -592,7 +592,7 @@ Convention MatchMnemonic(const std::string& theirs, const std::string& ours, boo
   for (const std::string stem : {"vpcmpu", "vpcmp", "vpcom", "vpcomu"})
     for (const char* type : {"b", "w", "d", "q"})
       if (ours == stem + type && theirs.size() > ours.size() &&
-          theirs.rfind(stem.substr(0, 5), 0) == 0 && theirs.ends_with(ours.substr(stem.size() - 1)))
+          theirs.rfind(stem.substr(0, 5), 0) == 0 && theirs.ends_with(stem.substr(5) + type))
         return Convention::predicate;
   if (theirs == "xchg" && ours == "nop") return Convention::nop;
   same = false;
