@@ -246,6 +246,24 @@ uint32_t WrittenRegisters(const TInstructionInfo& in, const TZydisResult& z) {
     if (r >= 0) mask |= 1u << r;
   }
   if (in.Call) mask |= in.Mode == cm64 ? 0x0FC7 : 0x07;  // the caller-saved registers
+  // The implied registers, whether or not Zydis lists them as written (it leaves out the
+  // pointers of cmps and scas).
+  constexpr uint32_t eax = 1, ecx = 2, edx = 4, ebx = 8, ebp = 32, esi = 64, edi = 128;
+  if (in.Encoding == ieLegacy && in.Map == 0) {
+    const uint8_t b = in.Byte, reg = (in.ModRm >> 3) & 7;
+    if (b == 0xA4 || b == 0xA5 || b == 0xA6 || b == 0xA7) mask |= esi | edi;
+    if (b == 0xAA || b == 0xAB || b == 0xAE || b == 0xAF || b == 0x6C || b == 0x6D) mask |= edi;
+    if (b == 0xAC || b == 0xAD || b == 0x6E || b == 0x6F) mask |= esi;
+    if (b >= 0xE0 && b <= 0xE2) mask |= ecx;
+    if (b == 0x99 || (b == 0xF7 && reg >= 4)) mask |= edx;
+    if (b == 0xC8 || b == 0xC9) mask |= ebp;
+    if (b == 0x61 && in.Mode == cm32) mask |= 0xFF;
+    if (b == 0xDF && in.ModRm == 0xE0) mask |= eax;
+  } else if (in.Encoding == ieLegacy && in.Map == 1) {
+    const uint8_t b = in.Byte;
+    if (b == 0xA2) mask |= eax | ecx | edx | ebx;
+    if (b == 0x31 || b == 0x32 || b == 0x33 || b == 0xC7) mask |= edx;
+  }
   return mask;
 }
 

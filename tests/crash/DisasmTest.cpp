@@ -160,6 +160,53 @@ TEST(DisasmTest, BranchTargets) {
   EXPECT_EQ(resolved.PTarget, base + 1);
 }
 
+// Which registers' known immediates an instruction forgets: those it writes, hidden
+// operands included; compares and tests forget none.
+TEST(DisasmTest, RegisterEffects) {
+  struct Case {
+    const char* bytes;
+    const char* cleared;  // of eax ecx edx ebx esp ebp esi edi, in that order
+  };
+  const Case cases[] = {
+      {"99", "edx"},                              // cdq
+      {"0F A2", "eax ecx edx ebx"},               // cpuid
+      {"AD", "eax esi"},                          // lodsd
+      {"AB", "edi"},                              // stosd
+      {"F3 A4", "ecx esi edi"},                   // rep movsb
+      {"A6", "esi edi"},                          // cmpsb
+      {"3B C1", ""},                              // cmp eax, ecx
+      {"83 F8 05", ""},                           // cmp eax, 5
+      {"85 C0", ""},                              // test eax, eax
+      {"83 C0 05", "eax"},                        // add eax, 5
+      {"F7 E1", "eax edx"},                       // mul ecx
+      {"61", "eax ecx edx ebx esp ebp esi edi"},  // popad
+      {"C9", "esp ebp"},                          // leave
+      {"0F 31", "eax edx"},                       // rdtsc
+      {"DF E0", "eax"},                           // fnstsw ax
+      {"E2 FE", "ecx"},                           // loop
+      {"0F BA E8 03", "eax"},                     // bts eax, 3
+      {"0F BA E0 03", ""},                        // bt eax, 3
+      {"E8 10 00 00 00", "eax ecx edx esp"},      // call: the caller-saved registers
+  };
+  const char* const names[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+  for (const Case& c : cases) {
+    TRegisterState regs;
+    for (int r = 0; r < 8; ++r) regs.imm[r] = 0x1000 + r;
+    std::vector<uint8_t> b = Hex(c.bytes);
+    ASSERT_TRUE(DecodeBytes(b.data(), b.size(), 0x401000, cm32, &regs).IsValid) << c.bytes;
+    std::string cleared;
+    for (int r = 0; r < 8; ++r)
+      if (!regs.imm[r]) cleared += std::string(cleared.empty() ? "" : " ") + names[r];
+    EXPECT_EQ(cleared, c.cleared) << c.bytes;
+  }
+  // A move from a register carries the immediate's address along.
+  TRegisterState regs;
+  regs.imm[0] = 0x1234;
+  const uint8_t move[2] = {0x8B, 0xC8};  // mov ecx, eax
+  DecodeBytes(move, 2, 0x401000, cm32, &regs);
+  EXPECT_EQ(regs.imm[1], 0x1234u);
+}
+
 TEST(DisasmTest, InstructionTexts) {
   struct Case {
     TCpuMode mode;
