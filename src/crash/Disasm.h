@@ -1,8 +1,8 @@
 #pragma once
 // The x86 disassembler of crash capture: single instructions of running code in 32-bit or
-// 64-bit mode (legacy, REX, VEX, EVEX and XOP encodings), for the stack walker (call sites,
-// targets, instruction boundaries), function listings and the report's disassembly. Code is
-// read through GuardedRead, which fails instead of faulting on unmapped memory. Decoding
+// 64-bit mode (legacy, REX, VEX, EVEX and XOP encodings, decoded by Zydis), for the stack walker
+// (call sites, targets, instruction boundaries), function listings and the report's disassembly.
+// Code is read through GuardedRead, which fails instead of faulting on unmapped memory. Decoding
 // never raises and keeps no state; any thread may call.
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +49,7 @@ struct TInstructionInfo {
   // Decoded fields the text form and the analysis read.
   TCpuMode Mode = kNativeMode;
   TInstrEncoding Encoding = ieLegacy;
-  uint8_t Length = 0;  // bytes of the instruction (valid) or bytes read (invalid)
+  uint8_t Length = 0;  // bytes of the instruction, or of its "db" lines (invalid)
   uint8_t Map = 0;     // 0 one-byte, 1 0F, 2 0F38, 3 0F3A, 5/6 EVEX maps, 8-10 XOP
   uint8_t Byte = 0;    // the opcode byte inside its map
   bool HasModRm = false;
@@ -88,8 +88,9 @@ TInstructionInfo DecodeBytes(const uint8_t* bytes, size_t count, uintptr_t addre
                              bool resolveThroughRegisters = false);
 
 // One text line per instruction: address, three blanks, prefixes, mnemonic padded, operands
-// and a comment naming the target; an invalid instruction gives one "db" line per byte read.
-std::string InstructionText(const TInstructionInfo& info);
+// and a comment naming the target (unless left out); an invalid instruction gives "db" lines:
+// one per byte read when the bytes ran out, else one for its first byte.
+std::string InstructionText(const TInstructionInfo& info, bool withComment = true);
 std::string InstructionText(uintptr_t address, TRegisterState* registers = nullptr,
                             bool resolveThroughRegisters = false, TInstructionInfo* info = nullptr);
 // Lower-case hexadecimal without "$"; 16 digits (8 in 32-bit mode) with fixed length.

@@ -1,7 +1,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -64,7 +67,7 @@ TEST(DisasmTest, LengthsAndValidity) {
       {"group 3 test imm32", cm32, "F7 C1 01 00 00 00", 6},
       {"group 3 neg", cm32, "F7 D9", 2},
       {"x87 fld qword", cm32, "DD 45 F8", 3},
-      {"x87 undefined register form", cm32, "D9 D8", 0},
+      {"x87 undefined register form", cm32, "D9 D1", 0},
       {"rip-relative load", cm64, "48 8B 05 10 00 00 00", 7},
       {"movabs imm64", cm64, "48 B8 88 77 66 55 44 33 22 11", 10},
       {"moffs64", cm64, "48 A1 88 77 66 55 44 33 22 11", 10},
@@ -157,6 +160,53 @@ TEST(DisasmTest, BranchTargets) {
   EXPECT_EQ(resolved.PTarget, base + 1);
 }
 
+// Which registers' known immediates an instruction forgets: those it writes, hidden
+// operands included; compares and tests forget none.
+TEST(DisasmTest, RegisterEffects) {
+  struct Case {
+    const char* bytes;
+    const char* cleared;  // of eax ecx edx ebx esp ebp esi edi, in that order
+  };
+  const Case cases[] = {
+      {"99", "edx"},                              // cdq
+      {"0F A2", "eax ecx edx ebx"},               // cpuid
+      {"AD", "eax esi"},                          // lodsd
+      {"AB", "edi"},                              // stosd
+      {"F3 A4", "ecx esi edi"},                   // rep movsb
+      {"A6", "esi edi"},                          // cmpsb
+      {"3B C1", ""},                              // cmp eax, ecx
+      {"83 F8 05", ""},                           // cmp eax, 5
+      {"85 C0", ""},                              // test eax, eax
+      {"83 C0 05", "eax"},                        // add eax, 5
+      {"F7 E1", "eax edx"},                       // mul ecx
+      {"61", "eax ecx edx ebx esp ebp esi edi"},  // popad
+      {"C9", "esp ebp"},                          // leave
+      {"0F 31", "eax edx"},                       // rdtsc
+      {"DF E0", "eax"},                           // fnstsw ax
+      {"E2 FE", "ecx"},                           // loop
+      {"0F BA E8 03", "eax"},                     // bts eax, 3
+      {"0F BA E0 03", ""},                        // bt eax, 3
+      {"E8 10 00 00 00", "eax ecx edx esp"},      // call: the caller-saved registers
+  };
+  const char* const names[8] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+  for (const Case& c : cases) {
+    TRegisterState regs;
+    for (int r = 0; r < 8; ++r) regs.imm[r] = 0x1000 + r;
+    std::vector<uint8_t> b = Hex(c.bytes);
+    ASSERT_TRUE(DecodeBytes(b.data(), b.size(), 0x401000, cm32, &regs).IsValid) << c.bytes;
+    std::string cleared;
+    for (int r = 0; r < 8; ++r)
+      if (!regs.imm[r]) cleared += std::string(cleared.empty() ? "" : " ") + names[r];
+    EXPECT_EQ(cleared, c.cleared) << c.bytes;
+  }
+  // A move from a register carries the immediate's address along.
+  TRegisterState regs;
+  regs.imm[0] = 0x1234;
+  const uint8_t move[2] = {0x8B, 0xC8};  // mov ecx, eax
+  DecodeBytes(move, 2, 0x401000, cm32, &regs);
+  EXPECT_EQ(regs.imm[1], 0x1234u);
+}
+
 TEST(DisasmTest, InstructionTexts) {
   struct Case {
     TCpuMode mode;
@@ -178,7 +228,8 @@ TEST(DisasmTest, InstructionTexts) {
       {cm32, "D1 E0", "00401000   shl     eax, 1"},
       {cm32, "8B 04 8D 00 10 00 00", "00401000   mov     eax, [ecx*4+$1000]"},
       {cm32, "64 A1 00 00 00 00", "00401000   mov     eax, fs:[0]"},
-      {cm32, "0F 04", "00401000   db $0f\r\n00401001   db $04"},
+      {cm32, "0F 04", "00401000   db $0f"},
+      {cm32, "8B 04", "00401000   db $8b\r\n00401001   db $04"},
       {cm64, "48 8B 05 10 00 00 00", "0000000000401000   mov     rax, [rip+$10]"},
       {cm64, "41 FF D4", "0000000000401000   call    r12"},
       {cm64, "C3", "0000000000401000   ret"},
@@ -236,7 +287,7 @@ TEST(DisasmTest, GroupOpcodeTexts) {
       {cm32, "0F C7 20", "xsavec  [eax]"},
       // Hint nops and prefetches.
       {cm64, "0F 1F 40 00", "nop     dword ptr [rax+0]"},
-      {cm64, "66 0F 1F 44 00 00", "nop     word ptr [rax+rax+0]"},
+      {cm64, "66 0F 1F 44 00 00", "nop     word ptr [rax+rax*1+0]"},
       {cm32, "0F 1F C0", "nop     eax"},
       {cm32, "0F 18 00", "prefetchnta byte ptr [eax]"},
       {cm32, "0F 18 08", "prefetcht0 byte ptr [eax]"},
@@ -292,6 +343,113 @@ TEST(DisasmTest, GroupOpcodeTexts) {
     std::string text = InstructionText(in);
     EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
   }
+}
+
+// The forms whose register kinds, operand order, names, scaled displacements, decorators and
+// x87 operands are easy to get wrong, each as the report writes it.
+TEST(DisasmTest, SingleEncodingTexts) {
+  struct Case {
+    TCpuMode mode;
+    const char* bytes;
+    const char* text;  // without the address and its three blanks
+  };
+  const Case cases[] = {
+      // General and MMX registers beside vector ones.
+      {cm64, "F2 48 0F 2A C2", "cvtsi2sd xmm0, rdx"},
+      {cm64, "F2 0F 2C C1", "cvttsd2si eax, xmm1"},
+      {cm64, "F3 0F 2A C0", "cvtsi2ss xmm0, eax"},
+      {cm64, "0F 50 C1", "movmskps eax, xmm1"},
+      {cm64, "66 0F D7 C1", "pmovmskb eax, xmm1"},
+      {cm64, "0F 2A C1", "cvtpi2ps xmm0, mm1"},
+      {cm64, "C4 E1 F3 2A C0", "vcvtsi2sd xmm0, xmm1, rax"},
+      {cm64, "C5 FD D7 C0", "vpmovmskb eax, ymm0"},
+      {cm64, "C4 E2 7D 78 C1", "vpbroadcastb ymm0, xmm1"},
+      {cm64, "C4 E3 75 38 C2 01", "vinserti128 ymm0, ymm1, xmm2, 1"},
+      {cm64, "C4 E3 7D 39 C8 01", "vextracti128 xmm0, ymm1, 1"},
+      // The compressed displacement of EVEX, scaled by the operand size.
+      {cm64, "62 E1 FE 28 6F 56 01", "vmovdqu64 ymm18, [rsi+$20]"},
+      // FMA, FMA4, SHA and XOP have their names.
+      {cm64, "C4 E2 F1 A9 C2", "vfmadd213sd xmm0, xmm1, xmm2"},
+      {cm64, "C4 E3 F1 6B C3 20", "vfmaddsd xmm0, xmm1, xmm2, xmm3"},
+      {cm64, "0F 38 CB CA", "sha256rnds2 xmm1, xmm2, xmm0"},
+      {cm64, "8F E8 78 C2 C1 05", "vprotd  xmm0, xmm1, 5"},
+      // Operand order of the BMI forms and the four-operand ones.
+      {cm64, "C4 E2 68 F5 C1", "bzhi    eax, ecx, edx"},
+      {cm64, "C4 E2 6A F7 C1", "sarx    eax, ecx, edx"},
+      {cm64, "C4 E2 E9 F7 C1", "shlx    rax, rcx, rdx"},
+      {cm64, "C4 E2 6B F7 01", "shrx    eax, [rcx], edx"},
+      {cm64, "C4 E3 7B F0 C1 03", "rorx    eax, ecx, 3"},
+      {cm64, "C5 FF 12 C1", "vmovddup ymm0, ymm1"},
+      {cm64, "C4 E3 71 4B C2 30", "vblendvpd xmm0, xmm1, xmm2, xmm3"},
+      {cm64, "0F 38 F1 08", "movbe   [rax], ecx"},
+      {cm64, "62 F3 7D 48 39 D1 01", "vextracti32x4 xmm1, zmm2, 1"},
+      // Operand and address sizes in the name.
+      {cm64, "66 9C", "pushfw"},
+      {cm64, "67 E3 FE", "jecxz   -2 ($401001)"},
+      {cm32, "67 E3 FE", "jcxz    -2 ($1001)"},
+      {cm64, "48 B8 88 77 66 55 44 33 22 11", "movabs  rax, $1122334455667788"},
+      // A memory index always shows its scale.
+      {cm64, "48 8B 04 00", "mov     rax, [rax+rax*1]"},
+      {cm32, "8B 44 88 10", "mov     eax, [eax+ecx*4+$10]"},
+      {cm32, "67 8B 00", "mov     eax, [bx+si]"},
+      // x87: the stack top as "st", a register the ModRM byte picks as "st(n)".
+      {cm64, "DF F1", "fcomip  st, st(1)"},
+      {cm64, "DF E9", "fucomip st, st(1)"},
+      {cm64, "DA E9", "fucompp"},
+      {cm64, "D9 C0", "fld     st(0)"},
+      {cm64, "DE C2", "faddp   st(2), st"},
+      {cm64, "DD 45 F8", "fld     qword ptr [rbp-8]"},
+      // EVEX decorators as objdump writes them.
+      {cm64, "62 F1 74 99 58 C2", "vaddps  zmm0{k1}{z}, zmm1, zmm2{rn-sae}"},
+      {cm64, "62 F1 74 58 58 00", "vaddps  zmm0, zmm1, [rax]{1to16}"},
+      {cm64, "62 F1 7C 18 2F C1", "vcomiss xmm0, xmm1{sae}"},
+      {cm64, "62 F1 7D 4A 74 C9", "vpcmpeqb k1{k2}, zmm0, zmm1"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = Hex(c.bytes);
+    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, c.mode);
+    if (c.mode == cm32) in = DecodeBytes(b.data(), b.size(), 0x1000, c.mode);
+    ASSERT_TRUE(in.IsValid) << c.bytes;
+    EXPECT_EQ(in.Length, b.size()) << c.bytes;
+    std::string text = InstructionText(in, false);
+    EXPECT_EQ(text.substr(text.find("   ") + 3), c.text) << c.bytes;
+  }
+}
+
+// Bytes that are no instruction: "db" lines, one per byte read when the bytes ran out before
+// the instruction did, else one for the first byte; the next instruction starts after them.
+TEST(DisasmTest, UndecodableBytes) {
+  struct Case {
+    const char* bytes;
+    int lines;
+  };
+  const Case cases[] = {{"0F 04 90", 1}, {"48 8B", 2}, {"C4 E2", 2}, {"FF FF 90", 1}, {"0F", 1}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = Hex(c.bytes);
+    TInstructionInfo in = DecodeBytes(b.data(), b.size(), 0x401000, cm64);
+    EXPECT_FALSE(in.IsValid) << c.bytes;
+    EXPECT_EQ(in.NextAddr, 0x401000u + c.lines) << c.bytes;
+    std::string text = InstructionText(in);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), c.lines - 1) << text;
+    std::string first = std::string(c.bytes).substr(0, 2);
+    std::transform(first.begin(), first.end(), first.begin(), ::tolower);
+    EXPECT_EQ(text.rfind("0000000000401000   db $" + first, 0), 0u) << text;
+  }
+  // Code that ends at an unreadable page: only the bytes before it are read.
+  const long page = sysconf(_SC_PAGESIZE);
+  void* area = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  auto* edge = static_cast<uint8_t*>(area) + page - 3;
+  edge[0] = 0x48;
+  edge[1] = 0x8B;
+  edge[2] = 0x84;  // needs a SIB byte and a displacement beyond the page
+  ASSERT_EQ(mprotect(static_cast<uint8_t*>(area) + page, page, PROT_NONE), 0);
+  TInstructionInfo cut = DecodeInstruction(reinterpret_cast<uintptr_t>(edge));
+  EXPECT_FALSE(cut.IsValid);
+  EXPECT_EQ(cut.NextAddr, reinterpret_cast<uintptr_t>(edge) + 3);
+  std::string text = InstructionText(cut);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+  munmap(area, 2 * page);
 }
 
 // A call to an import stub names the imported function, bound yet or not.
@@ -412,30 +570,50 @@ TEST(DisasmTest, BoundariesMatchObjdumpOverTheTestProgram) {
                                   << " functions differ, first: " << mismatches.front();
 }
 
-// The first word of an instruction's text that is not a prefix: ours after the address,
-// objdump's after its tab.
-std::string Mnemonic(std::string_view text) {
+// An instruction's text split into its mnemonic (the first word that is not a prefix) and
+// its operands (comments dropped): ours after the address, objdump's after its tab.
+struct TextParts {
+  std::string mnemonic, operands;
+};
+TextParts SplitText(std::string_view text) {
   static const char* const kPrefixes[] = {"lock", "rep",     "repz",   "repe",   "repnz",  "repne",
                                           "bnd",  "notrack", "data16", "data32", "addr32", "cs",
                                           "ds",   "es",      "ss",     "fs",     "gs"};
-  std::istringstream words{std::string(text)};
-  std::string word;
-  while (words >> word)
+  for (std::string_view cut : {"  ; ", "#", "<"})
+    if (size_t at = text.find(cut); at != std::string_view::npos) text = text.substr(0, at);
+  TextParts parts;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t begin = text.find_first_not_of(' ', at);
+    if (begin == std::string_view::npos) break;
+    size_t end = text.find(' ', begin);
+    if (end == std::string_view::npos) end = text.size();
+    std::string word(text.substr(begin, end - begin));
+    at = end;
     if (std::find_if(std::begin(kPrefixes), std::end(kPrefixes),
-                     [&](const char* p) { return word == p; }) == std::end(kPrefixes) &&
-        word.rfind("rex", 0) != 0)
-      return word;
-  return {};
+                     [&](const char* p) { return word == p; }) != std::end(kPrefixes) ||
+        word.rfind("rex", 0) == 0)
+      continue;
+    parts.mnemonic = word;
+    size_t rest = text.find_first_not_of(' ', at);
+    if (rest != std::string_view::npos) parts.operands = text.substr(rest);
+    while (!parts.operands.empty() && parts.operands.back() == ' ') parts.operands.pop_back();
+    break;
+  }
+  return parts;
 }
 
-// Whether objdump's name and ours stand for the same instruction. Besides the condition
-// codes (we keep "nb", "z", "nz" where objdump says "ae", "e", "ne"), the known differences:
-// - string instructions: objdump writes "stos" with sized operands, we write "stosq";
-// - 66 90: objdump calls it "xchg ax,ax", the opcode map a two-byte "nop";
-// - SSE and AVX-512 compares: objdump names the predicate ("cmpnlesd", "vpcmpnequb"), we
-//   keep it as the immediate ("cmpsd", "vpcmpub").
-bool SameMnemonic(const std::string& theirs, const std::string& ours) {
-  if (theirs == ours) return true;
+// Whether objdump's name and ours stand for the same instruction, by the documented
+// conventions (docs/architecture.md, the disassembler):
+// 1. condition codes keep our names ("nb", "z", "nz" where objdump says "ae", "e", "ne");
+// 2. string instructions carry their size and no operands ("stosq" for "stos" with operands);
+// 3. 66 90 is a "nop" (objdump: "xchg ax,ax");
+// 4. SSE, AVX and AVX-512 compares keep the predicate as the immediate ("cmpsd", "vpcmpub"
+//    for objdump's "cmpnlesd", "vpcmpnequb").
+enum class Convention { none, sizedString, nop, predicate };
+Convention MatchMnemonic(const std::string& theirs, const std::string& ours, bool& same) {
+  same = true;
+  if (theirs == ours) return Convention::none;
   auto conditionCode = [](const std::string& name) {
     for (const char* stem : {"cmov", "set", "j"}) {
       std::string s = stem;
@@ -448,32 +626,125 @@ bool SameMnemonic(const std::string& theirs, const std::string& ours) {
     }
     return name;
   };
-  if (conditionCode(theirs) == ours) return true;
+  if (conditionCode(theirs) == ours) return Convention::none;
   for (const char* stem : {"movs", "stos", "lods", "scas", "cmps", "ins", "outs"})
     if (theirs == stem && ours.size() == theirs.size() + 1 && ours.rfind(theirs, 0) == 0 &&
         std::strchr("bwdq", ours.back()))
-      return true;
+      return Convention::sizedString;
   for (const std::string stem : {"cmp", "vcmp"})
-    for (const char* type : {"ps", "pd", "ss", "sd"})
+    for (const char* type : {"ps", "pd", "ss", "sd", "ph", "sh"})
       if (ours == stem + type && theirs.size() > ours.size() && theirs.rfind(stem, 0) == 0 &&
           theirs.ends_with(type))
-        return true;
-  for (const std::string stem : {"vpcmpu", "vpcmp"})
+        return Convention::predicate;
+  for (const std::string stem : {"vpcmpu", "vpcmp", "vpcom", "vpcomu"})
     for (const char* type : {"b", "w", "d", "q"})
-      if (ours == stem + type && theirs.size() > ours.size() && theirs.rfind("vpcmp", 0) == 0 &&
-          theirs.ends_with(ours.substr(5)))
-        return true;
-  return theirs == "xchg" && ours == "nop";
+      if (ours == stem + type && theirs.size() > ours.size() &&
+          theirs.rfind(stem.substr(0, 5), 0) == 0 && theirs.ends_with(stem.substr(5) + type))
+        return Convention::predicate;
+  if (theirs == "xchg" && ours == "nop") return Convention::nop;
+  same = false;
+  return Convention::none;
 }
 
-// objdump's mnemonic per instruction start of a file (Intel syntax).
-// With keep, only the addresses it keeps.
-std::map<uint64_t, std::string> ObjdumpMnemonics(
-    const std::string& file, const std::string& options = "",
-    const std::function<bool(uint64_t)>& keep = nullptr) {
-  const std::string listing =
-      RunCommand("objdump -d -w -M intel --no-show-raw-insn " + options + " '" + file + "'").output;
-  std::map<uint64_t, std::string> names;
+// One operand reduced to what both texts must agree on: a register's name, a memory
+// operand's base, index, scale and displacement, or "imm" for any immediate or target.
+std::string NumberText(std::string_view t, bool& ok) {
+  ok = true;
+  bool negative = false;
+  if (!t.empty() && (t[0] == '-' || t[0] == '+')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  int base = 10;
+  if (t.starts_with("0x")) {
+    t.remove_prefix(2);
+    base = 16;
+  } else if (t.starts_with("$")) {
+    t.remove_prefix(1);
+    base = 16;
+  }
+  uint64_t v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v, base);
+  ok = !t.empty() && r.ptr == t.data() + t.size();
+  return std::to_string(negative ? 0 - v : v);
+}
+bool IsRegisterName(std::string_view t) {
+  if (t.empty() || !std::isalpha(static_cast<unsigned char>(t[0]))) return false;
+  bool hex = true;
+  for (char c : t) hex = hex && std::isxdigit(static_cast<unsigned char>(c));
+  return !hex;
+}
+std::string CanonicalOperand(std::string op, bool ours, TCpuMode mode, std::string& mask) {
+  // Decorators: the opmask is compared; rounding and broadcasts are not.
+  for (size_t open; (open = op.find('{')) != std::string::npos;) {
+    size_t close = op.find('}', open);
+    std::string d = op.substr(open, close - open + 1);
+    if (d[1] == 'k' || d == "{z}") mask += d;
+    op.erase(open, close - open + 1);
+  }
+  while (!op.empty() && op.back() == ' ') op.pop_back();
+  while (!op.empty() && op.front() == ' ') op.erase(0, 1);
+  std::string lower;
+  for (char c : op) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  size_t bracket = lower.find('[');
+  static const char* const kSegs[] = {"es:", "cs:", "ss:", "ds:", "fs:", "gs:"};
+  size_t segAt = std::string::npos;
+  for (const char* seg : kSegs)
+    if (size_t a = lower.find(seg); a != std::string::npos) segAt = a;
+  if (bracket == std::string::npos && (ours || segAt == std::string::npos))
+    return IsRegisterName(lower) ? lower : "imm";
+  // Memory: [base+index*scale+disp], or objdump's absolute "ds:0x1234".
+  std::string inner = bracket == std::string::npos
+                          ? lower.substr(segAt + 3)
+                          : lower.substr(bracket + 1, lower.find(']') - bracket - 1);
+  std::string base, index, scale = "1";
+  uint64_t disp = 0;
+  for (size_t at = 0; at < inner.size();) {
+    size_t end = inner.find_first_of("+-", at + 1);
+    if (end == std::string::npos) end = inner.size();
+    std::string term = inner.substr(at, end - at);
+    at = end;
+    std::string body = term[0] == '+' ? term.substr(1) : term;
+    if (size_t star = body.find('*'); star != std::string::npos) {
+      // objdump's "eiz" and "riz" stand for a SIB byte without an index.
+      index = body.substr(0, star);
+      scale = body.substr(star + 1);
+      if (index == "eiz" || index == "riz") index.clear();
+    } else if (IsRegisterName(body)) {
+      (base.empty() ? base : index) = body;
+    } else {
+      bool ok = false;
+      disp += std::stoull(NumberText(body, ok));
+      if (!ok) return "bad memory operand " + op;
+    }
+  }
+  if (mode == cm32) disp &= 0xFFFFFFFFu;
+  return "[" + base + "," + index + "*" + (index.empty() ? "" : scale) + "," +
+         std::to_string(disp) + "]";
+}
+std::vector<std::string> CanonicalOperands(const std::string& operands, bool ours, TCpuMode mode,
+                                           std::string& mask) {
+  std::vector<std::string> out;
+  if (operands.empty()) return out;
+  size_t at = 0;
+  while (true) {
+    size_t comma = operands.find(',', at);
+    out.push_back(CanonicalOperand(operands.substr(at, comma - at), ours, mode, mask));
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return out;
+}
+
+// One instruction of objdump's listing: its text after the bytes, and its length.
+struct ObjdumpLine {
+  std::string text;
+  int length = 0;
+};
+
+// Each instruction line of objdump's listing (Intel syntax) with its file address.
+void ForEachObjdumpLine(const std::string& listing,
+                        const std::function<void(uint64_t, ObjdumpLine&&)>& visit) {
   for (size_t at = 0; at < listing.size();) {
     size_t end = listing.find('\n', at);
     if (end == std::string::npos) end = listing.size();
@@ -486,37 +757,71 @@ std::map<uint64_t, std::string> ObjdumpMnemonics(
     if (std::from_chars(line.data() + digits, line.data() + colon, address, 16).ptr !=
         line.data() + colon)
       continue;
-    if (keep && !keep(address)) continue;
-    std::string name = Mnemonic(line.substr(colon + 2));
-    if (name != "(bad)") names.emplace_hint(names.end(), address, name);
+    std::string_view rest = line.substr(colon + 2);
+    size_t tab = rest.find('\t');
+    if (tab == std::string_view::npos) continue;  // the tail of a long instruction's bytes
+    ObjdumpLine entry;
+    entry.length = static_cast<int>((rest.substr(0, tab).find_last_not_of(' ') + 2) / 3);
+    entry.text = std::string(rest.substr(tab + 1));
+    if (entry.text.find("(bad)") == std::string::npos) visit(address, std::move(entry));
   }
-  return names;
 }
 
-// Differences between objdump's names and ours, by pair of names, with one example each.
+// objdump's listing of a file by instruction start. With keep, only the addresses it keeps.
+std::map<uint64_t, ObjdumpLine> ObjdumpMnemonics(
+    const std::string& file, const std::string& options = "",
+    const std::function<bool(uint64_t)>& keep = nullptr) {
+  std::map<uint64_t, ObjdumpLine> lines;
+  ForEachObjdumpLine(RunCommand("objdump -d -w -M intel " + options + " '" + file + "'").output,
+                     [&](uint64_t address, ObjdumpLine&& line) {
+                       if (!keep || keep(address))
+                         lines.emplace_hint(lines.end(), address, std::move(line));
+                     });
+  return lines;
+}
+
+// Differences between objdump's text and ours: the instruction's length, its mnemonic, each
+// operand's register, each memory operand's base, index, scale and displacement, and the
+// opmask. Counted by kind with one example each.
 struct MnemonicComparison {
   size_t compared = 0;
   std::map<std::string, std::pair<int, std::string>> differences;
 
-  void Add(const TInstructionInfo& in, const std::string& theirs) {
-    const std::string text = InstructionText(in);
-    const std::string ours = Mnemonic(std::string_view(text).substr(text.find("   ") + 3));
+  void Add(const TInstructionInfo& in, const ObjdumpLine& objdump) {
+    const std::string text = InstructionText(in, false);
+    const TextParts ours = SplitText(std::string_view(text).substr(text.find("   ") + 3));
+    const TextParts theirs = SplitText(objdump.text);
     ++compared;
-    if (SameMnemonic(theirs, ours)) return;
-    auto& d = differences[theirs + " / " + ours];
+    std::string kind;
+    bool same = false;
+    Convention convention = MatchMnemonic(theirs.mnemonic, ours.mnemonic, same);
+    if (!in.IsValid) {
+      kind = "invalid";
+    } else if (in.Length != objdump.length) {
+      kind = "length " + theirs.mnemonic;
+    } else if (!same) {
+      kind = theirs.mnemonic + " / " + ours.mnemonic;
+    } else if (convention != Convention::sizedString && convention != Convention::nop) {
+      std::string theirMask, ourMask;
+      std::vector<std::string> a = CanonicalOperands(theirs.operands, false, in.Mode, theirMask);
+      std::vector<std::string> b = CanonicalOperands(ours.operands, true, in.Mode, ourMask);
+      if (convention == Convention::predicate && !b.empty() && b.back() == "imm") b.pop_back();
+      if (a != b || theirMask != ourMask) kind = "operands of " + theirs.mnemonic;
+    }
+    if (kind.empty()) return;
+    auto& d = differences[kind];
     if (d.first++) return;
     std::ostringstream bytes;
     for (int b = 0; b < in.Length; ++b)
       bytes << (b ? " " : "") << std::hex << std::uppercase << std::setw(2) << std::setfill('0')
             << int(in.Bytes[b]);
-    d.second = bytes.str() + "  " + text;
+    d.second = bytes.str() + "  objdump: " + objdump.text + "  ours: " + text;
   }
   std::string Report() const {
     std::ostringstream out;
-    out << differences.size() << " differences (objdump / ours) in " << compared
-        << " instructions:\n";
-    for (const auto& [names, d] : differences)
-      out << names << " x" << d.first << ": " << d.second << "\n";
+    out << differences.size() << " kinds of difference in " << compared << " instructions:\n";
+    for (const auto& [kind, d] : differences)
+      out << kind << " x" << d.first << ": " << d.second << "\n";
     return out.str();
   }
 };
@@ -544,7 +849,7 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverTheTestProgram) {
   // Every 25th function: the text of the whole program takes minutes under the sanitizers.
   std::vector<Function> sample;
   for (size_t i = 0; i < functions.size(); i += 25) sample.push_back(functions[i]);
-  const std::map<uint64_t, std::string> theirs =
+  const std::map<uint64_t, ObjdumpLine> theirs =
       ObjdumpMnemonics(self.path, "", [&](uint64_t address) {
         auto f = std::upper_bound(
             sample.begin(), sample.end(), address,
@@ -563,6 +868,46 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverTheTestProgram) {
   }
   EXPECT_GT(comparison.compared, 10000u);
   EXPECT_TRUE(comparison.differences.empty()) << comparison.Report();
+}
+
+// Every instruction of the executable sections of this program, libc, libm and libstdc++,
+// decoded where it is loaded, reads as objdump's: name, registers, memory operands, opmask
+// and length (the documented conventions apart). Minutes under the sanitizers: it runs in
+// the optimised tree.
+TEST(DisasmSweepLongTest, EveryInstructionOfTheProgramAndItsLibrariesMatchesObjdump) {
+  std::vector<TModuleImage> images(1);
+  ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(&Decode), images[0]));
+  const std::pair<const char*, const char*> libraries[] = {
+      {"libc.so.6", "printf"}, {"libm.so.6", "sin"}, {"libstdc++.so.6", "_ZNSo5flushEv"}};
+  std::vector<void*> handles;
+  for (const auto& [library, symbol] : libraries) {
+    void* handle = dlopen(library, RTLD_NOW);
+    ASSERT_NE(handle, nullptr) << library;
+    handles.push_back(handle);
+    TModuleImage image;
+    ASSERT_TRUE(ModuleOfAddress(reinterpret_cast<uintptr_t>(dlsym(handle, symbol)), image))
+        << library;
+    images.push_back(image);
+  }
+  // objdump lists the next file while this one is compared.
+  auto list = [](const std::string& path) {
+    return std::async(std::launch::async, [path] {
+      return RunCommand("objdump -d -w -M intel '" + path + "'").output;
+    });
+  };
+  std::future<std::string> next = list(images[0].path);
+  for (size_t i = 0; i < images.size(); ++i) {
+    const std::string listing = next.get();
+    if (i + 1 < images.size()) next = list(images[i + 1].path);
+    const TModuleImage& image = images[i];
+    MnemonicComparison comparison;
+    ForEachObjdumpLine(listing, [&](uint64_t address, ObjdumpLine&& line) {
+      comparison.Add(DecodeInstruction(address + image.bias), line);
+    });
+    EXPECT_GT(comparison.compared, 50000u) << image.path;
+    EXPECT_TRUE(comparison.differences.empty()) << image.path << ": " << comparison.Report();
+  }
+  for (void* handle : handles) dlclose(handle);
 }
 
 // The code bytes of a file's section and the address they stand at.
@@ -590,7 +935,7 @@ SectionBytes ReadSection(const std::string& file, const std::string& section,
 
 // Decodes a section from its bytes (not loaded) and compares every instruction objdump lists.
 MnemonicComparison CompareSection(const SectionBytes& code,
-                                  const std::map<uint64_t, std::string>& theirs, TCpuMode mode) {
+                                  const std::map<uint64_t, ObjdumpLine>& theirs, TCpuMode mode) {
   MnemonicComparison comparison;
   const auto* bytes = reinterpret_cast<const uint8_t*>(code.bytes.data());
   for (const auto& [address, name] : theirs) {
@@ -799,7 +1144,7 @@ TEST(DisasmTest, MnemonicsMatchObjdumpOverEveryGroupForm) {
   )");
   const std::string object = dir.File("groups.o");
   ASSERT_EQ(RunCommand("gcc -c '" + source + "' -o '" + object + "' 2>&1").exitCode, 0);
-  const std::map<uint64_t, std::string> theirs = ObjdumpMnemonics(object, "-j .text");
+  const std::map<uint64_t, ObjdumpLine> theirs = ObjdumpMnemonics(object, "-j .text");
   MnemonicComparison comparison = CompareSection(ReadSection(object, ".text", dir), theirs, cm64);
   EXPECT_EQ(comparison.compared, theirs.size());
   EXPECT_GT(comparison.compared, 150u);
