@@ -121,7 +121,7 @@ test("an administrator on an upright phone logs in and reads every view", async 
     const keyTalk = await page.evaluate(() => [...document.querySelectorAll("#cx *")]
       .map((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join("") + " " + (e.placeholder || ""))
       .filter((t) => /Enter edits|Insert adds|Ctrl|\( \/ \)|\(or Enter\)|Enter or double-click/.test(t)));
-    assert.deepEqual(keyTalk, [], "keyboard hints on a touch screen");
+    if (keyTalk.length) faults["key hints"] = keyTalk;
 
     // The ring games' menus open inside the screen, every item whole.
     await page.locator('.nav-item[data-view="ring"]').tap();
@@ -135,12 +135,11 @@ test("an administrator on an upright phone logs in and reads every view", async 
         return { text: e.textContent, left: r.left, right: r.right, top: r.top, bottom: r.bottom, cut: e.scrollWidth > e.clientWidth + 1 };
       }));
       const focus = await page.evaluate(() => document.activeElement?.className || "");
-      for (const i of items) {
-        assert.ok(i.left >= 0 && i.right <= 390 && i.top >= 0 && i.bottom <= 844, label + " menu: \"" + i.text + "\" inside the screen " + JSON.stringify(i));
-        assert.equal(i.cut, false, label + " menu: \"" + i.text + "\" whole");
-      }
-      assert.doesNotMatch(focus, /menu-item/, "a tapped menu puts no focus ring on its first item");
       const f = await page.evaluate(phoneFaults);
+      for (const i of items) {
+        if (!(i.left >= 0 && i.right <= 390 && i.top >= 0 && i.bottom <= 844) || i.cut) f.push("\"" + i.text + "\" not whole inside the screen " + JSON.stringify(i));
+      }
+      if (/menu-item/.test(focus)) f.push("a tapped menu puts the focus on its first item");
       if (f.length) faults["ring-menu-" + label] = f;
       await wrap.locator("button.menu-btn").tap();
     }
@@ -151,7 +150,7 @@ test("an administrator on an upright phone logs in and reads every view", async 
     await page.locator(".dlg.row-editor").waitFor({ timeout: 10000 });
     await page.waitForTimeout(400);
     const editorFocus = await page.evaluate(() => document.activeElement.tagName + "." + document.activeElement.className);
-    assert.doesNotMatch(editorFocus, /^(INPUT|TEXTAREA|SELECT)/, "the row editor opens with the focus in " + editorFocus);
+    if (/^(INPUT|TEXTAREA|SELECT)/.test(editorFocus)) faults["row editor"] = ["opens with the focus in " + editorFocus];
     await screenshot(page, "console-phone-row-editor");
     await page.locator(".dlg.row-editor .dlg-x").tap();
 

@@ -13,7 +13,7 @@ const T = "Idle Table";
 let server, browser;
 before(async () => {
   server = await startServer({ settings: { MaxIdleMinutes: "1" } });
-  await server.createRingGame(T, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "8", DisconBank: "30" });
+  await server.createRingGame(T, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "12", TurnWarning: "5", DisconBank: "30" });
   for (const p of ["Idler", "Sitter", "BotOne", "BotTwo"]) await server.createAccount(p, "secret-" + p, { Balance: "1000" });
   browser = await launchBrowser();
 });

@@ -8,11 +8,12 @@ import { playerPage, openTable, win, waitPacket } from "./support/table-play.mjs
 
 const T = "Chatty Table";
 const phones = { portrait: viewports.phone, landscape: viewports.phoneLandscape, small: { width: 360, height: 640 } };
+const reader = { portrait: "ChatUpright", landscape: "ChatSideway", small: "ChatSmall" };
 let server, browser;
 before(async () => {
   server = await startServer();
   await server.createRingGame(T, { Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2" });
-  for (const p of ["Talker", ...Object.keys(phones).map((v) => "Reader" + v)]) await server.createAccount(p, "secret-" + p, { Balance: "500" });
+  for (const p of ["Talker", ...Object.values(reader)]) await server.createAccount(p, "secret-" + p, { Balance: "500" });
   browser = await launchBrowser();
 });
 after(async () => {
@@ -49,7 +50,7 @@ test("the phone chat pane opens at its newest line and follows new lines", async
   };
   const faults = [];
   for (const [view, viewport] of Object.entries(phones)) {
-    const me = await playerPage(browser, server, "Reader" + view, viewport);
+    const me = await playerPage(browser, server, reader[view], viewport);
     await openTable(me, T);
     const w = win(me, T);
     // Lines come while the pane is folded away.
