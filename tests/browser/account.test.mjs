@@ -281,6 +281,15 @@ test("colour labels named in the client come back from the API, and the API's re
   };
   const ten = (...names) => Array.from({ length: 10 }, (_, i) => names[i] || "");
   const { page, context } = await openClient(browser, server);
+  // The notes come with the login.
+  const loginAgain = async () => {
+    await page.click("#zr-logout");
+    await page.waitForSelector("#zr-login-button", { timeout: 15000 });
+    await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
+    await logIn(page, "Lena", "lenapass");
+    await closeDialogs(page);
+    await page.waitForFunction(() => window.pokerClient.notes.has("*labels*"), null, { timeout: 15000 });
+  };
   await logIn(page, "Lena", "lenapass");
   await closeDialogs(page);
   // Named in the client's label editor.
@@ -297,24 +306,14 @@ test("colour labels named in the client come back from the API, and the API's re
   // Set through the API: the client's editor shows them after the next login.
   const data = { Player: "Lena", Count: 0, Label: ["Nit", "Maniac"], Subject: [], Color: [], Chat: [], Note: [] };
   await server.api("AccountsNotes", { Action: "set", Player: "Lena", Encrypted: "No", Data: JSON.stringify(data) });
-  await page.click("#zr-logout");
-  await page.waitForSelector("#zr-login-button", { timeout: 15000 });
-  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
-  await logIn(page, "Lena", "lenapass");
-  await closeDialogs(page);
-  await page.waitForFunction(() => window.pokerClient.notes.has("*labels*"), null, { timeout: 15000 });
+  await loginAgain();
   assert.deepEqual(await editorLabels(page), ten("Nit", "Maniac"), "the client reads the API's labels");
 
   // The "|" text earlier clients saved reads the same in the API and in the client.
   await page.evaluate(() => window.pokerClient.request("PlayerNote", { Subject: "*labels*", Color: "0", Chat: "Yes", Note: "Old||Kept" }));
   for (const end = Date.now() + 10000; (await apiLabels())[0] !== "Old" && Date.now() < end; ) await new Promise((r) => setTimeout(r, 200));
   assert.deepEqual(await apiLabels(), ten("Old", "", "Kept"));
-  await page.click("#zr-logout");
-  await page.waitForSelector("#zr-login-button", { timeout: 15000 });
-  await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
-  await logIn(page, "Lena", "lenapass");
-  await closeDialogs(page);
-  await page.waitForFunction(() => window.pokerClient.notes.has("*labels*"), null, { timeout: 15000 });
+  await loginAgain();
   assert.deepEqual(await editorLabels(page), ten("Old", "", "Kept"));
   await context.close();
 });
