@@ -16,10 +16,10 @@
 // too) is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
-import { test, before, after, beforeEach } from "node:test";
+import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import os from "node:os";
-import { startServer, launchBrowser, viewports, screenshot, closeLeftContexts } from "./support/server.mjs";
+import { startServer, launchBrowser, viewports, screenshot } from "./support/server.mjs";
 import { playerPage, openTable, sit, win, sleep, waitPacket } from "./support/table-play.mjs";
 import { closeDialogs } from "./support/player.mjs";
 import { startBots } from "./support/bots.mjs";
@@ -70,7 +70,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-beforeEach(() => closeLeftContexts(browser));
 
 // Everything measured on one page at one moment. Parts that let taps through are measured as
 // if they took them (they are drawn over the rest all the same).
