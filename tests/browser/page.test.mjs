@@ -74,9 +74,10 @@ test("the site's own panels show around the game area at their sizes, within the
         // table banners moved down.
         const look = await page.evaluate(() => {
           const b = getComputedStyle(document.getElementById("zr-login-button"));
-          return { radius: b.borderTopLeftRadius, image: b.backgroundImage };
+          const bar = getComputedStyle(document.querySelector(".zr-topbar"));
+          return { radius: b.borderTopLeftRadius, image: b.backgroundImage, bar: bar.backgroundImage, barShown: bar.backgroundColor !== "rgba(0, 0, 0, 0)" };
         });
-        assert.deepEqual(look, { radius: "3px", image: "none" });
+        assert.deepEqual(look, { radius: "3px", image: "none", bar: "none", barShown: true });
         await page.evaluate(() => window.poker.tables.open("Panel Table", "R", ""));
         const banner = page.locator('.zt-window[data-table="Panel Table"] .zt-stage .zt-banner-left');
         await banner.waitFor({ state: "attached", timeout: 15000 });
