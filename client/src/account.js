@@ -367,11 +367,42 @@ export function showPlayerSearch(name = "") {
 
 export const kNoteColors = 10;
 
-// Colour labels are kept as the note about "*labels*": the ten names separated by "|".
+// Colour labels are kept as the note about "*labels*": a JSON array of strings whose first
+// item is colour 0's (none's) empty name, then the ten names, as the server's API writes it. Notes saved
+// before that hold the ten names joined by "|", read the same.
+export function parseLabels(note) {
+  const text = String(note || "");
+  let parts = null;
+  if (text.trimStart().startsWith("[")) {
+    try {
+      const list = JSON.parse(text);
+      if (Array.isArray(list)) parts = list.slice(1).map((x) => (typeof x === "string" ? x : ""));
+    } catch {
+      // not the array after all: the "|" text below
+    }
+  }
+  if (!parts) parts = text ? text.split("|") : [];
+  return Array.from({ length: kNoteColors }, (_, i) => parts[i] || "");
+}
+
+// The note for the label names; a note holds 250 characters, so names that escape to more
+// (quotes, back slashes) lose their last characters, the longest first, rather than leave
+// a cut array that reads as nothing.
+export function labelsNote(labels, room = 250) {
+  const names = Array.from({ length: kNoteColors }, (_, i) => String(labels[i] ?? "").trim());
+  if (names.every((n) => !n)) return "";
+  let text = JSON.stringify(["", ...names]);
+  while (text.length > room) {
+    const longest = names.reduce((a, n, i) => (n.length > names[a].length ? i : a), 0);
+    names[longest] = names[longest].slice(0, -1);
+    text = JSON.stringify(["", ...names]);
+  }
+  return text;
+}
+
 export function noteLabels() {
   const n = app.notes.get("*labels*");
-  const parts = n ? String(n.Note || "").split("|") : [];
-  return Array.from({ length: kNoteColors }, (_, i) => parts[i] || "");
+  return parseLabels(n ? n.Note : "");
 }
 
 export function saveNote(subject, color, chat, note) {
@@ -446,7 +477,7 @@ function showLabelEditor() {
     title: bare(t("NoteEditLabel")), id: "zr-note-labels",
     body: el("div", { class: "zr-label-grid" }, inputs.map((inp, i) => el("div", { class: "zr-label-row" }, el("span", { class: "zr-note-dot zr-note-c" + (i + 1) }), inp))),
     buttons: [
-      { label: t("DialogSave"), primary: true, onClick: () => { saveNote("*labels*", 0, true, inputs.map((x) => x.value.replace(/\|/g, "/").trim()).join("|").replace(/\|+$/, "")); } },
+      { label: t("DialogSave"), primary: true, onClick: () => { saveNote("*labels*", 0, true, labelsNote(inputs.map((x) => x.value))); } },
       { label: t("DialogCancel"), cancel: true },
     ],
   });

@@ -1,5 +1,5 @@
 // The client's WebSocket connection. It opens the session ("Session", PNum 1), numbers
-// every request, answers "Ping", and when the socket drops it reconnects on its own with the
+// every request, answers the pings that ask for an answer, and when the socket drops it reconnects on its own with the
 // session's ReconKey (and the password proof when logged in), keeping the packet numbers
 // rising. A reconnect the server does not take (its session is gone, or its ID now names
 // another session after a restart) is never tried again: a new session starts instead, as
@@ -19,8 +19,10 @@ const kReconnectAnswerMs = 8000;
 
 export class Connection {
   // handlers: onPacket(packet), onState(state, detail), sessionFields() -> Session request
-  // fields, identity() -> { player, seed } for the reconnect proof, onSessionLost(text) when
-// a new session replaces the lost one.
+  // fields, identity() -> { player, seed } for the reconnect proof, onSessionLost(text,
+  // held) when a new session replaces the lost one, holdRestart() optional: a function that
+  // takes the opening of that new session and runs it when the player is back (held), or
+  // nothing to open it at once.
   constructor(params, handlers) {
     this.params = params;
     this.handlers = handlers;
@@ -121,7 +123,10 @@ export class Connection {
 
   received(packet) {
     if (packet.Command === "Ping") {
-      this.send("Pong", {});
+      // A table asks "Pong":"Yes" in a player's turn to learn that he is still there. The
+      // keep-alive ("Pong":"No") gets no answer: an answer counts as an action, and a page
+      // left alone would then never expire.
+      if (isYes(packet.Pong)) this.send("Pong", {});
     } else if (packet.Command === "Session") {
       this.sessionId = packet.ID || "";
       this.reconKey = packet.ReconKey || "";
@@ -193,15 +198,21 @@ export class Connection {
     this.setState(ConnState.Closed, { text: text || this.params.connectError || "", sessionLost });
   }
 
-  // The session is lost: a new one starts with the back-off, and the page hears why.
+  // The session is lost: a new one starts with the back-off, and the page hears why. A page
+  // nobody uses (its session expired for that) opens the new one only when he is back: a
+  // new session at once would only expire in its turn, again and again.
   startOver(text) {
-    this.restart({ delay: kRetryDelays[Math.min(this.attempt, kRetryDelays.length - 1)] });
+    const hold = text && this.handlers.holdRestart ? this.handlers.holdRestart() : null;
+    if (hold) {
+      this.restart({ open: false });
+      hold(() => { if (!this.socket && this.state === ConnState.Connecting) this.open(); });
+    } else this.restart({ delay: kRetryDelays[Math.min(this.attempt, kRetryDelays.length - 1)] });
     this.attempt++;
-    if (this.handlers.onSessionLost) this.handlers.onSessionLost(text);
+    if (this.handlers.onSessionLost) this.handlers.onSessionLost(text, !!hold);
   }
 
   // Starts over with a new session (after a logout, or when the player asks to retry).
-  restart({ delay = 0 } = {}) {
+  restart({ delay = 0, open = true } = {}) {
     clearTimeout(this.timer);
     clearTimeout(this.awaitingReconnect);
     this.finished = false;
@@ -220,6 +231,7 @@ export class Connection {
       }
     }
     this.setState(ConnState.Connecting);
+    if (!open) return;
     if (delay) this.timer = setTimeout(() => this.open(), delay);
     else this.open();
   }

@@ -96,9 +96,11 @@ function resume(kept, conn) {
 }
 
 // The session is gone and a new one is on its way: the page is logged out, and once the new
-// session is there the login asks for the password with the name filled in.
+// session is there the login asks for the password with the name filled in. On a page
+// nobody has used for a while (an idle session expires so) the new session waits until he
+// is back: the server's words show at once, the login once he has read them.
 let loginAfterRestart = null;
-function sessionLost(text) {
+function sessionLost(text, held) {
   const player = app.player;
   clearResume();
   pendingTables = [];
@@ -111,7 +113,30 @@ function sessionLost(text) {
   app.waiting = [];
   app.emit("logout", {});
   renderTop();
-  loginAfterRestart = { player, error: text };
+  loginAfterRestart = { player, error: held ? "" : text };
+  if (held) messageBox(t("DialogMessage"), text, { id: "zr-session-ended" });
+}
+
+// When the player last used the page (a key, a tap, a click, the wheel).
+const kAwayMs = 60000;
+let lastInput = Date.now();
+function watchInput() {
+  const seen = () => { lastInput = Date.now(); };
+  for (const type of ["pointerdown", "keydown", "wheel", "touchstart"]) window.addEventListener(type, seen, { capture: true, passive: true });
+}
+
+// For the connection: after a session ended by the server, the opening of the new one runs
+// at once on a page in use, and on a page left alone at the player's next key or tap.
+function holdRestart() {
+  if (Date.now() - lastInput < kAwayMs) return null;
+  return (open) => {
+    const types = ["pointerdown", "keydown", "touchstart"];
+    const back = () => {
+      for (const type of types) window.removeEventListener(type, back, { capture: true });
+      open();
+    };
+    for (const type of types) window.addEventListener(type, back, { capture: true, passive: true });
+  };
 }
 
 // ---- frame ----------------------------------------------------------------------------
@@ -139,6 +164,40 @@ function buildFrame() {
   buildMenus();
   buildLobby(ui.main);
   attachTourneyEnd();
+  showSitePanels(area);
+}
+
+// The site's own panels around the game area ("top_div" and the others, each with the
+// site's HTML), which the page hides and sizes: each shows at its size when that is not 0,
+// the top and bottom ones while the window is at least the site's minimum height tall, the
+// left and right ones while it is at least its minimum width wide; the game area takes the
+// room of every panel not shown.
+function showSitePanels(area) {
+  if (area.id !== "client_div") return;
+  const sides = [["top", "height"], ["left", "width"], ["right", "width"], ["bottom", "height"]];
+  const panels = [];
+  for (const [side, dim] of sides) {
+    const div = document.getElementById(side + "_div");
+    const size = div ? Math.max(0, parseFloat(getComputedStyle(div)[dim]) || 0) : 0;
+    panels.push({ side, div, size });
+  }
+  if (!panels.some((p) => p.size > 0)) return;
+  const minWidth = Number(app.params.minWidth) || 0, minHeight = Number(app.params.minHeight) || 0;
+  const place = () => {
+    const wide = window.innerWidth >= minWidth, tall = window.innerHeight >= minHeight;
+    const room = {};
+    for (const p of panels) {
+      const shown = p.size > 0 && (p.side === "top" || p.side === "bottom" ? tall : wide);
+      room[p.side] = shown ? p.size : 0;
+      if (p.div) p.div.style.display = shown ? "block" : "none";
+    }
+    for (const p of panels) {
+      if (p.div && (p.side === "left" || p.side === "right")) Object.assign(p.div.style, { top: room.top + "px", bottom: room.bottom + "px" });
+    }
+    Object.assign(area.style, { top: room.top + "px", left: room.left + "px", right: room.right + "px", bottom: room.bottom + "px" });
+  };
+  place();
+  window.addEventListener("resize", place);
 }
 
 function buildMenus() {
@@ -227,6 +286,15 @@ function applyLook(s) {
   for (const [k, v] of Object.entries(map)) if (/^#[0-9a-fA-F]{3,8}$/.test(String(v || ""))) ui.root.style.setProperty(k, v);
   const p = app.params;
   if (p.fontFamily) ui.root.style.setProperty("--zr-font", p.fontFamily + ", system-ui, sans-serif");
+  // The page's look settings: the buttons' corner radius (a CSS length), the table banners'
+  // shift up or down (pixels, -100 to 100) and gradients or a flat look.
+  const radius = String(p.buttonRadius ?? "").trim();
+  const radiusOk = /^\d+(\.\d+)?(px|em|rem|%)?$/.test(radius);
+  if (radiusOk) ui.root.style.setProperty("--zr-button-radius", /\d$/.test(radius) ? radius + "px" : radius);
+  ui.root.classList.toggle("zr-radius", radiusOk);
+  const shift = Number(p.bannerOfs);
+  if (Number.isFinite(shift)) ui.root.style.setProperty("--zr-banner-shift", Math.max(-100, Math.min(100, shift)) + "px");
+  ui.root.classList.toggle("zr-flat", p.gradients !== undefined && !isYes(p.gradients));
   applyFontSize();
 }
 
@@ -490,8 +558,12 @@ export function tableClient() {
       app.emit("settings", {});
     },
     digest: (text) => sha256Hex(text),
-    // Add Chips is paid from the account once the table books it: the chip follows.
+    // The money in the top bar is asked for after what changes it, never on a timer (a
+    // request counts as an action and would keep an idle page's session alive): chips
+    // added, a hand of his ended, the lobby shown again.
     onChipsAdded: () => { if (app.player) refreshBalance(); },
+    onHandEnd: () => { if (app.player) refreshBalance(); },
+    onLobbyShown: () => { if (app.player) refreshBalance(); },
     // The lobby's messages (a registration's confirmation) must not stay modal over the
     // Ready button of the tournament table that opens for him.
     onTourneyTable: () => closeNotices(),
@@ -523,7 +595,9 @@ function poker() {
     computerId,
     identity: () => ({ player: app.player, seed: app.seed }),
     onSessionLost: sessionLost,
+    holdRestart,
   });
+  watchInput();
   app.conn = conn;
   app.tables = attachTables(tableClient());
   exposeOnEntry(conn);
@@ -535,8 +609,6 @@ function poker() {
   else if (kept) loginAfterRestart = { player: kept.login.Player, error: "" };
   window.addEventListener("pagehide", saveResume);
   conn.open();
-  // Keep the money in the top bar current after table play.
-  setInterval(() => { if (app.player && document.visibilityState === "visible") app.request("Balance", {}); }, 60000);
 }
 
 app.account = account;

@@ -1,6 +1,6 @@
 // The console's shell: login, navigation, the status bar, the activity list and the
 // connection state. Views are built on first use and re-ask for their lists after a drop.
-import { el, clear, button, formatKB } from "./dom.js";
+import { el, clear, button, formatKB, touchScreen } from "./dom.js";
 import { Connection, messageText } from "./connection.js";
 import { Activity, setDialogLayer, openDialog, formDialog, confirmDialog, messageDialog, topDialog } from "./ui.js";
 import { classifyMessage } from "./messages.js";
@@ -29,10 +29,6 @@ const VIEWS = [
   { id: "rights", title: "Rights", key: "h", make: rightsView },
   { id: "system", title: "System", key: "y", make: systemView },
 ];
-
-function touchScreen() {
-  return typeof matchMedia === "function" && matchMedia("(hover: none) and (pointer: coarse)").matches;
-}
 
 export function startConsole(root, params) {
   const scheme = params.useSSL === "Yes" ? "wss://" : "ws://";

@@ -5,6 +5,17 @@ import { el, clear } from "../../client/src/dom.js";
 
 export { el, clear };
 
+// A touch screen without a pointer that hovers: no keyboard until a field is tapped, and no
+// talk of keys.
+export function touchScreen() {
+  return typeof matchMedia === "function" && matchMedia("(hover: none) and (pointer: coarse)").matches;
+}
+
+// A hint about keys, or nothing on a touch screen.
+export function keyHint(text) {
+  return touchScreen() ? "" : text;
+}
+
 export function button(label, onclick, props = {}) {
   return el("button", { type: "button", ...props, onclick }, label);
 }

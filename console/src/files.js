@@ -26,7 +26,12 @@ export function browseServer(ctx, { title = "Server files", mode = "open", path 
         return accept(d);
       },
     });
+    // Until the server's first listing there is no folder: a file named now would land
+    // somewhere the operator never saw, so the choice waits for it.
+    const okButton = dlg.el.querySelector(".dlg-foot button.primary");
+    okButton.disabled = true;
     const off = ctx.conn.on("SystemBrowse", (p) => {
+      okButton.disabled = false;
       current = {
         Path: p.Path || "", Select: p.Select || "",
         rows: (p.Name || []).map((n, i) => ({ name: n, size: (p.Size || [])[i] || "", date: (p.Date || [])[i] || "" })),
@@ -73,6 +78,7 @@ export function browseServer(ctx, { title = "Server files", mode = "open", path 
     }
     function step(n) { ctx.send("SystemEditBrowse", { Title: title, Type: type, Path: current.Path, Name: n }); }
     function accept(d) {
+      if (okButton.disabled) return false;
       if (mode === "folder") {
         if (chosen && chosen.size === "<folder>") { finish({ path: current.Path + chosen.name, name: "" }); return true; }
         finish({ path: current.Path, name: "" });

@@ -1,5 +1,5 @@
 // Dialogs, the activity list and the toasts: every action of the operator is answered here.
-import { el, clear, button } from "./dom.js";
+import { el, clear, button, touchScreen } from "./dom.js";
 
 // ---- activity --------------------------------------------------------------------------
 
@@ -91,9 +91,12 @@ export function openDialog({ title, body, buttons = [{ label: "Close", value: nu
   });
   (layer || document.body).appendChild(shade);
   stack.push(dlg);
+  // On a touch screen a focused field would bring up the keyboard over the dialog: the box
+  // itself takes the focus (Escape still reaches it) until a field is tapped.
+  box.tabIndex = -1;
   setTimeout(() => {
-    const first = box.querySelector("[autofocus], .dlg-body input:not([type=hidden]):not([disabled]), .dlg-body textarea, .dlg-body select, .dlg-foot button.primary, .dlg-foot button");
-    if (first) first.focus();
+    const first = touchScreen() ? box : box.querySelector("[autofocus], .dlg-body input:not([type=hidden]):not([disabled]), .dlg-body textarea, .dlg-body select, .dlg-foot button.primary, .dlg-foot button");
+    if (first) first.focus({ preventScroll: true });
   }, 0);
   return dlg;
 }
@@ -173,8 +176,28 @@ export function menuButton(label, items, { title } = {}) {
   const outside = (e) => { if (!wrap.contains(e.target)) close(); };
   function open() {
     list.hidden = false;
+    place();
     document.addEventListener("mousedown", outside, true);
-    list.firstChild && list.firstChild.focus();
+    if (!touchScreen()) list.firstChild && list.firstChild.focus();
+  }
+  // The list opens under its button, moved left as far as it takes to stay inside the screen,
+  // and above the button when there is more room there than below.
+  function place() {
+    Object.assign(list.style, { left: "", right: "", top: "", bottom: "", maxWidth: "", maxHeight: "" });
+    const edge = 4;
+    const width = document.documentElement.clientWidth, height = document.documentElement.clientHeight;
+    const r = list.getBoundingClientRect();
+    const b = btn.getBoundingClientRect();
+    if (r.width > width - 2 * edge) list.style.maxWidth = width - 2 * edge + "px";
+    const w = Math.min(r.width, width - 2 * edge);
+    const left = Math.max(edge, Math.min(r.left, width - edge - w));
+    if (left !== r.left) list.style.left = left - wrap.getBoundingClientRect().left + "px";
+    const below = height - b.bottom - edge, above = b.top - edge;
+    if (r.height > below && above > below) {
+      list.style.top = "auto";
+      list.style.bottom = "calc(100% + 2px)";
+      if (r.height > above) list.style.maxHeight = above + "px";
+    } else if (r.height > below) list.style.maxHeight = below + "px";
   }
   function close() {
     if (list.hidden) return;

@@ -443,6 +443,22 @@ int TPlayerData::GetNotes(std::string_view author, std::string& subject, std::st
   return count;
 }
 
+TStringList ParseLabels(std::string_view stored) {
+  // The player client stores the label list scrambled, the API may store it plain: both
+  // forms read alike.
+  std::string text(stored);
+  if (!StartsText("[", TrimLeft(text))) text = NoteDecrypt(text);
+  if (StartsText("[", TrimLeft(text))) return ParseJSONArray(text);
+  // Older clients saved the names joined by "|", without the empty ones at the end: read as
+  // the array, colour 0's empty name first and padded to ten names.
+  TStringList labels;
+  if (text.empty()) return labels;
+  labels.Add("");
+  for (std::string& name : SplitString(text, '|')) labels.Add(std::move(name));
+  while (labels.Count() < 11) labels.Add("");
+  return labels;
+}
+
 int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStringList& color,
                              TStringList& chat, TStringList& note, TStringList& labels) {
   int count = 0;
@@ -450,10 +466,7 @@ int TPlayerData::GetNotesAPI(std::string_view author, TStringList& subject, TStr
   try {
     for (NoteRow& r : ReadNotes(author)) {
       if (r.subject == kLabelsSubject) {
-        // The player client stores the label list scrambled, the API may store it plain:
-        // read both forms alike.
-        if (!StartsText("[", TrimLeft(r.note))) r.note = NoteDecrypt(r.note);
-        labels = ParseJSONArray(r.note);
+        labels = ParseLabels(r.note);
         continue;
       }
       subject.Add(std::move(r.subject));

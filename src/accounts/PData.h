@@ -27,6 +27,9 @@ class TZRThread;
 // 76 characters. Empty in, empty out. Undecodable text gives an empty note.
 std::string NoteEncrypt(std::string_view note);
 std::string NoteDecrypt(std::string_view enote);
+// The label names of a stored "*labels*" note, scrambled or plain, as the JSON array that
+// starts with colour 0's empty name (the "|" text of older clients read the same way).
+TStringList ParseLabels(std::string_view stored);
 
 // The subject under which an author's label names are kept, as a JSON array of strings.
 inline constexpr std::string_view kLabelsSubject = "*labels*";

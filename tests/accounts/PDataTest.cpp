@@ -346,6 +346,29 @@ TEST_F(PlayerDataTest, NotesAreStoredScrambledAndReadInClear) {
   EXPECT_EQ(pd_->GetNotes("zed", s, c, ch, n), 0);
 }
 
+// The label list reads the same in every stored form: the JSON array (scrambled as the
+// player client saves it, or plain as the API may) and the "|" text older clients saved.
+TEST_F(PlayerDataTest, LabelsReadAlikeInEveryStoredForm) {
+  ASSERT_TRUE(pd_->OpenDB());
+  const struct {
+    std::string stored;
+    bool scramble;
+    std::string labels;
+  } cases[] = {
+      {"[\"\",\"Fish\",\"\",\"Shark, big\"]", true, ",Fish,,\"Shark, big\""},
+      {"[\"\",\"Fish\"]", false, ",Fish"},
+      {"Fish||Shark, big", true, ",Fish,,\"Shark, big\",,,,,,,"},
+      {"Fish", true, ",Fish,,,,,,,,,"},
+  };
+  for (const auto& c : cases) {
+    pd_->SaveNote("amy", std::string(kLabelsSubject), "0", "Yes", c.stored, c.scramble);
+    Restart();
+    TStringList subj, color, chat, note, labels;
+    EXPECT_EQ(pd_->GetNotesAPI("amy", subj, color, chat, note, labels), 0) << c.stored;
+    EXPECT_EQ(labels.CommaText(), c.labels) << c.stored;
+  }
+}
+
 // Notes and settings read while their writes wait read as the commit will store them: an
 // author reads back what he has just saved, deletions included.
 TEST_F(PlayerDataTest, QueuedNotesAndSettingsReadAsTheyWillBeStored) {

@@ -1,9 +1,9 @@
 // The account side of the player client against the real server: a new account made in the
 // dialog, logout and login, the account menu's dialogs, a chip transfer, display settings
 // that survive a new login.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, screenshot, viewports } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, viewports, closeLeftContexts } from "./support/server.mjs";
 import { openClient, logIn, menu, dialogText, closeDialogs } from "./support/player.mjs";
 
 let server, browser;
@@ -17,6 +17,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 async function balanceOf(player) {
   const r = await server.apiText("AccountsGet", { Player: player });
@@ -264,5 +265,55 @@ test("requesting more chips resets a low balance once per interval", async () =>
   await page.waitForSelector(".zr-overlay .zr-message:has-text('500')", { timeout: 15000 });
   assert.equal(await balanceOf("Jade"), 500);
   await page.waitForFunction(() => /500/.test(document.querySelector("#zr-user-balance").textContent), null, { timeout: 15000 });
+  await context.close();
+});
+
+test("colour labels named in the client come back from the API, and the API's reach the client", async () => {
+  await server.createAccount("Lena", "lenapass");
+  const apiLabels = async () => (await server.api("AccountsNotes", { Action: "get", Player: "Lena" })).Label;
+  const editorLabels = async (page) => {
+    await menu(page, "zr-menu-options", "zr-mi-notes");
+    await page.click("#zr-notes .zr-dialog-buttons .zr-button >> nth=1");
+    await page.waitForSelector("#zr-note-labels");
+    const names = await page.$$eval("#zr-note-labels input", (els) => els.map((e) => e.value));
+    await closeDialogs(page);
+    return names;
+  };
+  const ten = (...names) => Array.from({ length: 10 }, (_, i) => names[i] || "");
+  const { page, context } = await openClient(browser, server);
+  // The notes come with the login.
+  const loginAgain = async () => {
+    await page.click("#zr-logout");
+    await page.waitForSelector("#zr-login-button", { timeout: 15000 });
+    await page.waitForFunction(() => window.pokerClient?.conn?.state === "connected");
+    await logIn(page, "Lena", "lenapass");
+    await closeDialogs(page);
+    await page.waitForFunction(() => window.pokerClient.notes.has("*labels*"), null, { timeout: 15000 });
+  };
+  await logIn(page, "Lena", "lenapass");
+  await closeDialogs(page);
+  // Named in the client's label editor.
+  await menu(page, "zr-menu-options", "zr-mi-notes");
+  await page.click("#zr-notes .zr-dialog-buttons .zr-button >> nth=1");
+  await page.fill("#zr-label-1", "Fish");
+  await page.fill("#zr-label-3", 'Shark, "big" | loose');
+  await page.click("#zr-note-labels .zr-primary");
+  await closeDialogs(page);
+  const typed = ["Fish", "", 'Shark, "big" | loose'];
+  for (const end = Date.now() + 10000; JSON.stringify(await apiLabels()) !== JSON.stringify(ten(...typed)) && Date.now() < end; ) await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(await apiLabels(), ten(...typed), "the API reads the client's labels");
+
+  // Set through the API: the client's editor shows them after the next login.
+  const data = { Player: "Lena", Count: 0, Label: ["Nit", "Maniac"], Subject: [], Color: [], Chat: [], Note: [] };
+  await server.api("AccountsNotes", { Action: "set", Player: "Lena", Encrypted: "No", Data: JSON.stringify(data) });
+  await loginAgain();
+  assert.deepEqual(await editorLabels(page), ten("Nit", "Maniac"), "the client reads the API's labels");
+
+  // The "|" text earlier clients saved reads the same in the API and in the client.
+  await page.evaluate(() => window.pokerClient.request("PlayerNote", { Subject: "*labels*", Color: "0", Chat: "Yes", Note: "Old||Kept" }));
+  for (const end = Date.now() + 10000; (await apiLabels())[0] !== "Old" && Date.now() < end; ) await new Promise((r) => setTimeout(r, 200));
+  assert.deepEqual(await apiLabels(), ten("Old", "", "Kept"));
+  await loginAgain();
+  assert.deepEqual(await editorLabels(page), ten("Old", "", "Kept"));
   await context.close();
 });

@@ -1,12 +1,13 @@
 // The admin console on an upright phone (390x844, touch, 3x) against the real server: the
 // page lays itself out for the device's width, the login, the overview's tiles and every
 // view fit the page, no text is below 11 CSS px, every control a finger meets is at least
-// 40x40, and a view opens without putting the focus (and the phone's keyboard) in its
-// filter. Screenshots of the login and of every view are saved.
-import { test, before, after } from "node:test";
+// 40x40, a view or a row editor opens without putting the focus (and the phone's keyboard)
+// in a field, menus open inside the screen and nothing talks of keys. Screenshots of the
+// login, every view, the ring games' menus and a row editor are saved.
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { startServer, launchBrowser, screenshot, watchPageErrors, programPath, viewports } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, watchPageErrors, programPath, viewports, closeLeftContexts } from "./support/server.mjs";
 
 const ADMIN_PW = "phone-admin-pw";
 const VIEWS = ["overview", "ring", "trny", "accounts", "players", "consoles", "logs", "blacklist", "mail", "settings", "languages", "rights", "system"];
@@ -33,6 +34,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 // What the page shows that breaks the rules, measured in CSS px: text below 11 px, controls
 // below 40x40 (a check box counts by the label that carries it), anything reaching past the
@@ -115,6 +117,43 @@ test("an administrator on an upright phone logs in and reads every view", async 
       const f = await page.evaluate(phoneFaults);
       if (f.length) faults[id] = f;
     }
+    // No talk of keys on a touch screen: not in the lists' feet, help lines or placeholders.
+    const keyTalk = await page.evaluate(() => [...document.querySelectorAll("#cx *")]
+      .map((e) => [...e.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join("") + " " + (e.placeholder || ""))
+      .filter((t) => /Enter edits|Insert adds|Ctrl|\( \/ \)|\(or Enter\)|Enter or double-click/.test(t)));
+    if (keyTalk.length) faults["key hints"] = keyTalk;
+
+    // The ring games' menus open inside the screen, every item whole.
+    await page.locator('.nav-item[data-view="ring"]').tap();
+    for (const label of ["Action", "File"]) {
+      const wrap = page.locator(".view-ring .menu-wrap", { has: page.locator("button.menu-btn", { hasText: label }) });
+      await wrap.locator("button.menu-btn").tap();
+      await wrap.locator(".menu-list:not([hidden])").waitFor();
+      await screenshot(page, "console-phone-ring-menu-" + label.toLowerCase());
+      const items = await wrap.locator(".menu-item").evaluateAll((els) => els.map((e) => {
+        const r = e.getBoundingClientRect();
+        return { text: e.textContent, left: r.left, right: r.right, top: r.top, bottom: r.bottom, cut: e.scrollWidth > e.clientWidth + 1 };
+      }));
+      const focus = await page.evaluate(() => document.activeElement?.className || "");
+      const f = await page.evaluate(phoneFaults);
+      for (const i of items) {
+        if (!(i.left >= 0 && i.right <= 390 && i.top >= 0 && i.bottom <= 844) || i.cut) f.push("\"" + i.text + "\" not whole inside the screen " + JSON.stringify(i));
+      }
+      if (/menu-item/.test(focus)) f.push("a tapped menu puts the focus on its first item");
+      if (f.length) faults["ring-menu-" + label] = f;
+      await wrap.locator("button.menu-btn").tap();
+    }
+
+    // A row editor opens without the focus (and so the keyboard) in one of its fields.
+    await page.locator(".view-ring .grid tr", { hasText: "Phone Table" }).first().tap();
+    await page.locator(".view-ring .toolbar button", { hasText: /^Edit$/ }).tap();
+    await page.locator(".dlg.row-editor").waitFor({ timeout: 10000 });
+    await page.waitForTimeout(400);
+    const editorFocus = await page.evaluate(() => document.activeElement.tagName + "." + document.activeElement.className);
+    if (/^(INPUT|TEXTAREA|SELECT)/.test(editorFocus)) faults["row editor"] = ["opens with the focus in " + editorFocus];
+    await screenshot(page, "console-phone-row-editor");
+    await page.locator(".dlg.row-editor .dlg-x").tap();
+
     // Every overview tile whole inside the page.
     await page.locator('.nav-item[data-view="overview"]').tap();
     const tiles = await page.locator(".cards .card").evaluateAll((els) => els.map((e) => {

@@ -1,10 +1,10 @@
 // The console against a scripted console socket: the page comes from the real server, the
 // WebSocket is answered by the test, so every property type's editor, the exact packets the
 // console sends and pushes the real server cannot be made to send on cue can be checked.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { startServer, launchBrowser, screenshot, watchPageErrors } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, watchPageErrors, closeLeftContexts } from "./support/server.mjs";
 
 async function until(check, ms = 5000) {
   const end = Date.now() + ms;
@@ -24,6 +24,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 const ROWS = [
   ["GameID", "Name", "Ring Game #03", "Yes", "ptStr", "", "unique table name"],

@@ -1,11 +1,11 @@
 // The admin console in Debian's chromium against the real server: login, live panels,
 // commands that change the room, a second console that sees the changes, the file browser's
 // download and a connection that drops and comes back. Screenshots of every view are saved.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { startServer, launchBrowser, screenshot, watchPageErrors, programPath } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, watchPageErrors, programPath, closeLeftContexts } from "./support/server.mjs";
 
 const ADMIN_PW = "console-admin-pw";
 const OPS_PW = "ops-secret-1";
@@ -44,6 +44,14 @@ async function openConsole(user, password, { viewport = { width: 1280, height: 8
 
 const view = (page, id) => page.locator(`.nav-item[data-view="${id}"]`).click();
 const visible = (page) => page.locator(".view:not([hidden])");
+// Closes every open dialog, the top one first, as its own close button does.
+async function closeConsoleDialogs(page) {
+  for (let i = 0; i < 20; i++) {
+    const all = await page.$$(".shade .dlg-x");
+    if (!all.length) return;
+    await all[all.length - 1].click({ timeout: 5000 });
+  }
+}
 async function toastText(page, re, timeout = 10000) {
   await page.locator(".act-list .act-text", { hasText: re }).first().waitFor({ state: "attached", timeout });
 }
@@ -57,6 +65,12 @@ before(async () => {
 after(async () => {
   await browser?.close();
   await server?.stop();
+});
+// A failed test leaves nothing behind for the next: other consoles closed, the shared
+// console's dialogs closed.
+beforeEach(async () => {
+  await closeLeftContexts(browser, admin ? [admin.context] : []);
+  if (admin) await closeConsoleDialogs(admin.page);
 });
 
 test("the administrator logs in; a wrong password is refused with the server's words", async () => {
@@ -215,7 +229,8 @@ test("a client text and an e-mail list are edited and shown back", async () => {
   await page.locator(".dlg.fb input[aria-label='File name']").waitFor({ timeout: 10000 });
   assert.equal(await page.locator(".dlg.fb input[aria-label='File name']").inputValue(), "Language1.xml");
   await page.locator(".dlg.fb button.primary", { hasText: "Save here" }).click();
-  await toastText(page, /Language 1 settings saved to .*Language1\.xml/);
+  // Saved in the folder the browser listed (its full path), where the import looks for it.
+  await toastText(page, /Language 1 settings saved to \/.*\/Language1\.xml/);
   await visible(page).locator("button", { hasText: "Import" }).click();
   await page.locator(".dlg select").selectOption("2");
   await page.locator(".dlg button.primary", { hasText: "Choose file" }).click();

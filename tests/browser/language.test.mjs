@@ -1,8 +1,8 @@
 // The client speaks the session's language: captions come from the texts the server sends
 // for the chosen slot, and the language dialog switches slots.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, screenshot } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, closeLeftContexts } from "./support/server.mjs";
 import { openClient, menu, logIn } from "./support/player.mjs";
 
 let server, browser;
@@ -21,6 +21,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 test("captions follow the language slot, and the dialog switches it", async () => {
   const { page, context, errors } = await openClient(browser, server, { query: "?Language=2" });

@@ -1,9 +1,9 @@
 // The lobby against the real server: lists that follow the tables live, the selected
 // table's detail, lobby chat between two players, and a connection that drops and comes
 // back through a relay the test cuts.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, startRelay, launchBrowser, screenshot, viewports } from "./support/server.mjs";
+import { startServer, startRelay, launchBrowser, screenshot, viewports, closeLeftContexts } from "./support/server.mjs";
 import { openClient, logIn, closeDialogs } from "./support/player.mjs";
 
 let server, browser;
@@ -18,6 +18,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 const rowNames = (page) => page.$$eval("#zr-game-list tbody tr", (rows) => rows.map((r) => r.dataset.id));
 

@@ -1,8 +1,8 @@
 // Codes by e-mail: no mail server here, so the mail fails, but the server keeps the code;
 // the test reads it through the API as the player would read the mail.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, screenshot, freePort } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, freePort, closeLeftContexts } from "./support/server.mjs";
 import { openClient, logIn, closeDialogs } from "./support/player.mjs";
 
 let server, browser;
@@ -17,6 +17,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 const pendingCode = async (player) => (await server.apiText("AccountsGet", { Player: player })).ValCode;
 

@@ -1,7 +1,7 @@
 // Refusals before any login: the site's close codes and a site password.
-import { test, after } from "node:test";
+import { test, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, screenshot } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, closeLeftContexts } from "./support/server.mjs";
 
 const servers = [];
 let browser;
@@ -9,6 +9,7 @@ after(async () => {
   await browser?.close();
   for (const s of servers) await s.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 test("a full site closes with its code's text and the client does not retry", async () => {
   const server = await startServer({ settings: { MaxSessions: "0" } });

@@ -1,9 +1,9 @@
 // A stop of the server with players seated: the pages hear why, close, and get nothing after
 // the server's close frame (the protocol forbids it, and chromium fails the socket with a
 // console error when it comes), stop after stop.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser } from "./support/server.mjs";
+import { startServer, launchBrowser, closeLeftContexts } from "./support/server.mjs";
 import { login, openTable, sit, sleep } from "./support/table-play.mjs";
 
 const T = "Stop Table";
@@ -18,6 +18,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 // A logged-in page whose socket frames are logged as chromium's network layer sees them.
 async function seatedPage(player, seat) {

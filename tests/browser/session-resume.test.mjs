@@ -2,9 +2,9 @@
 // password typed), a duplicated tab starts its own session, and after the server process
 // restarts the page connects again by itself without throwing out whoever holds its old
 // session ID now.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, startRelay } from "./support/server.mjs";
+import { startServer, launchBrowser, startRelay, closeLeftContexts } from "./support/server.mjs";
 import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, waitPacket, login } from "./support/table-play.mjs";
 
@@ -22,6 +22,7 @@ after(async () => {
   await relay?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 const sessionId = (who) => who.page.evaluate(() => window.poker.connection.sessionId);
 const connected = (page) => page.waitForFunction(() => window.pokerClient?.conn?.state === "connected", null, { timeout: 30000 });

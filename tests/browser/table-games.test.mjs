@@ -1,8 +1,8 @@
 // A stud hand and an Omaha hi-lo hand played to the end in two browsers; then one player
 // with several tables open at once, and a table on a phone-sized screen.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, viewports } from "./support/server.mjs";
+import { startServer, launchBrowser, viewports, closeLeftContexts } from "./support/server.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, waitButtons, click, shownButtons } from "./support/table-play.mjs";
 
 let server, browser;
@@ -19,6 +19,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 const passive = async (p, names) => (names.includes("Check") ? "Check" : names.includes("Call") ? "Call" : names.includes("Bring") ? "Bring" : names[0]);
 

@@ -3,9 +3,9 @@
 // selection after a double-click, the tab strip below the top bar, the buy-in dialog's
 // refusals, the rotate and settings dialogs, and the pre-action boxes gone once he leaves
 // his seat.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, viewports } from "./support/server.mjs";
+import { startServer, launchBrowser, viewports, closeLeftContexts } from "./support/server.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, click, shownButtons } from "./support/table-play.mjs";
 import { closeDialogs } from "./support/player.mjs";
 
@@ -28,6 +28,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 // The seats whose centre does not hit the seat itself (something lies over it).
 async function coveredSeats(who, table) {

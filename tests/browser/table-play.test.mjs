@@ -2,11 +2,11 @@
 // the buttons (check, bet with the raise control, call, fold); a third browser watches and
 // never sees a hole card before it is shown; a seated player's browser closes mid-hand and
 // comes back; afterwards the players leave and the account balances add up.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
-import { startServer, launchBrowser } from "./support/server.mjs";
+import { startServer, launchBrowser, closeLeftContexts } from "./support/server.mjs";
 import { closeDialogs } from "./support/player.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount, shownButtons } from "./support/table-play.mjs";
 
@@ -27,6 +27,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 async function balance(player) {
   const r = await server.api("AccountsGet", { Player: player });

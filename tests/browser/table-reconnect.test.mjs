@@ -1,9 +1,9 @@
 // A seated player's connection drops in the middle of a hand (the relay cuts it): the client
 // reconnects, asks for its table again, gets its hole cards back and plays the hand out.
 // A private table asks for its password before it opens and seats the player with it.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, startRelay } from "./support/server.mjs";
+import { startServer, launchBrowser, startRelay, closeLeftContexts } from "./support/server.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, boardCount } from "./support/table-play.mjs";
 
 const T = "Relay Table";
@@ -21,6 +21,7 @@ after(async () => {
   await relay?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 async function myFaceUpCards(who, seat) {
   return win(who, T).locator(`.zt-seat[data-seat="${seat}"] .zt-card`).evaluateAll((els) =>

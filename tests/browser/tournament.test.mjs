@@ -2,9 +2,9 @@
 // button for players in and out of the running field, during and after late registration,
 // a seated player's Register refused without a charge, and the notice of the place and prize
 // each player gets when he is out.
-import { test, before, after } from "node:test";
+import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
-import { startServer, launchBrowser, screenshot } from "./support/server.mjs";
+import { startServer, launchBrowser, screenshot, closeLeftContexts } from "./support/server.mjs";
 import { playerPage, waitPacket, sleep, shownButtons, click } from "./support/table-play.mjs";
 import { closeDialogs } from "./support/player.mjs";
 
@@ -35,6 +35,7 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
+beforeEach(() => closeLeftContexts(browser));
 
 const balance = async (player) => Number((await server.api("AccountsGet", { Player: player })).Balance);
 

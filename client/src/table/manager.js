@@ -171,6 +171,7 @@ export class TableManager {
     if (win.stripTab) win.stripTab.remove();
     if (this.active === key) this.active = this.order[this.order.length - 1] || "";
     this.arrange();
+    if (!this.windows.size && this.ctx.onLobbyShown) this.ctx.onLobbyShown();
   }
 
   close(table, type) {
@@ -204,6 +205,7 @@ export class TableManager {
   showLobby() {
     this.lobbyShown = true;
     this.arrange();
+    if (this.ctx.onLobbyShown) this.ctx.onLobbyShown();
   }
 
   showTables() {

@@ -3,6 +3,9 @@
 // packet causes (sounds, animations) so that the window can play them.
 import { kCardBack, kNoCard, isFaceUp, toCard } from "./cards.js";
 
+// Chat lines a table window keeps.
+export const kChatLines = 200;
+
 export const kMaxSeats = 10;
 
 // Player action ordinals of the "Action" array of the table packet.
@@ -97,6 +100,7 @@ export class TableModel {
     this.mixedChoice = null;
     this.history = [];
     this.chat = [];
+    this.chatCount = 0; // lines ever received: the chat keeps the last 200
     this.replays = [];
     this.info = null;
     this.stats = null;
@@ -622,7 +626,8 @@ export class TableModel {
     };
     if (!line.player && !line.text) return;
     this.chat.push(line);
-    while (this.chat.length > 200) this.chat.shift();
+    this.chatCount++;
+    while (this.chat.length > kChatLines) this.chat.shift();
     events.push({ kind: "chat", line });
   }
 

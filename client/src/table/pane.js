@@ -1,32 +1,49 @@
 // The table window's side pane: chat, hand history, table information and statistics, one
 // at a time under their tabs. Each function takes the TableWindow.
 import { el } from "../dom.js";
+import { kChatLines } from "./model.js";
 
 export function showTab(win, id) {
   win.sideTab = id;
+  if (id === "chat") win.chatFollow = true;
   for (const [k, b] of Object.entries(win.tabButtons)) b.classList.toggle("zt-tab-on", k === id);
   win.chatForm.style.display = id === "chat" ? "" : "none";
   if (id === "info" && !win.model.info) win.send("TableInfo");
   renderPane(win);
 }
 
+// The chat keeps its newest line in view unless he has scrolled up to read; also while the
+// pane is folded away (a phone opens it over the table), where it has no height to scroll:
+// it opens at the newest line.
+export function followChat(win) {
+  const pane = win.paneEl;
+  win.chatFollow = true;
+  pane.addEventListener("scroll", () => {
+    if (win.sideTab !== "chat" || pane.clientHeight === 0) return;
+    win.chatFollow = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 8;
+  });
+  if (typeof ResizeObserver === "undefined") return;
+  win.paneResizer = new ResizeObserver(() => {
+    if (win.sideTab === "chat" && win.chatFollow) pane.scrollTop = pane.scrollHeight;
+  });
+  win.paneResizer.observe(pane);
+}
+
 export function renderPane(win) {
   const m = win.model;
   const pane = win.paneEl;
   if (win.sideTab === "chat") {
-    if (pane.getAttribute("data-tab") !== "chat") {
+    // lastChat counts the lines drawn, as the model's chatCount counts those received; the
+    // model keeps only the newest kChatLines, and so does the pane.
+    if (pane.getAttribute("data-tab") !== "chat" || win.lastChat > m.chatCount) {
       pane.textContent = "";
-      win.lastChat = 0;
+      win.lastChat = m.chatCount - m.chat.length;
     }
     pane.setAttribute("data-tab", "chat");
     const mute = win.setting("MuteDealer", "No") === "Yes";
-    const stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 8;
-    if (win.lastChat > m.chat.length) {
-      pane.textContent = "";
-      win.lastChat = 0;
-    }
-    for (; win.lastChat < m.chat.length; ++win.lastChat) {
-      const line = m.chat[win.lastChat];
+    win.lastChat = Math.max(win.lastChat, m.chatCount - m.chat.length);
+    for (; win.lastChat < m.chatCount; ++win.lastChat) {
+      const line = m.chat[m.chat.length - (m.chatCount - win.lastChat)];
       const dealer = line.player === win.t("ReservedDealer");
       if (mute && dealer) continue;
       const row = el("div", { class: "zt-chatline" + (dealer ? " zt-dealerline" : "") });
@@ -35,7 +52,8 @@ export function renderPane(win) {
       row.appendChild(el("span", { text: line.text }));
       pane.appendChild(row);
     }
-    if (stick) pane.scrollTop = pane.scrollHeight;
+    while (pane.childElementCount > kChatLines) pane.firstElementChild.remove();
+    if (win.chatFollow) pane.scrollTop = pane.scrollHeight;
     win.chatInput.disabled = !win.ctx.me() || m.suspendChat;
     return;
   }

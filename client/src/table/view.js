@@ -16,7 +16,7 @@ import {
   openSettings, openReplay, openRules6, openMixedChoice, openPassword, openChop,
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
-import { showTab, renderPane } from "./pane.js";
+import { showTab, renderPane, followChat } from "./pane.js";
 import { renderSeats, studFanBox, studFanShown } from "./seats.js";
 
 const kCardW = 50;
@@ -160,6 +160,7 @@ export class TableWindow {
     this.side.appendChild(tabs);
     this.paneEl = el("div", { class: "zt-pane" });
     this.side.appendChild(this.paneEl);
+    followChat(this);
     this.chatForm = el("form", { class: "zt-chatform" });
     this.chatInput = el("input", { class: "zt-chatinput" });
     this.chatInput.type = "text";
@@ -175,6 +176,9 @@ export class TableWindow {
       if (!text) return;
       this.send("Chat", { Text: text });
       this.chatInput.value = "";
+      // His own line comes back at the end: the pane goes there to show it.
+      this.chatFollow = true;
+      this.paneEl.scrollTop = this.paneEl.scrollHeight;
     });
     this.side.appendChild(this.chatForm);
     body.appendChild(this.side);
@@ -250,6 +254,7 @@ export class TableWindow {
   destroy() {
     clearInterval(this.timer);
     if (this.resizer) this.resizer.disconnect();
+    if (this.paneResizer) this.paneResizer.disconnect();
     if (this.root.parentNode) this.root.parentNode.removeChild(this.root);
     if (this.ctx.onClose) this.ctx.onClose(this);
   }
@@ -326,6 +331,7 @@ export class TableWindow {
         break;
       case "award":
         if (this.animations) this.animateAward(ev.winners);
+        if (this.ctx.onHandEnd && this.model.mySeat() > 0) this.ctx.onHandEnd();
         break;
       default:
         break;

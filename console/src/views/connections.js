@@ -1,5 +1,5 @@
 // Players online and the open consoles: live rows, message, disconnect, debug, search.
-import { el, button } from "../dom.js";
+import { el, button, keyHint } from "../dom.js";
 import { GridModel, initRows } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { formDialog, confirmDialog } from "../ui.js";
@@ -52,7 +52,7 @@ export function connectionsView(ctx) {
       if (v) ctx.send("BlacklistAction", { Action: "AddConnections", IDs: s, Player: v.Player ? "Yes" : "No", IP: v.IP ? "Yes" : "No", PC: v.PC ? "Yes" : "No", Match: v.Match, Note: v.Note }, label(s) + " added to the blacklist");
     }),
   ];
-  const view = el("section", { class: "view" }, el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter connections ( / )"), info), grid.el);
+  const view = el("section", { class: "view" }, el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter connections" + keyHint(" ( / )")), info), grid.el);
   return { el: view, init: () => ctx.send("ConnectionsInit") };
 }
 
@@ -75,6 +75,6 @@ export function consolesView(ctx) {
         ctx.send("AdminConnectionsTerminate", { Connections: s }, "Asked " + s.join(", ") + " to log out");
     }, { class: "danger" }),
   ];
-  const view = el("section", { class: "view" }, el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter consoles ( / )"), info), grid.el);
+  const view = el("section", { class: "view" }, el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter consoles" + keyHint(" ( / )")), info), grid.el);
   return { el: view, init: () => ctx.send("AdminConnectionsInit") };
 }

@@ -1,5 +1,5 @@
 // The player client's texts: default and five language columns, edited in place.
-import { el, clear, button, throttleFrame } from "../dom.js";
+import { el, clear, button, throttleFrame, keyHint, touchScreen } from "../dom.js";
 import { openDialog, formDialog, confirmDialog } from "../ui.js";
 import { browseServer, saveTarget } from "../files.js";
 
@@ -10,11 +10,11 @@ export function languagesView(ctx) {
   const index = new Map();
   let enable = ["Yes", "No", "No", "No", "No", "No"];
   let sel = { key: "", slot: 0 };
-  const search = el("input", { type: "search", class: "filter", placeholder: "Find a text ( / )", spellcheck: "false" });
+  const search = el("input", { type: "search", class: "filter", placeholder: "Find a text" + keyHint(" ( / )"), spellcheck: "false" });
   const head = el("thead");
   const body = el("tbody");
   const wrap = el("div", { class: "grid-wrap lang-wrap", tabindex: "0" }, el("table", { class: "grid lang-grid" }, head, body));
-  const help = el("div", { class: "help-line" }, "Double-click a cell (or Enter) to edit it.");
+  const help = el("div", { class: "help-line" }, touchScreen() ? "Double-tap a cell to edit it." : "Double-click a cell (or Enter) to edit it.");
   const draw = throttleFrame(() => {
     clear(head).appendChild(el("tr", null, el("th", { class: "lang-key", text: "Text" }),
       COLS.map((c, i) => el("th", { class: enable[i] === "Yes" ? "lang-on" : "lang-off", title: enable[i] === "Yes" ? "In use by players" : "Not in use", text: c + (enable[i] === "Yes" ? " \u25cf" : "") }))));

@@ -1,5 +1,5 @@
 // The blacklist and the e-mail lists, live across consoles.
-import { el, clear, button } from "../dom.js";
+import { el, clear, button, keyHint } from "../dom.js";
 import { GridModel } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { formDialog, confirmDialog } from "../ui.js";
@@ -47,7 +47,7 @@ export function blacklistView(ctx) {
   const view = el("section", { class: "view" },
     el("div", { class: "toolbar" }, button("Add\u2026", () => edit(null), { class: "primary" }),
       button("Edit\u2026", () => { const s = model.selectedKeys(); if (s.length) edit(s[0]); else ctx.note("Select an entry first", "error"); }),
-      button("Remove", remove, { class: "danger" }), el("span", { class: "tb-fill" }), filterBox(model, "Filter blacklist ( / )"), info),
+      button("Remove", remove, { class: "danger" }), el("span", { class: "tb-fill" }), filterBox(model, "Filter blacklist" + keyHint(" ( / )")), info),
     grid.el);
   return { el: view, init: () => ctx.send("BlacklistInit") };
 }

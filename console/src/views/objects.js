@@ -1,7 +1,7 @@
 // Ring games, tournaments and accounts: a live grid with the operator's own columns, the row
 // editor, the actions of each kind and, for tables and tournaments, a live panel of the
 // players and the waiting list of the one that is selected.
-import { el, clear, button } from "../dom.js";
+import { el, clear, button, keyHint } from "../dom.js";
 import { GridModel, initRows } from "../gridmodel.js";
 import { GridView, filterBox } from "../gridview.js";
 import { openRowEditor } from "../roweditor.js";
@@ -176,9 +176,9 @@ export function objectView(ctx, cfg) {
   }
 
   const view = el("section", { class: "view view-objects view-" + cfg.id },
-    el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter " + cfg.nouns + " ( / )")),
+    el("div", { class: "toolbar" }, tools, el("span", { class: "tb-fill" }), filterBox(model, "Filter " + cfg.nouns + keyHint(" ( / )"))),
     el("div", { class: "objects-body" }, grid.el, panel ? panel.el : null),
-    el("div", { class: "grid-foot" }, selInfo, el("span", { class: "muted", text: "Enter edits \u00b7 Insert adds \u00b7 Delete removes \u00b7 Ctrl/Shift+click selects several" })));
+    el("div", { class: "grid-foot" }, selInfo, el("span", { class: "muted", text: keyHint("Enter edits \u00b7 Insert adds \u00b7 Delete removes \u00b7 Ctrl/Shift+click selects several") })));
   grid.el.addEventListener("keydown", (e) => {
     if (e.key === "Delete") { e.preventDefault(); remove(); }
     else if (e.key === "Insert") { e.preventDefault(); edit("Add"); }

@@ -1,5 +1,5 @@
 // The system settings by groups, live across consoles, with an editor for every edit type.
-import { el, clear, button, throttleFrame } from "../dom.js";
+import { el, clear, button, throttleFrame, keyHint, touchScreen } from "../dom.js";
 import { openDialog } from "../ui.js";
 import { settingEditor, listToLines, linesToList, splitPick, checkValue } from "../editors.js";
 import { storedHash, randomSalt } from "../proof.js";
@@ -10,12 +10,12 @@ export function settingsView(ctx) {
   const byKey = new Map();
   let selected = "";
   const pending = new Map();   // key -> value this console just stored
-  const search = el("input", { type: "search", class: "filter", placeholder: "Find a setting ( / )", spellcheck: "false" });
+  const search = el("input", { type: "search", class: "filter", placeholder: "Find a setting" + keyHint(" ( / )"), spellcheck: "false" });
   const groups = el("div", { class: "set-groups" });
   const body = el("tbody");
   const wrap = el("div", { class: "grid-wrap set-wrap", tabindex: "0" },
     el("table", { class: "grid set-grid" }, el("thead", null, el("tr", null, el("th", { class: "set-desc", text: "Setting" }), el("th", { text: "Value" }), el("th", { class: "set-flags", text: "" }))), body));
-  const help = el("div", { class: "help-line" }, "Select a setting to see its description. Enter or double-click edits it.");
+  const help = el("div", { class: "help-line" }, "Select a setting to see its description. " + (touchScreen() ? "Double-tap edits it." : "Enter or double-click edits it."));
   const draw = throttleFrame(() => {
     const f = search.value.trim().toLowerCase();
     clear(body);

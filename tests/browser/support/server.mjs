@@ -372,3 +372,11 @@ export function watchPageErrors(page) {
   });
   return errors;
 }
+
+// Each test starts clean: whatever a failed test left open (its pages, their dialogs, their
+// sessions at the tables) is closed before the next test starts. `keep` names the contexts a
+// file shares between its tests on purpose.
+export async function closeLeftContexts(browser, keep = []) {
+  if (!browser) return;
+  for (const c of browser.contexts()) if (!keep.includes(c)) await c.close().catch(() => {});
+}
