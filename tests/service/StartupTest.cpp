@@ -351,22 +351,16 @@ TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
 
 // A store path that cannot be used stops the start with its real cause.
 TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
-  struct Case {
-    const char* file;
-    const char* logged;  // the start-up table's spelling
-  } cases[] = {{"RingGames.db", "RingGames.db"},
-               {"Tournaments.db", "Tournaments.db"},
-               {"EMailLists.db", "EmailLists.db"},
-               {"Blacklist.db", "Blacklist.db"},
-               {"PlayerData.db", "PlayerData.db"}};
-  for (const Case& c : cases) {
+  // Each line names the store as its file is named.
+  for (const std::string file :
+       {"RingGames.db", "Tournaments.db", "EMailLists.db", "Blacklist.db", "PlayerData.db"}) {
     fs::remove_all(data_);
-    fs::create_directories(data_ + c.file);
+    fs::create_directories(data_ + file);
     Start({"--registry", registry_, "ManualStart"});
-    EXPECT_FALSE(WaitRunning()) << c.file;
-    EXPECT_EQ(WaitExit(20s), 1) << c.file;
-    const std::string line = std::string("Error opening ") + c.logged + ": " + c.file +
-                             " is a directory, not a database file";
+    EXPECT_FALSE(WaitRunning()) << file;
+    EXPECT_EQ(WaitExit(20s), 1) << file;
+    const std::string line =
+        "Error opening " + file + ": " + file + " is a directory, not a database file";
     EXPECT_EQ(ReadFile(err_), line + "\n");
     EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
   }
