@@ -42,6 +42,7 @@
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
 #include "players/WsPlayer.h"
+#include "support/WalIndex.h"
 
 namespace zr {
 namespace {
@@ -1877,13 +1878,21 @@ void FlipByte(const std::string& path, size_t at) {
   PatchFile(path, at, std::string(1, static_cast<char>(ReadFile(path)[at] ^ 0x5a)));
 }
 
-// Every store, write-ahead log and crash list of a data folder, with its bytes.
+// Every store, write-ahead log, index and crash list of a data folder, with its bytes (a
+// link or FIFO by its kind: it is not read).
 std::map<std::string, std::string> StoreFiles(const std::string& data) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(data)) {
     const std::string name = e.path().lexically_relative(data).string();
-    if (name.ends_with(".db") || name.ends_with(".db-wal") || name.ends_with(".dat"))
+    if (!name.ends_with(".db") && !name.ends_with(".db-wal") && !name.ends_with(".db-shm") &&
+        !name.ends_with(".dat"))
+      continue;
+    if (e.is_symlink())
+      files[name] = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
       files[name] = ReadFile(e.path().string());
+    else
+      files[name] = "not a regular file";
   }
   return files;
 }
@@ -1952,9 +1961,11 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
   // A byte of the log's first frame flipped: every committed frame after it is unreadable.
   auto firstFrameFlipped = [](const std::string& store) {
     return [store](const std::string& log) {
+      // The whole transactions after the one frame 1 belongs to.
       const LogFrames f = ReadLogFrames(log);
       FlipByte(log, f.Offset(1) + 24 + 100);
-      return store + " is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
+      const std::vector<size_t> commits = CommitFrames(f);
+      return store + " is damaged: " + std::to_string(commits.back() - commits.front()) +
              " committed frames after frame 1 cannot be read";
     };
   };
@@ -1979,6 +1990,30 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
        }},
       {"a frame of PlayerData.db's first transaction", "PlayerData.db-wal",
        firstFrameFlipped("PlayerData.db-wal")},
+      {"a log cut inside its committed frames, its -shm beside it", "Accounts.db-wal",
+       [](const std::string& log) {
+         const LogFrames f = ReadLogFrames(log);
+         const std::vector<size_t> commits = CommitFrames(f);
+         const size_t m = commits[commits.size() / 2];
+         fs::resize_file(log, f.Offset(m) + 100);
+         const uint32_t recorded =
+             test::WalIndexWord(ReadFile(log.substr(0, log.size() - 4) + "-shm"), 16);
+         EXPECT_EQ(recorded, commits.back()) << "a kill leaves the index at the last commit";
+         return "Accounts.db-wal is damaged: Accounts.db-shm records " + std::to_string(recorded) +
+                " committed frames, only the first " + std::to_string(m - 1) + " can be read";
+       }},
+      {"a FIFO for a log", "Accounts.db-wal",
+       [](const std::string& log) {
+         fs::remove(log);
+         EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+         return std::string("Accounts.db-wal is not a regular file");
+       }},
+      {"a linked log", "PlayerData.db-wal",
+       [this](const std::string& log) {
+         fs::rename(log, dir_ + "/moved-wal");
+         fs::create_symlink(dir_ + "/moved-wal", log);
+         return std::string("PlayerData.db-wal is not a regular file");
+       }},
       {"a log beside an emptied Accounts.db", "Accounts.db-wal",
        [this](const std::string&) {
          fs::resize_file(data_ + "Accounts.db", 0);
@@ -2006,12 +2041,17 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_FALSE(WaitRunning());
   fs::resize_file(data_ + "Accounts.db-wal", 32 + (m - 1) * (24 + size_t{f.page}));
+  // The index still records the frames cut away: it goes aside too.
+  ASSERT_TRUE(ManualStartEnds("a log cut short of its index"));
+  EXPECT_NE(ReadFile(err_).find("Accounts.db-shm records"), std::string::npos) << ReadFile(err_);
+  fs::rename(data_ + "Accounts.db-shm", dir_ + "/Accounts.db-shm.aside");
   EXPECT_NE(StartAndStop().find("pl0="), std::string::npos);
 }
 
 // What a power cut or an earlier generation leaves starts as before and keeps every commit
 // before it: a torn last transaction (any of its frames), a log cut inside its last frame,
-// and a log restarted over an older one whose frames follow the new ones.
+// each with the -shm at the commit before (SQLite writes it after a commit's sync and never
+// syncs it), and a log restarted over an older one whose frames follow the new ones.
 TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEveryCommit) {
   KillUnderWrites();
   Restore();
@@ -2029,6 +2069,8 @@ TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEv
     SCOPED_TRACE("torn at frame " + std::to_string(frame));
     Restore();
     FlipByte(data_ + "Accounts.db-wal", f.Offset(frame) + 24 + 50);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm",
+                            static_cast<uint32_t>(commits[commits.size() - 2]));
     EXPECT_EQ(StartAndStop(), before);
     EXPECT_FALSE(fs::exists(data_ + "CrashProtect/Ring-P-T9.dat"));  // stale, as always
   }
@@ -2036,6 +2078,8 @@ TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEv
     SCOPED_TRACE("cut inside the last frame");
     Restore();
     fs::resize_file(data_ + "Accounts.db-wal", f.Offset(commits.back()) + 100);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm",
+                            static_cast<uint32_t>(commits[commits.size() - 2]));
     EXPECT_EQ(StartAndStop(), before);
   }
   {
