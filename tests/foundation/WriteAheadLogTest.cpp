@@ -414,7 +414,9 @@ TEST(WriteAheadLogTest, AnIndexRecordingFramesTheLogLacksIsRefused) {
     EXPECT_EQ(Verdict(dir, log), c.refusal);
     // Moving the index aside is the operator's way to accept the loss.
     fs::remove(dir.File("S.db-shm"));
-    if (c.refusal.starts_with(cut)) EXPECT_EQ(CheckWriteAheadLog(dir.Path(), "S.db").error, "");
+    if (c.refusal.starts_with(cut)) {
+      EXPECT_EQ(CheckWriteAheadLog(dir.Path(), "S.db").error, "");
+    }
   }
 }
 

@@ -2083,6 +2083,50 @@ TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEv
     EXPECT_EQ(StartAndStop(), before);
   }
   {
+    // The first cut tears a large transaction, its commit frame on disk; SQLite drops it at
+    // the next start and writes two small ones over its first frames with the same salts;
+    // the second cut tears the last of them. The large one's commit frame stays, stale.
+    SCOPED_TRACE("two power cuts in a row");
+    Restore();
+    const std::string aside = dir_ + "/aside/";
+    // Runs sql on the room's Accounts.db and keeps the store and its log as they stand
+    // before the close (which would checkpoint and remove the log).
+    auto writeAndCut = [&](const std::vector<std::string>& sql) {
+      fs::remove_all(aside);
+      fs::create_directories(aside);
+      {
+        TSQLite3Database db;
+        db.Open(data_ + "Accounts.db");
+        db.Execute("PRAGMA wal_autocheckpoint=0");
+        for (const std::string& one : sql) db.Execute(one);
+        for (const char* file : {"Accounts.db", "Accounts.db-wal", "Accounts.db-shm"})
+          fs::copy_file(data_ + file, aside + file);
+      }
+      for (const char* file : {"Accounts.db", "Accounts.db-wal", "Accounts.db-shm"})
+        fs::copy_file(aside + file, data_ + file, fs::copy_options::overwrite_existing);
+      return ReadLogFrames(data_ + "Accounts.db-wal");
+    };
+    const LogFrames first = writeAndCut(
+        {"UPDATE Players SET Note = '" + std::string(3000, 'n') + "' || Player, Balance = '999'"});
+    const size_t large = CommitFrames(first).back(), before = CommitFrames(first).rbegin()[1];
+    ASSERT_GT(large - before, 4u) << "a large last transaction";
+    FlipByte(data_ + "Accounts.db-wal", first.Offset(before + 2) + 24 + 50);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm", static_cast<uint32_t>(before));
+    const LogFrames second =
+        writeAndCut({"UPDATE Players SET Balance = '55' WHERE Player = 'pl1'",
+                     "UPDATE Players SET Balance = '66' WHERE Player = 'pl2'"});
+    const std::vector<size_t> commits2 = CommitFrames(second);
+    ASSERT_EQ(commits2.back(), large) << "the large transaction's commit frame stays";
+    const size_t small1 = commits2.rbegin()[2];
+    ASSERT_LT(small1 + 1, large);
+    FlipByte(data_ + "Accounts.db-wal", second.Offset(small1 + 1) + 24 + 50);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm", static_cast<uint32_t>(small1));
+    const std::string after = StartAndStop();
+    EXPECT_NE(after.find("pl1=55,"), std::string::npos) << after;
+    EXPECT_EQ(after.find("=999"), std::string::npos) << after;
+    EXPECT_EQ(after.find("pl2=66"), std::string::npos) << after;
+  }
+  {
     SCOPED_TRACE("frames of an older salt after the last commit");
     Restore();
     {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../tests/support/WalIndex.h"
 #include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "accounts/Accounts.h"
@@ -36,7 +37,6 @@
 #include "foundation/SysSettings.h"
 #include "foundation/WriteAheadLog.h"
 #include "service/CrashRecovery.h"
-#include "support/WalIndex.h"
 
 using namespace zr;
 using zr::tools::DamagedStores;
