@@ -11,17 +11,25 @@
 
 namespace zr {
 
-// Judges folder + fileName + "-wal" (read only; a missing log is fine). Refuses with one
-// line:
+// Judges folder + fileName + "-wal" and its "-shm" (read only; missing files are fine; for a
+// store that is a link, the files beside its target, named by their paths). Refuses with
+// one line:
 // - "<file>-wal is damaged: N committed frames after frame M cannot be read": frame M (from
-//   1) is the first whose salts or checksum fail, and a commit frame of the log's salts lies
-//   after the end of M's transaction (its first commit frame of the log's salts at or after
-//   M). A torn last transaction, a torn tail and frames of an older salt start as normal.
+//   1) is the first whose salts or checksum fail, and N frames after it make whole
+//   transactions SQLite could have written there (each starting right after a frame whose
+//   header marks a commit with the log's salts, every frame of those salts and passing its
+//   checksum). A torn last transaction, a stale tail left by a second power cut and frames
+//   of an older salt start as normal.
+// - "<file>-wal is damaged: <file>-shm records N committed frames, only the first M can be
+//   read": the index's whole header (of the log's salts and page size) records more frames
+//   than read before M or than the file holds: the log was cut (a bad copy or restore).
+//   Both headers must read the same again after the judging: a writer at work is no cut.
 // - "<file>-wal is damaged: its header cannot be read": the 32-byte header fails (magic,
 //   version, page size, checksum) while frames of one salt follow it.
 // - "<file>-wal is not empty but <file> is missing" (or "is empty"): SQLite deletes the
 //   log of a store it creates.
-// - "<file>-wal cannot be read: <reason>" (or "is not a regular file").
+// - "<file>-wal cannot be read: <reason>", "<file>-wal is not a regular file" (likewise the
+//   -shm): neither is opened through a link or in a way that can block.
 TResult CheckWriteAheadLog(const std::string& folder, std::string_view fileName);
 
 }  // namespace zr

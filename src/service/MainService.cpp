@@ -524,7 +524,7 @@ constexpr TStartStep kStartSteps[] = {
      }},
     {"EMailLists.db",
      [](TStartContext& ctx) {
-       OpenStore("EmailLists.db", [] { return LoadEMailLists().error; });
+       OpenStore("EMailLists.db", [] { return LoadEMailLists().error; });
        CheckStoreWritable(ctx.dataFolder, "EMailLists.db", false);
      }},
     {"Blacklist.db",

@@ -42,6 +42,7 @@
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
 #include "players/WsPlayer.h"
+#include "support/WalIndex.h"
 
 namespace zr {
 namespace {
@@ -351,22 +352,16 @@ TEST_F(StartupTest, BadCommandLineAndUnwritableRegistry) {
 
 // A store path that cannot be used stops the start with its real cause.
 TEST_F(StartupTest, StorePathThatIsADirectoryStopsTheStart) {
-  struct Case {
-    const char* file;
-    const char* logged;  // the start-up table's spelling
-  } cases[] = {{"RingGames.db", "RingGames.db"},
-               {"Tournaments.db", "Tournaments.db"},
-               {"EMailLists.db", "EmailLists.db"},
-               {"Blacklist.db", "Blacklist.db"},
-               {"PlayerData.db", "PlayerData.db"}};
-  for (const Case& c : cases) {
+  // Each line names the store as its file is named.
+  for (const std::string file :
+       {"RingGames.db", "Tournaments.db", "EMailLists.db", "Blacklist.db", "PlayerData.db"}) {
     fs::remove_all(data_);
-    fs::create_directories(data_ + c.file);
+    fs::create_directories(data_ + file);
     Start({"--registry", registry_, "ManualStart"});
-    EXPECT_FALSE(WaitRunning()) << c.file;
-    EXPECT_EQ(WaitExit(20s), 1) << c.file;
-    const std::string line = std::string("Error opening ") + c.logged + ": " + c.file +
-                             " is a directory, not a database file";
+    EXPECT_FALSE(WaitRunning()) << file;
+    EXPECT_EQ(WaitExit(20s), 1) << file;
+    const std::string line =
+        "Error opening " + file + ": " + file + " is a directory, not a database file";
     EXPECT_EQ(ReadFile(err_), line + "\n");
     EXPECT_NE(Log("ErrorLog").find("|" + line + "\r\n"), std::string::npos) << Log("ErrorLog");
   }
@@ -1883,13 +1878,21 @@ void FlipByte(const std::string& path, size_t at) {
   PatchFile(path, at, std::string(1, static_cast<char>(ReadFile(path)[at] ^ 0x5a)));
 }
 
-// Every store, write-ahead log and crash list of a data folder, with its bytes.
+// Every store, write-ahead log, index and crash list of a data folder, with its bytes (a
+// link or FIFO by its kind: it is not read).
 std::map<std::string, std::string> StoreFiles(const std::string& data) {
   std::map<std::string, std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(data)) {
     const std::string name = e.path().lexically_relative(data).string();
-    if (name.ends_with(".db") || name.ends_with(".db-wal") || name.ends_with(".dat"))
+    if (!name.ends_with(".db") && !name.ends_with(".db-wal") && !name.ends_with(".db-shm") &&
+        !name.ends_with(".dat"))
+      continue;
+    if (e.is_symlink())
+      files[name] = "link to " + fs::read_symlink(e.path()).string();
+    else if (e.is_regular_file())
       files[name] = ReadFile(e.path().string());
+    else
+      files[name] = "not a regular file";
   }
   return files;
 }
@@ -1958,9 +1961,11 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
   // A byte of the log's first frame flipped: every committed frame after it is unreadable.
   auto firstFrameFlipped = [](const std::string& store) {
     return [store](const std::string& log) {
+      // The whole transactions after the one frame 1 belongs to.
       const LogFrames f = ReadLogFrames(log);
       FlipByte(log, f.Offset(1) + 24 + 100);
-      return store + " is damaged: " + std::to_string(CommitFrames(f).back() - 1) +
+      const std::vector<size_t> commits = CommitFrames(f);
+      return store + " is damaged: " + std::to_string(commits.back() - commits.front()) +
              " committed frames after frame 1 cannot be read";
     };
   };
@@ -1985,6 +1990,30 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
        }},
       {"a frame of PlayerData.db's first transaction", "PlayerData.db-wal",
        firstFrameFlipped("PlayerData.db-wal")},
+      {"a log cut inside its committed frames, its -shm beside it", "Accounts.db-wal",
+       [](const std::string& log) {
+         const LogFrames f = ReadLogFrames(log);
+         const std::vector<size_t> commits = CommitFrames(f);
+         const size_t m = commits[commits.size() / 2];
+         fs::resize_file(log, f.Offset(m) + 100);
+         const uint32_t recorded =
+             test::WalIndexWord(ReadFile(log.substr(0, log.size() - 4) + "-shm"), 16);
+         EXPECT_EQ(recorded, commits.back()) << "a kill leaves the index at the last commit";
+         return "Accounts.db-wal is damaged: Accounts.db-shm records " + std::to_string(recorded) +
+                " committed frames, only the first " + std::to_string(m - 1) + " can be read";
+       }},
+      {"a FIFO for a log", "Accounts.db-wal",
+       [](const std::string& log) {
+         fs::remove(log);
+         EXPECT_EQ(::mkfifo(log.c_str(), 0600), 0);
+         return std::string("Accounts.db-wal is not a regular file");
+       }},
+      {"a linked log", "PlayerData.db-wal",
+       [this](const std::string& log) {
+         fs::rename(log, dir_ + "/moved-wal");
+         fs::create_symlink(dir_ + "/moved-wal", log);
+         return std::string("PlayerData.db-wal is not a regular file");
+       }},
       {"a log beside an emptied Accounts.db", "Accounts.db-wal",
        [this](const std::string&) {
          fs::resize_file(data_ + "Accounts.db", 0);
@@ -2012,12 +2041,17 @@ TEST_F(WriteAheadLogStartTest, ADamagedLogStopsTheStartAndTouchesNothing) {
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_FALSE(WaitRunning());
   fs::resize_file(data_ + "Accounts.db-wal", 32 + (m - 1) * (24 + size_t{f.page}));
+  // The index still records the frames cut away: it goes aside too.
+  ASSERT_TRUE(ManualStartEnds("a log cut short of its index"));
+  EXPECT_NE(ReadFile(err_).find("Accounts.db-shm records"), std::string::npos) << ReadFile(err_);
+  fs::rename(data_ + "Accounts.db-shm", dir_ + "/Accounts.db-shm.aside");
   EXPECT_NE(StartAndStop().find("pl0="), std::string::npos);
 }
 
 // What a power cut or an earlier generation leaves starts as before and keeps every commit
 // before it: a torn last transaction (any of its frames), a log cut inside its last frame,
-// and a log restarted over an older one whose frames follow the new ones.
+// each with the -shm at the commit before (SQLite writes it after a commit's sync and never
+// syncs it), and a log restarted over an older one whose frames follow the new ones.
 TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEveryCommit) {
   KillUnderWrites();
   Restore();
@@ -2035,6 +2069,8 @@ TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEv
     SCOPED_TRACE("torn at frame " + std::to_string(frame));
     Restore();
     FlipByte(data_ + "Accounts.db-wal", f.Offset(frame) + 24 + 50);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm",
+                            static_cast<uint32_t>(commits[commits.size() - 2]));
     EXPECT_EQ(StartAndStop(), before);
     EXPECT_FALSE(fs::exists(data_ + "CrashProtect/Ring-P-T9.dat"));  // stale, as always
   }
@@ -2042,7 +2078,53 @@ TEST_F(WriteAheadLogStartTest, ATornLastTransactionOrAnOlderSaltStartsAndKeepsEv
     SCOPED_TRACE("cut inside the last frame");
     Restore();
     fs::resize_file(data_ + "Accounts.db-wal", f.Offset(commits.back()) + 100);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm",
+                            static_cast<uint32_t>(commits[commits.size() - 2]));
     EXPECT_EQ(StartAndStop(), before);
+  }
+  {
+    // The first cut tears a large transaction, its commit frame on disk; SQLite drops it at
+    // the next start and writes two small ones over its first frames with the same salts;
+    // the second cut tears the last of them. The large one's commit frame stays, stale.
+    SCOPED_TRACE("two power cuts in a row");
+    Restore();
+    const std::string aside = dir_ + "/aside/";
+    // Runs sql on the room's Accounts.db and keeps the store and its log as they stand
+    // before the close (which would checkpoint and remove the log).
+    auto writeAndCut = [&](const std::vector<std::string>& sql) {
+      fs::remove_all(aside);
+      fs::create_directories(aside);
+      {
+        TSQLite3Database db;
+        db.Open(data_ + "Accounts.db");
+        db.Execute("PRAGMA wal_autocheckpoint=0");
+        for (const std::string& one : sql) db.Execute(one);
+        for (const char* file : {"Accounts.db", "Accounts.db-wal", "Accounts.db-shm"})
+          fs::copy_file(data_ + file, aside + file);
+      }
+      for (const char* file : {"Accounts.db", "Accounts.db-wal", "Accounts.db-shm"})
+        fs::copy_file(aside + file, data_ + file, fs::copy_options::overwrite_existing);
+      return ReadLogFrames(data_ + "Accounts.db-wal");
+    };
+    const LogFrames first = writeAndCut(
+        {"UPDATE Players SET Note = '" + std::string(3000, 'n') + "' || Player, Balance = '999'"});
+    const size_t large = CommitFrames(first).back(), before = CommitFrames(first).rbegin()[1];
+    ASSERT_GT(large - before, 4u) << "a large last transaction";
+    FlipByte(data_ + "Accounts.db-wal", first.Offset(before + 2) + 24 + 50);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm", static_cast<uint32_t>(before));
+    const LogFrames second =
+        writeAndCut({"UPDATE Players SET Balance = '55' WHERE Player = 'pl1'",
+                     "UPDATE Players SET Balance = '66' WHERE Player = 'pl2'"});
+    const std::vector<size_t> commits2 = CommitFrames(second);
+    ASSERT_EQ(commits2.back(), large) << "the large transaction's commit frame stays";
+    const size_t small1 = commits2.rbegin()[2];
+    ASSERT_LT(small1 + 1, large);
+    FlipByte(data_ + "Accounts.db-wal", second.Offset(small1 + 1) + 24 + 50);
+    test::SetWalIndexFrames(data_ + "Accounts.db-shm", static_cast<uint32_t>(small1));
+    const std::string after = StartAndStop();
+    EXPECT_NE(after.find("pl1=55,"), std::string::npos) << after;
+    EXPECT_EQ(after.find("=999"), std::string::npos) << after;
+    EXPECT_EQ(after.find("pl2=66"), std::string::npos) << after;
   }
   {
     SCOPED_TRACE("frames of an older salt after the last commit");

@@ -4,7 +4,9 @@
 // CrashRecovery on, the players are paid back and the stores stop. After every kill the
 // stores must show the house Ring balance at exactly 0, players plus house summing to
 // exactly 0 (the bots are funded from the Master balance), no crash file and no stored
-// crash list left, and every store of the folder passing its integrity check.
+// crash list left, and every store of the folder passing its integrity check. Before the
+// recovery, each kill's folder also gives simulated power cuts (copies of its logs cut as a
+// power cut leaves them), which the start's write-ahead-log check must all take.
 //
 // crashsim --data DIR --game NAME --seeds N [--tables T --seats S] [--first X]
 #include <signal.h>
@@ -16,11 +18,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../tests/support/WalIndex.h"
 #include "../StoreIntegrity.h"
 #include "../ToolArgs.h"
 #include "accounts/Accounts.h"
@@ -114,6 +119,71 @@ void Recover(const std::string& folder) {
   LogData().Stop();
 }
 
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+uint32_t Be32(const std::string& s, size_t at) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(s[at + i]);
+  return v;
+}
+
+// Power cuts simulated on copies of a killed folder's logs. At full sync every commit is on
+// disk before the next transaction's frames are written, so a cut after commit K leaves the
+// log whole up to K, the next transaction written in part (cut at any byte, and maybe one of
+// its bytes not as written) and nothing after it; the -shm, which SQLite writes after each
+// commit's sync and never syncs, at any commit up to K. Answers the refused ones, described.
+std::vector<std::string> PowerCuts(const std::string& folder, const std::string& scratch,
+                                   std::mt19937_64& rng, int perStore, int& cuts) {
+  std::vector<std::string> refused;
+  for (const std::string store : {"Accounts.db", "PlayerData.db"}) {
+    const std::string log = ReadAll(folder + store + "-wal");
+    if (log.size() < 32) continue;
+    const std::string index = ReadAll(folder + store + "-shm");
+    const bool indexOfThisLog = index.size() >= 136 && index.compare(32, 8, log, 16, 8) == 0;
+    const size_t frame = 24 + size_t{Be32(log, 8)};
+    const auto offset = [&](size_t n) { return 32 + (n - 1) * frame; };  // frame n, from 1
+    // The commit frames of the log's generation (an older one's frames follow it).
+    std::vector<size_t> commits = {0};
+    size_t frames = 0;
+    while (offset(frames + 2) <= log.size() && Be32(log, offset(frames + 1) + 8) == Be32(log, 16) &&
+           Be32(log, offset(frames + 1) + 12) == Be32(log, 20)) {
+      ++frames;
+      if (Be32(log, offset(frames) + 4) != 0) commits.push_back(frames);
+    }
+    for (int i = 0; i < perStore; ++i) {
+      const size_t k = rng() % commits.size();  // the last commit on disk
+      const size_t next = k + 1 < commits.size() ? commits[k + 1] : frames;
+      const size_t from = offset(commits[k] + 1), to = std::min(offset(next + 1), log.size());
+      std::string cut = log.substr(0, from + rng() % (to - from + 1));
+      std::string what = store + "-wal cut at byte " + std::to_string(cut.size()) +
+                         " after commit frame " + std::to_string(commits[k]);
+      if (cut.size() > from && rng() % 2 == 0) {
+        const size_t at = from + rng() % (cut.size() - from);
+        cut[at] = static_cast<char>(cut[at] ^ (1 + rng() % 255));
+        what += ", byte " + std::to_string(at) + " not as written";
+      }
+      std::filesystem::remove_all(scratch);
+      std::filesystem::create_directories(scratch);
+      std::filesystem::copy_file(folder + store, scratch + store);
+      std::ofstream(scratch + store + "-wal", std::ios::binary) << cut;
+      if (!index.empty()) {
+        std::ofstream(scratch + store + "-shm", std::ios::binary) << index;
+        if (indexOfThisLog) {
+          const size_t at = commits[rng() % (k + 1)];
+          zr::test::SetWalIndexFrames(scratch + store + "-shm", static_cast<uint32_t>(at));
+          what += ", -shm at frame " + std::to_string(at);
+        }
+      }
+      ++cuts;
+      const TResult verdict = CheckWriteAheadLog(scratch, store);
+      if (!verdict.Ok()) refused.push_back(what + ": " + verdict.error);
+    }
+  }
+  return refused;
+}
+
 // Checks the stored books; empty when all is well.
 std::string Check(const std::string& folder) {
   sqlite3* db = nullptr;
@@ -194,14 +264,19 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(o.data, ec);
   const std::string folder = std::filesystem::absolute(o.data).string() + "/";
   const std::string log = std::filesystem::absolute(o.data).string() + ".child.log";
+  const std::string scratch = std::filesystem::absolute(o.data).string() + ".cut/";
 
-  int runs = 0, kills = 0, failed = 0;
+  int runs = 0, kills = 0, failed = 0, cuts = 0, refusedCuts = 0;
   for (long seed = o.first; seed < o.first + o.seeds; ++seed) {
     ++runs;
     // Anywhere from the stores' creation to a few seconds of play with tables closing.
     std::mt19937_64 rng(static_cast<uint64_t>(seed) * 7919 + 17);
     const int ms = 30 + static_cast<int>(rng() % 3000);
     if (RunAndKill(o, seed, ms, log)) ++kills;
+    for (const std::string& cut : PowerCuts(folder, scratch, rng, 4, cuts)) {
+      ++refusedCuts;
+      std::fprintf(stderr, "crashsim: seed %ld, simulated power cut: %s\n", seed, cut.c_str());
+    }
     const pid_t pid = ::fork();
     if (pid == 0) {
       Recover(folder);
@@ -222,6 +297,9 @@ int main(int argc, char** argv) {
                      status);
     }
   }
-  std::printf("runs=%d kills=%d conserved=%s\n", runs, kills, failed == 0 ? "yes" : "no");
-  return failed == 0 ? 0 : 1;
+  std::error_code removed;
+  std::filesystem::remove_all(scratch, removed);
+  std::printf("runs=%d kills=%d conserved=%s power_cuts=%d refused=%d\n", runs, kills,
+              failed == 0 ? "yes" : "no", cuts, refusedCuts);
+  return failed == 0 && refusedCuts == 0 ? 0 : 1;
 }
