@@ -152,6 +152,31 @@ TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
   EXPECT_EQ(prompts[3], "Cy:Fold/Call//") << "three raises cap a three-way round";
 }
 
+// A click the turn does not offer (a raise past the cap, a check while a call is owed)
+// puts nothing in and folds nothing: the buttons come again and the next click counts.
+TEST_F(TourneyBettingTest, ClicksTheTurnDoesNotOfferAreOfferedAgain) {
+  tourney->SetGameType("Limit Hold'em");
+  HandOf(table).NewGameType("Limit Hold'em");
+  Seat("Ann", 1, 1000);
+  Seat("Bob", 2, 1000);
+  Seat("Cy", 3, 1000);
+  HandOf(table).Dealer = 3;
+  Blinds(1, 2, 10, 20);
+  script["Cy"] = {{"Raise", "40"}, {"Raise", "100"}, {"Check", ""}, {"Call", ""}};
+  script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
+  script["Bob"] = {{"Raise", "80"}};
+  const int64_t before = AllChips();
+  EXPECT_EQ(HandOf(table).BettingRound(), 3);
+  EXPECT_EQ(HandOf(table).Pot[1], 240);
+  EXPECT_EQ(AllChips(), before);
+  ASSERT_EQ(prompts.size(), 7u);
+  for (size_t i = 3; i < 6; ++i) EXPECT_EQ(prompts[i], "Cy:Fold/Call//") << i;
+  EXPECT_EQ(prompts[6], "Ann:Fold/Call//");
+  EXPECT_EQ(History().find("Cy folds"), std::string::npos) << History();
+  EXPECT_NE(History().find("Cy calls " + FormatAmount(40 * kCurrencyUnit)), std::string::npos)
+      << History();
+}
+
 TEST_F(TourneyBettingTest, ShortAllInMakesASidePot) {
   Seat("Ann", 1, 1000);
   Seat("Bob", 2, 1000);
