@@ -100,6 +100,17 @@ class TourneyBettingTest : public TournamentTest {
     HandOf(table).PreFlop = HandOf(table).PreTurn = true;
   }
 
+  // Limit Hold'em, Ann, Bob and Cy with 1000 each, Ann and Bob the blinds: Cy acts first.
+  void ThreeWayLimitPreflop() {
+    tourney->SetGameType("Limit Hold'em");
+    HandOf(table).NewGameType("Limit Hold'em");
+    Seat("Ann", 1, 1000);
+    Seat("Bob", 2, 1000);
+    Seat("Cy", 3, 1000);
+    HandOf(table).Dealer = 3;
+    Blinds(1, 2, 10, 20);
+  }
+
   std::string History() { return HandOf(table).HHCacheText(); }
 
   VirtualClock clock_;
@@ -133,13 +144,7 @@ TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
 }
 
 TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
-  tourney->SetGameType("Limit Hold'em");
-  HandOf(table).NewGameType("Limit Hold'em");
-  Seat("Ann", 1, 1000);
-  Seat("Bob", 2, 1000);
-  Seat("Cy", 3, 1000);
-  HandOf(table).Dealer = 3;
-  Blinds(1, 2, 10, 20);
+  ThreeWayLimitPreflop();
   // Cy raises, Ann re-raises, Bob caps (third raise): Cy may only call.
   script["Cy"] = {{"Raise", "40"}, {"Call", ""}};
   script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
@@ -155,13 +160,7 @@ TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
 // A click the turn does not offer (a raise past the cap, a check while a call is owed)
 // puts nothing in and folds nothing: the buttons come again and the next click counts.
 TEST_F(TourneyBettingTest, ClicksTheTurnDoesNotOfferAreOfferedAgain) {
-  tourney->SetGameType("Limit Hold'em");
-  HandOf(table).NewGameType("Limit Hold'em");
-  Seat("Ann", 1, 1000);
-  Seat("Bob", 2, 1000);
-  Seat("Cy", 3, 1000);
-  HandOf(table).Dealer = 3;
-  Blinds(1, 2, 10, 20);
+  ThreeWayLimitPreflop();
   script["Cy"] = {{"Raise", "40"}, {"Raise", "100"}, {"Check", ""}, {"Call", ""}};
   script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
   script["Bob"] = {{"Raise", "80"}};
