@@ -111,6 +111,20 @@ class TourneyBettingTest : public TournamentTest {
     Blinds(1, 2, 10, 20);
   }
 
+  // The three-way limit round where Cy raises, Ann re-raises and Bob caps it (the third
+  // raise), then Cy's second turn takes these clicks and Ann calls: everyone puts in 80.
+  void CappedRound(std::deque<std::pair<std::string, std::string>> cySecondTurn) {
+    ThreeWayLimitPreflop();
+    script["Cy"] = {{"Raise", "40"}};
+    script["Cy"].insert(script["Cy"].end(), cySecondTurn.begin(), cySecondTurn.end());
+    script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
+    script["Bob"] = {{"Raise", "80"}};
+    const int64_t before = AllChips();
+    EXPECT_EQ(HandOf(table).BettingRound(), 3);
+    EXPECT_EQ(HandOf(table).Pot[1], 240);
+    EXPECT_EQ(AllChips(), before);
+  }
+
   std::string History() { return HandOf(table).HHCacheText(); }
 
   VirtualClock clock_;
@@ -144,15 +158,7 @@ TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
 }
 
 TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
-  ThreeWayLimitPreflop();
-  // Cy raises, Ann re-raises, Bob caps (third raise): Cy may only call.
-  script["Cy"] = {{"Raise", "40"}, {"Call", ""}};
-  script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
-  script["Bob"] = {{"Raise", "80"}};
-  const int64_t before = AllChips();
-  EXPECT_EQ(HandOf(table).BettingRound(), 3);
-  EXPECT_EQ(HandOf(table).Pot[1], 240);
-  EXPECT_EQ(AllChips(), before);
+  CappedRound({{"Call", ""}});
   ASSERT_GE(prompts.size(), 5u);
   EXPECT_EQ(prompts[3], "Cy:Fold/Call//") << "three raises cap a three-way round";
 }
@@ -160,14 +166,7 @@ TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
 // A click the turn does not offer (a raise past the cap, a check while a call is owed)
 // puts nothing in and folds nothing: the buttons come again and the next click counts.
 TEST_F(TourneyBettingTest, ClicksTheTurnDoesNotOfferAreOfferedAgain) {
-  ThreeWayLimitPreflop();
-  script["Cy"] = {{"Raise", "40"}, {"Raise", "100"}, {"Check", ""}, {"Call", ""}};
-  script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
-  script["Bob"] = {{"Raise", "80"}};
-  const int64_t before = AllChips();
-  EXPECT_EQ(HandOf(table).BettingRound(), 3);
-  EXPECT_EQ(HandOf(table).Pot[1], 240);
-  EXPECT_EQ(AllChips(), before);
+  CappedRound({{"Raise", "100"}, {"Check", ""}, {"Call", ""}});
   ASSERT_EQ(prompts.size(), 7u);
   for (size_t i = 3; i < 6; ++i) EXPECT_EQ(prompts[i], "Cy:Fold/Call//") << i;
   EXPECT_EQ(prompts[6], "Ann:Fold/Call//");
