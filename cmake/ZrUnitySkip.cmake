@@ -19,6 +19,7 @@ set(ZR_UNITY_SKIP
     tests/service/InputsEndToEndTest.cpp
     tests/service/MoneyNotSavedTest.cpp
     tests/service/PlayerDataUnreadableTest.cpp
+    tests/service/RingTableEndToEndTest.cpp
     tests/service/RoomEndToEndTest.cpp
     # A class member or base of a file-local type: a warning once the file is in a batch.
     src/accounts/Accounts.cpp  # ScopedAccountsModule::Impl

@@ -156,8 +156,7 @@ void CmdRingGamesMessage(TAdminSession& s, const TStringList& p) {
   const std::string color = SysVar(vtChatColorAdmin).sValue();
   GameMessageCommand<TRingFamily>(
       s, p, [&](TRingGame& t, const LanguageTexts& title, const LanguageTexts& text) {
-        PlayerServices().SendTableChat(t.GameID(), kRingType, color,
-                                       SysVar(vtLogAdminChat).bValue(), text, title, "");
+        PlayerServices().SendTableChat(t.GameID(), kRingType, color, false, text, title, "");
       });
 }
 

@@ -565,18 +565,12 @@ void TPlayerServicesImpl::SendTableBanners(const std::string& table, const std::
   });
 }
 
+// The engines' chat lines take the one table-chat path, hand history step included.
 void TPlayerServicesImpl::SendTableChat(const std::string& table, const std::string& type,
                                         const std::string& color, bool chips,
                                         const LanguageTexts& text, const LanguageTexts& speaker,
                                         const std::string& title) {
-  ClientPacket p = Head("Chat", table, type);
-  p.AddPair("Color", Str(color));
-  p.AddPair("Title", Str(title));
-  p.AddPair("Chips", YN(chips));
-  SendPerSlot(table, type, p, [&](int slot, auto& l) {
-    l.emplace_back("Player", Str(speaker[static_cast<size_t>(slot)]));
-    l.emplace_back("Text", Str(text[static_cast<size_t>(slot)]));
-  });
+  zr::SendTableChat(table, type, color, title, speaker, text, chips);
 }
 
 void TPlayerServicesImpl::SendTableGame(const std::string& table, const std::string& type,

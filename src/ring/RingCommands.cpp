@@ -180,6 +180,18 @@ void TRingGame::SetRunItTwice(const std::string& player, bool checked) {
   const int seat = FindSeat(player);
   if (seat == 0 || !RunItTwice()) return;
   Seat[static_cast<size_t>(seat)].RunTwice = checked;
+  SendRunItTwiceFlags();
+}
+
+// Every seat's run-it-twice box to the viewers, for the marks over the seats.
+void TRingGame::SendRunItTwiceFlags() {
+  if (!SysVar(vtRunTwiceIcon).bValue()) return;
+  std::string seats = "[";
+  for (int i = 1; i <= std::clamp(Seats(), 0, kRingMaxSeats); ++i)
+    seats += std::string(i > 1 ? "," : "") +
+             (Seat[static_cast<size_t>(i)].RunTwice ? "\"Yes\"" : "\"No\"");
+  PlayerServices().SendRunItTwice(GameID(), kRingType, seats + "]");
+  BuildTablePacket();
 }
 
 void TRingGame::ReconnectPlayer(const std::string& player) {

@@ -674,6 +674,7 @@ class TRingGame : public ZRObject,
   void SetStraddle(const std::string& player, bool checked);
   void SetMixedChoice(const std::string& player, int choice);
   void SetRunItTwice(const std::string& player, bool checked);
+  void SendRunItTwiceFlags();
   void ReconnectPlayer(const std::string& player);
   // amount: "Min", "Max", "Last" or an amount as text.
   void AddChipsRequest(const std::string& player, const std::string& amount, bool autoRebuy);

@@ -173,9 +173,10 @@ bool TRingGame::ChooseMixedGame(int proposed) {
   const std::string player = seat.Player;
   BuildTablePacket();
   {
+    // The one text whose placeholder may stand more than once.
     LanguageTexts text;
     FillLanguageSlotsFromVar(text, lkDealerGameChoice);
-    FillPlaceholders(text, {player});
+    for (std::string& t : text) t = FillPlaceholderEverywhere(t, 1, player);
     SystemChat(text);
   }
   seat.Choice = -1;

@@ -21,9 +21,9 @@ namespace zr {
 enum TTurnOutcome : uint8_t { toNone, toFold, toCall, toBring, toRaise };
 
 // One click during the seat's turn ("Time", the bank, is the caller's). A click that does
-// not fit the turn answers toNone and the clock runs on. "Bet" and "Raise" answer raise(),
-// which holds the amount to the engine's bounds. A "Fold" click that folds turns the cards
-// face up (show) when showOnFold.
+// not fit the turn answers toNone: it spends nothing and folds nothing. "Bet" and "Raise"
+// answer raise(), which holds the amount to the engine's bounds (toNone where the turn
+// offers no raise). A "Fold" click that folds turns the cards face up (show) when showOnFold.
 template <class Raise>
 TTurnOutcome TurnClick(std::string_view button, bool bringTurn, bool nothingToCall, bool showOnFold,
                        bool& show, Raise&& raise) {
@@ -74,11 +74,35 @@ void OpenTurn(SeatT& s, TTurnClockSeat& clockSeat, int32_t timeBank) {
   clockSeat.SendButtons(timeBank);
 }
 
+// The acting seat's clock seat as the turn sees it: it notes the bank its last buttons
+// offered, so that buttons sent again show the player what he last saw.
+class TOfferedButtons final : public TTurnClockSeat {
+ public:
+  explicit TOfferedButtons(TTurnClockSeat& seat) : seat_(seat) {}
+  void SendTimeLeft(int seconds, bool warning) override { seat_.SendTimeLeft(seconds, warning); }
+  void SendButtons(int32_t timeBank) override {
+    bank_ = timeBank;
+    seat_.SendButtons(timeBank);
+  }
+  void SendClear() override { seat_.SendClear(); }
+  void DealerSays(TLangKey key, std::initializer_list<std::string_view> values) override {
+    seat_.DealerSays(key, values);
+  }
+  TDateTime PingPlayer(bool ping) override { return seat_.PingPlayer(ping); }
+  // The turn's buttons once more, as last offered; a bank that runs is not offered again.
+  void OfferAgain(bool bankRunning) { seat_.SendButtons(bankRunning ? 0 : bank_); }
+
+ private:
+  TTurnClockSeat& seat_;
+  int32_t bank_ = 0;
+};
+
 // One pass over the input waiting at the acting seat (either engine's seat record): a
 // player back after a lost connection sees the clock again, then the click is taken and
-// cleared, "Time" starting the bank.
+// cleared, "Time" starting the bank. A click the turn does not offer gets the buttons again
+// (once per click: the seat holds one click) and the clock runs on as it stands.
 template <class SeatT, class Raise>
-TTurnOutcome TakeTurnInput(SeatT& s, TTurnClock& clock, TTurnClockSeat& clockSeat,
+TTurnOutcome TakeTurnInput(SeatT& s, TTurnClock& clock, TOfferedButtons& clockSeat,
                            const std::string& player, bool bringTurn, bool nothingToCall,
                            bool foldShow, Raise&& raise) {
   if (s.Reconnect) {
@@ -87,12 +111,16 @@ TTurnOutcome TakeTurnInput(SeatT& s, TTurnClock& clock, TTurnClockSeat& clockSea
   }
   const std::string button = s.Button;
   s.Button.clear();
+  if (button.empty()) return toNone;
   if (button == "Time") {
     TurnClockUseBank(clock, clockSeat, player, s.TimeBank);
     return toNone;
   }
   const bool showOnFold = foldShow && s.ShowMask.find('u') != std::string::npos;
-  return TurnClick(button, bringTurn, nothingToCall, showOnFold, s.Show, raise);
+  const TTurnOutcome outcome =
+      TurnClick(button, bringTurn, nothingToCall, showOnFold, s.Show, raise);
+  if (outcome == toNone) clockSeat.OfferAgain(clock.BankActive());
+  return outcome;
 }
 
 // How a settled turn that put chips in (or checked) reads.

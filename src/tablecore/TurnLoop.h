@@ -62,7 +62,7 @@ class ITurnTable {
   virtual void AwaitTurnClick(bool served, int64_t nextTick) = 0;
 
   // A "Bet" or "Raise" click for amount: toRaise with the new bet in raiseTo, toFold, or
-  // toNone when the click does not fit the turn's bounds.
+  // toNone when the turn offers no raise or the click does not fit the turn's bounds.
   virtual TTurnOutcome RaiseClick(int64_t amount, int64_t& raiseTo) = 0;
   // The turn clock ran out: the player is sat out and the lines say so.
   virtual void TimedOut() = 0;
@@ -135,7 +135,8 @@ int64_t SettleTurn(ITurnTable& table, S& s, const TTurn& turn, TTurnOutcome outc
 // clock, a stop or a click settles it. Answers what the turn puts in, -1 for a fold and 0
 // when the table closed during the turn.
 template <TurnSeat S>
-int64_t PlayTurn(ITurnTable& table, S& s, TTurnClockSeat& clockSeat, const TTurn& turn) {
+int64_t PlayTurn(ITurnTable& table, S& s, TTurnClockSeat& engineSeat, const TTurn& turn) {
+  TOfferedButtons clockSeat(engineSeat);
   OpenTurn(s, clockSeat, turn.TimeBank);
   TTurnOutcome outcome = toNone;
   int64_t raiseTo = 0;
@@ -171,7 +172,7 @@ int64_t PlayTurn(ITurnTable& table, S& s, TTurnClockSeat& clockSeat, const TTurn
     }
     const bool served = table.ServeTurnQueue();
     // Back after a lost connection, then the click. One that does not fit this turn is
-    // ignored and the clock runs on.
+    // offered again and the clock runs on.
     outcome = TakeTurnInput(s, clock, clockSeat, turn.Player, turn.BringTurn, nothingToCall,
                             turn.FoldShow, [&] { return table.RaiseClick(s.Amount, raiseTo); });
     if (outcome == toNone && table.QuitInTurn()) outcome = toFold;

@@ -579,7 +579,8 @@ TTurnOutcome TTourneyTable::RaiseClick(int64_t amount, int64_t& raiseTo) {
   const TTourneyPlayer& p = *acting_.Player;
   const int64_t minTo = acting_.MinTo, maxTo = acting_.MaxTo;
   int64_t target = amount;
-  if (target == 0 || maxTo == 0) return toFold;
+  if (maxTo == 0) return toNone;  // no raise offered: the turn offers its buttons again
+  if (target == 0) return toFold;
   if (CanDoubleBet) {
     if (target < maxTo) {
       target = minTo;

@@ -806,12 +806,15 @@ TEST_F(GameGridTest, MessagesReachTheTablesTheAdministratorMayWrite) {
   Globals().SetRunning(true);
   c.Cmd("RingGamesMessage", R"("Message":"  ","Tables":["Oak"])");
   EXPECT_TRUE(c.Queued().empty());
+  // Logging the administrator's chat is no chip line.
+  settings_.push_back(std::make_unique<SettingOverride>(vtLogAdminChat, "Yes"));
   c.Cmd("RingGamesMessage", R"("Message":" hello ","Tables":["Oak","Elm","Gone"])");
   EXPECT_EQ(Lines(c.Last()), "Non-Creator write access denied for: Elm");
   const auto lines = players.Lines("Chat");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].substr(0, 4), ">Oak");
   EXPECT_NE(lines[0].find("\"Text\":\"hello\""), std::string::npos);
+  EXPECT_NE(lines[0].find("\"Chips\":\"No\""), std::string::npos) << lines[0];
   c.Cmd("TournamentsMessage", R"("Message":"go","Tables":["Cup","Bowl"])");
   EXPECT_EQ(Lines(c.Last()), "Non-Creator write access denied for: Bowl");
   EXPECT_EQ(chats, std::vector<std::string>{"Cup: go"});

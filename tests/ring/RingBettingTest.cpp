@@ -29,11 +29,12 @@ class ScopedSetting {
 };
 
 struct Answer {
-  Answer(std::string button, Currency amount = 0, std::string text = "")
-      : Button(std::move(button)), Amount(amount), Text(std::move(text)) {}
+  Answer(std::string button, Currency amount = 0, std::string text = "", int64_t afterMs = 0)
+      : Button(std::move(button)), Amount(amount), Text(std::move(text)), AfterMs(afterMs) {}
   std::string Button;
   Currency Amount;
   std::string Text;
+  int64_t AfterMs;  // the player thinks this long first
 };
 
 class RingBettingTest : public RingTest {
@@ -45,15 +46,16 @@ class RingBettingTest : public RingTest {
       if (r.To.empty() || r.To[0] != '@') return;
       const std::string player = r.To.substr(1);
       // A turn opens with "Clear" then "Buttons"; later "Buttons" of the same turn (the
-      // time-bank offer) are not answered again.
+      // time-bank offer, a click offered again) are answered only with answerAgain_.
       const std::string before = last_[player];
       last_[player] = r.Command;
-      if (r.Command != "Buttons" || before != "Clear") return;
+      if (r.Command != "Buttons" || (before != "Clear" && !answerAgain_)) return;
       buttons_[player].push_back(r.Json);
       auto& q = script_[player];
       if (q.empty()) return;  // no answer: the clock decides
       const Answer a = q.front();
       q.pop_front();
+      vc_.Advance(a.AfterMs);
       EngineCommand c;
       c.Command = "ButtonClick";
       c.Player = player;
@@ -132,6 +134,7 @@ class RingBettingTest : public RingTest {
   std::map<std::string, std::deque<Answer>> script_;
   std::map<std::string, std::vector<std::string>> buttons_;
   std::map<std::string, std::string> last_;
+  bool answerAgain_ = false;
 };
 
 TEST_F(RingBettingTest, NoLimitRoundWithARaiseAndCalls) {
@@ -257,23 +260,57 @@ TEST_F(RingBettingTest, CapLimitHoldsRaisesToTheCapAndPassesCappedSeats) {
   EXPECT_NE(rec_.Text().find("TableCapBanner"), std::string::npos);
 }
 
-TEST_F(RingBettingTest, StaleCheckIsIgnoredAndTheClockFolds) {
+// A "Check" while a call is owed puts nothing in and folds nothing: the buttons come again,
+// once per click, and the turn's clock runs on from where it stood, so clicking again and
+// again cannot stretch the turn past its 20 seconds.
+TEST_F(RingBettingTest, CheckWhileACallIsOwedIsOfferedAgainAndTheClockRunsOn) {
   ScopedSetting autoCheck(vtAutoCheck, "Yes");
   Preflop("No Limit Hold'em");
+  S(2).TimeBank = 0;  // no bank offered at the warning
+  answerAgain_ = true;
   Script("Ann", {{"Call"}});
-  Script("Bob", {{"Check"}});  // faces 10 more: ignored, no chips go in
+  // Bob faces 10 more; he clicks "Check" at once, at 8, 16 and 19 seconds, then nothing.
+  Script("Bob",
+         {{"Check"}, {"Check", 0, "", 8000}, {"Check", 0, "", 8000}, {"Check", 0, "", 3000}});
   Script("Cat", {{"Check"}});
   const int64_t start = GetTickCount64();
   EXPECT_EQ(Engine(t_).BettingTurns(), 2);
-  EXPECT_GE(GetTickCount64() - start, 20000) << "Bob's turn ran its clock out";
+  const int64_t took = static_cast<int64_t>(GetTickCount64() - start);
+  EXPECT_GE(took, 20000) << "Bob's turn ran its clock out";
+  EXPECT_LT(took, 21000) << "his clicks did not set his clock back";
+  std::vector<std::string> turn;
+  for (const std::string& b : buttons_["Bob"])
+    if (Field(b, "Button1") == "Fold") turn.push_back(b);
+  ASSERT_EQ(turn.size(), 5u) << "the turn's buttons, then once per click";
+  for (size_t i = 1; i < turn.size(); ++i) EXPECT_EQ(turn[i], turn[0]) << i;
   EXPECT_EQ(S(2).Bet, C(10));
   EXPECT_EQ(S(2).Chips, C(990));
   EXPECT_FALSE(S(2).HoldsCards());
   EXPECT_EQ(S(2).Status.get(), ssSitOut);
   EXPECT_EQ(S(2).Action, paSit);
   EXPECT_NE(HH().find("Bob has timed out"), std::string::npos) << HH();
+  EXPECT_EQ(HH().find("Bob calls"), std::string::npos) << HH();
   EXPECT_NE(rec_.Text().find("Bob, you have 5 seconds to act"), std::string::npos);
   EXPECT_EQ(S(3).Bet, C(20)) << "the big blind checked";
+}
+
+// A raise where none is offered (the fixed-limit cap reached) folds nothing: the buttons
+// come again, and the player's next click counts.
+TEST_F(RingBettingTest, RaiseWhereNoneIsOfferedIsOfferedAgain) {
+  Preflop("Limit Hold'em");
+  answerAgain_ = true;
+  Script("Ann", {{"Raise", C(40)}, {"Raise", C(100)}, {"Bet", C(100)}, {"Call"}});
+  Script("Bob", {{"Raise", C(60)}, {"Call"}});
+  Script("Cat", {{"Raise", C(80)}});
+  EXPECT_EQ(Engine(t_).BettingTurns(), 3);
+  ASSERT_EQ(buttons_["Ann"].size(), 4u);
+  EXPECT_EQ(Field(buttons_["Ann"][1], "Button3"), "");
+  EXPECT_EQ(buttons_["Ann"][2], buttons_["Ann"][1]);
+  EXPECT_EQ(buttons_["Ann"][3], buttons_["Ann"][1]);
+  EXPECT_TRUE(S(1).HoldsCards());
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(S(i).Bet, C(80)) << i;
+  EXPECT_NE(HH().find("Ann calls 40"), std::string::npos) << HH();
+  EXPECT_EQ(HH().find("Ann folds"), std::string::npos) << HH();
 }
 
 TEST_F(RingBettingTest, TimeoutChecksWhenNothingIsOwedAndAutoCheckIsOn) {

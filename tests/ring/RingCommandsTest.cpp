@@ -466,12 +466,25 @@ TEST_F(RingCommandsTest, BoxesStraddleChoiceAndRunItTwice) {
   EXPECT_TRUE(S(1).Straddle.get());
   EXPECT_EQ(S(1).Choice, 3);
   EXPECT_FALSE(S(1).RunTwice);
+  EXPECT_EQ(rec_.Count("RunItTwice"), 0);
   t_->SetRunItTwice(true);
   c.Command = "RunItTwice";
   Queue(c);
   Engine(t_).ServeQueue();
   EXPECT_TRUE(S(1).RunTwice);
   EXPECT_EQ(t_->QueueCount(), 0);
+  // The viewers see every seat's box, while the room shows the marks.
+  ASSERT_EQ(rec_.Lines("RunItTwice").size(), 1u);
+  EXPECT_NE(
+      rec_.Lines("RunItTwice")[0].find("\"Seats\":[\"Yes\",\"No\",\"No\",\"No\",\"No\",\"No\"]"),
+      std::string::npos)
+      << rec_.Lines("RunItTwice")[0];
+  ScopedSetting icon(vtRunTwiceIcon, "No");
+  c.Checked = false;
+  Queue(c);
+  Engine(t_).ServeQueue();
+  EXPECT_FALSE(S(1).RunTwice);
+  EXPECT_EQ(rec_.Count("RunItTwice"), 1);
 }
 
 // ---- added chips ---------------------------------------------------------------------

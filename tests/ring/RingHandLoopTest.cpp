@@ -256,6 +256,13 @@ TEST_F(RingHandLoopConcurrencyTest, MixedChoiceChooserPicksOrGetsTheProposal) {
     Fund(names[i], C(1000));
     Sit(*t, static_cast<int>(i) + 1, names[i], C(500));
   }
+  // The choice line fills its placeholder wherever the text names it.
+  struct BuiltInBack {
+    TLangVar& v;
+    std::string text = v.Value(0);
+    ~BuiltInBack() { v.SetValue(0, text); }
+  } choiceText{LangVar(lkDealerGameChoice)};
+  choiceText.v.SetValue(0, "Choice %1% or %1%");
   std::map<std::string, std::string> answer = {{"Ann", "2"}, {"Bob", "7"}};
   rec_.OnMixedChoice = [&](const std::string&, const std::string& player, const std::string& games,
                            int) {
@@ -268,6 +275,9 @@ TEST_F(RingHandLoopConcurrencyTest, MixedChoiceChooserPicksOrGetsTheProposal) {
   };
   PlayHands(t, 3, {}, 5);
   rec_.OnMixedChoice = nullptr;
+  const std::string chat = rec_.Text();
+  EXPECT_NE(chat.find("\"Text\":\"Choice Ann or Ann\""), std::string::npos);
+  EXPECT_EQ(chat.find("%1%"), std::string::npos);
 
   std::vector<std::string> offers;
   for (const auto& r : rec_.Records())

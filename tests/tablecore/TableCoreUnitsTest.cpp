@@ -471,9 +471,9 @@ TEST(TurnClockTest, SecondClickOnTheBankSaysNothing) {
   EXPECT_EQ(seat.log, "time(30) say(activated P)");
 }
 
-// The clicks of a turn as both engines read them: a click that does not fit the turn is
-// ignored, and a stale "Check" never puts chips in.
-TEST(TurnClickTest, ClicksThatDoNotFitTheTurnAreIgnored) {
+// The clicks of a turn as both engines read them: a click that does not fit the turn
+// settles nothing, and a stale "Check" never puts chips in.
+TEST(TurnClickTest, ClicksThatDoNotFitTheTurnSettleNothing) {
   struct Case {
     const char* button;
     bool bringTurn, nothingToCall;

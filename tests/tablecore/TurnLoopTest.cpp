@@ -126,8 +126,12 @@ class TScriptedTable final : public ITurnTable {
 class TQuietClockSeat final : public TTurnClockSeat {
  public:
   std::string sent;
+  std::vector<int32_t> banks;  // offered by each "Buttons"
   void SendTimeLeft(int seconds, bool) override { sent += "time" + std::to_string(seconds) + " "; }
-  void SendButtons(int32_t) override { sent += "buttons "; }
+  void SendButtons(int32_t bank) override {
+    sent += "buttons ";
+    banks.push_back(bank);
+  }
   void SendClear() override { sent += "clear "; }
   void DealerSays(TLangKey, std::initializer_list<std::string_view>) override {}
   TDateTime PingPlayer(bool) override { return 0; }
@@ -219,6 +223,50 @@ TEST(TurnLoopTest, EachPassDecidesTheTurn) {
     // The turn opens with the panel cleared and the buttons, and always ends clearing both.
     EXPECT_EQ(clockSeat.sent.rfind("clear buttons ", 0), 0u) << clockSeat.sent;
     EXPECT_TRUE(clockSeat.sent.ends_with("time0 clear ")) << clockSeat.sent;
+  }
+}
+
+// A click the turn does not offer puts nothing in and folds nothing: the buttons go out
+// again, once for each such click, offering the bank as the player last saw it; a pass with
+// no click sends nothing.
+TEST(TurnLoopTest, AClickTheTurnDoesNotOfferGetsTheButtonsAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> script;
+    bool bringTurn;
+    const char* sent;
+    std::vector<int32_t> banks;
+  };
+  const Case cases[] = {
+      {"each unfit click once",
+       {"Bring", "Check", "", "Raise 30", "Call"},
+       false,
+       "clear buttons buttons buttons buttons time0 clear ",
+       {20, 20, 20, 20}},
+      {"unknown captions and a fold on a bring-in turn",
+       {"fold", "Fold", "Bring"},
+       true,
+       "clear buttons buttons buttons time0 clear ",
+       {20, 20, 20}},
+      {"no click, nothing sent", {"", "", "Call"}, false, "clear buttons time0 clear ", {20}},
+      {"the bank, once running, is not offered again",
+       {"Time", "Check", "Call"},
+       false,
+       "clear buttons time50 buttons time0 clear ",
+       {20, 0}},
+  };
+  const std::string ann = "Ann";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFakeSeat seat;
+    seat.TimeBank = 30;
+    TScriptedTable table(seat, c.script, false);
+    TQuietClockSeat clockSeat;
+    const TTurn turn{ann, 20, 20, 5, c.bringTurn, 5, c.bringTurn ? 0 : 20, false, true, ltNoLimit};
+    const int64_t put = PlayTurn(table, seat, clockSeat, turn);
+    EXPECT_EQ(put, c.bringTurn ? 5 : 20);
+    EXPECT_EQ(clockSeat.sent, c.sent);
+    EXPECT_EQ(clockSeat.banks, c.banks);
   }
 }
 

@@ -100,6 +100,31 @@ class TourneyBettingTest : public TournamentTest {
     HandOf(table).PreFlop = HandOf(table).PreTurn = true;
   }
 
+  // Limit Hold'em, Ann, Bob and Cy with 1000 each, Ann and Bob the blinds: Cy acts first.
+  void ThreeWayLimitPreflop() {
+    tourney->SetGameType("Limit Hold'em");
+    HandOf(table).NewGameType("Limit Hold'em");
+    Seat("Ann", 1, 1000);
+    Seat("Bob", 2, 1000);
+    Seat("Cy", 3, 1000);
+    HandOf(table).Dealer = 3;
+    Blinds(1, 2, 10, 20);
+  }
+
+  // The three-way limit round where Cy raises, Ann re-raises and Bob caps it (the third
+  // raise), then Cy's second turn takes these clicks and Ann calls: everyone puts in 80.
+  void CappedRound(std::deque<std::pair<std::string, std::string>> cySecondTurn) {
+    ThreeWayLimitPreflop();
+    script["Cy"] = {{"Raise", "40"}};
+    script["Cy"].insert(script["Cy"].end(), cySecondTurn.begin(), cySecondTurn.end());
+    script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
+    script["Bob"] = {{"Raise", "80"}};
+    const int64_t before = AllChips();
+    EXPECT_EQ(HandOf(table).BettingRound(), 3);
+    EXPECT_EQ(HandOf(table).Pot[1], 240);
+    EXPECT_EQ(AllChips(), before);
+  }
+
   std::string History() { return HandOf(table).HHCacheText(); }
 
   VirtualClock clock_;
@@ -133,23 +158,21 @@ TEST_F(TourneyBettingTest, HeadsUpLimpAndCheck) {
 }
 
 TEST_F(TourneyBettingTest, FixedLimitCapsThreeWayButNotHeadsUp) {
-  tourney->SetGameType("Limit Hold'em");
-  HandOf(table).NewGameType("Limit Hold'em");
-  Seat("Ann", 1, 1000);
-  Seat("Bob", 2, 1000);
-  Seat("Cy", 3, 1000);
-  HandOf(table).Dealer = 3;
-  Blinds(1, 2, 10, 20);
-  // Cy raises, Ann re-raises, Bob caps (third raise): Cy may only call.
-  script["Cy"] = {{"Raise", "40"}, {"Call", ""}};
-  script["Ann"] = {{"Raise", "60"}, {"Call", ""}};
-  script["Bob"] = {{"Raise", "80"}};
-  const int64_t before = AllChips();
-  EXPECT_EQ(HandOf(table).BettingRound(), 3);
-  EXPECT_EQ(HandOf(table).Pot[1], 240);
-  EXPECT_EQ(AllChips(), before);
+  CappedRound({{"Call", ""}});
   ASSERT_GE(prompts.size(), 5u);
   EXPECT_EQ(prompts[3], "Cy:Fold/Call//") << "three raises cap a three-way round";
+}
+
+// A click the turn does not offer (a raise past the cap, a check while a call is owed)
+// puts nothing in and folds nothing: the buttons come again and the next click counts.
+TEST_F(TourneyBettingTest, ClicksTheTurnDoesNotOfferAreOfferedAgain) {
+  CappedRound({{"Raise", "100"}, {"Check", ""}, {"Call", ""}});
+  ASSERT_EQ(prompts.size(), 7u);
+  for (size_t i = 3; i < 6; ++i) EXPECT_EQ(prompts[i], "Cy:Fold/Call//") << i;
+  EXPECT_EQ(prompts[6], "Ann:Fold/Call//");
+  EXPECT_EQ(History().find("Cy folds"), std::string::npos) << History();
+  EXPECT_NE(History().find("Cy calls " + FormatAmount(40 * kCurrencyUnit)), std::string::npos)
+      << History();
 }
 
 TEST_F(TourneyBettingTest, ShortAllInMakesASidePot) {

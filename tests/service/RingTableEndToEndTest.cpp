@@ -1,0 +1,174 @@
+// A ring table as its players and the operator meet it: the real program, a console and two
+// player clients over loopback WebSockets, the HTTP API for the table.
+#include <functional>
+
+#include "service/RoomProgram.h"
+
+namespace zr {
+namespace {
+
+const std::string kTable = "Table 1";
+
+class RingTableEndToEndTest : public RoomProgramTest {
+ protected:
+  // The room with the table (a no-limit table unless extra, more API parameters of
+  // RingGamesAdd, says otherwise), and Ann in seat 1 and Bob in seat 2 bought in for 50.
+  void TwoAtATable(const std::string& extra = "") {
+    ASSERT_EQ(API("Command=RingGamesAdd&Name=Table%201&Seats=6&SmallBlind=1&BigBlind=2&"
+                  "BuyInMin=20&BuyInMax=200&BuyInDef=100&TurnClock=60" +
+                  extra),
+              "Result=Ok");
+    ASSERT_EQ(API("Command=RingGamesOnline&Name=Table%201"), "Result=Ok");
+    ASSERT_NO_FATAL_FAILURE(ConnectTwo(c_["Ann"], "Ann", c_["Bob"], "Bob"));
+    int seat = 0;
+    for (auto& [name, ws] : c_) {
+      ASSERT_EQ(API("Command=AccountsIncBalance&Player=" + name + "&Amount=100"),
+                "Result=Ok\r\nBalance=100\r\n");
+      Request(*ws, "OpenTable", {{"Table", kTable}, {"Type", "R"}});
+      Request(*ws, "RequestSeat", {{"Table", kTable}, {"Type", "R"}, {"Seat", IntToStr(++seat)}});
+      Request(*ws, "RSVP",
+              {{"Table", kTable}, {"Type", "R"}, {"BuyIn", "50"}, {"AutoRebuy", "No"}});
+    }
+  }
+  void Click(const std::string& player, const std::string& button) {
+    Request(*c_[player], "Button",
+            {{"Table", kTable}, {"Type", "R"}, {"Button", button}, {"Amount", ""}});
+  }
+  // Reads both players' packets, clicking "Ready" or "Start" where offered, until found
+  // answers true for one (player, packet); answers that player, empty when none came.
+  std::string Until(const std::function<bool(const std::string&, const std::string&)>& found,
+                    std::string& packet, int limitMs = 60000) {
+    for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;)
+      for (auto& [name, ws] : c_) {
+        const std::string t = ws->Next(50);
+        if (t.empty()) continue;
+        const std::string b2 = Field(t, "Button2");
+        if (Field(t, "Command") == "Buttons" && (b2 == "Ready" || b2 == "Start")) Click(name, b2);
+        if (found(name, t)) {
+          packet = t;
+          return name;
+        }
+      }
+    return {};
+  }
+  // The next betting turn's buttons and whose they are.
+  std::string NextTurn(std::string& buttons) {
+    return Until(
+        [](const std::string&, const std::string& t) {
+          return Field(t, "Command") == "Buttons" && Field(t, "Button1") == "Fold";
+        },
+        buttons);
+  }
+  // The hand-history files' text once one holds every wanted line (a hand reaches its file
+  // whole, at its end), else what they hold when the time is up.
+  std::string HandHistoryWith(std::initializer_list<std::string> wanted) {
+    std::string text;
+    for (auto until = Clock::now() + 60s; Clock::now() < until;
+         std::this_thread::sleep_for(200ms)) {
+      text.clear();
+      for (const auto& e : fs::recursive_directory_iterator(dir_ + "/data"))
+        if (e.is_regular_file() && e.path().string().find("HandHistory") != std::string::npos) {
+          std::ifstream in(e.path());
+          std::stringstream all;
+          all << in.rdbuf();
+          text += all.str();
+        }
+      bool all = true;
+      for (const std::string& w : wanted) all &= text.find(w) != std::string::npos;
+      if (all) break;
+    }
+    return text;
+  }
+
+  std::map<std::string, std::unique_ptr<WSClient>> c_;
+};
+
+// A "Check" while a call is owed spends nothing and folds nothing: the player's buttons come
+// again as they were, and his "Call" then counts.
+TEST_F(RingTableEndToEndTest, ACheckWhileACallIsOwedOffersTheButtonsAgain) {
+  StartRoom();
+  ASSERT_NO_FATAL_FAILURE(TwoAtATable());
+  std::string first;
+  const std::string who = NextTurn(first);
+  ASSERT_FALSE(who.empty()) << "no turn came";
+  ASSERT_EQ(Field(first, "Button2"), "Call") << "heads up, the small blind owes 1: " << first;
+  Click(who, "Check");
+  std::string again;
+  std::vector<std::string> between;
+  for (auto until = Clock::now() + 20s; again.empty() && Clock::now() < until;) {
+    const std::string t = c_[who]->Next(100);
+    if (Field(t, "Command") == "Buttons")
+      again = t;
+    else if (!t.empty())
+      between.push_back(Field(t, "Command"));
+  }
+  ASSERT_FALSE(again.empty()) << "the buttons did not come again";
+  for (const char* f : {"Button1", "Button2", "Button3", "Call", "MinRaise", "MaxRaise"})
+    EXPECT_EQ(Field(again, f), Field(first, f)) << f;
+  for (const std::string& c : between)
+    EXPECT_TRUE(c != "Bet" && c != "FoldCards" && c != "Clear") << c << " after the check";
+
+  Click(who, "Call");
+  std::string next;
+  const std::string other = NextTurn(next);
+  EXPECT_NE(other, who);
+  EXPECT_EQ(Field(next, "Button2"), "Check") << "the big blind, called: " << next;
+}
+
+// A player who ticks "Run it twice" shows it to everyone at the table.
+TEST_F(RingTableEndToEndTest, TickingRunItTwiceReachesTheViewers) {
+  StartRoom();
+  ASSERT_NO_FATAL_FAILURE(TwoAtATable("&RunItTwice=Yes"));
+  std::string buttons;
+  ASSERT_FALSE(NextTurn(buttons).empty()) << "no hand began";
+  Request(*c_["Ann"], "RunItTwice", {{"Table", kTable}, {"Type", "R"}, {"Checked", "Yes"}});
+  const std::string seen = ExpectWith(*c_["Bob"], "RunItTwice", "Table", kTable);
+  EXPECT_NE(seen.find(R"("Seats":["Yes","No","No","No","No","No"])"), std::string::npos) << seen;
+}
+
+// With HistoryChat and LogAdminChat on, the administrator's lines from the console and the
+// API reach the players as plain chat and the table's hand history.
+TEST_F(RingTableEndToEndTest, AnAdministratorsTableChatReachesTheHandHistory) {
+  StartRoom();
+  Set("HistoryChat", "Yes");
+  Set("LogAdminChat", "Yes");
+  ASSERT_NO_FATAL_FAILURE(TwoAtATable());
+  std::string buttons;
+  const std::string who = NextTurn(buttons);
+  ASSERT_FALSE(who.empty()) << "no hand began";
+  Cmd("RingGamesMessage", R"("Message":"from the console","Tables":["Table 1"])");
+  ASSERT_EQ(API("Command=RingGamesMessage&Name=Table%201&Message=from%20the%20API"), "Result=Ok");
+  for (const char* text : {"from the console", "from the API"}) {
+    const std::string chat = ExpectWith(*c_["Bob"], "Chat", "Text", text);
+    ASSERT_FALSE(chat.empty()) << text;
+    EXPECT_EQ(Field(chat, "Player"), "Administrator") << chat;
+    EXPECT_EQ(Field(chat, "Chips"), "No") << chat;
+  }
+  Click(who, "Fold");  // the hand ends and reaches its file
+  const std::string history =
+      HandHistoryWith({"Administrator: \"from the console\"", "Administrator: \"from the API\""});
+  EXPECT_NE(history.find("Administrator: \"from the console\""), std::string::npos) << history;
+  EXPECT_NE(history.find("Administrator: \"from the API\""), std::string::npos) << history;
+}
+
+// The game-choice text fills its placeholder wherever the text names it.
+TEST_F(RingTableEndToEndTest, TheGameChoiceLineNamesTheChooserAtEveryPlace) {
+  StartRoom();
+  Cmd("LanguageEdit", R"("Key":"DealerGameChoice","Language":"0","Value":"Choice %1% or %1%")");
+  const std::string update = console_->Expect("LanguageUpdate");
+  ASSERT_NE(update.find("DealerGameChoice"), std::string::npos) << update;
+  ASSERT_NO_FATAL_FAILURE(TwoAtATable(
+      "&Game=Mixed%20Choice&MixedList=No%20Limit%20Hold'em,%20Pot%20Limit%20Omaha&MixedHands=1"));
+  std::string chat;
+  Until(
+      [](const std::string& name, const std::string& t) {
+        return name == "Bob" && Field(t, "Command") == "Chat" &&
+               Field(t, "Text").rfind("Choice ", 0) == 0;
+      },
+      chat);
+  const std::string text = Field(chat, "Text");
+  EXPECT_TRUE(text == "Choice Ann or Ann" || text == "Choice Bob or Bob") << chat;
+}
+
+}  // namespace
+}  // namespace zr
