@@ -2,6 +2,7 @@
 #include "admin/ServerFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -245,8 +246,9 @@ void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p) {
   s.SendPacket(r);
 }
 
-bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& download) {
-  if (key.empty()) return false;
+ZRHold<TAdminSession> FindAdminDownload(std::string_view key, std::string& user,
+                                        TAdminDownload& download) {
+  if (key.empty()) return {};
   for (const std::string& id : AdminSessionIDs()) {
     ZRHold<TAdminSession> s = FindAdminSession(id);
     if (!s) continue;
@@ -255,9 +257,9 @@ bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& 
     if (u.empty() || d.key.empty() || !SameSecret(d.key, key)) continue;
     user = u;
     download = std::move(d);
-    return true;
+    return s;
   }
-  return false;
+  return {};
 }
 
 namespace {
@@ -308,6 +310,16 @@ std::string CopyStoreForDownload(const std::string& path) {
   const TResult r = CopyStoreFile(path, copy);
   st->lock(false);
   if (!r.Ok()) throw std::runtime_error(r.error);
+  // The online backup copies pages as they lie: a page damaged on disk comes along, and a
+  // copy that is no good is no way back.
+  try {
+    CheckStoreIntact(copy, st->file);
+  } catch (const ESQLite3Error& e) {
+    ::unlink(copy.c_str());
+    if (std::string_view(e.what()).starts_with(std::string(st->file) + " is damaged: "))
+      throw EStoreDamaged(e.what());
+    throw std::runtime_error(e.what());
+  }
   return copy;
 }
 

@@ -33,22 +33,9 @@ std::string PacketField(const std::string& json, const std::string& name) {
   return ParseJSONObject(json).Values(name);
 }
 
-std::string WholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 using EventLogProgramTest = ProgramFixture;
 
 TEST_F(EventLogProgramTest, AnEventFileThatCannotBeWrittenIsSaidAndSoIsItsReturn) {
-  ASSERT_EQ(std::system(("printf 'letmein-now\\n' | '" + exe_ +
-                         "' --set-admin-password --registry '" + registry_ + "' 2>/dev/null")
-                            .c_str()),
-            0);
-  const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
-  ASSERT_EQ(stored.size(), 73u);
   // Today's event file, larger than every store of a fresh data folder: a limit at its size
   // refuses its writes only.
   const std::string today = FormatDateTimeText(10, Now());
@@ -63,23 +50,9 @@ TEST_F(EventLogProgramTest, AnEventFileThatCannotBeWrittenIsSaidAndSoIsItsReturn
   }
 
   const std::string out = dir_ + "/stdout";
-  LaunchProgram();
   std::unique_ptr<WSClient> ws;
-  for (auto until = std::chrono::steady_clock::now() + 60s;
-       !ws && std::chrono::steady_clock::now() < until;) {
-    try {
-      ws = std::make_unique<WSClient>(ws_, http_);
-    } catch (const std::exception&) {
-      std::this_thread::sleep_for(50ms);
-    }
-  }
-  ASSERT_TRUE(ws && ws->upgraded);
-  ws->Send("{\"Command\":\"AdminLoginRequest\",\"UserName\":\"administrator\"}");
-  const std::string id = PacketField(ws->Expect("AdminLoginSalt"), "SessionID");
-  ws->Send("{\"Command\":\"AdminLogin\",\"UserName\":\"Administrator\",\"Hash\":\"" +
-           SHA256Hex("letmein-now" + stored.substr(0, 8)) + "\",\"NextHash\":\"0F0E0D0C-" +
-           SHA256Hex(SHA256Hex("letmein-now0F0E0D0C")) + "\"}");
-  ASSERT_EQ(PacketField(ws->Expect("AdminLogin"), "UserName"), "Administrator");
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartWithConsole(ws, id));
   // Each console command is an event line.
   auto command = [&](const std::string& name) {
     ws->Send("{\"Command\":\"" + name + "\",\"SessionID\":\"" + id + "\"}");
