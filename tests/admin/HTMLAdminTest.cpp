@@ -387,8 +387,10 @@ TEST_F(HTMLAdminTest, AStoreCopyIsPrivateAndALeftOneGoesAtTheNextStart) {
   EXPECT_EQ(copy, dir_ + name);
   EXPECT_EQ(name.find(".db"), std::string::npos) << name;
   std::ofstream(dir_ + "StoreCopy-notes.txt") << "kept";
+  std::ofstream(copy + "-wal") << "left by a check";
   RemoveStoreCopies(dir_);
   EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "StoreCopy-notes.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "AdminData.db"));
   EXPECT_ANY_THROW(CopyStoreForDownload(dir_ + "StoreCopy-notes.txt")) << "not a store";
