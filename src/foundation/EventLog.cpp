@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
@@ -23,6 +24,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "platform/FileSpace.h"
 
 namespace zr {
 
@@ -124,10 +126,10 @@ struct TAppendResult {
   size_t cut = 0;      // bytes after the last line end written, still in the file
 };
 
-// A file that took only part of a line (a full disk, a failed or short write) loses that
-// part again, so no reader ever sees it as a line. The file is opened to append and may
-// have been cut shorter meanwhile (a rotation that copies and truncates): it is only ever
-// shrunk, from its size now, never extended. Answers 0 or the errno of the failure.
+// A file that took only part of a line (a short write where no room could be reserved)
+// loses that part again, so no reader ever sees it as a line. The file is opened to append
+// and may have been cut shorter meanwhile (a rotation that copies and truncates): it is
+// only ever shrunk, from its size now, never extended. Answers 0 or the errno of the failure.
 int CutPartialLine(int fd, size_t cut) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
@@ -139,14 +141,46 @@ int CutPartialLine(int fd, size_t cut) {
   return 0;
 }
 
-// Appends text (whole lines) to fd through the log's writer. After a failure the part of
-// a line the file took is cut off again (see CutPartialLine); what it could not cut stays
-// in the answer's cut for the next append to retry.
+// Reserves room for text (whole lines) at the file's end before it is written: a file never
+// gets bytes it must give back, so a reader that follows it never sees it shrink. When the
+// whole text cannot have room, room becomes the longest run of its whole lines that can
+// (perhaps none), and the answer is the refusal's errno; otherwise 0, room the whole text.
+int ReserveLines(int fd, std::string_view text, size_t& room) {
+  room = text.size();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;  // the write finds out for itself
+  const int64_t end = st.st_size;
+  const int refused = ReserveFileSpace(fd, end, static_cast<int64_t>(text.size()));
+  if (refused == 0) return 0;
+  std::vector<size_t> ends;  // the length of each run of whole lines
+  for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+    ends.push_back(i + 1);
+  // Room for a run means room for every shorter one: the longest is found by halving.
+  size_t fits = 0, over = ends.size();
+  if (!ends.empty() && ends.back() == text.size()) --over;  // the whole text is refused
+  while (fits < over) {
+    const size_t mid = (fits + over + 1) / 2;
+    if (ReserveFileSpace(fd, end, static_cast<int64_t>(ends[mid - 1])) == 0)
+      fits = mid;
+    else
+      over = mid - 1;
+  }
+  room = fits == 0 ? 0 : ends[fits - 1];
+  return refused;
+}
+
+// Appends text (whole lines) to fd through the log's writer: the whole batch, or when the
+// disk has no room for it, the longest run of its whole lines that has room, never a part of
+// a line. Only a short write where no room could be reserved still leaves a part of a line;
+// it is cut off again (see CutPartialLine), and what could not be cut stays in the answer's
+// cut for the next append to retry.
 TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view text) {
   TAppendResult r;
-  while (r.written < text.size()) {
+  size_t room = 0;
+  const int refused = ReserveLines(fd, text, room);
+  while (r.written < room) {
     const ssize_t n =
-        LogFileWrites().Write(fd, fileName, text.data() + r.written, text.size() - r.written);
+        LogFileWrites().Write(fd, fileName, text.data() + r.written, room - r.written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       r.err = n < 0 ? errno : ENOSPC;
@@ -154,7 +188,10 @@ TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view 
     }
     r.written += static_cast<size_t>(n);
   }
-  if (r.err == 0) return r;
+  if (r.err == 0) {
+    r.err = refused;
+    return r;
+  }
   const size_t lineEnd = text.substr(0, r.written).rfind('\n');
   r.cut = lineEnd == std::string_view::npos ? r.written : r.written - lineEnd - 1;
   if (r.cut > 0 && CutPartialLine(fd, r.cut) == 0) r.cut = 0;
@@ -167,14 +204,22 @@ uint64_t LinesLost(std::string_view text, const TAppendResult& r) {
   return static_cast<uint64_t>(std::count(lost.begin(), lost.end(), '\n'));
 }
 
-// Writes all of text at offset; false on a failure, with at and the rest left unwritten.
+// Writes all of text at offset, its room reserved first; false on a failure (errno set),
+// with at and the rest left unwritten. Nothing is written when the room is refused.
 bool WriteAllAt(int fd, std::string_view text, int64_t& at, size_t& left) {
   const char* data = text.data();
   left = text.size();
+  if (const int refused = ReserveFileSpace(fd, at, static_cast<int64_t>(left))) {
+    errno = refused;
+    return false;
+  }
   while (left > 0) {
     const ssize_t n = ::pwrite(fd, data, left, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
     data += n;
     left -= static_cast<size_t>(n);
     at += n;
@@ -233,13 +278,9 @@ int EndCutLine(int fd) {
   }
   const char last = tail[n - 1];
   if (last == '\n' || (n == 3 && std::string_view(tail, 3) == kBOM)) return 0;
-  const std::string_view end = last == '\r' ? "\n" : "\r\n";
-  for (;;) {
-    const ssize_t w = ::pwrite(fd, end.data(), end.size(), st.st_size);
-    if (w < 0 && errno == EINTR) continue;
-    if (w == static_cast<ssize_t>(end.size())) return 0;
-    return w < 0 ? errno : ENOSPC;
-  }
+  int64_t at = st.st_size;
+  size_t left = 0;
+  return WriteAllAt(fd, last == '\r' ? "\n" : "\r\n", at, left) ? 0 : errno;
 }
 
 // The name said to people: "Logs/EventLog2026-12-16.txt".

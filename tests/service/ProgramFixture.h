@@ -25,6 +25,17 @@
 
 namespace zr {
 
+// The id of the program's thread with that (kernel) name; 0 when there is none.
+inline pid_t ThreadNamed(pid_t pid, const std::string& name) {
+  for (const auto& e :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+    std::string comm;
+    std::getline(std::ifstream(e.path() / "comm"), comm);
+    if (comm == name) return static_cast<pid_t>(std::stol(e.path().filename().string()));
+  }
+  return 0;
+}
+
 class ProgramFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -88,6 +99,15 @@ class ProgramFixture : public ::testing::Test {
              SHA256Hex("letmein-now" + stored.substr(0, 8)) + "\",\"NextHash\":\"0F0E0D0C-" +
              SHA256Hex(SHA256Hex("letmein-now0F0E0D0C")) + "\"}");
     ASSERT_EQ(ParseJSONObject(ws->Expect("AdminLogin")).Values("UserName"), "Administrator");
+  }
+
+  // Waits (up to 30 s) for text in the program's output (standard error with it).
+  bool Said(const std::string& text) const {
+    using namespace std::chrono_literals;
+    for (auto until = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms))
+      if (WholeFile(dir_ + "/stdout").find(text) != std::string::npos) return true;
+    return false;
   }
 
   static std::string WholeFile(const std::string& path) {

@@ -40,6 +40,7 @@
 #include "net/NetTestClient.h"
 #include "platform/ProcessInfo.h"
 #include "players/Sessions.h"
+#include "service/ProgramFixture.h"
 #include "players/WsLoopback.h"
 #include "players/WsPlayer.h"
 
@@ -829,16 +830,6 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
   }
   EXPECT_EQ(events.find("Table 2 opened"), std::string::npos);
   EXPECT_EQ(Log("ErrorLog").find("Autostart error"), std::string::npos) << Log("ErrorLog");
-}
-
-// The id of the program's thread with that (kernel) name; 0 when there is none.
-pid_t ThreadNamed(pid_t pid, const std::string& name) {
-  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-    std::string comm = ReadFile(e.path().string() + "/comm");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == name) return static_cast<pid_t>(std::stol(e.path().filename().string()));
-  }
-  return 0;
 }
 
 // A report's section names say which threads are suspended (here one a debugger stopped) and
