@@ -20,7 +20,8 @@ bool LacksMetaTable(const std::string& path) noexcept {
   try {
     TSQLite3Database db;
     db.Open(path, SQLITE_OPEN_READONLY);
-    TSQLite3Statement q(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Meta'");
+    TSQLite3Statement q(
+        db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Meta'");
     return NextRow(q, kFile) && q.ColumnText(0) == "0";
   } catch (...) {
     return false;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -141,6 +142,45 @@ int CutPartialLine(int fd, size_t cut) {
   return 0;
 }
 
+// Room is reserved this far past what an append needs, so that most appends find theirs
+// reserved already: a reservation of its own costs an append several times its write.
+constexpr int64_t kReserveAhead = 64 * 1024;
+
+// What was last reserved at the end of a file (by device and inode, so a descriptor number
+// used again never counts): valid while the file has not got smaller since, as a rotation
+// that truncates it also frees what was reserved.
+struct TReservedRoom {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int64_t size = 0;  // the file's size when it was reserved
+  int64_t to = 0;    // reserved up to here
+};
+struct TReservedRooms {
+  std::mutex lock;
+  std::vector<TReservedRoom> list;  // the most recent last; a few files at a time
+};
+TReservedRooms& Rooms() {
+  static auto* rooms = new TReservedRooms;  // the writers may outlive static destruction
+  return *rooms;
+}
+
+bool RoomReserved(const struct stat& st, int64_t to) {
+  TReservedRooms& rooms = Rooms();
+  std::lock_guard<std::mutex> g(rooms.lock);
+  for (const TReservedRoom& r : rooms.list)
+    if (r.dev == st.st_dev && r.ino == st.st_ino) return st.st_size >= r.size && to <= r.to;
+  return false;
+}
+
+void NoteRoom(const struct stat& st, int64_t to) {
+  TReservedRooms& rooms = Rooms();
+  std::lock_guard<std::mutex> g(rooms.lock);
+  std::erase_if(rooms.list,
+                [&](const TReservedRoom& r) { return r.dev == st.st_dev && r.ino == st.st_ino; });
+  if (rooms.list.size() >= 16) rooms.list.erase(rooms.list.begin());
+  rooms.list.push_back({st.st_dev, st.st_ino, st.st_size, to});
+}
+
 // Reserves room for text (whole lines) at the file's end before it is written: a file never
 // gets bytes it must give back, so a reader that follows it never sees it shrink. When the
 // whole text cannot have room, room becomes the longest run of its whole lines that can
@@ -149,9 +189,17 @@ int ReserveLines(int fd, std::string_view text, size_t& room) {
   room = text.size();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0;  // the write finds out for itself
-  const int64_t end = st.st_size;
-  const int refused = ReserveFileSpace(fd, end, static_cast<int64_t>(text.size()));
-  if (refused == 0) return 0;
+  const int64_t end = st.st_size, length = static_cast<int64_t>(text.size());
+  if (RoomReserved(st, end + length)) return 0;
+  if (ReserveFileSpace(fd, end, length + kReserveAhead) == 0) {
+    NoteRoom(st, end + length + kReserveAhead);
+    return 0;
+  }
+  const int refused = ReserveFileSpace(fd, end, length);
+  if (refused == 0) {
+    NoteRoom(st, end + length);
+    return 0;
+  }
   std::vector<size_t> ends;  // the length of each run of whole lines
   for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
     ends.push_back(i + 1);

@@ -16,8 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -228,8 +228,9 @@ void Fill(const std::string& path, size_t bytes = SIZE_MAX) {
 }
 
 // The event file on a full disk: no batch is written in part and nothing is ever cut off
-// again (the log thread never calls ftruncate), so a reader that follows the file never sees it shrink nor reads a byte that is not
-// the file's; every line is whole, and the lines said lost are those that are not in it.
+// again (the log thread never calls ftruncate), so a reader that follows the file never sees it
+// shrink nor reads a byte that is not the file's; every line is whole, and the lines said lost are
+// those that are not in it.
 TEST_F(EventLogProgramTest, OnAFullDiskAnEventFileNeverShrinksAndHoldsWholeLines) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs for the Logs folder needs root";
   const std::string logs = dir_ + "/data/Logs";
@@ -249,7 +250,7 @@ TEST_F(EventLogProgramTest, OnAFullDiskAnEventFileNeverShrinksAndHoldsWholeLines
        std::chrono::steady_clock::now() < until &&
        WholeFile(file).find("|Admin|Admin connection") == std::string::npos;)
     std::this_thread::sleep_for(50ms);
-  // Each console command is an event line; a hundred of them fill more than a page.
+  // Each console command is an event line.
   auto commands = [&](int count) {
     for (int i = 0; i < count; ++i)
       ws->Send("{\"Command\":\"ServerInfo\",\"SessionID\":\"" + id + "\"}");
@@ -264,10 +265,11 @@ TEST_F(EventLogProgramTest, OnAFullDiskAnEventFileNeverShrinksAndHoldsWholeLines
   ASSERT_EQ(truncates.AttachError(), 0) << std::strerror(truncates.AttachError());
   ASSERT_NO_FATAL_FAILURE(Fill(logs + "/page", 4096));
   ASSERT_NO_FATAL_FAILURE(Fill(logs + "/rest"));
-  commands(100);
+  // The room reserved ahead of the file's end is used up first.
   const std::string problem = "Event log: cannot write " + named +
                               ": No space left on device; Account lines are not being written";
-  EXPECT_TRUE(Said(problem)) << WholeFile(dir_ + "/stdout");
+  for (int round = 0; round < 20 && !Said(problem, 1500ms); ++round) commands(400);
+  ASSERT_TRUE(Said(problem, 0ms)) << WholeFile(dir_ + "/stdout");
   // Room for some lines of the next batch, not all.
   fs::remove(logs + "/page");
   commands(150);
@@ -308,7 +310,7 @@ TEST_F(EventLogProgramTest, OnAFullDiskAnEventFileNeverShrinksAndHoldsWholeLines
   }
   // Some of the batch that had room in part went in, in whole lines.
   EXPECT_GT(serverInfo, 1);
-  EXPECT_LT(serverInfo, 251);
+  EXPECT_LT(serverInfo, 150 + 400 * 20 + 1);
   uint64_t missing = 0;
   for (const std::string& l : listed)
     if (inFile[l]-- <= 0) ++missing;

@@ -102,12 +102,13 @@ class ProgramFixture : public ::testing::Test {
   }
 
   // Waits (up to 30 s) for text in the program's output (standard error with it).
-  bool Said(const std::string& text) const {
+  bool Said(const std::string& text,
+            std::chrono::milliseconds wait = std::chrono::seconds(30)) const {
     using namespace std::chrono_literals;
-    for (auto until = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(50ms))
+    for (auto until = std::chrono::steady_clock::now() + wait;; std::this_thread::sleep_for(50ms)) {
       if (WholeFile(dir_ + "/stdout").find(text) != std::string::npos) return true;
-    return false;
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
   }
 
   static std::string WholeFile(const std::string& path) {

@@ -40,9 +40,9 @@
 #include "net/NetTestClient.h"
 #include "platform/ProcessInfo.h"
 #include "players/Sessions.h"
-#include "service/ProgramFixture.h"
 #include "players/WsLoopback.h"
 #include "players/WsPlayer.h"
+#include "service/ProgramFixture.h"
 
 namespace zr {
 namespace {
@@ -1686,10 +1686,7 @@ TEST_F(StartupTest, ABadAdminDataStoreOrLogIsSaidAndTheStartGoesOn) {
        "Unknown AdminData.db format found\n"},
       {"a truncated file", [&] { fs::resize_file(store, 2 * 4096 + 100); },
        "AdminData.db is damaged: "},
-      {"not a database",
-       [&] {
-         std::ofstream(store, std::ios::trunc) << std::string(8192, 'n');
-       },
+      {"not a database", [&] { std::ofstream(store, std::ios::trunc) << std::string(8192, 'n'); },
        "AdminData.db is damaged: file is not a database"},
       {"no Settings table",
        [&] {
