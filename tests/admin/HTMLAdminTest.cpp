@@ -24,6 +24,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/Transport.h"
+#include "support/SmallDisk.h"
 
 namespace zr::test {
 namespace {
@@ -401,12 +402,8 @@ TEST_F(HTMLAdminTest, AStoreCopyIsPrivateAndALeftOneGoesAtTheNextStart) {
 TEST_F(HTMLAdminTest, AStoreDownloadWhoseCopyCannotBeMadeAnswersAnError) {
   const std::string disk = dir_ + "disk";
   std::filesystem::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
-    GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const TSmallDisk small(disk, "512k");
+  if (!small.Error().empty()) GTEST_SKIP() << small.Error();
   Globals().SetDataFolder(disk + "/");
   ASSERT_TRUE(AdminData().OpenDB(disk + "/"));
   for (int i = 0; i < 20; ++i)

@@ -38,12 +38,8 @@ std::string Field(const std::string& json, const std::string& name) {
 using ConsoleStartupTest = ProgramFixture;
 
 TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
-  ASSERT_EQ(std::system(("printf 'letmein-now\\n' | '" + exe_ +
-                         "' --set-admin-password --registry '" + registry_ + "' 2>/dev/null")
-                            .c_str()),
-            0);
-  const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
-  ASSERT_EQ(stored.size(), 73u);
+  std::string stored;
+  ASSERT_NO_FATAL_FAILURE(SetAdminPassword(stored));
 
   const std::string out = dir_ + "/stdout";
   LaunchProgram();

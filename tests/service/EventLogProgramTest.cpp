@@ -36,6 +36,7 @@
 #include "platform/Clock.h"
 #include "platform/RegistryKey.h"
 #include "service/ProgramFixture.h"
+#include "support/SmallDisk.h"
 
 namespace zr {
 namespace {
@@ -235,12 +236,8 @@ TEST_F(EventLogProgramTest, OnAFullDiskAnEventFileNeverShrinksAndHoldsWholeLines
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs for the Logs folder needs root";
   const std::string logs = dir_ + "/data/Logs";
   fs::create_directories(logs);
-  if (::mount("tmpfs", logs.c_str(), "tmpfs", 0, "size=1m") != 0)
-    GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{logs};
+  const test::TSmallDisk disk(logs, "1m");
+  if (!disk.Error().empty()) GTEST_SKIP() << disk.Error();
   std::unique_ptr<WSClient> ws;
   std::string id;
   ASSERT_NO_FATAL_FAILURE(StartWithConsole(ws, id));

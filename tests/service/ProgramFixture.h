@@ -73,16 +73,23 @@ class ProgramFixture : public ::testing::Test {
     }
   }
 
-  // Gives the administrator the password "letmein-now", starts the program and logs a
-  // console in over its WebSocket listener; session: the console's session id.
-  void StartWithConsole(std::unique_ptr<nettest::TProgramWsClient>& ws, std::string& session) {
-    using namespace std::chrono_literals;
+  // Gives the administrator the password "letmein-now" from the command line; stored: the
+  // hash the registry file then holds.
+  void SetAdminPassword(std::string& stored) {
     ASSERT_EQ(std::system(("printf 'letmein-now\\n' | '" + exe_ +
                            "' --set-admin-password --registry '" + registry_ + "' 2>/dev/null")
                               .c_str()),
               0);
-    const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
+    stored = TRegistryKey(registry_).ReadString("AdminHash");
     ASSERT_EQ(stored.size(), 73u);
+  }
+
+  // Gives the administrator the password "letmein-now", starts the program and logs a
+  // console in over its WebSocket listener; session: the console's session id.
+  void StartWithConsole(std::unique_ptr<nettest::TProgramWsClient>& ws, std::string& session) {
+    using namespace std::chrono_literals;
+    std::string stored;
+    ASSERT_NO_FATAL_FAILURE(SetAdminPassword(stored));
     LaunchProgram();
     for (auto until = std::chrono::steady_clock::now() + 60s;
          !ws && std::chrono::steady_clock::now() < until;) {

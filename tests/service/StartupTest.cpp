@@ -43,6 +43,7 @@
 #include "players/WsLoopback.h"
 #include "players/WsPlayer.h"
 #include "service/ProgramFixture.h"
+#include "support/SmallDisk.h"
 
 namespace zr {
 namespace {
@@ -1850,12 +1851,8 @@ std::string Books(const std::string& data) {
 // books as a room that never ran out of room.
 TEST_F(StartupTest, CrashRecoveryOnAFullDiskEndsTheStartAndIsPaidOnceLater) {
   fs::create_directories(data_);
-  if (::mount("none", data_.c_str(), "tmpfs", 0, "size=16m") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{data_};
+  const test::TSmallDisk disk(data_, "16m");
+  if (!disk.Error().empty()) GTEST_SKIP() << disk.Error();
   UseFreePorts();
   CreateStores();
   FillRoom(data_);
