@@ -1,36 +1,73 @@
 #include "admin/AdminData.h"
 
+#include <sqlite3.h>
+
 #include "foundation/EventLog.h"
 #include "foundation/Json.h"
 #include "foundation/SQLite3Utils.h"
 #include "foundation/StringList.h"
+#include "foundation/WriteAheadLog.h"
 
 namespace zr {
 
 namespace {
 constexpr std::string_view kFile = "AdminData.db";
+constexpr std::string_view kWithout = "; the console works without stored view settings";
+
+// True when the file is an SQLite database without a Meta table: a format of its own, not
+// damage.
+bool LacksMetaTable(const std::string& path) noexcept {
+  try {
+    TSQLite3Database db;
+    db.Open(path, SQLITE_OPEN_READONLY);
+    TSQLite3Statement q(
+        db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'Meta'");
+    return NextRow(q, kFile) && q.ColumnText(0) == "0";
+  } catch (...) {
+    return false;
+  }
 }
+
+// The one line for a file that could not be opened: the store's own words where it names
+// itself, SQLite's otherwise.
+std::string OpenFailureLine(const std::string& path, std::string_view why) {
+  if (LacksMetaTable(path)) return "Unknown " + std::string(kFile) + " format found";
+  std::string line(why);
+  constexpr std::string_view kSQLite = "SQLite3 error: ";
+  if (line.starts_with(kSQLite))
+    line = std::string(kFile) + " is damaged: " + line.substr(kSQLite.size());
+  else if (!line.starts_with(kFile))
+    line = std::string(kFile) + " is damaged: " + line;
+  return line + std::string(kWithout);
+}
+}  // namespace
 
 bool TAdminData::OpenDB(const std::string& folder) {
   CSGuard g(lock_);
   if (ready_) return true;
-  TStoreOpenResult r = OpenStoreDatabase(
-      db_, folder, kFile, {"CREATE TABLE Settings (Admin TEXT PRIMARY KEY, Value TEXT)"});
-  if (!r.ready) {
-    LogData().AddError(r.error);
+  // Nothing wrong with this file stops the start: it is said in one line, left as it is
+  // (its log too: the store is not opened over a log that cannot be read), and the
+  // console works without stored view settings.
+  if (const TResult log = CheckWriteAheadLog(folder, kFile); !log.Ok()) {
+    LogData().AddError(log.error + std::string(kWithout));
     return false;
   }
-  if (!r.created) {
-    RequireStoreTables(db_, kFile, {"Settings"});
-    // A damaged file is left as it is, and the start goes on without it.
-    try {
-      CheckStoreIntact(StorePath(folder, kFile), kFile);
-    } catch (const ESQLite3Error& e) {
-      db_.Close();
-      LogData().AddError(std::string(e.what()) +
-                         "; the console works without stored view settings");
+  const std::string path = StorePath(folder, kFile);
+  try {
+    TStoreOpenResult r = OpenStoreDatabase(
+        db_, folder, kFile, {"CREATE TABLE Settings (Admin TEXT PRIMARY KEY, Value TEXT)"});
+    if (!r.ready) {
+      LogData().AddError(r.error);
       return false;
     }
+    if (!r.created) {
+      RequireStoreTables(db_, kFile, {"Settings"});
+      CheckStoreIntact(path, kFile);
+    }
+  } catch (const std::exception& e) {
+    db_.Close();
+    LogData().AddError(OpenFailureLine(path, e.what()));
+    return false;
   }
   ready_ = true;
   return true;

@@ -20,9 +20,10 @@ class TAdminData {
   TAdminData(const TAdminData&) = delete;
   TAdminData& operator=(const TAdminData&) = delete;
 
-  // Opens (creating when missing) folder + "AdminData.db". False, with the refusal in the
-  // error log, for a file of another version or without one; the console then works
-  // without stored view settings. Raises ESQLite3Error for a file that is no database.
+  // Opens (creating when missing) folder + "AdminData.db". False, with one line in the
+  // error log and the file and its write-ahead log left as they are, for anything wrong
+  // with them (another version or none, a missing table, a damaged or unreadable file or
+  // log); the console then works without stored view settings. Never raises.
   bool OpenDB(const std::string& folder);
   void CloseDB() noexcept;
   bool DBReady() const;

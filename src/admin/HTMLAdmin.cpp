@@ -94,7 +94,7 @@ void SendAdminDownload(TWebConnection& connection, THttpResponse& response, int 
 // A store goes out as a copy made under its lock, never as its live file: the store's
 // lock is held for the copy only, not while a slow client reads.
 void SendStoreDownload(TWebConnection& connection, THttpResponse& response, const TAdminDownload& d,
-                       const std::string& user) {
+                       const std::string& user, TAdminSession& session) {
   const std::string& file = d.path;
   int fd = -1;
   std::string failure;
@@ -106,6 +106,15 @@ void SendStoreDownload(TWebConnection& connection, THttpResponse& response, cons
     const int openError = errno;
     ::unlink(copy.c_str());  // the open descriptor keeps it for the transfer
     if (fd < 0) throw std::runtime_error(std::strerror(openError));
+  } catch (const EStoreDamaged& e) {
+    // Not sent: the operator learns that the store itself is damaged, wherever he looks.
+    const std::string line = std::string(e.what()) + "; not downloaded";
+    LogData().AddError(line);
+    LogData().AddEvent("Admin", user + " did not download " + file + ": " + line);
+    session.AdminMessage(line);
+    response.SetStatus(500);
+    response.SetText(XMLEscape(line));
+    return;
   } catch (const std::exception& e) {
     failure = e.what();
   }
@@ -257,13 +266,14 @@ void AdminCommandGet(TWebConnection& connection, THttpRequest& request, THttpRes
   } else if (lower == "\\admindownload") {
     std::string user;
     TAdminDownload download;
-    if (!FindAdminDownload(request.Param("Key"), user, download)) {
+    const ZRHold<TAdminSession> session = FindAdminDownload(request.Param("Key"), user, download);
+    if (!session) {
       response.SetStatus(404);
       return;
     }
     const std::string& file = download.path;
     if (IsStoreFile(file)) {
-      SendStoreDownload(connection, response, download, user);
+      SendStoreDownload(connection, response, download, user, *session);
       return;
     }
     std::string failure;

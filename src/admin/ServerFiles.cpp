@@ -2,6 +2,7 @@
 #include "admin/ServerFiles.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -245,8 +246,9 @@ void CmdSystemBrowseDownload(TAdminSession& s, const TStringList& p) {
   s.SendPacket(r);
 }
 
-bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& download) {
-  if (key.empty()) return false;
+ZRHold<TAdminSession> FindAdminDownload(std::string_view key, std::string& user,
+                                        TAdminDownload& download) {
+  if (key.empty()) return {};
   for (const std::string& id : AdminSessionIDs()) {
     ZRHold<TAdminSession> s = FindAdminSession(id);
     if (!s) continue;
@@ -255,9 +257,9 @@ bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& 
     if (u.empty() || d.key.empty() || !SameSecret(d.key, key)) continue;
     user = u;
     download = std::move(d);
-    return true;
+    return s;
   }
-  return false;
+  return {};
 }
 
 namespace {
@@ -288,7 +290,8 @@ const TStoreLock* StoreOf(const std::string& path) {
   return nullptr;
 }
 
-// Copies of stores made for downloads: "StoreCopy-<hex>.part" in the data folder.
+// Copies of stores made for downloads: "StoreCopy-<hex>.part" in the data folder (with
+// "-wal" and "-shm" beside it while it is checked).
 constexpr std::string_view kCopyPrefix = "StoreCopy-", kCopySuffix = ".part";
 
 }  // namespace
@@ -308,6 +311,22 @@ std::string CopyStoreForDownload(const std::string& path) {
   const TResult r = CopyStoreFile(path, copy);
   st->lock(false);
   if (!r.Ok()) throw std::runtime_error(r.error);
+  // The online backup copies pages as they lie: a page damaged on disk comes along, and a
+  // copy that is no good is no way back. The check's read-only connection leaves the files
+  // a copy of a store in write-ahead-log mode gets beside it.
+  auto removeBeside = [&] {
+    for (const char* beside : {"-wal", "-shm"}) ::unlink((copy + beside).c_str());
+  };
+  try {
+    CheckStoreIntact(copy, st->file);
+  } catch (const ESQLite3Error& e) {
+    removeBeside();
+    ::unlink(copy.c_str());
+    if (std::string_view(e.what()).starts_with(std::string(st->file) + " is damaged: "))
+      throw EStoreDamaged(e.what());
+    throw std::runtime_error(e.what());
+  }
+  removeBeside();
   return copy;
 }
 
@@ -316,7 +335,8 @@ void RemoveStoreCopies(const std::string& dataFolder) {
   for (fs::directory_iterator it(dataFolder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() > kCopyPrefix.size() + kCopySuffix.size() && name.starts_with(kCopyPrefix) &&
-        name.ends_with(kCopySuffix)) {
+        (name.ends_with(kCopySuffix) || name.ends_with(std::string(kCopySuffix) + "-wal") ||
+         name.ends_with(std::string(kCopySuffix) + "-shm"))) {
       std::error_code gone;
       fs::remove(it->path(), gone);
     }

@@ -2,6 +2,7 @@
 // The server's files as the console may reach them. Every file command goes through
 // ConsolePath: paths are compared by canonical components (links resolved), never as text
 // prefixes, and a console without sysAllFolders stays inside the data folder.
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -28,9 +29,10 @@ std::string ConsolePath(const TAdminSession& s, std::string_view path);
 void SystemBrowse(TAdminSession& s, const std::string& title, const std::string& type,
                   const std::string& select, const std::string& path);
 
-// The session's user and download that hold a download key: only a logged-in session's key
-// counts.
-bool FindAdminDownload(std::string_view key, std::string& user, TAdminDownload& download);
+// The session that holds a download key, with its user and download: only a logged-in
+// session's key counts.
+ZRHold<TAdminSession> FindAdminDownload(std::string_view key, std::string& user,
+                                        TAdminDownload& download);
 // Takes or releases the file lock of the store whose file the path names (by canonical
 // path); other paths lock nothing.
 void LockDatabaseByName(const std::string& path, bool lock);
@@ -39,7 +41,13 @@ bool IsStoreFile(const std::string& path);
 // A store file is never sent as it lies (a commit may still sit in its write-ahead log, or
 // be half copied into the file): this makes a whole, current copy under the store's lock
 // (SQLite's online backup) into a new owner-only file in the data folder, under a name no
-// store name or "*.db" matches, and answers its path. Raises the reason, no copy left.
+// store name or "*.db" matches, and answers its path. The copy must pass SQLite's
+// quick_check: one that does not raises EStoreDamaged ("<file> is damaged: <first
+// problem>", the store's own name: the store itself is damaged). Raises the reason, no copy
+// left.
+struct EStoreDamaged : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 std::string CopyStoreForDownload(const std::string& path);
 // Removes the copies a killed download left in the folder: they hold password hashes.
 void RemoveStoreCopies(const std::string& dataFolder);

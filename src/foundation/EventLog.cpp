@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "crash/CrashServices.h"
 #include "crash/Threads.h"
@@ -23,6 +25,7 @@
 #include "foundation/SysSettings.h"
 #include "foundation/Text.h"
 #include "platform/Clock.h"
+#include "platform/FileSpace.h"
 
 namespace zr {
 
@@ -124,10 +127,10 @@ struct TAppendResult {
   size_t cut = 0;      // bytes after the last line end written, still in the file
 };
 
-// A file that took only part of a line (a full disk, a failed or short write) loses that
-// part again, so no reader ever sees it as a line. The file is opened to append and may
-// have been cut shorter meanwhile (a rotation that copies and truncates): it is only ever
-// shrunk, from its size now, never extended. Answers 0 or the errno of the failure.
+// A file that took only part of a line (a short write where no room could be reserved)
+// loses that part again, so no reader ever sees it as a line. The file is opened to append
+// and may have been cut shorter meanwhile (a rotation that copies and truncates): it is
+// only ever shrunk, from its size now, never extended. Answers 0 or the errno of the failure.
 int CutPartialLine(int fd, size_t cut) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return errno;
@@ -139,14 +142,93 @@ int CutPartialLine(int fd, size_t cut) {
   return 0;
 }
 
-// Appends text (whole lines) to fd through the log's writer. After a failure the part of
-// a line the file took is cut off again (see CutPartialLine); what it could not cut stays
-// in the answer's cut for the next append to retry.
+// Room is reserved this far past what an append needs, so that most appends find theirs
+// reserved already: a reservation of its own costs an append several times its write.
+constexpr int64_t kReserveAhead = 64 * 1024;
+
+// What was last reserved at the end of a file (by device and inode, so a descriptor number
+// used again never counts): valid while the file has not got smaller since, as a rotation
+// that truncates it also frees what was reserved.
+struct TReservedRoom {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  int64_t size = 0;  // the file's size when it was reserved
+  int64_t to = 0;    // reserved up to here
+};
+struct TReservedRooms {
+  std::mutex lock;
+  std::vector<TReservedRoom> list;  // the most recent last; a few files at a time
+};
+TReservedRooms& Rooms() {
+  static auto* rooms = new TReservedRooms;  // the writers may outlive static destruction
+  return *rooms;
+}
+
+bool RoomReserved(const struct stat& st, int64_t to) {
+  TReservedRooms& rooms = Rooms();
+  std::lock_guard<std::mutex> g(rooms.lock);
+  for (const TReservedRoom& r : rooms.list)
+    if (r.dev == st.st_dev && r.ino == st.st_ino) return st.st_size >= r.size && to <= r.to;
+  return false;
+}
+
+void NoteRoom(const struct stat& st, int64_t to) {
+  TReservedRooms& rooms = Rooms();
+  std::lock_guard<std::mutex> g(rooms.lock);
+  std::erase_if(rooms.list,
+                [&](const TReservedRoom& r) { return r.dev == st.st_dev && r.ino == st.st_ino; });
+  if (rooms.list.size() >= 16) rooms.list.erase(rooms.list.begin());
+  rooms.list.push_back({st.st_dev, st.st_ino, st.st_size, to});
+}
+
+// Reserves room for text (whole lines) at the file's end before it is written: a file never
+// gets bytes it must give back, so a reader that follows it never sees it shrink. When the
+// whole text cannot have room, room becomes the longest run of its whole lines that can
+// (perhaps none), and the answer is the refusal's errno; otherwise 0, room the whole text.
+int ReserveLines(int fd, std::string_view text, size_t& room) {
+  room = text.size();
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;  // the write finds out for itself
+  const int64_t end = st.st_size, length = static_cast<int64_t>(text.size());
+  if (RoomReserved(st, end + length)) return 0;
+  if (ReserveFileSpace(fd, end, length + kReserveAhead) == 0) {
+    NoteRoom(st, end + length + kReserveAhead);
+    return 0;
+  }
+  const int refused = ReserveFileSpace(fd, end, length);
+  if (refused == 0) {
+    NoteRoom(st, end + length);
+    return 0;
+  }
+  std::vector<size_t> ends;  // the length of each run of whole lines
+  for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1))
+    ends.push_back(i + 1);
+  // Room for a run means room for every shorter one: the longest is found by halving.
+  size_t fits = 0, over = ends.size();
+  if (!ends.empty() && ends.back() == text.size()) --over;  // the whole text is refused
+  while (fits < over) {
+    const size_t mid = (fits + over + 1) / 2;
+    if (ReserveFileSpace(fd, end, static_cast<int64_t>(ends[mid - 1])) == 0)
+      fits = mid;
+    else
+      over = mid - 1;
+  }
+  room = fits == 0 ? 0 : ends[fits - 1];
+  return refused;
+}
+
+// Appends text (whole lines) to fd through the log's writer: the whole batch, or when the
+// disk has no room for it, the longest run of its whole lines that has room, never a part of
+// a line. Only a short write where no room could be reserved still leaves a part of a line;
+// it is cut off again (see CutPartialLine), and what could not be cut stays in the answer's
+// cut for the next append to retry.
 TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view text) {
   TAppendResult r;
-  while (r.written < text.size()) {
+  size_t room = 0;
+  const int refused = ReserveLines(fd, text, room);
+  while (r.written < room) {
     const ssize_t n =
-        LogFileWrites().Write(fd, fileName, text.data() + r.written, text.size() - r.written);
+        LogFileWrites().Write(fd, fileName, text.data() + r.written, room - r.written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       r.err = n < 0 ? errno : ENOSPC;
@@ -154,7 +236,10 @@ TAppendResult AppendLines(int fd, const std::string& fileName, std::string_view 
     }
     r.written += static_cast<size_t>(n);
   }
-  if (r.err == 0) return r;
+  if (r.err == 0) {
+    r.err = refused;
+    return r;
+  }
   const size_t lineEnd = text.substr(0, r.written).rfind('\n');
   r.cut = lineEnd == std::string_view::npos ? r.written : r.written - lineEnd - 1;
   if (r.cut > 0 && CutPartialLine(fd, r.cut) == 0) r.cut = 0;
@@ -167,14 +252,22 @@ uint64_t LinesLost(std::string_view text, const TAppendResult& r) {
   return static_cast<uint64_t>(std::count(lost.begin(), lost.end(), '\n'));
 }
 
-// Writes all of text at offset; false on a failure, with at and the rest left unwritten.
+// Writes all of text at offset, its room reserved first; false on a failure (errno set),
+// with at and the rest left unwritten. Nothing is written when the room is refused.
 bool WriteAllAt(int fd, std::string_view text, int64_t& at, size_t& left) {
   const char* data = text.data();
   left = text.size();
+  if (const int refused = ReserveFileSpace(fd, at, static_cast<int64_t>(left))) {
+    errno = refused;
+    return false;
+  }
   while (left > 0) {
     const ssize_t n = ::pwrite(fd, data, left, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
     data += n;
     left -= static_cast<size_t>(n);
     at += n;
@@ -233,13 +326,9 @@ int EndCutLine(int fd) {
   }
   const char last = tail[n - 1];
   if (last == '\n' || (n == 3 && std::string_view(tail, 3) == kBOM)) return 0;
-  const std::string_view end = last == '\r' ? "\n" : "\r\n";
-  for (;;) {
-    const ssize_t w = ::pwrite(fd, end.data(), end.size(), st.st_size);
-    if (w < 0 && errno == EINTR) continue;
-    if (w == static_cast<ssize_t>(end.size())) return 0;
-    return w < 0 ? errno : ENOSPC;
-  }
+  int64_t at = st.st_size;
+  size_t left = 0;
+  return WriteAllAt(fd, last == '\r' ? "\n" : "\r\n", at, left) ? 0 : errno;
 }
 
 // The name said to people: "Logs/EventLog2026-12-16.txt".

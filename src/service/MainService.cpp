@@ -413,12 +413,12 @@ void StartEventLog(TStartContext& ctx) {
 
 // Every store's write-ahead log is judged before any store is opened: the first open of
 // one store (Accounts.db's load rewrites and deletes crash lists) or its close (which
-// checkpoints and removes the log) would come too late for the next. Each of the nine is
+// checkpoints and removes the log) would come too late for the next. Each of the eight is
 // looked at, whether or not the program puts it in that mode: the mode lives in the file.
+// AdminData.db's log is judged by its own open, the last, whose refusal stops nothing.
 void CheckWriteAheadLogs(TStartContext& ctx) {
-  for (std::string_view file :
-       {"System.db", "Language.db", "RingGames.db", "Tournaments.db", "EMailLists.db",
-        "Blacklist.db", "Accounts.db", "PlayerData.db", "AdminData.db"}) {
+  for (std::string_view file : {"System.db", "Language.db", "RingGames.db", "Tournaments.db",
+                                "EMailLists.db", "Blacklist.db", "Accounts.db", "PlayerData.db"}) {
     const TResult verdict = CheckWriteAheadLog(ctx.dataFolder, file);
     if (verdict.Ok()) continue;
     LogData().AddError(verdict.error);
@@ -559,11 +559,9 @@ constexpr TStartStep kStartSteps[] = {
      }},
     {"AdminData.db",
      [](TStartContext&) {
-       // A refused file is logged by the store itself; the console then works without views.
-       OpenStore("AdminData.db", [] {
-         AdminData().OpenDB(Globals().DataFolder());
-         return std::string();
-       });
+       // Never stops the start: a refused file or log is said by the store itself, and the
+       // console then works without stored views.
+       AdminData().OpenDB(Globals().DataFolder());
      }},
     // Every definition the rights catalogue lists is loaded by now.
     {"rights keys", [](TStartContext&) { AdminRights().InitKeys(); }},

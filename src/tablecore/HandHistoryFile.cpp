@@ -1,6 +1,7 @@
 #include "tablecore/HandHistoryFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "foundation/EventLog.h"
 #include "foundation/Globals.h"
 #include "foundation/TextUtils.h"
+#include "platform/FileSpace.h"
 
 namespace zr {
 
@@ -18,9 +20,17 @@ namespace {
 THandHistoryWrite gWrite = &::write;
 
 // Every byte of text at the end of fd; false with errno set when the disk refused, done
-// counting the bytes that went in.
+// counting the bytes that went in. Room is reserved first: a full disk takes the whole text
+// or none of it, and nothing must be cut back under a reader.
 bool WriteAll(int fd, std::string_view text, size_t& done) {
   done = 0;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0) {
+    if (const int refused = ReserveFileSpace(fd, st.st_size, static_cast<int64_t>(text.size()))) {
+      errno = refused;
+      return false;
+    }
+  }
   while (done < text.size()) {
     const ssize_t n = gWrite(fd, text.data() + done, text.size() - done);
     if (n < 0) {
@@ -146,9 +156,9 @@ bool THandHistoryFile::Write(const THand& hand, std::string& error) {
   size_t done;
   if (WriteAll(fd_, hand.text, done)) return true;
   error = std::strerror(errno);
-  // No torn hand stays behind: the part that went in is cut off again, and the file is
-  // opened afresh for the next try. The end is only looked up here, not before each hand.
-  const off_t end = ::lseek(fd_, 0, SEEK_END);
+  // No torn hand stays behind: the part a short write still put in where no room could be
+  // reserved is cut off again, and the file is opened afresh for the next try.
+  const off_t end = done > 0 ? ::lseek(fd_, 0, SEEK_END) : -1;
   if (end >= 0 && static_cast<size_t>(end) >= done)
     (void)::ftruncate(fd_, end - static_cast<off_t>(done));
   CloseFile();

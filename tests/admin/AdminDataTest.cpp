@@ -42,6 +42,8 @@ TEST_F(AdminTest, AdminDataRefusesOtherVersions) {
   } cases[] = {
       {"no version row", "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT)",
        "Unknown AdminData.db format found"},
+      {"no Meta table", "CREATE TABLE Settings (Admin TEXT PRIMARY KEY, Value TEXT)",
+       "Unknown AdminData.db format found"},
       {"version 6.00",
        "CREATE TABLE Meta (Name TEXT PRIMARY KEY, Value TEXT); INSERT INTO Meta "
        "VALUES('Version','6.00')",

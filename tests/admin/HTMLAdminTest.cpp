@@ -24,6 +24,7 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/net/Transport.h"
+#include "support/SmallDisk.h"
 
 namespace zr::test {
 namespace {
@@ -387,8 +388,10 @@ TEST_F(HTMLAdminTest, AStoreCopyIsPrivateAndALeftOneGoesAtTheNextStart) {
   EXPECT_EQ(copy, dir_ + name);
   EXPECT_EQ(name.find(".db"), std::string::npos) << name;
   std::ofstream(dir_ + "StoreCopy-notes.txt") << "kept";
+  std::ofstream(copy + "-wal") << "left by a check";
   RemoveStoreCopies(dir_);
   EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_FALSE(std::filesystem::exists(copy + "-wal"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "StoreCopy-notes.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir_ + "AdminData.db"));
   EXPECT_ANY_THROW(CopyStoreForDownload(dir_ + "StoreCopy-notes.txt")) << "not a store";
@@ -399,12 +402,8 @@ TEST_F(HTMLAdminTest, AStoreCopyIsPrivateAndALeftOneGoesAtTheNextStart) {
 TEST_F(HTMLAdminTest, AStoreDownloadWhoseCopyCannotBeMadeAnswersAnError) {
   const std::string disk = dir_ + "disk";
   std::filesystem::create_directories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=512k") != 0)
-    GTEST_SKIP() << "a small tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string at;
-    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{disk};
+  const TSmallDisk small(disk, "512k");
+  if (!small.Error().empty()) GTEST_SKIP() << small.Error();
   Globals().SetDataFolder(disk + "/");
   ASSERT_TRUE(AdminData().OpenDB(disk + "/"));
   for (int i = 0; i < 20; ++i)

@@ -21,6 +21,7 @@
 #include "net/ProgramWsClient.h"
 #include "platform/RegistryKey.h"
 #include "service/ProgramFixture.h"
+#include "support/SQLitePage.h"
 
 namespace zr {
 namespace {
@@ -37,12 +38,8 @@ std::string Field(const std::string& json, const std::string& name) {
 using ConsoleStartupTest = ProgramFixture;
 
 TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
-  ASSERT_EQ(std::system(("printf 'letmein-now\\n' | '" + exe_ +
-                         "' --set-admin-password --registry '" + registry_ + "' 2>/dev/null")
-                            .c_str()),
-            0);
-  const std::string stored = TRegistryKey(registry_).ReadString("AdminHash");
-  ASSERT_EQ(stored.size(), 73u);
+  std::string stored;
+  ASSERT_NO_FATAL_FAILURE(SetAdminPassword(stored));
 
   const std::string out = dir_ + "/stdout";
   LaunchProgram();
@@ -124,6 +121,51 @@ TEST_F(ConsoleStartupTest, FirstPasswordThenAScriptedConsole) {
   ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
   pid_ = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A store damaged on disk under the running program is not handed out: the console, the
+// error log and the event log say that the store itself is damaged, and nothing is sent.
+// Mended, it downloads again.
+TEST_F(ConsoleStartupTest, AStoreDamagedOnDiskIsNotDownloaded) {
+  std::unique_ptr<WSClient> ws;
+  std::string id;
+  ASSERT_NO_FATAL_FAILURE(StartWithConsole(ws, id));
+  const std::string data = dir_ + "/data/", store = data + "System.db";
+  test::SQLiteRootPage settings;
+  ASSERT_NO_FATAL_FAILURE(test::ReadRootPage(store, "Settings", settings));
+  test::OverwriteFile(store, settings.Damaged());
+  auto download = [&] {
+    ws->Send("{\"Command\":\"SystemBrowseDownload\",\"SessionID\":\"" + id + "\",\"Path\":\"" +
+             data + "\",\"Name\":\"System.db\"}");
+    const std::string href = Field(ws->Expect("SystemBrowseDownload"), "HRef");
+    nettest::TClient http(http_);
+    http.Send("GET /" + href + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    return http.ReadAll();
+  };
+  const std::string refused = download();
+  EXPECT_EQ(refused.rfind("HTTP/1.1 500", 0), 0u) << refused;
+  EXPECT_EQ(refused.find("SQLite format 3"), std::string::npos);
+  const std::string told = ParseJSONArray(Field(ws->Expect("AdminMessage"), "Message"))[0];
+  EXPECT_TRUE(told.starts_with("System.db is damaged: ")) << told;
+  EXPECT_TRUE(told.ends_with("; not downloaded")) << told;
+  EXPECT_NE(refused.find(XMLEscape(told)), std::string::npos) << refused;
+  const std::string said = WholeFile(dir_ + "/stdout");
+  EXPECT_NE(said.find("\n" + told + "\n"), std::string::npos) << said;
+  // The event log's day file gets its lines within a second or so.
+  std::string events;
+  const std::string missed = "|Admin|Administrator did not download " + store + ": " + told;
+  for (auto until = std::chrono::steady_clock::now() + 30s;
+       events.find(missed) == std::string::npos && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(100ms))
+    for (const auto& e : fs::directory_iterator(data + "Logs"))
+      if (e.path().filename().string().starts_with("EventLog")) events = WholeFile(e.path());
+  EXPECT_NE(events.find(missed), std::string::npos) << events;
+  EXPECT_EQ(events.find("|Administrator downloaded"), std::string::npos) << events;
+
+  test::OverwriteFile(store, settings.file);
+  const std::string mended = download();
+  EXPECT_EQ(mended.rfind("HTTP/1.1 200", 0), 0u) << mended.substr(0, 300);
+  EXPECT_NE(mended.find("SQLite format 3"), std::string::npos);
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ class ServiceInitTest : public ::testing::Test {
 };
 
 TEST_F(ServiceInitTest, StepsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
-  fs::create_directories(data_ + "AdminData.db");
+  fs::create_directories(data_ + "PlayerData.db");
   const std::string line =
-      "Error opening AdminData.db: AdminData.db is a directory, not a database file";
+      "Error opening PlayerData.db: PlayerData.db is a directory, not a database file";
   try {
     ServiceInit(options_);
     ADD_FAILURE() << "the start went on";
@@ -96,7 +96,8 @@ TEST_F(ServiceInitTest, StepsRunInTheirPlacesAndARaisingStoreEndsTheStart) {
   EXPECT_FALSE(listening_.reached);
   EXPECT_FALSE(Listening());
   EXPECT_FALSE(SocketExists());
-  EXPECT_TRUE(fs::exists(data_ + "PlayerData.db"));
+  EXPECT_TRUE(fs::exists(data_ + "Accounts.db"));
+  EXPECT_FALSE(fs::exists(data_ + "AdminData.db"));
   ShutdownServer();
   EXPECT_FALSE(Listening());
 }

@@ -42,6 +42,8 @@
 #include "players/Sessions.h"
 #include "players/WsLoopback.h"
 #include "players/WsPlayer.h"
+#include "service/ProgramFixture.h"
+#include "support/SmallDisk.h"
 #include "support/WalIndex.h"
 
 namespace zr {
@@ -824,16 +826,6 @@ TEST_F(StartupTest, AutoStartGoesOnlineServesTheControlSocketAndStopsInOrder) {
   }
   EXPECT_EQ(events.find("Table 2 opened"), std::string::npos);
   EXPECT_EQ(Log("ErrorLog").find("Autostart error"), std::string::npos) << Log("ErrorLog");
-}
-
-// The id of the program's thread with that (kernel) name; 0 when there is none.
-pid_t ThreadNamed(pid_t pid, const std::string& name) {
-  for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-    std::string comm = ReadFile(e.path().string() + "/comm");
-    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-    if (comm == name) return static_cast<pid_t>(std::stol(e.path().filename().string()));
-  }
-  return 0;
 }
 
 // A report's section names say which threads are suspended (here one a debugger stopped) and
@@ -1653,23 +1645,94 @@ TEST_F(StartupTest, ADamagedStoreStopsTheStartWithOneLineAndKeepsTheCrashLists) 
   }
 }
 
-// A damaged AdminData.db only costs the consoles their stored views: the start goes on, says
-// so once, and leaves the file as it is.
-TEST_F(StartupTest, ADamagedAdminDataStoreIsSaidAndTheStartGoesOn) {
+// Whatever is wrong with AdminData.db or its log only costs the consoles their stored
+// views: the start goes on, says so in one line, and leaves both files as they are.
+TEST_F(StartupTest, ABadAdminDataStoreOrLogIsSaidAndTheStartGoesOn) {
   UseFreePorts();
   CreateStores();
-  const uint32_t page = LeafOf(data_ + "AdminData.db", "sqlite_autoindex_Settings_1");
-  ASSERT_GT(page, 1u);
-  ZeroPage(data_ + "AdminData.db", page);
-  const std::string damaged = ReadFile(data_ + "AdminData.db");
-  Start({"--registry", registry_, "ManualStart"});
-  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
-  EXPECT_EQ(Stop(SIGTERM), 0);
-  const std::string err = Unexpected(ReadFile(err_));
-  EXPECT_TRUE(err.starts_with("AdminData.db is damaged: ")) << err;
-  EXPECT_TRUE(err.ends_with("; the console works without stored view settings\n")) << err;
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_EQ(ReadFile(data_ + "AdminData.db"), damaged);
+  const std::string store = data_ + "AdminData.db", log = store + "-wal";
+  {
+    TSQLite3Database db;
+    db.Open(store);
+    for (int i = 0; i < 40; ++i)
+      db.Execute("INSERT INTO Settings (Admin, Value) VALUES ('admin" + std::to_string(i) +
+                 "', '{\"AcctFields\":\"" + std::string(400, 'x') + "\"}')");
+  }
+  const std::string pristine = ReadFile(store);
+  ASSERT_GT(pristine.size(), 4u * 4096);
+  const std::string without = "; the console works without stored view settings\n";
+  struct Case {
+    std::string name;
+    std::function<void()> damage;
+    std::string line;  // the whole line, or its start when it ends in the sentence above
+  } cases[] = {
+      {"a damaged page",
+       [&] {
+         const uint32_t page = LeafOf(store, "sqlite_autoindex_Settings_1");
+         ASSERT_GT(page, 1u);
+         ZeroPage(store, page);
+       },
+       "AdminData.db is damaged: "},
+      {"no Meta table",
+       [&] {
+         TSQLite3Database db;
+         db.Open(store);
+         db.Execute("DROP TABLE Meta");
+       },
+       "Unknown AdminData.db format found\n"},
+      {"a truncated file", [&] { fs::resize_file(store, 2 * 4096 + 100); },
+       "AdminData.db is damaged: "},
+      {"not a database", [&] { std::ofstream(store, std::ios::trunc) << std::string(8192, 'n'); },
+       "AdminData.db is damaged: file is not a database"},
+      {"no Settings table",
+       [&] {
+         TSQLite3Database db;
+         db.Open(store);
+         db.Execute("DROP TABLE Settings");
+       },
+       "AdminData.db lacks its Settings table"},
+      {"a damaged log",
+       [&] {
+         // A log of three commits, kept from before the close that empties it, whose first
+         // frame's page is then damaged: the two commits after it cannot be read.
+         std::string kept;
+         {
+           TSQLite3Database db;
+           db.Open(store);
+           db.Execute("PRAGMA journal_mode=WAL");
+           db.Execute("PRAGMA wal_autocheckpoint=0");
+           for (int i = 0; i < 3; ++i)
+             db.Execute("UPDATE Settings SET Value = '{}' WHERE Admin = 'admin" +
+                        std::to_string(i) + "'");
+           kept = ReadFile(log);
+         }
+         ASSERT_GE(kept.size(), 32u + 3 * (24 + 4096));
+         kept[32 + 24 + 100] ^= 0x5a;
+         std::ofstream(log, std::ios::binary | std::ios::trunc) << kept;
+       },
+       "AdminData.db-wal is damaged: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(store, std::ios::binary | std::ios::trunc) << pristine;
+    fs::remove(log);
+    ASSERT_NO_FATAL_FAILURE(c.damage());
+    const std::string damaged = ReadFile(store);
+    const std::string damagedLog = fs::exists(log) ? ReadFile(log) : "";
+    Start({"--registry", registry_, "ManualStart"});
+    ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+    EXPECT_EQ(Stop(SIGTERM), 0);
+    const std::string err = Unexpected(ReadFile(err_));
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    if (c.line.ends_with("\n")) {
+      EXPECT_EQ(err, c.line);
+    } else {
+      EXPECT_TRUE(err.starts_with(c.line)) << err;
+      EXPECT_TRUE(err.ends_with(without)) << err;
+    }
+    EXPECT_TRUE(ReadFile(store) == damaged) << "the store was changed";
+    EXPECT_TRUE((fs::exists(log) ? ReadFile(log) : "") == damagedLog) << "the log was changed";
+  }
 }
 
 // A store from a build that kept the crash lists as files only takes every list in, or
@@ -1783,12 +1846,8 @@ std::string Books(const std::string& data) {
 // books as a room that never ran out of room.
 TEST_F(StartupTest, CrashRecoveryOnAFullDiskEndsTheStartAndIsPaidOnceLater) {
   fs::create_directories(data_);
-  if (::mount("none", data_.c_str(), "tmpfs", 0, "size=16m") != 0)
-    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-  } unmount{data_};
+  const test::TSmallDisk disk(data_, "16m");
+  if (!disk.Error().empty()) GTEST_SKIP() << disk.Error();
   UseFreePorts();
   CreateStores();
   FillRoom(data_);
