@@ -343,7 +343,7 @@ class SimTable : public ITourneyTable, public TChopTable {
   void OfferAddOn() override { offerAddOn_ = true; }
   void ICMChopUpdate() override {}
   void AnnounceMove(TTourneyPlayer*) override {}
-  void SendTableState() override {}
+  void SendTableState(bool) override {}
   // ---- the chop vote's view of the table ----
   int SeatCount() const override { return seats_; }
   TTourneyPlayer* SeatPlayer(int k) const override {
