@@ -34,6 +34,7 @@
 namespace zr {
 
 using crash::FileNameOnly;
+using crash::SameText;
 
 namespace {
 
@@ -67,12 +68,37 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::stringstream ss;
   ss << in.rdbuf();
-  return WriteFile(to, ss.str());
+  out = ss.str();
+  return !in.bad();
+}
+
+// Whether the report is in the report file already: a report object knows whether it saved
+// it; for a report from the outbox, the file's text tells.
+bool ReportAlreadySaved(const TIVXSettings& s, const std::string& report, const std::string& file) {
+  if (const auto* e = dynamic_cast<const TIVXException*>(&s)) return e->GetMailWasSaved();
+  return file.find(report) != std::string::npos;
+}
+
+// Sets the field of that name (the first one; later ones of the name go), or adds it.
+void SetField(TFieldList& fields, const std::string& name, const std::string& value) {
+  bool set = false;
+  for (auto it = fields.begin(); it != fields.end();) {
+    if (!SameText(it->first, name)) {
+      ++it;
+    } else if (!set) {
+      it->second = value;
+      set = true;
+      ++it;
+    } else {
+      it = fields.erase(it);
+    }
+  }
+  if (!set) fields.emplace_back(name, value);
 }
 
 std::string OutboxFolder() { return BugReportFilePath("CrashOutbox/"); }
@@ -251,11 +277,17 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       if (s.GetBool("AttachBugRep")) {
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
         const std::string tmp = temp.Folder() + FileNameOnly(reportFile);
+        std::string copied;
         if (!temp.Folder().empty() && s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
-            CopyFile(reportFile, tmp))
+            ReadWholeFile(reportFile, copied) && WriteFile(tmp, copied)) {
           deleteAfter = s.GetBool("DelBugRepFile");
-        else if (!temp.Folder().empty())
+          // The file may not hold this report yet (saved only when not sent, or not at all):
+          // the mail then carries it too, since DelBugRepFile removes the file once sent.
+          if (!ReportAlreadySaved(s, report, copied) && !SaveBugReportFile(tmp, report, s))
+            throw EAttachFailed("The report cannot be attached: " + tmp + " cannot be written");
+        } else if (!temp.Folder().empty()) {
           WriteFile(tmp, report + "\r\n\r\n");
+        }
         // A mail without the report it is meant to carry would say nothing: the report
         // waits in the outbox instead.
         if (temp.Folder().empty() || !Exists(tmp))
@@ -279,7 +311,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     TFieldList fields = s.GetAdditionalFields();
     for (auto [name, value] : {std::pair{"MailFrom", sender}, std::pair{"MailSubject", subject},
                                std::pair{"MailBody", body}, std::pair{"MailAddr", recipients}})
-      if (!value.empty()) fields.emplace_back(name, value);
+      if (!value.empty()) SetField(fields, name, value);
     std::vector<TUploadFile> uploads;
     for (const TSendFile& f : files) uploads.push_back({f.path, f.sendAs, f.field});
     TProgressAlert pa(s.GetText("SendBoxTitle"));
