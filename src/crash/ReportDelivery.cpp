@@ -270,6 +270,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     std::vector<TSendFile> files;
     const TDeliveryTemp temp;
     bool deleteAfter = false;
+    std::string copied;  // the report file as it was attached
     std::string shotFile;
     if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis ||
         s.GetBool("MailViaMapi")) {
@@ -277,7 +278,6 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
       if (s.GetBool("AttachBugRep")) {
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
         const std::string tmp = temp.Folder() + FileNameOnly(reportFile);
-        std::string copied;
         if (!temp.Folder().empty() && s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
             ReadWholeFile(reportFile, copied) && WriteFile(tmp, copied)) {
           deleteAfter = s.GetBool("DelBugRepFile");
@@ -382,8 +382,12 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     if (!shotFile.empty()) ::unlink(shotFile.c_str());
     if (result == 0 && s.GetBool("MailViaMailto") && !hidden && error.empty())
       error = "No mail program on this system";
-    if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile"))
-      ::unlink(BugReportFilePath(s.BugReportFile()).c_str());
+    // Only the file that was mailed: reports saved into it meanwhile have not been sent.
+    std::string now;
+    const std::string reportFile = BugReportFilePath(s.BugReportFile());
+    if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile") &&
+        ReadWholeFile(reportFile, now) && now == copied)
+      ::unlink(reportFile.c_str());
   } catch (const EAttachFailed& e) {
     result = 0;
     error = e.what();

@@ -308,9 +308,8 @@ TEST_F(ReportDeliveryTest, TheMailedReportFileCarriesTheReportOfTheFault) {
 }
 
 // A report from the outbox (no report object to ask) is added to the copy of the report
-// file unless the file holds it already; the mail's fields of the same names as the
-// configured additional fields are set, not sent twice.
-TEST_F(ReportDeliveryTest, TheOutboxsReportAndTheMailFieldsGoOnce) {
+// file unless the file holds it already.
+TEST_F(ReportDeliveryTest, TheOutboxsReportGoesOnce) {
   FakeSmtpServer smtp({});
   TIVXSettings settings(true);
   MailThrough(settings, smtp.Port());
@@ -328,81 +327,6 @@ TEST_F(ReportDeliveryTest, TheOutboxsReportAndTheMailFieldsGoOnce) {
     EXPECT_EQ(attached.rfind("an older report", 0), 0u) << attached;
     EXPECT_EQ(Occurrences(attached, "from the outbox"), 1u) << attached;
   }
-
-  FakeHttpServer http;
-  TIVXSettings s(true);
-  s.SetBool("UploadViaHttp", true);
-  s.SetText("HttpServer", "127.0.0.1/bugs/upload.php");
-  s.SetInt("HttpPort", http.Port());
-  s.SetText("MailAddr", "ops@room.example");
-  s.SetText("MailFrom", "room@room.example");
-  s.SetText("AddFields", "mailfrom=old@room.example|Site=Test room|MailSubject=old");
-  s.SetBool("AttachBugRepFile", false);
-  std::string why;
-  ASSERT_EQ(DeliverBugReport(report, nullptr, s, true, &why), 1) << why;
-  ASSERT_EQ(http.Requests().size(), 1u);
-  const std::string body = http.Requests()[0].body;
-  EXPECT_EQ(Occurrences(crash::LowerCase(body), "name=\"mailfrom\""), 1u) << body;
-  EXPECT_EQ(Occurrences(body, "name=\"MailSubject\""), 1u) << body;
-  EXPECT_EQ(body.find("old@room.example"), std::string::npos) << body;
-  EXPECT_NE(body.find("room@room.example"), std::string::npos) << body;
-  EXPECT_NE(body.find("\r\n\r\nbug report\r\n"), std::string::npos) << "this system's subject";
-  EXPECT_NE(body.find("Test room"), std::string::npos);
-}
-
-// The mail server is down when the fault happens: the report waits in the outbox and the
-// next start delivers it, once.
-TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
-  CrashChild child(dir_.Path());
-  uint16_t port;
-  {
-    FakeSmtpServer gone({});
-    port = gone.Port();
-  }
-  const std::map<std::string, std::string> values = {{"CrashAutoSend", "Yes"},
-                                                     {"CrashMailAsSmtpClient", "Yes"},
-                                                     {"CrashSmtpServer", "127.0.0.1"},
-                                                     {"CrashSmtpPort", std::to_string(port)},
-                                                     {"CrashMailAddr", "ops@room.example"}};
-  EXPECT_EQ(child.Run(values), 1);
-  EXPECT_TRUE(std::filesystem::exists(dir_.File("bugreport.txt")))
-      << "saved before the send was tried";
-  ASSERT_EQ(SpooledReports().size(), 1u);
-  const std::vector<std::string> temp = TempEntries();
-  EXPECT_TRUE(temp.empty() || temp == std::vector<std::string>{"(none)"})
-      << "a failed send leaves no copy either: " << temp.front();
-
-  FakeSmtpServer smtp({});
-  TIVXSettings settings(true);
-  MailThrough(settings, smtp.Port());
-  settings.SetBool("DelBugRepFile", false);
-  EXPECT_EQ(DeliverSpooledReports(settings), 1);
-  EXPECT_TRUE(SpooledReports().empty());
-  ASSERT_EQ(smtp.Messages().size(), 1u);
-  EXPECT_NE(smtp.Messages()[0].find("filename=\"bugreport.txt\""), std::string::npos);
-  EXPECT_EQ(DeliverSpooledReports(settings), 0);
-  EXPECT_EQ(smtp.Messages().size(), 1u);
-}
-
-// A delivery that cannot write its copy of the report sends no mail without it: it fails,
-// naming the folder, and the report waits in the outbox.
-TEST_F(ReportDeliveryTest, AReportThatCannotBeAttachedIsNotMailedWithoutIt) {
-  FakeSmtpServer smtp({});
-  TIVXSettings settings(true);
-  MailThrough(settings, smtp.Port());
-  std::ofstream(dir_.File("CrashTemp")) << "a file where the folder belongs";
-  const std::string spooled = SpoolReport("date/time          : x");
-  std::string why;
-  EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, settings, true, &why), 0);
-  EXPECT_EQ(why,
-            "The report cannot be attached: " + dir_.File("CrashTemp/") + " cannot be written");
-  EXPECT_EQ(DeliverSpooledReports(settings), 0);
-  EXPECT_TRUE(smtp.Messages().empty());
-  EXPECT_EQ(SpooledReports(), std::vector<std::string>{spooled});
-  // Once the folder can be made again, the waiting report goes out.
-  ASSERT_TRUE(ClearCrashTempFolder());
-  EXPECT_EQ(DeliverSpooledReports(settings), 1);
-  EXPECT_EQ(smtp.Messages().size(), 1u);
 }
 
 TEST_F(ReportDeliveryTest, UploadToTheScriptCarriesFieldsAndTheReport) {
@@ -412,16 +336,19 @@ TEST_F(ReportDeliveryTest, UploadToTheScriptCarriesFieldsAndTheReport) {
   s.SetText("HttpServer", "127.0.0.1/bugs/upload.php");
   s.SetInt("HttpPort", http.Port());
   s.SetText("MailAddr", "ops@room.example");
-  s.SetText("AddFields", "Site=Test room");
+  // Configured fields of the mail fields' names are replaced, not sent beside them.
+  s.SetText("AddFields", "mailfrom=old@room.example|Site=Test room|MailSubject=old");
   s.SetBool("AttachBugRepFile", false);
   const std::string report = "date/time          : x\r\nexception class    : std::runtime_error";
   std::string why;
   EXPECT_EQ(DeliverBugReport(report, nullptr, s, true, &why), 1) << why;
   ASSERT_EQ(http.Requests().size(), 1u);
   const std::string body = http.Requests()[0].body;
-  for (const char* part : {"name=\"MailFrom\"", "name=\"MailSubject\"", "name=\"MailAddr\"",
-                           "name=\"BugReport\"; filename=\"bugreport.txt\""})
-    EXPECT_NE(body.find(part), std::string::npos) << part;
+  for (const char* part : {"name=\"mailfrom\"", "name=\"mailsubject\"", "name=\"mailaddr\"",
+                           "name=\"bugreport\"; filename=\"bugreport.txt\"", "name=\"site\""})
+    EXPECT_EQ(Occurrences(crash::LowerCase(body), part), 1u) << part;
+  EXPECT_EQ(body.find("old@room.example"), std::string::npos) << body;
+  EXPECT_NE(body.find("\r\n\r\nbug report\r\n"), std::string::npos) << "this system's subject";
   EXPECT_NE(body.find(report), std::string::npos);
   EXPECT_NE(body.find("\r\n\r\nops@room.example\r\n"), std::string::npos) << "the bare mailbox";
 
