@@ -1274,8 +1274,7 @@ TEST_F(StartupTest, AMailedReportFileCarriesTheFaultsReport) {
   EXPECT_EQ(attached.rfind(older, 0), 0u) << attached.substr(0, 600);
   const size_t fault = attached.find("exception message : External exception b\r\n");
   EXPECT_NE(fault, std::string::npos) << attached.substr(0, 3000);
-  EXPECT_EQ(attached.find("exception message : External exception b", fault + 1),
-            std::string::npos)
+  EXPECT_EQ(attached.find("exception message : External exception b", fault + 1), std::string::npos)
       << "once";
   EXPECT_FALSE(fs::exists(data_ + "bugreport.txt")) << "deleted once mailed";
   EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox"))
