@@ -11,6 +11,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -948,7 +950,7 @@ extern "C" void __cxa_rethrow() {
   __builtin_unreachable();
 }
 
-extern "C" void __cxa_end_catch() noexcept {
+extern "C" void __cxa_end_catch() {
   static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "__cxa_end_catch"));
   if (zr::WatchCatches())
     zr::HiddenExceptionReport(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
