@@ -119,6 +119,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Blocked before any thread starts (crash capture's own among them), so every thread
+  // inherits the mask and the signals reach only the sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
   // The operator's crash settings before capture starts, so that each acts from the start
   // ("CrashEnabled=No" installs nothing). A file that cannot be read is said by the start
   // below, which reads it again.
@@ -134,15 +143,6 @@ int main(int argc, char** argv) {
 
   // A file-size limit makes a write fail (the log says so) instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
-
-  // Blocked before any thread starts, so every thread inherits the mask and the signals
-  // reach only the sigwait below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   zr::SetErrorLogEcho(EchoErrorLine);
   zr::SetListenerNotes(ListenerNote);
