@@ -590,6 +590,27 @@ TEST(CrashCaptureTest, CaughtExceptionsReachTheHiddenExceptionHandlers) {
   EXPECT_EQ(file.find("\r\ndate/time"), std::string::npos) << "that report alone";
 }
 
+// An exception the crash worker catches while it makes a fault's report is its own affair:
+// no hidden report of it, and the fault's report is made.
+TEST(CrashCaptureTest, TheWorkersOwnCatchesAreNotHiddenExceptions) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    RegisterHiddenExceptionHandler(
+        [](TIVXException& e, bool&) {
+          const std::string line = e.GetExceptMessage() + "\n";
+          ssize_t w = write(1, line.data(), line.size());
+          (void)w;
+        },
+        stDontSync);
+    RegisterExceptionHandler([](TIVXException&, bool&) { ZrCatchSite("inside the worker"); },
+                             stDontSync, epQuickFiltering);
+    InThread("ZR_Crasher", [] { ZrFaultNullWrite(); });
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(FirstSectionTitle(ReadFile(dir.File("bugreport.txt"))).rfind("ZR_Crasher (", 0), 0u);
+}
+
 // A fault on the idle crash worker leaves the minimal report in the report folder set
 // after the start, and ends the process.
 TEST(CrashCaptureTest, AFaultOnTheIdleWorkerLeavesTheMinimalReport) {
