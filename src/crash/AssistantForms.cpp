@@ -257,6 +257,18 @@ TNVFormData BuildForm(const std::string& stream) {
   return f;
 }
 
+TNVAssistantData LoadAssistantForms(const std::string& title,
+                                    const std::vector<std::string>& formNames) {
+  TNVAssistantData a;
+  a.title = title;
+  for (const std::string& name : formNames) {
+    TNVFormData f = BuildForm("");  // no form resource in this program
+    if (f.name.empty()) f.name = name;
+    a.forms.push_back(std::move(f));
+  }
+  return a;
+}
+
 void ApplyAssistantToReport(const std::vector<TNVFormData>& forms, TIVXException& report) {
   for (const TNVFormData& f : forms) {
     if (f.modalResult != nvmOk) continue;

@@ -44,6 +44,15 @@ struct TNVFormData {
 // A form from its stream (a stream without "TPF0" gives the three buttons only).
 TNVFormData BuildForm(const std::string& stream);
 
+struct TNVAssistantData {
+  std::string title;
+  std::vector<TNVFormData> forms;
+};
+// The assistant of that title with one form per name, each from its form resource; the
+// program carries none, so each form holds the three standard buttons under its name.
+TNVAssistantData LoadAssistantForms(const std::string& title,
+                                    const std::vector<std::string>& formNames);
+
 // Copies the entries of every form closed with nvmOk into the report: a check box's output
 // as "yes"/"no" header field, an edit's text as a header field or, for a multi-line edit
 // asking for it, a section of its own.

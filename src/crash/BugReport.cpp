@@ -541,6 +541,7 @@ TStackTraceResult TIVXException::GetThreadStack(const TThreadStack& entry, bool&
   // Every stack ends in the place that created its thread (the main thread has none).
   TStackTraceOptions options = OptionsOf(*this);
   options.creatorAddr = entry.creatorAddr;
+  if (entry.exceptThread) options.exceptAddr = exceptAddr_;
   accessible = true;
   if (entry.exceptThread && !preparedStack_.empty())
     return TraceStack(preparedStack_, preparedTopIsInstruction_, options);

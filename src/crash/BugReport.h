@@ -25,6 +25,7 @@ enum TExceptSource {
   esSignal,           // hardware fault or abort
   esTerminate,        // std::terminate
   esAntiFreezeCheck,  // the freeze watch
+  esHidden,           // caught by the program, reported when its object is released
 };
 enum TExceptPhase {
   epNotHandledYet,

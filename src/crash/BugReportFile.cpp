@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "crash/BugReport.h"
+#include "crash/CrashCapture.h"
 #include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
 #include "crash/ReportPlaceholders.h"
@@ -138,9 +139,12 @@ int64_t CountOf(const std::string& value) {
 }  // namespace
 
 void SetBugReportFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> g(gFolderLock);
-  gFolder = folder;
-  if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
+  {
+    std::lock_guard<std::mutex> g(gFolderLock);
+    gFolder = folder;
+    if (!gFolder.empty() && gFolder.back() != '/') gFolder += '/';
+  }
+  NoteCrashReportPath();  // a fault on the crash worker finds the file from now on
 }
 
 bool BugReportFolderSet() {

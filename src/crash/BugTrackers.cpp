@@ -425,6 +425,12 @@ bool InitBugZilla(TWinHttp& http, TTrackerLists& l) {
   return true;
 }
 
+bool VerifyBugZillaUser(TWinHttp& http, const std::string& user) {
+  std::string reply;
+  return BugZillaCall(http, "User.get", true, {{"names", "string", user, true}}, reply) &&
+         !ExtractXml(reply, "<array>|<value>").empty();
+}
+
 bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c,
                          const std::vector<TUploadFile>& files) {
   if (http.WithholdTrackerPassword()) return false;

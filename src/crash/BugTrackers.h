@@ -28,6 +28,8 @@ bool UploadBugToFogBugz(TWinHttp& http, const TTrackerCase& c, TFieldList fields
 bool InitBugZilla(TWinHttp& http, TTrackerLists& lists);
 bool UploadBugToBugZilla(TWinHttp& http, const TTrackerCase& c,
                          const std::vector<TUploadFile>& files);
+// Whether the tracker knows the login name ("User.get" with log-on).
+bool VerifyBugZillaUser(TWinHttp& http, const std::string& user);
 bool InitMantis(TWinHttp& http, TTrackerLists& lists);
 bool UploadBugToMantis(TWinHttp& http, const TTrackerCase& c,
                        const std::vector<TUploadFile>& files);

@@ -11,6 +11,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include "crash/CrashPresent.h"
 #include "crash/CrashSettings.h"
 #include "crash/CrashText.h"
+#include "crash/Disasm.h"
 #include "crash/ReportDelivery.h"
 #include "crash/StackTrace.h"
 #include "crash/SystemFacts.h"
@@ -103,10 +106,14 @@ void ReleaseEmergencyMemory() {
     if (void* p = gReserve[k].exchange(nullptr)) munmap(p, kReserveSizes[k]);
 }
 
-// The minimal report, for a fault while a report is being made: header and the faulting
-// thread's section with its raw addresses, written with plain system calls into a fixed
-// buffer, appended to the report file whose path the worker noted before it began.
-char gEmergencyPath[4096];
+// The minimal report, for a fault on the worker (while a report is being made, or idle):
+// header and the faulting thread's section with its raw addresses, written with plain system
+// calls into a fixed buffer, appended to the report file. Its path is noted whenever the
+// report folder or the file's setting changes; a signal handler reads the slot last written
+// whole, so a change under way never gives it half a path.
+char gEmergencyPaths[2][4096];
+std::atomic<int> gEmergencyPathSlot{-1};
+std::mutex gEmergencyPathLock;
 char gEmergencyExe[256];
 long gUtcOffsetSeconds = 0;
 
@@ -141,9 +148,12 @@ const char* MinimalMessage(int sig, int code) {
   }
 }
 
+// Runs once in a process (its callers see to that), on an alternate signal stack that may be
+// small (a sanitizer's 32 KB): the texts are static.
 void WriteMinimalReport(const char* why) {
   const THandOver& h = gHandOver;
-  TFixedText t;
+  static TFixedText t;
+  t.size = 0;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // Days to a civil date (proleptic Gregorian), local time by the offset noted at start.
@@ -187,7 +197,8 @@ void WriteMinimalReport(const char* why) {
   char comm[64] = "thread";
   char path[64] = "/proc/self/task/";
   {
-    TFixedText p;
+    static TFixedText p;
+    p.size = 0;
     p.Add(path);
     p.Number(static_cast<uint64_t>(h.tid), 1);
     p.Add("/comm");
@@ -210,8 +221,10 @@ void WriteMinimalReport(const char* why) {
     t.Number(h.frames[k], 16, 16);
   }
   t.Add("\r\n\r\n");
-  if (!gEmergencyPath[0]) return;
-  const int fd = open(gEmergencyPath, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int slot = gEmergencyPathSlot.load();
+  if (slot < 0 || !gEmergencyPaths[slot][0]) return;
+  const int fd =
+      open(gEmergencyPaths[slot], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   fchmod(fd, 0600);
   ssize_t r = write(fd, t.data, t.size);
@@ -277,29 +290,8 @@ std::atomic<int> gExitStatus{kExitAfterReport};
 // The thread that is filling the hand-over record (its handler may fault itself).
 std::atomic<ThreadId> gFillingTid{0};
 
-void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
-  const ThreadId self = RawTid();
-  if (self == gWorkerTid.load()) {
-    // The report itself failed: what the hand-over holds goes out the minimal way.
-    static std::atomic<bool> tried{false};  // a fault in the minimal report itself ends here
-    if (!tried.exchange(true)) {
-      WriteStderr("fault while writing a crash report; a minimal report is written\n");
-      WriteMinimalReport("the full report failed");
-    }
-    EndAfterReport(gExitStatus.load());
-  }
-  if (self == gFillingTid.load()) {
-    // A fault inside this handler (SA_NODEFER lets it in), such as the unwinder reading a
-    // smashed stack: hand over the faulting instruction alone.
-    THandOver& h = gHandOver;
-    h.frameCount = 0;
-    if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
-    h.topIsInstruction = h.hasContext;
-    gFillingTid = 0;
-    WaitForReportAndExit();
-  }
-  if (gFaultActive.exchange(true)) WaitForOtherFault();
-  gFillingTid = self;
+// Fills the hand-over record from a fault on the calling thread.
+void FillHandOver(int sig, siginfo_t* info, void* ucontext) {
   THandOver& h = gHandOver;
   h.frameCount = 0;
   h.signal = sig;
@@ -326,6 +318,39 @@ void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
   for (size_t k = first + 1; k < n && h.frameCount < kMaxFrames; ++k)
     h.frames[h.frameCount++] = raw[k];
   h.topIsInstruction = h.hasContext;
+}
+
+void FaultHandler(int sig, siginfo_t* info, void* ucontext) {
+  const ThreadId self = RawTid();
+  if (self == gWorkerTid.load()) {
+    static std::atomic<bool> tried{false};  // a fault in the minimal report itself ends here
+    if (!tried.exchange(true)) {
+      if (!gFaultActive.exchange(true)) {
+        // The idle worker failed: its own fault is the report.
+        FillHandOver(sig, info, ucontext);
+        WriteStderr("fault in the crash worker; a minimal report is written\n");
+        WriteMinimalReport("the crash worker failed");
+      } else {
+        // The report itself failed: what the hand-over holds goes out the minimal way.
+        WriteStderr("fault while writing a crash report; a minimal report is written\n");
+        WriteMinimalReport("the full report failed");
+      }
+    }
+    EndAfterReport(gExitStatus.load());
+  }
+  if (self == gFillingTid.load()) {
+    // A fault inside this handler (SA_NODEFER lets it in), such as the unwinder reading a
+    // smashed stack: hand over the faulting instruction alone.
+    THandOver& h = gHandOver;
+    h.frameCount = 0;
+    if (h.hasContext) h.frames[h.frameCount++] = h.context.rip;
+    h.topIsInstruction = h.hasContext;
+    gFillingTid = 0;
+    WaitForReportAndExit();
+  }
+  if (gFaultActive.exchange(true)) WaitForOtherFault();
+  gFillingTid = self;
+  FillHandOver(sig, info, ucontext);
   gFillingTid = 0;  // filled: a later fault here waits like any other
   WaitForReportAndExit();
 }
@@ -579,9 +604,7 @@ namespace {
 void ReportHandOver() {
   const THandOver& h = gHandOver;
   // Noted while memory is fine, for the minimal report should this one fail.
-  const std::string path = BugReportFilePath(TIVXSettings().BugReportFile());
-  if (path.size() < sizeof gEmergencyPath)
-    std::memcpy(gEmergencyPath, path.c_str(), path.size() + 1);
+  NoteCrashReportPath();
   uintptr_t at = h.hasContext ? h.context.rip : (h.frameCount ? h.frames[0] : 0);
   TIVXException report(etNormal, h.object, at, h.terminate ? esTerminate : esSignal, h.tid);
   report.SetCanContinue(false);
@@ -668,6 +691,56 @@ void ThreadExceptionReport(const std::string& threadName, const std::string& wha
   ReserveEmergencyMemory();
 }
 
+// ---- exceptions the program catches (reported only while a hidden-exception handler is
+// registered): the runtime's end of a catch passes here before it releases the object.
+
+thread_local bool tInHiddenReport = false;     // the report's own catches are not reported
+thread_local const void* tRethrown = nullptr;  // the object a "throw;" is carrying on
+
+bool HasMessage(const std::exception_ptr& object) {
+  try {
+    std::rethrow_exception(object);
+  } catch (const std::exception& e) {
+    return !TrimText(e.what()).empty();
+  } catch (...) {
+  }
+  return false;
+}
+
+void HiddenExceptionReport(uintptr_t returnAddress) {
+  const void* object = CurrentExceptionObject();
+  if (!object) return;
+  if (object == tRethrown) {
+    tRethrown = nullptr;  // the catch a rethrow leaves: the object lives on
+    return;
+  }
+  if (RawTid() == gWorkerTid.load()) return;
+  tInHiddenReport = true;
+  try {
+    const std::exception_ptr current = std::current_exception();
+    if (HasMessage(current)) {
+      const uintptr_t site = CallSiteOf(returnAddress);
+      TCurrentException info;
+      const bool known = CurrentExceptionInfo(info);
+      TIVXException report(etHidden, current, site ? site : returnAddress, esHidden,
+                           CurrentThreadId());
+      if (known && !info.preparedStack.empty()) report.SetPreparedStack(info.preparedStack, false);
+      report.SetCanContinue(true);
+      PauseFreezeWatch(true);
+      const TReportOutcome outcome = ProcessReport(report);
+      PauseFreezeWatch(false);
+      if (outcome != roContinue) {
+        WriteStderr("the crash settings end the process after this report\n");
+        EndAfterReport(ExitStatusOf(outcome));
+      }
+    }
+  } catch (...) {
+  }
+  tInHiddenReport = false;
+}
+
+bool WatchCatches() { return gRunning.load() && HiddenHandlerRegistered() && !tInHiddenReport; }
+
 }  // namespace
 
 bool IsCriticalThreadName(const std::string& name) {
@@ -744,7 +817,19 @@ std::string SignalExceptionText(int sig, int code, uintptr_t faultAddr, uintptr_
 
 bool CrashCaptureRunning() { return gRunning.load(); }
 
+void NoteCrashReportPath() {
+  const std::string path = BugReportFilePath(TIVXSettings().BugReportFile());
+  std::lock_guard<std::mutex> g(gEmergencyPathLock);
+  const int current = gEmergencyPathSlot.load();
+  const int next = current == 0 ? 1 : 0;
+  if (current >= 0 && path == gEmergencyPaths[current]) return;
+  if (path.size() >= sizeof gEmergencyPaths[next]) return;  // keeps the path it had
+  std::memcpy(gEmergencyPaths[next], path.c_str(), path.size() + 1);
+  gEmergencyPathSlot = next;
+}
+
 void RefreshCrashCaptureSettings() {
+  NoteCrashReportPath();  // "BugRepFile" may have changed
   if (!gRunning.load() || !TIVXSettings().CheckForFreeze() || FreezeWatchState().running) return;
   // A frozen main loop is reported from the watcher's thread; with the system's values the
   // program goes on, and a close or restart that the settings choose ends it as a fault's.
@@ -762,9 +847,10 @@ void RefreshCrashCaptureSettings() {
 bool StartCrashCapture(TReserveAt reserve) {
   std::lock_guard<std::mutex> g(gStartLock);
   if (gRunning.load()) return true;
+  NameCurrentThread("main thread");
   if (!TIVXSettings().Enabled()) return false;
   RecordProgramStart();
-  NameCurrentThread("main thread");
+  NoteCrashReportPath();
   if (reserve == TReserveAt::Start) ReserveEmergencyMemory();
   {
     const std::string exe = FileNameOnly(ProgramPath());
@@ -855,3 +941,19 @@ void StopCrashCapture() {
 }
 
 }  // namespace zr
+
+extern "C" void __cxa_rethrow() {
+  static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "__cxa_rethrow"));
+  if (zr::WatchCatches()) zr::tRethrown = zr::CurrentExceptionObject();
+  if (!real) std::abort();
+  real();
+  __builtin_unreachable();
+}
+
+extern "C" void __cxa_end_catch() {
+  static const auto real = reinterpret_cast<void (*)()>(dlsym(RTLD_NEXT, "__cxa_end_catch"));
+  if (zr::WatchCatches())
+    zr::HiddenExceptionReport(reinterpret_cast<uintptr_t>(__builtin_return_address(0)));
+  if (!real) std::abort();
+  real();
+}

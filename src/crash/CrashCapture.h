@@ -19,7 +19,9 @@ namespace zr {
 // program asks, so that a start does not pay for it.
 enum class TReserveAt { Start, Later };
 
-// First thing in the program; false when capture is not enabled in the settings.
+// First thing in the program, after the operator's crash settings are applied; false when
+// capture is not enabled in the settings (nothing is installed then). Names the calling
+// thread "main thread" either way.
 bool StartCrashCapture(TReserveAt reserve = TReserveAt::Start);
 // With TReserveAt::Later, once the program runs: the worker fills the reserve and this
 // returns at once.
@@ -27,6 +29,9 @@ void ReserveEmergencyMemoryInBackground();
 // Last thing in the program: restores the previous handlers and ends the worker.
 void StopCrashCapture();
 bool CrashCaptureRunning();
+// Notes the report file's path for the minimal report of a fault on the worker; called
+// whenever the report folder or "BugRepFile" changes (and by start and refresh).
+void NoteCrashReportPath();
 // After the operator's values are applied: starts the freeze watch when "CheckFreeze" is
 // now on.
 void RefreshCrashCaptureSettings();

@@ -28,12 +28,21 @@ struct THandlerEntry {
 std::recursive_mutex gHandlerLock;  // the lists (and nothing that calls out)
 std::vector<THandlerEntry> gHandlers;
 int gNextHandlerId = 0;
+// Hidden-exception handlers in the lists: read on every catch's end, so without the lock.
+std::atomic<int> gHiddenHandlers{0};
+
+void CountHidden() {
+  gHiddenHandlers =
+      static_cast<int>(std::count_if(gHandlers.begin(), gHandlers.end(),
+                                     [](const THandlerEntry& e) { return e.kind == hkHidden; }));
+}
 thread_local bool tInsideMainPass = false;
 
 int Add(THandlerEntry e) {
   std::lock_guard<std::recursive_mutex> g(gHandlerLock);
   e.id = ++gNextHandlerId;
   gHandlers.push_back(std::move(e));
+  CountHidden();
   return gNextHandlerId;
 }
 
@@ -120,12 +129,16 @@ void UnregisterHandler(int id) {
   gHandlers.erase(std::remove_if(gHandlers.begin(), gHandlers.end(),
                                  [id](const THandlerEntry& e) { return e.id == id; }),
                   gHandlers.end());
+  CountHidden();
 }
 
 void ClearHandlerLists() {
   std::lock_guard<std::recursive_mutex> g(gHandlerLock);
   gHandlers.clear();
+  CountHidden();
 }
+
+bool HiddenHandlerRegistered() { return gHiddenHandlers.load(std::memory_order_relaxed) > 0; }
 
 bool InvokeHandlerLists(TFireHandlersParams& pass) {
   if (!pass.report) return false;
@@ -185,6 +198,42 @@ bool CompleteHandlerRegistered() {
   return false;
 }
 
+namespace {
+
+// One event's passes: the handlers on the calling thread, then those that asked for the main
+// thread on its loop (or here, only the "always" ones, when it cannot be reached).
+void RunHandlerPasses(THandlerKind kind, TExceptAction action, bool& handled,
+                      TIVXException& report) {
+  TFireHandlersParams pass;
+  pass.kind = kind;
+  pass.action = action;
+  pass.report = &report;
+  pass.handled = handled;
+  bool called = false;
+  if (report.GetCallHandlers()) called = InvokeHandlerLists(pass);
+  if ((!pass.handled || !called) && report.GetCallHandlers() &&
+      (SyncHandlerRegistered(hkException, report) || SyncHandlerRegistered(hkAction, report) ||
+       SyncHandlerRegistered(hkHidden, report))) {
+    pass.syncPass = true;
+    bool ok = false;
+    if (report.GetExceptType() != etFrozen) {
+      const bool released = report.SuspendThreads() && ReleaseMainThread();
+      // A main loop that does not answer a probe within 1.5 s is taken as frozen.
+      if (CallOnMainThread([] {}, 1500)) {
+        ok = CallOnMainThread([&pass] { InvokeHandlerLists(pass); }, -1);
+      }
+      if (released) HoldMainThread();
+    }
+    if (!ok) {
+      pass.syncFailed = true;
+      InvokeHandlerLists(pass);
+    }
+  }
+  handled = pass.handled;
+}
+
+}  // namespace
+
 void RunExceptionHandlers(THandlerKind kind, TExceptAction action, bool& handled,
                           TIVXException& report) {
   try {
@@ -192,43 +241,12 @@ void RunExceptionHandlers(THandlerKind kind, TExceptAction action, bool& handled
         (report.CriticalBugReportCallbackExists() ||
          (CompleteHandlerRegistered() && report.GetCallHandlers())))
       report.GetBugReport(true);  // before the program ends
-    TFireHandlersParams pass;
-    pass.kind = kind;
-    pass.action = action;
-    pass.report = &report;
-    pass.handled = handled;
-    bool called = false;
-    if (report.GetCallHandlers()) called = InvokeHandlerLists(pass);
-    if ((!pass.handled || !called) && report.GetCallHandlers() &&
-        (SyncHandlerRegistered(hkException, report) || SyncHandlerRegistered(hkAction, report) ||
-         SyncHandlerRegistered(hkHidden, report))) {
-      pass.syncPass = true;
-      bool ok = false;
-      if (report.GetExceptType() != etFrozen) {
-        const bool released = report.SuspendThreads() && ReleaseMainThread();
-        // A main loop that does not answer a probe within 1.5 s is taken as frozen.
-        if (CallOnMainThread([] {}, 1500)) {
-          ok = CallOnMainThread([&pass] { InvokeHandlerLists(pass); }, -1);
-        }
-        if (released) HoldMainThread();
-      }
-      if (!ok) {
-        pass.syncFailed = true;
-        InvokeHandlerLists(pass);
-      }
-    }
-    handled = pass.handled;
+    RunHandlerPasses(kind, action, handled, report);
     // The assistants that follow an unhandled send, save or print need a window: this
-    // server has none, so the follow-up actions run straight after.
+    // server has none, so the follow-up action's passes run straight after.
     if (kind == hkAction && !handled &&
-        (action == eaSendBugReport || action == eaSaveBugReport || action == eaPrintBugReport)) {
-      TFireHandlersParams second;
-      second.kind = hkAction;
-      second.action = static_cast<TExceptAction>(action + 3);
-      second.report = &report;
-      if (report.GetCallHandlers()) InvokeHandlerLists(second);
-      handled = second.handled;
-    }
+        (action == eaSendBugReport || action == eaSaveBugReport || action == eaPrintBugReport))
+      RunHandlerPasses(hkAction, static_cast<TExceptAction>(action + 3), handled, report);
   } catch (...) {
   }
 }

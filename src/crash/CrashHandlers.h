@@ -49,6 +49,8 @@ int RegisterExceptionHandler(TExceptHandler handler, TSyncType sync, TExceptPhas
 int RegisterActionHandler(TActionHandler handler, TSyncType sync, bool objectList = false);
 int RegisterHiddenExceptionHandler(TExceptHandler handler, TSyncType sync, bool objectList = false);
 void UnregisterHandler(int id);
+// Whether a hidden-exception handler is registered (caught exceptions are reported only then).
+bool HiddenHandlerRegistered();
 void ClearHandlerLists();  // shut-down
 
 struct TFireHandlersParams {

@@ -1,5 +1,6 @@
 #include "crash/CrashSettings.h"
 
+#include "crash/BugReport.h"
 #include "crash/CrashText.h"
 #include "crash/ReportPlaceholders.h"
 #include "crash/SystemFacts.h"
@@ -408,6 +409,99 @@ std::vector<std::pair<std::string, std::string>> TIVXSettings::GetAdditionalFiel
     out.emplace_back(part.substr(0, eq), part.substr(eq + 1));
   }
   return out;
+}
+
+bool TIVXSettings::GetPluginEnabled(const std::string& name) const {
+  const std::string list = GetText("Plugins");
+  const size_t n = list.empty() ? 0 : CountParts(list, '|');
+  for (size_t k = 1; k <= n; ++k)
+    if (SameText(NthPart(list, k, '|'), name)) return true;
+  return false;
+}
+
+bool TIVXSettings::SetPluginEnabled(const std::string& name, bool on) {
+  if (GetPluginEnabled(name) == on) return true;
+  std::string list = GetText("Plugins");
+  if (on) {
+    list = list.empty() ? name : list + "|" + name;
+  } else {
+    list = "|" + list + "|";
+    ReplaceText(list, "|" + name + "|", "|", false);
+    list = list.size() >= 2 ? list.substr(1, list.size() - 2) : std::string();
+  }
+  return SetText("Plugins", list);
+}
+
+std::optional<TNVAssistantData> TIVXSettings::GetAssistant(const std::string& name) const {
+  std::vector<std::string> items;
+  for (int n = 1;; ++n) {
+    const std::string entry = GetText("Assistant" + std::to_string(n));
+    if (entry.empty()) return std::nullopt;
+    items.clear();
+    for (size_t k = 1, parts = CountParts(entry, '|'); k <= parts; ++k)
+      items.push_back(NthPart(entry, k, '|'));
+    if (SameText(items[0], name)) break;
+  }
+  const auto* report = dynamic_cast<const TIVXException*>(this);
+  std::vector<std::string> forms;
+  for (size_t k = 2; k < items.size(); ++k) {
+    if (SameText(items[k], "ScrShotForm") &&
+        ((report && !report->GetCreateScreenShot()) || GetInt("ScrShotDepth") == 0))
+      continue;
+    forms.push_back(items[k]);
+  }
+  TNVAssistantData assistant = LoadAssistantForms(items.size() > 1 ? items[1] : "", forms);
+  ReadFormCache(assistant);
+  return assistant;
+}
+
+void TIVXSettings::FillFormCache(const TNVAssistantData& assistant) {
+  if (!formCache_)
+    formCache_ = std::make_shared<std::vector<std::pair<std::string, std::string>>>();
+  auto store = [this](const std::string& name, const std::string& value) {
+    for (auto& [n, v] : *formCache_) {
+      if (SameText(n, name)) {
+        v = value;
+        return;
+      }
+    }
+    formCache_->emplace_back(name, value);
+  };
+  for (const TNVFormData& form : assistant.forms) {
+    if (form.modalResult != nvmOk) continue;
+    for (const TNVItemData& item : form.items) {
+      if (item.kind == ikCheckBox) store(item.name, item.checked ? "+" : "-");
+      if (item.kind == ikEdit) store(item.name, item.text);
+    }
+  }
+}
+
+void TIVXSettings::ReadFormCache(TNVAssistantData& assistant) const {
+  if (!formCache_) return;
+  auto find = [this](const std::string& name) -> const std::string* {
+    for (const auto& [n, v] : *formCache_)
+      if (SameText(n, name)) return &v;
+    return nullptr;
+  };
+  for (TNVFormData& form : assistant.forms) {
+    int restored = 0, missing = 0;
+    for (TNVItemData& item : form.items) {
+      if (item.kind != ikCheckBox && item.kind != ikEdit) continue;
+      const std::string* value = find(item.name);
+      if (!value) {
+        ++missing;
+        continue;
+      }
+      ++restored;
+      if (item.kind == ikCheckBox)
+        item.checked = *value == "+";
+      else
+        item.text = *value;
+    }
+    // A form filled in whole before can be passed with the continue button.
+    if (restored > 0 && missing == 0 && !form.items.empty() && form.items[0].enabled)
+      form.activeControl = form.items[0].name;
+  }
 }
 
 }  // namespace zr

@@ -7,8 +7,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "crash/AssistantForms.h"
 
 namespace zr {
 
@@ -81,6 +84,14 @@ class TIVXSettings {
   int32_t FreezeTimeout() const { return GetInt("FreezeTimeout"); }
   bool LinkInMapFile() const { return GetText("MinDebugInfo").empty(); }
   std::string PluginEnabled() const { return GetText("Plugins"); }
+  // Whether the name is an item of the "|"-separated "Plugins" list (letter case ignored);
+  // the setter appends it or removes every occurrence, and answers false when the list
+  // cannot be written.
+  bool GetPluginEnabled(const std::string& name) const;
+  bool SetPluginEnabled(const std::string& name, bool on);
+  // The guarded memory's choice ("CrashOnBuffer", and "CrashOnUnderrun" for the side).
+  bool CrashOnOverrun() const { return GetBool("CrashOnBuffer") && !GetBool("CrashOnUnderrun"); }
+  bool CrashOnUnderrun() const { return GetBool("CrashOnBuffer") && GetBool("CrashOnUnderrun"); }
   bool AutoSave() const { return GetBool("AutoSave"); }
   bool AutoContinue() const { return GetBool("AutoContinue"); }
   bool SuspendThreads() const { return GetBool("PauseThreads"); }
@@ -109,6 +120,15 @@ class TIVXSettings {
   std::string GetAssistant(int index) const {
     return GetText("Assistant" + std::to_string(index + 1));
   }
+  // The assistant defined under that name (letter case ignored) with its forms, filled from
+  // the form cache; none when no "AssistantN" entry names it. "ScrShotForm" is left out
+  // when no screenshot is taken (a report object that takes none, or "ScrShotDepth" 0).
+  std::optional<TNVAssistantData> GetAssistant(const std::string& name) const;
+  // The form cache: what the user entered in the forms closed with OK (check boxes as "+"
+  // or "-", edits as their text), kept across reports by this object and its copies, and
+  // put back into an assistant's forms.
+  void FillFormCache(const TNVAssistantData& assistant);
+  void ReadFormCache(TNVAssistantData& assistant) const;
 
   // "AddFields" as name=content pairs and "AddAttachs" as entries of four parts.
   std::vector<std::pair<std::string, std::string>> GetAdditionalFields() const;
@@ -122,6 +142,7 @@ class TIVXSettings {
  private:
   bool Set(const std::string& key, const TPropValue& value);
   std::shared_ptr<TSettingsRecord> own_;  // nullptr: changes go into the process-wide record
+  std::shared_ptr<std::vector<std::pair<std::string, std::string>>> formCache_;
 };
 
 // The process-wide record of this system's values.

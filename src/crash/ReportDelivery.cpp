@@ -34,6 +34,7 @@
 namespace zr {
 
 using crash::FileNameOnly;
+using crash::SameText;
 
 namespace {
 
@@ -67,12 +68,37 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return true;
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-  std::ifstream in(from, std::ios::binary);
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::stringstream ss;
   ss << in.rdbuf();
-  return WriteFile(to, ss.str());
+  out = ss.str();
+  return !in.bad();
+}
+
+// Whether the report is in the report file already: a report object knows whether it saved
+// it; for a report from the outbox, the file's text tells.
+bool ReportAlreadySaved(const TIVXSettings& s, const std::string& report, const std::string& file) {
+  if (const auto* e = dynamic_cast<const TIVXException*>(&s)) return e->GetMailWasSaved();
+  return file.find(report) != std::string::npos;
+}
+
+// Sets the field of that name (the first one; later ones of the name go), or adds it.
+void SetField(TFieldList& fields, const std::string& name, const std::string& value) {
+  bool set = false;
+  for (auto it = fields.begin(); it != fields.end();) {
+    if (!SameText(it->first, name)) {
+      ++it;
+    } else if (!set) {
+      it->second = value;
+      set = true;
+      ++it;
+    } else {
+      it = fields.erase(it);
+    }
+  }
+  if (!set) fields.emplace_back(name, value);
 }
 
 std::string OutboxFolder() { return BugReportFilePath("CrashOutbox/"); }
@@ -244,6 +270,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     std::vector<TSendFile> files;
     const TDeliveryTemp temp;
     bool deleteAfter = false;
+    std::string copied;  // the report file as it was attached
     std::string shotFile;
     if (smtpServer || smtpClient || script || fogBugz || bugZilla || mantis ||
         s.GetBool("MailViaMapi")) {
@@ -252,10 +279,15 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
         const std::string reportFile = BugReportFilePath(s.BugReportFile());
         const std::string tmp = temp.Folder() + FileNameOnly(reportFile);
         if (!temp.Folder().empty() && s.GetBool("AttachBugRepFile") && Exists(reportFile) &&
-            CopyFile(reportFile, tmp))
+            ReadWholeFile(reportFile, copied) && WriteFile(tmp, copied)) {
           deleteAfter = s.GetBool("DelBugRepFile");
-        else if (!temp.Folder().empty())
+          // The file may not hold this report yet (saved only when not sent, or not at all):
+          // the mail then carries it too, since DelBugRepFile removes the file once sent.
+          if (!ReportAlreadySaved(s, report, copied) && !SaveBugReportFile(tmp, report, s))
+            throw EAttachFailed("The report cannot be attached: " + tmp + " cannot be written");
+        } else if (!temp.Folder().empty()) {
           WriteFile(tmp, report + "\r\n\r\n");
+        }
         // A mail without the report it is meant to carry would say nothing: the report
         // waits in the outbox instead.
         if (temp.Folder().empty() || !Exists(tmp))
@@ -279,7 +311,7 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     TFieldList fields = s.GetAdditionalFields();
     for (auto [name, value] : {std::pair{"MailFrom", sender}, std::pair{"MailSubject", subject},
                                std::pair{"MailBody", body}, std::pair{"MailAddr", recipients}})
-      if (!value.empty()) fields.emplace_back(name, value);
+      if (!value.empty()) SetField(fields, name, value);
     std::vector<TUploadFile> uploads;
     for (const TSendFile& f : files) uploads.push_back({f.path, f.sendAs, f.field});
     TProgressAlert pa(s.GetText("SendBoxTitle"));
@@ -350,8 +382,12 @@ int DeliverBugReport(const std::string& report, INVBitmap screenshot, const TIVX
     if (!shotFile.empty()) ::unlink(shotFile.c_str());
     if (result == 0 && s.GetBool("MailViaMailto") && !hidden && error.empty())
       error = "No mail program on this system";
-    if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile"))
-      ::unlink(BugReportFilePath(s.BugReportFile()).c_str());
+    // Only the file that was mailed: reports saved into it meanwhile have not been sent.
+    std::string now;
+    const std::string reportFile = BugReportFilePath(s.BugReportFile());
+    if (result == 1 && deleteAfter && s.GetBool("DelBugRepFile") &&
+        ReadWholeFile(reportFile, now) && now == copied)
+      ::unlink(reportFile.c_str());
   } catch (const EAttachFailed& e) {
     result = 0;
     error = e.what();

@@ -281,7 +281,8 @@ TStackTraceResult TraceStack(std::vector<uintptr_t> addresses, bool topIsInstruc
     return r;
   } catch (...) {
     TStackTraceResult r;
-    r.text = InternalErrorText("TraceStack", options.showRelativeAddrs, options.showRelativeLines);
+    r.text = InternalErrorText("TraceStack", options.showRelativeAddrs, options.showRelativeLines,
+                               options.exceptAddr);
     return r;
   }
 }
@@ -452,7 +453,7 @@ __attribute__((noinline)) TStackTraceResult CurrentThreadStack(const TStackTrace
   } catch (...) {
     TStackTraceResult r;
     r.text = InternalErrorText("CurrentThreadStack", options.showRelativeAddrs,
-                               options.showRelativeLines);
+                               options.showRelativeLines, options.exceptAddr);
     return r;
   }
 }
@@ -497,8 +498,8 @@ std::string StackAddrText(uintptr_t address, bool showRelativeAddr, bool showRel
   return out + info.function;
 }
 
-std::string InternalErrorText(const std::string& name, bool showRelativeAddr,
-                              bool showRelativeLine) {
+std::string InternalErrorText(const std::string& name, bool showRelativeAddr, bool showRelativeLine,
+                              uintptr_t originalAddr) {
   std::string out = ">> internal error in " + name;
   try {
     const ThrowRecord* thrown = FindThrow(CurrentExceptionObject());
@@ -507,6 +508,9 @@ std::string InternalErrorText(const std::string& name, bool showRelativeAddr,
       out += ":\r\n" +
              StackAddrText(site ? site : thrown->frames[0], showRelativeAddr, showRelativeLine);
     }
+    if (originalAddr)
+      out += "\r\n>> original exception location: \r\n" +
+             StackAddrText(originalAddr, showRelativeAddr, showRelativeLine);
   } catch (...) {
   }
   return out;

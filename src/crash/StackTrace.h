@@ -48,6 +48,9 @@ struct TStackTraceOptions {
   bool rawTrace = false;           // keep repeated sequences (no recursion removal)
   bool hasCreatorFrame = false;    // the outermost frame is the thread's creator address
   uintptr_t creatorAddr = 0;       // TraceStack appends it as the creator frame
+  // The exception's address when the walk is for the exception's own thread: an internal
+  // error of the walk then names it.
+  uintptr_t exceptAddr = 0;
 };
 
 struct TStackTraceResult {
@@ -136,9 +139,11 @@ TStackTraceResult CurrentThreadStack(const TStackTraceOptions& options, size_t s
 // One line describing one code address: address, module, unit, line, function.
 std::string StackAddrText(uintptr_t address, bool showRelativeAddr, bool showRelativeLine);
 // ">> internal error in " + name; with the address of the exception being handled, when
-// known, ":" and its StackAddrText on the next line.
-std::string InternalErrorText(const std::string& name, bool showRelativeAddr,
-                              bool showRelativeLine);
+// known, ":" and its StackAddrText on the next line. With an original address (the walk was
+// for an exception), then ">> original exception location: " and its StackAddrText, each on
+// a line of its own.
+std::string InternalErrorText(const std::string& name, bool showRelativeAddr, bool showRelativeLine,
+                              uintptr_t originalAddr = 0);
 
 // Test seam: how many throws the interposer has recorded on this thread.
 uint64_t RecordedThrowCount();

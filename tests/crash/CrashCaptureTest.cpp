@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,9 @@
 #include "crash/BugReportFile.h"
 #include "crash/CrashCapture.h"
 #include "crash/CrashHandlers.h"
+#include "crash/CrashSettings.h"
 #include "crash/ReportDelivery.h"
+#include "crash/StackTrace.h"
 #include "crash/Threads.h"
 #include "support/ReadToEnd.h"
 
@@ -92,6 +95,24 @@ extern "C" __attribute__((noinline)) int ZrFaultRecurse(int depth) {
   volatile char pad[512];
   pad[0] = static_cast<char>(depth);
   return (gRecurseForever ? ZrFaultRecurse(depth + 1) : 0) + pad[0];
+}
+
+// Catches what it throws; the catch's end is the place a hidden exception is reported at.
+extern "C" __attribute__((noinline)) void ZrCatchSite(const char* message) {
+  try {
+    throw std::runtime_error(message);
+  } catch (const std::exception&) {
+  }
+}
+extern "C" __attribute__((noinline)) void ZrRethrowSite(const char* message) {
+  try {
+    try {
+      throw std::runtime_error(message);
+    } catch (...) {
+      throw;
+    }
+  } catch (const std::exception&) {
+  }
 }
 
 namespace zr {
@@ -522,6 +543,131 @@ TEST(CrashCaptureTest, TheReserveIsResidentMemory) {
       EXPECT_GE(std::strtoll(rest, nullptr, 10), kReserveKb) << "the worker never filled it";
     }
   }
+}
+
+// A caught exception reaches the hidden-exception handlers when its catch ends, at the catch
+// site, once: not at the end of a catch that rethrew it, not without a message, not while no
+// such handler is registered. A handler that clears "handled" gets the whole report made.
+TEST(CrashCaptureTest, CaughtExceptionsReachTheHiddenExceptionHandlers) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    ZrCatchSite("before any handler");
+    const int id = RegisterHiddenExceptionHandler(
+        [](TIVXException& e, bool& handled) {
+          const std::string at = StackAddrText(e.GetExceptAddr(), false, false);
+          std::string line = e.GetExceptMessage() + "|" +
+                             (at.find("ZrCatchSite") != std::string::npos ||
+                                      at.find("ZrRethrowSite") != std::string::npos
+                                  ? "at the catch"
+                                  : at) +
+                             "|" + (e.GetSource() == esHidden ? "esHidden" : "?") + "|" +
+                             (e.GetExceptType() == etHidden ? "etHidden" : "?") + "|" +
+                             (handled ? "handled" : "not handled") + "\n";
+          ssize_t w = write(1, line.data(), line.size());
+          (void)w;
+          if (e.GetExceptMessage() == "report this one.") handled = false;
+        },
+        stDontSync);
+    ZrCatchSite("caught once");
+    ZrRethrowSite("rethrown");
+    ZrCatchSite("");
+    ZrCatchSite("  ");
+    try {
+      throw 42;
+    } catch (int) {
+    }
+    ZrCatchSite("report this one");
+    UnregisterHandler(id);
+    ZrCatchSite("after the handler");
+  });
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output,
+            "caught once.|at the catch|esHidden|etHidden|handled\n"
+            "rethrown.|at the catch|esHidden|etHidden|handled\n"
+            "report this one.|at the catch|esHidden|etHidden|handled\n");
+  const std::string file = ReadFile(dir.File("bugreport.txt"));
+  EXPECT_EQ(ReportHeaderValue(file, "exception message"), "report this one.") << file;
+  EXPECT_EQ(file.find("\r\ndate/time"), std::string::npos) << "that report alone";
+}
+
+// An exception the crash worker catches while it makes a fault's report is its own affair:
+// no hidden report of it, and the fault's report is made.
+TEST(CrashCaptureTest, TheWorkersOwnCatchesAreNotHiddenExceptions) {
+  TempDir dir;
+  ChildResult r = RunChild(dir.Path(), [] {
+    RegisterHiddenExceptionHandler(
+        [](TIVXException& e, bool&) {
+          const std::string line = e.GetExceptMessage() + "\n";
+          ssize_t w = write(1, line.data(), line.size());
+          (void)w;
+        },
+        stDontSync);
+    RegisterExceptionHandler([](TIVXException&, bool&) { ZrCatchSite("inside the worker"); },
+                             stDontSync, epQuickFiltering);
+    InThread("ZR_Crasher", [] { ZrFaultNullWrite(); });
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(FirstSectionTitle(ReadFile(dir.File("bugreport.txt"))).rfind("ZR_Crasher (", 0), 0u);
+}
+
+// A fault on the idle crash worker leaves the minimal report in the report folder set
+// after the start, and ends the process.
+TEST(CrashCaptureTest, AFaultOnTheIdleWorkerLeavesTheMinimalReport) {
+  TempDir start, data;
+  const std::string folder = data.Path();
+  ChildResult r = RunChild(start.Path(), [folder] {
+    SetBugReportFolder(folder);
+    pid_t worker = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/task"))
+      if (ReadFile(e.path().string() + "/comm").rfind("vexExcept - Han", 0) == 0)
+        worker = static_cast<pid_t>(std::stol(e.path().filename().string()));
+    if (!worker) _exit(5);
+    syscall(SYS_tgkill, getpid(), worker, SIGSEGV);
+    pause();
+  });
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_FALSE(std::filesystem::exists(start.File("bugreport.txt")));
+  const std::string file = ReadFile(data.File("bugreport.txt"));
+  ASSERT_EQ(file.rfind("date/time          : ", 0), 0u) << file;
+  EXPECT_EQ(ReportHeaderValue(file, "report"), "the crash worker failed") << file;
+  EXPECT_EQ(ReportHeaderValue(file, "exception message"), "External exception") << file;
+  EXPECT_EQ(FirstSectionTitle(file).rfind("vexExcept - Han (", 0), 0u) << file;
+}
+
+// Capture switched off in the settings installs nothing, and the calling thread is still
+// named the main thread.
+TEST(CrashCaptureTest, DisabledCaptureInstallsNothing) {
+  TempDir dir;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    SetBugReportFolder(dir.Path());
+    TPropValue off;
+    off.kind = ptBoolean;
+    ModuleSettingsRecord().Set("Enabled", off);
+    const bool started = StartCrashCapture();
+    std::printf("%d %s", started ? 1 : 0, ReadFile("/proc/thread-self/comm").c_str());
+    std::fflush(stdout);
+    signal(SIGSEGV, SIG_DFL);  // a sanitizer's handler is not ours either
+    ZrFaultNullWrite();
+    _exit(0);
+  }
+  close(out[1]);
+  std::string said;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) said.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(said, "0 main thread\n");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("bugreport.txt")));
 }
 
 TEST(CrashCaptureTest, CriticalThreadNames) {

@@ -215,6 +215,43 @@ TEST_F(CrashHandlersTest, SynchronizedHandlersRunOnTheMainLoopOrOnlyAlwaysOnesWh
   EXPECT_EQ(alwaysRanOn, CurrentThreadId());
 }
 
+// The follow-up action of an unhandled send, save or print has its synchronized pass too,
+// on the main loop; a synchronized handler that handles the action stops the follow-up.
+TEST_F(CrashHandlersTest, TheFollowUpActionsSynchronizedHandlersRunOnTheMainLoop) {
+  FakeMainLoop loop;
+  std::vector<std::pair<TExceptAction, ThreadId>> calls;
+  std::mutex m;
+  RegisterActionHandler(
+      [&](TExceptAction a, TIVXException&, bool& handled) {
+        std::lock_guard<std::mutex> g(m);
+        calls.emplace_back(a, CurrentThreadId());
+        if (a == eaPrintBugReport) handled = true;
+      },
+      stTrySyncCallOnSuccess);
+  auto report = NewReport();
+  struct Case {
+    TExceptAction action;
+    std::vector<TExceptAction> expected;
+    bool handled;
+  } cases[] = {
+      {eaSendBugReport, {eaSendBugReport, eaSendBugReport2}, false},
+      {eaSaveBugReport, {eaSaveBugReport, eaSaveBugReport2}, false},
+      {eaPrintBugReport, {eaPrintBugReport}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action);
+    calls.clear();
+    bool handled = false;
+    RunExceptionHandlers(hkAction, c.action, handled, *report);
+    EXPECT_EQ(handled, c.handled);
+    ASSERT_EQ(calls.size(), c.expected.size());
+    for (size_t k = 0; k < calls.size(); ++k) {
+      EXPECT_EQ(calls[k].first, c.expected[k]);
+      EXPECT_EQ(calls[k].second, loop.Tid());
+    }
+  }
+}
+
 TEST_F(CrashHandlersTest, HeldThreadsStopAndStillAnswerStackProbes) {
   std::atomic<bool> stop{false};
   std::atomic<long> a{0}, b{0};

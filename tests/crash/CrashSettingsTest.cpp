@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "crash/BugReport.h"
 #include "crash/CrashSettings.h"
 #include "crash/ReportFields.h"
 #include "crash/SystemFacts.h"
@@ -56,6 +57,160 @@ TEST(CrashSettingsTest, SettersKeepTheirKindAndOwnRecordsStayOwn) {
   EXPECT_TRUE(own.SetText("TestOnlyKey", "x"));      // a key nobody holds takes the kind given
   EXPECT_FALSE(own.SetBool("TestOnlyKey", true));
   EXPECT_EQ(own.GetText("TestOnlyKey"), "x");
+}
+
+// The "|"-separated plug-in list: items compare without case; switching one off removes
+// every occurrence, the last leaves an empty list, and switching on an empty list stores
+// the name alone.
+TEST(CrashSettingsTest, PluginListEdits) {
+  struct Case {
+    const char* list;
+    const char* name;
+    bool on;
+    const char* after;
+  } cases[] = {
+      {"", "modules", true, "modules"},
+      {"modules", "hardware", true, "modules|hardware"},
+      {"modules|hardware", "HARDWARE", true, "modules|hardware"},  // already on
+      {"modules|hardware", "Modules", false, "hardware"},
+      {"modules|hardware|modules", "modules", false, "hardware"},
+      {"modules", "modules", false, ""},
+      {"modules|hardware", "processes", false, "modules|hardware"},  // already off
+      {"modules|hardware", "odules", false, "modules|hardware"},     // whole items only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.list) + " " + c.name);
+    TIVXSettings s(true);
+    ASSERT_TRUE(s.SetText("Plugins", c.list));
+    EXPECT_TRUE(s.SetPluginEnabled(c.name, c.on));
+    EXPECT_EQ(s.GetText("Plugins"), c.after);
+    EXPECT_EQ(s.GetPluginEnabled(c.name), c.on);
+  }
+  EXPECT_FALSE(TIVXSettings().GetPluginEnabled("modules")) << "this system's list is empty";
+  TIVXSettings s(true);
+  ASSERT_TRUE(s.SetText("Plugins", "modules|hardware"));
+  EXPECT_FALSE(s.GetPluginEnabled("module"));
+  EXPECT_FALSE(s.GetPluginEnabled(""));
+}
+
+TEST(CrashSettingsTest, GuardedMemorySide) {
+  struct Case {
+    bool buffer, underrun, overrunOut, underrunOut;
+  } cases[] = {{false, false, false, false},
+               {false, true, false, false},
+               {true, false, true, false},
+               {true, true, false, true}};
+  for (const Case& c : cases) {
+    TIVXSettings s(true);
+    ASSERT_TRUE(s.SetBool("CrashOnBuffer", c.buffer));
+    ASSERT_TRUE(s.SetBool("CrashOnUnderrun", c.underrun));
+    EXPECT_EQ(s.CrashOnOverrun(), c.overrunOut) << c.buffer << c.underrun;
+    EXPECT_EQ(s.CrashOnUnderrun(), c.underrunOut) << c.buffer << c.underrun;
+  }
+  EXPECT_FALSE(TIVXSettings().CrashOnOverrun());
+  EXPECT_FALSE(TIVXSettings().CrashOnUnderrun());
+}
+
+std::vector<std::string> FormNames(const TNVAssistantData& a) {
+  std::vector<std::string> names;
+  for (const TNVFormData& f : a.forms) names.push_back(f.name);
+  return names;
+}
+
+// Assistants by name from "Assistant1", "Assistant2", ... up to the first empty entry; the
+// screenshot form only when a screenshot is taken.
+TEST(CrashSettingsTest, AssistantsByName) {
+  TIVXSettings s(true);
+  std::optional<TNVAssistantData> send = s.GetAssistant("sendassistant");
+  ASSERT_TRUE(send.has_value());
+  EXPECT_EQ(send->title, "Send Assistant");
+  EXPECT_EQ(FormNames(*send),
+            (std::vector<std::string>{"ContactForm", "DetailsForm", "ScrShotForm"}))
+      << "this system's ScrShotDepth is 8";
+  ASSERT_TRUE(s.SetInt("ScrShotDepth", 0));
+  EXPECT_EQ(FormNames(*s.GetAssistant("SendAssistant")),
+            (std::vector<std::string>{"ContactForm", "DetailsForm"}));
+  EXPECT_EQ(FormNames(*s.GetAssistant("PrintAssistant")),
+            (std::vector<std::string>{"ContactForm", "DetailsForm"}));
+  // A report object whose filter row takes no screenshot leaves the form out.
+  {
+    TIVXSettings global;
+    const bool was = global.GetBool("GnNoScrShot");
+    ASSERT_TRUE(global.SetBool("GnNoScrShot", false));
+    TIVXException shot(etNormal, nullptr, 0, esManual, CurrentThreadId());
+    ASSERT_TRUE(global.SetBool("GnNoScrShot", true));
+    TIVXException noShot(etNormal, nullptr, 0, esManual, CurrentThreadId());
+    global.SetBool("GnNoScrShot", was);
+    ASSERT_TRUE(shot.GetCreateScreenShot());
+    ASSERT_FALSE(noShot.GetCreateScreenShot());
+    EXPECT_EQ(FormNames(*shot.GetAssistant("SendAssistant")),
+              (std::vector<std::string>{"ContactForm", "DetailsForm", "ScrShotForm"}));
+    EXPECT_EQ(FormNames(*noShot.GetAssistant("SendAssistant")),
+              (std::vector<std::string>{"ContactForm", "DetailsForm"}));
+  }
+  EXPECT_FALSE(s.GetAssistant("NoSuchAssistant").has_value());
+  EXPECT_FALSE(s.GetAssistant("").has_value());
+
+  // An entry of name and title alone has no forms; an empty entry ends the list.
+  ASSERT_TRUE(s.SetText("Assistant4", "Bare|Bare title"));
+  ASSERT_TRUE(s.SetText("Assistant6", "Beyond|Beyond title|ContactForm"));
+  std::optional<TNVAssistantData> bare = s.GetAssistant("bare");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->title, "Bare title");
+  EXPECT_TRUE(bare->forms.empty());
+  EXPECT_FALSE(s.GetAssistant("Beyond").has_value()) << "Assistant5 is empty";
+  // Each form holds the three standard buttons first.
+  ASSERT_EQ(send->forms[0].items.size(), 3u);
+  EXPECT_EQ(send->forms[0].items[0].name, "ContinueBtn");
+}
+
+// What a user entered in forms closed with OK comes back into the next assistant (and its
+// copies'); a form filled in whole gets its continue button as the active control.
+TEST(CrashSettingsTest, FormCacheRestoresWhatWasEntered) {
+  TIVXSettings s(true);
+  TNVAssistantData a = *s.GetAssistant("SaveAssistant");
+  ASSERT_EQ(a.forms.size(), 2u);
+  auto add = [](TNVFormData& f, TNVItemKind kind, const char* name) -> TNVItemData& {
+    TNVItemData item;
+    item.kind = kind;
+    item.name = name;
+    f.items.push_back(item);
+    return f.items.back();
+  };
+  add(a.forms[0], ikEdit, "ContactEmail").text = "ann@room.example";
+  add(a.forms[0], ikCheckBox, "ContactAgain").checked = true;
+  a.forms[0].modalResult = nvmOk;
+  add(a.forms[1], ikEdit, "Details").text = "skipped form";
+  a.forms[1].modalResult = nvmSkip;
+  s.ReadFormCache(a);  // no cache yet: nothing changes
+  EXPECT_EQ(a.forms[0].activeControl, "");
+  s.FillFormCache(a);
+
+  TNVAssistantData next = *TIVXSettings(s).GetAssistant("SaveAssistant");  // nothing entered
+  ASSERT_EQ(next.forms.size(), 2u);
+  add(next.forms[0], ikEdit, "ContactEmail");
+  add(next.forms[0], ikCheckBox, "ContactAgain");
+  add(next.forms[1], ikEdit, "Details").text = "kept";
+  add(next.forms[1], ikEdit, "ContactEmail");
+  TIVXSettings(s).ReadFormCache(next);
+  EXPECT_EQ(next.forms[0].items[3].text, "ann@room.example");
+  EXPECT_TRUE(next.forms[0].items[4].checked);
+  EXPECT_EQ(next.forms[0].activeControl, "ContinueBtn");
+  EXPECT_EQ(next.forms[1].items[3].text, "kept") << "a skipped form is not cached";
+  EXPECT_EQ(next.forms[1].items[4].text, "ann@room.example");
+  EXPECT_EQ(next.forms[1].activeControl, "") << "one item was missing from the cache";
+
+  // A cleared check box is cached as such; a disabled continue button is not made active.
+  next.forms[0].items[4].checked = false;
+  next.forms[0].modalResult = nvmOk;
+  s.FillFormCache(next);
+  TNVAssistantData third = *s.GetAssistant("SaveAssistant");
+  add(third.forms[0], ikCheckBox, "ContactAgain").checked = true;
+  third.forms[0].items[0].enabled = false;
+  s.ReadFormCache(third);
+  EXPECT_FALSE(third.forms[0].items[3].checked);
+  EXPECT_EQ(third.forms[0].activeControl, "");
+  EXPECT_FALSE(TIVXSettings(true).GetAssistant("SaveAssistant")->forms.empty());
 }
 
 TEST(ReportFieldsTest, ContentRulesAndInsertionPoint) {

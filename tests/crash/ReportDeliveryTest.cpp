@@ -12,6 +12,7 @@
 #include "crash/BugTrackers.h"
 #include "crash/CrashCapture.h"
 #include "crash/CrashSettings.h"
+#include "crash/CrashText.h"
 #include "crash/ReportDelivery.h"
 #include "crash/SmtpClient.h"
 #include "crash/Threads.h"
@@ -250,59 +251,82 @@ TEST_F(ReportDeliveryTest, AutoSendMailsTheReportOfAFault) {
       << "no copy of the report is left behind: " << temp.front();
 }
 
-// The mail server is down when the fault happens: the report waits in the outbox and the
-// next start delivers it, once.
-TEST_F(ReportDeliveryTest, UndeliveredReportsGoOutAtTheNextStart) {
-  CrashChild child(dir_.Path());
-  uint16_t port;
-  {
-    FakeSmtpServer gone({});
-    port = gone.Port();
-  }
-  const std::map<std::string, std::string> values = {{"CrashAutoSend", "Yes"},
-                                                     {"CrashMailAsSmtpClient", "Yes"},
-                                                     {"CrashSmtpServer", "127.0.0.1"},
-                                                     {"CrashSmtpPort", std::to_string(port)},
-                                                     {"CrashMailAddr", "ops@room.example"}};
-  EXPECT_EQ(child.Run(values), 1);
-  EXPECT_TRUE(std::filesystem::exists(dir_.File("bugreport.txt")))
-      << "saved before the send was tried";
-  ASSERT_EQ(SpooledReports().size(), 1u);
-  const std::vector<std::string> temp = TempEntries();
-  EXPECT_TRUE(temp.empty() || temp == std::vector<std::string>{"(none)"})
-      << "a failed send leaves no copy either: " << temp.front();
+// The text of a mail's attachment of that name (decoded), or "(none)".
+std::string MailAttachment(const TempDir& dir, const std::string& mail, const std::string& name) {
+  const std::string eml = dir.Write("mail.eml", mail);
+  return RunCommand(
+             "python3 -c \"import email,sys; m=email.message_from_bytes(open(sys.argv[1],"
+             "'rb').read()); p=[p for p in m.walk() if p.get_filename()==sys.argv[2]]; "
+             "sys.stdout.write(p[0].get_payload(decode=True).decode('latin-1') if p else "
+             "'(none)')\" " +
+             eml + " " + name)
+      .output;
+}
 
+size_t Occurrences(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+// The report file is attached whole (AttachBugRepFile) and deleted once mailed
+// (DelBugRepFile): the mail carries the fault's own report along with the older ones, also
+// when the file does not hold it yet (saved only when not sent, or not saved at all), and
+// once when it does.
+TEST_F(ReportDeliveryTest, TheMailedReportFileCarriesTheReportOfTheFault) {
+  const std::string older =
+      "date/time          : 2026-01-02, 03:04:05, 6ms\r\nexception message  : an older "
+      "report\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> values;
+  } cases[] = {
+      {"saved after a failed send only", {{"CrashAutoSaveIfNotSent", "Yes"}}},
+      {"never saved", {{"CrashAutoSave", "No"}}},
+      {"saved before the send", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("bugreport.txt", older);
+    CrashChild child(dir_.Path());
+    FakeSmtpServer smtp({});
+    std::map<std::string, std::string> values = {{"CrashAutoSend", "Yes"},
+                                                 {"CrashMailAsSmtpClient", "Yes"},
+                                                 {"CrashSmtpServer", "127.0.0.1"},
+                                                 {"CrashSmtpPort", std::to_string(smtp.Port())},
+                                                 {"CrashMailAddr", "ops@room.example"}};
+    values.insert(c.values.begin(), c.values.end());
+    EXPECT_EQ(child.Run(values), 1);
+    ASSERT_EQ(smtp.Messages().size(), 1u);
+    const std::string attached = MailAttachment(dir_, smtp.Messages()[0], "bugreport.txt");
+    EXPECT_EQ(attached.rfind(older, 0), 0u) << attached.substr(0, 600);
+    EXPECT_EQ(Occurrences(attached, "exception message : Access violation at address"), 1u)
+        << attached.substr(0, 3000);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("bugreport.txt"))) << "mailed, then deleted";
+    EXPECT_TRUE(SpooledReports().empty());
+  }
+}
+
+// A report from the outbox (no report object to ask) is added to the copy of the report
+// file unless the file holds it already.
+TEST_F(ReportDeliveryTest, TheOutboxsReportGoesOnce) {
   FakeSmtpServer smtp({});
   TIVXSettings settings(true);
   MailThrough(settings, smtp.Port());
   settings.SetBool("DelBugRepFile", false);
-  EXPECT_EQ(DeliverSpooledReports(settings), 1);
-  EXPECT_TRUE(SpooledReports().empty());
-  ASSERT_EQ(smtp.Messages().size(), 1u);
-  EXPECT_NE(smtp.Messages()[0].find("filename=\"bugreport.txt\""), std::string::npos);
-  EXPECT_EQ(DeliverSpooledReports(settings), 0);
-  EXPECT_EQ(smtp.Messages().size(), 1u);
-}
-
-// A delivery that cannot write its copy of the report sends no mail without it: it fails,
-// naming the folder, and the report waits in the outbox.
-TEST_F(ReportDeliveryTest, AReportThatCannotBeAttachedIsNotMailedWithoutIt) {
-  FakeSmtpServer smtp({});
-  TIVXSettings settings(true);
-  MailThrough(settings, smtp.Port());
-  std::ofstream(dir_.File("CrashTemp")) << "a file where the folder belongs";
-  const std::string spooled = SpoolReport("date/time          : x");
-  std::string why;
-  EXPECT_EQ(DeliverBugReport("date/time          : x", nullptr, settings, true, &why), 0);
-  EXPECT_EQ(why,
-            "The report cannot be attached: " + dir_.File("CrashTemp/") + " cannot be written");
-  EXPECT_EQ(DeliverSpooledReports(settings), 0);
-  EXPECT_TRUE(smtp.Messages().empty());
-  EXPECT_EQ(SpooledReports(), std::vector<std::string>{spooled});
-  // Once the folder can be made again, the waiting report goes out.
-  ASSERT_TRUE(ClearCrashTempFolder());
-  EXPECT_EQ(DeliverSpooledReports(settings), 1);
-  EXPECT_EQ(smtp.Messages().size(), 1u);
+  const std::string report = "date/time          : x\r\nexception message  : from the outbox";
+  for (const bool inFile : {false, true}) {
+    SCOPED_TRACE(inFile);
+    dir_.Write("bugreport.txt",
+               "an older report\r\n\r\n" + (inFile ? report + "\r\n\r\n" : std::string()));
+    const size_t before = smtp.Messages().size();
+    std::string why;
+    ASSERT_EQ(DeliverBugReport(report, nullptr, settings, true, &why), 1) << why;
+    ASSERT_EQ(smtp.Messages().size(), before + 1);
+    const std::string attached = MailAttachment(dir_, smtp.Messages().back(), "bugreport.txt");
+    EXPECT_EQ(attached.rfind("an older report", 0), 0u) << attached;
+    EXPECT_EQ(Occurrences(attached, "from the outbox"), 1u) << attached;
+  }
 }
 
 TEST_F(ReportDeliveryTest, UploadToTheScriptCarriesFieldsAndTheReport) {
@@ -312,16 +336,19 @@ TEST_F(ReportDeliveryTest, UploadToTheScriptCarriesFieldsAndTheReport) {
   s.SetText("HttpServer", "127.0.0.1/bugs/upload.php");
   s.SetInt("HttpPort", http.Port());
   s.SetText("MailAddr", "ops@room.example");
-  s.SetText("AddFields", "Site=Test room");
+  // Configured fields of the mail fields' names are replaced, not sent beside them.
+  s.SetText("AddFields", "mailfrom=old@room.example|Site=Test room|MailSubject=old");
   s.SetBool("AttachBugRepFile", false);
   const std::string report = "date/time          : x\r\nexception class    : std::runtime_error";
   std::string why;
   EXPECT_EQ(DeliverBugReport(report, nullptr, s, true, &why), 1) << why;
   ASSERT_EQ(http.Requests().size(), 1u);
   const std::string body = http.Requests()[0].body;
-  for (const char* part : {"name=\"MailFrom\"", "name=\"MailSubject\"", "name=\"MailAddr\"",
-                           "name=\"BugReport\"; filename=\"bugreport.txt\""})
-    EXPECT_NE(body.find(part), std::string::npos) << part;
+  for (const char* part : {"name=\"mailfrom\"", "name=\"mailsubject\"", "name=\"mailaddr\"",
+                           "name=\"bugreport\"; filename=\"bugreport.txt\"", "name=\"site\""})
+    EXPECT_EQ(Occurrences(crash::LowerCase(body), part), 1u) << part;
+  EXPECT_EQ(body.find("old@room.example"), std::string::npos) << body;
+  EXPECT_NE(body.find("\r\n\r\nbug report\r\n"), std::string::npos) << "this system's subject";
   EXPECT_NE(body.find(report), std::string::npos);
   EXPECT_NE(body.find("\r\n\r\nops@room.example\r\n"), std::string::npos) << "the bare mailbox";
 
@@ -608,6 +635,50 @@ TEST_F(ReportDeliveryTest, TrackerRequests) {
     TTrackerLists lists;
     EXPECT_FALSE(InitFogBugz(o, lists));
     EXPECT_EQ(o.LastErrorStr(), "FogBugz server not supported");
+  }
+}
+
+// "User.get" with log-on and the name as a string array; the tracker knows the user when a
+// user comes back in the array, and a fault or an empty array says it does not.
+TEST_F(ReportDeliveryTest, BugzillaUserCheck) {
+  auto rpc = [](const std::string& value) {
+    return "<methodResponse><params><param><value>" + value +
+           "</value></param></params></methodResponse>";
+  };
+  const std::string users = "<struct><member><name>users</name><value><array><data>";
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool known;
+  } cases[] = {
+      {"known",
+       rpc(users +
+           "<value><struct><member><name>name</name><value><string>ann@room.example</string>"
+           "</value></member></struct></value></data></array></value></member></struct>"),
+       true},
+      {"no user", rpc(users + "</data></array></value></member></struct>"), false},
+      {"fault",
+       "<methodResponse><fault><value><struct><member><name>faultString</name><value><string>"
+       "There is no user named 'ann'</string></value></member></struct></value></fault>"
+       "</methodResponse>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHttpServer http;
+    http.Answers({{200, c.answer, ""}});
+    TWinHttp h("127.0.0.1/bugzilla", false, http.Port(), false, "", "", "reporter", "pw");
+    EXPECT_EQ(VerifyBugZillaUser(h, "ann@room.example"), c.known) << h.LastErrorStr();
+    const auto requests = http.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].head.rfind("POST /bugzilla/xmlrpc.cgi", 0), 0u) << requests[0].head;
+    EXPECT_EQ(requests[0].body, BugZillaRequest("User.get", "reporter", "pw",
+                                                {{"names", "string", "ann@room.example", true}}));
+    EXPECT_NE(requests[0].body.find("<member><name>names</name><value><array><data><value>"
+                                    "<string>ann@room.example</string></value></data></array>"
+                                    "</value></member>"),
+              std::string::npos)
+        << requests[0].body;
   }
 }
 

@@ -292,7 +292,17 @@ TEST(StackTraceTest, AddressLinesAndInternalErrors) {
     std::string text = InternalErrorText("ComposeResult", false, false);
     EXPECT_EQ(text.rfind(">> internal error in ComposeResult:\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("ThrowDeep"), std::string::npos) << text;
+    // A walk for an exception names the exception's own place after its internal error.
+    text = InternalErrorText("TraceStack", true, false, inside);
+    EXPECT_EQ(text.rfind(">> internal error in TraceStack:\r\n", 0), 0u) << text;
+    const std::string tail =
+        "\r\n>> original exception location: \r\n" + StackAddrText(inside, true, false);
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
   }
+  EXPECT_EQ(InternalErrorText("TraceStack", false, false, inside),
+            ">> internal error in TraceStack\r\n>> original exception location: \r\n" +
+                StackAddrText(inside, false, false));
 }
 
 // Every frame of a live stack in this program is shown at a call instruction, as objdump

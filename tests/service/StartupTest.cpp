@@ -24,12 +24,14 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
 
 #include "accounts/AccountSettings.h"
+#include "crash/CrashCrypt.h"
 #include "crash/DeliveryFakes.h"
 #include "crash/MapFile.h"
 #include "foundation/ClientLogGate.h"
@@ -1222,6 +1224,82 @@ TEST_F(SeatedRoomTest, ACrashRefundEventCarriesTheTimeTheListWasWritten) {
 // process to the next through the data folder, and the tenth fault within CrashAutoClose
 // seconds stops the program for good (status 3, which the unit does not restart), leaves no
 // times for a later start and says why on the terminal and in the error log.
+// The decoded text of a mail's base64 attachment of that name ("" when there is none).
+std::string MailAttachment(const std::string& mail, const std::string& name) {
+  const size_t head = mail.find("filename=\"" + name + "\"\r\n\r\n");
+  if (head == std::string::npos) return {};
+  std::string text;
+  for (size_t at = mail.find("\r\n\r\n", head) + 4; at < mail.size() && mail[at] != '-';) {
+    const size_t eol = mail.find("\r\n", at);
+    text += DecodeBase64(mail.substr(at, eol - at));
+    at = eol + 2;
+  }
+  return text;
+}
+
+// Reports mailed with the report file attached (AttachBugRepFile) and the file deleted once
+// mailed (DelBugRepFile), saved only when not sent: the mail carries the fault's report with
+// the older one the file held, and nothing is left unsent or unsaved.
+TEST_F(StartupTest, AMailedReportFileCarriesTheFaultsReport) {
+  UseFreePorts();
+  CreateStores();
+  const std::string older =
+      "date/time          : 2026-01-02, 03:04:05, 6ms\r\nexception message  : an older "
+      "report\r\n\r\n";
+  std::ofstream(data_ + "bugreport.txt", std::ios::binary) << older;
+  crashtest::FakeSmtpServer smtp({});
+  std::ofstream(registry_, std::ios::app)
+      << "CrashAutoSend=Yes\nCrashAutoSaveIfNotSent=Yes\nCrashMailAsSmtpClient=Yes\n"
+      << "CrashSmtpServer=127.0.0.1\nCrashSmtpPort=" << smtp.Port()
+      << "\nCrashMailAddr=ops@room.example\n";
+  Start({"--registry", registry_, "ManualStart"});
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  ASSERT_EQ(syscall(SYS_tgkill, pid_, pid_, SIGSEGV), 0);
+  EXPECT_EQ(WaitExit(60s), 1) << ReadFile(err_);
+  ASSERT_EQ(smtp.Messages().size(), 1u) << ReadFile(err_);
+  const std::string attached = MailAttachment(smtp.Messages()[0], "bugreport.txt");
+  EXPECT_EQ(attached.rfind(older, 0), 0u) << attached.substr(0, 600);
+  const size_t fault = attached.find("exception message : External exception b\r\n");
+  EXPECT_NE(fault, std::string::npos) << attached.substr(0, 3000);
+  EXPECT_EQ(attached.find("exception message : External exception b", fault + 1), std::string::npos)
+      << "once";
+  EXPECT_FALSE(fs::exists(data_ + "bugreport.txt")) << "deleted once mailed";
+  EXPECT_FALSE(fs::exists(data_ + "CrashOutbox") && !fs::is_empty(data_ + "CrashOutbox"))
+      << "nothing left to send";
+}
+
+// "CrashEnabled=No": nothing of crash capture is installed, so a fault ends the program as
+// an uncaught signal does and leaves no report.
+TEST_F(StartupTest, CrashCaptureSwitchedOffLeavesFaultsToTheSystem) {
+  UseFreePorts();
+  std::ofstream(registry_, std::ios::app) << "CrashEnabled=No\n";
+  // A sanitizer's own fault handler would answer in its place; no core file either.
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved;
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"}) {
+    const char* was = std::getenv(name);
+    saved.emplace_back(name, was ? std::optional<std::string>(was) : std::nullopt);
+    setenv(name, ((was && *was ? std::string(was) + ":" : std::string()) + "handle_segv=0").c_str(),
+           1);
+  }
+  rlimit core{};
+  getrlimit(RLIMIT_CORE, &core);
+  const rlimit noCore{0, core.rlim_max};
+  setrlimit(RLIMIT_CORE, &noCore);
+  Start({"--registry", registry_, "ManualStart"});
+  setrlimit(RLIMIT_CORE, &core);
+  for (const auto& [name, value] : saved) {
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
+  }
+  ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
+  ASSERT_EQ(syscall(SYS_tgkill, pid_, pid_, SIGSEGV), 0);
+  EXPECT_EQ(WaitExit(60s), 128 + SIGSEGV) << ReadFile(err_);
+  EXPECT_FALSE(fs::exists(data_ + "bugreport.txt"));
+  EXPECT_EQ(ReadFile(err_).find("crash"), std::string::npos) << ReadFile(err_);
+}
+
 TEST_F(StartupTest, ACrashLoopAcrossRestartsStopsForGood) {
 #ifndef ZR_TEST_HOOKS
   GTEST_SKIP() << "needs a build with -DZR_TEST_HOOKS=ON";

@@ -15,9 +15,11 @@
 #include "crash/CrashCapture.h"
 #include "crash/CrashHandlers.h"
 #include "crash/MapFile.h"
+#include "crash/ReportDelivery.h"
 #include "foundation/ErrorLogEcho.h"
 #include "foundation/Version.h"
 #include "net/Listeners.h"
+#include "platform/RegistryKey.h"
 #include "platform/ServiceManager.h"
 #include "service/AdminPassword.h"
 #include "service/MainService.h"
@@ -117,6 +119,23 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // Blocked before any thread starts (crash capture's own among them), so every thread
+  // inherits the mask and the signals reach only the sigwait below.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  // The operator's crash settings before capture starts, so that each acts from the start
+  // ("CrashEnabled=No" installs nothing). A file that cannot be read is said by the start
+  // below, which reads it again.
+  try {
+    const zr::TRegistryKey key(options.registryFile);
+    zr::ApplyCrashRegistryValues([&key](const std::string& name) { return key.ReadString(name); });
+  } catch (const std::exception&) {
+  }
   // First: a fault anywhere from here on leaves a report; last, after the shut-down, it stops.
   // The memory held back for a report is filled once the room runs, off the start's path.
   zr::StartCrashCapture(zr::TReserveAt::Later);
@@ -124,15 +143,6 @@ int main(int argc, char** argv) {
 
   // A file-size limit makes a write fail (the log says so) instead of killing the process.
   std::signal(SIGXFSZ, SIG_IGN);
-
-  // Blocked before any thread starts, so every thread inherits the mask and the signals
-  // reach only the sigwait below.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGTERM);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
   zr::SetErrorLogEcho(EchoErrorLine);
   zr::SetListenerNotes(ListenerNote);
