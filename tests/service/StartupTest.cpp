@@ -836,7 +836,14 @@ TEST_F(StartupTest, ReportSectionsNameSuspendedThreadsAndPriorities) {
   UseFreePorts();
   Start({"--registry", registry_, "ManualStart"});
   ASSERT_TRUE(WaitRunning()) << ReadFile(err_);
-  const pid_t timer = ThreadNamed(pid_, "ZR_AdminTimer"), gui = ThreadNamed(pid_, "ZR_GUI");
+  // A thread names itself once it runs, which may come a moment after the line.
+  pid_t timer = 0, gui = 0;
+  for (auto until = std::chrono::steady_clock::now() + 10s;
+       (timer == 0 || gui == 0) && std::chrono::steady_clock::now() < until;
+       std::this_thread::sleep_for(20ms)) {
+    timer = ThreadNamed(pid_, "ZR_AdminTimer");
+    gui = ThreadNamed(pid_, "ZR_GUI");
+  }
   ASSERT_NE(timer, 0);
   ASSERT_NE(gui, 0);
   ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(timer), 6), 0) << std::strerror(errno);
