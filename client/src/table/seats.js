@@ -42,6 +42,8 @@ export function renderSeats(win) {
     if (s === m.dealer && !m.isStud() && seat.player) {
       const b = wide ? win.betPoint(p, n) : null;
       let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox()) : deskDealerPoint(p, n, win.shape);
+      // Upright, the bottom seat's button stands 40 above its bet, which his cards may raise.
+      if (win.shape.portrait && p === 0) d = { x: d.x, y: Math.min(d.y, win.betPoint(p, n).y - 40) };
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
       // It takes the other side, or further out, where that one would lie on the board,
@@ -242,6 +244,12 @@ function buildSeat(win, s, p, at, mine) {
       box.appendChild(hand);
       return box;
     }
+    if (s === mine && !stud) {
+      ownHand(win, hand, held, lit, seat);
+      flipOnClick(win, hand);
+      box.appendChild(hand);
+      return box;
+    }
     // On the tall stage, from five seats on (four for four-card games), the other seats' cards
     // are drawn small against their plates until they are shown at the showdown.
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
@@ -386,6 +394,74 @@ function buildSeat(win, s, p, at, mine) {
     }
   }
   return box;
+}
+
+// His own hole cards (two to six) lie edge to edge above his plate, wholly clear of it, so
+// that every rank and suit index can be read: the modern decks draw the suit at the bottom
+// right, which a fan would cover. On a phone each card is drawn at least at the readable
+// width (at the stage's own scale) and at most as large as the fan it replaced, within the
+// width that fan took where the readable width leaves room; where one line would be wider
+// than his room, they lie in two, the longer one on top.
+function ownHand(win, hand, held, lit, seat) {
+  const m = win.model;
+  const { w, h, cols, width, height } = ownHandSize(win, held.length);
+  held.forEach((x, k) => {
+    const row = Math.floor(k / cols);
+    const inRow = Math.min(cols, held.length - row * cols);
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: m.myFolded, dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = (k % cols) * (w + 2) + ((cols - inRow) * (w + 2)) / 2 + "px";
+    c.style.top = row * (h + 2) + "px";
+    hand.appendChild(c);
+  });
+  if (win.phone) hand.style.scale = "1";
+  hand.classList.add("zt-own");
+  hand.style.width = width + "px";
+  hand.style.height = height + "px";
+}
+
+// The card size and lines of his own `n` cards, and the box they take (in stage units on a
+// phone; at the desk before the window's --zt-ui).
+export function ownHandSize(win, n) {
+  const base = n > 4 ? 38 : n > 2 ? 42 : 50;
+  let w = base;
+  let cols = n;
+  if (win.phone) {
+    const least = readableCardWidth(win.scale);
+    const lowSides = win.model.seatCount <= 6 && win.model.seatCount >= 5;
+    const big = win.shape.portrait && !lowSides ? 1.3 : 1;
+    // The fan's card and its width, as drawn.
+    const overlap = (n > 4 ? 22 : n > 2 ? 27 : 34) * big * (n > 2 ? (win.shape.portrait ? 0.85 : 0.75) : 1);
+    const fan = (n - 1) * overlap + base * big;
+    const drawn = win.shape.portrait ? Math.min(win.ui, 248 / fan) : win.ui;
+    const room = ownHandRoom(win);
+    if (n * (least + 2) - 2 > room && (win.shape.portrait || n > 4)) cols = Math.ceil(n / 2);
+    const within = Math.floor((Math.min(room, fan * drawn) + 2) / cols) - 2;
+    w = Math.max(least, Math.min(within, Math.round(base * big * drawn)));
+  }
+  const h = Math.round((w * 112) / 80);
+  return { w, h, cols, width: cols * (w + 2) - 2, height: Math.ceil(n / cols) * (h + 2) - 2 };
+}
+
+// Where his own bet lies on a phone (the bottom place), clear of his cards: `b` is its usual
+// point, `pt` his plate's centre.
+export function ownBetPoint(win, b, pt) {
+  const n = holeCardCount(win.model.game);
+  if (!win.phone || win.model.isStud() || !n) return b;
+  const plate = (win.shape.portrait ? 38 : kPhonePlate.height / 2) * win.ui;
+  const top = pt.y - plate - 3 - ownHandSize(win, n).height;
+  return { x: b.x, y: Math.min(b.y, Math.round(top - 20)) };
+}
+
+// The width his own cards may take in one line, in stage units: upright between the lowest
+// side seats' plates; on a phone's wide stage between the plates of the seats beside his
+// (at two and three seats those stand high, out of the way).
+function ownHandRoom(win) {
+  if (win.shape.portrait) return 248;
+  const n = win.model.seatCount;
+  const c = centre(win.shape);
+  if (n <= 3) return win.shape.stage.width - 40;
+  const beside = seatPoint(1, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+  return 2 * (c.x - beside.x - (kPhonePlate.width / 2) * win.ui - 6);
 }
 
 // Upright from seven seats on there is no room round the board for four-card hands shown

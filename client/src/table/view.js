@@ -6,7 +6,7 @@
 import { TableModel } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
-import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, studWidePlan, centre, fitScale, place } from "./layout.js";
+import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, studWidePlan, centre, fitScale, place, kPhonePlate } from "./layout.js";
 import { helperText } from "./hands.js";
 import { formatAmount } from "./format.js";
 import { unmaskCards, unmaskHelper } from "./mask.js";
@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane } from "./pane.js";
-import { renderSeats, studFanBox, studFanShown } from "./seats.js";
+import { renderSeats, studFanBox, studFanShown, ownBetPoint } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -538,9 +538,15 @@ export class TableWindow {
 
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
-    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.model.isStud() && studFanShown(this) ? studFanBox(this).top : 0);
+    if (this.shape.portrait) {
+      const b = tallBetPoint(place, seats, this.shape, this.model.isStud() && studFanShown(this) ? studFanBox(this).top : 0);
+      return place === 0 ? ownBetPoint(this, b, seatPoint(0, seats, this.shape)) : b;
+    }
     if (this.phone && this.model.isStud()) return this.studPlan().bets[place];
-    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50);
+    if (this.phone) {
+      const b = wideBetPoint(place, seats, this.ui, this.shape, 50);
+      return place === 0 ? ownBetPoint(this, b, seatPoint(0, seats, this.shape, (kPhonePlate.width / 2) * this.ui)) : b;
+    }
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
