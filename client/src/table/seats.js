@@ -21,6 +21,7 @@ export function renderSeats(win) {
   win.seatEls = {};
   win.seatSigs = {};
   const keep = new Set();
+  const later = [];
   win.showdownColumns = showdownColumns(win);
   for (let s = 1; s <= n; ++s) {
     const seat = m.seats[s];
@@ -39,9 +40,10 @@ export function renderSeats(win) {
     win.seatEls[s] = box;
     win.seatSigs[s] = sig;
     keep.add(box);
-    if (s === m.dealer && !m.isStud() && seat.player) {
+    // The button is placed once every seat's cards lie where they are drawn.
+    if (s === m.dealer && !m.isStud() && seat.player) later.push(() => {
       const b = wide ? win.betPoint(p, n) : null;
-      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox()) : deskDealerPoint(p, n, win.shape);
+      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox(), win.ownFanTop()) : deskDealerPoint(p, n, win.shape);
       // Upright, the bottom seat's button stands 40 above its bet, which his cards may raise.
       if (win.shape.portrait && p === 0) d = { x: d.x, y: Math.min(d.y, win.betPoint(p, n).y - 40) };
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
@@ -77,9 +79,21 @@ export function renderSeats(win) {
           if (hits(b, 24, 22)) return false;
           for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
           for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
-          if (p !== 0 && hits({ x: mePt.x, y: mePt.y - edge - 35 * win.ui }, 45 * win.ui, 35 * win.ui)) return false;
-          // Nor on the hands shown in columns on the small phone (whose plates make way).
-          const shown = Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s);
+          const his = ownHandBox(win);
+          if (p !== 0 && his && q.x + r > his.left && q.x - r < his.right && q.y + r > his.top && q.y - r < his.bottom) return false;
+          if (p !== 0 && !his && hits({ x: mePt.x, y: mePt.y - edge - 35 * win.ui }, 45 * win.ui, 35 * win.ui)) return false;
+          // Nor on the hands shown over their plates at the showdown, nor on those shown in
+          // columns on the small phone (whose plates make way).
+          const over = Object.entries(win.seatEls).map(([o, e]) => {
+            const hand = e.querySelector(".zt-hand-cards.zt-open");
+            if (!hand || Number(o) === s) return null;
+            const x = parseFloat(e.style.left) + parseFloat(hand.style.left || "0");
+            const y = parseFloat(e.style.top) + parseFloat(hand.style.top || "0");
+            const hw = parseFloat(hand.style.width) / 2;
+            const hh = parseFloat(hand.style.height) / 2;
+            return [o, { left: x - hw, right: x + hw, top: y - hh, bottom: y + hh }];
+          }).filter(Boolean);
+          const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over];
           if (shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom)) return false;
           for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
@@ -107,7 +121,7 @@ export function renderSeats(win) {
       btn.setAttribute("data-seat", String(s));
       place(btn, d.x, d.y);
       win.betLayer.appendChild(btn);
-    }
+    });
     if (seat.bet > 0) {
       const b = win.betPoint(p, n);
       const stack = win.chipStackEl(seat.bet, win.fmt(seat.bet));
@@ -119,6 +133,7 @@ export function renderSeats(win) {
       win.betLayer.appendChild(stack);
     }
   }
+  for (const f of later) f();
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
   // Upright his own tag stands beside his plate, where the seat to his right shows its hand
   // at the showdown: there the tag, which tells a finished round, gives way.
@@ -349,24 +364,40 @@ function buildSeat(win, s, p, at, mine) {
       return box;
     }
     if (peek && open) {
-      const hw = (held.length * overlap - 2) / 2 + 2;
-      const hh = h / 2 + 2;
-      // A hand wider than the plate grows away from the middle, clear of the seat beside
-      // toward it (the top and bottom seats' hands).
       const c = centre(win.shape);
-      const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
-      const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
-      // A side seat level with the board shows it beyond the board on its own side of the
-      // middle, or on the other.
-      const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
       const board = win.boardBox();
-      const clear = (v) => x + hw <= board.left || x - hw >= board.right || v + hh <= board.top || v - hh >= board.bottom;
-      const above = inside(board.top - 2 - hh);
-      const below = inside(board.bottom + 2 + hh);
-      const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find(clear) ?? inside(pt.y);
+      const own = ownHandBox(win);
+      // Where the hand lies in `cols` columns: a hand wider than the plate grows away from the
+      // middle, clear of the seat beside toward it (the top and bottom seats' hands); a side
+      // seat level with the board shows it beyond the board on its own side of the middle, or
+      // on the other; `clear` where it meets neither the board nor (`mind`) his own cards.
+      const spotFor = (cols, mind) => {
+        const hw = (cols * overlap - 2) / 2 + 2;
+        const hh = (Math.ceil(held.length / cols) * (h + 2) - 2) / 2 + 2;
+        const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
+        const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
+        const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
+        const apart = (b, v) => !b || x + hw <= b.left || x - hw >= b.right || v + hh <= b.top || v - hh >= b.bottom;
+        const above = inside(board.top - 2 - hh);
+        const below = inside(board.bottom + 2 + hh);
+        const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find((v) => apart(board, v) && (!mind || apart(own, v)));
+        return { x, y: y ?? inside(pt.y), cols, clear: y !== undefined && apart(own, y ?? 0) };
+      };
+      // Four or more cards that would meet his own lie two by two beside them.
+      const line = spotFor(held.length, false);
+      const pair = !line.clear && held.length >= 4 ? spotFor(2, true) : null;
+      const at = pair?.clear ? pair : line;
+      if (at.cols < held.length) {
+        [...hand.children].forEach((e, k) => {
+          e.style.left = (k % at.cols) * overlap + "px";
+          e.style.top = Math.floor(k / at.cols) * (h + 2) + "px";
+        });
+        hand.style.width = at.cols * overlap - 2 + "px";
+        hand.style.height = Math.ceil(held.length / at.cols) * (h + 2) - 2 + "px";
+      }
       hand.classList.add("zt-open");
-      hand.style.left = x - pt.x + "px";
-      hand.style.top = y - pt.y + "px";
+      hand.style.left = at.x - pt.x + "px";
+      hand.style.top = at.y - pt.y + "px";
       return box;
     }
     // At the desk a shown hand stands wholly clear of its plate.
@@ -442,14 +473,23 @@ export function ownHandSize(win, n) {
   return { w, h, cols, width: cols * (w + 2) - 2, height: Math.ceil(n / cols) * (h + 2) - 2 };
 }
 
+// The stage's box of his own cards on a phone (the bottom place's, for the game's count of
+// hole cards), or null where the bottom seat shows no such hand.
+export function ownHandBox(win) {
+  const m = win.model;
+  const n = holeCardCount(m.game);
+  if (!win.phone || m.isStud() || !n || !m.mySeat()) return null;
+  const pt = seatPoint(0, m.seatCount, win.shape, win.shape.portrait ? 0 : (kPhonePlate.width / 2) * win.ui);
+  const { width, height } = ownHandSize(win, n);
+  const bottom = pt.y - (win.shape.portrait ? 38 : kPhonePlate.height / 2) * win.ui - 3;
+  return { left: pt.x - width / 2, right: pt.x + width / 2, top: bottom - height, bottom };
+}
+
 // Where his own bet lies on a phone (the bottom place), clear of his cards: `b` is its usual
-// point, `pt` his plate's centre.
-export function ownBetPoint(win, b, pt) {
-  const n = holeCardCount(win.model.game);
-  if (!win.phone || win.model.isStud() || !n) return b;
-  const plate = (win.shape.portrait ? 38 : kPhonePlate.height / 2) * win.ui;
-  const top = pt.y - plate - 3 - ownHandSize(win, n).height;
-  return { x: b.x, y: Math.min(b.y, Math.round(top - 20)) };
+// point.
+export function ownBetPoint(win, b) {
+  const own = ownHandBox(win);
+  return own ? { x: b.x, y: Math.min(b.y, Math.round(own.top - 20)) } : b;
 }
 
 // The width his own cards may take in one line, in stage units: upright between the lowest
