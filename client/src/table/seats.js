@@ -337,7 +337,10 @@ function buildSeat(win, s, p, at, mine) {
       const board = win.boardBox();
       const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
       const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
-      const up = side && (meets(under, board) || meets(under, his));
+      // Five and six cards from both rails meet in the middle: the right-hand seat's lies over
+      // its plate, the left-hand one's under it.
+      const facing = held.length > 4 && 2 * held.length * overlap > win.shape.stage.width;
+      const up = side && (meets(under, board) || meets(under, his) || (facing && pt.x > c.x));
       hand.classList.add("zt-open", up ? "zt-open-up" : "zt-open-down");
       return box;
     }
