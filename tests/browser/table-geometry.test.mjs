@@ -8,7 +8,7 @@
 // bet, "Total" or control is not what lies at its centre, an action tag, banner, the table
 // message, the rake line or a tournament's level is not wholly uncovered, the hand's number
 // is not shown whole and uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
-// shown card or a stud up card (or a board card) has its rank or suit index covered or its
+// shown card, a stud up card, one of his own cards at any moment (or a board card) has its rank or suit index covered or its
 // rank drawn below 9 px, a board card lies under a plate, a bet or the button, the dealer
 // button lies over "Total", a bet or another seat's cards, a seat's part leaves the table
 // area or anything leaves the screen, his cards or the table area change between his turn
@@ -56,6 +56,20 @@ cases.push(...[6, 10].map((seats) => ({
   seats,
   people: [{ views: ["portrait"] }, { views: ["landscape"] }, { views: ["small"] }, { views: ["desktop"] }],
 })));
+// His own hand of five and six cards: Omaha-5, Omaha-6 and Courchevel (whose first board card
+// lies open from the deal), each with the three phones and a desk page.
+const ownHands = [
+  { game: { id: "omaha5", fields: { Game: "Pot Limit Omaha-5", SmallBlind: "1", BigBlind: "2" } }, seats: [4] },
+  { game: { id: "omaha6", fields: { Game: "Pot Limit Omaha-6", SmallBlind: "1", BigBlind: "2" } }, seats: [3] },
+  { game: { id: "cour", fields: { Game: "Pot Limit Courchevel", SmallBlind: "1", BigBlind: "2" } }, seats: [5] },
+];
+cases.push(...ownHands.flatMap(({ game, seats }) => seats.map((n) => ({
+  game,
+  seats: n,
+  people: n >= 4
+    ? [{ views: ["portrait"] }, { views: ["landscape"] }, { views: ["small"] }, { views: ["desktop"] }]
+    : [{ views: ["portrait", "small"] }, { views: ["landscape"] }, { views: ["desktop"] }],
+}))));
 // Names of the longest allowed length, in wide letters, one set per table (a name logged in
 // twice would log out its first page).
 const nameOf = (table, who) => (table.replace(/[^a-z0-9]/g, "") + who).toUpperCase().padStart(12, "W");
@@ -275,6 +289,10 @@ function measure({ table, phone, me, showdown, stud }) {
     const r = box(e);
     if (phone && (r.width < 40 - 0.5 || r.height < 40 - 0.5)) bad(`${name} tap target ${Math.round(r.width)}x${Math.round(r.height)} px`);
   }
+  // His own hand at every moment, on every view: each card's rank and suit index wholly
+  // uncovered (by his plate or another card too), the rank drawn at least 9 px tall. (Stud's
+  // are read above, all hand long.)
+  if (!stud) w.querySelectorAll(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`).forEach((c, i) => shown(c) && cardReadable(`his own card ${i + 1}`, c));
   const mine = w.querySelector(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`);
   out.cards = mine ? round(box(mine)).slice(2) : null;
   out.cardCount = mine ? w.querySelectorAll(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`).length : 0;

@@ -91,7 +91,7 @@ function tallPoint(place, seats, shape) {
 // Where a seat's bet lies on the tall stage: beside a side seat's plate toward the middle
 // (the ends of a long column a little toward the centre, clear of the end seats' cards),
 // between the board and the top or bottom seat.
-// `fanTop` is the top of his own stud cards (0 in other games): every bet stays above them,
+// `fanTop` is the top of his own stud cards, or of four to six hole cards (else 0): every bet stays above them,
 // those that would reach them in one line just above, the side seats' a little further out
 // with his own between.
 export function tallBetPoint(place, seats, shape = kTall, fanTop = 0) {
@@ -111,7 +111,9 @@ export function tallBetPoint(place, seats, shape = kTall, fanTop = 0) {
   // The lowest pair moves further up, clear of his own cards at the bottom.
   const shift = pt.y > c.y ? 140 : 70;
   const y = Math.round(pt.y + (atEnd ? Math.sign(c.y - pt.y) * shift : 0));
-  if (fanTop && y > line - 40) return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 92), y: line };
+  // (Of two such on one side, the higher one stands a line above.)
+  const i = pt.x < c.x ? place - 1 : seats - 1 - place;
+  if (fanTop && y > line - 40) return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 92), y: line - (i > 0 ? 40 : 0) };
   return { x: Math.round(c.x + Math.sign(pt.x - c.x) * 72), y };
 }
 
@@ -120,10 +122,21 @@ export function tallBetPoint(place, seats, shape = kTall, fanTop = 0) {
 // or the board (a side seat just below it). The lowest seat of a long column puts it below
 // its bet and toward the rail, clear of the cards the seat above shows at the showdown and
 // of his own cards.
-export function tallDealerPoint(place, seats, shape = kTall, board = null) {
+export function tallDealerPoint(place, seats, shape = kTall, board = null, fanTop = 0) {
   const c = centreOf(shape);
   const pt = tallPoint(place, seats, shape);
-  const b = tallBetPoint(place, seats, shape);
+  const b = tallBetPoint(place, seats, shape, fanTop);
+  // A bet moved into the line above his cards keeps its button beside it toward the rail, or
+  // above it, or beyond the board's end where those meet the board or another bet.
+  if (fanTop && pt.x !== c.x && (b.y === fanTop - 34 || b.y === fanTop - 74)) {
+    const meets = (d, o, w, h) => Math.abs(d.x - o.x) < kTallButton + w && Math.abs(d.y - o.y) < kTallButton + h;
+    const bets = Array.from({ length: seats }, (_, o) => (o === place ? null : tallBetPoint(o, seats, shape, fanTop))).filter(Boolean);
+    const clear = (d) => !(board && d.x + kTallButton > board.left && d.x - kTallButton < board.right && d.y + kTallButton > board.top && d.y - kTallButton < board.bottom) && !bets.some((o) => meets(d, o, 34, 16));
+    const out = Math.sign(pt.x - c.x);
+    const ways = [{ x: b.x + out * 40, y: b.y }, { x: b.x, y: b.y - 36 }, { x: b.x + out * 40, y: b.y - 36 }];
+    if (board) ways.push({ x: Math.round(out < 0 ? board.left - kTallButton - 4 : board.right + kTallButton + 4), y: b.y });
+    return ways.find(clear) || ways[0];
+  }
   const toward = b.y > c.y ? -40 : 40;
   if (pt.x === c.x) return { x: b.x, y: b.y + toward };
   if (perSide(seats) >= 3 && pt.y > c.y + shape.radius.y * 0.6) return { x: b.x + Math.sign(pt.x - c.x) * 40, y: b.y + 40 };
@@ -184,6 +197,8 @@ export function deskDealerPoint(place, seats, shape = kWide) {
   const across = seats >= 9 ? 70 : 96;
   const d = towardSeat(place, seats, 0.6, across, shape);
   const b = deskHandBox((place + 1) % seats, seats, shape);
+  // His own cards (the bottom place's) lie edge to edge, wider and higher.
+  if ((place + 1) % seats === 0) Object.assign(b, { left: b.left - 20, right: b.right + 20, top: b.top - 16 });
   const meets = d.x + 14 > b.left && d.x - 14 < b.right && d.y + 14 > b.top && d.y - 14 < b.bottom;
   return meets ? towardSeat(place, seats, 0.6, -across, shape) : d;
 }

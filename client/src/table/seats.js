@@ -21,6 +21,7 @@ export function renderSeats(win) {
   win.seatEls = {};
   win.seatSigs = {};
   const keep = new Set();
+  const later = [];
   win.showdownColumns = showdownColumns(win);
   for (let s = 1; s <= n; ++s) {
     const seat = m.seats[s];
@@ -39,9 +40,12 @@ export function renderSeats(win) {
     win.seatEls[s] = box;
     win.seatSigs[s] = sig;
     keep.add(box);
-    if (s === m.dealer && !m.isStud() && seat.player) {
+    // The button is placed once every seat's cards lie where they are drawn.
+    if (s === m.dealer && !m.isStud() && seat.player) later.push(() => {
       const b = wide ? win.betPoint(p, n) : null;
-      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox()) : deskDealerPoint(p, n, win.shape);
+      let d = win.shape.portrait ? tallDealerPoint(p, n, win.shape, win.boardBox(), win.ownFanTop()) : deskDealerPoint(p, n, win.shape);
+      // Upright, the bottom seat's button stands 40 above its bet, which his cards may raise.
+      if (win.shape.portrait && p === 0) d = { x: d.x, y: Math.min(d.y, win.betPoint(p, n).y - 40) };
       // On a phone's wide stage the button stands across the way from seat to bet (the seats
       // beside his own put it on his side, away from the next seat's bet).
       // It takes the other side, or further out, where that one would lie on the board,
@@ -75,9 +79,21 @@ export function renderSeats(win) {
           if (hits(b, 24, 22)) return false;
           for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
           for (let o = 1; o < n; ++o) if (o !== p && hits(peekAt(o), 32, peekH / 2)) return false;
-          if (p !== 0 && hits({ x: mePt.x, y: mePt.y - edge - 35 * win.ui }, 45 * win.ui, 35 * win.ui)) return false;
-          // Nor on the hands shown in columns on the small phone (whose plates make way).
-          const shown = Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s);
+          const his = ownHandBox(win);
+          if (p !== 0 && his && q.x + r > his.left && q.x - r < his.right && q.y + r > his.top && q.y - r < his.bottom) return false;
+          if (p !== 0 && !his && hits({ x: mePt.x, y: mePt.y - edge - 35 * win.ui }, 45 * win.ui, 35 * win.ui)) return false;
+          // Nor on the hands shown over their plates at the showdown, nor on those shown in
+          // columns on the small phone (whose plates make way).
+          const over = Object.entries(win.seatEls).map(([o, e]) => {
+            const hand = e.querySelector(".zt-hand-cards.zt-open");
+            if (!hand || Number(o) === s) return null;
+            const x = parseFloat(e.style.left) + parseFloat(hand.style.left || "0");
+            const y = parseFloat(e.style.top) + parseFloat(hand.style.top || "0");
+            const hw = parseFloat(hand.style.width) / 2;
+            const hh = parseFloat(hand.style.height) / 2;
+            return [o, { left: x - hw, right: x + hw, top: y - hh, bottom: y + hh }];
+          }).filter(Boolean);
+          const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over];
           if (shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom)) return false;
           for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
@@ -105,7 +121,7 @@ export function renderSeats(win) {
       btn.setAttribute("data-seat", String(s));
       place(btn, d.x, d.y);
       win.betLayer.appendChild(btn);
-    }
+    });
     if (seat.bet > 0) {
       const b = win.betPoint(p, n);
       const stack = win.chipStackEl(seat.bet, win.fmt(seat.bet));
@@ -117,6 +133,7 @@ export function renderSeats(win) {
       win.betLayer.appendChild(stack);
     }
   }
+  for (const f of later) f();
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
   // Upright his own tag stands beside his plate, where the seat to his right shows its hand
   // at the showdown: there the tag, which tells a finished round, gives way.
@@ -242,6 +259,12 @@ function buildSeat(win, s, p, at, mine) {
       box.appendChild(hand);
       return box;
     }
+    if (s === mine && !stud) {
+      ownHand(win, hand, held, lit, seat);
+      flipOnClick(win, hand);
+      box.appendChild(hand);
+      return box;
+    }
     // On the tall stage, from five seats on (four for four-card games), the other seats' cards
     // are drawn small against their plates until they are shown at the showdown.
     const shown = held.some((x) => isFaceUp(x.c) && (!stud || x.i === 0 || x.i === 1 || x.i === 6));
@@ -314,7 +337,10 @@ function buildSeat(win, s, p, at, mine) {
       const board = win.boardBox();
       const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
       const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
-      const up = side && (meets(under, board) || meets(under, his));
+      // Five and six cards from both rails meet in the middle: the right-hand seat's lies over
+      // its plate, the left-hand one's under it.
+      const facing = held.length > 4 && 2 * held.length * overlap > win.shape.stage.width;
+      const up = side && (meets(under, board) || meets(under, his) || (facing && pt.x > c.x));
       hand.classList.add("zt-open", up ? "zt-open-up" : "zt-open-down");
       return box;
     }
@@ -341,24 +367,40 @@ function buildSeat(win, s, p, at, mine) {
       return box;
     }
     if (peek && open) {
-      const hw = (held.length * overlap - 2) / 2 + 2;
-      const hh = h / 2 + 2;
-      // A hand wider than the plate grows away from the middle, clear of the seat beside
-      // toward it (the top and bottom seats' hands).
       const c = centre(win.shape);
-      const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
-      const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
-      // A side seat level with the board shows it beyond the board on its own side of the
-      // middle, or on the other.
-      const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
       const board = win.boardBox();
-      const clear = (v) => x + hw <= board.left || x - hw >= board.right || v + hh <= board.top || v - hh >= board.bottom;
-      const above = inside(board.top - 2 - hh);
-      const below = inside(board.bottom + 2 + hh);
-      const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find(clear) ?? inside(pt.y);
+      const own = ownHandBox(win);
+      // Where the hand lies in `cols` columns: a hand wider than the plate grows away from the
+      // middle, clear of the seat beside toward it (the top and bottom seats' hands); a side
+      // seat level with the board shows it beyond the board on its own side of the middle, or
+      // on the other; `clear` where it meets neither the board nor (`mind`) his own cards.
+      const spotFor = (cols, mind) => {
+        const hw = (cols * overlap - 2) / 2 + 2;
+        const hh = (Math.ceil(held.length / cols) * (h + 2) - 2) / 2 + 2;
+        const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
+        const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
+        const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
+        const apart = (b, v) => !b || x + hw <= b.left || x - hw >= b.right || v + hh <= b.top || v - hh >= b.bottom;
+        const above = inside(board.top - 2 - hh);
+        const below = inside(board.bottom + 2 + hh);
+        const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find((v) => apart(board, v) && (!mind || apart(own, v)));
+        return { x, y: y ?? inside(pt.y), cols, clear: y !== undefined && apart(own, y ?? 0) };
+      };
+      // Four or more cards that would meet his own lie two by two beside them.
+      const line = spotFor(held.length, false);
+      const pair = !line.clear && held.length >= 4 ? spotFor(2, true) : null;
+      const at = pair?.clear ? pair : line;
+      if (at.cols < held.length) {
+        [...hand.children].forEach((e, k) => {
+          e.style.left = (k % at.cols) * overlap + "px";
+          e.style.top = Math.floor(k / at.cols) * (h + 2) + "px";
+        });
+        hand.style.width = at.cols * overlap - 2 + "px";
+        hand.style.height = Math.ceil(held.length / at.cols) * (h + 2) - 2 + "px";
+      }
       hand.classList.add("zt-open");
-      hand.style.left = x - pt.x + "px";
-      hand.style.top = y - pt.y + "px";
+      hand.style.left = at.x - pt.x + "px";
+      hand.style.top = at.y - pt.y + "px";
       return box;
     }
     // At the desk a shown hand stands wholly clear of its plate.
@@ -386,6 +428,83 @@ function buildSeat(win, s, p, at, mine) {
     }
   }
   return box;
+}
+
+// His own hole cards (two to six) lie edge to edge above his plate, wholly clear of it, so
+// that every rank and suit index can be read: the modern decks draw the suit at the bottom
+// right, which a fan would cover. On a phone each card is drawn at least at the readable
+// width (at the stage's own scale) and at most as large as the fan it replaced, within the
+// width that fan took where the readable width leaves room; where one line would be wider
+// than his room, they lie in two, the longer one on top.
+function ownHand(win, hand, held, lit, seat) {
+  const m = win.model;
+  const { w, h, cols, width, height } = ownHandSize(win, held.length);
+  held.forEach((x, k) => {
+    const row = Math.floor(k / cols);
+    const inRow = Math.min(cols, held.length - row * cols);
+    const c = win.cardEl(x.c, { width: w, height: h, lit: lit.cards[x.i], ghost: m.myFolded, dim: seat.mask && !lit.cards[x.i] });
+    c.style.left = (k % cols) * (w + 2) + ((cols - inRow) * (w + 2)) / 2 + "px";
+    c.style.top = row * (h + 2) + "px";
+    hand.appendChild(c);
+  });
+  if (win.phone) hand.style.scale = "1";
+  hand.classList.add("zt-own");
+  hand.style.width = width + "px";
+  hand.style.height = height + "px";
+}
+
+// The card size and lines of his own `n` cards, and the box they take (in stage units on a
+// phone; at the desk before the window's --zt-ui).
+export function ownHandSize(win, n) {
+  const base = n > 4 ? 38 : n > 2 ? 42 : 50;
+  let w = base;
+  let cols = n;
+  if (win.phone) {
+    const least = readableCardWidth(win.scale);
+    const lowSides = win.model.seatCount <= 6 && win.model.seatCount >= 5;
+    const big = win.shape.portrait && !lowSides ? 1.3 : 1;
+    // The fan's card and its width, as drawn.
+    const overlap = (n > 4 ? 22 : n > 2 ? 27 : 34) * big * (n > 2 ? (win.shape.portrait ? 0.85 : 0.75) : 1);
+    const fan = (n - 1) * overlap + base * big;
+    const drawn = win.shape.portrait ? Math.min(win.ui, 248 / fan) : win.ui;
+    const room = ownHandRoom(win);
+    if (n * (least + 2) - 2 > room && (win.shape.portrait || n > 4)) cols = Math.ceil(n / 2);
+    const within = Math.floor((Math.min(room, fan * drawn) + 2) / cols) - 2;
+    w = Math.max(least, Math.min(within, Math.round(base * big * drawn)));
+  }
+  const h = Math.round((w * 112) / 80);
+  return { w, h, cols, width: cols * (w + 2) - 2, height: Math.ceil(n / cols) * (h + 2) - 2 };
+}
+
+// The stage's box of his own cards on a phone (the bottom place's, for the game's count of
+// hole cards), or null where the bottom seat shows no such hand.
+export function ownHandBox(win) {
+  const m = win.model;
+  const n = holeCardCount(m.game);
+  if (!win.phone || m.isStud() || !n || !m.mySeat()) return null;
+  const pt = seatPoint(0, m.seatCount, win.shape, win.shape.portrait ? 0 : (kPhonePlate.width / 2) * win.ui);
+  const { width, height } = ownHandSize(win, n);
+  const bottom = pt.y - (win.shape.portrait ? 38 : kPhonePlate.height / 2) * win.ui - 3;
+  return { left: pt.x - width / 2, right: pt.x + width / 2, top: bottom - height, bottom };
+}
+
+// Where his own bet lies on a phone (the bottom place), clear of his cards: `b` is its usual
+// point.
+export function ownBetPoint(win, b) {
+  const own = ownHandBox(win);
+  return own ? { x: b.x, y: Math.min(b.y, Math.round(own.top - 20)) } : b;
+}
+
+// The width his own cards may take in one line, in stage units: upright between the lowest
+// side seats' plates; on a phone's wide stage between the plates of the seats beside his
+// (at two and three seats those stand high, out of the way).
+function ownHandRoom(win) {
+  if (win.shape.portrait) return 248;
+  const n = win.model.seatCount;
+  const c = centre(win.shape);
+  if (n <= 3) return win.shape.stage.width - 40;
+  const beside = seatPoint(1, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+  return 2 * (c.x - beside.x - (kPhonePlate.width / 2) * win.ui - 6);
 }
 
 // Upright from seven seats on there is no room round the board for four-card hands shown

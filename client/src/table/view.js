@@ -3,7 +3,7 @@
 // chat, hand history, table information and statistics (pane.js), and the dialogs over the
 // felt (dialogs.js). It draws from a TableModel and sends the player's requests through the
 // context it is given. Player text is always inserted as text.
-import { TableModel } from "./model.js";
+import { TableModel, holeCardCount } from "./model.js";
 import { kCardBack, kNoCard, isFaceUp, readableCardWidth } from "./cards.js";
 import { chipColumns } from "./chips.js";
 import { shapeFor, wantsPortrait, seatPlace, rotationFor, seatPoint, towardSeat, tallBetPoint, wideBetPoint, studWidePlan, centre, fitScale, place } from "./layout.js";
@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane, followChat } from "./pane.js";
-import { renderSeats, studFanBox, studFanShown } from "./seats.js";
+import { renderSeats, studFanBox, studFanShown, ownBetPoint, ownHandBox } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -542,11 +542,30 @@ export class TableWindow {
     return studWidePlan(this.model.seatCount, this.shape, this.ui, this.scale, readableCardWidth(this.scale), { x: this.spare, y: this.spareY });
   }
 
+  // Upright, the top of his own cards where every bet stays above them: stud's fixed box, and
+  // four to six hole cards (in two lines); 0 where the bets keep their usual places.
+  ownFanTop() {
+    if (this.model.isStud()) return studFanShown(this) ? studFanBox(this).top : 0;
+    const own = holeCardCount(this.model.game) >= 4 ? ownHandBox(this) : null;
+    return own ? own.top : 0;
+  }
+
   // Where a seat's bet lies: half way to the centre, or on the tall stage beside the seat.
   betPoint(place, seats) {
-    if (this.shape.portrait) return tallBetPoint(place, seats, this.shape, this.model.isStud() && studFanShown(this) ? studFanBox(this).top : 0);
+    if (this.shape.portrait) {
+      const b = tallBetPoint(place, seats, this.shape, this.ownFanTop());
+      return place === 0 ? ownBetPoint(this, b) : b;
+    }
     if (this.phone && this.model.isStud()) return this.studPlan().bets[place];
-    if (this.phone) return wideBetPoint(place, seats, this.ui, this.shape, 50);
+    if (this.phone) {
+      const b = wideBetPoint(place, seats, this.ui, this.shape, 50);
+      if (place === 0) return ownBetPoint(this, b);
+      // The seats beside his keep their bets beyond his cards.
+      const own = ownHandBox(this);
+      if (own && b.x > own.left - 40 && b.x < own.right + 40 && b.y > own.top - 16 && b.y < own.bottom + 16)
+        return { x: Math.round(b.x < centre(this.shape).x ? own.left - 40 : own.right + 40), y: b.y };
+      return b;
+    }
     return towardSeat(place, seats, 0.5, 0, this.shape);
   }
 
