@@ -52,6 +52,12 @@ async function closeConsoleDialogs(page) {
     await all[all.length - 1].click({ timeout: 5000 });
   }
 }
+// Escape as a person presses it: once the dialog has taken the focus (on its next task), so
+// the key cannot reach the page under it first.
+async function escapeDialog(page) {
+  await page.waitForFunction(() => [...document.querySelectorAll(".dlg")].some((d) => d.contains(document.activeElement)));
+  await page.keyboard.press("Escape");
+}
 async function toastText(page, re, timeout = 10000) {
   await page.locator(".act-list .act-text", { hasText: re }).first().waitFor({ state: "attached", timeout });
 }
@@ -119,7 +125,7 @@ test("the event log grows live and a lobby message says what it did", async () =
   await page.locator("#lobby-message").click();
   await page.locator(".dlg button.primary", { hasText: "Send" }).click();
   await page.locator(".dlg .dlg-error", { hasText: "Write a message" }).waitFor();
-  await page.keyboard.press("Escape");
+  await escapeDialog(page);
 });
 
 test("a rights profile made in the editor lets a player account in as a second console", async () => {
@@ -162,7 +168,7 @@ test("a rights profile made in the editor lets a player account in as a second c
     await row(ops.page, "SiteDescription").filter({ hasText: "Chars: " + description.length }).waitFor({ timeout: 10000 });
     await page.locator('.set-grid tr[data-key="SiteDescription"]').dblclick();
     assert.equal(await page.locator(".dlg textarea").inputValue(), description);
-    await page.keyboard.press("Escape");
+    await escapeDialog(page);
     await screenshot(page, "console-settings");
     // A setting kept in the service configuration answers with the server's reason.
     await page.locator(".view-settings input.filter").fill("HTTPPort");
@@ -396,7 +402,7 @@ test("totals, house balances, transactions and database compaction answer in the
   await page.locator(".dlg button.primary", { hasText: "Show" }).click();
   await page.locator(".dlg td", { hasText: "Zoe" }).first().waitFor({ timeout: 10000 });
   await screenshot(page, "console-transactions");
-  await page.keyboard.press("Escape");
+  await escapeDialog(page);
   await visible(page).locator(".menu-btn", { hasText: "More" }).click();
   await visible(page).locator(".menu-item", { hasText: "House balances" }).click();
   const house = page.locator(".dlg.house-dlg");
