@@ -93,15 +93,8 @@ TEST_F(RingTableEndToEndTest, ACheckWhileACallIsOwedOffersTheButtonsAgain) {
   ASSERT_FALSE(who.empty()) << "no turn came";
   ASSERT_EQ(Field(first, "Button2"), "Call") << "heads up, the small blind owes 1: " << first;
   Click(who, "Check");
-  std::string again;
   std::vector<std::string> between;
-  for (auto until = Clock::now() + 20s; again.empty() && Clock::now() < until;) {
-    const std::string t = c_[who]->Next(100);
-    if (Field(t, "Command") == "Buttons")
-      again = t;
-    else if (!t.empty())
-      between.push_back(Field(t, "Command"));
-  }
+  const std::string again = NextButtons(*c_[who], between);
   ASSERT_FALSE(again.empty()) << "the buttons did not come again";
   for (const char* f : {"Button1", "Button2", "Button3", "Call", "MinRaise", "MaxRaise"})
     EXPECT_EQ(Field(again, f), Field(first, f)) << f;
@@ -138,8 +131,16 @@ TEST_F(RingTableEndToEndTest, AnAdministratorsTableChatReachesTheHandHistory) {
   ASSERT_FALSE(who.empty()) << "no hand began";
   Cmd("RingGamesMessage", R"("Message":"from the console","Tables":["Table 1"])");
   ASSERT_EQ(API("Command=RingGamesMessage&Name=Table%201&Message=from%20the%20API"), "Result=Ok");
+  // The console and the API are served on their own connections: the lines may come in
+  // either order.
+  std::map<std::string, std::string> heard;
+  for (auto until = Clock::now() + 30s; heard.size() < 2 && Clock::now() < until;) {
+    const std::string t = c_["Bob"]->Next(500);
+    if (Field(t, "Command") == "Chat" && Field(t, "Text").rfind("from the ", 0) == 0)
+      heard[Field(t, "Text")] = t;
+  }
   for (const char* text : {"from the console", "from the API"}) {
-    const std::string chat = ExpectWith(*c_["Bob"], "Chat", "Text", text);
+    const std::string chat = heard[text];
     ASSERT_FALSE(chat.empty()) << text;
     EXPECT_EQ(Field(chat, "Player"), "Administrator") << chat;
     EXPECT_EQ(Field(chat, "Chips"), "No") << chat;

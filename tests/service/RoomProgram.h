@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "foundation/Json.h"
 #include "foundation/Text.h"
@@ -141,6 +142,17 @@ class RoomProgramTest : public ProgramFixture {
     for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;) {
       const std::string t = c.Next(500);
       if (Field(t, "Command") == command && Field(t, field) == value) return t;
+    }
+    return {};
+  }
+  // The player's next "Buttons" packet (empty when none comes in time), and the commands of
+  // the packets that came before it.
+  static std::string NextButtons(WSClient& c, std::vector<std::string>& before,
+                                 int limitMs = 20000) {
+    for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;) {
+      const std::string t = c.Next(100);
+      if (Field(t, "Command") == "Buttons") return t;
+      if (!t.empty()) before.push_back(Field(t, "Command"));
     }
     return {};
   }

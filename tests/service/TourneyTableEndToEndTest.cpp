@@ -51,15 +51,8 @@ class TourneyTableEndToEndTest : public RoomProgramTest {
   void OfferedAgain(const std::string& player, const std::string& shown, const std::string& button,
                     const std::string& amount) {
     Click(player, button, amount);
-    std::string again;
     std::vector<std::string> between;
-    for (auto until = Clock::now() + 20s; again.empty() && Clock::now() < until;) {
-      const std::string t = c_[player]->Next(100);
-      if (Field(t, "Command") == "Buttons")
-        again = t;
-      else if (!t.empty())
-        between.push_back(Field(t, "Command"));
-    }
+    const std::string again = NextButtons(*c_[player], between);
     ASSERT_FALSE(again.empty()) << "no buttons after " << button;
     for (const char* f :
          {"Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise"})
