@@ -145,16 +145,25 @@ class RoomProgramTest : public ProgramFixture {
     }
     return {};
   }
-  // The player's next "Buttons" packet (empty when none comes in time), and the commands of
-  // the packets that came before it.
-  static std::string NextButtons(WSClient& c, std::vector<std::string>& before,
-                                 int limitMs = 20000) {
-    for (auto until = Clock::now() + std::chrono::milliseconds(limitMs); Clock::now() < until;) {
+  // After a click his turn does not offer: the player's buttons come again as shown, with
+  // nothing bet, folded or cleared in between.
+  static void ExpectButtonsAgain(WSClient& c, const std::string& shown, const std::string& click) {
+    std::string again;
+    std::vector<std::string> between;
+    for (auto until = Clock::now() + 20s; again.empty() && Clock::now() < until;) {
       const std::string t = c.Next(100);
-      if (Field(t, "Command") == "Buttons") return t;
-      if (!t.empty()) before.push_back(Field(t, "Command"));
+      if (Field(t, "Command") == "Buttons")
+        again = t;
+      else if (!t.empty())
+        between.push_back(Field(t, "Command"));
     }
-    return {};
+    ASSERT_FALSE(again.empty()) << "the buttons did not come again after " << click;
+    for (const char* f :
+         {"Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise"})
+      EXPECT_EQ(Field(again, f), Field(shown, f)) << f << " after " << click;
+    for (const std::string& command : between)
+      EXPECT_TRUE(command != "Bet" && command != "FoldCards" && command != "Clear")
+          << command << " after " << click;
   }
   // The whole reply (head and body) to a GET of the target.
   std::string Get(const std::string& target) {

@@ -46,19 +46,11 @@ class TourneyTableEndToEndTest : public RoomProgramTest {
       }
     return {};
   }
-  // The player clicks what his turn does not offer: his buttons come again as they were,
-  // and nothing is bet or folded meanwhile.
+  // The player clicks what his turn does not offer.
   void OfferedAgain(const std::string& player, const std::string& shown, const std::string& button,
                     const std::string& amount) {
     Click(player, button, amount);
-    std::vector<std::string> between;
-    const std::string again = NextButtons(*c_[player], between);
-    ASSERT_FALSE(again.empty()) << "no buttons after " << button;
-    for (const char* f :
-         {"Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise"})
-      EXPECT_EQ(Field(again, f), Field(shown, f)) << f << " after " << button;
-    for (const std::string& c : between)
-      EXPECT_TRUE(c != "Bet" && c != "FoldCards") << c << " after " << button;
+    ExpectButtonsAgain(*c_[player], shown, button);
   }
 
   std::map<std::string, std::unique_ptr<WSClient>> c_;
