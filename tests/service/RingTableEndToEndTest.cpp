@@ -93,26 +93,35 @@ TEST_F(RingTableEndToEndTest, ACheckWhileACallIsOwedOffersTheButtonsAgain) {
   ASSERT_FALSE(who.empty()) << "no turn came";
   ASSERT_EQ(Field(first, "Button2"), "Call") << "heads up, the small blind owes 1: " << first;
   Click(who, "Check");
-  std::string again;
-  std::vector<std::string> between;
-  for (auto until = Clock::now() + 20s; again.empty() && Clock::now() < until;) {
-    const std::string t = c_[who]->Next(100);
-    if (Field(t, "Command") == "Buttons")
-      again = t;
-    else if (!t.empty())
-      between.push_back(Field(t, "Command"));
-  }
-  ASSERT_FALSE(again.empty()) << "the buttons did not come again";
-  for (const char* f : {"Button1", "Button2", "Button3", "Call", "MinRaise", "MaxRaise"})
-    EXPECT_EQ(Field(again, f), Field(first, f)) << f;
-  for (const std::string& c : between)
-    EXPECT_TRUE(c != "Bet" && c != "FoldCards" && c != "Clear") << c << " after the check";
+  ASSERT_NO_FATAL_FAILURE(ExpectButtonsAgain(*c_[who], first, "Check"));
 
   Click(who, "Call");
   std::string next;
   const std::string other = NextTurn(next);
   EXPECT_NE(other, who);
   EXPECT_EQ(Field(next, "Button2"), "Check") << "the big blind, called: " << next;
+}
+
+// A "Raise" where none is offered (he can only call an all-in for his whole stack) spends
+// nothing and folds nothing: his buttons come again, and his "Fold" then counts.
+TEST_F(RingTableEndToEndTest, ARaiseWhereNoneIsOfferedOffersTheButtonsAgain) {
+  StartRoom();
+  ASSERT_NO_FATAL_FAILURE(TwoAtATable());
+  std::string first;
+  const std::string opener = NextTurn(first);
+  ASSERT_FALSE(opener.empty()) << "no turn came";
+  Request(*c_[opener], "Button",
+          {{"Table", kTable}, {"Type", "R"}, {"Button", "Raise"}, {"Amount", "1000"}});
+  std::string facing;
+  const std::string other = NextTurn(facing);
+  ASSERT_FALSE(other.empty()) << "no turn after the raise";
+  ASSERT_NE(other, opener);
+  ASSERT_EQ(Field(facing, "Button3"), "") << "equal stacks, all in: no raise is offered";
+  Request(*c_[other], "Button",
+          {{"Table", kTable}, {"Type", "R"}, {"Button", "Raise"}, {"Amount", "20"}});
+  ASSERT_NO_FATAL_FAILURE(ExpectButtonsAgain(*c_[other], facing, "Raise"));
+  Click(other, "Fold");
+  EXPECT_FALSE(ExpectWith(*c_[other], "FoldCards", "Table", kTable, 20000).empty());
 }
 
 // A player who ticks "Run it twice" shows it to everyone at the table.
@@ -138,8 +147,16 @@ TEST_F(RingTableEndToEndTest, AnAdministratorsTableChatReachesTheHandHistory) {
   ASSERT_FALSE(who.empty()) << "no hand began";
   Cmd("RingGamesMessage", R"("Message":"from the console","Tables":["Table 1"])");
   ASSERT_EQ(API("Command=RingGamesMessage&Name=Table%201&Message=from%20the%20API"), "Result=Ok");
+  // The console and the API are served on their own connections: the lines may come in
+  // either order.
+  std::map<std::string, std::string> heard;
+  for (auto until = Clock::now() + 30s; heard.size() < 2 && Clock::now() < until;) {
+    const std::string t = c_["Bob"]->Next(500);
+    if (Field(t, "Command") == "Chat" && Field(t, "Text").rfind("from the ", 0) == 0)
+      heard[Field(t, "Text")] = t;
+  }
   for (const char* text : {"from the console", "from the API"}) {
-    const std::string chat = ExpectWith(*c_["Bob"], "Chat", "Text", text);
+    const std::string chat = heard[text];
     ASSERT_FALSE(chat.empty()) << text;
     EXPECT_EQ(Field(chat, "Player"), "Administrator") << chat;
     EXPECT_EQ(Field(chat, "Chips"), "No") << chat;

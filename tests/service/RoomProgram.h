@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "foundation/Json.h"
 #include "foundation/Text.h"
@@ -143,6 +144,26 @@ class RoomProgramTest : public ProgramFixture {
       if (Field(t, "Command") == command && Field(t, field) == value) return t;
     }
     return {};
+  }
+  // After a click his turn does not offer: the player's buttons come again as shown, with
+  // nothing bet, folded or cleared in between.
+  static void ExpectButtonsAgain(WSClient& c, const std::string& shown, const std::string& click) {
+    std::string again;
+    std::vector<std::string> between;
+    for (auto until = Clock::now() + 20s; again.empty() && Clock::now() < until;) {
+      const std::string t = c.Next(100);
+      if (Field(t, "Command") == "Buttons")
+        again = t;
+      else if (!t.empty())
+        between.push_back(Field(t, "Command"));
+    }
+    ASSERT_FALSE(again.empty()) << "the buttons did not come again after " << click;
+    for (const char* f :
+         {"Button1", "Button2", "Button3", "Button4", "Call", "MinRaise", "MaxRaise"})
+      EXPECT_EQ(Field(again, f), Field(shown, f)) << f << " after " << click;
+    for (const std::string& command : between)
+      EXPECT_TRUE(command != "Bet" && command != "FoldCards" && command != "Clear")
+          << command << " after " << click;
   }
   // The whole reply (head and body) to a GET of the target.
   std::string Get(const std::string& target) {
