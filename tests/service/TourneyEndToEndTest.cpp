@@ -34,6 +34,31 @@ class TourneyEndToEndTest : public RoomProgramTest {
   std::map<std::string, std::unique_ptr<WSClient>> c_;
 };
 
+// A tournament stopped "now" closes its tables before it pays its players back: until it
+// has paid a player, no door deletes his account, so the refund reaches him and not the
+// house.
+TEST_F(TourneyEndToEndTest, AStoppedTournamentKeepsItsPlayersAccountsUntilPaid) {
+  StartRoom();
+  ASSERT_NO_FATAL_FAILURE(Cup("&MaxEntrants=2&StartFull=Yes&BuyIn=10&EntryFee=0", {"Ann", "Bob"}));
+  for (const char* p : {"Ann", "Bob"})
+    ASSERT_FALSE(ExpectWith(*c_[p], "OpenTable", "Table", kTable).empty()) << p;
+  Request(*c_["Ann"], "Logout");
+  const std::string seated = "Result=Error\r\nError=Player currently seated at one or more tables";
+  std::string answer;
+  for (auto until = Clock::now() + 10s; answer != seated && Clock::now() < until;) {
+    answer = API("Command=AccountsDelete&Player=Ann");
+    if (answer != seated) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_EQ(answer, seated) << "Ann is not logged out and seated";
+
+  ASSERT_EQ(API("Command=TournamentsOffline&Name=Cup&Now=Yes"), "Result=Ok");
+  for (auto until = Clock::now() + 30s; answer == seated && Clock::now() < until;)
+    answer = API("Command=AccountsDelete&Player=Ann");
+  EXPECT_EQ(answer, "Result=Ok");
+  const std::string errors = LogsWith("ErrorLog", "no account Ann", 3s);
+  EXPECT_EQ(errors.find("no account Ann"), std::string::npos) << errors;
+}
+
 // A watcher registered beyond the field sees his waiting-list place move up as the start
 // seats the players ahead of him, before the first hand.
 TEST_F(TourneyEndToEndTest, AnOverflowWatcherSeesHisTruePlaceAtTheStart) {
