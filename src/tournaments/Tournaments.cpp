@@ -258,8 +258,14 @@ void BindTournamentServices() {
 }
 
 bool HoldsTourneySeat(std::string_view player) {
-  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>())
+  for (ZRHold<TTournament>& t : TournamentList().Snapshot<TTournament>()) {
     if (IsSeated(*t, player, 0) > 0) return true;
+    // A player the run has still to pay holds his place without a seat too: on his way to
+    // another table, or after a stop "now" has closed his table ahead of the refunds.
+    ReadGuard g(t->Lock());
+    for (const auto& p : t->PlayerList)
+      if (SameText(p->Player, player)) return true;
+  }
   return false;
 }
 

@@ -233,7 +233,7 @@ ZRHold<TTournament> GetTournament(std::string_view name);
 // Binds the running-tournament counts of the game listing and the rights catalogue's
 // tournament rows.
 void BindTournamentServices();
-// True while the player sits at a table of any tournament.
+// True while the player sits at a table of any tournament, or a run has still to pay him.
 bool HoldsTourneySeat(std::string_view player);
 // Empties TournamentList with force (program end, and tests).
 void FreeTournaments();
