@@ -21,7 +21,6 @@ set(ZR_UNITY_SKIP
     tests/service/PlayerDataUnreadableTest.cpp
     tests/service/RingTableEndToEndTest.cpp
     tests/service/RoomEndToEndTest.cpp
-    tests/service/TourneyTableEndToEndTest.cpp
     tests/service/TourneyEndToEndTest.cpp
     # A class member or base of a file-local type: a warning once the file is in a batch.
     src/accounts/Accounts.cpp  # ScopedAccountsModule::Impl
