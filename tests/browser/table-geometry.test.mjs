@@ -2,18 +2,24 @@
 // measured on phones held upright (390x844), sideways (844x390) and a small phone (360x640),
 // and at the desk at a showdown: real full tables (scripted bots over WebSocket, the phone
 // players in chromium, names at the longest allowed length), at each phone player's turn,
-// between his turns with bets out, and at the showdown; the desk page of the largest tables
+// between his turns with bets out, at a flop with the pot gathered, and at the showdown; the
+// desk page of the largest tables
 // also with the button at every seat; and two sit-and-go tables of hold'em, started as a
 // tournament starts (the server seats everybody where it draws). Fails when a name, stack,
-// bet, "Total" or control is not what lies at its centre, an action tag, banner, the table
-// message, the rake line or a tournament's level is not wholly uncovered, the hand's number
+// bet, "Total", a pot's amount or control is not what lies at its centre, an action tag,
+// banner, the table message, the rake line or a tournament's level is not wholly uncovered
+// (the level not in one line), a tag lies over a name or stack, "Total" or a pot's amount over
+// the board's row, a tournament without rebuys shows the add-chips icon, a name cut short on
+// a phone is not shown whole by a tap on it (readable, taking no taps, at his turn clear of
+// his cards), the phone's chat pane opened after he sent a line is not at its newest line, the hand's number
 // is not shown whole and uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
 // shown card, a stud up card, one of his own cards at any moment (or a board card) has its rank or suit index covered or its
 // rank drawn below 9 px, a board card lies under a plate, a bet or the button, the dealer
 // button lies over "Total", a bet or another seat's cards, a seat's part leaves the table
 // area or anything leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
-// too) is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
+// too) is drawn below 11 px on a phone (a tag at the desk too), or a control's tap target is
+// below 40x40 px there.
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
 import { test, before, after } from "node:test";

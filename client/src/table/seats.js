@@ -791,7 +791,8 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
 
 // A touch screen shows no tooltip: on a phone a tap on a plate whose name is cut short shows
 // the name whole for a few seconds, over the plate's name line or else just above or below
-// the plate, wherever it leaves his own cards clear. It takes no taps, so whatever lies
+// the plate (centred on it, or from the screen's edge on its side), wherever it leaves his
+// own cards clear; failing all, at the table area's top. It takes no taps, so whatever lies
 // under it stays in reach.
 function showWholeName(win, nameEl) {
   if (nameEl.scrollWidth <= nameEl.clientWidth + 1) return;
@@ -799,16 +800,18 @@ function showWholeName(win, nameEl) {
   tip.textContent = nameEl.textContent;
   win.root.appendChild(tip);
   const at = win.root.getBoundingClientRect();
+  const area = win.stageBox.getBoundingClientRect();
   const name = nameEl.getBoundingClientRect();
   const plate = nameEl.closest(".zt-plate").getBoundingClientRect();
   const { width, height } = tip.getBoundingClientRect();
-  const left = Math.min(Math.max(name.left + name.width / 2 - width / 2, at.left + 2), at.right - width - 2);
+  const inside = (left) => Math.min(Math.max(left, at.left + 2), at.right - width - 2);
+  const lefts = [inside(name.left + name.width / 2 - width / 2), inside(name.left + name.width / 2 < at.left + at.width / 2 ? -Infinity : Infinity)];
+  const tops = [name.top + name.height / 2 - height / 2, plate.top - height - 2, plate.bottom + 2];
   const mine = win.model.mySeat();
   const cards = [...win.root.querySelectorAll(`.zt-seat[data-seat="${mine}"] .zt-hand-cards .zt-card`)].map((c) => c.getBoundingClientRect());
-  const clear = (top) => top >= at.top && top + height <= at.bottom &&
+  const clear = ([left, top]) => top >= at.top && top + height <= at.bottom &&
     cards.every((c) => c.right <= left || left + width <= c.left || c.bottom <= top || top + height <= c.top);
-  const tops = [name.top + name.height / 2 - height / 2, plate.top - height - 2, plate.bottom + 2];
-  const top = tops.find(clear) ?? tops[0];
+  const [left, top] = tops.flatMap((y) => lefts.map((x) => [x, y])).find(clear) ?? [lefts[0], area.top + 2];
   tip.style.left = left - at.left - win.root.clientLeft + "px";
   tip.style.top = top - at.top - win.root.clientTop + "px";
   clearTimeout(win.nameTipTimer);

@@ -596,6 +596,22 @@ export class TableWindow {
         clock.setAttribute("data-left", left < 0 ? "" : String(left));
       }
     }
+    // A phone's wide stage shows the hands at the showdown over their own plates: a tag that
+    // another seat's shown hand lies on (it tells a finished round) gives way until the next
+    // hand.
+    const boxes = Object.values(this.seatEls || {});
+    boxes.forEach((box) => box.classList.remove("zt-tagunder"));
+    const open = this.phone && !this.shape.portrait ? [...this.seatLayer.querySelectorAll(".zt-hand-cards.zt-open .zt-card")] : [];
+    const under = open.length ? boxes.filter((box) => {
+      const act = box.querySelector(".zt-action");
+      if (!act || !act.textContent) return false;
+      const t = act.getBoundingClientRect();
+      return open.some((c) => {
+        const r = c.getBoundingClientRect();
+        return !box.contains(c) && r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom;
+      });
+    }) : [];
+    under.forEach((box) => box.classList.add("zt-tagunder"));
     const countdown = this.dialogs.countdown;
     if (countdown && m.invite) {
       const left = Math.max(m.invite.timer - Math.floor((Date.now() - m.invite.at) / 1000), 0);
