@@ -2,18 +2,24 @@
 // measured on phones held upright (390x844), sideways (844x390) and a small phone (360x640),
 // and at the desk at a showdown: real full tables (scripted bots over WebSocket, the phone
 // players in chromium, names at the longest allowed length), at each phone player's turn,
-// between his turns with bets out, and at the showdown; the desk page of the largest tables
+// between his turns with bets out, at a flop with the pot gathered, and at the showdown; the
+// desk page of the largest tables
 // also with the button at every seat; and two sit-and-go tables of hold'em, started as a
 // tournament starts (the server seats everybody where it draws). Fails when a name, stack,
-// bet, "Total" or control is not what lies at its centre, an action tag, banner, the table
-// message, the rake line or a tournament's level is not wholly uncovered, the hand's number
+// bet, "Total", a pot's amount or control is not what lies at its centre, an action tag,
+// banner, the table message, the rake line or a tournament's level is not wholly uncovered
+// (the level not in one line), a tag lies over a name or stack, "Total" or a pot's amount over
+// the board's row, a tournament without rebuys shows the add-chips icon, a name cut short on
+// a phone is not shown whole by a tap on it (readable, taking no taps, at his turn clear of
+// his cards), the phone's chat pane opened after he sent a line is not at its newest line, the hand's number
 // is not shown whole and uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
 // shown card, a stud up card, one of his own cards at any moment (or a board card) has its rank or suit index covered or its
 // rank drawn below 9 px, a board card lies under a plate, a bet or the button, the dealer
 // button lies over "Total", a bet or another seat's cards, a seat's part leaves the table
 // area or anything leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
-// too) is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
+// too) is drawn below 11 px on a phone (a tag at the desk too), or a control's tap target is
+// below 40x40 px there.
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
 import { test, before, after } from "node:test";
@@ -87,7 +93,7 @@ after(async () => {
 
 // Everything measured on one page at one moment. Parts that let taps through are measured as
 // if they took them (they are drawn over the rest all the same).
-function measure({ table, phone, me, showdown, stud }) {
+function measure({ table, phone, me, showdown, stud, turn, tournament }) {
   const w = document.querySelector(`.zt-window[data-table="${table}"]`);
   const style = document.createElement("style");
   style.textContent = ".zt-stage *, .zt-controls *, .zt-titlebar * { pointer-events: auto !important; }";
@@ -195,13 +201,31 @@ function measure({ table, phone, me, showdown, stud }) {
     add("tag", s.querySelector(".zt-action"));
     seatParts.set(n, parts);
   }
+  // What a text's own glyphs take of its box (a name or stack line is as wide as its plate,
+  // and a name cut short runs on past it unseen).
+  const textBox = (e) => {
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    const t = range.getBoundingClientRect();
+    const r = box(e);
+    return { left: Math.max(t.left, r.left), right: Math.min(t.right, r.right), top: Math.max(t.top, r.top), bottom: Math.min(t.bottom, r.bottom) };
+  };
   for (const [n, parts] of seatParts) {
     for (const p of parts) {
       onScreen(p.name, p.e);
       inArea(p.name, p.e);
       if (["name", "stack", "bet"].includes(p.kind)) topmost(p.name, p.e);
       if (p.kind === "name" || p.kind === "stack" || p.kind === "tag") readable(p.name, p.e);
-      if (p.kind === "tag") uncovered(`${p.name} "${p.e.textContent}"`, p.e);
+      if (p.kind === "tag") {
+        uncovered(`${p.name} "${p.e.textContent}"`, p.e);
+        // Clear of every name and stack, its own seat's too; at the desk too drawn at 11 px.
+        for (const [m, others] of seatParts) {
+          for (const o of others) {
+            if ((o.kind === "name" || o.kind === "stack") && overlap(box(p.e), textBox(o.e))) bad(`${p.name} "${p.e.textContent}" over seat ${m} ${o.kind}`);
+          }
+        }
+        if (!phone && textPx(p.e) < 11 - 0.05) bad(`${p.name} drawn at ${textPx(p.e).toFixed(1)} px`);
+      }
       // At the showdown every other seat's shown hand, and in stud every up card all hand long
       // (his own too: his fan of hidden cards he reads as dealt).
       if (p.kind.startsWith("card") && ((showdown && n !== String(me)) || stud)) cardReadable(p.name, p.e);
@@ -229,6 +253,15 @@ function measure({ table, phone, me, showdown, stud }) {
     }
     cardReadable(name, c);
   });
+  // The pot's labels (the total and each pot's amount) clear of the board, its empty places
+  // too (the cards to come), each pot's amount on top.
+  const boardCards = [...w.querySelectorAll(".zt-board .zt-card, .zt-board .zt-slot")].filter(shown);
+  for (const e of w.querySelectorAll(".zt-total, .zt-pots .zt-chipamount")) {
+    if (!shown(e)) continue;
+    const name = e.classList.contains("zt-total") ? "Total" : `pot ${e.closest("[data-pot]")?.dataset.pot} amount "${e.textContent}"`;
+    if (name !== "Total") topmost(name, e);
+    boardCards.forEach((c, i) => overlap(box(e), box(c)) && bad(`${name} under board card ${i + 1}`));
+  }
   const total = w.querySelector(".zt-total");
   if (total && shown(total)) {
     topmost("Total", total);
@@ -264,6 +297,10 @@ function measure({ table, phone, me, showdown, stud }) {
     if (!e || !e.textContent.trim() || !shown(e)) continue;
     const name = `${what} "${e.textContent}"`;
     uncovered(name, e);
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    const lines = new Set([...range.getClientRects()].map((r) => Math.round(r.bottom))).size;
+    if (lines > 1) bad(`${name} in ${lines} lines`);
     onScreen(name, e);
     readable(name, e);
   }
@@ -293,6 +330,34 @@ function measure({ table, phone, me, showdown, stud }) {
   // uncovered (by his plate or another card too), the rank drawn at least 9 px tall. (Stud's
   // are read above, all hand long.)
   if (!stud) w.querySelectorAll(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`).forEach((c, i) => shown(c) && cardReadable(`his own card ${i + 1}`, c));
+  // Chips are added at a ring table only: a tournament without rebuys draws no "$".
+  const addChips = w.querySelector(".zt-i-chips");
+  if (tournament && addChips && shown(addChips)) bad(`control "${addChips.getAttribute("aria-label")}" at a tournament without rebuys`);
+  // On a phone a name cut short is read whole by a tap on it: shown at once, readable, on the
+  // screen, taking no tap meant for what lies under it, and at his turn clear of his cards.
+  if (phone) {
+    const own = [...w.querySelectorAll(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`)].filter(shown);
+    for (const [n, parts] of seatParts) {
+      const p = parts.find((q) => q.kind === "name");
+      if (!p || p.e.scrollWidth <= p.e.clientWidth + 1) continue;
+      const r = box(p.e);
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      const hit = document.elementFromPoint(x, y);
+      if (!hit || !hit.closest(".zt-plate")) continue;
+      for (const type of ["pointerdown", "pointerup", "click"]) hit.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: x, clientY: y }));
+      const tip = [...w.querySelectorAll(".zt-nametip")].find((e) => shown(e) && e.textContent === p.e.textContent);
+      if (!tip) {
+        bad(`${p.name} "${p.e.textContent}" cut, and a tap shows it nowhere whole`);
+        continue;
+      }
+      onScreen(`${p.name} shown whole`, tip);
+      readable(`${p.name} shown whole`, tip);
+      if (getComputedStyle(tip).pointerEvents !== "none") bad(`${p.name} shown whole takes taps`);
+      if (turn) own.forEach((c, i) => overlap(box(tip), box(c)) && bad(`${p.name} shown whole over his own card ${i + 1}`));
+      tip.remove();
+    }
+  }
   const mine = w.querySelector(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`);
   out.cards = mine ? round(box(mine)).slice(2) : null;
   out.cardCount = mine ? w.querySelectorAll(`.zt-seat[data-seat="${me}"] .zt-hand-cards .zt-card`).length : 0;
@@ -465,7 +530,10 @@ async function runCase({ game, seats, people }, team) {
         await settle(p.who.page);
         // A showdown that ended while the page settled is measured at the next one.
         if (moment === "showdown" && !atShowdown(await look(p))) continue;
-        const m = await p.who.page.evaluate(measure, { table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", stud: game.id === "stud" });
+        if (moment === "flop" && !atFlop(await look(p))) continue;
+        const m = await p.who.page.evaluate(measure, {
+          table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
+        });
         await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
         p.seen[v + " " + moment] = m;
@@ -485,6 +553,8 @@ async function runCase({ game, seats, people }, team) {
           hands: all(".zt-seat .zt-hand-cards"),
           mine: all(`.zt-seat[data-seat="${seat}"] .zt-hand-cards .zt-card`),
           bets: all(".zt-bet"),
+          board: all(".zt-board .zt-card"),
+          pots: all(".zt-pots [data-pot]"),
           dealer: w?.querySelector(".zt-dealer")?.dataset.seat || "",
           // His first card's drawn size.
           size: (() => {
@@ -493,16 +563,19 @@ async function runCase({ game, seats, people }, team) {
             return r ? [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10] : null;
           })(),
         };
-      }, [table, p.seat]).catch(() => ({ buttons: [], won: 0, hands: 0, mine: 0, bets: 0, dealer: "", size: null }));
+      }, [table, p.seat]).catch(() => ({ buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
     const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
     const atShowdown = (s) => s.won && s.hands >= 2;
+    // A flop with the pot gathered above it (a board game's only: stud places its pot apart).
+    const flops = game.id !== "stud";
+    const atFlop = (s) => s.board >= 3 && s.pots > 0 && !s.won;
     const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
     // The desk page of the largest tables is measured with the button at every seat, as the
     // hands move it round.
     const dealersLeft = (p) => (p.rounds ? Array.from({ length: seats }, (_, i) => String(i + 1)).filter((d) => !p.seen["desktop dealer " + d]) : []);
-    const done = (p) => seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && dealersLeft(p).length === 0;
+    const done = (p) => seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop")) && dealersLeft(p).length === 0;
     // A person's own page plays his turns as soon as nothing more is measured at them: once he
     // was measured at his turn and every other phone player between turns (who is measured
     // only while someone holds his turn). Until then the loop below plays them, after the
@@ -529,6 +602,7 @@ async function runCase({ game, seats, people }, team) {
         const d = now[i].dealer;
         if (p.rounds && d && !p.seen["desktop dealer " + d] && holdsWithBets(now[i])) await measureAt(p, "dealer " + d);
       }));
+      if (flops) await Promise.all(pages.map((p, i) => !seenAll(p, "flop") && atFlop(now[i]) && measureAt(p, "flop")));
       const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
       // A showdown: some seat has won, while cards still lie on the table. (A losing hand may
       // be mucked, his own too.) It lasts only a moment, and each page draws it when its own
@@ -557,6 +631,25 @@ async function runCase({ game, seats, people }, team) {
         await freeNow();
       }
       await sleep(150);
+    }
+    // The phone's chat pane, opened after he sent a line, stands at its newest line.
+    for (const p of pages.filter((q) => phones[q.views[0]])) {
+      const said = `chat from ${p.views[0]} at ${label}`;
+      const w = win(p.who, table);
+      await w.locator(".zt-i-chat").click();
+      await w.locator(".zt-chatinput").fill(said);
+      await w.locator(".zt-chatsend").click();
+      await w.locator(".zt-pane .zt-chatline", { hasText: said }).waitFor({ timeout: 10000 });
+      await sleep(300);
+      const s = await w.locator(".zt-pane").evaluate((pane) => {
+        const lines = pane.querySelectorAll(".zt-chatline");
+        const r = lines[lines.length - 1].getBoundingClientRect();
+        const b = pane.getBoundingClientRect();
+        return { below: Math.round(pane.scrollHeight - pane.clientHeight - pane.scrollTop), inView: r.top >= b.top - 1 && r.bottom <= b.bottom + 1 };
+      });
+      await shoot(p.who.page, `geometry-${game.id}-${seats}-${p.views[0]}-chat`);
+      if (!(s.below <= 2 && s.inView)) problems.push(`${label}, ${p.views[0]}: the chat pane away from his line sent ${JSON.stringify(s)}`);
+      await w.evaluate((e) => e.classList.remove("zt-sideopen"));
     }
     // His cards and the table area as between turns, at his turn.
     for (const p of pages) {

@@ -74,7 +74,7 @@ export function renderSeats(win) {
           const hits = (o, hx, hy) => Math.abs(q.x - o.x) < r + hx && Math.abs(q.y - o.y) < r + hy;
           if (q.x + r > board.left && q.x - r < board.right && q.y + r > board.top && q.y - r < board.bottom) return false;
           if (q.x - r < 0 || q.y - r < 0 || q.x + r > win.shape.stage.width || q.y + r > win.shape.stage.height) return false;
-          if (hits({ x: c.x, y: c.y - 110 + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
+          if (hits({ x: c.x, y: (win.potTop ?? c.y - 110) + 12 * win.ui }, 50 * win.ui, 12 * win.ui)) return false;
           // Its own bet: a place straight across from it is clear, one on the slant is not.
           if (hits(b, 24, 22)) return false;
           for (let o = 0; o < n; ++o) if (o !== p && hits(win.betPoint(o, n), betW, betH)) return false;
@@ -222,7 +222,8 @@ function buildSeat(win, s, p, at, mine) {
   plate.appendChild(avatar);
   const text = el("div", { class: "zt-plate-text" });
   // A long name is cut with an ellipsis: the whole of it stays in its title.
-  text.appendChild(el("div", { class: "zt-name", text: seat.player, title: seat.player }));
+  const nameEl = el("div", { class: "zt-name", text: seat.player, title: seat.player });
+  text.appendChild(nameEl);
   const chipsLine = el("div", { class: "zt-stack", text: win.fmt(seat.chips) });
   text.appendChild(chipsLine);
   plate.appendChild(text);
@@ -235,6 +236,7 @@ function buildSeat(win, s, p, at, mine) {
   plate.title = seatTooltip(win, s);
   // A double click (or a double tap) on a plate opens the player's profile and notes.
   if (win.ctx.openProfile) plate.addEventListener("dblclick", () => win.ctx.openProfile(seat.player));
+  if (win.phone) plate.addEventListener("click", () => showWholeName(win, nameEl));
   box.appendChild(plate);
   if (win.showdownColumns?.hidden.includes(s)) box.classList.add("zt-madeway");
   if (seat.twice && m.runItTwiceTable) box.appendChild(el("div", { class: "zt-twice-icon" }));
@@ -785,6 +787,35 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
   }
   // The row's box has no size of its own: only its cards take room (and taps).
   putHand(hand, pt, box.left, box.top, 0, 0);
+}
+
+// A touch screen shows no tooltip: on a phone a tap on a plate whose name is cut short shows
+// the name whole for a few seconds, over the plate's name line or else just above or below
+// the plate (centred on it, or from the screen's edge on its side), wherever it leaves his
+// own cards clear; failing all, at the table area's top. It takes no taps, so whatever lies
+// under it stays in reach.
+function showWholeName(win, nameEl) {
+  if (nameEl.scrollWidth <= nameEl.clientWidth + 1) return;
+  const tip = (win.nameTip ??= el("div", { class: "zt-nametip" }));
+  tip.textContent = nameEl.textContent;
+  win.root.appendChild(tip);
+  const at = win.root.getBoundingClientRect();
+  const area = win.stageBox.getBoundingClientRect();
+  const name = nameEl.getBoundingClientRect();
+  const plate = nameEl.closest(".zt-plate").getBoundingClientRect();
+  const { width, height } = tip.getBoundingClientRect();
+  const inside = (left) => Math.min(Math.max(left, at.left + 2), at.right - width - 2);
+  const lefts = [inside(name.left + name.width / 2 - width / 2), inside(name.left + name.width / 2 < at.left + at.width / 2 ? -Infinity : Infinity)];
+  const tops = [name.top + name.height / 2 - height / 2, plate.top - height - 2, plate.bottom + 2];
+  const mine = win.model.mySeat();
+  const cards = [...win.root.querySelectorAll(`.zt-seat[data-seat="${mine}"] .zt-hand-cards .zt-card`)].map((c) => c.getBoundingClientRect());
+  const clear = ([left, top]) => top >= at.top && top + height <= at.bottom &&
+    cards.every((c) => c.right <= left || left + width <= c.left || c.bottom <= top || top + height <= c.top);
+  const [left, top] = tops.flatMap((y) => lefts.map((x) => [x, y])).find(clear) ?? [lefts[0], area.top + 2];
+  tip.style.left = left - at.left - win.root.clientLeft + "px";
+  tip.style.top = top - at.top - win.root.clientTop + "px";
+  clearTimeout(win.nameTipTimer);
+  win.nameTipTimer = setTimeout(() => tip.remove(), 3000);
 }
 
 function seatTooltip(win, s) {

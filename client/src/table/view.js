@@ -432,12 +432,14 @@ export class TableWindow {
     }
     const seated = m.mySeat() > 0;
     this.leaveIcon.style.display = seated ? "" : "none";
-    this.chipsIcon.style.display = seated ? "" : "none";
+    // A tournament adds chips only by its rebuys, which the table's price tells.
+    this.chipsIcon.style.display = seated && (this.type === "R" || m.open.RebuyFee > 0) ? "" : "none";
     this.root.classList.toggle("zt-seated", seated);
     // A fixed-limit game has no raise control: its action area on an upright phone is shorter.
     this.root.classList.toggle("zt-fixedlimit", m.limit === "fixed");
-    renderSeats(this);
+    // The pot first: the seats place the dealer button clear of where it stands.
     this.renderMiddle();
+    renderSeats(this);
     renderControls(this);
     renderPane(this);
     this.renderLive();
@@ -495,7 +497,11 @@ export class TableWindow {
     this.potEl.appendChild(pots);
     // Stud on a phone's wide stage puts it where the rows leave room.
     const studPot = this.phone && !this.shape.portrait && m.isStud() ? this.studPlan().pot : null;
-    place(this.potEl, studPot ? studPot.x : c.x, studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110));
+    let potY = studPot ? studPot.y : c.y - (this.shape.portrait ? 84 : 110);
+    // The pot's labels stand clear above the board's row, whose cards a phone draws larger.
+    if (!m.isStud() && this.scale > 0) potY = Math.min(potY, boardY - (two ? bh + 4 : bh / 2) - this.potEl.getBoundingClientRect().height / this.scale - 4);
+    this.potTop = potY;
+    place(this.potEl, studPot ? studPot.x : c.x, potY);
     this.rakeEl.textContent = m.rake > 0 ? this.t("TableCaptionRake", this.fmt(m.rake)) : "";
     place(this.rakeEl, c.x, boardY + (two ? 84 : bh / 2 + 12));
     const mine = m.mySeat();
@@ -590,6 +596,22 @@ export class TableWindow {
         clock.setAttribute("data-left", left < 0 ? "" : String(left));
       }
     }
+    // A phone's wide stage shows the hands at the showdown over their own plates: a tag that
+    // another seat's shown hand lies on (it tells a finished round) gives way until the next
+    // hand.
+    const boxes = Object.values(this.seatEls || {});
+    boxes.forEach((box) => box.classList.remove("zt-tagunder"));
+    const open = this.phone && !this.shape.portrait ? [...this.seatLayer.querySelectorAll(".zt-hand-cards.zt-open .zt-card")] : [];
+    const under = open.length ? boxes.filter((box) => {
+      const act = box.querySelector(".zt-action");
+      if (!act || !act.textContent) return false;
+      const t = act.getBoundingClientRect();
+      return open.some((c) => {
+        const r = c.getBoundingClientRect();
+        return !box.contains(c) && r.left < t.right && t.left < r.right && r.top < t.bottom && t.top < r.bottom;
+      });
+    }) : [];
+    under.forEach((box) => box.classList.add("zt-tagunder"));
     const countdown = this.dialogs.countdown;
     if (countdown && m.invite) {
       const left = Math.max(m.invite.timer - Math.floor((Date.now() - m.invite.at) / 1000), 0);
