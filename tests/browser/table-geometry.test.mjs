@@ -541,7 +541,8 @@ async function runCase({ game, seats, people }, team) {
       }
     };
     await freeNow();
-    const end = Date.now() + 420000;
+    // A round of the button at ten seats takes most of that; a position missed takes another.
+    const end = Date.now() + 420000 + (rounds ? 60000 * seats : 0);
     while (!pages.every(done)) {
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
       const now = await Promise.all(pages.map(look));
@@ -555,7 +556,8 @@ async function runCase({ game, seats, people }, team) {
       });
       await Promise.all(pages.map(async (p, i) => {
         const d = now[i].dealer;
-        if (rounds && d && !seenAll(p, "dealer " + d) && holdsWithBets(now[i])) await measureAt(p, "dealer " + d);
+        // (Bets are out only until the first street's end, often too short for every page.)
+        if (rounds && d && !seenAll(p, "dealer " + d) && now[i].hands === seats && now[i].mine > 0) await measureAt(p, "dealer " + d);
       }));
       const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
       // A showdown: some seat has won, while cards still lie on the table. (A losing hand may
