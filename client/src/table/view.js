@@ -436,8 +436,9 @@ export class TableWindow {
     this.root.classList.toggle("zt-seated", seated);
     // A fixed-limit game has no raise control: its action area on an upright phone is shorter.
     this.root.classList.toggle("zt-fixedlimit", m.limit === "fixed");
-    renderSeats(this);
+    // The middle first: the seats' pass moves bets off "Total" as drawn.
     this.renderMiddle();
+    renderSeats(this);
     renderControls(this);
     renderPane(this);
     this.renderLive();
