@@ -628,8 +628,8 @@ const showdownColumns =
 const known = {
   "omaha 8": showdownColumns,
   "omaha 9": showdownColumns,
-  "omaha 10": showdownColumns + ", which also lies over the plates beside his; small phone: bets in cents meet",
-  "holdem 10": "small phone: bets in cents meet, the stage holding no free room round the board for all ten",
+  "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
+  "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
   "cour 5": "upright, showdown: two side seats' five-card hands overlap; small phone: board card 1 under a bet",
   "omaha6 3": "upright: a side seat's six card backs reach 0.9 px past the screen; small phone, showdown: two shown six-card hands meet",

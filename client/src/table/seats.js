@@ -225,8 +225,9 @@ function spreadBets(win) {
     bets.forEach((a, i) => bets.slice(i + 1).forEach((b) => {
       if (!meets(boxOf(a), boxOf(b), 2)) return;
       const all = ways(boxOf(a), boxOf(b));
-      const m = all.find((w) => free(a, w, 0.5) && free(b, w, -0.5)) || all.find((w) => free(a, w, 1)) || all[0];
-      const ka = free(a, m, 0.5) && free(b, m, -0.5) ? 0.5 : free(a, m, 1) ? 1 : 0.5;
+      // Both half way, else one of them the whole way.
+      const split = [0.5, 1, 0].flatMap((ka) => all.map((w) => ({ w, ka }))).find(({ w, ka }) => (ka === 0 || free(a, w, ka)) && (ka === 1 || free(b, w, ka - 1)));
+      const { w: m, ka } = split || { w: all[0], ka: 0.5 };
       a.x += m.x * ka;
       a.y += m.y * ka;
       b.x -= m.x * (1 - ka);
