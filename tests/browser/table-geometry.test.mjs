@@ -2,21 +2,22 @@
 // measured on phones held upright (390x844), sideways (844x390) and a small phone (360x640),
 // and at the desk at a showdown: real full tables (scripted bots over WebSocket, the phone
 // players in chromium, names at the longest allowed length), at each phone player's turn,
-// between his turns with bets out, at a flop with the pot gathered, and at the showdown; the
-// desk page of the largest tables
-// also with the button at every seat; and two sit-and-go tables of hold'em, started as a
-// tournament starts (the server seats everybody where it draws). Fails when a name, stack,
-// bet, "Total", a pot's amount or control is not what lies at its centre, an action tag,
-// banner, the table message, the rake line or a tournament's level is not wholly uncovered
-// (the level not in one line), a tag lies over a name or stack, "Total" or a pot's amount over
-// the board's row, a tournament without rebuys shows the add-chips icon, a name cut short on
-// a phone is not shown whole by a tap on it (readable, taking no taps, at his turn clear of
-// his cards), the phone's chat pane opened after he sent a line is not at its newest line, the hand's number
-// is not shown whole and uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
-// shown card, a stud up card, one of his own cards at any moment (or a board card) has its rank or suit index covered or its
-// rank drawn below 9 px, a board card lies under a plate, a bet or the button, the dealer
-// button lies over "Total", a bet or another seat's cards, a seat's part leaves the table
-// area or anything leaves the screen, his cards or the table area change between his turn
+// between his turns with bets out, at a flop with the pot gathered, and at the showdown; every
+// page at a ring table with a button also with the button at every seat; ten seats playing for
+// cents; and two sit-and-go tables of hold'em, started as a tournament starts (the server
+// seats everybody where it draws). Fails when a name, stack, bet, "Total", a pot's amount or
+// control is not what lies at its centre, an action tag, banner, the table message, the rake
+// line or a tournament's level is not wholly uncovered (the level not in one line), a tag lies
+// over a name or stack, "Total" or a pot's amount over the board's row, a tournament without
+// rebuys shows the add-chips icon, a name cut short on a phone is not shown whole by a tap on
+// it (readable, taking no taps, at his turn clear of his cards), the phone's chat pane opened
+// after he sent a line is not at its newest line, the hand's number is not shown whole and
+// uncovered, a card lies over another seat's plate, name, stack, bet or cards, a shown card, a
+// stud up card, one of his own cards at any moment (or a board card) has its rank or suit
+// index covered or its rank drawn below 9 px, a board card lies under a plate, a bet or the
+// button, two bets meet, the dealer button is covered or lies over "Total", a bet, his own
+// cards, a shown hand or another seat's cards, a seat's part leaves the table area or anything
+// leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
 // too) is drawn below 11 px on a phone (a tag at the desk too), or a control's tap target is
 // below 40x40 px there.
@@ -36,9 +37,11 @@ const phones = {
   small: { width: 360, height: 640 },
 };
 const desktop = { desktop: viewports.desktop };
+// Ten seats play for cents, the widest amounts side by side ("19.22" at every seat that calls).
+const cents = { SmallBlind: "9.61", BigBlind: "19.22" };
 const games = [
-  { id: "holdem", max: 10, fields: { Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" } },
-  { id: "omaha", max: 10, fields: { Game: "Pot Limit Omaha", SmallBlind: "1", BigBlind: "2" } },
+  { id: "holdem", max: 10, fields: { Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" }, cents },
+  { id: "omaha", max: 10, fields: { Game: "Pot Limit Omaha", SmallBlind: "1", BigBlind: "2" }, cents },
   { id: "stud", max: 8, fields: { Game: "Limit Stud", SmallBet: "2", BigBet: "4", Ante: "1", BringIn: "1" } },
 ];
 // One table per game and seat count; the three phones sit at it (the two-seat table puts the
@@ -49,7 +52,7 @@ const cases = games.flatMap((g) =>
     const people = seats >= 3
       ? [{ views: ["portrait"] }, { views: ["landscape"] }, { views: ["small"] }]
       : [{ views: ["portrait", "small"] }, { views: ["landscape"] }];
-    if (seats === g.max) people.push({ views: ["desktop"], rounds: g.id !== "stud" });
+    if (seats === g.max) people.push({ views: ["desktop"] });
     return { game: g, seats, people };
   }),
 );
@@ -269,17 +272,31 @@ function measure({ table, phone, me, showdown, stud, turn, tournament }) {
     inArea("Total", total);
     readable("Total", total);
   }
-  // The dealer button: clear of "Total", of every bet and of the other seats' cards.
+  // Bets apart: neither their chips nor their amounts meet ("19.2219.22").
+  const bets = [...w.querySelectorAll(".zt-bet")].filter(shown);
+  const betBoxes = (e) => [e, e.querySelector(".zt-chipamount")].filter((x) => x && shown(x)).map(box);
+  bets.forEach((a, i) => bets.slice(i + 1).forEach((b) => {
+    if (betBoxes(a).some((x) => betBoxes(b).some((y) => overlap(x, y))))
+      bad(`seat ${a.dataset.seat} bet "${a.textContent}" meets seat ${b.dataset.seat} bet "${b.textContent}"`);
+  }));
+  // The dealer button: wholly uncovered, clear of "Total", of every bet, of his own cards, of
+  // every shown hand and of the other seats' cards (only the dealer's own backs may meet it).
   for (const dealer of w.querySelectorAll(".zt-dealer")) {
     if (!shown(dealer)) continue;
     const name = `seat ${dealer.dataset.seat} dealer button`;
     onScreen(name, dealer);
     inArea(name, dealer);
     const d = box(dealer);
+    // A round button takes taps (and is seen) inside its circle: the square within it.
+    const inner = { left: d.left + d.width * 0.15, top: d.top + d.height * 0.15, width: d.width * 0.7, height: d.height * 0.7 };
+    const under = coverOf(dealer, inner);
+    if (under) bad(`${name} under ${under}`);
     if (total && shown(total) && overlap(d, box(total))) bad(`${name} over Total`);
     for (const [n, parts] of seatParts) {
       for (const p of parts) {
-        const theirs = p.kind === "bet" || (p.kind.startsWith("card") && n !== dealer.dataset.seat);
+        const card = p.kind.startsWith("card");
+        const open = card && (n === String(me) || p.e.closest(".zt-hand-cards.zt-open"));
+        const theirs = p.kind === "bet" || (card && (n !== dealer.dataset.seat || open));
         if (theirs && overlap(d, box(p.e))) bad(`${name} over seat ${n} ${p.kind}`);
       }
     }
@@ -447,7 +464,8 @@ function crew(id) {
 // A ring table: made to start with every seat taken; the people sit at seats spread round
 // it, the bots take the rest. Answers the bots.
 async function seatAtRing(table, seats, game, pages) {
-  await server.createRingGame(table, { ...game.fields, Seats: String(seats), StartMin: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
+  const fields = seats === 10 ? { ...game.fields, ...game.cents } : game.fields;
+  await server.createRingGame(table, { ...fields, Seats: String(seats), StartMin: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
   pages.forEach((p, i) => (p.seat = 1 + Math.floor((i * seats) / pages.length)));
   const taken = pages.map((p) => p.seat);
   const bots = [];
@@ -544,10 +562,13 @@ async function runCase({ game, seats, people }, team) {
     // What one page shows now, read in one call: its buttons, the seats that won, the hands on
     // the table, his own cards and the bets out.
     const look = (p) =>
-      p.who.page.evaluate(([table, seat]) => {
+      p.who.page.evaluate(([table, seat, type]) => {
         const w = document.querySelector(`.zt-window[data-table="${table}"]`);
         const all = (sel) => (w ? w.querySelectorAll(sel).length : 0);
+        const seats = window.poker.tables.windows.get(type + table)?.model.seats || [];
         return {
+          seated: seats.map((x, i) => (x && x.player ? String(i) : "")).filter(Boolean),
+          cents: !!w && [...w.querySelectorAll(".zt-bet")].some((b) => /\.\d\d/.test(b.textContent)),
           buttons: w ? [...w.querySelectorAll(".zt-act")].map((e) => e.getAttribute("data-button")) : [],
           won: all(".zt-seat.zt-winner"),
           hands: all(".zt-seat .zt-hand-cards"),
@@ -563,7 +584,7 @@ async function runCase({ game, seats, people }, team) {
             return r ? [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10] : null;
           })(),
         };
-      }, [table, p.seat]).catch(() => ({ buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
+      }, [table, p.seat, type]).catch(() => ({ seated: [], cents: false, buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
     const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
@@ -572,9 +593,11 @@ async function runCase({ game, seats, people }, team) {
     const flops = game.id !== "stud";
     const atFlop = (s) => s.board >= 3 && s.pots > 0 && !s.won;
     const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
-    // The desk page of the largest tables is measured with the button at every seat, as the
-    // hands move it round.
-    const dealersLeft = (p) => (p.rounds ? Array.from({ length: seats }, (_, i) => String(i + 1)).filter((d) => !p.seen["desktop dealer " + d]) : []);
+    // At a ring table with a button every page is measured with it at every seat, as the
+    // hands move it round (a sit-and-go's rising blinds would end it before: there the button
+    // is measured where it lies at each moment).
+    const rounds = game.id !== "stud" && !game.sng;
+    const dealersLeft = (p) => (rounds ? (p.seated || []).filter((d) => !seenAll(p, "dealer " + d)) : []);
     const done = (p) => seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop")) && dealersLeft(p).length === 0;
     // A person's own page plays his turns as soon as nothing more is measured at them: once he
     // was measured at his turn and every other phone player between turns (who is measured
@@ -590,7 +613,8 @@ async function runCase({ game, seats, people }, team) {
       }
     };
     await freeNow();
-    const end = Date.now() + 420000;
+    // A round of the button at ten seats takes most of that; a position missed takes another.
+    const end = Date.now() + 420000 + (rounds ? 60000 * seats : 0);
     while (!pages.every(done)) {
       if (Date.now() > end) throw new Error(`${label}: not every moment came: ` + JSON.stringify(pages.map((p) => Object.keys(p.seen))));
       const now = await Promise.all(pages.map(look));
@@ -598,9 +622,14 @@ async function runCase({ game, seats, people }, team) {
       pages.forEach((p, i) => {
         if (game.id === "stud" && now[i].size && now[i].mine >= 3) (p.studSizes ??= {})[now[i].mine] = now[i].size;
       });
+      pages.forEach((p, i) => {
+        if (now[i].seated.length) p.seated = now[i].seated;
+        if (now[i].cents) p.cents = true;
+      });
       await Promise.all(pages.map(async (p, i) => {
         const d = now[i].dealer;
-        if (p.rounds && d && !p.seen["desktop dealer " + d] && holdsWithBets(now[i])) await measureAt(p, "dealer " + d);
+        // (Bets are out only until the first street's end, often too short for every page.)
+        if (rounds && d && !seenAll(p, "dealer " + d) && now[i].hands === seats && now[i].mine > 0) await measureAt(p, "dealer " + d);
       }));
       if (flops) await Promise.all(pages.map((p, i) => !seenAll(p, "flop") && atFlop(now[i]) && measureAt(p, "flop")));
       const acting = pages.findIndex((p, i) => !p.free && now[i].buttons.some((b) => ["Fold", "Check", "Call", "Bring"].includes(b)));
@@ -661,6 +690,8 @@ async function runCase({ game, seats, people }, team) {
         if (far(a.cards, b.cards)) problems.push(`${label}, ${v}: his cards ${JSON.stringify(a.cards)} between turns, ${JSON.stringify(b.cards)} at his turn`);
       }
     }
+    // The tables that play for cents showed such bets.
+    if (game.cents && seats === 10 && !pages.some((p) => p.cents)) problems.push(`${label}: no bet in cents was seen`);
     // His stud cards keep one size from third street to seventh.
     for (const p of pages) {
       const sizes = Object.entries(p.studSizes || {});
@@ -689,10 +720,11 @@ const showdownColumns =
 const known = {
   "omaha 8": showdownColumns,
   "omaha 9": showdownColumns,
-  "omaha 10": showdownColumns + ", which also lies over the plates beside his",
+  "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
+  "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
-  "cour 5": "upright, showdown: two side seats' five-card hands overlap; small phone: board card 1 under a bet",
-  "omaha6 3": "upright: a side seat's six card backs reach 0.9 px past the screen; small phone, showdown: two shown six-card hands meet",
+  "cour 5": "upright, showdown: two side seats' five-card hands overlap",
+  "omaha6 3": "small phone, showdown: two shown six-card hands meet",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;

@@ -121,6 +121,7 @@ export function renderSeats(win) {
       btn.setAttribute("data-seat", String(s));
       place(btn, d.x, d.y);
       win.betLayer.appendChild(btn);
+      clearButton(win, btn, d);
     });
     if (seat.bet > 0) {
       const b = win.betPoint(p, n);
@@ -133,6 +134,8 @@ export function renderSeats(win) {
       win.betLayer.appendChild(stack);
     }
   }
+  keepHandsIn(win);
+  spreadBets(win);
   for (const f of later) f();
   for (const child of [...win.seatLayer.children]) if (!keep.has(child)) child.remove();
   // Upright his own tag stands beside his plate, where the seat to his right shows its hand
@@ -140,6 +143,142 @@ export function renderSeats(win) {
   const me = mine && win.seatEls[mine];
   const right = win.seatEls[mine === 1 ? n : mine - 1];
   if (me) me.classList.toggle("zt-tagyields", !!(win.shape.portrait && right && right !== me && right.querySelector(".zt-hand-cards.zt-open-down")));
+}
+
+// The drawn boxes of the stage's parts in stage units: the sums above cannot know how wide
+// an amount or a hand is drawn. Null while the window is not drawn.
+function stageRects(win) {
+  const st = win.stage.getBoundingClientRect();
+  const k = win.stage.offsetWidth ? st.width / win.stage.offsetWidth : 0;
+  if (!(k > 0)) return null;
+  return (e) => {
+    const r = e.getBoundingClientRect();
+    return { left: (r.left - st.left) / k, top: (r.top - st.top) / k, right: (r.right - st.left) / k, bottom: (r.bottom - st.top) / k };
+  };
+}
+
+const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
+
+// What a bet or the button must not lie under or over: the plates, every card, the board
+// and "Total" (drawn, as they now stand).
+function fixedParts(win, rectOf) {
+  const parts = [];
+  for (const e of Object.values(win.seatEls || {})) {
+    for (const x of e.querySelectorAll(".zt-plate, .zt-hand-cards .zt-card")) parts.push(rectOf(x));
+  }
+  parts.push(win.boardBox());
+  if (win.boardEl.childElementCount && win.boardEl.style.display !== "none") parts.push(rectOf(win.boardEl));
+  const total = win.potEl.querySelector(".zt-total");
+  if (total) parts.push(rectOf(total));
+  return parts.filter((r) => r.right > r.left && r.bottom > r.top);
+}
+
+// A fan of cards reaching past the table area's side (a side seat's six backs drawn large
+// upright) moves in by what it reaches out.
+function keepHandsIn(win) {
+  const rectOf = stageRects(win);
+  if (!rectOf) return;
+  const room = win.boxRoom().x;
+  const W = win.shape.stage.width;
+  for (const e of Object.values(win.seatEls || {})) {
+    const hand = e.querySelector(".zt-hand-cards");
+    if (!hand || !hand.childElementCount) continue;
+    const r = rectOf(hand);
+    const dx = Math.max(-room + 1 - r.left, 0) || Math.min(W + room - 1 - r.right, 0);
+    if (dx) hand.style.left = (parseFloat(hand.style.left) || 0) + dx + "px";
+  }
+}
+
+// Bets whose drawn amounts meet each other (wide amounts side by side: "19.2219.22") or lie
+// on a card, a plate or the board move apart, each the least way out, inside the table area.
+function spreadBets(win) {
+  const rectOf = stageRects(win);
+  const els = [...win.betLayer.querySelectorAll(".zt-bet")];
+  if (!rectOf || !els.length) return;
+  const fixed = fixedParts(win, rectOf);
+  const { width: W, height: H } = win.shape.stage;
+  // The table area: the stage and the box's room beside it.
+  const room = win.boxRoom();
+  const bets = els.map((e) => {
+    const r = rectOf(e);
+    return { e, x: parseFloat(e.style.left), y: parseFloat(e.style.top), hw: (r.right - r.left) / 2, hh: (r.bottom - r.top) / 2, moved: false };
+  });
+  const boxOf = (b) => ({ left: b.x - b.hw, right: b.x + b.hw, top: b.y - b.hh, bottom: b.y + b.hh });
+  // The moves of `a` out of `o` (with a gap of 2), along one axis, the least first.
+  const ways = (a, o) => [
+    { x: o.left - 2 - a.right, y: 0 },
+    { x: o.right + 2 - a.left, y: 0 },
+    { x: 0, y: o.top - 2 - a.bottom },
+    { x: 0, y: o.bottom + 2 - a.top },
+  ].sort((u, v) => Math.abs(u.x) + Math.abs(u.y) - Math.abs(v.x) - Math.abs(v.y));
+  const shifted = (b, m, k) => boxOf({ ...b, x: b.x + m.x * k, y: b.y + m.y * k });
+  // A way is free where it keeps the bet on the stage (the room beside it is the rail's) and
+  // off every fixed part.
+  const free = (b, m, k) => {
+    const x = shifted(b, m, k);
+    return x.left >= 2 && x.top >= 2 && x.right <= W - 2 && x.bottom <= H - 2 && !fixed.some((o) => meets(x, o));
+  };
+  // Two bets part the least way that moves neither onto a fixed part, if there is one; the
+  // fixed parts then push each bet off them, so they have the last word.
+  for (let round = 0; round < 30; ++round) {
+    let still = true;
+    bets.forEach((a, i) => bets.slice(i + 1).forEach((b) => {
+      if (!meets(boxOf(a), boxOf(b), 2)) return;
+      const all = ways(boxOf(a), boxOf(b));
+      // Both half way, else one of them the whole way.
+      const split = [0.5, 1, 0].flatMap((ka) => all.map((w) => ({ w, ka }))).find(({ w, ka }) => (ka === 0 || free(a, w, ka)) && (ka === 1 || free(b, w, ka - 1)));
+      const { w: m, ka } = split || { w: all[0], ka: 0.5 };
+      a.x += m.x * ka;
+      a.y += m.y * ka;
+      b.x -= m.x * (1 - ka);
+      b.y -= m.y * (1 - ka);
+      a.moved = b.moved = true;
+      still = false;
+    }));
+    for (const b of bets) {
+      for (const o of fixed) {
+        if (!meets(boxOf(b), o)) continue;
+        const m = ways(boxOf(b), o).find((w) => free(b, w, 1)) || ways(boxOf(b), o)[0];
+        b.x += m.x;
+        b.y += m.y;
+        b.moved = true;
+        still = false;
+      }
+      b.x = Math.min(Math.max(b.x, b.hw + 2 - room.x), W + room.x - b.hw - 2);
+      b.y = Math.min(Math.max(b.y, b.hh + 2 - room.y), H + room.y - b.hh - 2);
+    }
+    if (still) break;
+  }
+  for (const b of bets) if (b.moved) place(b.e, Math.round(b.x), Math.round(b.y));
+}
+
+// The button stays where it was put unless something lies on it or it on something a player
+// reads (a bet, a plate, an action tag, the board, "Total", any seat's cards, its own too,
+// which are drawn over it): then it takes the nearest clear point inside the stage.
+function clearButton(win, btn, d) {
+  const rectOf = stageRects(win);
+  if (!rectOf) return;
+  const parts = fixedParts(win, rectOf);
+  for (const e of win.betLayer.querySelectorAll(".zt-bet")) parts.push(rectOf(e));
+  for (const [o, e] of Object.entries(win.seatEls || {})) {
+    const tag = e.querySelector(".zt-action");
+    if (!tag) continue;
+    // Measured with the text it shows from now (the live pass sets the same).
+    tag.textContent = win.model.seatActionText(Number(o), (k) => win.t(k));
+    if (tag.textContent.trim()) parts.push(rectOf(tag));
+  }
+  const b = rectOf(btn);
+  const r = (b.right - b.left) / 2 + 2;
+  const { width: W, height: H } = win.shape.stage;
+  const clear = (q) => q.x - r >= 0 && q.y - r >= 0 && q.x + r <= W && q.y + r <= H && !parts.some((o) => meets({ left: q.x - r, right: q.x + r, top: q.y - r, bottom: q.y + r }, o));
+  if (clear(d)) return;
+  for (let k = 4; k <= 240; k += 4) {
+    for (let i = -k; i <= k; i += 4) {
+      for (const q of [{ x: d.x + i, y: d.y - k }, { x: d.x + i, y: d.y + k }, { x: d.x - k, y: d.y + i }, { x: d.x + k, y: d.y + i }]) {
+        if (clear(q)) return place(btn, q.x, q.y);
+      }
+    }
+  }
 }
 
 function seatSignature(win, s, p, n, mine) {

@@ -437,7 +437,7 @@ export class TableWindow {
     this.root.classList.toggle("zt-seated", seated);
     // A fixed-limit game has no raise control: its action area on an upright phone is shorter.
     this.root.classList.toggle("zt-fixedlimit", m.limit === "fixed");
-    // The pot first: the seats place the dealer button clear of where it stands.
+    // The middle first: the seats keep the button and the bets clear of "Total" as drawn.
     this.renderMiddle();
     renderSeats(this);
     renderControls(this);
