@@ -278,6 +278,36 @@ function measure({ table, phone, me, showdown, stud }) {
     onScreen(name, handNo);
     readable(name, handNo);
   }
+  // At a phone's showdown whose each shown hand is, and who won with what: every hand shown by
+  // another seat carries its owner's name, and the result line under the table names a
+  // winner; each readable, wholly uncovered, inside the screen and over no card.
+  if (phone && showdown) {
+    const cards = [...w.querySelectorAll(".zt-card")].filter(shown);
+    const overCard = (name, e) => {
+      const c = cards.find((k) => overlap(box(e), box(k)));
+      if (c) bad(`${name} over card ${cardName(c)} of ${c.closest(".zt-seat") ? "seat " + c.closest(".zt-seat").dataset.seat : "the board"}`);
+    };
+    const clear = (name, e) => {
+      uncovered(name, e);
+      onScreen(name, e);
+      readable(name, e);
+      overCard(name, e);
+    };
+    for (const s of w.querySelectorAll(".zt-seat")) {
+      if (s.dataset.seat === String(me)) continue;
+      const hand = s.querySelector(".zt-hand-cards");
+      const faces = hand ? [...hand.querySelectorAll(".zt-card")].filter((c) => Number(c.dataset.card) >= 1 && Number(c.dataset.card) <= 52) : [];
+      if (!faces.some((c) => !stud || c.classList.contains("zt-downcard"))) continue;
+      const owner = s.querySelector(".zt-name")?.title;
+      const tag = [...hand.querySelectorAll(".zt-handname")].find((e) => shown(e) && e.textContent === owner);
+      if (!tag) bad(`seat ${s.dataset.seat}'s shown hand names nobody`);
+      else clear(`seat ${s.dataset.seat}'s shown hand's name`, tag);
+    }
+    const result = w.querySelector(".zt-result");
+    const winners = [...w.querySelectorAll(".zt-seat.zt-winner .zt-name")].map((e) => e.title);
+    if (!result || !shown(result) || !winners.some((n) => result.textContent.includes(n))) bad(`no result line names a winner (${winners.join(", ")})`);
+    else clear(`result line "${result.textContent}"`, result);
+  }
   // Controls: the action bar's and the window's own buttons; a box by its label.
   const controls = [...w.querySelectorAll(".zt-act, .zt-preset, .zt-step, .zt-amount, .zt-slider, .zt-small, .zt-icon, .zt-box")]
     .filter((e) => shown(e) && !e.closest(".zt-side, .zt-dialogs"));
