@@ -4,7 +4,8 @@
 // players in chromium, names at the longest allowed length), at each phone player's turn,
 // between his turns with bets out, and at the showdown; the desk page of the largest tables
 // also with the button at every seat; and two sit-and-go tables of hold'em, started as a
-// tournament starts (the server seats everybody where it draws). Fails when a name, stack,
+// tournament starts (the server seats everybody where it draws); stud at eight seats also
+// with only two and three players left at the showdown. Fails when a name, stack,
 // bet, "Total" or control is not what lies at its centre, an action tag, banner, the table
 // message, the rake line or a tournament's level is not wholly uncovered, the hand's number
 // is not shown whole and uncovered, a card lies over another seat's plate, name, stack, bet or cards, a
@@ -13,7 +14,9 @@
 // button lies over "Total", a bet or another seat's cards, a seat's part leaves the table
 // area or anything leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
-// too) is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there.
+// too) is drawn below 11 px on a phone, or a control's tap target is below 40x40 px there,
+// or at a phone's showdown a shown hand has no name tag of its owner, or no result line names
+// a winner (each readable, wholly uncovered and over no card).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
 import { test, before, after } from "node:test";
@@ -47,6 +50,11 @@ const cases = games.flatMap((g) =>
     return { game: g, seats, people };
   }),
 );
+// Stud at eight seats with only two and three players left at the showdown (the bots but the
+// first fold): the small phone with the upright one, and the three phones.
+cases.push(...[[2, ["small", "portrait"]], [3, ["small", "portrait", "landscape"]]].map(([left, views]) => ({
+  game: games[2], seats: 8, left, people: views.map((v) => ({ views: [v] })),
+})));
 // Sit-and-go tables draw in the same window what a ring table does not: the level and its
 // clock, the resign button and no rake. A short-handed and a full one, each with the three
 // phones and a desk player; the server seats everybody.
@@ -411,12 +419,14 @@ function crew(id) {
 
 // A ring table: made to start with every seat taken; the people sit at seats spread round
 // it, the bots take the rest. Answers the bots.
-async function seatAtRing(table, seats, game, pages) {
+async function seatAtRing(table, seats, game, pages, left = 0) {
   await server.createRingGame(table, { ...game.fields, Seats: String(seats), StartMin: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
   pages.forEach((p, i) => (p.seat = 1 + Math.floor((i * seats) / pages.length)));
   const taken = pages.map((p) => p.seat);
   const bots = [];
-  for (let s = 1, b = 0; s <= seats; ++s) if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
+  for (let s = 1, b = 0; s <= seats; ++s) {
+    if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1, folder: left > 0 && pages.length + b > left });
+  }
   await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
   await Promise.all(pages.map(async (p) => {
     await openTable(p.who, table);
@@ -452,9 +462,9 @@ async function seatAtSitAndGo(tournament, seats, game, pages) {
   return botRun;
 }
 
-async function runCase({ game, seats, people }, team) {
-  const name = `${game.id} ${seats}`;
-  const label = `${game.id} at ${seats} seats`;
+async function runCase({ game, seats, people, left }, team) {
+  const name = `${game.id} ${seats}` + (left ? ` of ${left}` : "");
+  const label = `${game.id} at ${seats} seats` + (left ? `, ${left} left` : "");
   const type = game.sng ? "T" : "R";
   let table = name;
   const t0 = Date.now();
@@ -469,7 +479,7 @@ async function runCase({ game, seats, people }, team) {
       if (who) pages.push({ ...p, who, seen: {}, errorsFrom: who.errors.length });
     }
     for (const r of started) if (r.status === "rejected") throw r.reason;
-    botRun = await (game.sng ? seatAtSitAndGo : seatAtRing)(name, seats, game, pages);
+    botRun = await (game.sng ? seatAtSitAndGo : seatAtRing)(name, seats, game, pages, left);
     table = botRun.table;
     await botRun.release();
 
@@ -526,7 +536,7 @@ async function runCase({ game, seats, people }, team) {
       }, [table, p.seat]).catch(() => ({ buttons: [], won: 0, hands: 0, mine: 0, bets: 0, dealer: "", size: null }));
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
-    const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
+    const holdsWithBets = (s) => s.hands >= (left || seats) && s.mine > 0 && s.bets > 0;
     const atShowdown = (s) => s.won && s.hands >= 2;
     const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
     // The desk page of the largest tables is measured with the button at every seat, as the
@@ -630,20 +640,24 @@ const known = {
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
   "cour 5": "upright, showdown: two side seats' five-card hands overlap; small phone: board card 1 under a bet",
   "omaha6 3": "upright: a side seat's six card backs reach 0.9 px past the screen; small phone, showdown: two shown six-card hands meet",
+  // Stud's plan at eight seats holds six cards a seat (the deck runs short when all are in).
+  "stud 8 of 2": "small phone, showdown: his seventh card lies under his plate",
+  "stud 8 of 3": "small phone, showdown: his seventh card lies under his plate",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals
   // stud, whose hands have the most streets.
-  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`))
+  const key = (c) => `${c.game.id} ${c.seats}` + (c.left ? ` of ${c.left}` : "");
+  const queue = cases.filter((c) => !only || only.test(key(c)))
     .sort((a, b) => b.seats - a.seats || (b.game.id === "stud") - (a.game.id === "stud"));
   const worker = async (id) => {
     const team = crew(id);
     try {
       while (queue.length) {
         const c = queue.shift();
-        const todo = known[`${c.game.id} ${c.seats}`];
-        await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, async () => {
+        const todo = known[key(c)];
+        await t.test(`${c.game.id} at ${c.seats} seats` + (c.left ? `, ${c.left} left` : ""), todo ? { todo } : {}, async () => {
           const problems = await runCase(c, team);
           assert.ok(problems.length === 0, problems.join("\n"));
         });

@@ -846,11 +846,12 @@ export function nameShownHands(win) {
     }
     tag.textContent = m.seats[s].player;
     tag.classList.toggle("zt-wonname", m.seats[s].won > 0);
-    const cards = [...hand.querySelectorAll(".zt-card")].map(rectOf);
+    // A stud hand's name goes by its turned down cards, which lie where its plate is.
+    const cards = [...hand.querySelectorAll(stud ? ".zt-card.zt-downcard" : ".zt-card")].map(rectOf);
     const first = hand.querySelector(".zt-card");
     // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
-    tag.style.fontSize = 11.5 / f + "px";
+    tag.style.fontSize = 11.2 / f + "px";
     const own = {
       left: Math.min(...cards.map((r) => r.left)), right: Math.max(...cards.map((r) => r.right)),
       top: Math.min(...cards.map((r) => r.top)), bottom: Math.max(...cards.map((r) => r.bottom)),
@@ -904,8 +905,8 @@ function placeTag(size, own, area, blocks) {
   if (near) return near;
   const apart = (r) => Math.max(own.left - r.right, r.left - own.right, 0) + Math.max(own.top - r.bottom, r.top - own.bottom, 0);
   let best = null;
-  for (let y = area.top + 2; y + h <= area.bottom - 2; y += 4) {
-    for (let x = area.left + 2; x + w <= area.right - 2; x += 4) {
+  for (let y = area.top + 2; y + h <= area.bottom - 2; y += 3) {
+    for (let x = area.left + 2; x + w <= area.right - 2; x += 3) {
       const r = at(x, y);
       const d = apart(r);
       if ((!best || d < best.d) && fits(r)) best = { r, d };
