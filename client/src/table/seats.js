@@ -820,7 +820,8 @@ export function nameShownHands(win) {
   const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   const rectOf = (e) => e.getBoundingClientRect();
   const plain = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height });
-  const blocks = all(".zt-card").map((e) => ({ ...plain(rectOf(e)), card: true })).concat([...all(".zt-bet"), ...all(".zt-dealer"), ...all(".zt-total"), ...all(".zt-pots .zt-chipstack"), ...all(".zt-rake"), ...all(".zt-action")]
+  // (A hand's own box counts as its cards: it lies over what it spans.)
+  const blocks = all(".zt-card, .zt-hand-cards").map((e) => ({ ...plain(rectOf(e)), card: true })).concat([...all(".zt-bet"), ...all(".zt-dealer"), ...all(".zt-total"), ...all(".zt-pots .zt-chipstack"), ...all(".zt-rake"), ...all(".zt-action")]
     .filter((e) => !e.classList.contains("zt-action") || e.textContent).map(rectOf)).filter((r) => r.width > 0 && r.height > 0);
   // The window's controls and title bar, where they stand over the table's box.
   for (const e of [win.controls, win.bar]) if (e) blocks.push(rectOf(e));
