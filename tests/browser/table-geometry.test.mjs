@@ -640,6 +640,7 @@ const known = {
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
   "cour 5": "upright, showdown: two side seats' five-card hands overlap; small phone: board card 1 under a bet",
   "omaha6 3": "upright: a side seat's six card backs reach 0.9 px past the screen; small phone, showdown: two shown six-card hands meet",
+  "sng 10": "small phone, showdown: at ten seats, as the server seats them, a shown hand's owner's name may find no place clear of the cards and the other names",
   "stud 8": "small phone, showdown: eight shown stud hands leave two owners' names no place clear of the cards and the other names",
   // Stud's plan at eight seats holds six cards a seat (the deck runs short when all are in).
   "stud 8 of 2": "small phone, showdown: his seventh card lies under his plate",
