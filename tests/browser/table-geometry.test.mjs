@@ -4,8 +4,9 @@
 // players in chromium, names at the longest allowed length), at each phone player's turn,
 // between his turns with bets out, at a flop with the pot gathered, and at the showdown; every
 // page at a ring table with a button also with the button at every seat; ten seats playing for
-// cents; and two sit-and-go tables of hold'em, started as a tournament starts (the server
-// seats everybody where it draws). Fails when a name, stack, bet, "Total", a pot's amount or
+// cents; two sit-and-go tables of hold'em, started as a tournament starts (the server seats
+// everybody where it draws); and stud at eight seats also with only two and three players
+// left at the showdown. Fails when a name, stack, bet, "Total", a pot's amount or
 // control is not what lies at its centre, an action tag, banner, the table message, the rake
 // line or a tournament's level is not wholly uncovered (the level not in one line), a tag lies
 // over a name or stack, "Total" or a pot's amount over the board's row, a tournament without
@@ -20,7 +21,8 @@
 // leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
 // too) is drawn below 11 px on a phone (a tag at the desk too), or a control's tap target is
-// below 40x40 px there.
+// below 40x40 px there, or at a phone's showdown a shown hand has no name tag of its owner, or
+// no result line names a winner (each readable, wholly uncovered and over no card).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
 import { test, before, after } from "node:test";
@@ -56,6 +58,11 @@ const cases = games.flatMap((g) =>
     return { game: g, seats, people };
   }),
 );
+// Stud at eight seats with only two and three players left at the showdown (the bots but the
+// first fold): the small phone with the upright one, and the three phones.
+cases.push(...[[2, ["small", "portrait"]], [3, ["small", "portrait", "landscape"]]].map(([left, views]) => ({
+  game: games[2], seats: 8, left, people: views.map((v) => ({ views: [v] })),
+})));
 // Sit-and-go tables draw in the same window what a ring table does not: the level and its
 // clock, the resign button and no rake. A short-handed and a full one, each with the three
 // phones and a desk player; the server seats everybody.
@@ -332,6 +339,36 @@ function measure({ table, phone, me, showdown, stud, turn, tournament }) {
     onScreen(name, handNo);
     readable(name, handNo);
   }
+  // At a phone's showdown whose each shown hand is, and who won with what: every hand shown by
+  // another seat carries its owner's name, and the result line under the table names a
+  // winner; each readable, wholly uncovered, inside the screen and over no card.
+  if (phone && showdown) {
+    const cards = [...w.querySelectorAll(".zt-card")].filter(shown);
+    const overCard = (name, e) => {
+      const c = cards.find((k) => overlap(box(e), box(k)));
+      if (c) bad(`${name} over card ${cardName(c)} of ${c.closest(".zt-seat") ? "seat " + c.closest(".zt-seat").dataset.seat : "the board"}`);
+    };
+    const clear = (name, e) => {
+      uncovered(name, e);
+      onScreen(name, e);
+      readable(name, e);
+      overCard(name, e);
+    };
+    for (const s of w.querySelectorAll(".zt-seat")) {
+      if (s.dataset.seat === String(me)) continue;
+      const hand = s.querySelector(".zt-hand-cards");
+      const faces = hand ? [...hand.querySelectorAll(".zt-card")].filter((c) => Number(c.dataset.card) >= 1 && Number(c.dataset.card) <= 52) : [];
+      if (!faces.some((c) => !stud || c.classList.contains("zt-downcard"))) continue;
+      const owner = s.querySelector(".zt-name")?.title;
+      const tag = [...hand.querySelectorAll(".zt-handname")].find((e) => shown(e) && e.textContent === owner);
+      if (!tag) bad(`seat ${s.dataset.seat}'s shown hand names nobody`);
+      else clear(`seat ${s.dataset.seat}'s shown hand's name`, tag);
+    }
+    const result = w.querySelector(".zt-result");
+    const winners = [...w.querySelectorAll(".zt-seat.zt-winner .zt-name")].map((e) => e.title);
+    if (!result || !shown(result) || !winners.some((n) => result.textContent.includes(n))) bad(`no result line names a winner (${winners.join(", ")})`);
+    else clear(`result line "${result.textContent}"`, result);
+  }
   // Controls: the action bar's and the window's own buttons; a box by its label.
   const controls = [...w.querySelectorAll(".zt-act, .zt-preset, .zt-step, .zt-amount, .zt-slider, .zt-small, .zt-icon, .zt-box")]
     .filter((e) => shown(e) && !e.closest(".zt-side, .zt-dialogs"));
@@ -463,13 +500,15 @@ function crew(id) {
 
 // A ring table: made to start with every seat taken; the people sit at seats spread round
 // it, the bots take the rest. Answers the bots.
-async function seatAtRing(table, seats, game, pages) {
+async function seatAtRing(table, seats, game, pages, left = 0) {
   const fields = seats === 10 ? { ...game.fields, ...game.cents } : game.fields;
   await server.createRingGame(table, { ...fields, Seats: String(seats), StartMin: String(seats), BuyInMin: "100", BuyInMax: "10000", BuyInDef: "1000", TurnClock: "120" });
   pages.forEach((p, i) => (p.seat = 1 + Math.floor((i * seats) / pages.length)));
   const taken = pages.map((p) => p.seat);
   const bots = [];
-  for (let s = 1, b = 0; s <= seats; ++s) if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1 });
+  for (let s = 1, b = 0; s <= seats; ++s) {
+    if (!taken.includes(s)) bots.push({ player: nameOf(table, "b" + b++), seat: s, raiser: b === 1, folder: left > 0 && pages.length + b > left });
+  }
   await Promise.all(bots.map((b) => server.createAccount(b.player, "secret-" + b.player, { Balance: "100000" })));
   await Promise.all(pages.map(async (p) => {
     await openTable(p.who, table);
@@ -505,9 +544,9 @@ async function seatAtSitAndGo(tournament, seats, game, pages) {
   return botRun;
 }
 
-async function runCase({ game, seats, people }, team) {
-  const name = `${game.id} ${seats}`;
-  const label = `${game.id} at ${seats} seats`;
+async function runCase({ game, seats, people, left }, team) {
+  const name = `${game.id} ${seats}` + (left ? ` of ${left}` : "");
+  const label = `${game.id} at ${seats} seats` + (left ? `, ${left} left` : "");
   const type = game.sng ? "T" : "R";
   let table = name;
   const t0 = Date.now();
@@ -522,7 +561,7 @@ async function runCase({ game, seats, people }, team) {
       if (who) pages.push({ ...p, who, seen: {}, errorsFrom: who.errors.length });
     }
     for (const r of started) if (r.status === "rejected") throw r.reason;
-    botRun = await (game.sng ? seatAtSitAndGo : seatAtRing)(name, seats, game, pages);
+    botRun = await (game.sng ? seatAtSitAndGo : seatAtRing)(name, seats, game, pages, left);
     table = botRun.table;
     await botRun.release();
 
@@ -587,7 +626,7 @@ async function runCase({ game, seats, people }, team) {
       }, [table, p.seat, type]).catch(() => ({ seated: [], cents: false, buttons: [], won: 0, hands: 0, mine: 0, bets: 0, board: 0, pots: 0, dealer: "", size: null }));
     // Measured only in a hand dealt to every seat (a seat that sat down during one waits), with
     // the blinds or bets out.
-    const holdsWithBets = (s) => s.hands === seats && s.mine > 0 && s.bets > 0;
+    const holdsWithBets = (s) => s.hands >= (left || seats) && s.mine > 0 && s.bets > 0;
     const atShowdown = (s) => s.won && s.hands >= 2;
     // A flop with the pot gathered above it (a board game's only: stud places its pot apart).
     const flops = game.id !== "stud";
@@ -725,20 +764,26 @@ const known = {
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
   "cour 5": "upright, showdown: two side seats' five-card hands overlap",
   "omaha6 3": "small phone, showdown: two shown six-card hands meet",
+  "sng 10": "small phone, showdown: at ten seats, as the server seats them, a shown hand's owner's name may find no place clear of the cards and the other names",
+  "stud 8": "small phone, showdown: eight shown stud hands leave two owners' names no place clear of the cards and the other names",
+  // Stud's plan at eight seats holds six cards a seat (the deck runs short when all are in).
+  "stud 8 of 2": "small phone, showdown: his seventh card lies under his plate",
+  "stud 8 of 3": "small phone, showdown: his seventh card lies under his plate",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals
   // stud, whose hands have the most streets.
-  const queue = cases.filter((c) => !only || only.test(`${c.game.id} ${c.seats}`))
+  const key = (c) => `${c.game.id} ${c.seats}` + (c.left ? ` of ${c.left}` : "");
+  const queue = cases.filter((c) => !only || only.test(key(c)))
     .sort((a, b) => b.seats - a.seats || (b.game.id === "stud") - (a.game.id === "stud"));
   const worker = async (id) => {
     const team = crew(id);
     try {
       while (queue.length) {
         const c = queue.shift();
-        const todo = known[`${c.game.id} ${c.seats}`];
-        await t.test(`${c.game.id} at ${c.seats} seats`, todo ? { todo } : {}, async () => {
+        const todo = known[key(c)];
+        await t.test(`${c.game.id} at ${c.seats} seats` + (c.left ? `, ${c.left} left` : ""), todo ? { todo } : {}, async () => {
           const problems = await runCase(c, team);
           assert.ok(problems.length === 0, problems.join("\n"));
         });

@@ -43,25 +43,25 @@ async function play(stream, me, each) {
 const cases = [
   {
     file: "holdem-nl", game: "holdem", mine: "Jc 9d", board: "6h Ts Qs Ks Kh",
-    seat2: "Jc 9d", seat5: "4d 2h", winners: { 2: 12 }, lit: { seat: 2, board: [false, true, true, true, false], cards: [true, true] },
+    seat2: "Jc 9d", seat5: "4d 2h", winners: { 2: 12 }, result: "Alice wins Pot (12) with a Straight", lit: { seat: 2, board: [false, true, true, true, false], cards: [true, true] },
   },
   {
     file: "omaha-hilo", game: "omaha", mine: "Tc Jh 3h As", board: "6h Jd 4h 9d 3c",
-    seat2: "Tc Jh 3h As", seat5: "6d Ad Qs Ac", winners: { 2: 8 }, lit: { seat: 2, board: [false, true, false, true, true], cards: [false, true, true, false] },
+    seat2: "Tc Jh 3h As", seat5: "6d Ad Qs Ac", winners: { 2: 8 }, result: "Alice wins Pot (8) with Two Pair", lit: { seat: 2, board: [false, true, false, true, true], cards: [false, true, true, false] },
   },
   {
     file: "stud-limit", game: "stud", mine: "3h 2h Tc", board: "",
-    seat2: "3h 2h Ad Kh 4s Kd Tc", seat5: "9c 8h 7c 6s 5s Qd 3s", winners: { 5: 22 },
+    seat2: "3h 2h Ad Kh 4s Kd Tc", seat5: "9c 8h 7c 6s 5s Qd 3s", winners: { 5: 22 }, result: "Bob wins Pot (22) with a Straight",
     lit: { seat: 5, board: [false, false, false, false, false], cards: [true, true, true, true, true, false, false] },
   },
   {
     file: "razz-limit", game: "razz", mine: "3h Th Qs", board: "",
-    seat2: "3h Th 2h 8c 9d 5s Qs", seat5: "7h 5c 2c 3c Jc Qd Jd", winners: { 2: 22 },
+    seat2: "3h Th 2h 8c 9d 5s Qs", seat5: "7h 5c 2c 3c Jc Qd Jd", winners: { 2: 22 }, result: "Alice wins Pot (22) with 98532",
     lit: { seat: 2, board: [false, false, false, false, false], cards: [true, false, true, true, true, true, false] },
   },
   {
     file: "courchevel-pl", game: "omaha5", mine: "Kc Ad 8c 7h 4s", board: "Jc",
-    seat2: "", seat5: "?? ?? ?? ?? ??", winners: { 5: 2 }, lit: null,
+    seat2: "", seat5: "?? ?? ?? ?? ??", winners: { 5: 2 }, result: "Bob wins Pot (2)", lit: null,
   },
 ];
 
@@ -91,12 +91,18 @@ test("a whole hand of each game family ends in the right state", async () => {
       assert.deepEqual(h.board, c.lit.board, name);
       assert.deepEqual(h.cards.slice(0, c.lit.cards.length), c.lit.cards, name);
     }
+    // The result as the dealer worded it (not the lines showing the hands, nor "No low hand
+    // qualified"), kept after the table is cleared until the next deal.
+    assert.equal(m.resultText("Dealer"), c.result, name);
     // The full state that follows the hand clears the table for the next one.
     m.apply(last);
+    assert.equal(m.resultText("Dealer"), c.result, name);
     assert.equal(shown(m.board[0]), "", name);
     assert.equal(shown(m.myCards), "", name);
     assert.ok(!m.anyCards(), name);
     assert.deepEqual(m.awards, [], name);
+    m.apply({ Command: "Deal", Seats: "25" });
+    assert.equal(m.resultText("Dealer"), "", name);
   }
 });
 
@@ -230,6 +236,21 @@ test("event packets between full states", () => {
         assert.equal(m.total, 0);
         assert.deepEqual([m.seats[1].won, m.seats[3].won].map((x) => Math.round(x * 100)), [22, 8]);
       },
+    },
+    {
+      // Each pot's announcement in turn; a player's line worded like the dealer's is chat.
+      name: "the result of a main and a side pot",
+      packets: [
+        { Command: "Table", Table: "T", Seats: 3, Player: ["Ann", "", "Ben"], Chips: [0, "", 50], Bet: [0, "", 0],
+          Action: [0, "", 0], Pot: [40, 20, 0, 0, 0, 0, 0, 0, 0], Total: 60, Board: [0, 0, 0, 0, 0], Board2: [0, 0, 0, 0, 0] },
+        { Command: "Chat", Player: "Dealer", Text: "Ann shows [Ah Ad] (a Pair of Aces)" },
+        { Command: "Chat", Player: "Ben", Text: "Ben wins Side Pot (1000) with luck" },
+        { Command: "Chat", Player: "Dealer", Text: "Ann wins Main Pot (40) with a Pair of Aces" },
+        { Command: "PotAward", Pot: 1, Board: 1, Seat1: 40 },
+        { Command: "Chat", Player: "Dealer", Text: "Ben wins Side Pot 1 (20.50) with a Pair of Kings" },
+        { Command: "PotAward", Pot: 2, Board: 1, Seat3: 20 },
+      ],
+      check: (m) => assert.equal(m.resultText("Dealer"), "Ann wins Main Pot (40) with a Pair of Aces  ·  Ben wins Side Pot 1 (20.50) with a Pair of Kings"),
     },
     {
       name: "Courchevel's first board card before the betting",

@@ -115,6 +115,10 @@ export class TableModel {
     this.messages = [];
     this.badPassword = null;
     this.awards = [];
+    // The hand's result as the server words it (its lines naming a winner and his share),
+    // kept until the next deal; `sinceAward` the chat lines since the last award.
+    this.results = [];
+    this.sinceAward = [];
     this.runTwiceSeats = [];
   }
 
@@ -334,6 +338,8 @@ export class TableModel {
     }
     this.board = [new Array(5).fill(kNoCard), new Array(5).fill(kNoCard)];
     this.awards = [];
+    this.results = [];
+    this.sinceAward = [];
     this.rake = 0;
     events.push({ kind: "deal", seats: dealt, cards: count });
     events.push({ kind: "sound", name: "card" });
@@ -547,8 +553,15 @@ export class TableModel {
     if (pot >= 1 && pot <= 9) this.pots[pot - 1] = Math.max(cents(this.pots[pot - 1] - paid), 0);
     this.total = Math.max(cents(this.total - paid), 0);
     this.awards.push({ pot, board, winners, masks });
+    this.results.push(...resultLines(this.sinceAward, winners.map((w) => this.seats[w.seat]?.player).filter(Boolean)));
+    this.sinceAward = [];
     events.push({ kind: "award", pot, board, winners });
     events.push({ kind: "sound", name: "pot" });
+  }
+
+  // The result lines the dealer spoke (`dealer` is his speaker name in the viewer's language).
+  resultText(dealer) {
+    return this.results.filter((l) => l.player === dealer).map((l) => l.text).join("  ·  ");
   }
 
   // Which of a seat's card positions and which board cards its winning hand used, from the
@@ -626,6 +639,8 @@ export class TableModel {
     };
     if (!line.player && !line.text) return;
     this.chat.push(line);
+    this.sinceAward.push(line);
+    if (this.sinceAward.length > 40) this.sinceAward.shift();
     this.chatCount++;
     while (this.chat.length > kChatLines) this.chat.shift();
     events.push({ kind: "chat", line });
@@ -676,4 +691,11 @@ export class TableModel {
     this.badPassword = { local: yes(p.Local) };
     events.push({ kind: "password" });
   }
+}
+
+// Of the chat lines that came before a pot's award, those that announce it: each begins with
+// a winner's name and gives his share in brackets ("Bob wins Pot (120) with Two Pair"); the
+// lines showing hands give the hand there, never a bare amount.
+function resultLines(lines, winners) {
+  return lines.filter((l) => /\(\s*\d[\d.,\s]*\)/.test(l.text) && winners.some((name) => l.text.startsWith(name + " ")));
 }

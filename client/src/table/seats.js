@@ -968,3 +968,120 @@ function seatTooltip(win, s) {
   if (seat.level) lines.push(win.t("MouseOverLevel") + " " + seat.level);
   return lines.join("\n");
 }
+
+// On a phone the hands shown at the showdown often lie over their own plates, or apart from
+// them: each carries its owner's name (the winner's marked), in the first place beside it,
+// below, above, then to either side, that covers no card, plate, bet, button or another
+// name and stays inside the table area. Run once the board is placed.
+export function nameShownHands(win) {
+  const m = win.model;
+  const mine = m.mySeat();
+  const stud = m.isStud();
+  const all = (sel) => [...win.stage.querySelectorAll(sel)];
+  const hands = win.phone ? Object.entries(win.seatEls || {}).map(([s, box]) => {
+    const hand = box.querySelector(".zt-hand-cards");
+    if (!hand || Number(s) === mine || !m.seats[s]?.player) return null;
+    // A shown hand: a hold'em hand face up, a stud hand with its down cards turned.
+    const shown = [...hand.querySelectorAll(".zt-card")].some((c) => isFaceUp(Number(c.dataset.card)) && (!stud || c.classList.contains("zt-downcard")));
+    return shown ? { s: Number(s), box, hand } : null;
+  }).filter(Boolean) : [];
+  for (const e of all(".zt-handname")) if (!hands.some((h) => h.hand.contains(e))) e.remove();
+  if (!hands.length) return;
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const rectOf = (e) => e.getBoundingClientRect();
+  const plain = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height });
+  // (A hand's own box counts as its cards: it lies over what it spans.)
+  const blocks = all(".zt-card, .zt-hand-cards").map((e) => ({ ...plain(rectOf(e)), card: true })).concat([...all(".zt-bet"), ...all(".zt-dealer"), ...all(".zt-total"), ...all(".zt-pots .zt-chipstack"), ...all(".zt-rake"), ...all(".zt-action")]
+    .filter((e) => !e.classList.contains("zt-action") || e.textContent).map(rectOf)).filter((r) => r.width > 0 && r.height > 0);
+  // The window's controls and title bar, where they stand over the table's box.
+  for (const e of [win.controls, win.bar]) if (e) blocks.push(rectOf(e));
+  const limit = win.controls ? rectOf(win.controls) : null;
+  const box0 = rectOf(win.stageBox);
+  const area = { left: Math.max(box0.left, 0), top: Math.max(box0.top, 0), right: Math.min(box0.right, window.innerWidth), bottom: Math.min(box0.bottom, window.innerHeight, limit && limit.top > box0.top ? limit.top : Infinity) };
+  // The names and stacks in sight (those under a shown hand are not), the names set before
+  // put aside.
+  const before = all(".zt-handname");
+  for (const e of before) e.style.visibility = "hidden";
+  const readable = all(".zt-seat .zt-name, .zt-seat .zt-stack").filter((e) => {
+    const r = rectOf(e);
+    const hit = r.width > 0 && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    return hit && hit.closest(".zt-seat") === e.closest(".zt-seat");
+  }).map(rectOf);
+  for (const e of before) e.style.visibility = "";
+  const plates = all(".zt-seat").map((seat) => ({ seat, r: rectOf(seat.querySelector(".zt-plate") || seat) }));
+  for (const { s, box, hand } of hands) {
+    let tag = hand.querySelector(".zt-handname");
+    if (!tag) {
+      tag = el("div", { class: "zt-handname" });
+      hand.appendChild(tag);
+    }
+    tag.textContent = m.seats[s].player;
+    tag.classList.toggle("zt-wonname", m.seats[s].won > 0);
+    // A stud hand's name goes by its turned down cards, which lie where its plate is.
+    const cards = [...hand.querySelectorAll(stud ? ".zt-card.zt-downcard" : ".zt-card")].map(rectOf);
+    const first = hand.querySelector(".zt-card");
+    // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
+    const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
+    tag.style.fontSize = 11.2 / f + "px";
+    const own = {
+      left: Math.min(...cards.map((r) => r.left)), right: Math.max(...cards.map((r) => r.right)),
+      top: Math.min(...cards.map((r) => r.top)), bottom: Math.max(...cards.map((r) => r.bottom)),
+    };
+    // His plate counts only where the hand leaves it in sight.
+    const others = plates.filter((p) => p.seat !== box || !meets(p.r, own)).map((p) => p.r);
+    // The tag in two lines or in one, or narrower in more, clear of everything, else clear
+    // of every card (and of the other names); failing both, under the hand.
+    const cardsOnly = blocks.filter((r) => r.card || r.tag);
+    let at = null;
+    let origin = null;
+    for (const pass of [[...blocks, ...others], [...cardsOnly, ...readable], cardsOnly]) {
+      for (const width of [92, 0, 64, 46]) {
+        tag.style.maxWidth = width ? width / f + "px" : "none";
+        tag.style.whiteSpace = width ? "" : "nowrap";
+        tag.style.left = "0px";
+        tag.style.top = "0px";
+        origin = rectOf(hand);
+        at = placeTag(rectOf(tag), own, area, pass);
+        if (at) break;
+      }
+      if (at) break;
+    }
+    if (!at) {
+      const size = rectOf(tag);
+      at = { left: (own.left + own.right - size.width) / 2, top: own.bottom + 1, right: (own.left + own.right + size.width) / 2, bottom: own.bottom + 1 + size.height };
+    }
+    tag.style.left = (at.left - origin.left) / f + "px";
+    tag.style.top = (at.top - origin.top) / f + "px";
+    blocks.push({ ...at, tag: true });
+  }
+}
+
+// Where a name tag of `size` goes by a shown hand (`own`, its cards' box) inside `area`, clear
+// of `blocks`: touching the hand where it can (under it first), else the nearest clear place
+// round it; null where there is none.
+function placeTag(size, own, area, blocks) {
+  const w = size.width;
+  const h = size.height;
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  const fits = (r) => r.left >= area.left + 1 && r.top >= area.top + 1 && r.right <= area.right - 1 && r.bottom <= area.bottom - 1 && !blocks.some((o) => meets(o, r));
+  const at = (left, top) => ({ left, top, right: left + w, bottom: top + h });
+  const mid = (own.left + own.right) / 2;
+  const tries = [];
+  for (const dx of [0, -0.25, 0.25, -0.5, 0.5, -0.75, 0.75]) {
+    const x = Math.min(Math.max(mid - w / 2 + dx * (own.right - own.left), area.left + 2), area.right - 2 - w);
+    tries.push(at(x, own.bottom + 1), at(x, own.top - h - 1));
+  }
+  tries.push(at(own.right + 2, (own.top + own.bottom - h) / 2), at(own.left - w - 2, (own.top + own.bottom - h) / 2));
+  const near = tries.find(fits);
+  if (near) return near;
+  const apart = (r) => Math.max(own.left - r.right, r.left - own.right, 0) + Math.max(own.top - r.bottom, r.top - own.bottom, 0);
+  let best = null;
+  for (let y = area.top + 2; y + h <= area.bottom - 2; y += 3) {
+    for (let x = area.left + 2; x + w <= area.right - 2; x += 3) {
+      const r = at(x, y);
+      const d = apart(r);
+      if ((!best || d < best.d) && fits(r)) best = { r, d };
+    }
+  }
+  return best ? best.r : null;
+}

@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane, followChat } from "./pane.js";
-import { renderSeats, studFanBox, studFanShown, ownBetPoint, ownHandBox } from "./seats.js";
+import { renderSeats, nameShownHands, studFanBox, studFanShown, ownBetPoint, ownHandBox } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -244,6 +244,8 @@ export class TableWindow {
     this.stage.style.setProperty("--zt-scale", String(scale));
     this.stage.style.left = Math.max((w - this.shape.stage.width * scale) / 2, 0) + "px";
     this.stage.style.top = Math.max((h - this.shape.stage.height * scale) / 2, 0) + "px";
+    // The shown hands' names keep clear of the box's new edges.
+    nameShownHands(this);
   }
 
   close() {
@@ -418,18 +420,25 @@ export class TableWindow {
     // and the hand's number between the banners (a phone's title bar is all icons).
     if (!this.bannerRow) this.bannerRow = el("div", { class: "zt-bannerrow" });
     const tall = this.shape.portrait || this.phone;
+    // There too, under the banners, the hand's result until the next deal: the chat, where
+    // the dealer says it, is folded away on a phone.
+    if (!this.resultEl) this.resultEl = el("div", { class: "zt-result" });
     if ((this.messageEl.parentNode === this.controls) !== tall) {
       if (tall) {
         this.bannerRow.append(this.bannerL, this.handEl, this.bannerR);
-        this.controls.prepend(this.bannerRow, this.messageEl);
+        this.controls.prepend(this.bannerRow, this.resultEl, this.messageEl);
       } else {
         this.bannerRow.remove();
+        this.resultEl.remove();
         this.titleEl.after(this.handEl);
         this.stage.insertBefore(this.bannerL, this.bannerM);
         this.stage.insertBefore(this.bannerR, this.bannerM);
         this.stage.insertBefore(this.messageEl, this.fxLayer);
       }
     }
+    const result = m.resultText(this.t("ReservedDealer"));
+    if (this.resultEl.textContent !== result) this.resultEl.textContent = result;
+    this.resultEl.style.display = result ? "" : "none";
     const seated = m.mySeat() > 0;
     this.leaveIcon.style.display = seated ? "" : "none";
     // A tournament adds chips only by its rebuys, which the table's price tells.
@@ -441,6 +450,7 @@ export class TableWindow {
     this.renderMiddle();
     renderSeats(this);
     renderControls(this);
+    nameShownHands(this);
     renderPane(this);
     this.renderLive();
   }

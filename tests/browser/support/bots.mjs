@@ -2,7 +2,7 @@
 // without the client (node has no WebSocket client here): each logs in with a session key, opens the table,
 // takes its seat with the default buy-in and then plays by a fixed script - "Start" and
 // "Ready" once let go, check, call or bring in, show at the showdown, and the one marked
-// `raiser` raises the minimum once a hand on the first round. For a tournament each registers
+// `raiser` raises the minimum once a hand on the first round, a `folder` folds where it may. For a tournament each registers
 // instead and plays the table the server seats it at (type "T"), whose name it learns from
 // the server's "OpenTable".
 
@@ -85,6 +85,8 @@ export async function startBots(browser, server, table, bots, { tournament = "" 
             if (p.Button2 === "Start" || p.Button2 === "Ready") {
               if (window.botsGo) click(p.Button2);
               else waiting = p.Button2;
+            } else if (bot.folder && shown.includes("Fold")) {
+              click("Fold");
             } else if (bot.raiser && raisedHand !== hand && p.Button3 === "Raise" && String(p.Preflop) === "Yes") {
               raisedHand = hand;
               click("Raise", String(p.MinRaise));
