@@ -759,7 +759,6 @@ const showdownColumns =
   "small phone, showdown: the shown hands' side columns cover the ends of his own row";
 const known = {
   "holdem 8": "upright, with the button at some seats: a bet's chip lies on the button",
-  "holdem 9": "small phone, with the button at some seats: a side seat's card lies over the action tag of the seat above it",
   "omaha 8": showdownColumns,
   "omaha 9": showdownColumns,
   "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",

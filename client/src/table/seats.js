@@ -281,6 +281,51 @@ function clearButton(win, btn, d) {
   }
 }
 
+// Where the seats stand close one above the other (upright, and on a phone's wide stage), the
+// small backs beside a plate may meet the tag hanging from the plate next to it, whose text
+// (and width) changes between redraws. Such backs slide along their plate's edge, the least
+// way clear of every other seat's tag and plate, the bets and the button, inside the stage;
+// else they stay put.
+export function clearMiniBacks(win) {
+  const wide = win.phone && !win.shape.portrait;
+  if (!win.shape.portrait && !wide) return;
+  const rectOf = stageRects(win);
+  if (!rectOf) return;
+  const seats = Object.entries(win.seatEls || {});
+  const small = wide ? ".zt-phoneseat > .zt-hand-cards.zt-peek" : ".zt-sideseat > .zt-hand-cards.zt-mini";
+  const minis = seats.map(([s, e]) => [s, e.querySelector(small)]).filter(([, h]) => h);
+  if (!minis.length) return;
+  const W = win.shape.stage.width;
+  const still = [...win.betLayer.querySelectorAll(".zt-bet, .zt-dealer")].map(rectOf);
+  for (const [s, hand] of minis) {
+    // From where the seat put them (the last slide undone).
+    const base = (parseFloat(hand.style.left) || 0) - (Number(hand.dataset.slid) || 0);
+    hand.style.left = base + "px";
+    hand.dataset.slid = "0";
+    const r = rectOf(hand);
+    const blocks = still.slice();
+    for (const [o, e] of seats) {
+      if (o === s) continue;
+      const tag = e.querySelector(".zt-action");
+      if (tag && tag.textContent.trim()) blocks.push(rectOf(tag));
+      const plate = e.querySelector(".zt-plate");
+      if (plate) blocks.push(rectOf(plate));
+    }
+    const at = (dx) => ({ left: r.left + dx, right: r.right + dx, top: r.top, bottom: r.bottom });
+    if (!blocks.some((o) => meets(at(0), o, 1))) continue;
+    // Toward the rail first, away from the bets.
+    const out = parseFloat(win.seatEls[s].style.left) < centre(win.shape).x ? -1 : 1;
+    for (let k = 2; k <= 120; k += 2) {
+      const dx = [out * k, -out * k].find((x) => at(x).left >= 0 && at(x).right <= W && !blocks.some((o) => meets(at(x), o, 1)));
+      if (dx !== undefined) {
+        hand.style.left = base + dx + "px";
+        hand.dataset.slid = String(dx);
+        break;
+      }
+    }
+  }
+}
+
 function seatSignature(win, s, p, n, mine) {
   const m = win.model;
   const seat = m.seats[s];

@@ -17,7 +17,7 @@ import {
 } from "./dialogs.js";
 import { onButtons, renderControls, pressKey } from "./actionbar.js";
 import { showTab, renderPane, followChat } from "./pane.js";
-import { renderSeats, nameShownHands, studFanBox, studFanShown, ownBetPoint, ownHandBox } from "./seats.js";
+import { renderSeats, nameShownHands, studFanBox, studFanShown, ownBetPoint, ownHandBox, clearMiniBacks } from "./seats.js";
 
 const kCardW = 50;
 const kCardH = 70;
@@ -622,6 +622,7 @@ export class TableWindow {
       });
     }) : [];
     under.forEach((box) => box.classList.add("zt-tagunder"));
+    clearMiniBacks(this);
     const countdown = this.dialogs.countdown;
     if (countdown && m.invite) {
       const left = Math.max(m.invite.timer - Math.floor((Date.now() - m.invite.at) / 1000), 0);
