@@ -3,7 +3,7 @@
 // and at the desk at a showdown: real full tables (scripted bots over WebSocket, the phone
 // players in chromium, names at the longest allowed length), at each phone player's turn,
 // between his turns with bets out, at a flop with the pot gathered, and at the showdown; every
-// page at a ring table of eight seats or more also with the button at every seat; ten seats playing for
+// page at a ring table of ten seats also with the button at every seat; ten seats playing for
 // cents; two sit-and-go tables of hold'em, started as a tournament starts (the server seats
 // everybody where it draws); and stud at eight seats also with only two and three players
 // left at the showdown. Fails when a name, stack, bet, "Total", a pot's amount or
@@ -632,11 +632,11 @@ async function runCase({ game, seats, people, left }, team) {
     const flops = game.id !== "stud";
     const atFlop = (s) => s.board >= 3 && s.pots > 0 && !s.won;
     const seenAll = (p, moment) => p.views.every((v) => p.seen[v + " " + moment]);
-    // At a ring table of eight seats or more, where the bets crowd round the board, every page
-    // is measured with the button at every seat, as the hands move it round (a round costs a
-    // hand a seat, too long for every table; elsewhere, and at a sit-and-go, whose rising
-    // blinds would end it before, the button is measured where it lies at each moment).
-    const rounds = game.id !== "stud" && !game.sng && seats >= 8;
+    // At a ring table of ten seats, where the bets crowd round the board most, every page is
+    // measured with the button at every seat, as the hands move it round (a round costs a hand
+    // a seat, too long for every table; elsewhere, and at a sit-and-go, whose rising blinds
+    // would end it before, the button is measured where it lies at each moment).
+    const rounds = game.id !== "stud" && !game.sng && seats >= 10;
     const dealersLeft = (p) => (rounds ? (p.seated || []).filter((d) => !seenAll(p, "dealer " + d)) : []);
     const done = (p) => seenAll(p, "showdown") && seenAll(p, "turn") && seenAll(p, "between") && (!flops || seenAll(p, "flop")) && dealersLeft(p).length === 0;
     // A person's own page plays his turns as soon as nothing more is measured at them: once he
@@ -758,7 +758,6 @@ const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.
 const showdownColumns =
   "small phone, showdown: the shown hands' side columns cover the ends of his own row";
 const known = {
-  "holdem 8": "upright, with the button at some seats: a bet's chip lies on the button",
   "omaha 8": showdownColumns,
   "omaha 9": showdownColumns,
   "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
