@@ -157,6 +157,7 @@ function stageRects(win) {
   };
 }
 
+// Whether two boxes overlap, or come within gap of each other.
 const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
 
 // What a bet or the button must not lie under or over: the plates, every card, the board
@@ -521,7 +522,6 @@ function buildSeat(win, s, p, at, mine) {
       const x0 = side && pt.x > c.x ? win.shape.stage.width - 2 * half : side ? 0 : pt.x - half;
       const under = { left: x0, right: x0 + 2 * half, top: pt.y + plate + 34, bottom: pt.y + plate + 34 + h };
       const board = win.boardBox();
-      const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
       const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
       // Five and six cards from both rails meet in the middle: the right-hand seat's lies over
       // its plate, the left-hand one's under it.
@@ -747,7 +747,6 @@ function showdownColumns(win) {
     const y0 = Math.round(rows[0]);
     hands[top.s] = { left: c.x - gw / 2, right: c.x + gw / 2, top: y0, bottom: y0 + (grid ? 2 * h + 2 : h) };
   }
-  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   // A plate with its tag, which stands over or under it.
   const tag = 16 * win.ui;
   const hidden = places.filter((x) => {
@@ -1032,7 +1031,6 @@ export function nameShownHands(win) {
   }).filter(Boolean) : [];
   for (const e of all(".zt-handname")) if (!hands.some((h) => h.hand.contains(e))) e.remove();
   if (!hands.length) return;
-  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   const rectOf = (e) => e.getBoundingClientRect();
   const plain = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height });
   // (A hand's own box counts as its cards: it lies over what it spans.)
@@ -1107,7 +1105,6 @@ export function nameShownHands(win) {
 function placeTag(size, own, area, blocks) {
   const w = size.width;
   const h = size.height;
-  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
   const fits = (r) => r.left >= area.left + 1 && r.top >= area.top + 1 && r.right <= area.right - 1 && r.bottom <= area.bottom - 1 && !blocks.some((o) => meets(o, r));
   const at = (left, top) => ({ left, top, right: left + w, bottom: top + h });
   const mid = (own.left + own.right) / 2;
