@@ -125,7 +125,9 @@ function measure({ table, phone, me, showdown, stud, turn, tournament }) {
   // does a stud hand shown upright at seven and eight seats.
   const wide = phone && !w.classList.contains("zt-portrait");
   const studOver = phone && stud && !wide && w.querySelectorAll(".zt-seat").length >= 7;
-  const ownShown = (e, hit) => (wide || studOver) && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat");
+  // (Never over a stud up card, though: its seat's down cards turn up clear of its row.)
+  const ownShown = (e, hit) => (wide || studOver) && showdown && hit.closest(".zt-hand-cards.zt-open") && hit.closest(".zt-seat") === e.closest(".zt-seat") &&
+    !(stud && e.classList.contains("zt-card") && !e.classList.contains("zt-downcard") && hit.closest(".zt-downcard"));
   const topmost = (name, e) => {
     const r = box(e);
     const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
@@ -767,9 +769,6 @@ const known = {
   "omaha6 3": "small phone, showdown: two shown six-card hands meet",
   "sng 10": "small phone, showdown: at ten seats, as the server seats them, a shown hand's owner's name may find no place clear of the cards and the other names",
   "stud 8": "small phone, showdown: eight shown stud hands leave two owners' names no place clear of the cards and the other names",
-  // Stud's plan at eight seats holds six cards a seat (the deck runs short when all are in).
-  "stud 8 of 2": "small phone, showdown: his seventh card lies under his plate",
-  "stud 8 of 3": "small phone, showdown: his seventh card lies under his plate",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;

@@ -82,8 +82,10 @@ test("upright, the bets of every two seats lie apart and his own clear of his ca
 
 // Stud on a phone's wide stage (sideways 844x390, and the 360x640 phone): every seat's row of
 // readable cards, its down cards turned up at the showdown, every bet and the pot each have a
-// place of their own, inside the table area (the stage and the box's room round it), at every
-// seat count where the room suffices.
+// place of their own, large enough for all its cards, inside the table area (the stage and
+// the box's room round it), at every seat count where the room suffices; and at eight seats
+// with four or fewer still in (every choice of them), seven cards a seat, the seats where
+// they stood.
 test("stud on a phone's wide stage gives every row, shown hand, bet and the pot a place of its own", () => {
   const wide = shapeFor(false);
   const faults = [];
@@ -94,10 +96,30 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
     const room = { x: Math.floor((bw / scale - 900) / 2), y: Math.floor((bh / scale - 600) / 2) };
     const ui = Math.min(Math.max(0.8 / scale, 1), 1.6);
     const text = Math.max(13, 11.5 / scale);
-    for (let seats = 2; seats <= 8; ++seats) {
-      const plan = studWidePlan(seats, wide, ui, scale, readableCardWidth(scale), room);
-      const at = `${view}, ${seats} seats`;
+    const w = readableCardWidth(scale);
+    const few = [];
+    for (let m = 0; m < 128; ++m) {
+      const live = [0, ...[1, 2, 3, 4, 5, 6, 7].filter((p) => m & (1 << (p - 1)))];
+      if (live.length <= 4) few.push([8, live]);
+    }
+    for (const [seats, live] of [...[2, 3, 4, 5, 6, 7, 8].map((n) => [n, null]), ...few]) {
+      const plan = studWidePlan(seats, wide, ui, scale, w, room, live);
+      const at = `${view}, ${seats} seats` + (live ? ` with places ${live.join(",")} in` : "");
       if (plan.misses) faults.push(`${at}: ${plan.misses} parts without a place`);
+      const holds = (p) => !live || live.includes(p);
+      if (live) {
+        if (plan.cards !== 7) faults.push(`${at}: ${plan.cards} cards a seat`);
+        if (JSON.stringify(plan.points) !== JSON.stringify(studWidePlan(seats, wide, ui, scale, w, room).points)) faults.push(`${at}: a seat moved`);
+      }
+      // Room for every card: his own, each row's slivers and up cards, each shown line's downs.
+      const lines = (b) => Math.round((b.bottom - b.top + plan.gap) / (plan.h + plan.gap));
+      if (plan.mine.perLine * lines(plan.mine.box) < plan.cards) faults.push(`${at}: his cards hold ${plan.mine.perLine * lines(plan.mine.box)}`);
+      for (let p = 1; p < seats; ++p) {
+        if (!holds(p)) continue;
+        const row = plan.rows[p];
+        if (row.right - row.left < plan.downs * plan.sliver + (4 / row.lines) * (w + plan.gap) - plan.gap) faults.push(`${at}: row ${p} too short`);
+        if (plan.lines[p].per * lines(plan.lines[p]) < plan.downs) faults.push(`${at}: shown ${p} holds ${plan.lines[p].per * lines(plan.lines[p])}`);
+      }
       const plate = (p) => boxAt(plan.points[p], 62 * ui, 28 * ui);
       const tag = (p) => {
         const pt = plan.points[p];
@@ -109,10 +131,10 @@ test("stud on a phone's wide stage gives every row, shown hand, bet and the pot 
       // During the hand: plates, tags, his cards, the rows, the bets and the pot.
       const hand = [["his cards", plan.mine.box], ["the pot", pot]];
       for (let p = 0; p < seats; ++p) hand.push([`plate ${p}`, plate(p)], [`bet ${p}`, bet(p)]);
-      for (let p = 1; p < seats; ++p) hand.push([`tag ${p}`, tag(p)], [`row ${p}`, plan.rows[p]]);
+      for (let p = 1; p < seats; ++p) hand.push([`tag ${p}`, tag(p)], ...(holds(p) ? [[`row ${p}`, plan.rows[p]]] : []));
       // At the showdown the bets are gathered and the down cards lie over their own plates.
       const showdown = hand.filter(([n]) => !n.startsWith("bet"));
-      for (let p = 1; p < seats; ++p) showdown.push([`shown ${p}`, plan.lines[p]]);
+      for (let p = 1; p < seats; ++p) if (holds(p)) showdown.push([`shown ${p}`, plan.lines[p]]);
       const own = (a, b) => a.split(" ")[1] === b.split(" ")[1] && /^(shown|plate|tag)/.test(a) && /^(shown|plate|tag)/.test(b);
       for (const [moment, parts] of [["hand", hand], ["showdown", showdown]]) {
         for (const [i, [a, x]] of parts.entries()) {

@@ -245,12 +245,20 @@ export function place(e, x, y) {
 // - `misses`: how many parts found no place (0 when the plan fits).
 // `room` is the table box's room beyond each side of the stage, in stage pixels (`x` left and
 // right, `y` above and below): the seats, rows and shown cards may use it, as they are still
-// inside the table area.
+// inside the table area. `live` (the places whose seats hold cards) and `seventh` (whether a
+// seat holds a seventh card of its own) let a table whose deck may run short hold seven cards
+// a seat once it cannot.
 const studPlans = new Map();
-export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }) {
+export function studWidePlan(seats, shape, ui, scale, w, room = { x: 0, y: 0 }, live = null, seventh = false) {
   const key = [seats, shape.portrait, ui.toFixed(3), scale.toFixed(3), w, room.x, room.y].join();
   if (!studPlans.has(key)) studPlans.set(key, planStudWide(seats, shape, ui, scale, w, room));
-  return studPlans.get(key);
+  const full = studPlans.get(key);
+  // Up to the sixth street at most 48 cards are dealt: four or fewer still in each get a
+  // seventh card of their own; more get theirs where the deck still holds one for each.
+  if (full.cards === 7 || !live || (live.length > 4 && !seventh)) return full;
+  const few = key + "/" + live.join(" ");
+  if (!studPlans.has(few)) studPlans.set(few, { ...planStudFew(full, live, seats, shape, ui, scale, w), few: live.join(" ") });
+  return studPlans.get(few);
 }
 
 // A row's slivers of down cards: the share of a card that shows.
@@ -288,7 +296,25 @@ function planStudWide(seats, shape, ui, scale, w, room) {
   return least;
 }
 
-function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mineLines, limit, potFirst = false) {
+// With few left at a table planned for six cards a seat: seven, the seats, slivers and the
+// rows of those still in kept where they stand (so nothing he has read moves), his own cards
+// and the shown ones placed anew round them; where that finds no place, their rows too.
+function planStudFew(full, live, seats, shape, ui, scale, w) {
+  const keep = { plan: full, live };
+  let least = null;
+  for (const fresh of [false, true]) {
+    for (const mineLines of [0, 2, 3]) {
+      for (const potFirst of [false, true]) {
+        const plan = planStudWideAs(seats, shape, ui, scale, w, full.room, full.sliver > 0, 0, mineLines, least ? least.misses : Infinity, potFirst, { ...keep, fresh });
+        if (!plan.misses) return plan;
+        if (!least || plan.misses < least.misses) least = plan;
+      }
+    }
+  }
+  return least;
+}
+
+function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mineLines, limit, potFirst = false, keep = null) {
   const c = centreOf(shape);
   const h = Math.round((w * 112) / 80);
   const W = shape.stage.width;
@@ -306,15 +332,17 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   const Y1 = H + room.y;
   const inside = (b) => b.left >= X0 && b.top >= Y0 && b.right <= X1 && b.bottom <= Y1;
   const rect = (left, top, width, height) => ({ left, top, right: left + width, bottom: top + height });
-  // With eight seats the deck runs short on the last street: one card is dealt to all, on
-  // the board's last place.
-  const cards = seats >= 8 ? 6 : 7;
+  // With eight seats the deck runs short on the last street when many are still in: one card
+  // is dealt to all, on the board's last place.
+  const cards = seats >= 8 && !keep ? 6 : 7;
   const gap = 2;
   const sliver = slivers ? Math.round(kStudSliver * w) : 0;
   const downs = cards === 7 ? 3 : 2;
-  const points = Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
+  const points = keep ? keep.plan.points.map((pt) => ({ ...pt })) : Array.from({ length: seats }, (_, p) => seatPoint(p, seats, shape, px));
+  // The places whose rows and shown cards are planned.
+  const holds = (p) => !keep || keep.live.includes(p);
   // The lowest side seats (below the middle, beside his own) into the bottom corners.
-  const tagAbove = points.map((pt, p) => corners && p > 0 && pt.y > c.y && Math.abs(pt.x - c.x) > px);
+  const tagAbove = keep ? keep.plan.tagAbove : points.map((pt, p) => corners && p > 0 && pt.y > c.y && Math.abs(pt.x - c.x) > px);
   // Then the highest seat of each side into the top corner above it (one a corner: at seven
   // seats two seats a side stand above the middle).
   const upper = points.map((pt, p) => corners > 1 && p > 0 && pt.y < c.y - py && Math.abs(pt.x - c.x) > px);
@@ -334,10 +362,24 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   const tagHalf = Math.min(px, 2.6 * text);
   const tags = points.map((pt, p) => rect(pt.x - tagHalf, tagAbove[p] ? pt.y - py - tag : pt.y + py, 2 * tagHalf, tag));
   const fixed = [...plates, ...tags];
-  if (seats >= 8) {
+  if (cards < 7) {
     const bw = w + 3;
     const x = c.x - (5 * bw) / 2 + 4 * bw;
     fixed.push(rect(x, c.y + 6 - h / 2, bw, h));
+  }
+  // A row in one line, or its up cards two by two beside its slivers where one line finds
+  // no room.
+  const shapes = [
+    { lines: 1, width: downs * sliver + 4 * (w + gap) - gap, height: h },
+    { lines: 2, width: downs * sliver + 2 * (w + gap) - gap, height: 2 * h + gap },
+  ];
+  // The rows kept from the plan for six cards (one sliver longer where it has slivers).
+  const kept = [];
+  if (keep && !keep.fresh) {
+    for (const p of keep.live) {
+      const r = keep.plan.rows[p];
+      if (p > 0 && r) kept[p] = { ...rect(r.left, r.top, shapes[r.lines - 1].width, shapes[r.lines - 1].height), lines: r.lines };
+    }
   }
   // His own: one line above his plate if it is clear of the seats beside, else two or three
   // (or as many as `mineLines` asks).
@@ -347,24 +389,27 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const width = per * (w + gap) - gap;
     return { box: rect(me.x - width / 2, me.y - py - n * (h + gap), width, n * (h + gap) - gap), perLine: per };
   };
-  const mine = mineLines ? mineIn(mineLines) : [1, 2, 3].map(mineIn).find((m) => !fixed.some((b) => meets(b, m.box))) || mineIn(2);
+  const mine = mineLines ? mineIn(mineLines) : [1, 2, 3].map(mineIn).find((m) => ![...fixed, ...kept.filter(Boolean)].some((b) => meets(b, m.box))) || mineIn(2);
   const taken = [...fixed, mine.box];
   const bounds = [X0, Y0, X1, Y1];
-  // Where the rows would take the pot's every place, the pot first, the rows round it.
-  const pot = potFirst ? studPotPlace(taken, { shape, text, inside, meets, bounds }) : null;
+  // Where the rows would take the pot's every place, the pot first, the rows round it; with
+  // few left it stays where it stood if it can.
+  const at = keep && !potFirst && keep.plan.pot;
+  const pot = potFirst
+    ? studPotPlace(taken, { shape, text, inside, meets, bounds })
+    : at && inside(studPotAt(at.x, at.y, text)) && !taken.some((o) => meets(o, studPotAt(at.x, at.y, text))) ? at : null;
   if (pot) taken.push(studPotAt(pot.x, pot.y, text));
   // Each row's places: every spot on a 10-px grid inside the table area where it lies along its
   // own plate (at most a gap away, under its tag), clear of everything fixed; those nearest
-  // the plate's side toward the middle first.
-  // A row in one line, or its up cards two by two beside its slivers where one line finds
-  // no room.
-  const shapes = [
-    { lines: 1, width: downs * sliver + 4 * (w + gap) - gap, height: h },
-    { lines: 2, width: downs * sliver + 2 * (w + gap) - gap, height: 2 * h + gap },
-  ];
+  // the plate's side toward the middle first. A kept row has its own place only.
   const near = 3 * gap + 4;
   const candidates = [];
   for (let p = 1; p < seats; ++p) {
+    if (!holds(p)) continue;
+    if (kept[p]) {
+      candidates[p] = inside(kept[p]) && !taken.some((o) => meets(o, kept[p])) ? [kept[p]] : [];
+      continue;
+    }
     const pt = points[p];
     // Along the plate and its tag.
     const plate = { left: plates[p].left, right: plates[p].right, top: Math.min(plates[p].top, tags[p].top), bottom: Math.max(plates[p].bottom, tags[p].bottom) };
@@ -394,8 +439,8 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
   // first (a bounded search; where there is none, the choice that leaves the fewest parts out
   // of place, or each seat's first place clear of those chosen before it).
   const rows = [];
-  const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).sort((u, v) => candidates[u].length - candidates[v].length);
-  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds });
+  const order = Array.from({ length: seats - 1 }, (_, k) => k + 1).filter(holds).sort((u, v) => candidates[u].length - candidates[v].length);
+  const finish = (chosen, most) => finishStudWide(chosen, most, pot, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken, mine, meets, inside, rect, bounds, holds });
   let budget = 20000;
   let tries = 12;
   let best = null;
@@ -428,7 +473,7 @@ function planStudWideAs(seats, shape, ui, scale, w, room, slivers, corners, mine
     const rest = finish(rows, limit - misses);
     best = { ...rest, misses: rest.misses + misses, rows };
   }
-  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot };
+  return { w, h, gap, sliver, cards, downs, mine, rows: best.rows, lines: best.lines, bets: best.bets, points, tagAbove, misses: best.misses, pot: best.pot, room };
 }
 
 // The places a pot and a shown hand's down cards are tried at, nearest first, by size.
@@ -458,12 +503,12 @@ function studPotPlace(taken, { shape, text, inside, meets, bounds }) {
 // The rest of a stud plan round its rows: the pot (unless `given`, placed before the rows),
 // the bets and the down cards shown at the showdown, and how many of them found no place;
 // once that reaches `most`, only the count.
-function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds }) {
+function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, downs, points, plates, tags, taken: fixed, mine, meets, inside, rect, bounds, holds }) {
   const c = centreOf(shape);
   const W = shape.stage.width;
   const H = shape.stage.height;
   let misses = 0;
-  const taken = [...fixed, ...rows.slice(1)];
+  const taken = [...fixed, ...rows.slice(1).filter(Boolean)];
   const potAt = (x, y) => studPotAt(x, y, text);
   let pot = given || studPotPlace(taken, { shape, text, inside, meets, bounds });
   if (!pot && ++misses >= most) return { misses };
@@ -532,6 +577,7 @@ function finishStudWide(rows, most, given, { seats, shape, w, h, gap, text, down
   const reachY = 2 * Math.max(...lineShapes.map((ls) => ls.height)) + 1;
   const lines = [];
   for (let p = 1; p < seats; ++p) {
+    if (!holds(p)) continue;
     const pt = points[p];
     // Only what lies within reach of the places tried.
     const reach = rect(pt.x - reachX, pt.y - reachY, 2 * reachX, 2 * reachY);

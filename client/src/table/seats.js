@@ -336,6 +336,7 @@ function seatSignature(win, s, p, n, mine) {
     seat.title, seat.level, seat.time, win.setting("Deck", "1"), win.setting("DealFaceDown", "No"),
     win.flippedHand === m.myCardsHand, m.message, m.isStud(), win.phone, win.ui, Math.round(win.scale * 100), win.spare, win.spareY,
     m.seats.some((x) => x && x.bet > 0), win.stageBox.clientWidth, win.showdownColumns,
+    win.phone && !win.shape.portrait && m.isStud() && win.studPlan().few,
   ]);
 }
 

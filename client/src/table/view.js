@@ -555,7 +555,21 @@ export class TableWindow {
 
   // Where stud's cards, bets and pot lie on a phone's wide stage.
   studPlan() {
-    return studWidePlan(this.model.seatCount, this.shape, this.ui, this.scale, readableCardWidth(this.scale), { x: this.spare, y: this.spareY });
+    const m = this.model;
+    const n = m.seatCount;
+    const rot = this.rotationNow();
+    // The places whose seats hold cards (his own always), and whether the last street gave
+    // each his own card: the plan holds seven cards a seat once the deck cannot run short.
+    const live = [0];
+    let seventh = false;
+    for (let s = 1; s <= n; ++s) {
+      const cards = m.visibleCards(s);
+      const p = seatPlace(s, n, rot);
+      if (p > 0 && cards.some((c) => c !== kNoCard)) live.push(p);
+      if (cards[6] !== kNoCard) seventh = true;
+    }
+    const room = { x: this.spare, y: this.spareY };
+    return studWidePlan(n, this.shape, this.ui, this.scale, readableCardWidth(this.scale), room, live.sort((a, b) => a - b), seventh);
   }
 
   // Upright, the top of his own cards where every bet stays above them: stud's fixed box, and
