@@ -1,19 +1,22 @@
 // A stud hand and an Omaha hi-lo hand played to the end in two browsers; then one player
-// with several tables open at once, and a table on a phone-sized screen.
+// with several tables open at once, and a table on a phone-sized screen; a stud table watched
+// on a phone held sideways.
 import { test, before, after, beforeEach } from "node:test";
 import assert from "node:assert/strict";
 import { startServer, launchBrowser, viewports, closeLeftContexts } from "./support/server.mjs";
 import { playerPage, openTable, sit, shot, win, sleep, playHands, waitButtons, click, shownButtons } from "./support/table-play.mjs";
+import { startBots } from "./support/bots.mjs";
 
 let server, browser;
 before(async () => {
   server = await startServer();
   browser = await launchBrowser();
-  for (const p of ["Dora", "Eve"]) await server.createAccount(p, "secret-" + p, { Balance: "2000" });
+  for (const p of ["Dora", "Eve", "Fay", "Watched1", "Watched2", "Watched3"]) await server.createAccount(p, "secret-" + p, { Balance: "2000" });
   const common = { Seats: "8", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "20" };
   await server.createRingGame("Stud Eight", { ...common, Game: "Limit Stud", SmallBet: "2", BigBet: "4", Ante: "1", BringIn: "1" });
   await server.createRingGame("Omaha Split", { ...common, Seats: "10", Game: "Pot Limit Omaha Hi-Lo", SmallBlind: "1", BigBlind: "2" });
   await server.createRingGame("Holdem Phone", { ...common, Seats: "9", Game: "No Limit Hold'em", SmallBlind: "1", BigBlind: "2" });
+  await server.createRingGame("Stud Watched", { ...common, Seats: "3", StartMin: "3", TurnClock: "120", Game: "Limit Stud", SmallBet: "2", BigBet: "4", Ante: "1", BringIn: "1" });
 });
 after(async () => {
   await browser?.close();
@@ -179,4 +182,25 @@ test("several tables at once, and a table on a phone", async () => {
   }
   assert.equal(stack, "200");
   assert.deepEqual([...dora.errors, ...eve.errors], []);
+});
+
+// A viewer holds no seat, so seat 1 is drawn at the bottom place, where a player's own cards
+// lie: its cards are laid out there as his would be, and every seat's show.
+test("a stud table watched on a phone held sideways shows every seat's cards", async () => {
+  const fay = await playerPage(browser, server, "Fay", viewports.phoneLandscape);
+  await openTable(fay, "Stud Watched");
+  const bots = await startBots(browser, server, "Stud Watched", [1, 2, 3].map((seat) => ({ player: "Watched" + seat, seat, raiser: seat === 1 })));
+  try {
+    await bots.release();
+    const dealt = await fay.page.waitForFunction(() => {
+      const seats = [...document.querySelectorAll('.zt-window[data-table="Stud Watched"] .zt-seat')];
+      return seats.length === 3 && seats.every((s) => s.querySelectorAll(".zt-hand-cards .zt-card").length >= 3);
+    }, null, { timeout: 30000, polling: 100 }).then(() => true, () => false);
+    assert.ok(dealt, "every seat's cards drawn; page errors: " + fay.errors.join("\n"));
+    await shot(fay, "stud-watched-sideways");
+    assert.deepEqual(fay.errors, []);
+  } finally {
+    await bots.close();
+    await fay.context.close();
+  }
 });

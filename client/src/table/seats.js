@@ -930,10 +930,11 @@ function putHand(hand, pt, x, y, width, height) {
 }
 
 // Stud on a phone's wide stage (layout.js plans where): every card he may read at the width
-// its rank can be read at. His own in lines above his plate; another seat's up cards edge to
-// edge after slivers of its down cards (where the plan keeps them), each row where it meets
-// nothing else. At the showdown the down cards turn up over the seat's own plate, whose
-// name, stack and tag give way, while the up cards stay where they were read all hand.
+// its rank can be read at. The bottom place's in lines above its plate (his own, or the seat
+// a viewer or a turned table puts there); another seat's up cards edge to edge after slivers
+// of its down cards (where the plan keeps them), each row where it meets nothing else. At the
+// showdown the down cards turn up over the seat's own plate, whose name, stack and tag give
+// way, while the up cards stay where they were read all hand.
 function studWide(win, hand, held, lit, seat, p, pt, mine) {
   const m = win.model;
   const plan = win.studPlan();
@@ -948,10 +949,10 @@ function studWide(win, hand, held, lit, seat, p, pt, mine) {
   };
   hand.classList.add("zt-studwide");
   let box;
-  if (mine) {
+  if (p === 0) {
     box = plan.mine.box;
     held.forEach((x, k) => card(x, (k % plan.mine.perLine) * (w + gap), Math.floor(k / plan.mine.perLine) * (h + gap), 1));
-    flipOnClick(win, hand);
+    if (mine) flipOnClick(win, hand);
   } else {
     box = plan.rows[p];
     const shown = held.some((x) => isStudDown(x) && isFaceUp(x.c));
