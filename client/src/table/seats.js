@@ -524,9 +524,16 @@ function buildSeat(win, s, p, at, mine) {
       const board = win.boardBox();
       const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
       // Five and six cards from both rails meet in the middle: the right-hand seat's lies over
-      // its plate, the left-hand one's under it.
+      // its plate, the left-hand one's under it. Where under it would meet the board or his own
+      // cards, both lie over their plates, each from the table area's own edge (on a tall phone
+      // wider than the stage), 2 px in.
       const facing = held.length > 4 && 2 * held.length * overlap > win.shape.stage.width;
-      const up = side && (meets(under, board) || meets(under, his) || (facing && pt.x > c.x));
+      const blocked = meets(under, board) || meets(under, his);
+      if (side && facing && blocked) {
+        const edge = 2 / win.scale - win.boxRoom().x;
+        hand.style.left = (pt.x < c.x ? edge + half - pt.x : win.shape.stage.width - edge - half - pt.x) + "px";
+      }
+      const up = side && (blocked || (facing && pt.x > c.x));
       hand.classList.add("zt-open", up ? "zt-open-up" : "zt-open-down");
       return box;
     }
