@@ -764,8 +764,6 @@ const known = {
   "omaha 9": showdownColumns,
   "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
   "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
-  "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
-  "cour 5": "upright, showdown: two side seats' five-card hands overlap",
   "omaha6 3": "small phone, showdown: two shown six-card hands meet",
   "sng 10": "small phone, showdown: at ten seats, as the server seats them, a shown hand's owner's name may find no place clear of the cards and the other names",
   "stud 8": "small phone, showdown: eight shown stud hands leave two owners' names no place clear of the cards and the other names",

@@ -516,18 +516,23 @@ function buildSeat(win, s, p, at, mine) {
         hand.classList.add("zt-open", pt.y < win.boardBox().top ? "zt-open-up" : "zt-open-down");
         return box;
       }
-      if (side) hand.style.left = (pt.x < c.x ? half - pt.x : win.shape.stage.width - half - pt.x) + "px";
+      // Five and six cards from both rails meet in the middle: they lie from the table area's
+      // own edge (a tall phone's area is wider than the stage), 2 px in, where the two stand
+      // apart there; else the right-hand seat's lies over its plate, the left-hand one's under.
+      const W = win.shape.stage.width;
+      const facing = side && held.length > 4 && 2 * held.length * overlap > W;
+      const edge = 2 / win.scale - win.boxRoom().x;
+      const apart = facing && 4 * half + 8 / win.scale <= W - 2 * edge;
+      const from = apart ? edge : 0;
+      if (side) hand.style.left = (pt.x < c.x ? from + half - pt.x : W - from - half - pt.x) + "px";
       // A four-card hand reaches the board's column: over its plate where under it would
       // meet the board or his own cards.
       const plate = 38 * Math.min(win.ui, fit);
-      const x0 = side && pt.x > c.x ? win.shape.stage.width - 2 * half : side ? 0 : pt.x - half;
+      const x0 = side && pt.x > c.x ? W - from - 2 * half : side ? from : pt.x - half;
       const under = { left: x0, right: x0 + 2 * half, top: pt.y + plate + 34, bottom: pt.y + plate + 34 + h };
       const board = win.boardBox();
       const his = { left: c.x - 124, right: c.x + 124, top: c.y + win.shape.radius.y - 200, bottom: win.shape.stage.height };
-      // Five and six cards from both rails meet in the middle: the right-hand seat's lies over
-      // its plate, the left-hand one's under it.
-      const facing = held.length > 4 && 2 * held.length * overlap > win.shape.stage.width;
-      const up = side && (meets(under, board) || meets(under, his) || (facing && pt.x > c.x));
+      const up = side && (meets(under, board) || meets(under, his) || (facing && !apart && pt.x > c.x));
       hand.classList.add("zt-open", up ? "zt-open-up" : "zt-open-down");
       return box;
     }
