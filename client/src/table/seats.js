@@ -93,7 +93,7 @@ export function renderSeats(win) {
             const hh = parseFloat(hand.style.height) / 2;
             return [o, { left: x - hw, right: x + hw, top: y - hh, bottom: y + hh }];
           }).filter(Boolean);
-          const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over];
+          const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over, ...(win.showdownColumns?.names || []).map((x) => [0, x])];
           if (shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom)) return false;
           for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(widePoint(win, o, n), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
@@ -772,6 +772,8 @@ function showdownColumns(win) {
   const half = (kPhonePlate.width / 2) * win.ui;
   const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: widePoint(win, seatPlace(s + 1, n, rot), n) }));
   const hands = {};
+  // The room a hand laid two by two leaves its name, between it, the board and his cards.
+  const names = [];
   let full = false;
   for (const left of [true, false]) {
     const column = places.filter((x) => (left ? x.pt.x < c.x : x.pt.x > c.x)).sort((a, b) => a.pt.y - b.pt.y);
@@ -789,6 +791,7 @@ function showdownColumns(win) {
       const next = i + 1 < column.length ? tops[i + 1] : Infinity;
       const two = own && meets(line, own, gap) && besideBoard && pair.bottom + gap <= next && (i === 0 || tops[i - 1] + h + gap <= pair.top);
       if (shows(x.s)) hands[x.s] = two ? pair : line;
+      if (shows(x.s) && two) names.push(left ? { left: pair.right + gap, right: own.left - gap, top: board.bottom + gap, bottom: own.bottom } : { left: own.right + gap, right: pair.left - gap, top: board.bottom + gap, bottom: own.bottom });
     });
   }
   const top = places.find((x) => x.pt.x === c.x && x.pt.y < c.y);
@@ -805,7 +808,7 @@ function showdownColumns(win) {
     const plate = { left: x.pt.x - half, right: x.pt.x + half, top: x.pt.y - (kPhonePlate.height / 2) * win.ui - tag, bottom: x.pt.y + (kPhonePlate.height / 2) * win.ui + tag };
     return Object.values(hands).some((b) => meets(plate, b));
   }).map((x) => x.s);
-  return Object.keys(hands).length ? { hands, hidden } : null;
+  return Object.keys(hands).length ? { hands, hidden, names } : null;
 }
 
 // Deal face down: a click on his own cards turns them up for this hand.
