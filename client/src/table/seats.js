@@ -786,12 +786,20 @@ function showdownColumns(win) {
     const gx = left ? -offX + gap : win.shape.stage.width + offX - gap - gw;
     const pair = { left: gx, right: gx + gw, top: Math.round(board.top), bottom: Math.round(board.top) + 2 * h + 2 };
     const besideBoard = gx + gw + gap <= board.left || gx - gap >= board.right;
+    // The hand below then stands just under his cards, which leaves its name room under it,
+    // and the hand two by two its name room beside it.
+    let raise = 0;
     column.forEach((x, i) => {
-      const line = { left: x0, right: x0 + width, top: Math.round(tops[i]), bottom: Math.round(tops[i]) + h };
+      const top = Math.round(tops[i] - raise);
+      const line = { left: x0, right: x0 + width, top, bottom: top + h };
       const next = i + 1 < column.length ? tops[i + 1] : Infinity;
       const two = own && meets(line, own, gap) && besideBoard && pair.bottom + gap <= next && (i === 0 || tops[i - 1] + h + gap <= pair.top);
       if (shows(x.s)) hands[x.s] = two ? pair : line;
-      if (shows(x.s) && two) names.push(left ? { left: pair.right + gap, right: own.left - gap, top: board.bottom + gap, bottom: own.bottom } : { left: own.right + gap, right: pair.left - gap, top: board.bottom + gap, bottom: own.bottom });
+      if (!two) return;
+      const below = Math.max(pair.bottom, own.bottom) + gap;
+      if (next < Infinity) raise = Math.max(next - below, 0);
+      const room = { top: board.bottom + gap, bottom: Math.min(next - raise, below) };
+      if (shows(x.s)) names.push(left ? { ...room, left: pair.right + gap, right: own.left - gap } : { ...room, left: own.right + gap, right: pair.left - gap });
     });
   }
   const top = places.find((x) => x.pt.x === c.x && x.pt.y < c.y);
