@@ -553,12 +553,7 @@ function buildSeat(win, s, p, at, mine) {
       return box;
     }
     if (peek && open) {
-      // Four or more cards that would meet his own lie two by two beside them; a hand that in
-      // one line would meet another seat's shown hand (six cards from both sides) lies in two.
-      const line = wideShownSpot(win, pt, held.length, held.length, false);
-      const crowded = otherShownLines(win, s).some((o) => meets(spotBox(line), o));
-      const pair = (!line.clear || crowded) && held.length >= 4 ? wideShownSpot(win, pt, held.length, Math.ceil(held.length / 2), true) : null;
-      const at = pair?.clear ? pair : line;
+      const at = wideShownPlace(win, s, pt, held.length);
       if (at.cols < held.length) {
         [...hand.children].forEach((e, k) => {
           e.style.left = (k % at.cols) * overlap + "px";
@@ -623,8 +618,18 @@ function wideShownSpot(win, pt, count, cols, mind) {
   return { x, y: y ?? inside(pt.y), hw, hh, cols, clear: y !== undefined && apart(own, y ?? 0) };
 }
 
+// Where seat `s` (at `pt`) shows its `count` cards on a phone's wide stage: in one line, but
+// four or more cards that would meet his own lie two by two beside them, and a hand that in
+// one line would meet another seat's shown hand (six cards from both sides) lies in two.
+export function wideShownPlace(win, s, pt, count) {
+  const line = wideShownSpot(win, pt, count, count, false);
+  const crowded = otherShownLines(win, s).some((o) => meets(spotBox(line), o));
+  const pair = (!line.clear || crowded) && count >= 4 ? wideShownSpot(win, pt, count, Math.ceil(count / 2), true) : null;
+  return pair?.clear ? pair : line;
+}
+
 // The cards' box of such a spot (without its margin).
-const spotBox = (a) => ({ left: a.x - a.hw + 2, right: a.x + a.hw - 2, top: a.y - a.hh + 2, bottom: a.y + a.hh - 2 });
+export const spotBox = (a) => ({ left: a.x - a.hw + 2, right: a.x + a.hw - 2, top: a.y - a.hh + 2, bottom: a.y + a.hh - 2 });
 
 // The boxes the other seats' hands shown on a phone's wide stage take in one line.
 function otherShownLines(win, s) {
@@ -752,7 +757,7 @@ function railHand(win) {
 // columns; with four, two rows of two cards under the top of the area). A plate such a
 // hand lies over makes way until the next hand. The stage's box of each shown hand by seat,
 // and the seats whose plates make way; null where the hands fit round the plates.
-function showdownColumns(win) {
+export function showdownColumns(win) {
   const m = win.model;
   const n = m.seatCount;
   if (!win.phone || win.shape.portrait || m.isStud() || holeCardCount(m.game) !== 4 || n < 8) return null;
@@ -798,7 +803,7 @@ function showdownColumns(win) {
       if (!two) return;
       const below = Math.max(pair.bottom, own.bottom) + gap;
       if (next < Infinity) raise = Math.max(next - below, 0);
-      const room = { top: board.bottom + gap, bottom: Math.min(next - raise, below) };
+      const room = { top: board.bottom + gap, bottom: Math.floor(Math.min(next - raise, below)) };
       if (shows(x.s)) names.push(left ? { ...room, left: pair.right + gap, right: own.left - gap } : { ...room, left: own.right + gap, right: pair.left - gap });
     });
   }
