@@ -753,10 +753,11 @@ function railHand(win) {
 // phone) has no room from eight seats on for the hands shown at the showdown round the
 // plates: they stand in a column down each side, from the table area's edge, two above the
 // board's row and two below it, the upper of those two by two beside the board, clear of his
-// own line of cards (with three a side the top seat's takes the top row, between the
-// columns; with four, two rows of two cards under the top of the area). A plate such a
-// hand lies over makes way until the next hand. The stage's box of each shown hand by seat,
-// and the seats whose plates make way; null where the hands fit round the plates.
+// own line of cards, and the lower just under that line (with three a side the top seat's
+// takes the top row, between the columns; with four, two rows of two cards under the top of
+// the area). A plate such a hand lies over makes way until the next hand. The stage's box of
+// each shown hand by seat, the seats whose plates make way, and the room left beside each
+// hand laid two by two for its name; null where the hands fit round the plates.
 export function showdownColumns(win) {
   const m = win.model;
   const n = m.seatCount;
