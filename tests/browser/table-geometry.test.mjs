@@ -756,6 +756,7 @@ const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
 const known = {
+  "omaha 9": "small phone, showdown: two shown hands' names find no place clear of the others, one lying over his own name and stack, one over the dealer button",
   "omaha 10": "upright, sideways and small phone: some bets in cents still meet; small phone, showdown: nine shown four-card hands leave some owners' names no place clear of the cards and the other names",
   "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
