@@ -757,14 +757,10 @@ async function runCase({ game, seats, people, left }, team) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-const showdownColumns =
-  "small phone, showdown: the shown hands' side columns cover the ends of his own row";
 const known = {
-  "omaha 8": showdownColumns,
-  "omaha 9": showdownColumns,
-  "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
+  "omaha 9": "small phone, showdown: two shown hands' names find no place clear of the others, one lying over his own name and stack, one over the dealer button",
+  "omaha 10": "upright, sideways and small phone: some bets in cents still meet; small phone, showdown: nine shown four-card hands leave some owners' names no place clear of the cards and the other names",
   "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
-  "omaha6 3": "small phone, showdown: two shown six-card hands meet",
   "sng 10": "small phone, showdown: at ten seats, as the server seats them, a shown hand's owner's name may find no place clear of the cards and the other names",
   "stud 8": "small phone, showdown: eight shown stud hands leave two owners' names no place clear of the cards and the other names",
 };

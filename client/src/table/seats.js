@@ -28,7 +28,7 @@ export function renderSeats(win) {
     const p = seatPlace(s, n, rot);
     const wide = win.phone && !win.shape.portrait;
     // Stud on a phone's wide stage may move a seat to give its cards room.
-    const pt = wide && m.isStud() ? { ...win.studPlan().points[p] } : seatPoint(p, n, win.shape, wide ? (kPhonePlate.width / 2) * win.ui : 0);
+    const pt = wide && m.isStud() ? { ...win.studPlan().points[p] } : wide ? widePoint(win, p, n) : seatPoint(p, n, win.shape);
     const sig = seatSignature(win, s, p, n, mine);
     let box = old[s];
     if (!box || oldSigs[s] !== sig) {
@@ -60,7 +60,7 @@ export function renderSeats(win) {
         const edge = (kPhonePlate.height / 2) * win.ui;
         const peekH = Math.round((Math.round(50 * kPeekScale) * 112) / 80);
         const peekAt = (o) => {
-          const q = seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+          const q = widePoint(win, o, n);
           return { x: q.x, y: q.y + (wideUpper(q, win.shape) ? 1 : -1) * (edge + (kPeek - 0.5) * peekH) };
         };
         const c = centre(win.shape);
@@ -93,9 +93,9 @@ export function renderSeats(win) {
             const hh = parseFloat(hand.style.height) / 2;
             return [o, { left: x - hw, right: x + hw, top: y - hh, bottom: y + hh }];
           }).filter(Boolean);
-          const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over];
+          const shown = [...Object.entries(win.showdownColumns?.hands || {}).filter(([o]) => Number(o) !== s), ...over, ...(win.showdownColumns?.names || []).map((x) => [0, x])];
           if (shown.some(([, h]) => q.x + r > h.left && q.x - r < h.right && q.y + r > h.top && q.y - r < h.bottom)) return false;
-          for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(seatPoint(o, n, win.shape, (kPhonePlate.width / 2) * win.ui), (kPhonePlate.width / 2) * win.ui, edge)) return false;
+          for (let o = 0; o < n; ++o) if ((own || o !== p) && !madeWay.has(o) && hits(widePoint(win, o, n), (kPhonePlate.width / 2) * win.ui, edge)) return false;
           return true;
         };
         const back = (k) => ({ x: Math.round(b.x - ((b.x - pt.x) / len) * k), y: Math.round(b.y - ((b.y - pt.y) / len) * k) });
@@ -559,29 +559,7 @@ function buildSeat(win, s, p, at, mine) {
       return box;
     }
     if (peek && open) {
-      const c = centre(win.shape);
-      const board = win.boardBox();
-      const own = ownHandBox(win);
-      // Where the hand lies in `cols` columns: a hand wider than the plate grows away from the
-      // middle, clear of the seat beside toward it (the top and bottom seats' hands); a side
-      // seat level with the board shows it beyond the board on its own side of the middle, or
-      // on the other; `clear` where it meets neither the board nor (`mind`) his own cards.
-      const spotFor = (cols, mind) => {
-        const hw = (cols * overlap - 2) / 2 + 2;
-        const hh = (Math.ceil(held.length / cols) * (h + 2) - 2) / 2 + 2;
-        const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
-        const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
-        const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
-        const apart = (b, v) => !b || x + hw <= b.left || x - hw >= b.right || v + hh <= b.top || v - hh >= b.bottom;
-        const above = inside(board.top - 2 - hh);
-        const below = inside(board.bottom + 2 + hh);
-        const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find((v) => apart(board, v) && (!mind || apart(own, v)));
-        return { x, y: y ?? inside(pt.y), cols, clear: y !== undefined && apart(own, y ?? 0) };
-      };
-      // Four or more cards that would meet his own lie two by two beside them.
-      const line = spotFor(held.length, false);
-      const pair = !line.clear && held.length >= 4 ? spotFor(2, true) : null;
-      const at = pair?.clear ? pair : line;
+      const at = wideShownPlace(win, s, pt, held.length);
       if (at.cols < held.length) {
         [...hand.children].forEach((e, k) => {
           e.style.left = (k % at.cols) * overlap + "px";
@@ -620,6 +598,58 @@ function buildSeat(win, s, p, at, mine) {
     }
   }
   return box;
+}
+
+// Where a hand shown at the showdown lies on a phone's wide stage, over its own plate (at
+// `pt`), its `count` cards at the readable width in `cols` columns: a hand wider than the
+// plate grows away from the middle, clear of the seat beside toward it (the top and bottom
+// seats' hands); a side seat level with the board shows it beyond the board on its own side
+// of the middle, or on the other; `clear` where it meets neither the board nor (`mind`) his
+// own cards. The centre, half sizes (with a margin of 2) and columns.
+function wideShownSpot(win, pt, count, cols, mind) {
+  const w = readableCardWidth(win.scale);
+  const h = Math.round((w * 112) / 80);
+  const c = centre(win.shape);
+  const board = win.boardBox();
+  const own = ownHandBox(win);
+  const hw = (cols * (w + 2) - 2) / 2 + 2;
+  const hh = (Math.ceil(count / cols) * (h + 2) - 2) / 2 + 2;
+  const grow = pt.x === c.x ? 0 : Math.sign(pt.x - c.x) * Math.max(0, hw - (kPhonePlate.width / 2) * win.ui);
+  const x = Math.min(Math.max(pt.x + grow, hw), win.shape.stage.width - hw);
+  const inside = (v) => Math.min(Math.max(v, hh), win.shape.stage.height - hh);
+  const apart = (b, v) => !b || x + hw <= b.left || x - hw >= b.right || v + hh <= b.top || v - hh >= b.bottom;
+  const above = inside(board.top - 2 - hh);
+  const below = inside(board.bottom + 2 + hh);
+  const y = [inside(pt.y), ...(pt.y > c.y ? [below, above] : [above, below])].find((v) => apart(board, v) && (!mind || apart(own, v)));
+  return { x, y: y ?? inside(pt.y), hw, hh, cols, clear: y !== undefined && apart(own, y ?? 0) };
+}
+
+// Where seat `s` (at `pt`) shows its `count` cards on a phone's wide stage: in one line, but
+// four or more cards that would meet his own lie two by two beside them, and a hand that in
+// one line would meet another seat's shown hand (six cards from both sides) lies in two.
+export function wideShownPlace(win, s, pt, count) {
+  const line = wideShownSpot(win, pt, count, count, false);
+  const crowded = otherShownLines(win, s).some((o) => meets(spotBox(line), o));
+  const pair = (!line.clear || crowded) && count >= 4 ? wideShownSpot(win, pt, count, Math.ceil(count / 2), true) : null;
+  return pair?.clear ? pair : line;
+}
+
+// The cards' box of such a spot (without its margin).
+export const spotBox = (a) => ({ left: a.x - a.hw + 2, right: a.x + a.hw - 2, top: a.y - a.hh + 2, bottom: a.y + a.hh - 2 });
+
+// The boxes the other seats' hands shown on a phone's wide stage take in one line.
+function otherShownLines(win, s) {
+  const m = win.model;
+  const n = m.seatCount;
+  const rot = win.rotationNow();
+  const boxes = [];
+  for (let o = 1; o <= n; ++o) {
+    if (o === s || o === m.mySeat() || !m.seats[o]?.player) continue;
+    const cards = m.visibleCards(o).filter((c) => c !== kNoCard);
+    if (!cards.some(isFaceUp)) continue;
+    boxes.push(spotBox(wideShownSpot(win, widePoint(win, seatPlace(o, n, rot), n), cards.length, cards.length, false)));
+  }
+  return boxes;
 }
 
 // His own hole cards (two to six) lie edge to edge above his plate, wholly clear of it, so
@@ -695,8 +725,23 @@ function ownHandRoom(win) {
   const n = win.model.seatCount;
   const c = centre(win.shape);
   if (n <= 3) return win.shape.stage.width - 40;
-  const beside = seatPoint(1, n, win.shape, (kPhonePlate.width / 2) * win.ui);
+  const beside = widePoint(win, 1, n);
   return 2 * (c.x - beside.x - (kPhonePlate.width / 2) * win.ui - 6);
+}
+
+// A place's point on a phone's wide stage, its plate drawn large. The seats beside his own
+// keep their plates clear of his line of cards (four at the readable width are wider than
+// the room between them at ten seats on the small phone): they move out toward the rail.
+export function widePoint(win, p, n) {
+  const half = (kPhonePlate.width / 2) * win.ui;
+  const pt = seatPoint(p, n, win.shape, half);
+  const m = win.model;
+  const cards = holeCardCount(m.game);
+  if (n < 4 || (p !== 1 && p !== n - 1) || m.isStud() || !m.mySeat() || !cards || cards > 4) return pt;
+  const c = centre(win.shape);
+  const line = cards * (readableCardWidth(win.scale) + 2) - 2;
+  const far = Math.max(Math.floor(c.x - line / 2 - 6 - half), Math.ceil(half + 2));
+  return { x: pt.x < c.x ? Math.min(pt.x, far) : Math.max(pt.x, win.shape.stage.width - far), y: pt.y };
 }
 
 // Upright from seven seats on there is no room round the board for four-card hands shown
@@ -713,11 +758,13 @@ function railHand(win) {
 // A phone's wide stage too narrow for three four-card hands side by side (the small upright
 // phone) has no room from eight seats on for the hands shown at the showdown round the
 // plates: they stand in a column down each side, from the table area's edge, two above the
-// board's row and two below it (with three a side the top seat's takes the top row, between
-// the columns; with four, two rows of two cards under the top of the area). A plate such a
-// hand lies over makes way until the next hand. The stage's box of each shown hand by seat,
-// and the seats whose plates make way; null where the hands fit round the plates.
-function showdownColumns(win) {
+// board's row and two below it, the upper of those two by two beside the board, clear of his
+// own line of cards, and the lower just under that line (with three a side the top seat's
+// takes the top row, between the columns; with four, two rows of two cards under the top of
+// the area). A plate such a hand lies over makes way until the next hand. The stage's box of
+// each shown hand by seat, the seats whose plates make way, and the room left beside each
+// hand laid two by two for its name; null where the hands fit round the plates.
+export function showdownColumns(win) {
   const m = win.model;
   const n = m.seatCount;
   if (!win.phone || win.shape.portrait || m.isStud() || holeCardCount(m.game) !== 4 || n < 8) return null;
@@ -730,20 +777,41 @@ function showdownColumns(win) {
   const rot = win.rotationNow();
   const c = centre(win.shape);
   const board = win.boardBox();
+  const own = ownHandBox(win);
   const gap = Math.ceil(2 / win.scale);
   const { x: offX, y: offY } = win.boxRoom();
   const rows = [-offY + gap, board.top - gap - h, board.bottom + gap, win.shape.stage.height + offY - gap - h];
   const half = (kPhonePlate.width / 2) * win.ui;
-  const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: seatPoint(seatPlace(s + 1, n, rot), n, win.shape, half) }));
+  const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: widePoint(win, seatPlace(s + 1, n, rot), n) }));
   const hands = {};
+  // The room a hand laid two by two leaves its name, between it, the board and his cards.
+  const names = [];
   let full = false;
   for (const left of [true, false]) {
     const column = places.filter((x) => (left ? x.pt.x < c.x : x.pt.x > c.x)).sort((a, b) => a.pt.y - b.pt.y);
     const tops = rows.slice(rows.length - column.length);
     full = column.length >= rows.length;
     const x0 = left ? -offX + gap : win.shape.stage.width + offX - gap - width;
+    // The row below the board is level with his own cards, which a line of four would meet:
+    // that hand lies two by two from the edge, beside the board, from its top down.
+    const gw = 2 * w + 2;
+    const gx = left ? -offX + gap : win.shape.stage.width + offX - gap - gw;
+    const pair = { left: gx, right: gx + gw, top: Math.round(board.top), bottom: Math.round(board.top) + 2 * h + 2 };
+    const besideBoard = gx + gw + gap <= board.left || gx - gap >= board.right;
+    // The hand below then stands just under his cards, which leaves its name room under it,
+    // and the hand two by two its name room beside it.
+    let raise = 0;
     column.forEach((x, i) => {
-      if (shows(x.s)) hands[x.s] = { left: x0, right: x0 + width, top: Math.round(tops[i]), bottom: Math.round(tops[i]) + h };
+      const top = Math.round(tops[i] - raise);
+      const line = { left: x0, right: x0 + width, top, bottom: top + h };
+      const next = i + 1 < column.length ? tops[i + 1] : Infinity;
+      const two = own && meets(line, own, gap) && besideBoard && pair.bottom + gap <= next && (i === 0 || tops[i - 1] + h + gap <= pair.top);
+      if (shows(x.s)) hands[x.s] = two ? pair : line;
+      if (!two) return;
+      const below = Math.max(pair.bottom, own.bottom) + gap;
+      if (next < Infinity) raise = Math.max(next - below, 0);
+      const room = { top: board.bottom + gap, bottom: Math.floor(Math.min(next - raise, below)) };
+      if (shows(x.s)) names.push(left ? { ...room, left: pair.right + gap, right: own.left - gap } : { ...room, left: own.right + gap, right: pair.left - gap });
     });
   }
   const top = places.find((x) => x.pt.x === c.x && x.pt.y < c.y);
@@ -760,7 +828,7 @@ function showdownColumns(win) {
     const plate = { left: x.pt.x - half, right: x.pt.x + half, top: x.pt.y - (kPhonePlate.height / 2) * win.ui - tag, bottom: x.pt.y + (kPhonePlate.height / 2) * win.ui + tag };
     return Object.values(hands).some((b) => meets(plate, b));
   }).map((x) => x.s);
-  return Object.keys(hands).length ? { hands, hidden } : null;
+  return Object.keys(hands).length ? { hands, hidden, names } : null;
 }
 
 // Deal face down: a click on his own cards turns them up for this hand.

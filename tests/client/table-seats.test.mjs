@@ -1,0 +1,108 @@
+// Where a phone's wide stage puts the hands shown at the showdown and the plates beside his
+// own cards: worked out for every seat count and every seat showing, where the browser's
+// geometry check sees only the seats that happen to show in its hands.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { shapeFor, centre, seatPlace, rotationFor, kPhonePlate } from "../../client/src/table/layout.js";
+import { readableCardWidth } from "../../client/src/table/cards.js";
+import { holeCardCount } from "../../client/src/table/model.js";
+import { showdownColumns, widePoint, wideShownPlace, spotBox, ownHandBox } from "../../client/src/table/seats.js";
+
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+const show = (r) => [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
+
+// The phones' wide stages as drawn: the small phone held upright (its table box 358 x 275),
+// and a phone held sideways.
+const views = {
+  small: { scale: 0.3978, room: { x: 0, y: 45.67 } },
+  sideways: { scale: 0.433, room: { x: 0, y: 0 } },
+};
+
+// A window at a table where he sits at seat 1 and every other seat shows its cards.
+function windowAt(game, seats, view) {
+  const { scale, room } = views[view];
+  const shape = shapeFor(false);
+  const count = holeCardCount(game);
+  const model = {
+    seatCount: seats,
+    game,
+    isStud: () => false,
+    mySeat: () => 1,
+    seats: Array.from({ length: seats + 1 }, (_, s) => (s ? { player: "P" + s } : null)),
+    visibleCards: (s) => Array.from({ length: count }, (_, i) => ((s * 7 + i * 3) % 52) + 1),
+  };
+  // The board as the window draws it on a phone's wide stage.
+  const c = centre(shape);
+  const bw = Math.max(50, readableCardWidth(scale));
+  const bh = Math.round((bw * 112) / 80);
+  const gap = bw <= 60 ? 6 : 3;
+  const board = { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: c.y + 6 - bh / 2, bottom: c.y + 6 + bh / 2 };
+  return {
+    model, shape, scale, phone: true, ui: Math.min(Math.max(0.8 / scale, 1), 1.6),
+    boxRoom: () => room, boardBox: () => board, rotationNow: () => rotationFor(1, seats),
+  };
+}
+
+test("on a phone's wide stage the plates beside his own stand clear of his line of cards", () => {
+  for (const view of Object.keys(views)) {
+    for (const game of ["holdem", "omaha"]) {
+      for (let seats = 4; seats <= 10; ++seats) {
+        const win = windowAt(game, seats, view);
+        const own = ownHandBox(win);
+        const half = (kPhonePlate.width / 2) * win.ui;
+        const edge = (kPhonePlate.height / 2) * win.ui;
+        for (const p of [1, seats - 1]) {
+          const pt = widePoint(win, p, seats);
+          const plate = { left: pt.x - half, right: pt.x + half, top: pt.y - edge, bottom: pt.y + edge };
+          assert.ok(!overlap(plate, own), `${game} at ${seats} seats, ${view}: place ${p}'s plate ${show(plate)} meets his cards ${show(own)}`);
+        }
+      }
+    }
+  }
+});
+
+test("on the small phone the columns of shown four-card hands meet no other hand, his cards or the board", () => {
+  for (const seats of [8, 9, 10]) {
+    const win = windowAt("omaha", seats, "small");
+    const cols = showdownColumns(win);
+    const { width: W, height: H } = win.shape.stage;
+    const room = win.boxRoom();
+    const hands = Object.entries(cols.hands);
+    assert.equal(hands.length, seats - 1, `${seats} seats: every other seat's hand placed`);
+    const parts = [["his cards", ownHandBox(win)], ["the board", win.boardBox()]];
+    for (const [i, [s, box]] of hands.entries()) {
+      const name = `${seats} seats, seat ${s}'s hand ${show(box)}`;
+      assert.ok(box.left >= -room.x && box.right <= W + room.x && box.top >= -room.y && box.bottom <= H + room.y, `${name} leaves the table area`);
+      for (const [what, r] of [...parts, ...hands.slice(i + 1).map(([o, r]) => [`seat ${o}'s hand`, r])]) assert.ok(!overlap(box, r), `${name} meets ${what} ${show(r)}`);
+      // The room a pair's name is kept leaves every hand clear.
+      for (const r of cols.names) assert.ok(!overlap(box, r), `${name} lies in a name's room ${show(r)}`);
+    }
+  }
+});
+
+test("on a phone's wide stage shown hands of four to six cards meet neither each other nor his cards", () => {
+  const cases = [
+    ["omaha6", 3, "small"],
+    ["omaha6", 3, "sideways"],
+    ["omaha5", 4, "small"],
+    ["omaha5", 4, "sideways"],
+    ["omaha", 6, "small"],
+    ["omaha", 7, "sideways"],
+  ];
+  for (const [game, seats, view] of cases) {
+    const win = windowAt(game, seats, view);
+    const count = holeCardCount(game);
+    const own = ownHandBox(win);
+    const rot = win.rotationNow();
+    const boxes = [];
+    for (let s = 2; s <= seats; ++s) {
+      const at = wideShownPlace(win, s, widePoint(win, seatPlace(s, seats, rot), seats), count);
+      boxes.push([s, spotBox(at)]);
+    }
+    boxes.forEach(([s, a], i) => {
+      const name = `${game} at ${seats} seats, ${view}: seat ${s}'s hand ${show(a)}`;
+      assert.ok(!overlap(a, own), `${name} meets his cards ${show(own)}`);
+      for (const [o, b] of boxes.slice(i + 1)) assert.ok(!overlap(a, b), `${name} meets seat ${o}'s ${show(b)}`);
+    });
+  }
+});
