@@ -103,8 +103,15 @@ after(async () => {
 
 // Everything measured on one page at one moment. Parts that let taps through are measured as
 // if they took them (they are drawn over the rest all the same).
-function measure({ table, phone, me, showdown, stud, turn, tournament }) {
+function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
   const w = document.querySelector(`.zt-window[data-table="${table}"]`);
+  // The moment may have passed since the look that found it (on a busy machine the next hand
+  // can be dealt in between, or the hands turned up before the flop's measure): it is taken
+  // again when it next comes.
+  const won = w.querySelector(".zt-seat.zt-winner");
+  if (showdown && !(won && w.querySelectorAll(".zt-seat .zt-hand-cards").length >= 2)) return { problems: [], gone: true };
+  const othersShown = w.querySelector(`.zt-seat:not([data-seat="${me}"]) .zt-hand-cards.zt-open`);
+  if (flop && (won || othersShown || w.querySelectorAll(".zt-board .zt-card").length < 3)) return { problems: [], gone: true };
   const style = document.createElement("style");
   style.textContent = ".zt-stage *, .zt-controls *, .zt-titlebar * { pointer-events: auto !important; }";
   document.head.appendChild(style);
@@ -591,8 +598,9 @@ async function runCase({ game, seats, people, left }, team) {
         if (moment === "showdown" && !atShowdown(await look(p))) continue;
         if (moment === "flop" && !atFlop(await look(p))) continue;
         const m = await p.who.page.evaluate(measure, {
-          table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
+          table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", flop: moment === "flop", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
         });
+        if (m.gone) continue;
         await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}: ${q}`);
         p.seen[v + " " + moment] = m;
