@@ -1123,20 +1123,26 @@ export function nameShownHands(win) {
     }
   }
   // The most hands named beside them, each as near its best place as the others leave it: a
-  // search over those places, the hands with the fewest first, bounded in steps.
+  // search over those places, the hands with the fewest first, bounded in steps (a hand whose
+  // every place the tags so far have taken counts as lost at once).
   const order = tags.slice().sort((a, b) => a.places.length - b.places.length);
   const pick = [];
   let best = { n: -1, cost: Infinity, pick: [] };
   let steps = 0;
+  const free = (i, q) => {
+    for (let j = 0; j < i; ++j) if (pick[j] && meets(pick[j].r, q.r)) return false;
+    return true;
+  };
   const search = (i, n, cost) => {
-    const left = order.length - i;
-    if (++steps > 5000 || n + left < best.n || (n + left === best.n && cost >= best.cost)) return;
-    if (!left) {
+    const lost = order.slice(i).filter((t) => !t.places.some((q) => free(i, q))).length;
+    const left = order.length - i - lost;
+    if (++steps > 2000 || n + left < best.n || (n + left === best.n && cost >= best.cost)) return;
+    if (i === order.length) {
       best = { n, cost, pick: pick.slice() };
       return;
     }
     order[i].places.forEach((q, k) => {
-      if (pick.slice(0, i).some((o) => o && meets(o.r, q.r))) return;
+      if (!free(i, q)) return;
       pick[i] = q;
       search(i + 1, n + 1, cost + k);
     });
