@@ -768,7 +768,7 @@ const showdownColumns =
 const known = {
   "omaha 8": showdownColumns,
   "omaha 9": showdownColumns,
-  "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
+  "omaha 10": showdownColumns + ", which also lies over the plates beside his, and leave a top corner hand's name tag no place touching it; upright, sideways and small phone: some bets in cents still meet",
   "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
   "cour 5": "upright, showdown: two side seats' five-card hands overlap",
