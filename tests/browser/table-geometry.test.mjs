@@ -21,8 +21,9 @@
 // leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
 // too) is drawn below 11 px on a phone (a tag at the desk too), or a control's tap target is
-// below 40x40 px there, or at a phone's showdown a shown hand has no name tag of its owner, or
-// no result line names a winner (each readable, wholly uncovered and over no card).
+// below 40x40 px there, or at a phone's showdown a shown hand has no name tag of its owner
+// touching its cards (or within 4 px), or no result line names a winner (each readable,
+// wholly uncovered and over no card).
 // ZR_GEOMETRY_ONLY (a pattern over "<game> <seats>") runs some tables only; ZR_GEOMETRY_TRACE
 // prints when each moment was measured.
 import { test, before, after } from "node:test";
@@ -349,8 +350,8 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
     readable(name, handNo);
   }
   // At a phone's showdown whose each shown hand is, and who won with what: every hand shown by
-  // another seat carries its owner's name, and the result line under the table names a
-  // winner; each readable, wholly uncovered, inside the screen and over no card.
+  // another seat carries its owner's name beside it, and the result line under the table
+  // names a winner; each readable, wholly uncovered, inside the screen and over no card.
   if (phone && showdown) {
     const cards = [...w.querySelectorAll(".zt-card")].filter(shown);
     const overCard = (name, e) => {
@@ -371,7 +372,14 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
       const owner = s.querySelector(".zt-name")?.title;
       const tag = [...hand.querySelectorAll(".zt-handname")].find((e) => shown(e) && e.textContent === owner);
       if (!tag) bad(`seat ${s.dataset.seat}'s shown hand names nobody`);
-      else clear(`seat ${s.dataset.seat}'s shown hand's name`, tag);
+      else {
+        clear(`seat ${s.dataset.seat}'s shown hand's name`, tag);
+        // Read as that hand's: touching one of its cards, or a few px from one.
+        const t = box(tag);
+        const apart = (c) => Math.max(t.left - c.right, c.left - t.right, t.top - c.bottom, c.top - t.bottom, 0);
+        const gap = Math.min(...faces.map((c) => apart(box(c))));
+        if (gap > 4) bad(`seat ${s.dataset.seat}'s shown hand's name ${Math.round(gap)} px away from its cards`);
+      }
     }
     const result = w.querySelector(".zt-result");
     const winners = [...w.querySelectorAll(".zt-seat.zt-winner .zt-name")].map((e) => e.title);

@@ -1089,13 +1089,14 @@ function seatTooltip(win, s) {
 }
 
 // On a phone the hands shown at the showdown often lie over their own plates, or apart from
-// them: each carries its owner's name (the winner's marked), in the first place beside it,
-// below, above, then to either side, that covers no card, plate, bet, button or another
-// name and stays inside the table area. Run once the board is placed.
+// them: each carries its owner's name (the winner's marked) touching it, where the name
+// covers no card, bet, button, tag or another name and stays inside the table area. Run once
+// the board is placed.
 export function nameShownHands(win) {
   const m = win.model;
   const mine = m.mySeat();
   const stud = m.isStud();
+  const wide = win.phone && !win.shape.portrait;
   const all = (sel) => [...win.stage.querySelectorAll(sel)];
   const hands = win.phone ? Object.entries(win.seatEls || {}).map(([s, box]) => {
     const hand = box.querySelector(".zt-hand-cards");
@@ -1110,7 +1111,7 @@ export function nameShownHands(win) {
   const plain = (r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height });
   // (A hand's own box counts as its cards: it lies over what it spans.)
   const blocks = all(".zt-card, .zt-hand-cards").map((e) => ({ ...plain(rectOf(e)), card: true })).concat([...all(".zt-bet"), ...all(".zt-dealer"), ...all(".zt-total"), ...all(".zt-pots .zt-chipstack"), ...all(".zt-rake"), ...all(".zt-action")]
-    .filter((e) => !e.classList.contains("zt-action") || e.textContent).map(rectOf)).filter((r) => r.width > 0 && r.height > 0);
+    .filter((e) => !e.classList.contains("zt-action") || e.textContent).map((e) => ({ ...plain(rectOf(e)), seat: e.closest(".zt-seat") }))).filter((r) => r.width > 0 && r.height > 0);
   // The window's controls and title bar, where they stand over the table's box.
   for (const e of [win.controls, win.bar]) if (e) blocks.push(rectOf(e));
   const limit = win.controls ? rectOf(win.controls) : null;
@@ -1127,7 +1128,8 @@ export function nameShownHands(win) {
   }).map(rectOf);
   for (const e of before) e.style.visibility = "";
   const plates = all(".zt-seat").map((seat) => ({ seat, r: rectOf(seat.querySelector(".zt-plate") || seat) }));
-  for (const { s, box, hand } of hands) {
+  // Each tag's sizes: in two lines or in one, or narrower in more.
+  const tags = hands.map(({ s, box, hand }) => {
     let tag = hand.querySelector(".zt-handname");
     if (!tag) {
       tag = el("div", { class: "zt-handname" });
@@ -1141,56 +1143,132 @@ export function nameShownHands(win) {
     // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
     tag.style.fontSize = 11.2 / f + "px";
-    const own = {
-      left: Math.min(...cards.map((r) => r.left)), right: Math.max(...cards.map((r) => r.right)),
-      top: Math.min(...cards.map((r) => r.top)), bottom: Math.max(...cards.map((r) => r.bottom)),
-    };
+    const span = (rs) => ({
+      left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
+      top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
+    });
+    const own = span(cards);
+    // A stud tag may also touch the hand's up cards, which lie apart.
+    const ups = stud ? [...hand.querySelectorAll(".zt-card:not(.zt-downcard)")].filter((c) => isFaceUp(Number(c.dataset.card))).map(rectOf) : [];
+    const boxes = ups.length ? [own, span(ups)] : [own];
+    const sizes = [92, 0, 64, 56, 46].map((width) => {
+      tag.style.maxWidth = width ? width / f + "px" : "none";
+      tag.style.whiteSpace = width ? "" : "nowrap";
+      tag.style.left = "0px";
+      tag.style.top = "0px";
+      return { width, r: plain(rectOf(tag)) };
+    });
     // His plate counts only where the hand leaves it in sight.
     const others = plates.filter((p) => p.seat !== box || !meets(p.r, own)).map((p) => p.r);
-    // The tag in two lines or in one, or narrower in more, clear of everything, else clear
-    // of every card (and of the other names); failing both, under the hand.
-    const cardsOnly = blocks.filter((r) => r.card || r.tag);
-    let at = null;
-    let origin = null;
-    for (const pass of [[...blocks, ...others], [...cardsOnly, ...readable], cardsOnly]) {
-      for (const width of [92, 0, 64, 46]) {
-        tag.style.maxWidth = width ? width / f + "px" : "none";
-        tag.style.whiteSpace = width ? "" : "nowrap";
-        tag.style.left = "0px";
-        tag.style.top = "0px";
-        origin = rectOf(hand);
-        at = placeTag(rectOf(tag), own, area, pass);
-        if (at) break;
-      }
-      if (at) break;
-    }
-    if (!at) {
-      const size = rectOf(tag);
-      at = { left: (own.left + own.right - size.width) / 2, top: own.bottom + 1, right: (own.left + own.right + size.width) / 2, bottom: own.bottom + 1 + size.height };
-    }
-    tag.style.left = (at.left - origin.left) / f + "px";
-    tag.style.top = (at.top - origin.top) / f + "px";
+    // Another seat's cards, with a margin: a tag touching them too would read as theirs.
+    const theirs = all(".zt-seat .zt-card").filter((c) => !hand.contains(c)).map((c) => {
+      const r = rectOf(c);
+      return { left: r.left - 8, top: r.top - 8, right: r.right + 8, bottom: r.bottom + 8 };
+    });
+    // On a phone's wide stage the hand lies over its own plate, whose tag (a round's word,
+    // over) gives way to the name too.
+    const mine = (rs) => (wide ? rs.filter((r) => !r.seat || r.seat !== box) : rs);
+    return { hand, tag, f, own, boxes, sizes, others, theirs, mine, origin: rectOf(hand) };
+  });
+  const put = (t, z, at) => {
+    t.tag.style.maxWidth = z.width ? z.width / t.f + "px" : "none";
+    t.tag.style.whiteSpace = z.width ? "" : "nowrap";
+    t.tag.style.left = (at.left - t.origin.left) / t.f + "px";
+    t.tag.style.top = (at.top - t.origin.top) / t.f + "px";
     blocks.push({ ...at, tag: true });
+  };
+  // Each hand's places touching it, the best first: apart from the other seats' cards (a tag
+  // touching them too would read as theirs), clear of everything, else clear of everything a
+  // player reads (a plate's bare edge may go under it); then the same touching other cards.
+  // A handful that differ is enough to choose from.
+  for (const t of tags) {
+    const fixed = t.mine(blocks);
+    const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...readable]];
+    const near = (a, b) => ["left", "top", "right", "bottom"].every((k) => Math.abs(a[k] - b[k]) < 12);
+    t.places = [];
+    for (const pass of levels) {
+      for (const z of t.sizes) {
+        for (const b of t.boxes) {
+          if (t.places.length >= 16) break;
+          for (const r of placeTag(z.r, b, area, pass, true, true)) {
+            if (t.places.length < 16 && !t.places.some((q) => near(q.r, r))) t.places.push({ r, z });
+          }
+        }
+      }
+    }
+  }
+  // The most hands named beside them, each as near its best place as the others leave it: a
+  // search over those places, the hands with the fewest first, bounded in steps (a hand whose
+  // every place the tags so far have taken counts as lost at once).
+  const order = tags.slice().sort((a, b) => a.places.length - b.places.length);
+  const pick = [];
+  let best = { n: -1, cost: Infinity, pick: [] };
+  let steps = 0;
+  const free = (i, q) => {
+    for (let j = 0; j < i; ++j) if (pick[j] && meets(pick[j].r, q.r)) return false;
+    return true;
+  };
+  const search = (i, n, cost) => {
+    const lost = order.slice(i).filter((t) => !t.places.some((q) => free(i, q))).length;
+    const left = order.length - i - lost;
+    if (++steps > 2000 || n + left < best.n || (n + left === best.n && cost >= best.cost)) return;
+    if (i === order.length) {
+      best = { n, cost, pick: pick.slice() };
+      return;
+    }
+    order[i].places.forEach((q, k) => {
+      if (!free(i, q)) return;
+      pick[i] = q;
+      search(i + 1, n + 1, cost + k);
+    });
+    pick[i] = null;
+    search(i + 1, n, cost);
+  };
+  search(0, 0, 0);
+  order.forEach((t, i) => best.pick[i] && put(t, best.pick[i].z, best.pick[i].r));
+  // A hand with no such place left: the nearest clear place round it, then clear of the cards
+  // and the other names, of the cards only; failing all, under the hand.
+  for (const t of order.filter((_, i) => !best.pick[i])) {
+    const cardsOnly = blocks.filter((r) => r.card || r.tag);
+    const passes = [[...t.mine(blocks), ...t.others], [...t.mine(blocks), ...readable], [...cardsOnly, ...readable], cardsOnly];
+    const tries = passes.flatMap((pass) => t.sizes.map((z) => ({ pass, z })));
+    let at = null;
+    const { z } = tries.find((q) => (at = placeTag(q.z.r, t.own, area, q.pass, false))) || { z: t.sizes[0] };
+    if (!at) {
+      const { width, height } = z.r;
+      const { own } = t;
+      at = { left: (own.left + own.right - width) / 2, top: own.bottom + 1, right: (own.left + own.right + width) / 2, bottom: own.bottom + 1 + height };
+    }
+    put(t, z, at);
   }
 }
 
 // Where a name tag of `size` goes by a shown hand (`own`, its cards' box) inside `area`, clear
-// of `blocks`: touching the hand where it can (under it first), else the nearest clear place
-// round it; null where there is none.
-function placeTag(size, own, area, blocks) {
+// of `blocks`: with `touch`, touching the hand (under it first, centred, then along each
+// edge), else the nearest clear place round it; null where there is none. With `every`, all
+// the clear places touching it, the best first.
+function placeTag(size, own, area, blocks, touch, every = false) {
   const w = size.width;
   const h = size.height;
   const fits = (r) => r.left >= area.left + 1 && r.top >= area.top + 1 && r.right <= area.right - 1 && r.bottom <= area.bottom - 1 && !blocks.some((o) => meets(o, r));
   const at = (left, top) => ({ left, top, right: left + w, bottom: top + h });
-  const mid = (own.left + own.right) / 2;
-  const tries = [];
-  for (const dx of [0, -0.25, 0.25, -0.5, 0.5, -0.75, 0.75]) {
-    const x = Math.min(Math.max(mid - w / 2 + dx * (own.right - own.left), area.left + 2), area.right - 2 - w);
-    tries.push(at(x, own.bottom + 1), at(x, own.top - h - 1));
+  if (touch) {
+    const mid = (own.left + own.right) / 2;
+    const tries = [];
+    for (const dx of [0, -0.25, 0.25, -0.5, 0.5, -0.75, 0.75]) {
+      const x = Math.min(Math.max(mid - w / 2 + dx * (own.right - own.left), area.left + 2), area.right - 2 - w);
+      tries.push(at(x, own.bottom + 1), at(x, own.top - h - 1));
+    }
+    const y0 = (own.top + own.bottom - h) / 2;
+    tries.push(at(own.right + 2, y0), at(own.left - w - 2, y0));
+    // Along each edge, the nearest the middle first, sharing at least 8 px of it.
+    const slide = [];
+    for (let x = own.left - w + 8; x <= own.right - 8; x += 3) slide.push({ d: Math.abs(x - (mid - w / 2)), r: [at(x, own.bottom + 1), at(x, own.top - h - 1)] });
+    for (let y = own.top - h + 8; y <= own.bottom - 8; y += 3) slide.push({ d: Math.abs(y - y0), r: [at(own.right + 2, y), at(own.left - w - 2, y)] });
+    slide.sort((a, b) => a.d - b.d);
+    const all = [...tries, ...slide.flatMap((t) => t.r)];
+    return every ? all.filter(fits) : all.find(fits) || null;
   }
-  tries.push(at(own.right + 2, (own.top + own.bottom - h) / 2), at(own.left - w - 2, (own.top + own.bottom - h) / 2));
-  const near = tries.find(fits);
-  if (near) return near;
   const apart = (r) => Math.max(own.left - r.right, r.left - own.right, 0) + Math.max(own.top - r.bottom, r.top - own.bottom, 0);
   let best = null;
   for (let y = area.top + 2; y + h <= area.bottom - 2; y += 3) {
