@@ -286,6 +286,18 @@ function measure({ table, phone, me, showdown, stud, turn, tournament }) {
     if (betBoxes(a).some((x) => betBoxes(b).some((y) => overlap(x, y))))
       bad(`seat ${a.dataset.seat} bet "${a.textContent}" meets seat ${b.dataset.seat} bet "${b.textContent}"`);
   }));
+  // Each bet reads as its own seat's: its centre nearer its seat (the plate or its cards)
+  // than any other seat.
+  const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
+  const seatAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate" || p.kind.startsWith("card")).map((p) => away(x, y, box(p.e))));
+  for (const b of bets) {
+    const r = box(b);
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+    const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
+    for (const [m, parts] of seatParts) {
+      if (m !== b.dataset.seat && seatAway(x, y, parts) < d) bad(`seat ${b.dataset.seat} bet "${b.textContent}" nearer seat ${m} than its own`);
+    }
+  }
   // The dealer button: wholly uncovered, clear of "Total", of every bet, of his own cards, of
   // every shown hand and of the other seats' cards (only the dealer's own backs may meet it).
   for (const dealer of w.querySelectorAll(".zt-dealer")) {
