@@ -16,7 +16,8 @@
 // uncovered, a card lies over another seat's plate, name, stack, bet or cards, a shown card, a
 // stud up card, one of his own cards at any moment (or a board card) has its rank or suit
 // index covered or its rank drawn below 9 px, a board card lies under a plate, a bet or the
-// button, two bets meet, the dealer button is covered or lies over "Total", a bet, his own
+// button, two bets meet, a bet lies nearer another seat than its own, the dealer button
+// is covered or lies over "Total", a bet, his own
 // cards, a shown hand or another seat's cards, a seat's part leaves the table area or anything
 // leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter

@@ -177,6 +177,19 @@ function fixedParts(win, rectOf, bets = false) {
   return parts.filter((r) => r.right > r.left && r.bottom > r.top);
 }
 
+// The boxes of the action tags that show a text, measured with the text each shows from now
+// (the live pass sets the same).
+function tagRects(win, rectOf) {
+  const out = [];
+  for (const [o, e] of Object.entries(win.seatEls || {})) {
+    const tag = e.querySelector(".zt-action");
+    if (!tag) continue;
+    tag.textContent = win.model.seatActionText(Number(o), (k) => win.t(k));
+    if (tag.textContent.trim()) out.push(rectOf(tag));
+  }
+  return out;
+}
+
 // A fan of cards reaching past the table area's side (a side seat's six backs drawn large
 // upright) moves in by what it reaches out.
 function keepHandsIn(win) {
@@ -194,25 +207,20 @@ function keepHandsIn(win) {
 }
 
 // Bets whose drawn amounts meet each other (wide amounts side by side: "19.2219.22") or lie
-// on a card, a plate, an action tag, the board or the pot move apart inside the stage. A bet
+// on a card, a plate, an action tag, the board or the pot move apart inside the table area. A bet
 // must still read as its seat's: it moves only to points nearer its own seat (plate or cards)
 // than any other seat, where there is one. The bets are placed one after another, each at the
 // nearest point clear of the parts and of the bets placed before it; of a few orders tried
-// (those clear where they stand first, and round the table each way from his own seat), the
-// one that leaves the fewest bets out of place, then moves them the least, is drawn.
+// (those clear where they stand first, those left out of place first, and round the table
+// each way from his own seat), the one that leaves the fewest bets out of place, then moves
+// them the least, is drawn.
 function spreadBets(win) {
   const rectOf = stageRects(win);
   const els = [...win.betLayer.querySelectorAll(".zt-bet")];
   if (!rectOf || !els.length) return;
   const fixed = fixedParts(win, rectOf, true);
   for (const e of win.potEl.querySelectorAll(".zt-pots .zt-chipstack")) fixed.push(rectOf(e));
-  for (const [o, e] of Object.entries(win.seatEls || {})) {
-    const tag = e.querySelector(".zt-action");
-    if (!tag) continue;
-    // Measured with the text it shows from now (the live pass sets the same).
-    tag.textContent = win.model.seatActionText(Number(o), (k) => win.t(k));
-    if (tag.textContent.trim()) fixed.push(rectOf(tag));
-  }
+  fixed.push(...tagRects(win, rectOf));
   const { width: W, height: H } = win.shape.stage;
   // Each seat's plate and cards, whose nearness says whose a bet is.
   const seats = Object.entries(win.seatEls || {}).map(([s, e]) => ({
@@ -239,8 +247,17 @@ function spreadBets(win) {
       own, others: seats.filter((x) => x !== own), place: seatPlace(Number(e.dataset.seat), n, rot),
     };
   });
+  // Drawn as last time where nothing it reads has changed (a redraw rebuilds every bet).
+  const key = JSON.stringify([bets.map((b) => [b.e.dataset.seat, b.x, b.y, b.hw, b.hh]), fixed, seats, win.boxRoom()]);
+  if (win.betSpread?.key === key) {
+    bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
+    return;
+  }
   const boxAt = (b, x, y) => ({ left: x - b.hw, right: x + b.hw, top: y - b.hh, bottom: y + b.hh });
-  const inStage = (r) => r.left >= 2 && r.top >= 2 && r.right <= W - 2 && r.bottom <= H - 2;
+  // The table area: the stage and the box's room round it (the bottom corners' bets may
+  // stand below their plates there, where his cards leave them no room above).
+  const room = win.boxRoom();
+  const inStage = (r) => r.left >= 2 - room.x && r.top >= 2 - room.y && r.right <= W + room.x - 2 && r.bottom <= H + room.y - 2;
   const ownNearest = (b, x, y) => {
     if (!b.own) return true;
     const d = (Math.sqrt(seatAway(x, y, b.own.parts)) + 1) ** 2;
@@ -308,7 +325,8 @@ function spreadBets(win) {
     best = other;
     if (other.bad.length) tries.push([other.bad, round, true]);
   }
-  for (const [b, q] of best.at) if (q.x !== b.x || q.y !== b.y) place(b.e, Math.round(q.x), Math.round(q.y));
+  win.betSpread = { key, at: bets.map((b) => ({ x: Math.round(best.at.get(b).x), y: Math.round(best.at.get(b).y) })) };
+  bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
 }
 
 // The moves a bet tries, nearest first (none the first): a 5-px grid up to 220 stage pixels
@@ -331,13 +349,7 @@ function clearButton(win, btn, d) {
   if (!rectOf) return;
   const parts = fixedParts(win, rectOf);
   for (const e of win.betLayer.querySelectorAll(".zt-bet")) parts.push(rectOf(e));
-  for (const [o, e] of Object.entries(win.seatEls || {})) {
-    const tag = e.querySelector(".zt-action");
-    if (!tag) continue;
-    // Measured with the text it shows from now (the live pass sets the same).
-    tag.textContent = win.model.seatActionText(Number(o), (k) => win.t(k));
-    if (tag.textContent.trim()) parts.push(rectOf(tag));
-  }
+  parts.push(...tagRects(win, rectOf));
   const b = rectOf(btn);
   const r = (b.right - b.left) / 2 + 2;
   const { width: W, height: H } = win.shape.stage;
