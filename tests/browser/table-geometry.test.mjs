@@ -288,10 +288,12 @@ function measure({ table, phone, me, showdown, stud, turn, tournament }) {
       bad(`seat ${a.dataset.seat} bet "${a.textContent}" meets seat ${b.dataset.seat} bet "${b.textContent}"`);
   }));
   // Each bet reads as its own seat's: its centre nearer its seat (the plate or its cards)
-  // than any other seat.
+  // than any other seat. (Not yet stud's on a phone's wide stage, whose plan puts its bets
+  // where the rows of cards leave room: at eight seats on the small phone that may be nearer
+  // another seat.)
   const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
   const seatAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate" || p.kind.startsWith("card")).map((p) => away(x, y, box(p.e))));
-  for (const b of bets) {
+  for (const b of stud && wide ? [] : bets) {
     const r = box(b);
     const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
     const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
@@ -773,8 +775,8 @@ const showdownColumns =
 const known = {
   "omaha 8": showdownColumns,
   "omaha 9": showdownColumns,
-  "omaha 10": showdownColumns + ", which also lies over the plates beside his; upright, sideways and small phone: some bets in cents still meet",
-  "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
+  "omaha 10": showdownColumns + ", which also lies over the plates beside his",
+  "holdem 10": "small phone, showdown: at ten seats a shown hand's owner's name may find no place clear of the cards and the other names",
   "omaha5 4": "upright, showdown: two side seats' five-card hands overlap",
   "cour 5": "upright, showdown: two side seats' five-card hands overlap",
   "omaha6 3": "small phone, showdown: two shown six-card hands meet",

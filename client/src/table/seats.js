@@ -329,13 +329,13 @@ function spreadBets(win) {
   bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
 }
 
-// The moves a bet tries, nearest first (none the first): a 5-px grid up to 220 stage pixels
-// away.
+// The moves a bet tries, nearest first (none the first): an 8-px grid up to 224 stage pixels
+// away (a finer one costs a redraw too much time where ten bets need places).
 let betOffsets = null;
 function spreadOffsets() {
   if (!betOffsets) {
     betOffsets = [];
-    for (let dx = -220; dx <= 220; dx += 5) for (let dy = -220; dy <= 220; dy += 5) if (dx * dx + dy * dy <= 220 * 220) betOffsets.push([dx, dy, dx * dx + dy * dy]);
+    for (let dx = -224; dx <= 224; dx += 8) for (let dy = -224; dy <= 224; dy += 8) if (dx * dx + dy * dy <= 224 * 224) betOffsets.push([dx, dy, dx * dx + dy * dy]);
     betOffsets.sort((u, v) => u[2] - v[2]);
   }
   return betOffsets;
