@@ -16,7 +16,8 @@
 // uncovered, a card lies over another seat's plate, name, stack, bet or cards, a shown card, a
 // stud up card, one of his own cards at any moment (or a board card) has its rank or suit
 // index covered or its rank drawn below 9 px, a board card lies under a plate, a bet or the
-// button, two bets meet, the dealer button is covered or lies over "Total", a bet, his own
+// button, two bets meet, a bet lies nearer another seat than its own, the dealer button
+// is covered or lies over "Total", a bet, his own
 // cards, a shown hand or another seat's cards, a seat's part leaves the table area or anything
 // leaves the screen, his cards or the table area change between his turn
 // and not, his stud cards change size from street to street, a text (the button's letter
@@ -296,6 +297,20 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
     if (betBoxes(a).some((x) => betBoxes(b).some((y) => overlap(x, y))))
       bad(`seat ${a.dataset.seat} bet "${a.textContent}" meets seat ${b.dataset.seat} bet "${b.textContent}"`);
   }));
+  // Each bet reads as its own seat's: its centre nearer its seat (the plate or its cards)
+  // than any other seat. (Not yet stud's on a phone's wide stage, whose plan puts its bets
+  // where the rows of cards leave room: at eight seats on the small phone that may be nearer
+  // another seat.)
+  const away = (x, y, r) => Math.hypot(Math.max(r.left - x, 0, x - r.right), Math.max(r.top - y, 0, y - r.bottom));
+  const seatAway = (x, y, parts) => Math.min(...parts.filter((p) => p.kind === "plate" || p.kind.startsWith("card")).map((p) => away(x, y, box(p.e))));
+  for (const b of stud && wide ? [] : bets) {
+    const r = box(b);
+    const [x, y] = [r.left + r.width / 2, r.top + r.height / 2];
+    const d = seatAway(x, y, seatParts.get(b.dataset.seat) || []);
+    for (const [m, parts] of seatParts) {
+      if (m !== b.dataset.seat && seatAway(x, y, parts) < d) bad(`seat ${b.dataset.seat} bet "${b.textContent}" nearer seat ${m} than its own`);
+    }
+  }
   // The dealer button: wholly uncovered, clear of "Total", of every bet, of his own cards, of
   // every shown hand and of the other seats' cards (only the dealer's own backs may meet it).
   for (const dealer of w.querySelectorAll(".zt-dealer")) {
@@ -777,8 +792,6 @@ const known = {
   "omaha 9": "small phone, showdown: two shown hands' names find no place clear of the others, one lying over his own name and stack, one over the dealer button",
   "omaha 10": "upright, sideways and small phone: some bets in cents still meet; small phone, showdown: nine shown four-card hands leave some owners' names no place clear of the cards and the other names",
   "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
-  "sng 10": "small phone, showdown: at ten seats, as the server seats them, a shown hand's owner's name may find no place clear of the cards and the other names",
-  "stud 8": "small phone, showdown: eight shown stud hands leave two owners' names no place clear of the cards and the other names",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;

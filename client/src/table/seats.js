@@ -161,17 +161,33 @@ function stageRects(win) {
 const meets = (a, b, gap = 0) => a.left < b.right + gap && b.left < a.right + gap && a.top < b.bottom + gap && b.top < a.bottom + gap;
 
 // What a bet or the button must not lie under or over: the plates, every card, the board
-// and "Total" (drawn, as they now stand).
-function fixedParts(win, rectOf) {
+// (for bets only once it holds a card: before the flop its room is theirs) and "Total"
+// (drawn, as they now stand).
+function fixedParts(win, rectOf, bets = false) {
   const parts = [];
   for (const e of Object.values(win.seatEls || {})) {
     for (const x of e.querySelectorAll(".zt-plate, .zt-hand-cards .zt-card")) parts.push(rectOf(x));
   }
-  parts.push(win.boardBox());
-  if (win.boardEl.childElementCount && win.boardEl.style.display !== "none") parts.push(rectOf(win.boardEl));
+  if (!bets || win.boardEl.querySelector(".zt-card")) {
+    parts.push(win.boardBox());
+    if (win.boardEl.childElementCount && win.boardEl.style.display !== "none") parts.push(rectOf(win.boardEl));
+  }
   const total = win.potEl.querySelector(".zt-total");
   if (total) parts.push(rectOf(total));
   return parts.filter((r) => r.right > r.left && r.bottom > r.top);
+}
+
+// The boxes of the action tags that show a text, measured with the text each shows from now
+// (the live pass sets the same).
+function tagRects(win, rectOf) {
+  const out = [];
+  for (const [o, e] of Object.entries(win.seatEls || {})) {
+    const tag = e.querySelector(".zt-action");
+    if (!tag) continue;
+    tag.textContent = win.model.seatActionText(Number(o), (k) => win.t(k));
+    if (tag.textContent.trim()) out.push(rectOf(tag));
+  }
+  return out;
 }
 
 // A fan of cards reaching past the table area's side (a side seat's six backs drawn large
@@ -191,66 +207,138 @@ function keepHandsIn(win) {
 }
 
 // Bets whose drawn amounts meet each other (wide amounts side by side: "19.2219.22") or lie
-// on a card, a plate or the board move apart, each the least way out, inside the table area.
+// on a card, a plate, an action tag, the board or the pot move apart inside the table area. A bet
+// must still read as its seat's: it moves only to points nearer its own seat (plate or cards)
+// than any other seat, where there is one. The bets are placed one after another, each at the
+// nearest point clear of the parts and of the bets placed before it; of a few orders tried
+// (those clear where they stand first, those left out of place first, and round the table
+// each way from his own seat), the one that leaves the fewest bets out of place, then moves
+// them the least, is drawn.
 function spreadBets(win) {
   const rectOf = stageRects(win);
   const els = [...win.betLayer.querySelectorAll(".zt-bet")];
   if (!rectOf || !els.length) return;
-  const fixed = fixedParts(win, rectOf);
+  const fixed = fixedParts(win, rectOf, true);
+  for (const e of win.potEl.querySelectorAll(".zt-pots .zt-chipstack")) fixed.push(rectOf(e));
+  fixed.push(...tagRects(win, rectOf));
   const { width: W, height: H } = win.shape.stage;
-  // The table area: the stage and the box's room beside it.
-  const room = win.boxRoom();
+  // Each seat's plate and cards, whose nearness says whose a bet is.
+  const seats = Object.entries(win.seatEls || {}).map(([s, e]) => ({
+    s,
+    parts: e.classList.contains("zt-madeway") ? [] : [...e.querySelectorAll(".zt-plate, .zt-hand-cards .zt-card")].map(rectOf).filter((r) => r.right > r.left),
+  })).filter((x) => x.parts.length);
+  // The square of the distance from a point to a seat's nearest part.
+  const seatAway = (x, y, parts) => {
+    let d = Infinity;
+    for (const r of parts) {
+      const dx = Math.max(r.left - x, 0, x - r.right);
+      const dy = Math.max(r.top - y, 0, y - r.bottom);
+      d = Math.min(d, dx * dx + dy * dy);
+    }
+    return d;
+  };
+  const n = win.model.seatCount;
+  const rot = win.rotationNow();
   const bets = els.map((e) => {
     const r = rectOf(e);
-    return { e, x: parseFloat(e.style.left), y: parseFloat(e.style.top), hw: (r.right - r.left) / 2, hh: (r.bottom - r.top) / 2, moved: false };
+    const own = seats.find((x) => x.s === e.dataset.seat);
+    return {
+      e, x: parseFloat(e.style.left), y: parseFloat(e.style.top), hw: (r.right - r.left) / 2, hh: (r.bottom - r.top) / 2,
+      own, others: seats.filter((x) => x !== own), place: seatPlace(Number(e.dataset.seat), n, rot),
+    };
   });
-  const boxOf = (b) => ({ left: b.x - b.hw, right: b.x + b.hw, top: b.y - b.hh, bottom: b.y + b.hh });
-  // The moves of `a` out of `o` (with a gap of 2), along one axis, the least first.
-  const ways = (a, o) => [
-    { x: o.left - 2 - a.right, y: 0 },
-    { x: o.right + 2 - a.left, y: 0 },
-    { x: 0, y: o.top - 2 - a.bottom },
-    { x: 0, y: o.bottom + 2 - a.top },
-  ].sort((u, v) => Math.abs(u.x) + Math.abs(u.y) - Math.abs(v.x) - Math.abs(v.y));
-  const shifted = (b, m, k) => boxOf({ ...b, x: b.x + m.x * k, y: b.y + m.y * k });
-  // A way is free where it keeps the bet on the stage (the room beside it is the rail's) and
-  // off every fixed part.
-  const free = (b, m, k) => {
-    const x = shifted(b, m, k);
-    return x.left >= 2 && x.top >= 2 && x.right <= W - 2 && x.bottom <= H - 2 && !fixed.some((o) => meets(x, o));
-  };
-  // Two bets part the least way that moves neither onto a fixed part, if there is one; the
-  // fixed parts then push each bet off them, so they have the last word.
-  for (let round = 0; round < 30; ++round) {
-    let still = true;
-    bets.forEach((a, i) => bets.slice(i + 1).forEach((b) => {
-      if (!meets(boxOf(a), boxOf(b), 2)) return;
-      const all = ways(boxOf(a), boxOf(b));
-      // Both half way, else one of them the whole way.
-      const split = [0.5, 1, 0].flatMap((ka) => all.map((w) => ({ w, ka }))).find(({ w, ka }) => (ka === 0 || free(a, w, ka)) && (ka === 1 || free(b, w, ka - 1)));
-      const { w: m, ka } = split || { w: all[0], ka: 0.5 };
-      a.x += m.x * ka;
-      a.y += m.y * ka;
-      b.x -= m.x * (1 - ka);
-      b.y -= m.y * (1 - ka);
-      a.moved = b.moved = true;
-      still = false;
-    }));
-    for (const b of bets) {
-      for (const o of fixed) {
-        if (!meets(boxOf(b), o)) continue;
-        const m = ways(boxOf(b), o).find((w) => free(b, w, 1)) || ways(boxOf(b), o)[0];
-        b.x += m.x;
-        b.y += m.y;
-        b.moved = true;
-        still = false;
-      }
-      b.x = Math.min(Math.max(b.x, b.hw + 2 - room.x), W + room.x - b.hw - 2);
-      b.y = Math.min(Math.max(b.y, b.hh + 2 - room.y), H + room.y - b.hh - 2);
-    }
-    if (still) break;
+  // Drawn as last time where nothing it reads has changed (a redraw rebuilds every bet).
+  const key = JSON.stringify([bets.map((b) => [b.e.dataset.seat, b.x, b.y, b.hw, b.hh]), fixed, seats, win.boxRoom()]);
+  if (win.betSpread?.key === key) {
+    bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
+    return;
   }
-  for (const b of bets) if (b.moved) place(b.e, Math.round(b.x), Math.round(b.y));
+  const boxAt = (b, x, y) => ({ left: x - b.hw, right: x + b.hw, top: y - b.hh, bottom: y + b.hh });
+  // The table area: the stage and the box's room round it (the bottom corners' bets may
+  // stand below their plates there, where his cards leave them no room above).
+  const room = win.boxRoom();
+  const inStage = (r) => r.left >= 2 - room.x && r.top >= 2 - room.y && r.right <= W + room.x - 2 && r.bottom <= H + room.y - 2;
+  const ownNearest = (b, x, y) => {
+    if (!b.own) return true;
+    const d = (Math.sqrt(seatAway(x, y, b.own.parts)) + 1) ** 2;
+    return b.others.every((o) => seatAway(x, y, o.parts) > d);
+  };
+  // Whether a bet's move keeps it in the stage, off the parts, and where it reads as its
+  // seat's: worked out once a move (1 clear and its seat's, 2 clear, 3 neither).
+  const offsets = spreadOffsets();
+  for (const b of bets) b.stat = new Uint8Array(offsets.length);
+  const statAt = (b, i) => {
+    if (!b.stat[i]) {
+      const [dx, dy] = offsets[i];
+      const r = boxAt(b, b.x + dx, b.y + dy);
+      b.stat[i] = !inStage(r) || fixed.some((o) => meets(r, o)) ? 3 : ownNearest(b, b.x + dx, b.y + dy) ? 1 : 2;
+    }
+    return b.stat[i];
+  };
+  // The bets of `first` each at its nearest clear point, then those of `order` clear where
+  // they stand (all of them with `keep`), then the rest, each at its nearest clear point.
+  const arrange = (first, order, keep) => {
+    const at = new Map();
+    const placed = [];
+    const bad = [];
+    let cost = 0;
+    const free = (b, i) => {
+      const [dx, dy] = offsets[i];
+      const r = boxAt(b, b.x + dx, b.y + dy);
+      return !placed.some((o) => meets(r, o, 2));
+    };
+    const put = (b) => {
+      // The nearest clear point that reads as its seat's, else the nearest clear one.
+      let q = -1;
+      let near = -1;
+      for (let i = 0; i < offsets.length && q < 0; ++i) {
+        const st = statAt(b, i);
+        if (st === 3 || (st === 2 && near >= 0) || !free(b, i)) continue;
+        if (st === 1) q = i;
+        else near = i;
+      }
+      const owned = q >= 0;
+      if (q < 0) q = near;
+      const [dx, dy] = q >= 0 ? offsets[q] : [0, 0];
+      at.set(b, { x: b.x + dx, y: b.y + dy });
+      placed.push(boxAt(b, b.x + dx, b.y + dy));
+      if (!owned) bad.push(b);
+      cost += q < 0 ? 1e6 : Math.hypot(dx, dy) + (owned ? 0 : 1e3);
+    };
+    first.forEach(put);
+    for (const b of keep ? order : []) {
+      if (at.has(b) || statAt(b, 0) !== 1 || !free(b, 0)) continue;
+      at.set(b, { x: b.x, y: b.y });
+      placed.push(boxAt(b, b.x, b.y));
+    }
+    for (const b of order) if (!at.has(b)) put(b);
+    return { at, cost, bad };
+  };
+  const round = bets.slice().sort((u, v) => u.place - v.place);
+  let best = arrange([], round, true);
+  // Those left out of place go first, the others kept where they stand; or all placed in
+  // turn round the table, either way.
+  const tries = [[best.bad, round, true], [[], round, false], [[], round.slice(0, 1).concat(round.slice(1).reverse()), false]];
+  for (let i = 0; best.bad.length && i < tries.length && i < 4; ++i) {
+    const other = arrange(...tries[i]);
+    if (other.cost >= best.cost) continue;
+    best = other;
+    if (other.bad.length) tries.push([other.bad, round, true]);
+  }
+  win.betSpread = { key, at: bets.map((b) => ({ x: Math.round(best.at.get(b).x), y: Math.round(best.at.get(b).y) })) };
+  bets.forEach((b, i) => place(b.e, win.betSpread.at[i].x, win.betSpread.at[i].y));
+}
+
+// The moves a bet tries, nearest first (none the first): an 8-px grid up to 224 stage pixels
+// away (a finer one costs a redraw too much time where ten bets need places).
+let betOffsets = null;
+function spreadOffsets() {
+  if (!betOffsets) {
+    betOffsets = [];
+    for (let dx = -224; dx <= 224; dx += 8) for (let dy = -224; dy <= 224; dy += 8) if (dx * dx + dy * dy <= 224 * 224) betOffsets.push([dx, dy, dx * dx + dy * dy]);
+    betOffsets.sort((u, v) => u[2] - v[2]);
+  }
+  return betOffsets;
 }
 
 // The button stays where it was put unless something lies on it or it on something a player
@@ -261,13 +349,7 @@ function clearButton(win, btn, d) {
   if (!rectOf) return;
   const parts = fixedParts(win, rectOf);
   for (const e of win.betLayer.querySelectorAll(".zt-bet")) parts.push(rectOf(e));
-  for (const [o, e] of Object.entries(win.seatEls || {})) {
-    const tag = e.querySelector(".zt-action");
-    if (!tag) continue;
-    // Measured with the text it shows from now (the live pass sets the same).
-    tag.textContent = win.model.seatActionText(Number(o), (k) => win.t(k));
-    if (tag.textContent.trim()) parts.push(rectOf(tag));
-  }
+  parts.push(...tagRects(win, rectOf));
   const b = rectOf(btn);
   const r = (b.right - b.left) / 2 + 2;
   const { width: W, height: H } = win.shape.stage;
