@@ -115,7 +115,10 @@ function measure({ table, phone, me, showdown, flop, stud, turn, tournament }) {
   const othersShown = w.querySelector(`.zt-seat:not([data-seat="${me}"]) .zt-hand-cards.zt-open`);
   if (flop && (won || othersShown || w.querySelectorAll(".zt-board .zt-card").length < 3)) return { problems: [], gone: true };
   const style = document.createElement("style");
-  style.textContent = ".zt-stage *, .zt-controls *, .zt-titlebar * { pointer-events: auto !important; }";
+  // Chips and cards in flight (a deal, bets gathered, a pot pushed to its winner) pass over
+  // things for a moment: a flight that began after the page settled is not measured.
+  style.textContent = ".zt-stage *, .zt-controls *, .zt-titlebar * { pointer-events: auto !important; }" +
+    " .zt-stage .zt-flying, .zt-stage .zt-flying * { pointer-events: none !important; }";
   document.head.appendChild(style);
   const out = { problems: [] };
   const bad = (what) => out.problems.push(what);
@@ -789,9 +792,7 @@ const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
 const known = {
-  "omaha 9": "small phone, showdown: two shown hands' names find no place clear of the others, one lying over his own name and stack, one over the dealer button",
-  "omaha 10": "upright, sideways and small phone: some bets in cents still meet; small phone, showdown: nine shown four-card hands leave some owners' names no place clear of the cards and the other names",
-  "holdem 10": "sideways and small phone: some bets in cents still meet, where the room round the board runs short for all ten",
+  "omaha 10": "small phone, showdown: with nine hands shown, the columns leave some owners' name tags no place touching their hands",
 };
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
