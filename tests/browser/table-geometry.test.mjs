@@ -791,9 +791,7 @@ async function runCase({ game, seats, people, left }, team) {
 const jobs = Number(process.env.ZR_JOBS) || os.availableParallelism();
 const tablesAtOnce = Number(process.env.ZR_GEOMETRY_TABLES) || Math.min(6, Math.max(2, jobs));
 // Tables with a fault still open: their problems are reported, not counted as a failure.
-const known = {
-  "omaha 10": "small phone, showdown: with nine hands shown, the columns leave some owners' name tags no place touching their hands",
-};
+const known = {};
 test("every part of the table is readable, tappable and uncovered at every seat count, on phones and at the desk", { concurrency: tablesAtOnce }, async (t) => {
   const only = process.env.ZR_GEOMETRY_ONLY ? new RegExp(process.env.ZR_GEOMETRY_ONLY) : null;
   // The longest tables first, so that the queue ends evenly: the most seats, and among equals

@@ -74,8 +74,13 @@ test("on the small phone the columns of shown four-card hands meet no other hand
       const name = `${seats} seats, seat ${s}'s hand ${show(box)}`;
       assert.ok(box.left >= -room.x && box.right <= W + room.x && box.top >= -room.y && box.bottom <= H + room.y, `${name} leaves the table area`);
       for (const [what, r] of [...parts, ...hands.slice(i + 1).map(([o, r]) => [`seat ${o}'s hand`, r])]) assert.ok(!overlap(box, r), `${name} meets ${what} ${show(r)}`);
-      // The room a pair's name is kept leaves every hand clear.
-      for (const r of cols.names) assert.ok(!overlap(box, r), `${name} lies in a name's room ${show(r)}`);
+      // The room a pair's name is kept leaves every hand's cards clear (a hand laid three and
+      // one leaves the corner beside its lone card empty).
+      const h = (box.bottom - box.top - 2) / 2;
+      const w = (box.right - box.left + 2) / 3 - 2;
+      const lone = box.flip ? { ...box, left: box.right - w } : { ...box, right: box.left + w };
+      const cards = box.cols > 2 ? [{ ...box, bottom: box.top + h }, { ...lone, top: box.bottom - h }] : [box];
+      for (const r of cols.names) assert.ok(cards.every((c) => !overlap(c, r)), `${name} lies in a name's room ${show(r)}`);
     }
   }
 });

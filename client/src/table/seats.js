@@ -629,15 +629,20 @@ function buildSeat(win, s, p, at, mine) {
     const spot = peek && open && win.showdownColumns?.hands[s];
     if (spot) {
       const grid = spot.bottom - spot.top > h + 1;
+      const cols = spot.cols || 2;
       if (grid) [...hand.children].forEach((e, k) => {
-        e.style.left = (k % 2) * overlap + "px";
-        e.style.top = Math.floor(k / 2) * (h + 2) + "px";
+        const row = Math.floor(k / cols);
+        e.style.left = (spot.flip && row > 0 ? cols - 1 - (k % cols) : k % cols) * overlap + "px";
+        e.style.top = row * (h + 2) + "px";
       });
+      // The box spans the first row only where the rest leaves room for the name beside it.
+      const tall = cols > 2 ? h : spot.bottom - spot.top;
       hand.style.width = spot.right - spot.left + "px";
-      hand.style.height = spot.bottom - spot.top + "px";
+      hand.style.height = tall + "px";
       hand.classList.add("zt-open");
+      hand.classList.toggle("zt-trio", cols > 2);
       hand.style.left = (spot.left + spot.right) / 2 - pt.x + "px";
-      hand.style.top = (spot.top + spot.bottom) / 2 - pt.y + "px";
+      hand.style.top = spot.top + tall / 2 - pt.y + "px";
       return box;
     }
     if (peek && open) {
@@ -843,9 +848,11 @@ function railHand(win) {
 // board's row and two below it, the upper of those two by two beside the board, clear of his
 // own line of cards, and the lower just under that line (with three a side the top seat's
 // takes the top row, between the columns; with four, two rows of two cards under the top of
-// the area). A plate such a hand lies over makes way until the next hand. The stage's box of
-// each shown hand by seat, the seats whose plates make way, and the room left beside each
-// hand laid two by two for its name; null where the hands fit round the plates.
+// the area, and the rows stand closer to make room for the names; the upper of the two
+// below lies three beside the board and the fourth under the outer). A plate such a hand
+// lies over makes way until the next hand. The stage's box of each shown hand by seat, the
+// seats whose plates make way, and the room left beside each hand laid two by two for its
+// name; null where the hands fit round the plates.
 export function showdownColumns(win) {
   const m = win.model;
   const n = m.seatCount;
@@ -862,9 +869,13 @@ export function showdownColumns(win) {
   const own = ownHandBox(win);
   const gap = Math.ceil(2 / win.scale);
   const { x: offX, y: offY } = win.boxRoom();
-  const rows = [-offY + gap, board.top - gap - h, board.bottom + gap, win.shape.stage.height + offY - gap - h];
   const half = (kPhonePlate.width / 2) * win.ui;
   const places = Array.from({ length: n }, (_, s) => ({ s: s + 1, pt: widePoint(win, seatPlace(s + 1, n, rot), n) }));
+  // With the top seat's hand between the columns, the strip between the two upper rows holds
+  // both their names, one over the other: those rows stand from the area's edge and the board.
+  const tight = places.some((x) => x.pt.x === c.x && x.pt.y < c.y && shows(x.s)) && n >= 10;
+  const edge = tight ? 1 : gap;
+  const rows = [tight ? Math.ceil(-offY) : -offY + gap, board.top - edge - h, board.bottom + gap, win.shape.stage.height + offY - gap - h];
   const hands = {};
   // The room a hand laid two by two leaves its name, between it, the board and his cards.
   const names = [];
@@ -887,13 +898,20 @@ export function showdownColumns(win) {
       const top = Math.round(tops[i] - raise);
       const line = { left: x0, right: x0 + width, top, bottom: top + h };
       const next = i + 1 < column.length ? tops[i + 1] : Infinity;
-      const two = own && meets(line, own, gap) && besideBoard && pair.bottom + gap <= next && (i === 0 || tops[i - 1] + h + gap <= pair.top);
-      if (shows(x.s)) hands[x.s] = two ? pair : line;
+      const two = own && meets(line, own, gap) && besideBoard && pair.bottom + gap <= next && (i === 0 || tops[i - 1] + h + edge <= pair.top);
+      // Crowded, three of its cards lie beside the board and the fourth under the outer one,
+      // which leaves its name a wider room beside that card than the pair would.
+      const tw = 3 * (w + 2) - 2;
+      const tx = left ? -offX + gap : win.shape.stage.width + offX - gap - tw;
+      const trio = tight && (left ? tx + tw + gap <= board.left : tx - gap >= board.right);
+      const lay = trio ? { ...pair, left: tx, right: tx + tw, cols: 3, flip: !left } : pair;
+      if (shows(x.s)) hands[x.s] = two ? lay : line;
       if (!two) return;
       const below = Math.max(pair.bottom, own.bottom) + gap;
       if (next < Infinity) raise = Math.max(next - below, 0);
       const room = { top: board.bottom + gap, bottom: Math.floor(Math.min(next - raise, below)) };
-      if (shows(x.s)) names.push(left ? { ...room, left: pair.right + gap, right: own.left - gap } : { ...room, left: own.right + gap, right: pair.left - gap });
+      const inner = trio ? w : gw;
+      if (shows(x.s)) names.push(left ? { ...room, left: gx + inner + gap, right: own.left - gap } : { ...room, left: own.right + gap, right: gx + gw - inner - gap });
     });
   }
   const top = places.find((x) => x.pt.x === c.x && x.pt.y < c.y);
@@ -910,7 +928,7 @@ export function showdownColumns(win) {
     const plate = { left: x.pt.x - half, right: x.pt.x + half, top: x.pt.y - (kPhonePlate.height / 2) * win.ui - tag, bottom: x.pt.y + (kPhonePlate.height / 2) * win.ui + tag };
     return Object.values(hands).some((b) => meets(plate, b));
   }).map((x) => x.s);
-  return Object.keys(hands).length ? { hands, hidden, names } : null;
+  return Object.keys(hands).length ? { hands, hidden, names, tight } : null;
 }
 
 // Deal face down: a click on his own cards turns them up for this hand.
@@ -1225,6 +1243,8 @@ export function nameShownHands(win) {
     // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
     tag.style.fontSize = 11.2 / f + "px";
+    // Crowded columns have their name lines set solid.
+    tag.style.lineHeight = win.showdownColumns?.tight ? "1" : "";
     const span = (rs) => ({
       left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
       top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
@@ -1232,8 +1252,11 @@ export function nameShownHands(win) {
     const own = span(cards);
     // A stud tag may also touch the hand's up cards, which lie apart.
     const ups = stud ? [...hand.querySelectorAll(".zt-card:not(.zt-downcard)")].filter((c) => isFaceUp(Number(c.dataset.card))).map(rectOf) : [];
-    const boxes = ups.length ? [own, span(ups)] : [own];
-    const sizes = [92, 0, 64, 56, 46].map((width) => {
+    // A hand laid three and one may also have its name beside the lone card.
+    const lone = hand.classList.contains("zt-trio") ? cards.slice(3) : [];
+    const boxes = ups.length ? [own, span(ups)] : lone.length ? [own, span(lone)] : [own];
+    // Crowded columns leave the top seat's name a gap narrower than two lines of the widest.
+    const sizes = [92, 0, 64, 56, 46, ...(win.showdownColumns?.tight ? [80] : [])].map((width) => {
       tag.style.maxWidth = width ? width / f + "px" : "none";
       tag.style.whiteSpace = width ? "" : "nowrap";
       tag.style.left = "0px";
