@@ -17,9 +17,12 @@ before(async () => {
   server = await startServer();
   browser = await launchBrowser();
   for (const p of ["Alice", "Bob", "Carol"]) await server.createAccount(p, "secret-" + p, { Balance: "1000" });
+  // The test looks at each turn (a screenshot at each new street, the raise control) before
+  // it clicks; on a loaded machine that took over 20 s, and the server then acted for him.
+  // The clock leaves room for that: no check here waits for it.
   for (const name of [T, T2]) {
     await server.createRingGame(name, {
-      Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "20",
+      Game: "No Limit Hold'em", Seats: "6", SmallBlind: "1", BigBlind: "2", BuyInMin: "40", BuyInMax: "200", BuyInDef: "100", TurnClock: "120",
     });
   }
 });
@@ -62,6 +65,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
   await closeDialogs(carol.page);
 
   const players = [alice, bob];
+  const seated = [alice, bob];
   const shots = new Set();
   const clicked = new Set();
   let turns = 0;
@@ -108,8 +112,12 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
     if (names.includes("Call")) {
       if (!clicked.has("key C")) {
         // The keyboard: C checks or calls at the table in front.
+        const from = p.sent.length;
         await win(p, T).locator(".zt-titlebar").click();
         await p.page.keyboard.press("c");
+        const called = () => p.sent.slice(from).some((k) => k.Response === "Button" && k.Button === "Call");
+        for (const end = Date.now() + 10000; !called() && Date.now() < end;) await sleep(100);
+        assert.ok(called(), "the key C called");
         clicked.add("key C");
         return null;
       }
@@ -125,6 +133,7 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
       await sleep(1500);
       bob = await playerPage(browser, server, "Bob");
       players[1] = bob;
+      seated.push(bob);
       await win(bob, T).locator('.zt-seat[data-seat="4"] .zt-name').waitFor({ timeout: 15000 });
       await shot(bob, "holdem-reconnected");
     }
@@ -141,7 +150,12 @@ test("two players play no-limit Hold'em hands to the end while a third watches",
     }
   });
   assert.ok(reconnected, "the reconnect happened mid-hand");
-  for (const b of ["Fold", "Check", "Call", "Bet", "key C"]) assert.ok(clicked.has(b), b + " was clicked");
+  for (const b of ["Fold", "Check", "Call", "Bet", "Raise", "key C"]) assert.ok(clicked.has(b), b + " was clicked");
+  // Each click reached the server, the raise at the preset's 3 big blinds and the bet at
+  // the amount typed into the box.
+  const sent = seated.flatMap((p) => p.sent).filter((k) => k.Response === "Button" && k.Table === T);
+  for (const [b, amount] of [["Fold"], ["Check"], ["Call"], ["Bet", "5"], ["Raise", "6"]])
+    assert.ok(sent.some((k) => k.Button === b && (amount === undefined || k.Amount === amount)), b + " was sent: " + JSON.stringify(sent));
 
   // The hand history, the table information and the replay of the last hand.
   const aw = win(alice, T);

@@ -125,24 +125,46 @@ export async function boardCount(who, table) {
   return win(who, table).locator(".zt-board .zt-card").count();
 }
 
+// Clicks the button `choose` picked for this turn. On a loaded machine the click's short
+// wait can run out while the button is still there: it is tried again, so `choose` is never
+// handed the same turn twice. Answers false when the button went without the click (the
+// page closed, or the turn ended).
+async function clickPick(who, table, pick) {
+  for (;;) {
+    if (who.page.isClosed()) return false;
+    try {
+      await click(who, table, pick);
+      return true;
+    } catch {
+      // still shown: the page was slow
+    }
+    if (!(await shownButtons(who, table).catch(() => [])).includes(pick)) return false;
+  }
+}
+
 // Plays until `hands` hands have ended at the table: each turn the `choose` function picks
 // a button from those shown (and may set the raise amount first). Answers the number of
-// hands finished. A hand ends with the full table packet that clears the board.
+// hands finished. A hand ends with the full table packet that clears the board. A hand that
+// does not end within four minutes fails the play (the time counts per hand, so a slow
+// machine only makes the play longer).
 export async function playHands(players, table, hands, choose, onStep, onPacket) {
   let handsSeen = 0;
   const headers = new Map(players.map((p) => [p, p.packets.length]));
-  const end = Date.now() + 240000;
+  let end = Date.now() + 240000;
   let lastHand = "";
   let finished = 0;
   while (finished < hands) {
-    if (Date.now() > end) throw new Error("hands did not finish in time");
+    if (Date.now() > end) throw new Error("hand " + (finished + 1) + " of " + hands + " did not finish in time");
     // A new "TableHeader" means the previous hand is over.
     for (const p of players) {
       for (let i = headers.get(p) ?? 0; i < p.packets.length; ++i) {
         const pk = p.packets[i];
         if (onPacket && pk.Table === table) await onPacket(p, pk);
         if (pk.Command === "TableHeader" && pk.Table === table && pk.Hand !== lastHand) {
-          if (lastHand) finished += 1;
+          if (lastHand) {
+            finished += 1;
+            end = Date.now() + 240000;
+          }
           lastHand = pk.Hand;
           handsSeen += 1;
         }
@@ -157,7 +179,7 @@ export async function playHands(players, table, hands, choose, onStep, onPacket)
       const pick = await choose(p, names);
       if (!pick) continue;
       if (onStep) await onStep(p, pick);
-      await click(p, table, pick).catch(() => {});
+      await clickPick(p, table, pick);
       acted = true;
     }
     if (!acted) await sleep(150);
