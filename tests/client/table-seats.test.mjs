@@ -89,6 +89,9 @@ test("on a phone's wide stage shown hands of four to six cards meet neither each
   const cases = [
     ["omaha6", 3, "small"],
     ["omaha6", 3, "sideways"],
+    ["omaha6", 4, "small"],
+    ["omaha6", 5, "small"],
+    ["omaha6", 6, "small"],
     ["omaha5", 4, "small"],
     ["omaha5", 4, "sideways"],
     ["omaha", 6, "small"],
@@ -99,10 +102,12 @@ test("on a phone's wide stage shown hands of four to six cards meet neither each
     const count = holeCardCount(game);
     const own = ownHandBox(win);
     const rot = win.rotationNow();
+    // Where laid over their own plates they would meet, the hands are placed together.
+    const together = showdownColumns(win)?.hands;
     const boxes = [];
     for (let s = 2; s <= seats; ++s) {
-      const at = wideShownPlace(win, s, widePoint(win, seatPlace(s, seats, rot), seats), count);
-      boxes.push([s, spotBox(at)]);
+      const at = together ? together[s] : spotBox(wideShownPlace(win, s, widePoint(win, seatPlace(s, seats, rot), seats), count));
+      boxes.push([s, at]);
     }
     boxes.forEach(([s, a], i) => {
       const name = `${game} at ${seats} seats, ${view}: seat ${s}'s hand ${show(a)}`;

@@ -636,11 +636,11 @@ function buildSeat(win, s, p, at, mine) {
         e.style.top = row * (h + 2) + "px";
       });
       // The box spans the first row only where the rest leaves room for the name beside it.
-      const tall = cols > 2 ? h : spot.bottom - spot.top;
+      const tall = spot.trio ? h : spot.bottom - spot.top;
       hand.style.width = spot.right - spot.left + "px";
       hand.style.height = tall + "px";
       hand.classList.add("zt-open");
-      hand.classList.toggle("zt-trio", cols > 2);
+      hand.classList.toggle("zt-trio", !!spot.trio);
       hand.style.left = (spot.left + spot.right) / 2 - pt.x + "px";
       hand.style.top = spot.top + tall / 2 - pt.y + "px";
       return box;
@@ -856,6 +856,7 @@ function railHand(win) {
 export function showdownColumns(win) {
   const m = win.model;
   const n = m.seatCount;
+  if (win.phone && !win.shape.portrait && !m.isStud() && holeCardCount(m.game) > 4) return wideShownHands(win);
   if (!win.phone || win.shape.portrait || m.isStud() || holeCardCount(m.game) !== 4 || n < 8) return null;
   const w = readableCardWidth(win.scale);
   const h = Math.round((w * 112) / 80);
@@ -904,7 +905,7 @@ export function showdownColumns(win) {
       const tw = 3 * (w + 2) - 2;
       const tx = left ? -offX + gap : win.shape.stage.width + offX - gap - tw;
       const trio = tight && (left ? tx + tw + gap <= board.left : tx - gap >= board.right);
-      const lay = trio ? { ...pair, left: tx, right: tx + tw, cols: 3, flip: !left } : pair;
+      const lay = trio ? { ...pair, left: tx, right: tx + tw, cols: 3, flip: !left, trio: true } : pair;
       if (shows(x.s)) hands[x.s] = two ? lay : line;
       if (!two) return;
       const below = Math.max(pair.bottom, own.bottom) + gap;
@@ -929,6 +930,122 @@ export function showdownColumns(win) {
     return Object.values(hands).some((b) => meets(plate, b));
   }).map((x) => x.s);
   return Object.keys(hands).length ? { hands, hidden, names, tight } : null;
+}
+
+// Five and six cards shown on a phone's wide stage where the hands laid over their own plates
+// would meet (Omaha-6 from four seats on the small phone): the hands are placed together, each
+// in one, two or three lines, as near its plate as it can lie clear of the board, the pot, his
+// own cards and plate, and every other hand, each keeping beside it a room for its name that
+// no other hand takes. A plate such a hand lies over makes way, as in the columns above. Null
+// where the hands laid over their plates meet nothing.
+function wideShownHands(win) {
+  const m = win.model;
+  const n = m.seatCount;
+  const mine = m.mySeat();
+  const rot = win.rotationNow();
+  const shows = [];
+  for (let s = 1; s <= n; ++s) {
+    if (s === mine || !m.seats[s]?.player) continue;
+    const count = m.visibleCards(s).filter((c) => c !== kNoCard).length;
+    if (count && m.visibleCards(s).some(isFaceUp)) shows.push({ s, count, pt: widePoint(win, seatPlace(s, n, rot), n) });
+  }
+  // Worked out once per showdown (in node up to some 90 ms), though the seats are drawn again
+  // at every packet.
+  const key = JSON.stringify([shows, mine, win.scale, win.boxRoom(), win.boardBox(), win.potTop, win.ui]);
+  if (win.wideShown?.key !== key) win.wideShown = { key, value: shows.length > 1 ? placeShownHands(win, shows) : null };
+  return win.wideShown.value;
+}
+
+// The search itself, for the seats that show (`s`, their `count` of cards and plate's `pt`).
+function placeShownHands(win, shows) {
+  const m = win.model;
+  const n = m.seatCount;
+  const mine = m.mySeat();
+  const rot = win.rotationNow();
+  const alone = shows.map((x) => spotBox(wideShownPlace(win, x.s, x.pt, x.count)));
+  if (!alone.some((a, i) => alone.slice(i + 1).some((b) => meets(a, b)))) return null;
+  const w = readableCardWidth(win.scale);
+  const h = Math.round((w * 112) / 80);
+  const gap = Math.ceil(2 / win.scale);
+  const { x: offX, y: offY } = win.boxRoom();
+  const W = win.shape.stage.width;
+  const area = { left: -offX + gap, right: W + offX - gap, top: -offY + gap, bottom: win.shape.stage.height + offY - gap };
+  const c = centre(win.shape);
+  const board = win.boardBox();
+  const half = (kPhonePlate.width / 2) * win.ui;
+  const edge = (kPhonePlate.height / 2) * win.ui;
+  const plateOf = (pt) => ({ left: pt.x - half, right: pt.x + half, top: pt.y - edge, bottom: pt.y + edge });
+  const fixed = [board, { left: c.x - 50 * win.ui, right: c.x + 50 * win.ui, top: win.potTop ?? c.y - 110, bottom: board.top }];
+  const own = ownHandBox(win);
+  if (own) fixed.push(own);
+  if (mine) fixed.push(plateOf(widePoint(win, 0, n)));
+  // The plates of the seats that show nothing stay in sight where they can.
+  const others = [];
+  for (let s = 1; s <= n; ++s) if (s !== mine && m.seats[s]?.player && !shows.some((x) => x.s === s)) others.push(plateOf(widePoint(win, seatPlace(s, n, rot), n)));
+  const inside = (r) => r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom;
+  const free = (r, taken) => inside(r) && !fixed.some((f) => meets(r, f, gap)) && !taken.some((t) => meets(r, t, gap));
+  // A name's room: two lines of a tag drawn at 11.2 px over or under the hand, or three of a
+  // narrow one beside it (in stage units).
+  const tw = Math.ceil(64 / win.scale);
+  const th = Math.ceil(30 / win.scale);
+  const nw = Math.ceil(48 / win.scale);
+  const nh = Math.ceil(44 / win.scale);
+  const rooms = (r) => {
+    const wide = Math.min(tw, r.right - r.left);
+    const out = [];
+    for (const x of [r.left, r.right - wide, (r.left + r.right - wide) / 2]) out.push({ left: x, right: x + wide, top: r.bottom + gap, bottom: r.bottom + gap + th }, { left: x, right: x + wide, top: r.top - gap - th, bottom: r.top - gap });
+    for (const y of [r.top, r.bottom - nh]) out.push({ left: r.right + gap, right: r.right + gap + nw, top: y, bottom: y + nh }, { left: r.left - gap - nw, right: r.left - gap, top: y, bottom: y + nh });
+    return out;
+  };
+  // Each hand's places: its lines, and from its plate outward along the stage's height.
+  const step = 16;
+  const options = shows.map((x) => {
+    const list = [];
+    for (const cols of [...new Set([x.count, Math.ceil(x.count / 2), Math.ceil(x.count / 3)])]) {
+      const bw = cols * (w + 2) - 2;
+      const bh = Math.ceil(x.count / cols) * (h + 2) - 2;
+      const grow = x.pt.x === c.x ? 0 : Math.sign(x.pt.x - c.x) * Math.max(0, bw / 2 - half);
+      const left = Math.min(Math.max(x.pt.x + grow - bw / 2, area.left), area.right - bw);
+      for (let top = area.top; top + bh <= area.bottom; top += step) {
+        const r = { left, right: left + bw, top, bottom: top + bh };
+        if (!free(r, [])) continue;
+        const cover = others.filter((o) => meets(r, o)).length;
+        list.push({ r, cost: cover * 10000 + Math.abs(top + bh / 2 - x.pt.y) + (cols === x.count ? 0 : 1) });
+      }
+      const flush = { left, right: left + bw, top: area.bottom - bh, bottom: area.bottom };
+      if (free(flush, [])) list.push({ r: flush, cost: others.filter((o) => meets(flush, o)).length * 10000 + Math.abs(area.bottom - bh / 2 - x.pt.y) + 1 });
+    }
+    return { ...x, list: list.sort((a, b) => a.cost - b.cost) };
+  });
+  // A bounded search, the hand with the fewest places left first: each hand's nearest place
+  // (and a room for its name) that leaves every other hand a place.
+  let budget = 1000;
+  const chosen = {};
+  const search = (left, taken) => {
+    if (!left.length) return true;
+    const next = left.reduce((a, b) => (b.list.length < a.list.length ? b : a));
+    for (const o of next.list) {
+      if (--budget < 0) return false;
+      for (const room of rooms(o.r)) {
+        if (!free(room, [...taken, o.r])) continue;
+        const rest = left.filter((x) => x !== next).map((x) => ({ ...x, list: x.list.filter((q) => free(q.r, [o.r, room])) }));
+        if (rest.some((x) => !x.list.length)) continue;
+        chosen[next.s] = { r: o.r, room };
+        if (search(rest, [...taken, o.r, room])) return true;
+      }
+    }
+    return false;
+  };
+  if (!search(options, [])) return null;
+  const hands = {};
+  for (const [s, x] of Object.entries(chosen)) hands[s] = { ...x.r, cols: Math.round((x.r.right - x.r.left + 2) / (w + 2)) };
+  const hidden = [];
+  for (let s = 1; s <= n; ++s) {
+    const plate = plateOf(widePoint(win, seatPlace(s, n, rot), n));
+    const tagged = { ...plate, top: plate.top - 16 * win.ui, bottom: plate.bottom + 16 * win.ui };
+    if (s !== mine && Object.values(hands).some((b) => meets(tagged, b))) hidden.push(s);
+  }
+  return { hands, hidden, names: Object.values(chosen).map((x) => x.room), tight: false };
 }
 
 // Deal face down: a click on his own cards turns them up for this hand.
