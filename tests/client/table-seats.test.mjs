@@ -12,16 +12,17 @@ const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bott
 const show = (r) => [r.left, r.top, r.right, r.bottom].map(Math.round).join(",");
 
 // The phones' wide stages as drawn: the small phone held upright (its table box 358 x 275),
-// and a phone held sideways.
+// and a phone held sideways; and the tall stage of a phone held upright (390 x 844).
 const views = {
   small: { scale: 0.3978, room: { x: 0, y: 45.67 } },
   sideways: { scale: 0.433, room: { x: 0, y: 0 } },
+  portrait: { scale: 0.46, room: { x: 124, y: 0 }, tall: true },
 };
 
 // A window at a table where he sits at seat 1 and every other seat shows its cards.
 function windowAt(game, seats, view) {
-  const { scale, room } = views[view];
-  const shape = shapeFor(false);
+  const { scale, room, tall } = views[view];
+  const shape = shapeFor(!!tall);
   const count = holeCardCount(game);
   const model = {
     seatCount: seats,
@@ -31,12 +32,13 @@ function windowAt(game, seats, view) {
     seats: Array.from({ length: seats + 1 }, (_, s) => (s ? { player: "P" + s } : null)),
     visibleCards: (s) => Array.from({ length: count }, (_, i) => ((s * 7 + i * 3) % 52) + 1),
   };
-  // The board as the window draws it on a phone's wide stage.
+  // The board as the window draws it on a phone.
   const c = centre(shape);
   const bw = Math.max(50, readableCardWidth(scale));
   const bh = Math.round((bw * 112) / 80);
-  const gap = bw <= 60 ? 6 : 3;
-  const board = { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: c.y + 6 - bh / 2, bottom: c.y + 6 + bh / 2 };
+  const gap = bw <= 60 ? 6 : tall ? 2 : 3;
+  const y = c.y + (tall ? 34 : 6);
+  const board = { left: c.x - (5 * (bw + gap)) / 2, right: c.x + (5 * (bw + gap)) / 2, top: y - bh / 2, bottom: y + bh / 2 };
   return {
     model, shape, scale, phone: true, ui: Math.min(Math.max(0.8 / scale, 1), 1.6),
     boxRoom: () => room, boardBox: () => board, rotationNow: () => rotationFor(1, seats),
@@ -44,7 +46,7 @@ function windowAt(game, seats, view) {
 }
 
 test("on a phone's wide stage the plates beside his own stand clear of his line of cards", () => {
-  for (const view of Object.keys(views)) {
+  for (const view of ["small", "sideways"]) {
     for (const game of ["holdem", "omaha"]) {
       for (let seats = 4; seats <= 10; ++seats) {
         const win = windowAt(game, seats, view);
@@ -85,28 +87,41 @@ test("on the small phone the columns of shown four-card hands meet no other hand
   }
 });
 
-test("on a phone's wide stage shown hands of four to six cards meet neither each other nor his cards", () => {
+test("on a phone's wide stage, and upright from seven seats, shown hands of four to six cards meet neither each other, his cards nor the board", () => {
   const cases = [
     ["omaha6", 3, "small"],
     ["omaha6", 3, "sideways"],
+    ["omaha6", 4, "small"],
+    ["omaha6", 5, "small"],
+    ["omaha6", 6, "small"],
     ["omaha5", 4, "small"],
     ["omaha5", 4, "sideways"],
     ["omaha", 6, "small"],
     ["omaha", 7, "sideways"],
+    ["omaha5", 7, "portrait"],
+    ["omaha5", 8, "portrait"],
+    ["omaha6", 7, "portrait"],
+    ["omaha6", 8, "portrait"],
   ];
   for (const [game, seats, view] of cases) {
     const win = windowAt(game, seats, view);
     const count = holeCardCount(game);
     const own = ownHandBox(win);
     const rot = win.rotationNow();
+    // Where laid over their own plates they would meet, the hands are placed together.
+    const together = showdownColumns(win)?.hands;
     const boxes = [];
     for (let s = 2; s <= seats; ++s) {
-      const at = wideShownPlace(win, s, widePoint(win, seatPlace(s, seats, rot), seats), count);
-      boxes.push([s, spotBox(at)]);
+      const at = together ? together[s] : spotBox(wideShownPlace(win, s, widePoint(win, seatPlace(s, seats, rot), seats), count));
+      boxes.push([s, at]);
     }
+    const { width: W, height: H } = win.shape.stage;
+    const room = win.boxRoom();
     boxes.forEach(([s, a], i) => {
-      const name = `${game} at ${seats} seats, ${view}: seat ${s}'s hand ${show(a)}`;
+      const name = `${game} at ${seats} seats, ${view}: seat ${s}'s hand ${a && show(a)}`;
+      assert.ok(a && a.left >= -room.x && a.right <= W + room.x && a.top >= -room.y && a.bottom <= H + room.y, `${name} leaves the table area`);
       assert.ok(!overlap(a, own), `${name} meets his cards ${show(own)}`);
+      assert.ok(!overlap(a, win.boardBox()), `${name} meets the board ${show(win.boardBox())}`);
       for (const [o, b] of boxes.slice(i + 1)) assert.ok(!overlap(a, b), `${name} meets seat ${o}'s ${show(b)}`);
     });
   }
