@@ -1225,7 +1225,7 @@ export function nameShownHands(win) {
     const r = rectOf(e);
     const hit = r.width > 0 && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
     return hit && hit.closest(".zt-seat") === e.closest(".zt-seat");
-  }).map(rectOf);
+  }).map((e) => ({ ...plain(rectOf(e)), seat: e.closest(".zt-seat") }));
   for (const e of before) e.style.visibility = "";
   const plates = all(".zt-seat").map((seat) => ({ seat, r: rectOf(seat.querySelector(".zt-plate") || seat) }));
   // Each tag's sizes: in two lines or in one, or narrower in more.
@@ -1255,8 +1255,10 @@ export function nameShownHands(win) {
     // A hand laid three and one may also have its name beside the lone card.
     const lone = hand.classList.contains("zt-trio") ? cards.slice(3) : [];
     const boxes = ups.length ? [own, span(ups)] : lone.length ? [own, span(lone)] : [own];
-    // Crowded columns leave the top seat's name a gap narrower than two lines of the widest.
-    const sizes = [92, 0, 64, 56, 46, ...(win.showdownColumns?.tight ? [80] : [])].map((width) => {
+    // Crowded columns leave the top seat's name a gap narrower than two lines of the widest;
+    // a hand hemmed in by others' cards may leave room only for the narrowest tag of two,
+    // three or four lines.
+    const sizes = [92, 0, 64, 56, 46, ...(win.showdownColumns?.tight ? [80] : []), ...narrowest(tag, [2, 3, 4])].map((width) => {
       tag.style.maxWidth = width ? width / f + "px" : "none";
       tag.style.whiteSpace = width ? "" : "nowrap";
       tag.style.left = "0px";
@@ -1271,9 +1273,9 @@ export function nameShownHands(win) {
       return { left: r.left - 8, top: r.top - 8, right: r.right + 8, bottom: r.bottom + 8 };
     });
     // On a phone's wide stage the hand lies over its own plate, whose tag (a round's word,
-    // over) gives way to the name too.
+    // over), name and stack give way to the name too.
     const mine = (rs) => (wide ? rs.filter((r) => !r.seat || r.seat !== box) : rs);
-    return { hand, tag, f, own, boxes, sizes, others, theirs, mine, origin: rectOf(hand) };
+    return { hand, tag, f, own, boxes, sizes, others, theirs, mine, readable: mine(readable), origin: rectOf(hand) };
   });
   const put = (t, z, at) => {
     t.tag.style.maxWidth = z.width ? z.width / t.f + "px" : "none";
@@ -1288,7 +1290,7 @@ export function nameShownHands(win) {
   // A handful that differ is enough to choose from.
   for (const t of tags) {
     const fixed = t.mine(blocks);
-    const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...readable]];
+    const levels = [[...fixed, ...t.others, ...t.theirs], [...fixed, ...t.readable, ...t.theirs], [...fixed, ...t.others], [...fixed, ...t.readable]];
     const near = (a, b) => ["left", "top", "right", "bottom"].every((k) => Math.abs(a[k] - b[k]) < 12);
     t.places = [];
     for (const pass of levels) {
@@ -1303,39 +1305,44 @@ export function nameShownHands(win) {
     }
   }
   // The most hands named beside them, each as near its best place as the others leave it: a
-  // search over those places, the hands with the fewest first, bounded in steps (a hand whose
-  // every place the tags so far have taken counts as lost at once).
-  const order = tags.slice().sort((a, b) => a.places.length - b.places.length);
-  const pick = [];
+  // search over those places, bounded in steps, that names next the hand the tags so far
+  // leave the fewest places (a hand left none counts as lost at once), and gives up a branch
+  // that cannot name more hands, or as many nearer.
+  const pick = tags.map(() => undefined);
   let best = { n: -1, cost: Infinity, pick: [] };
   let steps = 0;
-  const free = (i, q) => {
-    for (let j = 0; j < i; ++j) if (pick[j] && meets(pick[j].r, q.r)) return false;
-    return true;
-  };
-  const search = (i, n, cost) => {
-    const lost = order.slice(i).filter((t) => !t.places.some((q) => free(i, q))).length;
-    const left = order.length - i - lost;
-    if (++steps > 2000 || n + left < best.n || (n + left === best.n && cost >= best.cost)) return;
-    if (i === order.length) {
+  const search = (n, cost) => {
+    if (++steps > 2000) return;
+    const open = [];
+    let least = 0;
+    tags.forEach((t, i) => {
+      if (pick[i] !== undefined) return;
+      const ks = t.places.map((q, k) => (pick.some((p) => p && meets(p.r, q.r)) ? -1 : k)).filter((k) => k >= 0);
+      if (!ks.length) return;
+      open.push({ i, ks });
+      least += ks[0];
+    });
+    if (n + open.length < best.n || (n + open.length === best.n && cost + least >= best.cost)) return;
+    if (!open.length) {
       best = { n, cost, pick: pick.slice() };
       return;
     }
-    order[i].places.forEach((q, k) => {
-      if (!free(i, q)) return;
-      pick[i] = q;
-      search(i + 1, n + 1, cost + k);
-    });
+    const { i, ks } = open.reduce((a, b) => (b.ks.length < a.ks.length ? b : a));
+    for (const k of ks) {
+      pick[i] = tags[i].places[k];
+      search(n + 1, cost + k);
+    }
     pick[i] = null;
-    search(i + 1, n, cost);
+    search(n, cost);
+    pick[i] = undefined;
   };
-  search(0, 0, 0);
-  order.forEach((t, i) => best.pick[i] && put(t, best.pick[i].z, best.pick[i].r));
-  // A hand with no such place left: the nearest clear place round it, then clear of the cards
-  // and the other names, of the cards only; failing all, under the hand.
-  for (const t of order.filter((_, i) => !best.pick[i])) {
+  search(0, 0);
+  tags.forEach((t, i) => best.pick[i] && put(t, best.pick[i].z, best.pick[i].r));
+  // A hand with no such place left: the nearest clear place round it, then clear of the cards,
+  // the other names and stacks; failing both, under the hand.
+  for (const t of tags.filter((_, i) => !best.pick[i])) {
     const cardsOnly = blocks.filter((r) => r.card || r.tag);
-    const passes = [[...t.mine(blocks), ...t.others], [...t.mine(blocks), ...readable], [...cardsOnly, ...readable], cardsOnly];
+    const passes = [[...t.mine(blocks), ...t.others], [...t.mine(blocks), ...t.readable], [...cardsOnly, ...t.readable]];
     const tries = passes.flatMap((pass) => t.sizes.map((z) => ({ pass, z })));
     let at = null;
     const { z } = tries.find((q) => (at = placeTag(q.z.r, t.own, area, q.pass, false))) || { z: t.sizes[0] };
@@ -1346,6 +1353,52 @@ export function nameShownHands(win) {
     }
     put(t, z, at);
   }
+}
+
+// The narrowest widths (drawn px) at which `tag` takes each of `lines` lines: a name breaks
+// anywhere, so the lines are filled from each letter's drawn width.
+function narrowest(tag, lines) {
+  tag.style.maxWidth = "none";
+  tag.style.whiteSpace = "nowrap";
+  const text = tag.firstChild;
+  if (!text || !text.length) return [];
+  const range = document.createRange();
+  const widths = [];
+  let at = 0;
+  for (const letter of text.data) {
+    range.setStart(text, at);
+    range.setEnd(text, (at += letter.length));
+    widths.push(range.getBoundingClientRect().width);
+  }
+  const frame = tag.getBoundingClientRect().width - widths.reduce((a, b) => a + b, 0);
+  const count = (c) => {
+    let n = 1;
+    let run = 0;
+    for (const w of widths) {
+      if (run > 0 && run + w > c) {
+        n += 1;
+        run = 0;
+      }
+      run += w;
+    }
+    return n;
+  };
+  const out = [];
+  for (const n of lines) {
+    let lo = Math.max(...widths);
+    let hi = widths.reduce((a, b) => a + b, 0);
+    if (count(lo) > n) {
+      while (hi - lo > 0.25) {
+        const mid = (lo + hi) / 2;
+        if (count(mid) <= n) hi = mid;
+        else lo = mid;
+      }
+    } else hi = lo;
+    // (A pixel spare for the browser's own rounding.)
+    const width = Math.ceil(hi + frame + 1);
+    if (count(hi) === n && !out.includes(width)) out.push(width);
+  }
+  return out;
 }
 
 // Where a name tag of `size` goes by a shown hand (`own`, its cards' box) inside `area`, clear
