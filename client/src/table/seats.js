@@ -350,6 +350,9 @@ function clearButton(win, btn, d) {
   const parts = fixedParts(win, rectOf);
   for (const e of win.betLayer.querySelectorAll(".zt-bet")) parts.push(rectOf(e));
   parts.push(...tagRects(win, rectOf));
+  // A shown hand's box, which lies over the button where it leaves a gap between its cards
+  // (five cards laid three and two).
+  for (const e of win.seatLayer.querySelectorAll(".zt-hand-cards.zt-open")) parts.push(rectOf(e));
   const b = rectOf(btn);
   const r = (b.right - b.left) / 2 + 2;
   const { width: W, height: H } = win.shape.stage;
