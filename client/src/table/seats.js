@@ -1247,7 +1247,7 @@ export function nameShownHands(win) {
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
     tag.style.fontSize = 11.2 / f + "px";
     // Crowded columns have their name lines set solid.
-    tag.style.lineHeight = win.showdownColumns?.tight ? "1" : "";
+    const tight = !!win.showdownColumns?.tight;
     const span = (rs) => ({
       left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
       top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
@@ -1260,13 +1260,16 @@ export function nameShownHands(win) {
     const boxes = ups.length ? [own, span(ups)] : lone.length ? [own, span(lone)] : [own];
     // Crowded columns leave the top seat's name a gap narrower than two lines of the widest;
     // a hand hemmed in by others' cards may leave room only for the narrowest tag of two,
-    // three or four lines.
-    const sizes = [92, 0, 64, 56, 46, ...(win.showdownColumns?.tight ? [80] : []), ...narrowest(tag, [2, 3, 4])].map((width) => {
-      tag.style.maxWidth = width ? width / f + "px" : "none";
-      tag.style.whiteSpace = width ? "" : "nowrap";
+    // three or four lines, or for one set solid (a strip one line high between two rows).
+    const thin = narrowest(tag, [2, 3, 4]);
+    const sizes = [
+      ...[92, 0, 64, 56, 46, ...(tight ? [80] : []), ...thin].map((width) => ({ width, solid: tight })),
+      ...(tight ? [] : [0, ...thin.slice(0, 2)].map((width) => ({ width, solid: true }))),
+    ].map((z) => {
+      shape(tag, z, f);
       tag.style.left = "0px";
       tag.style.top = "0px";
-      return { width, r: plain(rectOf(tag)) };
+      return { ...z, r: plain(rectOf(tag)) };
     });
     // His plate counts only where the hand leaves it in sight.
     const others = plates.filter((p) => p.seat !== box || !meets(p.r, own)).map((p) => p.r);
@@ -1281,8 +1284,7 @@ export function nameShownHands(win) {
     return { hand, tag, f, own, boxes, sizes, others, theirs, mine, readable: mine(readable), origin: rectOf(hand) };
   });
   const put = (t, z, at) => {
-    t.tag.style.maxWidth = z.width ? z.width / t.f + "px" : "none";
-    t.tag.style.whiteSpace = z.width ? "" : "nowrap";
+    shape(t.tag, z, t.f);
     t.tag.style.left = (at.left - t.origin.left) / t.f + "px";
     t.tag.style.top = (at.top - t.origin.top) / t.f + "px";
     blocks.push({ ...at, tag: true });
@@ -1356,6 +1358,14 @@ export function nameShownHands(win) {
     }
     put(t, z, at);
   }
+}
+
+// A name tag drawn `z.width` px wide at most (0: on one line), its lines set solid with
+// `z.solid`, on a hand drawn `f` times its own size.
+function shape(tag, z, f) {
+  tag.style.maxWidth = z.width ? z.width / f + "px" : "none";
+  tag.style.whiteSpace = z.width ? "" : "nowrap";
+  tag.style.lineHeight = z.solid ? "1" : "";
 }
 
 // The narrowest widths (drawn px) at which `tag` takes each of `lines` lines: a name breaks
