@@ -583,6 +583,7 @@ async function seatAtSitAndGo(tournament, seats, game, pages) {
 async function runCase({ game, seats, people, left }, team) {
   const name = `${game.id} ${seats}` + (left ? ` of ${left}` : "");
   const label = `${game.id} at ${seats} seats` + (left ? `, ${left} left` : "");
+  const shotName = `geometry-${game.id}-${seats}` + (left ? `-of-${left}` : "");
   const type = game.sng ? "T" : "R";
   let table = name;
   const t0 = Date.now();
@@ -628,9 +629,9 @@ async function runCase({ game, seats, people, left }, team) {
           table, phone: !!phones[v], me: p.seat, showdown: moment === "showdown", flop: moment === "flop", stud: game.id === "stud", turn: moment === "turn", tournament: !!game.sng,
         });
         if (m.gone) continue;
-        await shoot(p.who.page, `geometry-${game.id}-${seats}-${v}-${moment}`);
+        await shoot(p.who.page, `${shotName}-${v}-${moment}`);
         for (const q of m.problems) problems.push(`${label}, ${v} ${vp.width}x${vp.height}, ${moment}${again ? " " + p.shows : ""}: ${q}`);
-        if (again && m.problems.length) await screenshot(p.who.page, `geometry-${game.id}-${seats}-${v}-showdown-${p.shows}`);
+        if (again && m.problems.length) await screenshot(p.who.page, `${shotName}-${v}-showdown-${p.shows}`);
         p.seen[v + " " + moment] = m;
         if (process.env.ZR_GEOMETRY_TRACE) console.log(label, v, "seat " + p.seat, moment, ((Date.now() - t0) / 1000).toFixed(1) + " s");
       }
@@ -766,7 +767,7 @@ async function runCase({ game, seats, people, left }, team) {
         const b = pane.getBoundingClientRect();
         return { below: Math.round(pane.scrollHeight - pane.clientHeight - pane.scrollTop), inView: r.top >= b.top - 1 && r.bottom <= b.bottom + 1 };
       });
-      await shoot(p.who.page, `geometry-${game.id}-${seats}-${p.views[0]}-chat`);
+      await shoot(p.who.page, `${shotName}-${p.views[0]}-chat`);
       if (!(s.below <= 2 && s.inView)) problems.push(`${label}, ${p.views[0]}: the chat pane away from his line sent ${JSON.stringify(s)}`);
       await w.evaluate((e) => e.classList.remove("zt-sideopen"));
     }
