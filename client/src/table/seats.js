@@ -1231,58 +1231,72 @@ export function nameShownHands(win) {
   }).map((e) => ({ ...plain(rectOf(e)), seat: e.closest(".zt-seat") }));
   for (const e of before) e.style.visibility = "";
   const plates = all(".zt-seat").map((seat) => ({ seat, r: rectOf(seat.querySelector(".zt-plate") || seat) }));
-  // Each tag's sizes: in two lines or in one, or narrower in more.
+  const seatCards = all(".zt-seat .zt-card").map((c) => ({ c, r: rectOf(c) }));
+  const tight = !!win.showdownColumns?.tight;
+  const span = (rs) => ({
+    left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
+    top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
+  });
+  // All that each hand reads of the page first, its tag set and measured after, for every
+  // hand at once: the page is laid out a few times in all, not a few times a hand.
   const tags = hands.map(({ s, box, hand }) => {
-    let tag = hand.querySelector(".zt-handname");
-    if (!tag) {
-      tag = el("div", { class: "zt-handname" });
-      hand.appendChild(tag);
-    }
-    tag.textContent = m.seats[s].player;
-    tag.classList.toggle("zt-wonname", m.seats[s].won > 0);
     // A stud hand's name goes by its turned down cards, which lie where its plate is.
     const cards = [...hand.querySelectorAll(stud ? ".zt-card.zt-downcard" : ".zt-card")].map(rectOf);
     const first = hand.querySelector(".zt-card");
     // The drawn size of one of the hand's pixels: the stage's scale times the hand's own.
     const f = first && first.offsetWidth ? rectOf(first).width / first.offsetWidth : 1;
-    tag.style.fontSize = 11.2 / f + "px";
-    // Crowded columns have their name lines set solid.
-    const tight = !!win.showdownColumns?.tight;
-    const span = (rs) => ({
-      left: Math.min(...rs.map((r) => r.left)), right: Math.max(...rs.map((r) => r.right)),
-      top: Math.min(...rs.map((r) => r.top)), bottom: Math.max(...rs.map((r) => r.bottom)),
-    });
     const own = span(cards);
     // A stud tag may also touch the hand's up cards, which lie apart.
     const ups = stud ? [...hand.querySelectorAll(".zt-card:not(.zt-downcard)")].filter((c) => isFaceUp(Number(c.dataset.card))).map(rectOf) : [];
     // A hand laid three and one may also have its name beside the lone card.
     const lone = hand.classList.contains("zt-trio") ? cards.slice(3) : [];
     const boxes = ups.length ? [own, span(ups)] : lone.length ? [own, span(lone)] : [own];
-    // Crowded columns leave the top seat's name a gap narrower than two lines of the widest;
-    // a hand hemmed in by others' cards may leave room only for the narrowest tag of two,
-    // three or four lines, or for one set solid (a strip one line high between two rows).
-    const thin = narrowest(tag, [2, 3, 4]);
-    const sizes = [
-      ...[92, 0, 64, 56, 46, ...(tight ? [80] : []), ...thin].map((width) => ({ width, solid: tight })),
-      ...(tight ? [] : [0, ...thin.slice(0, 2)].map((width) => ({ width, solid: true }))),
-    ].map((z) => {
-      shape(tag, z, f);
-      tag.style.left = "0px";
-      tag.style.top = "0px";
-      return { ...z, r: plain(rectOf(tag)) };
-    });
     // His plate counts only where the hand leaves it in sight.
     const others = plates.filter((p) => p.seat !== box || !meets(p.r, own)).map((p) => p.r);
     // Another seat's cards, with a margin: a tag touching them too would read as theirs.
-    const theirs = all(".zt-seat .zt-card").filter((c) => !hand.contains(c)).map((c) => {
-      const r = rectOf(c);
-      return { left: r.left - 8, top: r.top - 8, right: r.right + 8, bottom: r.bottom + 8 };
-    });
+    const theirs = seatCards.filter(({ c }) => !hand.contains(c)).map(({ r }) => ({ left: r.left - 8, top: r.top - 8, right: r.right + 8, bottom: r.bottom + 8 }));
     // On a phone's wide stage the hand lies over its own plate, whose tag (a round's word,
     // over), name and stack give way to the name too.
     const mine = (rs) => (wide ? rs.filter((r) => !r.seat || r.seat !== box) : rs);
-    return { hand, tag, f, own, boxes, sizes, others, theirs, mine, readable: mine(readable), origin: rectOf(hand) };
+    return { s, hand, f, own, boxes, others, theirs, mine, readable: mine(readable), origin: rectOf(hand) };
   });
+  for (const t of tags) {
+    t.tag = t.hand.querySelector(".zt-handname");
+    if (!t.tag) {
+      t.tag = el("div", { class: "zt-handname" });
+      t.hand.appendChild(t.tag);
+    }
+    t.tag.textContent = m.seats[t.s].player;
+    t.tag.classList.toggle("zt-wonname", m.seats[t.s].won > 0);
+    t.tag.style.fontSize = 11.2 / t.f + "px";
+    t.tag.style.left = "0px";
+    t.tag.style.top = "0px";
+    shape(t.tag, { width: 0, solid: false }, t.f);
+  }
+  // Each tag's sizes: in two lines or in one, or narrower in more. Crowded columns leave the
+  // top seat's name a gap narrower than two lines of the widest, and have their lines set
+  // solid; a hand hemmed in by others' cards may leave room only for the narrowest tag of
+  // two, three or four lines, or for one set solid (a strip one line high between two rows).
+  // Each is measured on a copy, all of them laid out together.
+  const thin = tags.map((t) => narrowest(t.tag, [2, 3, 4]));
+  tags.forEach((t, i) => {
+    t.sizes = [
+      ...[92, 0, 64, 56, 46, ...(tight ? [80] : []), ...thin[i]].map((width) => ({ width, solid: tight })),
+      ...(tight ? [] : [0, ...thin[i].slice(0, 2)].map((width) => ({ width, solid: true }))),
+    ].map((z) => {
+      const copy = t.tag.cloneNode(true);
+      shape(copy, z, t.f);
+      t.hand.appendChild(copy);
+      return { ...z, copy };
+    });
+  });
+  for (const t of tags) for (const z of t.sizes) z.r = plain(rectOf(z.copy));
+  for (const t of tags) {
+    for (const z of t.sizes) {
+      z.copy.remove();
+      delete z.copy;
+    }
+  }
   const put = (t, z, at) => {
     shape(t.tag, z, t.f);
     t.tag.style.left = (at.left - t.origin.left) / t.f + "px";
@@ -1368,11 +1382,9 @@ function shape(tag, z, f) {
   tag.style.lineHeight = z.solid ? "1" : "";
 }
 
-// The narrowest widths (drawn px) at which `tag` takes each of `lines` lines: a name breaks
-// anywhere, so the lines are filled from each letter's drawn width.
+// The narrowest widths (drawn px) at which `tag`, drawn on one line, takes each of `lines`
+// lines: a name breaks anywhere, so the lines are filled from each letter's drawn width.
 function narrowest(tag, lines) {
-  tag.style.maxWidth = "none";
-  tag.style.whiteSpace = "nowrap";
   const text = tag.firstChild;
   if (!text || !text.length) return [];
   const range = document.createRange();
@@ -1421,6 +1433,13 @@ function narrowest(tag, lines) {
 function placeTag(size, own, area, blocks, touch, every = false) {
   const w = size.width;
   const h = size.height;
+  // Every place touching the hand lies within a hand's and a tag's size of it.
+  if (touch) {
+    const dx = w + own.right - own.left + 4;
+    const dy = h + own.bottom - own.top + 4;
+    const near = { left: own.left - dx, right: own.right + dx, top: own.top - dy, bottom: own.bottom + dy };
+    blocks = blocks.filter((o) => meets(o, near));
+  }
   const fits = (r) => r.left >= area.left + 1 && r.top >= area.top + 1 && r.right <= area.right - 1 && r.bottom <= area.bottom - 1 && !blocks.some((o) => meets(o, r));
   const at = (left, top) => ({ left, top, right: left + w, bottom: top + h });
   if (touch) {
